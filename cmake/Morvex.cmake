@@ -1,0 +1,42 @@
+# Each library folder holds its sources directly and its tests in tests/;
+# sources are gathered by pattern so that adding a file needs no CMake edit.
+
+function(morvex_static_library name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    # Header-only until its first source file arrives.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    if(ARG_LINKS)
+      target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+    endif()
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  # Goes into the JNI library and the MEX files later.
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_LINKS)
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  endif()
+endfunction()
+
+# One test program per library: <library>_tests from tests/*.cpp.
+function(morvex_tests library)
+  if(NOT MORVEX_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(test_name ${library}_tests)
+  add_executable(${test_name} ${sources})
+  target_link_libraries(${test_name} PRIVATE ${library} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${test_name} PRIVATE
+    MORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    MORVEX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
+endfunction()
