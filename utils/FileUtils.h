@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Files and folders. Paths are UTF-8. Queries never throw; operations that
+// change the file system throw std::runtime_error whose message names the
+// files and ends with the system's description of the failure.
+
+namespace utils {
+
+// Seconds since 1 January 1970; -1 when no time is available.
+using FileTime = std::int64_t;
+
+// ---- Queries ----------------------------------------------------------------
+
+bool SetCurrentFolder(const std::string& path);
+// Empty when the current folder cannot be read.
+std::string GetCurrentFolder();
+// Never changes the current folder, so it is safe beside other threads.
+bool DirectoryExists(const std::string& path);
+// True for anything whose status can be read, folders included.
+bool FileExists(const std::string& path);
+// Read-only means that no write permission bit is set.
+bool IsFileReadOnly(const std::string& path);
+// Clearing read-only gives the owner write permission; other bits are kept.
+bool SetFileReadOnly(const std::string& path, bool readOnly);
+FileTime GetFileModificationTime(const std::string& path);
+// Keeps the access time.
+bool SetFileModificationTime(const std::string& path, FileTime time);
+
+// The system's text for an error number; -1 stands for the current errno.
+// "unknown error" when the system has none.
+std::string GetSystemErrorText(int code = -1);
+
+// ---- Operations that throw ----------------------------------------------------
+
+// Copies contents and permission bits; an existing target is replaced only
+// when overwrite is set. Copying a file onto itself fails.
+void CopyFileOrThrow(const std::string& source, const std::string& target, bool overwrite);
+// Fails when the target exists. A file moves across file systems by copy and
+// delete.
+void MoveFileOrThrow(const std::string& source, const std::string& target);
+void DeleteFileOrThrow(const std::string& path);
+// The parent folder must exist.
+void CreateFolderOrThrow(const std::string& path);
+// The folder must be empty.
+void RemoveFolderOrThrow(const std::string& path);
+// The whole file; the CR of every CR LF is dropped.
+std::string ReadWholeFile(const std::string& path);
+// Moves source onto target, replacing it in one step: when the move fails the
+// old target is still there. Across file systems the source is copied next to
+// the target first.
+void ReplaceFile(const std::string& source, const std::string& target);
+
+// ---- Error throwers -------------------------------------------------------------
+
+[[noreturn]] void ThrowEmptyRuntimeError();
+// The text of a registered string-table entry.
+[[noreturn]] void ThrowRuntimeErrorById(unsigned int id);
+[[noreturn]] void ThrowRuntimeError(const std::string& text);
+// Fills the first "{}" of the message with the system's text of the code
+// (-1: the current errno, read before anything else).
+[[noreturn]] void ThrowSystemError(const std::string& message, int code = -1);
+[[noreturn]] void ThrowSystemError(const char* message, int code = -1);
+
+}  // namespace utils

@@ -1,0 +1,210 @@
+#include "utils/DirManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using utils::DirManager;
+using Names = std::list<std::string>;
+
+class DirManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/morvex-walker-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::permissions(root, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        for (auto& entry : std::filesystem::recursive_directory_iterator(root, ignored))
+            if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    std::string Path(const std::string& name) const { return root + "/" + name; }
+    void MakeFile(const std::string& name) const { std::ofstream(Path(name)) << name; }
+    void MakeFolder(const std::string& name) const { std::filesystem::create_directories(Path(name)); }
+
+    Names Files(const std::string& folder) const
+    {
+        Names names{"stale"};
+        DirManager::ListFiles(names, folder, false);
+        return names;
+    }
+    Names Folders(const std::string& folder) const
+    {
+        Names names{"stale"};
+        DirManager::ListDirectories(names, folder, false);
+        return names;
+    }
+
+    std::string root;
+};
+
+TEST_F(DirManagerTest, ListingsAreSortedInByteOrder)
+{
+    MakeFile("b.txt");
+    MakeFile("A.txt");
+    MakeFile("a.txt");
+    MakeFile("B");
+    MakeFolder("c");
+    MakeFolder("C");
+    EXPECT_EQ(Files(root), (Names{"A.txt", "B", "a.txt", "b.txt"}));
+    EXPECT_EQ(Folders(root), (Names{"C", "c"}));
+
+    MakeFolder("empty");
+    EXPECT_EQ(Files(Path("empty")), Names{});
+    EXPECT_EQ(Folders(Path("empty")), Names{});
+}
+
+TEST_F(DirManagerTest, ScanHandsEveryEntryToTheFilter)
+{
+    MakeFile("f");
+    MakeFolder("d");
+    struct Everything : DirManager::AbstractApply {
+        using AbstractApply::AbstractApply;
+        bool Apply(const std::string& path) override
+        {
+            paths.push_back(path);
+            return true;
+        }
+        Names paths;
+    };
+    Names names;
+    Everything all(names);
+    DirManager::Scan(root, all, false, true);
+    names.sort();
+    EXPECT_EQ(names, (Names{".", "..", "d", "f"}));
+    all.paths.sort();
+    EXPECT_EQ(all.paths, (Names{root + "/.", root + "/..", root + "/d", root + "/f"}));
+}
+
+TEST_F(DirManagerTest, UnreadableFolder)
+{
+    MakeFile("file");
+    for (const std::string& folder : {Path("missing"), Path("file")}) {
+        EXPECT_EQ(Files(folder), Names{});
+        EXPECT_EQ(Folders(folder), Names{});
+        Names names;
+        try {
+            DirManager::ListFiles(names, folder, true);
+            ADD_FAILURE() << "no error for " << folder;
+        } catch (const DirManager::e& error) {
+            const int code = folder == Path("missing") ? ENOENT : ENOTDIR;
+            EXPECT_EQ(std::string(error.what()), "failed to scan directory " + folder + "\n" + std::strerror(code));
+        }
+    }
+}
+
+TEST_F(DirManagerTest, FindFileInTreeIsDepthFirstInSortedOrder)
+{
+    MakeFolder("y/z");
+    MakeFolder("x");
+    MakeFolder("a/deep");
+    MakeFile("y/z/target.mod");
+    MakeFile("x/target.mod");
+    MakeFile("a/deep/other.mod");
+    MakeFile("top.mod");
+    EXPECT_EQ(utils::FindFileInTree(root, "target.mod"), root + "/x");
+    EXPECT_EQ(utils::FindFileInTree(root, "top.mod"), root);
+    EXPECT_EQ(utils::FindFileInTree(root, "other.mod"), root + "/a/deep");
+    EXPECT_EQ(utils::FindFileInTree(root, "none.mod"), "");
+    EXPECT_EQ(utils::FindFileInTree(Path("missing"), "none.mod"), "");
+
+    // Depth first: the deeper match in an earlier folder wins.
+    MakeFolder("b");
+    MakeFile("b/other.mod");
+    EXPECT_EQ(utils::FindFileInTree(root, "other.mod"), root + "/a/deep");
+}
+
+TEST_F(DirManagerTest, WalkerDoesNotFollowLinks)
+{
+    MakeFolder("tree/sub");
+    ASSERT_EQ(::symlink("..", Path("tree/sub/up").c_str()), 0);  // a cycle
+    ASSERT_EQ(::symlink(root.c_str(), Path("tree/loop").c_str()), 0);
+    EXPECT_EQ(Folders(Path("tree")), Names{"sub"});
+    EXPECT_EQ(Files(Path("tree")), Names{"loop"});
+    EXPECT_EQ(utils::FindFileInTree(Path("tree"), "absent"), "");
+    // A link to a file is found like the file.
+    MakeFile("real.mod");
+    ASSERT_EQ(::symlink(Path("real.mod").c_str(), Path("tree/sub/linked.mod").c_str()), 0);
+    EXPECT_EQ(utils::FindFileInTree(Path("tree"), "linked.mod"), Path("tree/sub"));
+}
+
+TEST_F(DirManagerTest, DeleteFolderTree)
+{
+    for (bool removeSelf : {false, true}) {
+        MakeFolder("tree/a/b");
+        MakeFolder("tree/empty");
+        MakeFile("tree/one");
+        MakeFile("tree/a/two");
+        MakeFile("tree/a/b/three");
+        EXPECT_TRUE(utils::DeleteFolderTree(Path("tree"), removeSelf));
+        EXPECT_EQ(std::filesystem::exists(Path("tree")), !removeSelf);
+        if (!removeSelf) {
+            EXPECT_TRUE(std::filesystem::is_empty(Path("tree")));
+        }
+    }
+    EXPECT_FALSE(utils::DeleteFolderTree(Path("missing"), true));
+}
+
+TEST_F(DirManagerTest, DeleteFolderTreeRemovesLinksNotTheirTargets)
+{
+    MakeFolder("keep/inner");
+    MakeFile("keep/inner/data");
+    MakeFile("keep/file");
+    MakeFolder("tree");
+    ASSERT_EQ(::symlink(Path("keep").c_str(), Path("tree/folder-link").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("keep/file").c_str(), Path("tree/file-link").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("keep").c_str(), Path("tree-link").c_str()), 0);
+
+    EXPECT_TRUE(utils::DeleteFolderTree(Path("tree"), true));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Path("tree"))));
+    // A link given as the tree is removed itself; what it names stays.
+    EXPECT_FALSE(utils::DeleteFolderTree(Path("tree-link"), false));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(Path("tree-link"))));
+    EXPECT_TRUE(utils::DeleteFolderTree(Path("tree-link"), true));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Path("tree-link"))));
+
+    EXPECT_TRUE(std::filesystem::exists(Path("keep/inner/data")));
+    EXPECT_TRUE(std::filesystem::exists(Path("keep/file")));
+}
+
+TEST_F(DirManagerTest, DeleteFolderTreeGoesOnAfterAFailure)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root deletes files in a write-protected folder";
+    MakeFolder("tree/locked");
+    MakeFile("tree/locked/stuck");
+    MakeFile("tree/a");
+    MakeFile("tree/z");
+    MakeFolder("tree/later");
+    MakeFile("tree/later/gone");
+    ASSERT_EQ(::chmod(Path("tree/locked").c_str(), 0555), 0);
+
+    EXPECT_FALSE(utils::DeleteFolderTree(Path("tree"), true));
+    EXPECT_TRUE(std::filesystem::exists(Path("tree/locked/stuck")));
+    EXPECT_FALSE(std::filesystem::exists(Path("tree/a")));
+    EXPECT_FALSE(std::filesystem::exists(Path("tree/z")));
+    EXPECT_FALSE(std::filesystem::exists(Path("tree/later")));
+    EXPECT_TRUE(std::filesystem::exists(Path("tree")));
+}
+
+}  // namespace
