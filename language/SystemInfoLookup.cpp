@@ -1,0 +1,301 @@
+#include "language/ParseResults.h"
+
+#include "language/ParseResultsExternal.h"
+#include "utils/StringUtils.h"
+
+namespace {
+
+template <class T>
+T* At(const qor_utils::pointer_array<T>& list, int index)
+{
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return nullptr;
+    return list[index];
+}
+
+bool InRange(int kind, int first, int last) { return kind >= first && kind <= last; }
+
+bool IsElementKind(int kind) { return InRange(kind, skElement, skElementThroughIm) || kind == skSourceE || kind == skSourceJ; }
+
+// The record of a reference in the given system, without instance resolution.
+const ItemRecord* ItemOf(const CSystemInfo& system, const SymbolRef& ref)
+{
+    const int kind = ref.kind;
+    const int i = ref.index;
+    if (InRange(kind, skNode, skNodeIm) || kind == skBsNode)
+        return At(system.nodes, i);
+    if (InRange(kind, skPole, skBranchThroughDiff))
+        return At(system.pins, i);
+    if (IsElementKind(kind))
+        return At(system.elements, i);
+    if (InRange(kind, skUserFunction, skUserFunction3))
+        return At(system.functions, i);
+    if (InRange(kind, skOperatorFunction, skOperatorFunctionSlo))
+        return At(system.operatorFunctions, i);
+    switch (kind) {
+    case skLocalSubmodel: return At(system.localSubmodelDeclarations, i);
+    case skFormalParameter: return At(system.formalParameters, i);
+    case skCoupling: return At(system.couplings, i);
+    case skBlock:
+    case skBtState: return At(system.blocks, i);
+    case skDefinition: return At(system.definitions, i);
+    case skEvent: return At(system.events, i);
+    case skInterval: return At(system.intervals, i);
+    case skInstance: return At(system.instances, i);
+    case skDelayBlock: return At(system.delayBlocks, i);
+    case skSampleHold: return At(system.sampleHoldBlocks, i);
+    default: return nullptr;
+    }
+}
+
+bool Holds(const TextPosition& position, int offset)
+{
+    return position.IsValid() && position.from <= offset && offset < position.to;
+}
+
+}  // namespace
+
+// ---- Submodels and instances ---------------------------------------------------------
+
+CSystemInfo* CSystemInfo::FindSubmodel(const std::string& name) const
+{
+    if (name == "#main")
+        return const_cast<CSystemInfo*>(this);
+    for (CSystemInfo* local : localSubmodels)
+        if (local && utils::EqualsNoCase(local->systemName, name))
+            return local;
+    for (CSystemInfo* external : externalSubmodels)
+        if (external && utils::EqualsNoCase(external->systemName, name))
+            return external;
+    return nullptr;
+}
+
+CSystemInfo* CSystemInfo::GetSubsystem(int instance) const
+{
+    if (instance == 0)
+        return const_cast<CSystemInfo*>(this);
+    const InstanceTreeEntry* entry = At(instanceTree, instance);
+    // Entries follow their parents; anything else would not end.
+    if (!entry || entry->parent < 0 || entry->parent >= instance)
+        return nullptr;
+    CSystemInfo* parentSystem = GetSubsystem(entry->parent);
+    return parentSystem ? parentSystem->FindSubmodel(entry->submodelName) : nullptr;
+}
+
+int CSystemInfo::IndexOfLocalSubmodel(const CSystemInfo* system) const
+{
+    for (size_t i = 0; i < localSubmodels.size(); ++i)
+        if (localSubmodels[i] == system)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CSystemInfo::TopLevelInstanceOrdinal(int entry) const
+{
+    const InstanceTreeEntry* found = At(instanceTree, entry);
+    if (!found || found->parent != 0)
+        return -1;
+    int ordinal = 0;
+    for (int i = 0; i < entry; ++i)
+        if (instanceTree[i] && instanceTree[i]->parent == 0)
+            ++ordinal;
+    return ordinal;
+}
+
+int CSystemInfo::TopLevelInstanceIndex(int ordinal) const
+{
+    if (ordinal < 0)
+        return -1;
+    for (size_t i = 0; i < instanceTree.size(); ++i)
+        if (instanceTree[i] && instanceTree[i]->parent == 0 && ordinal-- == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---- Records by reference ---------------------------------------------------------------
+
+ElementRecord* CSystemInfo::GetElement(const SymbolRef& ref) const
+{
+    CSystemInfo* system = IsElementKind(ref.kind) ? GetSubsystem(ref.instance) : nullptr;
+    return system ? At(system->elements, ref.index) : nullptr;
+}
+
+BlockRecord* CSystemInfo::GetBlock(const SymbolRef& ref) const
+{
+    const bool kindOk = ref.kind == skBlock || ref.kind == skBtState;
+    CSystemInfo* system = kindOk ? GetSubsystem(ref.instance) : nullptr;
+    return system ? At(system->blocks, ref.index) : nullptr;
+}
+
+CouplingRecord* CSystemInfo::GetCoupling(const SymbolRef& ref) const
+{
+    CSystemInfo* system = ref.kind == skCoupling ? GetSubsystem(ref.instance) : nullptr;
+    return system ? At(system->couplings, ref.index) : nullptr;
+}
+
+EventRecord* CSystemInfo::GetEvent(const SymbolRef& ref) const
+{
+    CSystemInfo* system = ref.kind == skEvent ? GetSubsystem(ref.instance) : nullptr;
+    return system ? At(system->events, ref.index) : nullptr;
+}
+
+InstanceRecord* CSystemInfo::GetSubmodelInstance(const SymbolRef& ref) const
+{
+    CSystemInfo* system = ref.kind == skInstance ? GetSubsystem(ref.instance) : nullptr;
+    return system ? At(system->instances, ref.index) : nullptr;
+}
+
+FunctionRecord* CSystemInfo::GetFunction(const SymbolRef& ref) const
+{
+    CSystemInfo* system =
+        InRange(ref.kind, skUserFunction, skUserFunction3) ? GetSubsystem(ref.instance) : nullptr;
+    return system ? At(system->functions, ref.index) : nullptr;
+}
+
+OperatorFunctionRecord* CSystemInfo::GetOperatorFunction(const SymbolRef& ref) const
+{
+    CSystemInfo* system = InRange(ref.kind, skOperatorFunction, skOperatorFunctionSlo)
+                              ? GetSubsystem(ref.instance)
+                              : nullptr;
+    return system ? At(system->operatorFunctions, ref.index) : nullptr;
+}
+
+TimedBlockRecord* CSystemInfo::GetAfterDefinition(const SymbolRef& ref) const
+{
+    CSystemInfo* system = ref.kind == skDelayBlock ? GetSubsystem(ref.instance) : nullptr;
+    return system ? At(system->delayBlocks, ref.index) : nullptr;
+}
+
+TimedBlockRecord* CSystemInfo::GetPeriodDefinition(const SymbolRef& ref) const
+{
+    CSystemInfo* system = ref.kind == skSampleHold ? GetSubsystem(ref.instance) : nullptr;
+    return system ? At(system->sampleHoldBlocks, ref.index) : nullptr;
+}
+
+NodeRecord* CSystemInfo::GetNodeRecord(const SymbolRef& ref) const
+{
+    const bool node = ref.kind == skNode || ref.kind == skNodeDiff;
+    const bool pin = ref.kind == skPole || ref.kind == skPoleDiff;
+    CSystemInfo* system = node || pin ? GetSubsystem(ref.instance) : nullptr;
+    if (!system)
+        return nullptr;
+    return node ? At(system->nodes, ref.index) : At(system->pins, ref.index);
+}
+
+ParameterItem* CSystemInfo::GetVariableDefinition(const SymbolRef& ref) const
+{
+    const bool formal = ref.kind == skFormalParameter;
+    CSystemInfo* system = formal || ref.kind == skDefinition ? GetSubsystem(ref.instance) : nullptr;
+    if (!system)
+        return nullptr;
+    return formal ? At(system->formalParameters, ref.index) : At(system->definitions, ref.index);
+}
+
+std::string CSystemInfo::GetLocalItemName(const SymbolRef& ref) const
+{
+    switch (ref.kind) {
+    case skElement:
+    case skCoupling:
+    case skBlock:
+    case skDefinition:
+    case skEvent:
+    case skUserFunction:
+    case skInstance:
+    case skDelayBlock:
+    case skSampleHold: {
+        const ItemRecord* item = ItemOf(*this, ref);
+        return item ? item->name : std::string();
+    }
+    default:
+        return {};
+    }
+}
+
+TextPosition CSystemInfo::GetItemPosition(const SymbolRef& ref) const
+{
+    const CSystemInfo* system = GetSubsystem(ref.instance);
+    const ItemRecord* item = system ? ItemOf(*system, ref) : nullptr;
+    return item ? item->position : TextPosition();
+}
+
+ItemAt CSystemInfo::FindItemAt(int offset) const
+{
+    for (CSystemInfo* local : localSubmodels) {
+        if (!local)
+            continue;
+        ItemAt found = local->FindItemAt(offset);
+        if (found.ref.kind != skNone)
+            return found;
+    }
+    for (const SymbolRef& ref : declarationOrder) {
+        const ItemRecord* item = ItemOf(*this, ref);
+        if (item && Holds(item->position, offset))
+            return {ref, const_cast<CSystemInfo*>(this)};
+    }
+    return {};
+}
+
+CSystemInfo* CSystemInfo::FindSystemAtPosition(int& offset) const
+{
+    for (CSystemInfo* local : localSubmodels)
+        if (local)
+            if (CSystemInfo* found = local->FindSystemAtPosition(offset))
+                return found;
+    if (!bodyPosition.IsValid() || offset < bodyPosition.from || offset > bodyPosition.to)
+        return nullptr;
+    ItemAt item = FindItemAt(offset);
+    if (item.ref.kind != skNone && item.system)
+        if (const ItemRecord* record = ItemOf(*item.system, item.ref))
+            offset = record->position.from;
+    return const_cast<CSystemInfo*>(this);
+}
+
+const SourceValue& CSystemInfo::GetItemValue(const SymbolRef& ref) const
+{
+    static const SourceValue empty;
+    const int kind = ref.kind;
+    if (kind == skFormalParameter || kind == skDefinition) {
+        const ParameterItem* item = GetVariableDefinition(ref);
+        return item ? item->value : empty;
+    }
+    if (InRange(kind, skElement, skElementThroughDiff)) {
+        const ElementRecord* element = GetElement(ref);
+        return element ? element->value : empty;
+    }
+    if (kind == skCoupling) {
+        const CouplingRecord* coupling = GetCoupling(ref);
+        return coupling ? coupling->value : empty;
+    }
+    if (kind == skBlock) {
+        const BlockRecord* block = GetBlock(ref);
+        return block ? block->expression : empty;
+    }
+    if (kind == skEvent) {
+        const EventRecord* event = GetEvent(ref);
+        return event ? event->condition : empty;
+    }
+    return empty;
+}
+
+// ---- Held catalogues and function specifications ---------------------------------------
+
+CCatalog* CSystemInfo::FindHeldCatalog(const std::string& catalogName) const
+{
+    for (CCatalog* catalog : catalogs)
+        if (catalog && utils::EqualsNoCase(catalog->name, catalogName))
+            return catalog;
+    return nullptr;
+}
+
+CFunctionInfo* CSystemInfo::FindHeldFunctionInfo(const std::string& functionName) const
+{
+    for (CFunctionInfo* function : functionInfos)
+        if (function && utils::EqualsNoCase(function->name, functionName))
+            return function;
+    return nullptr;
+}
+
+std::string CSystemInfo::GetFolder() const
+{
+    return utils::GetFolder(path);
+}

@@ -1,0 +1,69 @@
+// Lookups that may load a submodel through the host service.
+#include "language/ParseResults.h"
+
+namespace {
+
+template <class T>
+T* At(const qor_utils::pointer_array<T>& list, int index)
+{
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return nullptr;
+    return list[index];
+}
+
+}  // namespace
+
+CSystemInfo* CSystemInfo::ResolveSubmodel(const std::string& submodelName)
+{
+    if (CSystemInfo* found = FindSubmodel(submodelName))
+        return found;
+    CSystemInfo* loaded = FindSubmodelInfo(submodelName, GetFolder(), 1);
+    if (loaded)
+        externalSubmodels.push_back(loaded);
+    return loaded;
+}
+
+CSystemInfo* CSystemInfo::ResolveSubsystem(int instance)
+{
+    if (instance == 0)
+        return this;
+    const InstanceTreeEntry* entry = At(instanceTree, instance);
+    if (!entry || entry->parent < 0 || entry->parent >= instance)
+        return nullptr;
+    CSystemInfo* parentSystem = ResolveSubsystem(entry->parent);
+    return parentSystem ? parentSystem->ResolveSubmodel(entry->submodelName) : nullptr;
+}
+
+ElementRecord* CSystemInfo::ResolveElement(const SymbolRef& ref)
+{
+    const bool elementKind = (ref.kind >= skElement && ref.kind <= skElementThroughIm) ||
+                             ref.kind == skSourceE || ref.kind == skSourceJ;
+    if (!elementKind)
+        return nullptr;
+    CSystemInfo* system = ResolveSubsystem(ref.instance);
+    return system ? At(system->elements, ref.index) : nullptr;
+}
+
+BlockRecord* CSystemInfo::ResolveBlock(const SymbolRef& ref)
+{
+    if (ref.kind != skBlock && ref.kind != skBtState)
+        return nullptr;
+    CSystemInfo* system = ResolveSubsystem(ref.instance);
+    return system ? At(system->blocks, ref.index) : nullptr;
+}
+
+InstanceRecord* CSystemInfo::ResolveSubmodelInstance(const SymbolRef& ref)
+{
+    if (ref.kind != skInstance)
+        return nullptr;
+    CSystemInfo* system = ResolveSubsystem(ref.instance);
+    return system ? At(system->instances, ref.index) : nullptr;
+}
+
+FunctionRecord* CSystemInfo::ResolveFunction(const SymbolRef& ref)
+{
+    if (ref.kind < skUserFunction || ref.kind > skUserFunction3)
+        return nullptr;
+    CSystemInfo* system = ResolveSubsystem(ref.instance);
+    return system ? At(system->functions, ref.index) : nullptr;
+}
