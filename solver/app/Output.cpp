@@ -515,6 +515,14 @@ void COutput::WriteInterpolatedRows(int width, double x, const std::vector<doubl
         const double p = m_linear ? m_startValue + k * m_printStep : m_startValue * std::pow(m_printStep, k);
         if (!(p <= x))
             break;
+        // Print points that do not advance (a negative step, a factor not
+        // above 1) would be printed forever: the table ends there instead.
+        if (k > 0) {
+            const double previous =
+                m_linear ? m_startValue + (k - 1) * m_printStep : m_startValue * std::pow(m_printStep, k - 1);
+            if (!(p > previous))
+                break;
+        }
         const double t = k != 0 ? (p - m_lastValue) / (x - m_lastValue) : 0.0;
         RowWrapper row(*this, width, true);
         if (!m_store) {

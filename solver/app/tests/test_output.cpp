@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "solver/app/Output.h"
 #include "solver/app/SolverMessages.h"
 
@@ -325,6 +326,27 @@ TEST(OutputTable, GeometricPrintPointsAndResultStore)
     ASSERT_EQ(store.size(), expected.size());
     for (std::size_t i = 0; i < store.size(); ++i)
         EXPECT_NEAR(store[i], expected[i], 1e-12) << i;
+}
+
+TEST(OutputTable, PrintPointsThatDoNotAdvanceEndTheTable)
+{
+    // A negative step or a factor not above 1 must not print forever.
+    struct Case {
+        double start, step;
+        bool linear;
+    };
+    for (const Case& c : {Case{0.0, -0.1, true}, Case{1.0, 1.0, false}, Case{1.0, 0.5, false}}) {
+        std::ostringstream stream;
+        {
+            COutput output(stream, false);
+            output.InitColumnRanges(1);
+            output.BeginResponseTable(nullptr, c.start, c.step, 1, c.linear);
+            output.WriteResponsePoint(80, true, c.start, {1.0});
+            output.WriteResponsePoint(80, true, c.start + 1.0, {2.0});
+        }
+        const std::string text = stream.str();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.step;
+    }
 }
 
 TEST(OutputTable, TableEndGolden)
