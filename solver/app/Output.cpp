@@ -105,7 +105,8 @@ std::string FormatColumnNumber(double v, bool leadingBlank)
     // Already a whole column.
     if (v == UnsetValue)
         return CenterInField("N/A");
-    std::string text = ToChars(v, std::chars_format::scientific, 6);
+    // A NaN's sign bit means nothing (0/0 sets it on common hardware).
+    std::string text = std::isnan(v) ? std::string("nan") : ToChars(v, std::chars_format::scientific, 6);
     // Signs line up: the blank goes where a minus sign would stand (so -0
     // keeps its sign and its width).
     if (text.front() != '-')

@@ -15,7 +15,8 @@ namespace qor_solver {
 
 // 0 and magnitudes in [0.01, 100]: up to 4 decimals ("12.5", "100", "0").
 // Otherwise 3 significant decimals and a three-digit exponent ("1.005e+002",
-// "9e-003"). Infinite and undefined values: "inf", "-inf", "nan".
+// "9e-003"). Infinite and undefined values as a stream writes them ("inf",
+// "-inf", "nan", "-nan").
 std::string FormatNumber(double v);
 // One table number: " 1.234568e+004" or "-2.500000e-003" (14 characters,
 // always three exponent digits), one more blank in front with leadingBlank.

@@ -100,6 +100,7 @@ TEST(OutputFormat, ColumnNumbersAlwaysHaveThreeExponentDigits)
         {-0.0, false, "-0.000000e+000"},
         {kInf, false, " inf          "},      {-kInf, true, " -inf          "},
         {std::numeric_limits<double>::quiet_NaN(), false, " nan          "},
+        {-std::numeric_limits<double>::quiet_NaN(), true, "  nan          "},
         {UnsetValue, true, "      N/A      "}, {UnsetValue, false, "      N/A      "},
     };
     for (const Case& c : cases)
