@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "language/ErrorProcessor.h"
 #include "language/InputDevice.h"
 #include "language/Scanner.h"
@@ -459,7 +461,8 @@ TEST(InputDevice, ReadsBytesAndCopiesRanges)
 
 TEST(InputDevice, TimeComesFromTheNamedFile)
 {
-    const std::string path = testing::TempDir() + "h3_device_time.prb";
+    // Per process: other builds of this test may run at the same time.
+    const std::string path = testing::TempDir() + "device_time_" + std::to_string(getpid()) + ".prb";
     { std::ofstream(path) << "*:t"; }
     ASSERT_TRUE(utils::SetFileModificationTime(path, 1000000000));
     EXPECT_EQ(CMemoryInputDevice("*:t", path.c_str()).GetTime(), 1000000000);
