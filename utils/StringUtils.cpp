@@ -1,7 +1,9 @@
 #include "utils/StringUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <istream>
+#include <limits>
 
 namespace utils {
 
@@ -454,7 +456,17 @@ int FindNoCase(const std::string& text, const char* needle, std::size_t start)
 
 std::int64_t Round(double x)
 {
-    return x > 0 ? static_cast<std::int64_t>(x + 0.5) : static_cast<std::int64_t>(x - 0.5);
+    // Converting NaN or a value outside the 64-bit range is undefined, so the
+    // nearest representable integer is answered instead (0 for NaN).
+    constexpr double limit = 9223372036854775808.0;  // 2^63
+    if (std::isnan(x))
+        return 0;
+    const double shifted = x > 0 ? x + 0.5 : x - 0.5;
+    if (shifted >= limit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (shifted < -limit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(shifted);
 }
 
 std::string ReadLine(std::istream& stream)

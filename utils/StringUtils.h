@@ -155,7 +155,8 @@ private:
 // Position of the first occurrence at or after start ignoring case; -1 when none.
 int FindNoCase(const std::string& text, const char* needle, std::size_t start = 0);
 
-// Nearest integer, halves away from zero.
+// Nearest integer, halves away from zero; the nearest 64-bit limit outside
+// that range, 0 for NaN.
 std::int64_t Round(double x);
 
 // One line without its "\n"; every "\r" is dropped.

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -312,7 +313,9 @@ TEST(TextHelpers, CaseInsensitiveComparison)
 TEST(TextHelpers, Round)
 {
     const std::pair<double, std::int64_t> cases[] = {
-        {2.5, 3}, {-2.5, -3}, {0.0, 0}, {-0.4, 0}, {0.4, 0}, {1e12 + 0.5, 1000000000001LL}};
+        {2.5, 3}, {-2.5, -3}, {0.0, 0}, {-0.4, 0}, {0.4, 0}, {1e12 + 0.5, 1000000000001LL},
+        {1e300, std::numeric_limits<std::int64_t>::max()}, {-1e300, std::numeric_limits<std::int64_t>::min()},
+        {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const auto& [x, expected] : cases)
         EXPECT_EQ(Round(x), expected) << x;
 }
