@@ -59,12 +59,18 @@ int OperandRoot(const std::vector<SymbolRef>& code, int n)
 
 }  // namespace
 
-double EvaluateConstantCode(const CSystemInfo& system, int root, bool substituteDefinitions)
+namespace {
+
+// One node whose operands are being folded: stage counts the operands done.
+struct FoldFrame {
+    int node;
+    int stage;
+    double first;
+};
+
+// A leaf's value; constants and (when substituted) definitions only.
+double LeafValue(const CSystemInfo& system, const SymbolRef& node, bool substituteDefinitions)
 {
-    const std::vector<SymbolRef>& code = system.code;
-    if (root < 0 || root >= static_cast<int>(code.size()))
-        return UnsetValue;
-    const SymbolRef& node = code[root];
     switch (node.kind) {
     case skConstant:
         if (node.index < 0 || node.index >= static_cast<int>(system.constants.size()))
@@ -76,34 +82,73 @@ double EvaluateConstantCode(const CSystemInfo& system, int root, bool substitute
         const ParameterItem* definition = system.GetVariableDefinition(node);
         return definition ? definition->value.value : UnsetValue;
     }
-    case skOperator: {
-        const int left = OperandRoot(code, root - 2);
-        const int right = OperandRoot(code, root - 1);
-        if (left < 0 || right < 0)
-            return UnsetValue;
-        const double leftValue = EvaluateConstantCode(system, left, substituteDefinitions);
-        if (node.index == OperatorMultiply && leftValue == 0)
-            return 0;
-        const double rightValue = EvaluateConstantCode(system, right, substituteDefinitions);
-        return EvaluateOperation(node.index, leftValue, rightValue);
-    }
-    case skBuiltinFunction: {
-        if (node.index < 0 || node.index > FunctionNot)
-            return UnsetValue;
-        const int last = OperandRoot(code, root - 1);
-        if (last < 0)
-            return UnsetValue;
-        const double first = EvaluateConstantCode(system, last, substituteDefinitions);
-        double second = 0;
-        if (node.index == FunctionAtan2) {
-            const int firstArgument = OperandRoot(code, root - 2);
-            if (firstArgument < 0)
-                return UnsetValue;
-            second = EvaluateConstantCode(system, firstArgument, substituteDefinitions);
-        }
-        return EvaluateStandardFunction(node.index, first, second);
-    }
     default:
         return UnsetValue;
     }
+}
+
+}  // namespace
+
+// Folded with an explicit stack: a long chain of operators makes code as deep
+// as it is long, too deep for recursion.
+double EvaluateConstantCode(const CSystemInfo& system, int root, bool substituteDefinitions)
+{
+    const std::vector<SymbolRef>& code = system.code;
+    if (root < 0 || root >= static_cast<int>(code.size()))
+        return UnsetValue;
+    std::vector<FoldFrame> stack{{root, 0, 0}};
+    double result = UnsetValue;  // value of the frame popped last
+    while (!stack.empty()) {
+        FoldFrame& frame = stack.back();
+        const int n = frame.node;
+        const SymbolRef& node = code[n];
+        if (node.kind == skOperator) {
+            const int left = OperandRoot(code, n - 2);
+            const int right = OperandRoot(code, n - 1);
+            if (left < 0 || right < 0) {
+                result = UnsetValue;
+                stack.pop_back();
+            } else if (frame.stage == 0) {
+                frame.stage = 1;
+                stack.push_back({left, 0, 0});
+            } else if (frame.stage == 1) {
+                if (node.index == OperatorMultiply && result == 0) {
+                    result = 0;
+                    stack.pop_back();
+                } else {
+                    frame.first = result;
+                    frame.stage = 2;
+                    stack.push_back({right, 0, 0});
+                }
+            } else {
+                result = EvaluateOperation(node.index, frame.first, result);
+                stack.pop_back();
+            }
+        } else if (node.kind == skBuiltinFunction) {
+            const bool twoArguments = node.index == FunctionAtan2;
+            const int last = OperandRoot(code, n - 1);
+            const int firstArgument = twoArguments ? OperandRoot(code, n - 2) : 0;
+            if (node.index < 0 || node.index > FunctionNot || last < 0 || firstArgument < 0) {
+                result = UnsetValue;
+                stack.pop_back();
+            } else if (frame.stage == 0) {
+                frame.stage = 1;
+                stack.push_back({last, 0, 0});
+            } else if (frame.stage == 1 && twoArguments) {
+                frame.first = result;
+                frame.stage = 2;
+                stack.push_back({firstArgument, 0, 0});
+            } else if (frame.stage == 1) {
+                result = EvaluateStandardFunction(node.index, result, 0);
+                stack.pop_back();
+            } else {
+                result = EvaluateStandardFunction(node.index, frame.first, result);
+                stack.pop_back();
+            }
+        } else {
+            result = LeafValue(system, node, substituteDefinitions);
+            stack.pop_back();
+        }
+    }
+    return result;
 }

@@ -144,6 +144,11 @@ protected:
     bool m_isConstant = true;
     bool m_isNumeric = true;
     bool m_isSimple = true;
+    // Expressions being parsed, one per open parenthesis or call plus the
+    // outermost; a parenthesis or call nested deeper than MaxExpressionDepth
+    // is refused instead of overflowing the stack.
+    static constexpr int MaxExpressionDepth = 1000;
+    int m_expressionDepth = 0;
     IMorvexErrorProcessor* m_resolveErrors = nullptr;
     CSystemInfo* m_resolver = nullptr;
     // Set while re-reading a deferred value: its position is kept and the
@@ -234,6 +239,9 @@ protected:
     void ParseOptimParameter(SymbolRef& parameter, SourceValue& scale);
     // "(" argument ")" "=" target [ "(" weight ")" ] of a goal.
     void ParseGoalTail(SourceValue& argument, SourceValue& target, SourceValue& weight);
+    // The expression of a *TR goal, ending before the argument's "(" even
+    // when a name stands right before it.
+    void ParseGoalValue(SourceValue& goal);
     // --- end analysis section grammar ---
 
     // --- system section grammar ---

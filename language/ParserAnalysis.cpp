@@ -2,8 +2,10 @@
 // and the commands of *TR.
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "language/InputDevice.h"
 #include "language/MorvexParser.h"
 #include "language/SectionCommands.h"
 #include "language/Vocabulary.h"
@@ -30,6 +32,46 @@ int FindControlParameter(const std::string& text)
             return i;
     return -1;
 }
+
+// Offset of the "(" that opens a goal's argument: the first parenthesised
+// group at the goal's own level whose ")" is followed by "=". -1 when the
+// goal's ",", ";", a bare "=" or the end comes first. nameBefore tells whether
+// a name stands right before that "(".
+int FindGoalArgument(const IInputDevice& device, int from, bool& nameBefore)
+{
+    nameBefore = false;
+    CMemoryInputDevice tail(device.CopyText(TextPosition(from, device.GetLength(), 1, 0)));
+    CScanner scanner(&tail);
+    int depth = 0;
+    int open = -1;
+    int previous = TokEndOfText;
+    int beforeOpen = TokEndOfText;
+    for (int kind; (kind = scanner.GetKind()) != TokEndOfText; previous = kind, scanner.Advance()) {
+        if (kind == TokLeftParen) {
+            if (depth++ == 0) {
+                open = scanner.Current().position.from;
+                beforeOpen = previous;
+            }
+        } else if (kind == TokRightParen) {
+            if (--depth < 0)
+                return -1;
+            if (depth == 0 && scanner.GetKind(NextSlot) == TokEqual) {
+                nameBefore = beforeOpen == TokIdentifier;
+                return from + open;
+            }
+        } else if (depth == 0 && (kind == TokSemicolon || kind == TokComma || kind == TokEqual)) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// Puts a scanner back when the scope ends.
+struct ScannerSwap {
+    CScanner*& slot;
+    CScanner* saved;
+    ~ScannerSwap() { slot = saved; }
+};
 
 }  // namespace
 
@@ -515,6 +557,42 @@ void CMorvexParser::ParseGoalTail(SourceValue& argument, SourceValue& target, So
     }
 }
 
+void CMorvexParser::ParseGoalValue(SourceValue& goal)
+{
+    IInputDevice* device = GetDevice();
+    const int from = Current().position.from;
+    bool nameBefore = false;
+    const int argument = device && from >= 0 ? FindGoalArgument(*device, from, nameBefore) : -1;
+    if (argument < 0 || !nameBefore) {
+        ParseExpressionValue(goal);
+        return;
+    }
+    // A name followed by "(" would be read as a call, so the goal is read
+    // from the text up to the argument alone. What precedes the goal is
+    // blanked, lines kept: offsets, lines and columns stay those of the file.
+    std::string text = device->CopyText(TextPosition(0, argument, 1, 0));
+    for (int i = 0; i < from && i < static_cast<int>(text.size()); ++i)
+        if (text[i] != '\n' && text[i] != '\r')
+            text[i] = ' ';
+    CMemoryInputDevice prefix(std::move(text));
+    CScanner scanner(&prefix);
+    scanner.SetErrorProcessor(m_scanner->GetErrorProcessor());
+    scanner.SetReporting(m_scanner->IsReporting());
+    {
+        ScannerSwap swap{m_scanner, m_scanner};
+        m_scanner = &scanner;
+        ParseExpressionValue(goal);
+    }
+    // Moves on to where the goal's reading stopped, its tokens' messages
+    // having been reported already.
+    const int stop = scanner.GetKind() == TokEndOfText ? argument : scanner.Current().position.from;
+    const bool reporting = m_scanner->IsReporting() && scanner.IsReporting();
+    m_scanner->SetReporting(false);
+    while (Current().kind != TokEndOfText && Current().position.from < stop)
+        m_scanner->Accept(Current().kind, false);
+    m_scanner->SetReporting(reporting);
+}
+
 void CMorvexParser::ParseOptimizeCommand(int sectionKind)
 {
     const TextPosition start = Current().position;
@@ -554,7 +632,7 @@ void CMorvexParser::ParseOptimizeCommand(int sectionKind)
     do {
         auto* goal = new COptimValue;
         command->goals.push_back(goal);
-        ParseExpressionValue(goal->goal);
+        ParseGoalValue(goal->goal);
         ParseGoalTail(goal->argument, goal->target, goal->weight);
         if (!m_scanner->IsReporting())
             break;

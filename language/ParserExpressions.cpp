@@ -138,6 +138,12 @@ bool CMorvexParser::ParseNumber(SourceValue& target, bool integerRequired, bool 
 
 int CMorvexParser::ParseExpression()
 {
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } guard(m_expressionDepth);
+
     int root = ParseLogical();
     while (Current().kind == TokPercent) {
         m_isSimple = false;
@@ -249,6 +255,12 @@ int CMorvexParser::ParsePrimary()
 int CMorvexParser::ParseOperand()
 {
     const ScanToken& token = Current();
+    const bool opensLevel =
+        token.kind == TokLeftParen || (token.kind == TokIdentifier && m_scanner->GetKind(NextSlot) == TokLeftParen);
+    if (opensLevel && m_expressionDepth > MaxExpressionDepth) {
+        ReportAtToken(msg::Unexpected).Arg(token.text);
+        return -1;
+    }
     switch (token.kind) {
     case TokLeftParen: {
         m_isSimple = false;

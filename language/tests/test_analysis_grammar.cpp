@@ -316,6 +316,23 @@ TEST(AnalysisGrammar, TrSectionCommands)
              EXPECT_EQ(optimize.goals[1]->goal.text, "2 * (V.a)");
              EXPECT_EQ(optimize.goals[1]->weight.value, UnsetValue);
          }},
+        // The "(" right after a goal's last name opens the argument, not a call.
+        {"OPTIMIZE k / V.b(1m) = 2, V.a + V.b (2m) = 1 (3), SIN(V.b)(3m) = 0;", ckOptimize,
+         [](const CSectionCommand& c, const CProblemInfo& problem) {
+             const auto& optimize = As<COptimCommand>(&c);
+             ASSERT_EQ(optimize.GetGoalCount(), 3);
+             const SourceValue& first = optimize.goals[0]->goal;
+             EXPECT_EQ(first.text, "V.b");
+             ASSERT_GE(first.expression, 0);
+             EXPECT_EQ(problem.system->code[first.expression].kind, skNode);
+             EXPECT_DOUBLE_EQ(optimize.goals[0]->argument.value, 1e-3);
+             EXPECT_EQ(optimize.goals[0]->target.value, 2);
+             EXPECT_EQ(optimize.goals[1]->goal.text, "V.a + V.b");
+             EXPECT_DOUBLE_EQ(optimize.goals[1]->argument.value, 2e-3);
+             EXPECT_EQ(optimize.goals[1]->weight.value, 3);
+             EXPECT_EQ(optimize.goals[2]->goal.text, "SIN(V.b)");
+             EXPECT_DOUBLE_EQ(optimize.goals[2]->argument.value, 3e-3);
+         }},
     };
     RunCommandTable("*TR;\n", rows);
 }
@@ -515,6 +532,9 @@ TEST(AnalysisGrammar, ErrorCases)
         {tr + "OPTIMIZE R4 / (b)(1m) = 1;", 64, "R4 /", 0, nullptr},
         {tr + "OPTIMIZE V.b / (b)(1m) = 1;", 63, "V.b /", 0, nullptr},
         {tr + "PRINT b", 78, "PRINT b", 7, "';' (semicolon) expected"},
+        {tr + "OPTIMIZE k / nothere(1m) = 2;", 7, "nothere", 0, "Identifier 'nothere' has not been defined"},
+        {tr + "OPTIMIZE k / V.b + * b(1m) = 2;", 86, "* b", 0, "Identifier, number or expression expected"},
+        {tr + "OPTIMIZE k / V.a b(1m) = 2;", 78, " b(1m", 0, nullptr},
         {ac + "FREQ;", 85, "FREQ;", 4, "Numeric constant expected"},
         {ac + "TR 0 1;", 79, "TR 0", 0, "'TR' unexpected"},
         {ac + "PRINT V.b;", 60, "V.b", 0, "Invalid identifier in PRINT command for numerical frequency analysis"},

@@ -193,3 +193,18 @@ TEST(Evaluate, ArgumentCounts)
     EXPECT_EQ(StandardFunctionArgumentCount(FunctionTab3D), 1);
     EXPECT_EQ(StandardFunctionArgumentCount(31), -1);
 }
+
+TEST(Evaluate, DeepCodeFoldsWithoutRecursion)
+{
+    // A chain of operators is as deep as it is long.
+    std::string chain = "1";
+    for (int i = 0; i < 200000; ++i)
+        chain += "+1";
+    Folded folded = Fold(chain);
+    EXPECT_EQ(folded.value, 200001);
+
+    const std::string nested = std::string(1000, '(') + "2" + std::string(1000, ')') + " * 3";
+    folded = Fold(nested);
+    EXPECT_EQ(folded.value, 6);
+    EXPECT_TRUE(folded.system->messages.empty());
+}

@@ -180,9 +180,15 @@ TEST_F(ExpressionTest, ValueFlags)
 TEST_F(ExpressionTest, SyntaxErrors)
 {
     struct Case {
-        const char* text;
+        std::string text;
         int code;
         TextPosition position;
+    };
+    auto repeat = [](const std::string& part, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += part;
+        return text;
     };
     const Case cases[] = {
         {"2 +", 86, TextPosition(3, 3, 1, 3)},
@@ -191,9 +197,14 @@ TEST_F(ExpressionTest, SyntaxErrors)
         {"k % 3", 78, TextPosition(3, 3, 1, 3)},
         {"* 3", 86, TextPosition(0, 1, 1, 0)},
         {"2 + a.", 77, TextPosition(4, 6, 1, 4)},
+        // Nesting past 1000 levels is refused at the level too many, not by
+        // running out of stack.
+        {repeat("(", 1001) + "1" + repeat(")", 1001), 79, TextPosition(1000, 1001, 1, 1000)},
+        {repeat("-(", 1001) + "1" + repeat(")", 1001), 79, TextPosition(2001, 2002, 1, 2001)},
+        {repeat("SIN(", 1001) + "1" + repeat(")", 1001), 79, TextPosition(4000, 4003, 1, 4000)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 20));
         system->messages.clear();
         Compile(c.text);
         ASSERT_FALSE(system->messages.empty());

@@ -349,6 +349,12 @@ TEST(SystemGrammar, SubmodelHeaderVariants)
     EXPECT_EQ(branches->documentation.from, -1);
     EXPECT_EQ(branches->name, "");
 
+    const auto initialised = ParseSubmodel("SRC I.b, p;\nJ1 p 0 = 1;\nINIT b = 1, I.b = 2;\nEO@;");
+    EXPECT_EQ(Messages(*initialised), "");
+    ASSERT_EQ(initialised->initialValues.size(), 2u);
+    EXPECT_EQ(initialised->initialValues[0]->variable, SymbolRef(skBranchThrough, 0));
+    EXPECT_EQ(initialised->initialValues[1]->variable, SymbolRef(skBranchThrough, 0));
+
     const auto renamed = ParseSubmodel("OTHER a;\nEO@;", "RCF");
     EXPECT_EQ(Messages(*renamed), "10 The submodel name differs from the file name @0\n");
     EXPECT_EQ(renamed->systemName, "RCF");
@@ -373,6 +379,7 @@ protected:
         host.AddSubmodel("TWO", "TWO x, y / G = 1;\nA1 > @ RCF x, m / R = G;\nA2 > @ RCF m, y;\nEO@;");
         host.AddSubmodel("BAD", "BAD a;\nR1 a 0 1;\nEO@;");
         host.AddSubmodel("WARN", "WARN a;\nSYSVAR a;\nEO@;");
+        host.AddSubmodel("DRV", "DRV o;\nBS1 o = 1;\nEO@;");
         host.AddCatalog("parts", "C100 R = 100, C = 10n;\n");
         host.AddCatalog("broken", "C1 R = ;\n");
     }
@@ -563,6 +570,7 @@ TEST_F(InstanceTest, StatementErrorsWithCodesAndPositions)
         {"@ RCF a, b / 1, 2, 3;", 57, 19,
          "Number of parameter values is larger than the number of external parameters of submodel 'RCF'"},
         {"@ SRC a, b;", 54, 6, "A node cannot be connected to a branch"},
+        {"@ DRV n;\n@ DRV n;", 19, 15, "Connection of block outputs is not allowed"},
         {"R1 a b = 1;\n@ SRC I.R1, I.R1;", 54, 24, "A node cannot be connected to a branch"},
         {"@ RCF a, b / &parts;", 11, 14, "Invalid specification of the 'component' (use <catalog>.<component>)"},
         {"@ RCF a, b / &nocat.C1;", 13, 14, "Catalog file 'nocat' not found"},
@@ -617,4 +625,35 @@ TEST(SystemGrammar, RecoveryAfterATitleLineAndTheEndOfTheBody)
     EXPECT_EQ(Messages(*cut), "78 ';' (semicolon) expected @18\n");
     EXPECT_EQ(cut->elements.size(), 1u);
     EXPECT_EQ(cut->bodyPosition.to, 19);
+}
+
+TEST(SystemGrammar, ExplicitTypesAndTheDefaultSecondNode)
+{
+    const auto system = ParseBody("P1 / POLY / 1, 1;\nW2 > L a = 1m;\nW3 > l b - c = 2m;\n"
+                                  "W4 > K W2 - W3 = 0.5;\nW5 > BT y = P1 (a);\nW6 > BX z = y AFTER 1;\n");
+    ASSERT_EQ(Messages(*system), "");
+    EXPECT_EQ(system->elements.size(), 2u);
+    EXPECT_EQ(system->elements[0]->name, "W2");
+    EXPECT_EQ(system->elements[0]->secondTerminal.ref, SymbolRef(skReference, 0));
+    EXPECT_EQ(system->elements[1]->type, etL);
+    ASSERT_EQ(system->couplings.size(), 1u);
+    EXPECT_EQ(system->couplings[0]->firstInductor.ref, SymbolRef(skElement, 0));
+    ASSERT_EQ(system->blocks.size(), 1u);
+    EXPECT_EQ(system->blocks[0]->type, btBT);
+    EXPECT_EQ(system->delayBlocks.size(), 1u);
+}
+
+// A problem text that ends without "*END;" keeps its model; one syntax error
+// at the end of its last token says that the text stops too early.
+TEST(SystemGrammar, ProblemWithoutEnd)
+{
+    std::unique_ptr<CProblemInfo, SafeDeleter> problem(
+        ParseProblemText("*:No end\n*SYSTEM;\nR1 a b = 1;\nC1 b = 1u;\n", "noend.prb"));
+    ASSERT_TRUE(problem);
+    const CSystemInfo& system = *problem->system;
+    ASSERT_EQ(system.messages.size(), 1u) << Messages(system);
+    EXPECT_EQ(system.GetFatalCount(), 1);
+    EXPECT_EQ(system.messages[0].position.from, 40);
+    EXPECT_EQ(system.elements.size(), 2u);
+    EXPECT_EQ(system.bodyPosition, TextPosition(18, 41, 3, 0));
 }
