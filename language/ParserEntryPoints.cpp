@@ -102,6 +102,12 @@ CProblemInfo* CMorvexParser::ParseProblem()
 
     for (;;) {
         problem->systemPart.to = Current().position.from;
+        // A text that simply stops (no "*END;") says so, rather than
+        // "'*' expected", whose fatal report would silence the real cause.
+        if (Current().kind == TokEndOfText) {
+            ReportAtToken(msg::UnexpectedEndOfFile);
+            break;
+        }
         m_scanner->Accept(TokAsterisk, true);
         const int kind = m_scanner->GetEffectiveKind();
         if (IsAnalysisSection(kind)) {

@@ -65,11 +65,14 @@ TEST(ParseProblem, Frame)
         // An unknown section stops the reading; the commands before it stay.
         {"*SYSTEM;\n*TR;\nRUN;\n*FOO;\n*AC;\nRUN;\n*END;", {msg::UnknownSection}, {ckSectionTr, ckRun}},
         {"*SYSTEM;\n*SYSVAR;\n*END;", {msg::UnknownSection}, {}},
+        // A text that stops without "*END;".
+        {"*SYSTEM;\nR1 a b = 10;\n", {msg::UnexpectedEndOfFile}, {}},
+        {"*SYSTEM;\n*TR;\nRUN;\n", {msg::UnexpectedEndOfFile}, {ckSectionTr, ckRun}},
         // The end of the text where a section name is expected.
         {"*SYSTEM;\n*", {msg::UnexpectedEndOfFile}, {}},
         {"*SYSTEM;\n*TR;\nRUN;\n*", {msg::UnexpectedEndOfFile}, {ckSectionTr, ckRun}},
         // No '*' at all after the body.
-        {"*SYSTEM;\n", {msg::Expected}, {}},
+        {"*SYSTEM;\n", {msg::UnexpectedEndOfFile}, {}},
         {"SYSTEM;\n*END;", {msg::Expected}, {}},
         // A broken LIST statement is reported and the problem read on.
         {"*LIST SYMBOLIC, 5;\n*SYSTEM;\n*TR;\nRUN;\n*END;", {msg::IdentifierExpected}, {ckSectionTr, ckRun}},

@@ -653,7 +653,9 @@ TEST(SystemGrammar, ProblemWithoutEnd)
     const CSystemInfo& system = *problem->system;
     ASSERT_EQ(system.messages.size(), 1u) << Messages(system);
     EXPECT_EQ(system.GetFatalCount(), 1);
-    EXPECT_EQ(system.messages[0].position.from, 40);
+    // "Unexpected end of file" stands at the end of the text.
+    EXPECT_EQ(system.messages[0].code, msg::UnexpectedEndOfFile);
+    EXPECT_EQ(system.messages[0].position.from, 41);
     EXPECT_EQ(system.elements.size(), 2u);
     EXPECT_EQ(system.bodyPosition, TextPosition(18, 41, 3, 0));
 }
