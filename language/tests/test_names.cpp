@@ -97,8 +97,9 @@ void CheckMessages(const CSystemInfo& system, const Expected& expected, const Te
     ASSERT_EQ(system.messages.size(), 1u);
     EXPECT_EQ(system.messages[0].code, expected.code);
     EXPECT_EQ(system.messages[0].position, position);
-    if (*expected.text)
+    if (*expected.text) {
         EXPECT_EQ(system.messages[0].text, expected.text);
+    }
 }
 
 }  // namespace
@@ -312,8 +313,9 @@ TEST_F(NamesTest, SymbolNamesResolveBackToTheirReference)
         SCOPED_TRACE(c.name);
         const std::string name = system->GetSymbolName(c.ref, c.prefixNumericNodes, "?");
         EXPECT_EQ(name, c.name);
-        if (c.resolvesBack)
+        if (c.resolvesBack) {
             EXPECT_EQ(system->ResolveVariable(name, All, {}, nullptr), c.ref);
+        }
     }
 }
 
