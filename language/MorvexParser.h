@@ -131,6 +131,9 @@ protected:
     int ParseOperand();
     int ParseFunctionCall();
     int ParseVariableLeaf(bool checkContext);
+    // Whether the current '*' starts the next analysis section or "*END"
+    // rather than multiplying (see ParseTerm).
+    bool IsSectionStartAhead() const;
 
     int AppendNode(const SymbolRef& node);
     int AppendConstant(double value);
@@ -149,6 +152,8 @@ protected:
     // is refused instead of overflowing the stack.
     static constexpr int MaxExpressionDepth = 1000;
     int m_expressionDepth = 0;
+    // Offset of the token where an operand was last found missing.
+    int m_missingOperandAt = -1;
     IMorvexErrorProcessor* m_resolveErrors = nullptr;
     CSystemInfo* m_resolver = nullptr;
     // Set while re-reading a deferred value: its position is kept and the
@@ -212,6 +217,8 @@ protected:
     void ParseAnalysisRange(SourceValue& from, SourceValue& to);
     // [ "(" integer ")" ]
     void ParseOptionalPointCount(SourceValue& count);
+    // Whether a second sweep (variable "(" ...) follows the first range.
+    bool StartsSecondSweep() const;
     // variable "(" integer ")" range after the first range of TR, DCTR and DC.
     void ParseSecondSweep(PositionedRef& variable, SourceValue& pointCount, SourceValue& from, SourceValue& to,
                           bool timeOnly);

@@ -285,6 +285,12 @@ bool CMorvexParser::CheckSweptVariable(const SymbolRef& ref, const TextPosition&
     return valid;
 }
 
+bool CMorvexParser::StartsSecondSweep() const
+{
+    // Its "(" tells it apart from the next command when the ';' is missing.
+    return Current().kind == TokIdentifier && m_scanner->GetKind(NextSlot) == TokLeftParen;
+}
+
 void CMorvexParser::ParseSecondSweep(PositionedRef& variable, SourceValue& pointCount, SourceValue& from,
                                      SourceValue& to, bool timeOnly)
 {
@@ -312,7 +318,7 @@ void CMorvexParser::ParseTrModeCommand(int mode)
         command->infinite = true;
         ConsumeToken();
     }
-    if (Current().kind == TokIdentifier)
+    if (StartsSecondSweep())
         ParseSecondSweep(command->secondVariable, command->secondPointCount, command->secondFrom,
                          command->secondTo, true);
     EndAnalysisCommand(command, start);
@@ -337,7 +343,7 @@ void CMorvexParser::ParseDcCommand()
         ConsumeToken();
     }
     ParseAnalysisRange(command->firstFrom, command->firstTo);
-    if (Current().kind == TokIdentifier)
+    if (StartsSecondSweep())
         ParseSecondSweep(command->secondVariable, command->secondPointCount, command->secondFrom,
                          command->secondTo, false);
     EndAnalysisCommand(command, start);
@@ -495,7 +501,9 @@ void CMorvexParser::ParseRunCommand()
     const TextPosition start = Current().position;
     ConsumeToken();
     auto* command = new CRunCommand;
-    if (Current().kind != TokSemicolon) {
+    // No parameter starts at a '*' or the end: the ';' is what is missing.
+    const int next = Current().kind;
+    if (next != TokSemicolon && next != TokAsterisk && next != TokEndOfText) {
         do {
             const TextPosition itemStart = Current().position;
             int index = -1;

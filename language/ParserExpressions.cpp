@@ -201,10 +201,31 @@ int CMorvexParser::ParseSum()
     return root;
 }
 
+bool CMorvexParser::IsSectionStartAhead() const
+{
+    if (Current().kind != TokAsterisk)
+        return false;
+    switch (m_scanner->GetEffectiveKind(NextSlot)) {
+    case KwTr:
+    case KwAc:
+    case KwPz:
+    case KwFre:
+    case KwTra:
+    case KwEnd:
+        break;
+    default:
+        return false;
+    }
+    return Current().lineBreak.from >= 0 || Current().position.from == m_missingOperandAt;
+}
+
 int CMorvexParser::ParseTerm()
 {
     int root = ParsePower();
-    while (Current().kind == TokAsterisk || Current().kind == TokSlash) {
+    // A '*' followed by a section name, first on its line or where the operand
+    // before it is missing, ends the statement: one that lacks its ';' or its
+    // last operand must not swallow the section start.
+    while ((Current().kind == TokAsterisk && !IsSectionStartAhead()) || Current().kind == TokSlash) {
         const int op = Current().kind == TokAsterisk ? OperatorMultiply : OperatorDivide;
         m_isSimple = false;
         m_scanner->Accept(Current().kind);
@@ -281,6 +302,7 @@ int CMorvexParser::ParseOperand()
             return ParseFunctionCall();
         return ParseVariableLeaf(true);
     default:
+        m_missingOperandAt = token.position.from;
         ReportAtToken(msg::OperandExpected);
         return -1;
     }

@@ -173,7 +173,9 @@ void CMorvexParser::ParseTransferBlock(const TextPosition& start, const std::str
     } else {
         ReportAtToken(msg::TransferBlockSpecificationExpected);
     }
-    if (gainPart && Current().kind == TokAsterisk && m_scanner->GetKind(NextSlot) == TokIdentifier) {
+    // A section start after the block is no "*" of it (the ';' is missing).
+    if (gainPart && Current().kind == TokAsterisk && !IsSectionStartAhead() &&
+        m_scanner->GetKind(NextSlot) == TokIdentifier) {
         m_scanner->Accept(TokAsterisk);
         if (inputFollows()) {
             record->input = ParseNodeReference(0, false);
@@ -195,7 +197,7 @@ void CMorvexParser::ParseTransferBlock(const TextPosition& start, const std::str
             else
                 ReportAtToken(msg::NodeExpected);
             m_scanner->Accept(TokRightParen, true);
-        } else if (m_scanner->Accept(TokAsterisk, false) && IsNodeToken()) {
+        } else if (!IsSectionStartAhead() && m_scanner->Accept(TokAsterisk, false) && IsNodeToken()) {
             record->input = ParseNodeReference(0, false);
         } else {
             ReportAtToken(msg::NodeExpected);
