@@ -431,7 +431,9 @@ public:
     CSystemInfo* parent = nullptr;
     // 4. "#main" for the system of a problem.
     std::string systemName;
-    // 5. Item lists; the position in a list is a reference's index.
+    // 5. Item lists; the position in a list is a reference's index. Name lookups
+    // keep an index with each list: a record renamed after it was added needs
+    // the list's touch().
     qor_utils::pointer_array<CommentedNodeRecord> pins;
     qor_utils::pointer_array<ParameterItem> formalParameters;
     qor_utils::pointer_array<LocalSubmodelRecord> localSubmodelDeclarations;

@@ -428,10 +428,14 @@ PositionedRef CMorvexParser::ParseNodeReference(int32_t usage, bool interfaceMod
                 ++matches;
             }
         }
-        for (std::size_t i = 0; i < system.nodes.size(); ++i) {
-            if (utils::EqualsNoCase(system.nodes[i]->name, text)) {
-                ref = SymbolRef(skNode, static_cast<int32_t>(i));
-                ++matches;
+        // The indexed lookup first: a new node (the common case) then costs
+        // no scan of every node.
+        if (FindNameNoCase(system.nodes, text) >= 0) {
+            for (std::size_t i = 0; i < system.nodes.size(); ++i) {
+                if (utils::EqualsNoCase(system.nodes[i]->name, text)) {
+                    ref = SymbolRef(skNode, static_cast<int32_t>(i));
+                    ++matches;
+                }
             }
         }
         if (matches > 1) {

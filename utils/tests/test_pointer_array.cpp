@@ -124,3 +124,116 @@ TEST(PointerArray, OwnsStrings)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(*names[0], "b");
 }
+
+TEST(PointerArray, ChangeCountsTellAppendsFromRewrites)
+{
+    struct Case {
+        const char* change;
+        void (*apply)(pointer_array<std::string>&);
+        bool rewrite;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"push_back", [](pointer_array<std::string>& a) { a.push_back(new std::string("x")); }, false, 4},
+        {"emplace_back", [](pointer_array<std::string>& a) { a.emplace_back(new std::string("x")); }, false, 4},
+        {"insert at end", [](pointer_array<std::string>& a) { a.insert(a.end(), new std::string("x")); }, false, 4},
+        {"resize up", [](pointer_array<std::string>& a) { a.resize(5); }, false, 5},
+        {"insert at front", [](pointer_array<std::string>& a) { a.insert(a.begin(), new std::string("x")); }, true, 4},
+        {"emplace inside", [](pointer_array<std::string>& a) { a.emplace(a.begin() + 1, new std::string("x")); }, true,
+         4},
+        {"erase last", [](pointer_array<std::string>& a) { a.erase(a.end() - 1); }, true, 2},
+        {"pop_back", [](pointer_array<std::string>& a) { a.pop_back(); }, true, 2},
+        {"resize down", [](pointer_array<std::string>& a) { a.resize(1); }, true, 1},
+        {"clear", [](pointer_array<std::string>& a) { a.clear(); }, true, 0},
+        {"touch", [](pointer_array<std::string>& a) { a.touch(); }, true, 3},
+        {"move in",
+         [](pointer_array<std::string>& a) {
+             pointer_array<std::string> other;
+             other.push_back(new std::string("x"));
+             a = std::move(other);
+         },
+         true, 1},
+        {"swap",
+         [](pointer_array<std::string>& a) {
+             pointer_array<std::string> other;
+             a.swap(other);
+         },
+         true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        pointer_array<std::string> array;
+        for (const char* text : {"a", "b", "c"})
+            array.push_back(new std::string(text));
+        const auto modifications = array.modification_count();
+        const auto rewrites = array.rewrite_count();
+        c.apply(array);
+        EXPECT_EQ(array.size(), c.size);
+        EXPECT_GT(array.modification_count(), modifications);
+        EXPECT_EQ(array.rewrite_count() != rewrites, c.rewrite);
+    }
+
+    pointer_array<std::string> array;
+    array.push_back(new std::string("a"));
+    const auto before = array.modification_count();
+    array.erase(array.begin(), array.begin());
+    EXPECT_EQ(array.modification_count(), before);
+
+    // The array a move or swap takes from has changed as well.
+    pointer_array<std::string> source;
+    source.push_back(new std::string("a"));
+    const auto sourceRewrites = source.rewrite_count();
+    pointer_array<std::string> target(std::move(source));
+    EXPECT_NE(source.rewrite_count(), sourceRewrites);  // NOLINT(bugprone-use-after-move)
+    const auto targetRewrites = target.rewrite_count();
+    swap(source, target);
+    EXPECT_NE(target.rewrite_count(), targetRewrites);
+    ASSERT_EQ(source.size(), 1u);
+    EXPECT_EQ(*source[0], "a");
+}
+
+TEST(PointerArray, PopBackAndShrinkingResizeEndElements)
+{
+    std::vector<int> log;
+    pointer_array<Counted> array;
+    for (int id = 1; id <= 4; ++id)
+        array.push_back(new Counted(id, log));
+    array.pop_back();
+    EXPECT_EQ(log, std::vector<int>{4});
+    array.resize(1);
+    EXPECT_EQ(log, (std::vector<int>{4, 2, 3}));
+    array.resize(3);
+    ASSERT_EQ(array.size(), 3u);
+    EXPECT_EQ(array[1], nullptr);
+    array.clear();
+    EXPECT_EQ(log, (std::vector<int>{4, 2, 3, 1}));
+}
+
+namespace {
+
+struct Tally final : qor_utils::pointer_array_companion {
+    int value = 0;
+};
+
+struct OtherTally final : qor_utils::pointer_array_companion {};
+
+}  // namespace
+
+TEST(PointerArray, CompanionSurvivesAppendsOnly)
+{
+    pointer_array<std::string> array;
+    array.companion<Tally>().value = 7;
+    array.push_back(new std::string("a"));
+    EXPECT_EQ(array.companion<Tally>().value, 7);
+    array.erase(array.begin());
+    EXPECT_EQ(array.companion<Tally>().value, 0);
+
+    array.companion<Tally>().value = 5;
+    array.companion<OtherTally>();  // replaces the one of another type
+    EXPECT_EQ(array.companion<Tally>().value, 0);
+
+    array.companion<Tally>().value = 3;
+    pointer_array<std::string> moved(std::move(array));
+    EXPECT_EQ(moved.companion<Tally>().value, 0);
+    EXPECT_EQ(array.companion<Tally>().value, 0);  // NOLINT(bugprone-use-after-move)
+}
