@@ -356,3 +356,13 @@ std::string CSystemDescriber::DescribeValueAt(const SourceValue& value, int offs
 {
     return ::DescribeValueAt(m_system, value, offset);
 }
+
+std::string CSystemInfo::DescribeAt(int offset) const
+{
+    return ::DescribeAt(*this, offset);
+}
+
+std::string CProblemInfo::DescribeAt(int offset) const
+{
+    return ::DescribeAt(*this, offset);
+}

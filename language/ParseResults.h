@@ -487,6 +487,10 @@ public:
                               IMorvexErrorProcessor* errors);
     SymbolRef LookupFunction(const std::string& text, int referenceOffset, const TextPosition& position,
                              IMorvexErrorProcessor* errors);
+
+    // The description of the message, item or value under a text offset
+    // (defined with the item describers).
+    std::string DescribeAt(int offset) const;
 };
 
 // List options of a problem (LIST statement), in flag order.
@@ -517,6 +521,10 @@ public:
     int FindLastRunOfSection(int sectionKind) const;
     int GetSectionKindAt(int index) const;
     int FindSingleRunOfSection(int sectionKind) const;
+
+    // The description of what stands under a text offset: a message, an item
+    // of the system or an analysis command (defined with the item describers).
+    std::string DescribeAt(int offset) const;
 
     bool HasListOption(int option) const
     {

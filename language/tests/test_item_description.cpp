@@ -135,6 +135,7 @@ TEST_F(ItemDescriptionAt, LinesAtOffsets)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line);
         EXPECT_EQ(DescribeAt(*m_problem, row.offset), row.line) << "offset " << row.offset;
+        EXPECT_EQ(m_problem->DescribeAt(row.offset), row.line) << "offset " << row.offset;
     }
 }
 
