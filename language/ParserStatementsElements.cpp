@@ -156,7 +156,9 @@ void CMorvexParser::ParseTransferBlock(const TextPosition& start, const std::str
     bool inputRead = false;
     bool gainPart = true;
     const int kind = Current().kind;
-    if (kind == TokNumber || kind == TokPlus || kind == TokMinus) {
+    const bool signedNumber = kind == TokNumber || ((kind == TokPlus || kind == TokMinus) &&
+                                                    m_scanner->GetKind(NextSlot) == TokNumber);
+    if (signedNumber) {
         ParseNumber(record->gain, false, true);
     } else if (kind == TokLeftParen) {
         m_scanner->Accept(TokLeftParen);

@@ -200,11 +200,12 @@ void CMorvexParser::ParseInstance(const TextPosition& start, const std::string& 
         const CommentedNodeRecord* pin =
             submodel && pinIndex < submodel->pins.size() ? submodel->pins[pinIndex] : nullptr;
         const PositionedRef connection = ParseNodeReference(pin ? pin->usage : 0, true);
-        if (pin && connection.ref.HasKind()) {
-            const bool through = connection.ref.kind == skBranchThrough || connection.ref.kind == skElementThrough;
-            if (through != pin->isBranch)
-                ReportAt(msg::NodeConnectedToBranch, connection.position);
-        }
+        // Other kinds were reported as no interface already.
+        const int kind = connection.ref.kind;
+        const bool through = kind == skBranchThrough || kind == skElementThrough;
+        const bool node = kind == skNode || kind == skPole || kind == skReference;
+        if (pin && (through || node) && through != pin->isBranch)
+            ReportAt(msg::NodeConnectedToBranch, connection.position);
         record->connections.push_back(connection);
         record->connectionsPosition = RangeFrom(record->connectionsPosition);
         ++pinIndex;

@@ -268,9 +268,12 @@ void CMorvexParser::ParseBodyStatement()
         break;
     }
     switch (token.kind) {
-    case TokAt:
-        ParseInstance(token.position, std::string());
+    case TokAt: {
+        // A copy: the token slot moves on while the instance is read.
+        const TextPosition start = token.position;
+        ParseInstance(start, std::string());
         return;
+    }
     case TokNumber:
         ParseImplicitEquation();
         return;

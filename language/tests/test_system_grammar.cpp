@@ -414,6 +414,7 @@ TEST_F(InstanceTest, PositionalNamedAndCatalogueParameters)
     ASSERT_EQ(x[1]->parameterValues.size(), 1u);
     EXPECT_EQ(x[1]->parameterValues[0]->index, 1);
     EXPECT_EQ(x[2]->name, "");
+    EXPECT_EQ(x[2]->position, TextPosition(53, 63, 3, 0));
     EXPECT_EQ(x[3]->component, "parts.C100");
     EXPECT_EQ(x[3]->componentPosition, TextPosition(82, 93, 4, 18));
     ASSERT_EQ(x[3]->parameterValues.size(), 1u);
@@ -516,6 +517,7 @@ TEST_F(InstanceTest, StatementErrorsWithCodesAndPositions)
         {"BS1 y = 1;\nBS2 y = 2;", 19, 15, "Connection of block outputs is not allowed"},
         {"R1 a b = 1;\nBS1 y = 1;\nR2 BS1 0 = 1;", 17, 26, "Node identifier expected"},
         {"R1 a b = 1;\n@ RCF R1, b;", 18, 18, "Interface (node or branch Names) expected"},
+        {"R1 a b = 1;\n@ SRC R1, b;", 18, 18, "Interface (node or branch Names) expected"},
         {"R1 a b = 1;\nC1 - R1 = 1;", 22, 12, "class Z element expected"},
         {"C1 a b = 1;\nR1 - C1 = 1;", 22, 17, "class Z element expected"},
         {"x = 1;\nR1 - x = 1;", 51, 12, "Element or branch identifier expected"},
@@ -523,6 +525,7 @@ TEST_F(InstanceTest, StatementErrorsWithCodesAndPositions)
         {"L1 a b = 1;\nK1 L1 - x;", 27, 20, "Identifier of an element expected"},
         {"K1 5 - L1;", 87, 3, "Identifier expected"},
         {"BT1 y = ;", 95, 8, "Transfer block (type BT) specification expected"},
+        {"BT1 y = -P1 (u);", 95, 8, "Transfer block (type BT) specification expected"},
         {"f / SIN / A = 1;\nBT1 y = f (u);", 31, 25, "Polynomial function expected"},
         {"BT1 y = 2 * P9 (u);", 8, 12, "Function 'P9' has not been defined"},
         {"BT1 y = 2 / 5 (u);", 87, 12, "Identifier expected"},
