@@ -5,6 +5,7 @@
 #include "language/InputDevice.h"
 #include "language/MessageTable.h"
 #include "language/ParseResultsExternal.h"
+#include "language/ParserSupport.h"
 #include "language/Scanner.h"
 #include "language/Vocabulary.h"
 #include "utils/StringUtils.h"
@@ -14,12 +15,6 @@ namespace {
 bool Holds(const TextPosition& position, int offset)
 {
     return position.IsValid() && position.from <= offset && offset < position.to;
-}
-
-template <class T>
-const T* At(const qor_utils::pointer_array<T>& list, int index)
-{
-    return index >= 0 && index < static_cast<int>(list.size()) ? list[index] : nullptr;
 }
 
 // An entry of a null-terminated name list, "" outside it.

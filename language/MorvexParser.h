@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "language/ErrorProcessor.h"
@@ -229,6 +230,8 @@ protected:
     void ParseTrPrintCommand();
     void ParseAcPrintCommand();
     void ParseFrePrintCommand();
+    // PRINT of AC quantities (*AC) or of operator functions (*FRE).
+    void ParsePrintCommand(bool operatorFunctions);
     void ParseTraPrintCommand(int commandKind);
     void ParseInitCommand(int sectionKind);
     void ParseModifyCommand();
@@ -275,6 +278,29 @@ protected:
     // current); the ';' is then required.
     bool FinishStatement();
     void AppendDeclaration(int kind, std::size_t index);
+    // Stores a kept statement's record in list, declared as kind, its range
+    // running from start.
+    template <class Record>
+    void StoreDeclaration(std::unique_ptr<Record> record, const TextPosition& start,
+                          qor_utils::pointer_array<Record>& list, int kind)
+    {
+        record->position = RangeFrom(start);
+        list.push_back(record.release());
+        AppendDeclaration(kind, list.size() - 1);
+    }
+    // Stores the record when FinishStatement allows it, else rolls the
+    // statement back to mark; whether it was stored.
+    template <class Record>
+    bool FinishDeclaration(const StatementMark& mark, std::unique_ptr<Record> record, const TextPosition& start,
+                           qor_utils::pointer_array<Record>& list, int kind)
+    {
+        if (!FinishStatement()) {
+            RollBackStatement(mark);
+            return false;
+        }
+        StoreDeclaration(std::move(record), start, list, kind);
+        return true;
+    }
 
     void ParseSubmodelHeader();
     void ParseLocalSubmodel();
@@ -309,6 +335,10 @@ protected:
     void ParseValueRow(std::vector<SourceValue*>& row);
     void ParseEvents();
     void ParseIntervals();
+    // keyword item { "," item } ";" where an item starts with its name and
+    // readItem reads the rest into its record (defined with its users).
+    template <class Record, class ReadItem>
+    void ParseNamedItems(int keyword, qor_utils::pointer_array<Record>& list, int kind, ReadItem readItem);
     void ParseSysvar();
     void ParseInitStatement();
     void ParseInstance(const TextPosition& start, const std::string& name);

@@ -8,6 +8,7 @@
 #include "language/InputDevice.h"
 #include "language/MorvexParser.h"
 #include "language/SectionCommands.h"
+#include "language/ParserSupport.h"
 #include "language/Vocabulary.h"
 #include "utils/StringUtils.h"
 
@@ -22,8 +23,6 @@ bool IsOneOf(int kind, std::initializer_list<int> kinds)
             return true;
     return false;
 }
-
-bool InRange(int kind, int first, int last) { return kind >= first && kind <= last; }
 
 int FindControlParameter(const std::string& text)
 {

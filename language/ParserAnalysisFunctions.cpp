@@ -5,12 +5,11 @@
 
 #include "language/MorvexParser.h"
 #include "language/ParserNames.h"
+#include "language/ParserSupport.h"
 #include "language/SectionCommands.h"
 #include "utils/StringUtils.h"
 
 namespace {
-
-bool InRange(int kind, int first, int last) { return kind >= first && kind <= last; }
 
 bool IsBlockOfType(const CSystemInfo& system, const SymbolRef& ref, int type)
 {
@@ -49,7 +48,9 @@ SymbolRef CMorvexParser::ParseAcQuantity(bool& appendable)
     return ref;
 }
 
-void CMorvexParser::ParseAcPrintCommand()
+void CMorvexParser::ParseAcPrintCommand() { ParsePrintCommand(false); }
+
+void CMorvexParser::ParsePrintCommand(bool operatorFunctions)
 {
     const TextPosition start = Current().position;
     ConsumeToken();
@@ -61,8 +62,17 @@ void CMorvexParser::ParseAcPrintCommand()
             break;
         }
         const TextPosition position = Current().position;
-        bool appendable = false;
-        const SymbolRef ref = ParseAcQuantity(appendable);
+        SymbolRef ref;
+        // An operator function is listed even when it is reported.
+        bool appendable = true;
+        if (operatorFunctions) {
+            ref = ResolveOperatorFunctionRef(*m_system, Current().text, position, AnalysisErrors());
+            ConsumeToken();
+            if (ref.HasKind() && !InRange(ref.kind, skOperatorFunctionMod, skOperatorFunctionSlo))
+                ReportAt(msg::InvalidSymbolicPrintIdentifier, position);
+        } else {
+            ref = ParseAcQuantity(appendable);
+        }
         if (appendable)
             command->variables.push_back({ref, position});
     } while (m_scanner->Accept(TokComma, false));
@@ -104,26 +114,7 @@ void CMorvexParser::ParseFreqCommand(int sectionKind)
     EndAnalysisCommand(command, start);
 }
 
-void CMorvexParser::ParseFrePrintCommand()
-{
-    const TextPosition start = Current().position;
-    ConsumeToken();
-    auto* command = new CPrintCommand;
-    ParseOptionalPointCount(command->pointCount);
-    do {
-        if (Current().kind != TokIdentifier) {
-            ReportAtToken(msg::IdentifierExpected);
-            break;
-        }
-        const TextPosition position = Current().position;
-        const SymbolRef ref = ResolveOperatorFunctionRef(*m_system, Current().text, position, AnalysisErrors());
-        ConsumeToken();
-        if (ref.HasKind() && !InRange(ref.kind, skOperatorFunctionMod, skOperatorFunctionSlo))
-            ReportAt(msg::InvalidSymbolicPrintIdentifier, position);
-        command->variables.push_back({ref, position});
-    } while (m_scanner->Accept(TokComma, false));
-    EndAnalysisCommand(command, start);
-}
+void CMorvexParser::ParseFrePrintCommand() { ParsePrintCommand(true); }
 
 // ---- *PZ ----------------------------------------------------------------------------------
 

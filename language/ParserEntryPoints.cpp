@@ -5,55 +5,16 @@
 #include "language/Parser.h"
 #include "language/ParserHost.h"
 #include "language/ParserNames.h"
+#include "language/ParserSupport.h"
 #include "language/SectionCommands.h"
 #include "language/Vocabulary.h"
 #include "utils/StringUtils.h"
-#include "utils/TextFile.h"
 
 namespace {
-
-const char* const LineBlanks = " \t\r\n";
-
-// The first documentation line of a token that is not a ":::" line.
-std::string FirstDocumentationLine(const ScanToken& token)
-{
-    for (const std::string& line : token.documentation)
-        if (line.empty() || line[0] != ':')
-            return line;
-    return {};
-}
-
-// The ":::" lines of a token (documentation texts that begin with ':'),
-// without that mark, one per line.
-std::string JoinDescriptionLines(const ScanToken& token)
-{
-    std::string joined;
-    for (const std::string& line : token.documentation) {
-        if (line.empty() || line[0] != ':')
-            continue;
-        if (!joined.empty())
-            joined += '\n';
-        joined += utils::Trim(line.substr(1), LineBlanks);
-    }
-    return joined;
-}
 
 bool IsAnalysisSection(int kind)
 {
     return kind == KwTr || kind == KwAc || kind == KwPz || kind == KwFre || kind == KwTra;
-}
-
-// Reads a whole file as the text mode of CTextFile gives it; false when it
-// cannot be read.
-bool ReadTextFile(const char* path, std::string& text)
-{
-    if (!path)
-        return false;
-    utils::CTextFile file(path, true);
-    if (!file.IsValid())
-        return false;
-    text.assign(file.GetData(), static_cast<size_t>(file.GetLength()));
-    return true;
 }
 
 }  // namespace

@@ -4,25 +4,8 @@
 #include "language/MorvexParser.h"
 #include "language/Parser.h"
 #include "language/ParserNames.h"
+#include "language/ParserSupport.h"
 #include "language/ParseResultsExternal.h"
-#include "utils/TextFile.h"
-
-namespace {
-
-bool StartsNumber(int kind) { return kind == TokNumber || kind == TokPlus || kind == TokMinus; }
-
-bool ReadTextFile(const char* path, std::string& text)
-{
-    if (!path)
-        return false;
-    utils::CTextFile file(path, true);
-    if (!file.IsValid())
-        return false;
-    text.assign(file.GetData(), static_cast<size_t>(file.GetLength()));
-    return true;
-}
-
-}  // namespace
 
 // ---- Function files -------------------------------------------------------------------
 
@@ -75,7 +58,7 @@ CFunctionInfo* CMorvexParser::ParseFunctionSpecification(const std::string& name
                 rowExpected = false;
                 endsWithNumber = false;
             }
-        } else if (StartsNumber(Current().kind)) {
+        } else if (IsSignedNumberStart()) {
             SourceValue number;
             if (ParseNumber(number, false, false)) {
                 if (info->is3D && rowExpected) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language/ParserSupport.h"
 #include "language/Vocabulary.h"
 #include "utils/Convert.h"
 
@@ -15,14 +16,6 @@ namespace {
 constexpr int AllVisible = INT_MAX;
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
-
-template <class T>
-T* At(const qor_utils::pointer_array<T>& list, int index)
-{
-    if (index < 0 || index >= static_cast<int>(list.size()))
-        return nullptr;
-    return list[static_cast<std::size_t>(index)];
-}
 
 utils::Formatter Report(IMorvexErrorProcessor* errors, MessageCode code, const TextPosition& position)
 {

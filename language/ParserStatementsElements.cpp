@@ -4,22 +4,9 @@
 
 #include "language/Evaluate.h"
 #include "language/MorvexParser.h"
+#include "language/ParserSupport.h"
 #include "language/Vocabulary.h"
 #include "utils/StringUtils.h"
-
-namespace {
-
-const char* const LineBlanks = " \t\r\n";
-
-std::string FirstDocumentationLine(const ScanToken& token)
-{
-    for (const std::string& line : token.documentation)
-        if (line.empty() || line[0] != ':')
-            return line;
-    return {};
-}
-
-}  // namespace
 
 // name ( "-" series | node [ [","|"-"] node ] ) [ "=" value [ "@" value ] ] ";"
 void CMorvexParser::ParseElement(const TextPosition& start, const std::string& name, int type)
@@ -65,13 +52,7 @@ void CMorvexParser::ParseElement(const TextPosition& start, const std::string& n
         if ((type == etFE || type == etFJ) && m_scanner->Accept(TokAt, false))
             ParseExpressionValue(record->secondValue);
     }
-    if (!FinishStatement()) {
-        RollBackStatement(mark);
-        return;
-    }
-    record->position = RangeFrom(start);
-    m_system->elements.push_back(record.release());
-    AppendDeclaration(skElement, m_system->elements.size() - 1);
+    FinishDeclaration(mark, std::move(record), start, m_system->elements, skElement);
 }
 
 // name inductor [","|"-"] inductor [ "=" value ] ";"
@@ -87,13 +68,7 @@ void CMorvexParser::ParseCoupling(const TextPosition& start, const std::string& 
     ParseInductor(record->secondInductor);
     if (m_scanner->Accept(TokEqual, false))
         ParseExpressionValue(record->value);
-    if (!FinishStatement()) {
-        RollBackStatement(mark);
-        return;
-    }
-    record->position = RangeFrom(start);
-    m_system->couplings.push_back(record.release());
-    AppendDeclaration(skCoupling, m_system->couplings.size() - 1);
+    FinishDeclaration(mark, std::move(record), start, m_system->couplings, skCoupling);
 }
 
 void CMorvexParser::ParseInductor(PositionedRef& inductor)
@@ -127,13 +102,7 @@ void CMorvexParser::ParseBlock(const TextPosition& start, const std::string& nam
         ReportAtToken(msg::IdentifierExpected);
     if (m_scanner->Accept(TokEqual, false))
         ParseExpressionValue(record->expression);
-    if (!FinishStatement()) {
-        RollBackStatement(mark);
-        return;
-    }
-    record->position = RangeFrom(start);
-    m_system->blocks.push_back(record.release());
-    AppendDeclaration(skBlock, m_system->blocks.size() - 1);
+    FinishDeclaration(mark, std::move(record), start, m_system->blocks, skBlock);
 }
 
 // name output "=" gain-part [ "/" denominator ] ( "(" input ")" | "*" input ) ";"
@@ -205,13 +174,7 @@ void CMorvexParser::ParseTransferBlock(const TextPosition& start, const std::str
             ReportAtToken(msg::NodeExpected);
         }
     }
-    if (!FinishStatement()) {
-        RollBackStatement(mark);
-        return;
-    }
-    record->position = RangeFrom(start);
-    m_system->blocks.push_back(record.release());
-    AppendDeclaration(skBlock, m_system->blocks.size() - 1);
+    FinishDeclaration(mark, std::move(record), start, m_system->blocks, skBlock);
 }
 
 void CMorvexParser::ParsePolynomialReference(PositionedRef& target)
@@ -277,18 +240,10 @@ void CMorvexParser::ParseTimedBlock(const TextPosition& start, const std::string
         if (AcceptWordKeyword("SHIFT", false))
             ParseExpressionValue(record->secondValue);
     }
-    if (!FinishStatement()) {
-        RollBackStatement(mark);
-        return;
-    }
-    record->position = RangeFrom(start);
-    if (type == btBX) {
-        m_system->delayBlocks.push_back(record.release());
-        AppendDeclaration(skDelayBlock, m_system->delayBlocks.size() - 1);
-    } else {
-        m_system->sampleHoldBlocks.push_back(record.release());
-        AppendDeclaration(skSampleHold, m_system->sampleHoldBlocks.size() - 1);
-    }
+    if (type == btBX)
+        FinishDeclaration(mark, std::move(record), start, m_system->delayBlocks, skDelayBlock);
+    else
+        FinishDeclaration(mark, std::move(record), start, m_system->sampleHoldBlocks, skSampleHold);
 }
 
 // number "=" value ";" with a zero number
@@ -305,13 +260,7 @@ void CMorvexParser::ParseImplicitEquation()
     record->type = btBO;
     record->isEquation = true;
     ParseExpressionValue(record->expression);
-    if (!FinishStatement()) {
-        RollBackStatement(mark);
-        return;
-    }
-    record->position = RangeFrom(start);
-    m_system->blocks.push_back(record.release());
-    AppendDeclaration(skBlock, m_system->blocks.size() - 1);
+    FinishDeclaration(mark, std::move(record), start, m_system->blocks, skBlock);
 }
 
 // name "=" value ";"
@@ -327,12 +276,8 @@ void CMorvexParser::ParseDefinition()
     m_scanner->Accept(TokIdentifier);
     m_scanner->Accept(TokEqual);
     ParseExpressionValue(record->value);
-    if (!FinishStatement()) {
-        RollBackStatement(mark);
-        return;
-    }
-    record->position = RangeFrom(start);
-    record->comment = utils::Trim(FirstDocumentationLine(Current()), LineBlanks);
-    m_system->definitions.push_back(record.release());
-    AppendDeclaration(skDefinition, m_system->definitions.size() - 1);
+    ParameterItem& definition = *record;
+    // The comment is the documentation after the ';'.
+    if (FinishDeclaration(mark, std::move(record), start, m_system->definitions, skDefinition))
+        definition.comment = utils::Trim(FirstDocumentationLine(Current()), LineBlanks);
 }

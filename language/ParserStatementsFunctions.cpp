@@ -215,11 +215,5 @@ void CMorvexParser::ParseUserFunction()
         values.push_back(new SourceValue);
     }
 
-    if (!FinishStatement()) {
-        RollBackStatement(mark);
-        return;
-    }
-    record->position = RangeFrom(start);
-    m_system->functions.push_back(record.release());
-    AppendDeclaration(skUserFunction, m_system->functions.size() - 1);
+    FinishDeclaration(mark, std::move(record), start, m_system->functions, skUserFunction);
 }

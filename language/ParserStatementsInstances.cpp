@@ -18,10 +18,10 @@ bool ItemEnds(const CScanner& scanner)
 
 }  // namespace
 
-// "EVENT" name [ "(" integer ")" ] "=" value { "," ... } ";"
-void CMorvexParser::ParseEvents()
+template <class Record, class ReadItem>
+void CMorvexParser::ParseNamedItems(int keyword, qor_utils::pointer_array<Record>& list, int kind, ReadItem readItem)
 {
-    m_scanner->Accept(KwEvent);
+    m_scanner->Accept(keyword);
     do {
         if (Current().kind != TokIdentifier) {
             ReportAtToken(msg::IdentifierExpected);
@@ -29,52 +29,40 @@ void CMorvexParser::ParseEvents()
         }
         const StatementMark mark = MarkStatement();
         const TextPosition start = Current().position;
-        auto record = std::make_unique<EventRecord>();
+        auto record = std::make_unique<Record>();
         record->name = Current().text;
         m_scanner->Accept(TokIdentifier);
-        if (m_scanner->Accept(TokLeftParen, false)) {
-            if (ParseNumber(record->order, true, false) && record->order.value < 0)
-                ReportAt(msg::NonNegativeNumberExpected, record->order.position);
-            m_scanner->Accept(TokRightParen, true);
-        }
-        m_scanner->Accept(TokEqual, true);
-        ParseExpressionValue(record->condition);
+        readItem(*record);
         if (!ItemEnds(*m_scanner)) {
             RollBackStatement(mark);
             continue;
         }
-        record->position = RangeFrom(start);
-        m_system->events.push_back(record.release());
-        AppendDeclaration(skEvent, m_system->events.size() - 1);
+        StoreDeclaration(std::move(record), start, list, kind);
     } while (m_scanner->Accept(TokComma, false));
     m_scanner->Accept(TokSemicolon, true);
+}
+
+// "EVENT" name [ "(" integer ")" ] "=" value { "," ... } ";"
+void CMorvexParser::ParseEvents()
+{
+    ParseNamedItems(KwEvent, m_system->events, skEvent, [this](EventRecord& record) {
+        if (m_scanner->Accept(TokLeftParen, false)) {
+            if (ParseNumber(record.order, true, false) && record.order.value < 0)
+                ReportAt(msg::NonNegativeNumberExpected, record.order.position);
+            m_scanner->Accept(TokRightParen, true);
+        }
+        m_scanner->Accept(TokEqual, true);
+        ParseExpressionValue(record.condition);
+    });
 }
 
 // "INTERVAL" name "=" value { "," name "=" value } ";"
 void CMorvexParser::ParseIntervals()
 {
-    m_scanner->Accept(KwInterval);
-    do {
-        if (Current().kind != TokIdentifier) {
-            ReportAtToken(msg::IdentifierExpected);
-            break;
-        }
-        const StatementMark mark = MarkStatement();
-        const TextPosition start = Current().position;
-        auto record = std::make_unique<ParameterItem>();
-        record->name = Current().text;
-        m_scanner->Accept(TokIdentifier);
+    ParseNamedItems(KwInterval, m_system->intervals, skInterval, [this](ParameterItem& record) {
         m_scanner->Accept(TokEqual, true);
-        ParseExpressionValue(record->value);
-        if (!ItemEnds(*m_scanner)) {
-            RollBackStatement(mark);
-            continue;
-        }
-        record->position = RangeFrom(start);
-        m_system->intervals.push_back(record.release());
-        AppendDeclaration(skInterval, m_system->intervals.size() - 1);
-    } while (m_scanner->Accept(TokComma, false));
-    m_scanner->Accept(TokSemicolon, true);
+        ParseExpressionValue(record.value);
+    });
 }
 
 // "SYSVAR" node { "," node } ";"
@@ -258,10 +246,8 @@ void CMorvexParser::ParseInstance(const TextPosition& start, const std::string& 
         RollBackStatement(mark);
         return;
     }
-    record->position = RangeFrom(start);
     CSystemInfo& system = *m_system;
-    system.instances.push_back(record.release());
-    AppendDeclaration(skInstance, system.instances.size() - 1);
+    StoreDeclaration(std::move(record), start, system.instances, skInstance);
 
     // The submodel's own tree follows the new entry, parents shifted to it.
     const auto entryIndex = static_cast<int32_t>(system.instanceTree.size());

@@ -4,35 +4,11 @@
 
 #include "language/MorvexParser.h"
 #include "language/ParserNames.h"
+#include "language/ParserSupport.h"
 #include "language/Vocabulary.h"
 #include "utils/StringUtils.h"
 
 namespace {
-
-const char* const LineBlanks = " \t\r\n";
-
-// The first documentation line of a token that is not a ":::" line.
-std::string FirstDocumentationLine(const ScanToken& token)
-{
-    for (const std::string& line : token.documentation)
-        if (line.empty() || line[0] != ':')
-            return line;
-    return {};
-}
-
-// The ":::" lines of a token without their mark, one per line.
-std::string JoinDescriptionLines(const ScanToken& token)
-{
-    std::string joined;
-    for (const std::string& line : token.documentation) {
-        if (line.empty() || line[0] != ':')
-            continue;
-        if (!joined.empty())
-            joined += '\n';
-        joined += utils::Trim(line.substr(1), LineBlanks);
-    }
-    return joined;
-}
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 

@@ -40,15 +40,12 @@ bool StopsSearch(int kind, int mode)
     return false;
 }
 
-}  // namespace
-
-int CProblemInfo::FindPreviousCommand(int start, int kind, int mode) const
+// The first command of kind met going by step from index first; -1 when the
+// list ends or mode stops the search first.
+int SearchCommand(const std::vector<CSectionCommand*>& commands, int first, int step, int kind, int mode)
 {
-    const int count = GetCommandCount();
-    if (start > count)
-        start = count;
-    for (int i = start - 1; i >= 0; --i) {
-        const int found = commands[i]->kind;
+    for (int i = first; i >= 0 && i < static_cast<int>(commands.size()); i += step) {
+        const int found = commands[static_cast<std::size_t>(i)]->kind;
         if (found == kind)
             return i;
         if (StopsSearch(found, mode))
@@ -57,17 +54,19 @@ int CProblemInfo::FindPreviousCommand(int start, int kind, int mode) const
     return -1;
 }
 
-int CProblemInfo::FindNextCommand(int start, int kind, int mode) const
+}  // namespace
+
+int CProblemInfo::FindPreviousCommand(int start, int kind, int mode) const
 {
     const int count = GetCommandCount();
-    for (int i = start < -1 ? 0 : start + 1; i < count; ++i) {
-        const int found = commands[i]->kind;
-        if (found == kind)
-            return i;
-        if (StopsSearch(found, mode))
-            return -1;
-    }
-    return -1;
+    if (start > count)
+        start = count;
+    return SearchCommand(commands, start - 1, -1, kind, mode);
+}
+
+int CProblemInfo::FindNextCommand(int start, int kind, int mode) const
+{
+    return SearchCommand(commands, start < -1 ? 0 : start + 1, 1, kind, mode);
 }
 
 int CProblemInfo::FindRunBlockStart(int index) const

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "language/MessageTable.h"
+#include "language/ParserSupport.h"
 #include "language/Vocabulary.h"
 #include "utils/StringUtils.h"
 
@@ -154,17 +155,7 @@ std::string& COptimValue::GetName(std::string& out, const CSystemInfo*) const
     return out;
 }
 
-namespace {
-
-template <class T>
-T* GoalAt(const qor_utils::pointer_array<T>& goals, int i)
-{
-    return i >= 0 && i < static_cast<int>(goals.size()) ? goals[i] : nullptr;
-}
-
-}  // namespace
-
-IOptimValue* COptimCommand::GetGoal(int i) { return GoalAt(goals, i); }
-const IOptimValue* COptimCommand::GetGoal(int i) const { return GoalAt(goals, i); }
-IOptimValue* CAcOptimCommand::GetGoal(int i) { return GoalAt(goals, i); }
-const IOptimValue* CAcOptimCommand::GetGoal(int i) const { return GoalAt(goals, i); }
+IOptimValue* COptimCommand::GetGoal(int i) { return At(goals, i); }
+const IOptimValue* COptimCommand::GetGoal(int i) const { return At(goals, i); }
+IOptimValue* CAcOptimCommand::GetGoal(int i) { return At(goals, i); }
+const IOptimValue* CAcOptimCommand::GetGoal(int i) const { return At(goals, i); }

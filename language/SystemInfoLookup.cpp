@@ -1,19 +1,10 @@
 #include "language/ParseResults.h"
 
 #include "language/ParseResultsExternal.h"
+#include "language/ParserSupport.h"
 #include "utils/StringUtils.h"
 
 namespace {
-
-template <class T>
-T* At(const qor_utils::pointer_array<T>& list, int index)
-{
-    if (index < 0 || index >= static_cast<int>(list.size()))
-        return nullptr;
-    return list[index];
-}
-
-bool InRange(int kind, int first, int last) { return kind >= first && kind <= last; }
 
 bool IsElementKind(int kind) { return InRange(kind, skElement, skElementThroughIm) || kind == skSourceE || kind == skSourceJ; }
 

@@ -1,17 +1,6 @@
 // Lookups that may load a submodel through the host service.
 #include "language/ParseResults.h"
-
-namespace {
-
-template <class T>
-T* At(const qor_utils::pointer_array<T>& list, int index)
-{
-    if (index < 0 || index >= static_cast<int>(list.size()))
-        return nullptr;
-    return list[index];
-}
-
-}  // namespace
+#include "language/ParserSupport.h"
 
 CSystemInfo* CSystemInfo::ResolveSubmodel(const std::string& submodelName)
 {

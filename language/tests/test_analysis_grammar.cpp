@@ -12,17 +12,9 @@
 #include "language/Parser.h"
 #include "language/ParseResults.h"
 #include "language/SectionCommands.h"
+#include "language/tests/ParserTestSupport.h"
 
 namespace {
-
-struct ProblemDeleter {
-    void operator()(CProblemInfo* problem) const
-    {
-        if (problem)
-            problem->SafeDelete();
-    }
-};
-using ProblemPtr = std::unique_ptr<CProblemInfo, ProblemDeleter>;
 
 // Every kind of item the commands refer to. R3 is written in series with L1;
 // v depends on a variable, so v and R4 are not constant; w is declared but

@@ -10,32 +10,9 @@
 #include "language/ParseResults.h"
 #include "language/Parser.h"
 #include "language/SectionCommands.h"
+#include "language/tests/ParserTestSupport.h"
 
 namespace {
-
-// Holds a problem at count 0 and ends it like its owner would.
-struct Problem {
-    explicit Problem(CProblemInfo* problem_) : problem(problem_) {}
-    explicit Problem(const std::string& text) : problem(ParseProblemText(text, nullptr)) {}
-    ~Problem()
-    {
-        if (problem)
-            problem->SafeDelete();
-    }
-    Problem(const Problem&) = delete;
-    Problem& operator=(const Problem&) = delete;
-    CProblemInfo* operator->() const { return problem; }
-    CSystemInfo& System() const { return *problem->system; }
-    CProblemInfo* problem;
-};
-
-std::vector<int> Codes(const CSystemInfo& system)
-{
-    std::vector<int> codes;
-    for (const MessageRecord& message : system.messages)
-        codes.push_back(message.code);
-    return codes;
-}
 
 std::vector<int> Kinds(const CProblemInfo& problem)
 {

@@ -8,25 +8,9 @@
 #include "language/ParseResultsExternal.h"
 #include "language/Parser.h"
 #include "language/ParserHost.h"
+#include "language/tests/ParserTestSupport.h"
 
 namespace {
-
-struct Problem {
-    explicit Problem(const std::string& text) : problem(ParseProblemText(text, nullptr)) {}
-    ~Problem() { problem->SafeDelete(); }
-    Problem(const Problem&) = delete;
-    Problem& operator=(const Problem&) = delete;
-    CSystemInfo& System() const { return *problem->system; }
-    CProblemInfo* problem;
-};
-
-std::vector<int> Codes(const CSystemInfo& system)
-{
-    std::vector<int> codes;
-    for (const MessageRecord& message : system.messages)
-        codes.push_back(message.code);
-    return codes;
-}
 
 // Records the requests it gets and answers nothing.
 class RecordingHost : public IParserHost {

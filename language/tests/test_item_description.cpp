@@ -7,17 +7,9 @@
 #include "language/MemoryParserHost.h"
 #include "language/Parser.h"
 #include "language/ParseResults.h"
+#include "language/tests/ParserTestSupport.h"
 
 namespace {
-
-struct ProblemDeleter {
-    void operator()(CProblemInfo* problem) const
-    {
-        if (problem)
-            problem->SafeDelete();
-    }
-};
-using ProblemPtr = std::unique_ptr<CProblemInfo, ProblemDeleter>;
 
 const char* const Submodel = R"(:: RC section
 filt inp, :: input pin
@@ -28,7 +20,7 @@ C1 outp = 1u;
 EO@;
 )";
 
-const std::string Problem = R"(*:item description fixture
+const std::string ProblemText = R"(*:item description fixture
 *SYSTEM;
 E1 in = SIN(time);
 R1 in, a = 1k;
@@ -68,7 +60,7 @@ protected:
     {
         m_host.AddSubmodel("filt", Submodel);
         m_host.AddCatalog("cat", "Q1 RV = 5;");
-        m_problem.reset(ParseProblemText(Problem, nullptr));
+        m_problem.reset(ParseProblemText(ProblemText, nullptr));
         ASSERT_TRUE(m_problem);
         for (const MessageRecord& message : m_problem->system->messages)
             ADD_FAILURE() << "fixture message: " << message.text;
@@ -83,7 +75,7 @@ protected:
 
 TEST_F(ItemDescriptionAt, LinesAtOffsets)
 {
-    const std::string& t = Problem;
+    const std::string& t = ProblemText;
     const struct {
         int offset;
         const char* line;
