@@ -68,7 +68,9 @@ inline constexpr std::size_t NameIndexMinSize = 16;
 // The first position of each name (ignoring ASCII case) in a list of named
 // records, kept with the list. Appends are added on the next lookup; any other
 // change of the list drops it. Renaming a record that is already in a list
-// must be announced with the list's touch().
+// must be announced with the list's touch(). A lookup updates the index, so
+// one parse result is searched from one thread at a time (as its reference
+// count is changed).
 class NameIndex final : public qor_utils::pointer_array_companion {
 public:
     // Brings the index up to date with the list and answers the position it
