@@ -1,5 +1,7 @@
 #include "utils/DirManager.h"
 
+#include "TempFolderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,27 +20,8 @@ namespace {
 using utils::DirManager;
 using Names = std::list<std::string>;
 
-class DirManagerTest : public ::testing::Test {
+class DirManagerTest : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/morvex-walker-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(root, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root, ignored))
-            if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    std::string Path(const std::string& name) const { return root + "/" + name; }
     void MakeFile(const std::string& name) const { std::ofstream(Path(name)) << name; }
     void MakeFolder(const std::string& name) const { std::filesystem::create_directories(Path(name)); }
 
@@ -54,8 +37,6 @@ protected:
         DirManager::ListDirectories(names, folder, false);
         return names;
     }
-
-    std::string root;
 };
 
 TEST_F(DirManagerTest, ListingsAreSortedInByteOrder)
@@ -66,8 +47,8 @@ TEST_F(DirManagerTest, ListingsAreSortedInByteOrder)
     MakeFile("B");
     MakeFolder("c");
     MakeFolder("C");
-    EXPECT_EQ(Files(root), (Names{"A.txt", "B", "a.txt", "b.txt"}));
-    EXPECT_EQ(Folders(root), (Names{"C", "c"}));
+    EXPECT_EQ(Files(dir), (Names{"A.txt", "B", "a.txt", "b.txt"}));
+    EXPECT_EQ(Folders(dir), (Names{"C", "c"}));
 
     MakeFolder("empty");
     EXPECT_EQ(Files(Path("empty")), Names{});
@@ -89,11 +70,11 @@ TEST_F(DirManagerTest, ScanHandsEveryEntryToTheFilter)
     };
     Names names;
     Everything all(names);
-    DirManager::Scan(root, all, false, true);
+    DirManager::Scan(dir, all, false, true);
     names.sort();
     EXPECT_EQ(names, (Names{".", "..", "d", "f"}));
     all.paths.sort();
-    EXPECT_EQ(all.paths, (Names{root + "/.", root + "/..", root + "/d", root + "/f"}));
+    EXPECT_EQ(all.paths, (Names{dir + "/.", dir + "/..", dir + "/d", dir + "/f"}));
 }
 
 TEST_F(DirManagerTest, UnreadableFolder)
@@ -122,23 +103,23 @@ TEST_F(DirManagerTest, FindFileInTreeIsDepthFirstInSortedOrder)
     MakeFile("x/target.mod");
     MakeFile("a/deep/other.mod");
     MakeFile("top.mod");
-    EXPECT_EQ(utils::FindFileInTree(root, "target.mod"), root + "/x");
-    EXPECT_EQ(utils::FindFileInTree(root, "top.mod"), root);
-    EXPECT_EQ(utils::FindFileInTree(root, "other.mod"), root + "/a/deep");
-    EXPECT_EQ(utils::FindFileInTree(root, "none.mod"), "");
+    EXPECT_EQ(utils::FindFileInTree(dir, "target.mod"), dir + "/x");
+    EXPECT_EQ(utils::FindFileInTree(dir, "top.mod"), dir);
+    EXPECT_EQ(utils::FindFileInTree(dir, "other.mod"), dir + "/a/deep");
+    EXPECT_EQ(utils::FindFileInTree(dir, "none.mod"), "");
     EXPECT_EQ(utils::FindFileInTree(Path("missing"), "none.mod"), "");
 
     // Depth first: the deeper match in an earlier folder wins.
     MakeFolder("b");
     MakeFile("b/other.mod");
-    EXPECT_EQ(utils::FindFileInTree(root, "other.mod"), root + "/a/deep");
+    EXPECT_EQ(utils::FindFileInTree(dir, "other.mod"), dir + "/a/deep");
 }
 
 TEST_F(DirManagerTest, WalkerDoesNotFollowLinks)
 {
     MakeFolder("tree/sub");
     ASSERT_EQ(::symlink("..", Path("tree/sub/up").c_str()), 0);  // a cycle
-    ASSERT_EQ(::symlink(root.c_str(), Path("tree/loop").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.c_str(), Path("tree/loop").c_str()), 0);
     EXPECT_EQ(Folders(Path("tree")), Names{"sub"});
     EXPECT_EQ(Files(Path("tree")), Names{"loop"});
     EXPECT_EQ(utils::FindFileInTree(Path("tree"), "absent"), "");
@@ -190,7 +171,7 @@ TEST_F(DirManagerTest, DeleteFolderTreeRemovesLinksNotTheirTargets)
 TEST_F(DirManagerTest, DeleteFolderTreeGoesOnAfterAFailure)
 {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "root deletes files in a write-protected folder";
+        GTEST_SKIP() << "dir deletes files in a write-protected folder";
     MakeFolder("tree/locked");
     MakeFile("tree/locked/stuck");
     MakeFile("tree/a");

@@ -3,6 +3,8 @@
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 
+#include "TempFolderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -52,22 +54,8 @@ std::string ErrorOf(Action action)
     return "<no error>";
 }
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/morvex-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-
-    std::string dir;
 };
 
 TEST_F(FilesTest, ExistenceQueries)

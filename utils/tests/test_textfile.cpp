@@ -1,5 +1,7 @@
 #include "utils/TextFile.h"
 
+#include "TempFolderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -202,20 +204,8 @@ TEST(TextFile, ResizeLeavesRoomForTheTerminator)
     ExpectConsistent(file);
 }
 
-class TextFileOnDisk : public ::testing::Test {
+class TextFileOnDisk : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/morvex-textfile-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
     void Write(const std::string& name, const std::string& text) const
     {
         std::ofstream(Path(name), std::ios::binary) << text;
@@ -227,8 +217,6 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-
-    std::string dir;
 };
 
 TEST_F(TextFileOnDisk, TextModeDropsTheCarriageReturnOfLineEnds)
