@@ -10,15 +10,6 @@
 #include "language/Vocabulary.h"
 #include "utils/StringUtils.h"
 
-namespace {
-
-bool IsAnalysisSection(int kind)
-{
-    return kind == KwTr || kind == KwAc || kind == KwPz || kind == KwFre || kind == KwTra;
-}
-
-}  // namespace
-
 // ---- Problem grammar ------------------------------------------------------------------
 
 CProblemInfo* CMorvexParser::ParseProblem()

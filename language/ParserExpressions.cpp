@@ -3,6 +3,7 @@
 
 #include "language/Evaluate.h"
 #include "language/MorvexParser.h"
+#include "language/ParserSupport.h"
 #include "language/Vocabulary.h"
 
 namespace {
@@ -205,17 +206,9 @@ bool CMorvexParser::IsSectionStartAhead() const
 {
     if (Current().kind != TokAsterisk)
         return false;
-    switch (m_scanner->GetEffectiveKind(NextSlot)) {
-    case KwTr:
-    case KwAc:
-    case KwPz:
-    case KwFre:
-    case KwTra:
-    case KwEnd:
-        break;
-    default:
+    const int next = m_scanner->GetEffectiveKind(NextSlot);
+    if (!IsAnalysisSection(next) && next != KwEnd)
         return false;
-    }
     return Current().lineBreak.from >= 0 || Current().position.from == m_missingOperandAt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "language/Scanner.h"
 #include "utils/PointerArray.h"
 
 // Small helpers shared by the front end's sources; not part of its interface.
@@ -12,6 +13,12 @@ struct ScanToken;
 inline constexpr const char* LineBlanks = " \t\r\n";
 
 inline bool InRange(int kind, int first, int last) { return kind >= first && kind <= last; }
+
+// The keywords that name an analysis section after '*'.
+inline bool IsAnalysisSection(int kind)
+{
+    return kind == KwTr || kind == KwAc || kind == KwPz || kind == KwFre || kind == KwTra;
+}
 
 // The entry at index; null outside the list.
 template <class T>
