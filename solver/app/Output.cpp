@@ -511,19 +511,18 @@ void COutput::WriteInterpolatedRows(int width, double x, const std::vector<doubl
 {
     // A print point equal to x within rounding is printed now.
     x += std::fabs(x) * 1e-14;
+    const auto printPoint = [this](int k) {
+        return m_linear ? m_startValue + k * m_printStep : m_startValue * std::pow(m_printStep, k);
+    };
     for (;;) {
         const int k = m_pointCount;
-        const double p = m_linear ? m_startValue + k * m_printStep : m_startValue * std::pow(m_printStep, k);
+        const double p = printPoint(k);
         if (!(p <= x))
             break;
         // Print points that do not advance (a negative step, a factor not
         // above 1) would be printed forever: the table ends there instead.
-        if (k > 0) {
-            const double previous =
-                m_linear ? m_startValue + (k - 1) * m_printStep : m_startValue * std::pow(m_printStep, k - 1);
-            if (!(p > previous))
-                break;
-        }
+        if (k > 0 && !(p > printPoint(k - 1)))
+            break;
         const double t = k != 0 ? (p - m_lastValue) / (x - m_lastValue) : 0.0;
         RowWrapper row(*this, width, true);
         if (!m_store) {
