@@ -32,6 +32,11 @@ class CMorvexParser {
 public:
     // Reference offset at which every declared item is visible.
     static constexpr int AllVisible = INT_MAX;
+    // Submodels read one inside another on one thread: local submodels and
+    // those the host parses for an instance. Each level takes stack, so one
+    // nested deeper is refused, as an expression nested too deep is; a text
+    // nested up to the limit parses on a 1 MB stack.
+    static constexpr int MaxSubmodelNesting = 256;
 
     // Owns a scanner over the device; the device must outlive the parser.
     explicit CMorvexParser(IInputDevice* device);
@@ -344,9 +349,24 @@ protected:
     void ParseInstance(const TextPosition& start, const std::string& name);
     void ParseInstanceParameters(InstanceRecord& instance, const CSystemInfo* submodel);
 
+    // Submodels read one inside another on this thread (see
+    // MaxSubmodelNesting), counted for the lifetime of the scope.
+    struct SubmodelNesting {
+        SubmodelNesting() { ++s_submodelNesting; }
+        ~SubmodelNesting() { --s_submodelNesting; }
+        SubmodelNesting(const SubmodelNesting&) = delete;
+        SubmodelNesting& operator=(const SubmodelNesting&) = delete;
+    };
+    static bool IsSubmodelNestingFull() { return s_submodelNesting >= MaxSubmodelNesting; }
+    inline static thread_local int s_submodelNesting = 0;
+    // Reads over a refused local submodel, from its DEFMAC to the "EO@" ";"
+    // that closes it, without parsing it.
+    void SkipLocalSubmodel();
+
     std::vector<UsageChange> m_usageLog;
-    // A local submodel's header documentation is searched from here on.
-    int m_headerSearchFrom = 0;
+    // A local submodel's header documentation is searched from here on: the
+    // point past its DEFMAC, with its line and column.
+    TextPosition m_headerSearchFrom{0, 0, 1, 0};
     // The system whose DEFMAC this parser reads; null at the top.
     CSystemInfo* m_localParent = nullptr;
     // --- end system section grammar ---

@@ -1,6 +1,7 @@
 #include "language/ParseResults.h"
 
 #include <ctime>
+#include <vector>
 
 #include "language/ParseResultsExternal.h"
 
@@ -116,18 +117,36 @@ CSystemInfo::CSystemInfo(std::string systemName_) : systemName(std::move(systemN
     time = static_cast<int64_t>(std::time(nullptr));
 }
 
+namespace {
+
+// The held submodels whose reference is being given back on this thread.
+// Ending a submodel gives back the ones it holds in turn; a chain of them is
+// thus released one after another rather than one inside another, however
+// long it is.
+thread_local std::vector<CSystemInfo*>* t_releasing = nullptr;
+
+}  // namespace
+
 CSystemInfo::~CSystemInfo()
 {
     // Held objects: give back the reference each answer came with.
-    for (CSystemInfo* submodel : externalSubmodels)
-        if (submodel)
-            submodel->Release();
     for (CFunctionInfo* function : functionInfos)
         if (function)
             function->Release();
     for (CCatalog* catalog : catalogs)
         if (catalog)
             catalog->Release();
+    if (t_releasing) {
+        t_releasing->insert(t_releasing->end(), externalSubmodels.begin(), externalSubmodels.end());
+        return;
+    }
+    std::vector<CSystemInfo*> releasing(externalSubmodels.begin(), externalSubmodels.end());
+    t_releasing = &releasing;
+    // The list grows while submodels end.
+    for (std::size_t i = 0; i < releasing.size(); ++i)
+        if (releasing[i])
+            releasing[i]->Release();
+    t_releasing = nullptr;
 }
 
 std::string CSystemInfo::GetMessageText(int index) const
@@ -160,7 +179,7 @@ int CSystemInfo::GetMessageCode(int index) const
 
 std::string* CSystemInfo::ReportError(MessageCode code, const TextPosition& position)
 {
-    messages.push_back(MessageRecord{position, code, GetMessageTemplate(code)});
+    MessageRecord& message = messages.Append(MessageRecord{position, code, GetMessageTemplate(code)});
     if (code < 6) {
         ++warningCount;
         hasWarnings = true;
@@ -171,5 +190,26 @@ std::string* CSystemInfo::ReportError(MessageCode code, const TextPosition& posi
         ++fatalCount;
         hasFatal = true;
     }
-    return &messages.back().text;
+    return &message.text;
+}
+
+void CSystemInfo::AdoptMessages(const CSystemInfo& local)
+{
+    if (local.messages.empty())
+        return;
+    if (messages.Adopt(local.messages)) {
+        // The local counts are those of the run just adopted.
+        warningCount += local.warningCount;
+        errorCount += local.errorCount;
+        fatalCount += local.fatalCount;
+        hasWarnings = hasWarnings || local.warningCount > 0;
+        hasErrors = hasErrors || local.errorCount > 0;
+        hasFatal = hasFatal || local.fatalCount > 0;
+        return;
+    }
+    // Not next in this log: reported again one by one, from a copy, as
+    // reporting may move the log being read.
+    const std::vector<MessageRecord> copies(local.messages.begin(), local.messages.end());
+    for (const MessageRecord& message : copies)
+        *ReportError(message.code, message.position) = message.text;
 }

@@ -3,11 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "language/ErrorProcessor.h"
+#include "language/MessageList.h"
+#include "language/NameIndex.h"
 #include "language/TextPosition.h"
 #include "utils/PointerArray.h"
 #include "utils/SafeObject.h"
@@ -372,11 +375,18 @@ public:
     std::string* ReportError(MessageCode code, const TextPosition& position) override;
     virtual int GetFatalCount() const { return fatalCount; }
     virtual int GetMessageCode(int index) const;  // -1 outside the list
+    // Takes over the messages of a local submodel read inside this system, as
+    // if each were reported here again.
+    void AdoptMessages(const CSystemInfo& local);
 
     // Submodels and instances.
     CSystemInfo* FindSubmodel(const std::string& name) const;
+    // The first local submodel of that name (ignoring case); null when none.
+    CSystemInfo* FindLocalSubmodel(const std::string& name) const;
     CSystemInfo* ResolveSubmodel(const std::string& name);
     CSystemInfo* GetSubsystem(int instance) const;
+    // GetSubsystem of every instance-tree entry, in one walk of the tree.
+    std::vector<CSystemInfo*> GetSubsystems() const;
     CSystemInfo* ResolveSubsystem(int instance);
     int IndexOfLocalSubmodel(const CSystemInfo* system) const;
     int TopLevelInstanceOrdinal(int entry) const;
@@ -463,7 +473,7 @@ public:
     std::string secondText;
     std::string trailingDocumentation;
     // 10.
-    std::vector<MessageRecord> messages;
+    MessageList messages;
     // 11.
     TextPosition bodyPosition;
     TextPosition namePosition;
@@ -491,6 +501,22 @@ public:
     // The description of the message, item or value under a text offset
     // (defined with the item describers).
     std::string DescribeAt(int offset) const;
+
+private:
+    // The submodel names on the way from the instance-tree entry up to the
+    // system itself (walked, not recursed: the tree is as deep as submodels
+    // nest); false when an entry on the way is missing or out of order.
+    bool GetInstancePath(int instance, std::vector<const std::string*>& path) const;
+
+    // Submodel names for FindSubmodel, made once a list is long. The external
+    // submodels only ever grow (ResolveSubmodel appends).
+    struct SubmodelNames {
+        NameIndex locals;
+        NameIndex externals;
+    };
+    // Null for a list too short to need an index.
+    SubmodelNames* SubmodelIndexes(std::size_t listSize) const;
+    mutable std::unique_ptr<SubmodelNames> m_submodelNames;
 };
 
 // List options of a problem (LIST statement), in flag order.

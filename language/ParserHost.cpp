@@ -1,6 +1,7 @@
 #include "language/ParserHost.h"
 
 #include <atomic>
+#include <unordered_map>
 
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
@@ -10,8 +11,11 @@ namespace {
 
 std::atomic<IParserHost*> g_host{nullptr};
 
-// Per thread: parses on different threads resolve independent chains.
+// Per thread: parses on different threads resolve independent chains. The
+// chain grows as deep as submodels nest, so its names are also counted by
+// their lower-case spelling for Contains.
 thread_local std::vector<std::string> t_chain;
+thread_local std::unordered_map<std::string, int> t_chainCounts;
 
 }  // namespace
 
@@ -24,21 +28,23 @@ CSubmodelChain::CSubmodelChain(const std::string& name)
     if (name.empty())
         return;
     t_chain.push_back(name);
+    ++t_chainCounts[utils::ToLower(name)];
     m_entered = true;
 }
 
 CSubmodelChain::~CSubmodelChain()
 {
-    if (m_entered && !t_chain.empty())
-        t_chain.pop_back();
+    if (!m_entered || t_chain.empty())
+        return;
+    const auto count = t_chainCounts.find(utils::ToLower(t_chain.back()));
+    if (count != t_chainCounts.end() && --count->second <= 0)
+        t_chainCounts.erase(count);
+    t_chain.pop_back();
 }
 
 bool CSubmodelChain::Contains(const std::string& name)
 {
-    for (const std::string& entry : t_chain)
-        if (utils::EqualsNoCase(entry, name))
-            return true;
-    return false;
+    return t_chainCounts.count(utils::ToLower(name)) > 0;
 }
 
 std::vector<std::string> CSubmodelChain::Names() { return t_chain; }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "language/ErrorProcessor.h"
+#include "language/NameIndex.h"
 #include "language/ParseResults.h"
 #include "language/TextPosition.h"
 #include "utils/PointerArray.h"
@@ -61,59 +61,6 @@ int FindNameNoCase(const Records& records, const std::string& name)
     }
     return -1;
 }
-
-// Shorter lists are scanned: an index would cost more than it saves.
-inline constexpr std::size_t NameIndexMinSize = 16;
-
-// The first position of each name (ignoring ASCII case) in a list of named
-// records, kept with the list. Appends are added on the next lookup; any other
-// change of the list drops it. Renaming a record that is already in a list
-// must be announced with the list's touch(). A lookup updates the index, so
-// one parse result is searched from one thread at a time (as its reference
-// count is changed).
-class NameIndex final : public qor_utils::pointer_array_companion {
-public:
-    // Brings the index up to date with the list and answers the position it
-    // holds for name: -1 when none, or a position the caller must check.
-    template <class T>
-    int Find(const qor_utils::pointer_array<T>& records, const std::string& name)
-    {
-        if (m_stale || m_rewrites != records.rewrite_count() || m_covered > records.size())
-            Reset();
-        if (m_modifications != records.modification_count() || m_covered < records.size()) {
-            for (std::size_t i = m_covered; i < records.size(); ++i)
-                if (const T* record = records[i])
-                    Add(record->name, static_cast<int>(i));
-            m_covered = records.size();
-            m_modifications = records.modification_count();
-            m_rewrites = records.rewrite_count();
-        }
-        return Lookup(name);
-    }
-
-    // Rebuilds on the next lookup.
-    void MarkStale() { m_stale = true; }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const;
-    };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
-
-    void Reset();
-    void Add(const std::string& name, int index);
-    int Lookup(const std::string& name) const;
-
-    std::unordered_map<std::string, int, Hash, Equal> m_first;
-    std::size_t m_covered = 0;
-    std::uint64_t m_modifications = 0;
-    std::uint64_t m_rewrites = 0;
-    bool m_stale = false;
-};
 
 // The same answer for an owning list, through its name index once the list is long.
 template <class T>

@@ -168,13 +168,21 @@ void CMorvexParser::ParseInstance(const TextPosition& start, const std::string& 
     if (Current().kind == TokIdentifier) {
         record->submodelName = Current().text;
         record->submodelNamePosition = Current().position;
-        submodel = m_system->ResolveSubmodel(record->submodelName);
-        if (!submodel)
-            ReportAtToken(msg::SubmodelFileNotFound).Arg(record->submodelName);
-        else if (submodel->HasErrors())
-            ReportAtToken(msg::SubmodelSyntaxErrors).Arg(record->submodelName);
-        else if (submodel->HasWarnings())
-            ReportAtToken(msg::SubmodelWarnings).Arg(record->submodelName);
+        if (IsSubmodelNestingFull() && !m_system->FindSubmodel(record->submodelName)) {
+            // The host would parse it inside one submodel too many.
+            ReportAtToken(msg::Unexpected).Arg(record->submodelName);
+        } else {
+            {
+                const SubmodelNesting nesting;
+                submodel = m_system->ResolveSubmodel(record->submodelName);
+            }
+            if (!submodel)
+                ReportAtToken(msg::SubmodelFileNotFound).Arg(record->submodelName);
+            else if (submodel->HasErrors())
+                ReportAtToken(msg::SubmodelSyntaxErrors).Arg(record->submodelName);
+            else if (submodel->HasWarnings())
+                ReportAtToken(msg::SubmodelWarnings).Arg(record->submodelName);
+        }
         m_scanner->Accept(TokIdentifier);
     } else {
         ReportAtToken(msg::IdentifierExpected);

@@ -13,9 +13,10 @@ namespace {
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Range of the first line holding "::" in text[from, text end): from the
-// line's first ':' to the end of the line. Lines count as the scanner counts
+// line's first ':' to the end of the line. text starts a line of the file,
+// at offset start.from on line start.line; lines count as the scanner counts
 // them (CR LF and LF CR are one break).
-TextPosition FindDocumentationLine(const std::string& text, int from)
+TextPosition FindDocumentationLine(const std::string& text, int from, const TextPosition& start)
 {
     const std::size_t mark = text.find("::", static_cast<std::size_t>(from));
     if (mark == std::string::npos)
@@ -27,7 +28,7 @@ TextPosition FindDocumentationLine(const std::string& text, int from)
     std::size_t end = mark;
     while (end < text.size() && !IsLineBreak(text[end]))
         ++end;
-    int line = 1;
+    int line = start.line;
     for (std::size_t i = 0; i < lineStart; ++i) {
         if (!IsLineBreak(text[i]))
             continue;
@@ -35,7 +36,7 @@ TextPosition FindDocumentationLine(const std::string& text, int from)
             ++i;
         ++line;
     }
-    return TextPosition(static_cast<int32_t>(first), static_cast<int32_t>(end), line,
+    return TextPosition(start.from + static_cast<int32_t>(first), start.from + static_cast<int32_t>(end), line,
                         static_cast<int32_t>(first - lineStart));
 }
 
@@ -87,6 +88,9 @@ CSystemInfo* CMorvexParser::ParseSystem(const char* expectedName)
     auto* system = new CSystemInfo(nameExpected ? std::string(expectedName) : textName);
     m_system = system;
     system->parent = m_localParent;
+    // Its messages go on in the parent's log, which adopts them at the end.
+    if (m_localParent)
+        system->messages.StartAfter(m_localParent->messages);
     IInputDevice* device = GetDevice();
     if (device) {
         system->size = device->GetLength();
@@ -98,9 +102,12 @@ CSystemInfo* CMorvexParser::ParseSystem(const char* expectedName)
         ReportAtToken(msg::SubmodelNameDiffers);
 
     system->name = FirstDocumentationLine(nameToken);
-    if (device && nameToken.position.from > m_headerSearchFrom) {
-        const std::string before = device->CopyText(TextPosition(0, nameToken.position.from, 1, 0));
-        system->documentation = FindDocumentationLine(before, m_headerSearchFrom);
+    if (device && nameToken.position.from > m_headerSearchFrom.from) {
+        // Copied from the line where the search starts: a local submodel's
+        // header costs its own length, not that of the text before it.
+        const TextPosition start(m_headerSearchFrom.from - m_headerSearchFrom.column, 0, m_headerSearchFrom.line, 0);
+        const std::string before = device->CopyText(TextPosition(start.from, nameToken.position.from, start.line, 0));
+        system->documentation = FindDocumentationLine(before, m_headerSearchFrom.from - start.from, start);
     }
     system->description = JoinDescriptionLines(nameToken);
     auto* main = new InstanceTreeEntry;
@@ -349,35 +356,75 @@ void CMorvexParser::ParseItemOfType(const TextPosition& start, const std::string
 
 void CMorvexParser::ParseLocalSubmodel()
 {
+    if (IsSubmodelNestingFull() && m_scanner->GetKind(NextSlot) == TokIdentifier) {
+        ReportAtToken(msg::Unexpected).Arg(Current().text);
+        SkipLocalSubmodel();
+        return;
+    }
     m_scanner->Accept(KwDefmac);
     if (Current().kind != TokIdentifier) {
         ReportAtToken(msg::IdentifierExpected);
         return;
     }
     IErrorProcessor* outer = m_scanner->GetErrorProcessor();
-    CMorvexParser nested(*m_scanner);
-    nested.m_headerSearchFrom = m_scanner->GetLastTokenEnd().to;
-    nested.m_localParent = m_system;
-    CSystemInfo* local = nested.ParseSystem(nullptr);
+    CSystemInfo* local = nullptr;
+    {
+        const SubmodelNesting nesting;
+        CMorvexParser nested(*m_scanner);
+        nested.m_headerSearchFrom = m_scanner->GetLastTokenEnd();
+        nested.m_localParent = m_system;
+        local = nested.ParseSystem(nullptr);
+    }
     m_scanner->SetErrorProcessor(outer);
 
-    if (auto* errors = dynamic_cast<IMorvexErrorProcessor*>(outer)) {
+    if (auto* system = dynamic_cast<CSystemInfo*>(outer)) {
+        system->AdoptMessages(*local);
+    } else if (auto* errors = dynamic_cast<IMorvexErrorProcessor*>(outer)) {
         for (const MessageRecord& message : local->messages)
             if (std::string* text = errors->ReportError(message.code, message.position))
                 *text = message.text;
     }
-    for (const CSystemInfo* other : m_system->localSubmodels) {
-        if (other && utils::EqualsNoCase(other->systemName, local->systemName)) {
-            ReportAt(msg::SubmodelDefinedAlready, local->namePosition).Arg(local->systemName);
-            local->SafeDelete();
-            return;
-        }
+    if (m_system->FindLocalSubmodel(local->systemName)) {
+        ReportAt(msg::SubmodelDefinedAlready, local->namePosition).Arg(local->systemName);
+        local->SafeDelete();
+        return;
     }
     auto* declaration = new LocalSubmodelRecord;
     declaration->name = local->systemName;
     declaration->position = RangeFrom(local->namePosition);
     m_system->localSubmodelDeclarations.push_back(declaration);
     m_system->localSubmodels.push_back(local);
+}
+
+void CMorvexParser::SkipLocalSubmodel()
+{
+    // Only the DEFMAC's message stands for the whole text.
+    m_scanner->SetReporting(false);
+    int open = 0;
+    bool statementStart = true;
+    for (;;) {
+        const int kind = Current().kind;
+        if (kind == TokEndOfText)
+            return;
+        if (kind == TokEndOfModel) {
+            m_scanner->Accept(TokEndOfModel);
+            if (--open == 0) {
+                // Its ';' lets the text after it report again.
+                m_scanner->Accept(TokSemicolon, true);
+                return;
+            }
+            statementStart = true;
+            continue;
+        }
+        // A '*' that starts a statement ends every body, as it does when parsed.
+        if (statementStart && kind == TokAsterisk)
+            return;
+        if (statementStart && m_scanner->GetEffectiveKind() == KwDefmac && m_scanner->GetKind(NextSlot) == TokIdentifier)
+            ++open;
+        statementStart = kind == TokSemicolon || kind == TokTitle;
+        m_scanner->Accept(kind, false);
+        m_scanner->SetReporting(false);
+    }
 }
 
 // ---- Node references ------------------------------------------------------------------------
@@ -471,8 +518,9 @@ void CMorvexParser::BuildSeriesRelation()
     system.seriesRelation.clear();
     // An instance's tree is copied behind its own entry, so entry j of the
     // submodel at entry i is entry i + j here.
-    for (std::size_t i = 0; i < system.instanceTree.size(); ++i) {
-        const CSystemInfo* sub = system.GetSubsystem(static_cast<int>(i));
+    const std::vector<CSystemInfo*> subsystems = system.GetSubsystems();
+    for (std::size_t i = 0; i < subsystems.size(); ++i) {
+        const CSystemInfo* sub = subsystems[i];
         if (!sub)
             continue;
         const auto instance = static_cast<int32_t>(i);

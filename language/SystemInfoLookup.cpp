@@ -1,5 +1,9 @@
 #include "language/ParseResults.h"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "language/ParseResultsExternal.h"
 #include "language/ParserSupport.h"
 #include "utils/StringUtils.h"
@@ -48,29 +52,105 @@ bool Holds(const TextPosition& position, int offset)
 
 // ---- Submodels and instances ---------------------------------------------------------
 
-CSystemInfo* CSystemInfo::FindSubmodel(const std::string& name) const
+namespace {
+
+const std::string& SystemNameOf(const CSystemInfo& system) { return system.systemName; }
+
+// The first submodel of that name (ignoring case) in a list: found through
+// the list's index when there is one, else scanned.
+template <class List>
+CSystemInfo* FindSubmodelIn(const List& list, NameIndex* index, std::uint64_t modifications,
+                            std::uint64_t rewrites, const std::string& name)
 {
-    if (name == "#main")
+    auto scan = [&]() -> CSystemInfo* {
+        for (CSystemInfo* system : list)
+            if (system && utils::EqualsNoCase(system->systemName, name))
+                return system;
+        return nullptr;
+    };
+    if (!index)
+        return scan();
+    const int found = index->Find(list, modifications, rewrites, name, SystemNameOf);
+    if (found < 0)
+        return nullptr;
+    CSystemInfo* system = static_cast<std::size_t>(found) < list.size() ? list[static_cast<std::size_t>(found)]
+                                                                        : nullptr;
+    if (system && utils::EqualsNoCase(system->systemName, name))
+        return system;
+    index->MarkStale();
+    return scan();
+}
+
+}  // namespace
+
+CSystemInfo::SubmodelNames* CSystemInfo::SubmodelIndexes(std::size_t listSize) const
+{
+    // Shorter lists are scanned.
+    if (listSize < NameIndexMinSize)
+        return nullptr;
+    if (!m_submodelNames)
+        m_submodelNames = std::make_unique<SubmodelNames>();
+    return m_submodelNames.get();
+}
+
+CSystemInfo* CSystemInfo::FindLocalSubmodel(const std::string& submodelName) const
+{
+    SubmodelNames* names = SubmodelIndexes(localSubmodels.size());
+    return FindSubmodelIn(localSubmodels, names ? &names->locals : nullptr, localSubmodels.modification_count(),
+                          localSubmodels.rewrite_count(), submodelName);
+}
+
+CSystemInfo* CSystemInfo::FindSubmodel(const std::string& submodelName) const
+{
+    if (submodelName == "#main")
         return const_cast<CSystemInfo*>(this);
-    for (CSystemInfo* local : localSubmodels)
-        if (local && utils::EqualsNoCase(local->systemName, name))
-            return local;
-    for (CSystemInfo* external : externalSubmodels)
-        if (external && utils::EqualsNoCase(external->systemName, name))
-            return external;
-    return nullptr;
+    if (CSystemInfo* local = FindLocalSubmodel(submodelName))
+        return local;
+    // The list only grows: its size counts its changes.
+    SubmodelNames* names = SubmodelIndexes(externalSubmodels.size());
+    return FindSubmodelIn(externalSubmodels, names ? &names->externals : nullptr, externalSubmodels.size(), 0,
+                          submodelName);
+}
+
+bool CSystemInfo::GetInstancePath(int instance, std::vector<const std::string*>& path) const
+{
+    path.clear();
+    for (int entry = instance; entry != 0;) {
+        const InstanceTreeEntry* found = At(instanceTree, entry);
+        // Entries follow their parents; anything else would not end.
+        if (!found || found->parent < 0 || found->parent >= entry)
+            return false;
+        path.push_back(&found->submodelName);
+        entry = found->parent;
+    }
+    return true;
 }
 
 CSystemInfo* CSystemInfo::GetSubsystem(int instance) const
 {
-    if (instance == 0)
-        return const_cast<CSystemInfo*>(this);
-    const InstanceTreeEntry* entry = At(instanceTree, instance);
-    // Entries follow their parents; anything else would not end.
-    if (!entry || entry->parent < 0 || entry->parent >= instance)
+    std::vector<const std::string*> path;
+    if (!GetInstancePath(instance, path))
         return nullptr;
-    CSystemInfo* parentSystem = GetSubsystem(entry->parent);
-    return parentSystem ? parentSystem->FindSubmodel(entry->submodelName) : nullptr;
+    CSystemInfo* system = const_cast<CSystemInfo*>(this);
+    for (auto name = path.rbegin(); name != path.rend() && system; ++name)
+        system = system->FindSubmodel(**name);
+    return system;
+}
+
+std::vector<CSystemInfo*> CSystemInfo::GetSubsystems() const
+{
+    std::vector<CSystemInfo*> systems(instanceTree.size(), nullptr);
+    if (systems.empty())
+        return systems;
+    systems[0] = const_cast<CSystemInfo*>(this);
+    for (std::size_t i = 1; i < systems.size(); ++i) {
+        const InstanceTreeEntry* entry = instanceTree[i];
+        if (!entry || entry->parent < 0 || static_cast<std::size_t>(entry->parent) >= i)
+            continue;
+        if (CSystemInfo* parentSystem = systems[static_cast<std::size_t>(entry->parent)])
+            systems[i] = parentSystem->FindSubmodel(entry->submodelName);
+    }
+    return systems;
 }
 
 int CSystemInfo::IndexOfLocalSubmodel(const CSystemInfo* system) const

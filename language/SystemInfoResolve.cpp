@@ -2,6 +2,9 @@
 #include "language/ParseResults.h"
 #include "language/ParserSupport.h"
 
+#include <string>
+#include <vector>
+
 CSystemInfo* CSystemInfo::ResolveSubmodel(const std::string& submodelName)
 {
     if (CSystemInfo* found = FindSubmodel(submodelName))
@@ -14,13 +17,13 @@ CSystemInfo* CSystemInfo::ResolveSubmodel(const std::string& submodelName)
 
 CSystemInfo* CSystemInfo::ResolveSubsystem(int instance)
 {
-    if (instance == 0)
-        return this;
-    const InstanceTreeEntry* entry = At(instanceTree, instance);
-    if (!entry || entry->parent < 0 || entry->parent >= instance)
+    std::vector<const std::string*> path;
+    if (!GetInstancePath(instance, path))
         return nullptr;
-    CSystemInfo* parentSystem = ResolveSubsystem(entry->parent);
-    return parentSystem ? parentSystem->ResolveSubmodel(entry->submodelName) : nullptr;
+    CSystemInfo* system = this;
+    for (auto name = path.rbegin(); name != path.rend() && system; ++name)
+        system = system->ResolveSubmodel(**name);
+    return system;
 }
 
 ElementRecord* CSystemInfo::ResolveElement(const SymbolRef& ref)
