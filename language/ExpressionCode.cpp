@@ -44,11 +44,6 @@ int UserFunctionArgumentCount(int functionType)
     return functionType == FunctionTab3D ? 2 : 1;
 }
 
-namespace {
-
-// The root that the operand reference at node n points to; -1 when node n is
-// no reference or points at or after itself (code of a statement with syntax
-// errors).
 int OperandRoot(const std::vector<SymbolRef>& code, int n)
 {
     if (n < 0 || n >= static_cast<int>(code.size()) || code[n].kind != skOperand)
@@ -56,8 +51,6 @@ int OperandRoot(const std::vector<SymbolRef>& code, int n)
     const int target = code[n].index;
     return target >= 0 && target < n ? target : -1;
 }
-
-}  // namespace
 
 namespace {
 

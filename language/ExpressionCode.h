@@ -29,6 +29,11 @@ private:
 // Appends one node; answers its index.
 int32_t AppendCodeNode(CSystemInfo& system, const SymbolRef& node);
 
+// The root that the operand reference at node n points to; -1 when node n is
+// no reference or points at or after itself (code of a statement with syntax
+// errors).
+int OperandRoot(const std::vector<SymbolRef>& code, int n);
+
 // The folded value of the expression whose root is node root: constants,
 // operators and built-in functions 0-23; definitions (kind 39) give their
 // value only when substituteDefinitions is set; every other leaf, a root of

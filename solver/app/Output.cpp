@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "language/ParseResults.h"
 #include "solver/app/SolverMessages.h"
 #include "solver/core/SolverUtils.h"
 #include "utils/TextFile.h"
@@ -46,6 +47,45 @@ std::string WithThreeExponentDigits(const std::string& text)
 std::string NameOrQuestionMark(const std::string& name)
 {
     return name.empty() ? std::string("?") : name;
+}
+
+// The listing names items through the parsed problem that the database
+// was built from.
+const CSystemInfo* MainSystem(IHeaderInterface& header)
+{
+    const CProblemInfo* problem = header.GetProblem();
+    return problem ? problem->system : nullptr;
+}
+
+std::string MainSystemName(IHeaderInterface& header)
+{
+    const CSystemInfo* system = MainSystem(header);
+    return system ? system->GetName() : std::string();
+}
+
+// Empty when the symbol has no name.
+std::string SymbolName(IHeaderInterface& header, const SymbolRef& symbol)
+{
+    const CSystemInfo* system = MainSystem(header);
+    return system ? system->GetSymbolName(symbol, true, "") : std::string();
+}
+
+std::string SymbolDescription(IHeaderInterface& header, const SymbolRef& symbol)
+{
+    const CSystemInfo* system = MainSystem(header);
+    return system ? system->GetSymbolDescription(symbol) : std::string();
+}
+
+const OperatorFunctionRecord* OperatorFunctionOf(ITfInterface& header, int entry)
+{
+    const CSystemInfo* system = MainSystem(header);
+    return system ? system->GetOperatorFunction(header.GetEntityEntryAt(entry).symbol) : nullptr;
+}
+
+// The operator function's own name.
+std::string OperatorFunctionName(ITfInterface& header, int entry)
+{
+    return NameOrQuestionMark(SymbolName(header, header.GetEntityEntryAt(entry).symbol));
 }
 
 struct MessageClassText {
@@ -139,31 +179,34 @@ std::string FormatCurrentTime(const std::string& format)
     return std::string(buffer, length);
 }
 
-std::string DescribeOperatorFunction(IHeaderInterface& header, int entry)
+std::string DescribeOperatorFunction(ITfInterface& header, int entry)
 {
-    const OperatorFunctionNames names = header.GetOperatorFunctionNames(entry);
-    std::string text = NameOrQuestionMark(names.name) + "=";
-    if (names.hasTransfer)
-        return text + NameOrQuestionMark(names.transfer);
-    text += names.hasNumerator ? NameOrQuestionMark(names.numerator) : std::string("INIT");
-    return text + "/" + NameOrQuestionMark(names.denominator);
+    std::string text = OperatorFunctionName(header, entry) + "=";
+    const OperatorFunctionRecord* function = OperatorFunctionOf(header, entry);
+    if (!function)
+        return text + "?/?";
+    if (function->transferBlock.HasKind())
+        return text + NameOrQuestionMark(SymbolName(header, function->transferBlock));
+    // The response over its stimulus; without a response, the response to the initial state.
+    text += function->output.HasKind() ? NameOrQuestionMark(SymbolName(header, function->output)) : std::string("INIT");
+    return text + "/" + NameOrQuestionMark(SymbolName(header, function->input));
 }
 
-std::string DescribeResponse(IHeaderInterface& header, const ResponseRequest& request)
+std::string DescribeResponse(ITfInterface& header, const ResponseRequest& request)
 {
     std::string text;
     if (request.inputKind == 37)
-        text = NameOrQuestionMark(header.GetBlockName(request.block)) + ".";
+        text = NameOrQuestionMark(SymbolName(header, header.GetBlock(request.block).symbol)) + ".";
     else if (request.inputKind == 59)
         text = "STEP.";
     const bool hasFirst = request.first != -1;
     const bool hasSecond = request.second != -1;
     if (hasFirst)
-        text += NameOrQuestionMark(header.GetOperatorFunctionNames(request.first).name);
+        text += OperatorFunctionName(header, request.first);
     if (hasSecond) {
         if (hasFirst)
             text += " + ";
-        text += NameOrQuestionMark(header.GetOperatorFunctionNames(request.second).name);
+        text += OperatorFunctionName(header, request.second);
     }
     text += " (";
     if (hasFirst)
@@ -263,16 +306,16 @@ void COutput::WriteCentered(const std::string& text)
     WriteText(CenterInField(text));
 }
 
-void COutput::WriteName(IHeaderInterface& header, int kind, int index)
+void COutput::WriteName(IHeaderInterface& header, Instruction reference)
 {
-    WriteText(header.GetReferenceName(kind, index));
+    WriteText(header.GetReferenceName(reference));
 }
 
 void COutput::WriteIndexedName(IHeaderInterface& header, const DesiredVariable& variable)
 {
     if (variable.number != 0)
         WriteText(ToText(variable.number) + ".");
-    WriteName(header, variable.kind, variable.index);
+    WriteName(header, {variable.kind, variable.index});
 }
 
 utils::Formatter COutput::WriteMessage(int number)
@@ -322,11 +365,11 @@ void COutput::WriteTableHeading(IHeaderInterface& header, const std::vector<Desi
         utils::FormatPlaceholder(equations, header.GetSolvedVariableCount());
         WriteText("\n" + nodes + "\n" + equations + "\n");
     }
-    const std::string heading = title.empty() ? header.GetMainSystemName() : title;
+    const std::string heading = title.empty() ? MainSystemName(header) : title;
     WriteText(std::string("\n") + (withX ? "#" : "$") + "  " + heading + "\n\n");
     if (withX) {
         const DesiredVariable x = header.GetIndependentVariable();
-        WriteText("  X ...    " + NameOrQuestionMark(header.GetSymbolName(x.symbol)) + " ");
+        WriteText("  X ...    " + NameOrQuestionMark(SymbolName(header, x.symbol)) + " ");
         // The unit follows the value kind (time 39, frequency 40): the
         // symbol kinds of the same quantities are one higher.
         if (x.kind == 39)
@@ -334,7 +377,7 @@ void COutput::WriteTableHeading(IHeaderInterface& header, const std::vector<Desi
         else if (x.kind == 40)
             WriteText("[Hz]");
         else
-            WriteText(header.GetSymbolDescription(x.symbol));
+            WriteText(SymbolDescription(header, x.symbol));
         WriteText("\n");
     }
     for (int k = 1; k <= n; ++k) {
@@ -346,7 +389,7 @@ void COutput::WriteTableHeading(IHeaderInterface& header, const std::vector<Desi
             WriteFormattedNumber(variable.value);
             WriteText(")");
         }
-        WriteText(" " + header.GetSymbolDescription(variable.symbol) + "\n");
+        WriteText(" " + SymbolDescription(header, variable.symbol) + "\n");
     }
     WriteText("\n");
     RowWrapper row(*this, header.GetLineWidth(), withX);
@@ -402,12 +445,12 @@ void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatist
     ResetResponseTable();
 }
 
-void COutput::WriteResponseHeader(const std::vector<ResponseRequest>& requests, IHeaderInterface& header,
+void COutput::WriteResponseHeader(const std::vector<ResponseRequest>& requests, ITfInterface& header,
                                   const std::string& title)
 {
     const int n = static_cast<int>(requests.size());
     InitColumnRanges(n);
-    const std::string heading = title.empty() ? header.GetMainSystemName() : title;
+    const std::string heading = title.empty() ? MainSystemName(header) : title;
     WriteText("\n#  " + heading + "\n\n");
     WriteText("  X ...    TIME\n");
     for (int k = 1; k <= n; ++k) {
@@ -439,7 +482,7 @@ void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
     std::vector<double> values;
     values.reserve(desired.size());
     for (const DesiredVariable& variable : desired)
-        values.push_back(source.GetValueRef(variable.kind, variable.index));
+        values.push_back(source.GetValueRef({variable.kind, variable.index}));
     const int width = source.GetLineWidth();
     if (m_printStep == 0.0) {
         const double x = withX ? source.GetIndependentVariableValueRef() : 0.0;

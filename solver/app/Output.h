@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/app/OutputSources.h"
+#include "solver/core/DatabaseInterfaces.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {
@@ -32,9 +32,10 @@ std::string TrimTrailingZeros(const std::string& text);
 // Local date and time through strftime.
 std::string FormatCurrentTime(const std::string& format);
 
-// Texts of response requests.
-std::string DescribeOperatorFunction(IHeaderInterface& header, int entry);
-std::string DescribeResponse(IHeaderInterface& header, const ResponseRequest& request);
+// Texts of response requests; entry is an operator-function entry of the
+// database.
+std::string DescribeOperatorFunction(ITfInterface& header, int entry);
+std::string DescribeResponse(ITfInterface& header, const ResponseRequest& request);
 
 // What the sparse linear solvers write their dumps through.
 class ISLEOutputInterface {
@@ -51,7 +52,7 @@ public:
     virtual void WriteFormattedNumber(double value) = 0;
     virtual void WriteColumnGap() = 0;
     virtual void WriteCentered(const std::string& text) = 0;
-    virtual void WriteName(IHeaderInterface& header, int kind, int index) = 0;
+    virtual void WriteName(IHeaderInterface& header, Instruction reference) = 0;
     virtual void WriteIndexedName(IHeaderInterface& header, const DesiredVariable& variable) = 0;
     // values holds n points of m = values.size() / n values each: point i is
     // values[i*m ..] when byRow is set, else values[j*n + i] for column j.
@@ -64,7 +65,7 @@ public:
     virtual void WriteTableHeading(IHeaderInterface& header, const std::vector<DesiredVariable>& desired,
                                    bool withX, bool withStatistics, const std::string& title) = 0;
     virtual void WriteTableEnd(int width, bool withRanges, const IntegrationStatistics* statistics) = 0;
-    virtual void WriteResponseHeader(const std::vector<ResponseRequest>& requests, IHeaderInterface& header,
+    virtual void WriteResponseHeader(const std::vector<ResponseRequest>& requests, ITfInterface& header,
                                      const std::string& title) = 0;
     virtual void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) = 0;
     virtual void WritePointFromInterface(bool withX, INonlinearInterface& source,
@@ -91,7 +92,7 @@ public:
     void WriteFormattedNumber(double value) override;
     void WriteColumnGap() override;
     void WriteCentered(const std::string& text) override;
-    void WriteName(IHeaderInterface& header, int kind, int index) override;
+    void WriteName(IHeaderInterface& header, Instruction reference) override;
     void WriteIndexedName(IHeaderInterface& header, const DesiredVariable& variable) override;
     void WriteResponseTable(int width, std::vector<double>& values, double start, double end, int n,
                             bool freeValues, bool byRow) override;
@@ -103,7 +104,7 @@ public:
     void WriteTableHeading(IHeaderInterface& header, const std::vector<DesiredVariable>& desired, bool withX,
                            bool withStatistics, const std::string& title) override;
     void WriteTableEnd(int width, bool withRanges, const IntegrationStatistics* statistics) override;
-    void WriteResponseHeader(const std::vector<ResponseRequest>& requests, IHeaderInterface& header,
+    void WriteResponseHeader(const std::vector<ResponseRequest>& requests, ITfInterface& header,
                              const std::string& title) override;
     void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) override;
     void WritePointFromInterface(bool withX, INonlinearInterface& source,

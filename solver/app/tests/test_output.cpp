@@ -1,9 +1,11 @@
-#include <algorithm>
 #include "solver/app/Output.h"
+
 #include "solver/app/SolverMessages.h"
+#include "solver/core/tests/BuiltDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,55 +23,53 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The database as the listing sees it, answering from small tables.
-class FakeDatabase : public INonlinearInterface {
-public:
-    int GetSolvedVariableCount() override { return 4; }
-    int GetInstanceCount() override { return 3; }
-    std::string GetReferenceName(int kind, int index) override { return referenceNames[{kind, index}]; }
-    DesiredVariable GetIndependentVariable() override { return independent; }
-    int GetLineWidth() override { return lineWidth; }
-    std::string GetMainSystemName() override { return "#main"; }
-    std::string GetSymbolName(const SymbolRef& symbol) override { return symbolNames[symbol]; }
-    std::string GetSymbolDescription(const SymbolRef& symbol) override { return descriptions[symbol]; }
-    std::string GetBlockName(int block) override { return blockNames[block]; }
-    OperatorFunctionNames GetOperatorFunctionNames(int entry) override { return functions[entry]; }
-    double GetParameterValue(int) override { return 0.0; }
-    double GetValueRef(int kind, int index) override { return values[{kind, index}]; }
-    double& GetIndependentVariableValueRef() override { return x; }
-
-    int lineWidth = 80;
-    DesiredVariable independent{39, -1, SymbolRef(40, -1), 0, UnsetValue};
-    std::map<std::pair<int, int>, std::string> referenceNames;
-    std::map<std::pair<int, int>, double> values;
-    std::map<SymbolRef, std::string> symbolNames;
-    std::map<SymbolRef, std::string> descriptions;
-    std::map<int, std::string> blockNames;
-    std::map<int, OperatorFunctionNames> functions;
-    double x = 0.0;
-};
+// A small built database: three nodes (A, B, C), four implicit equations,
+// named and described items for the headings. The independent variable is
+// named through its symbol, so definitions named TIME and FREQ (reported by
+// the parser as reserved, yet kept) stand for it.
+const char* const kHeadingProblem = "*:#main\n"
+                                    "*SYSTEM;\n"
+                                    "E1 A = 1;\n"
+                                    "R1 A, B = 2k;\n"
+                                    "R2 B, C = 1k;\n"
+                                    "C1 C = 1u;\n"
+                                    "TIME = 0;\n"
+                                    "FREQ = 0;\n"
+                                    "P = 3; :: parameter\n"
+                                    "*END;\n"
+                                    ":: A node voltage\n"
+                                    ":: R1 resistor\n";
 
 const std::string kBlankColumn(15, ' ');
 const std::string kCenteredX = "       X       ";
 const std::string kCentered1 = "        1      ";
 const std::string kCentered2 = "        2      ";
 
-std::vector<DesiredVariable> TwoVariables()
-{
-    return {
-        {19, 1, SymbolRef(3, 0), 0, UnsetValue},
-        {27, 9, SymbolRef(19, 2), 2, 12.5},
-    };
-}
+struct HeadingDatabase : qor_solver::testing::BuiltDatabase {
+    HeadingDatabase() : BuiltDatabase(kHeadingProblem) {}
 
-void NameTwoVariables(FakeDatabase& db)
-{
-    db.referenceNames[{19, 1}] = "A";
-    db.referenceNames[{27, 9}] = "R1";
-    db.symbolNames[SymbolRef(40, -1)] = "TIME";
-    db.descriptions[SymbolRef(3, 0)] = "node voltage";
-    db.descriptions[SymbolRef(19, 2)] = "resistor";
-}
+    INonlinearInterface& Interface() { return db; }
+    // Definitions named like the globals are found by their name, not resolved.
+    SymbolRef Definition(const std::string& name) const
+    {
+        const auto& definitions = System().definitions;
+        for (std::size_t i = 0; i < definitions.size(); ++i)
+            if (definitions[i]->name == name)
+                return SymbolRef(skDefinition, static_cast<int32_t>(i));
+        return {};
+    }
+    int Parameter(const std::string& name) const { return db.FindParameter(Definition(name), 0); }
+
+    std::vector<DesiredVariable> TwoVariables() const
+    {
+        const SymbolRef a = Resolve("A");
+        const SymbolRef r1 = Resolve("R1");
+        return {
+            {19, Variable(a), a, 0, UnsetValue},
+            {27, db.FindParameter(r1, 0), r1, 2, 12.5},
+        };
+    }
+};
 
 }  // namespace
 
@@ -204,12 +204,13 @@ TEST(OutputListing, TextAndHtmlConformance)
 
 TEST(OutputTable, HeadingGolden)
 {
-    FakeDatabase db;
-    NameTwoVariables(db);
+    HeadingDatabase h;
+    ASSERT_TRUE(h.built);
+    h.db.SetIndependentVariable({39, -1, h.Definition("TIME"), 0, UnsetValue});
     std::ostringstream stream;
     {
         COutput output(stream, false);
-        output.WriteTableHeading(db, TwoVariables(), true, true, "");
+        output.WriteTableHeading(h.Interface(), h.TwoVariables(), true, true, "");
     }
     EXPECT_EQ(stream.str(), "\n"
                             "Number of nodes:      3\n"
@@ -226,34 +227,30 @@ TEST(OutputTable, HeadingGolden)
 
 TEST(OutputTable, HeadingWithoutXAndUnitsOfTheIndependentVariable)
 {
-    FakeDatabase db;
-    NameTwoVariables(db);
+    HeadingDatabase h;
     std::ostringstream stream;
     {
         COutput output(stream, false);
-        output.WriteTableHeading(db, {TwoVariables()[0]}, false, false, "Static");
+        output.WriteTableHeading(h.Interface(), {h.TwoVariables()[0]}, false, false, "Static");
     }
     EXPECT_EQ(stream.str(), "\n$  Static\n\n  1 ...    A node voltage\n\n" + kCentered1 + "\n");
 
     struct Case {
         DesiredVariable independent;
-        const char* name;
         const char* line;
     };
     const Case cases[] = {
-        {{40, -1, SymbolRef(41, -1), 0, UnsetValue}, "FREQ", "  X ...    FREQ [Hz]\n"},
-        {{39, -1, SymbolRef(40, -1), 0, UnsetValue}, "TIME", "  X ...    TIME [s]\n"},
-        {{27, 12, SymbolRef(18, 1), 0, UnsetValue}, "P", "  X ...    P parameter\n"},
-        {{27, 13, SymbolRef(18, 2), 0, UnsetValue}, "", "  X ...    ? \n"},
+        {{40, -1, h.Definition("FREQ"), 0, UnsetValue}, "  X ...    FREQ [Hz]\n"},
+        {{39, -1, h.Definition("TIME"), 0, UnsetValue}, "  X ...    TIME [s]\n"},
+        {{27, h.Parameter("P"), h.Definition("P"), 0, UnsetValue}, "  X ...    P parameter\n"},
+        {{27, 13, SymbolRef(18, 2), 0, UnsetValue}, "  X ...    ? \n"},
     };
     for (const Case& c : cases) {
-        db.independent = c.independent;
-        db.symbolNames[c.independent.symbol] = c.name;
-        db.descriptions[SymbolRef(18, 1)] = "parameter";
+        h.db.SetIndependentVariable(c.independent);
         std::ostringstream out;
         {
             COutput output(out, false);
-            output.WriteTableHeading(db, {TwoVariables()[0]}, true, false, "T");
+            output.WriteTableHeading(h.Interface(), {h.TwoVariables()[0]}, true, false, "T");
         }
         EXPECT_NE(out.str().find(c.line), std::string::npos) << out.str();
     }
@@ -261,11 +258,11 @@ TEST(OutputTable, HeadingWithoutXAndUnitsOfTheIndependentVariable)
 
 TEST(OutputTable, EmptyDesiredListWritesNothing)
 {
-    FakeDatabase db;
+    HeadingDatabase h;
     std::ostringstream stream;
     {
         COutput output(stream, false);
-        output.WriteTableHeading(db, {}, true, true, "T");
+        output.WriteTableHeading(h.Interface(), {}, true, true, "T");
         output.WriteTableEnd(80, true, nullptr);
     }
     EXPECT_EQ(stream.str(), "");
@@ -273,7 +270,6 @@ TEST(OutputTable, EmptyDesiredListWritesNothing)
 
 TEST(OutputTable, LongRowsWrapWithAGapUnderX)
 {
-    FakeDatabase db;
     std::ostringstream stream;
     {
         COutput output(stream, false);
@@ -434,19 +430,21 @@ TEST(OutputTable, ResponseTableLayouts)
 
 TEST(OutputTable, PointsFromTheDatabase)
 {
-    FakeDatabase db;
-    db.values[{19, 1}] = 1.5;
-    db.values[{27, 9}] = -2.0;
-    db.x = 0.5;
+    HeadingDatabase h;
+    const std::vector<DesiredVariable> variables = h.TwoVariables();
+    h.db.SolvedVariables()[static_cast<std::size_t>(variables[0].index)].value = 1.5;
+    h.db.Parameters()[static_cast<std::size_t>(variables[1].index)].value = -2.0;
+    h.db.SetIndependentVariable({39, -1, SymbolRef(skTime, 0), 0, UnsetValue});
+    h.db.TimeRef() = 0.5;
     std::ostringstream stream;
     {
         COutput output(stream, false);
         output.InitColumnRanges(2);
-        output.WritePointFromInterface(true, db, TwoVariables());
-        output.WritePointFromInterface(false, db, TwoVariables());
+        output.WritePointFromInterface(true, h.Interface(), variables);
+        output.WritePointFromInterface(false, h.Interface(), variables);
         output.BeginResponseTable(nullptr, 0.0, 1.0, 2, true);
-        db.x = 0.0;
-        output.WritePointFromInterface(false, db, TwoVariables());
+        h.db.TimeRef() = 0.0;
+        output.WritePointFromInterface(false, h.Interface(), variables);
     }
     EXPECT_EQ(stream.str(), "  5.000000e-001  1.500000e+000 -2.000000e+000\n"
                             "  1.500000e+000 -2.000000e+000\n"
@@ -455,11 +453,26 @@ TEST(OutputTable, PointsFromTheDatabase)
 
 TEST(OutputTable, ResponseHeaderGolden)
 {
-    FakeDatabase db;
-    db.blockNames[2] = "BLK";
-    db.functions[0] = {"H1", true, "B1", false, "", ""};
-    db.functions[1] = {"H2", false, "", true, "V.OUT", "V.IN"};
-    db.functions[3] = {"H3", false, "", false, "", "V.IN"};
+    // H1 by a transfer block; H2 an output over an input; H3 without a
+    // response (an unknown name), which reads as the response to the initial
+    // state. V.IN as a stimulus is reported by the parser but kept.
+    qor_solver::testing::BuiltDatabase h("*SYSTEM;\n"
+                                         "num / POLY / 1;\n"
+                                         "den / POLY / 1, 1;\n"
+                                         "E1 a = 1;\n"
+                                         "OUT > R a, b = 1k;\n"
+                                         "IN > C b = 1u;\n"
+                                         "BS1 y = a;\n"
+                                         "B1 > BT z = 1 * num / den (y);\n"
+                                         "BLK > BS w = z;\n"
+                                         "*PZ;\n"
+                                         "TRAN H1 = B1, H2 = V.OUT / V.IN, H9 = V.OUT / E1, H3 = nothing / V.IN;\n"
+                                         "RUN;\n"
+                                         "*END;\n");
+    ASSERT_TRUE(h.built);
+    ASSERT_EQ(h.db.EntityEntries().size(), 4u);
+    // Block 5 stands for a block that has no name.
+    h.db.Blocks().resize(6);
     const std::vector<ResponseRequest> requests = {
         {0, -1, 59, -1},
         {0, 1, 37, 2},
@@ -469,7 +482,7 @@ TEST(OutputTable, ResponseHeaderGolden)
     std::ostringstream stream;
     {
         COutput output(stream, false);
-        output.WriteResponseHeader(requests, db, "Responses");
+        output.WriteResponseHeader(requests, static_cast<ITranInterface&>(h.db), "Responses");
     }
     EXPECT_EQ(stream.str(), "\n#  Responses\n\n"
                             "  X ...    TIME\n"
@@ -484,14 +497,13 @@ TEST(OutputTable, ResponseHeaderGolden)
 
 TEST(OutputTable, NamesOfListedVariables)
 {
-    FakeDatabase db;
-    NameTwoVariables(db);
+    HeadingDatabase h;
     std::ostringstream stream;
     {
         COutput output(stream, false);
-        output.WriteIndexedName(db, TwoVariables()[1]);
+        output.WriteIndexedName(h.Interface(), h.TwoVariables()[1]);
         output.WriteText(",");
-        output.WriteIndexedName(db, TwoVariables()[0]);
+        output.WriteIndexedName(h.Interface(), h.TwoVariables()[0]);
         output.WriteText(",");
         output.WriteColumnGap();
         output.WriteCentered("NP ");

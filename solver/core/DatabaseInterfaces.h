@@ -1,0 +1,190 @@
+#pragma once
+
+// The views of the equation database that the analyses, the listing, the
+// sparse solvers and the peers work through. The database implements all of
+// them in one object; an operation reached through several views is one
+// implementation. The owner deletes the database through its own type, so
+// the views have no virtual destructors.
+
+#include <string>
+#include <vector>
+
+#include "solver/core/DatabaseRecords.h"
+#include "solver/core/SLEDataInterface.h"
+
+class CProblemInfo;
+
+namespace qor_solver {
+
+using Complex = qor_utils::tcomplex<double>;
+
+class IValueInterface {
+public:
+    virtual double GetParameterValue(int i) = 0;
+
+protected:
+    ~IValueInterface() = default;
+};
+
+class IAlgInterface : public IValueInterface {
+public:
+    // Current value of a value reference.
+    virtual double GetValueRef(Instruction reference) = 0;
+    // Where the independent variable's value lives.
+    virtual double& GetIndependentVariableValueRef() = 0;
+    // Solved variable k counted from 0 (table index k + 1).
+    virtual DbSolvedVariable& GetSolvedVariable(int k) = 0;
+    // The singular-system report for the listed solved variables.
+    virtual void CheckEquations(std::vector<int> columns) = 0;
+
+protected:
+    ~IAlgInterface() = default;
+};
+
+class IHeaderInterface {
+public:
+    // Solved variables without the reference node.
+    virtual int GetSolvedVariableCount() = 0;
+    // Node variables registered over all instances.
+    virtual int GetInstanceCount() = 0;
+    virtual CProblemInfo* GetProblem() = 0;
+    virtual std::string GetReferenceName(Instruction reference) = 0;
+    virtual DesiredVariable GetIndependentVariable() = 0;
+    // WPRINT rounded.
+    virtual int GetLineWidth() = 0;
+
+protected:
+    ~IHeaderInterface() = default;
+};
+
+class ICommDataInterface {
+public:
+    virtual bool SetValueByName(const std::string& name, double value) = 0;
+    virtual double GetValueByName(const std::string& name) = 0;
+    virtual std::vector<std::string> GetVariableNames() = 0;
+    virtual std::vector<std::string> GetPrimaries() = 0;
+    virtual double& GetIndependentVariableValueRef() = 0;
+    virtual std::string GetStatisticsText() = 0;
+    // One value of a parse-tree expression, leaving no code behind.
+    virtual double EvaluateExpression(int node, int instance) = 0;
+    virtual CProblemInfo* GetProblem() = 0;
+    virtual DbParameter& SetParameter(const SymbolRef& symbol, double value) = 0;
+    virtual double GetParameter(const SymbolRef& symbol) = 0;
+    virtual std::string GetEntityName(const SymbolRef& symbol) = 0;
+    virtual Instruction ResolveIdentifier(const SymbolRef& symbol, int instance) = 0;
+
+protected:
+    ~ICommDataInterface() = default;
+};
+
+class IDelayBlockInterface : public IValueInterface {
+public:
+    virtual double GetTime() = 0;
+    virtual std::vector<double>& GetTimeHistory() = 0;
+    virtual int AddInitialCondition(const DbInitialCondition& condition) = 0;
+    virtual void SetIndependentVariable(const DesiredVariable& variable) = 0;
+    // Kind -1: no swept parameter.
+    virtual void SetSweepParameter(const DesiredVariable& variable) = 0;
+    virtual DesiredVariable& GetSweepParameter() = 0;
+    virtual double& GetSweepParameterValueRef() = 0;
+    // Table index i, the reference node at 0.
+    virtual DbSolvedVariable& GetNodeRecord(int i) = 0;
+    virtual int AddEntityEntry(const DbEntityEntry& entry) = 0;
+    virtual void AdvanceRandomSources(double t) = 0;
+    virtual void ResetTime() = 0;
+    virtual IntegrationStatistics& GetIntegrationStatistics() = 0;
+    // Copies of solved variables 0 .. n-1 and back.
+    virtual std::vector<DbSolvedVariable> GetSolvedStates() = 0;
+    virtual void SetSolvedStates(const std::vector<DbSolvedVariable>& states) = 0;
+    virtual double& GetControlParameterRef(int i) = 0;
+    virtual void ResetDelayBlocks() = 0;
+    virtual DbEntityEntry& GetEntityEntry(int i) = 0;
+
+protected:
+    ~IDelayBlockInterface() = default;
+};
+
+// The static and transient analyses' view.
+class INonlinearInterface : public IAlgInterface,
+                            public IHeaderInterface,
+                            public ICommDataInterface,
+                            public TSLEDataInterface<double> {
+public:
+    using IAlgInterface::GetIndependentVariableValueRef;
+    using IHeaderInterface::GetProblem;
+
+    virtual int GetEventCount() = 0;
+    virtual DbEvent& GetEvent(int i) = 0;
+    virtual double GetControlParameter(int i) = 0;
+    // The factor by which derivative terms enter the real rows.
+    virtual double& GetAuxValueRef() = 0;
+    virtual bool EvaluateParameters() = 0;
+    virtual void DelayedValue(double offset) = 0;
+    virtual void AdvanceDelayBlocks(double offset) = 0;
+    virtual void ClearInitialConditions() = 0;
+
+protected:
+    ~INonlinearInterface() = default;
+};
+
+// The AC sweep's view.
+class IAcInterface : public IAlgInterface,
+                     public IHeaderInterface,
+                     public TSLEDataInterface<Complex>,
+                     public ICommDataInterface {
+public:
+    using IAlgInterface::GetIndependentVariableValueRef;
+    using IHeaderInterface::GetProblem;
+
+    virtual double& GetFrequencyRef() = 0;
+    virtual bool EvaluateParameters() = 0;
+    virtual DbElement& GetElement(int i) = 0;
+    virtual double GetControlParameter(int i) = 0;
+
+protected:
+    ~IAcInterface() = default;
+};
+
+class ITfInterface : public IHeaderInterface {
+public:
+    virtual DbBlock& GetBlock(int i) = 0;
+    virtual DbEntityEntry& GetEntityEntryAt(int i) = 0;
+
+protected:
+    ~ITfInterface() = default;
+};
+
+// The poles-and-zeros view.
+class ITranInterface : public ITfInterface {
+public:
+    virtual double GetParameterValue(int i) = 0;
+    virtual int GetInitialConditionCount() = 0;
+    virtual DbInitialCondition& GetInitialCondition(int i) = 0;
+    virtual DbElement& GetElement(int i) = 0;
+    // The root form of a function record; eigenListing lists the stages.
+    virtual void EvaluateFunctionRecordAt(int i, std::vector<Complex>& roots, double& gain, bool eigenListing) = 0;
+    virtual double GetEntityFactor(int i) = 0;
+    virtual int GetEntityKind(int i) = 0;
+    virtual std::vector<Complex>& GetEntityReference(int i) = 0;
+    // Usage bit 1 of solved-variable table entry i.
+    virtual bool IsNodeFlagSet(int i) = 0;
+    // Column k of solved variable k (from 0) split into its plain and its
+    // derivative terms, indexed by row (row 0 the reference); k = -1 gives
+    // the reference node's column.
+    virtual void GetNodeVectors(std::vector<double>& plain, std::vector<double>& derivative, int k) = 0;
+
+protected:
+    ~ITranInterface() = default;
+};
+
+// The view of the operator-function responses.
+class ITimeFreqCharInterface : public ITfInterface {
+public:
+    virtual void EvaluateFunctionRecordAt(int i, std::vector<Complex>& roots, double& gain, bool eigenListing) = 0;
+    virtual double GetParameterValue(int i) = 0;
+
+protected:
+    ~ITimeFreqCharInterface() = default;
+};
+
+}  // namespace qor_solver

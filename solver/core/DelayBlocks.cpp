@@ -1,0 +1,202 @@
+// The parts of a model that depend on the past or on chance: delay blocks,
+// sample-and-hold blocks and the random signals UNIFORM and NORMAL.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "solver/core/SolverDatabase.h"
+#include "solver/core/SolverUtils.h"
+
+namespace qor_solver {
+
+namespace {
+
+// The first sample index c >= 0 with c·period + base >= t, the index that
+// counting up one sample at a time reaches; a tiny period must not cost
+// t/period steps. 0 when the count would never move (t not above base,
+// NaN, a period that is not positive and finite).
+int64_t FirstSampleAtOrAfter(double t, double period, double base)
+{
+    if (!(period > 0.0) || !std::isfinite(period) || !(base < t))
+        return 0;
+    // Beyond 2^53 indices are no longer exact doubles.
+    constexpr double kExactLimit = 9007199254740992.0;
+    const double estimate = std::ceil((t - base) / period);
+    if (!(estimate < kExactLimit))
+        return static_cast<int64_t>(kExactLimit);
+    // c·period + base grows with c, so the estimate needs at most a step or
+    // two of correction for rounding.
+    int64_t c = std::max<int64_t>(static_cast<int64_t>(estimate), 1);
+    while (c > 0 && static_cast<double>(c - 1) * period + base >= t)
+        --c;
+    while (static_cast<double>(c) * period + base < t)
+        ++c;
+    return c;
+}
+
+// Records named by indices that registration may have left at -1.
+template <typename T>
+T* At(std::vector<T>& table, int index)
+{
+    return index >= 0 && index < static_cast<int>(table.size()) ? &table[static_cast<std::size_t>(index)] : nullptr;
+}
+
+template <typename T>
+void SetValue(std::vector<T>& table, int index, double value)
+{
+    if (T* record = At(table, index))
+        record->value = value;
+}
+
+template <typename T>
+double ValueOf(std::vector<T>& table, int index)
+{
+    const T* record = At(table, index);
+    return record ? record->value : 0.0;
+}
+
+double SampleBase(const DbSampleHold& block)
+{
+    return block.shift == 0.0 ? block.period : block.shift;
+}
+
+}  // namespace
+
+void CSolverDatabase::ResetDelayBlocks()
+{
+    m_timeHistory.clear();
+    for (DbDelay& delay : m_delays) {
+        delay.history.clear();
+        const double v = ValueOf(m_parameters, delay.defaultParameter);
+        SetValue(m_solved, delay.output, v);
+        SetValue(m_parameters, delay.outputParameter, v);
+    }
+    for (DbSampleHold& block : m_sampleHolds) {
+        const double input = ValueOf(m_solved, block.input);
+        SetValue(m_solved, block.output, input);
+        block.heldOutput = input;
+        SetValue(m_parameters, block.weightParameter, 0.0);
+        SetValue(m_parameters, block.heldParameter, block.heldOutput);
+        block.previousInput = block.heldOutput;
+        block.sampleCount = 0;
+    }
+}
+
+void CSolverDatabase::AdvanceDelayBlocks(double offset)
+{
+    const double T = m_time - offset;
+    for (DbSampleHold& block : m_sampleHolds) {
+        const int64_t k = std::max<int64_t>(block.sampleCount, FirstSampleAtOrAfter(T, block.period, SampleBase(block)));
+        // The count only bounds later searches from below, so a saturated
+        // count still gives the same samples.
+        block.sampleCount = static_cast<int32_t>(std::min<int64_t>(k, std::numeric_limits<int32_t>::max()));
+        block.previousInput = ValueOf(m_solved, block.input);
+        block.heldOutput = ValueOf(m_solved, block.output);
+    }
+    m_timeHistory.push_back(m_time);
+    for (DbDelay& delay : m_delays)
+        delay.history.push_back(ValueOf(m_solved, delay.input));
+}
+
+void CSolverDatabase::DelayedValue(double offset)
+{
+    const double T = m_time - offset;
+    const double P = m_timeHistory.empty() ? 0.0 : m_timeHistory.back() - offset;
+    for (DbSampleHold& block : m_sampleHolds) {
+        const double base = SampleBase(block);
+        const int64_t j =
+            std::max<int64_t>(block.sampleCount, FirstSampleAtOrAfter(T, block.period, base) - 1);
+        const double s = base + static_cast<double>(j) * block.period;
+        if (s <= T) {
+            // A sampling instant within the step: the input interpolated
+            // there. A zero step has its sample at T itself.
+            const double theta = T - P != 0.0 ? (s - P) / (T - P) : 1.0;
+            SetValue(m_parameters, block.weightParameter, theta);
+            SetValue(m_parameters, block.heldParameter, (1.0 - theta) * block.previousInput);
+        } else {
+            SetValue(m_parameters, block.weightParameter, 0.0);
+            SetValue(m_parameters, block.heldParameter, block.heldOutput);
+        }
+    }
+}
+
+double CSolverDatabase::DelayValue(const DbDelay& delay)
+{
+    const double s = m_time - ValueOf(m_parameters, delay.delayParameter);
+    if (m_timeHistory.empty() || delay.history.empty() || s < m_timeHistory.front())
+        return ValueOf(m_parameters, delay.defaultParameter);
+    const int i = FindInterval(m_timeHistory, s);
+    const int count = static_cast<int>(std::min(m_timeHistory.size(), delay.history.size()));
+    if (i >= count - 1)
+        return delay.history[static_cast<std::size_t>(count) - 1];
+    const std::size_t at = static_cast<std::size_t>(std::max(i, 0));
+    const double width = m_timeHistory[at + 1] - m_timeHistory[at];
+    // Two points recorded at the same time: the later input holds there.
+    if (width == 0.0)
+        return delay.history[at + 1];
+    return delay.history[at] + (s - m_timeHistory[at]) * (delay.history[at + 1] - delay.history[at]) / width;
+}
+
+double CSolverDatabase::DrawRandom(const DbRandomSource& source)
+{
+    switch (source.distribution) {
+    case 0:
+        return UniformRandom(source.first, source.second);
+    case 1:
+        return NormalRandom(source.first, source.second);
+    default:
+        return 0.0;
+    }
+}
+
+void CSolverDatabase::AdvanceRandomSources(double t)
+{
+    for (DbRandomSource& source : m_randomSources) {
+        source.samples.clear();
+        const double first = DrawRandom(source);
+        source.samples.push_back({t, first});
+        const double second = DrawRandom(source);
+        source.samples.push_back({t + source.step, second});
+    }
+}
+
+double CSolverDatabase::RandomSourceValue(int index, double t, bool slope)
+{
+    DbRandomSource& source = m_randomSources[static_cast<std::size_t>(index)];
+    std::vector<RandomSample>& samples = source.samples;
+    // A step that is not positive would never reach t; UnsetValue makes the
+    // evaluator report the failure.
+    if (!(source.step > 0.0))
+        return UnsetValue;
+    if (samples.empty())
+        return DrawRandom(source);
+    if (!std::isfinite(t))
+        return UnsetValue;
+
+    std::size_t i = 0;
+    if (samples.size() >= 2 && samples.back().time >= t) {
+        const auto after = std::upper_bound(samples.begin(), samples.end(), t,
+                                            [](double time, const RandomSample& sample) { return time < sample.time; });
+        const std::size_t last = after == samples.begin() ? 0 : static_cast<std::size_t>(after - samples.begin()) - 1;
+        i = std::min(last, samples.size() - 2);
+    } else {
+        while (samples.size() < 2 || samples.back().time < t) {
+            const double time = samples.back().time + source.step;
+            // A step lost in the magnitude of the time cannot advance.
+            if (!(time > samples.back().time))
+                return UnsetValue;
+            const double value = DrawRandom(source);
+            samples.push_back({time, value});
+        }
+        i = samples.size() - 2;
+    }
+    const double m = (samples[i + 1].value - samples[i].value) / source.step;
+    if (slope)
+        return m;
+    return samples[i].value + (t - samples[i].time) * m;
+}
+
+}  // namespace qor_solver

@@ -1,0 +1,108 @@
+// The solved quantities that an expression depends on, directly or through
+// parameter definitions, with the report of a definition that refers back to
+// itself.
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "language/Evaluate.h"
+#include "solver/app/Output.h"
+#include "solver/core/SolverDatabase.h"
+
+namespace qor_solver {
+
+namespace {
+
+struct ByValueThenKind {
+    bool operator()(const Instruction& a, const Instruction& b) const
+    {
+        return std::tie(a.value, a.kind) < std::tie(b.value, b.kind);
+    }
+};
+
+}  // namespace
+
+struct CSolverDatabase::ReferenceSet {
+    std::set<Instruction, ByValueThenKind> references;
+};
+
+struct CSolverDatabase::DependencyWalk {
+    std::set<int> path;           // parameter instructions being expanded
+    int recursion = 0;            // where a recursion was found; 0 none
+    std::map<int, ReferenceSet> cache;  // parameter instruction -> its references
+};
+
+void CSolverDatabase::CollectReferencedVariables(ReferenceSet& result, int instruction, DependencyWalk& walk)
+{
+    const Instruction ins = m_instructions[instruction];
+    switch (ins.kind) {
+    case ikOperation:
+        CollectReferencedVariables(result, OperandTarget(instruction - 1), walk);
+        CollectReferencedVariables(result, OperandTarget(instruction - 2), walk);
+        return;
+    case ikFunction:
+    case ikUserFunction:
+    case ikUserFunctionSlope:
+    case ikTable3D:
+    case ikTable3DSlopeX:
+    case ikTable3DSlopeY:
+        CollectReferencedVariables(result, OperandTarget(instruction - 1), walk);
+        // ATAN2 and the tables take a first argument as well; both count for
+        // the derivatives.
+        if (ins.kind >= ikTable3D || (ins.kind == ikFunction && ins.value == FunctionAtan2))
+            CollectReferencedVariables(result, OperandTarget(instruction - 2), walk);
+        return;
+    case ikVariable:
+    case ikVariableDerivative:
+        result.references.insert(ins);
+        return;
+    case ikElementAcross:
+    case ikElementAcrossDerivative: {
+        if (ins.value < 0)
+            return;
+        const int type = m_elements[ins.value].type;
+        if (type == etC || type == etG || type == etJ || type == etFJ)
+            result.references.insert(ins);
+        return;
+    }
+    case ikParameter: {
+        if (walk.path.count(instruction) != 0) {
+            walk.recursion = instruction;
+            return;
+        }
+        if (const auto cached = walk.cache.find(instruction); cached != walk.cache.end()) {
+            result.references.insert(cached->second.references.begin(), cached->second.references.end());
+            return;
+        }
+        const int expression = ins.value >= 0 ? m_parameters[ins.value].expression : -1;
+        walk.path.insert(instruction);
+        if (expression >= 0)
+            CollectReferencedVariables(result, expression, walk);
+        walk.cache[instruction] = result;
+        walk.path.erase(instruction);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+std::vector<Instruction> CSolverDatabase::CheckRecursiveExpressions(int expression)
+{
+    ReferenceSet result;
+    DependencyWalk walk;
+    if (expression < 0)
+        return {};
+    CollectReferencedVariables(result, expression, walk);
+    if (walk.recursion != 0) {
+        m_output->WriteMessage(3);
+        PrintExpression(expression);
+        m_output->WriteText("\n");
+        PrintExpression(walk.recursion);
+        m_output->WriteText("\n\n");
+    }
+    return {result.references.begin(), result.references.end()};
+}
+
+}  // namespace qor_solver

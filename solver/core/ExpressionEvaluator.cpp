@@ -1,0 +1,392 @@
+// Evaluation of compiled expressions, the evaluation of all parameters and the
+// domain-error reports.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "language/Evaluate.h"
+#include "language/ParseResults.h"
+#include "solver/app/Output.h"
+#include "solver/core/SolverDatabase.h"
+
+namespace qor_solver {
+
+namespace {
+
+// Evaluators answer UnsetValue where a value cannot be formed.
+bool IsValidResult(double value)
+{
+    return value != UnsetValue && std::isfinite(value);
+}
+
+bool IsCompound(const Instruction& instruction)
+{
+    return instruction.kind >= ikOperation && instruction.kind <= ikTable3DSlopeY;
+}
+
+// Operands nested deeper than this are evaluated with an explicit stack: code
+// can be deeper than the call stack.
+constexpr int MaxRecursionDepth = 1000;
+
+// A pass evaluated more operations than the list holds: the use counts missed
+// code that was cut off and replaced since they were taken.
+struct StaleOperandUses {};
+
+bool IsZeroTimes(const Instruction& instruction, double first)
+{
+    return instruction.kind == ikOperation && instruction.value == OperatorMultiply && first == 0;
+}
+
+}  // namespace
+
+// A pass must not run over instructions appended after its cache was sized;
+// passes nested in a user function's slope size it again for their own code.
+uint64_t CSolverDatabase::BeginExpressionPass()
+{
+    if (m_expressionCache.size() < m_instructions.size())
+        m_expressionCache.resize(m_instructions.size());
+    return ++m_expressionPasses;
+}
+
+// Counts the uses made by instructions appended since the last count. The
+// list may have been cut back meanwhile (temporary code): the counts of the
+// instructions cut off are dropped, and a list seen cut and grown again past
+// the count's end (at its last instruction; folding rewrites no operand) is
+// counted anew. A count too high only keeps a value that is not needed again;
+// one too low, where a change went unseen, makes a pass run over its budget.
+void CSolverDatabase::CountOperandUses()
+{
+    const std::size_t size = m_instructions.size();
+    const auto sameUse = [](const Instruction& a, const Instruction& b) {
+        return a.kind == ikOperand ? a == b : b.kind != ikOperand;
+    };
+    if (size < m_usesCounted) {
+        std::fill(m_operandUses.begin() + static_cast<std::ptrdiff_t>(size),
+                  m_operandUses.begin() + static_cast<std::ptrdiff_t>(m_usesCounted), uint8_t{0});
+        m_usesCounted = size;
+        if (size > 0)
+            m_lastCounted = m_instructions[size - 1];
+    } else if (m_usesCounted > 0 && !sameUse(m_instructions[m_usesCounted - 1], m_lastCounted)) {
+        m_usesCounted = 0;
+    }
+    if (m_usesCounted == 0)
+        std::fill(m_operandUses.begin(), m_operandUses.end(), uint8_t{0});
+    if (m_usesCounted == size)
+        return;
+    if (m_operandUses.size() < size)
+        m_operandUses.resize(std::max(size, 2 * m_operandUses.size()));
+    for (std::size_t k = m_usesCounted; k < size; ++k) {
+        const Instruction instruction = m_instructions[k];
+        const auto target = static_cast<std::size_t>(instruction.value);
+        if (instruction.kind == ikOperand && target < size && m_operandUses[target] < 2)
+            ++m_operandUses[target];
+    }
+    m_usesCounted = size;
+    m_lastCounted = m_instructions[size - 1];
+}
+
+// The two most frequent leaves are read here; the rest through the value access.
+double CSolverDatabase::LeafValue(Instruction instruction)
+{
+    const auto index = static_cast<std::size_t>(instruction.value);
+    if (instruction.kind == ikConstant && index < m_constants.size())
+        return m_constants[index];
+    if (instruction.kind == ikParameter && index < m_parameters.size())
+        return m_parameters[index].value;
+    return GetValueRef(instruction);
+}
+
+// The value of an operand that needs no visit of its own: a leaf, or an
+// instruction this pass has valued already.
+inline bool CSolverDatabase::KnownOperandValue(int operand, uint64_t pass, double& value)
+{
+    const Instruction instruction = m_instructions[operand];
+    const auto index = static_cast<std::size_t>(instruction.value);
+    if (instruction.kind == ikConstant && index < m_constants.size()) {
+        value = m_constants[index];
+        return true;
+    }
+    if (instruction.kind == ikParameter && index < m_parameters.size()) {
+        value = m_parameters[index].value;
+        return true;
+    }
+    const bool shared = operand < static_cast<int>(m_usesCounted) && m_operandUses[operand] > 1;
+    if (shared && m_expressionCache[operand].pass == pass) {
+        value = m_expressionCache[operand].value;
+        return true;
+    }
+    if (IsCompound(instruction))
+        return false;
+    value = LeafValue(instruction);
+    if (shared)
+        m_expressionCache[operand] = {pass, value};
+    return true;
+}
+
+// Operand roots in the order they are evaluated: operations and tables take
+// the one at i - 2 first, functions the one at i - 1. Answers their count.
+inline int CSolverDatabase::OperandOrder(int i, int* operands) const
+{
+    const Instruction instruction = m_instructions[i];
+    operands[0] = m_instructions[i - 1].value;
+    if (instruction.kind == ikOperation || instruction.kind >= ikTable3D) {
+        operands[0] = m_instructions[i - 2].value;
+        operands[1] = m_instructions[i - 1].value;
+        return 2;
+    }
+    if (instruction.kind == ikFunction && instruction.value == FunctionAtan2) {
+        operands[1] = m_instructions[i - 2].value;
+        return 2;
+    }
+    return 1;
+}
+
+// The value of instruction i from its operands' values, kept for the pass;
+// a value that cannot be formed is reported and thrown.
+inline double CSolverDatabase::CombineOperands(int i, double first, double second, bool zeroTimes, uint64_t pass)
+{
+    if (--m_visitBudget < 0)
+        throw StaleOperandUses();
+    const Instruction instruction = m_instructions[i];
+    const bool known = instruction.value >= 0 && instruction.value < static_cast<int>(m_functions.size());
+    double value = 0.0;
+    switch (instruction.kind) {
+    case ikOperation:
+        value = zeroTimes ? 0.0 : EvaluateOperation(instruction.value, first, second);
+        break;
+    case ikFunction:
+        // The value at i - 1 goes first; ATAN2 also takes the one at i - 2.
+        value = EvaluateStandardFunction(instruction.value, first, second);
+        break;
+    case ikUserFunction:
+    case ikUserFunctionSlope:
+        value = known ? EvaluateFunctionRecord(instruction.value, first, instruction.kind == ikUserFunctionSlope)
+                      : UnsetValue;
+        break;
+    default:
+        value = known ? LookupTable3D(instruction.value, first, second, instruction.kind == ikTable3DSlopeX,
+                                      instruction.kind == ikTable3DSlopeY)
+                      : UnsetValue;
+        break;
+    }
+    if (!IsValidResult(value)) {
+        ReportDomainError(i, first, second);
+        throw new CEvalFailureException();
+    }
+    if (i < static_cast<int>(m_usesCounted) && m_operandUses[i] > 1)
+        m_expressionCache[i] = {pass, value};
+    return value;
+}
+
+// The literal recursion, with each instruction's value kept for the rest of
+// the pass: code that reaches an instruction along several paths (derivatives)
+// costs its size once. Operands are visited in the recursion's order, so
+// random draws and the first failure reported are the recursion's. Indices
+// only across calls: user functions may run nested passes that grow the
+// list, the cache and the stack.
+double CSolverDatabase::EvaluateOperand(int i, uint64_t pass, int depth)
+{
+    double first = 0.0;
+    if (KnownOperandValue(i, pass, first))
+        return first;
+    if (depth >= MaxRecursionDepth)
+        return EvaluateDeep(i, pass);
+    const Instruction instruction = m_instructions[i];
+    if (instruction.kind == ikOperation) {
+        first = EvaluateOperand(m_instructions[i - 2].value, pass, depth + 1);
+        // 0 * X: a right side that would fail is not evaluated.
+        if (instruction.value == OperatorMultiply && first == 0)
+            return CombineOperands(i, first, 0.0, true, pass);
+        const double second = EvaluateOperand(m_instructions[i - 1].value, pass, depth + 1);
+        return CombineOperands(i, first, second, false, pass);
+    }
+    int operands[2];
+    const int count = OperandOrder(i, operands);
+    first = EvaluateOperand(operands[0], pass, depth + 1);
+    const double second = count == 2 ? EvaluateOperand(operands[1], pass, depth + 1) : 0.0;
+    return CombineOperands(i, first, second, false, pass);
+}
+
+// The same visits as EvaluateOperand, each suspended instruction a frame.
+double CSolverDatabase::EvaluateDeep(int root, uint64_t pass)
+{
+    const std::size_t base = m_expressionStack.size();
+    // A failure leaves by an exception: the frames of this pass go with it.
+    struct StackRestore {
+        std::vector<ExpressionFrame>& stack;
+        std::size_t size;
+        ~StackRestore() { stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(size), stack.end()); }
+    } restore{m_expressionStack, base};
+
+    m_expressionStack.push_back({root, 0, 0.0});
+    double result = 0.0;  // value of the operand finished last
+    while (m_expressionStack.size() > base) {
+        const std::size_t f = m_expressionStack.size() - 1;
+        const int i = m_expressionStack[f].instruction;
+        int stage = m_expressionStack[f].stage;  // operands valued so far
+        int operands[2];
+        const int count = OperandOrder(i, operands);
+        double first = stage == 1 ? result : m_expressionStack[f].first;
+        double second = stage == 2 ? result : 0.0;
+        bool zeroTimes = false;
+        bool suspended = false;
+        for (; stage < count && !suspended; ++stage) {
+            if (stage == 1 && IsZeroTimes(m_instructions[i], first)) {
+                zeroTimes = true;
+                break;
+            }
+            if (!KnownOperandValue(operands[stage], pass, stage == 0 ? first : second)) {
+                m_expressionStack[f].stage = stage + 1;
+                m_expressionStack[f].first = first;
+                m_expressionStack.push_back({operands[stage], 0, 0.0});
+                suspended = true;
+            }
+        }
+        if (suspended)
+            continue;
+        result = CombineOperands(i, first, second, zeroTimes, pass);
+        m_expressionStack.pop_back();
+    }
+    return result;
+}
+
+double CSolverDatabase::EvaluateExpressionTree(int root)
+{
+    if (root < 0 || root >= static_cast<int>(m_instructions.size()))
+        return UnsetValue;
+    const Instruction top = m_instructions[root];
+    if (!IsCompound(top))
+        return LeafValue(top);
+    CountOperandUses();
+    // A pass nested in a user function has a budget of its own.
+    struct BudgetRestore {
+        int64_t& budget;
+        int64_t saved;
+        ~BudgetRestore() { budget = saved; }
+    } restore{m_visitBudget, m_visitBudget};
+    // With exact counts a pass evaluates each operation at most once. A pass
+    // that runs over is started again on counts taken anew: it has written
+    // nothing yet, and its random draws are found again.
+    m_visitBudget = static_cast<int64_t>(m_instructions.size()) + 16;
+    try {
+        return EvaluateOperand(root, BeginExpressionPass(), 0);
+    } catch (const StaleOperandUses&) {
+        m_usesCounted = 0;
+        CountOperandUses();
+        m_visitBudget = INT64_MAX;
+        return EvaluateOperand(root, BeginExpressionPass(), 0);
+    }
+}
+
+// The message, then one line per operand: its value and its printed code.
+void CSolverDatabase::ReportDomainError(int i, double first, double second)
+{
+    const Instruction instruction = m_instructions[i];
+    const auto writeOperand = [this](const char* label, double value, int root) {
+        m_output->WriteText(label);
+        m_output->WriteFormattedNumber(value);
+        m_output->WriteText(" = ");
+        PrintExpression(m_instructions[root].value);
+    };
+    const auto recordName = [this, &instruction](int32_t kind) {
+        if (instruction.value < 0 || instruction.value >= static_cast<int>(m_functions.size()))
+            return std::string("?");
+        return GetReferenceName({kind, instruction.value});
+    };
+    switch (instruction.kind) {
+    case ikOperation:
+        m_output->WriteMessage(21).Arg(std::string(SolverOperatorName(instruction.value)));
+        writeOperand("Left operand: ", first, i - 2);
+        writeOperand("\nRight operand: ", second, i - 1);
+        break;
+    case ikFunction:
+        m_output->WriteMessage(22).Arg(std::string(SolverOperatorName(16 + instruction.value)));
+        writeOperand("Argument: ", first, i - 1);
+        break;
+    case ikUserFunction:
+    case ikUserFunctionSlope:
+        m_output->WriteMessage(23).Arg(recordName(ikUserFunction));
+        writeOperand("Argument: ", first, i - 1);
+        break;
+    default:
+        m_output->WriteMessage(23).Arg(recordName(ikTable3D));
+        writeOperand("1st argument: ", first, i - 2);
+        writeOperand("\n2nd argument: ", second, i - 1);
+        break;
+    }
+    m_output->WriteText("\n");
+}
+
+bool CSolverDatabase::EvaluateParameters()
+{
+    for (const DbDelay& delay : m_delays) {
+        const double value = DelayValue(delay);
+        if (delay.output >= 0)
+            m_solved[delay.output].value = value;
+        if (delay.outputParameter >= 0)
+            m_parameters[delay.outputParameter].value = value;
+    }
+    // The independent variable and the swept parameter are set by the runs.
+    const std::size_t independent =
+        m_independent.kind == ikParameter ? static_cast<std::size_t>(m_independent.index) : SIZE_MAX;
+    const std::size_t swept = m_sweep.kind == ikParameter ? static_cast<std::size_t>(m_sweep.index) : SIZE_MAX;
+    const bool listing = m_problem && m_problem->HasListOption(loEval);
+    std::size_t current = 0;
+    try {
+        // Table order: an expression sees the new values of the parameters
+        // before it. The table may grow and shrink inside an evaluation (slopes
+        // of user functions), so nothing refers into it across one.
+        for (current = 0; current < m_parameters.size(); ++current) {
+            const int expression = m_parameters[current].expression;
+            if (expression < 0 || current == independent || current == swept)
+                continue;
+            const double value = EvaluateExpressionTree(expression);
+            m_parameters[current].value = value;
+            if (listing) {
+                m_output->WriteText("Expression ");
+                PrintExpression(expression);
+                m_output->WriteText("\nwas evaluated to ");
+                m_output->WriteNumber(value, true);
+                m_output->WriteText("\n");
+            }
+        }
+    } catch (CEvalFailureException* failure) {
+        const std::unique_ptr<CEvalFailureException> owned(failure);
+        const int expression = m_parameters[current].expression;
+        m_output->WriteMessage(24);
+        PrintExpressionLine(expression);
+        PrintExpressionValues(expression);
+        return false;
+    }
+    for (int record = 0; record < static_cast<int>(m_functions.size()); ++record)
+        UpdateFunctionRecord(record);
+    return true;
+}
+
+// The temporary code goes whatever happens, with everything it appended: a
+// failure reaches the caller with the tables as long as before.
+double CSolverDatabase::EvaluateExpression(int node, int instance)
+{
+    struct Truncate {
+        CSolverDatabase& database;
+        std::size_t instructions;
+        std::size_t parameters;
+        std::size_t randomSources;
+        std::size_t constants;
+        ~Truncate()
+        {
+            database.m_instructions.resize(instructions);
+            database.CountOperandUses();  // drops the counts of the code cut off
+            database.m_parameters.resize(parameters);
+            database.m_randomSources.resize(randomSources);
+            database.TruncateConstants(constants);
+        }
+    } truncate{*this, m_instructions.size(), m_parameters.size(), m_randomSources.size(), m_constants.size()};
+    // A value that was not written evaluates to the constant 0.
+    return EvaluateExpressionTree(CompileAndFold(node, ConstantZero, instance));
+}
+
+}  // namespace qor_solver

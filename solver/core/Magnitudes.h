@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cmath>
+
+#include "utils/Complex.h"
+
+namespace qor_solver {
+
+// The magnitudes the pivot searches compare.
+inline double Magnitude(double x)
+{
+    return std::fabs(x);
+}
+
+inline double ComplexMagnitude(const qor_utils::tcomplex<double>& z)
+{
+    return std::sqrt(z.re * z.re + z.im * z.im);
+}
+
+}  // namespace qor_solver

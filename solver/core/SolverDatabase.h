@@ -1,0 +1,421 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "solver/core/DatabaseInterfaces.h"
+
+class CProblemInfo;
+class CSystemInfo;
+struct CatalogComponent;
+struct InitRecord;
+struct SourceValue;
+
+namespace qor_solver {
+
+class IOutputInterface;
+
+inline constexpr int ControlParameterCount = 18;
+enum ControlParameter : int {
+    cpEps = 0, cpDcEps, cpMaxIt, cpDcMaxIt, cpDamp, cpMin, cpMax, cpFeps, cpKmax,
+    cpC1, cpC2, cpC3, cpC4, cpC5, cpC6, cpCycle, cpWprint, cpPivot,
+};
+
+// The first instruction k with this exact value among the special constants,
+// 0 when none: callers compare with 0 themselves.
+int SpecialConstantIndex(double value);
+
+// Operation codes of the compiled code and their printing precedence.
+inline constexpr int OperationCount = 13;
+int ExpressionPrecedence(int operation);
+bool NeedsParentheses(int operation, int parentOperation, bool rightSide);
+// "+", "-", ... for codes 0-12; function names for 16 + function code.
+const char* SolverOperatorName(int entry);
+
+// The flat tables of one parsed problem that every analysis works on.
+class CSolverDatabase : public IDelayBlockInterface,
+                        public INonlinearInterface,
+                        public IAcInterface,
+                        public ITranInterface,
+                        public ITimeFreqCharInterface {
+public:
+    CSolverDatabase(IOutputInterface* output, CProblemInfo* problem);
+    CSolverDatabase(const CSolverDatabase&) = delete;
+    CSolverDatabase& operator=(const CSolverDatabase&) = delete;
+    ~CSolverDatabase();
+
+    // Builds every table from the problem; false when it cannot be solved
+    // (the reason is in the listing where one was found).
+    bool Build();
+
+    // ---- Tables and lookups ----
+    // Lookups answer the first match or -1; offset is added to the symbol's instance.
+    int FindParameter(const SymbolRef& symbol, int offset) const;
+    int FindElement(const SymbolRef& symbol, int offset) const;
+    int FindBlock(const SymbolRef& symbol, int offset) const;
+    int FindFunctionRecord(const SymbolRef& symbol, int offset) const;
+    int FindEntityEntry(const SymbolRef& symbol, int offset) const;
+    int FindEvent(const SymbolRef& symbol, int offset) const;
+    int ResolveReference(const SymbolRef& symbol, int offset) const;
+    int ResolveThroughVariable(const SymbolRef& symbol, int offset) const;
+    int ClaimFreeVariable();
+
+    std::vector<DbSolvedVariable>& SolvedVariables() { return m_solved; }
+    std::vector<DbParameter>& Parameters() { return m_parameters; }
+    std::vector<DbElement>& Elements() { return m_elements; }
+    std::vector<DbBlock>& Blocks() { return m_blocks; }
+    std::vector<DbDelay>& Delays() { return m_delays; }
+    std::vector<DbSampleHold>& SampleHolds() { return m_sampleHolds; }
+    std::vector<DbCoupling>& Couplings() { return m_couplings; }
+    std::vector<DbFunction>& Functions() { return m_functions; }
+    std::vector<DbEvent>& Events() { return m_events; }
+    std::vector<DbEntityEntry>& EntityEntries() { return m_entities; }
+    std::vector<Instruction>& Instructions() { return m_instructions; }
+    std::vector<double>& Constants() { return m_constants; }
+    std::vector<DbRandomSource>& RandomSources() { return m_randomSources; }
+    std::vector<DbInitialCondition>& InitialConditions() { return m_initialConditions; }
+    std::vector<EquationTerm>& Terms() { return m_terms; }
+    std::vector<int32_t>& TermHeads() { return m_termHeads; }
+    IOutputInterface* GetOutput() const { return m_output; }
+    double& TimeRef() { return m_time; }
+    double& TemperatureRef() { return m_temperature; }
+    bool IsFormulating() const { return m_formulating; }
+
+    // ---- Expression compiler and evaluator ----
+    int CompileExpression(int node, int instance);
+    int CompileAndFold(int node, int defaultIndex, int instance);
+    double FoldConstants(int instruction);
+    double EvaluateExpressionTree(int instruction);
+    int EmitOperation(int operation, int left, int right);
+    int EmitFunctionCall(int function, int argument);
+    // Pool index of the value, appended when absent; -0.0 is stored as 0.0
+    // and NaN is never found (each NaN gets an entry of its own).
+    int FindOrAppendConstant(double value);
+    // Appends {18, pool index of value}; answers the instruction index.
+    int AppendConstantInstruction(double value);
+    int AppendParameter(const DbParameter& parameter);
+
+    // ---- Expression printing ----
+    void PrintExpressionTo(std::string& text, int instruction, int parentOperation, bool rightSide, bool expand,
+                           std::set<int>& expanding);
+    std::string ExpressionText(int instruction, bool expand = false);
+    void PrintExpression(int instruction, int parentOperation = -1, bool rightSide = false);
+    void PrintExpressionLine(int instruction);
+    void PrintExpressionValues(int instruction);
+
+    // ---- User-defined functions and tables ----
+    double EvaluateFunctionRecord(int record, double x, bool slope);
+    double LookupTable3D(int record, double x, double y, bool slopeX, bool slopeY);
+    void UpdateFunctionRecord(int record);
+
+    // ---- Symbolic differentiation ----
+    int DifferentiateExpression(int expression, Instruction variable);
+
+    // ---- Dependency collection ----
+    std::vector<Instruction> CheckRecursiveExpressions(int expression);
+
+    // ---- Formulation and listings ----
+    void ResetEquationIndex();
+    void FormulateEquations();
+    void FormulateCouplings();
+    void FormulateEquationsPass2();
+    void FormulateDelayBlocks();
+    void FormulateSampleHolds();
+    void CreateTransferFunctionStates();
+    void ListEntities();
+    void ListSymbolicMatrix();
+    void ListSymbolicEquations();
+
+    // ---- Delay blocks and random signals ----
+    double DelayValue(const DbDelay& delay);
+    double RandomSourceValue(int source, double t, bool slope);
+
+    // ---- IValueInterface, ITranInterface, ITimeFreqCharInterface ----
+    double GetParameterValue(int i) override;
+
+    // ---- IAlgInterface ----
+    double GetValueRef(Instruction reference) override;
+    double& GetIndependentVariableValueRef() override;
+    DbSolvedVariable& GetSolvedVariable(int k) override;
+    void CheckEquations(std::vector<int> columns) override;
+
+    // ---- INonlinearInterface, IAcInterface ----
+    int GetEventCount() override;
+    DbEvent& GetEvent(int i) override;
+    double GetControlParameter(int i) override;
+    double& GetAuxValueRef() override;
+    bool EvaluateParameters() override;
+    void DelayedValue(double offset) override;
+    void AdvanceDelayBlocks(double offset) override;
+    void ClearInitialConditions() override;
+    double& GetFrequencyRef() override;
+    DbElement& GetElement(int i) override;
+
+    // ---- IHeaderInterface ----
+    int GetSolvedVariableCount() override;
+    int GetInstanceCount() override;
+    CProblemInfo* GetProblem() override;
+    std::string GetReferenceName(Instruction reference) override;
+    DesiredVariable GetIndependentVariable() override;
+    int GetLineWidth() override;
+
+    // ---- ICommDataInterface ----
+    bool SetValueByName(const std::string& name, double value) override;
+    double GetValueByName(const std::string& name) override;
+    std::vector<std::string> GetVariableNames() override;
+    std::vector<std::string> GetPrimaries() override;
+    std::string GetStatisticsText() override;
+    double EvaluateExpression(int node, int instance) override;
+    DbParameter& SetParameter(const SymbolRef& symbol, double value) override;
+    // One MODIFY entry: the time, the frequency, the temperature or a
+    // parameter takes the entry's value for good.
+    void ModifyParameter(const InitRecord& entry);
+    double GetParameter(const SymbolRef& symbol) override;
+    std::string GetEntityName(const SymbolRef& symbol) override;
+    Instruction ResolveIdentifier(const SymbolRef& symbol, int instance) override;
+
+    // ---- TSLEDataInterface<double> and <Complex> ----
+    void GetRow(double* first, double* last, int k) override;
+    void GetRow(Complex* first, Complex* last, int k) override;
+    int GetRowPattern(int k) override;
+    int GetSize() override;
+    std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
+
+    // ---- ITfInterface, ITranInterface, ITimeFreqCharInterface ----
+    DbBlock& GetBlock(int i) override;
+    DbEntityEntry& GetEntityEntryAt(int i) override;
+    int GetInitialConditionCount() override;
+    DbInitialCondition& GetInitialCondition(int i) override;
+    void EvaluateFunctionRecordAt(int i, std::vector<Complex>& roots, double& gain, bool eigenListing) override;
+    double GetEntityFactor(int i) override;
+    int GetEntityKind(int i) override;
+    std::vector<Complex>& GetEntityReference(int i) override;
+    bool IsNodeFlagSet(int i) override;
+    void GetNodeVectors(std::vector<double>& plain, std::vector<double>& derivative, int k) override;
+
+    // ---- IDelayBlockInterface ----
+    double GetTime() override;
+    std::vector<double>& GetTimeHistory() override;
+    int AddInitialCondition(const DbInitialCondition& condition) override;
+    void SetIndependentVariable(const DesiredVariable& variable) override;
+    void SetSweepParameter(const DesiredVariable& variable) override;
+    DesiredVariable& GetSweepParameter() override;
+    double& GetSweepParameterValueRef() override;
+    DbSolvedVariable& GetNodeRecord(int i) override;
+    int AddEntityEntry(const DbEntityEntry& entry) override;
+    void AdvanceRandomSources(double t) override;
+    void ResetTime() override;
+    IntegrationStatistics& GetIntegrationStatistics() override;
+    std::vector<DbSolvedVariable> GetSolvedStates() override;
+    void SetSolvedStates(const std::vector<DbSolvedVariable>& states) override;
+    double& GetControlParameterRef(int i) override;
+    void ResetDelayBlocks() override;
+    DbEntityEntry& GetEntityEntry(int i) override;
+
+private:
+    // Fields in the order the database keeps them.
+    IOutputInterface* m_output;
+    std::vector<DbSolvedVariable> m_solved;
+    std::vector<DbParameter> m_parameters;
+    std::vector<DbElement> m_elements;
+    std::vector<DbBlock> m_blocks;
+    std::vector<DbDelay> m_delays;
+    std::vector<DbSampleHold> m_sampleHolds;
+    std::vector<DbCoupling> m_couplings;
+    std::vector<DbFunction> m_functions;
+    std::vector<DbEvent> m_events;
+    std::vector<DbEntityEntry> m_entities;
+    DesiredVariable m_independent;
+    DesiredVariable m_sweep;
+    double m_time = 0.0;
+    double m_frequency = 1.0;
+    double m_temperature = 0.0;
+    double m_derivativeFactor = 0.0;
+    std::vector<Instruction> m_instructions;
+    std::vector<int32_t> m_termHeads;
+    std::vector<double> m_timeHistory;
+    std::vector<DbRandomSource> m_randomSources;
+    std::vector<DbInitialCondition> m_initialConditions;
+    std::array<double, ControlParameterCount> m_control{};
+    std::vector<EquationTerm> m_terms;
+    std::vector<double> m_constants;
+    CProblemInfo* m_problem;
+    int32_t m_nodeCount = 0;
+    IntegrationStatistics m_statistics;
+    std::set<SymbolRef> m_keptElements;
+    bool m_formulating = false;
+
+    // Each helper group keeps its private state and helpers below its own marker.
+    // -- database (tables, registration, lookups, interfaces) --
+    // First match of each key among the records [0, indexed) of one table.
+    // Tables grow (temporary records aside) and a record's symbol is set when
+    // it is appended, so the index is extended on demand and answers as a
+    // linear search would.
+    struct SymbolHash {
+        std::size_t operator()(const SymbolRef& s) const noexcept;
+    };
+    struct LookupIndex {
+        std::unordered_map<SymbolRef, int32_t, SymbolHash> first;
+        std::size_t indexed = 0;
+        SymbolRef last;  // key of record indexed - 1
+    };
+    // Submodel statement behind an instance-tree entry.
+    struct InstanceLink {
+        int32_t parent = -1;                     // parent entry
+        const InstanceRecord* record = nullptr;  // in the parent's system
+    };
+    // Local instance-tree entry of each instance record of a system.
+    struct InstanceEntries {
+        std::vector<int32_t> entryOfInstance;
+        std::vector<int32_t> instanceOfEntry;
+    };
+    template <class Table, class KeyOf>
+    static int FindFirst(LookupIndex& index, const Table& table, const SymbolRef& key, KeyOf keyOf);
+    const InstanceEntries& EntriesOf(const CSystemInfo* system) const;
+    CSystemInfo* SystemOfInstance(int instance) const;
+    InstanceLink LinkOfInstance(int instance) const;
+    const ElementRecord* ElementRecordOf(const SymbolRef& globalSymbol) const;
+    // The connection of a pin or branch in the parent instance; kind -1 when none.
+    SymbolRef FollowPin(const SymbolRef& globalSymbol) const;
+    int FindSolvedVariable(const SymbolRef& globalSymbol) const;
+    bool IsConvertibleResistor(const ElementRecord& element, const SymbolRef& globalSymbol) const;
+    void ResolveInstances();
+    void CollectKeptElements();
+    void InitialiseTables();
+    void RegisterNodes();
+    bool RegisterEntities(int instance);
+    void RegisterElement(const ElementRecord& element, int index, int instance);
+    int RegisterParameter(const SymbolRef& item, const SourceValue& value, int instance);
+    void RegisterElementValues(int index, int instance);
+    void RegisterCoupling(int index, int instance);
+    bool RegisterBlock(int index, int instance);
+    void RegisterEvent(int index, int instance);
+    void RegisterFunction(int index, int instance);
+    void RegisterDelay(int index, int instance);
+    void RegisterSampleHold(int index, int instance);
+    void RegisterOperatorFunctions();
+    void SetRepetitions();
+    bool SetInitialValues();
+    double ElementAcrossValue(int element, bool derivative);
+    double ElementThroughValue(int element);
+    double SolvedValue(int index, bool derivative) const;
+    // Where a listed variable's value lives: a global or a parameter.
+    double& ValueRefOf(const DesiredVariable& variable);
+    mutable LookupIndex m_solvedIndex;
+    mutable LookupIndex m_parameterIndex;
+    mutable LookupIndex m_elementIndex;
+    mutable LookupIndex m_blockIndex;
+    mutable LookupIndex m_functionIndex;
+    mutable LookupIndex m_entityIndex;
+    mutable LookupIndex m_eventIndex;
+    std::vector<CSystemInfo*> m_instanceSystems;  // by instance-tree entry of the main system
+    mutable std::unordered_map<const CSystemInfo*, InstanceEntries> m_instanceEntries;
+    std::set<SymbolRef> m_followedElements;  // elements that another one is written in series with
+    double m_unboundValue = 0.0;             // where an unset independent or swept variable lives
+    std::size_t m_claimFrom = 1;             // ClaimFreeVariable's next candidate
+    // -- expressions (compiler, evaluator, printer) --
+    // The value of an instruction within one evaluation or folding pass: an
+    // entry belongs to the pass whose number it carries, so starting a pass
+    // invalidates every entry without touching it.
+    struct ExpressionCacheEntry {
+        uint64_t pass = 0;
+        double value = 0.0;
+    };
+    // One instruction whose operands are being visited; stage counts the
+    // operands done, first keeps the value of the one visited first.
+    struct ExpressionFrame {
+        int32_t instruction;
+        int32_t stage;
+        double first;
+    };
+    uint64_t BeginExpressionPass();
+    double LeafValue(Instruction instruction);
+    bool KnownOperandValue(int instruction, uint64_t pass, double& value);
+    int OperandOrder(int instruction, int* operands) const;
+    double EvaluateOperand(int instruction, uint64_t pass, int depth);
+    double EvaluateDeep(int root, uint64_t pass);
+    double CombineOperands(int instruction, double first, double second, bool zeroTimes, uint64_t pass);
+    void ReportDomainError(int instruction, double first, double second);
+    void TruncateConstants(std::size_t count);
+    std::vector<ExpressionCacheEntry> m_expressionCache;  // one per instruction
+    std::vector<ExpressionFrame> m_expressionStack;       // shared by nested passes
+    uint64_t m_expressionPasses = 0;
+    // How many operand instructions refer to each instruction (2: more than
+    // one), counted over the first m_usesCounted instructions; only values
+    // referred to more than once are kept for the rest of a pass.
+    void CountOperandUses();
+    std::vector<uint8_t> m_operandUses;
+    std::size_t m_usesCounted = 0;
+    Instruction m_lastCounted;
+    int64_t m_visitBudget = 0;  // operations and calls a pass may still evaluate
+    // First pool index of each value, kept up to m_constantsIndexed entries.
+    std::unordered_map<double, int32_t> m_constantIndex;
+    std::size_t m_constantsIndexed = 0;
+    // -- functions (user functions, differentiation, dependencies) --
+    struct DerivativeCache;
+    struct ReferenceSet;
+    struct DependencyWalk;
+    // The instruction whose value the operand slot passes on.
+    int OperandTarget(int slot) const;
+    int DifferentiateInstruction(int instruction, Instruction variable, DerivativeCache& cache);
+    int DifferentiateInstructionCached(int parameter, Instruction variable, DerivativeCache& cache);
+    int DifferentiateOperation(int instruction, Instruction variable, DerivativeCache& cache);
+    int DifferentiateFunction(int instruction, Instruction variable, DerivativeCache& cache);
+    int DifferentiateLeaf(int instruction, Instruction variable, DerivativeCache& cache);
+    void CollectReferencedVariables(ReferenceSet& result, int instruction, DependencyWalk& walk);
+    // The derivative code of a standard function of one parameter, built once
+    // per function code by the symbolic rule and evaluated without touching the
+    // instruction list.
+    struct SlopeCode {
+        std::vector<Instruction> code;  // instructions base, base + 1, ...
+        int32_t base = -1;              // -1 while not built
+        int32_t root = -1;              // -1 when the rule fails
+        int32_t parameter = -1;
+    };
+    std::vector<SlopeCode> m_slopeCodes;
+    const SlopeCode& SlopeCodeOf(int code);
+    double EvaluateSlopeCode(const SlopeCode& slope, int instruction, double x);
+    friend double StandardFunctionSlope(CSolverDatabase& database, int code, double x);
+    // -- formulation (equations, listings, equation vectors, delay blocks) --
+    // The solved variables through which a value reference enters an equation.
+    struct TermVariables {
+        int32_t first = -1;
+        int32_t second = -1;
+        bool derivative = false;
+    };
+    TermVariables TermReference(Instruction reference) const;
+    // A reference of an expression and the parameter holding the expression's
+    // derivative by it.
+    struct DependencyTerm {
+        TermVariables variables;
+        int32_t parameter = -1;
+    };
+    std::vector<DependencyTerm> DependencyTerms(int expression);
+    // Prepends a term unless AddTerm's filters drop it.
+    void AddTerm(int column, int row, int kind, int coefficient, int extra = -1);
+    // Prepends a term with only the index checks (transfer blocks).
+    void PrependTerm(int column, int row, int kind, int coefficient, int extra = -1);
+    void FormulateTransferBlock(const DbBlock& block);
+    int AddAcSourcePart(int element, bool cosinePart);
+    std::vector<int> GetPolynomialCoefficientRecords(int record);
+    void ListSolvedVariables();
+    void ListEvaluatedVariables();
+    void ListSymbolicMatrixRow(int column);
+    double DrawRandom(const DbRandomSource& source);
+    void GetSparseVector(int k, std::vector<int>& rows, std::vector<double>& values) override;
+    void GetSparseVector(int k, std::vector<int>& rows, std::vector<Complex>& values) override;
+    // Position of a row in the sparse vector being gathered, -1 when absent;
+    // entries are reset after each use.
+    std::vector<int32_t> m_rowSlot;
+    // -- peers (access by name) --
+    // A name as a user writes it, in the main system; kind -1 or 73 when unusable.
+    SymbolRef ResolveName(const std::string& name);
+    // The written value of a settable item; null when there is none.
+    const SourceValue* SourceValueOf(const SymbolRef& symbol) const;
+};
+
+}  // namespace qor_solver

@@ -1,0 +1,539 @@
+#include "solver/core/SparseSolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "solver/app/Output.h"
+#include "utils/FileUtils.h"
+
+namespace qor_solver {
+
+namespace {
+
+using Complex = qor_utils::tcomplex<double>;
+
+bool IsZeroValue(double v)
+{
+    return v == 0.0;
+}
+
+bool IsZeroValue(const Complex& v)
+{
+    return v.IsZero();
+}
+
+double Magnitude(double v)
+{
+    return std::fabs(v);
+}
+
+double Magnitude(const Complex& v)
+{
+    return qor_utils::Abs(v);
+}
+
+// Unlike the general finiteness test, NaN fails here too: an undefined
+// solution must not pass for a converged Newton step.
+bool IsSolutionValue(double v)
+{
+    return std::isfinite(v);
+}
+
+bool IsSolutionValue(const Complex& v)
+{
+    return std::isfinite(v.re) && std::isfinite(v.im);
+}
+
+void WriteValueTo(ISLEOutputInterface& output, double v)
+{
+    output.WriteNumber(v, true);
+}
+
+void WriteValueTo(ISLEOutputInterface& output, const Complex& v)
+{
+    output.WriteComplex(v.re, v.im);
+}
+
+// The patterns are short and mostly sorted already on circuit matrices:
+// insertion sort beats the general sort there.
+inline void SortRows(int* rows, int count)
+{
+    if (count > 32) {
+        std::sort(rows, rows + count);
+        return;
+    }
+    for (int i = 1; i < count; ++i) {
+        const int r = rows[i];
+        int k = i;
+        for (; k > 0 && rows[k - 1] > r; --k)
+            rows[k] = rows[k - 1];
+        rows[k] = r;
+    }
+}
+
+inline void HeapPush(int* heap, int& size, int value)
+{
+    int i = size++;
+    while (i > 0) {
+        const int parent = (i - 1) / 2;
+        if (heap[parent] <= value)
+            break;
+        heap[i] = heap[parent];
+        i = parent;
+    }
+    heap[i] = value;
+}
+
+inline int HeapPop(int* heap, int& size)
+{
+    const int top = heap[0];
+    if (size == 1) {
+        size = 0;
+        return top;
+    }
+    const int value = heap[--size];
+    int i = 0;
+    for (;;) {
+        int child = 2 * i + 1;
+        if (child >= size)
+            break;
+        if (child + 1 < size && heap[child + 1] < heap[child])
+            ++child;
+        if (value <= heap[child])
+            break;
+        heap[i] = heap[child];
+        i = child;
+    }
+    heap[i] = value;
+    return top;
+}
+
+}  // namespace
+
+template <typename T>
+TSparseSLESolver<T>::TSparseSLESolver(TSLEDataInterface<T>* data_, ISLEOutputInterface* output_,
+                                      bool numericListing_, bool luListing_, double minPivot_)
+    : minPivot(minPivot_), data(data_), numericListing(numericListing_), luListing(luListing_), output(output_)
+{
+}
+
+template <typename T>
+void TSparseSLESolver<T>::Resize(int n)
+{
+    const auto size = static_cast<std::size_t>(n);
+    columnOrder.assign(size, 0);
+    pivotRowOfVariable.assign(size, 0);
+    work.assign(size, T{});
+    for (int j = 0; j < n; ++j)
+        columnOrder[j] = j;
+    lColumns.Clear();
+    uColumns.Clear();
+    lColumns.starts.assign(size + 1, 0);
+    uColumns.starts.assign(size + 1, 0);
+    rowState.assign(size, RowState{});
+    markStamp = 0;
+    pattern.assign(size, 0);
+    patternSize = 0;
+    reach.assign(size, 0);
+}
+
+template <typename T>
+void TSparseSLESolver<T>::Order()
+{
+    const int n = data->GetSize();
+    Resize(n);
+    if (luListing) {
+        output->WriteText("Column Permutation:\n");
+        for (int j = 0; j < n; ++j)
+            output->WriteText(std::to_string(j) + " " + std::to_string(columnOrder[j]) + "\n");
+    }
+}
+
+template <typename T>
+void TSparseSLESolver<T>::ClearFactors()
+{
+    // A factored step's pivot is the first entry of its L column; a failed
+    // step's first entry is no pivot row, so clearing it changes nothing.
+    for (int j = 0; j < lColumns.count; ++j) {
+        if (lColumns.Begin(j) != lColumns.End(j))
+            rowState[lColumns.Begin(j)->index].step = -1;
+    }
+    lColumns.Clear();
+    uColumns.Clear();
+}
+
+template <typename T>
+bool TSparseSLESolver<T>::DecomposeAndSolve()
+{
+    const int n = data->GetSize();
+    // A size change after Order is the caller's error; resizing keeps it from
+    // writing past the vectors.
+    if (static_cast<std::size_t>(n) != columnOrder.size())
+        Resize(n);
+    if (numericListing)
+        DumpMatrix(n);
+
+    ClearFactors();
+    std::fill(work.begin(), work.end(), T{});
+    patternSize = 0;
+    // Without listings the right-hand side is fetched first and each L column
+    // is applied to it as soon as it is made: the same operations in the
+    // same order as the forward elimination after the factorization, but the
+    // two dependency chains overlap.
+    const bool listing = numericListing || luListing;
+    if (!listing) {
+        rightHandSide.resize(static_cast<std::size_t>(n));
+        data->GetRow(rightHandSide.data(), rightHandSide.data() + n, n);
+    }
+    for (int j = 0; j < n; ++j) {
+        if (!FindPivot(j, j)) {
+            DiagnoseSingularity(n);
+            return false;
+        }
+        if (!listing)
+            ForwardStep(rightHandSide.data(), j);
+    }
+
+    if (listing) {
+        data->GetRow(work.data(), work.data() + n, n);
+        if (numericListing) {
+            output->WriteText("\nRight-hand side\n");
+            for (int i = 0; i < n; ++i)
+                WriteValue(work[i]);
+            output->WriteText("\n");
+        }
+        ForwardElimination(n);
+    } else {
+        work.swap(rightHandSide);
+    }
+    patternSize = 0;
+    BackwardElimination(n);
+    for (int i = 0; i < n; ++i) {
+        if (!IsSolutionValue(work[i]))
+            utils::ThrowRuntimeError("Floating-point overflow during LU decomposition");
+    }
+    if (numericListing) {
+        output->WriteText("\nSolution:\n");
+        for (int i = 0; i < n; ++i)
+            WriteValue(GetSolution(i));
+        output->WriteText("\n");
+    }
+    return true;
+}
+
+template <typename T>
+T TSparseSLESolver<T>::GetSolution(int i) const
+{
+    return work[pivotRowOfVariable[i]];
+}
+
+template <typename T>
+std::set<int> TSparseSLESolver<T>::GetDiagnosedColumns() const
+{
+    return diagnosedColumns;
+}
+
+template <typename T>
+bool TSparseSLESolver<T>::FindPivot(int j, int c)
+{
+    T* const w = work.data();
+    int* const rows = pattern.data();
+    for (int e = 0; e < patternSize; ++e)
+        w[rows[e]] = T{};
+    if (++markStamp == 0) {
+        for (RowState& state : rowState)
+            state.mark = 0;
+        markStamp = 1;
+    }
+    const unsigned stamp = markStamp;
+    RowState* const state = rowState.data();
+    int* const heap = reach.data();
+    int heapSize = 0;
+    int size = 0;
+    // Rows usually arrive in ascending order; the sort is skipped then.
+    bool ascending = true;
+    int lastRow = -1;
+    // The pattern lists the rows that may end non-zero. Earlier pivot rows
+    // are left out: each one's step is applied, which zeroes it, or skipped
+    // because it is zero already.
+    auto enter = [&](int r) {
+        RowState& s = state[r];
+        if (s.mark == stamp)
+            return;
+        s.mark = stamp;
+        if (s.step >= 0) {
+            HeapPush(heap, heapSize, s.step);
+        } else {
+            ascending = ascending && lastRow < r;
+            lastRow = r;
+            rows[size++] = r;
+        }
+    };
+
+    data->GetSparseVector(columnOrder[c], vectorRows, vectorValues);
+    const int* const vectorRow = vectorRows.data();
+    const T* const vectorValue = vectorValues.data();
+    const std::size_t vectorSize = vectorRows.size();
+    for (std::size_t e = 0; e < vectorSize; ++e) {
+        w[vectorRow[e]] = vectorValue[e];
+        enter(vectorRow[e]);
+    }
+
+    // Earlier steps in ascending order, as a full sweep over them would apply
+    // them. A step's L column holds no pivot row of an earlier step, so
+    // every step it brings in comes later and the order holds.
+    while (heapSize > 0) {
+        const int k = HeapPop(heap, heapSize);
+        const SparseEntry<T>* entry = lColumns.Begin(k);
+        const SparseEntry<T>* const end = lColumns.End(k);
+        const int r = entry->index;
+        if (IsZeroValue(w[r]))
+            continue;
+        const T f = w[r] / entry->value;
+        *uColumns.Reserve(1) = {r, f};
+        ++uColumns.used;
+        w[r] = T{};
+        for (++entry; entry != end; ++entry) {
+            enter(entry->index);
+            w[entry->index] -= f * entry->value;
+        }
+    }
+    patternSize = size;
+
+    if (!ascending)
+        SortRows(rows, size);
+    double best = 0.0;
+    int pivotRow = -1;
+    T pivotValue{};
+    SparseEntry<T>* const lColumn = lColumns.Reserve(static_cast<std::size_t>(size));
+    int length = 0;
+    int pivotPosition = 0;
+    for (int e = 0; e < size; ++e) {
+        const int i = rows[e];
+        const T value = w[i];
+        if (IsZeroValue(value))
+            continue;
+        // Selected without branches: which entry wins is data, not pattern.
+        const double m = Magnitude(value);
+        const bool better = m > best;
+        best = better ? m : best;
+        pivotRow = better ? i : pivotRow;
+        pivotPosition = better ? length : pivotPosition;
+        pivotValue = better ? value : pivotValue;
+        lColumn[length++] = {i, value};
+    }
+    lColumns.used += static_cast<std::size_t>(length);
+    if (luListing) {
+        for (const T& value : work) {
+            if (IsZeroValue(value))
+                output->WriteNumber(0.0, true);
+            else
+                WriteValue(value);
+            output->WriteText("\n");
+        }
+    }
+
+    // With a negative minimum a column of undefined values has entries but no
+    // pivot; it is refused like an empty one.
+    if (pivotRow >= 0 && best > minPivot) {
+        lColumn[pivotPosition] = lColumn[0];
+        lColumn[0] = {pivotRow, pivotValue};
+        if (luListing) {
+            output->WriteText("Column " + std::to_string(j) + ": pivot is " + std::to_string(pivotRow) + " ");
+            output->WriteNumber(best, true);
+            output->WriteText("\n");
+        }
+        *uColumns.Reserve(1) = {pivotRow, T(1.0)};
+        ++uColumns.used;
+        lColumns.Close();
+        uColumns.Close();
+        pivotRowOfVariable[columnOrder[j]] = pivotRow;
+        state[pivotRow].step = j;
+        return true;
+    }
+    if (luListing)
+        output->WriteText("Column " + std::to_string(j) + ": no pivot found, singularity\n");
+    lColumns.Close();
+    uColumns.Close();
+    failedStep = j;
+    return false;
+}
+
+template <typename T>
+void TSparseSLESolver<T>::ForwardStep(T* b, int k) const
+{
+    const SparseEntry<T>* entry = lColumns.Begin(k);
+    const SparseEntry<T>* const end = lColumns.End(k);
+    const int p = entry->index;
+    const T y = b[p] / entry->value;
+    b[p] = y;
+    for (++entry; entry != end; ++entry)
+        b[entry->index] -= y * entry->value;
+}
+
+template <typename T>
+void TSparseSLESolver<T>::ForwardElimination(int n)
+{
+    if (!luListing) {
+        for (int k = 0; k < n; ++k)
+            ForwardStep(work.data(), k);
+        return;
+    }
+    output->WriteText("Forward elimination\n");
+    for (int k = 0; k < n; ++k) {
+        const SparseEntry<T>* entry = lColumns.Begin(k);
+        const SparseEntry<T>* const end = lColumns.End(k);
+        const int p = entry->index;
+        work[p] = work[p] / entry->value;
+        const T y = work[p];
+        WriteStep("w[", k, y);
+        for (++entry; entry != end; ++entry)
+            TracedUpdate(work[entry->index], y * entry->value);
+    }
+}
+
+template <typename T>
+void TSparseSLESolver<T>::BackwardElimination(int n)
+{
+    if (!luListing) {
+        // The value a column starts from is most often the last one that
+        // the column before updated; carrying it in a register keeps the
+        // store and reload off the dependency chain.
+        T* const w = work.data();
+        int carriedRow = -1;
+        T carried{};
+        for (int j = n - 1; j >= 0; --j) {
+            const SparseEntry<T>* entry = uColumns.Begin(j);
+            const SparseEntry<T>* const diagonal = uColumns.End(j) - 1;
+            const int r = diagonal->index;
+            const T z = r == carriedRow ? carried : w[r];
+            const int next = j > 0 ? uColumns.Begin(j)[-1].index : -1;
+            for (; entry != diagonal; ++entry) {
+                const int i = entry->index;
+                const T updated = w[i] - z * entry->value;
+                w[i] = updated;
+                if (i == next) {
+                    carried = updated;
+                    carriedRow = i;
+                }
+            }
+        }
+        return;
+    }
+    output->WriteText("Backward elimination\n");
+    for (int j = n - 1; j >= 0; --j) {
+        const SparseEntry<T>* const diagonal = uColumns.End(j) - 1;
+        const T z = work[diagonal->index];
+        WriteStep("x[", j, z);
+        for (const SparseEntry<T>* entry = uColumns.Begin(j); entry != diagonal; ++entry)
+            TracedUpdate(work[entry->index], z * entry->value);
+    }
+}
+
+template <typename T>
+void TSparseSLESolver<T>::DumpMatrix(int n)
+{
+    output->WriteText("\nSystem matrix in numeric form:\n");
+    std::vector<std::string> names(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        names[i] = data->GetVariableName(i + 1, 0, -1);
+        output->WriteText(CenterInField(names[i]));
+    }
+    output->WriteText("\n");
+
+    // Rows are written from the transposed matrix rather than by fetching a
+    // column per element, which would cost n^3.
+    std::vector<std::vector<SparseEntry<T>>> rowEntries(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) {
+        data->GetSparseVector(j, vectorRows, vectorValues);
+        for (std::size_t e = 0; e < vectorRows.size(); ++e)
+            rowEntries[vectorRows[e]].push_back({j, vectorValues[e]});
+    }
+    std::vector<T> row(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        for (const SparseEntry<T>& entry : rowEntries[i])
+            row[entry.index] = entry.value;
+        for (const T& value : row)
+            WriteValue(value);
+        output->WriteText(" " + names[i] + "\n");
+        for (const SparseEntry<T>& entry : rowEntries[i])
+            row[entry.index] = T{};
+    }
+}
+
+template <typename T>
+void TSparseSLESolver<T>::DiagnoseSingularity(int n)
+{
+    ClearFactors();
+    int failed = -1;
+    for (int i = 0; i < n; ++i) {
+        if (!FindPivot(i, i)) {
+            failed = i;
+            break;
+        }
+    }
+    if (failed < 0)
+        return;
+
+    diagnosedColumns.insert(failed);
+    const int limit = failed;
+    // Columns found to take no part in the dependency.
+    std::vector<char> excluded(static_cast<std::size_t>(limit) + 1, 0);
+    // Every column up to limit is classified once, in ascending order. The
+    // set may already hold columns beyond limit from earlier diagnoses; they
+    // do not count as classified here.
+    for (int k = 0; k <= limit; ++k) {
+        if (diagnosedColumns.count(k) != 0)
+            continue;
+        ClearFactors();
+        int step = 0;
+        bool independent = true;
+        for (int col = 0; col <= limit; ++col) {
+            if (excluded[col] || col == k)
+                continue;
+            if (!FindPivot(step, col)) {
+                independent = false;
+                break;
+            }
+            ++step;
+        }
+        if (independent)
+            diagnosedColumns.insert(k);
+        else
+            excluded[k] = 1;
+    }
+}
+
+template <typename T>
+void TSparseSLESolver<T>::WriteValue(const T& value)
+{
+    WriteValueTo(*output, value);
+}
+
+template <typename T>
+void TSparseSLESolver<T>::WriteStep(const char* name, int index, const T& value)
+{
+    output->WriteText(name + std::to_string(index) + "] = ");
+    WriteValue(value);
+    output->WriteText("\n");
+}
+
+template <typename T>
+void TSparseSLESolver<T>::TracedUpdate(T& target, const T& product)
+{
+    const T old = target;
+    target -= product;
+    WriteValue(old);
+    output->WriteText(" - ");
+    WriteValue(product);
+    output->WriteText(" = ");
+    WriteValue(target);
+    output->WriteText("\n");
+}
+
+template class TSparseSLESolver<double>;
+template class TSparseSLESolver<qor_utils::tcomplex<double>>;
+
+}  // namespace qor_solver

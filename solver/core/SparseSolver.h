@@ -1,0 +1,141 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <set>
+#include <vector>
+
+#include "solver/core/SLEDataInterface.h"
+#include "utils/Complex.h"
+
+namespace qor_solver {
+
+class ISLEOutputInterface;
+
+// The linear-equation solver of an analysis, seen through its operations.
+template <typename T>
+class TSLESolver {
+public:
+    // Sizes the solver for the current system and fixes the column order.
+    virtual void Order() = 0;
+    // Factors and solves; false when the matrix is singular.
+    virtual bool DecomposeAndSolve() = 0;
+    // Value of solved variable i (0-based) in the last solution.
+    virtual T GetSolution(int i) const = 0;
+    // Columns that the singularity diagnoses have found, over the solver's life.
+    virtual std::set<int> GetDiagnosedColumns() const = 0;
+
+protected:
+    ~TSLESolver() = default;
+};
+
+template <typename T>
+struct SparseEntry {
+    int index;
+    T value;
+};
+
+// LU factorization with partial pivoting on magnitude in the natural column
+// order: A·P = L·U, L unscaled with its pivot first in each column, U unit
+// upper triangular. Each column step applies only the earlier columns whose
+// pivot row the column reaches, in ascending order, so the cost follows the
+// non-zeros and the fill while every value is the one a dense column sweep
+// computes.
+template <typename T>
+class TSparseSLESolver final : public TSLESolver<T> {
+public:
+    // data and output are not owned; output may be null while both listings
+    // are off. minPivot: a pivot is accepted only when its magnitude is
+    // strictly greater.
+    TSparseSLESolver(TSLEDataInterface<T>* data, ISLEOutputInterface* output, bool numericListing, bool luListing,
+                     double minPivot);
+    ~TSparseSLESolver() = default;
+    TSparseSLESolver(const TSparseSLESolver&) = delete;
+    TSparseSLESolver& operator=(const TSparseSLESolver&) = delete;
+
+    void Order() override;
+    // Throws std::runtime_error when the solution has an infinite or undefined
+    // component.
+    bool DecomposeAndSolve() override;
+    T GetSolution(int i) const override;
+    std::set<int> GetDiagnosedColumns() const override;
+
+private:
+    // Columns stored one after the other: column j is [starts[j], starts[j+1]).
+    // storage only grows; [0, used) holds the columns.
+    struct ColumnList {
+        std::vector<SparseEntry<T>> storage;
+        std::size_t used = 0;
+        std::vector<std::size_t> starts{0};  // one more than the steps, set by Resize
+        int count = 0;                       // closed columns
+
+        void Clear()
+        {
+            used = 0;
+            count = 0;
+        }
+        // Room for extra more entries; the pointer is where the next goes.
+        SparseEntry<T>* Reserve(std::size_t extra)
+        {
+            if (storage.size() - used < extra)
+                Grow(extra);
+            return storage.data() + used;
+        }
+        void Grow(std::size_t extra) { storage.resize(std::max(2 * storage.size(), used + extra)); }
+        void Close() { starts[++count] = used; }
+        const SparseEntry<T>* Begin(int j) const { return storage.data() + starts[j]; }
+        const SparseEntry<T>* End(int j) const { return storage.data() + starts[j + 1]; }
+    };
+
+    struct RowState {
+        unsigned mark = 0;  // equals markStamp while the row is in the pattern
+        int step = -1;      // the step whose pivot row this is, or -1
+    };
+
+    void Resize(int n);
+    // Empties both factors and forgets their pivot rows.
+    void ClearFactors();
+    // One column step: factors column columnOrder[c] as step j.
+    bool FindPivot(int j, int c);
+    void ForwardElimination(int n);
+    // Step k of the forward elimination on b, without trace.
+    void ForwardStep(T* b, int k) const;
+    void BackwardElimination(int n);
+    void DumpMatrix(int n);
+    void DiagnoseSingularity(int n);
+    void WriteValue(const T& value);
+    // A trace line "<name><index>] = <value>".
+    void WriteStep(const char* name, int index, const T& value);
+    // target -= product, traced as "old - product = new".
+    void TracedUpdate(T& target, const T& product);
+
+    double minPivot;
+    TSLEDataInterface<T>* data;
+    bool numericListing;
+    bool luListing;
+    ISLEOutputInterface* output;
+    std::set<int> diagnosedColumns;
+    std::vector<T> work;
+    std::vector<int> columnOrder;
+    std::vector<int> pivotRowOfVariable;
+    ColumnList uColumns;
+    ColumnList lColumns;
+    int failedStep = -1;
+
+    std::vector<RowState> rowState;
+    unsigned markStamp = 0;
+    // Rows of work that may be non-zero after the last column step (n slots).
+    std::vector<int> pattern;
+    int patternSize = 0;
+    // Earlier steps waiting to be applied, a min-heap (n slots).
+    std::vector<int> reach;
+    std::vector<int> vectorRows;
+    std::vector<T> vectorValues;
+    // The right-hand side while it is reduced alongside the factorization.
+    std::vector<T> rightHandSide;
+};
+
+extern template class TSparseSLESolver<double>;
+extern template class TSparseSLESolver<qor_utils::tcomplex<double>>;
+
+}  // namespace qor_solver

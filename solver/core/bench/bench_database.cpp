@@ -1,0 +1,55 @@
+// Build time of the equation database on generated models, the parse done
+// once outside the timing: every lookup of the registration is indexed, so
+// the build grows linearly with the model.
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+#include <string>
+
+#include "language/ParseResults.h"
+#include "language/Parser.h"
+#include "solver/app/Output.h"
+#include "solver/core/SolverDatabase.h"
+
+namespace {
+
+// An RC ladder of about `elements` elements: fixed resistors (converted into
+// conductances) or resistors valued by a definition (each keeping its
+// through variable), with a capacitor to ground at every node.
+std::string RcLadder(int elements, bool keptResistors)
+{
+    std::string text = "*SYSTEM;\nr = 1k;\nE0 n0 = 1;\n";
+    for (int i = 1; i <= elements / 2; ++i) {
+        const std::string k = std::to_string(i);
+        text += "R" + k + " n" + std::to_string(i - 1) + ", n" + k + (keptResistors ? " = r;\n" : " = 1k;\n");
+        text += "C" + k + " n" + k + " = 1u;\n";
+    }
+    return text + "*END;\n";
+}
+
+void BuildLadder(benchmark::State& state, bool keptResistors)
+{
+    CProblemInfo* problem = ParseProblemText(RcLadder(static_cast<int>(state.range(0)), keptResistors), nullptr);
+    if (problem->system->GetErrorCount() != 0)
+        state.SkipWithError("the generated model does not parse cleanly");
+    for (auto _ : state) {
+        std::ostringstream listing;
+        qor_solver::COutput output(listing, false);
+        qor_solver::CSolverDatabase database(&output, problem);
+        if (!database.Build()) {
+            state.SkipWithError("the generated model does not build");
+            break;
+        }
+        benchmark::DoNotOptimize(database.GetSolvedVariableCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    problem->SafeDelete();
+}
+
+void BM_BuildRcLadder(benchmark::State& state) { BuildLadder(state, false); }
+void BM_BuildRcLadderKeptResistors(benchmark::State& state) { BuildLadder(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_BuildRcLadder)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildRcLadderKeptResistors)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMillisecond);

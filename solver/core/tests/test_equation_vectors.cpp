@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "solver/core/tests/BuiltDatabase.h"
+#include "solver/core/tests/HandBuiltDatabase.h"
+
+using namespace qor_solver;
+using qor_solver::testing::HandBuiltDatabase;
+
+namespace {
+
+std::vector<double> RealVector(CSolverDatabase& db, int k)
+{
+    std::vector<double> values(static_cast<std::size_t>(db.GetSize()), 99.0);
+    db.GetRow(values.data(), values.data() + values.size(), k);
+    return values;
+}
+
+std::vector<Complex> ComplexVector(CSolverDatabase& db, int k)
+{
+    std::vector<Complex> values(static_cast<std::size_t>(db.GetSize()), Complex(99.0, 99.0));
+    db.GetRow(values.data(), values.data() + values.size(), k);
+    return values;
+}
+
+bool SameBits(double a, double b)
+{
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// A circuit with every kind of term: elements of both classes, a coupling,
+// blocks (one of them a transfer block with states), a delay, a
+// sample-and-hold, an AC source and an initial condition; every variable
+// has a value and a derivative of its own.
+void BuildMixedCircuit(HandBuiltDatabase& h)
+{
+    const int n1 = h.Variable(), n2 = h.Variable(), n3 = h.Variable();
+    const int iE = h.Variable(), iL = h.Variable(), iL2 = h.Variable(), iF = h.Variable();
+    const int yBlock = h.Variable(UsageDriven), yTransfer = h.Variable(UsageDriven);
+    const int yDelay = h.Variable(UsageDriven), yHold = h.Variable(UsageDriven);
+    h.Element(etE, n1, 0, h.Parameter(10.0), iE);
+    h.Element(etR, n1, n2, h.Parameter(1000.0), h.Variable());
+    const int capacitor = h.Element(etC, n2, 0, h.Parameter(1e-6));
+    h.Element(etL, n2, n3, h.Parameter(1e-3), iL);
+    h.Element(etL, n3, 0, h.Parameter(2e-3), iL2);
+    h.Element(etG, n3, 0, h.Parameter(0.25));
+    h.Element(etJ, n3, n1, h.Parameter(0.1));
+    const int fe = h.Element(etFE, n3, 0, h.Parameter(2.0), iF);
+    h.db.Elements()[static_cast<std::size_t>(fe)].secondParameter = h.Parameter(0.3);
+    DbCoupling coupling;
+    coupling.firstThrough = iL;
+    coupling.secondThrough = iL2;
+    coupling.valueParameter = h.Parameter(5e-4);
+    h.db.Couplings().push_back(coupling);
+    h.Block(btBI, yBlock, h.Parameter(3.0));
+    DbBlock& transfer = h.db.Blocks()[static_cast<std::size_t>(h.Block(btBT, yTransfer, -1))];
+    transfer.input = n2;
+    transfer.gainParameter = h.Parameter(4.0);
+    transfer.denominator = h.Polynomial(3);
+    DbDelay delay;
+    delay.output = yDelay;
+    delay.input = n1;
+    delay.outputParameter = h.Parameter(0.7);
+    h.db.Delays().push_back(delay);
+    DbSampleHold hold;
+    hold.symbol = SymbolRef(skSampleHold, 0, 0, 0);
+    hold.output = yHold;
+    hold.input = n2;
+    hold.weightParameter = h.Parameter(0.4);
+    hold.heldParameter = hold.heldParameter0 = h.Parameter(0.6);
+    h.db.SampleHolds().push_back(hold);
+    h.Formulate();
+
+    auto& solved = h.db.SolvedVariables();
+    for (std::size_t i = 1; i < solved.size(); ++i) {
+        solved[i].value = 0.37 * static_cast<double>(i) - 1.1;
+        solved[i].derivative = 1.0 / (static_cast<double>(i) + 0.3);
+    }
+    // Parameters made by the formulation get values of their own.
+    auto& parameters = h.db.Parameters();
+    for (std::size_t p = 9; p < parameters.size(); ++p)
+        if (parameters[p].value == 0.0)
+            parameters[p].value = 0.11 * static_cast<double>(p) + 0.05;
+    h.db.AddInitialCondition({0, capacitor, 1.5});
+    h.db.GetAuxValueRef() = 2.5e4;
+    h.db.GetFrequencyRef() = 159.0;
+}
+
+}  // namespace
+
+TEST(EquationVectors, ResistorRowsFromTheSpecifiedTerms)
+{
+    HandBuiltDatabase h;
+    const int a = h.Variable(), b = h.Variable(), r = h.Variable();
+    h.Element(etR, a, b, h.Parameter(100.0), r);
+    h.Formulate();
+    auto& solved = h.db.SolvedVariables();
+    solved[static_cast<std::size_t>(a)].value = 5.0;
+    solved[static_cast<std::size_t>(b)].value = 3.0;
+    solved[static_cast<std::size_t>(r)].value = 0.02;
+
+    const std::vector<std::vector<double>> expected = {
+        {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, {1.0, -1.0, 100.0}, {-0.02, 0.02, 0.0}};
+    for (int k = 0; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(RealVector(h.db, k), expected[static_cast<std::size_t>(k)]);
+    }
+    EXPECT_EQ(h.db.GetRowPattern(2), 3);
+    EXPECT_EQ(h.db.GetRowPattern(0), 1);
+}
+
+TEST(EquationVectors, CapacitorRowsWithDerivativeFactorAndInitialCondition)
+{
+    struct Case {
+        const char* name;
+        double factor;
+        int usage;  // of the capacitor's node
+        std::vector<double> column;
+        std::vector<double> rhs;
+    };
+    const double C = 1e-6;
+    // The residual C·v' needs no factor; the Jacobian entry and the initial
+    // charge do.
+    const std::vector<Case> cases = {
+        {"transient step", 10.0, UsageNetwork, {C * 10.0}, {-(C * 3.0) + 10.0 * 4.0 * C}},
+        {"static analysis: derivative terms vanish", 0.0, UsageNetwork, {0.0}, {-(C * 3.0)}},
+        {"node driven by a block: no initial condition", 10.0, UsageNetwork | UsageDriven, {C * 10.0},
+         {-(C * 3.0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandBuiltDatabase h;
+        const int a = h.Variable(c.usage);
+        const int capacitor = h.Element(etC, a, 0, h.Parameter(C));
+        h.Formulate();
+        h.db.SolvedVariables()[static_cast<std::size_t>(a)].value = 2.0;
+        h.db.SolvedVariables()[static_cast<std::size_t>(a)].derivative = 3.0;
+        h.db.AddInitialCondition({0, capacitor, 4.0});
+        h.db.GetAuxValueRef() = c.factor;
+        const std::vector<double> column = RealVector(h.db, 0);
+        const std::vector<double> rhs = RealVector(h.db, 1);
+        ASSERT_EQ(column.size(), 1u);
+        EXPECT_DOUBLE_EQ(column[0], c.column[0]);
+        EXPECT_DOUBLE_EQ(rhs[0], c.rhs[0]);
+    }
+}
+
+TEST(EquationVectors, ComplexRowsUseOmegaAndOnlyExcitationsOnTheRightHandSide)
+{
+    HandBuiltDatabase h;
+    const int a = h.Variable(), b = h.Variable(), r = h.Variable();
+    h.Element(etC, a, b, h.Parameter(1e-6));
+    const int source = h.Element(etFE, b, 0, h.Parameter(2.0), r);
+    h.db.Elements()[static_cast<std::size_t>(source)].secondParameter = h.Parameter(0.5);
+    h.Formulate();
+    h.db.Parameters()[12].value = 1.5;    // cosine part
+    h.db.Parameters()[13].value = -0.25;  // sine part
+    h.db.GetFrequencyRef() = 50.0;
+    h.db.SolvedVariables()[static_cast<std::size_t>(a)].value = 7.0;  // never read in the frequency domain
+    const double omegaC = 6.283185307179586 * 50.0 * 1e-6;
+
+    const std::vector<Complex> first = ComplexVector(h.db, 0);
+    EXPECT_EQ(first, (std::vector<Complex>{{0.0, omegaC}, {0.0, -omegaC}, {0.0, 0.0}}));
+    const std::vector<Complex> rhs = ComplexVector(h.db, 3);
+    EXPECT_EQ(rhs, (std::vector<Complex>{{0.0, 0.0}, {0.0, 0.0}, {-1.5, 0.25}}));
+    // The real right-hand side ignores the excitation and keeps the Newton terms.
+    const std::vector<double> real = RealVector(h.db, 3);
+    EXPECT_EQ(real[2], 0.0);
+}
+
+namespace {
+
+// Every vector of the system, real and complex, read both ways.
+void ExpectSparseVectorsMatchRows(CSolverDatabase& db)
+{
+    const int n = db.GetSize();
+    TSLEDataInterface<double>& real = db;
+    TSLEDataInterface<Complex>& complex = db;
+    std::vector<int> rows;
+    std::vector<double> values;
+    std::vector<Complex> complexValues;
+    for (int k = 0; k <= n; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<double> dense = RealVector(db, k);
+        real.GetSparseVector(k, rows, values);
+        ASSERT_EQ(rows.size(), values.size());
+        EXPECT_EQ(std::set<int>(rows.begin(), rows.end()).size(), rows.size());
+        std::vector<double> rebuilt(static_cast<std::size_t>(n), 0.0);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_GE(rows[i], 0);
+            ASSERT_LT(rows[i], n);
+            rebuilt[static_cast<std::size_t>(rows[i])] = values[i];
+        }
+        for (int j = 0; j < n; ++j)
+            EXPECT_TRUE(SameBits(rebuilt[static_cast<std::size_t>(j)], dense[static_cast<std::size_t>(j)])) << j;
+        if (k < n) {
+            EXPECT_EQ(static_cast<int>(rows.size()), db.GetRowPattern(k));
+        }
+
+        const std::vector<Complex> denseComplex = ComplexVector(db, k);
+        complex.GetSparseVector(k, rows, complexValues);
+        std::vector<Complex> rebuiltComplex(static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rebuiltComplex[static_cast<std::size_t>(rows[i])] = complexValues[i];
+        for (int j = 0; j < n; ++j) {
+            const Complex& x = rebuiltComplex[static_cast<std::size_t>(j)];
+            const Complex& y = denseComplex[static_cast<std::size_t>(j)];
+            EXPECT_TRUE(SameBits(x.re, y.re) && SameBits(x.im, y.im)) << j;
+        }
+    }
+    // A second read gives the same vector: the row marks were reset.
+    real.GetSparseVector(n, rows, values);
+    std::vector<int> again;
+    std::vector<double> againValues;
+    real.GetSparseVector(n, again, againValues);
+    EXPECT_EQ(rows, again);
+    EXPECT_EQ(values, againValues);
+}
+
+}  // namespace
+
+TEST(EquationVectors, SparseVectorsMatchTheRowsBitForBit)
+{
+    HandBuiltDatabase h;
+    BuildMixedCircuit(h);
+    ExpectSparseVectorsMatchRows(h.db);
+
+    // A built model with controlled sources, a nonlinear load and a block.
+    qor_solver::testing::BuiltDatabase motor(
+        "*SYSTEM;\nE1 sup = 12;\nR1 sup, a = 1.5;\nL1 a, emf = 5m;\nE2 emf = 0.05 * wm;\n"
+        "J1 wm = 0.05 * I.L1;\nC1 wm = 20u;\nG1 wm = 1u;\nL2 wm, wf = 0.2;\nC2 wf = 80u;\n"
+        "J2 wf = -2u * wf * ABS(wf);\nBI1 angle = wf;\n*END;\n");
+    ASSERT_TRUE(motor.built);
+    auto& solved = motor.db.SolvedVariables();
+    for (std::size_t i = 1; i < solved.size(); ++i) {
+        solved[i].value = 0.7 * static_cast<double>(i) - 2.0;
+        solved[i].derivative = 0.3 / static_cast<double>(i);
+    }
+    ASSERT_TRUE(motor.db.EvaluateParameters());
+    motor.db.GetAuxValueRef() = 1e3;
+    motor.db.GetFrequencyRef() = 60.0;
+    ExpectSparseVectorsMatchRows(motor.db);
+}
+
+TEST(EquationVectors, RowlessTermsAreNotCounted)
+{
+    HandBuiltDatabase h;
+    const int a = h.Variable();
+    h.Element(etC, a, 0, h.Parameter(1e-6));
+    h.Formulate();
+    // Column of node a: rows a and 0; only row a counts.
+    EXPECT_EQ(h.Chain(a).size(), 2u);
+    EXPECT_EQ(h.db.GetRowPattern(0), 1);
+}
+
+TEST(EquationVectors, NodeVectorsSplitPlainAndDerivativeParts)
+{
+    HandBuiltDatabase h;
+    const int a = h.Variable(), b = h.Variable();
+    h.Element(etC, a, b, h.Parameter(2e-6));
+    h.Element(etG, a, 0, h.Parameter(0.5));
+    h.Formulate();
+    std::vector<double> plain;
+    std::vector<double> derivative;
+    h.db.GetNodeVectors(plain, derivative, 0);
+    EXPECT_EQ(plain, (std::vector<double>{-0.5, 0.5, 0.0}));  // row 0 collects the reference node's terms
+    EXPECT_EQ(derivative, (std::vector<double>{0.0, 2e-6, -2e-6}));
+    h.db.GetNodeVectors(plain, derivative, 1);
+    EXPECT_EQ(plain, (std::vector<double>{0.0, 0.0, 0.0}));
+    EXPECT_EQ(derivative, (std::vector<double>{0.0, -2e-6, 2e-6}));
+}
+
+TEST(EquationVectors, SingularReportNamesTheColumnsAndTheEmptyParts)
+{
+    HandBuiltDatabase h;
+    const int a = h.Variable(), b = h.Variable(), c = h.Variable();
+    h.Element(etG, a, 0, h.Parameter(0.5));
+    h.Element(etG, a, b, h.Parameter(0.25));
+    (void)c;  // in no equation, and its own equation is empty
+    h.Formulate();
+    h.db.GetControlParameterRef(cpPivot) = 1e-30;
+    INonlinearInterface& view = h.db;
+    view.CheckEquations({1, 2});
+    const std::string expected =
+        "!Run-time error: The system of implicit equations formed by MORVEX is singular - check variable(s) ?, ?\n"
+        "       ?              ?       \n"
+        " -2.500000e-001  0.000000e+000  ?\n"
+        "  2.500000e-001  0.000000e+000  ?\n"
+        "     ------         ------    \n"
+        "Note: solved variable '?' does not appear in any equation\n"
+        "Note: 3. equation (corresponding to solved variable '?') is zero\n";
+    EXPECT_EQ(h.listing.str(), expected);
+}
+
+TEST(EquationVectors, SingularReportOfABuiltProblem)
+{
+    // In a static analysis the lone capacitor's node has no coefficient.
+    qor_solver::testing::BuiltDatabase b("*SYSTEM;\nE1 a = 1;\nR1 a, c = 1k;\nC1 b = 1u;\n*END;\n");
+    ASSERT_TRUE(b.built);
+    const int node = b.Variable(b.Resolve("b"));
+    INonlinearInterface& view = b.db;
+    view.CheckEquations({node - 1});
+    b.output.WriteText("");
+    const std::string listing = b.Listing();
+    EXPECT_NE(listing.find("check variable(s) b\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Note: solved variable 'b' does not appear in any equation\n"), std::string::npos);
+    EXPECT_NE(listing.find("Note: " + std::to_string(node) + ". equation (corresponding to solved variable 'b') is zero\n"),
+              std::string::npos);
+    EXPECT_EQ(listing.find("Note: solved variable 'a'"), std::string::npos);
+}

@@ -1,0 +1,497 @@
+// The expression compiler and evaluator of the equation database: the pool,
+// folding, evaluation with its failure reports, and the parameter pass.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "language/Evaluate.h"
+#include "language/SectionCommands.h"
+#include "solver/core/tests/BuiltDatabase.h"
+#include "solver/core/tests/ExpressionTestSupport.h"
+
+using namespace qor_solver;
+using expression_tests::ExpressionCodeTest;
+using qor_solver::testing::BuiltDatabase;
+
+namespace {
+
+TEST(SpecialConstantIndex, ExactValuesOnly)
+{
+    const struct {
+        double value;
+        int index;
+    } rows[] = {
+        {0.0, 0},  {0.5, 1},  {1.0, 2},  {-1.0, 3}, {2.0, 4}, {-2.0, 5}, {2.302585092994, 6}, {1e300, 7},
+        {-1e300, 8}, {3.7, 0}, {2.302585092994046, 0}, {-0.0, 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(SpecialConstantIndex(row.value), row.index) << row.value;
+}
+
+using ConstantPool = ExpressionCodeTest;
+
+TEST_F(ConstantPool, FindsTheFirstEqualEntryAndAppendsTheRest)
+{
+    EXPECT_EQ(db.FindOrAppendConstant(0.5), 1);
+    EXPECT_EQ(db.FindOrAppendConstant(-0.0), 0);
+    EXPECT_EQ(db.Constants().size(), 9u);
+
+    const int fresh = db.FindOrAppendConstant(3.7);
+    EXPECT_EQ(fresh, 9);
+    EXPECT_EQ(db.FindOrAppendConstant(3.7), fresh);
+
+    // Entries that others append directly are found too, the first one first.
+    db.Constants().push_back(42.0);
+    db.Constants().push_back(42.0);
+    EXPECT_EQ(db.FindOrAppendConstant(42.0), 10);
+
+    // Not a number equals nothing: each gets an entry of its own.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int first = db.FindOrAppendConstant(nan);
+    EXPECT_NE(db.FindOrAppendConstant(nan), first);
+}
+
+TEST_F(ConstantPool, MinusZeroIsStoredAsZero)
+{
+    db.Constants().clear();
+    EXPECT_EQ(db.FindOrAppendConstant(-0.0), 0);
+    EXPECT_FALSE(std::signbit(db.Constants()[0]));
+}
+
+TEST_F(ConstantPool, ShrunkPoolIsIndexedAnew)
+{
+    EXPECT_EQ(db.FindOrAppendConstant(12.5), 9);
+    db.Constants().resize(9);
+    EXPECT_EQ(db.FindOrAppendConstant(7.0), 9);
+    EXPECT_EQ(db.FindOrAppendConstant(12.5), 10);
+}
+
+using Folding = ExpressionCodeTest;
+
+// 2*3+1: three constants and two operations of three instructions each.
+TEST_F(Folding, RewritesEachFoldedOperationInPlace)
+{
+    const std::size_t before = db.Instructions().size();
+    const int product = Op(OperatorMultiply, Constant(2), Constant(3));
+    const int root = Op(OperatorAdd, product, Constant(1));
+    ASSERT_EQ(db.Instructions().size() - before, 9u);
+
+    EXPECT_EQ(db.FoldConstants(root), 7.0);
+    EXPECT_EQ(db.Instructions().size() - before, 9u);
+    const Instruction folded = db.Instructions()[product];
+    ASSERT_EQ(folded.kind, ikConstant);
+    EXPECT_EQ(db.Constants()[folded.value], 6.0);
+    ASSERT_EQ(db.Instructions()[root].kind, ikConstant);
+    EXPECT_EQ(db.Constants()[db.Instructions()[root].value], 7.0);
+    // The constants 2 and 1 were the special ones: the pool grew by 3, 6 and 7.
+    EXPECT_EQ(db.Constants().size(), 12u);
+}
+
+TEST_F(Folding, ConstantsAlreadyInThePoolAreFoundAgain)
+{
+    const int root = Op(OperatorDivide, Constant(1), Constant(2));
+    const std::size_t size = db.Constants().size();
+    EXPECT_EQ(db.FoldConstants(root), 0.5);
+    EXPECT_EQ(db.Instructions()[root], (Instruction{ikConstant, 1}));
+    EXPECT_EQ(db.Constants().size(), size);
+}
+
+TEST_F(Folding, ZeroTimesAnythingIsZeroButNotRewritten)
+{
+    const int x = Variable("x", 5);
+    const int root = Op(OperatorMultiply, Constant(0), x);
+    EXPECT_EQ(db.FoldConstants(root), 0.0);
+    EXPECT_EQ(db.Instructions()[root], (Instruction{ikOperation, OperatorMultiply}));
+    // x * 0 is not constant.
+    EXPECT_EQ(db.FoldConstants(Op(OperatorMultiply, x, Constant(0))), UnsetValue);
+}
+
+TEST_F(Folding, FoldsConstantPartsBelowAVariable)
+{
+    const int inner = Op(OperatorMultiply, Constant(4), Constant(5));
+    const int root = Op(OperatorAdd, Variable("x", 1), inner);
+    EXPECT_EQ(db.FoldConstants(root), UnsetValue);
+    EXPECT_EQ(db.Instructions()[root].kind, ikOperation);
+    ASSERT_EQ(db.Instructions()[inner].kind, ikConstant);
+    EXPECT_EQ(db.Constants()[db.Instructions()[inner].value], 20.0);
+}
+
+TEST_F(Folding, DomainErrorsFoldToTheirValueWithoutReport)
+{
+    const int root = Op(OperatorPower, Constant(-8), Constant(0.5));
+    EXPECT_TRUE(std::isnan(db.FoldConstants(root)));
+    EXPECT_EQ(db.Instructions()[root].kind, ikConstant);
+    double value = 0;
+    EXPECT_FALSE(Fails(root, &value));
+    EXPECT_TRUE(std::isnan(value));
+    // SQRT(-1) has no value at all: it stays as it is.
+    const int call = Call(FunctionSqrt, Constant(-1));
+    EXPECT_EQ(db.FoldConstants(call), UnsetValue);
+    EXPECT_EQ(db.Instructions()[call].kind, ikFunction);
+    EXPECT_EQ(listing.str(), "");
+}
+
+using Evaluation = ExpressionCodeTest;
+
+TEST_F(Evaluation, ValuesAgreeWithTheSharedDefinitions)
+{
+    const int x = Variable("x", 0.3);
+    const struct {
+        int root;
+        double expected;
+    } rows[] = {
+        {Op(OperatorDivide, Constant(1), Constant(0)), 1 / 1e-30},
+        {Op(OperatorPower, Constant(0), Constant(-1)), 0.0},
+        {Op(OperatorSubtract, Constant(7), x), 7 - 0.3},
+        {Call(FunctionExp, x), std::exp(0.3)},
+        {Call(FunctionNegate, x), -0.3},
+        // ATAN2 gives the angle of the first argument over the second.
+        {Atan2(Constant(1), Constant(2)), std::atan2(1.0, 2.0)},
+        {Atan2(x, Constant(-1)), std::atan2(0.3, -1.0)},
+    };
+    for (const auto& row : rows) {
+        double value = 0;
+        EXPECT_FALSE(Fails(row.root, &value));
+        EXPECT_EQ(value, row.expected);
+        // Folding the constant ones gives the same double.
+        if (db.FoldConstants(row.root) != UnsetValue) {
+            EXPECT_EQ(db.EvaluateExpressionTree(row.root), row.expected);
+        }
+    }
+    EXPECT_EQ(listing.str(), "");
+}
+
+TEST_F(Evaluation, PowerOfANegativeBaseReportsBothOperands)
+{
+    const int x = db.AppendParameter({-8, -1, SymbolRef(skDefinition, 0)});
+    db.names[{ikParameter, x}] = "x";
+    const int root = Op(OperatorPower, Append({ikParameter, x}), Constant(0.5));
+    EXPECT_TRUE(Fails(root));
+    EXPECT_EQ(listing.str(),
+              "!Run-time error: Domain error in operation '**'\n"
+              "Left operand: -8 = x\n"
+              "Right operand: 0.5 = 0.5\n");
+}
+
+TEST_F(Evaluation, FunctionAndUserFunctionFailuresNameTheirArgument)
+{
+    EXPECT_TRUE(Fails(Call(FunctionSqrt, Op(OperatorSubtract, Constant(0), Constant(1)))));
+    Append({ikOperand, Variable("y", 2.5)});
+    EXPECT_TRUE(Fails(Append({ikUserFunction, 99})));  // no such record
+    const int x = Constant(1);
+    const int y = Constant(2);
+    Append({ikOperand, x});
+    Append({ikOperand, y});
+    EXPECT_TRUE(Fails(Append({ikTable3DSlopeX, -1})));
+    EXPECT_EQ(listing.str(),
+              "!Run-time error: Domain error in function 'SQRT'\n"
+              "Argument: -1 = 0-1\n"
+              "!Run-time error: Domain error in user defined function '?'\n"
+              "Argument: 2.5 = y\n"
+              "!Run-time error: Domain error in user defined function '?'\n"
+              "1st argument: 1 = 1\n"
+              "2nd argument: 2 = 2\n");
+}
+
+TEST_F(Evaluation, ZeroTimesSkipsAFailingRightSide)
+{
+    const int failing = Call(FunctionSqrt, Constant(-1));
+    double value = 1;
+    EXPECT_FALSE(Fails(Op(OperatorMultiply, Constant(0), failing), &value));
+    EXPECT_EQ(value, 0.0);
+    EXPECT_TRUE(Fails(Op(OperatorMultiply, failing, Constant(0))));
+}
+
+TEST_F(Evaluation, UnsetValueCountsAsFailure)
+{
+    // LIN has no value of its own outside a function record.
+    EXPECT_TRUE(Fails(Call(FunctionLin, Constant(1))));
+    const int unset = Constant(UnsetValue);
+    EXPECT_TRUE(Fails(Op(OperatorAdd, unset, Constant(1))));
+}
+
+TEST_F(Evaluation, FirstFailureIsTheLeftmost)
+{
+    const int left = Call(FunctionLog, Constant(-1));
+    const int right = Call(FunctionSqrt, Constant(-1));
+    EXPECT_TRUE(Fails(Op(OperatorAdd, left, right)));
+    EXPECT_EQ(listing.str().find("'SQRT'"), std::string::npos);
+    EXPECT_NE(listing.str().find("'LOG'"), std::string::npos);
+}
+
+// Derivative code reaches instructions along many paths: each level here
+// refers to the one below twice, so the plain recursion would take 2^200
+// steps. The references are read once per pass.
+TEST_F(Evaluation, SharedOperandsAreEvaluatedOncePerPass)
+{
+    int level = Variable("x", 1.5);
+    for (int k = 0; k < 200; ++k)
+        level = Op(OperatorAdd, level, level);
+    EXPECT_EQ(db.EvaluateExpressionTree(level), std::ldexp(1.5, 200));
+    EXPECT_EQ(db.valueReads, 1);
+    // A new pass reads the current value.
+    db.values[{ikVariable, 1}] = 2;
+    EXPECT_EQ(db.EvaluateExpressionTree(level), std::ldexp(2.0, 200));
+    EXPECT_EQ(db.valueReads, 2);
+    // Folding walks the same code once as well.
+    EXPECT_EQ(db.FoldConstants(level), UnsetValue);
+}
+
+// Code cut off and replaced by other code between two passes.
+TEST_F(Evaluation, SharingStaysLinearAfterTheListWasCutAndGrownAgain)
+{
+    const int x = Variable("x", 1);
+    int chain = x;
+    for (int k = 0; k < 300; ++k)
+        chain = Op(OperatorAdd, chain, x);
+    EXPECT_EQ(db.EvaluateExpressionTree(chain), 301.0);
+    db.Instructions().resize(static_cast<std::size_t>(x) + 1);
+    int level = x;
+    for (int k = 0; k < 400; ++k)
+        level = Op(OperatorAdd, level, level);
+    EXPECT_EQ(db.EvaluateExpressionTree(level), std::ldexp(1.0, 400));
+    EXPECT_EQ(db.EvaluateExpressionTree(level), std::ldexp(1.0, 400));
+}
+
+TEST_F(Evaluation, LongChainsNeedNoDeepRecursion)
+{
+    int chain = Constant(1);
+    const int x = Variable("x", 1);
+    for (int k = 0; k < 200000; ++k)
+        chain = Op(OperatorAdd, chain, x);
+    EXPECT_EQ(db.EvaluateExpressionTree(chain), 200001.0);
+    EXPECT_EQ(db.FoldConstants(chain), UnsetValue);
+    EXPECT_EQ(db.ExpressionText(chain).size(), 2 * 200000u + 1);
+}
+
+using ParameterPass = ExpressionCodeTest;
+
+TEST_F(ParameterPass, TableOrderWithSkippedIndependentAndSweptParameters)
+{
+    const int b = Parameter("b", Constant(5));
+    const int a = Parameter("a", Op(OperatorAdd, Append({ikParameter, b}), Constant(1)));
+    const int early = Parameter("e", -1);
+    const int late = Parameter("l", Constant(8), 1);
+    db.Parameters()[early].expression = Append({ikParameter, late});
+    const int swept = Parameter("s", Constant(9), 3);
+    const int independent = Parameter("t", Constant(9), 4);
+    DesiredVariable sweep;
+    sweep.kind = ikParameter;
+    sweep.index = swept;
+    db.SetSweepParameter(sweep);
+    DesiredVariable variable;
+    variable.kind = ikParameter;
+    variable.index = independent;
+    db.SetIndependentVariable(variable);
+
+    ASSERT_TRUE(db.EvaluateParameters());
+    // a comes after b: it sees the new b at once; e comes before l and sees
+    // the old l until the next pass.
+    const std::vector<std::pair<int, double>> expected = {
+        {b, 5}, {a, 6}, {early, 1}, {late, 8}, {swept, 3}, {independent, 4}};
+    for (const auto& [parameter, value] : expected)
+        EXPECT_EQ(db.Parameters()[parameter].value, value) << db.names[{ikParameter, parameter}];
+    for (int k = 0; k < SpecialConstantCount; ++k)
+        EXPECT_EQ(db.Parameters()[k].value, SpecialConstants[k]);
+    ASSERT_TRUE(db.EvaluateParameters());
+    EXPECT_EQ(db.Parameters()[early].value, 8.0);
+    EXPECT_EQ(listing.str(), "");
+}
+
+TEST_F(ParameterPass, EvalListingWritesEachValue)
+{
+    problem->listOptions[loEval] = true;
+    Parameter("p", Op(OperatorMultiply, Constant(2), Constant(3)));
+    ASSERT_TRUE(db.EvaluateParameters());
+    const std::string text = listing.str();
+    // The nine special constants come first.
+    EXPECT_EQ(text.rfind("Expression 0\nwas evaluated to   0.000000e+000\nExpression 0.5\n", 0), 0u) << text;
+    const std::string last = "Expression 2*3\nwas evaluated to   6.000000e+000\n";
+    ASSERT_GE(text.size(), last.size());
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}
+
+TEST_F(ParameterPass, FailureListsTheExpressionAndItsValues)
+{
+    const int x = Parameter("x", Constant(-1));
+    const int y = Parameter("y", -1, 4);
+    db.values[{ikVariable, 7}] = 0.25;
+    db.names[{ikVariable, 7}] = "v";
+    const int sum = Op(OperatorAdd, Append({ikParameter, y}), Append({ikVariable, 7}));
+    const int root = Op(OperatorMultiply, sum, Call(FunctionSqrt, Append({ikParameter, x})));
+    Parameter("f", root);
+    EXPECT_FALSE(db.EvaluateParameters());
+    EXPECT_EQ(listing.str(),
+              "!Run-time error: Domain error in function 'SQRT'\n"
+              "Argument: -1 = x\n"
+              "!Run-time error: Evaluation of the following expression failed:\n"
+              "Expression: (y+v)*SQRT(x);\n"
+              "Values used in expression were as follows:\n"
+              "x = -1 = -1\n"
+              "v = 0.25\n"
+              "y = 4 = 4\n"
+              "\n");
+}
+
+}  // namespace
+
+// ---- Expressions of parsed problems ------------------------------------------------------------
+
+namespace {
+
+const char* const Circuit = "R1 a, 0 = 1;\nJ1 a, 0 = 1;\n";
+
+std::string Problem(const std::string& definitions, const std::string& analysis = "")
+{
+    return "*SYSTEM;\n" + definitions + Circuit + analysis + "*END;\n";
+}
+
+int ParameterOf(BuiltDatabase& built, const std::string& name)
+{
+    return built.db.FindParameter(built.Resolve(name), 0);
+}
+
+// The values of the TR commands' end points, in command order.
+std::vector<int> TrEndExpressions(const CProblemInfo& problem)
+{
+    std::vector<int> roots;
+    for (const CSectionCommand* command : problem.commands)
+        if (const auto* tr = dynamic_cast<const CTrCommand*>(command))
+            roots.push_back(tr->firstTo.expression);
+    return roots;
+}
+
+TEST(ProblemExpressions, SumOfAProductCompilesToNineInstructionsAndFoldsToItsRoot)
+{
+    BuiltDatabase built("*LIST EXPRESS;\n" + Problem("P = 2*3+1;\n"));
+    ASSERT_TRUE(built.built) << built.Listing();
+    EXPECT_EQ(built.db.GetParameterValue(ParameterOf(built, "P")), 7.0);
+    EXPECT_EQ(built.Listing().rfind("before PE: Expression: 2*3+1;\n after PE: Expression: 7;\n", 0), 0u)
+        << built.Listing();
+
+    // Compiled again: one instruction per constant, three per operation.
+    const int node = built.System().definitions[0]->value.expression;
+    const int start = static_cast<int>(built.db.Instructions().size());
+    const std::size_t poolSize = built.db.Constants().size();
+    const int root = built.db.CompileAndFold(node, -1, 0);
+    ASSERT_EQ(built.db.Instructions().size(), static_cast<std::size_t>(start + 9));
+    EXPECT_EQ(root, start + 8);
+    const auto constantAt = [&built](int i) {
+        const Instruction instruction = built.db.Instructions()[i];
+        return instruction.kind == ikConstant ? built.db.Constants()[instruction.value] : UnsetValue;
+    };
+    EXPECT_EQ(constantAt(start + 4), 6.0);
+    EXPECT_EQ(constantAt(root), 7.0);
+    EXPECT_EQ(built.db.Constants().size(), poolSize);  // 2, 3, 1, 6 and 7 are there already
+    EXPECT_EQ(built.db.CompileAndFold(-1, ConstantOne, 0), ConstantOne);
+}
+
+TEST(ProblemExpressions, CallsRandomSourcesAndDerivativesCompileToTheirInstructions)
+{
+    BuiltDatabase built(
+        Problem("x = 3;\nF / POLY / 1, 0, 2;\ny = F(x);\nu = UNIFORM(1, 2, 0.5);\nw = NORMAL(0, 1, 0.25);\n"
+                "d = (a*a*a) % a;\n"));
+    ASSERT_TRUE(built.built) << built.Listing();
+    CSolverDatabase& db = built.db;
+    const auto rootOf = [&](const std::string& name) {
+        return db.Instructions()[db.Parameters()[ParameterOf(built, name)].expression];
+    };
+    EXPECT_EQ(rootOf("y"), (Instruction{ikUserFunction, 0}));
+    EXPECT_EQ(db.GetParameterValue(ParameterOf(built, "y")), 19.0);
+
+    // One random source per call, its arguments as parameters in order.
+    EXPECT_EQ(rootOf("u"), (Instruction{ikRandom, 0}));
+    EXPECT_EQ(rootOf("w"), (Instruction{ikRandom, 1}));
+    ASSERT_EQ(db.RandomSources().size(), 2u);
+    const struct {
+        int distribution;
+        double arguments[3];
+    } sources[] = {{0, {1, 2, 0.5}}, {1, {0, 1, 0.25}}};
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(db.RandomSources()[r].distribution, sources[r].distribution);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(db.GetParameterValue(db.RandomSources()[r].arguments[k]), sources[r].arguments[k]);
+    }
+
+    // "%" compiles to the derivative: 3a² at a = 2.
+    const int a = built.Variable(built.Resolve("a"));
+    ASSERT_GT(a, 0);
+    db.SolvedVariables()[a].value = 2;
+    EXPECT_EQ(db.EvaluateExpressionTree(db.Parameters()[ParameterOf(built, "d")].expression), 12.0);
+}
+
+TEST(ProblemExpressions, PowerOfANegativeParameterFailsTheBuild)
+{
+    BuiltDatabase built(Problem("x = -8;\ny = x**0.5;\n"));
+    EXPECT_FALSE(built.built);
+    const std::string report =
+        "!Run-time error: Domain error in operation '**'\n"
+        "Left operand: -8 = x\n"
+        "Right operand: 0.5 = 0.5\n"
+        "!Run-time error: Evaluation of the following expression failed:\n"
+        "Expression: x**0.5;\n"
+        "Values used in expression were as follows:\n"
+        "x = -8 = -8\n"
+        "\n";
+    // Build evaluates the parameters twice; each pass reports.
+    EXPECT_EQ(built.Listing(), report + report);
+}
+
+TEST(ProblemExpressions, ConstantDomainErrorsFoldSilentlyOrReport)
+{
+    BuiltDatabase folded(Problem("y = (-8)**0.5;\n"));
+    EXPECT_TRUE(folded.built);
+    EXPECT_TRUE(std::isnan(folded.db.GetParameterValue(ParameterOf(folded, "y"))));
+    EXPECT_EQ(folded.Listing(), "");
+
+    BuiltDatabase root(Problem("z = SQRT(-1);\n"));
+    EXPECT_FALSE(root.built);
+    EXPECT_EQ(root.Listing().substr(0, root.Listing().size() / 2),
+              "!Run-time error: Domain error in function 'SQRT'\n"
+              "Argument: -1 = -1\n"
+              "!Run-time error: Evaluation of the following expression failed:\n"
+              "Expression: SQRT(-1);\n"
+              "Values used in expression were as follows:\n"
+              "\n");
+}
+
+TEST(ProblemExpressions, TemporaryEvaluationLeavesEveryTableAsLongAsBefore)
+{
+    BuiltDatabase built(
+        Problem("", "*TR;\nTR 0 2.75*4;\nRUN;\nTR 0 UNIFORM(1, 2, 0.5)*3.25;\nRUN;\nTR 0 1;\nRUN;\n"));
+    ASSERT_TRUE(built.built) << built.Listing();
+    const std::vector<int> roots = TrEndExpressions(*built.problem);
+    ASSERT_EQ(roots.size(), 3u);
+    CSolverDatabase& db = built.db;
+    const auto sizes = [&db] {
+        return std::vector<std::size_t>{db.Instructions().size(), db.Parameters().size(), db.RandomSources().size(),
+                                        db.Constants().size()};
+    };
+    const std::vector<std::size_t> before = sizes();
+
+    EXPECT_EQ(db.EvaluateExpression(roots[0], 0), 11.0);
+    EXPECT_EQ(sizes(), before);
+    // The random source made for the expression has no arguments: its value
+    // cannot be formed, and the failure leaves nothing behind either.
+    bool failed = false;
+    try {
+        db.EvaluateExpression(roots[1], 0);
+    } catch (CEvalFailureException* failure) {
+        delete failure;
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(sizes(), before);
+    // The constants it appended are gone from the pool's index as well.
+    EXPECT_EQ(db.FindOrAppendConstant(2.75), static_cast<int>(before[3]));
+    EXPECT_EQ(db.FindOrAppendConstant(3.25), static_cast<int>(before[3]) + 1);
+    // A value that was not written is the constant 0.
+    EXPECT_EQ(db.EvaluateExpression(-1, 0), 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,809 @@
+#include "solver/core/SparseSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "solver/app/Output.h"
+#include "solver/core/SLEDataInterface.h"
+#include "utils/Complex.h"
+
+using namespace qor_solver;
+
+namespace {
+
+using Complex = qor_utils::tcomplex<double>;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Records what the solver writes. Exact mode prints numbers as hexadecimal
+// floats, so two texts are equal only when every value is the same double.
+class RecordingOutput final : public ISLEOutputInterface {
+public:
+    explicit RecordingOutput(bool exact) : m_exact(exact) {}
+
+    void WriteText(const std::string& text) override { text_ += text; }
+    void WriteComplex(double re, double im) override { text_ += "{" + Number(re) + "," + Number(im) + "}"; }
+    void WriteNumber(double value, bool leadingBlank) override
+    {
+        text_ += (leadingBlank ? "[" : "<") + Number(value) + "]";
+    }
+
+    std::string text_;
+
+private:
+    std::string Number(double v) const
+    {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, m_exact ? "%a" : "%g", v);
+        return buffer;
+    }
+
+    bool m_exact;
+};
+
+// A system held densely, column k of A (k < n) and b (k = n) one after the
+// other. With sparseAccess the sparse vectors come in a scrambled row order
+// and keep some zero entries, as a store whose terms cancel would give them.
+template <typename T>
+class MatrixData final : public TSLEDataInterface<T> {
+public:
+    explicit MatrixData(int n, bool sparseAccess = false, unsigned seed = 1)
+        : m_n(n), m_values(static_cast<std::size_t>(n) * (n + 1)), m_sparseAccess(sparseAccess), m_random(seed)
+    {
+    }
+
+    // Row-major matrix and the right-hand side.
+    MatrixData(const std::vector<std::vector<T>>& rows, const std::vector<T>& rhs)
+        : MatrixData(static_cast<int>(rhs.size()))
+    {
+        for (int i = 0; i < m_n; ++i) {
+            for (int k = 0; k < m_n; ++k)
+                At(i, k) = rows[i][k];
+            At(i, m_n) = rhs[i];
+        }
+    }
+
+    T& At(int row, int k) { return m_values[static_cast<std::size_t>(k) * m_n + row]; }
+    void Clear() { std::fill(m_values.begin(), m_values.end(), T{}); }
+
+    void GetRow(T* first, T* last, int k) override
+    {
+        EXPECT_EQ(last - first, m_n);
+        std::copy_n(m_values.begin() + static_cast<std::ptrdiff_t>(k) * m_n, m_n, first);
+    }
+    int GetRowPattern(int k) override
+    {
+        int count = 0;
+        for (int i = 0; i < m_n; ++i)
+            count += !(At(i, k) == T{});
+        return count;
+    }
+    int GetSize() override { return m_n; }
+    std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override
+    {
+        EXPECT_EQ(derivativeFlag, 0);
+        EXPECT_EQ(prefixNumber, -1);
+        return "v" + std::to_string(i);
+    }
+    void GetSparseVector(int k, std::vector<int>& rows, std::vector<T>& values) override
+    {
+        if (!m_sparseAccess) {
+            TSLEDataInterface<T>::GetSparseVector(k, rows, values);
+            return;
+        }
+        rows.clear();
+        values.clear();
+        for (int i = 0; i < m_n; ++i) {
+            if (!(At(i, k) == T{}) || m_random() % 8 == 0)
+                rows.push_back(i);
+        }
+        std::shuffle(rows.begin(), rows.end(), m_random);
+        for (const int r : rows)
+            values.push_back(At(r, k));
+    }
+
+private:
+    int m_n;
+    std::vector<T> m_values;
+    bool m_sparseAccess;
+    std::mt19937 m_random;
+};
+
+bool IsZero(double v)
+{
+    return v == 0.0;
+}
+bool IsZero(const Complex& v)
+{
+    return v.re == 0.0 && v.im == 0.0;
+}
+double Magnitude(double v)
+{
+    return std::fabs(v);
+}
+double Magnitude(const Complex& v)
+{
+    return std::sqrt(v.re * v.re + v.im * v.im);
+}
+bool IsFiniteValue(double v)
+{
+    return std::isfinite(v);
+}
+bool IsFiniteValue(const Complex& v)
+{
+    return std::isfinite(v.re) && std::isfinite(v.im);
+}
+void WriteValue(ISLEOutputInterface& output, double v)
+{
+    output.WriteNumber(v, true);
+}
+void WriteValue(ISLEOutputInterface& output, const Complex& v)
+{
+    output.WriteComplex(v.re, v.im);
+}
+
+// The factorization as the algorithm reads, a dense column sweep over every
+// earlier step: the standard the sparse solver must match value for value.
+template <typename T>
+class ReferenceSolver {
+public:
+    ReferenceSolver(TSLEDataInterface<T>* data, ISLEOutputInterface* output, bool numericListing, bool luListing,
+                    double minPivot)
+        : m_data(data), m_output(output), m_numeric(numericListing), m_lu(luListing), m_minPivot(minPivot)
+    {
+    }
+
+    void Order()
+    {
+        const int n = m_data->GetSize();
+        m_columnOrder.assign(n, 0);
+        m_pivotRowOfVariable.assign(n, 0);
+        m_work.assign(n, T{});
+        for (int j = 0; j < n; ++j)
+            m_columnOrder[j] = j;
+        if (m_lu) {
+            m_output->WriteText("Column Permutation:\n");
+            for (int j = 0; j < n; ++j)
+                m_output->WriteText(std::to_string(j) + " " + std::to_string(m_columnOrder[j]) + "\n");
+        }
+    }
+
+    bool DecomposeAndSolve()
+    {
+        const int n = m_data->GetSize();
+        if (m_numeric)
+            DumpMatrix(n);
+        Reset(n);
+        for (int j = 0; j < n; ++j) {
+            if (!FindPivot(j, j)) {
+                Diagnose(n);
+                return false;
+            }
+        }
+        m_data->GetRow(m_work.data(), m_work.data() + n, n);
+        if (m_numeric) {
+            m_output->WriteText("\nRight-hand side\n");
+            for (int i = 0; i < n; ++i)
+                WriteValue(*m_output, m_work[i]);
+            m_output->WriteText("\n");
+        }
+        if (m_lu)
+            m_output->WriteText("Forward elimination\n");
+        for (int k = 0; k < n; ++k) {
+            const int p = m_l[k][0].index;
+            m_work[p] = m_work[p] / m_l[k][0].value;
+            if (m_lu) {
+                m_output->WriteText("w[" + std::to_string(k) + "] = ");
+                WriteValue(*m_output, m_work[p]);
+                m_output->WriteText("\n");
+            }
+            for (std::size_t e = 1; e < m_l[k].size(); ++e)
+                Update(m_l[k][e].index, m_work[p] * m_l[k][e].value);
+        }
+        if (m_lu)
+            m_output->WriteText("Backward elimination\n");
+        for (int j = n - 1; j >= 0; --j) {
+            const T z = m_work[m_u[j].back().index];
+            if (m_lu) {
+                m_output->WriteText("x[" + std::to_string(j) + "] = ");
+                WriteValue(*m_output, z);
+                m_output->WriteText("\n");
+            }
+            for (std::size_t e = 0; e + 1 < m_u[j].size(); ++e)
+                Update(m_u[j][e].index, z * m_u[j][e].value);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (!IsFiniteValue(m_work[i]))
+                throw std::runtime_error("Floating-point overflow during LU decomposition");
+        }
+        if (m_numeric) {
+            m_output->WriteText("\nSolution:\n");
+            for (int i = 0; i < n; ++i)
+                WriteValue(*m_output, GetSolution(i));
+            m_output->WriteText("\n");
+        }
+        return true;
+    }
+
+    T GetSolution(int i) const { return m_work[m_pivotRowOfVariable[i]]; }
+    std::set<int> GetDiagnosedColumns() const { return m_diagnosed; }
+
+private:
+    struct Entry {
+        int index;
+        T value;
+    };
+
+    void Reset(int n)
+    {
+        m_l.assign(n, {});
+        m_u.assign(n, {});
+    }
+
+    void Update(int i, const T& product)
+    {
+        const T old = m_work[i];
+        m_work[i] -= product;
+        if (m_lu) {
+            WriteValue(*m_output, old);
+            m_output->WriteText(" - ");
+            WriteValue(*m_output, product);
+            m_output->WriteText(" = ");
+            WriteValue(*m_output, m_work[i]);
+            m_output->WriteText("\n");
+        }
+    }
+
+    bool FindPivot(int j, int c)
+    {
+        const int n = m_data->GetSize();
+        m_data->GetRow(m_work.data(), m_work.data() + n, m_columnOrder[c]);
+        for (int k = 0; k < j; ++k) {
+            const int r = m_l[k][0].index;
+            if (IsZero(m_work[r]))
+                continue;
+            const T f = m_work[r] / m_l[k][0].value;
+            m_u[j].push_back({r, f});
+            m_work[r] = T{};
+            for (std::size_t e = 1; e < m_l[k].size(); ++e)
+                m_work[m_l[k][e].index] -= f * m_l[k][e].value;
+        }
+        double best = 0.0;
+        int pivotRow = 0;
+        std::size_t position = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!IsZero(m_work[i])) {
+                const double m = Magnitude(m_work[i]);
+                if (m > best) {
+                    best = m;
+                    pivotRow = i;
+                    position = m_l[j].size();
+                }
+                m_l[j].push_back({i, m_work[i]});
+            }
+            if (m_lu) {
+                if (IsZero(m_work[i]))
+                    m_output->WriteNumber(0.0, true);
+                else
+                    WriteValue(*m_output, m_work[i]);
+                m_output->WriteText("\n");
+            }
+        }
+        if (best > m_minPivot && !m_l[j].empty()) {
+            std::swap(m_l[j][0], m_l[j][position]);
+            if (m_lu) {
+                m_output->WriteText("Column " + std::to_string(j) + ": pivot is " + std::to_string(pivotRow) + " ");
+                m_output->WriteNumber(best, true);
+                m_output->WriteText("\n");
+            }
+            m_u[j].push_back({pivotRow, T(1.0)});
+            m_pivotRowOfVariable[m_columnOrder[j]] = pivotRow;
+            return true;
+        }
+        if (m_lu)
+            m_output->WriteText("Column " + std::to_string(j) + ": no pivot found, singularity\n");
+        return false;
+    }
+
+    void Diagnose(int n)
+    {
+        Reset(n);
+        int c = -1;
+        for (int i = 0; i < n && c < 0; ++i) {
+            if (!FindPivot(i, i))
+                c = i;
+        }
+        if (c < 0)
+            return;
+        m_diagnosed.insert(c);
+        const int limit = c;
+        std::set<int> independent;
+        for (;;) {
+            int k = 0;
+            while (k <= limit && (independent.count(k) || m_diagnosed.count(k)))
+                ++k;
+            if (k > limit)
+                break;
+            Reset(n);
+            int step = 0;
+            bool ok = true;
+            for (int col = 0; col <= limit && ok; ++col) {
+                if (independent.count(col) || col == k)
+                    continue;
+                ok = FindPivot(step++, col);
+            }
+            if (ok)
+                m_diagnosed.insert(k);
+            else
+                independent.insert(k);
+        }
+    }
+
+    void DumpMatrix(int n)
+    {
+        m_output->WriteText("\nSystem matrix in numeric form:\n");
+        for (int i = 0; i < n; ++i)
+            m_output->WriteText(CenterInField(m_data->GetVariableName(i + 1, 0, -1)));
+        m_output->WriteText("\n");
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                std::vector<T> column(n);
+                m_data->GetRow(column.data(), column.data() + n, j);
+                WriteValue(*m_output, column[i]);
+            }
+            m_output->WriteText(" " + m_data->GetVariableName(i + 1, 0, -1) + "\n");
+        }
+    }
+
+    TSLEDataInterface<T>* m_data;
+    ISLEOutputInterface* m_output;
+    bool m_numeric;
+    bool m_lu;
+    double m_minPivot;
+    std::vector<T> m_work;
+    std::vector<int> m_columnOrder;
+    std::vector<int> m_pivotRowOfVariable;
+    std::vector<std::vector<Entry>> m_l;
+    std::vector<std::vector<Entry>> m_u;
+    std::set<int> m_diagnosed;
+};
+
+std::string Bits(double v)
+{
+    return std::to_string(std::bit_cast<std::uint64_t>(v));
+}
+std::string Bits(const Complex& v)
+{
+    return Bits(v.re) + ":" + Bits(v.im);
+}
+
+// Everything a decomposition shows: result, solution bits, diagnosis, trace.
+struct Outcome {
+    std::string result;
+    std::string solution;
+    std::set<int> diagnosed;
+    std::string trace;
+};
+
+template <typename Solver, typename T>
+Outcome Decompose(Solver& solver, RecordingOutput& output, int n)
+{
+    Outcome outcome;
+    output.text_.clear();
+    try {
+        const bool ok = solver.DecomposeAndSolve();
+        outcome.result = ok ? "true" : "false";
+        if (ok) {
+            for (int i = 0; i < n; ++i)
+                outcome.solution += Bits(static_cast<T>(solver.GetSolution(i))) + " ";
+        }
+    } catch (const std::runtime_error& error) {
+        outcome.result = std::string("threw ") + error.what();
+    }
+    outcome.diagnosed = solver.GetDiagnosedColumns();
+    outcome.trace = output.text_;
+    return outcome;
+}
+
+// ---- Random systems ------------------------------------------------------------
+
+template <typename T>
+T Scalar(double re, double im);
+template <>
+double Scalar<double>(double re, double)
+{
+    return re;
+}
+template <>
+Complex Scalar<Complex>(double re, double im)
+{
+    return {re, im};
+}
+
+// Small integers give exact cancellations and ties of magnitude; spread
+// reals give ordinary rounding.
+template <typename T>
+T RandomValue(std::mt19937& random, bool integers)
+{
+    auto part = [&]() {
+        if (integers) {
+            const int v = static_cast<int>(random() % 9) - 4;
+            return static_cast<double>(v);
+        }
+        std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+        std::uniform_int_distribution<int> exponent(-3, 3);
+        return mantissa(random) * std::pow(10.0, exponent(random));
+    };
+    T v = Scalar<T>(part(), random() % 3 == 0 ? 0.0 : part());
+    return IsZero(v) ? Scalar<T>(1.0, 0.0) : v;
+}
+
+enum class Kind { Random, Singular, NearSingular, Mna };
+
+template <typename T>
+void FillRandom(MatrixData<T>& data, int n, std::mt19937& random, Kind kind, double minPivot)
+{
+    data.Clear();
+    const bool integers = random() % 2 == 0;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    if (kind == Kind::Mna) {
+        // Nodes and voltage sources; a source's variable is its current, its
+        // equation has a zero diagonal. The variables are then shuffled.
+        const int sources = 1 + static_cast<int>(random() % std::max(1, n / 3));
+        const int nodes = n - sources;
+        std::vector<int> order(n);
+        for (int i = 0; i < n; ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        auto add = [&](int row, int col, T v) { data.At(order[row], order[col]) += v; };
+        auto randomNode = [&]() { return static_cast<int>(random() % (nodes + 1)) - 1; };
+        const int branches = nodes + static_cast<int>(random() % (nodes + 1));
+        for (int b = 0; b < branches; ++b) {
+            const int a = b < nodes ? b : randomNode();
+            const int c = randomNode();
+            if (a < 0 || a == c)
+                continue;
+            const T g = RandomValue<T>(random, integers);
+            add(a, a, g);
+            if (c >= 0) {
+                add(c, c, g);
+                add(a, c, T{} - g);
+                add(c, a, T{} - g);
+            }
+        }
+        for (int s = 0; s < sources; ++s) {
+            const int m = nodes + s;
+            const int a = static_cast<int>(random() % std::max(1, nodes));
+            const int c = randomNode();
+            if (nodes == 0)
+                continue;
+            add(a, m, T(1.0));
+            add(m, a, T(1.0));
+            if (c >= 0 && c != a) {
+                add(c, m, T(-1.0));
+                add(m, c, T(-1.0));
+            }
+        }
+    } else {
+        const double density = 0.1 + 0.5 * unit(random);
+        for (int k = 0; k < n; ++k) {
+            for (int i = 0; i < n; ++i) {
+                if (unit(random) < density)
+                    data.At(i, k) = RandomValue<T>(random, integers);
+            }
+        }
+    }
+    if (n > 1 && kind == Kind::Singular) {
+        const int target = static_cast<int>(random() % n);
+        switch (random() % 4) {
+        case 0:  // a combination of other columns
+            for (int i = 0; i < n; ++i)
+                data.At(i, target) = T{};
+            for (int t = 0; t < 3; ++t) {
+                const int source = static_cast<int>(random() % n);
+                if (source == target)
+                    continue;
+                const T factor = RandomValue<T>(random, true);
+                for (int i = 0; i < n; ++i)
+                    data.At(i, target) += factor * data.At(i, source);
+            }
+            break;
+        case 1:  // an empty column
+            for (int i = 0; i < n; ++i)
+                data.At(i, target) = T{};
+            break;
+        case 2:  // an empty row
+            for (int k = 0; k < n; ++k)
+                data.At(target, k) = T{};
+            break;
+        default: {  // two equal columns
+            const int other = (target + 1 + static_cast<int>(random() % (n - 1))) % n;
+            for (int i = 0; i < n; ++i)
+                data.At(i, target) = data.At(i, other);
+        }
+        }
+    }
+    if (kind == Kind::NearSingular) {
+        // A column scaled so that its pivot lands about the minimum.
+        const int target = static_cast<int>(random() % n);
+        static const double scales[] = {0.5, 1.0, 1.0 + 1e-15, 2.0, 1e3};
+        const double scale = scales[random() % 5] * minPivot;
+        for (int i = 0; i < n; ++i)
+            data.At(i, target) = data.At(i, target) * scale;
+    }
+    for (int i = 0; i < n; ++i) {
+        data.At(i, n) = RandomValue<T>(random, integers);
+        if (random() % 200 == 0)
+            data.At(i, n) = Scalar<T>(random() % 2 ? kInf : kNaN, 0.0);
+    }
+    // No negative zeros: a summing store starts from +0 and never makes one.
+    for (int k = 0; k <= n; ++k) {
+        for (int i = 0; i < n; ++i) {
+            if (IsZero(data.At(i, k)))
+                data.At(i, k) = T{};
+        }
+    }
+}
+
+template <typename T>
+void CompareWithReference(unsigned seed, int systems, int maxSize)
+{
+    std::mt19937 random(seed);
+    int failures = 0;
+    for (int s = 0; s < systems; ++s) {
+        const int n = 1 + static_cast<int>(random() % maxSize);
+        // Each listing switch alone, both and none: each takes its own path.
+        const bool luListing = s % 4 == 1 || s % 4 == 3;
+        const bool numericListing = s % 4 >= 2;
+        const bool sparseAccess = s % 3 != 0;
+        const double minPivot = (s % 5 == 0) ? 0.0 : 1e-14;
+        MatrixData<T> data(n, sparseAccess, seed + s);
+        RecordingOutput referenceOutput(true);
+        RecordingOutput output(true);
+        ReferenceSolver<T> reference(&data, &referenceOutput, numericListing, luListing, minPivot);
+        TSparseSLESolver<T> solver(&data, &output, numericListing, luListing, minPivot);
+        reference.Order();
+        solver.Order();
+        ASSERT_EQ(output.text_, referenceOutput.text_);
+        // Several decompositions on one solver, as Newton iterations do.
+        for (int round = 0; round < 3; ++round) {
+            const Kind kind = static_cast<Kind>(random() % 4);
+            FillRandom(data, n, random, kind, minPivot);
+            const Outcome expected = Decompose<ReferenceSolver<T>, T>(reference, referenceOutput, n);
+            const Outcome actual = Decompose<TSparseSLESolver<T>, T>(solver, output, n);
+            const bool same = actual.result == expected.result && actual.solution == expected.solution &&
+                              actual.diagnosed == expected.diagnosed && actual.trace == expected.trace;
+            EXPECT_TRUE(same) << "system " << s << " round " << round << " n " << n << " kind "
+                              << static_cast<int>(kind) << ": " << actual.result << " / " << expected.result;
+            if (!same && ++failures > 3)
+                return;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(SparseSolver, MatchesDenseSweepOnRandomRealSystems)
+{
+    CompareWithReference<double>(11, 600, 24);
+}
+
+TEST(SparseSolver, MatchesDenseSweepOnRandomComplexSystems)
+{
+    CompareWithReference<Complex>(23, 600, 24);
+}
+
+TEST(SparseSolver, MatchesDenseSweepOnLargerSystems)
+{
+    CompareWithReference<double>(5, 12, 160);
+    CompareWithReference<Complex>(7, 12, 160);
+}
+
+TEST(SparseSolver, DefaultSparseVectorIsTheNonZerosOfTheDenseOne)
+{
+    MatrixData<double> data({{0.0, 1.0}, {2.0, 0.0}}, {0.0, -3.0});
+    std::vector<int> rows{7, 8, 9};
+    std::vector<double> values{1.0};
+    TSLEDataInterface<double>& view = data;
+    view.GetSparseVector(0, rows, values);
+    EXPECT_EQ(rows, (std::vector<int>{1}));
+    EXPECT_EQ(values, (std::vector<double>{2.0}));
+    view.GetSparseVector(2, rows, values);
+    EXPECT_EQ(rows, (std::vector<int>{1}));
+    EXPECT_EQ(values, (std::vector<double>{-3.0}));
+}
+
+TEST(SparseSolver, PivotingAndDiagnosis)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> matrix;
+        std::vector<double> rhs;
+        double minPivot;
+        bool solved;
+        std::set<int> diagnosed;
+        std::vector<double> solution;
+        const char* traceLine;
+    };
+    const std::vector<Case> cases = {
+        {"pivot equal to the minimum is refused", {{1e-3}}, {1.0}, 1e-3, false, {0}, {}, "no pivot found"},
+        {"pivot just above the minimum", {{1.5e-3}}, {3e-3}, 1e-3, true, {}, {2.0}, "Column 0: pivot is 0"},
+        {"zero minimum accepts a tiny pivot", {{1e-300}}, {1e-300}, 0.0, true, {}, {1.0}, nullptr},
+        {"zero minimum refuses an exact zero", {{0.0}}, {1.0}, 0.0, false, {0}, {}, nullptr},
+        {"equal magnitudes: the lower row", {{2.0, 1.0}, {-2.0, 3.0}}, {3.0, 1.0}, 1e-14, true, {}, {1.0, 1.0},
+         "Column 0: pivot is 0"},
+        {"largest magnitude wins",
+         {{1.0, 0.0, 0.0}, {-3.0, 1.0, 0.0}, {3.0, 0.0, 1.0}},
+         {1.0, -2.0, 4.0},
+         1e-14,
+         true,
+         {},
+         {1.0, 1.0, 1.0},
+         "Column 0: pivot is 1"},
+        {"all-zero first column", {{0.0, 1.0}, {0.0, 2.0}}, {1.0, 1.0}, 1e-14, false, {0}, {}, nullptr},
+        {"exactly cancelling column", {{1.0, 2.0}, {2.0, 4.0}}, {1.0, 1.0}, 1e-14, false, {0, 1}, {}, nullptr},
+        {"column 3 = column 0 + column 2",
+         {{1.0, 0.0, 2.0, 3.0}, {0.0, 1.0, 1.0, 1.0}, {1.0, 1.0, 0.0, 1.0}, {2.0, 0.0, 1.0, 3.0}},
+         {1.0, 1.0, 1.0, 1.0},
+         1e-14,
+         false,
+         {0, 2, 3},
+         {},
+         nullptr},
+        {"voltage source: zero diagonal", {{1.0, 1.0}, {1.0, 0.0}}, {0.0, 5.0}, 1e-14, true, {}, {5.0, -5.0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        MatrixData<double> data(c.matrix, c.rhs);
+        RecordingOutput output(false);
+        TSparseSLESolver<double> solver(&data, &output, false, true, c.minPivot);
+        solver.Order();
+        EXPECT_EQ(solver.DecomposeAndSolve(), c.solved) << c.name;
+        EXPECT_EQ(solver.GetDiagnosedColumns(), c.diagnosed) << c.name;
+        for (std::size_t i = 0; i < c.solution.size(); ++i)
+            EXPECT_DOUBLE_EQ(solver.GetSolution(static_cast<int>(i)), c.solution[i]) << c.name;
+        if (c.traceLine) {
+            EXPECT_NE(output.text_.find(c.traceLine), std::string::npos) << c.name << "\n" << output.text_;
+        }
+    }
+}
+
+// A later failure adds its columns to those of earlier ones, and a column
+// already in the set beyond the failing one does not end the search early.
+TEST(SparseSolver, DiagnosisAccumulatesOverFailures)
+{
+    MatrixData<double> data({{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 0.0}},
+                            {1.0, 1.0, 1.0, 1.0});
+    TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14);
+    solver.Order();
+    EXPECT_FALSE(solver.DecomposeAndSolve());
+    EXPECT_EQ(solver.GetDiagnosedColumns(), (std::set<int>{3}));
+
+    // Column 2 = column 0 + column 1.
+    const double next[4][4] = {{1, 0, 1, 0}, {0, 1, 1, 0}, {2, 1, 3, 0}, {0, 0, 0, 1}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            data.At(i, k) = next[i][k];
+    EXPECT_FALSE(solver.DecomposeAndSolve());
+    EXPECT_EQ(solver.GetDiagnosedColumns(), (std::set<int>{0, 1, 2, 3}));
+
+    // A regular system afterwards solves; the set stays.
+    for (int i = 0; i < 4; ++i)
+        data.At(i, 2) = i == 2 ? 1.0 : 0.0;
+    EXPECT_TRUE(solver.DecomposeAndSolve());
+    EXPECT_EQ(solver.GetDiagnosedColumns(), (std::set<int>{0, 1, 2, 3}));
+}
+
+// An undefined component fails like an infinite one: otherwise a NaN Newton
+// step would pass the convergence test.
+TEST(SparseSolver, NonFiniteSolutionThrows)
+{
+    struct RealCase {
+        double pivot;
+        double rhs;
+    };
+    for (const RealCase c : {RealCase{1.0, kInf}, RealCase{1.0, -kInf}, RealCase{1.0, kNaN}, RealCase{1e-300, 1e300}}) {
+        MatrixData<double> data({{c.pivot}}, {c.rhs});
+        TSparseSLESolver<double> solver(&data, nullptr, false, false, 0.0);
+        solver.Order();
+        try {
+            solver.DecomposeAndSolve();
+            ADD_FAILURE() << "no exception for " << c.pivot << ", " << c.rhs;
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Floating-point overflow during LU decomposition");
+        }
+    }
+    for (const Complex rhs : {Complex(0.0, kInf), Complex(kNaN, 0.0), Complex(1.0, kNaN)}) {
+        MatrixData<Complex> data({{Complex(0.0, 2.0)}}, {rhs});
+        TSparseSLESolver<Complex> solver(&data, nullptr, false, false, 1e-14);
+        solver.Order();
+        EXPECT_THROW(solver.DecomposeAndSolve(), std::runtime_error);
+    }
+}
+
+TEST(SparseSolver, EmptySystemWritesOnlyHeadings)
+{
+    MatrixData<double> data(0);
+    TSparseSLESolver<double> silent(&data, nullptr, false, false, 1e-14);
+    silent.Order();
+    EXPECT_TRUE(silent.DecomposeAndSolve());
+
+    RecordingOutput output(false);
+    TSparseSLESolver<double> solver(&data, &output, true, true, 1e-14);
+    solver.Order();
+    EXPECT_TRUE(solver.DecomposeAndSolve());
+    EXPECT_EQ(output.text_,
+              "Column Permutation:\n"
+              "\nSystem matrix in numeric form:\n\n"
+              "\nRight-hand side\n\n"
+              "Forward elimination\n"
+              "Backward elimination\n"
+              "\nSolution:\n\n");
+}
+
+TEST(SparseSolver, ListingsOfARealSystem)
+{
+    MatrixData<double> data({{1.0, 2.0}, {3.0, 4.0}}, {5.0, 6.0});
+    RecordingOutput output(false);
+    TSparseSLESolver<double> solver(&data, &output, true, true, 1e-14);
+    solver.Order();
+    ASSERT_TRUE(solver.DecomposeAndSolve());
+    EXPECT_DOUBLE_EQ(solver.GetSolution(0), -4.0);
+    EXPECT_DOUBLE_EQ(solver.GetSolution(1), 4.5);
+    EXPECT_EQ(output.text_, "Column Permutation:\n"
+                            "0 0\n"
+                            "1 1\n"
+                            "\nSystem matrix in numeric form:\n" +
+                                CenterInField("v1") + CenterInField("v2") +
+                                "\n"
+                                "[1][2] v1\n"
+                                "[3][4] v2\n"
+                                "[1]\n[3]\n"
+                                "Column 0: pivot is 1 [3]\n"
+                                "[0.666667]\n[0]\n"
+                                "Column 1: pivot is 0 [0.666667]\n"
+                                "\nRight-hand side\n[5][6]\n"
+                                "Forward elimination\n"
+                                "w[0] = [2]\n"
+                                "[5] - [2] = [3]\n"
+                                "w[1] = [4.5]\n"
+                                "Backward elimination\n"
+                                "x[1] = [4.5]\n"
+                                "[2] - [6] = [-4]\n"
+                                "x[0] = [-4]\n"
+                                "\nSolution:\n[-4][4.5]\n");
+}
+
+TEST(SparseSolver, ListingsOfAComplexSystem)
+{
+    MatrixData<Complex> data({{Complex(0.0, 2.0), Complex(0.0)}, {Complex(0.0), Complex(1.0)}},
+                             {Complex(4.0), Complex(0.0)});
+    RecordingOutput output(false);
+    TSparseSLESolver<Complex> solver(&data, &output, false, true, 1e-14);
+    solver.Order();
+    ASSERT_TRUE(solver.DecomposeAndSolve());
+    EXPECT_EQ(solver.GetSolution(0), Complex(0.0, -2.0));
+    EXPECT_EQ(output.text_,
+              "Column Permutation:\n0 0\n1 1\n"
+              "{0,2}\n[0]\n"
+              "Column 0: pivot is 0 [2]\n"
+              "[0]\n{1,0}\n"
+              "Column 1: pivot is 1 [1]\n"
+              "Forward elimination\n"
+              "w[0] = {0,-2}\n"
+              "w[1] = {0,0}\n"
+              "Backward elimination\n"
+              "x[1] = {0,0}\n"
+              "x[0] = {0,-2}\n");
+}
