@@ -1,0 +1,161 @@
+#include "utils/Process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+#include "utils/FileUtils.h"
+#include "utils/MessageSink.h"
+
+extern char** environ;
+
+namespace utils {
+
+namespace {
+
+int ExitCodeOf(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Fails with the spawn's own error, or its own setup's, in errno.
+int Spawn(const std::vector<std::string>& arguments, const std::string& workingFolder, pid_t& id)
+{
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    if (int code = ::posix_spawn_file_actions_init(&actions); code != 0)
+        return code;
+    // Only the standard descriptors reach the child.
+    int code = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (code == 0 && !workingFolder.empty())
+        code = ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    if (code == 0)
+        code = ::posix_spawnp(&id, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return code;
+}
+
+}  // namespace
+
+CProcess::~CProcess()
+{
+    if (m_reaped || !IsRunning())
+        return;
+    // Reaped whenever it ends, without holding up the holder.
+    std::thread([id = m_id] {
+        int status = 0;
+        while (::waitpid(id, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+void CProcess::Reaped(int status)
+{
+    m_reaped = true;
+    m_exitCode = ExitCodeOf(status);
+}
+
+int CProcess::Wait()
+{
+    while (!m_reaped) {
+        int status = 0;
+        const pid_t result = ::waitpid(m_id, &status, 0);
+        if (result == m_id)
+            Reaped(status);
+        else if (result < 0 && errno != EINTR)
+            m_reaped = true;  // not our child any more: nothing to wait for
+    }
+    return m_exitCode;
+}
+
+bool CProcess::IsRunning()
+{
+    if (m_reaped)
+        return false;
+    int status = 0;
+    const pid_t result = ::waitpid(m_id, &status, WNOHANG);
+    if (result == m_id)
+        Reaped(status);
+    else if (result < 0 && errno != EINTR)
+        m_reaped = true;
+    return !m_reaped;
+}
+
+std::unique_ptr<CProcess> RunProcess(const std::vector<std::string>& arguments, unsigned errorMessageId,
+                                     unsigned flags, const std::string& workingFolder, int* exitCode)
+{
+    pid_t id = 0;
+    const int code = arguments.empty() || arguments[0].empty() ? ENOENT : Spawn(arguments, workingFolder, id);
+    if (code != 0) {
+        if (errorMessageId != 0) {
+            errno = code;
+            ShowLastErrorById(errorMessageId);
+        }
+        return nullptr;
+    }
+    auto process = std::make_unique<CProcess>(id);
+    if (flags & RunProcessWait) {
+        const int result = process->Wait();
+        if (exitCode)
+            *exitCode = result;
+    }
+    return process;
+}
+
+std::string GetTempFolder()
+{
+    const char* variable = std::getenv("TMPDIR");
+    std::string folder = variable && *variable ? variable : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        ThrowSystemError("Failed to determine temporary directory:\n{}");
+    if (!S_ISDIR(status.st_mode))
+        ThrowSystemError("Failed to determine temporary directory:\n{}", ENOTDIR);
+    return folder;
+}
+
+std::string CreateTempFile(const std::string& folder)
+{
+    const std::string where = folder.empty() ? GetTempFolder() : folder;
+    std::string path = where + (where.back() == '/' ? "" : "/") + "$XXXXXX.tmp";
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0)
+        ThrowSystemError("Failed to create temporary file in\n" + where + "\n{}");
+    ::close(fd);
+    return path;
+}
+
+std::string GetShortPathAlias(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        ThrowSystemError("Failed to create DOS alias for\n" + path + "\n{}");
+    return path;
+}
+
+int WriteStdoutNewline(int value)
+{
+    const char newline = '\n';
+    while (::write(STDOUT_FILENO, &newline, 1) < 0 && errno == EINTR) {
+    }
+    return value;
+}
+
+}  // namespace utils

@@ -1,0 +1,345 @@
+#include "utils/SettingsStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "utils/FileUtils.h"
+#include "utils/StringUtils.h"
+
+namespace utils {
+
+namespace {
+
+struct SettingValue {
+    bool isNumber = false;
+    std::string text;
+    std::uint32_t number = 0;
+};
+
+struct Setting {
+    std::string name;
+    SettingValue value;
+};
+
+struct Section {
+    std::string name;  // "" for the program key itself
+    std::vector<Setting> settings;
+};
+
+// Sections in file order; the program key's own values come first.
+using Document = std::vector<Section>;
+
+struct KeyLocation {
+    std::string folder;
+    std::string file;
+    std::string section;
+};
+
+std::string ConfigHome()
+{
+    // A relative value is not a valid setting of the variable.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+        return config;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.config";
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return std::string(entry->pw_dir) + "/.config";
+    return {};
+}
+
+std::optional<KeyLocation> Locate(const std::string& keyPath)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : keyPath + "\\") {
+        if (c != '\\' && c != '/') {
+            part += c;
+            continue;
+        }
+        if (part.empty() || part == "." || part == "..")
+            return std::nullopt;
+        parts.push_back(part);
+        part.clear();
+    }
+    std::size_t first = !parts.empty() && EqualsNoCase(parts[0], "Software") ? 1 : 0;
+    if (parts.size() < first + 2)
+        return std::nullopt;
+    const std::string home = ConfigHome();
+    if (home.empty())
+        return std::nullopt;
+    KeyLocation location;
+    location.folder = home + "/" + parts[first];
+    location.file = location.folder + "/" + parts[first + 1] + ".ini";
+    for (std::size_t i = first + 2; i < parts.size(); ++i)
+        location.section += (location.section.empty() ? "" : "\\") + parts[i];
+    for (char c : keyPath)
+        if (c == '\n' || c == '\r')
+            return std::nullopt;
+    return location;
+}
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '\\': quoted += "\\\\"; break;
+        case '"': quoted += "\\\""; break;
+        case '\n': quoted += "\\n"; break;
+        case '\r': quoted += "\\r"; break;
+        default: quoted += c; break;
+        }
+    }
+    return quoted + "\"";
+}
+
+// Reads a quoted text at position; false when the line holds none.
+bool ReadQuoted(const std::string& line, std::size_t& position, std::string& text)
+{
+    if (position >= line.size() || line[position] != '"')
+        return false;
+    text.clear();
+    for (++position; position < line.size(); ++position) {
+        char c = line[position];
+        if (c == '"') {
+            ++position;
+            return true;
+        }
+        if (c == '\\' && position + 1 < line.size()) {
+            c = line[++position];
+            c = c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        }
+        text += c;
+    }
+    return false;
+}
+
+std::optional<SettingValue> ReadValue(const std::string& line, std::size_t position)
+{
+    SettingValue value;
+    if (ReadQuoted(line, position, value.text))
+        return position == line.size() ? std::optional(value) : std::nullopt;
+    static const std::string dword = "dword:";
+    if (line.compare(position, dword.size(), dword) != 0)
+        return std::nullopt;
+    const std::string digits = line.substr(position + dword.size());
+    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return std::nullopt;
+    value.isNumber = true;
+    value.number = static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+    return value;
+}
+
+Document Parse(std::istream& stream)
+{
+    Document document(1);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '[') {
+            const std::size_t close = line.rfind(']');
+            if (close != std::string::npos && close > 0)
+                document.push_back({line.substr(1, close - 1), {}});
+            continue;
+        }
+        std::size_t position = 0;
+        std::string name;
+        if (!ReadQuoted(line, position, name) || position >= line.size() || line[position] != '=')
+            continue;  // not a setting: ignored
+        if (auto value = ReadValue(line, position + 1))
+            document.back().settings.push_back({name, *value});
+    }
+    return document;
+}
+
+std::string Serialize(const Document& document)
+{
+    std::ostringstream text;
+    bool first = true;
+    for (const Section& section : document) {
+        if (section.settings.empty())
+            continue;
+        if (!section.name.empty())
+            text << (first ? "" : "\n") << '[' << section.name << "]\n";
+        first = false;
+        for (const Setting& setting : section.settings) {
+            text << Quote(setting.name) << '=';
+            if (setting.value.isNumber) {
+                char digits[16];
+                std::snprintf(digits, sizeof digits, "dword:%08x", static_cast<unsigned>(setting.value.number));
+                text << digits << '\n';
+            } else {
+                text << Quote(setting.value.text) << '\n';
+            }
+        }
+    }
+    return text.str();
+}
+
+Document Load(const std::string& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    return stream ? Parse(stream) : Document(1);
+}
+
+const SettingValue* Lookup(const Document& document, const std::string& section, const std::string& name)
+{
+    // The last of repeated entries wins, as the writer keeps only one.
+    const SettingValue* found = nullptr;
+    for (const Section& candidate : document)
+        if (EqualsNoCase(candidate.name, section))
+            for (const Setting& setting : candidate.settings)
+                if (EqualsNoCase(setting.name, name))
+                    found = &setting.value;
+    return found;
+}
+
+void Store(Document& document, const std::string& section, const std::string& name, const SettingValue& value)
+{
+    Section* target = nullptr;
+    for (Section& candidate : document)
+        if (EqualsNoCase(candidate.name, section)) {
+            // Repeated entries of a hand-edited file collapse into the new one.
+            std::erase_if(candidate.settings, [&](const Setting& s) { return EqualsNoCase(s.name, name); });
+            if (!target)
+                target = &candidate;
+        }
+    if (!target) {
+        document.push_back({section, {}});
+        target = &document.back();
+    }
+    target->settings.push_back({name, value});
+}
+
+void CreateFolders(const std::string& folder)
+{
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string prefix = folder.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+            ThrowSystemError("Failed to create folder\n" + prefix + "\n{}");
+        if (slash == std::string::npos)
+            return;
+    }
+}
+
+// Holds the writers' lock of one settings file.
+class WriterLock {
+public:
+    explicit WriterLock(const std::string& file)
+    {
+        const std::string path = file + ".lock";
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            ThrowSystemError("Failed to write settings file\n" + file + "\n{}");
+        while (::flock(m_fd, LOCK_EX) != 0)
+            if (errno != EINTR) {
+                const int code = errno;
+                ::close(m_fd);
+                ThrowSystemError("Failed to write settings file\n" + file + "\n{}", code);
+            }
+    }
+    ~WriterLock() { ::close(m_fd); }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+void WriteAtomically(const std::string& folder, const std::string& file, const std::string& text)
+{
+    std::string temporary = folder + "/.settings-XXXXXX.tmp";
+    const int fd = ::mkstemps(temporary.data(), 4);
+    auto fail = [&](int code) {
+        ThrowSystemError("Failed to write settings file\n" + file + "\n{}", code);
+    };
+    if (fd < 0)
+        fail(errno);
+    int code = ::fchmod(fd, 0600) == 0 ? 0 : errno;
+    for (std::size_t done = 0; code == 0 && done < text.size();) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno != EINTR)
+            code = errno;
+        else if (written > 0)
+            done += static_cast<std::size_t>(written);
+    }
+    if (code == 0 && ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code == 0 && ::rename(temporary.c_str(), file.c_str()) != 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(temporary.c_str());
+        fail(code);
+    }
+}
+
+void Write(const std::string& keyPath, const std::string& valueName, const SettingValue& value)
+{
+    const std::optional<KeyLocation> location = Locate(keyPath);
+    if (!location)
+        ThrowRuntimeError("Not a settings key:\n" + keyPath);
+    CreateFolders(location->folder);
+    WriterLock lock(location->file);
+    Document document = Load(location->file);
+    Store(document, location->section, valueName, value);
+    WriteAtomically(location->folder, location->file, Serialize(document));
+}
+
+const SettingValue* Read(const std::string& keyPath, const std::string& valueName, Document& document)
+{
+    const std::optional<KeyLocation> location = Locate(keyPath);
+    if (!location)
+        return nullptr;
+    document = Load(location->file);
+    return Lookup(document, location->section, valueName);
+}
+
+}  // namespace
+
+std::string GetSettingsFilePath(const std::string& keyPath)
+{
+    const std::optional<KeyLocation> location = Locate(keyPath);
+    return location ? location->file : std::string();
+}
+
+std::string ReadRegistryString(const std::string& keyPath, const std::string& valueName,
+                               const std::string& defaultValue)
+{
+    Document document;
+    const SettingValue* value = Read(keyPath, valueName, document);
+    return value && !value->isNumber ? value->text : defaultValue;
+}
+
+std::uint32_t ReadRegistryDword(const std::string& keyPath, const std::string& valueName, std::uint32_t defaultValue)
+{
+    Document document;
+    const SettingValue* value = Read(keyPath, valueName, document);
+    return value && value->isNumber ? value->number : defaultValue;
+}
+
+void WriteRegistryString(const std::string& keyPath, const std::string& valueName, const std::string& value)
+{
+    Write(keyPath, valueName, {false, value, 0});
+}
+
+void WriteRegistryDword(const std::string& keyPath, const std::string& valueName, std::uint32_t value)
+{
+    Write(keyPath, valueName, {true, {}, value});
+}
+
+}  // namespace utils

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The settings store that takes the place of the registry: one file per
+// program key, readable by every program and library. "Software\QOR\vexdesk"
+// is $XDG_CONFIG_HOME/QOR/vexdesk.ini (~/.config when the variable is unset);
+// the sub-keys below the program key are the file's sections. Values are
+// texts or 32-bit numbers. Section and value names are compared ignoring
+// case; the vendor and program parts name a folder and a file, and so match
+// exactly.
+//
+// The file reads as:
+//   "name"="text"            (\\, \" and \n escaped)
+//   "count"=dword:0000007b
+//   [Windows\Main]
+//   "placement"="1,[-1,-1],[10,20,800,600]"
+//
+// Reads need only read access and never throw: a missing file, key or value,
+// or a value of the other type, gives the default. Writes replace the file in
+// one step (a temporary file renamed onto it, mode 0600), so a reader sees
+// the old or the new file, never a partial one; writers of one file take
+// turns.
+
+namespace utils {
+
+// The file of a key path ("Software\Vendor\Program[\Sub\Keys]", "\" or "/"
+// separated, "Software" optional); empty when the path names no program key.
+std::string GetSettingsFilePath(const std::string& keyPath);
+
+std::string ReadRegistryString(const std::string& keyPath, const std::string& valueName,
+                               const std::string& defaultValue);
+std::uint32_t ReadRegistryDword(const std::string& keyPath, const std::string& valueName,
+                                std::uint32_t defaultValue);
+
+// Create the file, its folders and the section as needed; throw
+// std::runtime_error naming the file when it cannot be written.
+void WriteRegistryString(const std::string& keyPath, const std::string& valueName, const std::string& value);
+void WriteRegistryDword(const std::string& keyPath, const std::string& valueName, std::uint32_t value);
+
+}  // namespace utils

@@ -1,0 +1,173 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ScopedEnvironment.h"
+#include "TempFolderTest.h"
+#include "utils/FileUtils.h"
+#include "utils/SettingsStore.h"
+
+using namespace utils;
+
+namespace {
+
+const char* const ProgramKey = "Software\\QOR\\vexdesk";
+
+class SettingsStoreTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        config.emplace("XDG_CONFIG_HOME", dir.c_str());
+    }
+    void TearDown() override
+    {
+        config.reset();
+        TempFolderTest::TearDown();
+    }
+
+    std::string File() const { return Path("QOR/vexdesk.ini"); }
+
+    std::optional<ScopedEnvironment> config;
+};
+
+}  // namespace
+
+TEST_F(SettingsStoreTest, KeyPathsNameOneFilePerProgram)
+{
+    const std::string file = File();
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"Software\\QOR\\vexdesk", file},
+        {"Software\\QOR\\vexdesk\\Windows\\Main", file},
+        {"software/QOR/vexdesk", file},
+        {"QOR\\vexdesk", file},
+        {"Software\\QOR", ""},
+        {"Software\\QOR\\..\\x", ""},
+        {"Software\\QOR\\\\vexdesk", ""},
+        {"", ""},
+    };
+    for (const auto& [key, expected] : rows)
+        EXPECT_EQ(GetSettingsFilePath(key), expected) << key;
+
+    ScopedEnvironment home("HOME", "/home/someone");
+    ScopedEnvironment relative("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(GetSettingsFilePath(ProgramKey), "/home/someone/.config/QOR/vexdesk.ini");
+    ScopedEnvironment unset("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(GetSettingsFilePath(ProgramKey), "/home/someone/.config/QOR/vexdesk.ini");
+}
+
+TEST_F(SettingsStoreTest, WritesTypedValuesInSectionsPrivately)
+{
+    WriteRegistryString(ProgramKey, "LastProblem", "/p/a \"b\"\\c\nd");
+    WriteRegistryDword(ProgramKey, "Count", 123);
+    WriteRegistryString(std::string(ProgramKey) + "\\Windows\\Main", "Placement", "1,[-1,-1],[10,20,800,600]");
+    WriteRegistryDword(ProgramKey, "count", 0xFFFFFFFFu);  // names ignore case: replaced
+
+    EXPECT_EQ(ReadWholeFile(File()),
+              "\"LastProblem\"=\"/p/a \\\"b\\\"\\\\c\\nd\"\n"
+              "\"count\"=dword:ffffffff\n"
+              "\n"
+              "[Windows\\Main]\n"
+              "\"Placement\"=\"1,[-1,-1],[10,20,800,600]\"\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(File().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(ReadRegistryString(ProgramKey, "lastproblem", "-"), "/p/a \"b\"\\c\nd");
+    EXPECT_EQ(ReadRegistryDword(ProgramKey, "COUNT", 5), 0xFFFFFFFFu);
+    EXPECT_EQ(ReadRegistryString("Software\\QOR\\vexdesk\\WINDOWS\\main", "Placement", "-"),
+              "1,[-1,-1],[10,20,800,600]");
+}
+
+TEST_F(SettingsStoreTest, ReadsAnswerTheDefaultUnlessTypeAndNameMatch)
+{
+    WriteRegistryString(ProgramKey, "Text", "12");
+    WriteRegistryDword(ProgramKey, "Number", 12);
+    struct Row {
+        std::string key;
+        std::string name;
+        std::string text;
+        std::uint32_t number;
+    };
+    const std::vector<Row> rows = {
+        {ProgramKey, "Text", "12", 99},
+        {ProgramKey, "Number", "default", 12},
+        {ProgramKey, "Missing", "default", 99},
+        {std::string(ProgramKey) + "\\Other", "Text", "default", 99},
+        {"Software\\QOR\\nothing", "Text", "default", 99},
+        {"Software\\QOR", "Text", "default", 99},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(ReadRegistryString(row.key, row.name, "default"), row.text) << row.key << " " << row.name;
+        EXPECT_EQ(ReadRegistryDword(row.key, row.name, 99), row.number) << row.key << " " << row.name;
+    }
+    EXPECT_THROW(WriteRegistryDword("Software\\QOR", "x", 1), std::runtime_error);
+}
+
+TEST_F(SettingsStoreTest, HandEditedFilesAreReadLeniently)
+{
+    CreateFolderOrThrow(Path("QOR"));
+    {
+        std::ofstream file(File());
+        file << "; a comment\r\n\"A\"=dword:7b\r\nnot a setting\n\"B\"=\"x\" trailing\n\"C\"=dword:123456789\n"
+                "[Sub]\n\"A\"=\"in sub\"\n";
+    }
+    EXPECT_EQ(ReadRegistryDword(ProgramKey, "A", 0), 123u);
+    EXPECT_EQ(ReadRegistryString(ProgramKey, "B", "default"), "default");
+    EXPECT_EQ(ReadRegistryDword(ProgramKey, "C", 0), 0u);
+    EXPECT_EQ(ReadRegistryString(std::string(ProgramKey) + "\\Sub", "A", ""), "in sub");
+}
+
+TEST_F(SettingsStoreTest, ReadingNeedsNoWriteAccess)
+{
+    WriteRegistryDword(ProgramKey, "Width", 800);
+    ASSERT_EQ(::chmod(File().c_str(), 0400), 0);
+    ASSERT_EQ(::chmod(Path("QOR").c_str(), 0500), 0);
+    EXPECT_EQ(ReadRegistryDword(ProgramKey, "Width", 0), 800u);
+    EXPECT_EQ(ReadRegistryString(ProgramKey, "Other", "default"), "default");
+    if (::geteuid() != 0) {
+        EXPECT_THROW(WriteRegistryDword(ProgramKey, "Width", 1), std::runtime_error);
+    }
+}
+
+TEST_F(SettingsStoreTest, AReaderKeepsTheWholeOldFileWhileAWriterReplacesIt)
+{
+    WriteRegistryString(ProgramKey, "Value", "old");
+    const std::string before = ReadWholeFile(File());
+    const int reader = ::open(File().c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    WriteRegistryString(ProgramKey, "Value", "new and longer");
+    std::string seen(before.size() + 64, '\0');
+    const ssize_t n = ::read(reader, seen.data(), seen.size());
+    ::close(reader);
+    ASSERT_GE(n, 0);
+    seen.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(seen, before);
+    EXPECT_EQ(ReadRegistryString(ProgramKey, "Value", ""), "new and longer");
+}
+
+TEST_F(SettingsStoreTest, ConcurrentWritersLoseNoValue)
+{
+    constexpr int Writers = 4;
+    constexpr int Values = 20;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < Writers; ++w)
+        threads.emplace_back([w] {
+            for (int v = 0; v < Values; ++v)
+                WriteRegistryDword(ProgramKey, "w" + std::to_string(w) + "v" + std::to_string(v),
+                                   static_cast<std::uint32_t>(w * 100 + v));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int w = 0; w < Writers; ++w)
+        for (int v = 0; v < Values; ++v)
+            EXPECT_EQ(ReadRegistryDword(ProgramKey, "w" + std::to_string(w) + "v" + std::to_string(v), 9999),
+                      static_cast<std::uint32_t>(w * 100 + v));
+}
