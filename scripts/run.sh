@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Sets up and builds the system (the solver program, once it exists,
-# then runs on an example problem).
+# Sets up and builds the system, then runs the solver on an example problem
+# without a window and shows the start of its result listing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 morvex_configure build
 cmake --build build -j"$(nproc)"
+
+problem=examples/rc_lowpass.prb
+listing=build/rc_lowpass.o
+status=0
+build/solver/app/solver "$problem" -o "$listing" -m examples --hidden || status=$?
+echo "Solver exit code: $status"
+echo "Result listing: $listing"
+echo "----"
+head -n 40 "$listing"

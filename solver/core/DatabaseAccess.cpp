@@ -5,6 +5,7 @@
 
 #include "language/ParseResults.h"
 #include "solver/app/ComplexResponse.h"
+#include "solver/app/NonlinearAnalysis.h"
 #include "solver/core/DatabaseSupport.h"
 #include "solver/core/SolverDatabase.h"
 
@@ -530,6 +531,15 @@ DesiredVariable& CSolverDatabase::GetSweepParameter()
 IntegrationStatistics& CSolverDatabase::GetIntegrationStatistics()
 {
     return m_statistics;
+}
+
+}  // namespace qor_solver
+
+namespace qor_solver {
+
+std::string CSolverDatabase::GetStatisticsText()
+{
+    return FormatIntegrationStatistics(m_statistics);
 }
 
 }  // namespace qor_solver

@@ -167,12 +167,14 @@ double CSolverDatabase::RandomSourceValue(int index, double t, bool slope)
 {
     DbRandomSource& source = m_randomSources[static_cast<std::size_t>(index)];
     std::vector<RandomSample>& samples = source.samples;
+    // Before a run has started the signal (the build's first evaluation, which
+    // comes before the arguments are read) a value is simply drawn.
+    if (samples.empty())
+        return DrawRandom(source);
     // A step that is not positive would never reach t; UnsetValue makes the
     // evaluator report the failure.
     if (!(source.step > 0.0))
         return UnsetValue;
-    if (samples.empty())
-        return DrawRandom(source);
     if (!std::isfinite(t))
         return UnsetValue;
 

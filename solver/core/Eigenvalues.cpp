@@ -15,6 +15,8 @@ constexpr double kQrTolerance = 9.094947017729e-13;
 constexpr int kMaxSweeps = 500;
 constexpr int kExceptionalShiftPeriod = 100;
 
+}  // namespace
+
 void PrintMatrix(IOutputInterface& listing, const CRealMatrix& a, const std::string& title)
 {
     listing.WriteSeparator();
@@ -31,6 +33,8 @@ void PrintMatrix(IOutputInterface& listing, const CRealMatrix& a, const std::str
     }
     listing.WriteText("\n");
 }
+
+namespace {
 
 bool AllFinite(const CRealMatrix& a)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "solver/core/DenseMatrix.h"
@@ -16,6 +17,10 @@ class IOutputInterface;
 // appended then) or when the matrix holds a value that is not finite
 // (nothing is appended). With a listing every stage prints its matrix.
 bool ComputeEigenvalues(const CRealMatrix& matrix, RootList& eigenvalues, IOutputInterface* listing);
+
+// A separator, the title and ":", then the square matrix row by row, each
+// element after a blank unless negative and followed by a tab.
+void PrintMatrix(IOutputInterface& listing, const CRealMatrix& a, const std::string& title);
 
 // roots becomes the roots of the polynomial (ascending coefficients), the
 // eigenvalues of its companion matrix; the result of ComputeEigenvalues.

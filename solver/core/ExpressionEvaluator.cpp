@@ -96,7 +96,26 @@ double CSolverDatabase::LeafValue(Instruction instruction)
         return m_constants[index];
     if (instruction.kind == ikParameter && index < m_parameters.size())
         return m_parameters[index].value;
-    return GetValueRef(instruction);
+    const double value = GetValueRef(instruction);
+    // A random signal that cannot be formed (a step that does not advance)
+    // fails like a function would, rather than passing on a marker value.
+    if ((instruction.kind == ikRandom || instruction.kind == ikRandomSlope) && !IsValidResult(value)) {
+        ReportRandomFailure(instruction.value);
+        throw new CEvalFailureException();
+    }
+    return value;
+}
+
+void CSolverDatabase::ReportRandomFailure(int source)
+{
+    const bool known = source >= 0 && source < static_cast<int>(m_randomSources.size());
+    const int function = known && m_randomSources[source].distribution == 1 ? FunctionNormal : FunctionUniform;
+    m_output->WriteMessage(22).Arg(std::string(SolverOperatorName(16 + function)));
+    if (known) {
+        m_output->WriteText("Step: ");
+        m_output->WriteFormattedNumber(m_randomSources[source].step);
+        m_output->WriteText("\n");
+    }
 }
 
 // The value of an operand that needs no visit of its own: a leaf, or an
@@ -386,7 +405,20 @@ double CSolverDatabase::EvaluateExpression(int node, int instance)
         }
     } truncate{*this, m_instructions.size(), m_parameters.size(), m_randomSources.size(), m_constants.size()};
     // A value that was not written evaluates to the constant 0.
-    return EvaluateExpressionTree(CompileAndFold(node, ConstantZero, instance));
+    const int root = CompileAndFold(node, ConstantZero, instance);
+    // The build reads the arguments of the model's random sources; one made
+    // here reads them now, so that it draws from its own range.
+    for (std::size_t r = truncate.randomSources; r < m_randomSources.size(); ++r) {
+        double* targets[3] = {&m_randomSources[r].first, &m_randomSources[r].second, &m_randomSources[r].step};
+        for (int k = 0; k < 3; ++k) {
+            const int argument = m_randomSources[r].arguments[k];
+            if (argument < 0)
+                continue;
+            m_parameters[argument].value = EvaluateExpressionTree(m_parameters[argument].expression);
+            *targets[k] = m_parameters[argument].value;
+        }
+    }
+    return EvaluateExpressionTree(root);
 }
 
 }  // namespace qor_solver

@@ -36,9 +36,9 @@ double ExtraParameterValue(const DbFunction& record, IValueInterface& values, in
 
 int PolynomialOrder(const DbFunction& record)
 {
-    if (record.kind == FunctionPoly)
-        return record.repetition * std::max(record.extraCount - 1, 0);
-    return record.repetition * (record.extraCount / 2);
+    // In 64 bits: the repetition may stand at its int32 limit.
+    const int64_t base = record.kind == FunctionPoly ? std::max(record.extraCount - 1, 0) : record.extraCount / 2;
+    return static_cast<int>(std::min<int64_t>(int64_t{record.repetition} * base, INT32_MAX));
 }
 
 bool HasKind2(const DbEntityEntry& entry)

@@ -334,6 +334,7 @@ private:
     };
     uint64_t BeginExpressionPass();
     double LeafValue(Instruction instruction);
+    void ReportRandomFailure(int source);
     bool KnownOperandValue(int instruction, uint64_t pass, double& value);
     int OperandOrder(int instruction, int* operands) const;
     double EvaluateOperand(int instruction, uint64_t pass, int depth);

@@ -9,6 +9,7 @@
 #include "language/ParseResults.h"
 #include "solver/app/Output.h"
 #include "solver/core/Eigenvalues.h"
+#include "solver/core/Formulation.h"
 #include "solver/core/FunctionRecords.h"
 #include "solver/core/RootLists.h"
 #include "solver/core/SolverDatabase.h"
@@ -339,13 +340,21 @@ void CSolverDatabase::UpdateFunctionRecord(int record)
         for (double& coefficient : p)
             coefficient *= b;
     p[0] += named(fpA);
+    // The reserved parameters: degree + 1 of them. The low coefficients of a
+    // product depend on low ones only, so each power is cut to that many
+    // without changing them; a repetition past the largest order a block
+    // takes is cut to that order (the formulation has reported the limit).
+    const size_t reserved = static_cast<size_t>(SaturatedPolynomialOrder(f)) + 1;
     if (f.repetition >= 2) {
         const std::vector<double> base = p;
-        for (int r = 1; r < f.repetition; ++r)
+        const int repetitions = std::min(f.repetition, MaxTransferOrder + 1);
+        for (int r = 1; r < repetitions; ++r) {
             p = Multiply(p, base);
+            if (p.size() > reserved)
+                p.resize(reserved);
+        }
     }
-    // The reserved parameters: degree + 1 of them.
-    const size_t count = std::min(p.size(), static_cast<size_t>(PolynomialOrder(f)) + 1);
+    const size_t count = std::min(p.size(), reserved);
     for (size_t k = 0; k < count && f.state + k < m_parameters.size(); ++k)
         m_parameters[f.state + k].value = p[k];
 }

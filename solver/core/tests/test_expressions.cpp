@@ -462,8 +462,8 @@ TEST(ProblemExpressions, ConstantDomainErrorsFoldSilentlyOrReport)
 
 TEST(ProblemExpressions, TemporaryEvaluationLeavesEveryTableAsLongAsBefore)
 {
-    BuiltDatabase built(
-        Problem("", "*TR;\nTR 0 2.75*4;\nRUN;\nTR 0 UNIFORM(1, 2, 0.5)*3.25;\nRUN;\nTR 0 1;\nRUN;\n"));
+    BuiltDatabase built(Problem("x = -1;\n", "*TR;\nTR 0 2.75*4;\nRUN;\nTR 0 UNIFORM(1, 2, 0.5)*3.25;\nRUN;\n"
+                                              "TR 0 SQRT(x)*3.25;\nRUN;\n"));
     ASSERT_TRUE(built.built) << built.Listing();
     const std::vector<int> roots = TrEndExpressions(*built.problem);
     ASSERT_EQ(roots.size(), 3u);
@@ -476,11 +476,15 @@ TEST(ProblemExpressions, TemporaryEvaluationLeavesEveryTableAsLongAsBefore)
 
     EXPECT_EQ(db.EvaluateExpression(roots[0], 0), 11.0);
     EXPECT_EQ(sizes(), before);
-    // The random source made for the expression has no arguments: its value
-    // cannot be formed, and the failure leaves nothing behind either.
+    // The random source made for the expression reads its own arguments.
+    const double drawn = db.EvaluateExpression(roots[1], 0);
+    EXPECT_GE(drawn, 3.25);
+    EXPECT_LE(drawn, 6.5);
+    EXPECT_EQ(sizes(), before);
+    // A failure leaves nothing behind either.
     bool failed = false;
     try {
-        db.EvaluateExpression(roots[1], 0);
+        db.EvaluateExpression(roots[2], 0);
     } catch (CEvalFailureException* failure) {
         delete failure;
         failed = true;
@@ -495,3 +499,23 @@ TEST(ProblemExpressions, TemporaryEvaluationLeavesEveryTableAsLongAsBefore)
 }
 
 }  // namespace
+
+// A random signal whose step does not advance fails as a function would
+// once a run has started it, standing alone as much as inside an operation,
+// instead of passing on a marker value.
+TEST(ProblemExpressions, RandomSignalWithoutStepFails)
+{
+    for (const char* definition : {"u = UNIFORM(0, 1, 0);\n", "u = 1 + NORMAL(0, 1, -1);\n"}) {
+        BuiltDatabase built(Problem(definition));
+        ASSERT_TRUE(built.built) << definition << built.Listing();
+        built.db.AdvanceRandomSources(0.0);
+        built.db.TimeRef() = 1.0;
+        EXPECT_FALSE(built.db.EvaluateParameters()) << definition;
+        const std::string listing = built.Listing();
+        const bool normal = std::string(definition).find("NORMAL") != std::string::npos;
+        EXPECT_NE(listing.find(normal ? "Domain error in function 'NORMAL'" : "Domain error in function 'UNIFORM'"),
+                  std::string::npos)
+            << listing;
+        EXPECT_NE(listing.find(normal ? "Step: -1" : "Step: 0"), std::string::npos) << listing;
+    }
+}

@@ -1,0 +1,123 @@
+#include "solver/app/AcAnalysis.h"
+
+#include <cstdint>
+
+#include "language/ParseResults.h"
+#include "solver/app/ComplexResponse.h"
+#include "solver/app/MathError.h"
+#include "solver/app/Output.h"
+#include "solver/app/RunController.h"
+#include "solver/app/SolverMessages.h"
+#include "solver/app/UserInterrupt.h"
+#include "solver/core/SolverDatabase.h"
+#include "utils/StringUtils.h"
+
+namespace qor_solver {
+
+namespace {
+
+// The optimiser's link answers this step when it wants no further point.
+constexpr double kNoFurtherPoint = 1e60;
+// The optimiser's sweep goes on while the frequency is below end * this.
+constexpr double kEndAllowance = 1.00001;
+
+bool HasListOption(IHeaderInterface& header, int option)
+{
+    const CProblemInfo* problem = header.GetProblem();
+    return problem && problem->HasListOption(option);
+}
+
+}  // namespace
+
+CAcAnalysis::CAcAnalysis(COutput& output, IAcInterface& ac, CCommunicator& communicator)
+    : m_output(output),
+      m_ac(ac),
+      m_communicator(communicator),
+      m_solver(&ac, &output, HasListOption(ac, loNumeric), HasListOption(ac, loLu),
+               ac.GetControlParameter(cpPivot))
+{
+    m_solver.Order();
+    m_communicator.SetCurrentAcAnalysis(this);
+}
+
+CAcAnalysis::~CAcAnalysis() { m_communicator.SetCurrentAcAnalysis(nullptr); }
+
+bool CAcAnalysis::Solve()
+{
+    if (m_solver.DecomposeAndSolve())
+        return true;
+    const std::set<int> columns = m_solver.GetDiagnosedColumns();
+    m_ac.CheckEquations(std::vector<int>(columns.begin(), columns.end()));
+    return false;
+}
+
+bool CAcAnalysis::Sweep(const SweepRange& range, int frequencyMode, const std::vector<DesiredVariable>& desired,
+                        const std::string&)
+{
+    if (m_communicator.IsConnected() && m_communicator.GetActiveOptimisation())
+        return SweepForOptimiser(range);
+    double& frequency = m_ac.GetFrequencyRef();
+    std::vector<double> values(desired.size(), 0.0);
+    std::vector<double> previous(desired.size(), 0.0);
+    const bool linear = frequencyMode == 1 || frequencyMode == 3;
+    const CSweepPoints points(range, !linear, frequencyMode == 4);
+    const std::uint32_t count = points.Count();
+    const int width = m_ac.GetLineWidth();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        frequency = points[i];
+        if (!m_ac.EvaluateParameters())
+            return false;
+        if (!Solve())
+            return true;
+        for (std::size_t j = 0; j < desired.size(); ++j) {
+            try {
+                values[j] = ValueOf(desired[j], previous[j]);
+            } catch (const math_error&) {
+                std::string text = GetSolverMessage(34);
+                utils::FormatPlaceholder(text, m_ac.GetReferenceName({desired[j].kind, desired[j].index}));
+                throw math_error(text);
+            }
+            previous[j] = values[j];
+        }
+        m_output.WriteResponsePoint(width, true, frequency, values);
+        const int percent = static_cast<int>(i * 100.0 / count);
+        if (m_communicator.ReportProgress(percent, false))
+            throw qor_utils::user_interrupt();
+    }
+    return true;
+}
+
+double CAcAnalysis::ValueOf(const DesiredVariable& variable, double previous)
+{
+    // The solution vector leaves out the reference node, table index 0.
+    const auto nodeValue = [this](int node) { return node > 0 ? m_solver.GetSolution(node - 1) : Complex(); };
+    Complex z;
+    if (variable.kind >= ikVariableMod && variable.kind <= ikVariableMod + 5) {
+        z = nodeValue(variable.index);
+    } else if (variable.kind >= ikElementAcrossMod && variable.kind <= ikElementAcrossMod + 5) {
+        const DbElement& element = m_ac.GetElement(variable.index);
+        z = nodeValue(element.firstNode) - nodeValue(element.secondNode);
+    }
+    return ComplexToQuantity(z, 0.0, 0.0, variable.kind, previous);
+}
+
+bool CAcAnalysis::SweepForOptimiser(const SweepRange& range)
+{
+    double& frequency = m_ac.GetFrequencyRef();
+    frequency = range.start;
+    const double limit = range.end * kEndAllowance;
+    while (frequency < limit) {
+        if (!m_ac.EvaluateParameters())
+            return false;
+        if (!Solve())
+            return true;
+        const double step = m_communicator.DebugCommandLoop(m_ac, m_output, false);
+        // A step that does not advance would never reach the end.
+        if (step == kNoFurtherPoint || !(step > 0.0))
+            return true;
+        frequency += step;
+    }
+    return true;
+}
+
+}  // namespace qor_solver

@@ -1,0 +1,495 @@
+#include "solver/app/NonlinearAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include "language/ParseResults.h"
+#include "solver/app/Output.h"
+#include "solver/app/RunController.h"
+#include "solver/app/SolverMessages.h"
+#include "solver/app/UserInterrupt.h"
+#include "solver/core/FunctionRecords.h"
+#include "solver/core/SolverDatabase.h"
+#include "utils/StringUtils.h"
+
+namespace qor_solver {
+
+namespace {
+
+// Markers of the debugger's stepping modes and of a free run.
+constexpr double StopAfterStep = 1e-100;
+constexpr double StopAfterIteration = 1e-101;
+constexpr double RunFreely = 1e300;
+// Corrections below this do not count toward the relative error.
+constexpr double CorrectionFloor = 1e-10;
+
+CProblemInfo* ProblemOf(INonlinearInterface& nonlinear) { return static_cast<IHeaderInterface&>(nonlinear).GetProblem(); }
+
+bool HasListOption(INonlinearInterface& nonlinear, int option)
+{
+    const CProblemInfo* problem = ProblemOf(nonlinear);
+    return problem && problem->HasListOption(option);
+}
+
+std::string ToDecimal(long long value) { return std::to_string(value); }
+
+bool EqualsIgnoringCase(const std::string& a, const char* b)
+{
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
+std::string FormatIntegrationStatistics(const IntegrationStatistics& statistics)
+{
+    std::string orders;
+    for (std::size_t i = 0; i < statistics.stepsPerOrder.size(); ++i)
+        orders += (i ? ":" : "") + ToDecimal(statistics.stepsPerOrder[i]);
+    return "Steps:" + ToDecimal(statistics.steps) + "\nRejected:" + ToDecimal(statistics.rejected) +
+           "\nIterations:" + ToDecimal(statistics.iterations) + "\nIterations:" + ToDecimal(statistics.iterations) +
+           "\nOrders:" + orders + "\nIterations in this step:" + ToDecimal(statistics.iterationsInStep) +
+           "\nRelative error in this iteration:" + FormatNumber(statistics.relativeError) +
+           "\nStep:" + FormatNumber(statistics.step) + "\nOrder:" + ToDecimal(statistics.order) + "\n\n";
+}
+
+CNonlinearAnalysis::CNonlinearAnalysis(COutput* output, INonlinearInterface* nonlinear, CCommunicator* communicator,
+                                       IntegrationStatistics* statistics, bool debug)
+    : m_statistics(statistics),
+      m_output(output),
+      m_nonlinear(nonlinear),
+      m_communicator(communicator),
+      m_debug(debug),
+      m_solver(static_cast<TSLEDataInterface<double>*>(nonlinear), output, HasListOption(*nonlinear, loNumeric),
+               HasListOption(*nonlinear, loLu), nonlinear->GetControlParameter(cpPivot)),
+      m_n(static_cast<std::size_t>(std::max(static_cast<IHeaderInterface*>(nonlinear)->GetSolvedVariableCount(), 0)))
+{
+    m_solver.Order();
+    m_history.assign(HistoryRows * m_n, 0.0);
+    m_listIterations = HasListOption(*nonlinear, loIter) || HasListOption(*nonlinear, loNumeric);
+    m_listNumeric = HasListOption(*nonlinear, loNumeric);
+}
+
+bool CNonlinearAnalysis::Connected() const { return m_communicator && m_communicator->IsConnected(); }
+
+bool CNonlinearAnalysis::OptimisationActive() const
+{
+    return m_communicator && m_communicator->GetActiveOptimisation() != nullptr;
+}
+
+void CNonlinearAnalysis::StartIntegration(double h)
+{
+    DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n; ++j) {
+        double* history = Of(j);
+        history[0] = x[j].value;
+        history[1] = 0.0;
+        x[j].derivative = 0.0;
+    }
+    m_statistics->order = 1;
+    m_statistics->step = h;
+    m_tau[0] = 0.0;
+    m_tau[1] = h;
+}
+
+void CNonlinearAnalysis::Predict(bool transient, int q, double& beta)
+{
+    const int k = m_statistics->order;
+    const double h = m_statistics->step;
+    if (transient) {
+        double alpha = 0.0;
+        for (int i = 0; i < k; ++i)
+            alpha += 1.0 / (h + m_tau[static_cast<std::size_t>(i)]);
+        m_nonlinear->GetAuxValueRef() = alpha;
+    }
+    // The weights of the differences first, then one pass over the variables
+    // that sums in the same order as the recurrence.
+    std::array<double, HistoryRows> betas{};
+    std::array<double, HistoryRows> slopes{};
+    double b = 1.0;
+    double d = 0.0;
+    for (int i = 0; i < k; ++i) {
+        const double reach = m_tau[static_cast<std::size_t>(i)] + h;
+        const double tau = m_tau[static_cast<std::size_t>(i) + 1];
+        if (transient)
+            d = (reach * d + b) / tau;
+        b = b * reach / tau;
+        betas[static_cast<std::size_t>(i)] = b;
+        slopes[static_cast<std::size_t>(i)] = d;
+    }
+    beta = b;
+    DbSolvedVariable* x = Solved();
+    const std::size_t accumulation = static_cast<std::size_t>(q) + 1;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        double* history = Of(j);
+        double value = history[0];
+        double slope = 0.0;
+        for (int i = 0; i < k; ++i) {
+            const double difference = history[i + 1];
+            value += betas[static_cast<std::size_t>(i)] * difference;
+            if (transient)
+                slope += slopes[static_cast<std::size_t>(i)] * difference;
+        }
+        x[j].value = value;
+        x[j].derivative = slope;
+        history[accumulation] = 0.0;
+    }
+}
+
+void CNonlinearAnalysis::ListIteration()
+{
+    DbSolvedVariable* x = Solved();
+    m_output->WriteText("\nPrimary Variables:\n");
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_output->WriteNumber(x[j].value, true);
+    m_output->WriteText("\n");
+    m_output->WriteText("\nTolerance:\n");
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_output->WriteNumber(x[j].tolerance, true);
+    m_output->WriteText("\n");
+    if (m_listNumeric) {
+        m_output->WriteText("s = ");
+        m_output->WriteNumber(m_nonlinear->GetAuxValueRef(), true);
+        m_output->WriteText("\n\norder = " + ToDecimal(m_statistics->order) + "\n\n");
+    }
+}
+
+int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int accumulationRow)
+{
+    IntegrationStatistics& statistics = *m_statistics;
+    statistics.iterationsInStep = 0;
+    if (!m_nonlinear->EvaluateParameters())
+        return ssEvaluationFailed;
+    const double limit = m_nonlinear->GetControlParameter(cpFeps) * eps;
+    for (;;) {
+        if (m_target == StopAfterIteration) {
+            const double d = m_communicator->DebugCommandLoop(*m_nonlinear, *m_output, false);
+            if (d == -1.0)
+                throw qor_utils::user_interrupt();
+            m_target = d;
+        }
+        ++statistics.iterations;
+        if (!m_solver.DecomposeAndSolve()) {
+            const std::set<int> columns = m_solver.GetDiagnosedColumns();
+            m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()));
+            return ssSingular;
+        }
+        DbSolvedVariable* x = Solved();
+        double error = 0.0;
+        for (std::size_t j = 0; j < m_n; ++j) {
+            const double delta = m_solver.GetSolution(static_cast<int>(j));
+            x[j].correction = delta;
+            if (std::fabs(delta) >= CorrectionFloor)
+                error = std::max(error, std::fabs(delta) / x[j].tolerance);
+        }
+        statistics.relativeError = error;
+        const bool converged = error <= limit;
+        if (!converged) {
+            ++statistics.iterationsInStep;
+            if (mayReject)
+                return ssRejected;
+        }
+        const double alpha = m_nonlinear->GetAuxValueRef();
+        for (std::size_t j = 0; j < m_n; ++j) {
+            DbSolvedVariable& v = x[j];
+            const double delta = v.correction;
+            v.value += delta;
+            v.derivative += alpha * delta;
+            v.tolerance = std::max(v.tolerance, std::fabs(v.value));
+            if (accumulationRow >= 0)
+                Of(j)[accumulationRow] += delta;
+        }
+        if (m_listIterations)
+            ListIteration();
+        if (!m_nonlinear->EvaluateParameters())
+            return ssEvaluationFailed;
+        if (converged || statistics.iterationsInStep >= maxit) {
+            ++statistics.iterationsInStep;
+            return converged ? ssConverged : ssNotConverged;
+        }
+    }
+}
+
+void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
+{
+    const int k = m_statistics->order;
+    const double h = m_statistics->step;
+    const DbSolvedVariable* x = Solved();
+    // The weight of each row as the recurrence from q down to 0 meets it;
+    // the rows of one variable depend on nothing of the others, so a single
+    // pass over the variables updates every row and gathers every error.
+    std::array<double, HistoryRows> weights{};
+    for (int i = q; i >= 0; --i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        if (i > k)
+            beta = beta * (m_tau[u - 1] + h) / m_tau[u];
+        weights[u] = beta;
+        if (i > 0)
+            beta = beta / (m_tau[u - 1] + h) * m_tau[u];
+    }
+    std::array<double, HistoryRows> errors{};
+    errors.fill(m_eps / m_feps);
+    const bool raised = q > k;
+    const int plain = raised ? q - 1 : q;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        double* history = Of(j);
+        const double scale = 1.0 / x[j].tolerance;
+        if (raised) {
+            const std::size_t u = static_cast<std::size_t>(q);
+            const double e = history[u + 1] - weights[u] * history[u];
+            history[u] = history[u + 1];
+            history[u + 1] = e;
+            errors[u] = std::max(errors[u], std::fabs(e) * scale);
+        }
+        // Row 0 becomes the new solution; its error is never used.
+        for (int i = plain; i > 0; --i) {
+            const std::size_t u = static_cast<std::size_t>(i);
+            history[u] = weights[u] * history[u] + history[u + 1];
+            errors[u] = std::max(errors[u], std::fabs(history[u + 1]) * scale);
+        }
+        history[0] = weights[0] * history[0] + history[1];
+    }
+    double best = 1e34;
+    int order = k;
+    double factor = 1.0;
+    for (int i = q; i >= 0; --i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        m_tau[u + 1] = h + m_tau[u];
+        if (i > 0 && errors[u] <= best) {
+            best = errors[u];
+            order = i;
+            factor = std::pow(m_eps / errors[u], 1.0 / (i + 1));
+        }
+    }
+    m_statistics->order = order;
+    m_statistics->step = h * factor;
+}
+
+int CNonlinearAnalysis::FindFiringEvent()
+{
+    IValueInterface& values = static_cast<IAlgInterface&>(*m_nonlinear);
+    for (int i = 0, n = m_nonlinear->GetEventCount(); i < n; ++i) {
+        DbEvent& event = m_nonlinear->GetEvent(i);
+        const bool c = IsConditionTrue(event, values);
+        if (c == event.conditionTrue)
+            continue;
+        event.conditionTrue = c;
+        if (c) {
+            event.flag = true;
+            if (event.order == 1 || event.unordered)
+                return i;
+        } else if (event.flag && event.order >= 1) {
+            --event.order;
+        }
+    }
+    return -1;
+}
+
+bool CNonlinearAnalysis::CheckEvents(int& pending, double& bisection, double hmin,
+                                     const std::vector<DesiredVariable>& desired)
+{
+    double& t = Time();
+    double& h = m_statistics->step;
+    IValueInterface& values = static_cast<IAlgInterface&>(*m_nonlinear);
+    if (pending < 0) {
+        pending = FindFiringEvent();
+        if (pending < 0)
+            return false;
+        m_finalApproach = false;
+        t -= h;
+        h *= 0.5;
+        bisection = h;
+        return true;
+    }
+    if (bisection >= 0.1 * hmin) {
+        m_finalApproach = false;
+        t -= h;
+        bisection *= 0.5;
+        if (IsConditionTrue(m_nonlinear->GetEvent(pending), values))
+            h -= bisection;
+        else
+            h += bisection;
+        return true;
+    }
+    const CProblemInfo* problem = ProblemOf(*m_nonlinear);
+    do {
+        DbEvent& event = m_nonlinear->GetEvent(pending);
+        if (!m_finalApproach && !IsConditionTrue(event, values)) {
+            // One more step, just past the instant.
+            t -= h;
+            h += bisection;
+            m_finalApproach = true;
+            return true;
+        }
+        m_finalApproach = false;
+        event.time = t;
+        event.conditionTrue = true;
+        std::string name;
+        if (problem && problem->system && event.symbol.kind != -1 && event.symbol.kind != skAmbiguous)
+            name = problem->system->GetSymbolName(event.symbol, false, "");
+        if (EqualsIgnoringCase(name, "STOP"))
+            m_stop = true;
+        if (problem && problem->HasListOption(loEvent))
+            m_output->WriteText("Event " + name + " realised at t = " + FormatNumber(t) + "\n");
+        pending = FindFiringEvent();
+    } while (pending != -1);
+    StartIntegration(hmin);
+    if (!OptimisationActive())
+        m_output->WritePointFromInterface(true, *m_nonlinear, desired);
+    return true;
+}
+
+bool CNonlinearAnalysis::FinishRun()
+{
+    if (Connected() && !OptimisationActive()) {
+        m_communicator->DebugCommandLoop(*m_nonlinear, *m_output, true);
+        throw qor_utils::user_interrupt();
+    }
+    return true;
+}
+
+bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool transient, bool infinite,
+                                   const std::vector<DesiredVariable>& desired)
+{
+    INonlinearInterface& nonlinear = *m_nonlinear;
+    IntegrationStatistics& statistics = *m_statistics;
+    m_eps = nonlinear.GetControlParameter(transient ? cpEps : cpDcEps);
+    m_feps = nonlinear.GetControlParameter(cpFeps);
+    const int maxit = static_cast<int>(nonlinear.GetControlParameter(transient ? cpMaxIt : cpDcMaxIt));
+    // The history holds orders up to HistoryRows - 2.
+    const int kmax = std::clamp(static_cast<int>(nonlinear.GetControlParameter(cpKmax)), 1, HistoryRows - 2);
+    const double span = end - start;
+    const double hmin = span / nonlinear.GetControlParameter(cpMin);
+    const double maxSteps = nonlinear.GetControlParameter(cpMax);
+    const double hmax = (points == 0 || points - 1 <= maxSteps) ? span / maxSteps : span / (points - 1);
+
+    double& t = Time();
+    double& h = statistics.step;
+    t = start;
+    statistics = IntegrationStatistics{};
+    StartIntegration(hmin);
+    if (!nonlinear.EvaluateParameters())
+        return false;
+    if (!transient) {
+        nonlinear.GetAuxValueRef() = 0.0;
+        const int status = SolveStep(false, m_eps, maxit, 1);
+        if (status == ssSingular || status == ssEvaluationFailed)
+            return false;
+    }
+    const bool optimising = OptimisationActive();
+    if (!optimising)
+        m_output->WritePointFromInterface(true, nonlinear, desired);
+    const bool connected = Connected();
+    if (connected)
+        m_target = m_debug ? StopAfterIteration : start + h;
+
+    int pending = -1;
+    double bisection = 0.0;
+    bool noConvergence = false;
+    try {
+        for (;;) {
+            if (!infinite && t >= end)
+                return FinishRun();
+            const double position = std::clamp(std::trunc((t - start) / span * 100.0), 0.0, 100.0);
+            if (m_communicator->ReportProgress(static_cast<int>(position), noConvergence))
+                throw qor_utils::user_interrupt();
+            noConvergence = false;
+
+            h = std::min(h, hmax);
+            if (pending < 0)
+                h = std::max(h, hmin);
+            const int k = statistics.order;
+            const int q = (k < kmax && statistics.steps > 2) ? k + 1 : k;
+            t += h;
+            if (!infinite && t > end) {
+                h -= t - end;
+                t = end;
+            }
+            if (connected && m_target != StopAfterStep && m_target != StopAfterIteration && m_target <= t) {
+                h -= t - m_target;
+                t = m_target;
+            }
+            nonlinear.DelayedValue(start);
+            double beta = 1.0;
+            Predict(transient, q, beta);
+            const int status = SolveStep(h > hmin, m_eps, maxit, q + 1);
+            if (status == ssSingular || status == ssEvaluationFailed)
+                return false;
+            if (status == ssRejected) {
+                t -= h;
+                h *= 0.5;
+                ++statistics.rejected;
+                continue;
+            }
+            if (status == ssNotConverged) {
+                m_output->WriteMessage(6);
+                noConvergence = true;
+            }
+            nonlinear.AdvanceDelayBlocks(start);
+
+            if (connected && (t == m_target || m_target == StopAfterStep || m_target == StopAfterIteration)) {
+                const double d = m_communicator->DebugCommandLoop(nonlinear, *m_output, false);
+                if (d != StopAfterStep && d != StopAfterIteration) {
+                    if (d > 0.0)
+                        m_target += d;
+                    else if (d == -1.0)
+                        throw qor_utils::user_interrupt();
+                    else
+                        m_target = RunFreely;
+                    // The debugger may have changed values: start afresh here.
+                    StartIntegration(hmin);
+                    continue;
+                }
+                m_target = d;
+            }
+
+            if (CheckEvents(pending, bisection, hmin, desired))
+                continue;
+
+            if (!optimising)
+                m_output->WritePointFromInterface(true, nonlinear, desired);
+            if (m_stop)
+                throw new CStopEventException();
+            nonlinear.ClearInitialConditions();
+            ++statistics.steps;
+            ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
+            EstimateError(transient, q, beta);
+        }
+    } catch (CStopEventException* stop) {
+        const std::unique_ptr<CStopEventException> owned(stop);
+        m_output->WriteText("\n\n *** " + GetSolverMessage(61) + " ***\n\n");
+        return FinishRun();
+    }
+}
+
+bool CNonlinearAnalysis::SolveStatic(bool list, const std::vector<DesiredVariable>& desired)
+{
+    INonlinearInterface& nonlinear = *m_nonlinear;
+    nonlinear.GetAuxValueRef() = 0.0;
+    *m_statistics = IntegrationStatistics{};
+    if (!nonlinear.EvaluateParameters())
+        return false;
+    DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n; ++j)
+        x[j].derivative = 0.0;
+    int status = SolveStep(false, nonlinear.GetControlParameter(cpDcEps),
+                           static_cast<int>(nonlinear.GetControlParameter(cpDcMaxIt)), -1);
+    if (status == ssNotConverged) {
+        m_output->WriteMessage(6);
+        status = ssConverged;
+    }
+    if (status != ssConverged)
+        return false;
+    if (list)
+        m_output->WritePointFromInterface(false, nonlinear, desired);
+    return true;
+}
+
+}  // namespace qor_solver

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "solver/core/DatabaseInterfaces.h"
+#include "solver/core/SparseSolver.h"
+
+namespace qor_solver {
+
+class COutput;
+class CCommunicator;
+
+// A STOP event fired inside the integration; thrown by pointer, the catcher
+// deletes it.
+class CStopEventException {
+public:
+    CStopEventException() = default;
+    virtual ~CStopEventException() = default;
+};
+
+// The text that the debugger's "stat" command sends.
+std::string FormatIntegrationStatistics(const IntegrationStatistics& statistics);
+
+// Static solutions, DC sweeps and transient runs of the implicit equations:
+// a variable-order, variable-step backward differentiation formula kept in
+// modified divided differences, each step solved by Newton iterations.
+class CNonlinearAnalysis {
+public:
+    // Status of SolveStep.
+    enum StepStatus : int { ssConverged = 0, ssSingular = 1, ssRejected = 2, ssNotConverged = 3, ssEvaluationFailed = 4 };
+    static constexpr int HistoryRows = 8;
+
+    // Orders the sparse structure at once. None of the pointers is owned.
+    CNonlinearAnalysis(COutput* output, INonlinearInterface* nonlinear, CCommunicator* communicator,
+                       IntegrationStatistics* statistics, bool debug);
+    CNonlinearAnalysis(const CNonlinearAnalysis&) = delete;
+    CNonlinearAnalysis& operator=(const CNonlinearAnalysis&) = delete;
+
+    // False when the run failed (singular system, evaluation failure); true
+    // when it reached the end or a STOP event ended it. transient false
+    // solves every point statically (DC sweep).
+    bool Integrate(double start, double end, int points, bool transient, bool infinite,
+                   const std::vector<DesiredVariable>& desired);
+    // The static solution at the current value of the independent variable.
+    bool SolveStatic(bool list, const std::vector<DesiredVariable>& desired);
+
+    void StartIntegration(double h);
+    void Predict(bool transient, int q, double& beta);
+    // accumulationRow -1: none.
+    int SolveStep(bool mayReject, double eps, int maxit, int accumulationRow);
+    void EstimateError(bool transient, int q, double beta);
+    // True when the step loop must go on without accepting the step.
+    bool CheckEvents(int& pending, double& bisection, double hmin, const std::vector<DesiredVariable>& desired);
+    int FindFiringEvent();
+
+    bool IsStopped() const { return m_stop; }
+    double History(int row, int j) const
+    {
+        return m_history[static_cast<std::size_t>(j) * HistoryRows + static_cast<std::size_t>(row)];
+    }
+
+private:
+    // The eight history values of variable j lie together (one cache line).
+    double* Of(std::size_t j) { return m_history.data() + j * HistoryRows; }
+    DbSolvedVariable* Solved() { return m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr; }
+    double& Time() { return static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef(); }
+    bool ListingOption(int option) const;
+    void ListIteration();
+    bool OptimisationActive() const;
+    bool Connected() const;
+    // The end of a run: the debugger's last word when a peer drives it.
+    bool FinishRun();
+
+    IntegrationStatistics* m_statistics;
+    COutput* m_output;
+    INonlinearInterface* m_nonlinear;
+    CCommunicator* m_communicator;
+    bool m_debug;
+    TSparseSLESolver<double> m_solver;
+    std::size_t m_n;
+    std::vector<double> m_history;  // HistoryRows values per variable
+    std::array<double, HistoryRows> m_tau{};
+    bool m_stop = false;
+    double m_target = 1e300;
+    bool m_finalApproach = false;
+    // Set by Integrate for the recurrences and the traces.
+    double m_eps = 0.0;
+    double m_feps = 5.0;
+    bool m_listIterations = false;
+    bool m_listNumeric = false;
+};
+
+}  // namespace qor_solver

@@ -1,0 +1,328 @@
+// The runs between RUN and the analysis objects: for TR and AC the optimiser
+// loop, the TR modes with the stepping of a second variable, the framing of
+// the result tables and the HOLD series that gather several runs into one;
+// for PZ, TRA and FRE the launch of their analyses.
+
+#include <algorithm>
+#include <cmath>
+
+#include "language/SectionCommands.h"
+#include "solver/app/AcAnalysis.h"
+#include "solver/app/NonlinearAnalysis.h"
+#include "solver/app/OperatorResponses.h"
+#include "solver/app/Output.h"
+#include "solver/app/PolesZeros.h"
+#include "solver/app/RunController.h"
+#include "solver/app/SolverOptions.h"
+#include "solver/core/SolverDatabase.h"
+
+namespace qor_solver {
+
+namespace {
+
+// The print step of a linear table of count points. A single point is the
+// start alone: its step reaches past the end, and nothing is divided by 0.
+double LinearPrintStep(double start, double end, int count)
+{
+    if (count <= 0)
+        return 0.0;
+    if (count == 1)
+        return 2.0 * (end - start);
+    return (end - start) / (count - 1);
+}
+
+// The factor between the points of a logarithmic table.
+double LogarithmicPrintStep(double start, double end, int count)
+{
+    if (count <= 1)
+        return (end / start) * (end / start);
+    return std::pow(end / start, 1.0 / (count - 1));
+}
+
+// The start of a HOLD series at its first RUN and the restart of its table at
+// every RUN of it; the first RUN without HOLD becomes the series' last.
+// printStep gives the table's step once the point count is final.
+template <class Step>
+void ContinueHoldSeries(COutput& output, RunState& run, bool hold, bool linear, Step printStep)
+{
+    if (hold && run.holdState == 0) {
+        run.holdState = 1;
+        if (run.desired.size() > 1) {
+            output.WriteMessage(4);
+            run.desired.resize(1);
+        }
+        if (run.pointCount == 0)
+            run.pointCount = 501;
+        output.BeginResponseTable(&run.heldValues, run.start, printStep(), 1, linear);
+    }
+    if (run.holdState == 1) {
+        output.RestartResponseTable(run.start);
+        if (!hold)
+            run.holdState = 2;
+    }
+}
+
+// The end of a HOLD series: one column per run of the one listed variable,
+// after which the variable is listed alone again.
+void ListHoldSeries(COutput& output, IHeaderInterface& header, RunState& run, int width, const std::string& title)
+{
+    if (!run.desired.empty()) {
+        const DesiredVariable first = run.desired.front();
+        const std::size_t points = static_cast<std::size_t>(std::max(run.pointCount, 1));
+        const std::size_t runs = run.heldValues.size() / points;
+        run.desired.assign(runs, first);
+        for (std::size_t r = 0; r < runs; ++r) {
+            run.desired[r].number = static_cast<int32_t>(r + 1);
+            run.desired[r].value = UnsetValue;
+        }
+        output.WriteTableHeading(header, run.desired, true, true, title);
+        output.WriteResponseTable(width, run.heldValues, run.start, run.end, run.pointCount, true, false);
+        DesiredVariable alone = first;
+        alone.number = 0;
+        alone.value = UnsetValue;
+        run.desired.assign(1, alone);
+    } else {
+        output.WriteTableHeading(header, run.desired, true, true, title);
+    }
+    run.holdState = 0;
+}
+
+}  // namespace
+
+void CCommunicator::RunNonlinear(const std::string& title, bool hold) { RunWithOptimiser(title, hold, false); }
+
+void CCommunicator::RunAc(const std::string& title, bool hold) { RunWithOptimiser(title, hold, true); }
+
+void CCommunicator::RunWithOptimiser(const std::string& title, bool hold, bool ac)
+{
+    const auto runOnce = [&] {
+        if (ac)
+            SweepFrequency(title, hold);
+        else
+            RunTrModes(title, hold);
+    };
+    const IOptimCommand* optimisation = m_run.optimisation;
+    if (!optimisation) {
+        runOnce();
+        return;
+    }
+    if (!IsConnected()) {
+        m_output->WriteText("? Warning: not in communication mode, ignoring OPTIMIZE command.\r\n");
+        runOnce();
+        return;
+    }
+    m_desiredOutputs.clear();
+    m_nextDesiredOutput = 0;
+    for (int i = 0, n = optimisation->GetGoalCount(); i < n; ++i) {
+        const IOptimValue* goal = optimisation->GetGoal(i);
+        m_desiredOutputs.push_back(
+            {Evaluate(goal->argument), Evaluate(goal->target), Evaluate(goal->weight), goal, i});
+    }
+    std::stable_sort(m_desiredOutputs.begin(), m_desiredOutputs.end(),
+                     [](const DesiredOutput& a, const DesiredOutput& b) { return a.argument < b.argument; });
+    ResetSolvedVariables();
+    // Every evaluation starts from the same reset state.
+    const std::vector<DbSolvedVariable> saved = m_database->GetSolvedStates();
+    ICommDataInterface& data = static_cast<INonlinearInterface&>(*m_database);
+    while (OptimisationCommandLoop(data, *m_output, *optimisation)) {
+        runOnce();
+        m_database->SetSolvedStates(saved);
+    }
+}
+
+void CCommunicator::RunTrModes(const std::string& title, bool hold)
+{
+    m_database->ResetDelayBlocks();
+    m_database->AdvanceRandomSources(m_run.start);
+    if (m_database->GetSweepParameter().kind == -1) {
+        switch (m_run.trMode) {
+        case trDc:
+            RunStatic(title);
+            break;
+        case trTr:
+        case trDcTr:
+        case trDcSweep:
+            RunTransient(title, hold);
+            break;
+        case trFour:
+            if (m_run.synthesis)
+                RunTransient(title, hold);
+            else
+                RunFourier(title);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    const int count = m_run.secondCount;
+    // One value needs no step; it must not come from a division by zero.
+    const double step = count > 1 ? (m_run.secondEnd - m_run.secondStart) / (count - 1) : 0.0;
+    m_run.holdState = 0;
+    double& cell = m_database->GetSweepParameterValueRef();
+    const bool remembered = !m_run.desired.empty();
+    const DesiredVariable first = remembered ? m_run.desired.front() : DesiredVariable{};
+    for (int r = 0; r < count; ++r) {
+        cell = m_run.secondStart + r * step;
+        if (r > 0)
+            AdvanceProgress(1);
+        RunTransient(title, true);
+    }
+    m_run.desired.clear();
+    if (remembered) {
+        for (int r = 0; r < count; ++r) {
+            cell = m_run.secondStart + r * step;
+            DesiredVariable copy = first;
+            copy.number = r + 1;
+            copy.value = cell;
+            m_run.desired.push_back(copy);
+        }
+    }
+    IHeaderInterface& header = static_cast<INonlinearInterface&>(*m_database);
+    const int width = header.GetLineWidth();
+    m_output->WriteTableHeading(header, m_run.desired, true, true, title);
+    m_output->WriteResponseTable(width, m_run.heldValues, m_run.start, m_run.end, m_run.pointCount, true, false);
+    m_output->WriteTableEnd(width, true, nullptr);
+    m_run.holdState = 0;
+    // The next RUN lists the variable itself again, not its numbered copies.
+    m_run.desired.clear();
+    if (remembered) {
+        DesiredVariable alone = first;
+        alone.number = 0;
+        alone.value = UnsetValue;
+        m_run.desired.push_back(alone);
+    }
+}
+
+void CCommunicator::RunStatic(const std::string& title)
+{
+    INonlinearInterface& nonlinear = *m_database;
+    IntegrationStatistics& statistics = m_database->GetIntegrationStatistics();
+    CNonlinearAnalysis analysis(m_output, &nonlinear, this, &statistics, m_options->debug);
+    IHeaderInterface& header = nonlinear;
+    m_output->WriteTableHeading(header, m_run.desired, false, true, title);
+    if (analysis.SolveStatic(true, m_run.desired))
+        m_output->WriteTableEnd(header.GetLineWidth(), false, &statistics);
+}
+
+void CCommunicator::RunTransient(const std::string& title, bool hold)
+{
+    INonlinearInterface& nonlinear = *m_database;
+    IHeaderInterface& header = nonlinear;
+    IntegrationStatistics& statistics = m_database->GetIntegrationStatistics();
+    CNonlinearAnalysis analysis(m_output, &nonlinear, this, &statistics, m_options->debug);
+    RunState& run = m_run;
+    if (!(run.start < run.end)) {
+        m_output->WriteMessage(29);
+        return;
+    }
+    const int width = header.GetLineWidth();
+    ContinueHoldSeries(*m_output, run, hold, true,
+                       [&run] { return LinearPrintStep(run.start, run.end, run.pointCount); });
+    if (run.holdState == 0 || run.trMode == trFour) {
+        if (run.trMode == trFour) {
+            run.holdState = 0;
+            run.heldValues.clear();
+        }
+        if (!GetActiveOptimisation()) {
+            m_output->WriteTableHeading(header, run.desired, true, true, title);
+            m_output->BeginResponseTable(nullptr, run.start, LinearPrintStep(run.start, run.end, run.pointCount),
+                                         static_cast<int>(run.desired.size()), true);
+        }
+    }
+    const auto closeTable = [&] {
+        if (run.holdState == 0 && !GetActiveOptimisation())
+            m_output->WriteTableEnd(width, true, &statistics);
+    };
+    try {
+        const bool infinite = run.infinite || m_options->infinite;
+        switch (run.trMode) {
+        case trTr:
+            analysis.Integrate(run.start, run.end, run.pointCount, true, infinite, run.desired);
+            break;
+        case trDcTr:
+            analysis.SolveStatic(false, run.desired);
+            analysis.Integrate(run.start, run.end, run.pointCount, true, infinite, run.desired);
+            break;
+        case trDcSweep:
+            analysis.Integrate(run.start, run.end, run.pointCount, false, infinite, run.desired);
+            break;
+        case trFour:
+            RunFourier(title);
+            break;
+        default:
+            break;
+        }
+        if (run.holdState == 2 && !GetActiveOptimisation())
+            ListHoldSeries(*m_output, header, run, width, title);
+    } catch (...) {
+        closeTable();
+        throw;
+    }
+    closeTable();
+}
+
+void CCommunicator::SweepFrequency(const std::string& title, bool hold)
+{
+    IAcInterface& acInterface = *m_database;
+    IHeaderInterface& header = acInterface;
+    CAcAnalysis analysis(*m_output, acInterface, *this);
+    RunState& run = m_run;
+    if (run.pointCount == 0)
+        run.pointCount = 501;
+    SweepRange range{run.start, run.end, static_cast<std::uint32_t>(std::max(run.pointCount, 0)), run.valueList};
+    if (!(run.start < run.end)) {
+        m_output->WriteMessage(29);
+        return;
+    }
+    const int width = header.GetLineWidth();
+    const bool logarithmic = run.frequencyMode == fmRange;
+    ContinueHoldSeries(*m_output, run, hold, !logarithmic, [&run, logarithmic] {
+        return logarithmic ? LogarithmicPrintStep(run.start, run.end, run.pointCount)
+                           : LinearPrintStep(run.start, run.end, run.pointCount);
+    });
+    const bool listing = !IsConnected() || !GetActiveOptimisation();
+    if (run.holdState == 0 && listing)
+        m_output->WriteTableHeading(header, run.desired, true, true, title);
+    const auto closeTable = [&] {
+        // An AC sweep has no integration statistics to list.
+        if (run.holdState == 0 && listing)
+            m_output->WriteTableEnd(width, true, nullptr);
+    };
+    try {
+        analysis.Sweep(range, run.frequencyMode, run.desired, title);
+        if (run.holdState == 2 && !GetActiveOptimisation())
+            ListHoldSeries(*m_output, header, run, width, title);
+    } catch (...) {
+        closeTable();
+        throw;
+    }
+    closeTable();
+}
+
+void CCommunicator::RunPolesZeros(const std::string& title)
+{
+    CPzAnalysis analysis(*m_output, static_cast<ITranInterface&>(*m_database));
+    m_database->EvaluateParameters();
+    m_output->WriteText("\n$  " + title + "\n\n");
+    for (const DesiredVariable& variable : m_run.desired)
+        analysis.PolesZerosOfFunction(variable.index);
+}
+
+void CCommunicator::RunTimeResponses(const std::string& title)
+{
+    CResponseAnalysis analysis(*m_output, static_cast<ITimeFreqCharInterface&>(*m_database), *this);
+    const SweepRange range{m_run.start, m_run.end, static_cast<std::uint32_t>(std::max(m_run.pointCount, 0)),
+                           m_run.valueList};
+    analysis.TimeResponses(range, m_run.timeMode, m_run.responseRequests, m_run.semisymbolicRequests, title);
+}
+
+void CCommunicator::RunFrequencyResponses(const std::string& title)
+{
+    CResponseAnalysis analysis(*m_output, static_cast<ITimeFreqCharInterface&>(*m_database), *this);
+    const SweepRange range{m_run.start, m_run.end, static_cast<std::uint32_t>(std::max(m_run.pointCount, 0)),
+                           m_run.valueList};
+    analysis.FrequencyResponseOfFunction(range, m_run.frequencyMode, m_run.desired, title);
+}
+
+}  // namespace qor_solver

@@ -1,0 +1,476 @@
+#include "solver/app/PolesZeros.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "language/ParseResults.h"
+#include "solver/app/Output.h"
+#include "solver/app/SolverMessages.h"
+#include "solver/core/Eigenvalues.h"
+#include "utils/StringUtils.h"
+
+namespace qor_solver {
+
+namespace {
+
+// Balancing stops once no element is this many decades away from 1.
+constexpr double kBalancedDecades = 4.0;
+
+enum EntityState : int32_t { esFailed = 1, esKnown = 2 };
+enum EntityForm : int32_t { efTransferBlock = 0, efInitialState = 2 };
+// Initial-condition kinds: an across value between two nodes, a through
+// value with a branch equation.
+constexpr int32_t kAcrossCondition = 20;
+constexpr int32_t kThroughCondition = 21;
+
+std::string Message(int number) { return GetSolverMessage(number); }
+
+template <class T>
+std::string Message(int number, const T& value)
+{
+    std::string text = GetSolverMessage(number);
+    utils::FormatPlaceholder(text, value);
+    return text;
+}
+
+std::string FunctionName(ITranInterface& tran, const DbEntityEntry& entry)
+{
+    const CProblemInfo* problem = tran.GetProblem();
+    const std::string name = problem && problem->system ? problem->system->GetSymbolName(entry.symbol, true, "") : "";
+    return name.empty() ? std::string("?") : name;
+}
+
+// Scales row or column `index` of both matrices by 1 / s.
+void DivideRow(CDenseMatrix& m, int row, double s)
+{
+    for (int j = 0; j < m.GetSize(); ++j)
+        m(row, j) /= s;
+}
+
+void DivideColumn(CDenseMatrix& m, int column, double s)
+{
+    for (int i = 0; i < m.GetSize(); ++i)
+        m(i, column) /= s;
+}
+
+// Least and greatest decimal logarithm of the non-zero magnitudes seen.
+struct LogRange {
+    double least = 0.0;
+    double greatest = 0.0;
+    bool any = false;
+
+    void Add(double x)
+    {
+        if (x == 0.0)
+            return;
+        const double l = std::log10(std::fabs(x));
+        least = any ? std::min(least, l) : l;
+        greatest = any ? std::max(greatest, l) : l;
+        any = true;
+    }
+    double Sum() const { return least + greatest; }
+};
+
+// Clears column j of x above row p with multiples of row p, applied to the
+// rows of y alike (the determinant of the pencil does not change).
+void EliminateAbove(CDenseMatrix& x, CDenseMatrix& y, int p, int j)
+{
+    const double pivot = x(p, j);
+    for (int i = 0; i < p; ++i) {
+        const double f = x(i, j) / pivot;
+        x.SubtractRowMultiple(i, p, f);
+        y.SubtractRowMultiple(i, p, f);
+    }
+}
+
+}  // namespace
+
+CPzAnalysis::CPzAnalysis(IOutputInterface& output, ITranInterface& tran) : m_output(output), m_tran(tran) {}
+
+bool CPzAnalysis::HasListOption(int option)
+{
+    const CProblemInfo* problem = m_tran.GetProblem();
+    return problem && problem->HasListOption(option);
+}
+
+void CPzAnalysis::PolesZerosOfFunction(int index)
+{
+    // A TRAN name that found no entry has nothing to evaluate.
+    if (index < 0)
+        return;
+    DbEntityEntry& entry = m_tran.GetEntityEntryAt(index);
+    // A second evaluation must not add its roots and gain to the first's.
+    entry.zeros.clear();
+    entry.poles.clear();
+    entry.gain = BigReal(1.0, 0);
+    if (entry.form == efTransferBlock) {
+        entry.state = esFailed;
+        const DbBlock& block = m_tran.GetBlock(entry.block);
+        double a = 1.0;
+        double b = 1.0;
+        const bool listing = HasListOption(loEigen);
+        if (block.denominator != -1)
+            m_tran.EvaluateFunctionRecordAt(block.denominator, entry.poles, a, listing);
+        if (block.numerator != -1)
+            m_tran.EvaluateFunctionRecordAt(block.numerator, entry.zeros, b, listing);
+        const double g = block.gainParameter >= 0 ? m_tran.GetParameterValue(block.gainParameter) : 1.0;
+        entry.gain = BigReal(g * b / a, 0);
+    } else if (!ComputePolesZeros(index, true) || !ComputePolesZeros(index, false)) {
+        entry.state = esFailed;
+        return;
+    }
+    entry.state = esKnown;
+    CleanComplexVector(entry.zeros);
+    CleanComplexVector(entry.poles);
+    SortRoots(entry.zeros);
+    SortRoots(entry.poles);
+    CancelCommonRoots(entry.poles, entry.zeros);
+    PrintPolesZeros(index);
+    m_output.WriteText("\n\n");
+}
+
+bool CPzAnalysis::ComputePolesZeros(int index, bool zeros)
+{
+    DbEntityEntry& entry = m_tran.GetEntityEntryAt(index);
+    BigReal g(1.0, 0);
+    CDenseMatrix a;
+    CDenseMatrix b;
+    BuildPencil(entry, a, b, zeros);
+    const int d1 = ReducePencil(a, b, g);
+    if (d1 < 0) {
+        ReportFunctionFailure(index, Message(17));
+        return false;
+    }
+    const int d2 = ReducePencil(b, a, g);
+    if (d2 < 0) {
+        ReportFunctionFailure(index, Message(17));
+        return false;
+    }
+    CRealMatrix m;
+    ReducedFullMatrix(m, g, b, a);
+    RootList eigenvalues;
+    if (!ComputeEigenvalues(m, eigenvalues, HasListOption(loEigen) ? &m_output : nullptr)) {
+        ReportFunctionFailure(index, Message(18));
+        return false;
+    }
+    RootList& target = zeros ? entry.zeros : entry.poles;
+    target.insert(target.end(), static_cast<std::size_t>(std::max(d1 - d2, 0)), Complex());
+    BigComplex q(BigReal(1.0, 0), BigReal(0.0, 0));
+    for (int k = 0; k < d2 && k < static_cast<int>(eigenvalues.size()); ++k) {
+        const Complex& mu = eigenvalues[static_cast<std::size_t>(k)];
+        q = q.Mul(BigComplex(BigReal(mu.re, 0), BigReal(mu.im, 0)));
+        const double squared = mu.re * mu.re + mu.im * mu.im;
+        target.push_back(Complex(-mu.re / squared, mu.im / squared));
+    }
+    g.MulAssign(q.Real());
+    if (zeros)
+        entry.gain.MulAssign(g);
+    else
+        entry.gain.DivAssign(g);
+    SortRoots(target);
+    return true;
+}
+
+void CPzAnalysis::BuildPencil(const DbEntityEntry& entry, CDenseMatrix& a, CDenseMatrix& b, bool zeros)
+{
+    const int n = m_tran.GetSolvedVariableCount();
+    a = CDenseMatrix(n);
+    b = CDenseMatrix(n);
+    std::vector<double> plain;
+    std::vector<double> derivative;
+    for (int j = 1; j <= n; ++j) {
+        if (zeros && j == entry.outputFirst) {
+            // The input vector in place of the output's column.
+            plain.assign(static_cast<std::size_t>(n) + 1, 0.0);
+            derivative.assign(static_cast<std::size_t>(n) + 1, 0.0);
+            const auto add = [&](int row, double value) {
+                if (row >= 0 && row <= n)
+                    plain[static_cast<std::size_t>(row)] += value;
+            };
+            if (entry.form == efInitialState) {
+                for (int i = 0, count = m_tran.GetInitialConditionCount(); i < count; ++i) {
+                    const DbInitialCondition& condition = m_tran.GetInitialCondition(i);
+                    if (condition.element < 0 ||
+                        (condition.kind != kAcrossCondition && condition.kind != kThroughCondition))
+                        continue;
+                    const DbElement& element = m_tran.GetElement(condition.element);
+                    if (element.valueParameter < 0)
+                        continue;
+                    const double charge = m_tran.GetParameterValue(element.valueParameter) * condition.value;
+                    if (condition.kind == kThroughCondition) {
+                        add(element.throughVariable, charge);
+                        continue;
+                    }
+                    if (element.firstNode >= 0 && !m_tran.IsNodeFlagSet(element.firstNode))
+                        add(element.firstNode, charge);
+                    if (element.secondNode >= 0 && !m_tran.IsNodeFlagSet(element.secondNode))
+                        add(element.secondNode, -charge);
+                }
+            } else {
+                if (entry.stimulusFirst >= 0)
+                    add(entry.stimulusFirst, -1.0);
+                if (entry.stimulusSecond >= 0)
+                    add(entry.stimulusSecond, 1.0);
+            }
+        } else {
+            // The reference node's column in place of the output's second
+            // node measures the output from that node.
+            const int k = j == entry.outputSecond ? 0 : j;
+            m_tran.GetNodeVectors(plain, derivative, k - 1);
+            const int r = entry.stimulusFirst;
+            if (entry.stimulusIsVariable && r >= 0 && r <= n) {
+                // Row r becomes x(r) - x(output second) = input.
+                derivative[static_cast<std::size_t>(r)] = 0.0;
+                plain[static_cast<std::size_t>(r)] = k == r ? -1.0 : (k == 0 ? 1.0 : 0.0);
+            }
+        }
+        for (int i = 1; i <= n; ++i) {
+            a(i - 1, j - 1) = plain[static_cast<std::size_t>(i)];
+            b(i - 1, j - 1) = derivative[static_cast<std::size_t>(i)];
+        }
+    }
+}
+
+int CPzAnalysis::ReducePencil(CDenseMatrix& a, CDenseMatrix& b, BigReal& g)
+{
+    int n = a.GetSize();
+    DumpMatrixPair(a, b, g, "initial matrices");
+    for (;;) {
+        NormalizePencil(a, b, g);
+        DumpMatrixPair(a, b, g, "after normalization step");
+        const int k = MoveZeroColumnsLast(a, b, g);
+        const int m = n - k;
+        DumpMatrixPair(a, b, g, "After step I. - column permutations");
+
+        // Step II: the columns without an s-term are factored in a.
+        for (int j = n - 1; j >= m; --j) {
+            if (!a.PivotInColumn(j, g, b, 0))
+                return -1;
+            g.MulScalar(a(j, j));
+            EliminateAbove(a, b, j, j);
+        }
+        DumpMatrixPair(a, b, g, "After step II. - matrix A factorized");
+
+        // Step III: b factored from the bottom; a column without a pivot
+        // leaves one more zero row at the top of b.
+        int c = 0;
+        for (int j = m - 1; j >= 0; --j) {
+            if (!b.PivotInColumn(j, g, a, c)) {
+                ++c;
+                continue;
+            }
+            EliminateAbove(b, a, j + c, j);
+        }
+        a.ApplyColumnPermutation(m);
+        b.ApplyColumnPermutation(m);
+        DumpMatrixPair(a, b, g, "After step III. - matrix B factorized");
+        if (c == 0)
+            return m;
+
+        // Step V: the zero rows of b are eliminated with a.
+        for (int r = 0; r < c; ++r) {
+            if (!a.PivotInRow(r, g, b))
+                return -1;
+            const double pivot = a(r, r);
+            g.MulScalar(pivot);
+            for (int j = r + 1; j < m; ++j) {
+                const double f = a(r, j) / pivot;
+                a.SubtractColumnMultiple(j, r, f);
+                b.SubtractColumnMultiple(j, r, f);
+            }
+        }
+        a.RemoveLeadingRowsAndColumns(c);
+        b.RemoveLeadingRowsAndColumns(c);
+        DumpMatrixPair(a, b, g, "After step V. - matrix A factorized");
+        n = m - c;
+    }
+}
+
+void CPzAnalysis::NormalizePencil(CDenseMatrix& a, CDenseMatrix& b, BigReal& g)
+{
+    const int n = a.GetSize();
+    for (int round = 0; round < n * n; ++round) {
+        double largest = -1.0;
+        int row = -1;
+        int column = -1;
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0; i < n; ++i) {
+                for (const CDenseMatrix* m : {&a, &b}) {
+                    const double x = (*m)(i, j);
+                    if (x == 0.0)
+                        continue;
+                    const double decades = std::fabs(std::log10(std::fabs(x)));
+                    if (decades > largest) {
+                        largest = decades;
+                        row = i;
+                        column = j;
+                    }
+                }
+            }
+        }
+        if (row < 0 || largest < kBalancedDecades)
+            return;
+        LogRange rowRange;
+        LogRange columnRange;
+        for (int k = 0; k < n; ++k) {
+            rowRange.Add(a(row, k));
+            rowRange.Add(b(row, k));
+            columnRange.Add(a(k, column));
+            columnRange.Add(b(k, column));
+        }
+        double s = 0.0;
+        if (std::fabs(columnRange.Sum()) >= std::fabs(rowRange.Sum())) {
+            s = std::pow(10.0, columnRange.Sum() / 2.0);
+            DivideColumn(a, column, s);
+            DivideColumn(b, column, s);
+        } else {
+            s = std::pow(10.0, rowRange.Sum() / 2.0);
+            DivideRow(a, row, s);
+            DivideRow(b, row, s);
+        }
+        g.MulScalar(s);
+    }
+}
+
+int CPzAnalysis::MoveZeroColumnsLast(CDenseMatrix& a, CDenseMatrix& b, BigReal& g)
+{
+    const int n = a.GetSize();
+    std::vector<bool> zero;
+    const int count = b.ZeroColumns(zero);
+    int i = 0;
+    int j = n - 1;
+    for (;;) {
+        while (i < n && !zero[static_cast<std::size_t>(i)])
+            ++i;
+        while (j >= 0 && zero[static_cast<std::size_t>(j)])
+            --j;
+        if (!(i < j))
+            break;
+        a.ExchangeColumns(i, j);
+        b.ExchangeColumns(i, j);
+        g = g.Negate();
+        ++i;
+        --j;
+    }
+    return count;
+}
+
+void CPzAnalysis::ReducedFullMatrix(CRealMatrix& m, BigReal& g, CDenseMatrix& b, CDenseMatrix& a)
+{
+    const int n = b.GetSize();
+    m = CRealMatrix();
+    m.Resize(n, n);
+    for (int i = 0; i < n; ++i)
+        g.MulScalar(a(i, i));
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const double x = b(i, j) / a(i, i);
+            m(i, j) = x;
+            for (int r = i + 1; r < n; ++r)
+                b(r, j) -= x * a(r, i);
+        }
+    }
+    DumpFullMatrix(m, "full matrix after reduction");
+}
+
+void CPzAnalysis::PrintPolesZeros(int index)
+{
+    const DbEntityEntry& entry = m_tran.GetEntityEntryAt(index);
+    const std::string description = DescribeOperatorFunction(m_tran, index);
+    m_output.WriteText(Message(66, description) + "\n\n");
+    PrintPolynomial(entry.poles, entry.coefficients);
+    m_output.WriteText(Message(67, description) + "\n\n");
+    PrintPolynomial(entry.zeros, entry.coefficients);
+    m_output.WriteText(Message(69) + " ");
+    m_output.WriteNumber(entry.gain.ToDouble(), false);
+    m_output.WriteText("\n");
+}
+
+void CPzAnalysis::PrintPolynomial(const RootList& roots, bool coefficients)
+{
+    if (roots.empty()) {
+        m_output.WriteCentered(Message(74));
+        m_output.WriteText("\n");
+    } else {
+        m_output.WriteCentered(Message(70));
+        m_output.WriteCentered(Message(71));
+        m_output.WriteText("\n");
+        for (const Complex& root : roots) {
+            m_output.WriteNumber(root.re, true);
+            m_output.WriteNumber(root.im, true);
+            m_output.WriteText("\n");
+        }
+    }
+    if (coefficients) {
+        const std::vector<double> c = PolynomialFromRoots(roots);
+        m_output.WriteText("\n" + Message(68) + "\n");
+        m_output.WriteCentered(Message(72));
+        m_output.WriteCentered(Message(73));
+        m_output.WriteText("\n");
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            char order[16];
+            std::snprintf(order, sizeof order, "s^%-3i", static_cast<int>(i));
+            m_output.WriteCentered(order);
+            m_output.WriteNumber(c[i], true);
+            m_output.WriteText("\n");
+        }
+    }
+    m_output.WriteText("\n");
+}
+
+void CPzAnalysis::DumpMatrixPair(const CDenseMatrix& a, const CDenseMatrix& b, const BigReal& g,
+                                 const std::string& title)
+{
+    if (!HasListOption(loReduce))
+        return;
+    m_output.WriteSeparator();
+    m_output.WriteText("\n" + title + ":\n\nMatrix A\n\n");
+    PrintPencilMatrix(a);
+    m_output.WriteText("\nMatrix B\n\n");
+    PrintPencilMatrix(b);
+    m_output.WriteText("\nDeterminant: ");
+    m_output.WriteFormattedNumber(g.GetMantissa());
+    if (g.GetExponent() != 0)
+        m_output.WriteText(" " + std::to_string(g.GetExponent()));
+    m_output.WriteText("\n\n");
+}
+
+void CPzAnalysis::DumpFullMatrix(const CRealMatrix& m, const std::string& title)
+{
+    if (HasListOption(loEigen))
+        PrintMatrix(m_output, m, title);
+}
+
+void CPzAnalysis::PrintPencilMatrix(const CDenseMatrix& matrix)
+{
+    const int n = matrix.GetSize();
+    std::vector<std::vector<std::string>> texts(static_cast<std::size_t>(n));
+    std::vector<std::size_t> widths(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const double x = matrix(i, j);
+            std::string text = (x < 0.0 ? "" : " ") + FormatNumber(x);
+            widths[static_cast<std::size_t>(j)] = std::max(widths[static_cast<std::size_t>(j)], text.size());
+            texts[static_cast<std::size_t>(i)].push_back(std::move(text));
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        std::string line;
+        for (int j = 0; j < n; ++j) {
+            std::string text = texts[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            text.resize(widths[static_cast<std::size_t>(j)], ' ');
+            line += text + "  ";
+        }
+        m_output.WriteText(line + "\n");
+    }
+}
+
+void CPzAnalysis::ReportFunctionFailure(int index, const std::string& reason)
+{
+    m_output.WriteMessage(28).Arg(FunctionName(m_tran, m_tran.GetEntityEntryAt(index))).Arg(reason);
+    m_output.WriteText("\n");
+}
+
+}  // namespace qor_solver

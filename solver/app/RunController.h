@@ -1,0 +1,209 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "solver/core/DatabaseRecords.h"
+#include "utils/BufferedSocket.h"
+
+class CSectionCommand;
+class CTrCommand;
+class CPrintCommand;
+class CTraPrintCommand;
+class CInitCommand;
+class CListCommand;
+class CTranCommand;
+class CRunCommand;
+class IOptimCommand;
+class IOptimValue;
+struct SourceValue;
+
+namespace qor_solver {
+
+class COutput;
+class CSolverDatabase;
+class CProgressChannel;
+class ICommDataInterface;
+class CAcAnalysis;
+struct SolverOptions;
+
+// Analysis sections, as the run state names them.
+enum AnalysisKind : int32_t { akNone = -1, akTr = 0, akAc = 1, akPz = 2, akTra = 3, akFre = 4 };
+
+// The set-up that the commands between two RUNs build for the next analysis.
+// A section start resets only some of it; the rest carries over.
+struct RunState {
+    int32_t analysis = akNone;
+    int32_t trMode = 0;          // 1 DC, 2 TR, 3 DCTR, 4 DC sweep, 5 FOUR
+    int32_t frequencyMode = 0;   // FreqMode of the last FREQ
+    int32_t timeMode = 0;        // TimeMode of the last TIME
+    const IOptimCommand* optimisation = nullptr;
+    double start = 0.0;
+    double end = 0.0;
+    std::vector<double> valueList;
+    int32_t pointCount = 0;
+    int32_t fourierPointCount = 0;
+    std::vector<DesiredVariable> desired;
+    int32_t holdState = 0;       // 0 none, 1 HOLD series running, 2 its last run
+    std::vector<double> heldValues;
+    int32_t harmonics = 0;
+    double period = 0.0;
+    bool synthesis = false;
+    bool infinite = false;
+    double secondStart = 0.0;
+    double secondEnd = 0.0;
+    int32_t secondCount = 0;
+    std::vector<ResponseRequest> responseRequests;
+    std::vector<ResponseRequest> semisymbolicRequests;
+};
+
+// One goal of an optimiser: where it wants an output (time or frequency),
+// the value it wants there and the weight of the difference.
+struct DesiredOutput {
+    double argument = 0.0;
+    double target = 0.0;
+    double weight = 0.0;
+    const IOptimValue* goal = nullptr;
+    int32_t index = 0;
+};
+
+// The forms of DesiredVariable that the set-up commands list.
+DesiredVariable TimeVariable();
+DesiredVariable FrequencyVariable();
+DesiredVariable FillerVariable();
+
+// Runs the section commands of a built problem in text order: set-up
+// commands change the run state, each RUN starts the analysis of the current
+// section. Also the solver's end of the link to a peer and of the progress
+// reports.
+class CCommunicator {
+public:
+    // The three pointers are not owned; a null progress channel reports nothing.
+    CCommunicator(const SolverOptions* options, COutput* output, CSolverDatabase* database,
+                  CProgressChannel* progress);
+    virtual ~CCommunicator();
+    CCommunicator(const CCommunicator&) = delete;
+    CCommunicator& operator=(const CCommunicator&) = delete;
+
+    // ---- Link to a peer and progress ----
+    virtual bool IsConnected();
+    virtual bool IsDatagramOpen();
+    virtual void SetProgressTotal(int count);
+    // Counts finished runs and reports position 0 of the next.
+    virtual void AdvanceProgress(int count);
+    // position: hundredths of the current run. True asks the caller to stop.
+    virtual bool ReportProgress(int position, bool noConvergence);
+    // The next target of a stepped transient run: 1e-100 after one step,
+    // 1e-101 after one iteration, t > 0 after t more units, 0 run freely,
+    // -1 stop. finished: the run has reached its end.
+    virtual double DebugCommandLoop(ICommDataInterface& data, COutput& output, bool finished);
+    // Records the outputs due now; the distance to the next one, 1e60 after the last.
+    virtual double OutputsAtDesiredTimes(ICommDataInterface& data, COutput& output, bool finished);
+    // True: run one more evaluation and call again.
+    virtual bool OptimisationCommandLoop(ICommDataInterface& data, COutput& output, const IOptimCommand& command);
+    virtual void ShowMessage(const std::string& text, int line);
+    void Connect(bool communication, int port, COutput* output);
+    // Answers one pending poll; true once a poller has asked to stop.
+    bool PollProgressDatagram(int position, bool noConvergence);
+    void SendErrorOnce();
+    // None outside an optimiser's evaluation loop.
+    const IOptimCommand* GetActiveOptimisation() const { return m_activeOptimisation; }
+    // The AC sweep registers itself while it runs (null when it ends).
+    void SetCurrentAcAnalysis(CAcAnalysis* analysis) { m_currentAc = analysis; }
+
+    // ---- Run controller ----
+    // Executes the whole problem. A math_error ends only its RUN; every other
+    // exception leaves.
+    void Run();
+    void ExecuteCommand(const CSectionCommand& command);
+
+    void SetNonlinearMode(const CTrCommand& command);
+    void SetOptimisation(const IOptimCommand* command);
+    void PrintVariables(const CPrintCommand& command);
+    void PrintFrequencyResponses(const CPrintCommand& command);
+    void PrintResponses(const CTraPrintCommand& command, std::vector<ResponseRequest>& target);
+    void InitialValues(const CInitCommand& command);
+    void ModifyParameters(const CInitCommand& command);
+    void ResetSolvedVariables();
+    void SetOperatorFunctions(const CTranCommand& command);
+    void SetTimeRange(const CListCommand& command);
+    void SetFrequencyRange(const CListCommand& command);
+    void RunAnalysis(const CRunCommand& command);
+    void PrintAllSolved();
+
+    // ---- Analyses (each in its own source) ----
+    void RunStatic(const std::string& title);
+    void RunNonlinear(const std::string& title, bool hold);
+    void RunAc(const std::string& title, bool hold);
+    void RunPolesZeros(const std::string& title);
+    void RunTimeResponses(const std::string& title);
+    void RunFrequencyResponses(const std::string& title);
+    // One TR run by mode, stepping the second variable when one is set.
+    void RunTrModes(const std::string& title, bool hold);
+    // Transient run, DC sweep or synthesis, with the table and HOLD series.
+    void RunTransient(const std::string& title, bool hold);
+    // The AC run's table and HOLD series around the sweep.
+    void SweepFrequency(const std::string& title, bool hold);
+    void RunFourier(const std::string& title);
+    void SaveSolution(const std::string& path);
+    void LoadSolution(const std::string& path);
+
+    const RunState& GetRunState() const { return m_run; }
+    int GetProgressTotal() const { return m_progressTotal; }
+    int GetProgressBase() const { return m_progressBase; }
+
+protected:
+    // The TR or AC run, once or as often as an optimiser asks.
+    void RunWithOptimiser(const std::string& title, bool hold, bool ac);
+    // The value of an AC goal variable at the current frequency.
+    double AcGoalValue(const DesiredVariable& variable);
+    double EvaluateOptimOutput(ICommDataInterface& data, const DesiredOutput& output);
+    // "ok" the first time a loop runs in a connection.
+    void SendFirstReply();
+    // The number of analysis runs the commands ask for.
+    int CountAnalysisRuns() const;
+    void StartSection(int kind);
+    double Evaluate(const SourceValue& value);
+    // The folder of the problem file, "/" and the name.
+    std::string SolutionFilePath(const std::string& fileName);
+    // Stores the RUN's parameters; answers the HOLD flag.
+    bool ApplyRunParameters(const CRunCommand& command);
+    std::string ProblemTitle();
+    DesiredVariable PrintedIdentifier(const SymbolRef& symbol);
+    // The entity entry of an operator-function reference; -1 for none.
+    int EntityEntryOf(const SymbolRef& function);
+    // Whether the entity entry describes an operator function whose poles
+    // and zeros are known.
+    bool IsOperatorFunctionEntry(int entry);
+
+    // ---- Link part ----
+    std::vector<double> m_recordedOutputs;
+    std::vector<DesiredOutput> m_desiredOutputs;  // by argument, then index
+    int32_t m_evaluationCount = 0;
+    int32_t m_nextDesiredOutput = 0;
+    const IOptimCommand* m_activeOptimisation = nullptr;
+    CAcAnalysis* m_currentAc = nullptr;
+    qor_utils::CSocket m_datagram;
+    bool m_datagramOpen = false;
+    qor_utils::CBufferedSocket m_stream;
+    bool m_connected = false;
+    bool m_firstReplySent = false;
+    // A poller's stop request stays until the solve ends, so a request
+    // answered inside AdvanceProgress still stops the next analysis.
+    bool m_pollerStop = false;
+
+    CSolverDatabase* m_database;
+    COutput* m_output;
+    const SolverOptions* m_options;
+    CProgressChannel* m_progress;
+    int32_t m_progressTotal = 0;
+    int32_t m_progressBase = 0;
+    RunState m_run;
+};
+
+std::unique_ptr<CCommunicator> CreateCommunicator(const SolverOptions* options, COutput* output,
+                                                  CSolverDatabase* database, CProgressChannel* progress);
+
+}  // namespace qor_solver

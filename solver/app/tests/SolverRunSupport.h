@@ -1,0 +1,114 @@
+#pragma once
+
+// Runs the real solver program on problem texts in a temporary folder and
+// reads the result tables back out of its listing.
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "utils/tests/TempFolderTest.h"
+
+extern char** environ;
+
+namespace solver_run {
+
+// Exit code of the program, -1 when it did not end normally.
+inline int RunProgram(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+inline bool ParseNumber(const std::string& text, double& value)
+{
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// The rows of the numbers of every result table of a listing, in order: a
+// table starts after its column line ("X 1 2 ..." or "1 2 ...") and ends at
+// the first line that is not all numbers (event lines are passed over).
+inline std::vector<std::vector<std::vector<double>>> Tables(const std::string& listing)
+{
+    std::vector<std::vector<std::vector<double>>> tables;
+    std::istringstream stream(listing);
+    bool inside = false;
+    for (std::string line; std::getline(stream, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;)
+            words.push_back(word);
+        const std::size_t first = !words.empty() && words[0] == "X" ? 1 : 0;
+        bool columns = words.size() > first;
+        for (std::size_t i = first; i < words.size(); ++i)
+            columns = columns && words[i] == std::to_string(i - first + 1);
+        if (columns) {
+            tables.emplace_back();
+            inside = true;
+            continue;
+        }
+        // Event lines of the EVENT listing option stand between the rows.
+        if (inside && line.rfind("Event ", 0) == 0)
+            continue;
+        std::vector<double> row;
+        bool numbers = inside && !words.empty();
+        for (const std::string& word : words) {
+            double value = 0.0;
+            numbers = numbers && ParseNumber(word, value);
+            row.push_back(value);
+        }
+        if (numbers)
+            tables.back().push_back(row);
+        else
+            inside = false;
+    }
+    return tables;
+}
+
+class SolverRunTest : public TempFolderTest {
+protected:
+    // Solves the problem text hidden; the exit code. The listing is kept.
+    int Solve(const std::string& problem, const std::string& name = "p")
+    {
+        std::ofstream(Path(name + ".prb")) << problem;
+        const int code = RunProgram({MORVEX_SOLVER_PROGRAM, Path(name + ".prb"), "--hidden"});
+        listing = ReadFile(Path(name + ".o"));
+        return code;
+    }
+    bool Lists(const std::string& text) const { return listing.find(text) != std::string::npos; }
+    std::size_t Count(const std::string& text) const
+    {
+        std::size_t count = 0;
+        for (std::size_t at = listing.find(text); at != std::string::npos; at = listing.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    std::string listing;
+};
+
+}  // namespace solver_run

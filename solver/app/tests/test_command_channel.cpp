@@ -1,0 +1,598 @@
+// The link to a peer: reply texts, the debugger's and the optimiser's command
+// loops over a loopback connection, and the UDP progress poll.
+
+#include "solver/app/CommandChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "language/ParseResults.h"
+#include "language/Parser.h"
+#include "language/SectionCommands.h"
+#include "solver/app/Output.h"
+#include "solver/app/ProgressSink.h"
+#include "solver/app/RunController.h"
+#include "solver/app/SolverOptions.h"
+#include "solver/core/SolverDatabase.h"
+#include "utils/BufferedSocket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "utils/tests/TempFolderTest.h"
+
+extern char** environ;
+
+using namespace qor_solver;
+
+namespace {
+
+// A port that was free a moment ago.
+int FreePort(qor_utils::SocketType type)
+{
+    qor_utils::CSocket probe;
+    qor_utils::SocketCreate(probe, 0, type, "127.0.0.1");
+    return probe.GetLocalPort();
+}
+
+// The peer's end: connects while the solver side is still starting.
+class Peer {
+public:
+    explicit Peer(int port, const std::string& host = "127.0.0.1")
+    {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            if (m_socket.Connect(host, port))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "no connection on port " << port;
+    }
+    void Send(const std::string& line) { qor_utils::SocketSendString(m_socket, line + "\n"); }
+    std::string Read() { return m_socket.ReadLine(); }
+    // The replies to the commands, one line each.
+    std::vector<std::string> Exchange(const std::vector<std::string>& commands, std::size_t replies)
+    {
+        for (const std::string& command : commands)
+            Send(command);
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < replies; ++i)
+            lines.push_back(Read());
+        return lines;
+    }
+    void Close() { m_socket.Close(); }
+
+private:
+    qor_utils::CBufferedSocket m_socket;
+};
+
+class LinkUnderTest : public CCommunicator {
+public:
+    using CCommunicator::CCommunicator;
+    using CCommunicator::m_desiredOutputs;
+    using CCommunicator::m_recordedOutputs;
+};
+
+// Solved variables in, a, b and the through variable of E1; k and m are
+// parameters, time is the independent variable.
+const std::string kModel = R"(*:command channel fixture
+*SYSTEM;
+E1 in = 1;
+R1 in, a = 1k;
+R2 a, b = 1k;
+C1 b = 1u;
+R3 b = 2k;
+k = 2;
+m = 5;
+)";
+
+class Channel : public ::testing::Test {
+protected:
+    void Build(const std::string& sections = "*TR;\nRUN;")
+    {
+        m_problem = ParseProblemText(kModel + sections + "\n*END;\n", "/tmp/p.prb");
+        for (const MessageRecord& message : m_problem->system->messages)
+            ADD_FAILURE() << "line " << message.position.line << ": " << message.text;
+        m_database = std::make_unique<CSolverDatabase>(&m_output, m_problem);
+        ASSERT_TRUE(m_database->Build());
+        ASSERT_TRUE(m_database->EvaluateParameters());
+        link = std::make_unique<LinkUnderTest>(&options, &m_output, m_database.get(), progress.get());
+    }
+    void TearDown() override
+    {
+        if (m_server.joinable())
+            m_server.join();
+        link.reset();
+        m_database.reset();
+        if (m_problem)
+            m_problem->SafeDelete();
+    }
+
+    // Runs the solver's side on its own thread: it accepts the peer first.
+    void Serve(const std::function<void()>& afterConnect)
+    {
+        port = FreePort(qor_utils::SocketType::Stream);
+        m_server = std::thread([this, afterConnect] {
+            link->Connect(true, port, &m_output);
+            afterConnect();
+        });
+    }
+    void Finish() { m_server.join(); }
+
+    ICommDataInterface& Data() { return static_cast<INonlinearInterface&>(*m_database); }
+    CSolverDatabase& Database() { return *m_database; }
+    const IOptimCommand& Optimisation()
+    {
+        for (const CSectionCommand* command : m_problem->commands)
+            if (const auto* optimise = dynamic_cast<const IOptimCommand*>(command))
+                return *optimise;
+        throw std::runtime_error("no OPTIMIZE");
+    }
+    void SetNode(const std::string& name, double value)
+    {
+        const SymbolRef node = m_problem->system->ResolveVariable(name, 0x7fffffff, {}, nullptr);
+        m_database->GetNodeRecord(m_database->ResolveReference(node, 0)).value = value;
+    }
+    std::string Listing()
+    {
+        m_output.WriteText("");
+        return m_stream.str();
+    }
+
+    SolverOptions options;
+    std::unique_ptr<CProgressChannel> progress;
+    std::unique_ptr<LinkUnderTest> link;
+    std::ostringstream m_stream;
+    COutput m_output{m_stream, false};
+    int port = 0;
+
+private:
+    CProblemInfo* m_problem = nullptr;
+    std::unique_ptr<CSolverDatabase> m_database;
+    std::thread m_server;
+};
+
+TEST(ChannelText, NumbersListsAndCommands)
+{
+    EXPECT_EQ(DoubleToText(1.58113883), "1.58114");
+    EXPECT_EQ(DoubleToText(1e-100), "1e-100");
+    EXPECT_EQ(JoinNumbers({20, 3, 0.5}, ","), "20,3,0.5");
+    EXPECT_EQ(JoinNumbers({}, ","), "");
+    EXPECT_EQ(JoinTexts({"R1", "k"}, ","), "R1,k");
+    EXPECT_EQ(ParseNumberList("2,3,-1e-3", ','), (std::vector<double>{2, 3, -1e-3}));
+    EXPECT_EQ(StringToDouble(" 2.5x"), 2.5);
+    EXPECT_EQ(StringToDouble("x"), 0.0);
+    EXPECT_EQ(TextToDouble(" 0.5abc"), 0.5);
+    EXPECT_EQ(TextToDouble("-1"), -1.0);
+    EXPECT_EQ(TextToDouble("abc"), 0.0);
+
+    const struct {
+        const char* line;
+        const char* word;
+        const char* argument;
+    } rows[] = {
+        {"debug", "debug", ""},       {"get  x \r", "get", "x"},   {"set a 1", "set", "a 1"},
+        {"\tstep\t", "step", ""},     {"run 0.5\r", "run", "0.5"}, {"", "", ""},
+        {" exit", "", "exit"},
+    };
+    for (const auto& row : rows) {
+        const PeerCommand command = SplitCommand(row.line);
+        EXPECT_EQ(command.word, row.word) << row.line;
+        EXPECT_EQ(command.argument, row.argument) << row.line;
+    }
+}
+
+TEST(ChannelText, ErrorsAreRelativeAndWeighted)
+{
+    const ErrorSummary summary = ComputeErrors({2, 0}, {0, 3}, {3, 0.5});
+    EXPECT_EQ(summary.errors, (std::vector<double>{0.5, 1.5}));
+    EXPECT_EQ(DoubleToText(summary.norm), "1.58114");
+    // Only what was recorded is paired.
+    EXPECT_EQ(ComputeErrors({2, 0}, {0, 3}, {3}).errors, (std::vector<double>{0.5}));
+    EXPECT_TRUE(ComputeErrors({2, 0}, {0, 3}, {}).errors.empty());
+}
+
+TEST_F(Channel, DebugLoopRepliesAndTargets)
+{
+    Build();
+    Database().TimeRef() = 1.23456789;
+    std::vector<std::string> names = Database().GetVariableNames();
+    // As they read after the peer's set.
+    std::replace(names.begin(), names.end(), std::string("k:s:2"), std::string("k:s:5"));
+    std::vector<double> targets;
+    Serve([&] {
+        for (bool finished : {false, false, false, false, false, true, true})
+            targets.push_back(link->DebugCommandLoop(Data(), m_output, finished));
+    });
+    Peer peer(port);
+    EXPECT_EQ(peer.Read(), "ok");
+    const std::vector<std::string> replies = peer.Exchange(
+        {"debug", "get nothing", "getw time", "get time", "set x", "set x 1 2", "help", "set k 5", "set a 1",
+         "set k", "getw k", "run -1", "run abc", "Debug", "run 0.5"},
+        12);
+    EXPECT_EQ(replies, (std::vector<std::string>{"yes", "error", "1.23457", "1.2346", "error", "5", "error", "5",
+                                                 "0.0", "0.0", "error", "0.0"}));
+    EXPECT_EQ(peer.Exchange({"step", "iter", "run"}, 3), (std::vector<std::string>{"0.0", "0.0", "0.0"}));
+    EXPECT_EQ(peer.Exchange({"varlist"}, 1), (std::vector<std::string>{std::to_string(names.size())}));
+    for (const std::string& name : names)
+        EXPECT_EQ(peer.Read(), name);
+    EXPECT_EQ(peer.Exchange({"primaries"}, 1), (std::vector<std::string>{"4"}));
+    for (int i = 0; i < 4; ++i)
+        peer.Read();
+    EXPECT_EQ(peer.Exchange({"run 2"}, 1), (std::vector<std::string>{"0.0"}));
+    // Finished: the stepping commands are refused and exit stops the run.
+    EXPECT_EQ(peer.Exchange({"step", "run 3", "exit"}, 3), (std::vector<std::string>{"-1.0", "-1.0", "0.0"}));
+    // The peer leaves: the loop lets the run go on freely.
+    peer.Close();
+    Finish();
+    EXPECT_EQ(targets, (std::vector<double>{0.5, 1e-100, 1e-101, 0.0, 2.0, -1.0, 0.0}));
+    EXPECT_EQ(Database().GetValueByName("k"), 5.0);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("setting k to 5\nsetting a to 1\n"), std::string::npos) << listing;
+    // A later call fails at once.
+    EXPECT_EQ(link->DebugCommandLoop(Data(), m_output, false), 0.0);
+}
+
+TEST_F(Channel, OptimisationLoop)
+{
+    Build("*TR;\nOPTIMIZE k (10), m / (V.b)(2m) = 2, (V.a)(1m) = 0 (3);\nRUN;");
+    const IOptimCommand& command = Optimisation();
+    Database().SetIndependentVariable(TimeVariable());
+    // The outputs the TR run builds from the goals, sorted by argument.
+    link->m_desiredOutputs = {{0.001, 0.0, 3.0, command.GetGoal(1), 1}, {0.002, 2.0, 0.0, command.GetGoal(0), 0}};
+    std::vector<bool> results;
+    std::vector<double> steps;
+    Serve([&] {
+        results.push_back(link->OptimisationCommandLoop(Data(), m_output, command));
+        // One evaluation: the run stops at the desired times.
+        Database().TimeRef() = 0.0;
+        steps.push_back(link->DebugCommandLoop(Data(), m_output, false));
+        SetNode("a", 0.5);
+        Database().TimeRef() = 0.001;
+        steps.push_back(link->DebugCommandLoop(Data(), m_output, false));
+        SetNode("b", 3.0);
+        Database().TimeRef() = 0.002;
+        steps.push_back(link->DebugCommandLoop(Data(), m_output, false));
+        steps.push_back(link->DebugCommandLoop(Data(), m_output, false));
+        results.push_back(link->OptimisationCommandLoop(Data(), m_output, command));
+    });
+    Peer peer(port);
+    const std::vector<std::string> before = peer.Exchange(
+        {"getParameterScales", "setParameters 2,3", "getParameters", "getParameterNames", "getIndependentValues",
+         "getDesired", "getOutputNames", "help", "run"},
+        10);
+    EXPECT_EQ(before, (std::vector<std::string>{"ok", "10,1", "ok", "20,3", "k,m", "0.001,0.002", "0,2",
+                                                "(V.a),(V.b)", "error", "ok"}));
+    const std::vector<std::string> after = peer.Exchange({"getOutputs", "getErrors", "exit"}, 3);
+    Finish();
+    EXPECT_EQ(results, (std::vector<bool>{true, false}));
+    EXPECT_EQ(steps, (std::vector<double>{0.001, 0.001, 1e60, 1e60}));
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], "0.5,3");
+    EXPECT_EQ(after[1], "1.5,0.5");
+    EXPECT_EQ(after[2], "ok");
+    EXPECT_EQ(link->GetActiveOptimisation(), nullptr);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("Setting parameters to 20,3\nEvaluation #1\nError norm is 1.58114\n"), std::string::npos)
+        << listing;
+}
+
+TEST_F(Channel, UnusedLinkAnswersErrorOnce)
+{
+    Build();
+    Serve([&] {
+        link->SendErrorOnce();
+        link->SendErrorOnce();
+        link.reset();  // the run controller's end closes the link
+    });
+    Peer peer(port);
+    EXPECT_EQ(peer.Read(), "error");
+    Finish();
+    EXPECT_THROW(peer.Read(), qor_utils::socket_error);
+}
+
+TEST_F(Channel, AddressOptionNamesWhereTheLinkListens)
+{
+    options.address = "127.0.0.2";
+    Build();
+    Serve([&] { link->SendErrorOnce(); });
+    Peer peer(port, "127.0.0.2");
+    EXPECT_EQ(peer.Read(), "error");
+    Finish();
+    EXPECT_TRUE(link->IsConnected());
+}
+
+TEST_F(Channel, LinkFailuresAreWarnings)
+{
+    Build();
+    qor_utils::CSocket taken;
+    qor_utils::SocketCreate(taken, 0, qor_utils::SocketType::Datagram, "127.0.0.1");
+    const int datagramPort = taken.GetLocalPort();
+    link->Connect(false, datagramPort, &m_output);
+    EXPECT_FALSE(link->IsDatagramOpen());
+
+    qor_utils::CSocket listening;
+    qor_utils::SocketCreate(listening, 0, qor_utils::SocketType::Stream, "127.0.0.1");
+    qor_utils::SocketListen(listening, 1);
+    link->Connect(true, listening.GetLocalPort(), &m_output);
+    EXPECT_FALSE(link->IsConnected());
+    EXPECT_EQ(link->DebugCommandLoop(Data(), m_output, false), -1.0);
+
+    EXPECT_EQ(Listing(), "?Warning: Attempt to establish TCP/IP connection failed: Address already in use\n"
+                         "error no: 10048, socket port: " +
+                             std::to_string(datagramPort) +
+                             "\n"
+                             "?Warning: Attempt to establish TCP/IP connection failed: Address already in use\n");
+}
+
+class CountingSink : public IProgressSink {
+public:
+    void ShowStatus(int, const std::string&) override {}
+    void ShowPercent(int) override {}
+    void ReportOutputFailure(const std::string&) override {}
+    void JobFinished() override {}
+};
+
+class Poller {
+public:
+    // attempts: tens of milliseconds to wait for a reply.
+    explicit Poller(int attempts = 500) : m_attempts(attempts)
+    {
+        qor_utils::SocketCreate(m_socket, 0, qor_utils::SocketType::Datagram, "127.0.0.1");
+    }
+    void Request(int port, const std::vector<unsigned char>& bytes)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        qor_utils::SocketAddress to;
+        std::memcpy(to.bytes, &address, sizeof address);
+        to.length = sizeof address;
+        ASSERT_EQ(m_socket.SendTo(bytes.data(), bytes.size(), to), static_cast<int64_t>(bytes.size()));
+    }
+    // The next reply, waiting for it.
+    std::vector<unsigned char> Reply()
+    {
+        unsigned char buffer[64];
+        qor_utils::SocketAddress from;
+        for (int attempt = 0; attempt < m_attempts; ++attempt) {
+            const int64_t n = m_socket.ReceiveFromNow(buffer, sizeof buffer, from);
+            if (n >= 0)
+                return std::vector<unsigned char>(buffer, buffer + n);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+
+private:
+    qor_utils::CSocket m_socket;
+    int m_attempts;
+};
+
+std::vector<unsigned char> Ints(std::initializer_list<int32_t> values)
+{
+    std::vector<unsigned char> bytes;
+    for (int32_t v : values)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i)));
+    return bytes;
+}
+
+TEST_F(Channel, ProgressPollAnswersAndKeepsAStop)
+{
+    CountingSink sink;
+    progress = std::make_unique<CProgressChannel>(&sink);
+    Build();
+    const int udp = FreePort(qor_utils::SocketType::Datagram);
+    link->Connect(false, udp, &m_output);
+    ASSERT_TRUE(link->IsDatagramOpen());
+    link->SetProgressTotal(2);
+
+    Poller poller;
+    // Nothing pending: no stop.
+    EXPECT_FALSE(link->ReportProgress(10, false));
+    poller.Request(udp, Ints({0, 0}));
+    EXPECT_FALSE(link->ReportProgress(40, true));
+    EXPECT_EQ(poller.Reply(), Ints({12, 40, 1}));
+
+    // A datagram of another size is taken without a reply.
+    poller.Request(udp, {1, 2, 3, 4});
+    EXPECT_FALSE(link->ReportProgress(50, false));
+    poller.Request(udp, Ints({0, 0, 0}));
+    EXPECT_FALSE(link->ReportProgress(55, false));
+    poller.Request(udp, Ints({7, 0}));
+    EXPECT_FALSE(link->ReportProgress(60, false));
+    EXPECT_EQ(poller.Reply(), Ints({12, 60, 0}));
+
+    // A stop answered while the progress advances is kept for the next report.
+    poller.Request(udp, Ints({0, 1}));
+    link->AdvanceProgress(1);
+    EXPECT_EQ(poller.Reply(), Ints({12, 0, 0}));
+    EXPECT_TRUE(link->ReportProgress(5, false));
+}
+
+TEST_F(Channel, HiddenRunsAnswerNoPoll)
+{
+    Build();  // no progress channel: hidden
+    const int udp = FreePort(qor_utils::SocketType::Datagram);
+    link->Connect(false, udp, &m_output);
+    ASSERT_TRUE(link->IsDatagramOpen());
+    Poller poller;
+    poller.Request(udp, Ints({0, 1}));
+    EXPECT_FALSE(link->ReportProgress(40, false));
+    // The request is still waiting: the poll itself would answer it.
+    EXPECT_TRUE(link->PollProgressDatagram(40, false));
+    EXPECT_EQ(poller.Reply(), Ints({12, 40, 0}));
+}
+
+// ---- The real solver driven by a peer -----------------------------------------------
+
+class SolverPeer : public TempFolderTest {
+protected:
+    void TearDown() override
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        TempFolderTest::TearDown();
+    }
+
+    // Starts the solver on the problem with the options; the window, when
+    // there is one, is drawn off screen.
+    void Start(const std::string& problem, std::vector<std::string> options)
+    {
+        std::ofstream(Path("p.prb")) << problem;
+        std::vector<std::string> all{MORVEX_SOLVER_PROGRAM, Path("p.prb")};
+        all.insert(all.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& argument : all)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> variables{"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8"};
+        for (char** v = environ; *v; ++v)
+            if (std::strncmp(*v, "QT_QPA_PLATFORM=", 16) != 0)
+                variables.push_back(*v);
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        ASSERT_EQ(::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+    }
+
+    // The solver's exit code; it is stopped after a generous bound so that a
+    // hanging solver fails the test instead of the suite.
+    int Wait()
+    {
+        int status = 0;
+        for (int i = 0; i < 6000; ++i) {
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the solver did not end";
+        return -1;
+    }
+
+    std::string Listing()
+    {
+        std::ifstream file(Path("p.o"), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+    pid_t m_pid = 0;
+};
+
+const char* const kRcCharge = R"(*:RC charge
+*SYSTEM;
+R = 1k;
+C = 1u;
+E1 in = 1;
+R1 in, out = R;
+C1 out = C;
+*TR;
+TR 0 5m;
+PRINT V.C1;
+)";
+
+TEST_F(SolverPeer, DebuggerStepsATransientRunToItsEnd)
+{
+    const int port = FreePort(qor_utils::SocketType::Stream);
+    Start(std::string(kRcCharge) + "RUN;\n*END;\n", {"--hidden", "-c", "-p", std::to_string(port), "--debug"});
+    Peer peer(port);
+    EXPECT_EQ(peer.Exchange({"debug"}, 2), (std::vector<std::string>{"ok", "yes"}));
+    EXPECT_GT(StringToDouble(peer.Exchange({"getw time"}, 1)[0]), 0.0);
+    EXPECT_EQ(peer.Exchange({"set R 2000", "getw R"}, 2), (std::vector<std::string>{"2000", "2000"}));
+    int steps = 0;
+    while (steps < 100000 && peer.Exchange({"step"}, 1)[0] == "0.0")
+        ++steps;
+    EXPECT_GT(steps, 10);
+    EXPECT_EQ(peer.Exchange({"getw time"}, 1)[0], "0.005");
+    // With R doubled the capacitor has charged to 1 - exp(-2.5).
+    EXPECT_NEAR(StringToDouble(peer.Exchange({"getw V.C1"}, 1)[0]), 0.917915, 1e-3);
+    EXPECT_EQ(peer.Exchange({"step", "exit"}, 2), (std::vector<std::string>{"-1.0", "0.0"}));
+    EXPECT_EQ(Wait(), 0);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("setting R to 2000\n"), std::string::npos);
+    EXPECT_NE(listing.find(" *** Execution was interrupted on user's request ***"), std::string::npos) << listing;
+}
+
+TEST_F(SolverPeer, OptimiserRunsEvaluations)
+{
+    const int port = FreePort(qor_utils::SocketType::Stream);
+    Start(std::string(kRcCharge) + "OPTIMIZE R (1k) / (V.C1)(2m) = 0.8, (V.C1)(1m) = 0.5 (2);\nRUN;\n*END;\n",
+          {"--hidden", "-c", "-p", std::to_string(port)});
+    Peer peer(port);
+    EXPECT_EQ(peer.Exchange({"getParameterNames", "getOutputNames", "getIndependentValues", "getParameterScales"}, 5),
+              (std::vector<std::string>{"ok", "R", "(V.C1),(V.C1)", "0.001,0.002", "1000"}));
+    EXPECT_EQ(peer.Exchange({"setParameters 1", "run"}, 2), (std::vector<std::string>{"ok", "ok"}));
+    std::vector<double> outputs = ParseNumberList(peer.Exchange({"getOutputs"}, 1)[0], ',');
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_NEAR(outputs[0], 0.632121, 1e-3);
+    EXPECT_NEAR(outputs[1], 0.864665, 1e-3);
+    const std::vector<double> errors = ParseNumberList(peer.Exchange({"getErrors"}, 1)[0], ',');
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NEAR(errors[0], (0.632121 - 0.5) / 0.5 * 2, 1e-2);
+    EXPECT_NEAR(errors[1], (0.864665 - 0.8) / 0.8, 1e-2);
+    // Each evaluation starts from the same state: half the resistance charges faster.
+    EXPECT_EQ(peer.Exchange({"setParameters 0.5", "run"}, 2), (std::vector<std::string>{"ok", "ok"}));
+    outputs = ParseNumberList(peer.Exchange({"getOutputs"}, 1)[0], ',');
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_NEAR(outputs[0], 0.864665, 1e-3);
+    EXPECT_NEAR(outputs[1], 0.981684, 1e-3);
+    EXPECT_EQ(peer.Exchange({"exit"}, 1), (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(Wait(), 0);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("Setting parameters to 1000\nEvaluation #1\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Setting parameters to 500\nEvaluation #2\n"), std::string::npos) << listing;
+}
+
+TEST_F(SolverPeer, PeerOfAProblemWithoutRunsHearsError)
+{
+    const int port = FreePort(qor_utils::SocketType::Stream);
+    Start(std::string(kRcCharge) + "*END;\n", {"--hidden", "-c", "-p", std::to_string(port), "--debug"});
+    Peer peer(port);
+    EXPECT_EQ(peer.Read(), "error");
+    EXPECT_THROW(peer.Read(), qor_utils::socket_error);
+    EXPECT_EQ(Wait(), 0);
+}
+
+TEST_F(SolverPeer, ProgressPollAnswersAndStopsAnInfiniteRun)
+{
+    const int port = FreePort(qor_utils::SocketType::Datagram);
+    Start(std::string(kRcCharge) + "RUN;\n*END;\n", {"-p", std::to_string(port), "--infinite"});
+    Poller poller(20);
+    // Requests sent before the solver listens are lost: ask until one is answered.
+    std::vector<unsigned char> reply;
+    for (int attempt = 0; attempt < 100 && reply.empty(); ++attempt) {
+        poller.Request(port, Ints({0, 0}));
+        reply = poller.Reply();
+    }
+    ASSERT_EQ(reply.size(), 12u);
+    EXPECT_EQ(std::vector<unsigned char>(reply.begin(), reply.begin() + 4), Ints({12}));
+    EXPECT_LE(reply[4], 100);
+    EXPECT_LE(reply[8], 1);
+    poller.Request(port, Ints({0, 1}));
+    EXPECT_EQ(poller.Reply().size(), 12u);
+    EXPECT_EQ(Wait(), 0);
+    EXPECT_NE(Listing().find(" *** Execution was interrupted on user's request ***"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "solver/app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "utils/StringUtils.h"
+#include "utils/tests/TempFolderTest.h"
+
+using namespace qor_solver;
+
+namespace {
+
+struct LineCase {
+    const char* text;
+    bool accepted;
+    std::string input;
+    std::string output;
+};
+
+TEST(CommandLine, AcceptsOrRefusesLines)
+{
+    const LineCase cases[] = {
+        {"in.prb", true, "in.prb", "in.o"},
+        {"in", true, "in", "in.o"},
+        {"\"my dir/in.prb\" -o out.txt", true, "my dir/in.prb", "out.txt"},
+        {"/o out in.prb", true, "in.prb", "out"},
+        {"-v", true, "", ".o"},
+        {"--version -o ver.txt", true, "", "ver.txt"},
+        {"-version", false, "", ""},
+        {"a.prb b.prb", false, "a.prb", ""},
+        {"in.prb -o", false, "in.prb", ""},
+        {"in.prb -x", false, "in.prb", ""},
+        {"in.prb -", false, "in.prb", ""},
+        {"in.prb port 3000", false, "in.prb", ""},
+        {"", false, "", ""},
+        {"   ", false, "", ""},
+        {"in.prb  -h", false, "in.prb", ""},
+        {"\"\" in.prb", true, "in.prb", "in.o"},
+        {"in.prb \"\"", false, "in.prb", ""},
+        // A value is taken unchanged, even when it looks like an option.
+        {"in.prb -o -h", true, "in.prb", "-h"},
+        // Later values replace earlier ones.
+        {"in.prb -o a -o b", true, "in.prb", "b"},
+    };
+    for (const LineCase& c : cases) {
+        SolverOptions options;
+        EXPECT_EQ(SplitCommandLine(c.text, options), c.accepted) << c.text;
+        EXPECT_EQ(options.input, c.input) << c.text;
+        if (c.accepted) {
+            EXPECT_EQ(options.output, c.output) << c.text;
+        }
+    }
+}
+
+TEST(CommandLine, FillsEveryOption)
+{
+    SolverOptions defaults;
+    EXPECT_EQ(defaults.models, ".");
+    EXPECT_EQ(defaults.maxvars, -1);
+    EXPECT_EQ(defaults.port, 0);
+    EXPECT_FALSE(defaults.html || defaults.remove || defaults.version || defaults.communication ||
+                 defaults.hidden || defaults.infinite || defaults.debug);
+
+    SolverOptions options;
+    ASSERT_TRUE(SplitCommandLine("in.prb -o out.txt -m \"a;b c;d\" -h -r -p 3000 -c --hidden --infinite --debug "
+                                 "--maxvars 10 -a host -u me -e me@x",
+                                 options));
+    EXPECT_EQ(options.models, "a;b c;d");
+    EXPECT_TRUE(options.html);
+    EXPECT_TRUE(options.remove);
+    EXPECT_EQ(options.port, 3000);
+    EXPECT_TRUE(options.communication);
+    EXPECT_TRUE(options.hidden);
+    EXPECT_TRUE(options.infinite);
+    EXPECT_TRUE(options.debug);
+    EXPECT_EQ(options.maxvars, 10);
+    EXPECT_EQ(options.address, "host");
+    EXPECT_EQ(options.username, "me");
+    EXPECT_EQ(options.email, "me@x");
+
+    // The long and the single-dash forms of "models" and "port".
+    SolverOptions alternatives;
+    ASSERT_TRUE(SplitCommandLine("--models x -port 7 in.prb --html --output o.txt", alternatives));
+    EXPECT_EQ(alternatives.models, "x");
+    EXPECT_EQ(alternatives.port, 7);
+    EXPECT_TRUE(alternatives.html);
+    EXPECT_EQ(alternatives.output, "o.txt");
+}
+
+TEST(CommandLine, ReadsIntegersAsAtoiDoes)
+{
+    const std::pair<const char*, int> ports[] = {
+        {"3000", 3000}, {"  42x", 42}, {"+5", 5}, {"abc", 0}, {"", 0}, {"99999999999", 2147483647},
+    };
+    for (const auto& [text, port] : ports) {
+        SolverOptions options;
+        const char* argv[] = {"in.prb", "-p", text};
+        ASSERT_TRUE(ParseCommandLine(3, argv, options)) << text;
+        EXPECT_EQ(options.port, port) << text;
+    }
+}
+
+TEST(CommandLine, RefusesNegativeMaxvarsOtherThanNoLimit)
+{
+    const std::pair<const char*, bool> values[] = {{"-1", true}, {"0", true}, {"3", true}, {"-2", false},
+                                                   {"-100", false}};
+    for (const auto& [text, accepted] : values) {
+        SolverOptions options;
+        const char* argv[] = {"in.prb", "--maxvars", text};
+        EXPECT_EQ(ParseCommandLine(3, argv, options), accepted) << text;
+    }
+}
+
+// Arguments as the system hands them over: an absolute path begins with "/".
+TEST(CommandLine, SlashStartsAnOptionOnlyForAnOptionName)
+{
+    {
+        SolverOptions options;
+        const char* argv[] = {"/home/user/in.prb", "/o", "/tmp/out.o", "/h"};
+        ASSERT_TRUE(ParseCommandLine(4, argv, options));
+        EXPECT_EQ(options.input, "/home/user/in.prb");
+        EXPECT_EQ(options.output, "/tmp/out.o");
+        EXPECT_TRUE(options.html);
+    }
+    {
+        // "/v" and "/models" are options even where a folder of that name could exist.
+        SolverOptions options;
+        const char* argv[] = {"/v"};
+        ASSERT_TRUE(ParseCommandLine(1, argv, options));
+        EXPECT_TRUE(options.version);
+        EXPECT_TRUE(options.input.empty());
+    }
+    {
+        SolverOptions options;
+        const char* argv[] = {"/home/a.prb", "/home/b.prb"};
+        EXPECT_FALSE(ParseCommandLine(2, argv, options));
+    }
+    {
+        SolverOptions options;
+        EXPECT_FALSE(ParseCommandLine(0, nullptr, options));
+    }
+}
+
+// The default listing lies beside the input: a "." in a folder name is no
+// extension of the file.
+TEST(CommandLine, DefaultOutputKeepsTheFolder)
+{
+    const std::pair<const char*, const char*> paths[] = {
+        {"/home/u/in.prb", "/home/u/in.o"},
+        {"/home/u.v2/in", "/home/u.v2/in.o"},
+        {"old.dir\\in", "old.dir\\in.o"},
+        {"a.b.prb", "a.b.o"},
+    };
+    for (const auto& [input, output] : paths) {
+        SolverOptions options;
+        const char* argv[] = {input};
+        ASSERT_TRUE(ParseCommandLine(1, argv, options)) << input;
+        EXPECT_EQ(options.output, output) << input;
+    }
+}
+
+class VersionBanner : public TempFolderTest {};
+
+TEST_F(VersionBanner, WritesExactlyTheVersionText)
+{
+    EXPECT_EQ(GetVersionText(), "Version 4.0.1 February 22, 2015");
+    SolverOptions options;
+    options.output = Path("ver.txt");
+    WriteVersionBanner(options);
+    std::ifstream file(options.output, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "Version 4.0.1 February 22, 2015");
+
+    options.output = Path("missing/ver.txt");
+    EXPECT_THROW(WriteVersionBanner(options), std::runtime_error);
+}
+
+}  // namespace

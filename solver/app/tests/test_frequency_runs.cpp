@@ -1,0 +1,132 @@
+// The AC, PZ, TRA and FRE sections end to end through the solver program,
+// against closed forms.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "solver/app/tests/SolverRunSupport.h"
+
+namespace {
+
+using solver_run::SolverRunTest;
+
+class FrequencyRuns : public SolverRunTest {
+protected:
+    std::vector<std::vector<double>> OnlyTable()
+    {
+        const auto tables = solver_run::Tables(listing);
+        EXPECT_EQ(tables.size(), 1u) << listing;
+        return tables.empty() ? std::vector<std::vector<double>>{} : tables[0];
+    }
+};
+
+void ExpectRow(const std::vector<double>& row, const std::vector<double>& expected, double relative)
+{
+    ASSERT_EQ(row.size(), expected.size());
+    for (std::size_t j = 0; j < expected.size(); ++j)
+        EXPECT_NEAR(row[j], expected[j], relative * std::max(1e-300, std::fabs(expected[j]))) << "column " << j;
+}
+
+TEST_F(FrequencyRuns, AcLowPassAtItsCorner)
+{
+    ASSERT_EQ(Solve("*:rc low-pass\n*SYSTEM;\nFE1 in = 1 @ 0;\nR1 in, out = 1k;\nC1 out = 1u;\n"
+                    "*AC;\nFREQ = 159.15494309189535;\nPRINT MOD.out, DB.out, DEG.out;\nRUN;\n*END;\n"),
+              0)
+        << listing;
+    const auto table = OnlyTable();
+    ASSERT_EQ(table.size(), 1u) << listing;
+    ExpectRow(table[0], {159.154943, 0.707107, -3.0103, 315.0}, 1e-6);
+}
+
+TEST_F(FrequencyRuns, AcSeriesResonance)
+{
+    // R 10, L 1m, C 10u: |V.C1| = |1 / (jwC (R + j(wL - 1/wC)))|, 1 at f0 (Q = 1).
+    const double pi = std::acos(-1.0);
+    const double f0 = 1.0 / (2.0 * pi * std::sqrt(1e-8));
+    const std::vector<double> frequencies{0.5 * f0, 0.95 * f0, f0, 1.05 * f0, 2.0 * f0};
+    std::string list;
+    for (double f : frequencies) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", f);
+        list += (list.empty() ? "" : ", ") + std::string(text);
+    }
+    ASSERT_EQ(Solve("*:series rlc\n*SYSTEM;\nFE1 in = 1 @ 0;\nR1 in, a = 10;\nL1 a, b = 1m;\nC1 b = 10u;\n"
+                    "*AC;\nFREQ = " + list + ";\nPRINT MOD.b;\nRUN;\n*END;\n"),
+              0)
+        << listing;
+    const auto table = OnlyTable();
+    ASSERT_EQ(table.size(), frequencies.size()) << listing;
+    for (std::size_t i = 0; i < frequencies.size(); ++i) {
+        const double w = 2.0 * pi * frequencies[i];
+        const double current = 1.0 / std::hypot(10.0, w * 1e-3 - 1.0 / (w * 1e-5));
+        ExpectRow(table[i], {frequencies[i], current / (w * 1e-5)}, 1e-6);
+    }
+}
+
+const char* const kSecondOrder =
+    "*:second order\n*SYSTEM;\nnum / POLY / 1;\nden / POLY / 2, 3, 1;\nBS1 u = 0;\nBT1 y = 2 * num / den (u);\n"
+    "*PZ;\nTRAN H = y / BS1;\nRUN;\nRUN;\n"
+    "*TRA;\nSYMB STEP.H;\nTIME 0, 3;\nPRINT (4) STEP.H;\nRUN;\n*END;\n";
+
+TEST_F(FrequencyRuns, PolesGainAndStepResponseOfASecondOrderFunction)
+{
+    ASSERT_EQ(Solve(kSecondOrder), 0) << listing;
+    // Two RUNs list the same two poles and the same gain: nothing doubles.
+    EXPECT_EQ(Count("Poles of the operator function 'H=y/BS1':\n\n   Real part      Imag part   \n"), 2u) << listing;
+    EXPECT_EQ(Count("Gain constant:  2.000000e+000\n"), 2u) << listing;
+    EXPECT_EQ(Count(" -1.000000e+000  0.000000e+000\n"), 2u);
+    EXPECT_EQ(Count(" -2.000000e+000  0.000000e+000\n"), 2u);
+    // y(t) = 1 - 2 e^-t + e^-2t
+    EXPECT_TRUE(Lists("Semisymbolic form of 'STEP.H (H=y/BS1)'\n\ny(t) =  1.000000e+000\n")) << listing;
+    EXPECT_TRUE(Lists("      - 2.000000e+000 * exp(-1.000000e+000*t)\n"));
+    EXPECT_TRUE(Lists("      + 1.000000e+000 * exp(-2.000000e+000*t)\n"));
+    const auto tables = solver_run::Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        const double t = i;
+        ExpectRow(tables[0][static_cast<std::size_t>(i)], {t, 1.0 - 2.0 * std::exp(-t) + std::exp(-2.0 * t)}, 1e-6);
+    }
+}
+
+TEST_F(FrequencyRuns, FrequencyResponseThroughAPoleOnTheAxisEnds)
+{
+    // An integrator evaluated at frequency 0: an infinite modulus, then the run goes on.
+    ASSERT_EQ(Solve("*:integrator\n*SYSTEM;\nBS1 u = 0;\nBI1 y = u;\n*PZ;\nTRAN H = y / BS1;\nRUN;\n"
+                    "*FRE;\nFREQ /LIN 0, 10;\nPRINT (3) MOD.H, DEG.H;\nRUN;\n*END;\n"),
+              0)
+        << listing;
+    EXPECT_TRUE(Lists("  0.000000e+000  inf")) << listing;
+    EXPECT_TRUE(Lists("  1.000000e+001  1.591549e-002")) << listing;
+    EXPECT_TRUE(Lists("Program MORVEX exited on")) << listing;
+}
+
+TEST_F(FrequencyRuns, ExamplesRunToTheirEnd)
+{
+    const std::filesystem::path examples = std::filesystem::path(MORVEX_SOURCE_DIR) / "examples";
+    for (const char* name : {"rc_filter_ac", "rlc_operator_functions", "opamp_lowpass", "thermal_rc"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(examples / (std::string(name) + ".prb"), Path(std::string(name) + ".prb"));
+        const int code = solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, Path(std::string(name) + ".prb"), "--hidden"});
+        listing = solver_run::ReadFile(Path(std::string(name) + ".o"));
+        EXPECT_EQ(code, 0) << listing;
+        EXPECT_FALSE(Lists("not available")) << listing;
+        EXPECT_FALSE(Lists("Error")) << listing;
+        EXPECT_TRUE(Lists("Program MORVEX exited on")) << listing;
+        EXPECT_FALSE(solver_run::Tables(listing).empty());
+    }
+}
+
+TEST_F(FrequencyRuns, DecibelsOfZeroEndOnlyTheirRun)
+{
+    Solve("*:zero\n*SYSTEM;\nFE1 in = 1 @ 0;\nR1 in, out = 1k;\nR2 out = 1k;\nR9 z = 1k;\n"
+          "*AC;\nFREQ = 1;\nPRINT DB.z;\nRUN;\nPRINT MOD.out;\nRUN;\n*END;\n");
+    EXPECT_TRUE(Lists("Error: Cannot evaluate decibels for the zero value of variable: 'DB.z'\n")) << listing;
+    EXPECT_TRUE(Lists("  1.000000e+000  5.000000e-001\n")) << listing;
+}
+
+}  // namespace

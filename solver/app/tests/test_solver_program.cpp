@@ -1,0 +1,191 @@
+// The solver program end to end: the real binary on problem files in a
+// temporary folder, checked by its listing and its exit code.
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "solver/app/tests/SolverRunSupport.h"
+#include "utils/tests/TempFolderTest.h"
+
+extern char** environ;
+
+namespace {
+
+class SolverProgram : public TempFolderTest {
+protected:
+    // Runs the solver with the arguments; its exit code, -1 when it did not end normally.
+    int Run(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> all{MORVEX_SOLVER_PROGRAM};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return solver_run::RunProgram(all);
+    }
+
+    // Writes the problem and solves it hidden; the listing is read into lines.
+    int Solve(const std::string& problem, std::vector<std::string> extra = {})
+    {
+        std::ofstream(Path("p.prb")) << problem;
+        std::vector<std::string> arguments{Path("p.prb"), "--hidden"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return Run(arguments);
+    }
+
+    std::string Read(const std::string& name)
+    {
+        std::ifstream file(Path(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+    std::vector<std::string> Lines(const std::string& name = "p.o")
+    {
+        std::vector<std::string> lines;
+        std::istringstream stream(Read(name));
+        for (std::string line; std::getline(stream, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    static bool Contains(const std::vector<std::string>& lines, const std::string& line)
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+const std::regex kStarted("Program MORVEX started on [A-Z][a-z]+ [1-9][0-9]?, [0-9]{4} at [0-9]{2}:[0-9]{2}:[0-9]{2}");
+const std::regex kSeconds("Total seconds used up by MORVEX: [0-9.e+-]+");
+const std::regex kExited("Program MORVEX exited on [A-Z][a-z]+ [1-9][0-9]?, [0-9]{4} at [0-9]{2}:[0-9]{2}:[0-9]{2}");
+
+const char* const kClean =
+    "*:A clean problem\n"
+    "*SYSTEM;\n"
+    "E1 a = 10;\n"
+    "R1 a = 1k;\n"
+    "*END;\n";
+
+TEST_F(SolverProgram, CleanProblemEndsWithZero)
+{
+    ASSERT_EQ(Solve(kClean), 0);
+    const std::vector<std::string> lines = Lines();
+    const std::vector<std::string> expectedMiddle{
+        "",  " *:A clean problem", " *SYSTEM;", " E1 a = 10;", " R1 a = 1k;", " *END;", " ", "",
+        "Number of errors: 0, Number of warnings: 0",
+    };
+    ASSERT_EQ(lines.size(), expectedMiddle.size() + 3);
+    EXPECT_TRUE(std::regex_match(lines[0], kStarted)) << lines[0];
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 2), expectedMiddle);
+    EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], kSeconds)) << lines[lines.size() - 2];
+    EXPECT_TRUE(std::regex_match(lines.back(), kExited)) << lines.back();
+    EXPECT_EQ(Read("p.o").back(), '\n');
+}
+
+TEST_F(SolverProgram, WarningsOnlyRunAndEndWithTwo)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\nE1 a = 10;\nR1 a = 1k;\nSYSVAR a;\n*END;\n"), 2);
+    const std::vector<std::string> lines = Lines();
+    EXPECT_TRUE(Contains(lines, "?Warning: Warnings detected in input file:"));
+    EXPECT_TRUE(Contains(lines, "!SYSVAR a;"));
+    EXPECT_TRUE(Contains(lines, "        ^"));
+    EXPECT_TRUE(Contains(lines, "Number of errors: 0, Number of warnings: 2"));
+}
+
+TEST_F(SolverProgram, SyntaxErrorIsListedWithSourceAndCarets)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\nE1 a = 10;\n\tR1 a = 1k 2k;\n*END;\n"), 4);
+    const std::vector<std::string> lines = Lines();
+    const auto header = std::find(lines.begin(), lines.end(), "!Error: Errors detected in input file:");
+    ASSERT_NE(header, lines.end());
+    ASSERT_GE(lines.end() - header, 4);
+    EXPECT_TRUE(std::regex_match(header[1], std::regex("Line 3: Error: .+"))) << header[1];
+    EXPECT_EQ(header[2], "!\tR1 a = 1k 2k;");
+    EXPECT_EQ(header[3], " \t         ^");
+    EXPECT_TRUE(Contains(lines, "Number of errors: 2, Number of warnings: 0"));
+}
+
+TEST_F(SolverProgram, HtmlListingMarksEchoAndMessages)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\nE1 a = 10;\n\tR1 a = 1k 2k;\n*END;\n", {"-h"}), 4);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "<FONT COLOR=GRAY>");
+    EXPECT_TRUE(Contains(lines, "</FONT>"));
+    EXPECT_TRUE(Contains(lines, "<font color=red>!Error: Errors detected in input file:</font>"));
+    EXPECT_TRUE(Contains(lines, "!\tR1 a = 1k 2k;"));
+}
+
+TEST_F(SolverProgram, EchoLeavesOutLocalSubmodels)
+{
+    Solve("*:local submodels\n*SYSTEM;\nDEFMAC HALF a, b / K = 0.5;\nR1 a b = K;\nEO@;\n"
+          "DEFMAC TWICE a, b;\nR1 a b = 2;\nEO@;\n\nE1 n1 = 1;\nH1 > @ HALF n1, 0 / K = 2;\n*END;\n");
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 6),
+              (std::vector<std::string>{" *:local submodels", " *SYSTEM;", " E1 n1 = 1;", " H1 > @ HALF n1, 0 / K = 2;"}));
+}
+
+TEST_F(SolverProgram, MissingInputFileEndsWithOne)
+{
+    ASSERT_EQ(Run({Path("none.prb"), "-o", Path("p.o"), "--hidden"}), 1);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(std::regex_match(lines[0], kStarted));
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "!Error: Cannot open input file");
+    EXPECT_TRUE(std::regex_match(lines[3], kSeconds));
+    EXPECT_TRUE(std::regex_match(lines[4], kExited));
+}
+
+TEST_F(SolverProgram, RefusedLinesAndUnwritableOutputEndWithOne)
+{
+    std::ofstream(Path("p.prb")) << kClean;
+    EXPECT_EQ(Run({Path("p.prb"), "-x", "--hidden"}), 1);
+    EXPECT_EQ(Run({Path("p.prb"), Path("q.prb"), "--hidden"}), 1);
+    EXPECT_EQ(Run({Path("p.prb"), "--maxvars", "-3", "--hidden"}), 1);
+    EXPECT_EQ(Run({"--hidden"}), 1);
+    EXPECT_FALSE(std::filesystem::exists(Path("p.o")));
+
+    EXPECT_EQ(Run({Path("p.prb"), "-o", Path("missing/p.o"), "--hidden"}), 1);
+    EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+}
+
+TEST_F(SolverProgram, VersionQueryWritesOnlyTheVersion)
+{
+    EXPECT_EQ(Run({"-v", "-o", Path("ver.txt")}), 0);
+    EXPECT_EQ(Read("ver.txt"), "Version 4.0.1 February 22, 2015");
+    EXPECT_EQ(Run({"--version", "-o", Path("missing/ver.txt")}), 1);
+}
+
+TEST_F(SolverProgram, RemoveDeletesTheInputAlsoAfterAFailedParse)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\nR1 a = ;\n*END;\n", {"-r"}), 4);
+    EXPECT_FALSE(std::filesystem::exists(Path("p.prb")));
+    EXPECT_TRUE(std::filesystem::exists(Path("p.o")));
+}
+
+TEST_F(SolverProgram, SubmodelsComeFromTheModelFolders)
+{
+    std::filesystem::create_directories(Path("lib/amps"));
+    std::ofstream(Path("lib/amps/AMP.MOD")) << "AMP in, out / K = 2;\nR1 in, out = K;\nEO@;\n";
+    ASSERT_EQ(Solve("*SYSTEM;\nE1 a = 10;\n@Amp a, b;\nR1 b = 1k;\n*END;\n", {"-m", Path("none") + ";" + Path("lib")}),
+              0);
+    EXPECT_TRUE(Contains(Lines(), "Number of errors: 0, Number of warnings: 0"));
+}
+
+TEST_F(SolverProgram, TransientRunListsItsTable)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\nE1 a = 10;\nR1 a = 1k;\n*TR;\nTR 0 1;\nPRINT (2) a;\nRUN;\n*END;\n"), 0);
+    const std::vector<std::string> lines = Lines();
+    EXPECT_TRUE(Contains(lines, "  1.000000e+000  1.000000e+001"));
+    EXPECT_TRUE(Contains(lines, "Number of errors: 0, Number of warnings: 0"));
+}
+
+}  // namespace

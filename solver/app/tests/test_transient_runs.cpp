@@ -1,0 +1,243 @@
+// The TR runs around the integration: HOLD series, DC sweeps, the stepping
+// of a second variable, the framing of the tables and its failures.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "language/ParseResults.h"
+#include "language/Parser.h"
+#include "solver/app/NonlinearAnalysis.h"
+#include "solver/app/Output.h"
+#include "solver/app/RunController.h"
+#include "solver/app/SolverOptions.h"
+#include "solver/app/UserInterrupt.h"
+#include "solver/app/tests/SolverRunSupport.h"
+#include "solver/core/SolverDatabase.h"
+
+namespace {
+
+using solver_run::SolverRunTest;
+using solver_run::Tables;
+
+const char* const kCircuit =
+    "*:runs\n*SYSTEM;\nu = 1;\nR = 1k;\nE1 in = u;\nR1 in, out = R;\nC1 out = 1u;\nR2 out = 1k;\n";
+
+class TransientRuns : public SolverRunTest {};
+
+TEST_F(TransientRuns, HoldSeriesListsOneTableAfterItsLastRun)
+{
+    // Three runs with R = 1k, 2k and 3k from rest: v = (1 - e^(-t/tau)) / (1 + R/1k)
+    // with tau = R C / (1 + R/1k).
+    ASSERT_EQ(Solve(std::string(kCircuit) +
+                    "*TR;\nTR 0 4m;\nPRINT (11) V.C1, I.R1;\nRUN HOLD;\nPRINT V.C1;\nMODIFY R = 2k;\nINIT out = 0;\n"
+                    "RUN HOLD;\nMODIFY R = 3k;\nINIT out = 0;\nRUN;\nPRINT (3) V.C1;\nRUN;\n*END;\n"),
+              2);
+    EXPECT_TRUE(Lists("?Warning: Only the first desired variable printed out during the HOLD session, other "
+                      "variables ignored\n"))
+        << listing;
+    EXPECT_TRUE(Lists("?Warning: List of desired variables cannot be changed during a HOLD session, PRINT comannd "
+                      "ignored\n"))
+        << listing;
+    const auto tables = Tables(listing);
+    // The series' table, then the ordinary run after it (PRINT works again).
+    ASSERT_EQ(tables.size(), 2u) << listing;
+    ASSERT_EQ(tables[0].size(), 11u);
+    for (const auto& row : tables[0]) {
+        ASSERT_EQ(row.size(), 4u);
+        for (int r = 1; r <= 3; ++r) {
+            const double resistance = 1e3 * r;
+            const double gain = 1.0 / (1.0 + r);
+            const double tau = resistance * 1e-6 * gain;
+            EXPECT_NEAR(row[static_cast<std::size_t>(r)], gain * (1.0 - std::exp(-row[0] / tau)), 2e-3)
+                << "run " << r << " at " << row[0];
+        }
+    }
+    EXPECT_EQ(tables[1].size(), 3u);
+    EXPECT_TRUE(Lists(" 1 ...    1.V.C1 \n")) << listing;
+    EXPECT_TRUE(Lists(" 3 ...    3.V.C1 \n")) << listing;
+}
+
+TEST_F(TransientRuns, DcSweepAndSteppedParameter)
+{
+    ASSERT_EQ(Solve(std::string(kCircuit) +
+                    "*TR;\nDC u 0 10;\nPRINT (6) V.out;\nRUN;\nDC u 0 10 R (3) 1k 3k;\nRUN;\nRUN;\n*END;\n"),
+              0);
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 3u) << listing;
+    ASSERT_EQ(tables[0].size(), 6u);
+    for (const auto& row : tables[0])
+        EXPECT_NEAR(row[1], row[0] / 2.0, 1e-6 * 5.0) << row[0];
+    // One column per value of R; the second stepped RUN lists the same.
+    for (std::size_t t = 1; t < 3; ++t) {
+        ASSERT_EQ(tables[t].size(), 6u);
+        for (const auto& row : tables[t]) {
+            ASSERT_EQ(row.size(), 4u);
+            for (int r = 1; r <= 3; ++r)
+                EXPECT_NEAR(row[static_cast<std::size_t>(r)], row[0] / (1.0 + r), 1e-5) << row[0];
+        }
+    }
+    EXPECT_TRUE(Lists(" 2 ...    2.out (2e+003) \n")) << listing;
+    EXPECT_EQ(listing.find("Only the first desired variable"), std::string::npos) << listing;
+}
+
+TEST_F(TransientRuns, RangesAndPointCountsThatNeedCare)
+{
+    struct Case {
+        const char* commands;
+        std::size_t rows;  // of the one table; 0 for none
+        const char* message;
+    };
+    const Case cases[] = {
+        // start = end: message 29 and no table.
+        {"t1 = 1m;\n*TR;\nTR t1 t1;\nPRINT V.C1;\nRUN;\n", 0, "!Run-time error: The lower limit should be less than the upper one\n"},
+        // One listed point: the start alone, nothing divided by zero.
+        {"*TR;\nTR 0 1m;\nPRINT (1) V.C1;\nRUN;\n", 1, nullptr},
+        {"*TR;\nTR 0 1m;\nPRINT (1) V.C1;\nRUN HOLD;\nRUN;\n", 1, nullptr},
+        {"*TR;\nTR 0 1;\nPRINT (101) V.C1;\nRUN;\n", 101, nullptr},
+        // DCTR starts from the static solution: the first row is already 0.5.
+        {"*TR;\nDCTR 0 1m;\nPRINT (5) V.C1;\nRUN;\n", 5, nullptr},
+        {"*TR;\nTR 0 1m;\nPRINT (5) V.C1;\nOPTIMIZE R / V.C1 (1m) = 0.3;\nRUN;\n", 5,
+         "? Warning: not in communication mode, ignoring OPTIMIZE command.\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string commands = c.commands;
+        const std::string text = kCircuit + commands;
+        Solve(text + "*END;\n");
+        const auto tables = Tables(listing);
+        if (c.rows == 0) {
+            EXPECT_TRUE(tables.empty()) << listing;
+        } else {
+            ASSERT_EQ(tables.size(), 1u) << c.commands << listing;
+            EXPECT_EQ(tables[0].size(), c.rows) << c.commands;
+            for (const auto& row : tables[0])
+                for (double value : row)
+                    EXPECT_TRUE(std::isfinite(value)) << c.commands;
+            EXPECT_NEAR(tables[0][0][0], 0.0, 1e-15) << c.commands;
+        }
+        if (c.message) {
+            EXPECT_TRUE(Lists(c.message)) << c.commands << listing;
+        }
+        if (commands.find("DCTR") != std::string::npos) {
+            for (const auto& row : tables[0])
+                EXPECT_NEAR(row[1], 0.5, 1e-6);
+        }
+    }
+}
+
+TEST(IntegrationStatistics, FormatListsTheIterationsTwice)
+{
+    qor_solver::IntegrationStatistics statistics;
+    statistics.steps = 12;
+    statistics.rejected = 3;
+    statistics.iterations = 17;
+    statistics.stepsPerOrder = {1, 2, 3, 4, 2, 0};
+    statistics.iterationsInStep = 2;
+    statistics.step = 2.5e-4;
+    statistics.order = 4;
+    statistics.relativeError = 0.5;
+    EXPECT_EQ(qor_solver::FormatIntegrationStatistics(statistics),
+              "Steps:12\nRejected:3\nIterations:17\nIterations:17\nOrders:1:2:3:4:2:0\nIterations in this step:2\n"
+              "Relative error in this iteration:0.5\nStep:2.5e-004\nOrder:4\n\n");
+}
+
+// A run controller whose progress report asks to stop after a few steps.
+class StoppingCommunicator : public qor_solver::CCommunicator {
+public:
+    using CCommunicator::CCommunicator;
+    bool ReportProgress(int, bool) override { return ++reports > 5; }
+    int reports = 0;
+};
+
+TEST(TransientInterrupt, TableIsClosedBeforeTheInterruptLeaves)
+{
+    CProblemInfo* problem = ParseProblemText(std::string(kCircuit) + "*TR;\nTR 0 1m;\nPRINT V.C1;\nRUN;\n*END;\n",
+                                             "/tmp/p.prb");
+    std::ostringstream stream;
+    {
+        qor_solver::COutput output(stream, false);
+        qor_solver::CSolverDatabase database(&output, problem);
+        ASSERT_TRUE(database.Build());
+        qor_solver::SolverOptions options;
+        StoppingCommunicator communicator(&options, &output, &database, nullptr);
+        EXPECT_THROW(communicator.Run(), qor_utils::user_interrupt);
+        output.WriteText("");
+    }
+    problem->SafeDelete();
+    const std::string listing = stream.str();
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    EXPECT_EQ(tables[0].size(), 6u) << listing;
+    EXPECT_NE(listing.find("      MAX  "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Statistics: 5 steps, 0 rejected steps, "), std::string::npos) << listing;
+}
+
+// A peer that answers the debug loop from a script (0, run freely, when the
+// script is done) and notes where it was asked.
+class ScriptedPeer : public qor_solver::CCommunicator {
+public:
+    using CCommunicator::CCommunicator;
+    bool IsConnected() override { return true; }
+    double DebugCommandLoop(qor_solver::ICommDataInterface& data, qor_solver::COutput&, bool finished) override
+    {
+        calls.push_back({data.GetIndependentVariableValueRef(), finished});
+        if (script.empty())
+            return 0.0;
+        const double next = script.front();
+        script.erase(script.begin());
+        return next;
+    }
+    struct Call {
+        double t;
+        bool finished;
+    };
+    std::vector<double> script;
+    std::vector<Call> calls;
+};
+
+TEST(TransientDebugger, TargetsFollowTheDebugLoop)
+{
+    struct Case {
+        bool debug;
+        std::vector<double> script;
+        std::vector<double> times;  // of the calls before the final one
+    };
+    // hmin = 2 / 1e5. Without --debug the first target is start + hmin; "run
+    // 0.5" moves it by 0.5. With --debug the loop comes before the first
+    // iteration, "step" after the next step, then it runs freely.
+    const Case cases[] = {
+        {false, {0.5, 0.0}, {2e-5, 0.50002}},
+        {false, {}, {2e-5}},
+        {true, {1e-100, 0.0}, {2e-5, 2e-5}},
+    };
+    for (const Case& c : cases) {
+        CProblemInfo* problem =
+            ParseProblemText(std::string(kCircuit) + "*TR;\nTR 0 2;\nPRINT V.C1;\nRUN;\n*END;\n", "/tmp/p.prb");
+        std::ostringstream stream;
+        {
+            qor_solver::COutput output(stream, false);
+            qor_solver::CSolverDatabase database(&output, problem);
+            ASSERT_TRUE(database.Build());
+            qor_solver::SolverOptions options;
+            options.debug = c.debug;
+            ScriptedPeer peer(&options, &output, &database, nullptr);
+            peer.script = c.script;
+            // The end of a debugged run ends the solve.
+            EXPECT_THROW(peer.Run(), qor_utils::user_interrupt);
+            ASSERT_EQ(peer.calls.size(), c.times.size() + 1);
+            for (std::size_t i = 0; i < c.times.size(); ++i) {
+                EXPECT_NEAR(peer.calls[i].t, c.times[i], 1e-12) << i;
+                EXPECT_FALSE(peer.calls[i].finished);
+            }
+            EXPECT_EQ(peer.calls.back().t, 2.0);
+            EXPECT_TRUE(peer.calls.back().finished);
+        }
+        problem->SafeDelete();
+    }
+}
+
+}  // namespace
