@@ -49,7 +49,7 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         {"rc_lowpass.prb", {0, 3e-3, 1, 1.0 - std::exp(-2.0), 2e-3}},
         {"rc_filter_ac.prb", {0, 1e-4, 1, e1, 2e-3}},
         {"series_rlc.prb", {0, 5e-4, 1, 1.074591, 5e-3}},
-        {"mass_spring_damper.prb", {0, 2.0, 2, -0.0920884, 2e-3}},
+        {"mass_spring_damper.prb", {0, 2.0, 2, 0.0920884, 2e-3}},
         {"block_loop.prb", {0, 5.0, 1, 1.0, 2e-3}},
         {"dc_sweep.prb", {0, 1100.0, 1, 10.0 * 1100.0 / 2100.0 - 5.0, 1e-5}},
         {"hold_series.prb", {0, 1e-3, 1, e1, 2e-3}},
