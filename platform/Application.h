@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/CommandTarget.h"
+#include "platform/DocTemplate.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+class QPrinter;
+
+namespace platform {
+
+class CCommandManager;
+class CMDIFrame;
+
+// The application: document templates, the command route and the idle
+// update pass. An exception that escapes a handler is shown as
+// "Error:\n{}" and the program goes on with a usable main window.
+class CApplication : public QApplication, public CCommandTarget {
+    Q_OBJECT
+public:
+    CApplication(int& argc, char** argv);
+    ~CApplication() override;
+
+    static CApplication* Instance();
+
+    CDocManager& DocManager() noexcept { return m_docManager; }
+    CCommandManager& Commands() noexcept { return *m_commands; }
+    CMDIFrame* MainFrame() const noexcept;
+    void SetMainFrame(CMDIFrame* frame);
+
+    // Active view, its document, the active child frame, the main frame and
+    // the application; absent links are left out.
+    std::vector<CCommandTarget*> CommandChain() const;
+    bool RouteCommand(int id);
+    void UpdateCommandUI(CmdUI& ui);
+
+    // Idle work with a rising count; true asks for another call. The base
+    // runs the command update pass at count 0.
+    virtual bool OnIdle(int count);
+    // The least time between two idle passes.
+    void SetIdleThrottle(int ms) noexcept { m_throttleMs = ms; }
+    int IdlePassCount() const noexcept { return m_idlePasses; }
+
+    void ReportError(const std::exception& error);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The printer that Print Setup configures, made on first use.
+    QPrinter& Printer();
+
+private:
+    void OnAboutToBlock();
+    void RunIdle();
+    void OnFileOpen();
+
+    CDocManager m_docManager;
+    CCommandManager* m_commands;
+    QPointer<CMDIFrame> m_mainFrame;
+    std::unique_ptr<QPrinter> m_printer;
+    QElapsedTimer m_clock;
+    QTimer m_idleTimer;
+    qint64 m_lastIdle = -1000000;
+    int m_throttleMs = 100;
+    int m_idlePasses = 0;
+    bool m_idleDue = true;
+    bool m_inIdle = false;
+};
+
+}  // namespace platform

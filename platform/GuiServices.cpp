@@ -1,0 +1,245 @@
+#include "platform/GuiServices.h"
+
+#include "platform/Application.h"
+#include "platform/MDIFrame.h"
+#include "platform/Seams.h"
+#include "platform/UiCall.h"
+
+#include "utils/MessageSink.h"
+
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+using namespace utils;
+
+QWidget* BoxOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    CApplication* application = CApplication::Instance();
+    return application ? application->MainFrame() : nullptr;
+}
+
+int ShowBox(const std::string& text, unsigned int style, unsigned int /*helpId*/)
+{
+    QMessageBox box(BoxOwner());
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(QString::fromStdString(text));
+    switch (style & 0xF0) {
+    case MessageStyle::IconError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MessageStyle::IconQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MessageStyle::IconWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessageStyle::IconInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    struct Button {
+        QMessageBox::StandardButton button;
+        int result;
+    };
+    std::vector<Button> buttons;
+    switch (style & MessageStyle::ButtonsMask) {
+    case MessageStyle::OkCancel:
+        buttons = {{QMessageBox::Ok, MessageResult::Ok}, {QMessageBox::Cancel, MessageResult::Cancel}};
+        break;
+    case MessageStyle::AbortRetryIgnore:
+        buttons = {{QMessageBox::Abort, MessageResult::Abort},
+                   {QMessageBox::Retry, MessageResult::Retry},
+                   {QMessageBox::Ignore, MessageResult::Ignore}};
+        break;
+    case MessageStyle::YesNoCancel:
+        buttons = {{QMessageBox::Yes, MessageResult::Yes},
+                   {QMessageBox::No, MessageResult::No},
+                   {QMessageBox::Cancel, MessageResult::Cancel}};
+        break;
+    case MessageStyle::YesNo:
+        buttons = {{QMessageBox::Yes, MessageResult::Yes}, {QMessageBox::No, MessageResult::No}};
+        break;
+    case MessageStyle::RetryCancel:
+        buttons = {{QMessageBox::Retry, MessageResult::Retry}, {QMessageBox::Cancel, MessageResult::Cancel}};
+        break;
+    default:
+        buttons = {{QMessageBox::Ok, MessageResult::Ok}};
+        break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const Button& button : buttons)
+        set |= button.button;
+    box.setStandardButtons(set);
+    const std::size_t defaultIndex = (style & MessageStyle::DefaultButtonMask) >> 8;
+    box.setDefaultButton(buttons[std::min(defaultIndex, buttons.size() - 1)].button);
+    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const Button& button : buttons)
+        if (button.button == pressed)
+            return button.result;
+    // Closed by Escape or the title bar: the box's cancel answer.
+    const bool hasCancel = set.testFlag(QMessageBox::Cancel);
+    return hasCancel ? MessageResult::Cancel : buttons.back().result;
+}
+
+QString ToQtFilter(const std::string& filter)
+{
+    // "Name (*.a)|*.a|Other|*.b" becomes "Name (*.a) (*.a);;Other (*.b)".
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList entries;
+    for (int index = 0; index + 1 < parts.size(); index += 2) {
+        QString patterns = parts[index + 1];
+        patterns.replace(';', ' ');
+        entries << parts[index] + " (" + patterns + ")";
+    }
+    entries << "All Files (*)";
+    return entries.join(";;");
+}
+
+std::string AskWithDialog(const FileDialogRequest& request)
+{
+    const QString title = QString::fromStdString(request.title);
+    const QString initial = QString::fromStdString(request.initialPath);
+    const QString filter = ToQtFilter(request.filter);
+    const QString path = request.open ? QFileDialog::getOpenFileName(BoxOwner(), title, initial, filter)
+                                      : QFileDialog::getSaveFileName(BoxOwner(), title, initial, filter);
+    return path.toStdString();
+}
+
+std::mutex g_formatMutex;
+std::map<unsigned int, std::string>& Formats()
+{
+    static std::map<unsigned int, std::string> formats;
+    return formats;
+}
+
+}  // namespace
+
+// Boxes and dialogs asked for by a worker thread show on the interface
+// thread while the worker waits.
+void InstallMessageBoxSink()
+{
+    SetMessageSink([](const std::string& text, unsigned int style, unsigned int helpId) {
+        return CallOnUi(QCoreApplication::instance(), [&] { return ShowBox(text, style, helpId); });
+    });
+}
+
+void InstallFileDialogs()
+{
+    SetFileDialogSeam([](const FileDialogRequest& request) {
+        return CallOnUi(QCoreApplication::instance(), [&] { return AskWithDialog(request); });
+    });
+}
+
+unsigned int RegisterClipboardFormat(const std::string& name)
+{
+    std::lock_guard lock(g_formatMutex);
+    auto& formats = Formats();
+    for (const auto& [number, known] : formats)
+        if (known == name)
+            return number;
+    const unsigned int number = 0xC000 + static_cast<unsigned int>(formats.size());
+    formats.emplace(number, name);
+    return number;
+}
+
+bool SetClipboardText(const std::string& text, unsigned int format)
+{
+    QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::clipboard()
+                                : nullptr;
+    if (!clipboard)
+        return false;
+    if (format == 1) {
+        clipboard->setText(QString::fromStdString(text));
+        return true;
+    }
+    std::string name;
+    {
+        std::lock_guard lock(g_formatMutex);
+        const auto it = Formats().find(format);
+        if (it == Formats().end())
+            return false;
+        name = it->second;
+    }
+    auto* data = new QMimeData;
+    data->setData(QString::fromStdString("application/x-vexdesk-" + name), QByteArray::fromStdString(text));
+    clipboard->setMimeData(data);
+    return true;
+}
+
+bool RemoveMenuItemByText(QWidget* menu, const std::string& text)
+{
+    if (!menu)
+        return false;
+    const QString wanted = QString::fromStdString(text);
+    for (QAction* action : menu->actions()) {
+        if (action->text() == wanted) {
+            menu->removeAction(action);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string GetWindowTextUtf8(const QWidget* window)
+{
+    if (!window)
+        return {};
+    QString text;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(window))
+        text = edit->text();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(window))
+        text = button->text();
+    else if (const auto* label = qobject_cast<const QLabel*>(window))
+        text = label->text();
+    else if (const auto* combo = qobject_cast<const QComboBox*>(window))
+        text = combo->currentText();
+    else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(window))
+        text = plain->toPlainText();
+    else if (const auto* rich = qobject_cast<const QTextEdit*>(window))
+        text = rich->toPlainText();
+    else
+        text = window->windowTitle();
+    return text.toStdString();
+}
+
+bool PumpWaitingMessage()
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return false;
+    if (dispatcher->processEvents(QEventLoop::AllEvents))
+        return true;
+    CApplication* application = CApplication::Instance();
+    for (int count = 0;; ++count) {
+        if (!application || !application->OnIdle(count))
+            return false;
+        if (dispatcher->processEvents(QEventLoop::AllEvents))
+            return true;
+    }
+}
+
+}  // namespace platform

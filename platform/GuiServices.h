@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace platform {
+
+// Shows utils' message boxes as real boxes owned by the active modal window
+// or the main window. Returns nothing; the previous sink is dropped.
+void InstallMessageBoxSink();
+// Real file dialogs for the file-dialog seam.
+void InstallFileDialogs();
+
+// Plain text (format 1) or a registered format on the clipboard; false when
+// there is no clipboard or the format is unknown.
+bool SetClipboardText(const std::string& text, unsigned int format = 1);
+// A private clipboard format by name; the same name gives the same number.
+unsigned int RegisterClipboardFormat(const std::string& name);
+
+// Removes the first item (an action or a submenu) of a menu or menu bar whose
+// text equals the text; false when there is none or the menu is null.
+bool RemoveMenuItemByText(QWidget* menu, const std::string& text);
+
+// The text of a control (line edit, button, label, combo box, text editor),
+// else the window title, as UTF-8.
+std::string GetWindowTextUtf8(const QWidget* window);
+
+// Dispatches the waiting events and returns true; with none waiting, runs the
+// application's idle work with a rising count and returns false once it asks
+// for no more.
+bool PumpWaitingMessage();
+
+}  // namespace platform

@@ -1,0 +1,273 @@
+#include "platform/MDIFrame.h"
+
+#include "platform/Application.h"
+#include "platform/ChildFrame.h"
+#include "platform/CommandManager.h"
+#include "platform/DocTemplate.h"
+#include "platform/MultiDocTemplate.h"
+#include "platform/StandardCommands.h"
+#include "platform/View.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+
+namespace platform {
+
+namespace {
+
+const char* const kIdleMessage = "Ready";
+
+}  // namespace
+
+CMDIFrame::CMDIFrame(QWidget* parent) : QMainWindow(parent), m_mdiArea(new QMdiArea)
+{
+    m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMDIFrame::OnSubWindowActivated);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+
+    OnCommand(cmd::WindowCascade, [this] { m_mdiArea->cascadeSubWindows(); });
+    OnCommand(cmd::WindowTileHorz, [this] { m_mdiArea->tileSubWindows(); });
+    OnCommand(cmd::WindowTileVert, [this] { m_mdiArea->tileSubWindows(); });
+    OnCommand(cmd::WindowArrange, [this] { m_mdiArea->tileSubWindows(); });
+    for (int id : {cmd::WindowCascade, cmd::WindowTileHorz, cmd::WindowTileVert, cmd::WindowArrange})
+        OnUpdate(id, [this](CmdUI& ui) { ui.Enable(!m_mdiArea->subWindowList().isEmpty()); });
+    OnCommand(cmd::ViewToolbar, [this] {
+        if (!m_toolBars.empty())
+            m_toolBars.front()->setVisible(!m_toolBars.front()->isVisible());
+    });
+    OnUpdate(cmd::ViewToolbar, [this](CmdUI& ui) {
+        ui.Enable(!m_toolBars.empty());
+        ui.SetCheck(!m_toolBars.empty() && m_toolBars.front()->isVisible() ? 1 : 0);
+    });
+    OnCommand(cmd::ViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+    OnUpdate(cmd::ViewStatusBar, [this](CmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(statusBar()->isVisible() ? 1 : 0);
+    });
+}
+
+void CMDIFrame::BuildFromTables(const FrameTables& tables)
+{
+    if (m_built)
+        return;
+    m_built = true;
+    CCommandManager& commands = CApplication::Instance()->Commands();
+    commands.AddStrings(tables.strings);
+    commands.FillMenuBar(menuBar(), tables.menu);
+    AttachWindowList(menuBar()->actions());
+    for (const ToolBarSpec& spec : tables.toolBars) {
+        QToolBar* bar = addToolBar(QString::fromStdString(spec.title));
+        bar->setObjectName(QString("ToolBar%1").arg(spec.id));
+        bar->setIconSize(QSize(16, 16));
+        commands.FillToolBar(bar, spec);
+        m_toolBars.push_back(bar);
+        m_toolBarsById[spec.id] = bar;
+    }
+    commands.AddAccelerators(this, tables.accelerators);
+
+    std::vector<StatusPane> panes = tables.statusPanes;
+    if (panes.empty())
+        panes.push_back({});
+    for (std::size_t index = 0; index < panes.size(); ++index) {
+        auto* label = new QLabel(QString::fromStdString(panes[index].initialText));
+        if (index == 0) {
+            statusBar()->addWidget(label, 1);
+        } else {
+            label->setAlignment(Qt::AlignCenter);
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            const int width = label->fontMetrics().horizontalAdvance(QString::fromStdString(panes[index].sampleText));
+            label->setMinimumWidth(width + 8);
+            statusBar()->addPermanentWidget(label);
+        }
+        m_panes.push_back(label);
+    }
+    SetStatusText(0, {});
+}
+
+void CMDIFrame::AddChild(CMDIChildFrame* child)
+{
+    m_mdiArea->addSubWindow(child);
+    child->show();
+    m_mdiArea->setActiveSubWindow(child);
+    if (CView* view = child->GetActiveView())
+        view->setFocus();
+}
+
+CMDIChildFrame* CMDIFrame::ActiveChild() const
+{
+    // The current window stays current while the application is inactive.
+    return qobject_cast<CMDIChildFrame*>(m_mdiArea->currentSubWindow());
+}
+
+CView* CMDIFrame::ActiveView() const
+{
+    CMDIChildFrame* child = ActiveChild();
+    return child ? child->GetActiveView() : nullptr;
+}
+
+CDocument* CMDIFrame::ActiveDocument() const
+{
+    CMDIChildFrame* child = ActiveChild();
+    return child ? child->GetDocument() : nullptr;
+}
+
+QToolBar* CMDIFrame::ToolBar(int id) const
+{
+    const auto it = m_toolBarsById.find(id);
+    return it == m_toolBarsById.end() ? nullptr : it->second;
+}
+
+QString CMDIFrame::StatusText(int pane) const
+{
+    if (pane < 0 || pane >= StatusPaneCount())
+        return {};
+    return m_panes[pane]->text();
+}
+
+void CMDIFrame::SetStatusText(int pane, const QString& text)
+{
+    if (pane < 0 || pane >= StatusPaneCount())
+        return;
+    m_panes[pane]->setText(pane == 0 && text.isEmpty() ? QString(kIdleMessage) : text);
+}
+
+void CMDIFrame::OnIdleUpdate()
+{
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+        if (auto* child = qobject_cast<CMDIChildFrame*>(window))
+            child->RefreshTitle();
+}
+
+bool CMDIFrame::CloseAllChildren()
+{
+    CApplication* application = CApplication::Instance();
+    if (application && !application->DocManager().SaveAllModified())
+        return false;
+    if (application)
+        application->DocManager().CloseAllDocuments();
+    // Windows of documents no registered template owns ask for themselves.
+    bool allClosed = true;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+        allClosed = window->close() && allClosed;
+    return allClosed;
+}
+
+void CMDIFrame::AttachWindowList(const QList<QAction*>& barActions)
+{
+    for (QAction* action : barActions) {
+        QMenu* menu = action->menu();
+        if (!menu || action->text() != m_windowMenuTitle || menu->property("windowList").toBool())
+            continue;
+        menu->setProperty("windowList", true);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
+    }
+}
+
+void CMDIFrame::FillWindowList(QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->property("windowListItem").toBool()) {
+            menu->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    const auto windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    menu->addSeparator()->setProperty("windowListItem", true);
+    for (int index = 0; index < windows.size() && index < 9; ++index) {
+        QMdiSubWindow* window = windows[index];
+        QAction* action = menu->addAction(QString("&%1 %2").arg(index + 1).arg(window->windowTitle()));
+        action->setProperty("windowListItem", true);
+        action->setCheckable(true);
+        action->setChecked(window == m_mdiArea->currentSubWindow());
+        connect(action, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(window)] {
+            if (target)
+                m_mdiArea->setActiveSubWindow(target);
+        });
+    }
+}
+
+bool CMDIFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip && !m_panes.empty()) {
+        SetStatusText(0, static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMDIFrame::closeEvent(QCloseEvent* event)
+{
+    if (!CloseAllChildren()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void CMDIFrame::OnSubWindowActivated(QMdiSubWindow* window)
+{
+    // A null window while one is still current only means the application
+    // lost the focus.
+    if (!window && m_mdiArea->currentSubWindow())
+        return;
+    auto* child = qobject_cast<CMDIChildFrame*>(window);
+    if (child == m_lastActive)
+        return;
+    CMDIChildFrame* before = m_lastActive;
+    m_lastActive = child;
+    if (before && before->GetActiveView())
+        before->GetActiveView()->OnActivateView(false);
+    if (child && child->GetActiveView())
+        child->GetActiveView()->OnActivateView(true);
+    ShowMenuFor(child ? &child->GetTemplate() : nullptr);
+    emit childActivated(child, before);
+}
+
+void CMDIFrame::ShowMenuFor(const CMultiDocTemplate* docTemplate)
+{
+    if (docTemplate && docTemplate->Menu().empty())
+        docTemplate = nullptr;
+    if (docTemplate == m_menuTemplate)
+        return;
+    if (!m_ownMenuTaken) {
+        m_ownMenu = menuBar()->actions();
+        m_ownMenuTaken = true;
+    }
+    QList<QAction*> wanted = m_ownMenu;
+    if (docTemplate) {
+        auto it = m_templateMenus.find(docTemplate);
+        if (it == m_templateMenus.end()) {
+            const QList<QAction*> actions =
+                CApplication::Instance()->Commands().MakeMenuBarActions(this, docTemplate->Menu());
+            AttachWindowList(actions);
+            it = m_templateMenus.emplace(docTemplate, actions).first;
+        }
+        wanted = it->second;
+    }
+    for (QAction* action : menuBar()->actions())
+        menuBar()->removeAction(action);
+    menuBar()->addActions(wanted);
+    m_menuTemplate = docTemplate;
+}
+
+void CMDIFrame::OnFocusChanged(QWidget* now)
+{
+    for (QWidget* widget = now; widget; widget = widget->parentWidget()) {
+        if (auto* view = qobject_cast<CView*>(widget)) {
+            if (CMDIChildFrame* frame = view->GetParentFrame())
+                frame->SetActiveView(view);
+            return;
+        }
+    }
+}
+
+}  // namespace platform

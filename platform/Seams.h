@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Replaceable services between the application's logic and the desktop, so
+// that logic runs in tests and under the test hook without real dialogs.
+// Message boxes go through utils' message sink (utils/MessageSink.h).
+
+namespace platform {
+
+// File dialogs. The filter lists "Description (*.ext)|*.ext" pairs joined by
+// "|". The answer is the chosen path, empty when cancelled.
+struct FileDialogRequest {
+    bool open = true;
+    std::string title;
+    std::string filter;
+    std::string initialPath;
+};
+using FileDialogSeam = std::function<std::string(const FileDialogRequest&)>;
+// Returns the previous seam; an empty seam answers every request with "".
+FileDialogSeam SetFileDialogSeam(FileDialogSeam seam);
+std::string AskFileName(const FileDialogRequest& request);
+
+// Help: a topic of the user's guide, or the pop-up text of one control.
+struct HelpRequest {
+    enum class Kind { Topic, ControlPopup } kind = Kind::Topic;
+    unsigned int id = 0;
+};
+using HelpSeam = std::function<void(const HelpRequest&)>;
+HelpSeam SetHelpSeam(HelpSeam seam);
+void ShowHelp(const HelpRequest& request);
+
+// Timers and the clock. Periodic callbacks run on the user-interface thread;
+// tests install a manual ticker and advance it by hand.
+class ITicker {
+public:
+    virtual ~ITicker() = default;
+    virtual std::int64_t NowMs() const = 0;
+    // Returns a timer id above 0.
+    virtual int Start(int periodMs, std::function<void()> callback) = 0;
+    virtual void Stop(int timerId) = 0;
+};
+
+// A ticker whose time only moves when told: Advance runs every callback that
+// falls due, in time order.
+class CManualTicker : public ITicker {
+public:
+    std::int64_t NowMs() const override { return m_now; }
+    int Start(int periodMs, std::function<void()> callback) override;
+    void Stop(int timerId) override;
+    void Advance(std::int64_t ms);
+    std::size_t ActiveTimers() const;
+
+private:
+    struct Timer {
+        int id;
+        int period;
+        std::int64_t due;
+        std::shared_ptr<std::function<void()>> callback;
+    };
+    std::int64_t m_now = 0;
+    int m_nextId = 1;
+    std::vector<Timer> m_timers;
+};
+
+// The process's ticker; null until the application installs one.
+ITicker* GetTicker();
+// Returns the previous ticker; the caller keeps ownership of both.
+ITicker* SetTicker(ITicker* ticker);
+
+}  // namespace platform

@@ -1,0 +1,323 @@
+#include "platform/TestHook.h"
+
+#include "platform/Application.h"
+#include "platform/ChildFrame.h"
+#include "platform/CommandManager.h"
+#include "platform/MDIFrame.h"
+#include "platform/Seams.h"
+#include "platform/UiCall.h"
+#include "platform/View.h"
+
+#include "utils/MessageSink.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QSocketNotifier>
+#include <QToolBar>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+void WriteStdout(const std::string& line)
+{
+    const std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (written <= 0)
+            return;
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+bool ParseInt(const std::string& text, int& value)
+{
+    try {
+        std::size_t used = 0;
+        value = std::stoi(text, &used, 0);
+        return used == text.size();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int ViewKindOf(const CMDIChildFrame* frame)
+{
+    const CView* view = frame ? frame->GetActiveView() : nullptr;
+    return view ? view->ViewKind() : 0;
+}
+
+}  // namespace
+
+std::string JsonQuote(const std::string& text)
+{
+    std::string result = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            result += "\\\"";
+            break;
+        case '\\':
+            result += "\\\\";
+            break;
+        case '\n':
+            result += "\\n";
+            break;
+        case '\r':
+            result += "\\r";
+            break;
+        case '\t':
+            result += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+                result += escaped;
+            } else {
+                result += c;
+            }
+        }
+    }
+    return result + "\"";
+}
+
+CTestHook* CTestHook::InstallIfRequested(CApplication& application)
+{
+    const char* flag = std::getenv("VEXDESK_TEST_HOOKS");
+    if (!flag || std::string(flag) != "1")
+        return nullptr;
+    return new CTestHook(application, STDIN_FILENO, WriteStdout);
+}
+
+CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(const std::string&)> writer)
+    : QObject(&application), m_application(application), m_inputFd(inputFd), m_writer(std::move(writer))
+{
+    // Answered on the interface thread, whichever thread asks.
+    utils::SetMessageSink([this](const std::string& text, unsigned int style, unsigned int) {
+        return CallOnUi(this, [&] { return AnswerBox(text, style); });
+    });
+    SetFileDialogSeam([this](const FileDialogRequest&) {
+        return CallOnUi(this, [this] {
+            if (m_files.empty())
+                return std::string();
+            std::string path = m_files.front();
+            m_files.pop_front();
+            return path;
+        });
+    });
+    if (m_inputFd >= 0) {
+        m_notifier = new QSocketNotifier(m_inputFd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &CTestHook::OnReadable);
+    }
+
+    AddVerb("answer", [this](const std::string& arguments) {
+        int code = 0;
+        if (!ParseInt(arguments, code))
+            return std::string("error bad answer");
+        m_answers.push_back(code);
+        return std::string("ok");
+    });
+    AddVerb("file", [this](const std::string& arguments) {
+        m_files.push_back(arguments);
+        return std::string("ok");
+    });
+    AddVerb("state", [this](const std::string&) { return StateJson(); });
+}
+
+CTestHook::~CTestHook()
+{
+    utils::SetMessageSink({});
+    SetFileDialogSeam({});
+}
+
+void CTestHook::AddVerb(const std::string& name, Verb verb)
+{
+    m_verbs[name] = std::move(verb);
+}
+
+void CTestHook::Reply(const std::string& line)
+{
+    if (m_writer)
+        m_writer(line);
+    m_busy = false;
+    if (!m_lines.empty())
+        QMetaObject::invokeMethod(this, [this] { HandleNextLine(); }, Qt::QueuedConnection);
+}
+
+void CTestHook::HandleNextLine()
+{
+    if (m_busy || m_lines.empty())
+        return;
+    m_busy = true;
+    const std::string line = m_lines.front();
+    m_lines.pop_front();
+    HandleLine(line);
+}
+
+int CTestHook::AnswerBox(const std::string& text, unsigned int style)
+{
+    int answer = 0;
+    if (!m_answers.empty()) {
+        answer = m_answers.front();
+        m_answers.pop_front();
+    } else {
+        answer = utils::WriteMessageToStandardError(text, style, 0);
+    }
+    m_boxes.push_back({text, style, answer});
+    return answer;
+}
+
+void CTestHook::OnReadable()
+{
+    char buffer[4096];
+    const ssize_t got = ::read(m_inputFd, buffer, sizeof buffer);
+    if (got <= 0) {
+        // The driver went away: nobody is left to close the program.
+        m_notifier->setEnabled(false);
+        m_lines.push_back("close");
+        HandleNextLine();
+        return;
+    }
+    m_pending.append(buffer, static_cast<std::size_t>(got));
+    std::size_t end;
+    while ((end = m_pending.find('\n')) != std::string::npos) {
+        std::string line = m_pending.substr(0, end);
+        m_pending.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            m_lines.push_back(line);
+    }
+    // Queued, so that a line that opens a modal loop runs inside the loop
+    // that reads the input.
+    QMetaObject::invokeMethod(this, [this] { HandleNextLine(); }, Qt::QueuedConnection);
+}
+
+void CTestHook::HandleLine(const std::string& line)
+{
+    const std::size_t space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string arguments = space == std::string::npos ? std::string() : line.substr(space + 1);
+    if (verb.empty()) {
+        Reply("error empty line");
+        return;
+    }
+
+    if (verb == "cmd") {
+        int id = 0;
+        if (!ParseInt(arguments, id)) {
+            Reply("error bad command id");
+            return;
+        }
+        CmdUI ui(id);
+        m_application.UpdateCommandUI(ui);
+        if (!ui.IsEnabled()) {
+            Reply("error disabled " + std::to_string(id));
+            return;
+        }
+        // The command runs before the next line is read.
+        QMetaObject::invokeMethod(
+            &m_application, [this, id] { m_application.RouteCommand(id); }, Qt::QueuedConnection);
+        Reply("ok");
+        return;
+    }
+    if (verb == "throw") {
+        // Escapes into the event loop like any failing handler would.
+        QMetaObject::invokeMethod(
+            &m_application, [] { throw std::runtime_error("test hook: a handler failed"); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { Reply("ok"); }, Qt::QueuedConnection);
+        return;
+    }
+    if (verb == "close") {
+        Reply("ok");
+        QMetaObject::invokeMethod(
+            &m_application,
+            [this] {
+                if (CMDIFrame* frame = m_application.MainFrame())
+                    frame->close();
+                else
+                    QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    const auto it = m_verbs.find(verb);
+    Reply(it == m_verbs.end() ? "error unknown verb " + verb : it->second(arguments));
+}
+
+std::string CTestHook::StateJson() const
+{
+    const CMDIFrame* frame = m_application.MainFrame();
+    std::string json = "{";
+    json += "\"title\":" + JsonQuote(frame ? frame->windowTitle().toStdString() : std::string());
+    json += ",\"enabled\":" + std::string(frame && frame->isEnabled() ? "true" : "false");
+
+    json += ",\"windows\":[";
+    const CMDIChildFrame* active = frame ? frame->ActiveChild() : nullptr;
+    if (frame) {
+        bool first = true;
+        for (QMdiSubWindow* window : frame->MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+            const auto* child = qobject_cast<const CMDIChildFrame*>(window);
+            json += first ? "" : ",";
+            first = false;
+            json += "{\"title\":" + JsonQuote(window->windowTitle().toStdString());
+            json += ",\"kind\":" + std::to_string(ViewKindOf(child));
+            json += ",\"active\":" + std::string(child && child == active ? "true" : "false") + "}";
+        }
+    }
+    json += "],\"activeViewKind\":" + std::to_string(ViewKindOf(active));
+
+    json += ",\"menus\":[";
+    if (frame && frame->menuBar()) {
+        bool first = true;
+        for (const QAction* action : frame->menuBar()->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            json += (first ? "" : ",") + JsonQuote(action->text().toStdString());
+            first = false;
+        }
+    }
+    json += "],\"toolbars\":[";
+    if (frame) {
+        bool first = true;
+        for (const QToolBar* bar : frame->ToolBars()) {
+            int buttons = 0;
+            int enabled = 0;
+            for (const QAction* action : bar->actions()) {
+                if (action->isSeparator())
+                    continue;
+                ++buttons;
+                enabled += action->isEnabled() ? 1 : 0;
+            }
+            json += first ? "" : ",";
+            first = false;
+            json += "{\"title\":" + JsonQuote(bar->windowTitle().toStdString());
+            json += ",\"visible\":" + std::string(bar->isVisible() ? "true" : "false");
+            json += ",\"buttons\":" + std::to_string(buttons) + ",\"enabled\":" + std::to_string(enabled) + "}";
+        }
+    }
+    json += "],\"status\":[";
+    if (frame) {
+        for (int pane = 0; pane < frame->StatusPaneCount(); ++pane)
+            json += (pane ? "," : "") + JsonQuote(frame->StatusText(pane).toStdString());
+    }
+    json += "],\"boxes\":[";
+    for (std::size_t index = 0; index < m_boxes.size(); ++index) {
+        json += index ? "," : "";
+        json += "{\"text\":" + JsonQuote(m_boxes[index].text) + ",\"style\":" + std::to_string(m_boxes[index].style) +
+                ",\"answer\":" + std::to_string(m_boxes[index].answer) + "}";
+    }
+    json += "],\"firstPaintMs\":" + std::to_string(m_firstPaintMs) + "}";
+    return json;
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace platform {
+
+class CApplication;
+
+// A line protocol on standard input for end-to-end tests, present only when
+// the environment has VEXDESK_TEST_HOOKS=1. It listens on nothing else.
+// Each line gets one answer line on standard output:
+//   cmd <id>       "ok" (the command runs next) or "error disabled <id>"
+//   throw          a handler that throws; "ok" once the error box is shown
+//   answer <code>  the next message box answers the code; "ok"
+//   file <path>    the next file dialog answers the path; "ok"
+//   state          one JSON line: windows, titles, active view kind, bars,
+//                  status panes, boxes shown
+//   close          "ok", then the main window closes
+// While the hook is on, message boxes and file dialogs are answered from the
+// queues (a box without a queued answer takes its default button) and never
+// shown.
+class CTestHook : public QObject {
+    Q_OBJECT
+public:
+    struct Box {
+        std::string text;
+        unsigned int style;
+        int answer;
+    };
+    // A verb gets the rest of its line and returns the answer line.
+    using Verb = std::function<std::string(const std::string& arguments)>;
+
+    // Null unless VEXDESK_TEST_HOOKS is "1".
+    static CTestHook* InstallIfRequested(CApplication& application);
+
+    // Reads lines from the descriptor; answers go to the writer.
+    CTestHook(CApplication& application, int inputFd, std::function<void(const std::string&)> writer);
+    ~CTestHook() override;
+
+    void AddVerb(const std::string& name, Verb verb);
+    void HandleLine(const std::string& line);
+    std::string StateJson() const;
+    const std::vector<Box>& Boxes() const noexcept { return m_boxes; }
+    void SetFirstPaintMs(long long ms) noexcept { m_firstPaintMs = ms; }
+
+private:
+    void OnReadable();
+    // Starts the next waiting line once the previous one has its answer, so
+    // answers come in the order of the lines.
+    void HandleNextLine();
+    void Reply(const std::string& line);
+    int AnswerBox(const std::string& text, unsigned int style);
+
+    CApplication& m_application;
+    int m_inputFd;
+    QSocketNotifier* m_notifier = nullptr;
+    std::string m_pending;
+    std::deque<std::string> m_lines;
+    bool m_busy = false;
+    std::function<void(const std::string&)> m_writer;
+    std::map<std::string, Verb> m_verbs;
+    std::deque<int> m_answers;
+    std::deque<std::string> m_files;
+    std::vector<Box> m_boxes;
+    long long m_firstPaintMs = -1;
+};
+
+// Text as a JSON string literal, quotes included.
+std::string JsonQuote(const std::string& text);
+
+}  // namespace platform

@@ -1,0 +1,206 @@
+#include "platform/Application.h"
+#include "platform/GuiServices.h"
+#include "platform/QtTicker.h"
+#include "platform/Seams.h"
+#include "platform/UiCall.h"
+#include "platform/tests/TestSupport.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace platform;
+
+TEST(UiCall, PostedValuesReachTheReceiverOrAreFreedWithTheCall)
+{
+    for (const bool receiverLives : {true, false}) {
+        auto* receiver = new QObject;
+        std::weak_ptr<std::string> watch;
+        std::string received;
+        {
+            auto text = std::make_shared<std::string>("All open files have been automatically saved");
+            watch = text;
+            std::thread worker([receiver, text, &received] {
+                PostToUi(receiver, [text, &received] { received = *text; });
+            });
+            worker.join();
+        }
+        EXPECT_FALSE(watch.expired()) << "the queued call holds the text";
+        if (!receiverLives)
+            delete receiver;
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(watch.expired()) << receiverLives;
+        EXPECT_EQ(received.empty(), !receiverLives);
+        if (receiverLives)
+            delete receiver;
+    }
+    EXPECT_FALSE(PostToUi(nullptr, [] {}));
+}
+
+TEST(UiCall, SendWaitsUntilTheHandlerRan)
+{
+    QObject receiver;
+    std::atomic<bool> returned = false;
+    int value = 0;
+    std::thread worker([&] {
+        SendToUi(&receiver, [&value] { value = 42; });
+        // Only read after the call came back, so no race on value.
+        returned = value == 42;
+    });
+    EXPECT_TRUE(test::ProcessUntil([&] { return returned.load(); }));
+    worker.join();
+    // On the receiver's own thread the call runs at once.
+    SendToUi(&receiver, [&value] { value = 7; });
+    EXPECT_EQ(value, 7);
+}
+
+TEST(GuiServices, RemoveMenuItemByText)
+{
+    QMenuBar bar;
+    bar.addMenu("&File");
+    bar.addMenu("&Messages");
+    bar.addMenu("&Help");
+    QMenu menu;
+    menu.addAction("&Messages");
+    menu.addAction("&Messages");
+
+    const struct {
+        QWidget* menu;
+        const char* text;
+        bool removed;
+        int left;
+    } rows[] = {
+        {&bar, "&Messages", true, 2},  {&bar, "&Messages", false, 2}, {&bar, "Messages", false, 2},
+        {&menu, "&Messages", true, 1}, {&menu, "&Messages", true, 0},  {nullptr, "&File", false, -1},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(RemoveMenuItemByText(row.menu, row.text), row.removed) << row.text;
+        if (row.menu) {
+            EXPECT_EQ(row.menu->actions().size(), row.left);
+        }
+    }
+}
+
+TEST(GuiServices, WindowTextOfControls)
+{
+    QLineEdit edit("Zeta = 1e-3");
+    QPushButton button("&Run");
+    QLabel label("Grüße");
+    QComboBox combo;
+    combo.addItems({"TR", "AC"});
+    combo.setCurrentIndex(1);
+    QPlainTextEdit text;
+    text.setPlainText("line 1\nline 2");
+    QWidget window;
+    window.setWindowTitle("Text editor");
+    const std::pair<const QWidget*, std::string> rows[] = {
+        {&edit, "Zeta = 1e-3"}, {&button, "&Run"}, {&label, "Grüße"}, {&combo, "AC"},
+        {&text, "line 1\nline 2"}, {&window, "Text editor"}, {nullptr, ""},
+    };
+    for (const auto& [widget, expected] : rows)
+        EXPECT_EQ(GetWindowTextUtf8(widget), expected);
+}
+
+TEST(GuiServices, ClipboardText)
+{
+    ASSERT_TRUE(SetClipboardText("C:\\models\\rc.prb"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "C:\\models\\rc.prb");
+
+    const unsigned int diagram = RegisterClipboardFormat("VexdeskDiagram");
+    EXPECT_EQ(RegisterClipboardFormat("VexdeskDiagram"), diagram);
+    EXPECT_NE(RegisterClipboardFormat("VexdeskLibrary"), diagram);
+    ASSERT_TRUE(SetClipboardText("PART R1", diagram));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data("application/x-vexdesk-VexdeskDiagram"), "PART R1");
+    EXPECT_FALSE(SetClipboardText("x", 0xBEEF));
+}
+
+TEST(GuiServices, PumpWaitingMessageDispatchesThenIdles)
+{
+    QObject receiver;
+    bool ran = false;
+    QMetaObject::invokeMethod(&receiver, [&ran] { ran = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(PumpWaitingMessage());
+    EXPECT_TRUE(ran);
+    const int before = CApplication::Instance()->IdlePassCount();
+    int calls = 0;
+    while (PumpWaitingMessage() && ++calls < 1000) {
+    }
+    EXPECT_LT(calls, 1000);
+    EXPECT_GT(CApplication::Instance()->IdlePassCount(), before);
+}
+
+TEST(Seams, ManualTickerRunsDueCallbacksInTimeOrder)
+{
+    CManualTicker ticker;
+    std::string fired;
+    int slowId = 0;
+    ticker.Start(100, [&] { fired += 'a'; });
+    slowId = ticker.Start(250, [&] {
+        fired += 'b';
+        if (ticker.NowMs() >= 500)
+            ticker.Stop(slowId);
+    });
+    ticker.Advance(99);
+    EXPECT_EQ(fired, "");
+    ticker.Advance(401);
+    EXPECT_EQ(fired, "aabaaab");
+    EXPECT_EQ(ticker.NowMs(), 500);
+    EXPECT_EQ(ticker.ActiveTimers(), 1u);
+    ticker.Advance(100);
+    EXPECT_EQ(fired, "aabaaaba");
+}
+
+TEST(Seams, QtTickerRepeatsUntilStoppedFromItsOwnCallback)
+{
+    CQtTicker ticker;
+    int fired = 0;
+    int id = 0;
+    id = ticker.Start(5, [&] {
+        if (++fired == 3)
+            ticker.Stop(id);
+    });
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(test::ProcessUntil([&] { return fired >= 3; }));
+    test::ProcessUntil([] { return false; }, 50);
+    EXPECT_EQ(fired, 3);
+    ticker.Stop(id);  // a second stop is harmless
+}
+
+TEST(Seams, FileDialogAndHelpAreReplaceable)
+{
+    EXPECT_EQ(AskFileName({}), "");
+    const auto previous = SetFileDialogSeam([](const FileDialogRequest& request) {
+        return request.open ? "/m/rc.prb" : "/m/" + request.initialPath;
+    });
+    EXPECT_EQ(AskFileName({true, "Open", "", ""}), "/m/rc.prb");
+    EXPECT_EQ(AskFileName({false, "Save As", "", "copy.prb"}), "/m/copy.prb");
+    SetFileDialogSeam(previous);
+
+    std::vector<std::pair<HelpRequest::Kind, unsigned int>> shown;
+    SetHelpSeam([&shown](const HelpRequest& request) { shown.emplace_back(request.kind, request.id); });
+    ShowHelp({HelpRequest::Kind::ControlPopup, 1001});
+    ShowHelp({HelpRequest::Kind::Topic, 0});
+    SetHelpSeam({});
+    ShowHelp({HelpRequest::Kind::Topic, 5});
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, HelpRequest::Kind::ControlPopup);
+    EXPECT_EQ(shown[0].second, 1001u);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/CommandTables.h"
+
+namespace vexdesk {
+
+// Command ids of the main frame's own commands.
+namespace cmd {
+inline constexpr int BatchProcessing = 6016;
+inline constexpr int CopyDocumentPath = 6017;
+inline constexpr int LoadScreenLayout = 6072;
+inline constexpr int SaveScreenLayout = 6083;
+inline constexpr int ReportBug = 6097;
+inline constexpr int ShowHints = 6098;
+inline constexpr int SendNewMessage = 6123;
+inline constexpr int Options = 6155;
+inline constexpr int ListOfMessages = 6205;
+inline constexpr int ListOfProblems = 6211;
+inline constexpr int ListOfSubmodels = 6212;
+inline constexpr int CloseAll = 6216;
+inline constexpr int JavaClient = 6231;
+}  // namespace cmd
+
+// The main frame without a document window: menu, accelerators, the Basic
+// tool bar (221) and the five status panes.
+const platform::FrameTables& MainFrameTables();
+
+}  // namespace vexdesk
