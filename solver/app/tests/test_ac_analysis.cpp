@@ -123,25 +123,28 @@ TEST_F(AcSweep, PointRulesAndProgress)
 {
     Build(kLowPass);
     struct Case {
-        SweepRange range;
+        double start;
+        double end;
+        std::uint32_t count;
+        std::vector<double> listed;
         int mode;
         std::vector<double> points;
         std::vector<int> progress;
     };
-    const std::vector<Case> cases = {
-        {{0.1, 10.0, 3, {}}, 2, {0.1, 1.0, 10.0}, {0, 33, 66}},
-        {{0.0, 10.0, 3, {}}, 3, {0.0, 5.0, 10.0}, {0, 33, 66}},
-        {{0.0, 10.0, 3, {}}, 1, {0.0, 5.0, 10.0}, {0, 33, 66}},
-        {{1.0, 2.0, 7, {30.0, 10.0, 20.0}}, 4, {30.0, 10.0, 20.0}, {0, 33, 66}},
+    const Case cases[] = {
+        {0.1, 10.0, 3, {}, 2, {0.1, 1.0, 10.0}, {0, 33, 66}},
+        {0.0, 10.0, 3, {}, 3, {0.0, 5.0, 10.0}, {0, 33, 66}},
+        {0.0, 10.0, 3, {}, 1, {0.0, 5.0, 10.0}, {0, 33, 66}},
+        {1.0, 2.0, 7, {30.0, 10.0, 20.0}, 4, {30.0, 10.0, 20.0}, {0, 33, 66}},
         // One point is the start alone; none lists nothing (no wrap of n - 1).
-        {{5.0, 50.0, 1, {}}, 2, {5.0}, {0}},
-        {{5.0, 50.0, 1, {}}, 3, {5.0}, {0}},
-        {{5.0, 50.0, 0, {}}, 2, {}, {}},
+        {5.0, 50.0, 1, {}, 2, {5.0}, {0}},
+        {5.0, 50.0, 1, {}, 3, {5.0}, {0}},
+        {5.0, 50.0, 0, {}, 2, {}, {}},
     };
     for (const Case& c : cases) {
         built->listing.str("");
         communicator->positions.clear();
-        ASSERT_TRUE(Sweep(c.range, c.mode, {Node("out", 0)}));
+        ASSERT_TRUE(Sweep(SweepRange{c.start, c.end, c.count, c.listed}, c.mode, {Node("out", 0)}));
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), c.points.size()) << built->Listing();
         for (std::size_t i = 0; i < rows.size(); ++i)
