@@ -1,6 +1,7 @@
 #include "solver/app/CommandLine.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "utils/CheckedStream.h"
@@ -197,6 +198,10 @@ void WriteVersionBanner(const SolverOptions& options)
 {
     utils::sofstream stream(options.output, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary);
     stream << GetVersionText();
+    // Created but not written (a full disk): the query failed all the same.
+    stream.close();
+    if (stream.fail())
+        throw std::runtime_error("failed to write file\n" + options.output);
 }
 
 std::string GetAboutText()

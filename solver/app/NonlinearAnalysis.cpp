@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "solver/app/RunController.h"
 #include "solver/app/SolverMessages.h"
 #include "solver/app/UserInterrupt.h"
+#include "solver/core/DatabaseSupport.h"
 #include "solver/core/FunctionRecords.h"
 #include "solver/core/SolverDatabase.h"
 #include "utils/StringUtils.h"
@@ -362,11 +364,16 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     IntegrationStatistics& statistics = *m_statistics;
     m_eps = nonlinear.GetControlParameter(transient ? cpEps : cpDcEps);
     m_feps = nonlinear.GetControlParameter(cpFeps);
-    const int maxit = static_cast<int>(nonlinear.GetControlParameter(transient ? cpMaxIt : cpDcMaxIt));
+    // Saturated: a limit written as 1E10, meaning "no limit", must not wrap.
+    const int maxit = SaturateToInt32(nonlinear.GetControlParameter(transient ? cpMaxIt : cpDcMaxIt));
     // The history holds orders up to HistoryRows - 2.
-    const int kmax = std::clamp(static_cast<int>(nonlinear.GetControlParameter(cpKmax)), 1, HistoryRows - 2);
+    const int kmax = std::clamp(SaturateToInt32(nonlinear.GetControlParameter(cpKmax)), 1, HistoryRows - 2);
     const double span = end - start;
-    const double hmin = span / nonlinear.GetControlParameter(cpMin);
+    // A step below the spacing of the doubles near the range would leave t
+    // where it is, and the run would never end.
+    const double reach = std::max(std::fabs(start), std::fabs(end));
+    const double resolution = std::nextafter(reach, std::numeric_limits<double>::infinity()) - reach;
+    const double hmin = std::max(span / nonlinear.GetControlParameter(cpMin), resolution);
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
     const double hmax = (points == 0 || points - 1 <= maxSteps) ? span / maxSteps : span / (points - 1);
 
@@ -480,7 +487,7 @@ bool CNonlinearAnalysis::SolveStatic(bool list, const std::vector<DesiredVariabl
     for (std::size_t j = 0; j < m_n; ++j)
         x[j].derivative = 0.0;
     int status = SolveStep(false, nonlinear.GetControlParameter(cpDcEps),
-                           static_cast<int>(nonlinear.GetControlParameter(cpDcMaxIt)), -1);
+                           SaturateToInt32(nonlinear.GetControlParameter(cpDcMaxIt)), -1);
     if (status == ssNotConverged) {
         m_output->WriteMessage(6);
         status = ssConverged;

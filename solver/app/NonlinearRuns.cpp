@@ -158,7 +158,9 @@ void CCommunicator::RunTrModes(const std::string& title, bool hold)
     const int count = m_run.secondCount;
     // One value needs no step; it must not come from a division by zero.
     const double step = count > 1 ? (m_run.secondEnd - m_run.secondStart) / (count - 1) : 0.0;
-    m_run.holdState = 0;
+    // A series of its own: a HOLD series still running ends here unlisted,
+    // or its runs would stand in this table under the stepped values' names.
+    EndHoldSeriesUnlisted();
     double& cell = m_database->GetSweepParameterValueRef();
     const bool remembered = !m_run.desired.empty();
     const DesiredVariable first = remembered ? m_run.desired.front() : DesiredVariable{};
@@ -200,6 +202,10 @@ void CCommunicator::RunStatic(const std::string& title)
     IntegrationStatistics& statistics = m_database->GetIntegrationStatistics();
     CNonlinearAnalysis analysis(m_output, &nonlinear, this, &statistics, m_options->debug);
     IHeaderInterface& header = nonlinear;
+    // A static solution is no run of a HOLD series: as a Fourier analysis
+    // does, it ends one left open, whose store would otherwise take its point.
+    if (m_run.holdState != 0)
+        EndHoldSeriesUnlisted();
     m_output->WriteTableHeading(header, m_run.desired, false, true, title);
     if (analysis.SolveStatic(true, m_run.desired))
         m_output->WriteTableEnd(header.GetLineWidth(), false, &statistics);

@@ -215,8 +215,21 @@ void CCommunicator::ExecuteCommand(const CSectionCommand& command)
     }
 }
 
+// Ends a HOLD series that is left open (at a section start, or by a run that
+// cannot belong to it) without listing it. Its values would otherwise block
+// every PRINT and mix into the next series, and the listing would go on
+// storing the next tables' points instead of writing them.
+void CCommunicator::EndHoldSeriesUnlisted()
+{
+    m_run.holdState = 0;
+    m_run.heldValues.clear();
+    m_output->ResetResponseTable();
+}
+
 void CCommunicator::StartSection(int kind)
 {
+    if (IsSectionStart(kind))
+        EndHoldSeriesUnlisted();
     switch (kind) {
     case ckSectionTr:
         m_run.desired.clear();
@@ -227,7 +240,6 @@ void CCommunicator::StartSection(int kind)
         m_run.pointCount = 0;
         m_run.trMode = trTr;
         m_database->SetIndependentVariable(TimeVariable());
-        m_run.holdState = 0;
         m_run.optimisation = nullptr;
         m_database->ResetTime();
         m_run.infinite = false;
@@ -237,7 +249,6 @@ void CCommunicator::StartSection(int kind)
         m_run.end = 10.0;
         m_run.pointCount = 501;
         m_run.analysis = akAc;
-        m_run.holdState = 0;
         m_database->SetIndependentVariable(FrequencyVariable());
         m_run.desired.clear();
         m_run.frequencyMode = fmRange;

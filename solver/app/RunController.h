@@ -165,6 +165,7 @@ protected:
     // The number of analysis runs the commands ask for.
     int CountAnalysisRuns() const;
     void StartSection(int kind);
+    void EndHoldSeriesUnlisted();
     double Evaluate(const SourceValue& value);
     // The folder of the problem file, "/" and the name.
     std::string SolutionFilePath(const std::string& fileName);

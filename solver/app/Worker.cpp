@@ -1,7 +1,9 @@
 #include "solver/app/Worker.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverApp.h"
@@ -11,8 +13,13 @@ namespace qor_solver {
 int RunSolverJob(const SolverOptions& options, const std::string& programFolder, CProgressChannel& progress)
 {
     IProgressSink* sink = progress.Sink();
-    std::ofstream stream(options.output, std::ios_base::out | std::ios_base::trunc);
-    if (!stream.good()) {
+    // Opening the listing truncates it: it must not be the problem itself.
+    std::error_code ignored;
+    const bool overwritesInput = std::filesystem::equivalent(options.input, options.output, ignored);
+    std::ofstream stream;
+    if (!overwritesInput)
+        stream.open(options.output, std::ios_base::out | std::ios_base::trunc);
+    if (overwritesInput || !stream.good()) {
         if (sink)
             sink->ReportOutputFailure(options.output);
         return jrFailure;
@@ -25,6 +32,9 @@ int RunSolverJob(const SolverOptions& options, const std::string& programFolder,
     if (options.remove)
         std::remove(options.input.c_str());
     stream.close();
+    // A listing that could not be written in full (a full disk) is no success.
+    if (stream.fail())
+        result = jrFailure;
     if (sink)
         sink->JobFinished();
     return result;
@@ -32,21 +42,44 @@ int RunSolverJob(const SolverOptions& options, const std::string& programFolder,
 
 CSolverWorker::~CSolverWorker()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    Join();
+}
+
+void* CSolverWorker::Run(void* worker)
+{
+    auto* self = static_cast<CSolverWorker*>(worker);
+    self->m_result = RunSolverJob(*self->m_options, self->m_programFolder, *self->m_progress);
+    return nullptr;
 }
 
 void CSolverWorker::Start(const SolverOptions& options, std::string programFolder, CProgressChannel& progress)
 {
-    m_thread = std::thread([this, &options, folder = std::move(programFolder), &progress] {
-        m_result = RunSolverJob(options, folder, progress);
-    });
+    Join();
+    m_options = &options;
+    m_programFolder = std::move(programFolder);
+    m_progress = &progress;
+    // The pages of the stack are only reserved; those the job touches are
+    // committed. Where so much cannot be reserved the default stack serves.
+    int failure = -1;
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) == 0) {
+        if (::pthread_attr_setstacksize(&attributes, StackSize) == 0)
+            failure = ::pthread_create(&m_thread, &attributes, &CSolverWorker::Run, this);
+        ::pthread_attr_destroy(&attributes);
+    }
+    if (failure != 0)
+        failure = ::pthread_create(&m_thread, nullptr, &CSolverWorker::Run, this);
+    if (failure != 0)
+        throw std::system_error(failure, std::generic_category(), "cannot start the solver thread");
+    m_running = true;
 }
 
 int CSolverWorker::Join()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_running) {
+        ::pthread_join(m_thread, nullptr);
+        m_running = false;
+    }
     return m_result;
 }
 

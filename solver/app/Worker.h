@@ -1,7 +1,9 @@
 #pragma once
 
+#include <pthread.h>
+
+#include <cstddef>
 #include <string>
-#include <thread>
 
 #include "solver/app/SolverOptions.h"
 
@@ -15,6 +17,8 @@ class CProgressChannel;
 int RunSolverJob(const SolverOptions& options, const std::string& programFolder, CProgressChannel& progress);
 
 // The job on a thread of its own, so that the window's thread stays free.
+// The thread's stack is large: the equation build walks expression trees
+// recursively, and a generated expression can be a chain of a million terms.
 class CSolverWorker {
 public:
     CSolverWorker() = default;
@@ -29,7 +33,15 @@ public:
     int Join();
 
 private:
-    std::thread m_thread;
+    static constexpr std::size_t StackSize = std::size_t{1} << 30;
+
+    static void* Run(void* worker);
+
+    const SolverOptions* m_options = nullptr;
+    std::string m_programFolder;
+    CProgressChannel* m_progress = nullptr;
+    pthread_t m_thread{};
+    bool m_running = false;
     int m_result = 0;
 };
 

@@ -72,6 +72,9 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         EXPECT_TRUE(code == 0 || code == 2) << name << " exit code " << code << "\n" << listing;
         EXPECT_NE(listing.find("Number of errors: 0,"), std::string::npos) << name << "\n" << listing;
         EXPECT_NE(listing.find("Program MORVEX exited on"), std::string::npos) << name;
+        // Each example runs at least one analysis: a listing without a table
+        // is a run whose results went nowhere.
+        EXPECT_FALSE(Tables(listing).empty()) << name << "\n" << listing;
         const auto check = checks.find(name);
         if (check == checks.end())
             continue;

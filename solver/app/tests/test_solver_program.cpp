@@ -155,6 +155,18 @@ TEST_F(SolverProgram, RefusedLinesAndUnwritableOutputEndWithOne)
 
     EXPECT_EQ(Run({Path("p.prb"), "-o", Path("missing/p.o"), "--hidden"}), 1);
     EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+    // Opened, but every write fails as on a full disk.
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_EQ(Run({Path("p.prb"), "-o", "/dev/full", "--hidden"}), 1);
+    }
+
+    // A listing path that names the problem itself, however spelt, would
+    // truncate it before it is read; with --remove it would then be deleted.
+    for (const std::string& output : {Path("p.prb"), Path("./p.prb"), Path("sub/../p.prb")}) {
+        std::filesystem::create_directories(Path("sub"));
+        EXPECT_EQ(Run({Path("p.prb"), "-o", output, "-r", "--hidden"}), 1) << output;
+        EXPECT_EQ(Read("p.prb"), kClean) << output;
+    }
 }
 
 TEST_F(SolverProgram, VersionQueryWritesOnlyTheVersion)
@@ -162,6 +174,9 @@ TEST_F(SolverProgram, VersionQueryWritesOnlyTheVersion)
     EXPECT_EQ(Run({"-v", "-o", Path("ver.txt")}), 0);
     EXPECT_EQ(Read("ver.txt"), "Version 4.0.1 February 22, 2015");
     EXPECT_EQ(Run({"--version", "-o", Path("missing/ver.txt")}), 1);
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_EQ(Run({"--version", "-o", "/dev/full"}), 1);
+    }
 }
 
 TEST_F(SolverProgram, RemoveDeletesTheInputAlsoAfterAFailedParse)

@@ -172,4 +172,20 @@ TEST_F(Transient, OrderStaysOneWithKmaxOne)
     EXPECT_EQ(raised.find("       0       0       0       0       0"), std::string::npos) << raised;
 }
 
+TEST_F(Transient, IterationLimitsBeyondTheIntegerRangeMeanNoLimit)
+{
+    // A diode clamps the node near 0.6 V; it needs a few Newton iterations.
+    const std::string circuit = "*:limits\n*SYSTEM;\nE1 a = 10;\nR1 a, b = 1k;\nC1 b = 1u;\n"
+                                "J1 b = 1p * (EXP(b / 26m) - 1);\n*TR;\n";
+    for (const char* run : {"DC;\nPRINT b;\nRUN DCMAXIT = 1E10;\n",
+                            "DCTR 0 1m;\nPRINT (3) b;\nRUN MAXIT = 1E10, DCMAXIT = 1E10, KMAX = 1E10;\n"}) {
+        EXPECT_EQ(Solve(circuit + run + "*END;\n"), 0) << run << listing;
+        EXPECT_FALSE(Lists("No convergence")) << run << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        for (const auto& row : tables[0])
+            EXPECT_NEAR(row.back(), 0.597, 0.01) << run << listing;
+    }
+}
+
 }  // namespace

@@ -62,6 +62,34 @@ TEST_F(TransientRuns, HoldSeriesListsOneTableAfterItsLastRun)
     EXPECT_TRUE(Lists(" 3 ...    3.V.C1 \n")) << listing;
 }
 
+TEST_F(TransientRuns, HoldSeriesLeftOpenEndsUnlisted)
+{
+    // A HOLD series left open by a section's end, or by a static solution as
+    // by a Fourier analysis: what follows lists its own tables in full, and
+    // PRINT is no longer refused.
+    const std::string open = std::string(kCircuit) + "FE1 ac = 1 @ 0;\nR3 ac = 1k;\n" +
+                             "*TR;\nTR 0 1m;\nPRINT (3) V.C1;\nRUN HOLD;\n";
+    const struct {
+        const char* commands;
+        std::vector<std::size_t> rows;    // of each table listed
+        std::vector<std::size_t> widths;  // numbers in each of its rows
+    } cases[] = {
+        {"*AC;\nFREQ 10, 1k;\nPRINT (3) MOD.out;\nRUN;\n*TR;\nTR 0 1m;\nPRINT (4) V.C1;\nRUN;\n", {3, 4}, {2, 2}},
+        {"*PZ;\nTRAN F = V.C1 / E1;\nRUN;\n*TRA;\nTIME 0, 1m;\nPRINT (5) STEP.F;\nRUN;\n", {5}, {2}},
+        {"DC;\nRUN;\nTR 0 1m;\nINIT out = 0;\nRUN;\n", {1, 3}, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Solve(open + c.commands + "*END;\n"), 0) << c.commands << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), c.rows.size()) << c.commands << listing;
+        for (std::size_t t = 0; t < tables.size(); ++t) {
+            EXPECT_EQ(tables[t].size(), c.rows[t]) << c.commands << listing;
+            for (const auto& row : tables[t])
+                EXPECT_EQ(row.size(), c.widths[t]) << c.commands << listing;
+        }
+    }
+}
+
 TEST_F(TransientRuns, DcSweepAndSteppedParameter)
 {
     ASSERT_EQ(Solve(std::string(kCircuit) +
@@ -83,6 +111,21 @@ TEST_F(TransientRuns, DcSweepAndSteppedParameter)
     }
     EXPECT_TRUE(Lists(" 2 ...    2.out (2e+003) \n")) << listing;
     EXPECT_EQ(listing.find("Only the first desired variable"), std::string::npos) << listing;
+
+    // A stepped run after an unfinished HOLD series lists its own runs only,
+    // one column under each stepped value's name.
+    ASSERT_EQ(Solve(std::string(kCircuit) +
+                    "*TR;\nDC u 0 10;\nPRINT (6) V.out;\nRUN HOLD;\nDC u 0 10 R (2) 1k 3k;\nRUN;\n*END;\n"),
+              0);
+    const auto stepped = Tables(listing);
+    ASSERT_EQ(stepped.size(), 1u) << listing;
+    ASSERT_EQ(stepped[0].size(), 6u) << listing;
+    for (const auto& row : stepped[0]) {
+        ASSERT_EQ(row.size(), 3u) << listing;
+        EXPECT_NEAR(row[1], row[0] / 2.0, 1e-5) << row[0];
+        EXPECT_NEAR(row[2], row[0] / 4.0, 1e-5) << row[0];
+    }
+    EXPECT_TRUE(Lists(" 2 ...    2.out (3e+003) \n")) << listing;
 }
 
 TEST_F(TransientRuns, RangesAndPointCountsThatNeedCare)
@@ -126,6 +169,32 @@ TEST_F(TransientRuns, RangesAndPointCountsThatNeedCare)
             for (const auto& row : tables[0])
                 EXPECT_NEAR(row[1], 0.5, 1e-6);
         }
+    }
+}
+
+TEST_F(TransientRuns, RangesNarrowerThanTheTimeResolutionStillEnd)
+{
+    // The minimal step span / MIN lies below the spacing of the doubles near
+    // the start, so t + h == t: the run must still reach its end.
+    const struct {
+        const char* range;
+        double start, end;
+    } cases[] = {{"TR 1 1.000000000000001;", 1.0, 1.000000000000001},
+                 {"TR 1E6 1.0000000000001E6;", 1e6, 1.0000000000001e6}};
+    for (const auto& c : cases) {
+        std::ofstream(Path("narrow.prb")) << kCircuit << "*TR;\n" << c.range << "\nPRINT V.C1;\nRUN;\n*END;\n";
+        // Bounded, so that a run that never ends fails instead of hanging the suite.
+        const int code =
+            solver_run::RunProgram({"/usr/bin/timeout", "120", MORVEX_SOLVER_PROGRAM, Path("narrow.prb"), "--hidden"});
+        ASSERT_EQ(code, 0) << c.range;
+        listing = solver_run::ReadFile(Path("narrow.o"));
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_GE(tables[0].size(), 2u) << listing;
+        // Over so short a span V.C1 rises at its initial slope of 1000 V/s;
+        // steps of a few units of the time's last digit are only that exact.
+        const double span = c.end - c.start;
+        EXPECT_NEAR(tables[0].back()[1], 1000.0 * span, 0.02 * 1000.0 * span) << listing;
     }
 }
 

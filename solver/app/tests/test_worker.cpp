@@ -8,6 +8,7 @@
 
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverApp.h"
+#include "solver/app/tests/SolverRunSupport.h"
 #include "utils/tests/TempFolderTest.h"
 
 using namespace qor_solver;
@@ -49,6 +50,31 @@ TEST_F(Worker, TellsTheWindowHowTheJobEnded)
         EXPECT_EQ(RunSolverJob(options, "", channel), jrFailure);
         EXPECT_EQ(sink.events, (std::vector<std::string>{"output failure " + options.output}));
     }
+}
+
+// The build walks expression trees recursively: a generated chain of terms
+// as deep as this overflowed a thread's default stack.
+TEST_F(Worker, SolvesAnExpressionOfTwoHundredThousandTerms)
+{
+    constexpr int terms = 200000;
+    std::string sum = "b";
+    for (int i = 1; i < terms; ++i)
+        sum += "+b";
+    std::ofstream(Path("p.prb")) << "*:chain\n*SYSTEM;\nE1 a = 10;\nR1 a, b = 1k;\nC1 b = 1u;\nBS1 y = " << sum
+                                 << ";\n*TR;\nTR 0 1m;\nPRINT (3) y, b;\nRUN;\n*END;\n";
+    SolverOptions options;
+    options.input = Path("p.prb");
+    options.output = Path("p.o");
+    CProgressChannel channel;
+    CSolverWorker worker;
+    worker.Start(options, "", channel);
+    ASSERT_EQ(worker.Join(), jrSuccess);
+    const auto tables = solver_run::Tables(solver_run::ReadFile(Path("p.o")));
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].size(), 3u);
+    for (const auto& row : tables[0])
+        EXPECT_NEAR(row[1], terms * row[2], 1e-6 * terms * 10.0);
+    EXPECT_GT(tables[0].back()[2], 6.0);
 }
 
 }  // namespace

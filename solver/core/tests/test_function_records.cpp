@@ -105,6 +105,7 @@ TEST(FunctionRecords, CatalogEntryByQualifiedName)
     }
     catalog->AddRef();  // the system releases what it holds
     problem->system->catalogs.push_back(catalog);
+    catalog->SafeDelete();  // the cache that loaded it lets go first
 
     const struct {
         const char* text;
