@@ -321,6 +321,13 @@ const char* TokenDisplayName(int kind)
 CScanner::CScanner(IInputDevice* device) : m_device(device)
 {
     FetchChar();
+    // Some editors begin a UTF-8 file with a byte-order mark: it is no text.
+    if (m_charOffset == 0 && m_device->CharAt(0) == 0xEF && m_device->CharAt(1) == 0xBB &&
+        m_device->CharAt(2) == 0xBF) {
+        for (int i = 0; i < 3; ++i)
+            FetchChar();
+        m_lineStart = m_charOffset;
+    }
     m_tokens.push_back(std::make_unique<ScanToken>());
     m_tokens.push_back(std::make_unique<ScanToken>());
     ReadToken();

@@ -289,6 +289,21 @@ TEST(Scanner, EndOfTextStaysAtTheEnd)
     }
 }
 
+// A byte-order mark at the start of a file is skipped; the first token keeps
+// its byte offset and starts column 0. Elsewhere the bytes are no mark.
+TEST(Scanner, ByteOrderMarkAtTheStartIsSkipped)
+{
+    CMemoryInputDevice device("\xEF\xBB\xBF*SYSTEM;");
+    CScanner scanner(&device);
+    EXPECT_EQ(scanner.GetTokenText(), "*");
+    EXPECT_EQ(scanner.Current().position.from, 3);
+    EXPECT_EQ(scanner.Current().position.column, 0);
+    EXPECT_EQ(scanner.Current().position.line, 1);
+    const auto tokens = ScanAll("a \xEF\xBB\xBF");
+    ASSERT_GE(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].text, "a");
+}
+
 TEST(Scanner, KeywordsAndEffectiveKind)
 {
     EXPECT_EQ(CScanner::KeywordIndex("system"), KwSystem);
