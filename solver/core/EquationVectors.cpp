@@ -17,79 +17,15 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// Every reader below walks one chain and adds the same contributions in the
-// same order, so the dense and the sparse forms of a vector agree to the bit.
-// Each hands (row index from 0, contribution, subtract) to add; rows outside
-// 0 .. n-1 are left out.
-
-template <typename Add>
-void ForEachRealContribution(CSolverDatabase& database, int k, Add add)
+// The system's size, read without the virtual call.
+int SolvedSize(const std::vector<DbSolvedVariable>& solved)
 {
-    const std::vector<int32_t>& heads = database.TermHeads();
-    const std::vector<EquationTerm>& terms = database.Terms();
-    std::vector<DbSolvedVariable>& solved = database.SolvedVariables();
-    const int n = database.GetSize();
-    if (k < 0 || k + 1 >= static_cast<int>(heads.size()))
-        return;
-    const double factor = database.GetAuxValueRef();
-    for (int t = heads[static_cast<std::size_t>(k) + 1]; t >= 0; t = terms[static_cast<std::size_t>(t)].next) {
-        const EquationTerm& term = terms[static_cast<std::size_t>(t)];
-        if (term.kind & tkExcitation)
-            continue;
-        double c = database.GetParameterValue(term.coefficient);
-        if (term.kind & tkTimesValue) {
-            const DbSolvedVariable& variable = solved[static_cast<std::size_t>(term.extra)];
-            c = c * ((term.kind & tkOfDerivative) ? variable.derivative : variable.value);
-        }
-        if (term.kind & tkDerivative)
-            c = c * factor;
-        if (term.row > 0 && term.row <= n)
-            add(term.row - 1, c, (term.kind & tkSubtract) != 0);
-    }
-    if (k != n)
-        return;
-    // Initial conditions of capacitors enter the right-hand side as charges.
-    std::vector<DbElement>& elements = database.Elements();
-    for (const DbInitialCondition& condition : database.InitialConditions()) {
-        if (condition.element < 0 || condition.element >= static_cast<int>(elements.size()))
-            continue;
-        const DbElement& element = elements[static_cast<std::size_t>(condition.element)];
-        if (element.valueParameter < 0)
-            continue;
-        const double c = factor * condition.value * database.GetParameterValue(element.valueParameter);
-        if (element.firstNode > 0 && element.firstNode <= n &&
-            !(solved[static_cast<std::size_t>(element.firstNode)].usage & UsageDriven))
-            add(element.firstNode - 1, c, false);
-        if (element.secondNode > 0 && element.secondNode <= n &&
-            !(solved[static_cast<std::size_t>(element.secondNode)].usage & UsageDriven))
-            add(element.secondNode - 1, c, true);
-    }
+    return static_cast<int>(solved.size()) - 1;
 }
 
-template <typename Add>
-void ForEachComplexContribution(CSolverDatabase& database, int k, Add add)
-{
-    const std::vector<int32_t>& heads = database.TermHeads();
-    const std::vector<EquationTerm>& terms = database.Terms();
-    const int n = database.GetSize();
-    if (k < 0 || k + 1 >= static_cast<int>(heads.size()))
-        return;
-    const double omega = kTwoPi * database.GetFrequencyRef();
-    for (int t = heads[static_cast<std::size_t>(k) + 1]; t >= 0; t = terms[static_cast<std::size_t>(t)].next) {
-        const EquationTerm& term = terms[static_cast<std::size_t>(t)];
-        if (k == n && !(term.kind & tkExcitation))
-            continue;
-        if (term.row <= 0 || term.row > n)
-            continue;
-        const double c = database.GetParameterValue(term.coefficient);
-        Complex contribution(c, 0.0);
-        if (term.kind & tkDerivative)
-            contribution = Complex(0.0, omega * c);
-        else if (term.kind & tkImaginary)
-            contribution = Complex(0.0, c);
-        add(term.row - 1, contribution, (term.kind & tkSubtract) != 0);
-    }
-}
+// Every reader below adds the contributions of one vector's plan in chain
+// order from zero, so the dense and the sparse forms of a vector agree to the
+// bit. Rows outside 0 .. n-1 are left out of the plans.
 
 template <typename T>
 void Accumulate(T& value, const T& contribution, bool subtract)
@@ -100,65 +36,219 @@ void Accumulate(T& value, const T& contribution, bool subtract)
         value += contribution;
 }
 
-// Gathers vector k with each row once, in the order its rows first occur;
-// slots maps a row to its place while gathering and is reset afterwards.
-template <typename T, typename ForEach>
-void GatherSparse(std::vector<int32_t>& slots, int n, ForEach forEach, std::vector<int>& rows, std::vector<T>& values)
+}  // namespace
+
+inline std::optional<CSolverDatabase::VectorPlan> CSolverDatabase::VectorPlanOf(VectorPlans& plans, int k, bool complex)
 {
-    rows.clear();
-    values.clear();
-    if (static_cast<int>(slots.size()) < n)
-        slots.assign(static_cast<std::size_t>(n), -1);
-    forEach([&](int row, const T& c, bool subtract) {
-        int32_t& slot = slots[static_cast<std::size_t>(row)];
-        if (slot < 0) {
-            slot = static_cast<int32_t>(rows.size());
-            rows.push_back(row);
-            values.push_back(T{});
+    if (k < 0 || k + 1 >= static_cast<int>(m_termHeads.size()))
+        return std::nullopt;
+    const auto v = static_cast<std::size_t>(k);
+    if (plans.termCount != m_terms.size() || plans.headCount != m_termHeads.size() ||
+        plans.termData != m_terms.data() || plans.size != SolvedSize(m_solved) || plans.heads[v] != m_termHeads[v + 1])
+        BuildVectorPlans(plans, complex);
+    const uint32_t firstRow = plans.rowStart[v];
+    const uint32_t firstTerm = plans.termStart[v];
+    return VectorPlan{std::span<const int>(plans.rows.data() + firstRow, plans.rowStart[v + 1] - firstRow),
+                      std::span<const VectorTerm>(plans.terms.data() + firstTerm, plans.termStart[v + 1] - firstTerm)};
+}
+
+// The real system ignores the excitation; the complex right-hand side is the
+// excitation alone.
+void CSolverDatabase::BuildVectorPlans(VectorPlans& plans, bool complex)
+{
+    const int n = SolvedSize(m_solved);
+    plans.termCount = m_terms.size();
+    plans.headCount = m_termHeads.size();
+    plans.termData = m_terms.data();
+    plans.size = n;
+    plans.heads.assign(m_termHeads.begin() + 1, m_termHeads.end());
+    plans.rowStart.assign(1, 0);
+    plans.termStart.assign(1, 0);
+    plans.rows.clear();
+    plans.terms.clear();
+    if (static_cast<int>(m_rowSlot.size()) < n)
+        m_rowSlot.assign(static_cast<std::size_t>(n), -1);
+    for (std::size_t v = 0; v < plans.heads.size(); ++v) {
+        const int k = static_cast<int>(v);
+        const std::size_t firstRow = plans.rows.size();
+        for (int t = plans.heads[v]; t >= 0; t = m_terms[static_cast<std::size_t>(t)].next) {
+            const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
+            const bool excitation = (term.kind & tkExcitation) != 0;
+            if (complex ? (k == n && !excitation) : excitation)
+                continue;
+            if (term.row <= 0 || term.row > n)
+                continue;
+            const int row = term.row - 1;
+            int32_t& slot = m_rowSlot[static_cast<std::size_t>(row)];
+            if (slot < 0) {
+                slot = static_cast<int32_t>(plans.rows.size() - firstRow);
+                plans.rows.push_back(row);
+            }
+            plans.terms.push_back({row, slot, term.kind, term.coefficient, term.extra});
         }
-        Accumulate(values[static_cast<std::size_t>(slot)], c, subtract);
-    });
-    for (int row : rows)
-        slots[static_cast<std::size_t>(row)] = -1;
+        for (std::size_t e = firstRow; e < plans.rows.size(); ++e)
+            m_rowSlot[static_cast<std::size_t>(plans.rows[e])] = -1;
+        plans.rowStart.push_back(static_cast<uint32_t>(plans.rows.size()));
+        plans.termStart.push_back(static_cast<uint32_t>(plans.terms.size()));
+    }
+}
+
+namespace {
+
+// Contribution of a real plan term.
+template <typename Term>
+inline double RealContribution(const Term& term, const DbParameter* parameters,
+                               const DbSolvedVariable* solved, double factor)
+{
+    double c = parameters[term.coefficient].value;
+    if (term.kind & tkTimesValue) {
+        const DbSolvedVariable& variable = solved[term.extra];
+        c = c * ((term.kind & tkOfDerivative) ? variable.derivative : variable.value);
+    }
+    if (term.kind & tkDerivative)
+        c = c * factor;
+    return c;
+}
+
+template <typename Term>
+inline Complex ComplexContribution(const Term& term, const DbParameter* parameters, double omega)
+{
+    const double c = parameters[term.coefficient].value;
+    if (term.kind & tkDerivative)
+        return Complex(0.0, omega * c);
+    if (term.kind & tkImaginary)
+        return Complex(0.0, c);
+    return Complex(c, 0.0);
+}
+
+// The sparse form of a plan's vector; empty without a plan. The vectors
+// have a few entries: they are filled without the library calls.
+template <typename Plan, typename T, typename Contribution>
+inline void GatherPlan(const std::optional<Plan>& plan, std::vector<int>& rows, std::vector<T>& values,
+                       Contribution contribution)
+{
+    const std::size_t count = plan ? plan->rows.size() : 0;
+    rows.resize(count);
+    values.resize(count);
+    if (!plan)
+        return;
+    const int* const from = plan->rows.data();
+    int* const to = rows.data();
+    T* const value = values.data();
+    for (std::size_t e = 0; e < count; ++e) {
+        to[e] = from[e];
+        value[e] = T{};
+    }
+    for (const auto& term : plan->terms)
+        Accumulate(value[term.slot], contribution(term), (term.kind & tkSubtract) != 0);
 }
 
 }  // namespace
 
+// Initial conditions of capacitors enter the real right-hand side as charges.
+void CSolverDatabase::AddInitialCharges(double* first, std::ptrdiff_t size, std::vector<int>* rows,
+                                        std::vector<double>* values)
+{
+    const int n = SolvedSize(m_solved);
+    const double factor = m_derivativeFactor;
+    const auto add = [&](int row, double c, bool subtract) {
+        if (rows) {
+            int32_t& slot = m_rowSlot[static_cast<std::size_t>(row)];
+            if (slot < 0) {
+                slot = static_cast<int32_t>(rows->size());
+                rows->push_back(row);
+                values->push_back(0.0);
+            }
+            Accumulate((*values)[static_cast<std::size_t>(slot)], c, subtract);
+        } else if (row < size) {
+            Accumulate(first[row], c, subtract);
+        }
+    };
+    if (rows) {
+        if (static_cast<int>(m_rowSlot.size()) < n)
+            m_rowSlot.assign(static_cast<std::size_t>(n), -1);
+        for (std::size_t e = 0; e < rows->size(); ++e)
+            m_rowSlot[static_cast<std::size_t>((*rows)[e])] = static_cast<int32_t>(e);
+    }
+    for (const DbInitialCondition& condition : m_initialConditions) {
+        if (condition.element < 0 || condition.element >= static_cast<int>(m_elements.size()))
+            continue;
+        const DbElement& element = m_elements[static_cast<std::size_t>(condition.element)];
+        if (element.valueParameter < 0)
+            continue;
+        const double value = m_parameters[static_cast<std::size_t>(element.valueParameter)].value;
+        const double c = factor * condition.value * value;
+        if (element.firstNode > 0 && element.firstNode <= n &&
+            !(m_solved[static_cast<std::size_t>(element.firstNode)].usage & UsageDriven))
+            add(element.firstNode - 1, c, false);
+        if (element.secondNode > 0 && element.secondNode <= n &&
+            !(m_solved[static_cast<std::size_t>(element.secondNode)].usage & UsageDriven))
+            add(element.secondNode - 1, c, true);
+    }
+    if (rows) {
+        for (int row : *rows)
+            m_rowSlot[static_cast<std::size_t>(row)] = -1;
+    }
+}
+
 void CSolverDatabase::GetRow(double* first, double* last, int k)
 {
     std::fill(first, last, 0.0);
+    const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, k, false);
+    if (!plan)
+        return;
     const std::ptrdiff_t size = last - first;
-    ForEachRealContribution(*this, k, [first, size](int row, double c, bool subtract) {
-        if (row < size)
-            Accumulate(first[row], c, subtract);
-    });
+    const DbParameter* const parameters = m_parameters.data();
+    const DbSolvedVariable* const solved = m_solved.data();
+    const double factor = m_derivativeFactor;
+    for (const VectorTerm& term : plan->terms) {
+        const double c = RealContribution(term, parameters, solved, factor);
+        if (term.row < size)
+            Accumulate(first[term.row], c, (term.kind & tkSubtract) != 0);
+    }
+    if (k == SolvedSize(m_solved) && !m_initialConditions.empty())
+        AddInitialCharges(first, size, nullptr, nullptr);
 }
 
 void CSolverDatabase::GetRow(Complex* first, Complex* last, int k)
 {
     std::fill(first, last, Complex{});
+    const std::optional<VectorPlan> plan = VectorPlanOf(m_complexPlans, k, true);
+    if (!plan)
+        return;
     const std::ptrdiff_t size = last - first;
-    ForEachComplexContribution(*this, k, [first, size](int row, const Complex& c, bool subtract) {
-        if (row < size)
-            Accumulate(first[row], c, subtract);
-    });
+    const DbParameter* const parameters = m_parameters.data();
+    const double omega = kTwoPi * m_frequency;
+    for (const VectorTerm& term : plan->terms) {
+        const Complex c = ComplexContribution(term, parameters, omega);
+        if (term.row < size)
+            Accumulate(first[term.row], c, (term.kind & tkSubtract) != 0);
+    }
 }
 
 void CSolverDatabase::GetSparseVector(int k, std::vector<int>& rows, std::vector<double>& values)
 {
-    GatherSparse<double>(
-        m_rowSlot, GetSize(), [this, k](auto add) { ForEachRealContribution(*this, k, add); }, rows, values);
+    const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, k, false);
+    const DbParameter* const parameters = m_parameters.data();
+    const DbSolvedVariable* const solved = m_solved.data();
+    const double factor = m_derivativeFactor;
+    GatherPlan(plan, rows, values,
+               [&](const VectorTerm& term) { return RealContribution(term, parameters, solved, factor); });
+    if (plan && k == SolvedSize(m_solved) && !m_initialConditions.empty())
+        AddInitialCharges(nullptr, 0, &rows, &values);
 }
 
 void CSolverDatabase::GetSparseVector(int k, std::vector<int>& rows, std::vector<Complex>& values)
 {
-    GatherSparse<Complex>(
-        m_rowSlot, GetSize(), [this, k](auto add) { ForEachComplexContribution(*this, k, add); }, rows, values);
+    const DbParameter* const parameters = m_parameters.data();
+    const double omega = kTwoPi * m_frequency;
+    GatherPlan(VectorPlanOf(m_complexPlans, k, true), rows, values,
+               [&](const VectorTerm& term) { return ComplexContribution(term, parameters, omega); });
 }
 
 int CSolverDatabase::GetRowPattern(int k)
 {
-    const int n = GetSize();
+    const int n = SolvedSize(m_solved);
     if (k < 0 || k + 1 >= static_cast<int>(m_termHeads.size()))
         return 0;
     if (static_cast<int>(m_rowSlot.size()) < n)
@@ -196,7 +286,7 @@ void CSolverDatabase::GetNodeVectors(std::vector<double>& plain, std::vector<dou
 
 void CSolverDatabase::CheckEquations(std::vector<int> columns)
 {
-    const int n = GetSize();
+    const int n = SolvedSize(m_solved);
     std::erase_if(columns, [n](int k) { return k < 0 || k >= n; });
     const double pivot = GetControlParameter(cpPivot);
     auto nameOf = [this](int i) { return GetVariableName(i, 0, -1); };

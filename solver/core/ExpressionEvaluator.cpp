@@ -339,6 +339,27 @@ void CSolverDatabase::ReportDomainError(int i, double first, double second)
     m_output->WriteText("\n");
 }
 
+std::size_t CSolverDatabase::SetConstantParameters(std::size_t first, std::size_t independent, std::size_t swept)
+{
+    DbParameter* const parameters = m_parameters.data();
+    const std::size_t count = m_parameters.size();
+    const Instruction* const instructions = m_instructions.data();
+    const std::size_t instructionCount = m_instructions.size();
+    const double* const constants = m_constants.data();
+    const std::size_t constantCount = m_constants.size();
+    std::size_t i = first;
+    for (; i < count; ++i) {
+        const auto expression = static_cast<std::size_t>(parameters[i].expression);
+        if (expression >= instructionCount || i == independent || i == swept)
+            break;
+        const Instruction root = instructions[expression];
+        if (root.kind != ikConstant || static_cast<std::size_t>(root.value) >= constantCount)
+            break;
+        parameters[i].value = constants[root.value];
+    }
+    return i;
+}
+
 bool CSolverDatabase::EvaluateParameters()
 {
     for (const DbDelay& delay : m_delays) {
@@ -359,6 +380,12 @@ bool CSolverDatabase::EvaluateParameters()
         // before it. The table may grow and shrink inside an evaluation (slopes
         // of user functions), so nothing refers into it across one.
         for (current = 0; current < m_parameters.size(); ++current) {
+            // Most parameters hold a written constant: runs of them are read
+            // as LeafValue would, up to the next one that needs more.
+            if (!listing)
+                current = SetConstantParameters(current, independent, swept);
+            if (current >= m_parameters.size())
+                break;
             const int expression = m_parameters[current].expression;
             if (expression < 0 || current == independent || current == swept)
                 continue;

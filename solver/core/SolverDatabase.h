@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -342,6 +344,9 @@ private:
     double CombineOperands(int instruction, double first, double second, bool zeroTimes, uint64_t pass);
     void ReportDomainError(int instruction, double first, double second);
     void TruncateConstants(std::size_t count);
+    // Sets the parameters from first on whose expression is a constant;
+    // answers the first one that is not (or is excluded).
+    std::size_t SetConstantParameters(std::size_t first, std::size_t independent, std::size_t swept);
     std::vector<ExpressionCacheEntry> m_expressionCache;  // one per instruction
     std::vector<ExpressionFrame> m_expressionStack;       // shared by nested passes
     uint64_t m_expressionPasses = 0;
@@ -412,6 +417,42 @@ private:
     // Position of a row in the sparse vector being gathered, -1 when absent;
     // entries are reset after each use.
     std::vector<int32_t> m_rowSlot;
+    // The terms of one equation vector that contribute, in chain order, with
+    // the row (from 0) and its place in the sparse form. Terms are only ever
+    // prepended and never edited, so a chain is known by its head as long as
+    // the term list keeps its size.
+    struct VectorTerm {
+        int32_t row;
+        int32_t slot;
+        int32_t kind;
+        int32_t coefficient;
+        int32_t extra;
+    };
+    struct VectorPlan {
+        std::span<const int> rows;  // distinct rows in the order they first occur
+        std::span<const VectorTerm> terms;
+    };
+    // The plans of every vector of one number type, one after the other; all
+    // are made again when the tables change.
+    struct VectorPlans {
+        std::size_t termCount = 0;
+        std::size_t headCount = 0;
+        const EquationTerm* termData = nullptr;
+        int32_t size = -1;
+        std::vector<int32_t> heads;  // of each vector's chain when planned
+        std::vector<uint32_t> rowStart;
+        std::vector<uint32_t> termStart;
+        std::vector<int> rows;
+        std::vector<VectorTerm> terms;
+    };
+    // The plan of vector k (0 .. n); none when k is out of range.
+    std::optional<VectorPlan> VectorPlanOf(VectorPlans& plans, int k, bool complex);
+    void BuildVectorPlans(VectorPlans& plans, bool complex);
+    // Adds the charges of the initial conditions to the real right-hand side,
+    // dense at first (size rows) or, with rows, to the sparse form.
+    void AddInitialCharges(double* first, std::ptrdiff_t size, std::vector<int>* rows, std::vector<double>* values);
+    VectorPlans m_realPlans;
+    VectorPlans m_complexPlans;
     // -- peers (access by name) --
     // A name as a user writes it, in the main system; kind -1 or 73 when unusable.
     SymbolRef ResolveName(const std::string& name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "solver/app/Output.h"
@@ -29,11 +30,6 @@ double Magnitude(double v)
     return std::fabs(v);
 }
 
-double Magnitude(const Complex& v)
-{
-    return qor_utils::Abs(v);
-}
-
 // Unlike the general finiteness test, NaN fails here too: an undefined
 // solution must not pass for a converged Newton step.
 bool IsSolutionValue(double v)
@@ -44,6 +40,18 @@ bool IsSolutionValue(double v)
 bool IsSolutionValue(const Complex& v)
 {
     return std::isfinite(v.re) && std::isfinite(v.im);
+}
+
+// Division by a pivot, with the reciprocal of the divisor's squared modulus
+// taken once per pivot: the operations of the complex quotient in its order.
+inline double DivideByPivot(double c, double d, double)
+{
+    return c / d;
+}
+
+inline Complex DivideByPivot(const Complex& c, const Complex& d, double scale)
+{
+    return {(c.re * d.re + c.im * d.im) * scale, (c.im * d.re - c.re * d.im) * scale};
 }
 
 void WriteValueTo(ISLEOutputInterface& output, double v)
@@ -137,6 +145,10 @@ void TSparseSLESolver<T>::Resize(int n)
     pattern.assign(size, 0);
     patternSize = 0;
     reach.assign(size, 0);
+    pivotScale.assign(size, 1.0);
+    DropStructure();
+    failedBuilds = 0;
+    buildDelay = 0;
 }
 
 template <typename T>
@@ -187,14 +199,69 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
         rightHandSide.resize(static_cast<std::size_t>(n));
         data->GetRow(rightHandSide.data(), rightHandSide.data() + n, n);
     }
-    for (int j = 0; j < n; ++j) {
-        if (!FindPivot(j, j)) {
+    int j = 0;
+    bool fetched = false;
+    if (!listing && kept.ready) {
+        CachedStep step = CachedStep::Same;
+        for (; j < n && step == CachedStep::Same; ++j) {
+            step = FactorKeptColumn(j);
+            if (step == CachedStep::PatternChanged)
+                break;
+            if (step == CachedStep::Singular) {
+                // The diagnosis starts by clearing the rows this step left.
+                const auto first = kept.rows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart[j]);
+                const auto last = kept.rows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart[j + 1]);
+                patternSize = static_cast<int>(std::copy(first, last, pattern.begin()) - pattern.begin());
+                DropStructure();
+                DiagnoseSingularity(n);
+                return false;
+            }
+            ForwardStep(rightHandSide.data(), j);
+        }
+        if (step == CachedStep::Same) {
+            servedSinceBuild = true;
+            failedBuilds = 0;
+        } else {
+            // Steps from j on are found afresh, starting from the rows the
+            // last kept step may have left non-zero.
+            fetched = step == CachedStep::PatternChanged;
+            patternSize = 0;
+            if (j > 0) {
+                const auto first = kept.rows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart[j - 1]);
+                const auto last = kept.rows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart[j]);
+                patternSize = static_cast<int>(std::copy(first, last, pattern.begin()) - pattern.begin());
+            }
+            if (!servedSinceBuild)
+                ++failedBuilds;
+            buildDelay = (1 << std::min(failedBuilds, 6)) - 1;
+            kept.ready = false;
+            kept.inputRows.resize(kept.inputStart[j]);
+            kept.inputStart.resize(static_cast<std::size_t>(j) + 1);
+        }
+    } else if (!listing) {
+        kept.inputRows.clear();
+        kept.inputStart.assign(1, 0);
+    }
+    // The rows of each column are recorded while a structure may be built.
+    const bool recording = !listing && !kept.ready && buildDelay == 0;
+    if (!listing && !kept.ready && buildDelay > 0 && j == 0)
+        --buildDelay;
+    for (; j < n; ++j) {
+        if (!FindPivot(j, j, fetched)) {
+            DropStructure();
             DiagnoseSingularity(n);
             return false;
+        }
+        fetched = false;
+        if (recording) {
+            kept.inputRows.insert(kept.inputRows.end(), vectorRows.begin(), vectorRows.end());
+            kept.inputStart.push_back(kept.inputRows.size());
         }
         if (!listing)
             ForwardStep(rightHandSide.data(), j);
     }
+    if (recording && !kept.ready)
+        BuildStructure(n);
 
     if (listing) {
         data->GetRow(work.data(), work.data() + n, n);
@@ -224,19 +291,140 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
 }
 
 template <typename T>
-T TSparseSLESolver<T>::GetSolution(int i) const
-{
-    return work[pivotRowOfVariable[i]];
-}
-
-template <typename T>
 std::set<int> TSparseSLESolver<T>::GetDiagnosedColumns() const
 {
     return diagnosedColumns;
 }
 
 template <typename T>
-bool TSparseSLESolver<T>::FindPivot(int j, int c)
+void TSparseSLESolver<T>::DropStructure()
+{
+    kept.ready = false;
+    kept.inputRows.clear();
+    kept.inputStart.assign(1, 0);
+    servedSinceBuild = false;
+}
+
+template <typename T>
+void TSparseSLESolver<T>::BuildStructure(int n)
+{
+    // The same walk as a step found afresh, but over every row each earlier
+    // step may reach rather than the ones its values reach.
+    kept.steps.clear();
+    kept.rows.clear();
+    kept.stepStart.assign(1, 0);
+    kept.rowStart.assign(1, 0);
+    kept.pivots.assign(static_cast<std::size_t>(n), -1);
+    std::vector<int> stepOfRow(static_cast<std::size_t>(n), -1);
+    std::vector<int> mark(static_cast<std::size_t>(n), -1);
+    int* const heap = reach.data();
+    int* const rows = pattern.data();
+    for (int j = 0; j < n; ++j) {
+        int heapSize = 0;
+        int size = 0;
+        auto enter = [&](int r) {
+            if (mark[r] == j)
+                return;
+            mark[r] = j;
+            if (stepOfRow[r] >= 0)
+                HeapPush(heap, heapSize, stepOfRow[r]);
+            else
+                rows[size++] = r;
+        };
+        for (std::size_t e = kept.inputStart[j]; e < kept.inputStart[j + 1]; ++e)
+            enter(kept.inputRows[e]);
+        while (heapSize > 0) {
+            const int k = HeapPop(heap, heapSize);
+            kept.steps.push_back(k);
+            const int pivot = kept.pivots[k];
+            for (std::size_t e = kept.rowStart[k]; e < kept.rowStart[k + 1]; ++e) {
+                if (kept.rows[e] != pivot)
+                    enter(kept.rows[e]);
+            }
+        }
+        SortRows(rows, size);
+        kept.rows.insert(kept.rows.end(), rows, rows + size);
+        kept.stepStart.push_back(kept.steps.size());
+        kept.rowStart.push_back(kept.rows.size());
+        const int pivot = lColumns.Begin(j)->index;
+        kept.pivots[j] = pivot;
+        stepOfRow[pivot] = j;
+    }
+    patternSize = 0;
+    // Where values leave much of the structure empty, steps found afresh
+    // cost less.
+    const std::size_t found = lColumns.used + uColumns.used;
+    kept.ready = kept.rows.size() + kept.steps.size() <= 2 * found + 4 * static_cast<std::size_t>(n);
+    servedSinceBuild = false;
+    if (!kept.ready)
+        buildDelay = 64;
+}
+
+template <typename T>
+template <typename Enter>
+bool TSparseSLESolver<T>::ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter)
+{
+    const SparseEntry<T>* entry = lColumns.Begin(k);
+    const SparseEntry<T>* const end = lColumns.End(k);
+    const int r = entry->index;
+    if (IsZeroValue(w[r]))
+        return false;
+    const T f = DivideByPivot(w[r], entry->value, pivotScale[k]);
+    *u = {r, f};
+    ++uColumns.used;
+    w[r] = T{};
+    for (++entry; entry != end; ++entry) {
+        enter(entry->index);
+        w[entry->index] -= f * entry->value;
+    }
+    return true;
+}
+
+template <typename T>
+typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptColumn(int j)
+{
+    data->GetSparseVector(columnOrder[j], vectorRows, vectorValues);
+    const std::size_t inputFirst = kept.inputStart[j];
+    const std::size_t inputCount = kept.inputStart[j + 1] - inputFirst;
+    if (vectorRows.size() != inputCount)
+        return CachedStep::PatternChanged;
+    // A few rows: compared in place rather than through a library call.
+    const int* const keptRows = kept.inputRows.data() + inputFirst;
+    for (std::size_t e = 0; e < inputCount; ++e) {
+        if (vectorRows[e] != keptRows[e])
+            return CachedStep::PatternChanged;
+    }
+
+    T* const w = work.data();
+    const int* const rows = kept.rows.data();
+    if (j > 0) {
+        for (std::size_t e = kept.rowStart[j - 1]; e < kept.rowStart[j]; ++e)
+            w[rows[e]] = T{};
+    }
+    const int* const vectorRow = vectorRows.data();
+    const T* const vectorValue = vectorValues.data();
+    for (std::size_t e = 0; e < inputCount; ++e)
+        w[vectorRow[e]] = vectorValue[e];
+
+    const int* const steps = kept.steps.data();
+    const std::size_t stepFirst = kept.stepStart[j];
+    const std::size_t stepEnd = kept.stepStart[j + 1];
+    // Room for the whole U column, its diagonal included.
+    SparseEntry<T>* uEntry = uColumns.Reserve(stepEnd - stepFirst + 1);
+    for (std::size_t s = stepFirst; s < stepEnd; ++s) {
+        if (ApplyStep(w, steps[s], uEntry, [](int) {}))
+            ++uEntry;
+    }
+
+    const std::size_t rowFirst = kept.rowStart[j];
+    const PivotChoice choice = GatherColumn(rows + rowFirst, static_cast<int>(kept.rowStart[j + 1] - rowFirst));
+    if (!CloseStep(j, choice))
+        return CachedStep::Singular;
+    return choice.row == kept.pivots[j] ? CachedStep::Same : CachedStep::PivotMoved;
+}
+
+template <typename T>
+bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
 {
     T* const w = work.data();
     int* const rows = pattern.data();
@@ -272,7 +460,8 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c)
         }
     };
 
-    data->GetSparseVector(columnOrder[c], vectorRows, vectorValues);
+    if (!fetched)
+        data->GetSparseVector(columnOrder[c], vectorRows, vectorValues);
     const int* const vectorRow = vectorRows.data();
     const T* const vectorValue = vectorValues.data();
     const std::size_t vectorSize = vectorRows.size();
@@ -286,45 +475,13 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c)
     // every step it brings in comes later and the order holds.
     while (heapSize > 0) {
         const int k = HeapPop(heap, heapSize);
-        const SparseEntry<T>* entry = lColumns.Begin(k);
-        const SparseEntry<T>* const end = lColumns.End(k);
-        const int r = entry->index;
-        if (IsZeroValue(w[r]))
-            continue;
-        const T f = w[r] / entry->value;
-        *uColumns.Reserve(1) = {r, f};
-        ++uColumns.used;
-        w[r] = T{};
-        for (++entry; entry != end; ++entry) {
-            enter(entry->index);
-            w[entry->index] -= f * entry->value;
-        }
+        ApplyStep(w, k, uColumns.Reserve(1), enter);
     }
     patternSize = size;
 
     if (!ascending)
         SortRows(rows, size);
-    double best = 0.0;
-    int pivotRow = -1;
-    T pivotValue{};
-    SparseEntry<T>* const lColumn = lColumns.Reserve(static_cast<std::size_t>(size));
-    int length = 0;
-    int pivotPosition = 0;
-    for (int e = 0; e < size; ++e) {
-        const int i = rows[e];
-        const T value = w[i];
-        if (IsZeroValue(value))
-            continue;
-        // Selected without branches: which entry wins is data, not pattern.
-        const double m = Magnitude(value);
-        const bool better = m > best;
-        best = better ? m : best;
-        pivotRow = better ? i : pivotRow;
-        pivotPosition = better ? length : pivotPosition;
-        pivotValue = better ? value : pivotValue;
-        lColumn[length++] = {i, value};
-    }
-    lColumns.used += static_cast<std::size_t>(length);
+    const PivotChoice choice = GatherColumn(rows, size);
     if (luListing) {
         for (const T& value : work) {
             if (IsZeroValue(value))
@@ -334,27 +491,105 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c)
             output->WriteText("\n");
         }
     }
+    const bool found = CloseStep(j, choice);
+    if (luListing) {
+        if (found) {
+            output->WriteText("Column " + std::to_string(j) + ": pivot is " + std::to_string(choice.row) + " ");
+            output->WriteNumber(choice.best, true);
+            output->WriteText("\n");
+        } else {
+            output->WriteText("Column " + std::to_string(j) + ": no pivot found, singularity\n");
+        }
+    }
+    return found;
+}
 
+template <typename T>
+inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColumn(const int* rows, int size)
+{
+    const T* const w = work.data();
+    SparseEntry<T>* const lColumn = lColumns.Reserve(static_cast<std::size_t>(size));
+    // The choice is kept in locals: the loop's chain runs through them.
+    double best = 0.0;
+    int pivotRow = -1;
+    int pivotPosition = 0;
+    T pivotValue{};
+    int length = 0;
+    double bestSquared = 0.0;
+    if constexpr (std::is_same_v<T, double>) {
+        for (int e = 0; e < size; ++e) {
+            const int i = rows[e];
+            const T value = w[i];
+            if (IsZeroValue(value))
+                continue;
+            // Selected without branches: which entry wins is data, not pattern.
+            const double m = Magnitude(value);
+            const bool better = m > best;
+            best = better ? m : best;
+            pivotRow = better ? i : pivotRow;
+            pivotPosition = better ? length : pivotPosition;
+            pivotValue = better ? value : pivotValue;
+            lColumn[length++] = {i, value};
+        }
+    } else {
+        // Squared moduli are compared first: one no greater than the best
+        // one's cannot give a greater modulus. While the best square is 0 any
+        // greater one wins, so the root of the best is taken only when a
+        // later entry contends, or at the end.
+        bool bestKnown = true;
+        for (int e = 0; e < size; ++e) {
+            const int i = rows[e];
+            const T value = w[i];
+            if (IsZeroValue(value))
+                continue;
+            const double squared = value.re * value.re + value.im * value.im;
+            if (squared > bestSquared) {
+                bool better = true;
+                double m = 0.0;
+                if (bestSquared > 0.0) {
+                    if (!bestKnown)
+                        best = std::sqrt(bestSquared);
+                    bestKnown = true;
+                    m = std::sqrt(squared);
+                    better = m > best;
+                }
+                if (better) {
+                    best = m;
+                    bestKnown = bestSquared > 0.0;
+                    bestSquared = squared;
+                    pivotRow = i;
+                    pivotPosition = length;
+                    pivotValue = value;
+                }
+            }
+            lColumn[length++] = {i, value};
+        }
+        if (!bestKnown)
+            best = std::sqrt(bestSquared);
+    }
+    lColumns.used += static_cast<std::size_t>(length);
+    return {lColumn, pivotRow, pivotPosition, pivotValue, best, bestSquared};
+}
+
+template <typename T>
+inline bool TSparseSLESolver<T>::CloseStep(int j, const PivotChoice& choice)
+{
     // With a negative minimum a column of undefined values has entries but no
     // pivot; it is refused like an empty one.
-    if (pivotRow >= 0 && best > minPivot) {
-        lColumn[pivotPosition] = lColumn[0];
-        lColumn[0] = {pivotRow, pivotValue};
-        if (luListing) {
-            output->WriteText("Column " + std::to_string(j) + ": pivot is " + std::to_string(pivotRow) + " ");
-            output->WriteNumber(best, true);
-            output->WriteText("\n");
-        }
-        *uColumns.Reserve(1) = {pivotRow, T(1.0)};
+    if (choice.row >= 0 && choice.best > minPivot) {
+        choice.column[choice.position] = choice.column[0];
+        choice.column[0] = {choice.row, choice.value};
+        *uColumns.Reserve(1) = {choice.row, T(1.0)};
         ++uColumns.used;
         lColumns.Close();
         uColumns.Close();
-        pivotRowOfVariable[columnOrder[j]] = pivotRow;
-        state[pivotRow].step = j;
+        pivotRowOfVariable[columnOrder[j]] = choice.row;
+        // The pivot's squared modulus as the quotient forms it.
+        if constexpr (!std::is_same_v<T, double>)
+            pivotScale[j] = 1.0 / choice.squared;
+        rowState[choice.row].step = j;
         return true;
     }
-    if (luListing)
-        output->WriteText("Column " + std::to_string(j) + ": no pivot found, singularity\n");
     lColumns.Close();
     uColumns.Close();
     failedStep = j;
@@ -367,7 +602,7 @@ void TSparseSLESolver<T>::ForwardStep(T* b, int k) const
     const SparseEntry<T>* entry = lColumns.Begin(k);
     const SparseEntry<T>* const end = lColumns.End(k);
     const int p = entry->index;
-    const T y = b[p] / entry->value;
+    const T y = DivideByPivot(b[p], entry->value, pivotScale[k]);
     b[p] = y;
     for (++entry; entry != end; ++entry)
         b[entry->index] -= y * entry->value;

@@ -40,7 +40,9 @@ struct SparseEntry {
 // upper triangular. Each column step applies only the earlier columns whose
 // pivot row the column reaches, in ascending order, so the cost follows the
 // non-zeros and the fill while every value is the one a dense column sweep
-// computes.
+// computes. While the columns keep their rows and the pivots their places,
+// the steps and rows each column meets are taken from the last factorization
+// instead of being found again.
 template <typename T>
 class TSparseSLESolver final : public TSLESolver<T> {
 public:
@@ -57,7 +59,7 @@ public:
     // Throws std::runtime_error when the solution has an infinite or undefined
     // component.
     bool DecomposeAndSolve() override;
-    T GetSolution(int i) const override;
+    T GetSolution(int i) const override { return work[pivotRowOfVariable[i]]; }
     std::set<int> GetDiagnosedColumns() const override;
 
 private:
@@ -75,7 +77,7 @@ private:
             count = 0;
         }
         // Room for extra more entries; the pointer is where the next goes.
-        SparseEntry<T>* Reserve(std::size_t extra)
+        [[gnu::always_inline]] SparseEntry<T>* Reserve(std::size_t extra)
         {
             if (storage.size() - used < extra)
                 Grow(extra);
@@ -95,8 +97,35 @@ private:
     void Resize(int n);
     // Empties both factors and forgets their pivot rows.
     void ClearFactors();
-    // One column step: factors column columnOrder[c] as step j.
-    bool FindPivot(int j, int c);
+    // One column step: factors column columnOrder[c] as step j; with fetched
+    // the column is in vectorRows and vectorValues already.
+    bool FindPivot(int j, int c, bool fetched = false);
+    // The pivot of a column step and where its L column lies.
+    struct PivotChoice {
+        SparseEntry<T>* column = nullptr;
+        int row = -1;
+        int position = 0;
+        T value{};
+        double best = 0.0;
+        double squared = 0.0;  // of a complex pivot
+    };
+    // Copies the non-zero rows (ascending) of work to a new L column and
+    // picks the first of greatest magnitude.
+    [[gnu::always_inline]] PivotChoice GatherColumn(const int* rows, int size);
+    // Puts the pivot first and closes step j; false when there is none.
+    [[gnu::always_inline]] bool CloseStep(int j, const PivotChoice& choice);
+    // Applies step k to w unless w is zero in its pivot row, writing the U
+    // entry at u; enter sees each row the step updates. False when skipped.
+    template <typename Enter>
+    bool ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter);
+    // Outcomes of a column step on the kept structure.
+    enum class CachedStep { Same, PivotMoved, PatternChanged, Singular };
+    // Step j in the natural order on the kept structure; PatternChanged leaves
+    // the column fetched and untouched.
+    CachedStep FactorKeptColumn(int j);
+    // The structure of the last factorization, from the recorded columns.
+    void BuildStructure(int n);
+    void DropStructure();
     void ForwardElimination(int n);
     // Step k of the forward elimination on b, without trace.
     void ForwardStep(T* b, int k) const;
@@ -129,10 +158,34 @@ private:
     int patternSize = 0;
     // Earlier steps waiting to be applied, a min-heap (n slots).
     std::vector<int> reach;
+    // Per step, the reciprocal of its complex pivot's squared modulus (real
+    // pivots divide directly).
+    std::vector<double> pivotScale;
     std::vector<int> vectorRows;
     std::vector<T> vectorValues;
     // The right-hand side while it is reduced alongside the factorization.
     std::vector<T> rightHandSide;
+
+    // The structure of a factorization kept for the next ones while the
+    // columns keep their rows and the pivots stay where they were: per step,
+    // the earlier steps that may apply (ascending) and the rows that may end
+    // non-zero (ascending), each a superset of what the step meets. Applying
+    // a step whose pivot row is zero is skipped and zero rows are left out
+    // of L, as in a step found afresh, so the values are the same.
+    struct KeptStructure {
+        bool ready = false;
+        std::vector<std::size_t> inputStart{0};  // rows of each column as fetched
+        std::vector<int> inputRows;
+        std::vector<std::size_t> stepStart{0};
+        std::vector<int> steps;
+        std::vector<std::size_t> rowStart{0};
+        std::vector<int> rows;
+        std::vector<int> pivots;
+    };
+    KeptStructure kept;
+    bool servedSinceBuild = false;  // the kept structure carried a whole factorization
+    int failedBuilds = 0;           // structures in a row that carried none
+    int buildDelay = 0;             // factorizations to run before building again
 };
 
 extern template class TSparseSLESolver<double>;

@@ -313,3 +313,44 @@ TEST(EquationVectors, SingularReportOfABuiltProblem)
               std::string::npos);
     EXPECT_EQ(listing.find("Note: solved variable 'a'"), std::string::npos);
 }
+
+// Vectors read once are read afresh after the terms or the system change.
+TEST(EquationVectors, VectorsFollowLaterChangesOfTheTerms)
+{
+    HandBuiltDatabase h;
+    const int a = h.Variable(), b = h.Variable();
+    h.Element(etG, a, b, h.Parameter(2.0));
+    h.Formulate();
+    const std::vector<double> before = RealVector(h.db, 0);
+    const std::vector<Complex> beforeComplex = ComplexVector(h.db, 0);
+    ExpectSparseVectorsMatchRows(h.db);
+
+    // A term prepended to column 0 as the formulation does it.
+    const int coefficient = h.Parameter(0.5);
+    std::vector<EquationTerm>& terms = h.db.Terms();
+    std::vector<int32_t>& heads = h.db.TermHeads();
+    terms.push_back({b, 0, coefficient, -1, heads[1]});
+    heads[1] = static_cast<int32_t>(terms.size()) - 1;
+    std::vector<double> expected = before;
+    expected[static_cast<std::size_t>(b) - 1] += 0.5;
+    EXPECT_EQ(RealVector(h.db, 0), expected);
+    EXPECT_EQ(ComplexVector(h.db, 0)[static_cast<std::size_t>(b) - 1],
+              beforeComplex[static_cast<std::size_t>(b) - 1] + Complex(0.5, 0.0));
+    ExpectSparseVectorsMatchRows(h.db);
+
+    // One more variable and the equations formulated anew.
+    h.Variable();
+    h.Formulate();
+    expected = before;
+    expected.push_back(0.0);
+    EXPECT_EQ(RealVector(h.db, 0), expected);
+    ExpectSparseVectorsMatchRows(h.db);
+
+    // Chains emptied without a term added.
+    h.db.ResetEquationIndex();
+    EXPECT_EQ(RealVector(h.db, 0), std::vector<double>(3, 0.0));
+    std::vector<int> rows{1};
+    std::vector<Complex> values;
+    static_cast<TSLEDataInterface<Complex>&>(h.db).GetSparseVector(0, rows, values);
+    EXPECT_TRUE(rows.empty() && values.empty());
+}

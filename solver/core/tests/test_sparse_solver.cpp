@@ -97,8 +97,19 @@ public:
         EXPECT_EQ(prefixNumber, -1);
         return "v" + std::to_string(i);
     }
+    // Each column's rows as given, whatever their values: a store whose
+    // structure stays while its values change.
+    void SetPattern(std::vector<std::vector<int>> pattern) { m_pattern = std::move(pattern); }
+
     void GetSparseVector(int k, std::vector<int>& rows, std::vector<T>& values) override
     {
+        if (!m_pattern.empty()) {
+            rows = m_pattern[static_cast<std::size_t>(k)];
+            values.clear();
+            for (const int r : rows)
+                values.push_back(At(r, k));
+            return;
+        }
         if (!m_sparseAccess) {
             TSLEDataInterface<T>::GetSparseVector(k, rows, values);
             return;
@@ -119,6 +130,7 @@ private:
     std::vector<T> m_values;
     bool m_sparseAccess;
     std::mt19937 m_random;
+    std::vector<std::vector<int>> m_pattern;
 };
 
 bool IsZero(double v)
@@ -557,6 +569,33 @@ void FillRandom(MatrixData<T>& data, int n, std::mt19937& random, Kind kind, dou
     }
 }
 
+// The reference and the sparse solver on the same data, in step.
+template <typename T>
+struct SolverPair {
+    SolverPair(MatrixData<T>& data, bool numericListing, bool luListing, double minPivot)
+        : reference(&data, &referenceOutput, numericListing, luListing, minPivot),
+          solver(&data, &output, numericListing, luListing, minPivot)
+    {
+        reference.Order();
+        solver.Order();
+    }
+
+    // Decomposes with both; empty when they show the same, else both results.
+    std::string Difference(int n)
+    {
+        const Outcome expected = Decompose<ReferenceSolver<T>, T>(reference, referenceOutput, n);
+        const Outcome actual = Decompose<TSparseSLESolver<T>, T>(solver, output, n);
+        const bool same = actual.result == expected.result && actual.solution == expected.solution &&
+                          actual.diagnosed == expected.diagnosed && actual.trace == expected.trace;
+        return same ? std::string() : actual.result + " / " + expected.result;
+    }
+
+    RecordingOutput referenceOutput{true};
+    RecordingOutput output{true};
+    ReferenceSolver<T> reference;
+    TSparseSLESolver<T> solver;
+};
+
 template <typename T>
 void CompareWithReference(unsigned seed, int systems, int maxSize)
 {
@@ -570,30 +609,101 @@ void CompareWithReference(unsigned seed, int systems, int maxSize)
         const bool sparseAccess = s % 3 != 0;
         const double minPivot = (s % 5 == 0) ? 0.0 : 1e-14;
         MatrixData<T> data(n, sparseAccess, seed + s);
-        RecordingOutput referenceOutput(true);
-        RecordingOutput output(true);
-        ReferenceSolver<T> reference(&data, &referenceOutput, numericListing, luListing, minPivot);
-        TSparseSLESolver<T> solver(&data, &output, numericListing, luListing, minPivot);
-        reference.Order();
-        solver.Order();
-        ASSERT_EQ(output.text_, referenceOutput.text_);
+        SolverPair<T> pair(data, numericListing, luListing, minPivot);
+        ASSERT_EQ(pair.output.text_, pair.referenceOutput.text_);
         // Several decompositions on one solver, as Newton iterations do.
         for (int round = 0; round < 3; ++round) {
             const Kind kind = static_cast<Kind>(random() % 4);
             FillRandom(data, n, random, kind, minPivot);
-            const Outcome expected = Decompose<ReferenceSolver<T>, T>(reference, referenceOutput, n);
-            const Outcome actual = Decompose<TSparseSLESolver<T>, T>(solver, output, n);
-            const bool same = actual.result == expected.result && actual.solution == expected.solution &&
-                              actual.diagnosed == expected.diagnosed && actual.trace == expected.trace;
-            EXPECT_TRUE(same) << "system " << s << " round " << round << " n " << n << " kind "
-                              << static_cast<int>(kind) << ": " << actual.result << " / " << expected.result;
-            if (!same && ++failures > 3)
+            const std::string difference = pair.Difference(n);
+            EXPECT_EQ(difference, "") << "system " << s << " round " << round << " n " << n << " kind "
+                                      << static_cast<int>(kind);
+            if (!difference.empty() && ++failures > 3)
+                return;
+        }
+    }
+}
+
+// Newton iterations and sweeps: one structure, values that change from one
+// decomposition to the next. Mostly a small drift that keeps the pivots, at
+// times values that move them, zeros inside the structure, a singular matrix
+// or a column whose rows change.
+template <typename T>
+void CompareOnFixedStructures(unsigned seed, int systems, int maxSize)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int failures = 0;
+    for (int s = 0; s < systems; ++s) {
+        const int n = 1 + static_cast<int>(random() % maxSize);
+        const double minPivot = (s % 5 == 0) ? 0.0 : 1e-14;
+        MatrixData<T> data(n);
+        FillRandom(data, n, random, s % 2 ? Kind::Mna : Kind::Random, minPivot);
+        // The structure: the non-zeros and a few more rows, scrambled.
+        std::vector<std::vector<int>> pattern(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            for (int i = 0; i < n; ++i) {
+                if (!IsZero(data.At(i, k)) || random() % 10 == 0)
+                    pattern[k].push_back(i);
+            }
+            std::shuffle(pattern[k].begin(), pattern[k].end(), random);
+        }
+        std::vector<T> base(static_cast<std::size_t>(n) * n);
+        for (int k = 0; k < n; ++k) {
+            for (int i = 0; i < n; ++i)
+                base[static_cast<std::size_t>(k) * n + i] = data.At(i, k);
+        }
+        data.SetPattern(pattern);
+        SolverPair<T> pair(data, false, s % 7 == 3, minPivot);
+        for (int round = 0; round < 12; ++round) {
+            const unsigned change = random() % 10;
+            if (change == 0 && n > 1) {
+                // A column gains or loses a row.
+                const int k = static_cast<int>(random() % n);
+                std::vector<int>& rows = pattern[static_cast<std::size_t>(k)];
+                if (!rows.empty() && random() % 2 == 0)
+                    rows.pop_back();
+                else if (rows.size() < static_cast<std::size_t>(n))
+                    for (int i = 0; i < n; ++i)
+                        if (std::find(rows.begin(), rows.end(), i) == rows.end()) {
+                            rows.push_back(i);
+                            break;
+                        }
+                data.SetPattern(pattern);
+            }
+            data.Clear();
+            for (int k = 0; k < n; ++k) {
+                for (const int i : pattern[static_cast<std::size_t>(k)]) {
+                    const T b = base[static_cast<std::size_t>(k) * n + i];
+                    T v = b * Scalar<T>(1.0 + 0.01 * unit(random), 0.0);
+                    if (change == 1 || IsZero(v))
+                        v = RandomValue<T>(random, change == 1 && random() % 2 == 0);
+                    if (change == 2 && random() % 4 == 0)
+                        v = T{};
+                    data.At(i, k) = v;
+                }
+            }
+            if (change == 3) {
+                for (const int i : pattern[static_cast<std::size_t>(random() % n)])
+                    data.At(i, static_cast<int>(random() % n)) = T{};
+            }
+            for (int i = 0; i < n; ++i)
+                data.At(i, n) = RandomValue<T>(random, false);
+            const std::string difference = pair.Difference(n);
+            EXPECT_EQ(difference, "") << "system " << s << " round " << round << " n " << n << " change " << change;
+            if (!difference.empty() && ++failures > 3)
                 return;
         }
     }
 }
 
 }  // namespace
+
+TEST(SparseSolver, MatchesDenseSweepOnRepeatedStructures)
+{
+    CompareOnFixedStructures<double>(31, 300, 30);
+    CompareOnFixedStructures<Complex>(37, 300, 30);
+}
 
 TEST(SparseSolver, MatchesDenseSweepOnRandomRealSystems)
 {
