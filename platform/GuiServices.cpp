@@ -110,6 +110,9 @@ QString ToQtFilter(const std::string& filter)
     const QStringList parts = QString::fromStdString(filter).split('|');
     QStringList entries;
     for (int index = 0; index + 1 < parts.size(); index += 2) {
+        // The "||" that ends a joined filter list.
+        if (parts[index].isEmpty() && parts[index + 1].isEmpty())
+            break;
         QString patterns = parts[index + 1];
         patterns.replace(';', ' ');
         entries << parts[index] + " (" + patterns + ")";
@@ -123,8 +126,13 @@ std::string AskWithDialog(const FileDialogRequest& request)
     const QString title = QString::fromStdString(request.title);
     const QString initial = QString::fromStdString(request.initialPath);
     const QString filter = ToQtFilter(request.filter);
-    const QString path = request.open ? QFileDialog::getOpenFileName(BoxOwner(), title, initial, filter)
-                                      : QFileDialog::getSaveFileName(BoxOwner(), title, initial, filter);
+    const QStringList entries = filter.split(";;");
+    QString selected = request.filterIndex > 0 && request.filterIndex <= entries.size() ? entries[request.filterIndex - 1]
+                                                                                        : QString();
+    const QString path = request.open ? QFileDialog::getOpenFileName(BoxOwner(), title, initial, filter, &selected)
+                                      : QFileDialog::getSaveFileName(BoxOwner(), title, initial, filter, &selected);
+    if (!path.isEmpty() && request.selectedFilter && entries.contains(selected))
+        *request.selectedFilter = static_cast<int>(entries.indexOf(selected)) + 1;
     return path.toStdString();
 }
 

@@ -63,7 +63,8 @@ void CMDIFrame::BuildFromTables(const FrameTables& tables)
     commands.FillMenuBar(menuBar(), tables.menu);
     AttachWindowList(menuBar()->actions());
     for (const ToolBarSpec& spec : tables.toolBars) {
-        QToolBar* bar = addToolBar(QString::fromStdString(spec.title));
+        QToolBar* bar = MakeToolBar(spec);
+        addToolBar(bar);
         bar->setObjectName(QString("ToolBar%1").arg(spec.id));
         bar->setIconSize(QSize(16, 16));
         commands.FillToolBar(bar, spec);
@@ -116,6 +117,11 @@ CDocument* CMDIFrame::ActiveDocument() const
 {
     CMDIChildFrame* child = ActiveChild();
     return child ? child->GetDocument() : nullptr;
+}
+
+QToolBar* CMDIFrame::MakeToolBar(const ToolBarSpec& spec)
+{
+    return new QToolBar(QString::fromStdString(spec.title), this);
 }
 
 QToolBar* CMDIFrame::ToolBar(int id) const

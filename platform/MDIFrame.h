@@ -60,6 +60,8 @@ signals:
     void childActivated(platform::CMDIChildFrame* now, platform::CMDIChildFrame* before);
 
 protected:
+    // The widget of one table bar; BuildFromTables fills and docks it.
+    virtual QToolBar* MakeToolBar(const ToolBarSpec& spec);
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Replaceable services between the application's logic and the desktop, so
@@ -19,6 +20,10 @@ struct FileDialogRequest {
     std::string title;
     std::string filter;
     std::string initialPath;
+    // The filter shown first, counted from 1; 0 for the first.
+    int filterIndex = 0;
+    // When set, receives the filter the user left selected (from 1) on OK.
+    int* selectedFilter = nullptr;
 };
 using FileDialogSeam = std::function<std::string(const FileDialogRequest&)>;
 // Returns the previous seam; an empty seam answers every request with "".
@@ -27,8 +32,18 @@ std::string AskFileName(const FileDialogRequest& request);
 
 // Help: a topic of the user's guide, or the pop-up text of one control.
 struct HelpRequest {
-    enum class Kind { Topic, ControlPopup } kind = Kind::Topic;
-    unsigned int id = 0;
+    enum class Kind { Topic, ControlPopup };
+    HelpRequest(Kind kind_ = Kind::Topic, unsigned int id_ = 0, std::string file_ = {}, unsigned int controlId_ = 0)
+        : kind(kind_), id(id_), file(std::move(file_)), controlId(controlId_)
+    {
+    }
+    Kind kind;
+    unsigned int id;
+    // The help file's name without folder and extension; empty for the
+    // user's guide. Topic 0 is the file's start page.
+    std::string file;
+    // For a pop-up: the control it is about.
+    unsigned int controlId;
 };
 using HelpSeam = std::function<void(const HelpRequest&)>;
 HelpSeam SetHelpSeam(HelpSeam seam);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up and builds the system, then runs the solver on an example problem
-# without a window and shows the start of its result listing.
+# Sets up and builds the system. With a display it starts vexdesk on an
+# example problem; without one it runs the solver on that problem without a
+# window and shows the start of its result listing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -8,6 +9,10 @@ morvex_configure build
 cmake --build build -j"$(nproc)"
 
 problem=examples/rc_lowpass.prb
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec build/vexdesk/vexdesk "$problem"
+fi
+
 listing=build/rc_lowpass.o
 status=0
 build/solver/app/solver "$problem" -o "$listing" -m examples --hidden || status=$?

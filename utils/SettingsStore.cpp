@@ -342,4 +342,28 @@ void WriteRegistryDword(const std::string& keyPath, const std::string& valueName
     Write(keyPath, valueName, {true, {}, value});
 }
 
+std::vector<RegistryValue> ListRegistryTree(const std::string& keyPath)
+{
+    std::vector<RegistryValue> values;
+    const std::optional<KeyLocation> location = Locate(keyPath);
+    if (!location)
+        return values;
+    const std::string& root = location->section;
+    for (const Section& section : Load(location->file)) {
+        std::string below;
+        if (EqualsNoCase(section.name, root))
+            below.clear();
+        else if (root.empty())
+            below = section.name;
+        else if (section.name.size() > root.size() && section.name[root.size()] == '\\' &&
+                 EqualsNoCase(section.name.substr(0, root.size()), root))
+            below = section.name.substr(root.size() + 1);
+        else
+            continue;
+        for (const Setting& setting : section.settings)
+            values.push_back({below, setting.name, setting.value.isNumber, setting.value.text, setting.value.number});
+    }
+    return values;
+}
+
 }  // namespace utils

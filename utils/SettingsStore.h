@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The settings store that takes the place of the registry: one file per
 // program key, readable by every program and library. "Software\QOR\vexdesk"
@@ -38,5 +39,18 @@ std::uint32_t ReadRegistryDword(const std::string& keyPath, const std::string& v
 // std::runtime_error naming the file when it cannot be written.
 void WriteRegistryString(const std::string& keyPath, const std::string& valueName, const std::string& value);
 void WriteRegistryDword(const std::string& keyPath, const std::string& valueName, std::uint32_t value);
+
+// One stored value of a key tree; section is the sub-key path below the
+// listed key ("" for the key itself).
+struct RegistryValue {
+    std::string section;
+    std::string name;
+    bool isNumber = false;
+    std::string text;
+    std::uint32_t number = 0;
+};
+// Every value of the key and its sub-keys, in file order; empty when nothing
+// is stored.
+std::vector<RegistryValue> ListRegistryTree(const std::string& keyPath);
 
 }  // namespace utils

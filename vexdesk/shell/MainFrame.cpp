@@ -1,17 +1,366 @@
 #include "vexdesk/shell/MainFrame.h"
 
+#include "platform/Application.h"
+#include "platform/ChildFrame.h"
+#include "platform/CommandManager.h"
+#include "platform/Document.h"
+#include "platform/GuiServices.h"
 #include "platform/Icons.h"
+#include "platform/Seams.h"
+#include "platform/UiCall.h"
+#include "platform/View.h"
+#include "utils/MessageSink.h"
+#include "utils/SettingsStore.h"
+#include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrameTables.h"
+#include "vexdesk/shell/SettingsTable.h"
+#include "vexdesk/shell/ShellTemplates.h"
+#include "vexdesk/shell/StatusProgress.h"
+#include "vexdesk/shell/ToolbarSets.h"
+#include "vexdesk/ui/FlatToolBar.h"
+#include "vexdesk/ui/MdiFrames.h"
+#include "vexdesk/ui/OwnerDrawnMenu.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <sys/stat.h>
 
 namespace vexdesk {
 
-CMainFrame::CMainFrame()
+namespace {
+
+constexpr int kFileOpen = 57601;
+constexpr const char* kExpressionSection = "Software\\QOR\\vexdesk\\Layout\\Dialogs\\Expression";
+
+CMainFrame* TheFrame()
+{
+    platform::CApplication* application = platform::CApplication::Instance();
+    return application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr;
+}
+
+template <class Call>
+void PostToFrame(Call call)
+{
+    platform::CApplication* application = platform::CApplication::Instance();
+    // The frame is looked up again when the call runs: it may be gone.
+    platform::PostToUi(application, [call = std::move(call)] {
+        if (CMainFrame* frame = TheFrame())
+            call(*frame);
+    });
+}
+
+// Why a hand-over path was refused, as the system words it.
+std::string RefusalReason(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return std::strerror(EINVAL);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    return std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(new ui::CGridSnapper(this))
 {
     setObjectName("Morvex Shell");
     setWindowTitle("Morvex Shell");
     setWindowIcon(platform::MakeGlyphIcon("M", 0x1A5276));
     BuildFromTables(MainFrameTables());
     resize(1024, 720);
+
+    // Menu pictures follow the bars in the order no document, editor,
+    // results, LaTeX, plot, diagram, symbol library: the first bar wins.
+    for (const int id : {bar::Basic, bar::TextEditor, bar::Results, bar::Latex, bar::Plotting, bar::Diagram,
+                         bar::SymbolLibrary}) {
+        for (const platform::ToolBarSpec& spec : ToolBarTable()) {
+            if (spec.id != id)
+                continue;
+            std::vector<int> commands;
+            for (const platform::ToolButton& button : spec.buttons)
+                commands.push_back(button.id);
+            m_menus->Images().AddToolBar(commands);
+        }
+    }
+    m_menus->SetPictureSource([](int command) {
+        QAction* action = platform::CApplication::Instance()->Commands().FindAction(command);
+        return action ? action->icon() : QIcon();
+    });
+    for (QAction* entry : menuBar()->actions())
+        m_menus->RemapMenu(entry->menu(), 0);
+
+    // The Open button's arrow opens the file-open menu on every bar.
+    auto* openMenu = new QMenu(this);
+    platform::CApplication::Instance()->Commands().FillMenu(openMenu, FileOpenMenu());
+    m_menus->RemapMenu(openMenu, 1);
+    for (QToolBar* toolBar : ToolBars())
+        if (auto* flat = qobject_cast<ui::CFlatToolBar*>(toolBar))
+            flat->SetDropDownMenu(kFileOpen, openMenu);
+
+    connect(this, &platform::CMDIFrame::childActivated, this, &CMainFrame::OnChildActivated);
+
+    OnCommand(cmd::CloseAll, [this] { CloseAllWindows(true); });
+    OnUpdate(cmd::CloseAll, [this](platform::CmdUI& ui) { ui.Enable(!MdiArea()->subWindowList().isEmpty()); });
+    OnCommand(cmd::CopyDocumentPath, [this] { CopyDocumentPath(); });
+    OnUpdate(cmd::CopyDocumentPath, [](platform::CmdUI& ui) { ui.Enable(true); });
+
+    InstallDocumentServices(*this);
+    m_services.saveModifiedToBackup = [] {
+        SaveModifiedDocuments(platform::CApplication::Instance()->DocManager(), true);
+    };
+    m_services.progressEnd = [this](int key) { GetStatusProgress(*this).EndProgress(key); };
+    m_services.progressCancel = [this](int key, bool takeLock) { GetStatusProgress(*this).CancelProgress(key, takeLock); };
+    m_services.progressPos = [this](int key, int position) { GetStatusProgress(*this).SetProgressPos(key, position); };
+
+    m_expressionShown = utils::ReadRegistryDword(kExpressionSection, "visible", 0) != 0;
+    RestoreToolbarLayout(0);
+    ReloadAutosaveSetting();
+}
+
+CMainFrame::~CMainFrame()
+{
+    EnableAutosave(false);
+}
+
+QToolBar* CMainFrame::MakeToolBar(const platform::ToolBarSpec& spec)
+{
+    auto* toolBar = new ui::CFlatToolBar(QString::fromStdString(spec.title), this);
+    toolBar->SetFlatStyle();
+    return toolBar;
+}
+
+void CMainFrame::RestoreToolbarLayout(int set)
+{
+    if (!m_toolbarSwitching)
+        return;
+    if (set == ActiveViewSet)
+        set = GetActiveToolbarSet();
+    const int shown = ShownBarOfSet(set);
+    // Bars are docked from the start, so showing one docks it in its place.
+    for (const platform::ToolBarSpec& spec : ToolBarTable())
+        if (QToolBar* toolBar = ToolBar(spec.id)) {
+            if (spec.id == shown && toolBarArea(toolBar) == Qt::NoToolBarArea)
+                addToolBar(Qt::TopToolBarArea, toolBar);
+            toolBar->setVisible(spec.id == shown);
+        }
+    for (QToolBar* toolBar : ToolBars())
+        if (auto* flat = qobject_cast<ui::CFlatToolBar*>(toolBar); flat && flat->isVisible())
+            flat->RecalcBarLayout();
+}
+
+void CMainFrame::SaveToolbarLayout(int /*set*/) {}
+
+int CMainFrame::GetActiveToolbarSet() const
+{
+    const platform::CView* view = ActiveView();
+    return view ? ToolbarSetOfViewKind(view->ViewKind()) : 0;
+}
+
+void CMainFrame::AddToolWindow(QWidget* window, int kind, bool* wanted)
+{
+    m_toolWindows.push_back({window, kind, wanted});
+}
+
+void CMainFrame::OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIChildFrame* before)
+{
+    const auto kindOf = [](platform::CMDIChildFrame* child) {
+        const platform::CView* view = child ? child->GetActiveView() : nullptr;
+        return view ? view->ViewKind() : 0;
+    };
+    const auto apply = [this](const std::vector<ui::BarStep>& steps) {
+        for (const ui::BarStep& step : steps) {
+            if (step.kind == ui::BarStep::Save)
+                SaveToolbarLayout(step.set);
+            else
+                RestoreToolbarLayout(step.set);
+        }
+    };
+    if (before)
+        apply(ui::ActivationSteps(kindOf(before), false, now != nullptr));
+    if (now) {
+        m_snapper->Watch(now);
+        apply(ui::ActivationSteps(kindOf(now), true, before != nullptr));
+    }
+    const int kind = kindOf(now);
+    for (const ToolWindow& tool : m_toolWindows)
+        tool.window->setVisible(ui::ToolWindowVisible({tool.wanted && *tool.wanted, tool.kind}, kind, now != nullptr));
+}
+
+void CMainFrame::EnableAutosave(bool on)
+{
+    platform::ITicker* ticker = platform::GetTicker();
+    if (m_autosaveTimer != 0 && ticker)
+        ticker->Stop(m_autosaveTimer);
+    m_autosaveTimer = 0;
+    if (on && ticker)
+        m_autosaveTimer =
+            ticker->Start(ClampAutosavePeriod(GetSettingInt(setting::AutosaveFreq)) * 1000, [this] { AutosaveTick(); });
+}
+
+void CMainFrame::ReloadAutosaveSetting()
+{
+    EnableAutosave(GetSettingInt(setting::AutosaveEnabled) != 0);
+}
+
+void CMainFrame::AutosaveTick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_services.saveModifiedToBackup)
+        m_services.saveModifiedToBackup();
+    SaveGlobalLayout();
+    PostSetStatusText("All open files have been automatically saved", 0);
+    QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::SaveGlobalLayout()
+{
+    // The registry layout "Global" arrives with the screen layouts.
+    try {
+        utils::WriteRegistryDword(kExpressionSection, "visible", m_expressionShown ? 1 : 0);
+    } catch (const std::exception&) {
+    }
+}
+
+bool CMainFrame::CloseAllWindows(bool /*includeFileLists*/)
+{
+    // File lists arrive later; until then every window is a document window.
+    return CloseAllChildren();
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    platform::CMDIFrame::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_activating)
+        return;
+    // A question box of the check activates the frame again when it closes.
+    m_activating = true;
+    CheckDocumentsOnDisk(platform::CApplication::Instance()->DocManager());
+    m_activating = false;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    m_toolbarSwitching = false;
+    SaveToolbarLayout(GetActiveToolbarSet());
+    SaveGlobalLayout();
+    platform::CMDIFrame::closeEvent(event);
+    if (!event->isAccepted())
+        m_toolbarSwitching = true;
+    else
+        EnableAutosave(false);
+}
+
+void CMainFrame::CopyDocumentPath()
+{
+    if (const platform::CDocument* document = ActiveView() ? ActiveDocument() : nullptr)
+        platform::SetClipboardText(document->GetPathName());
+}
+
+void CMainFrame::HandleHandOver(const utils::HandOverRequest& request)
+{
+    const std::string path = utils::AcceptedHandOverPath(request);
+    if (request.message == utils::HandOverOpenDocument) {
+        if (path.empty())
+            utils::ShowMessage("Failed to open document:\n" + RefusalReason(request.path));
+        else if (strcasecmp(ExtensionOf(path).c_str(), "lay") == 0) {
+            if (m_services.restoreLayoutFile)
+                m_services.restoreLayoutFile(path);
+        } else
+            OpenDocumentByExtension(path);
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    } else if (request.message == utils::HandOverRefreshDocument) {
+        if (!path.empty())
+            RefreshDocument(path);
+    } else if (request.message == utils::HandOverSolveFile) {
+        if (!path.empty() && m_services.solveFile)
+            m_services.solveFile(path);
+    }
+}
+
+void CMainFrame::OnSolverFinished()
+{
+    if (m_services.solverFinished)
+        m_services.solverFinished();
+}
+
+void CMainFrame::OnJavaToolFinished()
+{
+    const std::string file = m_programDir + "/error.txt";
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        return;
+    std::ostringstream text;
+    text << stream.rdbuf();
+    stream.close();
+    utils::ShowMessage(text.str());
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+void CMainFrame::OnSetStatusText(const std::string& text, int pane)
+{
+    vexdesk::SetStatusText(*this, QString::fromStdString(text), pane);
+}
+
+void CMainFrame::OnProgressEnd(int key)
+{
+    if (m_services.progressEnd)
+        m_services.progressEnd(key);
+}
+
+void CMainFrame::OnProgressCancel(int key, bool takeLock)
+{
+    if (m_services.progressCancel)
+        m_services.progressCancel(key, takeLock);
+}
+
+void CMainFrame::OnProgressPos(int key, int position)
+{
+    if (m_services.progressPos)
+        m_services.progressPos(key, position);
+}
+
+void PostSolverFinished()
+{
+    PostToFrame([](CMainFrame& frame) { frame.OnSolverFinished(); });
+}
+
+void PostJavaToolFinished()
+{
+    PostToFrame([](CMainFrame& frame) { frame.OnJavaToolFinished(); });
+}
+
+void PostSetStatusText(std::string text, int pane)
+{
+    PostToFrame([text = std::move(text), pane](CMainFrame& frame) { frame.OnSetStatusText(text, pane); });
+}
+
+void PostProgressEnd(int key)
+{
+    PostToFrame([key](CMainFrame& frame) { frame.OnProgressEnd(key); });
+}
+
+void PostProgressCancel(int key, bool takeLock)
+{
+    PostToFrame([key, takeLock](CMainFrame& frame) { frame.OnProgressCancel(key, takeLock); });
+}
+
+void PostProgressPos(int key, int position)
+{
+    PostToFrame([key, position](CMainFrame& frame) { frame.OnProgressPos(key, position); });
 }
 
 }  // namespace vexdesk

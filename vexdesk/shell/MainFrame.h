@@ -1,15 +1,112 @@
 #pragma once
 
 #include "platform/MDIFrame.h"
+#include "utils/HandOver.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QToolBar;
 
 namespace vexdesk {
 
-// The one top-level window of the environment. Its object name is the class
-// name other programs look for.
+namespace ui {
+class CGridSnapper;
+class CMenuSpawn;
+}  // namespace ui
+
+// The one top-level window of the environment: document windows, the seven
+// tool bars of which one shows at a time, five status panes, autosave, and
+// the receiving end of the workers' calls and of the hand-over requests.
+// Its object name is the name other programs look for.
 class CMainFrame : public platform::CMDIFrame {
     Q_OBJECT
 public:
     CMainFrame();
+    ~CMainFrame() override;
+
+    // Tool bars (by set, see ToolbarSets.h).
+    void RestoreToolbarLayout(int set);
+    // Called before each switch and when the frame closes; stores nothing.
+    void SaveToolbarLayout(int set);
+    int GetActiveToolbarSet() const;
+    // Off while a layout is restored and from the start of closing.
+    void SetToolbarSwitching(bool on) noexcept { m_toolbarSwitching = on; }
+    bool ToolbarSwitching() const noexcept { return m_toolbarSwitching; }
+
+    // A modeless tool window shown on document windows of its kind (9: every
+    // kind) while wanted.
+    void AddToolWindow(QWidget* window, int kind, bool* wanted);
+
+    void EnableAutosave(bool on);
+    void ReloadAutosaveSetting();
+    bool IsAutosaveOn() const noexcept { return m_autosaveTimer != 0; }
+    void AutosaveTick();
+
+    bool CloseAllWindows(bool includeFileLists);
+
+    // A hand-over request from another instance; the path is checked here.
+    void HandleHandOver(const utils::HandOverRequest& request);
+
+    // What the workers' posted calls do; each runs on the interface thread.
+    void OnSolverFinished();
+    void OnJavaToolFinished();
+    void OnSetStatusText(const std::string& text, int pane);
+    void OnProgressEnd(int key);
+    void OnProgressCancel(int key, bool takeLock);
+    void OnProgressPos(int key, int position);
+
+    // Seams for the services that arrive with later pieces; empty ones do
+    // nothing.
+    struct Services {
+        std::function<void()> solverFinished;
+        std::function<void(const std::string& path)> solveFile;
+        std::function<void(const std::string& path)> restoreLayoutFile;
+        std::function<void()> saveModifiedToBackup;
+        std::function<void(int key)> progressEnd;
+        std::function<void(int key, bool takeLock)> progressCancel;
+        std::function<void(int key, int position)> progressPos;
+    };
+    Services& GetServices() noexcept { return m_services; }
+
+    // The program folder, where "error.txt" of the Java tools appears.
+    void SetProgramDir(const std::string& folder) { m_programDir = folder; }
+
+protected:
+    QToolBar* MakeToolBar(const platform::ToolBarSpec& spec) override;
+    void closeEvent(QCloseEvent* event) override;
+    // On activation the open documents check their files on disk.
+    void changeEvent(QEvent* event) override;
+
+private:
+    void OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIChildFrame* before);
+    void SaveGlobalLayout();
+    void CopyDocumentPath();
+
+    struct ToolWindow {
+        QWidget* window;
+        int kind;
+        bool* wanted;
+    };
+    std::vector<ToolWindow> m_toolWindows;
+    bool m_toolbarSwitching = true;
+    bool m_expressionShown = false;
+    bool m_activating = false;
+    int m_autosaveTimer = 0;
+    ui::CMenuSpawn* m_menus;
+    ui::CGridSnapper* m_snapper;
+    Services m_services;
+    std::string m_programDir;
 };
+
+// Worker threads reach the frame through these; each call is queued to the
+// application's main frame and dropped when there is none.
+void PostSolverFinished();
+void PostJavaToolFinished();
+void PostSetStatusText(std::string text, int pane);
+void PostProgressEnd(int key);
+void PostProgressCancel(int key, bool takeLock);
+void PostProgressPos(int key, int position);
 
 }  // namespace vexdesk

@@ -1,6 +1,9 @@
 #include "vexdesk/shell/MainFrameTables.h"
 
 #include "platform/StandardCommands.h"
+#include "vexdesk/shell/ToolbarSets.h"
+
+#include <algorithm>
 
 namespace vexdesk {
 
@@ -41,14 +44,7 @@ platform::FrameTables MakeTables()
         {fw::Help, "F1"},
         {fw::ContextHelp, "Shift+F1"},
     };
-    tables.toolBars = {
-        {221, "Basic",
-         {{fw::FileNew, "N", 0x2E7D32},
-          {fw::FileOpen, "O", 0x1565C0},
-          {},
-          {cmd::ListOfProblems, "P", 0x6A1B9A},
-          {cmd::ListOfSubmodels, "S", 0x00838F}}},
-    };
+    tables.toolBars = ToolBarTable();
     tables.statusPanes = {
         {"", ""},
         {std::string(77, ' '), ""},
@@ -73,6 +69,13 @@ platform::FrameTables MakeTables()
         {cmd::ListOfSubmodels, "Shows the list of submodels\nList of Submodels"},
         {cmd::CloseAll, "Closes all windows\nClose All"},
     };
+    // The framework's own prompts above stay; the bars add their commands'.
+    for (const platform::CommandString& entry : ToolBarStrings()) {
+        const bool known = std::any_of(tables.strings.begin(), tables.strings.end(),
+                                       [&entry](const platform::CommandString& own) { return own.id == entry.id; });
+        if (!known)
+            tables.strings.push_back(entry);
+    }
     return tables;
 }
 

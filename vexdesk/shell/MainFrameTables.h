@@ -21,8 +21,8 @@ inline constexpr int CloseAll = 6216;
 inline constexpr int JavaClient = 6231;
 }  // namespace cmd
 
-// The main frame without a document window: menu, accelerators, the Basic
-// tool bar (221) and the five status panes.
+// The main frame without a document window: menu, accelerators, the seven
+// tool bars and the five status panes.
 const platform::FrameTables& MainFrameTables();
 
 }  // namespace vexdesk

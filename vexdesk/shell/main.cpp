@@ -4,13 +4,22 @@
 #include "platform/GuiServices.h"
 #include "platform/QtTicker.h"
 #include "platform/TestHook.h"
+#include "utils/HandOver.h"
+#include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/HandOverServer.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/SettingsTable.h"
+#include "vexdesk/shell/ShellTemplates.h"
+#include "vexdesk/shell/StartupOptions.h"
 
 #include <QElapsedTimer>
 #include <QMenuBar>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,22 +49,28 @@ private:
     std::function<void(qint64)> m_done;
 };
 
-bool MessagingMode(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "/c" || argument == "-c")
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+
+    const std::string programDir = vexdesk::GetProgramDir();
+    const vexdesk::StartupOptions options = vexdesk::ParseStartupOptions(
+        std::vector<std::string>(argv + 1, argv + argc), vexdesk::ReadFirstLine(programDir + "/flags"));
+    std::string fileName = options.fileName;
+
+    // Before any window: a running instance takes the file and this one ends.
+    std::optional<utils::HandOverRequest> request;
+    if (options.command == vexdesk::ShellCommand::FileOpen) {
+        // The receiver has another working folder.
+        fileName = utils::MakeAbsolutePath(fileName);
+        request = utils::HandOverRequest{utils::HandOverOpenDocument, fileName};
+    }
+    const utils::HandOverStart handOver = utils::StartHandOver(request);
+    if (handOver.handedOver)
+        return 0;
 
     platform::CApplication application(argc, argv);
     QApplication::setApplicationName("vexdesk");
@@ -67,16 +82,37 @@ int main(int argc, char** argv)
     // After the real sinks, which it replaces while it is on.
     platform::CTestHook* hook = platform::CTestHook::InstallIfRequested(application);
 
-    vexdesk::CMainFrame frame;
-    application.SetMainFrame(&frame);
-    if (!MessagingMode(argc, argv))
-        platform::RemoveMenuItemByText(frame.menuBar(), "&Messages");
-    CFirstPaintProbe probe(&frame, sinceStart, [hook](qint64 ms) {
+    // Other programs of the system read where and which vexdesk is installed.
+    vexdesk::WriteSetting(vexdesk::setting::RuntimePath, programDir);
+    vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, "4.0.1");
+    vexdesk::WriteSetting(vexdesk::setting::RuntimeReleaseDate, "February 22, 2015");
+    vexdesk::RegisterTemplates(application);
+
+    auto frame = std::make_unique<vexdesk::CMainFrame>();
+    frame->SetProgramDir(programDir);
+    application.SetMainFrame(frame.get());
+    if (!options.messagingMode)
+        platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
+
+    std::unique_ptr<vexdesk::CHandOverServer> server;
+    if (handOver.listenFd >= 0)
+        server = std::make_unique<vexdesk::CHandOverServer>(
+            handOver.listenFd, handOver.socketPath,
+            [&frame](const utils::HandOverRequest& received) { frame->HandleHandOver(received); });
+
+    CFirstPaintProbe probe(frame.get(), sinceStart, [hook](qint64 ms) {
         if (hook)
             hook->SetFirstPaintMs(ms);
     });
-    frame.show();
+    frame->show();
+    if (options.command == vexdesk::ShellCommand::FileOpen)
+        vexdesk::OpenDocumentByExtension(fileName);
     const int code = QApplication::exec();
+
+    // Shutdown: no more requests, then the frame, then the documents.
+    server.reset();
     application.SetMainFrame(nullptr);
+    frame.reset();
+    platform::SetTicker(nullptr);
     return code;
 }

@@ -1,0 +1,423 @@
+#include "platform/Dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+const char* const kIdProperty = "dialogControlId";
+
+QWidget* MakeControl(const DialogItem& item)
+{
+    const QString text = QString::fromStdString(item.text);
+    switch (item.kind) {
+    case ControlKind::Label:
+        return new QLabel(text);
+    case ControlKind::Edit: {
+        auto* edit = new QLineEdit;
+        edit->setText(text);
+        return edit;
+    }
+    case ControlKind::MultiLineEdit:
+        return new QPlainTextEdit(text);
+    case ControlKind::Button:
+    case ControlKind::DefaultButton: {
+        auto* button = new QPushButton(text);
+        button->setAutoDefault(false);
+        button->setDefault(item.kind == ControlKind::DefaultButton);
+        return button;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(text);
+    case ControlKind::RadioButton:
+        return new QRadioButton(text);
+    case ControlKind::ComboBox:
+    case ControlKind::DropDownList: {
+        auto* combo = new QComboBox;
+        combo->setEditable(item.kind == ControlKind::ComboBox);
+        return combo;
+    }
+    case ControlKind::ListBox:
+        return new QListWidget;
+    case ControlKind::GroupBox:
+        return new QGroupBox(text);
+    }
+    return new QLabel(text);
+}
+
+bool Inside(const DialogItem& inner, const DialogItem& outer)
+{
+    return &inner != &outer && inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// Rows of vertically overlapping rectangles, each row left to right; a group
+// box holds the controls inside its rectangle.
+void ArrangeRows(std::vector<const DialogItem*> items, QVBoxLayout& target,
+                 const std::map<const DialogItem*, QWidget*>& byItem)
+{
+    std::vector<const DialogItem*> top;
+    for (const DialogItem* item : items) {
+        const bool nested = std::any_of(items.begin(), items.end(), [item](const DialogItem* other) {
+            return other->kind == ControlKind::GroupBox && Inside(*item, *other);
+        });
+        if (!nested)
+            top.push_back(item);
+    }
+    std::stable_sort(top.begin(), top.end(), [](const DialogItem* a, const DialogItem* b) { return a->y < b->y; });
+    std::size_t index = 0;
+    while (index < top.size()) {
+        int bottom = top[index]->y + std::max(top[index]->height, 1);
+        std::vector<const DialogItem*> row;
+        while (index < top.size() && (row.empty() || top[index]->y < bottom)) {
+            bottom = std::max(bottom, top[index]->y + std::max(top[index]->height, 1));
+            row.push_back(top[index++]);
+        }
+        std::stable_sort(row.begin(), row.end(), [](const DialogItem* a, const DialogItem* b) { return a->x < b->x; });
+        auto* rowLayout = new QHBoxLayout;
+        for (const DialogItem* item : row) {
+            QWidget* widget = byItem.at(item);
+            if (item->kind == ControlKind::GroupBox) {
+                std::vector<const DialogItem*> inner;
+                for (const DialogItem* other : items)
+                    if (Inside(*other, *item))
+                        inner.push_back(other);
+                auto* boxLayout = new QVBoxLayout(widget);
+                ArrangeRows(inner, *boxLayout, byItem);
+            }
+            rowLayout->addWidget(widget, std::max(item->width, 1));
+        }
+        target.addLayout(rowLayout);
+    }
+}
+
+// F1 asks for help on the focused control, Shift+F1 starts What's This, and
+// a What's This click asks for help on the clicked control.
+class CHelpFilter : public QObject {
+public:
+    CHelpFilter(QObject* parent, CDialogForm& form) : QObject(parent), m_form(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QWidget* widget = qobject_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_F1)
+                return false;
+            if (key->modifiers() & Qt::ShiftModifier) {
+                QWhatsThis::enterWhatsThisMode();
+            } else {
+                QWidget* focus = widget ? widget->window()->focusWidget() : nullptr;
+                m_form.OnHelpInfo(std::max(m_form.ControlId(focus ? focus : widget), 0));
+            }
+            return true;
+        }
+        case QEvent::QueryWhatsThis:
+            event->accept();
+            return true;
+        case QEvent::WhatsThis:
+            event->accept();
+            QWhatsThis::leaveWhatsThisMode();
+            m_form.OnHelpInfo(std::max(m_form.ControlId(widget), 0));
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    CDialogForm& m_form;
+};
+
+}  // namespace
+
+QWidget* CDataExchange::PrepareCtrl(int id)
+{
+    m_last = m_form.GetDlgItem(id);
+    return m_last;
+}
+
+void CDataExchange::Fail()
+{
+    throw CExchangeFailed();
+}
+
+namespace {
+
+QString ControlText(QWidget* control)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(control))
+        return text->toPlainText();
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->currentText();
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->text();
+    if (auto* box = qobject_cast<QGroupBox*>(control))
+        return box->title();
+    return control->windowTitle();
+}
+
+void SetControlText(QWidget* control, const QString& value)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(value);
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(control))
+        text->setPlainText(value);
+    else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (combo->isEditable())
+            combo->setEditText(value);
+        else
+            combo->setCurrentIndex(combo->findText(value));
+    } else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(value);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(value);
+    else if (auto* box = qobject_cast<QGroupBox*>(control))
+        box->setTitle(value);
+}
+
+}  // namespace
+
+void DDX_Text(CDataExchange& dx, int id, std::string& value)
+{
+    QWidget* control = dx.PrepareCtrl(id);
+    if (!control)
+        return;
+    if (dx.IsSaving())
+        value = ControlText(control).toStdString();
+    else
+        SetControlText(control, QString::fromStdString(value));
+}
+
+void DDX_Text(CDataExchange& dx, int id, int& value)
+{
+    QWidget* control = dx.PrepareCtrl(id);
+    if (!control)
+        return;
+    if (!dx.IsSaving()) {
+        SetControlText(control, QString::number(value));
+        return;
+    }
+    bool ok = false;
+    const int number = ControlText(control).trimmed().toInt(&ok);
+    if (!ok)
+        dx.Fail();
+    value = number;
+}
+
+void DDX_Check(CDataExchange& dx, int id, bool& value)
+{
+    auto* button = qobject_cast<QAbstractButton*>(dx.PrepareCtrl(id));
+    if (!button)
+        return;
+    if (dx.IsSaving())
+        value = button->isChecked();
+    else
+        button->setChecked(value);
+}
+
+void DDX_CBString(CDataExchange& dx, int id, std::string& value)
+{
+    auto* combo = qobject_cast<QComboBox*>(dx.PrepareCtrl(id));
+    if (!combo)
+        return;
+    if (dx.IsSaving())
+        value = combo->currentText().toStdString();
+    else if (combo->isEditable())
+        combo->setEditText(QString::fromStdString(value));
+    else
+        combo->setCurrentIndex(combo->findText(QString::fromStdString(value)));
+}
+
+void DDX_CBIndex(CDataExchange& dx, int id, int& index)
+{
+    auto* combo = qobject_cast<QComboBox*>(dx.PrepareCtrl(id));
+    if (!combo)
+        return;
+    if (dx.IsSaving())
+        index = combo->currentIndex();
+    else
+        combo->setCurrentIndex(index);
+}
+
+QWidget* CDialogForm::GetDlgItem(int id) const
+{
+    const auto found = m_controls.find(id);
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+int CDialogForm::ControlId(const QWidget* widget) const
+{
+    for (; widget; widget = widget->parentWidget()) {
+        const QVariant id = widget->property(kIdProperty);
+        if (id.isValid() && GetDlgItem(id.toInt()) == widget)
+            return id.toInt();
+    }
+    return -1;
+}
+
+int CDialogForm::PreviousControlId(int id) const
+{
+    const auto found = std::find(m_order.begin(), m_order.end(), id);
+    if (found == m_order.end() || found == m_order.begin())
+        return -1;
+    return *(found - 1);
+}
+
+bool CDialogForm::IsGroupStart(int id) const
+{
+    return std::any_of(m_template.items.begin(), m_template.items.end(),
+                       [id](const DialogItem& item) { return item.id == id && item.group; });
+}
+
+bool CDialogForm::UpdateData(bool saveAndValidate)
+{
+    CDataExchange dx(*this, saveAndValidate);
+    try {
+        DoDataExchange(dx);
+    } catch (const CExchangeFailed&) {
+        if (QWidget* control = dx.LastControl()) {
+            control->setFocus(Qt::OtherFocusReason);
+            if (auto* edit = qobject_cast<QLineEdit*>(control))
+                edit->selectAll();
+        }
+        return false;
+    }
+    return true;
+}
+
+void CDialogForm::BuildControls(QWidget& owner, QLayout* buttonRow)
+{
+    std::map<const DialogItem*, QWidget*> byItem;
+    std::vector<const DialogItem*> laidOut;
+    for (const DialogItem& item : m_template.items) {
+        QWidget* widget = MakeControl(item);
+        widget->setParent(&owner);
+        widget->setProperty(kIdProperty, item.id);
+        byItem[&item] = widget;
+        // Labels and group boxes often share the id -1; only real ids count.
+        if (item.id >= 0 && !m_controls.count(item.id)) {
+            m_controls[item.id] = widget;
+            m_order.push_back(item.id);
+        }
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            const int id = item.id;
+            QObject::connect(button, &QPushButton::clicked, &owner, [this, id] { OnButton(id); });
+        }
+        const bool standardButton = item.id == IDOK || item.id == IDCANCEL || item.id == IDHELP;
+        if (buttonRow && standardButton && qobject_cast<QPushButton*>(widget))
+            buttonRow->addWidget(widget);
+        else
+            laidOut.push_back(&item);
+    }
+    if (m_template.useCoordinates) {
+        // Dialog units: a quarter of the average character width, an eighth
+        // of the line height.
+        const QFontMetrics metrics(owner.font());
+        const int baseX = metrics.averageCharWidth();
+        const int baseY = metrics.height();
+        for (const DialogItem* item : laidOut)
+            byItem[item]->setGeometry(item->x * baseX / 4, item->y * baseY / 8, item->width * baseX / 4,
+                                      item->height * baseY / 8);
+        owner.setMinimumSize(m_template.width * baseX / 4, m_template.height * baseY / 8);
+        return;
+    }
+    auto* layout = new QVBoxLayout(&owner);
+    ArrangeRows(laidOut, *layout, byItem);
+    layout->addStretch(1);
+    if (buttonRow)
+        layout->addLayout(buttonRow);
+}
+
+void CDialogForm::InstallHelp(QWidget& owner)
+{
+    auto* filter = new CHelpFilter(&owner, *this);
+    owner.installEventFilter(filter);
+    for (QWidget* child : owner.findChildren<QWidget*>())
+        child->installEventFilter(filter);
+}
+
+CDialog::CDialog(DialogTemplate dialogTemplate, QWidget* parent) : QDialog(parent), CDialogForm(std::move(dialogTemplate))
+{
+    setWindowTitle(QString::fromStdString(Template().caption));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    BuildControls(*this, Template().useCoordinates ? nullptr : buttons);
+    if (Template().useCoordinates)
+        delete buttons;
+    InstallHelp(*this);
+}
+
+int CDialog::DoModal()
+{
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+bool CDialog::OnInitDialog()
+{
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::OnOK()
+{
+    if (UpdateData(true))
+        accept();
+}
+
+void CDialog::OnCancel()
+{
+    reject();
+}
+
+void CDialog::EnableContextHelp(bool enable)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, enable);
+}
+
+void CDialog::OnButton(int id)
+{
+    if (id == IDOK)
+        OnOK();
+    else if (id == IDCANCEL)
+        OnCancel();
+    else if (id == IDHELP)
+        OnHelp();
+}
+
+void CDialog::showEvent(QShowEvent* event)
+{
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+}  // namespace platform

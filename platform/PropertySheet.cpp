@@ -1,0 +1,119 @@
+#include "platform/PropertySheet.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace platform {
+
+CPropertyPage::CPropertyPage(DialogTemplate dialogTemplate, QWidget* parent)
+    : QWidget(parent), CDialogForm(std::move(dialogTemplate))
+{
+    BuildControls(*this, nullptr);
+    InstallHelp(*this);
+}
+
+bool CPropertyPage::OnInitDialog()
+{
+    UpdateData(false);
+    return true;
+}
+
+void CPropertyPage::EnsureInitialised()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    OnInitDialog();
+}
+
+CPropertySheet::CPropertySheet(const std::string& caption, QWidget* parent, int selectPage)
+    : QDialog(parent), m_tabs(new QTabWidget(this)), m_selectPage(selectPage)
+{
+    setWindowTitle(QString::fromStdString(caption));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { OnHelp(); });
+    // A page is filled when it first comes to the front, as with tabs that
+    // were never opened.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (CPropertyPage* page = GetPage(index); page && isVisible())
+            page->EnsureInitialised();
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(buttons);
+}
+
+void CPropertySheet::AddPage(CPropertyPage* page)
+{
+    m_tabs->addTab(page, QString::fromStdString(page->Template().caption));
+}
+
+int CPropertySheet::GetPageCount() const
+{
+    return m_tabs->count();
+}
+
+CPropertyPage* CPropertySheet::GetPage(int index) const
+{
+    return qobject_cast<CPropertyPage*>(m_tabs->widget(index));
+}
+
+CPropertyPage* CPropertySheet::GetActivePage() const
+{
+    return GetPage(m_tabs->currentIndex());
+}
+
+int CPropertySheet::GetActiveIndex() const
+{
+    return m_tabs->currentIndex();
+}
+
+void CPropertySheet::SetActivePage(int index)
+{
+    m_tabs->setCurrentIndex(index);
+}
+
+int CPropertySheet::DoModal()
+{
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+void CPropertySheet::OnOK()
+{
+    std::vector<int> order;
+    order.push_back(GetActiveIndex());
+    for (int index = 0; index < GetPageCount(); ++index)
+        if (index != GetActiveIndex())
+            order.push_back(index);
+    for (int index : order) {
+        CPropertyPage* page = GetPage(index);
+        if (!page || !page->IsInitialised())
+            continue;
+        SetActivePage(index);
+        if (!page->UpdateData(true))
+            return;
+    }
+    accept();
+}
+
+void CPropertySheet::EnableContextHelp(bool enable)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, enable);
+}
+
+void CPropertySheet::showEvent(QShowEvent* event)
+{
+    if (m_selectPage >= 0 && m_selectPage < GetPageCount()) {
+        SetActivePage(m_selectPage);
+        m_selectPage = -1;
+    }
+    if (CPropertyPage* page = GetActivePage())
+        page->EnsureInitialised();
+    QDialog::showEvent(event);
+}
+
+}  // namespace platform

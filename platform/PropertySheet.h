@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Dialog.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QTabWidget;
+
+namespace platform {
+
+// One tab of a property sheet, made from a template.
+class CPropertyPage : public QWidget, public CDialogForm {
+    Q_OBJECT
+public:
+    explicit CPropertyPage(DialogTemplate dialogTemplate, QWidget* parent = nullptr);
+
+    // Before the page first shows: fills the controls from the values.
+    virtual bool OnInitDialog();
+    bool IsInitialised() const noexcept { return m_initialised; }
+    void EnsureInitialised();
+
+private:
+    bool m_initialised = false;
+};
+
+// Pages on tabs with OK, Cancel and Help; there is no Apply button. OK takes
+// every initialised page's values, the active page first; a page that fails
+// comes to the front with its control focused and the sheet stays open.
+class CPropertySheet : public QDialog {
+    Q_OBJECT
+public:
+    explicit CPropertySheet(const std::string& caption, QWidget* parent = nullptr, int selectPage = 0);
+
+    // The sheet does not own the pages' values; it takes ownership of the
+    // page widgets.
+    void AddPage(CPropertyPage* page);
+    int GetPageCount() const;
+    CPropertyPage* GetPage(int index) const;
+    CPropertyPage* GetActivePage() const;
+    int GetActiveIndex() const;
+    void SetActivePage(int index);
+    QTabWidget* Tabs() const noexcept { return m_tabs; }
+
+    int DoModal();
+    virtual void OnOK();
+    // The Help button.
+    virtual void OnHelp() {}
+    void EnableContextHelp(bool enable = true);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QTabWidget* m_tabs;
+    int m_selectPage;
+};
+
+}  // namespace platform

@@ -1,0 +1,294 @@
+#include "platform/editkit/CrystalEditView.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace editkit {
+
+// The editing widget; it reports paint, focus and tool-tip events to its view.
+class CEditWidget : public QPlainTextEdit {
+public:
+    explicit CEditWidget(CCrystalEditView& view) : QPlainTextEdit(&view), m_view(view) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPlainTextEdit::paintEvent(event);
+        QPainter painter(viewport());
+        m_view.PaintOverlay(painter);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QPlainTextEdit::focusInEvent(event);
+        m_view.OnSetFocus();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QPlainTextEdit::focusOutEvent(event);
+        m_view.OnKillFocus();
+    }
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QString text = m_view.GetToolTipText(help->pos());
+            if (text.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), text.left(1023), viewport());
+            return true;
+        }
+        return QPlainTextEdit::viewportEvent(event);
+    }
+
+private:
+    friend class CCrystalEditView;
+    CCrystalEditView& m_view;
+};
+
+namespace {
+
+// Feeds the view's line colouring to Qt's highlighting.
+class CLineHighlighter : public QSyntaxHighlighter {
+public:
+    CLineHighlighter(QTextDocument* document, CCrystalEditView* view) : QSyntaxHighlighter(document), m_view(view) {}
+    CCrystalEditView* View() const { return m_view; }
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        const int previous = previousBlockState();
+        const auto state = static_cast<std::uint32_t>(previous < 0 ? 0 : previous);
+        CColourBlocks blocks;
+        const std::uint32_t next = m_view->ParseLine(state, currentBlock().blockNumber(), &blocks);
+        const std::vector<ColourBlock>& list = blocks.Blocks();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const int end = i + 1 < list.size() ? list[i + 1].position : static_cast<int>(text.size());
+            if (end > list[i].position)
+                setFormat(list[i].position, end - list[i].position, m_view->GetColor(list[i].colour));
+        }
+        setCurrentBlockState(static_cast<int>(next & 0x7FFFFFFF));
+    }
+
+private:
+    CCrystalEditView* m_view;
+};
+
+}  // namespace
+
+CCrystalEditView::CCrystalEditView(QWidget* parent) : platform::CView(parent), m_editor(new CEditWidget(*this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_editor);
+    setFocusProxy(m_editor);
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font(QStringLiteral("Monospace"));
+    font.setStyleHint(QFont::TypeWriter);
+    m_editor->setFont(font);
+    SetTabSize(m_tabSize);
+    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { OnCaretMoved(); });
+}
+
+CCrystalEditView::~CCrystalEditView()
+{
+    if (m_buffer) {
+        // The document outlives this widget; keep it from our editor's teardown.
+        m_editor->setDocument(nullptr);
+        m_buffer->RemoveView(this);
+    }
+}
+
+QPlainTextEdit* CCrystalEditView::GetEditor() const { return m_editor; }
+
+void CCrystalEditView::AttachToBuffer()
+{
+    if (m_buffer)
+        return;
+    m_buffer = LocateTextBuffer();
+    if (!m_buffer)
+        return;
+    m_editor->setDocument(m_buffer->GetDocument());
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    SetTabSize(m_tabSize);
+    m_buffer->AddView(this);
+    connect(m_buffer, &CCrystalTextBuffer::TextChanged, this, [this] { UpdateView(); });
+    OnReadOnlyChanged();
+}
+
+void CCrystalEditView::OnInitialUpdate()
+{
+    AttachToBuffer();
+    platform::CView::OnInitialUpdate();
+}
+
+void CCrystalEditView::OnReadOnlyChanged()
+{
+    if (m_buffer)
+        m_editor->setReadOnly(m_buffer->GetReadOnly());
+}
+
+TextPoint CCrystalEditView::GetCursorPos() const
+{
+    const QTextCursor cursor = m_editor->textCursor();
+    return {cursor.positionInBlock(), cursor.blockNumber()};
+}
+
+namespace {
+
+int DocumentPosition(QTextDocument* document, TextPoint at)
+{
+    const QTextBlock block = document->findBlockByNumber(std::clamp(at.line, 0, document->blockCount() - 1));
+    return block.position() + std::clamp(at.column, 0, block.length() - 1);
+}
+
+}  // namespace
+
+void CCrystalEditView::SetCursorPos(TextPoint position)
+{
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(DocumentPosition(m_editor->document(), position));
+    m_editor->setTextCursor(cursor);
+}
+
+void CCrystalEditView::SetSelection(TextPoint start, TextPoint end)
+{
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(DocumentPosition(m_editor->document(), start));
+    cursor.setPosition(DocumentPosition(m_editor->document(), end), QTextCursor::KeepAnchor);
+    m_editor->setTextCursor(cursor);
+}
+
+int CCrystalEditView::GetTopLine() const { return m_editor->verticalScrollBar()->value(); }
+
+int CCrystalEditView::GetOffsetChar() const
+{
+    return m_editor->horizontalScrollBar()->value() / std::max(1, GetCharWidth());
+}
+
+void CCrystalEditView::ScrollToLine(int line) { m_editor->verticalScrollBar()->setValue(line); }
+
+void CCrystalEditView::ScrollToChar(int column) { m_editor->horizontalScrollBar()->setValue(column * GetCharWidth()); }
+
+int CCrystalEditView::GetCharWidth() const
+{
+    return std::max(1, m_editor->fontMetrics().horizontalAdvance(QLatin1Char('x')));
+}
+
+int CCrystalEditView::GetLineHeight() const { return std::max(1, m_editor->fontMetrics().lineSpacing()); }
+
+void CCrystalEditView::SetTabSize(int tabSize)
+{
+    m_tabSize = std::max(1, tabSize);
+    m_editor->setTabStopDistance(m_tabSize * GetCharWidth());
+}
+
+int CCrystalEditView::CalculateActualOffset(int line, int charIndex) const
+{
+    if (!m_buffer)
+        return charIndex;
+    const QString text = m_buffer->GetLine(line);
+    int column = 0;
+    for (int i = 0; i < charIndex && i < text.size(); ++i)
+        column = text[i] == QLatin1Char('\t') ? (column / m_tabSize + 1) * m_tabSize : column + 1;
+    return column + std::max(0, charIndex - static_cast<int>(text.size()));
+}
+
+TextPoint CCrystalEditView::PositionAt(const QPoint& point) const
+{
+    const QTextCursor cursor = m_editor->cursorForPosition(point);
+    return {cursor.positionInBlock(), cursor.blockNumber()};
+}
+
+void CCrystalEditView::InsertTextAtCaret(const QString& text, int moveBack, int actionCode)
+{
+    if (!m_buffer || m_buffer->GetReadOnly())
+        return;
+    QTextCursor cursor = m_editor->textCursor();
+    const TextPoint start{cursor.selectionStart() - m_editor->document()->findBlock(cursor.selectionStart()).position(),
+                          m_editor->document()->findBlock(cursor.selectionStart()).blockNumber()};
+    const TextPoint selectionEnd{
+        cursor.selectionEnd() - m_editor->document()->findBlock(cursor.selectionEnd()).position(),
+        m_editor->document()->findBlock(cursor.selectionEnd()).blockNumber()};
+    m_buffer->BeginUndoGroup(actionCode);
+    if (cursor.hasSelection())
+        m_buffer->DeleteText(start, selectionEnd, actionCode);
+    TextPoint end = start;
+    m_buffer->InsertText(start, text, actionCode, &end);
+    m_buffer->FlushUndoGroup();
+    end.column = std::max(0, end.column - moveBack);
+    SetCursorPos(end);
+}
+
+void CCrystalEditView::UndoLastAction()
+{
+    if (m_buffer && m_buffer->CanUndo())
+        m_buffer->Undo();
+}
+
+QColor CCrystalEditView::GetColor(int index) const
+{
+    switch (index) {
+    case 0:
+        return palette().color(QPalette::Base);
+    case 2:
+        return palette().color(QPalette::Text);
+    default:
+        return palette().color(QPalette::Text);
+    }
+}
+
+std::uint32_t CCrystalEditView::ParseLine(std::uint32_t state, int, CColourBlocks*) { return state; }
+
+void CCrystalEditView::DrawSingleLine(QPainter&, const QRect&, int) {}
+
+QString CCrystalEditView::GetToolTipText(const QPoint&) { return QString(); }
+
+void CCrystalEditView::RecolourAll()
+{
+    if (m_buffer && m_buffer->m_highlighter)
+        m_buffer->m_highlighter->rehighlight();
+}
+
+void CCrystalEditView::PaintOverlay(QPainter& painter)
+{
+    // Only the visible blocks: painting must not grow with the text.
+    const int left = static_cast<int>(m_editor->contentOffset().x() + m_editor->document()->documentMargin());
+    const int width = m_editor->viewport()->width() - left;
+    const int height = m_editor->viewport()->height();
+    for (QTextBlock block = m_editor->firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF geometry = m_editor->blockBoundingGeometry(block).translated(m_editor->contentOffset());
+        if (geometry.top() > height)
+            break;
+        if (!block.isVisible())
+            continue;
+        const QRect lineRect(left, static_cast<int>(geometry.top()), std::max(width, 1),
+                             static_cast<int>(geometry.height()));
+        DrawSingleLine(painter, lineRect, block.blockNumber());
+    }
+}
+
+QSyntaxHighlighter* CCrystalEditView::CreateHighlighter(CCrystalTextBuffer& buffer, CCrystalEditView* view)
+{
+    return new CLineHighlighter(buffer.GetDocument(), view);
+}
+
+CCrystalEditView* CCrystalEditView::HighlighterView(QSyntaxHighlighter* highlighter)
+{
+    return static_cast<CLineHighlighter*>(highlighter)->View();
+}
+
+void CCrystalEditView::DeleteHighlighter(QSyntaxHighlighter* highlighter)
+{
+    highlighter->setDocument(nullptr);
+    delete highlighter;
+}
+
+}  // namespace editkit

@@ -1,0 +1,306 @@
+#include "platform/editkit/CrystalTextBuffer.h"
+
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/editkit/CrystalEditView.h"
+#include "platform/editkit/Utf8Columns.h"
+
+namespace editkit {
+
+namespace {
+
+std::u16string_view View16(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+int Utf8Length(const QString& text) { return Utf8LengthOfUtf16(View16(text)); }
+
+}  // namespace
+
+CCrystalTextBuffer::CCrystalTextBuffer() : m_document(new QTextDocument(this))
+{
+    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+    m_document->setUndoRedoEnabled(true);
+    connect(m_document, &QTextDocument::contentsChange, this, &CCrystalTextBuffer::OnContentsChange);
+    connect(m_document, &QTextDocument::modificationChanged, this, [this](bool modified) {
+        if (!m_loading)
+            SetModified(modified);
+    });
+    connect(m_document, &QTextDocument::undoCommandAdded, this, [this] {
+        m_undoCodes.push_back(CurrentActionCode());
+        m_redoCodes.clear();
+    });
+}
+
+CCrystalTextBuffer::~CCrystalTextBuffer()
+{
+    for (CCrystalEditView* view : m_views)
+        view->m_buffer = nullptr;
+}
+
+void CCrystalTextBuffer::SetModified(bool) {}
+
+bool CCrystalTextBuffer::IsModified() const { return m_document->isModified(); }
+
+void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
+{
+    QString text;
+    std::size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + 1;
+    text.reserve(static_cast<qsizetype>(size));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += QChar(u'\n');
+        text += QString::fromUtf8(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
+    }
+    m_loading = true;
+    m_document->setPlainText(text);
+    m_document->clearUndoRedoStacks();
+    m_document->setModified(false);
+    m_undoCodes.clear();
+    m_redoCodes.clear();
+    m_loading = false;
+    RebuildIndex();
+    emit TextChanged();
+}
+
+void CCrystalTextBuffer::InitNew(LineEndStyle style)
+{
+    m_style = style;
+    m_readOnly = false;
+    m_firstInvalidLine = -1;
+    SetLines({std::string()});
+}
+
+bool CCrystalTextBuffer::LoadFromFile(const std::string& path, std::string& error)
+{
+    LoadedText loaded;
+    if (!LoadTextFile(path, loaded, error))
+        return false;
+    m_style = loaded.style;
+    m_firstInvalidLine = loaded.firstInvalidLine;
+    SetLines(loaded.lines);
+    SetReadOnly(loaded.readOnly);
+    SetModified(false);
+    return true;
+}
+
+void CCrystalTextBuffer::SaveToFile(const std::string& path, bool clearModified)
+{
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(GetLineCount()));
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        lines.push_back(block.text().toStdString());
+    SaveFileSafely(path, JoinLines(lines, m_style));
+    if (clearModified)
+        m_document->setModified(false);
+}
+
+void CCrystalTextBuffer::FreeAll()
+{
+    m_readOnly = false;
+    m_firstInvalidLine = -1;
+    SetLines({std::string()});
+}
+
+int CCrystalTextBuffer::GetLineCount() const { return m_document->blockCount(); }
+
+QString CCrystalTextBuffer::GetLine(int line) const { return m_document->findBlockByNumber(line).text(); }
+
+int CCrystalTextBuffer::GetLineLength(int line) const
+{
+    return m_document->findBlockByNumber(line).length() - 1;
+}
+
+std::string CCrystalTextBuffer::GetText() const
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(m_index.TextLength()));
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (block != m_document->begin())
+            text += "\r\n";
+        text += block.text().toStdString();
+    }
+    return text;
+}
+
+QString CCrystalTextBuffer::GetTextRange(TextPoint start, TextPoint end) const
+{
+    QString text;
+    for (int line = start.line; line <= end.line && line < GetLineCount(); ++line) {
+        const QString whole = GetLine(line);
+        const int from = line == start.line ? start.column : 0;
+        const int to = line == end.line ? std::min<int>(end.column, whole.size()) : whole.size();
+        if (line > start.line)
+            text += QStringLiteral("\r\n");
+        text += whole.mid(from, std::max(0, to - from));
+    }
+    return text;
+}
+
+void CCrystalTextBuffer::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    for (CCrystalEditView* view : m_views)
+        view->OnReadOnlyChanged();
+}
+
+namespace {
+
+QTextCursor CursorAt(QTextDocument* document, TextPoint at)
+{
+    const QTextBlock block = document->findBlockByNumber(std::clamp(at.line, 0, document->blockCount() - 1));
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + std::clamp(at.column, 0, block.length() - 1));
+    return cursor;
+}
+
+}  // namespace
+
+bool CCrystalTextBuffer::InsertText(TextPoint at, const QString& text, int actionCode, TextPoint* end)
+{
+    if (m_readOnly)
+        return false;
+    m_actionCode = actionCode;
+    QTextCursor cursor = CursorAt(m_document, at);
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    cursor.insertText(plain);
+    m_actionCode = 0;
+    if (end)
+        *end = {cursor.positionInBlock(), cursor.blockNumber()};
+    return true;
+}
+
+bool CCrystalTextBuffer::DeleteText(TextPoint start, TextPoint end, int actionCode)
+{
+    if (m_readOnly)
+        return false;
+    m_actionCode = actionCode;
+    QTextCursor cursor = CursorAt(m_document, start);
+    cursor.setPosition(CursorAt(m_document, end).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    m_actionCode = 0;
+    return true;
+}
+
+void CCrystalTextBuffer::BeginUndoGroup(int actionCode)
+{
+    if (m_groupDepth++ == 0) {
+        m_groupCode = actionCode;
+        QTextCursor(m_document).beginEditBlock();
+    }
+}
+
+void CCrystalTextBuffer::FlushUndoGroup()
+{
+    if (m_groupDepth == 1)
+        QTextCursor(m_document).endEditBlock();  // records the step under the group's code
+    if (m_groupDepth > 0 && --m_groupDepth == 0)
+        m_groupCode = 0;
+}
+
+bool CCrystalTextBuffer::CanUndo() const { return m_document->isUndoAvailable(); }
+bool CCrystalTextBuffer::CanRedo() const { return m_document->isRedoAvailable(); }
+
+int CCrystalTextBuffer::GetUndoActionCode() const
+{
+    return CanUndo() && !m_undoCodes.empty() ? m_undoCodes.back() : -1;
+}
+
+bool CCrystalTextBuffer::Undo()
+{
+    if (!CanUndo())
+        return false;
+    m_document->undo();
+    if (!m_undoCodes.empty()) {
+        m_redoCodes.push_back(m_undoCodes.back());
+        m_undoCodes.pop_back();
+    }
+    return true;
+}
+
+bool CCrystalTextBuffer::Redo()
+{
+    if (!CanRedo())
+        return false;
+    m_document->redo();
+    if (!m_redoCodes.empty()) {
+        m_undoCodes.push_back(m_redoCodes.back());
+        m_redoCodes.pop_back();
+    }
+    return true;
+}
+
+void CCrystalTextBuffer::RebuildIndex()
+{
+    std::vector<int> lengths;
+    lengths.reserve(static_cast<std::size_t>(m_document->blockCount()));
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+        lengths.push_back(Utf8Length(block.text()));
+    m_index.Reset(std::move(lengths));
+}
+
+void CCrystalTextBuffer::OnContentsChange(int position, int, int added)
+{
+    if (m_loading)
+        return;
+    const QTextBlock first = m_document->findBlock(position);
+    QTextBlock last = m_document->findBlock(position + added);
+    if (!last.isValid())
+        last = m_document->lastBlock();
+    const int firstLine = first.blockNumber();
+    const int newLines = last.blockNumber() - firstLine + 1;
+    const int oldLines = newLines - (m_document->blockCount() - m_index.GetLineCount());
+    if (!first.isValid() || oldLines < 0 || firstLine + oldLines > m_index.GetLineCount()) {
+        RebuildIndex();
+    } else if (oldLines == 1 && newLines == 1) {
+        m_index.SetLineLength(firstLine, Utf8Length(first.text()));
+    } else {
+        std::vector<int> lengths;
+        for (QTextBlock block = first; block.isValid() && block.blockNumber() <= last.blockNumber(); block = block.next())
+            lengths.push_back(Utf8Length(block.text()));
+        m_index.ReplaceLines(firstLine, oldLines, lengths);
+    }
+    emit TextChanged();
+}
+
+std::int64_t CCrystalTextBuffer::PositionToOffset(TextPoint position) const
+{
+    const int line = std::clamp(position.line, 0, GetLineCount() - 1);
+    if (position.line > line)
+        return m_index.LineStart(position.line);
+    return m_index.LineStart(line) + ByteColumnOfColumn(View16(GetLine(line)), position.column);
+}
+
+TextPoint CCrystalTextBuffer::OffsetToPosition(std::int64_t offset) const
+{
+    const ByteLocation at = m_index.Locate(offset);
+    return {ColumnOfByteColumn(View16(GetLine(at.line)), at.byteColumn), at.line};
+}
+
+void CCrystalTextBuffer::AddView(CCrystalEditView* view)
+{
+    m_views.push_back(view);
+    if (!m_highlighter)
+        m_highlighter = CCrystalEditView::CreateHighlighter(*this, view);
+}
+
+void CCrystalTextBuffer::RemoveView(CCrystalEditView* view)
+{
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+    if (m_highlighter && CCrystalEditView::HighlighterView(m_highlighter) == view) {
+        CCrystalEditView::DeleteHighlighter(m_highlighter);
+        m_highlighter = m_views.empty() ? nullptr : CCrystalEditView::CreateHighlighter(*this, m_views.front());
+    }
+}
+
+}  // namespace editkit

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/editkit/LineByteIndex.h"
+#include "platform/editkit/TextFileIO.h"
+
+class QSyntaxHighlighter;
+class QTextDocument;
+
+namespace editkit {
+
+class CCrystalEditView;
+
+// An editor position: character column (UTF-16 units) and line, from 0.
+struct TextPoint {
+    int column = 0;
+    int line = 0;
+    friend bool operator==(const TextPoint&, const TextPoint&) = default;
+};
+
+// The kit's text buffer: the lines in a QTextDocument that any number of
+// views show, with undo groups tagged by action codes, a read-only state,
+// the line-end style of its file, its own file reading and writing, and the
+// byte index between positions and parser offsets (lines joined by CR LF).
+class CCrystalTextBuffer : public QObject {
+    Q_OBJECT
+public:
+    CCrystalTextBuffer();
+    ~CCrystalTextBuffer() override;
+
+    QTextDocument* GetDocument() const { return m_document; }
+
+    // One empty line, CR LF style, not modified.
+    void InitNew(LineEndStyle style = LineEndStyle::CrLf);
+    // Reads the file (style detection, read-only state); false with the
+    // system's text when it cannot be read. The buffer is not modified after.
+    bool LoadFromFile(const std::string& path, std::string& error);
+    // Writes the lines in the buffer's style through a safe save; throws
+    // std::runtime_error. clearModified marks the buffer saved.
+    void SaveToFile(const std::string& path, bool clearModified);
+    void FreeAll();
+
+    int GetLineCount() const;
+    QString GetLine(int line) const;
+    int GetLineLength(int line) const;
+    // The whole text in UTF-8, lines joined by CR LF.
+    std::string GetText() const;
+    // Lines from start to end (exclusive) joined by CR LF.
+    QString GetTextRange(TextPoint start, TextPoint end) const;
+
+    LineEndStyle GetLineEndStyle() const { return m_style; }
+    void SetLineEndStyle(LineEndStyle style) { m_style = style; }
+    bool GetReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+    // 0-based line of the first bytes that were not UTF-8 when read; -1 when none.
+    int GetFirstInvalidLine() const { return m_firstInvalidLine; }
+
+    bool IsModified() const;
+    // The buffer's modified state changed (editing, undoing to the saved
+    // state, saving, loading). The base does nothing.
+    virtual void SetModified(bool modified);
+
+    // Editing actions; each is one undo step unless inside a group. False
+    // when the buffer is read-only.
+    bool InsertText(TextPoint at, const QString& text, int actionCode, TextPoint* end = nullptr);
+    bool DeleteText(TextPoint start, TextPoint end, int actionCode);
+    // A group makes the actions between its begin and flush one undo step.
+    void BeginUndoGroup(int actionCode);
+    void FlushUndoGroup();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // Action code of the step that Undo would revert; -1 when none.
+    int GetUndoActionCode() const;
+    bool Undo();
+    bool Redo();
+
+    // Byte offsets of the parser's text (lines joined by CR LF) to and from
+    // positions; columns convert through the line's UTF-8 prefix.
+    std::int64_t PositionToOffset(TextPoint position) const;
+    TextPoint OffsetToPosition(std::int64_t offset) const;
+    const CLineByteIndex& GetByteIndex() const { return m_index; }
+
+    // Views showing the buffer; the first one colours its lines.
+    void AddView(CCrystalEditView* view);
+    void RemoveView(CCrystalEditView* view);
+    const std::vector<CCrystalEditView*>& GetViews() const { return m_views; }
+
+signals:
+    // After every change of the text (every view updates).
+    void TextChanged();
+
+private:
+    void OnContentsChange(int position, int removed, int added);
+    void RebuildIndex();
+    void SetLines(const std::vector<std::string>& lines);
+    int CurrentActionCode() const { return m_groupDepth > 0 ? m_groupCode : m_actionCode; }
+
+    QTextDocument* m_document;
+    CLineByteIndex m_index;
+    LineEndStyle m_style = LineEndStyle::CrLf;
+    bool m_readOnly = false;
+    int m_firstInvalidLine = -1;
+    bool m_loading = false;
+    int m_actionCode = 0;
+    int m_groupCode = 0;
+    int m_groupDepth = 0;
+    std::vector<int> m_undoCodes;
+    std::vector<int> m_redoCodes;
+    std::vector<CCrystalEditView*> m_views;
+    QSyntaxHighlighter* m_highlighter = nullptr;
+    friend class CCrystalEditView;
+};
+
+}  // namespace editkit

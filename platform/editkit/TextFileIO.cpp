@@ -1,0 +1,210 @@
+#include "platform/editkit/TextFileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/editkit/Utf8Columns.h"
+#include "utils/FileUtils.h"
+
+namespace editkit {
+
+const char* LineEndText(LineEndStyle style)
+{
+    switch (style) {
+    case LineEndStyle::Lf:
+        return "\n";
+    case LineEndStyle::LfCr:
+        return "\n\r";
+    case LineEndStyle::CrLf:
+        break;
+    }
+    return "\r\n";
+}
+
+LineEndStyle DetectLineEndStyle(const std::string& bytes)
+{
+    const std::size_t lf = bytes.find('\n');
+    if (lf == std::string::npos)
+        return LineEndStyle::CrLf;
+    if (lf > 0 && bytes[lf - 1] == '\r')
+        return LineEndStyle::CrLf;
+    if (lf + 1 < bytes.size() && bytes[lf + 1] == '\r')
+        return LineEndStyle::LfCr;
+    return LineEndStyle::Lf;
+}
+
+std::int64_t GetFileStamp(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return -1;
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+LoadedText SplitText(const std::string& bytes)
+{
+    LoadedText result;
+    result.style = DetectLineEndStyle(bytes);
+    const std::string separator = LineEndText(result.style);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = bytes.find(separator, start);
+        if (end == std::string::npos) {
+            result.lines.push_back(bytes.substr(start));
+            break;
+        }
+        result.lines.push_back(bytes.substr(start, end - start));
+        start = end + separator.size();
+    }
+    for (std::size_t i = 0; i < result.lines.size(); ++i) {
+        if (!IsValidUtf8(result.lines[i])) {
+            result.firstInvalidLine = static_cast<int>(i);
+            result.readOnly = true;
+            break;
+        }
+    }
+    return result;
+}
+
+bool LoadTextFile(const std::string& path, LoadedText& result, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = utils::GetSystemErrorText();
+        return false;
+    }
+    std::string bytes;
+    char block[32768];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = utils::GetSystemErrorText();
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    result = SplitText(bytes);
+    if (utils::IsFileReadOnly(path))
+        result.readOnly = true;
+    return true;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, LineEndStyle style)
+{
+    const std::string separator = LineEndText(style);
+    std::string text;
+    std::size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + separator.size();
+    text.reserve(size);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += lines[i];
+    }
+    return text;
+}
+
+namespace {
+
+[[noreturn]] void ThrowErrno()
+{
+    throw std::runtime_error(utils::GetSystemErrorText());
+}
+
+// The file a link chain ends at; the path itself when it is no link or does
+// not exist yet.
+std::string FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+        if (n < 0)
+            return current;
+        std::string next(target, static_cast<std::size_t>(n));
+        if (next.empty() || next[0] != '/') {
+            const std::size_t slash = current.rfind('/');
+            next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+        }
+        current = next;
+    }
+    return current;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+void SaveFileSafely(const std::string& path, const std::string& bytes)
+{
+    const std::string target = FollowLinks(path);
+    const std::string folder = FolderOf(target);
+    std::string pattern = folder + "/CREXXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        ThrowErrno();
+    auto fail = [&]() {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        throw std::runtime_error(utils::GetSystemErrorText(code));
+    };
+    struct stat status {};
+    const mode_t mode = ::stat(target.c_str(), &status) == 0 ? (status.st_mode & 07777) : (0666 & ~[] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+    }());
+    if (::fchmod(fd, mode) != 0)
+        fail();
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail();
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+        fail();
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(pattern.c_str());
+        throw std::runtime_error(utils::GetSystemErrorText(code));
+    }
+    if (::rename(pattern.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(pattern.c_str());
+        throw std::runtime_error(utils::GetSystemErrorText(code));
+    }
+    // The rename itself reaches the disk only with its folder.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+}  // namespace editkit

@@ -1,0 +1,132 @@
+#include "platform/editkit/CrystalTextBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <fstream>
+#include <sstream>
+
+#include "TempFolderTest.h"
+
+namespace {
+
+using editkit::CCrystalTextBuffer;
+using editkit::TextPoint;
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class TextBuffer : public TempFolderTest {};
+
+// Offsets of every position, computed from GetText, against the buffer's index.
+void ExpectOffsetsMatchText(const CCrystalTextBuffer& buffer)
+{
+    const std::string text = buffer.GetText();
+    std::int64_t offset = 0;
+    for (int line = 0; line < buffer.GetLineCount(); ++line) {
+        const QString whole = buffer.GetLine(line);
+        for (int column = 0; column <= whole.size(); ++column) {
+            if (column > 0 && whole[column - 1].isHighSurrogate())
+                continue;  // inside a character: no caret position
+            const std::int64_t expected = offset + whole.left(column).toUtf8().size();
+            ASSERT_EQ(buffer.PositionToOffset({column, line}), expected) << line << ":" << column;
+            ASSERT_EQ(buffer.OffsetToPosition(expected), (TextPoint{column, line})) << expected;
+        }
+        offset += whole.toUtf8().size() + 2;
+    }
+    EXPECT_EQ(offset - 2, static_cast<std::int64_t>(text.size()));
+}
+
+TEST_F(TextBuffer, OffsetsCountUtf8BytesOnNonAsciiLines)
+{
+    CCrystalTextBuffer buffer;
+    std::ofstream(Path("u.prb"), std::ios::binary) << "R\xC3\xA4 1 2 = 5;\r\n\xE2\x82\xAC = \xF0\x9D\x84\x9E;\r\n\r\nend";
+    std::string error;
+    ASSERT_TRUE(buffer.LoadFromFile(Path("u.prb"), error));
+    ExpectOffsetsMatchText(buffer);
+    // The second position of a line end is column 0 of the next line.
+    EXPECT_EQ(buffer.OffsetToPosition(13), (TextPoint{0, 1}));
+    EXPECT_EQ(buffer.OffsetToPosition(12), (TextPoint{11, 0}));
+}
+
+TEST_F(TextBuffer, IndexFollowsEditsAndUndo)
+{
+    CCrystalTextBuffer buffer;
+    buffer.InitNew();
+    ASSERT_TRUE(buffer.InsertText({0, 0}, QStringLiteral("abc\r\nd\u00e9f\r\nghi"), 1));
+    ExpectOffsetsMatchText(buffer);
+    ASSERT_TRUE(buffer.InsertText({1, 1}, QStringLiteral("X\nY\nZ"), 2));
+    ExpectOffsetsMatchText(buffer);
+    ASSERT_TRUE(buffer.DeleteText({2, 0}, {1, 3}, 3));
+    ExpectOffsetsMatchText(buffer);
+    EXPECT_EQ(buffer.GetUndoActionCode(), 3);
+    ASSERT_TRUE(buffer.Undo());
+    EXPECT_EQ(buffer.GetUndoActionCode(), 2);
+    ExpectOffsetsMatchText(buffer);
+    // Typing through a cursor, as a view does.
+    QTextCursor cursor(buffer.GetDocument());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\u00fc\n"));
+    ExpectOffsetsMatchText(buffer);
+}
+
+TEST_F(TextBuffer, UndoGroupIsOneStepWithItsCode)
+{
+    CCrystalTextBuffer buffer;
+    buffer.InitNew();
+    buffer.InsertText({0, 0}, QStringLiteral("old text"), 0);
+    buffer.BeginUndoGroup(7);
+    buffer.DeleteText({0, 0}, {8, 0}, 7);
+    buffer.InsertText({0, 0}, QStringLiteral("new\r\ntext"), 7);
+    buffer.FlushUndoGroup();
+    EXPECT_EQ(buffer.GetText(), "new\r\ntext");
+    EXPECT_EQ(buffer.GetUndoActionCode(), 7);
+    buffer.Undo();
+    EXPECT_EQ(buffer.GetText(), "old text");
+}
+
+TEST_F(TextBuffer, SaveWritesOnlyTheEditedLineInTheFilesStyle)
+{
+    const std::string original = "line one\r\nline two\r\nline three\r\n";
+    std::ofstream(Path("c.prb"), std::ios::binary) << original;
+    CCrystalTextBuffer buffer;
+    std::string error;
+    ASSERT_TRUE(buffer.LoadFromFile(Path("c.prb"), error));
+    EXPECT_FALSE(buffer.IsModified());
+    buffer.InsertText({4, 1}, QStringLiteral("\u00e4"), 0);
+    EXPECT_TRUE(buffer.IsModified());
+    buffer.SaveToFile(Path("copy.prb"), false);
+    EXPECT_TRUE(buffer.IsModified());
+    buffer.SaveToFile(Path("c.prb"), true);
+    EXPECT_FALSE(buffer.IsModified());
+    EXPECT_EQ(ReadBytes(Path("c.prb")), "line one\r\nline\xC3\xA4 two\r\nline three\r\n");
+}
+
+TEST_F(TextBuffer, InvalidUtf8IsReadOnlyAndRefusesEdits)
+{
+    std::ofstream(Path("l.mod"), std::ios::binary) << "ok\ncaf\xE9\n";
+    CCrystalTextBuffer buffer;
+    std::string error;
+    ASSERT_TRUE(buffer.LoadFromFile(Path("l.mod"), error));
+    EXPECT_TRUE(buffer.GetReadOnly());
+    EXPECT_EQ(buffer.GetFirstInvalidLine(), 1);
+    EXPECT_FALSE(buffer.InsertText({0, 0}, QStringLiteral("x"), 0));
+}
+
+TEST_F(TextBuffer, EmptyBufferIsOneEmptyLine)
+{
+    CCrystalTextBuffer buffer;
+    buffer.InitNew();
+    EXPECT_EQ(buffer.GetLineCount(), 1);
+    EXPECT_EQ(buffer.GetText(), "");
+    EXPECT_EQ(buffer.GetLineEndStyle(), editkit::LineEndStyle::CrLf);
+}
+
+}  // namespace

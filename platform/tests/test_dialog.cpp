@@ -1,0 +1,142 @@
+#include "platform/Dialog.h"
+#include "platform/PropertySheet.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+DialogTemplate NumberTemplate(int id)
+{
+    return {id,
+            "Numbers",
+            {
+                {-1, ControlKind::Label, "Count", 5, 5, 40, 10, false},
+                {100, ControlKind::Edit, "", 50, 5, 60, 12, true},
+                {-1, ControlKind::GroupBox, "Options", 5, 20, 120, 40, true},
+                {101, ControlKind::CheckBox, "Verbose", 10, 30, 60, 10, true},
+                {102, ControlKind::ComboBox, "", 10, 42, 60, 12, true},
+                {IDOK, ControlKind::DefaultButton, "OK", 130, 5, 50, 14, true},
+                {IDCANCEL, ControlKind::Button, "Cancel", 130, 22, 50, 14, false},
+                {IDHELP, ControlKind::Button, "Help", 130, 39, 50, 14, false},
+            }};
+}
+
+class CNumberDialog : public CDialog {
+public:
+    explicit CNumberDialog(int id = 500) : CDialog(NumberTemplate(id)) {}
+    void DoDataExchange(CDataExchange& dx) override
+    {
+        DDX_Text(dx, 100, count);
+        DDX_Check(dx, 101, verbose);
+        DDX_CBString(dx, 102, name);
+    }
+    void OnHelpInfo(int controlId) override { helpIds.push_back(controlId); }
+    int count = 7;
+    bool verbose = true;
+    std::string name = "first";
+    std::vector<int> helpIds;
+};
+
+TEST(Dialog, ControlsFromTemplateAreFoundByIdInTemplateOrder)
+{
+    CNumberDialog dialog;
+    ASSERT_NE(qobject_cast<QLineEdit*>(dialog.GetDlgItem(100)), nullptr);
+    ASSERT_NE(qobject_cast<QCheckBox*>(dialog.GetDlgItem(101)), nullptr);
+    auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(102));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(dialog.GetDlgItem(999), nullptr);
+    // The check box lies inside the group box.
+    EXPECT_NE(qobject_cast<QGroupBox*>(dialog.GetDlgItem(101)->parentWidget()), nullptr);
+    EXPECT_EQ(dialog.ControlId(combo->lineEdit()), 102);
+    EXPECT_EQ(dialog.PreviousControlId(102), 101);
+    EXPECT_EQ(dialog.PreviousControlId(100), -1);
+    EXPECT_TRUE(dialog.IsGroupStart(101));
+    EXPECT_FALSE(dialog.IsGroupStart(IDCANCEL));
+}
+
+TEST(Dialog, ExchangeRunsBothWaysAndAFailureKeepsTheDialogOpen)
+{
+    CNumberDialog dialog;
+    EXPECT_TRUE(dialog.OnInitDialog());
+    auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(100));
+    EXPECT_EQ(edit->text().toStdString(), "7");
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog.GetDlgItem(101))->isChecked());
+    EXPECT_EQ(qobject_cast<QComboBox*>(dialog.GetDlgItem(102))->currentText().toStdString(), "first");
+
+    edit->setText("12x");
+    qobject_cast<QComboBox*>(dialog.GetDlgItem(102))->setEditText("second");
+    qobject_cast<QPushButton*>(dialog.GetDlgItem(IDOK))->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.focusWidget(), edit);
+    EXPECT_EQ(dialog.count, 7);
+
+    edit->setText("12");
+    qobject_cast<QPushButton*>(dialog.GetDlgItem(IDOK))->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.count, 12);
+    EXPECT_EQ(dialog.name, "second");
+}
+
+TEST(Dialog, F1AndWhatsThisReachTheHelpOfTheControl)
+{
+    CNumberDialog dialog;
+    QWidget* edit = dialog.GetDlgItem(100);
+    edit->setFocus();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &f1);
+    QHelpEvent whatsThis(QEvent::WhatsThis, QPoint(1, 1), QPoint(1, 1));
+    QCoreApplication::sendEvent(dialog.GetDlgItem(101), &whatsThis);
+    EXPECT_EQ(dialog.helpIds, (std::vector<int>{100, 101}));
+}
+
+class CNumberPage : public CPropertyPage {
+public:
+    CNumberPage(int id, int initial) : CPropertyPage(NumberTemplate(id)), count(initial) {}
+    void DoDataExchange(CDataExchange& dx) override { DDX_Text(dx, 100, count); }
+    int count;
+};
+
+TEST(PropertySheet, HasNoApplyAndStaysOnAPageWhoseValuesFail)
+{
+    CPropertySheet sheet("Options");
+    auto* first = new CNumberPage(600, 1);
+    auto* second = new CNumberPage(601, 2);
+    sheet.AddPage(first);
+    sheet.AddPage(second);
+    for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
+        EXPECT_NE(button->text().remove('&').toStdString(), "Apply");
+    ASSERT_NE(sheet.findChild<QDialogButtonBox*>(), nullptr);
+    EXPECT_EQ(sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply), nullptr);
+
+    sheet.show();
+    sheet.SetActivePage(1);
+    EXPECT_TRUE(first->IsInitialised());
+    EXPECT_TRUE(second->IsInitialised());
+    qobject_cast<QLineEdit*>(first->GetDlgItem(100))->setText("bad");
+    qobject_cast<QLineEdit*>(second->GetDlgItem(100))->setText("20");
+    sheet.OnOK();
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+    EXPECT_EQ(sheet.GetActivePage(), first);
+    EXPECT_EQ(second->count, 20);
+
+    qobject_cast<QLineEdit*>(first->GetDlgItem(100))->setText("10");
+    sheet.OnOK();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(first->count, 10);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,236 @@
+#include "utils/HandOver.h"
+
+#include "utils/Process.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace utils {
+
+namespace {
+
+// A folder that only this user can reach: not a link, owned by us, no access
+// for group or others.
+bool IsPrivateFolder(const std::string& folder)
+{
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+bool MakeAddress(const std::string& socketPath, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string HandOverFolder()
+{
+    std::string folder;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+        folder = std::string(runtime) + "/QOR";
+    else
+        folder = GetTempFolder() + "/QOR-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return IsPrivateFolder(folder) ? folder : std::string();
+}
+
+std::string HandOverSocketPath(const std::string& folder)
+{
+    return folder.empty() ? std::string() : folder + "/Morvex Shell";
+}
+
+std::string MakeAbsolutePath(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? std::string() : absolute.lexically_normal().string();
+}
+
+std::string FormatHandOverRequest(const HandOverRequest& request)
+{
+    return request.message + " " + request.path;
+}
+
+std::optional<HandOverRequest> ParseHandOverRequest(const std::string& line)
+{
+    const std::size_t blank = line.find(' ');
+    HandOverRequest request{line.substr(0, blank), blank == std::string::npos ? std::string() : line.substr(blank + 1)};
+    if (request.message != HandOverOpenDocument && request.message != HandOverRefreshDocument &&
+        request.message != HandOverSolveFile)
+        return std::nullopt;
+    if (!request.path.empty() && request.path.back() == '\r')
+        request.path.pop_back();
+    return request;
+}
+
+std::string AcceptedHandOverPath(const HandOverRequest& request)
+{
+    const std::string& path = request.path;
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
+        return {};
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    if (request.message == HandOverSolveFile) {
+        const std::size_t dot = path.rfind('.');
+        const std::size_t slash = path.rfind('/');
+        if (dot == std::string::npos || dot < slash || strcasecmp(path.c_str() + dot, ".prb") != 0)
+            return {};
+    }
+    return path;
+}
+
+bool PeerIsSameUser(int socketFd)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return false;
+    return peer.uid == ::getuid();
+}
+
+CHandOverLock::CHandOverLock(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    const std::string path = folder + "/Morvex Shell.lock";
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        return;
+    while (::flock(m_fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
+}
+
+CHandOverLock::~CHandOverLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);  // releases the lock
+}
+
+int ConnectHandOver(const std::string& socketPath)
+{
+    sockaddr_un address{};
+    if (!MakeAddress(socketPath, address))
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || !PeerIsSameUser(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int ListenHandOver(const std::string& socketPath)
+{
+    sockaddr_un address{};
+    if (!MakeAddress(socketPath, address))
+        return -1;
+    struct stat info {};
+    if (::lstat(socketPath.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode))
+            return -1;
+        ::unlink(socketPath.c_str());  // left by an instance that ended without cleaning up
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendHandOverRequest(int socketFd, const HandOverRequest& request, int limitMs)
+{
+    if (socketFd < 0)
+        return false;
+    std::string answer;
+    bool ok = WriteAll(socketFd, FormatHandOverRequest(request) + "\n");
+    while (ok && answer.find('\n') == std::string::npos) {
+        pollfd descriptor{socketFd, POLLIN, 0};
+        const int ready = ::poll(&descriptor, 1, limitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char chunk[64];
+        const ssize_t got = ::read(socketFd, chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        answer.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(socketFd);
+    return answer == "0\n";
+}
+
+HandOverStart StartHandOver(const std::optional<HandOverRequest>& request, int limitMs)
+{
+    HandOverStart start;
+    const std::string folder = HandOverFolder();
+    if (folder.empty())
+        return start;
+    start.socketPath = HandOverSocketPath(folder);
+    int server = -1;
+    {
+        CHandOverLock lock(folder);
+        if (!lock.IsHeld())
+            return start;
+        server = ConnectHandOver(start.socketPath);
+        if (server < 0)
+            start.listenFd = ListenHandOver(start.socketPath);
+    }
+    if (server >= 0) {
+        if (request)
+            start.handedOver = SendHandOverRequest(server, *request, limitMs);
+        else
+            ::close(server);
+    }
+    return start;
+}
+
+}  // namespace utils

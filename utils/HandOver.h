@@ -1,0 +1,82 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The single-instance hand-over: a running vexdesk serves a local socket
+// named "Morvex Shell" in a folder only its user can enter; a second start
+// sends it one line "<message name> <path>" and waits for the answer "0".
+// Both ends check that the other runs as the same user. Nothing here needs
+// a window system, so the second start hands over before any is opened.
+
+namespace utils {
+
+inline constexpr const char* HandOverOpenDocument = "UWM_MORVEX_OPEN_DOCUMENT";
+inline constexpr const char* HandOverRefreshDocument = "UWM_MORVEX_REFRESH_DOCUMENT";
+inline constexpr const char* HandOverSolveFile = "UWM_MORVEX_SOLVE_FILE";
+
+// $XDG_RUNTIME_DIR/QOR, else "QOR-<uid>" in the temporary folder; made with
+// mode 0700 when missing. Empty when it is not a real folder (a link is
+// refused) owned by this user with no access for others.
+std::string HandOverFolder();
+std::string HandOverSocketPath(const std::string& folder);
+
+// A relative path made absolute against the working folder; "." and ".."
+// parts removed. An empty path stays empty.
+std::string MakeAbsolutePath(const std::string& path);
+
+struct HandOverRequest {
+    std::string message;
+    std::string path;
+};
+// The request line without its line end; the path may hold blanks.
+std::string FormatHandOverRequest(const HandOverRequest& request);
+// Null for a line without a known message name.
+std::optional<HandOverRequest> ParseHandOverRequest(const std::string& line);
+// The path a request acts on: only the absolute path of an existing regular
+// file, and for a solve request only a ".prb" file; anything else gives the
+// empty path.
+std::string AcceptedHandOverPath(const HandOverRequest& request);
+
+// True when the peer of a connected local socket runs as this user.
+bool PeerIsSameUser(int socketFd);
+
+// Holds the hand-over lock file of a folder while it lives (flock), so that
+// looking for a server and becoming one is a single step between instances.
+class CHandOverLock {
+public:
+    explicit CHandOverLock(const std::string& folder);
+    ~CHandOverLock();
+    CHandOverLock(const CHandOverLock&) = delete;
+    CHandOverLock& operator=(const CHandOverLock&) = delete;
+    bool IsHeld() const noexcept { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// A connected socket to the serving instance; -1 when none answers or it
+// runs as another user.
+int ConnectHandOver(const std::string& socketPath);
+// Removes a stale socket file (only a socket, never another kind of file),
+// binds and listens; the listening descriptor (non-blocking, close-on-exec)
+// or -1.
+int ListenHandOver(const std::string& socketPath);
+// Sends the request on a connected socket and waits for the answer;
+// limitMs < 0 waits without a limit. True when "0" came back. Closes the
+// socket.
+bool SendHandOverRequest(int socketFd, const HandOverRequest& request, int limitMs);
+
+// What a start-up found: either it handed its request to a running instance,
+// or it may serve itself (listenFd >= 0), or neither (no usable folder, or
+// another instance serves and there was nothing to hand over).
+struct HandOverStart {
+    bool handedOver = false;
+    int listenFd = -1;
+    std::string socketPath;
+};
+// With a request, a running instance gets it; without one (empty message) a
+// running instance is left alone. When none runs, this start listens.
+HandOverStart StartHandOver(const std::optional<HandOverRequest>& request, int limitMs = 60000);
+
+}  // namespace utils

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace utils {
+
+// Reads an INI file the way the private-profile functions do: section and key
+// names match ignoring case, values lose their surrounding blanks and one
+// pair of enclosing double quotes, lines starting with ';' are comments. The
+// first of several equal keys in a section wins. A missing file reads as empty.
+class CIniReader {
+public:
+    explicit CIniReader(const std::string& path);
+
+    bool IsLoaded() const { return m_loaded; }
+
+    // The value cut to bufferSize - 1 bytes, as a caller's buffer of that size
+    // would hold it; the default (cut the same way) when the key is absent.
+    std::string GetString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                          std::size_t bufferSize) const;
+    // The decimal number at the start of the value (sign allowed), 0 when the
+    // value holds none; the default when the key is absent.
+    int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
+
+private:
+    struct Entry {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    const Entry* Find(const std::string& section, const std::string& key) const;
+
+    std::vector<Entry> m_entries;
+    bool m_loaded = false;
+};
+
+}  // namespace utils

@@ -1,0 +1,202 @@
+#include "utils/HandOver.h"
+
+#include "ScopedEnvironment.h"
+#include "TempFolderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using utils::HandOverRequest;
+
+class HandOverTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        runtime.emplace("XDG_RUNTIME_DIR", dir.c_str());
+        std::ofstream(Path("model.prb")) << "x";
+        std::ofstream(Path("part.mod")) << "x";
+        std::ofstream(Path("UPPER.PRB")) << "x";
+        std::filesystem::create_directory(Path("folder.prb"));
+        std::filesystem::create_symlink(Path("model.prb"), Path("link.prb"));
+    }
+    void TearDown() override
+    {
+        runtime.reset();
+        TempFolderTest::TearDown();
+    }
+
+    std::optional<ScopedEnvironment> runtime;
+};
+
+TEST_F(HandOverTest, OnlyAbsolutePathsOfExistingRegularFilesAreAccepted)
+{
+    const std::string open = utils::HandOverOpenDocument;
+    const std::string solve = utils::HandOverSolveFile;
+    const struct {
+        std::string message;
+        std::string path;
+        bool accepted;
+    } rows[] = {
+        {open, Path("model.prb"), true},
+        {open, Path("part.mod"), true},
+        {open, Path("link.prb"), true},  // a link to a regular file is that file
+        {open, "", false},
+        {open, "model.prb", false},  // relative: the receiver has its own working folder
+        {open, Path("missing.prb"), false},
+        {open, Path("folder.prb"), false},
+        {open, "/dev/null", false},
+        {solve, Path("model.prb"), true},
+        {solve, Path("UPPER.PRB"), true},
+        {solve, Path("part.mod"), false},  // only problems are solved
+        {solve, Path("missing.prb"), false},
+    };
+    for (const auto& row : rows) {
+        const std::string accepted = utils::AcceptedHandOverPath({row.message, row.path});
+        EXPECT_EQ(accepted, row.accepted ? row.path : std::string()) << row.message << " " << row.path;
+    }
+}
+
+TEST_F(HandOverTest, RequestLinesReadBackWithBlanksInThePath)
+{
+    const HandOverRequest request{utils::HandOverRefreshDocument, "/a folder/with blanks.mod"};
+    const std::string line = utils::FormatHandOverRequest(request);
+    EXPECT_EQ(line, "UWM_MORVEX_REFRESH_DOCUMENT /a folder/with blanks.mod");
+    const auto back = utils::ParseHandOverRequest(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->message, request.message);
+    EXPECT_EQ(back->path, request.path);
+    EXPECT_FALSE(utils::ParseHandOverRequest("RUN /bin/sh"));
+    EXPECT_FALSE(utils::ParseHandOverRequest(""));
+    const auto bare = utils::ParseHandOverRequest("UWM_MORVEX_OPEN_DOCUMENT");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->path, "");
+}
+
+TEST_F(HandOverTest, RelativePathsBecomeAbsolute)
+{
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(utils::MakeAbsolutePath("a/../b.prb"), here + "/b.prb");
+    EXPECT_EQ(utils::MakeAbsolutePath("/x/./y.prb"), "/x/y.prb");
+    EXPECT_EQ(utils::MakeAbsolutePath(""), "");
+}
+
+TEST_F(HandOverTest, TheFolderIsPrivateAndNeverALink)
+{
+    const std::string folder = utils::HandOverFolder();
+    EXPECT_EQ(folder, Path("QOR"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(Path("elsewhere"));
+    std::filesystem::create_directory_symlink(Path("elsewhere"), folder);
+    EXPECT_EQ(utils::HandOverFolder(), "");
+
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(utils::HandOverFolder(), "");
+}
+
+TEST_F(HandOverTest, ARequestIsAnsweredZeroOnceHandled)
+{
+    const std::string socketPath = utils::HandOverSocketPath(utils::HandOverFolder());
+    const int listener = utils::ListenHandOver(socketPath);
+    ASSERT_GE(listener, 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat(socketPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    std::string received;
+    std::thread server([&] {
+        int connection = -1;
+        while ((connection = ::accept(listener, nullptr, nullptr)) < 0)
+            ::usleep(1000);
+        EXPECT_TRUE(utils::PeerIsSameUser(connection));
+        char chunk[256];
+        while (received.find('\n') == std::string::npos) {
+            const ssize_t got = ::read(connection, chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            received.append(chunk, static_cast<std::size_t>(got));
+        }
+        EXPECT_EQ(::write(connection, "0\n", 2), 2);
+        ::close(connection);
+    });
+    const int client = utils::ConnectHandOver(socketPath);
+    ASSERT_GE(client, 0);
+    EXPECT_TRUE(utils::SendHandOverRequest(client, {utils::HandOverOpenDocument, Path("model.prb")}, 5000));
+    server.join();
+    EXPECT_EQ(received, std::string(utils::HandOverOpenDocument) + " " + Path("model.prb") + "\n");
+
+    // A server that closes without answering is not a hand-over.
+    std::thread silent([&] {
+        int connection = -1;
+        while ((connection = ::accept(listener, nullptr, nullptr)) < 0)
+            ::usleep(1000);
+        ::close(connection);
+    });
+    EXPECT_FALSE(utils::SendHandOverRequest(utils::ConnectHandOver(socketPath), {utils::HandOverOpenDocument, "/x"},
+                                            5000));
+    silent.join();
+    ::close(listener);
+}
+
+TEST_F(HandOverTest, AStaleSocketIsReplacedAndOtherFilesAreLeftAlone)
+{
+    const std::string socketPath = utils::HandOverSocketPath(utils::HandOverFolder());
+    const int first = utils::ListenHandOver(socketPath);
+    ASSERT_GE(first, 0);
+    ::close(first);  // its instance ended without removing the socket
+    EXPECT_EQ(utils::ConnectHandOver(socketPath), -1);
+    const utils::HandOverStart start = utils::StartHandOver(std::nullopt);
+    EXPECT_GE(start.listenFd, 0);
+    EXPECT_FALSE(start.handedOver);
+    ::close(start.listenFd);
+
+    std::filesystem::remove(socketPath);
+    std::ofstream(socketPath) << "not a socket";
+    EXPECT_EQ(utils::ListenHandOver(socketPath), -1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(socketPath));
+}
+
+TEST_F(HandOverTest, InstancesStartedTogetherLeaveOneServer)
+{
+    constexpr int count = 8;
+    std::vector<utils::HandOverStart> starts(count);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            while (!go)
+                std::this_thread::yield();
+            starts[static_cast<std::size_t>(i)] = utils::StartHandOver(std::nullopt);
+        });
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    int servers = 0;
+    for (const utils::HandOverStart& start : starts) {
+        EXPECT_FALSE(start.handedOver);
+        if (start.listenFd >= 0) {
+            ++servers;
+            ::close(start.listenFd);
+        }
+    }
+    EXPECT_EQ(servers, 1);
+}
+
+}  // namespace

@@ -1,0 +1,486 @@
+#include "vexdesk/shell/DocumentServices.h"
+
+#include "platform/Application.h"
+#include "platform/ChildFrame.h"
+#include "platform/DocTemplate.h"
+#include "platform/MDIFrame.h"
+#include "platform/Seams.h"
+#include "platform/TestHook.h"
+#include "platform/View.h"
+#include "utils/MessageSink.h"
+#include "utils/Process.h"
+#include "utils/SettingsStore.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/shell/ContextHelp.h"
+#include "vexdesk/shell/SettingsTable.h"
+#include "vexdesk/shell/ShellTemplates.h"
+#include "vexdesk/shell/StatusProgress.h"
+#include "vexdesk/ui/DialogHelpers.h"
+
+#include <QMdiArea>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
+
+namespace vexdesk {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const utils::StringTableEntry kStrings[] = {
+    {3230, "Open"},
+    {3231, "Save"},
+    {3238, "No application has been defined for viewing {} files. Use Preferences-Options and command and Tools tab "
+           "to configure the application."},
+};
+
+void RegisterStrings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+}
+
+const std::string kDirsKey = std::string(ProgramKey) + "\\Settings\\Dirs";
+const std::string kOpenFileKey = std::string(ProgramKey) + "\\Layout\\Dialogs\\OpenFile";
+const std::string kRunKey = std::string(ProgramKey) + "\\Settings\\Run";
+
+// Viewer settings: html, ps, pdf.
+constexpr int kViewerSettings[] = {35, 36, 37};
+const char* const kViewerExtensions[] = {"html", "ps", "pdf"};
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string StemOf(const std::string& path)
+{
+    const std::string name = FileNameOf(path);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool IsExecutable(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string FindOnPath(const std::string& name)
+{
+    const char* value = std::getenv("PATH");
+    std::vector<std::string> folders;
+    utils::SplitString(folders, value ? value : "", ':');
+    for (const std::string& folder : folders) {
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (IsExecutable(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+void RememberOpenFolder(const std::string& folder, int filterIndex)
+{
+    utils::WriteRegistryString(kOpenFileKey, "InitDir", folder);
+    utils::WriteRegistryDword(kOpenFileKey, "FilterIndex", static_cast<std::uint32_t>(filterIndex));
+}
+
+}  // namespace
+
+platform::CDocTemplate* GetDocTemplate(const platform::CDocManager& documents, int index)
+{
+    const auto& templates = documents.Templates();
+    return index >= 0 && index < static_cast<int>(templates.size()) ? templates[static_cast<std::size_t>(index)].get()
+                                                                     : nullptr;
+}
+
+platform::CDocTemplate* GetDocTemplate(int index)
+{
+    platform::CApplication* application = platform::CApplication::Instance();
+    return application ? GetDocTemplate(application->DocManager(), index) : nullptr;
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error)
+        return path;
+    const fs::path canonical = fs::weakly_canonical(absolute, error);
+    return (error ? absolute.lexically_normal() : canonical).string();
+}
+
+platform::CDocument* FindOpenDocument(const platform::CDocTemplate* docTemplate, const std::string& path, bool baseName)
+{
+    if (!docTemplate)
+        return nullptr;
+    const std::string wanted = baseName ? path : CanonicalPath(path);
+    for (platform::CDocument* document : docTemplate->GetDocuments()) {
+        const std::string& own = document->GetPathName();
+        if (own.empty())
+            continue;
+        if (baseName ? utils::EqualsNoCase(StemOf(own), wanted) : CanonicalPath(own) == wanted)
+            return document;
+    }
+    return nullptr;
+}
+
+platform::CDocument* FindOrOpenDocument(platform::CDocTemplate* docTemplate, const std::string& path, bool makeVisible)
+{
+    if (!docTemplate)
+        return nullptr;
+    if (platform::CDocument* document = FindOpenDocument(docTemplate, path))
+        return document;
+    return docTemplate->OpenDocumentFile(path, makeVisible);
+}
+
+platform::CViewBase* GetDocumentView(const platform::CDocument* document, int n)
+{
+    if (!document || n < 0 || n >= static_cast<int>(document->GetViews().size()))
+        return nullptr;
+    return document->GetViews()[static_cast<std::size_t>(n)];
+}
+
+platform::CViewBase* FindDocumentView(const platform::CDocTemplate* docTemplate, const std::string& path, int n,
+                                      bool baseName)
+{
+    return GetDocumentView(FindOpenDocument(docTemplate, path, baseName), n);
+}
+
+platform::CViewBase* ShowDocumentView(platform::CDocTemplate* docTemplate, const std::string& path, bool makeVisible,
+                                      int n, bool baseName)
+{
+    if (!docTemplate)
+        return nullptr;
+    if (platform::CDocument* open = FindOpenDocument(docTemplate, path, baseName)) {
+        platform::CViewBase* view = GetDocumentView(open, n);
+        ActivateViewFrame(view);
+        return view;
+    }
+    return GetDocumentView(docTemplate->OpenDocumentFile(path, makeVisible), n);
+}
+
+void ActivateViewFrame(platform::CViewBase* view)
+{
+    // The child frame holds the views in its splitters, so the frame is the
+    // window to activate however the view is split.
+    auto* widget = dynamic_cast<platform::CView*>(view);
+    platform::CMDIChildFrame* child = widget ? widget->GetParentFrame() : nullptr;
+    if (!child)
+        return;
+    if (QMdiArea* area = child->mdiArea())
+        area->setActiveSubWindow(child);
+}
+
+platform::CView* GetActiveView()
+{
+    platform::CApplication* application = platform::CApplication::Instance();
+    platform::CMDIFrame* frame = application ? application->MainFrame() : nullptr;
+    return frame ? frame->ActiveView() : nullptr;
+}
+
+platform::CDocTemplate* FindDocTemplateByName(const platform::CDocManager& documents, const std::string& name)
+{
+    const auto find = [&documents](const std::string& wanted) -> platform::CDocTemplate* {
+        for (const auto& docTemplate : documents.Templates())
+            if (docTemplate->GetDocString(platform::DocString::DocName) == wanted)
+                return docTemplate.get();
+        return nullptr;
+    };
+    if (platform::CDocTemplate* found = find(name))
+        return found;
+    if (name.size() > 3)
+        return find(name.substr(1, name.size() - 4));
+    return nullptr;
+}
+
+platform::CDocTemplate* FindDocTemplateByString(const platform::CDocManager& documents, unsigned int stringId)
+{
+    const std::string name = utils::GetToken(utils::LoadStringResource(stringId), 1, '\n');
+    for (const auto& docTemplate : documents.Templates())
+        if (docTemplate->GetDocString(platform::DocString::DocName) == name)
+            return docTemplate.get();
+    return nullptr;
+}
+
+bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup)
+{
+    using namespace doctemplate;
+    for (int index : {Problem, Submodel, Diagram, SymbolLibrary, LatexText}) {
+        platform::CDocTemplate* docTemplate = GetDocTemplate(documents, index);
+        if (!docTemplate)
+            continue;
+        for (platform::CDocument* document : docTemplate->GetDocuments()) {
+            if (!document->IsModified())
+                continue;
+            // An untitled document has no backup name; it asks for a name.
+            const std::string& path = document->GetPathName();
+            const std::string target = backup && !path.empty() ? MakeBackupPath(path, true) : path;
+            if (!document->DoSave(target, false))
+                return false;
+        }
+    }
+    return true;
+}
+
+void CheckDocumentsOnDisk(const platform::CDocManager& documents)
+{
+    using namespace doctemplate;
+    for (int index : {Problem, Submodel, Plot, LatexText})
+        if (platform::CDocTemplate* docTemplate = GetDocTemplate(documents, index))
+            for (platform::CDocument* document : docTemplate->GetDocuments())
+                if (auto* watching = dynamic_cast<IFileWatchingDocument*>(document))
+                    watching->CheckFileOnDisk();
+}
+
+void NotifyFileChanged(const platform::CDocManager& documents, const std::string& path)
+{
+    using namespace doctemplate;
+    for (int index : {Problem, Submodel})
+        if (platform::CDocTemplate* docTemplate = GetDocTemplate(documents, index))
+            for (platform::CDocument* document : docTemplate->GetDocuments())
+                if (auto* watching = dynamic_cast<IFileWatchingDocument*>(document))
+                    watching->OnFileChanged(path);
+}
+
+std::string MakeBackupPath(const std::string& path, bool toBackup)
+{
+    if (!toBackup) {
+        const std::size_t at = path.rfind(".backup.");
+        return at == std::string::npos ? path : path.substr(0, at) + path.substr(at + 7);
+    }
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = FileNameOf(path);
+    const std::size_t dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    return folder + stem + ".backup." + extension;
+}
+
+std::string GetProgramDir()
+{
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : program.parent_path().string();
+}
+
+int GetModelDirCount()
+{
+    return static_cast<int>(utils::ReadRegistryDword(kDirsKey, "ModelCount", 1));
+}
+
+std::string GetModelDir(int i, const std::string& programDir)
+{
+    if (i == 0)
+        return programDir + "/submodels";
+    return utils::ReadRegistryString(kDirsKey, "Model" + std::to_string(i), "");
+}
+
+std::string GetModelDir(int i)
+{
+    return GetModelDir(i, GetProgramDir());
+}
+
+std::string GetModelDirs(const std::string& separator, const std::string& programDir)
+{
+    std::string folders;
+    const int count = GetModelDirCount();
+    for (int i = 0; i < count; ++i)
+        folders += (i ? separator : std::string()) + GetModelDir(i, programDir);
+    return folders;
+}
+
+std::string GetModelDirs(const std::string& separator)
+{
+    return GetModelDirs(separator, GetProgramDir());
+}
+
+std::string GetDataDir(const std::string& programDir)
+{
+    std::string folder = utils::ReadRegistryString(kDirsKey, "Data", "");
+    if (folder.empty())
+        folder = programDir + "/data";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+std::string GetDataDir()
+{
+    return GetDataDir(GetProgramDir());
+}
+
+std::string PromptFileName(bool open, const std::string& defaultName, bool useDefault, const std::string& initialDir,
+                           unsigned int titleId, int* filterIndex, const std::string& filter)
+{
+    RegisterStrings();
+    platform::FileDialogRequest request;
+    request.open = open;
+    request.title = utils::LoadStringResource(titleId ? titleId : open ? 3230u : 3231u);
+    request.filter = filter;
+    request.initialPath = initialDir;
+    if (useDefault && !defaultName.empty())
+        request.initialPath = initialDir.empty() ? defaultName : initialDir + "/" + defaultName;
+    int chosen = filterIndex ? *filterIndex : 0;
+    request.filterIndex = chosen;
+    request.selectedFilter = &chosen;
+    const std::string path = platform::AskFileName(request);
+    if (!path.empty() && filterIndex)
+        *filterIndex = chosen;
+    return path;
+}
+
+bool PromptAndOpenDocument(platform::CDocManager& documents, const std::string& filter, const std::string& initialDir,
+                           int* filterIndex, platform::CDocTemplate* docTemplate, std::string* folderOut,
+                           const DocumentOpener& opener)
+{
+    const std::string path = PromptFileName(true, {}, false, initialDir, 0, filterIndex, filter);
+    if (path.empty())
+        return false;
+    if (docTemplate)
+        docTemplate->OpenDocumentFile(path, true);
+    else if (opener)
+        opener(path);
+    else
+        documents.OpenDocumentFile(path);
+    if (folderOut)
+        *folderOut = CanonicalPath(fs::path(path).parent_path().string());
+    return true;
+}
+
+std::string OpenFileFilter(const platform::CDocManager& documents)
+{
+    using namespace doctemplate;
+    FilterList filters;
+    for (int index : {Problem, Submodel, Diagram, SymbolLibrary, ResultText, LatexText, ScreenLayout})
+        AddDocTemplateFilter(filters, documents, index);
+    AddStringFilter(filters, 3239);
+    return JoinFileFilters(filters);
+}
+
+void OnFileOpen(platform::CDocManager& documents, const DocumentOpener& opener)
+{
+    const std::string initialDir = utils::ReadRegistryString(kOpenFileKey, "InitDir", GetDataDir());
+    int filterIndex = static_cast<int>(utils::ReadRegistryDword(kOpenFileKey, "FilterIndex", 1));
+    std::string folder;
+    if (PromptAndOpenDocument(documents, OpenFileFilter(documents), initialDir, &filterIndex, nullptr, &folder, opener))
+        RememberOpenFolder(folder, filterIndex);
+}
+
+bool OnFileOpenKind(platform::CDocManager& documents, int command, const DocumentOpener& opener)
+{
+    struct Kind {
+        int command;
+        bool submodelFolder;
+        int filterIndex;
+        int docTemplate;  // -1: by extension
+    };
+    static constexpr Kind kKinds[] = {
+        {6073, false, 1, -1}, {6074, true, 2, -1},  {6076, false, 3, -1}, {6077, true, 4, -1},
+        {6078, false, 5, -1}, {6079, false, 5, doctemplate::Plot},    {6080, false, 7, -1},
+    };
+    for (const Kind& kind : kKinds) {
+        if (kind.command != command)
+            continue;
+        int filterIndex = kind.filterIndex;
+        std::string folder;
+        platform::CDocTemplate* docTemplate = kind.docTemplate < 0 ? nullptr : GetDocTemplate(documents, kind.docTemplate);
+        if (PromptAndOpenDocument(documents, OpenFileFilter(documents),
+                                  kind.submodelFolder ? GetModelDir(0) : GetDataDir(), &filterIndex, docTemplate,
+                                  &folder, opener))
+            RememberOpenFolder(folder, filterIndex);
+        return true;
+    }
+    return false;
+}
+
+void OpenWithViewer(const std::string& extension, const std::string& path)
+{
+    int found = -1;
+    for (int i = 0; i < 3; ++i)
+        if (utils::EqualsNoCase(extension, kViewerExtensions[i]))
+            found = i;
+    if (found < 0)
+        return;
+    const std::string setting = GetSetting(kViewerSettings[found]);
+    std::string viewer = setting;
+    std::error_code error;
+    if (setting.empty() || !fs::is_regular_file(setting, error)) {
+        const std::string associated = FindAssociatedProgram(kViewerExtensions[found]);
+        if (!associated.empty())
+            viewer = associated;
+    }
+    if (viewer.empty()) {
+        RegisterStrings();
+        std::string text = utils::LoadStringResource(3238);
+        utils::ShowMessage(utils::FormatPlaceholder(text, extension));
+        return;
+    }
+    // An argument vector: quotes or blanks in the path are only text.
+    utils::RunProcess({viewer, path}, 0, 0);
+}
+
+std::string GetJavaRuntimeCommand()
+{
+    std::string command = utils::ReadRegistryString(kRunKey, "JavaRuntime", "");
+    command = utils::RemoveSuffix(utils::Trim(command, " \r\n\t"), "-jar \"%1\" %*");
+    command = utils::Trim(command, " \r\n\t");
+    if (!command.empty())
+        return command;
+    if (const char* home = std::getenv("JAVA_HOME"); home && *home) {
+        const std::string java = std::string(home) + "/bin/java";
+        if (IsExecutable(java))
+            return java;
+    }
+    return FindOnPath("java");
+}
+
+int SplitStringToList(std::vector<std::string>& pieces, const std::string& text, char separator)
+{
+    pieces.clear();
+    if (text.empty())
+        return 0;
+    std::string piece;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == separator && !quoted) {
+            pieces.push_back(piece);
+            piece.clear();
+        } else
+            piece += c;
+    }
+    pieces.push_back(piece);
+    return static_cast<int>(pieces.size());
+}
+
+void InstallDocumentServices(platform::CMDIFrame& frame)
+{
+    frame.OnCommand(FileOpenCommand, [] {
+        if (platform::CApplication* application = platform::CApplication::Instance())
+            OnFileOpen(application->DocManager(), OpenDocumentByExtension);
+    });
+    frame.OnCommandRange(FirstFileOpenKind, LastFileOpenKind, [](int command) {
+        if (platform::CApplication* application = platform::CApplication::Instance())
+            OnFileOpenKind(application->DocManager(), command, OpenDocumentByExtension);
+    });
+    // One by one: the range between them holds other commands of the frame.
+    for (int command : {6091, 6092, 6093, 6094, 6095, 6096, 6099, 6100})
+        frame.OnCommand(command, [command] { OnHelpFile(command); });
+    InstallMenuCommandHelp(&frame);
+    GetStatusProgress(frame);
+    if (auto* hook = qApp->findChild<platform::CTestHook*>())
+        InstallHelpTestVerbs(*hook);
+    else
+        InstallHelpViewer(GetProgramDir());
+}
+
+}  // namespace vexdesk

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class CDocManager;
+class CDocTemplate;
+class CDocument;
+class CMDIFrame;
+class CView;
+class CViewBase;
+}  // namespace platform
+
+// Finding, opening, saving and showing documents, the program's folders, the
+// file dialogs of the File menu and outside viewers. The template indices are
+// those of the application's registration order.
+
+namespace vexdesk {
+
+namespace doctemplate {
+inline constexpr int Problem = 0;
+inline constexpr int Submodel = 1;
+inline constexpr int Diagram = 2;
+inline constexpr int SymbolLibrary = 3;
+inline constexpr int ResultText = 4;
+inline constexpr int ScreenLayout = 5;
+inline constexpr int LatexText = 6;
+inline constexpr int Plot = 7;
+inline constexpr int FileList = 8;
+}  // namespace doctemplate
+
+// Commands of the File Open pop-up menu.
+inline constexpr int FileOpenCommand = 57601;
+inline constexpr int FirstFileOpenKind = 6073;
+inline constexpr int LastFileOpenKind = 6080;
+
+// Documents that watch their files implement this; the others are skipped.
+class IFileWatchingDocument {
+public:
+    virtual ~IFileWatchingDocument() = default;
+    // Reloads (or offers to) when the file changed outside.
+    virtual void CheckFileOnDisk() = 0;
+    // A file this document uses was saved or reloaded.
+    virtual void OnFileChanged(const std::string& path) = 0;
+};
+
+// The application's template of the index; null when there is none.
+platform::CDocTemplate* GetDocTemplate(const platform::CDocManager& documents, int index);
+platform::CDocTemplate* GetDocTemplate(int index);
+
+// The absolute path with "." and ".." resolved and links followed as far as
+// the path exists.
+std::string CanonicalPath(const std::string& path);
+// The first document of the template whose canonical path equals the path's;
+// with baseName, whose base name (no folder, no extension) equals the text
+// ignoring letter case. Null when none.
+platform::CDocument* FindOpenDocument(const platform::CDocTemplate* docTemplate, const std::string& path,
+                                      bool baseName = false);
+platform::CDocument* FindOrOpenDocument(platform::CDocTemplate* docTemplate, const std::string& path,
+                                        bool makeVisible = true);
+platform::CViewBase* GetDocumentView(const platform::CDocument* document, int n);
+platform::CViewBase* FindDocumentView(const platform::CDocTemplate* docTemplate, const std::string& path, int n,
+                                      bool baseName = false);
+// The n-th view of the open document, its window brought to the front; else
+// the template opens the path. Null when that fails.
+platform::CViewBase* ShowDocumentView(platform::CDocTemplate* docTemplate, const std::string& path,
+                                      bool makeVisible = true, int n = 0, bool baseName = false);
+// Makes the view's document window the active one of the main frame.
+void ActivateViewFrame(platform::CViewBase* view);
+platform::CView* GetActiveView();
+
+// The template whose document name is the name; else, for a name longer than
+// 3 characters, the name without its first and last three characters.
+platform::CDocTemplate* FindDocTemplateByName(const platform::CDocManager& documents, const std::string& name);
+// By the second "\n" field of a string-table text.
+platform::CDocTemplate* FindDocTemplateByString(const platform::CDocManager& documents, unsigned int stringId);
+
+// Saves every modified problem, submodel, diagram, symbol library and LaTeX
+// document, or backup copies of them; false at the first failure.
+bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup);
+void CheckDocumentsOnDisk(const platform::CDocManager& documents);
+void NotifyFileChanged(const platform::CDocManager& documents, const std::string& path);
+
+// "rc.prb" <-> "rc.backup.prb".
+std::string MakeBackupPath(const std::string& path, bool toBackup);
+
+// The folder of the running program.
+std::string GetProgramDir();
+int GetModelDirCount();
+// Folder 0 is the program's "submodels"; the others are settings.
+std::string GetModelDir(int i, const std::string& programDir);
+std::string GetModelDir(int i);
+std::string GetModelDirs(const std::string& separator, const std::string& programDir);
+std::string GetModelDirs(const std::string& separator);
+// The data setting, else the program's "data"; without a trailing "/".
+std::string GetDataDir(const std::string& programDir);
+std::string GetDataDir();
+
+// A file dialog over the file-dialog seam: the chosen path, empty on Cancel.
+// The filter index (from 1) preselects and, on OK, receives the user's.
+std::string PromptFileName(bool open, const std::string& defaultName, bool useDefault, const std::string& initialDir,
+                           unsigned int titleId, int* filterIndex, const std::string& filter);
+// Opens a file by its kind when no template is given; empty: the document
+// manager's own choice.
+using DocumentOpener = std::function<platform::CDocument*(const std::string& path)>;
+// Opens the chosen file with the template (or the opener); the file's folder
+// goes to folderOut.
+bool PromptAndOpenDocument(platform::CDocManager& documents, const std::string& filter, const std::string& initialDir,
+                           int* filterIndex, platform::CDocTemplate* docTemplate, std::string* folderOut,
+                           const DocumentOpener& opener = {});
+// The filter of File Open: problem, submodel, diagram, symbol library, result
+// text, LaTeX, screen layout, all files.
+std::string OpenFileFilter(const platform::CDocManager& documents);
+void OnFileOpen(platform::CDocManager& documents, const DocumentOpener& opener = {});
+// The commands 6073-6080 of the File Open pop-up; false for others.
+bool OnFileOpenKind(platform::CDocManager& documents, int command, const DocumentOpener& opener = {});
+
+// Opens the file in the viewer set for html, ps or pdf, else the desktop's
+// opener; started from an argument vector, never through a shell.
+void OpenWithViewer(const std::string& extension, const std::string& path);
+// The Java runtime: the setting, then $JAVA_HOME/bin/java, then java on the
+// path; empty when there is none.
+std::string GetJavaRuntimeCommand();
+
+// Pieces of the text cut at separators outside double quotes; the quotes go.
+int SplitStringToList(std::vector<std::string>& pieces, const std::string& text, char separator);
+
+// The frame's File Open commands (57601, 6073-6080), the Help-menu files and
+// F1 on the frame; the program's help viewer. Called once by the main frame.
+void InstallDocumentServices(platform::CMDIFrame& frame);
+
+}  // namespace vexdesk

@@ -1,0 +1,164 @@
+#include "vexdesk/shell/ShellTemplates.h"
+
+#include "platform/Application.h"
+#include "platform/MultiDocTemplate.h"
+#include "platform/View.h"
+#include "utils/MessageSink.h"
+#include "vexdesk/shell/DocumentServices.h"
+
+#include <QFont>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+
+namespace vexdesk {
+
+namespace {
+
+// A document shown as its file's text, never modified.
+class CTextStandInDocument : public platform::CDocument {
+public:
+    bool OnOpenDocument(const std::string& path) override
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            utils::ShowMessage("Failed to open document:\n" + path);
+            return false;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        m_text = text.str();
+        std::error_code error;
+        m_loadedTime = std::filesystem::last_write_time(path, error);
+        return true;
+    }
+
+    bool OnSaveDocument(const std::string& /*path*/) override { return true; }
+
+    // True when the file was newer and has been read again.
+    bool ReloadIfNewer()
+    {
+        std::error_code error;
+        const auto onDisk = std::filesystem::last_write_time(GetPathName(), error);
+        if (error || onDisk <= m_loadedTime || !OnOpenDocument(GetPathName()))
+            return false;
+        UpdateAllViews(nullptr);
+        return true;
+    }
+
+    const std::string& Text() const noexcept { return m_text; }
+
+private:
+    std::string m_text;
+    std::filesystem::file_time_type m_loadedTime{};
+};
+
+class CTextStandInView : public platform::CView {
+public:
+    explicit CTextStandInView(int viewKind) : m_viewKind(viewKind)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_editor = new QPlainTextEdit(this);
+        m_editor->setReadOnly(true);
+        m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_editor->setFont(QFont("Monospace", 10));
+        layout->addWidget(m_editor);
+        setFocusProxy(m_editor);
+    }
+
+    int ViewKind() const override { return m_viewKind; }
+
+    void OnInitialUpdate() override
+    {
+        platform::CView::OnInitialUpdate();
+        Show();
+    }
+
+    void OnUpdate(platform::CViewBase* sender, long hint, void* hintObject) override
+    {
+        Show();
+        platform::CView::OnUpdate(sender, hint, hintObject);
+    }
+
+private:
+    void Show()
+    {
+        if (auto* document = dynamic_cast<CTextStandInDocument*>(GetDocument()))
+            m_editor->setPlainText(QString::fromStdString(document->Text()));
+    }
+
+    int m_viewKind;
+    QPlainTextEdit* m_editor;
+};
+
+}  // namespace
+
+const std::vector<TemplateRow>& TemplateTable()
+{
+    static const std::vector<TemplateRow> table = {
+        {225,
+         "Text editor\nProblem\nProblem\nMorvex Problem Text Files (*.prb)\n.prb\nMorvex.Problem\nMorvex Problem", 1},
+        {220, "\nSubmodel\nSubmodel\nMorvex Submodel Text Files (*.mod)\n.mod\nMorvex.Model\nMorvex Submodel Text", 1},
+        {209, "Diagram editor\nDiagram\nDiagram\nMorvex Diagram Files (*.dia)\n.dia\nMorvex.Diagram\nMorvex Diagram", 5},
+        {232,
+         "Symbol editor\nLibrary\nLibrary\nMorvex Symbol Library Files (*.lbr)\n.lbr\nMorvex.Library\nMorvex Symbol "
+         "Library",
+         6},
+        {228, "Text Viewer\nResult\nResult\nMorvex Result Text Files (*.o)\n.o\nMorvex.Result\nMorvex Result Text", 3},
+        {217, "\nLayout\nLayout\nMorvex Screen Layout Files (*.lay)\n.lay\nMorvex.Layout\nMorvex Layout", 0},
+        {215, "\nLatex\nLaTeX\nLaTeX Source Document (*.tex)\n.tex\nLaTeX.Document\nLaTeX Source Document", 2},
+        {222, "Plot viewer\nPlot\nPlot\nMorvex Result Files (*.o)\n.o\nMorvex.Plot\nMorvex Plot", 4},
+        {212, "File manager\nFile List", 7},
+    };
+    return table;
+}
+
+void RegisterTemplates(platform::CApplication& application)
+{
+    for (const TemplateRow& row : TemplateTable()) {
+        const int kind = row.viewKind;
+        auto docTemplate = std::make_unique<platform::CMultiDocTemplate>(
+            row.resourceId, row.docString, [] { return std::make_unique<CTextStandInDocument>(); },
+            [kind](platform::CDocument&) -> platform::CView* { return new CTextStandInView(kind); });
+        application.DocManager().AddTemplate(std::move(docTemplate));
+    }
+}
+
+std::string ExtensionOf(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return path.substr(dot + 1);
+}
+
+platform::CDocument* OpenDocumentByExtension(const std::string& path)
+{
+    const std::string extension = ExtensionOf(path);
+    // Screen layouts are restored, never opened as documents; the restore
+    // itself arrives with the screen layouts.
+    if (strcasecmp(extension.c_str(), "lay") == 0)
+        return nullptr;
+    if (strcasecmp(extension.c_str(), "sch") == 0) {
+        platform::CDocTemplate* diagram = GetDocTemplate(doctemplate::Diagram);
+        return diagram ? diagram->OpenDocumentFile(path, true) : nullptr;
+    }
+    platform::CApplication* application = platform::CApplication::Instance();
+    return application ? application->DocManager().OpenDocumentFile(path) : nullptr;
+}
+
+bool RefreshDocument(const std::string& path)
+{
+    const platform::CDocTemplate* docTemplate = GetDocTemplate(
+        strcasecmp(ExtensionOf(path).c_str(), "prb") == 0 ? doctemplate::Problem : doctemplate::Submodel);
+    auto* document = dynamic_cast<CTextStandInDocument*>(FindOpenDocument(docTemplate, path));
+    return document && document->ReloadIfNewer();
+}
+
+}  // namespace vexdesk

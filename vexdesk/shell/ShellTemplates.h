@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+class CApplication;
+class CDocTemplate;
+class CDocument;
+}  // namespace platform
+
+// The nine document templates through which every document is opened, in
+// registration order. Until the real documents arrive, each shows its file
+// as read-only plain text.
+
+namespace vexdesk {
+
+struct TemplateRow {
+    int resourceId;
+    // Window title, document name, new-file name, filter, extension,
+    // registry type id and name, "\n" separated.
+    const char* docString;
+    int viewKind;
+};
+const std::vector<TemplateRow>& TemplateTable();
+
+// Registers the nine templates with the application, in table order (the
+// indices of DocumentServices.h).
+void RegisterTemplates(platform::CApplication& application);
+
+// The extension after the last ".", compared ignoring case by the callers.
+std::string ExtensionOf(const std::string& path);
+
+// Opening by extension: "lay" restores that screen layout (no document),
+// "sch" opens a diagram, anything else goes to the template of its
+// extension. Null when no document came of it.
+platform::CDocument* OpenDocumentByExtension(const std::string& path);
+
+// Reloads an open problem ("prb") or submodel document of the path when the
+// file on disk is newer than its copy; false when none is open.
+bool RefreshDocument(const std::string& path);
+
+}  // namespace vexdesk

@@ -1,0 +1,108 @@
+#include "vexdesk/shell/StartupOptions.h"
+
+#include "vexdesk/shell/DocumentServices.h"
+
+#include <fstream>
+#include <strings.h>
+
+namespace vexdesk {
+
+namespace {
+
+class CParser {
+public:
+    void Param(const std::string& raw, bool last)
+    {
+        const bool flag = IsFlag(raw);
+        const std::string text = flag ? raw.substr(1) : raw;
+        if (flag)
+            Flag(text);
+        else
+            File(text);
+        if (last && m_options.command == ShellCommand::FileNew && !m_options.fileName.empty())
+            m_options.command = ShellCommand::FileOpen;
+    }
+
+    StartupOptions Result()
+    {
+        StartupOptions options = m_options;
+        if (options.command == ShellCommand::FileNew)
+            options.command = ShellCommand::FileNothing;
+        return options;
+    }
+
+private:
+    static bool IsFlag(const std::string& text)
+    {
+        if (text.size() < 2)
+            return false;
+        if (text[0] == '-')
+            return true;
+        return text[0] == '/' && text.find('/', 1) == std::string::npos;
+    }
+
+    void Flag(const std::string& text)
+    {
+        if (strcasecmp(text.c_str(), "c") == 0)
+            m_options.messagingMode = true;
+        else if (strcasecmp(text.c_str(), "pt") == 0)
+            m_options.command = ShellCommand::FilePrintTo;
+        else if (strcasecmp(text.c_str(), "p") == 0)
+            m_options.command = ShellCommand::FilePrint;
+        else if (strcasecmp(text.c_str(), "dde") == 0)
+            m_options.command = ShellCommand::FileDDE;
+    }
+
+    void File(const std::string& text)
+    {
+        if (m_options.fileName.empty())
+            m_options.fileName = text;
+        else if (m_options.command == ShellCommand::FilePrintTo && m_options.printerName.empty())
+            m_options.printerName = text;
+        else if (m_options.command == ShellCommand::FilePrintTo && m_options.driverName.empty())
+            m_options.driverName = text;
+        else if (m_options.command == ShellCommand::FilePrintTo && m_options.portName.empty())
+            m_options.portName = text;
+    }
+
+    StartupOptions m_options = NewOptions();
+
+    static StartupOptions NewOptions()
+    {
+        StartupOptions options;
+        options.command = ShellCommand::FileNew;
+        return options;
+    }
+};
+
+}  // namespace
+
+StartupOptions ParseStartupOptions(const std::vector<std::string>& arguments,
+                                   const std::optional<std::string>& flagsLine)
+{
+    CParser parser;
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        parser.Param(arguments[i], i + 1 == arguments.size());
+    if (flagsLine) {
+        std::vector<std::string> tokens;
+        SplitStringToList(tokens, *flagsLine, ' ');
+        // Runs of blanks leave empty pieces, which are no parameters.
+        std::erase(tokens, std::string());
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            parser.Param(tokens[i], i + 1 == tokens.size());
+    }
+    return parser.Result();
+}
+
+std::optional<std::string> ReadFirstLine(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string line;
+    std::getline(file, line);
+    std::erase(line, '\r');
+    return line;
+}
+
+}  // namespace vexdesk

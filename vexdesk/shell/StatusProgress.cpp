@@ -1,0 +1,218 @@
+#include "vexdesk/shell/StatusProgress.h"
+
+#include "platform/MDIFrame.h"
+#include "platform/UiCall.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QThread>
+
+namespace vexdesk {
+
+namespace {
+
+std::atomic<int> g_nextKey{0};
+
+}  // namespace
+
+void SetStatusText(platform::CMDIFrame& frame, const QString& text, int pane)
+{
+    if (!text.isEmpty() || pane != 0) {
+        frame.SetStatusText(pane, text);
+        return;
+    }
+    ResetStatusText(frame);
+}
+
+void ResetStatusText(platform::CMDIFrame& frame)
+{
+    platform::PostToUi(&frame, [frame = &frame] { frame->SetStatusText(0, QString()); });
+}
+
+CProgressTable::~CProgressTable()
+{
+    for (Item& item : m_items) {
+        if (item.cancel)
+            *item.cancel = true;
+        if (item.worker.joinable())
+            item.worker.join();
+    }
+}
+
+int CProgressTable::Begin(int width, std::atomic<bool>* cancel, std::thread worker)
+{
+    std::lock_guard lock(m_lock);
+    if (static_cast<int>(m_items.size()) >= MaxItems)
+        return -1;
+    if (cancel)
+        *cancel = false;
+    const int key = g_nextKey++;
+    m_items.push_back({cancel, width, std::move(worker)});
+    m_keys[m_items.size() - 1] = key;
+    m_count = static_cast<int>(m_items.size());
+    return key;
+}
+
+std::optional<CProgressTable::Ended> CProgressTable::End(int key)
+{
+    std::lock_guard lock(m_lock);
+    const int slot = Find(key);
+    if (slot >= static_cast<int>(m_items.size()))
+        return std::nullopt;
+    Item& item = m_items[static_cast<std::size_t>(slot)];
+    if (item.cancel)
+        *item.cancel = true;
+    // The worker may poll Find meanwhile: the keys do not change until it
+    // has ended.
+    if (item.worker.joinable())
+        item.worker.join();
+    const Ended ended{slot, item.width};
+    ++m_version;
+    m_items.erase(m_items.begin() + slot);
+    for (std::size_t i = static_cast<std::size_t>(slot); i < MaxItems; ++i)
+        m_keys[i] = i < m_items.size() ? m_keys[i + 1].load() : -1;
+    m_count = static_cast<int>(m_items.size());
+    ++m_version;
+    return ended;
+}
+
+bool CProgressTable::Cancel(int key, bool takeLock)
+{
+    std::unique_lock lock(m_lock, std::defer_lock);
+    if (takeLock)
+        lock.lock();
+    const int slot = Find(key);
+    if (slot >= Count())
+        return false;
+    if (std::atomic<bool>* cancel = m_items[static_cast<std::size_t>(slot)].cancel)
+        *cancel = true;
+    return true;
+}
+
+int CProgressTable::Find(int key) const
+{
+    for (;;) {
+        const unsigned before = m_version.load();
+        if (before % 2 != 0) {
+            std::this_thread::yield();
+            continue;
+        }
+        const int count = m_count.load();
+        int slot = count;
+        for (int i = 0; i < count; ++i) {
+            if (m_keys[static_cast<std::size_t>(i)].load() == key) {
+                slot = i;
+                break;
+            }
+        }
+        if (m_version.load() == before)
+            return slot;
+    }
+}
+
+bool CProgressTable::IsActive(int key) const
+{
+    return key >= 0 && Find(key) < Count();
+}
+
+int CProgressTable::Width(int slot) const
+{
+    return slot >= 0 && slot < static_cast<int>(m_items.size()) ? m_items[static_cast<std::size_t>(slot)].width : 0;
+}
+
+int CProgressTable::Offset(int slot) const
+{
+    int x = 0;
+    for (int i = 0; i < slot && i < static_cast<int>(m_items.size()); ++i)
+        x += m_items[static_cast<std::size_t>(i)].width;
+    return x;
+}
+
+CStatusProgress::CStatusProgress(QStatusBar* statusBar, platform::CMDIFrame* frame)
+    : QObject(statusBar), m_statusBar(statusBar), m_frame(frame)
+{
+}
+
+CStatusProgress::~CStatusProgress() = default;
+
+int CStatusProgress::BeginProgress(const QString& text, std::atomic<bool>* cancel, std::thread worker)
+{
+    const QFontMetrics metrics(m_statusBar->font());
+    const int s = metrics.horizontalAdvance(' ');
+    const int t = metrics.horizontalAdvance(text);
+    const int w = metrics.horizontalAdvance(QString(12, 'W'));
+    const int key = m_table.Begin(t + 2 * s + w, cancel, std::move(worker));
+    if (key < 0)
+        return -1;
+    if (m_frame)
+        SetStatusText(*m_frame, QString(), 0);
+    const int x = m_table.Offset(m_table.Count() - 1);
+    const QRect client = m_statusBar->rect().adjusted(0, 1, 0, -1);
+    auto* label = new QLabel(text, m_statusBar);
+    label->setFont(m_statusBar->font());
+    label->setGeometry(x + s, client.top(), t, client.height());
+    label->show();
+    auto* bar = new QProgressBar(m_statusBar);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setGeometry(x + s + t + s, client.top(), w, client.height());
+    bar->show();
+    m_widgets.emplace_back(label, bar);
+    return key;
+}
+
+void CStatusProgress::SetProgressPos(int key, int position)
+{
+    const auto apply = [this, key, position] {
+        const int slot = m_table.Find(key);
+        if (slot < static_cast<int>(m_widgets.size()))
+            m_widgets[static_cast<std::size_t>(slot)].second->setValue(position);
+    };
+    if (QThread::currentThread() == thread())
+        apply();
+    else
+        platform::PostToUi(this, apply);
+}
+
+void CStatusProgress::EndProgress(int key)
+{
+    const int slot = m_table.Find(key);
+    if (slot >= static_cast<int>(m_widgets.size()))
+        return;
+    const std::optional<CProgressTable::Ended> ended = m_table.End(key);
+    if (!ended)
+        return;
+    auto [label, bar] = m_widgets[static_cast<std::size_t>(ended->slot)];
+    delete label;
+    delete bar;
+    m_widgets.erase(m_widgets.begin() + ended->slot);
+    for (std::size_t i = static_cast<std::size_t>(ended->slot); i < m_widgets.size(); ++i) {
+        m_widgets[i].first->move(m_widgets[i].first->pos() - QPoint(ended->width, 0));
+        m_widgets[i].second->move(m_widgets[i].second->pos() - QPoint(ended->width, 0));
+    }
+    if (m_frame)
+        SetStatusText(*m_frame, "done", 0);
+}
+
+QLabel* CStatusProgress::Label(int slot) const
+{
+    return slot >= 0 && slot < static_cast<int>(m_widgets.size()) ? m_widgets[static_cast<std::size_t>(slot)].first
+                                                                   : nullptr;
+}
+
+QProgressBar* CStatusProgress::Bar(int slot) const
+{
+    return slot >= 0 && slot < static_cast<int>(m_widgets.size()) ? m_widgets[static_cast<std::size_t>(slot)].second
+                                                                   : nullptr;
+}
+
+CStatusProgress& GetStatusProgress(platform::CMDIFrame& frame)
+{
+    if (auto* existing = frame.statusBar()->findChild<CStatusProgress*>(QString(), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new CStatusProgress(frame.statusBar(), &frame);
+}
+
+}  // namespace vexdesk

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+
+namespace platform {
+class CMDIFrame;
+}
+
+namespace vexdesk {
+
+// The status bar's text: a non-empty text or a pane other than 0 shows at
+// once; an empty text for pane 0 posts the idle message "Ready".
+void SetStatusText(platform::CMDIFrame& frame, const QString& text, int pane = 0);
+void ResetStatusText(platform::CMDIFrame& frame);
+
+// The progress items of long operations: at most ten, left to right in order
+// of creation. Keys come from a process-wide counter and are never reused.
+//
+// Begin, End and Cancel run on the interface thread and take the table's
+// lock. Find, IsActive and the key lookup of a position read an atomic copy
+// of the keys instead, so a worker may poll its item while End holds the lock
+// and waits for that very worker.
+class CProgressTable {
+public:
+    static constexpr int MaxItems = 10;
+
+    struct Ended {
+        int slot;
+        int width;
+    };
+
+    CProgressTable()
+    {
+        for (std::atomic<int>& key : m_keys)
+            key = -1;
+    }
+    ~CProgressTable();
+    CProgressTable(const CProgressTable&) = delete;
+    CProgressTable& operator=(const CProgressTable&) = delete;
+
+    // The new item's key, -1 when ten are in use. The cancel flag (may be
+    // null) is cleared; the item owns the worker (may be empty). A worker
+    // that polls its item must wait until it has been given the key.
+    int Begin(int width, std::atomic<bool>* cancel, std::thread worker);
+    // Sets the cancel flag, waits for the worker and removes the item; none
+    // for a key not in use.
+    std::optional<Ended> End(int key);
+    // Sets the cancel flag of an item in use; false for others.
+    bool Cancel(int key, bool takeLock = true);
+
+    // The slot of the key, or the item count when no item has it.
+    int Find(int key) const;
+    bool IsActive(int key) const;
+    int Count() const noexcept { return m_count.load(); }
+    // Interface thread: the width of a slot and the sum of those before it.
+    int Width(int slot) const;
+    int Offset(int slot) const;
+
+private:
+    struct Item {
+        std::atomic<bool>* cancel = nullptr;
+        int width = 0;
+        std::thread worker;
+    };
+
+    mutable std::mutex m_lock;
+    std::vector<Item> m_items;
+    // Readers retry while the version is odd or changes under them.
+    std::atomic<unsigned> m_version{0};
+    std::array<std::atomic<int>, MaxItems> m_keys;
+    std::atomic<int> m_count{0};
+};
+
+// The items shown in a status bar: a label with the operation's text and a
+// progress bar, placed from the bar's left edge.
+class CStatusProgress : public QObject {
+    Q_OBJECT
+public:
+    explicit CStatusProgress(QStatusBar* statusBar, platform::CMDIFrame* frame = nullptr);
+    ~CStatusProgress() override;
+
+    int BeginProgress(const QString& text, std::atomic<bool>* cancel = nullptr, std::thread worker = {});
+    // Any thread; the bar moves on the interface thread.
+    void SetProgressPos(int key, int position);
+    int FindProgress(int key) const { return m_table.Find(key); }
+    bool IsProgressActive(int key) const { return m_table.IsActive(key); }
+    void CancelProgress(int key, bool takeLock = true) { m_table.Cancel(key, takeLock); }
+    void EndProgress(int key);
+
+    int Count() const { return m_table.Count(); }
+    QLabel* Label(int slot) const;
+    QProgressBar* Bar(int slot) const;
+    const CProgressTable& Table() const noexcept { return m_table; }
+
+private:
+    QStatusBar* m_statusBar;
+    platform::CMDIFrame* m_frame;
+    CProgressTable m_table;
+    std::vector<std::pair<QLabel*, QProgressBar*>> m_widgets;
+};
+
+// The frame's progress items, made on first use.
+CStatusProgress& GetStatusProgress(platform::CMDIFrame& frame);
+
+}  // namespace vexdesk

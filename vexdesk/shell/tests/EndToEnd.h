@@ -1,0 +1,202 @@
+#pragma once
+
+// Runs the real vexdesk program and talks to its test hook on standard input
+// and output.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vexdesk_e2e {
+
+
+inline std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        start = end + 1;
+    }
+    return {};
+}
+
+// A child process with pipes on its standard input and output.
+class CChild {
+public:
+    bool Start(const std::vector<std::string>& arguments, const std::string& workingFolder = {})
+    {
+        int input[2];
+        int output[2];
+        if (::pipe(input) != 0 || ::pipe(output) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid < 0)
+            return false;
+        if (m_pid == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            ::close(input[0]);
+            ::close(input[1]);
+            ::close(output[0]);
+            ::close(output[1]);
+            if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0)
+                ::_exit(126);
+            ::setenv("VEXDESK_TEST_HOOKS", "1", 1);
+            // The program shows on the virtual display, not off screen.
+            ::unsetenv("QT_QPA_PLATFORM");
+            std::vector<char*> argv;
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        m_input = input[1];
+        m_output = output[0];
+        return true;
+    }
+
+    ~CChild()
+    {
+        if (m_input >= 0)
+            ::close(m_input);
+        if (m_output >= 0)
+            ::close(m_output);
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    void Send(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        ASSERT_EQ(::write(m_input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // One line of output; empty when none came within the limit.
+    std::string ReadLine(int limitMs = 30000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        for (;;) {
+            const std::size_t end = m_buffer.find('\n');
+            if (end != std::string::npos) {
+                std::string line = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return {};
+            pollfd descriptor{m_output, POLLIN, 0};
+            if (::poll(&descriptor, 1, static_cast<int>(left.count())) <= 0)
+                return {};
+            char chunk[4096];
+            const ssize_t got = ::read(m_output, chunk, sizeof chunk);
+            if (got <= 0)
+                return {};
+            m_buffer.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    std::string Ask(const std::string& line)
+    {
+        Send(line);
+        return ReadLine();
+    }
+
+    // The exit code, or -1 when the process did not end within the limit.
+    int Wait(int limitMs = 30000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+            if (done == m_pid) {
+                m_reaped = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            ::usleep(20000);
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    bool m_reaped = false;
+    std::string m_buffer;
+};
+
+inline bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A fresh settings store and socket folder for the programs this test starts;
+// the old environment comes back afterwards.
+class CIsolatedFolders {
+public:
+    CIsolatedFolders()
+    {
+        std::string pattern = "/tmp/vexdesk-e2e-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            m_root = pattern;
+        std::filesystem::create_directory(m_root + "/config");
+        std::filesystem::create_directory(m_root + "/runtime");
+        std::filesystem::permissions(m_root + "/runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        Set("XDG_CONFIG_HOME", m_root + "/config");
+        Set("XDG_RUNTIME_DIR", m_root + "/runtime");
+    }
+    ~CIsolatedFolders()
+    {
+        for (const auto& [name, value] : m_old) {
+            if (value.empty())
+                ::unsetenv(name.c_str());
+            else
+                ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+    CIsolatedFolders(const CIsolatedFolders&) = delete;
+    CIsolatedFolders& operator=(const CIsolatedFolders&) = delete;
+
+    std::string StoreFile() const { return m_root + "/config/QOR/vexdesk.ini"; }
+    std::string SocketPath() const { return m_root + "/runtime/QOR/Morvex Shell"; }
+
+private:
+    void Set(const std::string& name, const std::string& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        m_old.emplace_back(name, old ? old : "");
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    std::string m_root;
+    std::vector<std::pair<std::string, std::string>> m_old;
+};
+
+}  // namespace vexdesk_e2e

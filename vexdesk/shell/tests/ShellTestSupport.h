@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/Application.h"
+#include "utils/MessageSink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace vexdesk::test {
+
+// The one application object of the widget tests, made by the first test
+// that needs it (the suite's main is gtest's own).
+inline platform::CApplication& EnsureApplication()
+{
+    if (platform::CApplication* application = platform::CApplication::Instance())
+        return *application;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "vexdeskshell_tests";
+    static char* argv[] = {name, nullptr};
+    auto* application = new platform::CApplication(argc, argv);
+    application->setQuitOnLastWindowClosed(false);
+    return *application;
+}
+
+// A fresh folder that is also the settings store's home while it lives.
+class TempFolder {
+public:
+    TempFolder()
+        : m_path(std::filesystem::temp_directory_path() /
+                 ("vexdesk-shell-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++)))
+    {
+        std::filesystem::create_directories(m_path);
+        const char* home = std::getenv("XDG_CONFIG_HOME");
+        m_savedHome = home ? home : "";
+        m_hadHome = home != nullptr;
+        setenv("XDG_CONFIG_HOME", m_path.c_str(), 1);
+    }
+    ~TempFolder()
+    {
+        if (m_hadHome)
+            setenv("XDG_CONFIG_HOME", m_savedHome.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+    const std::filesystem::path& Path() const noexcept { return m_path; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    static inline int s_count = 0;
+    std::filesystem::path m_path;
+    std::string m_savedHome;
+    bool m_hadHome = false;
+};
+
+// Records message boxes and answers OK.
+class RecordedBoxes {
+public:
+    RecordedBoxes()
+    {
+        utils::SetMessageSink([this](const std::string& text, unsigned int, unsigned int) {
+            texts.push_back(text);
+            return utils::MessageResult::Ok;
+        });
+    }
+    ~RecordedBoxes() { utils::SetMessageSink({}); }
+    std::vector<std::string> texts;
+};
+
+}  // namespace vexdesk::test

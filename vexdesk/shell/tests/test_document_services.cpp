@@ -1,0 +1,372 @@
+#include "vexdesk/shell/DocumentServices.h"
+
+#include "ShellTestSupport.h"
+#include "platform/ChildFrame.h"
+#include "platform/DocTemplate.h"
+#include "platform/MDIFrame.h"
+#include "platform/MultiDocTemplate.h"
+#include "platform/View.h"
+#include "platform/Seams.h"
+#include "utils/SettingsStore.h"
+#include "utils/StringUtils.h"
+
+#include <QMdiArea>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace vexdesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKey = "Software\\QOR\\vexdesk";
+
+// A document that writes its title to its file; saving to a path named
+// "fail" fails.
+class CFileDocument : public platform::CDocument {
+public:
+    bool OnSaveDocument(const std::string& path) override
+    {
+        if (fs::path(path).filename() == "fail.prb")
+            return false;
+        std::ofstream(path) << "saved";
+        return true;
+    }
+};
+
+std::unique_ptr<platform::CDocTemplate> MakeTemplate(const std::string& name, const std::string& extension)
+{
+    return std::make_unique<platform::CDocTemplate>(
+        1, "\n" + name + "\n" + name + "\n" + name + " files (*" + extension + ")\n" + extension + "\n",
+        [] { return std::make_unique<CFileDocument>(); });
+}
+
+// The nine templates in the application's order.
+void AddTemplates(platform::CDocManager& documents)
+{
+    const std::pair<const char*, const char*> kinds[] = {
+        {"Problem", ".prb"}, {"Submodel", ".sub"}, {"Diagram", ".dgm"},  {"Library", ".lib"}, {"Results", ".o"},
+        {"Layout", ".lay"},  {"LaTeX", ".tex"},    {"Plot", ".o"},       {"Files", ".flst"},
+    };
+    for (const auto& [name, extension] : kinds)
+        documents.AddTemplate(MakeTemplate(name, extension));
+}
+
+void Touch(const std::string& path)
+{
+    std::ofstream(path) << "text";
+}
+
+// Answers file dialogs with a path (and a filter index) and records them.
+class ScriptedFileDialog {
+public:
+    explicit ScriptedFileDialog(std::string answer, int filter = 0) : m_answer(std::move(answer)), m_filter(filter)
+    {
+        m_previous = platform::SetFileDialogSeam([this](const platform::FileDialogRequest& request) {
+            requests.push_back(request);
+            if (m_filter && request.selectedFilter)
+                *request.selectedFilter = m_filter;
+            return m_answer;
+        });
+    }
+    ~ScriptedFileDialog() { platform::SetFileDialogSeam(m_previous); }
+    std::vector<platform::FileDialogRequest> requests;
+
+private:
+    std::string m_answer;
+    int m_filter;
+    platform::FileDialogSeam m_previous;
+};
+
+TEST(DocumentServices, BackupPaths)
+{
+    const struct {
+        std::string path;
+        bool toBackup;
+        std::string expected;
+    } rows[] = {
+        {"/m/rc.prb", true, "/m/rc.backup.prb"},          {"/m/rc.backup.prb", false, "/m/rc.prb"},
+        {"/m/rc.prb", false, "/m/rc.prb"},                {"/m/backups/rc.prb", false, "/m/backups/rc.prb"},
+        {"/m/rc", true, "/m/rc.backup."},                 {"rc.prb", true, "rc.backup.prb"},
+        {"/m.d/rc", true, "/m.d/rc.backup."},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(MakeBackupPath(row.path, row.toBackup), row.expected) << row.path;
+}
+
+TEST(DocumentServices, SplitStringToList)
+{
+    const struct {
+        std::string text;
+        char separator;
+        std::vector<std::string> pieces;
+    } rows[] = {
+        {"a \"b c\" d", ' ', {"a", "b c", "d"}},
+        {"a;;b;", ';', {"a", "", "b", ""}},
+        {"", ';', {}},
+        {"x\"\"y", ';', {"xy"}},
+        {"\"a;b\";c", ';', {"a;b", "c"}},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> pieces{"old"};
+        EXPECT_EQ(SplitStringToList(pieces, row.text, row.separator), static_cast<int>(row.pieces.size()));
+        EXPECT_EQ(pieces, row.pieces) << row.text;
+    }
+}
+
+TEST(DocumentServices, TemplatesByName)
+{
+    platform::CDocManager documents;
+    AddTemplates(documents);
+    EXPECT_EQ(FindDocTemplateByName(documents, "Problem"), GetDocTemplate(documents, 0));
+    EXPECT_EQ(FindDocTemplateByName(documents, "xSubmodelabc"), GetDocTemplate(documents, 1));
+    EXPECT_EQ(FindDocTemplateByName(documents, "abc"), nullptr);
+    EXPECT_EQ(FindDocTemplateByName(documents, "Unknown"), nullptr);
+    const utils::StringTableEntry entry[] = {{64999, "\nPlot\nPlot"}};
+    utils::RegisterStringTable(entry);
+    EXPECT_EQ(FindDocTemplateByString(documents, 64999), GetDocTemplate(documents, 7));
+}
+
+TEST(DocumentServices, OpenDocumentsAreFoundByExactPathOrBaseNameIgnoringCase)
+{
+    test::TempFolder folder;
+    fs::create_directories(folder.Path() / "m");
+    Touch(folder / "m/rc.prb");
+    Touch(folder / "m/RC.prb");
+    platform::CDocManager documents;
+    AddTemplates(documents);
+    platform::CDocTemplate* problems = GetDocTemplate(documents, 0);
+    platform::CDocument* lower = FindOrOpenDocument(problems, folder / "m/rc.prb", false);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(FindOrOpenDocument(problems, folder / "m/../m/./rc.prb", false), lower);
+    // Two files that differ in case are two documents.
+    platform::CDocument* upper = FindOrOpenDocument(problems, folder / "m/RC.prb", false);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_NE(upper, lower);
+    EXPECT_EQ(problems->GetDocuments().size(), 2u);
+    EXPECT_EQ(FindOpenDocument(problems, "Rc", true), lower);
+    EXPECT_EQ(FindOpenDocument(problems, "m", true), nullptr);
+    EXPECT_EQ(FindOpenDocument(GetDocTemplate(documents, 1), folder / "m/rc.prb"), nullptr);
+    EXPECT_EQ(GetDocumentView(lower, 0), nullptr);
+    EXPECT_EQ(GetDocumentView(nullptr, 0), nullptr);
+}
+
+TEST(DocumentServices, ShowingASplitDocumentActivatesItsFrame)
+{
+    platform::CApplication& application = test::EnsureApplication();
+    test::TempFolder folder;
+    Touch(folder / "a.prb");
+    Touch(folder / "b.prb");
+    platform::CMDIFrame frame;
+    application.SetMainFrame(&frame);
+    platform::CMultiDocTemplate problems(
+        1, "\nProblem\nProblem\nProblem files (*.prb)\n.prb\n", [] { return std::make_unique<CFileDocument>(); },
+        [](platform::CDocument&) { return new platform::CView; });
+    platform::CDocument* first = problems.OpenDocumentFile(folder / "a.prb");
+    ASSERT_NE(first, nullptr);
+    problems.Frames(*first).front()->SetSplit(2, 1);
+    ASSERT_NE(problems.OpenDocumentFile(folder / "b.prb"), nullptr);
+    frame.MdiArea()->setActiveSubWindow(problems.Frames(*problems.GetDocuments()[1]).front());
+
+    platform::CViewBase* view = ShowDocumentView(&problems, folder / "a.prb", true, 1);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view, first->GetViews()[1]);
+    EXPECT_EQ(frame.MdiArea()->activeSubWindow(), problems.Frames(*first).front());
+    EXPECT_EQ(ShowDocumentView(&problems, folder / "a.prb", true, 5), nullptr);
+    EXPECT_EQ(problems.GetDocuments().size(), 2u);
+    problems.CloseAllDocuments();
+    application.SetMainFrame(nullptr);
+}
+
+TEST(DocumentServices, SavesModifiedDocumentsOrTheirBackups)
+{
+    test::TempFolder folder;
+    platform::CDocManager documents;
+    AddTemplates(documents);
+    Touch(folder / "rc.prb");
+    Touch(folder / "fail.prb");
+    platform::CDocument* rc = GetDocTemplate(documents, 0)->OpenDocumentFile(folder / "rc.prb", false);
+    ASSERT_NE(rc, nullptr);
+    rc->SetModifiedFlag(true);
+    EXPECT_TRUE(SaveModifiedDocuments(documents, true));
+    EXPECT_TRUE(fs::exists(folder / "rc.backup.prb"));
+    EXPECT_EQ(rc->GetPathName(), folder / "rc.prb");
+    EXPECT_TRUE(rc->IsModified());
+    EXPECT_TRUE(SaveModifiedDocuments(documents, false));
+    EXPECT_FALSE(rc->IsModified());
+
+    // The first failure ends the run: the submodel after it stays unsaved.
+    platform::CDocument* failing = GetDocTemplate(documents, 0)->OpenDocumentFile(folder / "fail.prb", false);
+    failing->SetModifiedFlag(true);
+    Touch(folder / "s.sub");
+    platform::CDocument* submodel = GetDocTemplate(documents, 1)->OpenDocumentFile(folder / "s.sub", false);
+    submodel->SetModifiedFlag(true);
+    test::RecordedBoxes boxes;
+    EXPECT_FALSE(SaveModifiedDocuments(documents, false));
+    EXPECT_TRUE(submodel->IsModified());
+}
+
+TEST(DocumentServices, Folders)
+{
+    test::TempFolder folder;
+    EXPECT_EQ(GetModelDir(0, "/prog"), "/prog/submodels");
+    EXPECT_EQ(GetModelDirs(";", "/prog"), "/prog/submodels");
+    utils::WriteRegistryDword(kKey + "\\Settings\\Dirs", "ModelCount", 3);
+    utils::WriteRegistryString(kKey + "\\Settings\\Dirs", "Model1", "/lib/one");
+    EXPECT_EQ(GetModelDirs(";", "/prog"), "/prog/submodels;/lib/one;");
+    EXPECT_EQ(GetDataDir("/prog"), "/prog/data");
+    utils::WriteRegistryString(kKey + "\\Settings\\Dirs", "Data", "/work/");
+    EXPECT_EQ(GetDataDir("/prog"), "/work");
+    EXPECT_FALSE(GetProgramDir().empty());
+}
+
+TEST(DocumentServices, PromptFileNameOverTheSeam)
+{
+    {
+        ScriptedFileDialog dialog("/d/x.prb", 3);
+        int index = 2;
+        EXPECT_EQ(PromptFileName(true, "rc.prb", true, "/d", 0, &index, "A|*.a||"), "/d/x.prb");
+        EXPECT_EQ(index, 3);
+        EXPECT_EQ(PromptFileName(false, "rc.prb", false, "/d", 0, nullptr, "A|*.a||"), "/d/x.prb");
+        ASSERT_EQ(dialog.requests.size(), 2u);
+        EXPECT_EQ(dialog.requests[0].title, "Open");
+        EXPECT_EQ(dialog.requests[0].initialPath, "/d/rc.prb");
+        EXPECT_EQ(dialog.requests[0].filterIndex, 2);
+        EXPECT_EQ(dialog.requests[0].filter, "A|*.a||");
+        EXPECT_EQ(dialog.requests[1].title, "Save");
+        EXPECT_EQ(dialog.requests[1].initialPath, "/d");
+    }
+    ScriptedFileDialog cancelled("", 5);
+    int index = 2;
+    EXPECT_EQ(PromptFileName(true, "", false, "/d", 0, &index, ""), "");
+    EXPECT_EQ(index, 2);
+}
+
+TEST(DocumentServices, FileOpenRemembersFolderAndFilter)
+{
+    test::TempFolder folder;
+    fs::create_directories(folder.Path() / "my models");
+    const std::string path = folder / "my models/rc.prb";
+    Touch(path);
+    platform::CDocManager documents;
+    AddTemplates(documents);
+    {
+        ScriptedFileDialog dialog(path, 1);
+        OnFileOpen(documents);
+        ASSERT_EQ(dialog.requests.size(), 1u);
+        EXPECT_EQ(dialog.requests[0].filter,
+                  "Problem files (*.prb)|*.prb|Submodel files (*.sub)|*.sub|Diagram files (*.dgm)|*.dgm|"
+                  "Library files (*.lib)|*.lib|Results files (*.o)|*.o|LaTeX files (*.tex)|*.tex|"
+                  "Layout files (*.lay)|*.lay|All files (*.*)|*.*||");
+        EXPECT_EQ(dialog.requests[0].filterIndex, 1);
+        EXPECT_EQ(dialog.requests[0].initialPath, GetDataDir());
+    }
+    EXPECT_NE(FindOpenDocument(GetDocTemplate(documents, 0), path), nullptr);
+    const std::string section = kKey + "\\Layout\\Dialogs\\OpenFile";
+    EXPECT_EQ(utils::ReadRegistryString(section, "InitDir", ""), folder / "my models");
+    EXPECT_EQ(utils::ReadRegistryDword(section, "FilterIndex", 0), 1u);
+
+    // The next File Open starts there; a cancelled one changes nothing.
+    ScriptedFileDialog cancelled("", 4);
+    OnFileOpen(documents);
+    ASSERT_EQ(cancelled.requests.size(), 1u);
+    EXPECT_EQ(cancelled.requests[0].initialPath, folder / "my models");
+    EXPECT_EQ(utils::ReadRegistryDword(section, "FilterIndex", 0), 1u);
+}
+
+TEST(DocumentServices, FileOpenKindsUseTheirTemplate)
+{
+    test::TempFolder folder;
+    const std::string path = folder / "run.o";
+    Touch(path);
+    platform::CDocManager documents;
+    AddTemplates(documents);
+    {
+        ScriptedFileDialog dialog(path);
+        EXPECT_TRUE(OnFileOpenKind(documents, 6079));
+        ASSERT_EQ(dialog.requests.size(), 1u);
+        EXPECT_EQ(dialog.requests[0].filterIndex, 5);
+    }
+    EXPECT_NE(FindOpenDocument(GetDocTemplate(documents, doctemplate::Plot), path), nullptr);
+    EXPECT_EQ(FindOpenDocument(GetDocTemplate(documents, doctemplate::ResultText), path), nullptr);
+    platform::CDocManager fresh;
+    AddTemplates(fresh);
+    {
+        ScriptedFileDialog dialog(path, 2);
+        EXPECT_TRUE(OnFileOpenKind(fresh, 6078));
+    }
+    EXPECT_NE(FindOpenDocument(GetDocTemplate(fresh, doctemplate::ResultText), path), nullptr);
+    EXPECT_EQ(utils::ReadRegistryDword(kKey + "\\Layout\\Dialogs\\OpenFile", "FilterIndex", 0), 2u);
+    EXPECT_FALSE(OnFileOpenKind(fresh, 6075));
+}
+
+TEST(DocumentServices, ViewerStartsFromAnArgumentVector)
+{
+    test::TempFolder folder;
+    const std::string viewer = folder / "viewer";
+    const std::string out = folder / "args.txt";
+    std::ofstream(viewer) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out << "'\n";
+    ::chmod(viewer.c_str(), 0755);
+    utils::WriteRegistryString(kKey + "\\Settings\\Run", "PDFViewer", viewer);
+    const std::string file = folder / "a \"b\" $(x); c.pdf";
+    OpenWithViewer("PDF", file);
+    for (int i = 0; i < 500 && !fs::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream lines(out);
+    std::string line;
+    std::vector<std::string> arguments;
+    while (std::getline(lines, line))
+        arguments.push_back(line);
+    EXPECT_EQ(arguments, std::vector<std::string>{file});
+
+    // Neither a setting nor a desktop opener: the message names the extension.
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", folder.Path().c_str(), 1);
+    test::RecordedBoxes boxes;
+    OpenWithViewer("ps", "/x.ps");
+    OpenWithViewer("txt", "/x.txt");
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"No application has been defined for viewing ps files. Use "
+                                                    "Preferences-Options and command and Tools tab to configure the "
+                                                    "application."});
+}
+
+TEST(DocumentServices, JavaRuntimeFromSettingThenJavaHomeThenPath)
+{
+    test::TempFolder folder;
+    fs::create_directories(folder.Path() / "jdk/bin");
+    fs::create_directories(folder.Path() / "bin");
+    for (const char* java : {"jdk/bin/java", "bin/java"}) {
+        Touch(folder / java);
+        ::chmod((folder / java).c_str(), 0755);
+    }
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    const char* home = std::getenv("JAVA_HOME");
+    const std::string savedHome = home ? home : "";
+
+    utils::WriteRegistryString(kKey + "\\Settings\\Run", "JavaRuntime", " /opt/java -jar \"%1\" %*\r\n");
+    EXPECT_EQ(GetJavaRuntimeCommand(), "/opt/java");
+    utils::WriteRegistryString(kKey + "\\Settings\\Run", "JavaRuntime", "");
+    setenv("JAVA_HOME", (folder / "jdk").c_str(), 1);
+    setenv("PATH", (folder / "bin").c_str(), 1);
+    EXPECT_EQ(GetJavaRuntimeCommand(), folder / "jdk/bin/java");
+    unsetenv("JAVA_HOME");
+    EXPECT_EQ(GetJavaRuntimeCommand(), folder / "bin/java");
+    setenv("PATH", folder.Path().c_str(), 1);
+    EXPECT_EQ(GetJavaRuntimeCommand(), "");
+
+    setenv("PATH", savedPath.c_str(), 1);
+    if (home)
+        setenv("JAVA_HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace vexdesk

@@ -1,0 +1,86 @@
+// File Open and dialog help in the real program, driven through its test hook.
+
+#include "EndToEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using vexdesk_e2e::CChild;
+using vexdesk_e2e::CIsolatedFolders;
+using vexdesk_e2e::Contains;
+using vexdesk_e2e::FindOnPath;
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool StartProgram(CChild& program)
+{
+    const std::string xvfbRun = FindOnPath("xvfb-run");
+    return !xvfbRun.empty() && program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM});
+}
+
+TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
+{
+    if (FindOnPath("xvfb-run").empty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    CIsolatedFolders folders;
+    // Blanks, a quote, letters beyond ASCII and a detour through "..".
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vexdesk open " + std::to_string(::getpid()) + " \xC3\xBC'x");
+    std::filesystem::create_directories(folder / "sub");
+    std::ofstream(folder / "rc model.prb") << "problem text\n";
+    const std::string chosen = (folder / "sub" / ".." / "rc model.prb").string();
+
+    CChild program;
+    ASSERT_TRUE(StartProgram(program));
+    ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
+    EXPECT_EQ(program.Ask("file " + chosen), "ok");
+    EXPECT_EQ(program.Ask("cmd 57601"), "ok");
+    const std::string state = program.Ask("state");
+    EXPECT_TRUE(Contains(state, "rc model.prb")) << state;
+
+    const std::string store = ReadText(folders.StoreFile());
+    EXPECT_TRUE(Contains(store, "[Layout\\Dialogs\\OpenFile]")) << store;
+    EXPECT_TRUE(Contains(store, "\"InitDir\"=\"" + folder.string() + "\"")) << store;
+    EXPECT_TRUE(Contains(store, "\"FilterIndex\"=dword:00000001")) << store;
+
+    // Opening the same file by its plain path finds the open document.
+    EXPECT_EQ(program.Ask("file " + (folder / "rc model.prb").string()), "ok");
+    EXPECT_EQ(program.Ask("cmd 57601"), "ok");
+    const std::string again = program.Ask("state");
+    EXPECT_EQ(again.find("rc model.prb"), again.rfind("rc model.prb")) << again;
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FileOpenEndToEnd, F1InADialogShowsTheDialogsTopic)
+{
+    if (FindOnPath("xvfb-run").empty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    CIsolatedFolders folders;
+    CChild program;
+    ASSERT_TRUE(StartProgram(program));
+    ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
+    EXPECT_EQ(program.Ask("help"), "none");
+    EXPECT_EQ(program.Ask("dialog 332"), "ok");
+    EXPECT_EQ(program.Ask("key F1"), "ok");
+    EXPECT_EQ(program.Ask("help"), "topic 1120");
+    EXPECT_EQ(program.Ask("cmd 6091"), "ok");
+    EXPECT_EQ(program.Ask("help"), "file Course 0");
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace

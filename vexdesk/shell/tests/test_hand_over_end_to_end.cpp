@@ -1,0 +1,118 @@
+// A second vexdesk hands its file to the running one and ends, without a
+// display of its own.
+
+#include "EndToEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using vexdesk_e2e::CChild;
+using vexdesk_e2e::CIsolatedFolders;
+using vexdesk_e2e::Contains;
+using vexdesk_e2e::FindOnPath;
+
+const std::string kExamples = std::string(MORVEX_SOURCE_DIR) + "/examples";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The visible flags of the seven bars, in creation order, as "1010000".
+std::string VisibleBars(const std::string& state)
+{
+    std::string flags;
+    for (std::size_t at = state.find("\"visible\":"); at != std::string::npos;
+         at = state.find("\"visible\":", at + 1))
+        flags += state.compare(at + 10, 4, "true") == 0 ? '1' : '0';
+    return flags;
+}
+
+// Starts a second instance with no display; its exit code and time taken.
+std::pair<int, long long> HandOver(const std::string& argument, const std::string& workingFolder)
+{
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const auto start = std::chrono::steady_clock::now();
+    CChild second;
+    const bool started = second.Start({VEXDESK_PROGRAM, argument}, workingFolder);
+    const int code = started ? second.Wait(10000) : -2;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (!saved.empty())
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    return {code, ms};
+}
+
+TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
+{
+    const std::string xvfbRun = FindOnPath("xvfb-run");
+    if (xvfbRun.empty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    CIsolatedFolders folders;
+    CChild first;
+    ASSERT_TRUE(first.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM,
+                             kExamples + "/rc_lowpass.prb"}));
+    const std::string opened = first.Ask("state");
+    ASSERT_FALSE(opened.empty()) << "no answer from vexdesk";
+    EXPECT_TRUE(Contains(opened, "\"windows\":[{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}]")) << opened;
+    // The Text Editor bar alone over a problem.
+    EXPECT_EQ(VisibleBars(opened), "0100000") << opened;
+
+    // A relative path, made absolute by the second instance.
+    const auto [code, ms] = HandOver("dc_motor.prb", kExamples);
+    EXPECT_EQ(code, 0);
+    std::cout << "[ timing ] hand-over to the running vexdesk: " << ms << " ms\n";
+    const std::string handed = first.Ask("state");
+    EXPECT_TRUE(Contains(handed, "{\"title\":\"dc_motor.prb\",\"kind\":1,\"active\":true}")) << handed;
+    EXPECT_TRUE(Contains(handed, "\"boxes\":[]")) << handed;
+
+    // A missing file is refused with the system's reason and opens nothing.
+    EXPECT_EQ(HandOver("missing.prb", kExamples).first, 0);
+    const std::string refused = first.Ask("state");
+    EXPECT_TRUE(Contains(refused, "\"boxes\":[{\"text\":\"Failed to open document:\\nNo such file or directory\""))
+        << refused;
+    EXPECT_FALSE(Contains(refused, "missing.prb")) << refused;
+
+    EXPECT_EQ(first.Ask("close"), "ok");
+    EXPECT_EQ(first.Wait(), 0);
+    // The socket goes with the instance that served it.
+    EXPECT_FALSE(std::filesystem::exists(folders.SocketPath()));
+}
+
+TEST(HandOverEndToEnd, StartWithoutAFileShowsTheBasicBarAloneAndRecordsTheInstallation)
+{
+    const std::string xvfbRun = FindOnPath("xvfb-run");
+    if (xvfbRun.empty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    CIsolatedFolders folders;
+    CChild program;
+    ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM}));
+    const std::string state = program.Ask("state");
+    ASSERT_FALSE(state.empty()) << "no answer from vexdesk";
+    EXPECT_TRUE(Contains(state, "\"windows\":[]")) << state;
+    EXPECT_EQ(VisibleBars(state), "1000000") << state;
+
+    const std::string store = ReadFile(folders.StoreFile());
+    const std::string folder = std::filesystem::path(VEXDESK_PROGRAM).parent_path().string();
+    EXPECT_TRUE(Contains(store, "[Runtime]\n\"Path\"=\"" + folder + "\"\n\"Version\"=\"4.0.1\"\n"
+                                "\"ReleaseDate\"=\"February 22, 2015\"\n"))
+        << store;
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace

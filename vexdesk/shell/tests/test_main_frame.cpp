@@ -1,0 +1,199 @@
+#include "EndToEnd.h"
+
+#include "platform/Application.h"
+#include "platform/Seams.h"
+#include "utils/MessageSink.h"
+#include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/SettingsTable.h"
+#include "vexdesk/shell/ShellTemplates.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QToolBar>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace vexdesk;
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static bool registered = false;
+        if (!registered)
+            RegisterTemplates(*platform::CApplication::Instance());
+        registered = true;
+        m_oldTicker = platform::SetTicker(&m_ticker);
+    }
+    void TearDown() override
+    {
+        if (m_frame)
+            m_frame->CloseAllWindows(true);
+        platform::CApplication::Instance()->SetMainFrame(nullptr);
+        m_frame.reset();
+        platform::SetTicker(m_oldTicker);
+    }
+    CMainFrame& MakeFrame()
+    {
+        m_frame = std::make_unique<CMainFrame>();
+        platform::CApplication::Instance()->SetMainFrame(m_frame.get());
+        return *m_frame;
+    }
+    std::string VisibleBars() const
+    {
+        std::string flags;
+        for (const QToolBar* toolBar : m_frame->ToolBars())
+            flags += toolBar->isVisibleTo(m_frame.get()) ? '1' : '0';
+        return flags;
+    }
+    std::string Example(const std::string& name) const { return std::string(MORVEX_SOURCE_DIR) + "/examples/" + name; }
+
+    vexdesk_e2e::CIsolatedFolders m_folders;
+    platform::CManualTicker m_ticker;
+    platform::ITicker* m_oldTicker = nullptr;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(MainFrameTest, NineTemplatesInRegistrationOrder)
+{
+    const platform::CDocManager& documents = platform::CApplication::Instance()->DocManager();
+    std::vector<int> ids;
+    for (const auto& docTemplate : documents.Templates())
+        ids.push_back(docTemplate->ResourceId());
+    EXPECT_EQ(ids, (std::vector<int>{225, 220, 209, 232, 228, 217, 215, 222, 212}));
+    const struct {
+        const char* path;
+        int resourceId;
+    } rows[] = {{"/a/b.prb", 225}, {"/a/b.MOD", 220}, {"/a/b.o", 228}, {"/a/b.lay", 217}, {"/a/b.tex", 215}};
+    for (const auto& row : rows) {
+        const platform::CDocTemplate* found = documents.FindTemplateFor(row.path);
+        ASSERT_NE(found, nullptr) << row.path;
+        EXPECT_EQ(found->ResourceId(), row.resourceId) << row.path;
+    }
+    EXPECT_EQ(ExtensionOf("/a.b/c"), "");
+    EXPECT_EQ(ExtensionOf("/a/c.tar.gz"), "gz");
+}
+
+TEST_F(MainFrameTest, AutosavePeriodIsClampedAndTheTickReportsInPaneZero)
+{
+    WriteSettingInt(setting::AutosaveFreq, 0);  // would save without pause
+    CMainFrame& frame = MakeFrame();
+    EXPECT_TRUE(frame.IsAutosaveOn());
+    EXPECT_EQ(frame.StatusPaneCount(), 5);
+    int saves = 0;
+    frame.GetServices().saveModifiedToBackup = [&saves] { ++saves; };
+    m_ticker.Advance(19999);
+    EXPECT_EQ(saves, 0);
+    m_ticker.Advance(1);
+    EXPECT_EQ(saves, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.StatusText(0).toStdString(), "All open files have been automatically saved");
+
+    WriteSettingInt(setting::AutosaveEnabled, 0);
+    frame.ReloadAutosaveSetting();
+    EXPECT_FALSE(frame.IsAutosaveOn());
+    EXPECT_EQ(m_ticker.ActiveTimers(), 0u);
+}
+
+TEST_F(MainFrameTest, OneBarPerKindOfWindowAndNoSwitchingWhileClosing)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    EXPECT_EQ(VisibleBars(), "1000000");
+    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(VisibleBars(), "0100000");
+    // ".sch" opens as a diagram; ".o" as result text, never as a plot.
+    const std::string folder = m_folders.StoreFile() + ".d";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/net.sch") << "x";
+    std::ofstream(folder + "/run.o") << "x";
+    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/net.sch"});
+    EXPECT_EQ(VisibleBars(), "0000010");
+    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/run.o"});
+    EXPECT_EQ(VisibleBars(), "0010000");
+    // A layout file is restored, not opened.
+    std::ofstream(folder + "/screen.lay") << "x";
+    std::string restored;
+    frame.GetServices().restoreLayoutFile = [&restored](const std::string& path) { restored = path; };
+    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/screen.lay"});
+    EXPECT_EQ(restored, folder + "/screen.lay");
+    EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 3);
+
+    frame.close();
+    EXPECT_FALSE(frame.ToolbarSwitching());
+    frame.RestoreToolbarLayout(0);
+    EXPECT_EQ(VisibleBars(), "0010000");
+}
+
+TEST_F(MainFrameTest, SolveOnlyProblemsAndRefreshOnlyOpenTexts)
+{
+    CMainFrame& frame = MakeFrame();
+    std::vector<std::string> solved;
+    frame.GetServices().solveFile = [&solved](const std::string& path) { solved.push_back(path); };
+    frame.HandleHandOver({utils::HandOverSolveFile, Example("rc_lowpass.prb")});
+    frame.HandleHandOver({utils::HandOverSolveFile, Example("ladder.mod")});
+    frame.HandleHandOver({utils::HandOverSolveFile, "rc_lowpass.prb"});
+    EXPECT_EQ(solved, std::vector<std::string>{Example("rc_lowpass.prb")});
+
+    const std::string folder = m_folders.StoreFile() + ".d";
+    std::filesystem::create_directories(folder);
+    const std::string model = folder + "/stage.mod";
+    std::ofstream(model) << "first";
+    frame.HandleHandOver({utils::HandOverOpenDocument, model});
+    EXPECT_FALSE(RefreshDocument(model));  // not newer
+    std::ofstream(model) << "second";
+    std::filesystem::last_write_time(model, std::filesystem::last_write_time(model) + std::chrono::seconds(5));
+    EXPECT_TRUE(RefreshDocument(model));
+    EXPECT_FALSE(RefreshDocument(folder + "/other.mod"));
+}
+
+TEST_F(MainFrameTest, WorkerCallsAreQueuedToTheFrame)
+{
+    CMainFrame& frame = MakeFrame();
+    std::thread worker([] { PostSetStatusText("from a worker", 2); });
+    worker.join();
+    EXPECT_EQ(frame.StatusText(2).toStdString(), "");  // not before the interface thread runs it
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.StatusText(2).toStdString(), "from a worker");
+
+    // A Java tool's "error.txt" is shown once and removed; none is no error.
+    const std::string folder = m_folders.StoreFile() + ".program";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/error.txt") << "tool failed\nline 2";
+    frame.SetProgramDir(folder);
+    std::vector<std::string> shown;
+    utils::MessageSink old = utils::SetMessageSink([&shown](const std::string& text, unsigned int, unsigned int) {
+        shown.push_back(text);
+        return 1;
+    });
+    PostJavaToolFinished();
+    QCoreApplication::processEvents();
+    frame.OnJavaToolFinished();
+    utils::SetMessageSink(old);
+    EXPECT_EQ(shown, std::vector<std::string>{"tool failed\nline 2"});
+    EXPECT_FALSE(std::filesystem::exists(folder + "/error.txt"));
+}
+
+TEST_F(MainFrameTest, CopyPathPutsTheActiveDocumentsPathOnTheClipboard)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    QGuiApplication::clipboard()->setText("before");
+    platform::CApplication::Instance()->RouteCommand(6017);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "before");  // no active view: nothing
+    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    platform::CApplication::Instance()->RouteCommand(6017);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Example("rc_lowpass.prb"));
+}
+
+}  // namespace

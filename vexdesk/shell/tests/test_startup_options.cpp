@@ -1,0 +1,72 @@
+#include "vexdesk/shell/StartupOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using vexdesk::ShellCommand;
+
+TEST(StartupOptions, CommandLineAndFlagsFileAsOneList)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<std::string> flags;
+        ShellCommand command;
+        std::string file;
+        bool messaging;
+    } rows[] = {
+        // No argument opens nothing, not even an empty document.
+        {{}, std::nullopt, ShellCommand::FileNothing, "", false},
+        {{"/home/u/a.prb"}, std::nullopt, ShellCommand::FileOpen, "/home/u/a.prb", false},
+        {{"a.prb"}, std::nullopt, ShellCommand::FileOpen, "a.prb", false},
+        {{"-c"}, std::nullopt, ShellCommand::FileNothing, "", true},
+        {{"/c", "a.prb"}, std::nullopt, ShellCommand::FileOpen, "a.prb", true},
+        {{"a.prb", "/C"}, std::nullopt, ShellCommand::FileOpen, "a.prb", true},
+        // The flags file's line counts as further parameters.
+        {{}, "-c", ShellCommand::FileNothing, "", true},
+        {{}, "/c", ShellCommand::FileNothing, "", true},
+        {{}, "\"/my models/rc filter.prb\"", ShellCommand::FileOpen, "/my models/rc filter.prb", false},
+        {{}, "-c \"b c.mod\"", ShellCommand::FileOpen, "b c.mod", true},
+        {{}, "  -c   x\"y z\".prb ", ShellCommand::FileOpen, "xy z.prb", true},
+        {{"a.prb"}, "b.prb", ShellCommand::FileOpen, "a.prb", false},  // the first name wins
+        {{}, "", ShellCommand::FileNothing, "", false},
+        {{"-p", "a.prb"}, std::nullopt, ShellCommand::FilePrint, "a.prb", false},
+        {{"-dde"}, std::nullopt, ShellCommand::FileDDE, "", false},
+        {{"-unknown"}, std::nullopt, ShellCommand::FileNothing, "", false},
+    };
+    for (const auto& row : rows) {
+        const vexdesk::StartupOptions options = vexdesk::ParseStartupOptions(row.arguments, row.flags);
+        const std::string label = ::testing::PrintToString(row.arguments) + " flags " +
+                                  (row.flags ? *row.flags : std::string("(none)"));
+        EXPECT_EQ(options.command, row.command) << label;
+        EXPECT_EQ(options.fileName, row.file) << label;
+        EXPECT_EQ(options.messagingMode, row.messaging) << label;
+    }
+}
+
+TEST(StartupOptions, PrintToTakesPrinterDriverAndPort)
+{
+    const auto options = vexdesk::ParseStartupOptions({"-pt", "a.o", "printer", "driver", "port"}, std::nullopt);
+    EXPECT_EQ(options.command, ShellCommand::FilePrintTo);
+    EXPECT_EQ(options.fileName, "a.o");
+    EXPECT_EQ(options.printerName, "printer");
+    EXPECT_EQ(options.driverName, "driver");
+    EXPECT_EQ(options.portName, "port");
+}
+
+TEST(StartupOptions, FlagsFileFirstLineWithoutLineEnd)
+{
+    const std::string path = ::testing::TempDir() + "vexdesk-flags-test";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "-c \"a b.prb\"\r\nsecond line\n";
+    }
+    EXPECT_EQ(vexdesk::ReadFirstLine(path), std::optional<std::string>("-c \"a b.prb\""));
+    std::remove(path.c_str());
+    EXPECT_EQ(vexdesk::ReadFirstLine(path), std::nullopt);
+}
+
+}  // namespace

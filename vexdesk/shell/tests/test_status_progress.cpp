@@ -1,0 +1,158 @@
+#include "vexdesk/shell/StatusProgress.h"
+
+#include "ShellTestSupport.h"
+#include "platform/MDIFrame.h"
+#include "vexdesk/shell/MainFrameTables.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+
+namespace vexdesk {
+namespace {
+
+TEST(ProgressTable, TenItemsAtMostAndKeysAreNeverReused)
+{
+    CProgressTable table;
+    std::vector<int> keys;
+    for (int i = 0; i < 11; ++i)
+        keys.push_back(table.Begin(10 + i, nullptr, {}));
+    EXPECT_EQ(keys[10], -1);
+    EXPECT_EQ(table.Count(), 10);
+    for (int i = 1; i < 10; ++i)
+        EXPECT_EQ(keys[i], keys[i - 1] + 1);
+    EXPECT_EQ(table.Offset(3), 10 + 11 + 12);
+
+    const std::optional<CProgressTable::Ended> ended = table.End(keys[0]);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->slot, 0);
+    EXPECT_EQ(ended->width, 10);
+    EXPECT_EQ(table.Find(keys[1]), 0);
+    EXPECT_EQ(table.Offset(3), 11 + 12 + 13);
+    EXPECT_FALSE(table.End(keys[0]));
+    EXPECT_EQ(table.Find(keys[0]), table.Count());
+    EXPECT_FALSE(table.IsActive(keys[0]));
+    EXPECT_FALSE(table.Cancel(keys[0]));
+
+    const int next = table.Begin(5, nullptr, {});
+    EXPECT_GT(next, keys[9]);
+    EXPECT_EQ(table.Find(next), 9);
+}
+
+TEST(ProgressTable, CancelSetsTheFlagAndTheItemStaysUntilItEnds)
+{
+    CProgressTable table;
+    std::atomic<bool> cancel{true};
+    const int key = table.Begin(10, &cancel, {});
+    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(table.Cancel(key, false));
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(table.IsActive(key));
+    cancel = false;
+    ASSERT_TRUE(table.End(key));
+    EXPECT_TRUE(cancel);
+}
+
+TEST(ProgressTable, AWorkerPollsItsItemWhileTheItemEnds)
+{
+    // End joins the worker while it holds the table's lock; the worker keeps
+    // polling until it sees the cancel flag, and must neither block nor lose
+    // sight of its item before then.
+    for (int round = 0; round < 20; ++round) {
+        CProgressTable table;
+        const int other = table.Begin(7, nullptr, {});
+        std::atomic<bool> cancel{false};
+        std::atomic<int> key{-1};
+        std::atomic<bool> lostEarly{false};
+        std::atomic<long> polls{0};
+        std::thread worker([&] {
+            while (key < 0)
+                std::this_thread::yield();
+            while (!cancel) {
+                if (!table.IsActive(key) && !cancel)
+                    lostEarly = true;
+                ++polls;
+            }
+            // Still there: End removes the item only after this thread ends.
+            if (table.Find(key) >= table.Count())
+                lostEarly = true;
+        });
+        key = table.Begin(9, &cancel, std::move(worker));
+        while (polls < 10)
+            std::this_thread::yield();
+        const int third = table.Begin(11, nullptr, {});
+        ASSERT_TRUE(table.End(key));
+        EXPECT_FALSE(lostEarly);
+        EXPECT_EQ(table.Find(key), table.Count());
+        EXPECT_EQ(table.Find(other), 0);
+        EXPECT_EQ(table.Find(third), 1);
+    }
+}
+
+TEST(StatusProgress, ItemsStandSideBySideAndCloseUpWhenOneEnds)
+{
+    test::EnsureApplication();
+    platform::CMDIFrame frame;
+    frame.BuildFromTables(MainFrameTables());
+    frame.resize(800, 600);
+    CStatusProgress& progress = GetStatusProgress(frame);
+    EXPECT_EQ(&GetStatusProgress(frame), &progress);
+
+    const QFontMetrics metrics(frame.statusBar()->font());
+    const int s = metrics.horizontalAdvance(' ');
+    const int w = metrics.horizontalAdvance("WWWWWWWWWWWW");
+    const QString texts[] = {"Loading plot", "Scanning", "Publishing"};
+    std::vector<int> keys;
+    for (const QString& text : texts)
+        keys.push_back(progress.BeginProgress(text));
+    int x = 0;
+    for (int slot = 0; slot < 3; ++slot) {
+        const int t = metrics.horizontalAdvance(texts[slot]);
+        EXPECT_EQ(progress.Table().Width(slot), t + 2 * s + w);
+        EXPECT_EQ(progress.Label(slot)->x(), x + s);
+        EXPECT_EQ(progress.Bar(slot)->x(), x + s + t + s);
+        EXPECT_EQ(progress.Bar(slot)->width(), w);
+        x += t + 2 * s + w;
+    }
+    const int firstWidth = progress.Table().Width(0);
+    const int secondLabel = progress.Label(1)->x();
+    const int thirdBar = progress.Bar(2)->x();
+    progress.EndProgress(keys[0]);
+    EXPECT_EQ(progress.Count(), 2);
+    EXPECT_EQ(progress.Label(0)->x(), secondLabel - firstWidth);
+    EXPECT_EQ(progress.Bar(1)->x(), thirdBar - firstWidth);
+    EXPECT_EQ(frame.StatusText(0).toStdString(), "done");
+    progress.EndProgress(keys[0]);
+    EXPECT_EQ(progress.Count(), 2);
+
+    progress.SetProgressPos(keys[2], 40);
+    progress.SetProgressPos(keys[0], 70);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progress.Bar(1)->value(), 40);
+    EXPECT_EQ(progress.Bar(0)->value(), 0);
+}
+
+TEST(StatusProgress, StatusTextAndTheIdleMessage)
+{
+    test::EnsureApplication();
+    platform::CMDIFrame frame;
+    frame.BuildFromTables(MainFrameTables());
+    ASSERT_GE(frame.StatusPaneCount(), 3);
+    SetStatusText(frame, "working", 0);
+    SetStatusText(frame, "NUM", 2);
+    EXPECT_EQ(frame.StatusText(0).toStdString(), "working");
+    EXPECT_EQ(frame.StatusText(2).toStdString(), "NUM");
+    SetStatusText(frame, "", 2);
+    EXPECT_EQ(frame.StatusText(2).toStdString(), "");
+    SetStatusText(frame, "", 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.StatusText(0).toStdString(), "Ready");
+    SetStatusText(frame, "again", 0);
+    ResetStatusText(frame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.StatusText(0).toStdString(), "Ready");
+}
+
+}  // namespace
+}  // namespace vexdesk

@@ -1,0 +1,267 @@
+#include "vexdesk/text/InfoCaches.h"
+
+#include <list>
+
+#include "language/MorvexParser.h"
+#include "language/ParseResults.h"
+#include "language/ParseResultsExternal.h"
+#include "language/Parser.h"
+#include "solver/app/SolverHost.h"
+#include "utils/DirManager.h"
+#include "utils/FileUtils.h"
+#include "utils/StringUtils.h"
+#include "utils/TextFile.h"
+
+namespace vexdesk {
+
+namespace {
+
+// One reference for the caller; without caching the owner's delete request
+// is made at once, so the caller's release frees the object.
+template <class T>
+T* HandOut(T* object, bool keep)
+{
+    if (object) {
+        object->AddRef();
+        if (!keep)
+            object->SafeDelete();
+    }
+    return object;
+}
+
+bool ReadFile(const std::string& path, std::string& text)
+{
+    utils::CTextFile file;
+    if (!file.Load(path, false))
+        return false;
+    text.assign(file.GetData(), static_cast<std::size_t>(file.GetLength()));
+    return true;
+}
+
+// The file of that name in the folder itself: the exact spelling first, else
+// one that differs in case only.
+std::string FindInFolderOnly(const std::string& folder, const std::string& fileName)
+{
+    std::list<std::string> entries;
+    utils::DirManager::ListFiles(entries, folder.empty() ? std::string(".") : folder, false);
+    for (const std::string& entry : entries)
+        if (entry == fileName)
+            return folder + "/" + entry;
+    for (const std::string& entry : entries)
+        if (utils::EqualsNoCase(entry, fileName))
+            return folder + "/" + entry;
+    return std::string();
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool HasProblemExtension(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    return dot != std::string::npos && utils::EqualsNoCase(path.substr(dot + 1), utils::FileExtensions::Problem);
+}
+
+}  // namespace
+
+CInfoCaches::CInfoCaches(const IInfoCacheEnvironment& environment)
+    : m_environment(environment), m_owner(std::this_thread::get_id()), m_modelFolders(environment.GetModelFolders())
+{
+}
+
+CInfoCaches::~CInfoCaches() { ClearInfoCaches(); }
+
+template <class T>
+void CInfoCaches::Store(OwnedMap<T>& map, const std::string& key, T* object)
+{
+    auto [it, inserted] = map.try_emplace(key, object);
+    if (!inserted) {
+        if (it->second != object)
+            it->second->SafeDelete();
+        it->second = object;
+    }
+}
+
+template <class T>
+void CInfoCaches::Empty(OwnedMap<T>& map)
+{
+    for (auto& [key, object] : map)
+        object->SafeDelete();
+    map.clear();
+}
+
+void CInfoCaches::ClearInfoCaches()
+{
+    Empty(m_submodels);
+    Empty(m_functions);
+    Empty(m_catalogs);
+    m_submodelFolders.clear();
+    m_catalogFolders.clear();
+    m_fileExists.clear();
+    if (OnOwnerThread()) {
+        std::vector<std::string> folders = m_environment.GetModelFolders();
+        const std::lock_guard<std::mutex> lock(m_foldersLock);
+        m_modelFolders = std::move(folders);
+    }
+}
+
+std::vector<std::string> CInfoCaches::Folders(const std::string& folder) const
+{
+    std::vector<std::string> folders;
+    if (!folder.empty())
+        folders.push_back(folder);
+    const std::lock_guard<std::mutex> lock(m_foldersLock);
+    folders.insert(folders.end(), m_modelFolders.begin(), m_modelFolders.end());
+    return folders;
+}
+
+std::string CInfoCaches::FindInFolder(std::unordered_map<std::string, std::string>& folderCache,
+                                      const std::string& folder, const std::string& fileName)
+{
+    const std::string key = folder + "," + fileName;
+    const auto cached = folderCache.find(key);
+    if (cached != folderCache.end())
+        return cached->second;
+    std::string path = qor_solver::FindFileIgnoringCase(folder, fileName);
+    folderCache.emplace(key, path);
+    return path;
+}
+
+CSystemInfo* CInfoCaches::FindSubmodelInfo(const std::string& name, const std::string& folder, int cache)
+{
+    if (!OnOwnerThread())
+        return qor_solver::CSolverHost(Folders(std::string())).FindSubmodelInfo(name, folder, cache);
+    const std::string fileName = utils::ToLower(name) + "." + utils::FileExtensions::Submodel;
+    for (const std::string& candidate : Folders(folder)) {
+        const std::string path = FindInFolder(m_submodelFolders, candidate, fileName);
+        if (path.empty())
+            continue;
+        const auto cached = m_submodels.find(path);
+        if (cached != m_submodels.end())
+            return HandOut(cached->second, true);
+        std::unique_ptr<CMemoryInputDevice> device = CreateDocumentInputDevice(path);
+        if (!device) {
+            m_submodelFolders[candidate + "," + fileName].clear();
+            continue;
+        }
+        CMorvexParser parser(device.get());
+        CSubmodelChain chain(name);
+        CSystemInfo* system = parser.ParseSystem(name.c_str());
+        ++m_parseCount;
+        if (cache && system)
+            Store(m_submodels, path, system);
+        return HandOut(system, cache != 0);
+    }
+    return nullptr;
+}
+
+CFunctionInfo* CInfoCaches::LoadFunctionInfo(const std::string& name, const std::string& folder, int cache)
+{
+    if (!OnOwnerThread())
+        return qor_solver::CSolverHost({}).LoadFunctionInfo(name, folder, cache);
+    const std::string path = FindInFolderOnly(folder, name + "." + utils::FileExtensions::FunctionSpecification);
+    if (path.empty())
+        return nullptr;
+    const auto cached = m_functions.find(path);
+    if (cached != m_functions.end())
+        return HandOut(cached->second, true);
+    std::string text;
+    if (!ReadFile(path, text))
+        return nullptr;
+    CMemoryInputDevice device(std::move(text), path.c_str());
+    CMorvexParser parser(&device);
+    CFunctionInfo* function = parser.ParseFunctionSpecification(name);
+    ++m_parseCount;
+    if (cache && function)
+        Store(m_functions, path, function);
+    return HandOut(function, cache != 0);
+}
+
+CCatalog* CInfoCaches::FindCatalog(const std::string& name, const std::string& folder, int cache)
+{
+    if (!OnOwnerThread())
+        return qor_solver::CSolverHost(Folders(std::string())).FindCatalog(name, folder, cache);
+    const std::string fileName = utils::ToLower(name) + "." + utils::FileExtensions::Catalog;
+    for (const std::string& candidate : Folders(folder)) {
+        const std::string path = FindInFolder(m_catalogFolders, candidate, fileName);
+        if (path.empty())
+            continue;
+        const auto cached = m_catalogs.find(path);
+        if (cached != m_catalogs.end())
+            return HandOut(cached->second, true);
+        std::string text;
+        if (!ReadFile(path, text))
+            return nullptr;
+        CMemoryInputDevice device(std::move(text), path.c_str());
+        CMorvexParser parser(&device);
+        CCatalog* catalog = parser.ParseCatalog(name);
+        ++m_parseCount;
+        if (cache && catalog)
+            Store(m_catalogs, path, catalog);
+        return HandOut(catalog, cache != 0);
+    }
+    return nullptr;
+}
+
+std::string CInfoCaches::GetDocumentText(const std::string& path) const
+{
+    std::string text;
+    if (OnOwnerThread() && m_environment.GetOpenDocumentText(path, text))
+        return text;
+    if (!ReadFile(path, text))
+        text.clear();
+    return text;
+}
+
+std::unique_ptr<CMemoryInputDevice> CInfoCaches::CreateDocumentInputDevice(const std::string& path) const
+{
+    std::string text;
+    if (!(OnOwnerThread() && m_environment.GetOpenDocumentText(path, text)) && !ReadFile(path, text))
+        return nullptr;
+    return std::make_unique<CMemoryInputDevice>(std::move(text), path.c_str());
+}
+
+CSystemInfo* CInfoCaches::GetFileInfo(const std::string& path, bool cache) const
+{
+    CSystemInfo* open = nullptr;
+    if (OnOwnerThread() && m_environment.GetOpenDocumentInfo(path, cache, open))
+        return open;
+    if (HasProblemExtension(path)) {
+        CProblemInfo* problem = ParseProblemFile(path.c_str());
+        if (!problem)
+            return nullptr;
+        CSystemInfo* system = HandOut(problem->system, true);
+        problem->SafeDelete();
+        return system;
+    }
+    const std::string name = BaseName(path);
+    return HandOut(ParseSystemFile(path.c_str(), name.c_str()), false);
+}
+
+void CInfoCaches::ForgetSubmodelInfo(const std::string& path)
+{
+    const auto it = m_submodels.find(path);
+    if (it == m_submodels.end())
+        return;
+    it->second->SafeDelete();
+    m_submodels.erase(it);
+}
+
+bool CInfoCaches::FileExistsCached(const std::string& path)
+{
+    const auto it = m_fileExists.find(path);
+    if (it != m_fileExists.end())
+        return it->second;
+    const bool exists = utils::FileExists(path);
+    m_fileExists.emplace(path, exists);
+    return exists;
+}
+
+void CInfoCaches::ForgetFileExists(const std::string& path) { m_fileExists.erase(path); }
+
+}  // namespace vexdesk

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "language/InputDevice.h"
+#include "language/ParserHost.h"
+
+class CSystemInfo;
+
+namespace vexdesk {
+
+// What the caches need from the application: the model folders and the
+// documents open in editors.
+class IInfoCacheEnvironment {
+public:
+    virtual ~IInfoCacheEnvironment() = default;
+    // Model folder 0 and the configured ones, in search order.
+    virtual std::vector<std::string> GetModelFolders() const = 0;
+    // The whole text of the editor document open for the path; false when
+    // none is open.
+    virtual bool GetOpenDocumentText(const std::string& path, std::string& text) const = 0;
+    // Whether an editor document is open for the path, and its own parse
+    // result then (one reference added, may be null).
+    virtual bool GetOpenDocumentInfo(const std::string& path, bool cache, CSystemInfo*& info) const = 0;
+};
+
+// The application-wide caches of parse results and of the folders they were
+// found in; the parser's host on the user-interface thread (the thread that
+// made the caches). Full paths are cache keys compared exactly; submodel and
+// catalogue names find their files ignoring case, as in the solver. Requests
+// from other threads are answered from the files without touching the caches.
+class CInfoCaches : public IParserHost {
+public:
+    explicit CInfoCaches(const IInfoCacheEnvironment& environment);
+    ~CInfoCaches() override;
+    CInfoCaches(const CInfoCaches&) = delete;
+    CInfoCaches& operator=(const CInfoCaches&) = delete;
+
+    CSystemInfo* FindSubmodelInfo(const std::string& name, const std::string& folder, int cache) override;
+    CFunctionInfo* LoadFunctionInfo(const std::string& name, const std::string& folder, int cache) override;
+    CCatalog* FindCatalog(const std::string& name, const std::string& folder, int cache) override;
+
+    // The editor's text of the file when it is open, else the file's, else empty.
+    std::string GetDocumentText(const std::string& path) const;
+    // A device over GetDocumentText named by the path (its time the file's);
+    // null when the file is not open and cannot be read.
+    std::unique_ptr<CMemoryInputDevice> CreateDocumentInputDevice(const std::string& path) const;
+    // The parsed system of the file (one reference added), the open document's
+    // own when it is open; nothing is cached. Null when unreadable.
+    CSystemInfo* GetFileInfo(const std::string& path, bool cache) const;
+
+    void ClearInfoCaches();
+    void ForgetSubmodelInfo(const std::string& path);
+    bool FileExistsCached(const std::string& path);
+    void ForgetFileExists(const std::string& path);
+
+    // How many files were parsed into a cache entry (for tests and the check).
+    int GetParseCount() const { return m_parseCount; }
+
+private:
+    template <class T>
+    using OwnedMap = std::unordered_map<std::string, T*>;
+
+    bool OnOwnerThread() const { return std::this_thread::get_id() == m_owner; }
+    std::vector<std::string> Folders(const std::string& folder) const;
+    // The path of the file in the folder tree, remembered per folder and name.
+    std::string FindInFolder(std::unordered_map<std::string, std::string>& folderCache, const std::string& folder,
+                             const std::string& fileName);
+    template <class T>
+    static void Store(OwnedMap<T>& map, const std::string& key, T* object);
+    template <class T>
+    static void Empty(OwnedMap<T>& map);
+
+    const IInfoCacheEnvironment& m_environment;
+    std::thread::id m_owner;
+    OwnedMap<CSystemInfo> m_submodels;
+    std::unordered_map<std::string, std::string> m_submodelFolders;
+    OwnedMap<CFunctionInfo> m_functions;
+    OwnedMap<CCatalog> m_catalogs;
+    std::unordered_map<std::string, std::string> m_catalogFolders;
+    std::unordered_map<std::string, bool> m_fileExists;
+    // Model folders as other threads see them, taken on the owner thread.
+    mutable std::mutex m_foldersLock;
+    std::vector<std::string> m_modelFolders;
+    int m_parseCount = 0;
+};
+
+}  // namespace vexdesk

@@ -1,0 +1,249 @@
+#include "vexdesk/text/InputDoc.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "language/InputDevice.h"
+#include "language/MorvexParser.h"
+#include "language/ParseResults.h"
+#include "platform/editkit/TextFileIO.h"
+#include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/InputView.h"
+#include "vexdesk/text/TextServices.h"
+
+namespace vexdesk {
+
+namespace {
+
+// Folder, base name and extension of a path ("" when absent).
+struct PathParts {
+    std::string folder;
+    std::string base;
+    std::string extension;
+};
+
+PathParts SplitPath(const std::string& path)
+{
+    PathParts parts;
+    const std::size_t slash = path.find_last_of('/');
+    parts.folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        parts.extension = name.substr(dot + 1);
+        name.resize(dot);
+    }
+    parts.base = std::move(name);
+    return parts;
+}
+
+std::string WithExtension(const std::string& path, const std::string& extension)
+{
+    const PathParts parts = SplitPath(path);
+    return (parts.folder.empty() ? std::string() : parts.folder + "/") + parts.base + "." + extension;
+}
+
+}  // namespace
+
+CInputDoc::CInputDoc() = default;
+CInputDoc::~CInputDoc() = default;
+
+CSystemInfo* CInputDoc::GetInfo(bool) { return nullptr; }
+
+bool CInputDoc::OnOpenDocument(const std::string& path)
+{
+    m_loading = true;
+    const std::int64_t stamp = editkit::GetFileStamp(path);
+    m_changeTime = stamp >= 0 ? stamp : Now();
+    const bool result = CCrystalEditDoc::OnOpenDocument(path);
+    m_loading = false;
+    return result;
+}
+
+void CInputDoc::SetModifiedFlag(bool modified)
+{
+    CCrystalEditDoc::SetModifiedFlag(modified);
+    if (modified) {
+        if (!m_loading)
+            m_changeTime = Now();
+    } else if (!GetPathName().empty()) {
+        ::unlink(GetBackupPath().c_str());  // a missing backup is no error
+    }
+}
+
+std::string CInputDoc::GetBackupPath() const
+{
+    const PathParts parts = SplitPath(GetPathName());
+    return (parts.folder.empty() ? std::string() : parts.folder + "/") + parts.base + ".backup." + parts.extension;
+}
+
+void CInputDoc::RefreshFromDisk()
+{
+    CCrystalEditDoc::RefreshFromDisk();
+    m_stale = true;
+}
+
+void CInputDoc::OnSubmodelChanged(const std::string&) { m_stale = true; }
+
+void CInputDoc::Reparse()
+{
+    UpdateAllViews(nullptr);
+    m_stale = false;
+    m_contextRefresh = true;
+    for (platform::CViewBase* view : GetViews())
+        if (auto* input = dynamic_cast<CInputView*>(view))
+            input->OnCaretMoved();
+    CSystemInfo* info = GetInfo(true);
+    if (!info)
+        return;
+    if (info->messages.empty())
+        GetTextServices().ResetStatusText();
+    // The file lists' entry for this file is their subsystem's to refresh.
+    info->Release();
+}
+
+void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actionCode)
+{
+    if (!view) {
+        for (platform::CViewBase* candidate : GetViews())
+            if ((view = dynamic_cast<CInputView*>(candidate)))
+                break;
+    }
+    const int topLine = view ? view->GetTopLine() : 0;
+    const int offsetChar = view ? view->GetOffsetChar() : 0;
+    const editkit::TextPoint caret = view ? view->GetCursorPos() : editkit::TextPoint{};
+    CEditTextBuffer& buffer = GetTextBuffer();
+    buffer.BeginUndoGroup(actionCode);
+    if (buffer.GetLineCount() > 1 || buffer.GetLineLength(0) > 0) {
+        const int last = buffer.GetLineCount() - 1;
+        buffer.DeleteText({0, 0}, {buffer.GetLineLength(last), last}, actionCode);
+    }
+    buffer.InsertText({0, 0}, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), actionCode);
+    buffer.FlushUndoGroup();
+    if (view) {
+        const int line = std::min(caret.line, buffer.GetLineCount() - 1);
+        view->SetCursorPos({std::min(caret.column, buffer.GetLineLength(line)), line});
+        view->ScrollToLine(topLine);
+        view->ScrollToChar(offsetChar);
+    }
+    m_stale = true;
+    m_contextRefresh = true;
+}
+
+void CInputDoc::UpdateContextDisplay(CInputView*)
+{
+    if (!m_contextRefresh)
+        return;
+    CSystemInfo* info = GetInfo(false);
+    if (!info)
+        return;
+    // The list of errors and the expression dialog take the context here;
+    // until they exist nobody receives it and the flag stays set.
+    info->Release();
+}
+
+std::string CInputDoc::GetDiagramPath() const { return WithExtension(GetPathName(), "dia"); }
+
+std::int64_t CInputDoc::GetDiagramTime() const
+{
+    // An open diagram document's own change time is the diagram editor's to give.
+    return editkit::GetFileStamp(GetDiagramPath());
+}
+
+bool CInputDoc::IsDiagramNewer() const
+{
+    if (GetTextBuffer().GetReadOnly())
+        return false;
+    const std::int64_t time = GetDiagramTime();
+    return time != -1 && time > m_changeTime;
+}
+
+void CInputDoc::CreateDiagramFile() const
+{
+    const std::string path = GetDiagramPath();
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        bytes = out.str();
+    }
+    if (IsSubmodel())
+        bytes += "model\r\n";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+CSystemInfo* CModelDoc::GetInfo(bool)
+{
+    CInfoCaches* caches = GetTextServices().GetInfoCaches();
+    if (!caches)
+        return nullptr;
+    const PathParts parts = SplitPath(GetPathName());
+    const int before = caches->GetParseCount();
+    CSystemInfo* info = caches->FindSubmodelInfo(parts.base, parts.folder, 1);
+    if (caches->GetParseCount() != before)
+        CountParse();
+    return info;
+}
+
+void CModelDoc::Reparse()
+{
+    if (!IsStale())
+        return;
+    if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
+        caches->ForgetSubmodelInfo(GetPathName());
+    CInputDoc::Reparse();
+}
+
+void CModelDoc::RefreshFromDisk()
+{
+    CInputDoc::RefreshFromDisk();
+    GetTextServices().NotifySubmodelChanged(SplitPath(GetPathName()).base);
+}
+
+CProblemDoc::CProblemDoc() { SetChangeTime(Now()); }
+
+CProblemDoc::~CProblemDoc()
+{
+    if (m_problem)
+        m_problem->SafeDelete();
+}
+
+CProblemInfo* CProblemDoc::GetProblemInfo(bool parse)
+{
+    if (parse)
+        Reparse();
+    if (m_problem)
+        m_problem->AddRef();
+    return m_problem;
+}
+
+CSystemInfo* CProblemDoc::GetInfo(bool parse)
+{
+    CProblemInfo* problem = GetProblemInfo(parse);
+    if (!problem)
+        return nullptr;
+    CSystemInfo* system = problem->system;
+    system->AddRef();
+    problem->Release();
+    return system;
+}
+
+void CProblemDoc::Reparse()
+{
+    if (!IsStale())
+        return;
+    CMemoryInputDevice device(GetText(), GetPathName().c_str(), Now() / 1000000000);
+    CMorvexParser parser(&device);
+    if (m_problem)
+        m_problem->SafeDelete();
+    m_problem = nullptr;
+    m_problem = parser.ParseProblem();
+    CountParse();
+    CInputDoc::Reparse();
+}
+
+}  // namespace vexdesk

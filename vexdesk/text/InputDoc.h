@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "vexdesk/text/base/CrystalEditDoc.h"
+
+class CProblemInfo;
+class CSystemInfo;
+
+namespace vexdesk {
+
+class CInputView;
+
+// A problem or submodel text tied to the parser: a stale mark, parsing on
+// demand, the change time compared with the text's diagram, removal of the
+// backup copy and the refresh of what shows the caret's context.
+class CInputDoc : public CCrystalEditDoc {
+public:
+    CInputDoc();
+    ~CInputDoc() override;
+
+    // The parsed system with one reference added; the base has none.
+    virtual CSystemInfo* GetInfo(bool parse);
+    virtual void Reparse();
+    virtual void OnSubmodelChanged(const std::string& name);
+
+    bool OnOpenDocument(const std::string& path) override;
+    void SetModifiedFlag(bool modified = true) override;
+    void RefreshFromDisk() override;
+
+    // Replaces the whole text as one undo group of the action code.
+    void ReplaceText(const std::string& text, CInputView* view, int actionCode);
+    void UpdateContextDisplay(CInputView* view);
+    // The diagram's time in nanoseconds since 1970, -1 when it has none.
+    std::int64_t GetDiagramTime() const;
+    bool IsDiagramNewer() const;
+    void CreateDiagramFile() const;
+    std::string GetDiagramPath() const;
+    // The backup copy beside the file: base name, ".backup.", extension.
+    std::string GetBackupPath() const;
+    virtual bool IsSubmodel() const { return false; }
+
+    bool IsStale() const { return m_stale; }
+    void SetStale() { m_stale = true; }
+    bool NeedsContextRefresh() const { return m_contextRefresh; }
+    void SetContextRefresh() { m_contextRefresh = true; }
+    int GetCurrentMessage() const { return m_currentMessage; }
+    void SetCurrentMessage(int index) { m_currentMessage = index; }
+    std::int64_t GetChangeTime() const { return m_changeTime; }
+    void SetChangeTime(std::int64_t time) { m_changeTime = time; }
+    bool GetActivationSkip() const { return m_activationSkip; }
+    void SetActivationSkip(bool skip) { m_activationSkip = skip; }
+    bool IsPublishing() const { return m_publishing; }
+    void SetPublishing(bool busy) { m_publishing = busy; }
+    // Parses made by this document (tests and the running check's note).
+    int GetParseCount() const { return m_parseCount; }
+
+protected:
+    void CountParse() { ++m_parseCount; }
+
+private:
+    bool m_publishing = false;
+    int m_currentMessage = -1;
+    bool m_loading = false;
+    std::int64_t m_changeTime = 0;
+    bool m_activationSkip = false;
+    bool m_stale = true;
+    bool m_contextRefresh = true;
+    int m_parseCount = 0;
+};
+
+// A submodel text, parsed through the application's submodel cache.
+class CModelDoc : public CInputDoc {
+public:
+    CSystemInfo* GetInfo(bool parse) override;
+    void Reparse() override;
+    void RefreshFromDisk() override;
+    bool IsSubmodel() const override { return true; }
+};
+
+// A problem text, parsed by the document itself.
+class CProblemDoc : public CInputDoc {
+public:
+    CProblemDoc();
+    ~CProblemDoc() override;
+
+    // One reference added; with parse the text is reparsed first when stale.
+    virtual CProblemInfo* GetProblemInfo(bool parse);
+    CSystemInfo* GetInfo(bool parse) override;
+    void Reparse() override;
+
+private:
+    CProblemInfo* m_problem = nullptr;  // owned: released with SafeDelete
+};
+
+}  // namespace vexdesk

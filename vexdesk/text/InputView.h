@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+#include "platform/editkit/CrystalEditView.h"
+#include "vexdesk/text/CheckingCycle.h"
+
+namespace vexdesk {
+
+class CInputDoc;
+
+// The editor view of problem and submodel texts: it keeps the text checked
+// while the user types (a reparse on the third tick after the last change),
+// underlines parser messages, shows the message under the caret in the
+// status bar, explains the item under the mouse and colours the lines.
+class CInputView : public editkit::CCrystalEditView {
+    Q_OBJECT
+public:
+    explicit CInputView(QWidget* parent = nullptr);
+    ~CInputView() override;
+
+    CInputDoc* GetInputDoc() const;
+
+    // The description of the item or message at the text offset; empty
+    // without a parse result.
+    virtual std::string DescribeAt(std::int64_t offset);
+    // The text offset of the character under a point of the text area.
+    std::int64_t GetOffsetUnderMouse(const QPoint& point) const;
+    // Screen column of a character index: tabs expanded, scroll subtracted.
+    int GetScreenColumn(int charIndex, int line) const;
+
+    // Statement insertion: UTF-8 text replacing the selection as one editing
+    // action, the caret then moved back on its line by moveBack characters.
+    void InsertStatementText(const std::string& text, int moveBack);
+    // Undoes the last action when there is one.
+    void UndoInsert();
+
+    editkit::CCrystalTextBuffer* LocateTextBuffer() override;
+    void OnActivateView(bool active) override;
+    void OnCaretMoved() override;
+    void UpdateView() override;
+    void OnSetFocus() override;
+    void OnKillFocus() override;
+    std::uint32_t ParseLine(std::uint32_t state, int line, editkit::CColourBlocks* blocks) override;
+    QColor GetColor(int index) const override;
+    void DrawSingleLine(QPainter& painter, const QRect& lineRect, int line) override;
+    QString GetToolTipText(const QPoint& point) override;
+    int ViewKind() const override;
+
+    CCheckingCycle& GetCheckingCycle() { return m_cycle; }
+    const std::string& GetLastStatusText() const { return m_lastStatusText; }
+
+    // Columns of the guide marks.
+    static constexpr int GuideColumns[2] = {60, 75};
+    // Action code of statement insertions.
+    static constexpr int InsertActionCode = 1;
+
+private:
+    CCheckingCycle m_cycle;
+    std::string m_lastStatusText;
+};
+
+}  // namespace vexdesk

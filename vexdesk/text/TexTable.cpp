@@ -1,0 +1,90 @@
+#include "vexdesk/text/TexTable.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "utils/IniReader.h"
+#include "utils/StringUtils.h"
+
+namespace vexdesk {
+
+namespace {
+
+// Values longer than the profile buffer's 199 characters are cut.
+constexpr std::size_t ValueBufferSize = 200;
+
+std::string& TablePathOverride()
+{
+    static std::string path;
+    return path;
+}
+
+TexEntryList& SectionList()
+{
+    static TexEntryList list;
+    return list;
+}
+
+TexEntryList& CommandList()
+{
+    static TexEntryList list;
+    return list;
+}
+
+}  // namespace
+
+std::string GetTexTablePath()
+{
+    if (!TablePathOverride().empty())
+        return TablePathOverride();
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string folder = error ? std::string(".") : program.parent_path().string();
+    return folder + "/template/qor2tex.ini";
+}
+
+void SetTexTablePath(const std::string& path)
+{
+    TablePathOverride() = path;
+    SectionList().clear();
+    CommandList().clear();
+}
+
+void ReadTexTable(TexEntryList& list, const std::string& group, const std::string& path)
+{
+    const utils::CIniReader table(path);
+    const std::string section = group + "s";
+    const int count = table.GetInt(section, section, 0);
+    for (int i = 1; i <= count; ++i) {
+        const std::string value = table.GetString(section, group + std::to_string(i), "", ValueBufferSize);
+        if (value.empty())
+            continue;
+        const std::size_t semicolon = value.find(';');
+        if (semicolon == std::string::npos) {
+            list.push_back({value, std::string()});
+            continue;
+        }
+        const char* const blanks = " \r\n\t";
+        list.push_back({utils::Trim(value.substr(0, semicolon), blanks), utils::Trim(value.substr(semicolon + 1), blanks)});
+    }
+}
+
+void ReadTexTable(TexEntryList& list, const std::string& group) { ReadTexTable(list, group, GetTexTablePath()); }
+
+const TexEntryList& GetTexSectionList()
+{
+    if (SectionList().empty())
+        ReadTexTable(SectionList(), "section");
+    return SectionList();
+}
+
+const TexEntryList& GetTexCommandList()
+{
+    if (CommandList().empty())
+        ReadTexTable(CommandList(), "command");
+    return CommandList();
+}
+
+bool TexEntryMatches(const std::string& word, const std::string& text) { return utils::StartsWith(text, word); }
+
+}  // namespace vexdesk

@@ -1,0 +1,131 @@
+#include "vexdesk/text/base/CrystalEditDoc.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/editkit/TextFileIO.h"
+#include "utils/FileUtils.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
+
+namespace vexdesk {
+
+namespace {
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FillIn(std::string text, const std::string& value)
+{
+    const std::size_t at = text.find("{}");
+    if (at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+}  // namespace
+
+void CEditTextBuffer::SetModified(bool modified) { m_document.SetModifiedFlag(modified); }
+
+CCrystalEditDoc::CCrystalEditDoc() : m_buffer(*this) { m_buffer.InitNew(); }
+
+CCrystalEditDoc::~CCrystalEditDoc() = default;
+
+std::int64_t CCrystalEditDoc::Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string CCrystalEditDoc::GetText() const
+{
+    if (m_buffer.GetLineCount() == 1 && m_buffer.GetLineLength(0) == 0)
+        return " ";
+    return m_buffer.GetText();
+}
+
+bool CCrystalEditDoc::OnNewDocument()
+{
+    if (!platform::CDocument::OnNewDocument())
+        return false;
+    m_buffer.InitNew();
+    m_fileTime = Now();
+    return true;
+}
+
+bool CCrystalEditDoc::ReadFile(const std::string& path)
+{
+    std::string error;
+    if (!m_buffer.LoadFromFile(path, error)) {
+        utils::ShowMessage(path + "\n" + error, utils::MessageStyle::IconError);
+        return false;
+    }
+    if (m_buffer.GetFirstInvalidLine() >= 0) {
+        // Saving would replace the bytes that are not UTF-8, so the text stays read-only.
+        utils::ShowMessage("'" + FileNameOf(path) + "' is not UTF-8 text from line " +
+                               std::to_string(m_buffer.GetFirstInvalidLine() + 1) + " on; it opens read-only.",
+                           utils::MessageStyle::IconWarning);
+    }
+    return true;
+}
+
+bool CCrystalEditDoc::OnOpenDocument(const std::string& path)
+{
+    if (!platform::CDocument::OnOpenDocument(path))
+        return false;
+    const std::int64_t stamp = editkit::GetFileStamp(path);
+    m_fileTime = stamp >= 0 ? stamp : Now();
+    return ReadFile(path);
+}
+
+bool CCrystalEditDoc::OnSaveDocument(const std::string& path)
+{
+    try {
+        m_buffer.SaveToFile(path, path == GetPathName());
+    } catch (const std::runtime_error& error) {
+        utils::ShowMessage(FillIn("Failed to save document:\n{}", error.what()), utils::MessageStyle::IconError);
+        return false;
+    }
+    const std::int64_t stamp = editkit::GetFileStamp(path);
+    m_fileTime = stamp >= 0 ? stamp : Now();
+    return true;
+}
+
+void CCrystalEditDoc::DeleteContents()
+{
+    platform::CDocument::DeleteContents();
+    m_buffer.FreeAll();
+}
+
+bool CCrystalEditDoc::Save() { return OnSaveDocument(GetPathName()); }
+
+bool CCrystalEditDoc::Reload()
+{
+    m_buffer.FreeAll();
+    m_fileTime = Now();
+    return ReadFile(GetPathName());
+}
+
+void CCrystalEditDoc::CheckFileChanged(bool ask)
+{
+    const std::int64_t stamp = editkit::GetFileStamp(GetPathName());
+    if (stamp < 0 || stamp <= m_fileTime)
+        return;
+    if (ask) {
+        const std::string text = FillIn(
+            "File '{}' has been modified outside Morvex Shell. Do you want to reload it?", FileNameOf(GetPathName()));
+        if (utils::ShowMessage(text, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion) !=
+            utils::MessageResult::Yes) {
+            m_fileTime = Now();
+            return;
+        }
+    }
+    Reload();
+}
+
+void CCrystalEditDoc::RefreshFromDisk() { CheckFileChanged(true); }
+
+}  // namespace vexdesk

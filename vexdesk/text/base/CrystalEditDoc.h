@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Document.h"
+#include "platform/editkit/CrystalTextBuffer.h"
+
+namespace vexdesk {
+
+class CCrystalEditDoc;
+
+// The kit's buffer of a text document: its modified state is the document's.
+class CEditTextBuffer : public editkit::CCrystalTextBuffer {
+public:
+    explicit CEditTextBuffer(CCrystalEditDoc& document) : m_document(document) {}
+    void SetModified(bool modified) override;
+
+private:
+    CCrystalEditDoc& m_document;
+};
+
+// A document over a text buffer: read and written as UTF-8 in the file's own
+// line-end style, reloaded when its file changes outside, with positions
+// converted to and from the parser's byte offsets.
+class CCrystalEditDoc : public platform::CDocument {
+public:
+    CCrystalEditDoc();
+    ~CCrystalEditDoc() override;
+
+    CEditTextBuffer& GetTextBuffer() { return m_buffer; }
+    const CEditTextBuffer& GetTextBuffer() const { return m_buffer; }
+
+    // The whole text in UTF-8 with CR LF between lines; " " for one empty line.
+    std::string GetText() const;
+    std::int64_t PositionToOffset(editkit::TextPoint position) const { return m_buffer.PositionToOffset(position); }
+    editkit::TextPoint OffsetToPosition(std::int64_t offset) const { return m_buffer.OffsetToPosition(offset); }
+
+    // Reloads when the file was modified after the file time; asks first
+    // when ask is set. A vanished file is left alone.
+    virtual void CheckFileChanged(bool ask);
+    virtual void RefreshFromDisk();
+    virtual bool Save();
+    virtual bool Reload();
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    bool OnSaveDocument(const std::string& path) override;
+    void DeleteContents() override;
+
+    // Modification time of the file as last read or written, or the moment
+    // of the last reload decision; nanoseconds since 1970, full resolution.
+    std::int64_t GetFileTime() const { return m_fileTime; }
+    static std::int64_t Now();
+
+private:
+    bool ReadFile(const std::string& path);
+
+    CEditTextBuffer m_buffer;
+    std::int64_t m_fileTime = 0;
+};
+
+}  // namespace vexdesk

@@ -1,0 +1,56 @@
+#include "vexdesk/text/TexTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using vexdesk::TexEntryList;
+
+const std::string Table = MORVEX_TEST_DATA_DIR "/qor2tex.ini";
+
+TEST(TexTable, ReadsBothGroupsOfTheFixture)
+{
+    TexEntryList sections;
+    vexdesk::ReadTexTable(sections, "section", Table);
+    ASSERT_EQ(sections.size(), 2u);  // key 2 missing, key 4 empty
+    EXPECT_EQ(sections[0].first, "\\section");
+    EXPECT_EQ(sections[1].first, "\\sub");
+    EXPECT_EQ(sections[1].second, "\\subsection{");
+
+    TexEntryList commands;
+    vexdesk::ReadTexTable(commands, "command", Table);
+    struct Row {
+        const char* first;
+        const char* second;
+    } rows[] = {{"x", "\\y"}, {" x ", ""}, {"a", "b;c"}, {"\\subs", "\\textsubscript{"}, {"\\rm", "\\mathrm{"}};
+    ASSERT_EQ(commands.size(), std::size(rows));
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(commands[i].first, rows[i].first) << i;
+        EXPECT_EQ(commands[i].second, rows[i].second) << i;
+    }
+}
+
+TEST(TexTable, MissingFileGivesNothingAndListsRereadWhenEmpty)
+{
+    TexEntryList list;
+    vexdesk::ReadTexTable(list, "section", "/nonexistent/qor2tex.ini");
+    EXPECT_TRUE(list.empty());
+
+    vexdesk::SetTexTablePath("/nonexistent/qor2tex.ini");
+    EXPECT_TRUE(vexdesk::GetTexSectionList().empty());
+    vexdesk::SetTexTablePath(Table);
+    EXPECT_EQ(vexdesk::GetTexSectionList().size(), 2u);
+    EXPECT_EQ(vexdesk::GetTexCommandList().size(), 5u);
+    vexdesk::SetTexTablePath(std::string());
+}
+
+TEST(TexTable, EntryMatchesByCaseSensitivePrefix)
+{
+    EXPECT_TRUE(vexdesk::TexEntryMatches("\\sub", "\\subsection"));
+    EXPECT_FALSE(vexdesk::TexEntryMatches("\\Sub", "\\subsection"));
+    EXPECT_FALSE(vexdesk::TexEntryMatches("\\subsection", "\\sub"));
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <fstream>
+#include <sstream>
+
+#include "TempFolderTest.h"
+#include "language/ParseResults.h"
+#include "language/ParserHost.h"
+#include "platform/Seams.h"
+#include "utils/MessageSink.h"
+#include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/InputView.h"
+#include "vexdesk/text/TextServices.h"
+
+namespace {
+
+using editkit::TextPoint;
+using vexdesk::CCrystalEditDoc;
+using vexdesk::CInputView;
+using vexdesk::CProblemDoc;
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Message boxes answered from a queue and recorded.
+class MessageBoxes {
+public:
+    MessageBoxes()
+    {
+        m_previous = utils::SetMessageSink([this](const std::string& text, unsigned int, unsigned int) {
+            shown.push_back(text);
+            return answer;
+        });
+    }
+    ~MessageBoxes() { utils::SetMessageSink(m_previous); }
+
+    std::vector<std::string> shown;
+    int answer = utils::MessageResult::Yes;
+
+private:
+    utils::MessageSink m_previous;
+};
+
+class TextDocuments : public TempFolderTest {
+protected:
+    void Write(const std::string& name, const std::string& bytes) { std::ofstream(Path(name), std::ios::binary) << bytes; }
+    // Moves the file's time a microsecond past the document's file time.
+    static void TouchAfter(const std::string& path, std::int64_t time)
+    {
+        time += 1000;
+        struct timespec times[2] = {{0, UTIME_OMIT}, {time / 1000000000, time % 1000000000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    MessageBoxes boxes;
+};
+
+TEST_F(TextDocuments, WholeTextAndSavingToOwnPathOrCopy)
+{
+    CCrystalEditDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    EXPECT_EQ(document.GetText(), " ");
+    Write("a.prb", "one\r\ntwo\r\n");
+    ASSERT_TRUE(document.OnOpenDocument(Path("a.prb")));
+    document.SetPathName(Path("a.prb"));
+    EXPECT_EQ(document.GetText(), "one\r\ntwo\r\n");
+    EXPECT_FALSE(document.IsModified());
+    document.GetTextBuffer().InsertText({3, 0}, QStringLiteral("!"), 0);
+    EXPECT_TRUE(document.IsModified());
+    ASSERT_TRUE(document.OnSaveDocument(Path("autosave.prb")));
+    EXPECT_TRUE(document.IsModified());
+    ASSERT_TRUE(document.Save());
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(ReadBytes(Path("a.prb")), "one!\r\ntwo\r\n");
+}
+
+TEST_F(TextDocuments, FailedSaveShowsTheSystemText)
+{
+    CCrystalEditDoc document;
+    document.OnNewDocument();
+    EXPECT_FALSE(document.OnSaveDocument(Path("missing/x.prb")));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].rfind("Failed to save document:\n", 0), 0u);
+}
+
+TEST_F(TextDocuments, OutsideChangeWithinTheSaveSecondIsNoticedAndNoSuppressesIt)
+{
+    Write("b.mod", "first");
+    CCrystalEditDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(Path("b.mod")));
+    document.SetPathName(Path("b.mod"));
+    document.CheckFileChanged(true);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    Write("b.mod", "second");
+    TouchAfter(Path("b.mod"), document.GetFileTime());
+    boxes.answer = utils::MessageResult::No;
+    document.CheckFileChanged(true);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], "File 'b.mod' has been modified outside Morvex Shell. Do you want to reload it?");
+    EXPECT_EQ(document.GetText(), "first");
+    document.CheckFileChanged(true);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+
+    Write("b.mod", "third");
+    TouchAfter(Path("b.mod"), document.GetFileTime());
+    document.CheckFileChanged(false);
+    EXPECT_EQ(document.GetText(), "third");
+}
+
+TEST_F(TextDocuments, InvalidUtf8OpensReadOnlyWithAMessage)
+{
+    Write("l.mod", "ok\r\ncaf\xE9\r\n");
+    CCrystalEditDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(Path("l.mod")));
+    EXPECT_TRUE(document.GetTextBuffer().GetReadOnly());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find("line 2"), std::string::npos);
+}
+
+TEST_F(TextDocuments, OpeningKeepsTheFilesChangeTimeAndSavingRemovesTheBackup)
+{
+    Write("c.prb", "*: c\n");
+    Write("c.backup.prb", "old");
+    CProblemDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(Path("c.prb")));
+    document.SetPathName(Path("c.prb"));
+    EXPECT_EQ(document.GetChangeTime(), editkit::GetFileStamp(Path("c.prb")));
+    document.GetTextBuffer().InsertText({0, 1}, QStringLiteral("x"), 0);
+    EXPECT_GT(document.GetChangeTime(), editkit::GetFileStamp(Path("c.prb")));
+    ASSERT_TRUE(document.Save());
+    EXPECT_FALSE(std::ifstream(Path("c.backup.prb")).good());
+}
+
+TEST_F(TextDocuments, ReplaceTextIsOneUndoStepAndKeepsAnEmptyBufferWhole)
+{
+    CProblemDoc document;
+    document.OnNewDocument();
+    document.ReplaceText("a\r\nb", nullptr, 9);
+    EXPECT_EQ(document.GetText(), "a\r\nb");
+    document.ReplaceText("c", nullptr, 9);
+    EXPECT_EQ(document.GetText(), "c");
+    EXPECT_EQ(document.GetTextBuffer().GetUndoActionCode(), 9);
+    document.GetTextBuffer().Undo();
+    EXPECT_EQ(document.GetText(), "a\r\nb");
+    EXPECT_TRUE(document.IsStale());
+}
+
+const char* const BrokenProblem = "*: broken\r\n*SYSTEM;\r\nE1 in = 1;\r\nR1 in out = ;\r\nR2 out = 1k;\r\n*END;\r\n";
+
+// A problem in a view, with a manual ticker.
+class ProblemView : public TextDocuments {
+protected:
+    void SetUp() override
+    {
+        TextDocuments::SetUp();
+        m_previousTicker = platform::SetTicker(&ticker);
+        m_previousServices = vexdesk::SetTextServices(&services);
+        Write("p.prb", BrokenProblem);
+        ASSERT_TRUE(document.OnOpenDocument(Path("p.prb")));
+        document.SetPathName(Path("p.prb"));
+        view = new CInputView;
+        document.AddView(view);
+        view->OnInitialUpdate();
+        view->resize(600, 400);
+        view->show();
+        view->GetEditor()->setFocus();
+        view->OnActivateView(true);
+    }
+    void TearDown() override
+    {
+        view->OnActivateView(false);
+        document.RemoveView(view);
+        delete view;
+        platform::SetTicker(m_previousTicker);
+        vexdesk::SetTextServices(m_previousServices);
+        TextDocuments::TearDown();
+    }
+    MessageRecord FirstMessage()
+    {
+        CSystemInfo* info = document.GetInfo(false);
+        EXPECT_NE(info, nullptr);
+        EXPECT_FALSE(info->messages.empty());
+        MessageRecord first = info->messages.front();
+        info->Release();
+        return first;
+    }
+
+    platform::CManualTicker ticker;
+    vexdesk::CPlainTextServices services;
+    CProblemDoc document;
+    CInputView* view = nullptr;
+
+private:
+    platform::ITicker* m_previousTicker = nullptr;
+    vexdesk::ITextServices* m_previousServices = nullptr;
+};
+
+TEST_F(ProblemView, CaretOnTheMessageRangeShowsItsTextAndOffItTheIdleText)
+{
+    const MessageRecord message = FirstMessage();
+    const TextPoint at = document.OffsetToPosition(message.position.from);
+    view->SetCursorPos(at);
+    EXPECT_EQ(services.statusText, message.text);
+    view->SetCursorPos({0, 0});
+    EXPECT_EQ(services.statusText, "");
+}
+
+TEST_F(ProblemView, TypingBurstReparsesOnceAfterItEnds)
+{
+    const int before = document.GetParseCount();
+    QTextCursor cursor = view->GetEditor()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    for (int key = 0; key < 30; ++key) {
+        view->GetEditor()->setTextCursor(cursor);
+        view->GetEditor()->insertPlainText(QStringLiteral(":"));
+        ticker.Advance(60);
+    }
+    EXPECT_EQ(document.GetParseCount(), before);
+    ticker.Advance(300);
+    EXPECT_EQ(document.GetParseCount(), before + 1);
+    EXPECT_FALSE(document.IsStale());
+}
+
+TEST_F(ProblemView, StatementInsertionMovesTheCaretBackAndUndoes)
+{
+    view->SetCursorPos({0, 4});
+    view->InsertStatementText("C1 out = \xC2\xB5;", 1);
+    EXPECT_EQ(document.GetTextBuffer().GetLine(4).toStdString(), "C1 out = \xC2\xB5;R2 out = 1k;");
+    EXPECT_EQ(view->GetCursorPos(), (TextPoint{10, 4}));
+    EXPECT_EQ(document.GetTextBuffer().GetUndoActionCode(), CInputView::InsertActionCode);
+    view->UndoInsert();
+    EXPECT_EQ(document.GetText(), BrokenProblem);
+}
+
+TEST_F(ProblemView, PaintingDrawsTheVisibleLinesOnly)
+{
+    view->grab();  // paints once without failing on the overlay
+    EXPECT_EQ(view->GetEditor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+// A submodel open in an editor is parsed from the editor's text.
+class OpenModels : public vexdesk::IInfoCacheEnvironment {
+public:
+    std::vector<std::string> GetModelFolders() const override { return {}; }
+    bool GetOpenDocumentText(const std::string& path, std::string& text) const override
+    {
+        if (!model || path != model->GetPathName())
+            return false;
+        text = model->GetText();
+        return true;
+    }
+    bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
+    vexdesk::CModelDoc* model = nullptr;
+};
+
+TEST_F(TextDocuments, EditedSubmodelIsSeenByTheProblemThatUsesIt)
+{
+    Write("rc.mod", "RC a, b;\r\nR1 a b = 1;\r\nEO@;\r\n");
+    Write("top.prb", "*: top\r\n*SYSTEM;\r\nF1 > @ RC x, y;\r\nE1 x = 1;\r\n*END;\r\n");
+    OpenModels environment;
+    vexdesk::CInfoCaches caches(environment);
+    CParserHostScope host(&caches);
+    vexdesk::CPlainTextServices services;
+    services.caches = &caches;
+    vexdesk::ITextServices* previous = vexdesk::SetTextServices(&services);
+
+    vexdesk::CModelDoc model;
+    ASSERT_TRUE(model.OnOpenDocument(Path("rc.mod")));
+    model.SetPathName(Path("rc.mod"));
+    environment.model = &model;
+    CProblemDoc problem;
+    ASSERT_TRUE(problem.OnOpenDocument(Path("top.prb")));
+    problem.SetPathName(Path("top.prb"));
+
+    auto elementsOfSubmodel = [&]() {
+        CSystemInfo* system = model.GetInfo(true);
+        EXPECT_NE(system, nullptr);
+        const std::size_t count = system ? system->elements.size() : 0;
+        if (system)
+            system->Release();
+        return count;
+    };
+    EXPECT_EQ(elementsOfSubmodel(), 1u);
+    model.GetTextBuffer().InsertText({0, 2}, QStringLiteral("R2 a b = 2;\n"), 0);
+    model.SetStale();
+    model.Reparse();
+    EXPECT_EQ(elementsOfSubmodel(), 2u);
+
+    problem.SetStale();  // as the problem view's activation does
+    CSystemInfo* top = problem.GetInfo(true);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->messages.empty()) << top->messages.front().text;
+    top->Release();
+    vexdesk::SetTextServices(previous);
+}
+
+}  // namespace
