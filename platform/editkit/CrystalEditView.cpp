@@ -20,6 +20,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override
     {
+        m_view.ColourPendingLines();
         QPlainTextEdit::paintEvent(event);
         QPainter painter(viewport());
         m_view.PaintOverlay(painter);
@@ -55,6 +56,12 @@ private:
 
 namespace {
 
+// Line states keep 30 bits; the next marks a line whose colours wait until
+// it is shown, so that opening or recolouring a large text only computes
+// states for the lines off screen.
+constexpr int StateMask = 0x3FFFFFFF;
+constexpr int PendingColours = 0x40000000;
+
 // Feeds the view's line colouring to Qt's highlighting.
 class CLineHighlighter : public QSyntaxHighlighter {
 public:
@@ -65,16 +72,27 @@ protected:
     void highlightBlock(const QString& text) override
     {
         const int previous = previousBlockState();
-        const auto state = static_cast<std::uint32_t>(previous < 0 ? 0 : previous);
+        const auto state = static_cast<std::uint32_t>(previous < 0 ? 0 : previous & StateMask);
+        const int line = currentBlock().blockNumber();
+        bool shown = false;
+        if (CCrystalTextBuffer* buffer = m_view->GetTextBuffer()) {
+            for (const CCrystalEditView* view : buffer->GetViews())
+                shown = shown || view->IsLineOnScreen(line);
+        }
+        if (!shown) {
+            const std::uint32_t next = m_view->ParseLine(state, line, nullptr);
+            setCurrentBlockState(static_cast<int>(next & StateMask) | PendingColours);
+            return;
+        }
         CColourBlocks blocks;
-        const std::uint32_t next = m_view->ParseLine(state, currentBlock().blockNumber(), &blocks);
+        const std::uint32_t next = m_view->ParseLine(state, line, &blocks);
         const std::vector<ColourBlock>& list = blocks.Blocks();
         for (std::size_t i = 0; i < list.size(); ++i) {
             const int end = i + 1 < list.size() ? list[i + 1].position : static_cast<int>(text.size());
             if (end > list[i].position)
                 setFormat(list[i].position, end - list[i].position, m_view->GetColor(list[i].colour));
         }
-        setCurrentBlockState(static_cast<int>(next & 0x7FFFFFFF));
+        setCurrentBlockState(static_cast<int>(next & StateMask));
     }
 
 private:
@@ -255,6 +273,26 @@ void CCrystalEditView::RecolourAll()
 {
     if (m_buffer && m_buffer->m_highlighter)
         m_buffer->m_highlighter->rehighlight();
+}
+
+bool CCrystalEditView::IsLineOnScreen(int line) const
+{
+    const int first = m_editor->firstVisibleBlock().blockNumber();
+    const int count = m_editor->viewport()->height() / GetLineHeight() + 2;
+    return line >= first && line <= first + count;
+}
+
+void CCrystalEditView::ColourPendingLines()
+{
+    if (!m_buffer || !m_buffer->m_highlighter)
+        return;
+    const int height = m_editor->viewport()->height();
+    for (QTextBlock block = m_editor->firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (m_editor->blockBoundingGeometry(block).translated(m_editor->contentOffset()).top() > height)
+            break;
+        if (block.userState() == -1 || (block.userState() & PendingColours))
+            m_buffer->m_highlighter->rehighlightBlock(block);
+    }
 }
 
 void CCrystalEditView::PaintOverlay(QPainter& painter)

@@ -76,8 +76,12 @@ public:
     // Tool tip text at a point of the text area; empty for none.
     virtual QString GetToolTipText(const QPoint& point);
 
-    // Recolours every line (after the colouring rules changed).
+    // Recolours every line (after the colouring rules changed); lines off
+    // screen are coloured when they are shown.
     void RecolourAll();
+    bool IsLineOnScreen(int line) const;
+    // Colours the shown lines whose colours were left for later.
+    void ColourPendingLines();
 
     static QSyntaxHighlighter* CreateHighlighter(CCrystalTextBuffer& buffer, CCrystalEditView* view);
     static CCrystalEditView* HighlighterView(QSyntaxHighlighter* highlighter);

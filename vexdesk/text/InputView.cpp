@@ -22,8 +22,9 @@ QColor ToQColor(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8
 
 }  // namespace
 
-CInputView::CInputView(QWidget* parent)
+CInputView::CInputView(int viewKind, QWidget* parent)
     : editkit::CCrystalEditView(parent),
+      m_viewKind(viewKind),
       m_cycle(
           [this] {
               if (CInputDoc* document = GetInputDoc())
@@ -46,7 +47,7 @@ editkit::CCrystalTextBuffer* CInputView::LocateTextBuffer()
     return document ? &document->GetTextBuffer() : nullptr;
 }
 
-int CInputView::ViewKind() const { return 0; }
+int CInputView::ViewKind() const { return m_viewKind; }
 
 void CInputView::OnActivateView(bool active)
 {
@@ -134,7 +135,8 @@ void CInputView::OnKillFocus()
 
 std::uint32_t CInputView::ParseLine(std::uint32_t state, int line, editkit::CColourBlocks* blocks)
 {
-    if (!GetTextBuffer())
+    // Every line is coloured on its own: the state passes through.
+    if (!blocks || !GetTextBuffer())
         return state;
     const QString text = GetTextBuffer()->GetLine(line);
     return ColourModelLine(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
@@ -219,5 +221,34 @@ void CInputView::InsertStatementText(const std::string& text, int moveBack)
 }
 
 void CInputView::UndoInsert() { UndoLastAction(); }
+
+}  // namespace vexdesk
+
+namespace vexdesk {
+
+std::string CInputView::UnderlinesJson() const
+{
+    std::string json = "[";
+    CInputDoc* document = GetInputDoc();
+    CSystemInfo* info = document ? document->GetInfo(false) : nullptr;
+    if (info && GetTextBuffer()) {
+        bool first = true;
+        for (const MessageRecord& message : MessagesOf(*info)) {
+            const int line = message.position.line - 1;
+            if (line < 0 || line >= GetTextBuffer()->GetLineCount())
+                continue;
+            const std::string text = GetTextBuffer()->GetLine(line).toStdString();
+            for (const Underline& mark : UnderlinesOfLine(std::span<const MessageRecord>(&message, 1), line, text)) {
+                json += first ? "" : ",";
+                first = false;
+                json += "{\"line\":" + std::to_string(line) + ",\"start\":" + std::to_string(mark.startColumn) +
+                        ",\"end\":" + std::to_string(mark.endColumn) + ",\"colour\":" + std::to_string(mark.colour) + "}";
+            }
+        }
+    }
+    if (info)
+        info->Release();
+    return json + "]";
+}
 
 }  // namespace vexdesk

@@ -16,7 +16,8 @@ class CInputDoc;
 class CInputView : public editkit::CCrystalEditView {
     Q_OBJECT
 public:
-    explicit CInputView(QWidget* parent = nullptr);
+    // The view kind switches the tool bars (the template's row gives it).
+    explicit CInputView(int viewKind = 0, QWidget* parent = nullptr);
     ~CInputView() override;
 
     CInputDoc* GetInputDoc() const;
@@ -55,7 +56,12 @@ public:
     // Action code of statement insertions.
     static constexpr int InsertActionCode = 1;
 
+    // For the test hook: the underlines of every line as JSON rows
+    // {"line","start","end","colour"} (editor columns).
+    std::string UnderlinesJson() const;
+
 private:
+    int m_viewKind;
     CCheckingCycle m_cycle;
     std::string m_lastStatusText;
 };

@@ -68,7 +68,19 @@ void CTreeListCtrl::Setup(std::uint32_t style)
     setMouseTracking(true);
     m_model.SetRowHeight(QFontMetrics(TextFont()).height() + 2);
     m_model.SetScrollBarWidth(this->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    m_model.SetClientSize(viewport()->width(), viewport()->height(), isVisible());
+    UpdateClientSize();
+}
+
+void CTreeListCtrl::UpdateClientSize()
+{
+    if (isVisible()) {
+        m_model.SetClientSize(viewport()->width(), viewport()->height(), true);
+        return;
+    }
+    // A hidden widget's viewport is laid out only when shown; its own
+    // geometry is already right.
+    const QRect inside = contentsRect();
+    m_model.SetClientSize(inside.width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent), inside.height(), false);
 }
 
 QFont CTreeListCtrl::TextFont() const
@@ -134,7 +146,7 @@ void CTreeListCtrl::CheckPopupDone()
 
 void CTreeListCtrl::AddColumnRelative(const std::string& title, double fraction)
 {
-    m_model.SetClientSize(viewport()->width(), viewport()->height(), isVisible());
+    UpdateClientSize();
     m_model.AddColumnRelative(title, fraction);
 }
 
@@ -153,7 +165,7 @@ void CTreeListCtrl::ScrollInfoChanged(const TreeListScrollState& state)
 void CTreeListCtrl::paintEvent(QPaintEvent* event)
 {
     if (m_model.ApplySavedWidthsIfDue())
-        m_model.SetClientSize(viewport()->width(), viewport()->height(), true);
+        UpdateClientSize();
     const QRect update = event->rect();
     if (update.isEmpty())
         return;
@@ -287,14 +299,14 @@ void CTreeListCtrl::DrawCellText(QPainter& painter, const std::string& text, con
 void CTreeListCtrl::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    m_model.SetClientSize(viewport()->width(), viewport()->height(), isVisible());
+    UpdateClientSize();
 }
 
 void CTreeListCtrl::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
     // Laid out now: rows selected while the dialog was filled come into view.
-    m_model.SetClientSize(viewport()->width(), viewport()->height(), true);
+    UpdateClientSize();
     if (m_model.GetSelectedItem())
         m_model.EnsureVisible(m_model.GetSelectedItem());
 }

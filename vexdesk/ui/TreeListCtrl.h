@@ -138,6 +138,7 @@ private:
     bool EditorNavigate(EditorKey key) override;
 
     void Setup(std::uint32_t style);
+    void UpdateClientSize();
     QFont TextFont() const;
     void OnFocusChanged(QWidget* old, QWidget* now);
     void OnScrollAction(int action);

@@ -54,3 +54,21 @@ TEST(TexTable, EntryMatchesByCaseSensitivePrefix)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TexTable, ShippedTableGivesKeywordsToTheColouring)
+{
+    const std::string shipped = MORVEX_TEST_DATA_DIR "/../../template/qor2tex.ini";
+    TexEntryList sections;
+    TexEntryList commands;
+    vexdesk::ReadTexTable(sections, "section", shipped);
+    vexdesk::ReadTexTable(commands, "command", shipped);
+    EXPECT_EQ(sections.size(), 7u);
+    EXPECT_EQ(commands.size(), 16u);
+    for (const TexEntryList* list : {&sections, &commands})
+        for (const vexdesk::TexEntry& entry : *list)
+            EXPECT_EQ(entry.first.rfind('\\', 0), 0u) << entry.first;
+}
+
+}  // namespace

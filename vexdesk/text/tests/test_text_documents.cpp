@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <fstream>
 #include <sstream>
@@ -303,6 +305,35 @@ TEST_F(TextDocuments, EditedSubmodelIsSeenByTheProblemThatUsesIt)
     EXPECT_TRUE(top->messages.empty()) << top->messages.front().text;
     top->Release();
     vexdesk::SetTextServices(previous);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProblemView, ShownLinesAreColouredAndOthersWhenScrolledTo)
+{
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "R" + std::to_string(i) + " a b = 1; : comment\r\n";
+    document.ReplaceText(text, view, 0);
+    view->grab();
+    auto formatsOf = [&](int line) {
+        return document.GetTextBuffer().GetDocument()->findBlockByNumber(line).layout()->formats().size();
+    };
+    EXPECT_GT(formatsOf(1), 0);
+    EXPECT_EQ(formatsOf(350), 0);  // off screen: left for later
+    view->ScrollToLine(345);
+    view->grab();
+    EXPECT_GT(formatsOf(350), 0);
+}
+
+TEST_F(ProblemView, UnderlinesForTheTestHook)
+{
+    const MessageRecord message = FirstMessage();
+    const std::string json = view->UnderlinesJson();
+    EXPECT_NE(json.find("\"line\":" + std::to_string(message.position.line - 1)), std::string::npos) << json;
+    EXPECT_NE(json.find("\"colour\":12"), std::string::npos) << json;
 }
 
 }  // namespace

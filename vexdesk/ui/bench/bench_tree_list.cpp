@@ -50,7 +50,10 @@ void BM_PaintLastPage(benchmark::State& state)
     list.AddColumn("Name", 120);
     list.AddColumn("Value", 120);
     FillRows(list.Model(), static_cast<int>(state.range(0)));
+    list.show();
     list.SelectItem(list.Model().LastRow(), -1, false, false);
+    if (list.Model().RowPosition(list.Model().LastRow()) < 0)
+        state.SkipWithError("the last row is not on the page");
     QPixmap target(list.viewport()->size());
     for (auto _ : state) {
         list.viewport()->render(&target);
