@@ -22,6 +22,27 @@ std::u16string_view View16(const QString& text)
 
 int Utf8Length(const QString& text) { return Utf8LengthOfUtf16(View16(text)); }
 
+// A line as the editor holds it: stray CR and LF become their stand-ins.
+QString EditorLine(const std::string& bytes)
+{
+    QString line = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (bytes.find_first_of("\r\n") != std::string::npos) {
+        line.replace(QChar(u'\r'), QChar(StrayCr));
+        line.replace(QChar(u'\n'), QChar(StrayLf));
+    }
+    return line;
+}
+
+// A line's bytes as the file and the parser have them.
+std::string FileLine(QString line)
+{
+    if (line.contains(QChar(StrayCr)) || line.contains(QChar(StrayLf))) {
+        line.replace(QChar(StrayCr), QChar(u'\r'));
+        line.replace(QChar(StrayLf), QChar(u'\n'));
+    }
+    return line.toStdString();
+}
+
 }  // namespace
 
 CCrystalTextBuffer::CCrystalTextBuffer() : m_document(new QTextDocument(this))
@@ -41,8 +62,11 @@ CCrystalTextBuffer::CCrystalTextBuffer() : m_document(new QTextDocument(this))
 
 CCrystalTextBuffer::~CCrystalTextBuffer()
 {
-    for (CCrystalEditView* view : m_views)
+    // Views that outlive the buffer let go of its document first.
+    for (CCrystalEditView* view : m_views) {
+        view->GetEditor()->setDocument(nullptr);
         view->m_buffer = nullptr;
+    }
 }
 
 void CCrystalTextBuffer::SetModified(bool) {}
@@ -59,7 +83,7 @@ void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
             text += QChar(u'\n');
-        text += QString::fromUtf8(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
+        text += EditorLine(lines[i]);
     }
     m_loading = true;
     m_document->setPlainText(text);
@@ -98,7 +122,7 @@ void CCrystalTextBuffer::SaveToFile(const std::string& path, bool clearModified)
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(GetLineCount()));
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
-        lines.push_back(block.text().toStdString());
+        lines.push_back(FileLine(block.text()));
     SaveFileSafely(path, JoinLines(lines, m_style));
     if (clearModified)
         m_document->setModified(false);
@@ -127,7 +151,7 @@ std::string CCrystalTextBuffer::GetText() const
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
         if (block != m_document->begin())
             text += "\r\n";
-        text += block.text().toStdString();
+        text += FileLine(block.text());
     }
     return text;
 }

@@ -1,33 +1,31 @@
 #include "platform/editkit/Utf8Columns.h"
 
+#include <algorithm>
+
 namespace editkit {
 
 namespace {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// UTF-16 units of the sequence at i and its byte length (invalid: 1 and 1).
-void Step(std::string_view text, std::size_t i, int& units, int& bytes)
-{
-    bytes = Utf8SequenceLength(text, i);
-    if (bytes == 0) {
-        bytes = 1;
-        units = 1;
-        return;
-    }
-    units = bytes == 4 ? 2 : 1;
-}
-
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// UTF-16 units of the character at i and its UTF-8 byte count (a lone
-// surrogate becomes the 3-byte replacement character).
-void Step16(std::u16string_view line, std::size_t i, int& units, int& bytes)
+// One character of a UTF-8 line: its UTF-16 units and bytes (invalid bytes
+// count one each); answers how far the index moves.
+std::size_t Step(std::string_view line, std::size_t i, int& units, int& bytes)
+{
+    bytes = std::max(1, Utf8SequenceLength(line, i));
+    units = bytes == 4 ? 2 : 1;
+    return static_cast<std::size_t>(bytes);
+}
+
+// The same for a UTF-16 line (a lone surrogate becomes the 3-byte
+// replacement character).
+std::size_t Step(std::u16string_view line, std::size_t i, int& units, int& bytes)
 {
     const char16_t c = line[i];
     units = 1;
-    if (c < 0x80)
+    if (c < 0x80 || c == StrayCr || c == StrayLf)
         bytes = 1;
     else if (c < 0x800)
         bytes = 2;
@@ -36,49 +34,30 @@ void Step16(std::u16string_view line, std::size_t i, int& units, int& bytes)
         bytes = 4;
     } else
         bytes = 3;
+    return static_cast<std::size_t>(units);
+}
+
+struct Walked {
+    int units = 0;
+    int bytes = 0;
+};
+
+// Walks whole characters from the line start until stop holds or the line ends.
+template <class Text, class Stop>
+Walked Walk(Text line, Stop stop)
+{
+    Walked at;
+    for (std::size_t i = 0; i < line.size() && !stop(at);) {
+        int units = 0;
+        int bytes = 0;
+        i += Step(line, i, units, bytes);
+        at.units += units;
+        at.bytes += bytes;
+    }
+    return at;
 }
 
 }  // namespace
-
-int Utf8LengthOfUtf16(std::u16string_view line)
-{
-    int total = 0;
-    for (std::size_t i = 0; i < line.size();) {
-        int units = 0;
-        int bytes = 0;
-        Step16(line, i, units, bytes);
-        total += bytes;
-        i += static_cast<std::size_t>(units);
-    }
-    return total;
-}
-
-int ByteColumnOfColumn(std::u16string_view line, int column)
-{
-    int total = 0;
-    for (std::size_t i = 0; i < line.size() && static_cast<int>(i) < column;) {
-        int units = 0;
-        int bytes = 0;
-        Step16(line, i, units, bytes);
-        total += bytes;
-        i += static_cast<std::size_t>(units);
-    }
-    return total;
-}
-
-int ColumnOfByteColumn(std::u16string_view line, int byteColumn)
-{
-    int total = 0;
-    std::size_t i = 0;
-    while (i < line.size() && total < byteColumn) {
-        int units = 0;
-        int bytes = 0;
-        Step16(line, i, units, bytes);
-        total += bytes;
-        i += static_cast<std::size_t>(units);
-    }
-    return static_cast<int>(i);
-}
 
 int Utf8SequenceLength(std::string_view text, std::size_t i)
 {
@@ -119,30 +98,27 @@ bool IsValidUtf8(std::string_view text)
 
 int ByteColumnOfColumn(std::string_view utf8Line, int column)
 {
-    std::size_t i = 0;
-    int units = 0;
-    while (i < utf8Line.size() && units < column) {
-        int stepUnits = 0;
-        int stepBytes = 0;
-        Step(utf8Line, i, stepUnits, stepBytes);
-        units += stepUnits;
-        i += static_cast<std::size_t>(stepBytes);
-    }
-    return static_cast<int>(i);
+    return Walk(utf8Line, [column](const Walked& at) { return at.units >= column; }).bytes;
 }
 
 int ColumnOfByteColumn(std::string_view utf8Line, int byteColumn)
 {
-    std::size_t i = 0;
-    int units = 0;
-    while (i < utf8Line.size() && static_cast<int>(i) < byteColumn) {
-        int stepUnits = 0;
-        int stepBytes = 0;
-        Step(utf8Line, i, stepUnits, stepBytes);
-        units += stepUnits;
-        i += static_cast<std::size_t>(stepBytes);
-    }
-    return units;
+    return Walk(utf8Line, [byteColumn](const Walked& at) { return at.bytes >= byteColumn; }).units;
+}
+
+int Utf8LengthOfUtf16(std::u16string_view line)
+{
+    return Walk(line, [](const Walked&) { return false; }).bytes;
+}
+
+int ByteColumnOfColumn(std::u16string_view line, int column)
+{
+    return Walk(line, [column](const Walked& at) { return at.units >= column; }).bytes;
+}
+
+int ColumnOfByteColumn(std::u16string_view line, int byteColumn)
+{
+    return Walk(line, [byteColumn](const Walked& at) { return at.bytes >= byteColumn; }).units;
 }
 
 }  // namespace editkit

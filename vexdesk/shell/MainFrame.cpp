@@ -11,6 +11,7 @@
 #include "platform/View.h"
 #include "utils/MessageSink.h"
 #include "utils/SettingsStore.h"
+#include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrameTables.h"
 #include "vexdesk/shell/SettingsTable.h"
@@ -122,6 +123,20 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     m_services.progressCancel = [this](int key, bool takeLock) { GetStatusProgress(*this).CancelProgress(key, takeLock); };
     m_services.progressPos = [this](int key, int position) { GetStatusProgress(*this).SetProgressPos(key, position); };
 
+    SetProgramDir(GetProgramDir());
+    OnCommand(cmd::RunAnalysis, [this] {
+        const std::string problem = ActiveProblemPath();
+        if (!problem.empty())
+            m_solverRuns->RunSolver(problem, 0);
+    });
+    OnUpdate(cmd::RunAnalysis, [this](platform::CmdUI& ui) {
+        ui.Enable(!m_solverRuns->IsRunning() && !ActiveProblemPath().empty());
+    });
+    // The Java client's request: synchronous and hidden, answered after the run.
+    m_services.solveFile = [this](const std::string& path) {
+        m_solverRuns->RunSolver(path, runflag::Synchronous | runflag::Hidden);
+    };
+
     m_expressionShown = utils::ReadRegistryDword(kExpressionSection, "visible", 0) != 0;
     RestoreToolbarLayout(0);
     ReloadAutosaveSetting();
@@ -130,6 +145,34 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
 CMainFrame::~CMainFrame()
 {
     EnableAutosave(false);
+    // The wait thread ends without posting; the solver keeps running.
+    if (m_solverRuns)
+        m_solverRuns->Stop();
+}
+
+void CMainFrame::SetProgramDir(const std::string& folder)
+{
+    m_programDir = folder;
+    if (m_solverRuns && m_solverRuns->IsRunning())
+        return;
+    if (!m_runResults)
+        m_runResults = std::make_unique<CDocumentRunResults>();
+    CSolverRuns::Environment environment;
+    environment.programDir = folder;
+    environment.modelDirs = [folder] { return GetModelDirs(";", folder); };
+    environment.saveModified = [] { SaveModifiedDocuments(platform::CApplication::Instance()->DocManager(), false); };
+    environment.results = m_runResults.get();
+    environment.postFinished = [](SolverRun run) { PostSolverFinished(std::move(run)); };
+    m_solverRuns = std::make_unique<CSolverRuns>(std::move(environment));
+}
+
+std::string CMainFrame::ActiveProblemPath() const
+{
+    const platform::CDocument* document = ActiveView() ? ActiveDocument() : nullptr;
+    if (!document || document->GetPathName().empty() ||
+        document->GetDocTemplate() != GetDocTemplate(doctemplate::Problem))
+        return {};
+    return document->GetPathName();
 }
 
 QToolBar* CMainFrame::MakeToolBar(const platform::ToolBarSpec& spec)
@@ -290,10 +333,9 @@ void CMainFrame::HandleHandOver(const utils::HandOverRequest& request)
     }
 }
 
-void CMainFrame::OnSolverFinished()
+void CMainFrame::OnSolverFinished(const SolverRun& run)
 {
-    if (m_services.solverFinished)
-        m_services.solverFinished();
+    m_solverRuns->OnSolverFinished(run);
 }
 
 void CMainFrame::OnJavaToolFinished()
@@ -333,9 +375,9 @@ void CMainFrame::OnProgressPos(int key, int position)
         m_services.progressPos(key, position);
 }
 
-void PostSolverFinished()
+void PostSolverFinished(SolverRun run)
 {
-    PostToFrame([](CMainFrame& frame) { frame.OnSolverFinished(); });
+    PostToFrame([run = std::move(run)](CMainFrame& frame) { frame.OnSolverFinished(run); });
 }
 
 void PostJavaToolFinished()

@@ -2,8 +2,10 @@
 
 #include "platform/MDIFrame.h"
 #include "utils/HandOver.h"
+#include "vexdesk/shell/SolverRuns.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,7 @@ public:
     void HandleHandOver(const utils::HandOverRequest& request);
 
     // What the workers' posted calls do; each runs on the interface thread.
-    void OnSolverFinished();
+    void OnSolverFinished(const SolverRun& run);
     void OnJavaToolFinished();
     void OnSetStatusText(const std::string& text, int pane);
     void OnProgressEnd(int key);
@@ -60,7 +62,6 @@ public:
     // Seams for the services that arrive with later pieces; empty ones do
     // nothing.
     struct Services {
-        std::function<void()> solverFinished;
         std::function<void(const std::string& path)> solveFile;
         std::function<void(const std::string& path)> restoreLayoutFile;
         std::function<void()> saveModifiedToBackup;
@@ -70,8 +71,11 @@ public:
     };
     Services& GetServices() noexcept { return m_services; }
 
-    // The program folder, where "error.txt" of the Java tools appears.
-    void SetProgramDir(const std::string& folder) { m_programDir = folder; }
+    // The program folder, where "error.txt" of the Java tools appears and
+    // the solver is started from.
+    void SetProgramDir(const std::string& folder);
+
+    CSolverRuns& SolverRuns() noexcept { return *m_solverRuns; }
 
 protected:
     QToolBar* MakeToolBar(const platform::ToolBarSpec& spec) override;
@@ -83,6 +87,8 @@ private:
     void OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIChildFrame* before);
     void SaveGlobalLayout();
     void CopyDocumentPath();
+    // The problem of the active window; empty when it shows none.
+    std::string ActiveProblemPath() const;
 
     struct ToolWindow {
         QWidget* window;
@@ -98,11 +104,13 @@ private:
     ui::CGridSnapper* m_snapper;
     Services m_services;
     std::string m_programDir;
+    std::unique_ptr<IRunResults> m_runResults;
+    std::unique_ptr<CSolverRuns> m_solverRuns;
 };
 
 // Worker threads reach the frame through these; each call is queued to the
 // application's main frame and dropped when there is none.
-void PostSolverFinished();
+void PostSolverFinished(SolverRun run);
 void PostJavaToolFinished();
 void PostSetStatusText(std::string text, int pane);
 void PostProgressEnd(int key);

@@ -41,6 +41,7 @@ platform::FrameTables MakeTables()
         {cmd::BatchProcessing, "Ctrl+Shift+B"},
         {cmd::CopyDocumentPath, "Ctrl+Shift+Space"},
         {cmd::JavaClient, "Ctrl+Shift+D"},
+        {cmd::RunAnalysis, "F5"},
         {fw::Help, "F1"},
         {fw::ContextHelp, "Shift+F1"},
     };

@@ -14,6 +14,7 @@ inline constexpr int ReportBug = 6097;
 inline constexpr int ShowHints = 6098;
 inline constexpr int SendNewMessage = 6123;
 inline constexpr int Options = 6155;
+inline constexpr int RunAnalysis = 6156;
 inline constexpr int ListOfMessages = 6205;
 inline constexpr int ListOfProblems = 6211;
 inline constexpr int ListOfSubmodels = 6212;

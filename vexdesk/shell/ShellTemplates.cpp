@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/MultiDocTemplate.h"
 #include "platform/View.h"
+#include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/shell/DocumentServices.h"
 
@@ -151,6 +152,19 @@ platform::CDocument* OpenDocumentByExtension(const std::string& path)
     }
     platform::CApplication* application = platform::CApplication::Instance();
     return application ? application->DocManager().OpenDocumentFile(path) : nullptr;
+}
+
+bool ReloadTextDocument(platform::CDocument* document, const std::string& temporary)
+{
+    auto* text = dynamic_cast<CTextStandInDocument*>(document);
+    if (!text)
+        return false;
+    if (!temporary.empty())
+        utils::ReplaceFile(temporary, text->GetPathName());
+    if (!text->OnOpenDocument(text->GetPathName()))
+        return false;
+    text->UpdateAllViews(nullptr);
+    return true;
 }
 
 bool RefreshDocument(const std::string& path)

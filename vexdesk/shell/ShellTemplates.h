@@ -40,4 +40,9 @@ platform::CDocument* OpenDocumentByExtension(const std::string& path);
 // file on disk is newer than its copy; false when none is open.
 bool RefreshDocument(const std::string& path);
 
+// The result listing takes a new file: the temporary listing, when given,
+// replaces the document's file, which is then read again. Throws when the
+// move fails; false for a document that is not shown as text.
+bool ReloadTextDocument(platform::CDocument* document, const std::string& temporary = {});
+
 }  // namespace vexdesk

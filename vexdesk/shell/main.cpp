@@ -4,6 +4,7 @@
 #include "platform/GuiServices.h"
 #include "platform/QtTicker.h"
 #include "platform/TestHook.h"
+#include "platform/View.h"
 #include "utils/HandOver.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HandOverServer.h"
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 
 #include <functional>
 #include <memory>
@@ -93,6 +95,13 @@ int main(int argc, char** argv)
     application.SetMainFrame(frame.get());
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
+
+    if (hook)
+        hook->AddVerb("firstline", [&frame](const std::string&) {
+            const platform::CView* view = frame->ActiveView();
+            const QPlainTextEdit* text = view ? view->findChild<QPlainTextEdit*>() : nullptr;
+            return text ? text->toPlainText().section('\n', 0, 0).toStdString() : std::string("error no text view");
+        });
 
     std::unique_ptr<vexdesk::CHandOverServer> server;
     if (handOver.listenFd >= 0)

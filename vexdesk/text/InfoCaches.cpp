@@ -38,6 +38,14 @@ bool ReadFile(const std::string& path, std::string& text)
     return true;
 }
 
+std::unique_ptr<CMemoryInputDevice> ReadFileDevice(const std::string& path)
+{
+    std::string text;
+    if (!ReadFile(path, text))
+        return nullptr;
+    return std::make_unique<CMemoryInputDevice>(std::move(text), path.c_str());
+}
+
 // The file of that name in the folder itself: the exact spelling first, else
 // one that differs in case only.
 std::string FindInFolderOnly(const std::string& folder, const std::string& fileName)
@@ -132,32 +140,54 @@ std::string CInfoCaches::FindInFolder(std::unordered_map<std::string, std::strin
     return path;
 }
 
+template <class T, class Parse>
+T* CInfoCaches::FindInFolders(std::unordered_map<std::string, std::string>& folderCache, OwnedMap<T>& objects,
+                              const char* extension, const std::string& name, const std::string& folder, int cache,
+                              Parse parse)
+{
+    const std::string fileName = utils::ToLower(name) + "." + extension;
+    for (const std::string& candidate : Folders(folder)) {
+        const std::string path = FindInFolder(folderCache, candidate, fileName);
+        if (path.empty())
+            continue;
+        const auto cached = objects.find(path);
+        if (cached != objects.end())
+            return HandOut(cached->second, true);
+        std::unique_ptr<CMemoryInputDevice> device = parse.ReadText(path);
+        if (!device) {
+            // The file vanished: not in this folder until the caches are cleared.
+            folderCache[candidate + "," + fileName].clear();
+            continue;
+        }
+        CMorvexParser parser(device.get());
+        T* object = parse(parser);
+        ++m_parseCount;
+        if (cache && object)
+            Store(objects, path, object);
+        return HandOut(object, cache != 0);
+    }
+    return nullptr;
+}
+
 CSystemInfo* CInfoCaches::FindSubmodelInfo(const std::string& name, const std::string& folder, int cache)
 {
     if (!OnOwnerThread())
         return qor_solver::CSolverHost(Folders(std::string())).FindSubmodelInfo(name, folder, cache);
-    const std::string fileName = utils::ToLower(name) + "." + utils::FileExtensions::Submodel;
-    for (const std::string& candidate : Folders(folder)) {
-        const std::string path = FindInFolder(m_submodelFolders, candidate, fileName);
-        if (path.empty())
-            continue;
-        const auto cached = m_submodels.find(path);
-        if (cached != m_submodels.end())
-            return HandOut(cached->second, true);
-        std::unique_ptr<CMemoryInputDevice> device = CreateDocumentInputDevice(path);
-        if (!device) {
-            m_submodelFolders[candidate + "," + fileName].clear();
-            continue;
+    // Submodels are read from the editor when they are open there.
+    struct {
+        const CInfoCaches& caches;
+        const std::string& name;
+        std::unique_ptr<CMemoryInputDevice> ReadText(const std::string& path) const
+        {
+            return caches.CreateDocumentInputDevice(path);
         }
-        CMorvexParser parser(device.get());
-        CSubmodelChain chain(name);
-        CSystemInfo* system = parser.ParseSystem(name.c_str());
-        ++m_parseCount;
-        if (cache && system)
-            Store(m_submodels, path, system);
-        return HandOut(system, cache != 0);
-    }
-    return nullptr;
+        CSystemInfo* operator()(CMorvexParser& parser) const
+        {
+            CSubmodelChain chain(name);
+            return parser.ParseSystem(name.c_str());
+        }
+    } parse{*this, name};
+    return FindInFolders(m_submodelFolders, m_submodels, utils::FileExtensions::Submodel, name, folder, cache, parse);
 }
 
 CFunctionInfo* CInfoCaches::LoadFunctionInfo(const std::string& name, const std::string& folder, int cache)
@@ -170,11 +200,10 @@ CFunctionInfo* CInfoCaches::LoadFunctionInfo(const std::string& name, const std:
     const auto cached = m_functions.find(path);
     if (cached != m_functions.end())
         return HandOut(cached->second, true);
-    std::string text;
-    if (!ReadFile(path, text))
+    std::unique_ptr<CMemoryInputDevice> device = ReadFileDevice(path);
+    if (!device)
         return nullptr;
-    CMemoryInputDevice device(std::move(text), path.c_str());
-    CMorvexParser parser(&device);
+    CMorvexParser parser(device.get());
     CFunctionInfo* function = parser.ParseFunctionSpecification(name);
     ++m_parseCount;
     if (cache && function)
@@ -186,26 +215,13 @@ CCatalog* CInfoCaches::FindCatalog(const std::string& name, const std::string& f
 {
     if (!OnOwnerThread())
         return qor_solver::CSolverHost(Folders(std::string())).FindCatalog(name, folder, cache);
-    const std::string fileName = utils::ToLower(name) + "." + utils::FileExtensions::Catalog;
-    for (const std::string& candidate : Folders(folder)) {
-        const std::string path = FindInFolder(m_catalogFolders, candidate, fileName);
-        if (path.empty())
-            continue;
-        const auto cached = m_catalogs.find(path);
-        if (cached != m_catalogs.end())
-            return HandOut(cached->second, true);
-        std::string text;
-        if (!ReadFile(path, text))
-            return nullptr;
-        CMemoryInputDevice device(std::move(text), path.c_str());
-        CMorvexParser parser(&device);
-        CCatalog* catalog = parser.ParseCatalog(name);
-        ++m_parseCount;
-        if (cache && catalog)
-            Store(m_catalogs, path, catalog);
-        return HandOut(catalog, cache != 0);
-    }
-    return nullptr;
+    // Catalogues are always read from disk.
+    struct {
+        const std::string& name;
+        std::unique_ptr<CMemoryInputDevice> ReadText(const std::string& path) const { return ReadFileDevice(path); }
+        CCatalog* operator()(CMorvexParser& parser) const { return parser.ParseCatalog(name); }
+    } parse{name};
+    return FindInFolders(m_catalogFolders, m_catalogs, utils::FileExtensions::Catalog, name, folder, cache, parse);
 }
 
 std::string CInfoCaches::GetDocumentText(const std::string& path) const

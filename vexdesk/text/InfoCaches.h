@@ -71,6 +71,12 @@ private:
     // The path of the file in the folder tree, remembered per folder and name.
     std::string FindInFolder(std::unordered_map<std::string, std::string>& folderCache, const std::string& folder,
                              const std::string& fileName);
+    // The search of FindSubmodelInfo and FindCatalog: the given folder, then
+    // the model folders; parse reads the file's text and parses it.
+    template <class T, class Parse>
+    T* FindInFolders(std::unordered_map<std::string, std::string>& folderCache, OwnedMap<T>& objects,
+                     const char* extension, const std::string& name, const std::string& folder, int cache,
+                     Parse parse);
     template <class T>
     static void Store(OwnedMap<T>& map, const std::string& key, T* object);
     template <class T>

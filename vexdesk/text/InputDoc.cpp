@@ -10,6 +10,8 @@
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
 #include "platform/editkit/TextFileIO.h"
+#include "solver/app/SolverHost.h"
+#include "utils/StringUtils.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputView.h"
 #include "vexdesk/text/TextServices.h"
@@ -193,8 +195,13 @@ void CModelDoc::Reparse()
 {
     if (!IsStale())
         return;
-    if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
+    if (CInfoCaches* caches = GetTextServices().GetInfoCaches()) {
         caches->ForgetSubmodelInfo(GetPathName());
+        // The cache's key is the path as the folder search spells it.
+        const PathParts parts = SplitPath(GetPathName());
+        caches->ForgetSubmodelInfo(qor_solver::FindFileIgnoringCase(
+            parts.folder, utils::ToLower(parts.base) + "." + utils::FileExtensions::Submodel));
+    }
     CInputDoc::Reparse();
 }
 

@@ -1,9 +1,13 @@
 #include "vexdesk/text/InputView.h"
 
 #include <QPainter>
+#include <QPrinter>
+
+#include <array>
 
 #include "language/ParseResults.h"
 #include "platform/Seams.h"
+#include "platform/StandardCommands.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/MessageMarks.h"
 #include "vexdesk/text/SyntaxColouring.h"
@@ -35,6 +39,13 @@ CInputView::CInputView(int viewKind, QWidget* parent)
                   document->UpdateContextDisplay(this);
           })
 {
+    EnablePrinting();
+    // Coming back from the preview must not reparse (the later handler wins).
+    OnCommand(platform::cmd::FilePrintPreview, [this] {
+        if (CInputDoc* document = GetInputDoc())
+            document->SetActivationSkip(true);
+        OnFilePrintPreview();
+    });
 }
 
 CInputView::~CInputView() = default;
@@ -225,6 +236,63 @@ void CInputView::UndoInsert() { UndoLastAction(); }
 }  // namespace vexdesk
 
 namespace vexdesk {
+
+std::string PrintHeaderText(const std::string& path, std::time_t time)
+{
+    static constexpr std::array<const char*, 12> Months = {"January", "February", "March",     "April",
+                                                           "May",     "June",     "July",      "August",
+                                                           "September", "October", "November", "December"};
+    std::tm parts{};
+    localtime_r(&time, &parts);
+    const std::size_t slash = path.find_last_of('/');
+    char day[4];
+    std::snprintf(day, sizeof day, "%02d", parts.tm_mday);
+    return "File \"" + (slash == std::string::npos ? path : path.substr(slash + 1)) + "\"    " +
+           Months[static_cast<std::size_t>(parts.tm_mon)] + " " + day + ", " + std::to_string(parts.tm_year + 1900);
+}
+
+namespace {
+
+QFont PrinterFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(12.0);
+    return font;
+}
+
+}  // namespace
+
+int CInputView::LinesPerPage(QPainter& painter, QPrinter& printer) const
+{
+    painter.setFont(PrinterFont());
+    const int lineHeight = std::max(1, painter.fontMetrics().lineSpacing());
+    const int height = static_cast<int>(printer.pageRect(QPrinter::DevicePixel).height());
+    return std::max(1, height / lineHeight - 2);  // the header and a blank line
+}
+
+int CInputView::PageCount(QPrinter& printer)
+{
+    QPainter painter(&printer);
+    const int lines = GetTextBuffer() ? GetTextBuffer()->GetLineCount() : 1;
+    const int perPage = LinesPerPage(painter, printer);
+    return (lines + perPage - 1) / perPage;
+}
+
+void CInputView::OnPrint(QPainter& painter, QPrinter& printer, int page)
+{
+    const int perPage = LinesPerPage(painter, printer);
+    const int lineHeight = std::max(1, painter.fontMetrics().lineSpacing());
+    const int ascent = painter.fontMetrics().ascent();
+    const std::string path = GetDocument() ? GetDocument()->GetPathName() : std::string();
+    painter.drawText(0, ascent, QString::fromStdString(PrintHeaderText(path, std::time(nullptr))));
+    if (!GetTextBuffer())
+        return;
+    const int first = page * perPage;
+    const int last = std::min(GetTextBuffer()->GetLineCount(), first + perPage);
+    for (int line = first; line < last; ++line)
+        painter.drawText(0, ascent + (line - first + 2) * lineHeight, GetTextBuffer()->GetLine(line));
+}
 
 std::string CInputView::UnderlinesJson() const
 {

@@ -5,9 +5,15 @@
 #include "platform/editkit/CrystalEditView.h"
 #include "vexdesk/text/CheckingCycle.h"
 
+#include <ctime>
+
 namespace vexdesk {
 
 class CInputDoc;
+
+// The printed page header: File "name.ext", four blanks, the date as
+// "%B %d, %Y" (English month names whatever the locale).
+std::string PrintHeaderText(const std::string& path, std::time_t time);
 
 // The editor view of problem and submodel texts: it keeps the text checked
 // while the user types (a reparse on the third tick after the last change),
@@ -48,6 +54,10 @@ public:
     QString GetToolTipText(const QPoint& point) override;
     int ViewKind() const override;
 
+    // Printing: a page header above the text in 12-point Courier New.
+    int PageCount(QPrinter& printer) override;
+    void OnPrint(QPainter& painter, QPrinter& printer, int page) override;
+
     CCheckingCycle& GetCheckingCycle() { return m_cycle; }
     const std::string& GetLastStatusText() const { return m_lastStatusText; }
 
@@ -61,6 +71,8 @@ public:
     std::string UnderlinesJson() const;
 
 private:
+    int LinesPerPage(QPainter& painter, QPrinter& printer) const;
+
     int m_viewKind;
     CCheckingCycle m_cycle;
     std::string m_lastStatusText;

@@ -8,20 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileBytes.h"
 #include "TempFolderTest.h"
 
 namespace {
 
 using editkit::CCrystalTextBuffer;
 using editkit::TextPoint;
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class TextBuffer : public TempFolderTest {};
 
@@ -127,6 +120,29 @@ TEST_F(TextBuffer, EmptyBufferIsOneEmptyLine)
     EXPECT_EQ(buffer.GetLineCount(), 1);
     EXPECT_EQ(buffer.GetText(), "");
     EXPECT_EQ(buffer.GetLineEndStyle(), editkit::LineEndStyle::CrLf);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextBuffer, StrayLineEndCharactersOfAnotherStyleSurvive)
+{
+    struct Row {
+        const char* bytes;
+    } rows[] = {{"a\nb\r\nc\n"}, {"a\r\nb\rx\r\nc\r\n"}};
+    for (const Row& row : rows) {
+        WriteBytes(Path("m.prb"), row.bytes);
+        CCrystalTextBuffer buffer;
+        std::string error;
+        ASSERT_TRUE(buffer.LoadFromFile(Path("m.prb"), error));
+        // The parser's text keeps the stray byte, and offsets count it once.
+        const std::string text = buffer.GetText();
+        EXPECT_EQ(buffer.PositionToOffset({0, 2}), static_cast<std::int64_t>(text.find('c')));
+        EXPECT_EQ(buffer.OffsetToPosition(static_cast<std::int64_t>(text.find('c'))), (TextPoint{0, 2}));
+        buffer.SaveToFile(Path("m.prb"), true);
+        EXPECT_EQ(ReadBytes(Path("m.prb")), row.bytes);
+    }
 }
 
 }  // namespace

@@ -9,24 +9,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileBytes.h"
 #include "TempFolderTest.h"
 
 namespace {
 
 using editkit::LineEndStyle;
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class TextFile : public TempFolderTest {};
 

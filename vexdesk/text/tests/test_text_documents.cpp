@@ -7,9 +7,11 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "FileBytes.h"
 #include "TempFolderTest.h"
 #include "language/ParseResults.h"
 #include "language/ParserHost.h"
@@ -26,14 +28,6 @@ using editkit::TextPoint;
 using vexdesk::CCrystalEditDoc;
 using vexdesk::CInputView;
 using vexdesk::CProblemDoc;
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Message boxes answered from a queue and recorded.
 class MessageBoxes {
@@ -257,7 +251,7 @@ public:
     std::vector<std::string> GetModelFolders() const override { return {}; }
     bool GetOpenDocumentText(const std::string& path, std::string& text) const override
     {
-        if (!model || path != model->GetPathName())
+        if (!model || std::filesystem::weakly_canonical(path) != std::filesystem::weakly_canonical(model->GetPathName()))
             return false;
         text = model->GetText();
         return true;
@@ -278,8 +272,10 @@ TEST_F(TextDocuments, EditedSubmodelIsSeenByTheProblemThatUsesIt)
     vexdesk::ITextServices* previous = vexdesk::SetTextServices(&services);
 
     vexdesk::CModelDoc model;
-    ASSERT_TRUE(model.OnOpenDocument(Path("rc.mod")));
-    model.SetPathName(Path("rc.mod"));
+    // Another spelling of the path than the folder search gives.
+    const std::string spelling = dir + "/./rc.mod";
+    ASSERT_TRUE(model.OnOpenDocument(spelling));
+    model.SetPathName(spelling);
     environment.model = &model;
     CProblemDoc problem;
     ASSERT_TRUE(problem.OnOpenDocument(Path("top.prb")));
@@ -334,6 +330,51 @@ TEST_F(ProblemView, UnderlinesForTheTestHook)
     const std::string json = view->UnderlinesJson();
     EXPECT_NE(json.find("\"line\":" + std::to_string(message.position.line - 1)), std::string::npos) << json;
     EXPECT_NE(json.find("\"colour\":12"), std::string::npos) << json;
+}
+
+}  // namespace
+
+#include "vexdesk/text/TextTestVerbs.h"
+
+namespace {
+
+TEST_F(ProblemView, HookVerbsMoveTheCaretAndTypeIntoTheText)
+{
+    const MessageRecord message = FirstMessage();
+    const TextPoint at = document.OffsetToPosition(message.position.from);
+    EXPECT_EQ(vexdesk::RunCaretVerb(*view, std::to_string(at.line) + " " + std::to_string(at.column)), "ok");
+    EXPECT_EQ(services.statusText, message.text);
+    EXPECT_EQ(vexdesk::RunCaretVerb(*view, "x"), "error caret needs a line and a column");
+    const int before = document.GetParseCount();
+    EXPECT_EQ(vexdesk::RunTypeVerb(*view, "1k"), "ok");
+    ticker.Advance(300);
+    EXPECT_EQ(document.GetParseCount(), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrintHeader, NamesTheFileAndTheDate)
+{
+    std::tm day{};
+    day.tm_year = 2026 - 1900;
+    day.tm_mon = 2;
+    day.tm_mday = 5;
+    day.tm_hour = 12;
+    EXPECT_EQ(vexdesk::PrintHeaderText("/models/amp.prb", std::mktime(&day)), "File \"amp.prb\"    March 05, 2026");
+}
+
+TEST_F(ProblemView, ParseWithoutMessagesRestoresTheIdleStatus)
+{
+    services.statusText = "stale text";
+    document.ReplaceText("*: fine\r\n*SYSTEM;\r\nE1 a = 1;\r\nR1 a = 1k;\r\n*END;\r\n", view, 0);
+    document.Reparse();
+    CSystemInfo* info = document.GetInfo(false);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->messages.empty()) << info->messages.front().text;
+    info->Release();
+    EXPECT_EQ(services.statusText, "");
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "vexdesk/shell/SolverRuns.h"
+
+namespace vexdesk {
+
+// The end of a run over the application's open result-text and plot
+// documents, found by full path.
+class CDocumentRunResults : public IRunResults {
+public:
+    bool HasResultText(const std::string& result) override;
+    bool HasPlot(const std::string& result) override;
+    void ReloadResultText(const std::string& result, const std::string& temporary) override;
+    void ShowResultText(const std::string& result) override;
+    void OpenResultText(const std::string& result) override;
+    void ResetCurrentAnalysis(const std::string& result) override;
+    void ReloadPlot(const std::string& result) override;
+    void ShowPlot(const std::string& result) override;
+    void OpenPlot(const std::string& result) override;
+    // The plot stand-in does not watch its file yet.
+    void HoldPlotFileCheck(const std::string&) override {}
+    // The file-existence cache arrives with the parse caches.
+    void ForgetFileExists(const std::string&) override {}
+};
+
+}  // namespace vexdesk

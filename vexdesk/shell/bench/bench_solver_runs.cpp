@@ -1,0 +1,105 @@
+// Solver-run timings: from the run command to the started solver, and the
+// completion that brings a 10 MB listing into an open result window.
+
+#include "platform/Application.h"
+#include "platform/DocTemplate.h"
+#include "vexdesk/shell/DocumentRunResults.h"
+#include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/ShellTemplates.h"
+#include "vexdesk/shell/SolverRuns.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BenchFolder()
+{
+    static const fs::path folder = [] {
+        const fs::path path = fs::temp_directory_path() / ("vexdesk-bench-" + std::to_string(::getpid()));
+        fs::create_directories(path);
+        std::ofstream(path / "solver") << "#!/bin/sh\nprintf 'listing\\n' > \"$3\"\n";
+        fs::permissions(path / "solver", fs::perms::owner_all);
+        std::ofstream(path / "rc.prb") << "problem\n";
+        return path;
+    }();
+    return folder;
+}
+
+platform::CApplication& Application()
+{
+    static platform::CApplication* application = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "vexdeskshell_bench";
+        static char* argv[] = {name, nullptr};
+        auto* made = new platform::CApplication(argc, argv);
+        vexdesk::RegisterTemplates(*made);
+        auto* frame = new vexdesk::CMainFrame;
+        made->SetMainFrame(frame);
+        return made;
+    }();
+    return *application;
+}
+
+// RunSolver of an asynchronous run: save, temporary file, process start.
+void BM_RunCommandToSolverStart(benchmark::State& state)
+{
+    const fs::path folder = BenchFolder();
+    std::promise<vexdesk::SolverRun>* finished = nullptr;
+    vexdesk::CSolverRuns::Environment environment;
+    environment.programDir = folder.string();
+    environment.modelDirs = [] { return std::string("/nowhere"); };
+    environment.postFinished = [&finished](vexdesk::SolverRun run) { finished->set_value(std::move(run)); };
+    vexdesk::CSolverRuns runs(std::move(environment));
+    for (auto _ : state) {
+        std::promise<vexdesk::SolverRun> done;
+        finished = &done;
+        runs.RunSolver((folder / "rc.prb").string(), 0);
+        state.PauseTiming();
+        const vexdesk::SolverRun run = done.get_future().get();
+        runs.OnSolverFinished(run);
+        fs::remove(run.temporary);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RunCommandToSolverStart)->Unit(benchmark::kMillisecond);
+
+// An open result window takes and shows a 10 MB listing.
+void BM_CompletionWith10MbListing(benchmark::State& state)
+{
+    Application();
+    const fs::path folder = BenchFolder();
+    const std::string result = (folder / "big.o").string();
+    std::ofstream(result) << "listing\n";
+    platform::CDocTemplate* text = vexdesk::GetDocTemplate(vexdesk::doctemplate::ResultText);
+    text->OpenDocumentFile(result, true);
+    std::string listing;
+    while (listing.size() < 10'000'000)
+        listing += "  0.000100000000  1.234567890000E-03  9.876543210000E-01  -4.5E+00\n";
+    vexdesk::CDocumentRunResults results;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string temporary = (folder / "$big.tmp").string();
+        std::ofstream(temporary) << listing;
+        const vexdesk::SolverRun run{1, (folder / "big.prb").string(), temporary, result, false};
+        state.ResumeTiming();
+        vexdesk::CompleteRun(vexdesk::PlanCompletion(false, false, true, false), run, results);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CompletionWith10MbListing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,99 @@
+// F5 on a problem runs the real solver and shows its listing; the solve
+// request of the hand-over socket answers after its run.
+
+#include "EndToEnd.h"
+#include "utils/HandOver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexdesk_e2e::CChild;
+using vexdesk_e2e::CIsolatedFolders;
+using vexdesk_e2e::Contains;
+using vexdesk_e2e::FindOnPath;
+
+bool NoTemporaries(const fs::path& folder)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("$"))
+            return false;
+    return true;
+}
+
+std::string FirstLine(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+bool Solve(const CIsolatedFolders& folders, const std::string& path)
+{
+    const int socket = utils::ConnectHandOver(folders.SocketPath());
+    return socket >= 0 && utils::SendHandOverRequest(socket, {utils::HandOverSolveFile, path}, 60000);
+}
+
+TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
+{
+    const std::string xvfbRun = FindOnPath("xvfb-run");
+    if (xvfbRun.empty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    CIsolatedFolders folders;
+    const fs::path work = fs::path(folders.StoreFile()).parent_path().parent_path().parent_path() / "models";
+    fs::create_directories(work);
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
+    const std::string result = (work / "rc_lowpass.o").string();
+
+    CChild program;
+    ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM,
+                               (work / "rc_lowpass.prb").string()}));
+    const std::string opened = program.Ask("state");
+    ASSERT_TRUE(Contains(opened, "{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}")) << opened;
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(program.Ask("cmd 6156"), "ok");
+    std::string state;
+    for (int tries = 0; tries < 300; ++tries) {
+        state = program.Ask("state");
+        if (Contains(state, "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}"))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "[ timing ] F5 to the listing's window: " << ms << " ms\n";
+    ASSERT_TRUE(Contains(state, "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}")) << state;
+    EXPECT_TRUE(Contains(state, "\"boxes\":[]")) << state;
+    ASSERT_TRUE(fs::exists(result));
+    EXPECT_TRUE(NoTemporaries(work));
+    const std::string firstLine = FirstLine(result);
+    EXPECT_TRUE(firstLine.starts_with("Program MORVEX started")) << firstLine;
+    EXPECT_EQ(program.Ask("firstline"), firstLine);
+
+    // The client's solve request: answered once the listing is in place.
+    fs::remove(result);
+    EXPECT_TRUE(Solve(folders, (work / "rc_lowpass.prb").string()));
+    EXPECT_TRUE(fs::exists(result));
+    EXPECT_TRUE(NoTemporaries(work));
+    // Not a problem: answered, nothing run.
+    std::ofstream(work / "notes.txt") << "text\n";
+    EXPECT_TRUE(Solve(folders, (work / "notes.txt").string()));
+    EXPECT_FALSE(fs::exists(work / "notes.o"));
+    EXPECT_TRUE(NoTemporaries(work));
+    EXPECT_TRUE(Contains(program.Ask("state"), "\"boxes\":[]"));
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace
