@@ -14,6 +14,7 @@
 #include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrameTables.h"
+#include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StatusProgress.h"
@@ -132,6 +133,7 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     OnUpdate(cmd::RunAnalysis, [this](platform::CmdUI& ui) {
         ui.Enable(!m_solverRuns->IsRunning() && !ActiveProblemPath().empty());
     });
+    m_services.restoreLayoutFile = [this](const std::string& path) { RestoreScreenLayout(*this, true, path, true); };
     // The Java client's request: synchronous and hidden, answered after the run.
     m_services.solveFile = [this](const std::string& path) {
         m_solverRuns->RunSolver(path, runflag::Synchronous | runflag::Hidden);
@@ -267,11 +269,11 @@ void CMainFrame::AutosaveTick()
 
 void CMainFrame::SaveGlobalLayout()
 {
-    // The registry layout "Global" arrives with the screen layouts.
     try {
         utils::WriteRegistryDword(kExpressionSection, "visible", m_expressionShown ? 1 : 0);
     } catch (const std::exception&) {
     }
+    SaveGlobalScreenLayout(*this);
 }
 
 bool CMainFrame::CloseAllWindows(bool /*includeFileLists*/)

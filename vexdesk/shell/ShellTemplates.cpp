@@ -6,6 +6,7 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/MainFrame.h"
 
 #include <QFont>
 #include <QPlainTextEdit>
@@ -142,10 +143,14 @@ std::string ExtensionOf(const std::string& path)
 platform::CDocument* OpenDocumentByExtension(const std::string& path)
 {
     const std::string extension = ExtensionOf(path);
-    // Screen layouts are restored, never opened as documents; the restore
-    // itself arrives with the screen layouts.
-    if (strcasecmp(extension.c_str(), "lay") == 0)
+    // Screen layouts are restored, never opened as documents.
+    if (strcasecmp(extension.c_str(), "lay") == 0) {
+        platform::CApplication* application = platform::CApplication::Instance();
+        if (auto* frame = application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr)
+            if (frame->GetServices().restoreLayoutFile)
+                frame->GetServices().restoreLayoutFile(path);
         return nullptr;
+    }
     if (strcasecmp(extension.c_str(), "sch") == 0) {
         platform::CDocTemplate* diagram = GetDocTemplate(doctemplate::Diagram);
         return diagram ? diagram->OpenDocumentFile(path, true) : nullptr;

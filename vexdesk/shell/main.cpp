@@ -9,6 +9,7 @@
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HandOverServer.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StartupOptions.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 
 #include <functional>
 #include <memory>
@@ -103,6 +105,25 @@ int main(int argc, char** argv)
             return text ? text->toPlainText().section('\n', 0, 0).toStdString() : std::string("error no text view");
         });
 
+    if (hook)
+        // "caret" answers "line column" of the active text window; with two
+        // numbers it moves the caret there first.
+        hook->AddVerb("caret", [&frame](const std::string& arguments) {
+            const platform::CView* view = frame->ActiveView();
+            QPlainTextEdit* text = view ? view->findChild<QPlainTextEdit*>() : nullptr;
+            if (!text)
+                return std::string("error no text view");
+            const QStringList numbers = QString::fromStdString(arguments).split(' ', Qt::SkipEmptyParts);
+            if (numbers.size() == 2) {
+                const QTextBlock block = text->document()->findBlockByNumber(numbers[0].toInt());
+                QTextCursor caret(block);
+                caret.setPosition(block.position() + numbers[1].toInt());
+                text->setTextCursor(caret);
+            }
+            const QTextCursor caret = text->textCursor();
+            return std::to_string(caret.blockNumber()) + " " + std::to_string(caret.positionInBlock());
+        });
+
     std::unique_ptr<vexdesk::CHandOverServer> server;
     if (handOver.listenFd >= 0)
         server = std::make_unique<vexdesk::CHandOverServer>(
@@ -116,6 +137,8 @@ int main(int argc, char** argv)
     frame->show();
     if (options.command == vexdesk::ShellCommand::FileOpen)
         vexdesk::OpenDocumentByExtension(fileName);
+    else if (options.fileName.empty())
+        vexdesk::RestoreGlobalLayout(*frame);
     const int code = QApplication::exec();
 
     // Shutdown: no more requests, then the frame, then the documents.

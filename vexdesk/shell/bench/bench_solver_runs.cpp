@@ -1,11 +1,13 @@
-// Solver-run timings: from the run command to the started solver, and the
-// completion that brings a 10 MB listing into an open result window.
+// Solver-run and layout timings: from the run command to the started solver,
+// the completion that brings a 10 MB listing into an open result window, and
+// a layout of 20 windows saved and restored.
 
 #include "platform/Application.h"
 #include "platform/DocTemplate.h"
 #include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/SolverRuns.h"
 
@@ -42,6 +44,8 @@ platform::CApplication& Application()
 {
     static platform::CApplication* application = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // The frame's settings stay out of the user's store.
+        setenv("XDG_CONFIG_HOME", (BenchFolder() / "config").c_str(), 1);
         static int argc = 1;
         static char name[] = "vexdeskshell_bench";
         static char* argv[] = {name, nullptr};
@@ -75,7 +79,8 @@ void BM_RunCommandToSolverStart(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RunCommandToSolverStart)->Unit(benchmark::kMillisecond);
+// Each run ends through the wait thread, which looks twice a second.
+BENCHMARK(BM_RunCommandToSolverStart)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // An open result window takes and shows a 10 MB listing.
 void BM_CompletionWith10MbListing(benchmark::State& state)
@@ -101,5 +106,30 @@ void BM_CompletionWith10MbListing(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CompletionWith10MbListing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A layout of 20 text windows written to a file, then reopened from it.
+void BM_LayoutOf20Windows(benchmark::State& state)
+{
+    platform::CApplication& application = Application();
+    auto& frame = static_cast<vexdesk::CMainFrame&>(*application.MainFrame());
+    const fs::path folder = BenchFolder();
+    for (int i = 0; i < 20; ++i) {
+        const fs::path file = folder / ("model" + std::to_string(i) + ".prb");
+        std::ofstream(file) << std::string(2000, 'x') << "\n";
+        vexdesk::GetDocTemplate(vexdesk::doctemplate::Problem)->OpenDocumentFile(file.string(), true);
+    }
+    const std::string layout = (folder / "twenty.lay").string();
+    const bool restore = state.range(0) != 0;
+    vexdesk::SaveScreenLayout(frame, true, layout);
+    for (auto _ : state) {
+        if (restore)
+            vexdesk::RestoreScreenLayout(frame, true, layout, false);
+        else
+            vexdesk::SaveScreenLayout(frame, true, layout);
+        QApplication::processEvents();
+    }
+    frame.CloseAllWindows(true);
+}
+BENCHMARK(BM_LayoutOf20Windows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -7,12 +7,23 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 namespace vexdesk::test {
+
+// The whole file; empty when it cannot be read.
+inline std::string ReadAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 // The one application object of the widget tests, made by the first test
 // that needs it (the suite's main is gtest's own).

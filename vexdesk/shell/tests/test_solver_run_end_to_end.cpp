@@ -92,8 +92,19 @@ TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
     EXPECT_TRUE(NoTemporaries(work));
     EXPECT_TRUE(Contains(program.Ask("state"), "\"boxes\":[]"));
 
+    // Closing keeps the windows; a start without a file brings them back.
+    EXPECT_EQ(program.Ask("caret 2 5"), "2 5");
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
+    CChild again;
+    ASSERT_TRUE(again.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM}));
+    const std::string reopened = again.Ask("state");
+    EXPECT_TRUE(Contains(reopened, "\"windows\":[{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":false},"
+                                   "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}]"))
+        << reopened;
+    EXPECT_EQ(again.Ask("caret"), "2 5");
+    EXPECT_EQ(again.Ask("close"), "ok");
+    EXPECT_EQ(again.Wait(), 0);
 }
 
 }  // namespace

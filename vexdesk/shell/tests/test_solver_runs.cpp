@@ -23,15 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::RecordedBoxes;
+using test::ReadAll;
 using test::TempFolder;
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void WriteAll(const std::string& path, const std::string& text)
 {

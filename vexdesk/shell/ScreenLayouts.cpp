@@ -1,0 +1,262 @@
+#include "vexdesk/shell/ScreenLayouts.h"
+
+#include "platform/Application.h"
+#include "platform/ChildFrame.h"
+#include "platform/DocTemplate.h"
+#include "platform/Document.h"
+#include "platform/MultiDocTemplate.h"
+#include "platform/View.h"
+#include "utils/FileUtils.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/ShellTemplates.h"
+#include "vexdesk/shell/StateContext.h"
+
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <strings.h>
+
+namespace vexdesk {
+
+namespace {
+
+constexpr std::uint32_t kShowNormal = 1;
+constexpr std::uint32_t kShowMinimized = 2;
+constexpr std::uint32_t kShowMaximized = 3;
+
+bool IsSavedKind(const platform::CDocument& document)
+{
+    const platform::CDocTemplate* docTemplate = document.GetDocTemplate();
+    for (const int kind : {doctemplate::Problem, doctemplate::Submodel, doctemplate::LatexText, doctemplate::ResultText})
+        if (docTemplate && docTemplate == GetDocTemplate(kind))
+            return true;
+    return false;
+}
+
+bool IsResultText(const platform::CDocument& document)
+{
+    return document.GetDocTemplate() == GetDocTemplate(doctemplate::ResultText);
+}
+
+utils::WindowPlacement PlacementOf(const QWidget& window, const QRect& normal)
+{
+    utils::WindowPlacement placement;
+    placement.showCommand =
+        window.isMaximized() ? kShowMaximized : (window.isMinimized() ? kShowMinimized : kShowNormal);
+    placement.minPosition = {-1, -1};
+    placement.maxPosition = {-1, -1};
+    placement.normalPosition = {normal.left(), normal.top(), normal.left() + normal.width(),
+                                normal.top() + normal.height()};
+    return placement;
+}
+
+// Placements with no width are left alone.
+void ApplyPlacement(QWidget& window, const utils::WindowPlacement& placement)
+{
+    const utils::WindowRect& r = placement.normalPosition;
+    if (r.right - r.left <= 0)
+        return;
+    window.showNormal();
+    window.setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (placement.showCommand == kShowMaximized)
+        window.showMaximized();
+    else if (placement.showCommand == kShowMinimized)
+        window.showMinimized();
+}
+
+QPlainTextEdit* TextOf(platform::CView* view)
+{
+    return view ? view->findChild<QPlainTextEdit*>() : nullptr;
+}
+
+int CharWidth(const QPlainTextEdit& text)
+{
+    return std::max(1, text.fontMetrics().horizontalAdvance(QLatin1Char('x')));
+}
+
+void SaveTextViewState(platform::CMDIChildFrame& child, platform::CView* view, CStateContext& context)
+{
+    const platform::CDocument& document = *child.GetDocument();
+    context.WriteString("Path", context.GetFilePath().empty()
+                                    ? document.GetPathName()
+                                    : MakeLayoutPath(document.GetPathName(), context.GetFilePath()));
+    context.WriteString("Doc", document.GetDocTemplate()->GetDocString(platform::DocString::DocName));
+    context.WriteWindowPlacement(PlacementOf(child, child.geometry()));
+    if (const QPlainTextEdit* text = TextOf(view)) {
+        const QTextCursor caret = text->textCursor();
+        context.WriteInt("CursorX", caret.positionInBlock());
+        context.WriteInt("CursorY", caret.blockNumber());
+        context.WriteInt("TopLine", text->verticalScrollBar()->value());
+        context.WriteInt("OffsetChar", text->horizontalScrollBar()->value() / CharWidth(*text));
+    }
+    if (IsResultText(document))
+        context.WriteInt("CurrentError", 0);
+}
+
+void RestoreTextViewState(platform::CMDIChildFrame& child, platform::CView* view, CStateContext& context)
+{
+    ApplyPlacement(child, context.ReadWindowPlacement());
+    QPlainTextEdit* text = TextOf(view);
+    if (!text || text->document()->blockCount() < 1)
+        return;
+    const int last = text->document()->blockCount() - 1;
+    const int top = std::clamp(context.GetInt("TopLine", 0), 0, last);
+    const int offset = std::max(0, context.GetInt("OffsetChar", 0));
+    const int line = std::clamp(context.GetInt("CursorY", 0), 0, last);
+    const QTextBlock block = text->document()->findBlockByNumber(line);
+    const int column = std::clamp(context.GetInt("CursorX", 0), 0, std::max(0, block.length() - 1));
+    QTextCursor caret(block);
+    caret.setPosition(block.position() + column);
+    text->setTextCursor(caret);
+    text->verticalScrollBar()->setValue(top);
+    text->horizontalScrollBar()->setValue(offset * CharWidth(*text));
+    // The result texts have a single analysis until listings are told apart.
+}
+
+std::string Section(bool toFile, const std::string& name)
+{
+    return toFile ? std::string("Main") : "Layout\\" + name;
+}
+
+std::unique_ptr<CStateContext> MainContext(bool toFile, const std::string& name)
+{
+    if (toFile)
+        return std::make_unique<CProfileStateContext>(name, "Main");
+    return std::make_unique<CRegistryStateContext>(Section(false, name));
+}
+
+std::unique_ptr<CStateContext> WindowContext(bool toFile, const std::string& name, int index)
+{
+    const std::string view = "View" + std::to_string(index);
+    if (toFile)
+        return std::make_unique<CProfileStateContext>(name, view);
+    return std::make_unique<CRegistryStateContext>(Section(false, name) + "\\" + view);
+}
+
+// Asks whether an automatic backup of the file is to be recovered; the
+// backup goes in either case unless copying it failed.
+void OfferBackup(const std::string& path)
+{
+    const std::string backup = MakeBackupPath(path, true);
+    std::error_code error;
+    if (!std::filesystem::exists(backup, error))
+        return;
+    std::string question = "There is a version of the file\n{} saved automatically.\nDo you want to recover this version?";
+    utils::FormatPlaceholder(question, path);
+    if (utils::ShowMessage(question, utils::MessageStyle::YesNo) == utils::MessageResult::Yes) {
+        try {
+            utils::CopyFileOrThrow(backup, path, true);
+        } catch (const std::exception& copyError) {
+            utils::ShowExceptionMessage(copyError);
+            return;
+        }
+    }
+    std::filesystem::remove(backup, error);
+}
+
+}  // namespace
+
+bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name)
+{
+    // Each save replaces the whole layout. Window sections of the store past
+    // the count stay behind unread.
+    std::error_code error;
+    if (toFile)
+        std::filesystem::remove(name, error);
+    std::unique_ptr<CStateContext> main = MainContext(toFile, name);
+    main->WriteWindowPlacement(PlacementOf(frame, frame.normalGeometry()));
+
+    // The active window first, then the others front to back.
+    QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    std::reverse(windows.begin(), windows.end());
+    if (QMdiSubWindow* active = frame.MdiArea()->activeSubWindow()) {
+        windows.removeAll(active);
+        windows.prepend(active);
+    }
+    int count = 0;
+    for (QMdiSubWindow* window : windows) {
+        auto* child = qobject_cast<platform::CMDIChildFrame*>(window);
+        if (!child)
+            continue;
+        platform::CView* view = child->GetActiveView();
+        if (!view)
+            break;
+        if (!child->GetDocument() || !IsSavedKind(*child->GetDocument()))
+            continue;
+        std::unique_ptr<CStateContext> context = WindowContext(toFile, name, count);
+        SaveTextViewState(*child, view, *context);
+        ++count;
+    }
+    main->WriteInt("Views", count);
+    return true;
+}
+
+bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& name, bool solveMissingResults)
+{
+    std::unique_ptr<CStateContext> main = MainContext(fromFile, name);
+    if (!main->IsValid())
+        return false;
+    frame.SetToolbarSwitching(false);
+    if (!frame.CloseAllWindows(!fromFile)) {
+        frame.SetToolbarSwitching(true);
+        return false;
+    }
+    const int views = main->GetInt("Views", 0);
+    ApplyPlacement(frame, main->ReadWindowPlacement());
+    platform::CDocManager& documents = platform::CApplication::Instance()->DocManager();
+    for (int i = views - 1; i >= 0; --i) {
+        std::unique_ptr<CStateContext> context = WindowContext(fromFile, name, i);
+        std::string path = context->GetString("Path");
+        if (path.empty())
+            continue;
+        if (!main->GetFilePath().empty())
+            path = ResolveLayoutPath(path, main->GetFilePath());
+        if (strcasecmp(ExtensionOf(path).c_str(), "o") == 0) {
+            if (!solveMissingResults)
+                continue;
+            std::error_code error;
+            if (!std::filesystem::exists(path, error))
+                frame.SolverRuns().RunSolver(utils::ChangeExtension(path, "prb"), runflag::Synchronous);
+        }
+        platform::CDocTemplate* docTemplate = FindDocTemplateByName(documents, context->GetString("Doc"));
+        if (!docTemplate)
+            continue;
+        OfferBackup(path);
+        platform::CView* view = nullptr;
+        if (platform::CDocument* open = FindOpenDocument(docTemplate, path)) {
+            auto* multi = dynamic_cast<platform::CMultiDocTemplate*>(docTemplate);
+            platform::CMDIChildFrame* further = multi ? multi->CreateFrame(*open) : nullptr;
+            view = further ? further->GetActiveView() : nullptr;
+        } else if (platform::CDocument* opened = docTemplate->OpenDocumentFile(path, true)) {
+            view = dynamic_cast<platform::CView*>(GetDocumentView(opened, 0));
+        }
+        platform::CMDIChildFrame* child = nullptr;
+        for (QWidget* up = view; up && !child; up = up->parentWidget())
+            child = qobject_cast<platform::CMDIChildFrame*>(up);
+        if (child)
+            RestoreTextViewState(*child, view, *context);
+    }
+    frame.SetToolbarSwitching(true);
+    frame.RestoreToolbarLayout(frame.GetActiveToolbarSet());
+    return true;
+}
+
+void SaveGlobalScreenLayout(CMainFrame& frame)
+{
+    SaveScreenLayout(frame, false, "Global");
+}
+
+bool RestoreGlobalLayout(CMainFrame& frame)
+{
+    return RestoreScreenLayout(frame, false, "Global", true);
+}
+
+}  // namespace vexdesk

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// The open document windows with their placement and view state, kept in a
+// ".lay" file or as the "Global" layout of the settings store, and reopened
+// from there. Text and result windows are kept; the other kinds arrive with
+// their views.
+
+namespace vexdesk {
+
+class CMainFrame;
+
+// Replaces the whole layout; with toFile the name is the file path, else the
+// layout name below "Layout\".
+bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name);
+// False when the layout does not exist or a document refused to close. A
+// missing listing is solved first with solveMissingResults, else its window
+// is left out.
+bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& name, bool solveMissingResults);
+void SaveGlobalScreenLayout(CMainFrame& frame);
+bool RestoreGlobalLayout(CMainFrame& frame);
+
+}  // namespace vexdesk

@@ -1,0 +1,193 @@
+#include "vexdesk/shell/StateContext.h"
+
+#include "utils/IniReader.h"
+#include "utils/SettingsStore.h"
+#include "utils/StringUtils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <vector>
+
+namespace vexdesk {
+
+namespace {
+
+constexpr const char* kApplicationKey = "Software\\QOR\\vexdesk\\";
+
+std::string TrimBlanks(const std::string& text)
+{
+    return utils::Trim(text, " \t\r");
+}
+
+}  // namespace
+
+utils::WindowPlacement CStateContext::ReadWindowPlacement()
+{
+    utils::WindowPlacement placement;
+    utils::ParseWindowPlacement(GetString("WindowPlacement"), placement);
+    return placement;
+}
+
+void CStateContext::WriteWindowPlacement(const utils::WindowPlacement& placement)
+{
+    WriteString("WindowPlacement", utils::FormatWindowPlacement(placement));
+}
+
+std::string CRegistryStateContext::KeyPath() const
+{
+    return kApplicationKey + m_section;
+}
+
+void CRegistryStateContext::WriteString(const std::string& key, const std::string& value)
+{
+    try {
+        utils::WriteRegistryString(KeyPath(), key, value);
+    } catch (const std::exception&) {
+    }
+}
+
+void CRegistryStateContext::WriteInt(const std::string& key, int value)
+{
+    try {
+        utils::WriteRegistryDword(KeyPath(), key, static_cast<std::uint32_t>(value));
+    } catch (const std::exception&) {
+    }
+}
+
+std::string CRegistryStateContext::GetString(const std::string& key)
+{
+    return utils::ReadRegistryString(KeyPath(), key, {});
+}
+
+int CRegistryStateContext::GetInt(const std::string& key, int defaultValue)
+{
+    return static_cast<int>(utils::ReadRegistryDword(KeyPath(), key, static_cast<std::uint32_t>(defaultValue)));
+}
+
+std::unique_ptr<CStateContext> CRegistryStateContext::Clone()
+{
+    return std::make_unique<CRegistryStateContext>(m_section);
+}
+
+bool CProfileStateContext::IsValid()
+{
+    std::error_code error;
+    return std::filesystem::exists(m_filePath, error);
+}
+
+void CProfileStateContext::WriteString(const std::string& key, const std::string& value)
+{
+    WriteProfileString(m_filePath, m_section, key, value);
+}
+
+void CProfileStateContext::WriteInt(const std::string& key, int value)
+{
+    WriteProfileString(m_filePath, m_section, key, std::to_string(value));
+}
+
+std::string CProfileStateContext::GetString(const std::string& key)
+{
+    return utils::CIniReader(m_filePath).GetString(m_section, key, {}, ProfileValueBuffer);
+}
+
+int CProfileStateContext::GetInt(const std::string& key, int defaultValue)
+{
+    return utils::CIniReader(m_filePath).GetInt(m_section, key, defaultValue);
+}
+
+std::unique_ptr<CStateContext> CProfileStateContext::Clone()
+{
+    return std::make_unique<CProfileStateContext>(m_filePath, m_section);
+}
+
+void WriteProfileString(const std::string& filePath, const std::string& section, const std::string& key,
+                        const std::string& value)
+{
+    std::vector<std::string> lines;
+    {
+        std::ifstream file(filePath, std::ios::binary);
+        std::string line;
+        while (std::getline(file, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+    }
+    const std::string entry = key + "=" + value;
+    // The section's lines run from after its header to the next header.
+    std::size_t header = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string text = TrimBlanks(lines[i]);
+        if (text.size() >= 2 && text.front() == '[' && text.back() == ']' &&
+            strcasecmp(TrimBlanks(text.substr(1, text.size() - 2)).c_str(), section.c_str()) == 0) {
+            header = i;
+            break;
+        }
+    }
+    if (header == lines.size()) {
+        lines.push_back("[" + section + "]");
+        lines.push_back(entry);
+    } else {
+        std::size_t end = header + 1;
+        std::size_t found = lines.size();
+        for (; end < lines.size(); ++end) {
+            const std::string text = TrimBlanks(lines[end]);
+            if (!text.empty() && text.front() == '[')
+                break;
+            const std::size_t equals = text.find('=');
+            if (found == lines.size() && equals != std::string::npos && text[0] != ';' &&
+                strcasecmp(TrimBlanks(text.substr(0, equals)).c_str(), key.c_str()) == 0)
+                found = end;
+        }
+        if (found != lines.size())
+            lines[found] = entry;
+        else {
+            // After the section's last non-blank line.
+            std::size_t at = end;
+            while (at > header + 1 && TrimBlanks(lines[at - 1]).empty())
+                --at;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+        }
+    }
+    std::ostringstream text;
+    for (const std::string& line : lines)
+        text << line << '\n';
+    const std::string temporary = filePath + ".new";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!(file << text.str()) || !file.flush())
+            return;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, filePath, error);
+    if (error)
+        std::filesystem::remove(temporary, error);
+}
+
+std::string MakeLayoutPath(const std::string& documentPath, const std::string& layoutFile)
+{
+    const std::string folder = utils::GetFolder(layoutFile);
+    if (folder.empty())
+        return documentPath;
+    const std::string prefix = folder + "/";
+    if (documentPath.size() > prefix.size() && documentPath.compare(0, prefix.size(), prefix) == 0)
+        return "./" + documentPath.substr(prefix.size());
+    return documentPath;
+}
+
+std::string ResolveLayoutPath(const std::string& storedPath, const std::string& layoutFile)
+{
+    // Layouts written elsewhere separate with "\".
+    std::string path = storedPath;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    const std::string folder = utils::GetFolder(layoutFile);
+    if (path.starts_with("./") && !folder.empty())
+        return folder + "/" + path.substr(2);
+    return path;
+}
+
+}  // namespace vexdesk

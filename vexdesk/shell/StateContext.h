@@ -1,0 +1,84 @@
+#pragma once
+
+#include "utils/WindowPlacement.h"
+
+#include <memory>
+#include <string>
+
+// Small key/value stores scoped to one section, through which windows save
+// and restore their state: the application's settings store or an INI file.
+
+namespace vexdesk {
+
+class CStateContext {
+public:
+    virtual ~CStateContext() = default;
+    virtual bool IsValid() = 0;
+    virtual void WriteString(const std::string& key, const std::string& value) = 0;
+    virtual void WriteInt(const std::string& key, int value) = 0;
+    // Empty when the key is absent.
+    virtual std::string GetString(const std::string& key) = 0;
+    virtual int GetInt(const std::string& key, int defaultValue) = 0;
+    virtual std::unique_ptr<CStateContext> Clone() = 0;
+    // The file behind the context; empty for the settings store.
+    virtual std::string GetFilePath() { return {}; }
+
+    // "WindowPlacement"; a malformed or absent text reads as all zero.
+    utils::WindowPlacement ReadWindowPlacement();
+    void WriteWindowPlacement(const utils::WindowPlacement& placement);
+};
+
+// A section below the application's key of the settings store, such as
+// "Layout\Global\View0".
+class CRegistryStateContext : public CStateContext {
+public:
+    explicit CRegistryStateContext(std::string section) : m_section(std::move(section)) {}
+    bool IsValid() override { return true; }
+    void WriteString(const std::string& key, const std::string& value) override;
+    void WriteInt(const std::string& key, int value) override;
+    std::string GetString(const std::string& key) override;
+    int GetInt(const std::string& key, int defaultValue) override;
+    std::unique_ptr<CStateContext> Clone() override;
+
+private:
+    std::string KeyPath() const;
+    std::string m_section;
+};
+
+// A section of an INI file. Values read back are cut at 1999 characters.
+class CProfileStateContext : public CStateContext {
+public:
+    CProfileStateContext(std::string filePath, std::string section)
+        : m_filePath(std::move(filePath)), m_section(std::move(section))
+    {
+    }
+    // True when the file exists.
+    bool IsValid() override;
+    void WriteString(const std::string& key, const std::string& value) override;
+    void WriteInt(const std::string& key, int value) override;
+    std::string GetString(const std::string& key) override;
+    int GetInt(const std::string& key, int defaultValue) override;
+    std::unique_ptr<CStateContext> Clone() override;
+    std::string GetFilePath() override { return m_filePath; }
+
+private:
+    std::string m_filePath;
+    std::string m_section;
+};
+
+inline constexpr std::size_t ProfileValueBuffer = 2000;
+
+// Writes one key of an INI file: the section (matched ignoring case) is made
+// when missing, the key's first line replaced or a new line added. Failures
+// are ignored.
+void WriteProfileString(const std::string& filePath, const std::string& section, const std::string& key,
+                        const std::string& value);
+
+// The document path as a layout stores it: "./" and the rest when it lies in
+// the layout file's folder (compared exactly), else unchanged.
+std::string MakeLayoutPath(const std::string& documentPath, const std::string& layoutFile);
+// A stored path back to a full one: "./", ".\" and "\" relative paths are
+// taken against the layout file's folder.
+std::string ResolveLayoutPath(const std::string& storedPath, const std::string& layoutFile);
+
+}  // namespace vexdesk
