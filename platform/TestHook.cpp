@@ -144,6 +144,11 @@ void CTestHook::AddVerb(const std::string& name, Verb verb)
     m_verbs[name] = std::move(verb);
 }
 
+void CTestHook::AddStateField(const std::string& name, std::function<std::string()> json)
+{
+    m_stateFields.emplace_back(name, std::move(json));
+}
+
 void CTestHook::Reply(const std::string& line)
 {
     if (m_writer)
@@ -316,8 +321,10 @@ std::string CTestHook::StateJson() const
         json += "{\"text\":" + JsonQuote(m_boxes[index].text) + ",\"style\":" + std::to_string(m_boxes[index].style) +
                 ",\"answer\":" + std::to_string(m_boxes[index].answer) + "}";
     }
-    json += "],\"firstPaintMs\":" + std::to_string(m_firstPaintMs) + "}";
-    return json;
+    json += "],\"firstPaintMs\":" + std::to_string(m_firstPaintMs);
+    for (const auto& [name, field] : m_stateFields)
+        json += "," + JsonQuote(name) + ":" + field();
+    return json + "}";
 }
 
 }  // namespace platform

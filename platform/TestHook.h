@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QSocketNotifier;
@@ -22,7 +23,7 @@ class CApplication;
 //   answer <code>  the next message box answers the code; "ok"
 //   file <path>    the next file dialog answers the path; "ok"
 //   state          one JSON line: windows, titles, active view kind, bars,
-//                  status panes, boxes shown
+//                  status panes, boxes shown, then the added fields
 //   close          "ok", then the main window closes
 // While the hook is on, message boxes and file dialogs are answered from the
 // queues (a box without a queued answer takes its default button) and never
@@ -46,6 +47,8 @@ public:
     ~CTestHook() override;
 
     void AddVerb(const std::string& name, Verb verb);
+    // An extra field of "state": the name and a function giving its JSON.
+    void AddStateField(const std::string& name, std::function<std::string()> json);
     void HandleLine(const std::string& line);
     std::string StateJson() const;
     const std::vector<Box>& Boxes() const noexcept { return m_boxes; }
@@ -67,6 +70,7 @@ private:
     bool m_busy = false;
     std::function<void(const std::string&)> m_writer;
     std::map<std::string, Verb> m_verbs;
+    std::vector<std::pair<std::string, std::function<std::string()>>> m_stateFields;
     std::deque<int> m_answers;
     std::deque<std::string> m_files;
     std::vector<Box> m_boxes;

@@ -19,6 +19,10 @@
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StatusProgress.h"
 #include "vexdesk/shell/ToolbarSets.h"
+#include "vexdesk/text/ErrorList.h"
+#include "vexdesk/text/ExpressionDialog.h"
+#include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/InputView.h"
 #include "vexdesk/ui/FlatToolBar.h"
 #include "vexdesk/ui/MdiFrames.h"
 #include "vexdesk/ui/OwnerDrawnMenu.h"
@@ -41,6 +45,8 @@ namespace vexdesk {
 namespace {
 
 constexpr int kFileOpen = 57601;
+constexpr int kListOfErrors = 6052;
+constexpr int kInsertExpression = 6183;
 constexpr const char* kExpressionSection = "Software\\QOR\\vexdesk\\Layout\\Dialogs\\Expression";
 
 CMainFrame* TheFrame()
@@ -140,6 +146,25 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     };
 
     m_expressionShown = utils::ReadRegistryDword(kExpressionSection, "visible", 0) != 0;
+    // The text tool windows go with the text windows (kind 1).
+    m_errorList = new CListOfErrorsDlg(this);
+    m_expression = new CExpressionDlg(this);
+    // Showing them leaves the focus in the text, whose caret they follow.
+    m_errorList->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_expression->setAttribute(Qt::WA_ShowWithoutActivating);
+    AddToolWindow(m_errorList, 1, &m_errorListShown);
+    AddToolWindow(m_expression, 1, &m_expressionShown);
+    const auto toolCommand = [this](int id, bool& wanted) {
+        OnCommand(id, [this, &wanted] { ToggleToolWindow(wanted); });
+        OnUpdate(id, [&wanted](platform::CmdUI& ui) {
+            ui.Enable(true);
+            ui.SetCheck(wanted ? 1 : 0);
+        });
+    };
+    toolCommand(kListOfErrors, m_errorListShown);
+    toolCommand(kInsertExpression, m_expressionShown);
+    connect(m_errorList, &CListOfErrorsDlg::closeRequested, this, [this] { ToggleToolWindow(m_errorListShown); });
+    connect(m_expression, &CExpressionDlg::closeRequested, this, [this] { ToggleToolWindow(m_expressionShown); });
     RestoreToolbarLayout(0);
     ReloadAutosaveSetting();
 }
@@ -236,9 +261,29 @@ void CMainFrame::OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIC
         m_snapper->Watch(now);
         apply(ui::ActivationSteps(kindOf(now), true, before != nullptr));
     }
-    const int kind = kindOf(now);
+    ShowToolWindows(now);
+}
+
+void CMainFrame::ShowToolWindows(platform::CMDIChildFrame* active)
+{
+    const platform::CView* view = active ? active->GetActiveView() : nullptr;
+    const int kind = view ? view->ViewKind() : 0;
     for (const ToolWindow& tool : m_toolWindows)
-        tool.window->setVisible(ui::ToolWindowVisible({tool.wanted && *tool.wanted, tool.kind}, kind, now != nullptr));
+        tool.window->setVisible(
+            ui::ToolWindowVisible({tool.wanted && *tool.wanted, tool.kind}, kind, active != nullptr));
+}
+
+void CMainFrame::ToggleToolWindow(bool& wanted)
+{
+    wanted = !wanted;
+    ShowToolWindows(ActiveChild());
+}
+
+void CMainFrame::OnTextContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret)
+{
+    m_errorList->UpdateList(info, &view, currentMessage);
+    m_expression->SetTargetWindow(&view);
+    m_expression->SetSystemInfo(info, static_cast<int>(caret));
 }
 
 void CMainFrame::EnableAutosave(bool on)

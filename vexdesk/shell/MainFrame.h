@@ -4,14 +4,20 @@
 #include "utils/HandOver.h"
 #include "vexdesk/shell/SolverRuns.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CSystemInfo;
 class QToolBar;
 
 namespace vexdesk {
+
+class CExpressionDlg;
+class CInputView;
+class CListOfErrorsDlg;
 
 namespace ui {
 class CGridSnapper;
@@ -40,6 +46,13 @@ public:
     // A modeless tool window shown on document windows of its kind (9: every
     // kind) while wanted.
     void AddToolWindow(QWidget* window, int kind, bool* wanted);
+
+    // The text tool windows, shown on text windows while wanted: their
+    // commands and their close toggle the wish.
+    CListOfErrorsDlg* ErrorList() const noexcept { return m_errorList; }
+    CExpressionDlg* Expressions() const noexcept { return m_expression; }
+    // The caret's context of a text view (see ITextServices::OnCaretContext).
+    void OnTextContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret);
 
     void EnableAutosave(bool on);
     void ReloadAutosaveSetting();
@@ -85,6 +98,8 @@ protected:
 
 private:
     void OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIChildFrame* before);
+    void ShowToolWindows(platform::CMDIChildFrame* active);
+    void ToggleToolWindow(bool& wanted);
     void SaveGlobalLayout();
     void CopyDocumentPath();
     // The problem of the active window; empty when it shows none.
@@ -98,6 +113,9 @@ private:
     std::vector<ToolWindow> m_toolWindows;
     bool m_toolbarSwitching = true;
     bool m_expressionShown = false;
+    bool m_errorListShown = false;
+    CListOfErrorsDlg* m_errorList = nullptr;
+    CExpressionDlg* m_expression = nullptr;
     bool m_activating = false;
     int m_autosaveTimer = 0;
     ui::CMenuSpawn* m_menus;

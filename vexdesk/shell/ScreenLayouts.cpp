@@ -6,6 +6,7 @@
 #include "platform/Document.h"
 #include "platform/MultiDocTemplate.h"
 #include "platform/View.h"
+#include "platform/editkit/CrystalEditView.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
@@ -90,7 +91,13 @@ void SaveTextViewState(platform::CMDIChildFrame& child, platform::CView* view, C
                                     : MakeLayoutPath(document.GetPathName(), context.GetFilePath()));
     context.WriteString("Doc", document.GetDocTemplate()->GetDocString(platform::DocString::DocName));
     context.WriteWindowPlacement(PlacementOf(child, child.geometry()));
-    if (const QPlainTextEdit* text = TextOf(view)) {
+    if (const auto* editor = dynamic_cast<const editkit::CCrystalEditView*>(view)) {
+        const editkit::TextPoint caret = editor->GetCursorPos();
+        context.WriteInt("CursorX", caret.column);
+        context.WriteInt("CursorY", caret.line);
+        context.WriteInt("TopLine", editor->GetTopLine());
+        context.WriteInt("OffsetChar", editor->GetOffsetChar());
+    } else if (const QPlainTextEdit* text = TextOf(view)) {
         const QTextCursor caret = text->textCursor();
         context.WriteInt("CursorX", caret.positionInBlock());
         context.WriteInt("CursorY", caret.blockNumber());
@@ -104,6 +111,16 @@ void SaveTextViewState(platform::CMDIChildFrame& child, platform::CView* view, C
 void RestoreTextViewState(platform::CMDIChildFrame& child, platform::CView* view, CStateContext& context)
 {
     ApplyPlacement(child, context.ReadWindowPlacement());
+    if (auto* editor = dynamic_cast<editkit::CCrystalEditView*>(view)) {
+        const editkit::CCrystalTextBuffer* buffer = editor->GetTextBuffer();
+        const int last = buffer ? std::max(0, buffer->GetLineCount() - 1) : 0;
+        const int line = std::clamp(context.GetInt("CursorY", 0), 0, last);
+        const int column = std::clamp(context.GetInt("CursorX", 0), 0, buffer ? buffer->GetLineLength(line) : 0);
+        editor->SetCursorPos({column, line});
+        editor->ScrollToLine(std::clamp(context.GetInt("TopLine", 0), 0, last));
+        editor->ScrollToChar(std::max(0, context.GetInt("OffsetChar", 0)));
+        return;
+    }
     QPlainTextEdit* text = TextOf(view);
     if (!text || text->document()->blockCount() < 1)
         return;

@@ -7,6 +7,11 @@
 #include "utils/MessageSink.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "platform/editkit/TextFileIO.h"
+#include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/InputView.h"
+#include "vexdesk/text/TextServices.h"
+#include "vexdesk/text/TextSubsystem.h"
 
 #include <QFont>
 #include <QPlainTextEdit>
@@ -124,9 +129,19 @@ void RegisterTemplates(platform::CApplication& application)
 {
     for (const TemplateRow& row : TemplateTable()) {
         const int kind = row.viewKind;
-        auto docTemplate = std::make_unique<platform::CMultiDocTemplate>(
-            row.resourceId, row.docString, [] { return std::make_unique<CTextStandInDocument>(); },
-            [kind](platform::CDocument&) -> platform::CView* { return new CTextStandInView(kind); });
+        // Problems and submodels open in the checking editor; the other kinds
+        // are shown as read-only text until their own documents arrive.
+        const bool problem = row.resourceId == 225;
+        const bool submodel = row.resourceId == 220;
+        std::unique_ptr<platform::CMultiDocTemplate> docTemplate;
+        if (problem || submodel)
+            docTemplate = std::make_unique<platform::CMultiDocTemplate>(
+                row.resourceId, row.docString, problem ? &CreateProblemDocument : &CreateSubmodelDocument,
+                [kind](platform::CDocument&) -> platform::CView* { return new CInputView(kind); });
+        else
+            docTemplate = std::make_unique<platform::CMultiDocTemplate>(
+                row.resourceId, row.docString, [] { return std::make_unique<CTextStandInDocument>(); },
+                [kind](platform::CDocument&) -> platform::CView* { return new CTextStandInView(kind); });
         application.DocManager().AddTemplate(std::move(docTemplate));
     }
 }
@@ -176,7 +191,20 @@ bool RefreshDocument(const std::string& path)
 {
     const platform::CDocTemplate* docTemplate = GetDocTemplate(
         strcasecmp(ExtensionOf(path).c_str(), "prb") == 0 ? doctemplate::Problem : doctemplate::Submodel);
-    auto* document = dynamic_cast<CTextStandInDocument*>(FindOpenDocument(docTemplate, path));
+    platform::CDocument* found = FindOpenDocument(docTemplate, path);
+    if (auto* input = dynamic_cast<CInputDoc*>(found)) {
+        // Another program wrote the file: read it again without asking.
+        const std::int64_t stamp = editkit::GetFileStamp(input->GetPathName());
+        if (stamp < 0 || stamp <= input->GetFileTime())
+            return false;
+        input->CheckFileChanged(false);
+        input->SetStale();
+        if (input->IsSubmodel())
+            GetTextServices().NotifySubmodelChanged(std::filesystem::path(path).stem().string());
+        input->UpdateAllViews(nullptr);
+        return true;
+    }
+    auto* document = dynamic_cast<CTextStandInDocument*>(found);
     return document && document->ReloadIfNewer();
 }
 

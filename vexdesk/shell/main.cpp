@@ -11,9 +11,18 @@
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
+#include "vexdesk/shell/ShellTextServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StartupOptions.h"
+#include "vexdesk/text/ErrorList.h"
+#include "vexdesk/text/ExpressionDialog.h"
+#include "vexdesk/text/InputView.h"
+#include "vexdesk/text/TextServices.h"
+#include "vexdesk/text/TextSubsystem.h"
+#include "vexdesk/text/TextTestVerbs.h"
+#include "vexdesk/ui/TreeListCtrl.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -92,8 +101,19 @@ int main(int argc, char** argv)
     vexdesk::WriteSetting(vexdesk::setting::RuntimeReleaseDate, "February 22, 2015");
     vexdesk::RegisterTemplates(application);
 
+    // The parse-result caches over the open documents, after the templates.
+    vexdesk::CTextSubsystem text(application.DocManager(), [] {
+        std::vector<std::string> folders;
+        for (int i = 0; i < vexdesk::GetModelDirCount(); ++i)
+            if (std::string folder = vexdesk::GetModelDir(i); !folder.empty())
+                folders.push_back(std::move(folder));
+        return folders;
+    });
+
     auto frame = std::make_unique<vexdesk::CMainFrame>();
     frame->SetProgramDir(programDir);
+    vexdesk::CShellTextServices textServices(*frame, application.DocManager(), &text.Caches());
+    vexdesk::SetTextServices(&textServices);
     application.SetMainFrame(frame.get());
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
@@ -105,10 +125,49 @@ int main(int argc, char** argv)
             return text ? text->toPlainText().section('\n', 0, 0).toStdString() : std::string("error no text view");
         });
 
+    const auto activeInputView = [&frame] { return dynamic_cast<vexdesk::CInputView*>(frame->ActiveView()); };
+    if (hook) {
+        vexdesk::RegisterTextTestVerbs(*hook, activeInputView);
+        hook->AddStateField("underlines", [activeInputView] {
+            const vexdesk::CInputView* input = activeInputView();
+            return input ? input->UnderlinesJson() : std::string("[]");
+        });
+        // The text tool windows: shown or not, the list's rows and the
+        // selected message.
+        hook->AddStateField("textTools", [&frame] {
+            vexdesk::CListOfErrorsDlg* errors = frame->ErrorList();
+            const vexdesk::CTreeListModel& rows = errors->List()->Model();
+            const vexdesk::CTreeListItem* selected = rows.GetSelectedItem();
+            return std::string("{\"errorList\":") + (errors->isVisible() ? "true" : "false") +
+                   ",\"errors\":" + std::to_string(rows.GetItemCount()) + ",\"selected\":" +
+                   platform::JsonQuote(selected ? selected->GetSecondColumnText() : std::string()) +
+                   ",\"expressions\":" + (frame->Expressions()->isVisible() ? "true" : "false") + "}";
+        });
+    }
+
     if (hook)
         // "caret" answers "line column" of the active text window; with two
-        // numbers it moves the caret there first.
-        hook->AddVerb("caret", [&frame](const std::string& arguments) {
+        // numbers it moves the caret there first (editor columns in the
+        // checking editor).
+        hook->AddVerb("caret", [&frame, activeInputView](const std::string& arguments) {
+            if (vexdesk::CInputView* input = activeInputView()) {
+                if (!arguments.empty()) {
+                    // The caret's context follows only a focused text, and
+                    // the test display has no window manager to activate it.
+                    QWidget* editor = input->GetEditor();
+                    editor->window()->activateWindow();
+                    editor->setFocus();
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (!editor->hasFocus() && waited.elapsed() < 500)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                    const std::string moved = vexdesk::RunCaretVerb(*input, arguments);
+                    if (moved != "ok")
+                        return moved;
+                }
+                const editkit::TextPoint caret = input->GetCursorPos();
+                return std::to_string(caret.line) + " " + std::to_string(caret.column);
+            }
             const platform::CView* view = frame->ActiveView();
             QPlainTextEdit* text = view ? view->findChild<QPlainTextEdit*>() : nullptr;
             if (!text)
@@ -144,7 +203,10 @@ int main(int argc, char** argv)
     // Shutdown: no more requests, then the frame, then the documents.
     server.reset();
     application.SetMainFrame(nullptr);
+    vexdesk::SetTextServices(nullptr);
     frame.reset();
+    // The documents go before the caches they parse through.
+    application.DocManager().CloseAllDocuments();
     platform::SetTicker(nullptr);
     return code;
 }

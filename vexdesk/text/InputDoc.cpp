@@ -135,7 +135,7 @@ void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actio
     m_contextRefresh = true;
 }
 
-void CInputDoc::UpdateContextDisplay(CInputView*)
+void CInputDoc::UpdateContextDisplay(CInputView* view)
 {
     if (!m_contextRefresh)
         return;
@@ -143,7 +143,9 @@ void CInputDoc::UpdateContextDisplay(CInputView*)
     if (!info)
         return;
     // The list of errors and the expression dialog take the context here;
-    // until they exist nobody receives it and the flag stays set.
+    // the flag stays set, as the greyed variables follow every caret move.
+    if (view)
+        GetTextServices().OnCaretContext(info, *view, m_currentMessage, PositionToOffset(view->GetCursorPos()));
     info->Release();
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+class CSystemInfo;
 
 namespace vexdesk {
 
 class CInfoCaches;
+class CInputView;
 
 // What the text documents and views reach in the application: the status
 // bar, the caches and the other open documents. The shell installs its own;
@@ -20,6 +24,13 @@ public:
     virtual void NotifySubmodelChanged(const std::string& name) = 0;
     // The application's parse-result caches; null when there are none.
     virtual CInfoCaches* GetInfoCaches() = 0;
+    // The caret's context in a text view: its latest parse result (no
+    // reference handed over), the current message and the caret's byte
+    // offset, for the list of errors and the expression helper.
+    virtual void OnCaretContext(CSystemInfo* /*info*/, CInputView& /*view*/, int /*currentMessage*/,
+                                std::int64_t /*caret*/)
+    {
+    }
 };
 
 // The default services: the status text is kept, nothing else happens.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "vexdesk/text/TextServices.h"
+
+namespace platform {
+class CDocManager;
+}  // namespace platform
+
+namespace vexdesk {
+
+class CMainFrame;
+
+// The text documents' services in the running program: pane 0 of the
+// frame's status bar, the subsystem's caches, the open documents and the
+// frame's text tool windows.
+class CShellTextServices : public ITextServices {
+public:
+    CShellTextServices(CMainFrame& frame, const platform::CDocManager& documents, CInfoCaches* caches);
+
+    void SetStatusText(const std::string& text) override;
+    void ResetStatusText() override;
+    void NotifySubmodelChanged(const std::string& name) override;
+    CInfoCaches* GetInfoCaches() override { return m_caches; }
+    void OnCaretContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret) override;
+
+private:
+    CMainFrame& m_frame;
+    const platform::CDocManager& m_documents;
+    CInfoCaches* m_caches;
+};
+
+}  // namespace vexdesk
