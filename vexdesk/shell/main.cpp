@@ -62,6 +62,15 @@ private:
     std::function<void(qint64)> m_done;
 };
 
+// The list of errors' locations as a JSON array.
+std::string ErrorRowsJson(const vexdesk::CTreeListModel& rows)
+{
+    std::string json = "[";
+    for (int i = 0; i < rows.GetItemCount(); ++i)
+        json += (i > 0 ? "," : "") + platform::JsonQuote(rows.GetItemByIndex(i)->GetText());
+    return json + "]";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -141,7 +150,42 @@ int main(int argc, char** argv)
             return std::string("{\"errorList\":") + (errors->isVisible() ? "true" : "false") +
                    ",\"errors\":" + std::to_string(rows.GetItemCount()) + ",\"selected\":" +
                    platform::JsonQuote(selected ? selected->GetSecondColumnText() : std::string()) +
-                   ",\"expressions\":" + (frame->Expressions()->isVisible() ? "true" : "false") + "}";
+                   ",\"expressions\":" + (frame->Expressions()->isVisible() ? "true" : "false") +
+                   ",\"rows\":" + ErrorRowsJson(rows) + "}";
+        });
+        // "activate <row>" double-clicks the 0-based row of the list of errors.
+        hook->AddVerb("activate", [&frame](const std::string& arguments) {
+            vexdesk::CTreeListCtrl* list = frame->ErrorList()->List();
+            bool number = false;
+            const int index = QString::fromStdString(arguments).trimmed().toInt(&number);
+            vexdesk::CTreeListItem* row = number ? list->Model().GetItemByIndex(index) : nullptr;
+            if (!row)
+                return "error no row " + arguments;
+            emit list->doubleClicked(vexdesk::IDC_ERRORS_LIST, row);
+            return std::string("ok");
+        });
+        // "insert <name>" double-clicks the function's row of the expression
+        // helper.
+        hook->AddVerb("insert", [&frame](const std::string& arguments) {
+            vexdesk::CTreeListCtrl* list = frame->Expressions()->List(vexdesk::ExpressionPane::Functions);
+            const vexdesk::CTreeListModel& rows = list->Model();
+            for (int i = 0; i < rows.GetItemCount(); ++i) {
+                vexdesk::CTreeListItem* row = rows.GetItemByIndex(i);
+                if (row->GetText() == arguments + "( )") {
+                    emit list->doubleClicked(vexdesk::IDC_EXPR_FUNCTIONS, row);
+                    return std::string("ok");
+                }
+            }
+            return "error no function " + arguments;
+        });
+        // "line" answers the caret's column and the text of its line.
+        hook->AddVerb("line", [activeInputView](const std::string&) {
+            const vexdesk::CInputView* input = activeInputView();
+            if (!input)
+                return std::string("error no text view");
+            const editkit::TextPoint caret = input->GetCursorPos();
+            return std::to_string(caret.column) + " " +
+                   input->GetTextBuffer()->GetLine(caret.line).toStdString();
         });
     }
 

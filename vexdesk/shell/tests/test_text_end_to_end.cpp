@@ -12,6 +12,8 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -127,6 +129,13 @@ std::string TextTools(CChild& program)
     return start == std::string::npos ? state : state.substr(start, state.find('}', start) - start + 1);
 }
 
+// Asks each line in turn and expects its answer.
+void ExpectAnswers(CChild& program, const std::vector<std::pair<std::string, std::string>>& dialogue)
+{
+    for (const auto& [line, answer] : dialogue)
+        EXPECT_EQ(program.Ask(line), answer) << line;
+}
+
 TEST(TextEndToEnd, ToolWindowsToggleByCommandAndFollowTheCaret)
 {
     const std::string xvfbRun = FindOnPath("xvfb-run");
@@ -138,10 +147,21 @@ TEST(TextEndToEnd, ToolWindowsToggleByCommandAndFollowTheCaret)
     CChild program;
     ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM, problem}));
     EXPECT_EQ(TextTools(program),
-              "\"textTools\":{\"errorList\":false,\"errors\":2,\"selected\":\"\",\"expressions\":false}");
+              "\"textTools\":{\"errorList\":false,\"errors\":2,\"selected\":\"\",\"expressions\":false,"
+              "\"rows\":[\"Ln 3, Col 9\",\"Ln 5, Col 10\"]}");
     EXPECT_EQ(program.Ask("cmd 6052"), "ok");
     EXPECT_EQ(program.Ask("cmd 6183"), "ok");
     EXPECT_TRUE(Contains(TextTools(program), "\"errorList\":true,\"errors\":2,")) << TextTools(program);
+    EXPECT_TRUE(Contains(TextTools(program), "\"rows\":[\"Ln 3, Col 9\",\"Ln 5, Col 10\"]")) << TextTools(program);
+
+    // A double click on a row moves the caret to its message; rows past the
+    // end do nothing.
+    ExpectAnswers(program, {{"activate 1", "ok"},
+                            {"caret", "4 9"},
+                            {"activate 0", "ok"},
+                            {"caret", "2 8"},
+                            {"activate 2", "error no row 2"},
+                            {"caret", "2 8"}});
 
     // The list selects the message under the caret once the context is
     // refreshed (a tick after the move, with the text focused).
@@ -155,6 +175,16 @@ TEST(TextEndToEnd, ToolWindowsToggleByCommandAndFollowTheCaret)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(Contains(tools, expected)) << tools;
+
+    // A double click on a function inserts its call with the caret between
+    // the parentheses.
+    ExpectAnswers(program, {{"caret 1 4", "1 4"},
+                            {"insert SIN", "ok"},
+                            {"line", "8 R = SIN()1k;"},
+                            {"caret", "1 8"},
+                            {"insert NOSUCH", "error no function NOSUCH"},
+                            // The changed text is not saved.
+                            {"answer 7", "ok"}});
 
     // Toggled off again; the expression helper's wish outlives the program.
     EXPECT_EQ(program.Ask("cmd 6052"), "ok");
