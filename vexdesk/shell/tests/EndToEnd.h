@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,21 @@ private:
 inline bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// Asks until the answer holds part or the tries run out, pausing between
+// tries; answers the last answer.
+template <typename Ask>
+std::string AskUntil(Ask ask, const std::string& part, int tries, std::chrono::milliseconds pause)
+{
+    std::string answer;
+    for (int i = 0; i < tries; ++i) {
+        answer = ask();
+        if (Contains(answer, part))
+            break;
+        std::this_thread::sleep_for(pause);
+    }
+    return answer;
 }
 
 // A fresh settings store and socket folder for the programs this test starts;

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
+using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
@@ -62,13 +62,9 @@ TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(program.Ask("cmd 6156"), "ok");
-    std::string state;
-    for (int tries = 0; tries < 300; ++tries) {
-        state = program.Ask("state");
-        if (Contains(state, "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}"))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::string state = AskUntil([&program] { return program.Ask("state"); },
+                                       "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}", 300,
+                                       std::chrono::milliseconds(50));
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     std::cout << "[ timing ] F5 to the listing's window: " << ms << " ms\n";

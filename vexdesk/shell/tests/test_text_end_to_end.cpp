@@ -11,13 +11,13 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
@@ -100,13 +100,9 @@ TEST(TextEndToEnd, ProblemMessagesAreUnderlinedShownAtTheCaretAndFollowTyping)
     // name.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(again.Ask("type x"), "ok");
-    std::string state;
-    for (int tries = 0; tries < 200; ++tries) {
-        state = again.Ask("state");
-        if (Contains(state, "{\"line\":4,\"start\":9,\"end\":11,\"colour\":12}"))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const std::string state = AskUntil([&again] { return again.Ask("state"); },
+                                       "{\"line\":4,\"start\":9,\"end\":11,\"colour\":12}", 200,
+                                       std::chrono::milliseconds(10));
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     std::cout << "[ timing ] typing to the reparse's underlines: " << ms << " ms\n";
@@ -167,13 +163,8 @@ TEST(TextEndToEnd, ToolWindowsToggleByCommandAndFollowTheCaret)
     // refreshed (a tick after the move, with the text focused).
     const std::string expected = "\"selected\":\"Identifier 'C' has not been defined\",\"expressions\":true";
     EXPECT_EQ(program.Ask("caret 4 9"), "4 9");
-    std::string tools;
-    for (int tries = 0; tries < 100; ++tries) {
-        tools = TextTools(program);
-        if (Contains(tools, expected))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    std::string tools =
+        AskUntil([&program] { return TextTools(program); }, expected, 100, std::chrono::milliseconds(50));
     EXPECT_TRUE(Contains(tools, expected)) << tools;
 
     // A double click on a function inserts its call with the caret between
