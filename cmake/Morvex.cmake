@@ -40,3 +40,21 @@ function(morvex_tests library)
   gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
 endfunction()
+
+# A test program of a Qt library that draws off screen: <target> from the
+# SOURCES given; EXTRA adds shared sources (a test main that makes the one
+# application object), GTEST_MAIN links GoogleTest's own main instead.
+function(morvex_qt_tests target library)
+  cmake_parse_arguments(ARG "GTEST_MAIN" "" "SOURCES;EXTRA" ${ARGN})
+  if(NOT MORVEX_BUILD_TESTS OR NOT ARG_SOURCES)
+    return()
+  endif()
+  add_executable(${target} ${ARG_SOURCES} ${ARG_EXTRA})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${target} PRIVATE ${library} GTest::gtest)
+  if(ARG_GTEST_MAIN)
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()
