@@ -81,6 +81,7 @@ void CMDIChildFrame::SetSplit(int rows, int columns)
                 pane = m_template.CreateView(*m_document);
                 if (!pane)
                     continue;
+                pane->setMinimumSize(kMinimumPaneSize, kMinimumPaneSize);
                 m_columnSplitters[row]->insertWidget(column, pane);
                 pane->OnInitialUpdate();
             } else if (!wanted && pane) {

@@ -33,6 +33,8 @@ public:
     int Rows() const noexcept { return m_rows; }
     int Columns() const noexcept { return m_columns; }
     CView* Pane(int row, int column) const;
+    // No pane is dragged smaller than this, in pixels each way.
+    static constexpr int kMinimumPaneSize = 30;
 
     // The document's title, with ":n" when the document has several frames.
     void RefreshTitle();

@@ -215,6 +215,7 @@ TEST_F(FrameTest, OneDocumentEditedInTwoSplitterPanes)
     auto* left = static_cast<CTextView*>(child->Pane(0, 0));
     auto* right = static_cast<CTextView*>(child->Pane(0, 1));
     ASSERT_TRUE(left && right);
+    EXPECT_EQ(right->minimumSize(), QSize(CMDIChildFrame::kMinimumPaneSize, CMDIChildFrame::kMinimumPaneSize));
 
     const int leftUpdates = left->updates;
     left->Edit()->setPlainText("R1 1 2 10");
