@@ -2,11 +2,11 @@
 
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
-#include "platform/View.h"
+#include "vexdesk/results/ResultDoc.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
-
-#include <QPlainTextEdit>
+#include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/TextServices.h"
 
 #include <stdexcept>
 
@@ -60,14 +60,14 @@ void CDocumentRunResults::OpenResultText(const std::string& result)
 
 void CDocumentRunResults::ResetCurrentAnalysis(const std::string& result)
 {
-    const platform::CDocument* document = Find(doctemplate::ResultText, result);
-    if (!document)
-        return;
-    // Until analyses are told apart, the first one is the top of the listing.
-    for (platform::CViewBase* view : document->GetViews())
-        if (auto* widget = dynamic_cast<QWidget*>(view))
-            for (QPlainTextEdit* text : widget->findChildren<QPlainTextEdit*>())
-                text->moveCursor(QTextCursor::Start);
+    if (auto* document = dynamic_cast<CResultDoc*>(Find(doctemplate::ResultText, result)))
+        document->ResetCurrentAnalysis();
+}
+
+void CDocumentRunResults::ForgetFileExists(const std::string& result)
+{
+    if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
+        caches->ForgetFileExists(result);
 }
 
 void CDocumentRunResults::ReloadPlot(const std::string& result)

@@ -19,8 +19,8 @@ public:
     void OpenPlot(const std::string& result) override;
     // The plot stand-in does not watch its file yet.
     void HoldPlotFileCheck(const std::string&) override {}
-    // The file-existence cache arrives with the parse caches.
-    void ForgetFileExists(const std::string&) override {}
+    // Drops the listing from the text caches' file-existence answers.
+    void ForgetFileExists(const std::string& result) override;
 };
 
 }  // namespace vexdesk

@@ -121,6 +121,10 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     OnUpdate(cmd::CloseAll, [this](platform::CmdUI& ui) { ui.Enable(!MdiArea()->subWindowList().isEmpty()); });
     OnCommand(cmd::CopyDocumentPath, [this] { CopyDocumentPath(); });
     OnUpdate(cmd::CopyDocumentPath, [](platform::CmdUI& ui) { ui.Enable(true); });
+    OnCommand(cmd::LoadScreenLayout, [this] { OnLoadScreenLayout(*this); });
+    OnUpdate(cmd::LoadScreenLayout, [](platform::CmdUI& ui) { ui.Enable(true); });
+    OnCommand(cmd::SaveScreenLayout, [this] { OnSaveScreenLayout(*this); });
+    OnUpdate(cmd::SaveScreenLayout, [](platform::CmdUI& ui) { ui.Enable(true); });
 
     InstallDocumentServices(*this);
     m_services.saveModifiedToBackup = [] {
@@ -131,14 +135,6 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     m_services.progressPos = [this](int key, int position) { GetStatusProgress(*this).SetProgressPos(key, position); };
 
     SetProgramDir(GetProgramDir());
-    OnCommand(cmd::RunAnalysis, [this] {
-        const std::string problem = ActiveProblemPath();
-        if (!problem.empty())
-            m_solverRuns->RunSolver(problem, 0);
-    });
-    OnUpdate(cmd::RunAnalysis, [this](platform::CmdUI& ui) {
-        ui.Enable(!m_solverRuns->IsRunning() && !ActiveProblemPath().empty());
-    });
     m_services.restoreLayoutFile = [this](const std::string& path) { RestoreScreenLayout(*this, true, path, true); };
     // The Java client's request: synchronous and hidden, answered after the run.
     m_services.solveFile = [this](const std::string& path) {
@@ -191,15 +187,6 @@ void CMainFrame::SetProgramDir(const std::string& folder)
     environment.results = m_runResults.get();
     environment.postFinished = [](SolverRun run) { PostSolverFinished(std::move(run)); };
     m_solverRuns = std::make_unique<CSolverRuns>(std::move(environment));
-}
-
-std::string CMainFrame::ActiveProblemPath() const
-{
-    const platform::CDocument* document = ActiveView() ? ActiveDocument() : nullptr;
-    if (!document || document->GetPathName().empty() ||
-        document->GetDocTemplate() != GetDocTemplate(doctemplate::Problem))
-        return {};
-    return document->GetPathName();
 }
 
 QToolBar* CMainFrame::MakeToolBar(const platform::ToolBarSpec& spec)

@@ -102,8 +102,6 @@ private:
     void ToggleToolWindow(bool& wanted);
     void SaveGlobalLayout();
     void CopyDocumentPath();
-    // The problem of the active window; empty when it shows none.
-    std::string ActiveProblemPath() const;
 
     struct ToolWindow {
         QWidget* window;

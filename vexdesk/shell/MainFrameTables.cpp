@@ -42,6 +42,9 @@ platform::FrameTables MakeTables()
         {cmd::CopyDocumentPath, "Ctrl+Shift+Space"},
         {cmd::JavaClient, "Ctrl+Shift+D"},
         {cmd::RunAnalysis, "F5"},
+        {cmd::RunAnalysisAndPlot, "Ctrl+F5"},
+        {cmd::NextError, "F4"},
+        {cmd::PreviousError, "Shift+F4"},
         {fw::Help, "F1"},
         {fw::ContextHelp, "Shift+F1"},
     };
@@ -69,6 +72,8 @@ platform::FrameTables MakeTables()
         {cmd::ListOfProblems, "Shows the list of problems\nList of Problems"},
         {cmd::ListOfSubmodels, "Shows the list of submodels\nList of Submodels"},
         {cmd::CloseAll, "Closes all windows\nClose All"},
+        {cmd::LoadScreenLayout, "Restore the last saved window layout"},
+        {cmd::SaveScreenLayout, "Save the current window layout"},
     };
     // The framework's own prompts above stay; the bars add their commands'.
     for (const platform::CommandString& entry : ToolBarStrings()) {

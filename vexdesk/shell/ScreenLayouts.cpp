@@ -10,10 +10,12 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StateContext.h"
+#include "vexdesk/ui/DialogHelpers.h"
 
 #include <QMdiArea>
 #include <QPlainTextEdit>
@@ -40,11 +42,6 @@ bool IsSavedKind(const platform::CDocument& document)
         if (docTemplate && docTemplate == GetDocTemplate(kind))
             return true;
     return false;
-}
-
-bool IsResultText(const platform::CDocument& document)
-{
-    return document.GetDocTemplate() == GetDocTemplate(doctemplate::ResultText);
 }
 
 utils::WindowPlacement PlacementOf(const QWidget& window, const QRect& normal)
@@ -104,8 +101,8 @@ void SaveTextViewState(platform::CMDIChildFrame& child, platform::CView* view, C
         context.WriteInt("TopLine", text->verticalScrollBar()->value());
         context.WriteInt("OffsetChar", text->horizontalScrollBar()->value() / CharWidth(*text));
     }
-    if (IsResultText(document))
-        context.WriteInt("CurrentError", 0);
+    if (const auto* result = dynamic_cast<const CResultView*>(view))
+        context.WriteInt("CurrentError", result->GetCurrentEntry());
 }
 
 void RestoreTextViewState(platform::CMDIChildFrame& child, platform::CView* view, CStateContext& context)
@@ -135,7 +132,17 @@ void RestoreTextViewState(platform::CMDIChildFrame& child, platform::CView* view
     text->setTextCursor(caret);
     text->verticalScrollBar()->setValue(top);
     text->horizontalScrollBar()->setValue(offset * CharWidth(*text));
-    // The result texts have a single analysis until listings are told apart.
+}
+
+// After the text state: the stored entry becomes current when the view knows
+// it. It is shown without scrolling, so the restored top line stays.
+void RestoreResultViewState(CResultView& view, CStateContext& context)
+{
+    const int entry = context.GetInt("CurrentError", 0);
+    if (entry == -1 || !view.IsValidEntry(entry))
+        return;
+    view.SetCurrentEntry(entry);
+    view.ShowCurrentAnalysis(false);
 }
 
 std::string Section(bool toFile, const std::string& name)
@@ -260,10 +267,67 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
             child = qobject_cast<platform::CMDIChildFrame*>(up);
         if (child)
             RestoreTextViewState(*child, view, *context);
+        if (auto* result = dynamic_cast<CResultView*>(view))
+            RestoreResultViewState(*result, *context);
     }
     frame.SetToolbarSwitching(true);
     frame.RestoreToolbarLayout(frame.GetActiveToolbarSet());
     return true;
+}
+
+LayoutFileDefaults DefaultLayoutFile(bool saving, int viewKind, const std::string& documentPath,
+                                     const std::string& dataFolder)
+{
+    const bool ownFolder = viewKind == 1 || viewKind == 3 || viewKind == 4 || (saving && viewKind == 5);
+    // A window whose document has no file yet proposes nothing of its own.
+    if (!ownFolder || documentPath.empty())
+        return {dataFolder, {}};
+    const std::filesystem::path path(documentPath);
+    return {path.parent_path().string(), path.stem().string() + ".lay"};
+}
+
+namespace {
+
+LayoutFileDefaults ActiveLayoutDefaults(CMainFrame& frame, bool saving)
+{
+    const platform::CView* view = frame.ActiveView();
+    const platform::CDocument* document = view ? view->GetDocument() : nullptr;
+    return DefaultLayoutFile(saving, view ? view->ViewKind() : 0, document ? document->GetPathName() : std::string(),
+                             GetDataDir());
+}
+
+std::string AskLayoutFile(CMainFrame& frame, bool saving)
+{
+    const LayoutFileDefaults defaults = ActiveLayoutDefaults(frame, saving);
+    FilterList filters;
+    AddDocTemplateFilter(filters, doctemplate::ScreenLayout);
+    AddStringFilter(filters, 3239);
+    return PromptFileName(!saving, defaults.fileName, !defaults.fileName.empty(), defaults.folder, 0, nullptr,
+                          JoinFileFilters(filters));
+}
+
+}  // namespace
+
+void OnLoadScreenLayout(CMainFrame& frame)
+{
+    const std::string path = AskLayoutFile(frame, false);
+    if (!path.empty())
+        RestoreScreenLayout(frame, true, path, true);
+}
+
+void OnSaveScreenLayout(CMainFrame& frame)
+{
+    const std::string path = AskLayoutFile(frame, true);
+    if (path.empty())
+        return;
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) {
+        std::string question = "{}\nThis file already exists.\nShould it replace the existing file?";
+        utils::FormatPlaceholder(question, path);
+        if (utils::ShowMessage(question, utils::MessageStyle::YesNo) != utils::MessageResult::Yes)
+            return;
+    }
+    SaveScreenLayout(frame, true, path);
 }
 
 void SaveGlobalScreenLayout(CMainFrame& frame)

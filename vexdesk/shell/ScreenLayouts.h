@@ -4,8 +4,8 @@
 
 // The open document windows with their placement and view state, kept in a
 // ".lay" file or as the "Global" layout of the settings store, and reopened
-// from there. Text and result windows are kept; the other kinds arrive with
-// their views.
+// from there. Text, LaTeX and result windows are kept; the other kinds
+// arrive with their views.
 
 namespace vexdesk {
 
@@ -20,5 +20,21 @@ bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name);
 bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& name, bool solveMissingResults);
 void SaveGlobalScreenLayout(CMainFrame& frame);
 bool RestoreGlobalLayout(CMainFrame& frame);
+
+// What the layout file dialogs propose: the data folder and no name, or for
+// an active problem, submodel, result or plot window (when saving, also a
+// diagram) its document's folder and base name followed by ".lay".
+struct LayoutFileDefaults {
+    std::string folder;
+    std::string fileName;
+    friend bool operator==(const LayoutFileDefaults&, const LayoutFileDefaults&) = default;
+};
+LayoutFileDefaults DefaultLayoutFile(bool saving, int viewKind, const std::string& documentPath,
+                                     const std::string& dataFolder);
+
+// The main frame's Load and Save Screen Layout commands: a file dialog, and
+// before saving over an existing file a question.
+void OnLoadScreenLayout(CMainFrame& frame);
+void OnSaveScreenLayout(CMainFrame& frame);
 
 }  // namespace vexdesk

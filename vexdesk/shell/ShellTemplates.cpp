@@ -5,11 +5,14 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
+#include "vexdesk/results/ResultDoc.h"
+#include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "platform/editkit/TextFileIO.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
+#include "vexdesk/text/ProblemView.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/text/TextSubsystem.h"
 
@@ -129,15 +132,25 @@ void RegisterTemplates(platform::CApplication& application)
 {
     for (const TemplateRow& row : TemplateTable()) {
         const int kind = row.viewKind;
-        // Problems and submodels open in the checking editor; the other kinds
-        // are shown as read-only text until their own documents arrive.
+        // Problems and submodels open in the checking editor and listings in
+        // the result view; the other kinds are shown as read-only text until
+        // their own documents arrive.
         const bool problem = row.resourceId == 225;
         const bool submodel = row.resourceId == 220;
+        const bool result = row.resourceId == 228;
         std::unique_ptr<platform::CMultiDocTemplate> docTemplate;
-        if (problem || submodel)
+        if (result)
+            docTemplate = std::make_unique<platform::CMultiDocTemplate>(
+                row.resourceId, row.docString, [] { return std::make_unique<CResultDoc>(); },
+                [](platform::CDocument&) -> platform::CView* { return new CResultView(); });
+        else if (problem || submodel)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, problem ? &CreateProblemDocument : &CreateSubmodelDocument,
-                [kind](platform::CDocument&) -> platform::CView* { return new CInputView(kind); });
+                [kind, problem](platform::CDocument&) -> platform::CView* {
+                    if (problem)
+                        return new CProblemView(kind);
+                    return new CModelView(kind);
+                });
         else
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<CTextStandInDocument>(); },
@@ -176,6 +189,8 @@ platform::CDocument* OpenDocumentByExtension(const std::string& path)
 
 bool ReloadTextDocument(platform::CDocument* document, const std::string& temporary)
 {
+    if (auto* result = dynamic_cast<CResultDoc*>(document))
+        return result->Reload(temporary);
     auto* text = dynamic_cast<CTextStandInDocument*>(document);
     if (!text)
         return false;

@@ -10,9 +10,9 @@ class CDocument;
 }  // namespace platform
 
 // The nine document templates through which every document is opened, in
-// registration order. Problems and submodels open in the checking editor;
-// until their own documents arrive, the others show their file as read-only
-// plain text.
+// registration order. Problems and submodels open in the checking editor,
+// result listings in the result view; until their own documents arrive, the
+// others show their file as read-only plain text.
 
 namespace vexdesk {
 

@@ -1,10 +1,17 @@
 #include "vexdesk/shell/ShellTextServices.h"
 
 #include "platform/DocTemplate.h"
+#include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/ScreenLayouts.h"
+#include "vexdesk/shell/SolverRuns.h"
 #include "vexdesk/text/InputDoc.h"
 
 namespace vexdesk {
+
+// The text views name templates without the shell's headers.
+static_assert(texttemplate::Problem == doctemplate::Problem && texttemplate::Submodel == doctemplate::Submodel &&
+              texttemplate::ResultText == doctemplate::ResultText && texttemplate::Plot == doctemplate::Plot);
 
 CShellTextServices::CShellTextServices(CMainFrame& frame, const platform::CDocManager& documents, CInfoCaches* caches)
     : m_frame(frame), m_documents(documents), m_caches(caches)
@@ -29,6 +36,28 @@ void CShellTextServices::NotifySubmodelChanged(const std::string& name)
 void CShellTextServices::OnCaretContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret)
 {
     m_frame.OnTextContext(info, view, currentMessage, caret);
+}
+
+}  // namespace vexdesk
+
+namespace vexdesk {
+
+void CShellTextServices::RunSolver(const std::string& problem, unsigned flags)
+{
+    m_frame.SolverRuns().RunSolver(problem, flags);
+}
+
+bool CShellTextServices::IsSolverRunning() { return m_frame.SolverRuns().IsRunning(); }
+
+platform::CViewBase* CShellTextServices::ShowDocument(int templateIndex, const std::string& path)
+{
+    platform::CDocTemplate* docTemplate = GetDocTemplate(m_documents, templateIndex);
+    return docTemplate ? ShowDocumentView(docTemplate, path, true, 0) : nullptr;
+}
+
+bool CShellTextServices::RestoreLayoutFile(const std::string& path)
+{
+    return RestoreScreenLayout(m_frame, true, path, true);
 }
 
 }  // namespace vexdesk

@@ -24,6 +24,10 @@ public:
     void NotifySubmodelChanged(const std::string& name) override;
     CInfoCaches* GetInfoCaches() override { return m_caches; }
     void OnCaretContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret) override;
+    void RunSolver(const std::string& problem, unsigned flags) override;
+    bool IsSolverRunning() override;
+    platform::CViewBase* ShowDocument(int templateIndex, const std::string& path) override;
+    bool RestoreLayoutFile(const std::string& path) override;
 
 private:
     CMainFrame& m_frame;

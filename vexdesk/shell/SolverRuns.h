@@ -10,18 +10,16 @@
 #include <thread>
 #include <vector>
 
+#include "vexdesk/text/TextServices.h"
+
 // Running the solver on a problem and bringing its listing into the result
 // and plot windows: at once for a synchronous run, through a wait thread and
 // a posted completion for an asynchronous one.
 
 namespace vexdesk {
 
-namespace runflag {
-inline constexpr unsigned ShowPlot = 1;
-inline constexpr unsigned Debugger = 2;
-inline constexpr unsigned Synchronous = 4;
-inline constexpr unsigned Hidden = 8;
-}  // namespace runflag
+// The run flags are the text views' own: their run commands pass them on.
+namespace runflag = textrun;
 
 inline constexpr const char* SolverProgramName = "solver";
 inline constexpr const char* DebuggerProgramName = "debugger";

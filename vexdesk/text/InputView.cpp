@@ -1,13 +1,24 @@
 #include "vexdesk/text/InputView.h"
 
+#include <QCursor>
+#include <QMenu>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "language/ParseResults.h"
+#include "platform/Application.h"
+#include "platform/CommandManager.h"
+#include "platform/MDIFrame.h"
 #include "platform/Seams.h"
 #include "platform/StandardCommands.h"
+#include "vexdesk/ui/OwnerDrawnMenu.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/MessageMarks.h"
 #include "vexdesk/text/SyntaxColouring.h"
@@ -46,6 +57,9 @@ CInputView::CInputView(int viewKind, QWidget* parent)
             document->SetActivationSkip(true);
         OnFilePrintPreview();
     });
+    InstallCommands();
+    GetEditor()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(GetEditor(), &QWidget::customContextMenuRequested, this, [this](const QPoint& point) { OnContextMenu(point); });
 }
 
 CInputView::~CInputView() = default;
@@ -135,13 +149,6 @@ void CInputView::OnKillFocus()
     if (document->IsStale())
         document->Reparse();
     document->UpdateContextDisplay(this);
-    if (document->IsSubmodel()) {
-        const std::string& path = document->GetPathName();
-        const std::size_t slash = path.find_last_of('/');
-        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        name = name.substr(0, name.rfind('.'));
-        GetTextServices().NotifySubmodelChanged(name);
-    }
 }
 
 std::uint32_t CInputView::ParseLine(std::uint32_t state, int line, editkit::CColourBlocks* blocks)
@@ -205,14 +212,6 @@ std::string CInputView::DescribeAt(std::int64_t offset)
     CInputDoc* document = GetInputDoc();
     if (!document)
         return std::string();
-    if (auto* problemDoc = dynamic_cast<CProblemDoc*>(document)) {
-        CProblemInfo* problem = problemDoc->GetProblemInfo(true);
-        if (!problem)
-            return std::string();
-        std::string text = problem->DescribeAt(static_cast<int>(offset));
-        problem->Release();
-        return text;
-    }
     CSystemInfo* info = document->GetInfo(true);
     if (!info)
         return std::string();
@@ -317,6 +316,204 @@ std::string CInputView::UnderlinesJson() const
     if (info)
         info->Release();
     return json + "]";
+}
+
+namespace {
+
+// A message's line (from 1) and byte column (from 0) as an editor position,
+// kept on its line.
+editkit::TextPoint MessagePosition(const editkit::CCrystalTextBuffer& buffer, const TextPosition& at)
+{
+    const int line = std::clamp(at.line - 1, 0, buffer.GetLineCount() - 1);
+    const std::int64_t lineStart = buffer.PositionToOffset({0, line});
+    const std::int64_t lineEnd = buffer.PositionToOffset({buffer.GetLineLength(line), line});
+    return buffer.OffsetToPosition(std::clamp(lineStart + std::max(0, at.column), lineStart, lineEnd));
+}
+
+// The selection's start and end in editor positions.
+std::pair<editkit::TextPoint, editkit::TextPoint> SelectionRange(const QPlainTextEdit& editor)
+{
+    const QTextCursor cursor = editor.textCursor();
+    const QTextDocument* text = editor.document();
+    const auto pointOf = [text](int position) {
+        const QTextBlock block = text->findBlock(position);
+        return editkit::TextPoint{position - block.position(), block.blockNumber()};
+    };
+    return {pointOf(cursor.selectionStart()), pointOf(cursor.selectionEnd())};
+}
+
+std::string SelectedUtf8(const editkit::CCrystalEditView& view)
+{
+    const auto [start, end] = SelectionRange(*view.GetEditor());
+    return view.GetTextBuffer()->GetTextRange(start, end).toStdString();
+}
+
+}  // namespace
+
+void CInputView::InstallCommands()
+{
+    const auto whileSelection = [this](platform::CmdUI& ui) { ui.Enable(HasSelection()); };
+    OnCommand(textcmd::ConvertToComments, [this] { ConvertToComments(":"); });
+    OnCommand(textcmd::ConvertToComments3, [this] { ConvertToComments(":::"); });
+    OnCommand(textcmd::ConvertToStatements, [this] { ConvertToStatements(); });
+    for (const int id : {textcmd::ConvertToComments, textcmd::ConvertToComments3, textcmd::ConvertToStatements})
+        CCommandTarget::OnUpdate(id, whileSelection);
+
+    OnCommand(textcmd::NextError, [this] { GoToError(+1); });
+    OnCommand(textcmd::PreviousError, [this] { GoToError(-1); });
+    const auto whileMessages = [this](platform::CmdUI& ui) {
+        CInputDoc* document = GetInputDoc();
+        CSystemInfo* info = document ? document->GetInfo(false) : nullptr;
+        ui.Enable(info && !info->messages.empty());
+        if (info)
+            info->Release();
+    };
+    CCommandTarget::OnUpdate(textcmd::NextError, whileMessages);
+    CCommandTarget::OnUpdate(textcmd::PreviousError, whileMessages);
+
+    // The change time follows undo and redo, so the diagram comparison sees them.
+    const auto undoRedo = [this](bool redo) {
+        editkit::CCrystalTextBuffer* buffer = GetTextBuffer();
+        if (!buffer)
+            return;
+        if (redo)
+            buffer->Redo();
+        else
+            buffer->Undo();
+        if (CInputDoc* document = GetInputDoc())
+            document->SetChangeTime(CCrystalEditDoc::Now());
+    };
+    OnCommand(textcmd::Undo, [undoRedo] { undoRedo(false); });
+    OnCommand(textcmd::Redo, [undoRedo] { undoRedo(true); });
+    CCommandTarget::OnUpdate(textcmd::Undo, [this](platform::CmdUI& ui) { ui.Enable(GetTextBuffer() && GetTextBuffer()->CanUndo()); });
+    CCommandTarget::OnUpdate(textcmd::Redo, [this](platform::CmdUI& ui) { ui.Enable(GetTextBuffer() && GetTextBuffer()->CanRedo()); });
+    CCommandTarget::OnUpdate(textcmd::Save, [this](platform::CmdUI& ui) { ui.Enable(GetDocument() && GetDocument()->IsModified()); });
+
+    OnCommand(textcmd::EditSubmodelText, [this] { OnEditSubmodelText(); });
+}
+
+bool CInputView::HasSelection() const { return GetEditor()->textCursor().hasSelection(); }
+
+void CInputView::MakeCaretVisible() { GetEditor()->ensureCursorVisible(); }
+
+void CInputView::ReplaceSelection(const std::string& text, int actionCode)
+{
+    editkit::CCrystalTextBuffer* buffer = GetTextBuffer();
+    if (!buffer || buffer->GetReadOnly() || !HasSelection())
+        return;
+    auto [start, end] = SelectionRange(*GetEditor());
+    buffer->BeginUndoGroup(actionCode);
+    buffer->DeleteText(start, end, actionCode);
+    buffer->InsertText(start, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), actionCode, &end);
+    buffer->FlushUndoGroup();
+    SetSelection(end, start);
+    MakeCaretVisible();
+}
+
+void CInputView::ConvertToComments(const std::string& mark)
+{
+    if (HasSelection() && GetTextBuffer())
+        ReplaceSelection(ToComments(SelectedUtf8(*this), mark), CommentsActionCode);
+}
+
+void CInputView::ConvertToStatements()
+{
+    if (HasSelection() && GetTextBuffer())
+        ReplaceSelection(ToStatements(SelectedUtf8(*this)), StatementsActionCode);
+}
+
+void CInputView::GoToError(int step)
+{
+    m_lastStatusText.clear();
+    CInputDoc* document = GetInputDoc();
+    editkit::CCrystalTextBuffer* buffer = GetTextBuffer();
+    CSystemInfo* info = document && buffer ? document->GetInfo(false) : nullptr;
+    if (!info)
+        return;
+    const int index = StepMessageIndex(document->GetCurrentMessage(), step, static_cast<int>(info->messages.size()));
+    TextPosition at;
+    if (index >= 0)
+        at = info->messages[static_cast<std::size_t>(index)].position;
+    info->Release();
+    if (index < 0)
+        return;
+    document->SetCurrentMessage(index);
+    SetCursorPos(MessagePosition(*buffer, at));
+    // The caret's lookup takes the first message at the place; two messages
+    // at one place must not stop the stepping.
+    document->SetCurrentMessage(index);
+    MakeCaretVisible();
+}
+
+std::vector<platform::CCommandTarget*> CInputView::CommandChain()
+{
+    std::vector<platform::CCommandTarget*> chain{this, GetDocument()};
+    if (platform::CApplication* application = platform::CApplication::Instance()) {
+        chain.push_back(application->MainFrame());
+        chain.push_back(application);
+    }
+    return chain;
+}
+
+MenuRows CInputView::BuildContextMenu(const QPoint& point)
+{
+    CInputDoc* document = GetInputDoc();
+    MenuRows rows = TextContextMenu(dynamic_cast<CProblemDoc*>(document) != nullptr);
+    CSystemInfo* info = document ? document->GetInfo(true) : nullptr;
+    SubmodelTarget found;
+    if (info && FindSubmodelAt(*info, static_cast<int>(GetOffsetUnderMouse(point)), found)) {
+        FillSubmodelRows(rows, found.name);
+        m_submodel = std::move(found);
+    } else {
+        RemoveSubmodelRows(rows);
+    }
+    if (info)
+        info->Release();
+    return rows;
+}
+
+void CInputView::OnContextMenu(const QPoint& point)
+{
+    const MenuRows rows = BuildContextMenu(point);
+    m_menuSpawn = std::make_unique<ui::CMenuSpawn>(true);
+    platform::CApplication* application = platform::CApplication::Instance();
+    if (application)
+        m_menuSpawn->SetPictureSource([application](int command) {
+            const QAction* action = application->Commands().FindAction(command);
+            return action ? action->icon() : QIcon();
+        });
+    QMenu menu(this);
+    const std::vector<platform::CCommandTarget*> chain = CommandChain();
+    for (const MenuRow& row : rows) {
+        if (row.id == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromStdString(row.text));
+        action->setProperty("commandId", row.id);
+        platform::CmdUI state(row.id);
+        platform::RouteUpdate(chain, state);
+        action->setEnabled(state.IsEnabled());
+        connect(action, &QAction::triggered, this, [this, id = row.id] {
+            const std::vector<platform::CCommandTarget*> route = CommandChain();
+            platform::RouteCommand(route, id);
+        });
+    }
+    m_menuSpawn->RemapMenu(&menu);
+    menu.exec(GetEditor()->viewport()->mapToGlobal(point));
+    m_menuSpawn.reset();
+}
+
+void CInputView::OnEditSubmodelText()
+{
+    if (m_submodel.path.empty())
+        return;
+    const int index = HasProblemExtension(m_submodel.path) ? texttemplate::Problem : texttemplate::Submodel;
+    auto* view = dynamic_cast<editkit::CCrystalEditView*>(GetTextServices().ShowDocument(index, m_submodel.path));
+    if (!view || !view->GetTextBuffer())
+        return;
+    view->SetCursorPos(view->GetTextBuffer()->OffsetToPosition(std::max<std::int64_t>(0, m_submodel.textStart)));
+    view->GetEditor()->ensureCursorVisible();
 }
 
 }  // namespace vexdesk

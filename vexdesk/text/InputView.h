@@ -4,12 +4,23 @@
 
 #include "platform/editkit/CrystalEditView.h"
 #include "vexdesk/text/CheckingCycle.h"
+#include "vexdesk/text/TextViewCommands.h"
 
 #include <ctime>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class CCommandTarget;
+}  // namespace platform
 
 namespace vexdesk {
 
 class CInputDoc;
+
+namespace ui {
+class CMenuSpawn;
+}  // namespace ui
 
 // The printed page header: File "name.ext", four blanks, the date as
 // "%B %d, %Y" (English month names whatever the locale).
@@ -58,6 +69,20 @@ public:
     int PageCount(QPrinter& printer) override;
     void OnPrint(QPainter& painter, QPrinter& printer, int page) override;
 
+    // Commands of the text (problem and submodel texts alike).
+    void ConvertToComments(const std::string& mark);
+    void ConvertToStatements();
+    void GoToError(int step);
+    bool HasSelection() const;
+    // The context menu's rows at a point of the text area; the submodel
+    // under it, when there is one, becomes the submodel commands' target.
+    MenuRows BuildContextMenu(const QPoint& point);
+    void OnContextMenu(const QPoint& point);
+    const SubmodelTarget& GetSubmodelTarget() const { return m_submodel; }
+    void OnEditSubmodelText();
+    // This view, its document, the main frame and the application.
+    std::vector<platform::CCommandTarget*> CommandChain();
+
     CCheckingCycle& GetCheckingCycle() { return m_cycle; }
     const std::string& GetLastStatusText() const { return m_lastStatusText; }
 
@@ -72,10 +97,18 @@ public:
 
 private:
     int LinesPerPage(QPainter& painter, QPrinter& printer) const;
+    void InstallCommands();
+    // The selection becomes the text as one undo group of the action code,
+    // selected with the caret at its start.
+    void ReplaceSelection(const std::string& text, int actionCode);
+    void MakeCaretVisible();
 
     int m_viewKind;
     CCheckingCycle m_cycle;
     std::string m_lastStatusText;
+    SubmodelTarget m_submodel;
+    // Draws the context menu while it is open.
+    std::unique_ptr<ui::CMenuSpawn> m_menuSpawn;
 };
 
 }  // namespace vexdesk

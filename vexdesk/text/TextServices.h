@@ -5,7 +5,28 @@
 
 class CSystemInfo;
 
+namespace platform {
+class CViewBase;
+}  // namespace platform
+
 namespace vexdesk {
+
+// The application's document templates the text views open documents with,
+// by registration index.
+namespace texttemplate {
+inline constexpr int Problem = 0;
+inline constexpr int Submodel = 1;
+inline constexpr int ResultText = 4;
+inline constexpr int Plot = 7;
+}  // namespace texttemplate
+
+// Flags of ITextServices::RunSolver.
+namespace textrun {
+inline constexpr unsigned ShowPlot = 1;
+inline constexpr unsigned Debugger = 2;
+inline constexpr unsigned Synchronous = 4;
+inline constexpr unsigned Hidden = 8;
+}  // namespace textrun
 
 class CInfoCaches;
 class CInputView;
@@ -31,6 +52,17 @@ public:
                                 std::int64_t /*caret*/)
     {
     }
+
+    // A solver run on the problem (textrun flags); the shell saves the
+    // user's work first and reports failures itself.
+    virtual void RunSolver(const std::string& /*problem*/, unsigned /*flags*/) {}
+    virtual bool IsSolverRunning() { return false; }
+    // The first view of the path's document with the template of the index,
+    // its window shown and brought to the front (opened when needed); null
+    // when it cannot be opened.
+    virtual platform::CViewBase* ShowDocument(int /*templateIndex*/, const std::string& /*path*/) { return nullptr; }
+    // Restores the screen layout stored in the file; false when it was not.
+    virtual bool RestoreLayoutFile(const std::string& /*path*/) { return false; }
 };
 
 // The default services: the status text is kept, nothing else happens.

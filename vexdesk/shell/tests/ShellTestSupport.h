@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Application.h"
+#include "platform/Seams.h"
 #include "utils/MessageSink.h"
 
 #include <gtest/gtest.h>
@@ -72,18 +73,39 @@ private:
     bool m_hadHome = false;
 };
 
-// Records message boxes and answers OK.
+// Records message boxes and gives each the answer (OK unless told).
 class RecordedBoxes {
 public:
-    RecordedBoxes()
+    explicit RecordedBoxes(int answer = utils::MessageResult::Ok)
     {
-        utils::SetMessageSink([this](const std::string& text, unsigned int, unsigned int) {
+        utils::SetMessageSink([this, answer](const std::string& text, unsigned int, unsigned int) {
             texts.push_back(text);
-            return utils::MessageResult::Ok;
+            return answer;
         });
     }
     ~RecordedBoxes() { utils::SetMessageSink({}); }
     std::vector<std::string> texts;
+};
+
+// Answers file dialogs with a path (and a filter index) and records them.
+class ScriptedFileDialog {
+public:
+    explicit ScriptedFileDialog(std::string answer, int filter = 0) : m_answer(std::move(answer)), m_filter(filter)
+    {
+        m_previous = platform::SetFileDialogSeam([this](const platform::FileDialogRequest& request) {
+            requests.push_back(request);
+            if (m_filter && request.selectedFilter)
+                *request.selectedFilter = m_filter;
+            return m_answer;
+        });
+    }
+    ~ScriptedFileDialog() { platform::SetFileDialogSeam(m_previous); }
+    std::vector<platform::FileDialogRequest> requests;
+
+private:
+    std::string m_answer;
+    int m_filter;
+    platform::FileDialogSeam m_previous;
 };
 
 }  // namespace vexdesk::test

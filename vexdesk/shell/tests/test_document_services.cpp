@@ -23,6 +23,7 @@ namespace vexdesk {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScriptedFileDialog;
 
 const std::string kKey = "Software\\QOR\\vexdesk";
 
@@ -61,27 +62,6 @@ void Touch(const std::string& path)
 {
     std::ofstream(path) << "text";
 }
-
-// Answers file dialogs with a path (and a filter index) and records them.
-class ScriptedFileDialog {
-public:
-    explicit ScriptedFileDialog(std::string answer, int filter = 0) : m_answer(std::move(answer)), m_filter(filter)
-    {
-        m_previous = platform::SetFileDialogSeam([this](const platform::FileDialogRequest& request) {
-            requests.push_back(request);
-            if (m_filter && request.selectedFilter)
-                *request.selectedFilter = m_filter;
-            return m_answer;
-        });
-    }
-    ~ScriptedFileDialog() { platform::SetFileDialogSeam(m_previous); }
-    std::vector<platform::FileDialogRequest> requests;
-
-private:
-    std::string m_answer;
-    int m_filter;
-    platform::FileDialogSeam m_previous;
-};
 
 TEST(DocumentServices, BackupPaths)
 {

@@ -1,20 +1,25 @@
 // Screen layouts saved to files and to the store and reopened in a frame
-// drawn off screen.
+// drawn off screen, and the main frame's layout commands with the file
+// dialog and the question box scripted.
 
 #include "EndToEnd.h"
 #include "ShellTestSupport.h"
 #include "platform/Application.h"
 #include "platform/ChildFrame.h"
+#include "platform/CommandManager.h"
 #include "platform/Document.h"
 #include "platform/MultiDocTemplate.h"
 #include "platform/View.h"
+#include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/MainFrameTables.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/ShellTemplates.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -91,6 +96,8 @@ protected:
         return {caret.blockNumber(), caret.positionInBlock()};
     }
 
+    static bool Execute(int command) { return platform::CApplication::Instance()->Commands().Execute(command); }
+
     vexdesk_e2e::CIsolatedFolders m_files;
     std::unique_ptr<CMainFrame> m_frame;
     std::string m_folder;
@@ -150,6 +157,45 @@ TEST_F(ScreenLayoutTest, RestoreEdgeCases)
     EXPECT_TRUE(Titles().empty());
 }
 
+TEST_F(ScreenLayoutTest, ResultWindowKeepsItsEntryAndPosition)
+{
+    const std::string listing = File("a.o", 200);
+    Open(doctemplate::ResultText, listing);
+    auto* view = dynamic_cast<CResultView*>(m_frame->ActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetCurrentEntry(), 0);
+    const std::string layout = m_folder + "/work.lay";
+
+    // The view's own index is written, "none" included.
+    view->SetCurrentEntry(-1);
+    SaveScreenLayout(*m_frame, true, layout);
+    EXPECT_NE(ReadAll(layout).find("CurrentError=-1\n"), std::string::npos) << ReadAll(layout);
+
+    view->SetCurrentEntry(0);
+    view->SetCursorPos({3, 12});
+    view->ScrollToLine(10);
+    ASSERT_EQ(view->GetTopLine(), 10);
+    SaveScreenLayout(*m_frame, true, layout);
+    EXPECT_NE(ReadAll(layout).find("CurrentError=0\n"), std::string::npos) << ReadAll(layout);
+
+    ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
+    view = dynamic_cast<CResultView*>(m_frame->ActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetCurrentEntry(), 0);
+    // Showing the entry keeps the restored position.
+    EXPECT_EQ(view->GetTopLine(), 10);
+    EXPECT_EQ(view->GetCursorPos(), (editkit::TextPoint{3, 12}));
+
+    // An entry the view does not know is left alone.
+    std::string text = ReadAll(layout);
+    text.replace(text.find("CurrentError=0"), 14, "CurrentError=7");
+    std::ofstream(layout) << text;
+    ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
+    view = dynamic_cast<CResultView*>(m_frame->ActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetCurrentEntry(), 0);
+}
+
 TEST_F(ScreenLayoutTest, GlobalLayoutKeepsAbsolutePaths)
 {
     const std::string a = File("a.prb", 4);
@@ -160,6 +206,102 @@ TEST_F(ScreenLayoutTest, GlobalLayoutKeepsAbsolutePaths)
     m_frame->CloseAllWindows(true);
     ASSERT_TRUE(RestoreGlobalLayout(*m_frame));
     EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"});
+}
+
+TEST(ScreenLayouts, LayoutDialogDefaults)
+{
+    const std::string data = "/home/u/data";
+    const struct {
+        bool saving;
+        int viewKind;
+        std::string document;
+        LayoutFileDefaults expected;
+    } rows[] = {
+        {false, 0, "", {data, ""}},
+        {false, 1, "/w/rlc.prb", {"/w", "rlc.lay"}},
+        {true, 1, "/w/models/filter.mod", {"/w/models", "filter.lay"}},
+        {false, 3, "/w/rlc.o", {"/w", "rlc.lay"}},
+        {false, 4, "/w/rlc.o", {"/w", "rlc.lay"}},
+        {false, 1, "/w/a.b.prb", {"/w", "a.b.lay"}},
+        // Diagrams give their own folder only when saving.
+        {false, 5, "/w/d.dia", {data, ""}},
+        {true, 5, "/w/d.dia", {"/w", "d.lay"}},
+        // LaTeX, symbol libraries and file lists never do.
+        {true, 2, "/w/doc.tex", {data, ""}},
+        {true, 6, "/w/parts.lbr", {data, ""}},
+        {true, 7, "/w/List of Problems", {data, ""}},
+        // A document without a file yet proposes nothing of its own.
+        {true, 1, "", {data, ""}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DefaultLayoutFile(row.saving, row.viewKind, row.document, data), row.expected)
+            << row.saving << " " << row.viewKind << " " << row.document;
+}
+
+TEST_F(ScreenLayoutTest, SaveAsksBeforeReplacingAndLoadReopens)
+{
+    const std::string problem = m_folder + "/rlc.prb";
+    std::ofstream(problem) << "line 0\nline 1\n";
+    GetDocTemplate(doctemplate::Problem)->OpenDocumentFile(problem, true);
+    const std::string layout = m_folder + "/mine.lay";
+    const std::string filter = "Morvex Screen Layout Files (*.lay)|*.lay|All files (*.*)|*.*||";
+
+    {
+        test::ScriptedFileDialog dialog(layout);
+        test::RecordedBoxes boxes(utils::MessageResult::Yes);
+        ASSERT_TRUE(Execute(cmd::SaveScreenLayout));
+        ASSERT_EQ(dialog.requests.size(), 1u);
+        EXPECT_FALSE(dialog.requests[0].open);
+        EXPECT_EQ(dialog.requests[0].initialPath, m_folder + "/rlc.lay");
+        EXPECT_EQ(dialog.requests[0].filter, filter);
+        // A new file is written without a question.
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_NE(ReadAll(layout).find("Views=1"), std::string::npos) << ReadAll(layout);
+    }
+
+    const std::string question = layout + "\nThis file already exists.\nShould it replace the existing file?";
+    std::ofstream(layout) << "kept";
+    {
+        test::ScriptedFileDialog dialog(layout);
+        test::RecordedBoxes boxes(utils::MessageResult::No);
+        Execute(cmd::SaveScreenLayout);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{question});
+        EXPECT_EQ(ReadAll(layout), "kept");
+    }
+    {
+        test::ScriptedFileDialog dialog(layout);
+        test::RecordedBoxes boxes(utils::MessageResult::Yes);
+        Execute(cmd::SaveScreenLayout);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{question});
+        EXPECT_NE(ReadAll(layout).find("Path=./rlc.prb"), std::string::npos) << ReadAll(layout);
+    }
+
+    m_frame->CloseAllWindows(true);
+    {
+        // Cancelled: nothing is opened.
+        test::ScriptedFileDialog dialog("");
+        Execute(cmd::LoadScreenLayout);
+        EXPECT_TRUE(Titles().empty());
+    }
+    {
+        test::ScriptedFileDialog dialog(layout);
+        ASSERT_TRUE(Execute(cmd::LoadScreenLayout));
+        ASSERT_EQ(dialog.requests.size(), 1u);
+        EXPECT_TRUE(dialog.requests[0].open);
+        // No window: the data folder and no name.
+        EXPECT_EQ(dialog.requests[0].initialPath, GetDataDir());
+        EXPECT_EQ(dialog.requests[0].filter, filter);
+        EXPECT_EQ(Titles(), std::vector<std::string>{"rlc.prb"});
+    }
+}
+
+TEST_F(ScreenLayoutTest, LayoutCommandStatusTexts)
+{
+    platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
+    ASSERT_NE(commands.FindAction(cmd::LoadScreenLayout), nullptr);
+    EXPECT_EQ(commands.FindAction(cmd::LoadScreenLayout)->statusTip().toStdString(),
+              "Restore the last saved window layout");
+    EXPECT_EQ(commands.FindAction(cmd::SaveScreenLayout)->statusTip().toStdString(), "Save the current window layout");
 }
 
 }  // namespace

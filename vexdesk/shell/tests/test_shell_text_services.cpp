@@ -1,0 +1,86 @@
+// What the text views reach through the shell's services: documents shown by
+// template index in a frame drawn off screen, the run state and layout files.
+
+#include "EndToEnd.h"
+#include "ShellTestSupport.h"
+#include "platform/Application.h"
+#include "platform/DocTemplate.h"
+#include "platform/Document.h"
+#include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/ShellTemplates.h"
+#include "vexdesk/shell/ShellTextServices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace vexdesk {
+namespace {
+
+class ShellTextServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::CApplication& application = test::EnsureApplication();
+        if (!GetDocTemplate(doctemplate::Problem))
+            RegisterTemplates(application);
+        m_frame = std::make_unique<CMainFrame>();
+        application.SetMainFrame(m_frame.get());
+        m_services = std::make_unique<CShellTextServices>(*m_frame, application.DocManager(), nullptr);
+    }
+    void TearDown() override
+    {
+        m_services.reset();
+        m_frame->CloseAllWindows(true);
+        platform::CApplication::Instance()->SetMainFrame(nullptr);
+        m_frame.reset();
+    }
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        const std::string path = m_folder / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    test::TempFolder m_folder;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CShellTextServices> m_services;
+};
+
+TEST_F(ShellTextServicesTest, DocumentsOpenOnceWithTheTemplateOfTheIndex)
+{
+    const std::string problem = Write("rc.prb", "*: rc\r\n*SYSTEM;\r\nR1 a = 1;\r\n*END;\r\n");
+    const std::string listing = Write("rc.o", "listing\r\n");
+    struct Row {
+        int index;
+        int expected;
+        std::string path;
+    } rows[] = {
+        {texttemplate::Problem, doctemplate::Problem, problem},
+        {texttemplate::ResultText, doctemplate::ResultText, listing},
+    };
+    for (const Row& row : rows) {
+        platform::CViewBase* view = m_services->ShowDocument(row.index, row.path);
+        ASSERT_NE(view, nullptr) << row.path;
+        ASSERT_NE(view->GetDocument(), nullptr);
+        EXPECT_EQ(view->GetDocument()->GetDocTemplate(), GetDocTemplate(row.expected));
+        EXPECT_EQ(CanonicalPath(view->GetDocument()->GetPathName()), CanonicalPath(row.path));
+        EXPECT_EQ(m_services->ShowDocument(row.index, row.path), view) << "opened twice: " << row.path;
+    }
+    EXPECT_FALSE(m_services->IsSolverRunning());
+}
+
+TEST_F(ShellTextServicesTest, MissingFilesShowNothing)
+{
+    test::RecordedBoxes boxes;
+    EXPECT_EQ(m_services->ShowDocument(texttemplate::Problem, m_folder / "absent.prb"), nullptr);
+    EXPECT_EQ(m_services->ShowDocument(99, m_folder / "absent.prb"), nullptr);
+    EXPECT_FALSE(m_services->RestoreLayoutFile(m_folder / "absent.lay"));
+}
+
+}  // namespace
+}  // namespace vexdesk

@@ -1,0 +1,87 @@
+#include "vexdesk/text/ProblemView.h"
+
+#include "language/ParseResults.h"
+#include "platform/Document.h"
+#include "utils/FileUtils.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/TextServices.h"
+
+namespace vexdesk {
+
+CProblemView::CProblemView(int viewKind, QWidget* parent) : CInputView(viewKind, parent)
+{
+    const auto whileIdle = [](platform::CmdUI& ui) { ui.Enable(!GetTextServices().IsSolverRunning()); };
+    OnCommand(textcmd::RunAnalysis, [this] { RunSolverCommand(false, false); });
+    CCommandTarget::OnUpdate(textcmd::RunAnalysis, whileIdle);
+    OnCommand(textcmd::Debug, [this] { RunSolverCommand(false, true); });
+    CCommandTarget::OnUpdate(textcmd::Debug, whileIdle);
+
+    const auto showListing = [this] {
+        return GetTextServices().ShowDocument(texttemplate::ResultText, CompanionPath(utils::FileExtensions::Listing));
+    };
+    OnCommand(textcmd::ResultText, [showListing] { showListing(); });
+    CCommandTarget::OnUpdate(textcmd::ResultText, [this](platform::CmdUI& ui) {
+        ui.Enable(FileExists(CompanionPath(utils::FileExtensions::Listing)));
+    });
+    // The result view opens the semisymbolic results on the same command.
+    OnCommand(textcmd::SemisymbolicResults, [showListing] {
+        if (platform::CViewBase* view = showListing())
+            view->ExecuteCommand(textcmd::SemisymbolicResults);
+    });
+
+    OnCommand(textcmd::LoadLayout, [this] {
+        GetTextServices().RestoreLayoutFile(CompanionPath(utils::FileExtensions::Layout));
+    });
+    CCommandTarget::OnUpdate(textcmd::LoadLayout, [this](platform::CmdUI& ui) {
+        ui.Enable(FileExists(CompanionPath(utils::FileExtensions::Layout)));
+    });
+}
+
+CProblemDoc* CProblemView::GetProblemDoc() const { return dynamic_cast<CProblemDoc*>(GetDocument()); }
+
+std::string CProblemView::CompanionPath(const char* extension) const
+{
+    const std::string path = GetDocument() ? GetDocument()->GetPathName() : std::string();
+    return path.empty() ? path : utils::ChangeExtension(path, extension);
+}
+
+bool CProblemView::FileExists(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
+        return caches->FileExistsCached(path);
+    return utils::FileExists(path);
+}
+
+void CProblemView::RunSolverCommand(bool plot, bool debug)
+{
+    const std::string path = GetDocument() ? GetDocument()->GetPathName() : std::string();
+    if (path.empty())
+        return;
+    GetTextServices().RunSolver(path, plot ? textrun::ShowPlot : debug ? textrun::Debugger : 0u);
+}
+
+std::string CProblemView::DescribeAt(std::int64_t offset)
+{
+    CProblemDoc* document = GetProblemDoc();
+    CProblemInfo* problem = document ? document->GetProblemInfo(true) : nullptr;
+    if (!problem)
+        return std::string();
+    std::string text = problem->DescribeAt(static_cast<int>(offset));
+    problem->Release();
+    return text;
+}
+
+CModelView::CModelView(int viewKind, QWidget* parent) : CInputView(viewKind, parent) {}
+
+void CModelView::OnKillFocus()
+{
+    CInputView::OnKillFocus();
+    if (const CInputDoc* document = GetInputDoc())
+        GetTextServices().NotifySubmodelChanged(utils::GetBaseName(document->GetPathName()));
+}
+
+}  // namespace vexdesk

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "language/TextPosition.h"
+
+class CSystemInfo;
+
+// The rules behind the commands of the problem and submodel text views, kept
+// apart from the widgets: comment conversion, stepping through the parser's
+// messages, the context menu's rows and the submodel under the mouse.
+
+namespace vexdesk {
+
+namespace textcmd {
+inline constexpr int ConvertToComments = 6030;
+inline constexpr int ConvertToComments3 = 6031;
+inline constexpr int ConvertToStatements = 6043;
+inline constexpr int NextError = 6045;
+inline constexpr int PreviousError = 6050;
+inline constexpr int EditStatement = 6182;
+inline constexpr int SubmodelPdf = 6125;
+inline constexpr int SubmodelHtml = 6126;
+inline constexpr int ViewSubmodelText = 6124;
+inline constexpr int EditSubmodelDiagram = 6089;
+inline constexpr int EditSubmodelText = 6090;
+inline constexpr int Undo = 57643;
+inline constexpr int Redo = 57644;
+inline constexpr int Save = 57603;
+
+inline constexpr int RunAnalysis = 6156;
+inline constexpr int RunAndPlot = 6157;
+inline constexpr int Debug = 6158;
+inline constexpr int ResultText = 6208;
+inline constexpr int SemisymbolicResults = 6209;
+inline constexpr int ResultPlot = 6210;
+inline constexpr int LoadLayout = 6071;
+}  // namespace textcmd
+
+// Undo action codes of the conversions.
+inline constexpr int CommentsActionCode = 15;
+inline constexpr int StatementsActionCode = 16;
+
+// The mark in front of the text and after every LF but one that ends it.
+std::string ToComments(std::string_view text, std::string_view mark);
+// Colons removed at the start and directly after every LF; nothing else.
+std::string ToStatements(std::string_view text);
+
+// The message reached from the current one by step (+1 or -1), wrapping;
+// -1 when there are none.
+int StepMessageIndex(int current, int step, int count);
+
+// One row of a menu; id 0 is a separator.
+struct MenuRow {
+    int id = 0;
+    std::string text;
+    friend bool operator==(const MenuRow&, const MenuRow&) = default;
+};
+using MenuRows = std::vector<MenuRow>;
+
+// The context menu of a problem text ("PROBLEM") or of a submodel text ("MODEL").
+MenuRows TextContextMenu(bool problem);
+bool IsSubmodelCommand(int id);
+// "{}" in the submodel commands' texts becomes the name.
+void FillSubmodelRows(MenuRows& rows, const std::string& name);
+// The submodel commands go, and with them a separator left doubled.
+void RemoveSubmodelRows(MenuRows& rows);
+
+// The submodel an instance under the mouse names.
+struct SubmodelTarget {
+    std::string name;
+    std::string path;
+    std::int64_t textStart = -1;
+    // Where it is declared inside its owning text; invalid (all -1) otherwise.
+    TextPosition declaration;
+};
+
+// Looks up the item at the offset; true when it is a submodel instance whose
+// submodel resolves (which may load it through the parser's host).
+bool FindSubmodelAt(CSystemInfo& info, int offset, SubmodelTarget& target);
+
+// Submodel texts with this extension (ignoring case) open as problems.
+bool HasProblemExtension(const std::string& path);
+
+}  // namespace vexdesk

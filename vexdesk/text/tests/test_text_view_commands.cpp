@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <fstream>
+#include <memory>
+
+#include "ConfigFolderTest.h"
+#include "language/ParseResults.h"
+#include "platform/CommandTarget.h"
+#include "platform/Seams.h"
+#include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/ProblemView.h"
+#include "vexdesk/text/TextServices.h"
+#include "vexdesk/text/TextViewCommands.h"
+
+namespace {
+
+using editkit::TextPoint;
+using vexdesk::MenuRow;
+using vexdesk::MenuRows;
+namespace textcmd = vexdesk::textcmd;
+
+TEST(TextViewCommands, CommentConversionMarksEveryLineButOneAfterAFinalLineEnd)
+{
+    struct Row {
+        const char* text;
+        const char* mark;
+        const char* expected;
+    } rows[] = {
+        {"R1 a b = 1;", ":", ":R1 a b = 1;"},
+        {"a\r\nb", ":::", ":::a\r\n:::b"},
+        // A selection ending at a line start leaves that line unmarked.
+        {"a\r\nb\r\n", ":", ":a\r\n:b\r\n"},
+        {"\r\n\r\nc", ":", ":\r\n:\r\n:c"},
+        {"\n", ":", ":\n"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(vexdesk::ToComments(row.text, row.mark), row.expected) << row.text;
+}
+
+TEST(TextViewCommands, StatementConversionRemovesOnlyLeadingColons)
+{
+    struct Row {
+        const char* text;
+        const char* expected;
+    } rows[] = {
+        {"::: R1 a b = 1;", " R1 a b = 1;"},
+        {":a\r\n:::b\r\n", "a\r\nb\r\n"},
+        {"x:y\r\n :z", "x:y\r\n :z"},
+        {"::\r\n::\r\n", "\r\n\r\n"},
+        {"no marks", "no marks"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(vexdesk::ToStatements(row.text), row.expected) << row.text;
+    const std::string text = "R1 a b = 1;\r\nC1 b 0 = 1u;\r\n";
+    EXPECT_EQ(vexdesk::ToStatements(vexdesk::ToComments(text, ":::")), text);
+}
+
+TEST(TextViewCommands, MessageStepsWrapBothWays)
+{
+    struct Row {
+        int current;
+        int step;
+        int count;
+        int expected;
+    } rows[] = {
+        {-1, +1, 3, 0}, {0, +1, 3, 1},  {2, +1, 3, 0}, {0, -1, 3, 2},  {-1, -1, 3, 1},
+        {0, +1, 1, 0},  {0, -1, 1, 0},  {-1, -1, 1, 0}, {7, +1, 3, 2}, {0, +1, 0, -1},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(vexdesk::StepMessageIndex(row.current, row.step, row.count), row.expected)
+            << row.current << " " << row.step << " " << row.count;
+}
+
+std::vector<int> Ids(const MenuRows& rows)
+{
+    std::vector<int> ids;
+    for (const MenuRow& row : rows)
+        ids.push_back(row.id);
+    return ids;
+}
+
+TEST(TextViewCommands, ContextMenuRowsFillOrLoseTheSubmodelCommands)
+{
+    MenuRows problem = vexdesk::TextContextMenu(true);
+    MenuRows model = vexdesk::TextContextMenu(false);
+    EXPECT_EQ(Ids(problem), (std::vector<int>{6182, 0, 6125, 6126, 6124, 6089, 6090, 0, 6030, 6031, 6043}));
+    EXPECT_EQ(problem[5].text, "Edit Diagram of submodel '{}'");
+    EXPECT_EQ(model[5].text, "Edit diagram of submodel '{}'");
+
+    vexdesk::FillSubmodelRows(problem, "rc");
+    EXPECT_EQ(problem[2].text, "View description of submodel 'rc' in PDF");
+    EXPECT_EQ(problem[6].text, "Edit text of submodel 'rc'");
+    EXPECT_EQ(problem[8].text, "&Convert selected statements to comment :");
+
+    vexdesk::RemoveSubmodelRows(model);
+    EXPECT_EQ(model, (MenuRows{{6182, "Edit Statement"},
+                               {},
+                               {6030, "&Convert selected statements to comment :"},
+                               {6031, "&Convert selected statements to comment :::"},
+                               {6043, "Convert selected comments to &statements"}}));
+}
+
+TEST(TextViewCommands, ProblemExtensionIgnoresCaseAndFolders)
+{
+    EXPECT_TRUE(vexdesk::HasProblemExtension("/m/rc.PRB"));
+    EXPECT_TRUE(vexdesk::HasProblemExtension("/m/rc.prb"));
+    EXPECT_FALSE(vexdesk::HasProblemExtension("/m/rc.mod"));
+    EXPECT_FALSE(vexdesk::HasProblemExtension("/m.prb/rc"));
+}
+
+// Records what the views ask of the application.
+class RecordingServices : public vexdesk::CPlainTextServices {
+public:
+    void NotifySubmodelChanged(const std::string& name) override { notified.push_back(name); }
+    void RunSolver(const std::string& problem, unsigned flags) override { runs.emplace_back(problem, flags); }
+    bool IsSolverRunning() override { return running; }
+    platform::CViewBase* ShowDocument(int templateIndex, const std::string& path) override
+    {
+        shown.emplace_back(templateIndex, path);
+        return viewToShow;
+    }
+    bool RestoreLayoutFile(const std::string& path) override
+    {
+        layouts.push_back(path);
+        return true;
+    }
+
+    std::vector<std::string> notified;
+    std::vector<std::pair<std::string, unsigned>> runs;
+    bool running = false;
+    std::vector<std::pair<int, std::string>> shown;
+    platform::CViewBase* viewToShow = nullptr;
+    std::vector<std::string> layouts;
+};
+
+class NoModelFolders : public vexdesk::IInfoCacheEnvironment {
+public:
+    std::vector<std::string> GetModelFolders() const override { return {}; }
+    bool GetOpenDocumentText(const std::string&, std::string&) const override { return false; }
+    bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
+};
+
+// A problem with a local submodel "half", its instance X1 and two messages.
+const char* const Problem =
+    "*: halves\r\n*SYSTEM;\r\nDEFMAC half a, b;\r\nRX a, b = 1k;\r\nEO@;\r\n\r\nX1 > @ half in, 0;\r\n"
+    "R1 in = ;\r\nR2 in out = ;\r\n*END;\r\n";
+
+// A view of a document with recording services; the view type is chosen by the test.
+template <class Document>
+class TextViewTest : public ConfigFolderTest {
+protected:
+    void SetUp() override
+    {
+        ConfigFolderTest::SetUp();
+        m_previousTicker = platform::SetTicker(&ticker);
+        m_previousServices = vexdesk::SetTextServices(&services);
+    }
+    template <class View>
+    View* Open(const std::string& name, const std::string& text)
+    {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        EXPECT_TRUE(document.OnOpenDocument(Path(name)));
+        document.SetPathName(Path(name));
+        auto* view = new View;
+        m_view.reset(view);
+        document.AddView(view);
+        view->OnInitialUpdate();
+        view->resize(600, 400);
+        view->show();
+        view->OnActivateView(true);
+        return view;
+    }
+    void TearDown() override
+    {
+        if (m_view) {
+            m_view->OnActivateView(false);
+            document.RemoveView(m_view.get());
+            m_view.reset();
+        }
+        platform::SetTicker(m_previousTicker);
+        vexdesk::SetTextServices(m_previousServices);
+        ConfigFolderTest::TearDown();
+    }
+    // Selects from start to end (editor positions).
+    void Select(TextPoint start, TextPoint end) { m_view->SetSelection(start, end); }
+    bool Enabled(int id)
+    {
+        platform::CCommandTarget* chain[] = {m_view.get(), &document};
+        platform::CmdUI ui(id);
+        platform::RouteUpdate(chain, ui);
+        return ui.IsEnabled();
+    }
+    // A point in the text area over the character at the offset.
+    QPoint PointAt(std::int64_t offset)
+    {
+        const TextPoint at = document.GetTextBuffer().OffsetToPosition(offset);
+        QTextCursor cursor(m_view->GetEditor()->document()->findBlockByNumber(at.line));
+        cursor.setPosition(cursor.position() + at.column);
+        const QRect caret = m_view->GetEditor()->cursorRect(cursor);
+        return {caret.left() + m_view->GetCharWidth() / 2, caret.center().y()};
+    }
+
+    platform::CManualTicker ticker;
+    RecordingServices services;
+    Document document;
+
+private:
+    std::unique_ptr<vexdesk::CInputView> m_view;
+    platform::ITicker* m_previousTicker = nullptr;
+    vexdesk::ITextServices* m_previousServices = nullptr;
+};
+
+using ProblemText = TextViewTest<vexdesk::CProblemDoc>;
+using SubmodelText = TextViewTest<vexdesk::CModelDoc>;
+
+TEST_F(ProblemText, ConversionsReplaceTheSelectionAsOneUndoStep)
+{
+    auto* view = Open<vexdesk::CProblemView>("c.prb", "R1 a = 1;\r\n::: R2 a = 2;\r\nR3 a = 3;\r\n");
+    EXPECT_FALSE(Enabled(textcmd::ConvertToComments));
+    // Lines 0 and 1 selected up to the start of line 2.
+    Select({0, 0}, {0, 2});
+    EXPECT_TRUE(Enabled(textcmd::ConvertToComments));
+    EXPECT_TRUE(view->ExecuteCommand(textcmd::ConvertToComments3));
+    EXPECT_EQ(document.GetText(), ":::R1 a = 1;\r\n:::::: R2 a = 2;\r\nR3 a = 3;\r\n");
+    EXPECT_EQ(document.GetTextBuffer().GetUndoActionCode(), vexdesk::CommentsActionCode);
+    EXPECT_EQ(view->GetCursorPos(), (TextPoint{0, 0}));
+    EXPECT_EQ(view->GetEditor()->textCursor().selectedText().size(), 30);
+
+    EXPECT_TRUE(view->ExecuteCommand(textcmd::ConvertToStatements));
+    EXPECT_EQ(document.GetText(), "R1 a = 1;\r\n R2 a = 2;\r\nR3 a = 3;\r\n");
+    EXPECT_EQ(document.GetTextBuffer().GetUndoActionCode(), vexdesk::StatementsActionCode);
+    document.GetTextBuffer().Undo();
+    EXPECT_EQ(document.GetText(), ":::R1 a = 1;\r\n:::::: R2 a = 2;\r\nR3 a = 3;\r\n");
+}
+
+TEST_F(ProblemText, NextAndPreviousErrorWrapAndPutTheCaretOnTheMessage)
+{
+    auto* view = Open<vexdesk::CProblemView>("e.prb", Problem);
+    document.Reparse();
+    CSystemInfo* info = document.GetInfo(false);
+    ASSERT_NE(info, nullptr);
+    std::vector<TextPosition> messages;
+    for (const MessageRecord& message : info->messages)
+        messages.push_back(message.position);
+    info->Release();
+    ASSERT_GE(messages.size(), 2u);
+    ASSERT_TRUE(Enabled(textcmd::NextError));
+    view->SetCursorPos({0, 0});
+    document.SetCurrentMessage(-1);
+
+    const auto expectAt = [&](std::size_t index) {
+        EXPECT_EQ(document.GetCurrentMessage(), static_cast<int>(index));
+        EXPECT_EQ(view->GetCursorPos(), document.GetTextBuffer().OffsetToPosition(
+                                            document.GetTextBuffer().PositionToOffset({0, messages[index].line - 1}) +
+                                            messages[index].column));
+    };
+    for (std::size_t step = 0; step < messages.size(); ++step) {
+        view->ExecuteCommand(textcmd::NextError);
+        expectAt(step);
+    }
+    view->ExecuteCommand(textcmd::NextError);
+    expectAt(0);
+    view->ExecuteCommand(textcmd::PreviousError);
+    expectAt(messages.size() - 1);
+}
+
+TEST_F(ProblemText, UndoAndRedoRenewTheChangeTimeAndSaveFollowsTheModifiedState)
+{
+    auto* view = Open<vexdesk::CProblemView>("u.prb", "R1 a = 1;\r\n");
+    EXPECT_FALSE(Enabled(textcmd::Undo));
+    EXPECT_FALSE(Enabled(textcmd::Save));
+    document.GetTextBuffer().InsertText({0, 0}, QStringLiteral("C1 a = 1;\r\n"), 0);
+    EXPECT_TRUE(Enabled(textcmd::Save));
+    for (const int command : {textcmd::Undo, textcmd::Redo}) {
+        document.SetChangeTime(0);
+        ASSERT_TRUE(Enabled(command));
+        view->ExecuteCommand(command);
+        EXPECT_GT(document.GetChangeTime(), 0) << command;
+    }
+    EXPECT_EQ(document.GetText(), "C1 a = 1;\r\nR1 a = 1;\r\n");
+}
+
+TEST_F(ProblemText, ContextMenuOverAnInstanceTargetsItsSubmodelAndElsewhereHasNoSubmodelRows)
+{
+    auto* view = Open<vexdesk::CProblemView>("h.prb", Problem);
+    const std::string text = Problem;
+
+    MenuRows rows = view->BuildContextMenu(PointAt(static_cast<std::int64_t>(text.find("X1 >") + 1)));
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[6], (MenuRow{6090, "Edit text of submodel 'half'"}));
+    const vexdesk::SubmodelTarget& target = view->GetSubmodelTarget();
+    EXPECT_EQ(target.path, Path("h.prb"));
+    EXPECT_EQ(target.textStart, static_cast<std::int64_t>(text.find("half a, b")));
+    EXPECT_EQ(target.declaration.from, static_cast<int>(text.find("half a, b")));
+
+    // The submodel's own text opens with the problem template, caret on its name.
+    services.viewToShow = view;
+    view->SetCursorPos({0, 0});
+    EXPECT_TRUE(view->ExecuteCommand(textcmd::EditSubmodelText));
+    ASSERT_EQ(services.shown.size(), 1u);
+    EXPECT_EQ(services.shown[0], (std::pair<int, std::string>{vexdesk::texttemplate::Problem, Path("h.prb")}));
+    EXPECT_EQ(view->GetCursorPos(), (TextPoint{7, 2}));
+
+    // A blank line: no submodel rows and no doubled separator.
+    rows = view->BuildContextMenu(PointAt(static_cast<std::int64_t>(text.find("\r\n\r\n") + 2)));
+    EXPECT_EQ(Ids(rows), (std::vector<int>{6182, 0, 6030, 6031, 6043}));
+}
+
+TEST_F(ProblemText, RunCommandsHandTheProblemAndFlagToTheSolverWhileNoRunIsGoing)
+{
+    auto* view = Open<vexdesk::CProblemView>("r.prb", "R1 a = 1;\r\n");
+    EXPECT_TRUE(Enabled(textcmd::RunAnalysis));
+    view->ExecuteCommand(textcmd::RunAnalysis);
+    view->ExecuteCommand(textcmd::Debug);
+    EXPECT_EQ(services.runs, (std::vector<std::pair<std::string, unsigned>>{{Path("r.prb"), 0u}, {Path("r.prb"), 2u}}));
+    services.running = true;
+    EXPECT_FALSE(Enabled(textcmd::RunAnalysis));
+    EXPECT_FALSE(Enabled(textcmd::Debug));
+    // Commands whose subsystems are missing stay disabled.
+    for (const int command : {textcmd::RunAndPlot, textcmd::ResultPlot, 6239, 6042, 6206, 6125, 6001})
+        EXPECT_FALSE(Enabled(command)) << command;
+}
+
+TEST_F(ProblemText, ResultTextAndLayoutFollowTheirFilesThroughTheCache)
+{
+    NoModelFolders environment;
+    vexdesk::CInfoCaches caches(environment);
+    auto* view = Open<vexdesk::CProblemView>("s.prb", "R1 a = 1;\r\n");
+    services.caches = &caches;
+    EXPECT_FALSE(Enabled(textcmd::ResultText));
+    std::ofstream(Path("s.o")) << "listing";
+    EXPECT_FALSE(Enabled(textcmd::ResultText));  // the cached answer holds
+    caches.ForgetFileExists(Path("s.o"));
+    EXPECT_TRUE(Enabled(textcmd::ResultText));
+
+    view->ExecuteCommand(textcmd::ResultText);
+    view->ExecuteCommand(textcmd::SemisymbolicResults);
+    const std::pair<int, std::string> listing{vexdesk::texttemplate::ResultText, Path("s.o")};
+    EXPECT_EQ(services.shown, (std::vector<std::pair<int, std::string>>{listing, listing}));
+
+    // Without caches the disk answers.
+    services.caches = nullptr;
+    EXPECT_FALSE(Enabled(textcmd::LoadLayout));
+    std::ofstream(Path("s.lay")) << "[Layout]";
+    EXPECT_TRUE(Enabled(textcmd::LoadLayout));
+    view->ExecuteCommand(textcmd::LoadLayout);
+    EXPECT_EQ(services.layouts, std::vector<std::string>{Path("s.lay")});
+}
+
+TEST_F(SubmodelText, LosingTheFocusTellsOnceThatTheSubmodelMayHaveChanged)
+{
+    auto* view = Open<vexdesk::CModelView>("Filter.mod", "*SYSTEM;\r\nR1 a = 1;\r\n*END;\r\n");
+    view->OnKillFocus();
+    EXPECT_EQ(services.notified, std::vector<std::string>{"Filter"});
+}
+
+TEST_F(ProblemText, AProblemViewLosingTheFocusTellsNobody)
+{
+    auto* view = Open<vexdesk::CProblemView>("q.prb", "R1 a = 1;\r\n");
+    view->OnKillFocus();
+    EXPECT_TRUE(services.notified.empty());
+}
+
+}  // namespace
