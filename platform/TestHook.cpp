@@ -131,6 +131,17 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         return std::string("ok");
     });
     AddVerb("state", [this](const std::string&) { return StateJson(); });
+    // "window <title>" brings that document window to the front.
+    AddVerb("window", [this](const std::string& arguments) {
+        CMDIFrame* frame = m_application.MainFrame();
+        if (frame)
+            for (QMdiSubWindow* window : frame->MdiArea()->subWindowList())
+                if (window->windowTitle().toStdString() == arguments) {
+                    frame->MdiArea()->setActiveSubWindow(window);
+                    return std::string("ok");
+                }
+        return "error no window " + arguments;
+    });
 }
 
 CTestHook::~CTestHook()

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -35,6 +36,14 @@ std::string FirstLine(const std::string& path)
     std::string line;
     std::getline(file, line);
     return line;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 bool Solve(const CIsolatedFolders& folders, const std::string& path)
@@ -101,6 +110,70 @@ TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
     EXPECT_EQ(again.Ask("caret"), "2 5");
     EXPECT_EQ(again.Ask("close"), "ok");
     EXPECT_EQ(again.Wait(), 0);
+}
+
+// The problem window's commands on a copy of the example: a message stepped
+// to with F4, the listing opened by Result Text, and the screen layout saved
+// and loaded by the main frame's commands.
+TEST(SolverRunEndToEnd, ProblemCommandsAndScreenLayoutCommands)
+{
+    const std::string xvfbRun = FindOnPath("xvfb-run");
+    if (xvfbRun.empty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    CIsolatedFolders folders;
+    const fs::path work = fs::path(folders.StoreFile()).parent_path().parent_path().parent_path() / "models";
+    fs::create_directories(work);
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
+
+    CChild program;
+    ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM,
+                               (work / "rc_lowpass.prb").string()}));
+    ASSERT_TRUE(Contains(program.Ask("state"), "\"rc_lowpass.prb\""));
+
+    // Result Text waits for the listing; F5 writes it.
+    const std::string resultWindow = "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}";
+    EXPECT_EQ(program.Ask("cmd 6208"), "error disabled 6208");
+    ASSERT_EQ(program.Ask("cmd 6156"), "ok");
+    ASSERT_TRUE(Contains(AskUntil([&program] { return program.Ask("state"); }, resultWindow, 300,
+                                  std::chrono::milliseconds(50)),
+                         resultWindow));
+    ASSERT_EQ(program.Ask("window rc_lowpass.prb"), "ok");
+    EXPECT_EQ(program.Ask("cmd 6208"), "ok");
+    EXPECT_TRUE(Contains(program.Ask("state"), resultWindow));
+
+    // A line that does not parse: F4 puts the caret on its message.
+    ASSERT_EQ(program.Ask("window rc_lowpass.prb"), "ok");
+    EXPECT_EQ(program.Ask("cmd 6045"), "error disabled 6045");
+    ASSERT_EQ(program.Ask("caret 9 0"), "9 0");
+    ASSERT_EQ(program.Ask("type R2 out, 0 = (;"), "ok");
+    ASSERT_EQ(program.Ask("caret 0 0"), "0 0");
+    AskUntil([&program] { return program.Ask("cmd 6045"); }, "ok", 100, std::chrono::milliseconds(50));
+    const std::string underlines = program.Ask("underlines");
+    EXPECT_TRUE(program.Ask("caret").starts_with("9 ")) << underlines;
+    EXPECT_TRUE(Contains(underlines, "{\"line\":9,")) << underlines;
+
+    // Save Screen Layout into a file of the user's choice, then Close All and
+    // Load Screen Layout bring both windows back, the listing in front.
+    const fs::path layout = work / "session.lay";
+    ASSERT_EQ(program.Ask("window rc_lowpass.o"), "ok");
+    ASSERT_EQ(program.Ask("file " + layout.string()), "ok");
+    ASSERT_EQ(program.Ask("cmd 6083"), "ok");
+    program.Ask("state");  // the command has run once the next line is read
+    const std::string saved = ReadText(layout);
+    EXPECT_TRUE(Contains(saved, "Views=2")) << saved;
+    EXPECT_TRUE(Contains(saved, "Path=./rc_lowpass.o")) << saved;
+    EXPECT_TRUE(Contains(saved, "Path=./rc_lowpass.prb")) << saved;
+    EXPECT_EQ(program.Ask("answer 7"), "ok");  // keep the changed problem
+    ASSERT_EQ(program.Ask("cmd 6216"), "ok");
+    EXPECT_TRUE(Contains(program.Ask("state"), "\"windows\":[]"));
+    ASSERT_EQ(program.Ask("file " + layout.string()), "ok");
+    ASSERT_EQ(program.Ask("cmd 6072"), "ok");
+    const std::string restored = program.Ask("state");
+    EXPECT_TRUE(Contains(restored, "{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":false}")) << restored;
+    EXPECT_TRUE(Contains(restored, resultWindow)) << restored;
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 }  // namespace
