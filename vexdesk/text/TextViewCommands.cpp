@@ -38,6 +38,9 @@ int StepMessageIndex(int current, int step, int count)
 {
     if (count <= 0)
         return -1;
+    // With no current message, stepping back starts from the last one.
+    if (current < 0 && step < 0)
+        current = 0;
     // A stale index from a longer list still lands inside this one.
     return ((current + step + count) % count + count) % count;
 }
