@@ -53,6 +53,14 @@ CMDIFrame::CMDIFrame(QWidget* parent) : QMainWindow(parent), m_mdiArea(new QMdiA
     });
 }
 
+CMDIFrame::~CMDIFrame()
+{
+    // Tearing down the widgets moves the focus and activates no window; the
+    // handlers must not run on a frame that is already half gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+}
+
 void CMDIFrame::BuildFromTables(const FrameTables& tables)
 {
     if (m_built)

@@ -28,6 +28,7 @@ class CMDIFrame : public QMainWindow, public CCommandTarget {
     Q_OBJECT
 public:
     explicit CMDIFrame(QWidget* parent = nullptr);
+    ~CMDIFrame() override;
 
     // Builds menus, tool bars, accelerators and status panes; once.
     void BuildFromTables(const FrameTables& tables);

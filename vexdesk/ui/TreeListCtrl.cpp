@@ -44,6 +44,9 @@ CTreeListCtrl::CTreeListCtrl(QWidget* parent, std::uint32_t style)
 
 CTreeListCtrl::~CTreeListCtrl()
 {
+    // Tearing down the widget moves the focus; the handler must not run on a
+    // control that is already half gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     StopTipTimer();
     std::string section, entry;
     if (CTreeListModel::SplitLayoutKey(m_layoutKey, section, entry)) {
