@@ -118,6 +118,25 @@ void CMDIChildFrame::RefreshTitle()
         setWindowTitle(title);
 }
 
+QRect CMDIChildFrame::NormalGeometry() const
+{
+    return m_normalGeometry.isValid() ? m_normalGeometry : geometry();
+}
+
+void CMDIChildFrame::moveEvent(QMoveEvent* event)
+{
+    QMdiSubWindow::moveEvent(event);
+    if (!isMaximized() && !isMinimized())
+        m_normalGeometry = geometry();
+}
+
+void CMDIChildFrame::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    if (!isMaximized() && !isMinimized())
+        m_normalGeometry = geometry();
+}
+
 void CMDIChildFrame::CloseWithoutAsking()
 {
     m_asking = false;

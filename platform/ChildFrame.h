@@ -40,9 +40,14 @@ public:
     void RefreshTitle();
     // Closes without the save question (the document is going away).
     void CloseWithoutAsking();
+    // Where the window is when neither maximized nor minimized: the place it
+    // returns to.
+    QRect NormalGeometry() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void DetachViews();
@@ -53,6 +58,7 @@ private:
     QSplitter* m_columnSplitters[2];
     CView* m_panes[2][2] = {};
     CView* m_activeView = nullptr;
+    QRect m_normalGeometry;
     int m_rows = 1;
     int m_columns = 1;
     bool m_asking = true;

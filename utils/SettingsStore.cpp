@@ -342,28 +342,61 @@ void WriteRegistryDword(const std::string& keyPath, const std::string& valueName
     Write(keyPath, valueName, {true, {}, value});
 }
 
+namespace {
+
+// Whether the section lies in the key tree of root; below is its path under
+// root ("" for root itself).
+bool InKeyTree(const std::string& section, const std::string& root, std::string& below)
+{
+    if (EqualsNoCase(section, root)) {
+        below.clear();
+        return true;
+    }
+    if (root.empty()) {
+        below = section;
+        return true;
+    }
+    if (section.size() > root.size() && section[root.size()] == '\\' &&
+        EqualsNoCase(section.substr(0, root.size()), root)) {
+        below = section.substr(root.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<RegistryValue> ListRegistryTree(const std::string& keyPath)
 {
     std::vector<RegistryValue> values;
     const std::optional<KeyLocation> location = Locate(keyPath);
     if (!location)
         return values;
-    const std::string& root = location->section;
+    std::string below;
     for (const Section& section : Load(location->file)) {
-        std::string below;
-        if (EqualsNoCase(section.name, root))
-            below.clear();
-        else if (root.empty())
-            below = section.name;
-        else if (section.name.size() > root.size() && section.name[root.size()] == '\\' &&
-                 EqualsNoCase(section.name.substr(0, root.size()), root))
-            below = section.name.substr(root.size() + 1);
-        else
+        if (!InKeyTree(section.name, location->section, below))
             continue;
         for (const Setting& setting : section.settings)
             values.push_back({below, setting.name, setting.value.isNumber, setting.value.text, setting.value.number});
     }
     return values;
+}
+
+void DeleteRegistryTree(const std::string& keyPath)
+{
+    const std::optional<KeyLocation> location = Locate(keyPath);
+    if (!location)
+        ThrowRuntimeError("Not a settings key:\n" + keyPath);
+    WriterLock lock(location->file);
+    Document document = Load(location->file);
+    std::string below;
+    const std::size_t before = document.size();
+    std::erase_if(document, [&](const Section& section) { return InKeyTree(section.name, location->section, below); });
+    if (document.size() == before)
+        return;
+    if (document.empty())
+        document.resize(1);
+    WriteAtomically(location->folder, location->file, Serialize(document));
 }
 
 }  // namespace utils

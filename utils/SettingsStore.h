@@ -53,4 +53,8 @@ struct RegistryValue {
 // is stored.
 std::vector<RegistryValue> ListRegistryTree(const std::string& keyPath);
 
+// Removes the key with its values and every sub-key below it; nothing
+// happens when none is stored. Throws as the writes do.
+void DeleteRegistryTree(const std::string& keyPath);
+
 }  // namespace utils

@@ -198,6 +198,27 @@ TEST_F(FrameTest, StatusPanesShowReadyWhenIdle)
     EXPECT_EQ(m_frame->StatusText(7), "");
 }
 
+TEST_F(FrameTest, ChildKeepsItsNormalPlaceWhileMaximizedOrMinimized)
+{
+    auto docTemplate = TextTemplate();
+    ASSERT_NE(docTemplate->OpenDocumentFile({}), nullptr);
+    CMDIChildFrame* child = m_frame->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    const QRect normal(10, 20, 300, 200);
+    child->showNormal();
+    child->setGeometry(normal);
+    EXPECT_EQ(child->NormalGeometry(), normal);
+    child->showMaximized();
+    EXPECT_NE(child->geometry(), normal);
+    EXPECT_EQ(child->NormalGeometry(), normal);
+    child->showMinimized();
+    EXPECT_EQ(child->NormalGeometry(), normal);
+    child->showNormal();
+    EXPECT_EQ(child->geometry(), normal);
+    child->close();
+    test::FlushDeletes();
+}
+
 TEST_F(FrameTest, OneDocumentEditedInTwoSplitterPanes)
 {
     auto docTemplate = TextTemplate();

@@ -171,3 +171,26 @@ TEST_F(SettingsStoreTest, ConcurrentWritersLoseNoValue)
             EXPECT_EQ(ReadRegistryDword(ProgramKey, "w" + std::to_string(w) + "v" + std::to_string(v), 9999),
                       static_cast<std::uint32_t>(w * 100 + v));
 }
+
+TEST_F(SettingsStoreTest, DeletingAKeyTreeKeepsItsNeighbours)
+{
+    const std::string layout = std::string(ProgramKey) + "\\Layout\\Global";
+    WriteRegistryDword(ProgramKey, "Count", 1);
+    WriteRegistryDword(layout, "Views", 2);
+    WriteRegistryString(layout + "\\View0", "Path", "a.prb");
+    WriteRegistryString(layout + "\\View1", "Path", "b.prb");
+    WriteRegistryString(layout + "X", "Path", "not below");
+    WriteRegistryString(std::string(ProgramKey) + "\\Layout\\Dialogs\\Expression", "visible", "1");
+
+    DeleteRegistryTree("Software\\QOR\\vexdesk\\LAYOUT\\global");
+    EXPECT_TRUE(ListRegistryTree(layout).empty());
+    EXPECT_EQ(ReadRegistryString(layout + "X", "Path", "-"), "not below");
+    EXPECT_EQ(ReadRegistryString(std::string(ProgramKey) + "\\Layout\\Dialogs\\Expression", "visible", "-"), "1");
+    EXPECT_EQ(ReadRegistryDword(ProgramKey, "Count", 0), 1u);
+
+    // Nothing stored: nothing written.
+    const std::string before = ReadWholeFile(File());
+    DeleteRegistryTree(layout);
+    EXPECT_EQ(ReadWholeFile(File()), before);
+    EXPECT_THROW(DeleteRegistryTree("Software\\QOR"), std::runtime_error);
+}

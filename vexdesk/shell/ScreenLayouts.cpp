@@ -9,10 +9,12 @@
 #include "platform/editkit/CrystalEditView.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
+#include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StateContext.h"
 #include "vexdesk/ui/DialogHelpers.h"
@@ -34,6 +36,9 @@ namespace {
 constexpr std::uint32_t kShowNormal = 1;
 constexpr std::uint32_t kShowMinimized = 2;
 constexpr std::uint32_t kShowMaximized = 3;
+// A layout never holds more windows than this; a corrupt count must not stall
+// the start.
+constexpr int kMostLayoutWindows = 1000;
 
 bool IsSavedKind(const platform::CDocument& document)
 {
@@ -60,10 +65,13 @@ utils::WindowPlacement PlacementOf(const QWidget& window, const QRect& normal)
 void ApplyPlacement(QWidget& window, const utils::WindowPlacement& placement)
 {
     const utils::WindowRect& r = placement.normalPosition;
-    if (r.right - r.left <= 0)
+    const std::int64_t width = std::int64_t{r.right} - r.left;
+    const std::int64_t height = std::int64_t{r.bottom} - r.top;
+    if (width <= 0)
         return;
     window.showNormal();
-    window.setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    window.setGeometry(r.left, r.top, static_cast<int>(std::min<std::int64_t>(width, QWIDGETSIZE_MAX)),
+                       static_cast<int>(std::clamp<std::int64_t>(height, 0, QWIDGETSIZE_MAX)));
     if (placement.showCommand == kShowMaximized)
         window.showMaximized();
     else if (placement.showCommand == kShowMinimized)
@@ -87,7 +95,7 @@ void SaveTextViewState(platform::CMDIChildFrame& child, platform::CView* view, C
                                     ? document.GetPathName()
                                     : MakeLayoutPath(document.GetPathName(), context.GetFilePath()));
     context.WriteString("Doc", document.GetDocTemplate()->GetDocString(platform::DocString::DocName));
-    context.WriteWindowPlacement(PlacementOf(child, child.geometry()));
+    context.WriteWindowPlacement(PlacementOf(child, child.NormalGeometry()));
     if (const auto* editor = dynamic_cast<const editkit::CCrystalEditView*>(view)) {
         const editkit::TextPoint caret = editor->GetCursorPos();
         context.WriteInt("CursorX", caret.column);
@@ -190,11 +198,18 @@ void OfferBackup(const std::string& path)
 
 bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name)
 {
-    // Each save replaces the whole layout. Window sections of the store past
-    // the count stay behind unread.
+    // Each save replaces the whole layout: no section of a window that is
+    // gone survives it.
     std::error_code error;
-    if (toFile)
+    if (toFile) {
         std::filesystem::remove(name, error);
+    } else {
+        try {
+            utils::DeleteRegistryTree(std::string(ProgramKey) + "\\Layout\\Global");
+        } catch (const std::exception&) {
+            // Write errors of the store are ignored, as for the values.
+        }
+    }
     std::unique_ptr<CStateContext> main = MainContext(toFile, name);
     main->WriteWindowPlacement(PlacementOf(frame, frame.normalGeometry()));
 
@@ -229,11 +244,14 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
     if (!main->IsValid())
         return false;
     frame.SetToolbarSwitching(false);
-    if (!frame.CloseAllWindows(!fromFile)) {
-        frame.SetToolbarSwitching(true);
+    // Switching comes back however the restore ends.
+    struct SwitchingBack {
+        CMainFrame& frame;
+        ~SwitchingBack() { frame.SetToolbarSwitching(true); }
+    } switchingBack{frame};
+    if (!frame.CloseAllWindows(!fromFile))
         return false;
-    }
-    const int views = main->GetInt("Views", 0);
+    const int views = std::min(main->GetInt("Views", 0), kMostLayoutWindows);
     ApplyPlacement(frame, main->ReadWindowPlacement());
     platform::CDocManager& documents = platform::CApplication::Instance()->DocManager();
     for (int i = views - 1; i >= 0; --i) {
@@ -247,8 +265,16 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
             if (!solveMissingResults)
                 continue;
             std::error_code error;
-            if (!std::filesystem::exists(path, error))
-                frame.SolverRuns().RunSolver(utils::ChangeExtension(path, "prb"), runflag::Synchronous);
+            if (!std::filesystem::exists(path, error)) {
+                try {
+                    frame.SolverRuns().RunSolver(utils::ChangeExtension(path, "prb"), runflag::Synchronous);
+                } catch (const std::exception& failure) {
+                    // At start-up no message loop would catch it; the other
+                    // windows still open.
+                    utils::ShowExceptionMessageText("Error:\n{}", failure);
+                    continue;
+                }
+            }
         }
         platform::CDocTemplate* docTemplate = FindDocTemplateByName(documents, context->GetString("Doc"));
         if (!docTemplate)

@@ -105,6 +105,9 @@ std::unique_ptr<CStateContext> CProfileStateContext::Clone()
 void WriteProfileString(const std::string& filePath, const std::string& section, const std::string& key,
                         const std::string& value)
 {
+    // A line break would end the entry and start lines of its own.
+    if (value.find_first_of("\r\n") != std::string::npos || key.find_first_of("\r\n") != std::string::npos)
+        return;
     std::vector<std::string> lines;
     {
         std::ifstream file(filePath, std::ios::binary);

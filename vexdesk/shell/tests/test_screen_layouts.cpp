@@ -10,6 +10,7 @@
 #include "platform/Document.h"
 #include "platform/MultiDocTemplate.h"
 #include "platform/View.h"
+#include "utils/SettingsStore.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
@@ -206,6 +207,93 @@ TEST_F(ScreenLayoutTest, GlobalLayoutKeepsAbsolutePaths)
     m_frame->CloseAllWindows(true);
     ASSERT_TRUE(RestoreGlobalLayout(*m_frame));
     EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"});
+}
+
+TEST_F(ScreenLayoutTest, GlobalLayoutKeepsNoSectionOfAClosedWindow)
+{
+    Open(doctemplate::Problem, File("a.prb", 2));
+    Open(doctemplate::Problem, File("b.prb", 2));
+    Open(doctemplate::Problem, File("c.prb", 2));
+    SaveGlobalScreenLayout(*m_frame);
+    ASSERT_NE(ReadAll(m_files.StoreFile()).find("[Layout\\Global\\View2]"), std::string::npos);
+    m_frame->CloseAllWindows(true);
+    Open(doctemplate::Problem, File("d.prb", 2));
+    utils::WriteRegistryDword("Software\\QOR\\vexdesk\\Layout\\Dialogs\\Expression", "visible", 1);
+    SaveGlobalScreenLayout(*m_frame);
+    const std::string store = ReadAll(m_files.StoreFile());
+    EXPECT_NE(store.find("[Layout\\Global\\View0]"), std::string::npos) << store;
+    EXPECT_EQ(store.find("[Layout\\Global\\View1]"), std::string::npos) << store;
+    EXPECT_EQ(store.find("[Layout\\Global\\View2]"), std::string::npos) << store;
+    // The expression dialog's setting beside the layout stays.
+    EXPECT_NE(store.find("[Layout\\Dialogs\\Expression]"), std::string::npos) << store;
+}
+
+// Layouts from a damaged or hostile file or store: each is restored as far as
+// it goes, and toolbar switching works afterwards.
+TEST_F(ScreenLayoutTest, BadLayoutsRestoreWhatTheyCan)
+{
+    const std::string a = File("a.prb", 3);
+    const std::string layout = m_folder + "/bad.lay";
+    const std::string window = "[View0]\nPath=" + a + "\nDoc=Problem\n";
+
+    // A count far beyond the stored windows.
+    std::ofstream(layout) << "[Main]\nViews=2147483647\n" << window;
+    ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"});
+    EXPECT_TRUE(m_frame->ToolbarSwitching());
+
+    // Placements at the ends of the integer range.
+    std::ofstream(layout) << "[Main]\nViews=1\nWindowPlacement=1,[-1,-1],[-2147483648,0,2147483647,10]\n"
+                          << "[View0]\nPath=" << a
+                          << "\nDoc=Problem\nWindowPlacement=1,[-1,-1],[0,2147483647,10,-2147483648]\n";
+    ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"});
+
+    // A listing that cannot be solved where it lies: the failure is told and
+    // the other windows open.
+    {
+        test::RecordedBoxes boxes;
+        std::ofstream(layout) << "[Main]\nViews=2\n" << window << "[View1]\nPath=/proc/x.o\nDoc=Result\n";
+        ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
+        EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"});
+        ASSERT_FALSE(boxes.texts.empty());
+        EXPECT_TRUE(boxes.texts[0].starts_with("Error:\n")) << boxes.texts[0];
+        EXPECT_TRUE(m_frame->ToolbarSwitching());
+    }
+
+    // A modified document whose save question is cancelled stops the restore.
+    {
+        platform::CDocument* open = FindOpenDocument(GetDocTemplate(doctemplate::Problem), a);
+        ASSERT_NE(open, nullptr);
+        open->SetModifiedFlag(true);
+        test::RecordedBoxes boxes(utils::MessageResult::Cancel);
+        EXPECT_FALSE(RestoreScreenLayout(*m_frame, true, layout, true));
+        EXPECT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"});
+        EXPECT_TRUE(m_frame->ToolbarSwitching());
+        open->SetModifiedFlag(false);
+    }
+}
+
+// A result window whose listing was deleted: the problem is solved first.
+TEST_F(ScreenLayoutTest, MissingListingIsSolvedBeforeItsWindowOpens)
+{
+    const fs::path program = fs::path(m_folder) / "bin";
+    fs::create_directories(program);
+    std::ofstream(program / "solver") << "#!/bin/sh\nprintf 'solved %s\\n' \"$(basename \"$1\")\" > \"$3\"\n";
+    fs::permissions(program / "solver", fs::perms::owner_all);
+    m_frame->SetProgramDir(program.string());
+    File("a.prb", 3);
+    const std::string layout = m_folder + "/solve.lay";
+    std::ofstream(layout) << "[Main]\nViews=1\n[View0]\nPath=./a.o\nDoc=Result\n";
+
+    ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, false));
+    EXPECT_TRUE(Titles().empty());
+    EXPECT_FALSE(fs::exists(m_folder + "/a.o"));
+
+    ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"a.o"});
+    EXPECT_EQ(ReadAll(m_folder + "/a.o"), "solved a.prb\n");
 }
 
 TEST(ScreenLayouts, LayoutDialogDefaults)
