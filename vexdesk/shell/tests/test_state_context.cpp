@@ -100,6 +100,12 @@ TEST(StateContext, IniWriterKeepsTheRestOfTheFile)
     EXPECT_EQ(ReadAll(file),
               "; comment\n[Main]\nViews=2\nWindowPlacement=1,[0,0],[1,2,3,4]\n\n[view0]\npath=./b.prb\nDoc=Problem\n"
               "[View1]\nPath=/x/c.o\n");
+
+    // A line break cannot be kept in a line: such a value is not written.
+    const std::string before = ReadAll(file);
+    WriteProfileString(file, "View1", "Path", "/x/a\n[Main]\nViews=99");
+    WriteProfileString(file, "View1", "Doc\r", "Result");
+    EXPECT_EQ(ReadAll(file), before);
 }
 
 TEST(StateContext, LayoutPaths)
