@@ -4,6 +4,7 @@
 #include "platform/StandardCommands.h"
 #include "platform/View.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QSplitter>
 
@@ -87,6 +88,11 @@ void CMDIChildFrame::SetSplit(int rows, int columns)
             } else if (!wanted && pane) {
                 if (m_activeView == pane)
                     SetActiveView(m_panes[0][0]);
+                // The focus goes to the pane that stays, not wherever the
+                // teardown would leave it.
+                const QWidget* focus = QApplication::focusWidget();
+                if (m_panes[0][0] && (focus == pane || pane->isAncestorOf(focus)))
+                    m_panes[0][0]->setFocus();
                 if (CDocument* document = pane->GetDocument())
                     document->RemoveView(pane);
                 delete pane;

@@ -1,6 +1,9 @@
 #include "platform/editkit/CrystalEditView.h"
 
+#include "platform/StandardCommands.h"
+
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
@@ -28,12 +31,30 @@ protected:
     void focusInEvent(QFocusEvent* event) override
     {
         QPlainTextEdit::focusInEvent(event);
-        m_view.OnSetFocus();
+        if (!m_viewGone)
+            m_view.OnSetFocus();
     }
     void focusOutEvent(QFocusEvent* event) override
     {
         QPlainTextEdit::focusOutEvent(event);
-        m_view.OnKillFocus();
+        if (!m_viewGone)
+            m_view.OnKillFocus();
+    }
+    // Undo and Redo keys go through the view's commands, so that what the
+    // view does with them (and the buffer's record of action codes) is the
+    // same as from a menu.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool undo = event->matches(QKeySequence::Undo);
+        if (!m_viewGone && (undo || event->matches(QKeySequence::Redo))) {
+            event->accept();
+            if (isReadOnly() || m_view.ExecuteCommand(undo ? platform::cmd::EditUndo : platform::cmd::EditRedo))
+                return;
+            if (CCrystalTextBuffer* buffer = m_view.GetTextBuffer())
+                undo ? buffer->Undo() : buffer->Redo();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
     }
     bool viewportEvent(QEvent* event) override
     {
@@ -52,6 +73,9 @@ protected:
 private:
     friend class CCrystalEditView;
     CCrystalEditView& m_view;
+    // Set once the view's destructor ran: the focus leaving this widget as
+    // it is torn down must not reach the half-destroyed view.
+    bool m_viewGone = false;
 };
 
 namespace {
@@ -117,6 +141,7 @@ CCrystalEditView::CCrystalEditView(QWidget* parent) : platform::CView(parent), m
 
 CCrystalEditView::~CCrystalEditView()
 {
+    m_editor->m_viewGone = true;
     if (m_buffer) {
         // The document outlives this widget; keep it from our editor's teardown.
         m_editor->setDocument(nullptr);

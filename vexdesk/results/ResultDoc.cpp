@@ -33,7 +33,19 @@ bool CResultDoc::OnOpenDocument(const std::string& path)
     return true;
 }
 
-bool CResultDoc::OnSaveDocument(const std::string& /*path*/) { return true; }
+bool CResultDoc::OnSaveDocument(const std::string& path)
+{
+    // The listing is never rewritten; Save As copies it as the solver wrote it.
+    if (path == GetPathName())
+        return true;
+    try {
+        utils::CopyFileOrThrow(GetPathName(), path, true);
+    } catch (const std::exception& error) {
+        utils::ShowMessage(error.what(), utils::MessageStyle::IconError);
+        return false;
+    }
+    return true;
+}
 
 bool CResultDoc::Reload(const std::string& listing)
 {

@@ -16,7 +16,8 @@ public:
 
     // Reads the listing; a failure is shown and answers false.
     bool OnOpenDocument(const std::string& path) override;
-    // The listing is the solver's; the document never writes it.
+    // The listing is the solver's; the document never rewrites it, and
+    // saving under another name copies the file.
     bool OnSaveDocument(const std::string& path) override;
 
     // The given listing, when not empty, first replaces the document's file

@@ -439,6 +439,8 @@ void CInputView::GoToError(int step)
         return;
     document->SetCurrentMessage(index);
     SetCursorPos(MessagePosition(*buffer, at));
+    // The caret may already be there: the message is shown again all the same.
+    OnCaretMoved();
     // The caret's lookup takes the first message at the place; two messages
     // at one place must not stop the stepping.
     document->SetCurrentMessage(index);

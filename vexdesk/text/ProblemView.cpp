@@ -58,7 +58,11 @@ bool CProblemView::FileExists(const std::string& path)
 
 void CProblemView::RunSolverCommand(bool plot, bool debug)
 {
-    const std::string path = GetDocument() ? GetDocument()->GetPathName() : std::string();
+    platform::CDocument* document = GetDocument();
+    // A new problem gets its file first; the solver reads only files.
+    if (!document || (document->GetPathName().empty() && !document->DoFileSave()))
+        return;
+    const std::string path = document->GetPathName();
     if (path.empty())
         return;
     GetTextServices().RunSolver(path, plot ? textrun::ShowPlot : debug ? textrun::Debugger : 0u);

@@ -31,6 +31,20 @@ TexEntryList& CommandList()
     return list;
 }
 
+// Whether each list was read: a missing or empty table is read once, not
+// again for every line coloured.
+bool& SectionListRead()
+{
+    static bool read = false;
+    return read;
+}
+
+bool& CommandListRead()
+{
+    static bool read = false;
+    return read;
+}
+
 }  // namespace
 
 std::string GetTexTablePath()
@@ -48,6 +62,8 @@ void SetTexTablePath(const std::string& path)
     TablePathOverride() = path;
     SectionList().clear();
     CommandList().clear();
+    SectionListRead() = false;
+    CommandListRead() = false;
 }
 
 void ReadTexTable(TexEntryList& list, const std::string& group, const std::string& path)
@@ -73,15 +89,19 @@ void ReadTexTable(TexEntryList& list, const std::string& group) { ReadTexTable(l
 
 const TexEntryList& GetTexSectionList()
 {
-    if (SectionList().empty())
+    if (!SectionListRead()) {
+        SectionListRead() = true;
         ReadTexTable(SectionList(), "section");
+    }
     return SectionList();
 }
 
 const TexEntryList& GetTexCommandList()
 {
-    if (CommandList().empty())
+    if (!CommandListRead()) {
+        CommandListRead() = true;
         ReadTexTable(CommandList(), "command");
+    }
     return CommandList();
 }
 

@@ -2,6 +2,7 @@
 
 #include "vexdesk/results/ResultDoc.h"
 #include "vexdesk/results/ResultView.h"
+#include "utils/MessageSink.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,24 @@ TEST_F(ResultDocTest, ReloadFailures)
     fs::remove(listing);
     EXPECT_FALSE(m_document->Reload());
     EXPECT_FALSE(m_document->OnOpenDocument(listing));
+}
+
+TEST_F(ResultDocTest, SaveAsCopiesTheListing)
+{
+    const std::string listing = Write("rlc.o", "! failed\r\nplain\r\n");
+    Open(listing);
+    const std::string copy = (m_folder / "copy.o").string();
+    ASSERT_TRUE(m_document->DoSave(copy));
+    EXPECT_EQ(ReadAll(copy), ReadAll(listing));
+    EXPECT_EQ(m_document->GetPathName(), copy);
+    // Saving onto its own file leaves the file as the solver wrote it.
+    ASSERT_TRUE(m_document->DoSave(copy));
+    EXPECT_EQ(ReadAll(copy), "! failed\r\nplain\r\n");
+    // A target that cannot be written: the document keeps its name.
+    utils::SetMessageSink([](const std::string&, unsigned int, unsigned int) { return 1; });
+    EXPECT_FALSE(m_document->DoSave((m_folder / "absent" / "x.o").string()));
+    utils::SetMessageSink({});
+    EXPECT_EQ(m_document->GetPathName(), copy);
 }
 
 TEST_F(ResultDocTest, ResetCurrentAnalysisScrollsEveryViewToTheTop)

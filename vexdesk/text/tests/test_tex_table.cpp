@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 
 namespace {
@@ -32,14 +34,21 @@ TEST(TexTable, ReadsBothGroupsOfTheFixture)
     }
 }
 
-TEST(TexTable, MissingFileGivesNothingAndListsRereadWhenEmpty)
+TEST(TexTable, MissingFileGivesNothingAndIsReadOnce)
 {
     TexEntryList list;
     vexdesk::ReadTexTable(list, "section", "/nonexistent/qor2tex.ini");
     EXPECT_TRUE(list.empty());
 
-    vexdesk::SetTexTablePath("/nonexistent/qor2tex.ini");
+    // A missing table is not looked for again at every coloured line; a new
+    // table path reads again.
+    const std::string later = testing::TempDir() + "later-qor2tex.ini";
+    std::filesystem::remove(later);
+    vexdesk::SetTexTablePath(later);
     EXPECT_TRUE(vexdesk::GetTexSectionList().empty());
+    std::filesystem::copy_file(Table, later);
+    EXPECT_TRUE(vexdesk::GetTexSectionList().empty());
+    std::filesystem::remove(later);
     vexdesk::SetTexTablePath(Table);
     EXPECT_EQ(vexdesk::GetTexSectionList().size(), 2u);
     EXPECT_EQ(vexdesk::GetTexCommandList().size(), 5u);

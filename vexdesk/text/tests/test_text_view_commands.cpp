@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -284,6 +291,42 @@ TEST_F(ProblemText, UndoAndRedoRenewTheChangeTimeAndSaveFollowsTheModifiedState)
     EXPECT_EQ(document.GetText(), "C1 a = 1;\r\nR1 a = 1;\r\n");
 }
 
+TEST_F(ProblemText, UndoAndRedoKeysGoThroughTheCommands)
+{
+    auto* view = Open<vexdesk::CProblemView>("k.prb", "R1 a = 1;\r\n");
+    document.GetTextBuffer().InsertText({0, 0}, QStringLiteral("C1 a = 1;\r\n"), 0);
+    view->GetEditor()->setFocus();
+    for (const QKeySequence::StandardKey key : {QKeySequence::Undo, QKeySequence::Redo}) {
+        document.SetChangeTime(0);
+        const QKeyCombination combination = QKeySequence(key)[0];
+        QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::sendEvent(view->GetEditor(), &press);
+        EXPECT_GT(document.GetChangeTime(), 0) << key;
+    }
+    EXPECT_EQ(document.GetText(), "C1 a = 1;\r\nR1 a = 1;\r\n");
+    EXPECT_TRUE(document.GetTextBuffer().CanUndo());
+    EXPECT_FALSE(document.GetTextBuffer().CanRedo());
+}
+
+TEST_F(ProblemText, ASingleMessageIsShownAgainByBothCommands)
+{
+    auto* view = Open<vexdesk::CProblemView>("one.prb", "*SYSTEM;\r\nR1 a = ;\r\n*END;\r\n");
+    document.Reparse();
+    CSystemInfo* info = document.GetInfo(false);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->messages.size(), 1u);
+    const std::string text = info->messages[0].text;
+    info->Release();
+    view->GetEditor()->setFocus();
+    for (const int command : {textcmd::NextError, textcmd::PreviousError, textcmd::NextError}) {
+        services.statusText.clear();
+        const TextPoint before = view->GetCursorPos();
+        view->ExecuteCommand(command);
+        EXPECT_EQ(document.GetCurrentMessage(), 0) << command;
+        EXPECT_EQ(services.statusText, text) << command << " from " << before.line << ":" << before.column;
+    }
+}
+
 TEST_F(ProblemText, ContextMenuOverAnInstanceTargetsItsSubmodelAndElsewhereHasNoSubmodelRows)
 {
     auto* view = Open<vexdesk::CProblemView>("h.prb", Problem);
@@ -325,6 +368,21 @@ TEST_F(ProblemText, RunCommandsHandTheProblemAndFlagToTheSolverWhileNoRunIsGoing
         EXPECT_FALSE(Enabled(command)) << command;
 }
 
+TEST_F(ProblemText, ANewProblemIsSavedBeforeItRuns)
+{
+    auto* view = Open<vexdesk::CProblemView>("n.prb", "R1 a = 1;\r\n");
+    document.SetPathName(std::string());
+    const platform::FileDialogSeam previous = platform::SetFileDialogSeam({});
+    // The save dialog cancelled: nothing runs.
+    view->ExecuteCommand(textcmd::RunAnalysis);
+    EXPECT_TRUE(services.runs.empty());
+    platform::SetFileDialogSeam([this](const platform::FileDialogRequest&) { return Path("named.prb"); });
+    view->ExecuteCommand(textcmd::RunAnalysis);
+    platform::SetFileDialogSeam(previous);
+    EXPECT_EQ(services.runs, (std::vector<std::pair<std::string, unsigned>>{{Path("named.prb"), 0u}}));
+    EXPECT_TRUE(std::filesystem::exists(Path("named.prb")));
+}
+
 TEST_F(ProblemText, ResultTextAndLayoutFollowTheirFilesThroughTheCache)
 {
     NoModelFolders environment;
@@ -356,6 +414,26 @@ TEST_F(SubmodelText, LosingTheFocusTellsOnceThatTheSubmodelMayHaveChanged)
     auto* view = Open<vexdesk::CModelView>("Filter.mod", "*SYSTEM;\r\nR1 a = 1;\r\n*END;\r\n");
     view->OnKillFocus();
     EXPECT_EQ(services.notified, std::vector<std::string>{"Filter"});
+}
+
+TEST_F(SubmodelText, AViewClosedWithTheFocusGoesQuietly)
+{
+    std::ofstream(Path("Gone.mod"), std::ios::binary) << "*SYSTEM;\r\nR1 a = 1;\r\n*END;\r\n";
+    ASSERT_TRUE(document.OnOpenDocument(Path("Gone.mod")));
+    document.SetPathName(Path("Gone.mod"));
+    QWidget window;
+    auto* view = new vexdesk::CModelView(0, &window);
+    document.AddView(view);
+    view->OnInitialUpdate();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    view->GetEditor()->setFocus();
+    ASSERT_TRUE(view->GetEditor()->hasFocus());
+    // The focus leaves the editor only as the view is torn down: nobody is
+    // told by a view that is half gone.
+    document.RemoveView(view);
+    delete view;
+    EXPECT_TRUE(services.notified.empty());
 }
 
 TEST_F(ProblemText, AProblemViewLosingTheFocusTellsNobody)
