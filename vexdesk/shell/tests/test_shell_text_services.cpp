@@ -10,6 +10,7 @@
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/ShellTextServices.h"
+#include "vexdesk/text/InputDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,28 @@ TEST_F(ShellTextServicesTest, MissingFilesShowNothing)
     EXPECT_EQ(m_services->ShowDocument(texttemplate::Problem, m_folder / "absent.prb"), nullptr);
     EXPECT_EQ(m_services->ShowDocument(99, m_folder / "absent.prb"), nullptr);
     EXPECT_FALSE(m_services->RestoreLayoutFile(m_folder / "absent.lay"));
+}
+
+}  // namespace
+}  // namespace vexdesk
+
+namespace vexdesk {
+namespace {
+
+// A submodel that may have changed makes every open text parse again.
+TEST_F(ShellTextServicesTest, SubmodelNoticeMakesOpenTextsStale)
+{
+    const std::string problem = Write("rc.prb", "*SYSTEM;\r\nX1 a = half;\r\n*END;\r\n");
+    const std::string submodel = Write("half.mod", "*SYSTEM;\r\nR1 a = 1;\r\n*END;\r\n");
+    auto* first = dynamic_cast<CInputDoc*>(GetDocTemplate(doctemplate::Problem)->OpenDocumentFile(problem, true));
+    auto* second = dynamic_cast<CInputDoc*>(GetDocTemplate(doctemplate::Submodel)->OpenDocumentFile(submodel, true));
+    ASSERT_TRUE(first && second);
+    first->Reparse();
+    second->Reparse();
+    ASSERT_FALSE(first->IsStale() || second->IsStale());
+    m_services->NotifySubmodelChanged("half");
+    EXPECT_TRUE(first->IsStale());
+    EXPECT_TRUE(second->IsStale());
 }
 
 }  // namespace
