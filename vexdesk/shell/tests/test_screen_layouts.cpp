@@ -296,6 +296,27 @@ TEST_F(ScreenLayoutTest, MissingListingIsSolvedBeforeItsWindowOpens)
     EXPECT_EQ(ReadAll(m_folder + "/a.o"), "solved a.prb\n");
 }
 
+// An automatic backup beside a laid-out file is offered, and goes either way.
+TEST_F(ScreenLayoutTest, AutomaticBackupIsOfferedOnRestore)
+{
+    const std::string a = File("a.prb", 2);
+    const std::string layout = m_folder + "/backup.lay";
+    std::ofstream(layout) << "[Main]\nViews=1\n[View0]\nPath=./a.prb\nDoc=Problem\n";
+    for (const int answer : {utils::MessageResult::No, utils::MessageResult::Yes}) {
+        std::ofstream(a) << "saved text\n";
+        const std::string backup = MakeBackupPath(a, true);
+        std::ofstream(backup) << "recovered text\n";
+        test::RecordedBoxes boxes(answer);
+        ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "There is a version of the file\n" + a +
+                                      " saved automatically.\nDo you want to recover this version?");
+        EXPECT_EQ(ReadAll(a), answer == utils::MessageResult::Yes ? "recovered text\n" : "saved text\n");
+        EXPECT_FALSE(fs::exists(backup));
+        m_frame->CloseAllWindows(true);
+    }
+}
+
 TEST(ScreenLayouts, LayoutDialogDefaults)
 {
     const std::string data = "/home/u/data";
