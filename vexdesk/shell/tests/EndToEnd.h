@@ -150,6 +150,22 @@ private:
     std::string m_buffer;
 };
 
+// Why a test that needs the virtual display is skipped.
+inline constexpr const char* kNoVirtualDisplay =
+    "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+
+// Starts the vexdesk under test on a virtual display, the files as its
+// arguments; false when xvfb-run is missing or the start fails.
+inline bool StartVexdesk(CChild& program, const std::vector<std::string>& files = {})
+{
+    const std::string xvfbRun = FindOnPath("xvfb-run");
+    if (xvfbRun.empty())
+        return false;
+    std::vector<std::string> arguments = {xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    return program.Start(arguments);
+}
+
 inline bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -202,6 +218,14 @@ public:
 
     std::string StoreFile() const { return m_root + "/config/QOR/vexdesk.ini"; }
     std::string SocketPath() const { return m_root + "/runtime/QOR/Morvex Shell"; }
+    // A folder of the test's own files beside the store, made on first use;
+    // it goes with the rest.
+    std::string Folder(const std::string& name) const
+    {
+        const std::string folder = m_root + "/" + name;
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
 
 private:
     void Set(const std::string& name, const std::string& value)

@@ -60,8 +60,7 @@ TEST(DocumentRunResults, ReloadAndResetGoThroughTheResultDocument)
         RegisterTemplates(application);
     auto frame = std::make_unique<CMainFrame>();
     application.SetMainFrame(frame.get());
-    const std::string work = fs::path(folders.StoreFile()).parent_path().parent_path().parent_path() / "work";
-    fs::create_directories(work);
+    const std::string work = folders.Folder("work");
     const std::string listing = work + "/rlc.o";
     std::string lines;
     for (int i = 0; i < 200; ++i)

@@ -16,13 +16,12 @@ using vexdesk_e2e::FindOnPath;
 
 TEST(EndToEnd, MainFrameThroughTheTestHook)
 {
-    const std::string xvfbRun = FindOnPath("xvfb-run");
-    if (xvfbRun.empty())
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    if (FindOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
 
     vexdesk_e2e::CIsolatedFolders folders;
     CChild program;
-    ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM}));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
 
     const std::string state = program.Ask("state");
     ASSERT_FALSE(state.empty()) << "no answer from vexdesk";

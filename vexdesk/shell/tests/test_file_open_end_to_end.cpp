@@ -23,16 +23,10 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-bool StartProgram(CChild& program)
-{
-    const std::string xvfbRun = FindOnPath("xvfb-run");
-    return !xvfbRun.empty() && program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM});
-}
-
 TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
 {
     if (FindOnPath("xvfb-run").empty())
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     // Blanks, a quote, letters beyond ASCII and a detour through "..".
     const std::filesystem::path folder =
@@ -42,7 +36,7 @@ TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
     const std::string chosen = (folder / "sub" / ".." / "rc model.prb").string();
 
     CChild program;
-    ASSERT_TRUE(StartProgram(program));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
     ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
     EXPECT_EQ(program.Ask("file " + chosen), "ok");
     EXPECT_EQ(program.Ask("cmd 57601"), "ok");
@@ -68,10 +62,10 @@ TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
 TEST(FileOpenEndToEnd, F1InADialogShowsTheDialogsTopic)
 {
     if (FindOnPath("xvfb-run").empty())
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;
-    ASSERT_TRUE(StartProgram(program));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
     ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
     EXPECT_EQ(program.Ask("help"), "none");
     EXPECT_EQ(program.Ask("dialog 332"), "ok");

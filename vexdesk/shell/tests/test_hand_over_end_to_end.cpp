@@ -58,13 +58,11 @@ std::pair<int, long long> HandOver(const std::string& argument, const std::strin
 
 TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
 {
-    const std::string xvfbRun = FindOnPath("xvfb-run");
-    if (xvfbRun.empty())
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    if (FindOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild first;
-    ASSERT_TRUE(first.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM,
-                             kExamples + "/rc_lowpass.prb"}));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(first, {kExamples + "/rc_lowpass.prb"}));
     const std::string opened = first.Ask("state");
     ASSERT_FALSE(opened.empty()) << "no answer from vexdesk";
     EXPECT_TRUE(Contains(opened, "\"windows\":[{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}]")) << opened;
@@ -94,12 +92,11 @@ TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
 
 TEST(HandOverEndToEnd, StartWithoutAFileShowsTheBasicBarAloneAndRecordsTheInstallation)
 {
-    const std::string xvfbRun = FindOnPath("xvfb-run");
-    if (xvfbRun.empty())
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    if (FindOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;
-    ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM}));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
     const std::string state = program.Ask("state");
     ASSERT_FALSE(state.empty()) << "no answer from vexdesk";
     EXPECT_TRUE(Contains(state, "\"windows\":[]")) << state;

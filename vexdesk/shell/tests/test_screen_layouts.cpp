@@ -46,8 +46,7 @@ protected:
             RegisterTemplates(application);
         m_frame = std::make_unique<CMainFrame>();
         application.SetMainFrame(m_frame.get());
-        m_folder = (fs::path(m_files.StoreFile()).parent_path().parent_path().parent_path() / "models").string();
-        fs::create_directories(m_folder);
+        m_folder = m_files.Folder("models");
     }
     void TearDown() override
     {

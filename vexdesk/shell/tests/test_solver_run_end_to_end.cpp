@@ -46,6 +46,14 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
+// A folder of the test's own with a copy of the example problem.
+fs::path CopyExample(const CIsolatedFolders& folders)
+{
+    const fs::path work = folders.Folder("models");
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
+    return work;
+}
+
 bool Solve(const CIsolatedFolders& folders, const std::string& path)
 {
     const int socket = utils::ConnectHandOver(folders.SocketPath());
@@ -54,18 +62,14 @@ bool Solve(const CIsolatedFolders& folders, const std::string& path)
 
 TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
 {
-    const std::string xvfbRun = FindOnPath("xvfb-run");
-    if (xvfbRun.empty())
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    if (FindOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
-    const fs::path work = fs::path(folders.StoreFile()).parent_path().parent_path().parent_path() / "models";
-    fs::create_directories(work);
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
+    const fs::path work = CopyExample(folders);
     const std::string result = (work / "rc_lowpass.o").string();
 
     CChild program;
-    ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM,
-                               (work / "rc_lowpass.prb").string()}));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "rc_lowpass.prb").string()}));
     const std::string opened = program.Ask("state");
     ASSERT_TRUE(Contains(opened, "{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}")) << opened;
 
@@ -102,7 +106,7 @@ TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
     CChild again;
-    ASSERT_TRUE(again.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM}));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(again));
     const std::string reopened = again.Ask("state");
     EXPECT_TRUE(Contains(reopened, "\"windows\":[{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":false},"
                                    "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}]"))
@@ -117,17 +121,13 @@ TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
 // and loaded by the main frame's commands.
 TEST(SolverRunEndToEnd, ProblemCommandsAndScreenLayoutCommands)
 {
-    const std::string xvfbRun = FindOnPath("xvfb-run");
-    if (xvfbRun.empty())
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    if (FindOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
-    const fs::path work = fs::path(folders.StoreFile()).parent_path().parent_path().parent_path() / "models";
-    fs::create_directories(work);
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
+    const fs::path work = CopyExample(folders);
 
     CChild program;
-    ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM,
-                               (work / "rc_lowpass.prb").string()}));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "rc_lowpass.prb").string()}));
     ASSERT_TRUE(Contains(program.Ask("state"), "\"rc_lowpass.prb\""));
 
     // Result Text waits for the listing; F5 writes it.

@@ -38,8 +38,7 @@ const char* const kFaultyProblem =
 // The faulty problem in a folder beside the isolated settings; its path.
 std::string WriteFaultyProblem(const CIsolatedFolders& folders)
 {
-    const fs::path work = fs::path(folders.StoreFile()).parent_path().parent_path().parent_path() / "models";
-    fs::create_directories(work);
+    const fs::path work = folders.Folder("models");
     const std::string problem = (work / "faulty.prb").string();
     std::ofstream(problem) << kFaultyProblem;
     return problem;
@@ -57,14 +56,13 @@ std::string StatusPaneZero(const std::string& state)
 
 TEST(TextEndToEnd, ProblemMessagesAreUnderlinedShownAtTheCaretAndFollowTyping)
 {
-    const std::string xvfbRun = FindOnPath("xvfb-run");
-    if (xvfbRun.empty())
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    if (FindOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const std::string problem = WriteFaultyProblem(folders);
 
     CChild program;
-    ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM, problem}));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {problem}));
     const std::string opened = program.Ask("state");
     ASSERT_TRUE(Contains(opened, "{\"title\":\"faulty.prb\",\"kind\":1,\"active\":true}")) << opened;
     EXPECT_TRUE(Contains(opened, "\"underlines\":[{\"line\":2,\"start\":8,\"end\":9,\"colour\":12},"
@@ -91,7 +89,7 @@ TEST(TextEndToEnd, ProblemMessagesAreUnderlinedShownAtTheCaretAndFollowTyping)
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
     CChild again;
-    ASSERT_TRUE(again.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM}));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(again));
     const std::string reopened = again.Ask("state");
     ASSERT_TRUE(Contains(reopened, "{\"title\":\"faulty.prb\",\"kind\":1,\"active\":true}")) << reopened;
     EXPECT_EQ(again.Ask("caret"), "4 9");
@@ -134,14 +132,13 @@ void ExpectAnswers(CChild& program, const std::vector<std::pair<std::string, std
 
 TEST(TextEndToEnd, ToolWindowsToggleByCommandAndFollowTheCaret)
 {
-    const std::string xvfbRun = FindOnPath("xvfb-run");
-    if (xvfbRun.empty())
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+    if (FindOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const std::string problem = WriteFaultyProblem(folders);
 
     CChild program;
-    ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM, problem}));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {problem}));
     EXPECT_EQ(TextTools(program),
               "\"textTools\":{\"errorList\":false,\"errors\":2,\"selected\":\"\",\"expressions\":false,"
               "\"rows\":[\"Ln 3, Col 9\",\"Ln 5, Col 10\"]}");
@@ -183,7 +180,7 @@ TEST(TextEndToEnd, ToolWindowsToggleByCommandAndFollowTheCaret)
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
     CChild again;
-    ASSERT_TRUE(again.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM}));
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(again));
     tools = TextTools(again);
     EXPECT_TRUE(Contains(tools, "\"errorList\":false")) << tools;
     EXPECT_TRUE(Contains(tools, "\"expressions\":true")) << tools;
