@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "vexdesk/text/TextServices.h"
+
 namespace platform {
 class CDocManager;
 class CDocTemplate;
@@ -14,22 +16,11 @@ class CViewBase;
 }  // namespace platform
 
 // Finding, opening, saving and showing documents, the program's folders, the
-// file dialogs of the File menu and outside viewers. The template indices are
-// those of the application's registration order.
+// file dialogs of the File menu and outside viewers. The template indices
+// (doctemplate, beside the text services) are those of the application's
+// registration order.
 
 namespace vexdesk {
-
-namespace doctemplate {
-inline constexpr int Problem = 0;
-inline constexpr int Submodel = 1;
-inline constexpr int Diagram = 2;
-inline constexpr int SymbolLibrary = 3;
-inline constexpr int ResultText = 4;
-inline constexpr int ScreenLayout = 5;
-inline constexpr int LatexText = 6;
-inline constexpr int Plot = 7;
-inline constexpr int FileList = 8;
-}  // namespace doctemplate
 
 // Commands of the File Open pop-up menu.
 inline constexpr int FileOpenCommand = 57601;

@@ -9,10 +9,6 @@
 
 namespace vexdesk {
 
-// The text views name templates without the shell's headers.
-static_assert(texttemplate::Problem == doctemplate::Problem && texttemplate::Submodel == doctemplate::Submodel &&
-              texttemplate::ResultText == doctemplate::ResultText && texttemplate::Plot == doctemplate::Plot);
-
 CShellTextServices::CShellTextServices(CMainFrame& frame, const platform::CDocManager& documents, CInfoCaches* caches)
     : m_frame(frame), m_documents(documents), m_caches(caches)
 {

@@ -510,7 +510,7 @@ void CInputView::OnEditSubmodelText()
 {
     if (m_submodel.path.empty())
         return;
-    const int index = HasProblemExtension(m_submodel.path) ? texttemplate::Problem : texttemplate::Submodel;
+    const int index = HasProblemExtension(m_submodel.path) ? doctemplate::Problem : doctemplate::Submodel;
     auto* view = dynamic_cast<editkit::CCrystalEditView*>(GetTextServices().ShowDocument(index, m_submodel.path));
     if (!view || !view->GetTextBuffer())
         return;

@@ -19,7 +19,7 @@ CProblemView::CProblemView(int viewKind, QWidget* parent) : CInputView(viewKind,
     CCommandTarget::OnUpdate(textcmd::Debug, whileIdle);
 
     const auto showListing = [this] {
-        return GetTextServices().ShowDocument(texttemplate::ResultText, CompanionPath(utils::FileExtensions::Listing));
+        return GetTextServices().ShowDocument(doctemplate::ResultText, CompanionPath(utils::FileExtensions::Listing));
     };
     OnCommand(textcmd::ResultText, [showListing] { showListing(); });
     CCommandTarget::OnUpdate(textcmd::ResultText, [this](platform::CmdUI& ui) {

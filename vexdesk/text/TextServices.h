@@ -11,14 +11,19 @@ class CViewBase;
 
 namespace vexdesk {
 
-// The application's document templates the text views open documents with,
-// by registration index.
-namespace texttemplate {
+// The application's document templates by registration index; the text
+// views open documents with them too.
+namespace doctemplate {
 inline constexpr int Problem = 0;
 inline constexpr int Submodel = 1;
+inline constexpr int Diagram = 2;
+inline constexpr int SymbolLibrary = 3;
 inline constexpr int ResultText = 4;
+inline constexpr int ScreenLayout = 5;
+inline constexpr int LatexText = 6;
 inline constexpr int Plot = 7;
-}  // namespace texttemplate
+inline constexpr int FileList = 8;
+}  // namespace doctemplate
 
 // Flags of ITextServices::RunSolver.
 namespace textrun {

@@ -61,8 +61,8 @@ TEST_F(ShellTextServicesTest, DocumentsOpenOnceWithTheTemplateOfTheIndex)
         int expected;
         std::string path;
     } rows[] = {
-        {texttemplate::Problem, doctemplate::Problem, problem},
-        {texttemplate::ResultText, doctemplate::ResultText, listing},
+        {doctemplate::Problem, doctemplate::Problem, problem},
+        {doctemplate::ResultText, doctemplate::ResultText, listing},
     };
     for (const Row& row : rows) {
         platform::CViewBase* view = m_services->ShowDocument(row.index, row.path);
@@ -78,7 +78,7 @@ TEST_F(ShellTextServicesTest, DocumentsOpenOnceWithTheTemplateOfTheIndex)
 TEST_F(ShellTextServicesTest, MissingFilesShowNothing)
 {
     test::RecordedBoxes boxes;
-    EXPECT_EQ(m_services->ShowDocument(texttemplate::Problem, m_folder / "absent.prb"), nullptr);
+    EXPECT_EQ(m_services->ShowDocument(doctemplate::Problem, m_folder / "absent.prb"), nullptr);
     EXPECT_EQ(m_services->ShowDocument(99, m_folder / "absent.prb"), nullptr);
     EXPECT_FALSE(m_services->RestoreLayoutFile(m_folder / "absent.lay"));
 }

@@ -345,7 +345,7 @@ TEST_F(ProblemText, ContextMenuOverAnInstanceTargetsItsSubmodelAndElsewhereHasNo
     view->SetCursorPos({0, 0});
     EXPECT_TRUE(view->ExecuteCommand(textcmd::EditSubmodelText));
     ASSERT_EQ(services.shown.size(), 1u);
-    EXPECT_EQ(services.shown[0], (std::pair<int, std::string>{vexdesk::texttemplate::Problem, Path("h.prb")}));
+    EXPECT_EQ(services.shown[0], (std::pair<int, std::string>{vexdesk::doctemplate::Problem, Path("h.prb")}));
     EXPECT_EQ(view->GetCursorPos(), (TextPoint{7, 2}));
 
     // A blank line: no submodel rows and no doubled separator.
@@ -397,7 +397,7 @@ TEST_F(ProblemText, ResultTextAndLayoutFollowTheirFilesThroughTheCache)
 
     view->ExecuteCommand(textcmd::ResultText);
     view->ExecuteCommand(textcmd::SemisymbolicResults);
-    const std::pair<int, std::string> listing{vexdesk::texttemplate::ResultText, Path("s.o")};
+    const std::pair<int, std::string> listing{vexdesk::doctemplate::ResultText, Path("s.o")};
     EXPECT_EQ(services.shown, (std::vector<std::pair<int, std::string>>{listing, listing}));
 
     // Without caches the disk answers.
