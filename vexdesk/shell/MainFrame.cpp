@@ -37,7 +37,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 #include <sys/stat.h>
 
 namespace vexdesk {
@@ -130,9 +129,6 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     m_services.saveModifiedToBackup = [] {
         SaveModifiedDocuments(platform::CApplication::Instance()->DocManager(), true);
     };
-    m_services.progressEnd = [this](int key) { GetStatusProgress(*this).EndProgress(key); };
-    m_services.progressCancel = [this](int key, bool takeLock) { GetStatusProgress(*this).CancelProgress(key, takeLock); };
-    m_services.progressPos = [this](int key, int position) { GetStatusProgress(*this).SetProgressPos(key, position); };
 
     SetProgramDir(GetProgramDir());
     m_services.restoreLayoutFile = [this](const std::string& path) { RestoreScreenLayout(*this, true, path, true); };
@@ -349,10 +345,7 @@ void CMainFrame::HandleHandOver(const utils::HandOverRequest& request)
     if (request.message == utils::HandOverOpenDocument) {
         if (path.empty())
             utils::ShowMessage("Failed to open document:\n" + RefusalReason(request.path));
-        else if (strcasecmp(ExtensionOf(path).c_str(), "lay") == 0) {
-            if (m_services.restoreLayoutFile)
-                m_services.restoreLayoutFile(path);
-        } else
+        else
             OpenDocumentByExtension(path);
         if (isMinimized())
             showNormal();
@@ -391,23 +384,11 @@ void CMainFrame::OnSetStatusText(const std::string& text, int pane)
     vexdesk::SetStatusText(*this, QString::fromStdString(text), pane);
 }
 
-void CMainFrame::OnProgressEnd(int key)
-{
-    if (m_services.progressEnd)
-        m_services.progressEnd(key);
-}
+void CMainFrame::OnProgressEnd(int key) { GetStatusProgress(*this).EndProgress(key); }
 
-void CMainFrame::OnProgressCancel(int key, bool takeLock)
-{
-    if (m_services.progressCancel)
-        m_services.progressCancel(key, takeLock);
-}
+void CMainFrame::OnProgressCancel(int key, bool takeLock) { GetStatusProgress(*this).CancelProgress(key, takeLock); }
 
-void CMainFrame::OnProgressPos(int key, int position)
-{
-    if (m_services.progressPos)
-        m_services.progressPos(key, position);
-}
+void CMainFrame::OnProgressPos(int key, int position) { GetStatusProgress(*this).SetProgressPos(key, position); }
 
 void PostSolverFinished(SolverRun run)
 {

@@ -78,9 +78,6 @@ public:
         std::function<void(const std::string& path)> solveFile;
         std::function<void(const std::string& path)> restoreLayoutFile;
         std::function<void()> saveModifiedToBackup;
-        std::function<void(int key)> progressEnd;
-        std::function<void(int key, bool takeLock)> progressCancel;
-        std::function<void(int key, int position)> progressPos;
     };
     Services& GetServices() noexcept { return m_services; }
 

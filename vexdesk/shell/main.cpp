@@ -120,7 +120,6 @@ int main(int argc, char** argv)
     });
 
     auto frame = std::make_unique<vexdesk::CMainFrame>();
-    frame->SetProgramDir(programDir);
     vexdesk::CShellTextServices textServices(*frame, application.DocManager(), &text.Caches());
     vexdesk::SetTextServices(&textServices);
     application.SetMainFrame(frame.get());
