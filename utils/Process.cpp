@@ -8,10 +8,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
 
 extern char** environ;
 
@@ -115,6 +118,27 @@ std::unique_ptr<CProcess> RunProcess(const std::vector<std::string>& arguments, 
             *exitCode = result;
     }
     return process;
+}
+
+std::string GetProgramFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : program.parent_path().string();
+}
+
+std::string FindProgramOnPath(const std::string& name)
+{
+    const char* value = std::getenv("PATH");
+    std::vector<std::string> folders;
+    SplitString(folders, value ? value : "", ':');
+    for (const std::string& folder : folders) {
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
 }
 
 std::string GetTempFolder()

@@ -54,6 +54,12 @@ std::unique_ptr<CProcess> RunProcess(const std::vector<std::string>& arguments, 
                                      unsigned flags, const std::string& workingFolder = {},
                                      int* exitCode = nullptr);
 
+// The folder of the running program's executable; "." when it cannot be told.
+std::string GetProgramFolder();
+// The first executable file of that name in the folders of $PATH (an empty
+// entry is the current folder); empty when there is none.
+std::string FindProgramOnPath(const std::string& name);
+
 // The system's temporary folder ($TMPDIR, else /tmp) without a trailing "/".
 std::string GetTempFolder();
 // A new empty file with a unique name "$" + six characters + ".tmp", readable

@@ -70,19 +70,6 @@ bool IsExecutable(const std::string& path)
     return !path.empty() && fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string FindOnPath(const std::string& name)
-{
-    const char* value = std::getenv("PATH");
-    std::vector<std::string> folders;
-    utils::SplitString(folders, value ? value : "", ':');
-    for (const std::string& folder : folders) {
-        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
-        if (IsExecutable(candidate))
-            return candidate;
-    }
-    return {};
-}
-
 void RememberOpenFolder(const std::string& folder, int filterIndex)
 {
     utils::WriteRegistryString(kOpenFileKey, "InitDir", folder);
@@ -264,12 +251,7 @@ std::string MakeBackupPath(const std::string& path, bool toBackup)
     return folder + stem + ".backup." + extension;
 }
 
-std::string GetProgramDir()
-{
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : program.parent_path().string();
-}
+std::string GetProgramDir() { return utils::GetProgramFolder(); }
 
 int GetModelDirCount()
 {
@@ -439,7 +421,7 @@ std::string GetJavaRuntimeCommand()
         if (IsExecutable(java))
             return java;
     }
-    return FindOnPath("java");
+    return utils::FindProgramOnPath("java");
 }
 
 int SplitStringToList(std::vector<std::string>& pieces, const std::string& text, char separator)

@@ -1,5 +1,6 @@
 #include "vexdesk/shell/SettingsTable.h"
 
+#include "utils/Process.h"
 #include "utils/SettingsStore.h"
 #include "vexdesk/shell/DocumentServices.h"
 
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <memory>
 #include <strings.h>
-#include <unistd.h>
 
 namespace vexdesk {
 
@@ -311,21 +311,10 @@ std::string FindAssociatedProgram(const std::string& /*extension*/, std::string*
         *iconIndex = 0;
     if (description)
         description->clear();
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string folder = folders.substr(start, end - start);
-        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/xdg-open";
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            if (description)
-                *description = "xdg-open";
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return {};
+    std::string found = utils::FindProgramOnPath("xdg-open");
+    if (!found.empty() && description)
+        *description = "xdg-open";
+    return found;
 }
 
 std::string ExportRegistryText(RootKey root, const std::string& path)

@@ -1,9 +1,7 @@
 #include "vexdesk/text/TexTable.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "utils/IniReader.h"
+#include "utils/Process.h"
 #include "utils/StringUtils.h"
 
 namespace vexdesk {
@@ -51,10 +49,7 @@ std::string GetTexTablePath()
 {
     if (!TablePathOverride().empty())
         return TablePathOverride();
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::string folder = error ? std::string(".") : program.parent_path().string();
-    return folder + "/template/qor2tex.ini";
+    return utils::GetProgramFolder() + "/template/qor2tex.ini";
 }
 
 void SetTexTablePath(const std::string& path)

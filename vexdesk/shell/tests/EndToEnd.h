@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/Process.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -22,21 +24,6 @@
 
 namespace vexdesk_e2e {
 
-
-inline std::string FindOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-        start = end + 1;
-    }
-    return {};
-}
 
 // A child process with pipes on its standard input and output.
 class CChild {
@@ -158,7 +145,7 @@ inline constexpr const char* kNoVirtualDisplay =
 // arguments; false when xvfb-run is missing or the start fails.
 inline bool StartVexdesk(CChild& program, const std::vector<std::string>& files = {})
 {
-    const std::string xvfbRun = FindOnPath("xvfb-run");
+    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
     if (xvfbRun.empty())
         return false;
     std::vector<std::string> arguments = {xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM};

@@ -12,11 +12,10 @@ namespace {
 
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::Contains;
-using vexdesk_e2e::FindOnPath;
 
 TEST(EndToEnd, MainFrameThroughTheTestHook)
 {
-    if (FindOnPath("xvfb-run").empty())
+    if (utils::FindProgramOnPath("xvfb-run").empty())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
 
     vexdesk_e2e::CIsolatedFolders folders;

@@ -13,7 +13,6 @@ namespace {
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
-using vexdesk_e2e::FindOnPath;
 
 std::string ReadText(const std::string& path)
 {
@@ -25,7 +24,7 @@ std::string ReadText(const std::string& path)
 
 TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
 {
-    if (FindOnPath("xvfb-run").empty())
+    if (utils::FindProgramOnPath("xvfb-run").empty())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     // Blanks, a quote, letters beyond ASCII and a detour through "..".
@@ -61,7 +60,7 @@ TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
 
 TEST(FileOpenEndToEnd, F1InADialogShowsTheDialogsTopic)
 {
-    if (FindOnPath("xvfb-run").empty())
+    if (utils::FindProgramOnPath("xvfb-run").empty())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;

@@ -16,7 +16,6 @@ namespace {
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
-using vexdesk_e2e::FindOnPath;
 
 const std::string kExamples = std::string(MORVEX_SOURCE_DIR) + "/examples";
 
@@ -58,7 +57,7 @@ std::pair<int, long long> HandOver(const std::string& argument, const std::strin
 
 TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
 {
-    if (FindOnPath("xvfb-run").empty())
+    if (utils::FindProgramOnPath("xvfb-run").empty())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild first;
@@ -92,7 +91,7 @@ TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
 
 TEST(HandOverEndToEnd, StartWithoutAFileShowsTheBasicBarAloneAndRecordsTheInstallation)
 {
-    if (FindOnPath("xvfb-run").empty())
+    if (utils::FindProgramOnPath("xvfb-run").empty())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;

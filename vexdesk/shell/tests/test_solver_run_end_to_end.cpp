@@ -20,7 +20,6 @@ using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
-using vexdesk_e2e::FindOnPath;
 
 bool NoTemporaries(const fs::path& folder)
 {
@@ -62,7 +61,7 @@ bool Solve(const CIsolatedFolders& folders, const std::string& path)
 
 TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
 {
-    if (FindOnPath("xvfb-run").empty())
+    if (utils::FindProgramOnPath("xvfb-run").empty())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = CopyExample(folders);
@@ -121,7 +120,7 @@ TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
 // and loaded by the main frame's commands.
 TEST(SolverRunEndToEnd, ProblemCommandsAndScreenLayoutCommands)
 {
-    if (FindOnPath("xvfb-run").empty())
+    if (utils::FindProgramOnPath("xvfb-run").empty())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = CopyExample(folders);

@@ -21,7 +21,6 @@ using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
-using vexdesk_e2e::FindOnPath;
 
 // Line 2 lacks an operand, line 4 uses an undefined name.
 const char* const kFaultyProblem =
@@ -56,7 +55,7 @@ std::string StatusPaneZero(const std::string& state)
 
 TEST(TextEndToEnd, ProblemMessagesAreUnderlinedShownAtTheCaretAndFollowTyping)
 {
-    if (FindOnPath("xvfb-run").empty())
+    if (utils::FindProgramOnPath("xvfb-run").empty())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const std::string problem = WriteFaultyProblem(folders);
@@ -132,7 +131,7 @@ void ExpectAnswers(CChild& program, const std::vector<std::pair<std::string, std
 
 TEST(TextEndToEnd, ToolWindowsToggleByCommandAndFollowTheCaret)
 {
-    if (FindOnPath("xvfb-run").empty())
+    if (utils::FindProgramOnPath("xvfb-run").empty())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const std::string problem = WriteFaultyProblem(folders);
