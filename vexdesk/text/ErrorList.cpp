@@ -12,6 +12,7 @@
 #include "language/ParseResults.h"
 #include "platform/editkit/CrystalEditView.h"
 #include "platform/editkit/CrystalTextBuffer.h"
+#include "platform/editkit/Utf8Columns.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
@@ -47,6 +48,19 @@ bool ReadInt(const std::string& text, std::size_t& pos, int& value)
     return true;
 }
 
+std::string LocationFormat()
+{
+    RegisterErrorListStrings();
+    return utils::LoadStringResource(IDS_LOCATION_FORMAT);
+}
+
+std::string FillErrorLocation(std::string format, int line, int column1)
+{
+    utils::FormatPlaceholder(format, line);
+    utils::FormatPlaceholder(format, column1);
+    return format;
+}
+
 }  // namespace
 
 void RegisterErrorListStrings()
@@ -57,32 +71,17 @@ void RegisterErrorListStrings()
 
 int ByteToCharColumn(std::string_view line, int byteColumn)
 {
-    if (byteColumn <= 0)
-        return byteColumn;
-    const std::size_t end = std::min<std::size_t>(line.size(), static_cast<std::size_t>(byteColumn));
-    int units = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        if ((c & 0xC0) == 0x80)
-            continue;  // continuation byte
-        units += c >= 0xF0 ? 2 : 1;  // four-byte sequences are surrogate pairs
-    }
-    return units + (byteColumn - static_cast<int>(end));
+    return editkit::ColumnOfByteColumn(line, byteColumn) + std::max(0, byteColumn - static_cast<int>(line.size()));
 }
 
 std::string FormatErrorLocation(int line, int column1)
 {
-    RegisterErrorListStrings();
-    std::string text = utils::LoadStringResource(IDS_LOCATION_FORMAT);
-    utils::FormatPlaceholder(text, line);
-    utils::FormatPlaceholder(text, column1);
-    return text;
+    return FillErrorLocation(LocationFormat(), line, column1);
 }
 
 bool ScanErrorLocation(const std::string& text, int& line, int& column1)
 {
-    RegisterErrorListStrings();
-    const std::string format = utils::LoadStringResource(IDS_LOCATION_FORMAT);
+    const std::string format = LocationFormat();
     int numbers[2] = {0, 0};
     int read = 0;
     std::size_t t = 0;
@@ -116,6 +115,7 @@ bool CErrorListContent::Update(CTreeListModel& list, const CSystemInfo* system, 
     std::vector<Row> rows;
     if (system) {
         rows.reserve(system->messages.size());
+        const std::string format = LocationFormat();
         // Lines repeat in runs; each line's text is asked for once per run.
         int cachedLine = -1;
         std::string cachedText;
@@ -129,7 +129,7 @@ bool CErrorListContent::Update(CTreeListModel& list, const CSystemInfo* system, 
                 }
                 column = ByteToCharColumn(cachedText, column);
             }
-            rows.push_back({FormatErrorLocation(at.line, column + 1), message.text});
+            rows.push_back({FillErrorLocation(format, at.line, column + 1), message.text});
         }
     }
     const bool rebuild = !m_valid || rows != m_rows;
@@ -166,7 +166,6 @@ CListOfErrorsDlg::CListOfErrorsDlg(QWidget* parent) : QDialog(parent)
 
     m_list = new CTreeListCtrl(this);
     m_list->CreateFromPlaceholder(placeholder, TLS_HEADER, kListKey);
-    m_list->SetControlId(IDC_ERRORS_LIST);
     m_list->AddColumn(utils::LoadStringResource(IDS_ERRORS_LOCATION), width);
     m_list->AddColumnRelative(utils::LoadStringResource(IDS_ERRORS_TITLE), 1.0);
     connect(m_list, &CTreeListCtrl::doubleClicked, this,

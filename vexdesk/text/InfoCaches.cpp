@@ -11,6 +11,7 @@
 #include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
+#include "vexdesk/text/TextViewCommands.h"
 
 namespace vexdesk {
 
@@ -59,20 +60,6 @@ std::string FindInFolderOnly(const std::string& folder, const std::string& fileN
         if (utils::EqualsNoCase(entry, fileName))
             return folder + "/" + entry;
     return std::string();
-}
-
-std::string BaseName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-bool HasProblemExtension(const std::string& path)
-{
-    const std::size_t dot = path.rfind('.');
-    return dot != std::string::npos && utils::EqualsNoCase(path.substr(dot + 1), utils::FileExtensions::Problem);
 }
 
 }  // namespace
@@ -255,7 +242,7 @@ CSystemInfo* CInfoCaches::GetFileInfo(const std::string& path, bool cache) const
         problem->SafeDelete();
         return system;
     }
-    const std::string name = BaseName(path);
+    const std::string name = utils::GetBaseName(path);
     return HandOut(ParseSystemFile(path.c_str(), name.c_str()), false);
 }
 

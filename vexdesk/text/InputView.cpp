@@ -18,6 +18,7 @@
 #include "platform/MDIFrame.h"
 #include "platform/Seams.h"
 #include "platform/StandardCommands.h"
+#include "utils/StringUtils.h"
 #include "vexdesk/ui/OwnerDrawnMenu.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/MessageMarks.h"
@@ -179,9 +180,13 @@ void CInputView::DrawSingleLine(QPainter& painter, const QRect& lineRect, int li
     const int charWidth = GetCharWidth();
     CInputDoc* document = GetInputDoc();
     CSystemInfo* info = document ? document->GetInfo(false) : nullptr;
-    if (info && GetTextBuffer()) {
+    const std::span<const MessageRecord> messages = info ? MessagesOf(*info) : std::span<const MessageRecord>();
+    // Most lines carry no message; only marked ones are converted to UTF-8.
+    const bool marked = std::any_of(messages.begin(), messages.end(),
+                                    [line](const MessageRecord& message) { return message.position.line == line + 1; });
+    if (marked && GetTextBuffer()) {
         const std::string text = GetTextBuffer()->GetLine(line).toStdString();
-        for (const Underline& mark : UnderlinesOfLine(MessagesOf(*info), line, text)) {
+        for (const Underline& mark : UnderlinesOfLine(messages, line, text)) {
             // lineRect's left already follows the horizontal scroll.
             int start = lineRect.left() + CalculateActualOffset(line, mark.startColumn) * charWidth;
             int end = lineRect.left() + CalculateActualOffset(line, mark.endColumn) * charWidth;
@@ -243,10 +248,9 @@ std::string PrintHeaderText(const std::string& path, std::time_t time)
                                                            "September", "October", "November", "December"};
     std::tm parts{};
     localtime_r(&time, &parts);
-    const std::size_t slash = path.find_last_of('/');
     char day[4];
     std::snprintf(day, sizeof day, "%02d", parts.tm_mday);
-    return "File \"" + (slash == std::string::npos ? path : path.substr(slash + 1)) + "\"    " +
+    return "File \"" + utils::GetBaseName(path, true) + "\"    " +
            Months[static_cast<std::size_t>(parts.tm_mon)] + " " + day + ", " + std::to_string(parts.tm_year + 1900);
 }
 

@@ -1,8 +1,5 @@
 #include "vexdesk/text/TextViewCommands.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "language/ParseResults.h"
 #include "utils/StringUtils.h"
 
@@ -74,9 +71,7 @@ void FillSubmodelRows(MenuRows& rows, const std::string& name)
     for (MenuRow& row : rows) {
         if (!IsSubmodelCommand(row.id))
             continue;
-        const std::size_t at = row.text.find("{}");
-        if (at != std::string::npos)
-            row.text.replace(at, 2, name);
+        utils::FormatPlaceholder(row.text, name);
     }
 }
 
@@ -119,10 +114,7 @@ bool FindSubmodelAt(CSystemInfo& info, int offset, SubmodelTarget& target)
 
 bool HasProblemExtension(const std::string& path)
 {
-    std::string extension = utils::GetExtension(utils::GetBaseName(path, true));
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == utils::FileExtensions::Problem;
+    return utils::EqualsNoCase(utils::GetExtension(utils::GetBaseName(path, true)), utils::FileExtensions::Problem);
 }
 
 }  // namespace vexdesk

@@ -10,24 +10,6 @@
 
 namespace vexdesk {
 
-namespace {
-
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FillIn(std::string text, const std::string& value)
-{
-    const std::size_t at = text.find("{}");
-    if (at != std::string::npos)
-        text.replace(at, 2, value);
-    return text;
-}
-
-}  // namespace
-
 void CEditTextBuffer::SetModified(bool modified) { m_document.SetModifiedFlag(modified); }
 
 CCrystalEditDoc::CCrystalEditDoc() : m_buffer(*this) { m_buffer.InitNew(); }
@@ -65,7 +47,7 @@ bool CCrystalEditDoc::ReadFile(const std::string& path)
     }
     if (m_buffer.GetFirstInvalidLine() >= 0) {
         // Saving would replace the bytes that are not UTF-8, so the text stays read-only.
-        utils::ShowMessage("'" + FileNameOf(path) + "' is not UTF-8 text from line " +
+        utils::ShowMessage("'" + utils::GetBaseName(path, true) + "' is not UTF-8 text from line " +
                                std::to_string(m_buffer.GetFirstInvalidLine() + 1) + " on; it opens read-only.",
                            utils::MessageStyle::IconWarning);
     }
@@ -86,7 +68,8 @@ bool CCrystalEditDoc::OnSaveDocument(const std::string& path)
     try {
         m_buffer.SaveToFile(path, path == GetPathName());
     } catch (const std::runtime_error& error) {
-        utils::ShowMessage(FillIn("Failed to save document:\n{}", error.what()), utils::MessageStyle::IconError);
+        std::string text = "Failed to save document:\n{}";
+        utils::ShowMessage(utils::FormatPlaceholder(text, error.what()), utils::MessageStyle::IconError);
         return false;
     }
     const std::int64_t stamp = editkit::GetFileStamp(path);
@@ -115,8 +98,8 @@ void CCrystalEditDoc::CheckFileChanged(bool ask)
     if (stamp < 0 || stamp <= m_fileTime)
         return;
     if (ask) {
-        const std::string text = FillIn(
-            "File '{}' has been modified outside Morvex Shell. Do you want to reload it?", FileNameOf(GetPathName()));
+        std::string text = "File '{}' has been modified outside Morvex Shell. Do you want to reload it?";
+        utils::FormatPlaceholder(text, utils::GetBaseName(GetPathName(), true));
         if (utils::ShowMessage(text, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion) !=
             utils::MessageResult::Yes) {
             m_fileTime = Now();
