@@ -383,7 +383,6 @@ CExpressionDlg::CExpressionDlg(QWidget* parent) : QDialog(parent)
         column->addWidget(placeholder, 1);
         m_lists[i] = new CTreeListCtrl(m_panes[i]);
         m_lists[i]->CreateFromPlaceholder(placeholder, specs[i].style, specs[i].key);
-        m_lists[i]->SetControlId(specs[i].listId);
         label->setBuddy(m_lists[i]);
         m_splitter->addWidget(m_panes[i]);
         const auto pane = static_cast<ExpressionPane>(i);

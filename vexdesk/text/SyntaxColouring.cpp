@@ -43,31 +43,19 @@ std::uint32_t ColourModelLine(std::u16string_view line, CColourBlocks* blocks, s
             ++i;
             continue;
         }
-        if (i == 0) {
-            if (n > 2 && line.substr(0, 3) == u":::") {
-                documentation = true;
-                blocks->Add(0, colour::Documentation);
-                const std::string rest = utils::CStringToUtf8(std::u16string(line.substr(3)));
-                const int k = LookupTexKeyword(rest, commands, sections);
-                if (k >= 0) {
-                    // The keyword's bytes measured in the line's units.
-                    const int units = editkit::ColumnOfByteColumn(rest, k);
-                    blocks->Add(3, colour::TexKeyword);
-                    blocks->Add(3 + units, colour::Documentation);
-                    return state;
-                }
-                ++i;
-            } else if (!doubleComment && n > 1 && line[1] == u':') {
-                doubleComment = true;
-                blocks->Add(0, colour::DoubleComment);
-                i = 2;
-            } else {
-                if (!comment) {
-                    comment = true;
-                    blocks->Add(0, colour::Comment);
-                }
-                ++i;
+        if (i == 0 && n > 2 && line.substr(0, 3) == u":::") {
+            documentation = true;
+            blocks->Add(0, colour::Documentation);
+            const std::string rest = utils::CStringToUtf8(std::u16string(line.substr(3)));
+            const int k = LookupTexKeyword(rest, commands, sections);
+            if (k >= 0) {
+                // The keyword's bytes measured in the line's units.
+                const int units = editkit::ColumnOfByteColumn(rest, k);
+                blocks->Add(3, colour::TexKeyword);
+                blocks->Add(3 + units, colour::Documentation);
+                return state;
             }
+            ++i;
         } else if (!doubleComment) {
             if (i + 1 < n && line[i + 1] == u':') {
                 doubleComment = true;

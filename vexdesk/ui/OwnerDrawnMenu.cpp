@@ -15,11 +15,6 @@ namespace {
 
 constexpr const char* kRemapped = "menuSpawnRemapped";
 
-char32_t LowerAscii(char32_t c)
-{
-    return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
-}
-
 }  // namespace
 
 int CCommandImageMap::AddToolBar(const std::vector<int>& commands)
@@ -59,7 +54,7 @@ char32_t MnemonicOf(const std::string& text)
 int FindMenuChar(char32_t typed, const std::vector<MenuEntry>& items)
 {
     const QString typedText = QString::fromUcs4(&typed, 1).toLower();
-    const char32_t wanted = LowerAscii(typedText.toUcs4().value(0, 0));
+    const char32_t wanted = typedText.toUcs4().value(0, 0);
     for (int index = static_cast<int>(items.size()) - 1; index >= 0; --index) {
         const MenuEntry& item = items[static_cast<std::size_t>(index)];
         if (item.command != 0 && wanted != 0 && MnemonicOf(item.text) == wanted)

@@ -38,6 +38,16 @@ bool HasExtension(const fs::directory_entry& entry, const std::string& extension
            strcasecmp(name.c_str() + name.size() - extension.size(), extension.c_str()) == 0;
 }
 
+// A file with the extension directly in the folder.
+bool HasFileWithExtension(const std::string& folder, const std::string& extension)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (HasExtension(*it, extension))
+            return true;
+    return false;
+}
+
 // Matches the start of the path with the text, then "\" or the end; where
 // the rest after the backslash begins, or npos when it does not match.
 std::size_t MatchHead(const std::string& text, const std::string& path, bool ignoreCase)
@@ -186,12 +196,7 @@ std::vector<std::string> ListShownSubfolders(const std::string& folder)
 bool FillFolderItem(QTreeWidget& tree, const std::string& folder, QTreeWidgetItem* parent,
                     const std::string& extension)
 {
-    bool found = false;
-    if (!extension.empty()) {
-        std::error_code error;
-        for (fs::directory_iterator it(folder, error), end; !error && it != end && !found; it.increment(error))
-            found = HasExtension(*it, extension);
-    }
+    bool found = !extension.empty() && HasFileWithExtension(folder, extension);
     for (const std::string& name : ListShownSubfolders(folder)) {
         auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(name)});
         if (parent)
@@ -202,7 +207,8 @@ bool FillFolderItem(QTreeWidget& tree, const std::string& folder, QTreeWidgetIte
         if (FolderHasSubfolders(path, extension)) {
             item->addChild(new QTreeWidgetItem(QStringList{TreePlaceholder}));
             found = true;
-        } else if (extension.empty() || FolderContainsFiles(path, extension)) {
+        } else if (extension.empty() || HasFileWithExtension(path, extension)) {
+            // Its subfolders hold no such file: FolderHasSubfolders searched them.
             found = true;
         } else {
             delete item;

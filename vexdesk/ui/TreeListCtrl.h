@@ -38,7 +38,6 @@ public:
     CTreeListModel& Model() { return m_model; }
     const CTreeListModel& Model() const { return m_model; }
     int ControlId() const { return m_id; }
-    void SetControlId(int id) { m_id = id; }
     void SetCellButtonCaption(const std::string& caption) { m_buttonCaption = caption; }
     using EditorFactory = std::function<CTreeListEdit*(CTreeListCtrl& control)>;
     void SetEditorFactory(EditorFactory factory) { m_factory = std::move(factory); }

@@ -956,8 +956,6 @@ void CTreeListModel::DeleteSelectedRow()
     CTreeListItem* next = NextRowAfterBranch(m_selected);
     if (!next)
         next = PrevRow(m_selected);
-    if (m_top == m_selected)
-        m_top = next;
     RemoveItem(m_selected, true);
     m_selected = next;
     m_host->Repaint();
