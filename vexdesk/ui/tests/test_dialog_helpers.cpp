@@ -13,31 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
 namespace vexdesk {
 namespace {
 
-using test::EnsureApplication;
-
-// The profile lives in a fresh folder for each test.
-class ProfileFolder {
-public:
-    ProfileFolder()
-        : m_folder(std::filesystem::temp_directory_path() /
-                   ("vexdesk-dialog-helpers-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++)))
-    {
-        std::filesystem::create_directories(m_folder);
-        setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-    }
-    ~ProfileFolder() { std::filesystem::remove_all(m_folder); }
-
-private:
-    static inline int s_count = 0;
-    std::filesystem::path m_folder;
-};
+using test::ProfileFolder;
 
 const std::string kHistoryKey = "Software\\QOR\\vexdesk\\Layout\\Histories\\Folders";
 
@@ -85,7 +66,6 @@ public:
 
 TEST(DialogHelpers, FileNameExchangeShowsTheMessageAndFailsOnlyWhenSaving)
 {
-    EnsureApplication();
     ProfileFolder profile;
     std::vector<std::string> boxes;
     utils::SetMessageSink([&boxes](const std::string& text, unsigned int, unsigned int) {
@@ -129,7 +109,6 @@ TEST(DialogHelpers, HistoryKeepsSixteenUniqueEntriesMostRecentFirst)
 
 TEST(DialogHelpers, HistoryComboReadsUpToTheFirstEmptyEntryAndStoresTheValue)
 {
-    EnsureApplication();
     ProfileFolder profile;
     utils::WriteRegistryString(kHistoryKey, "entry1", "Data");
     utils::WriteRegistryString(kHistoryKey, "entry2", "data");

@@ -1,7 +1,6 @@
 // Tree functions over a folder fixture: lazy filling, refreshing, lookup by
 // path and the branch state.
 
-#include "UiTestSupport.h"
 #include "vexdesk/ui/TreeFunctions.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +37,6 @@ class TreeFunctionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::EnsureApplication();
         m_root = fs::temp_directory_path() / ("vexdesk-tree-" + std::to_string(::getpid()));
         fs::remove_all(m_root);
         for (const char* folder : {"b/deep/deeper", "A", ".hg/store", "empty", "linked-target/x"})

@@ -2,6 +2,7 @@
 
 #include "platform/Seams.h"
 #include "utils/SettingsStore.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -13,24 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace vexdesk {
 namespace {
-
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "vexdeskui_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 std::string Name(const CTreeListItem* row)
 {
@@ -79,7 +66,6 @@ struct Dialog {
     CTreeListCtrl* list;
     explicit Dialog(std::uint32_t style, const char* key = "")
     {
-        EnsureApplication();
         window.resize(260, 200);
         other = new QLineEdit(&window);
         other->setGeometry(0, 170, 100, 24);
@@ -322,7 +308,6 @@ TEST(TreeListCtrl, PaintsRowsAndShowsTipsForCutOffCells)
 
 TEST(TreeListCtrl, ToolTipWindowSizesToItsText)
 {
-    EnsureApplication();
     QWidget owner;
     CMyTooltip tip(&owner);
     QFont font = owner.font();
@@ -335,11 +320,7 @@ TEST(TreeListCtrl, ToolTipWindowSizesToItsText)
 
 TEST(TreeListCtrl, ColumnWidthsLiveInTheProfile)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vexdesk-treelist-" + std::to_string(::getpid()));
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    test::ProfileFolder profile;
     const std::string key = "Software\\QOR\\vexdesk\\Layout\\HeaderTabs\\TestDlg";
     utils::WriteRegistryString(key, "Values", "150,60");
     {
@@ -352,11 +333,6 @@ TEST(TreeListCtrl, ColumnWidthsLiveInTheProfile)
         d.list->Model().SetColumnWidth(1, 70);
     }
     EXPECT_EQ(utils::ReadRegistryString(key, "Values", ""), "150,70");
-    if (old)
-        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
