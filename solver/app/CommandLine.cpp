@@ -1,10 +1,10 @@
 #include "solver/app/CommandLine.h"
 
-#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
 #include "utils/CheckedStream.h"
+#include "utils/Convert.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {
@@ -74,31 +74,6 @@ bool TakesValue(OptionField field)
     }
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// As the C library's atoi reads a number, without its undefined overflow:
-// values beyond the 32-bit range stop at its ends.
-int32_t ReadInteger(const std::string& text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT32_MAX + int64_t{1})
-            value = INT32_MAX + int64_t{1};
-    }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        value = INT32_MAX;
-    return static_cast<int32_t>(value);
-}
-
 // The extension is the text after the last "." of the file name; a "." in a
 // folder name does not count, so the listing stays beside the input.
 std::string DefaultOutputPath(const std::string& input)
@@ -119,14 +94,14 @@ bool StoreOption(OptionField field, const std::string& value, SolverOptions& opt
     case OptionField::Output: options.output = value; break;
     case OptionField::Html: options.html = true; break;
     case OptionField::Maxvars:
-        options.maxvars = ReadInteger(value);
+        options.maxvars = utils::StringToInt(value);
         // Only -1 stands for "no limit"; another negative limit would cut
         // every list to a negative length.
         if (options.maxvars < -1)
             return false;
         break;
     case OptionField::Remove: options.remove = true; break;
-    case OptionField::Port: options.port = ReadInteger(value); break;
+    case OptionField::Port: options.port = utils::StringToInt(value); break;
     case OptionField::Address: options.address = value; break;
     case OptionField::Communication: options.communication = true; break;
     case OptionField::Hidden: options.hidden = true; break;

@@ -95,6 +95,8 @@ TEST(CommandLine, ReadsIntegersAsAtoiDoes)
 {
     const std::pair<const char*, int> ports[] = {
         {"3000", 3000}, {"  42x", 42}, {"+5", 5}, {"abc", 0}, {"", 0}, {"99999999999", 2147483647},
+        {"-", 0}, {"+-5", 0}, {"5abc", 5}, {" \t\n-7", -7}, {"- 5", 0}, {"-99999999999", -2147483647 - 1},
+        {"2147483648", 2147483647}, {"-2147483648", -2147483647 - 1}, {"0000000000042", 42},
     };
     for (const auto& [text, port] : ports) {
         SolverOptions options;
