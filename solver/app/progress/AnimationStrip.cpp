@@ -7,8 +7,6 @@ namespace qor_solver {
 
 namespace {
 
-constexpr int StripFrameSize = 32;
-constexpr int StripFrames = 7;
 constexpr std::uint32_t KeyColour = 0xFFFF00FFu;
 constexpr std::uint32_t LeadingDot = 0xFF1F4E79u;
 constexpr std::uint32_t TrailingDot = 0xFF6C8EBFu;
@@ -37,25 +35,26 @@ AnimationRect CAnimationStrip::PlaceAt(int left, int top) const { return {left, 
 PixelStrip DrawProgressStrip()
 {
     PixelStrip strip;
-    strip.width = StripFrameSize * StripFrames;
-    strip.height = StripFrameSize;
+    strip.width = ProgressFrameSize * ProgressFrameCount;
+    strip.height = ProgressFrameSize;
     strip.bytesPerRow = strip.width * 4;
     strip.pixels.assign(static_cast<std::size_t>(strip.width) * strip.height, KeyColour);
-    const double centre = (StripFrameSize - 1) / 2.0;
+    const double centre = (ProgressFrameSize - 1) / 2.0;
     const double ring = 11.0;
     const double dot = 3.6;
-    for (int frame = 0; frame < StripFrames; ++frame) {
-        for (int d = 0; d < StripFrames; ++d) {
+    for (int frame = 0; frame < ProgressFrameCount; ++frame) {
+        const int left = frame * ProgressFrameSize;
+        const int trailing = (frame + ProgressFrameCount - 1) % ProgressFrameCount;
+        for (int d = 0; d < ProgressFrameCount; ++d) {
             // Clockwise from the top; the dark dot is the frame's own.
-            const double angle = 2 * Pi * d / StripFrames - Pi / 2;
+            const double angle = 2 * Pi * d / ProgressFrameCount - Pi / 2;
             const double cx = centre + ring * std::cos(angle);
             const double cy = centre + ring * std::sin(angle);
-            const std::uint32_t colour =
-                d == frame ? LeadingDot : d == (frame + StripFrames - 1) % StripFrames ? TrailingDot : RestingDot;
-            for (int y = 0; y < StripFrameSize; ++y)
-                for (int x = 0; x < StripFrameSize; ++x)
+            const std::uint32_t colour = d == frame ? LeadingDot : d == trailing ? TrailingDot : RestingDot;
+            for (int y = 0; y < ProgressFrameSize; ++y)
+                for (int x = 0; x < ProgressFrameSize; ++x)
                     if (std::hypot(x - cx, y - cy) <= dot)
-                        strip.pixels[static_cast<std::size_t>(y) * strip.width + frame * StripFrameSize + x] = colour;
+                        strip.pixels[static_cast<std::size_t>(y) * strip.width + left + x] = colour;
         }
     }
     return strip;

@@ -54,8 +54,11 @@ private:
     int m_current = 0;
 };
 
-// Our strip: seven frames of 32 by 32, a ring of dots whose dark dot moves
-// one place per frame, on a background of one key colour.
+// Our strip: ProgressFrameCount square frames of ProgressFrameSize pixels, a
+// ring of dots whose dark dot moves one place per frame, on a background of
+// one key colour.
+inline constexpr int ProgressFrameSize = 32;
+inline constexpr int ProgressFrameCount = 7;
 PixelStrip DrawProgressStrip();
 
 // Pixels of the strip's first pixel's colour become fully transparent (0),

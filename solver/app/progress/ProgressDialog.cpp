@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "solver/app/CommandLine.h"
+#include "solver/app/progress/AnimationStrip.h"
 #include "solver/app/progress/AnimationWidget.h"
 #include "utils/StringUtils.h"
 
@@ -22,8 +23,6 @@ namespace qor_solver {
 namespace {
 
 constexpr int TimerPeriodMs = 100;
-constexpr int AnimationFrameSize = 32;
-constexpr int AnimationFrameCount = 7;
 
 QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -48,8 +47,8 @@ CProgressDialog::CProgressDialog(const QString& inputName)
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_inputName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_noConvergence->hide();
-    m_animation->setFixedSize(AnimationFrameSize, AnimationFrameSize);
-    new CAnimator(AnimationFrameSize, AnimationFrameSize, AnimationFrameCount, m_animation);
+    m_animation->setFixedSize(ProgressFrameSize, ProgressFrameSize);
+    new CAnimator(ProgressFrameSize, ProgressFrameSize, ProgressFrameCount, m_animation);
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_animation);
