@@ -5,13 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "solver/app/SolverMessages.h"
-#include "utils/Process.h"
+#include "solver/app/tests/SolverRunSupport.h"
 #include "utils/tests/TempFolderTest.h"
 
 using namespace qor_solver;
@@ -111,24 +110,12 @@ PRINT (2) V.in, V.C1;
 RUN;
 )";
 
-class FourierProgram : public TempFolderTest {
+class FourierProgram : public solver_run::SolverRunTest {
 protected:
-    // Solves the problem hidden and answers its listing.
-    std::string Solve(const std::string& name, const std::string& problem)
-    {
-        std::ofstream(Path(name + ".prb")) << problem;
-        int exitCode = -1;
-        EXPECT_NE(utils::RunProcess({MORVEX_SOLVER_PROGRAM, Path(name + ".prb"), "--hidden"}, 0,
-                                    utils::RunProcessWait, dir, &exitCode),
-                  nullptr);
-        std::ifstream file(Path(name + ".o"), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    }
-
     // The numbers on the listing's line that starts with the label ("1.").
-    static std::vector<double> Row(const std::string& listing, const std::string& label, std::size_t from = 0)
+    static std::vector<double> Row(const std::string& text, const std::string& label, std::size_t from = 0)
     {
-        std::istringstream lines(listing.substr(from));
+        std::istringstream lines(text.substr(from));
         for (std::string line; std::getline(lines, line);) {
             std::istringstream words(line);
             std::string first;
@@ -147,7 +134,7 @@ protected:
 
 TEST_F(FourierProgram, SineThroughAFilterHasOneHarmonic)
 {
-    const std::string listing = Solve("p", kFilteredSine + "FOUR 1m, 5;\nRUN MAX = 20000;\n*END;\n");
+    ASSERT_NE(Solve(kFilteredSine + "FOUR 1m, 5;\nRUN MAX = 20000;\n*END;\n"), -1);
     const std::size_t at = listing.find("#  Fourier analysis of in:\n\n  X ...    Order\n  1 ...    Amplitude\n"
                                         "  2 ...    Effective\n  3 ...    Phase\n\n");
     ASSERT_NE(at, std::string::npos) << listing;
@@ -175,8 +162,7 @@ TEST_F(FourierProgram, SineThroughAFilterHasOneHarmonic)
 
 TEST_F(FourierProgram, EdgeCasesOfTheCommand)
 {
-    const std::string listing = Solve(
-        "p", R"(*:Edges
+    const std::string problem = R"(*:Edges
 *SYSTEM;
 E1 in = 2 + SIN(2 * 3.14159265358979 * 2k * time);
 R1 in, out = 1k;
@@ -190,7 +176,8 @@ RUN MAX = 20000;
 FOUR 0;
 RUN;
 *END;
-)");
+)";
+    ASSERT_NE(Solve(problem), -1);
     // 16 points ask for 8 harmonics of 16 samples: 7 exist.
     EXPECT_EQ(Row(listing, "7.").size(), 3u) << listing;
     EXPECT_TRUE(Row(listing, "8.").empty());
@@ -200,7 +187,7 @@ RUN;
 
 TEST_F(FourierProgram, SynthesisRebuildsTheCurveFromTheHarmonics)
 {
-    const std::string listing = Solve("p", kFilteredSine + "FOUR 1m, 1, 16 SYNTH;\nRUN MAX = 20000;\n*END;\n");
+    ASSERT_NE(Solve(kFilteredSine + "FOUR 1m, 1, 16 SYNTH;\nRUN MAX = 20000;\n*END;\n"), -1);
     EXPECT_EQ(listing.find("Fourier analysis of"), std::string::npos);
     // After the waveform table, the rebuilt curve: sin at 17 points, the last repeating the first.
     const std::size_t waveform = listing.find("NP        17");
@@ -220,14 +207,14 @@ TEST_F(FourierProgram, SynthesisRebuildsTheCurveFromTheHarmonics)
 
 TEST_F(FourierProgram, SaveThenLoadRestoresTheStateOfARun)
 {
-    Solve("p", kFilteredSine + "FOUR 1m, 5;\nRUN;\nSAVE state;\n*END;\n");
+    ASSERT_NE(Solve(kFilteredSine + "FOUR 1m, 5;\nRUN;\nSAVE state;\n*END;\n"), -1);
     std::ifstream saved(Path("state.init"));
     std::string out;
     for (std::string line; std::getline(saved, line);)
         if (line.rfind("out ", 0) == 0)
             out = line.substr(20);
     ASSERT_FALSE(out.empty());
-    const std::string listing = Solve("q", R"(*:Filtered sine
+    const std::string loading = R"(*:Filtered sine
 *SYSTEM;
 E1 in = SIN(2 * 3.14159265358979 * 1k * time);
 R1 in, out = 1k;
@@ -238,7 +225,8 @@ TR 0 1n;
 PRINT (2) V.C1;
 RUN;
 *END;
-)");
+)";
+    ASSERT_NE(Solve(loading, "q"), -1);
     const std::vector<double> first = Row(listing, "0.000000e+000");
     ASSERT_EQ(first.size(), 1u) << listing;
     EXPECT_NE(std::strtod(out.c_str(), nullptr), 0.0);

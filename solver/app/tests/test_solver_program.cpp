@@ -3,12 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -16,8 +12,6 @@
 
 #include "solver/app/tests/SolverRunSupport.h"
 #include "utils/tests/TempFolderTest.h"
-
-extern char** environ;
 
 namespace {
 
@@ -40,11 +34,7 @@ protected:
         return Run(arguments);
     }
 
-    std::string Read(const std::string& name)
-    {
-        std::ifstream file(Path(name), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    }
+    std::string Read(const std::string& name) { return solver_run::ReadFile(Path(name)); }
 
     std::vector<std::string> Lines(const std::string& name = "p.o")
     {
