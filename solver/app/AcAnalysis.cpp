@@ -10,22 +10,13 @@
 #include "solver/app/SolverMessages.h"
 #include "solver/app/UserInterrupt.h"
 #include "solver/core/SolverDatabase.h"
-#include "utils/StringUtils.h"
 
 namespace qor_solver {
 
 namespace {
 
-// The optimiser's link answers this step when it wants no further point.
-constexpr double kNoFurtherPoint = 1e60;
 // The optimiser's sweep goes on while the frequency is below end * this.
 constexpr double kEndAllowance = 1.00001;
-
-bool HasListOption(IHeaderInterface& header, int option)
-{
-    const CProblemInfo* problem = header.GetProblem();
-    return problem && problem->HasListOption(option);
-}
 
 }  // namespace
 
@@ -73,9 +64,7 @@ bool CAcAnalysis::Sweep(const SweepRange& range, int frequencyMode, const std::v
             try {
                 values[j] = ValueOf(desired[j], previous[j]);
             } catch (const math_error&) {
-                std::string text = GetSolverMessage(34);
-                utils::FormatPlaceholder(text, m_ac.GetReferenceName({desired[j].kind, desired[j].index}));
-                throw math_error(text);
+                throw math_error(FillMessage(34, m_ac.GetReferenceName({desired[j].kind, desired[j].index})));
             }
             previous[j] = values[j];
         }
@@ -113,7 +102,7 @@ bool CAcAnalysis::SweepForOptimiser(const SweepRange& range)
             return true;
         const double step = m_communicator.DebugCommandLoop(m_ac, m_output, false);
         // A step that does not advance would never reach the end.
-        if (step == kNoFurtherPoint || !(step > 0.0))
+        if (step == NoFurtherOutput || !(step > 0.0))
             return true;
         frequency += step;
     }

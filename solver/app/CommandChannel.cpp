@@ -32,9 +32,6 @@ constexpr int LinkFailedMessage = 9;
 constexpr int PollRequestSize = 8;
 constexpr int PollReplySize = 12;
 
-constexpr double StopAfterStep = 1e-100;
-constexpr double StopAfterIteration = 1e-101;
-constexpr double NoFurtherOutput = 1e60;
 // Closer than this the desired time has been reached already.
 constexpr double ReachedDistance = 1e-9;
 
@@ -82,8 +79,6 @@ std::string CountedLines(const std::vector<std::string>& lines)
 
 // ---- Text forms --------------------------------------------------------------------
 
-std::string DoubleToText(double value) { return utils::ToString(value); }
-
 double StringToDouble(const std::string& text)
 {
     std::istringstream stream(text);
@@ -99,7 +94,7 @@ std::string JoinNumbers(const std::vector<double>& values, const std::string& se
 {
     std::string text;
     for (std::size_t i = 0; i < values.size(); ++i)
-        text += (i ? separator : std::string()) + DoubleToText(values[i]);
+        text += (i ? separator : std::string()) + utils::ToString(values[i]);
     return text;
 }
 
@@ -263,7 +258,7 @@ double CCommunicator::DebugCommandLoop(ICommDataInterface& data, COutput& output
                 if (value == UnsetValue)
                     reply = "error\n";
                 else
-                    reply = (word == "get" ? FormatNumber(value) : DoubleToText(value)) + "\n";
+                    reply = (word == "get" ? FormatNumber(value) : utils::ToString(value)) + "\n";
             } else if (word == "set") {
                 std::vector<std::string> fields;
                 // The peers expect no reply to a malformed set.
@@ -369,7 +364,7 @@ bool CCommunicator::OptimisationCommandLoop(ICommDataInterface& data, COutput& o
                     weights.push_back(goal.weight);
                 }
                 const ErrorSummary summary = ComputeErrors(desired, weights, m_recordedOutputs);
-                output.WriteText("Error norm is " + DoubleToText(summary.norm) + "\n");
+                output.WriteText("Error norm is " + utils::ToString(summary.norm) + "\n");
                 reply = JoinNumbers(summary.errors, ",") + "\n";
             } else if (word == "getIndependentValues" || word == "getDesired") {
                 std::vector<double> values;

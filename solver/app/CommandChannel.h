@@ -9,14 +9,13 @@
 
 namespace qor_solver {
 
-// As a default output stream writes it: 6 significant digits.
-std::string DoubleToText(double value);
 // As a stream's extraction of a double reads it; 0 when it cannot.
 double StringToDouble(const std::string& text);
 // As the C library's atof reads it: leading blanks skipped, the longest
 // number at the start, 0 when there is none.
 double TextToDouble(const std::string& text);
-// The items with the separator between them; empty for none.
+// The items with the separator between them; empty for none. Numbers as a
+// default output stream writes them: 6 significant digits.
 std::string JoinNumbers(const std::vector<double>& values, const std::string& separator);
 std::string JoinTexts(const std::vector<std::string>& texts, const std::string& separator);
 std::vector<double> ParseNumberList(const std::string& text, char separator);

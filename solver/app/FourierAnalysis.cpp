@@ -5,7 +5,6 @@
 #include <locale>
 #include <sstream>
 
-#include "solver/app/CommandChannel.h"
 #include "solver/app/NonlinearAnalysis.h"
 #include "solver/app/Output.h"
 #include "solver/app/RunController.h"
@@ -48,10 +47,8 @@ std::vector<double> Column(const std::vector<double>& samples, int columns, int 
 
 std::string SpectrumHeading(const std::string& name)
 {
-    std::string title = GetSolverMessage(TitleMessage);
-    utils::FormatPlaceholder(title, name);
-    return "\n#  " + title + ":\n\n  X ...    " + GetSolverMessage(OrderMessage) + "\n  1 ...    " +
-           GetSolverMessage(AmplitudeMessage) + "\n  2 ...    " + GetSolverMessage(EffectiveMessage) +
+    return "\n#  " + FillMessage(TitleMessage, name) + ":\n\n  X ...    " + GetSolverMessage(OrderMessage) +
+           "\n  1 ...    " + GetSolverMessage(AmplitudeMessage) + "\n  2 ...    " + GetSolverMessage(EffectiveMessage) +
            "\n  3 ...    " + GetSolverMessage(PhaseMessage) + "\n\n";
 }
 
@@ -133,7 +130,7 @@ std::string FourierSummaryTail(const FourierSpectrum& spectrum)
     } else {
         text << "undefined";
     }
-    text << ", " << GetSolverMessage(TotalMessage) << " = " << DoubleToText(spectrum.total) << "\n\n";
+    text << ", " << GetSolverMessage(TotalMessage) << " = " << utils::ToString(spectrum.total) << "\n\n";
     return text.str();
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <set>
 
 #include "language/ParseResults.h"
@@ -20,33 +19,12 @@ namespace qor_solver {
 
 namespace {
 
-// Markers of the debugger's stepping modes and of a free run.
-constexpr double StopAfterStep = 1e-100;
-constexpr double StopAfterIteration = 1e-101;
+// The target of a free run.
 constexpr double RunFreely = 1e300;
 // Corrections below this do not count toward the relative error.
 constexpr double CorrectionFloor = 1e-10;
 
-CProblemInfo* ProblemOf(INonlinearInterface& nonlinear) { return static_cast<IHeaderInterface&>(nonlinear).GetProblem(); }
-
-bool HasListOption(INonlinearInterface& nonlinear, int option)
-{
-    const CProblemInfo* problem = ProblemOf(nonlinear);
-    return problem && problem->HasListOption(option);
-}
-
 std::string ToDecimal(long long value) { return std::to_string(value); }
-
-bool EqualsIgnoringCase(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return i == a.size() && b[i] == '\0';
-}
 
 }  // namespace
 
@@ -320,7 +298,7 @@ bool CNonlinearAnalysis::CheckEvents(int& pending, double& bisection, double hmi
             h += bisection;
         return true;
     }
-    const CProblemInfo* problem = ProblemOf(*m_nonlinear);
+    const CProblemInfo* problem = m_nonlinear->GetProblem();
     do {
         DbEvent& event = m_nonlinear->GetEvent(pending);
         if (!m_finalApproach && !IsConditionTrue(event, values)) {
@@ -336,9 +314,9 @@ bool CNonlinearAnalysis::CheckEvents(int& pending, double& bisection, double hmi
         std::string name;
         if (problem && problem->system && event.symbol.kind != -1 && event.symbol.kind != skAmbiguous)
             name = problem->system->GetSymbolName(event.symbol, false, "");
-        if (EqualsIgnoringCase(name, "STOP"))
+        if (utils::EqualsNoCase(name, "STOP"))
             m_stop = true;
-        if (problem && problem->HasListOption(loEvent))
+        if (HasListOption(*m_nonlinear, loEvent))
             m_output->WriteText("Event " + name + " realised at t = " + FormatNumber(t) + "\n");
         pending = FindFiringEvent();
     } while (pending != -1);
@@ -400,79 +378,75 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     int pending = -1;
     double bisection = 0.0;
     bool noConvergence = false;
-    try {
-        for (;;) {
-            if (!infinite && t >= end)
-                return FinishRun();
-            const double position = std::clamp(std::trunc((t - start) / span * 100.0), 0.0, 100.0);
-            if (m_communicator->ReportProgress(static_cast<int>(position), noConvergence))
-                throw qor_utils::user_interrupt();
-            noConvergence = false;
+    for (;;) {
+        if (!infinite && t >= end)
+            return FinishRun();
+        const double position = std::clamp(std::trunc((t - start) / span * 100.0), 0.0, 100.0);
+        if (m_communicator->ReportProgress(static_cast<int>(position), noConvergence))
+            throw qor_utils::user_interrupt();
+        noConvergence = false;
 
-            h = std::min(h, hmax);
-            if (pending < 0)
-                h = std::max(h, hmin);
-            const int k = statistics.order;
-            const int q = (k < kmax && statistics.steps > 2) ? k + 1 : k;
-            t += h;
-            if (!infinite && t > end) {
-                h -= t - end;
-                t = end;
-            }
-            if (connected && m_target != StopAfterStep && m_target != StopAfterIteration && m_target <= t) {
-                h -= t - m_target;
-                t = m_target;
-            }
-            nonlinear.DelayedValue(start);
-            double beta = 1.0;
-            Predict(transient, q, beta);
-            const int status = SolveStep(h > hmin, m_eps, maxit, q + 1);
-            if (status == ssSingular || status == ssEvaluationFailed)
-                return false;
-            if (status == ssRejected) {
-                t -= h;
-                h *= 0.5;
-                ++statistics.rejected;
-                continue;
-            }
-            if (status == ssNotConverged) {
-                m_output->WriteMessage(6);
-                noConvergence = true;
-            }
-            nonlinear.AdvanceDelayBlocks(start);
-
-            if (connected && (t == m_target || m_target == StopAfterStep || m_target == StopAfterIteration)) {
-                const double d = m_communicator->DebugCommandLoop(nonlinear, *m_output, false);
-                if (d != StopAfterStep && d != StopAfterIteration) {
-                    if (d > 0.0)
-                        m_target += d;
-                    else if (d == -1.0)
-                        throw qor_utils::user_interrupt();
-                    else
-                        m_target = RunFreely;
-                    // The debugger may have changed values: start afresh here.
-                    StartIntegration(hmin);
-                    continue;
-                }
-                m_target = d;
-            }
-
-            if (CheckEvents(pending, bisection, hmin, desired))
-                continue;
-
-            if (!optimising)
-                m_output->WritePointFromInterface(true, nonlinear, desired);
-            if (m_stop)
-                throw new CStopEventException();
-            nonlinear.ClearInitialConditions();
-            ++statistics.steps;
-            ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
-            EstimateError(transient, q, beta);
+        h = std::min(h, hmax);
+        if (pending < 0)
+            h = std::max(h, hmin);
+        const int k = statistics.order;
+        const int q = (k < kmax && statistics.steps > 2) ? k + 1 : k;
+        t += h;
+        if (!infinite && t > end) {
+            h -= t - end;
+            t = end;
         }
-    } catch (CStopEventException* stop) {
-        const std::unique_ptr<CStopEventException> owned(stop);
-        m_output->WriteText("\n\n *** " + GetSolverMessage(61) + " ***\n\n");
-        return FinishRun();
+        if (connected && m_target != StopAfterStep && m_target != StopAfterIteration && m_target <= t) {
+            h -= t - m_target;
+            t = m_target;
+        }
+        nonlinear.DelayedValue(start);
+        double beta = 1.0;
+        Predict(transient, q, beta);
+        const int status = SolveStep(h > hmin, m_eps, maxit, q + 1);
+        if (status == ssSingular || status == ssEvaluationFailed)
+            return false;
+        if (status == ssRejected) {
+            t -= h;
+            h *= 0.5;
+            ++statistics.rejected;
+            continue;
+        }
+        if (status == ssNotConverged) {
+            m_output->WriteMessage(6);
+            noConvergence = true;
+        }
+        nonlinear.AdvanceDelayBlocks(start);
+
+        if (connected && (t == m_target || m_target == StopAfterStep || m_target == StopAfterIteration)) {
+            const double d = m_communicator->DebugCommandLoop(nonlinear, *m_output, false);
+            if (d != StopAfterStep && d != StopAfterIteration) {
+                if (d > 0.0)
+                    m_target += d;
+                else if (d == -1.0)
+                    throw qor_utils::user_interrupt();
+                else
+                    m_target = RunFreely;
+                // The debugger may have changed values: start afresh here.
+                StartIntegration(hmin);
+                continue;
+            }
+            m_target = d;
+        }
+
+        if (CheckEvents(pending, bisection, hmin, desired))
+            continue;
+
+        if (!optimising)
+            m_output->WritePointFromInterface(true, nonlinear, desired);
+        if (m_stop) {
+            m_output->WriteText("\n\n *** " + GetSolverMessage(61) + " ***\n\n");
+            return FinishRun();
+        }
+        nonlinear.ClearInitialConditions();
+        ++statistics.steps;
+        ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
+        EstimateError(transient, q, beta);
     }
 }
 

@@ -12,14 +12,6 @@ namespace qor_solver {
 class COutput;
 class CCommunicator;
 
-// A STOP event fired inside the integration; thrown by pointer, the catcher
-// deletes it.
-class CStopEventException {
-public:
-    CStopEventException() = default;
-    virtual ~CStopEventException() = default;
-};
-
 // The text that the debugger's "stat" command sends.
 std::string FormatIntegrationStatistics(const IntegrationStatistics& statistics);
 
@@ -55,18 +47,11 @@ public:
     bool CheckEvents(int& pending, double& bisection, double hmin, const std::vector<DesiredVariable>& desired);
     int FindFiringEvent();
 
-    bool IsStopped() const { return m_stop; }
-    double History(int row, int j) const
-    {
-        return m_history[static_cast<std::size_t>(j) * HistoryRows + static_cast<std::size_t>(row)];
-    }
-
 private:
     // The eight history values of variable j lie together (one cache line).
     double* Of(std::size_t j) { return m_history.data() + j * HistoryRows; }
     DbSolvedVariable* Solved() { return m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr; }
     double& Time() { return static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef(); }
-    bool ListingOption(int option) const;
     void ListIteration();
     bool OptimisationActive() const;
     bool Connected() const;

@@ -33,11 +33,6 @@ struct ResponseFactor {
     double gain = 1.0;
 };
 
-std::string MessageText(int number)
-{
-    return GetSolverMessage(number);
-}
-
 }  // namespace
 
 CResponseAnalysis::CResponseAnalysis(IOutputInterface& output, ITimeFreqCharInterface& tfc,
@@ -142,11 +137,9 @@ void CResponseAnalysis::PrintSemisymbolicResponse(const SweepRange&, int, const 
     std::vector<double> impulse;
     for (const ResponseRequest& request : requests) {
         TimeResponseOfFunction(request, coefficients, roots, impulse);
-        std::string heading = MessageText(63);
-        utils::FormatPlaceholder(heading, DescribeResponse(m_tfc, request));
-        m_output.WriteText("\n" + heading + "\n\n");
+        m_output.WriteText("\n" + FillMessage(63, DescribeResponse(m_tfc, request)) + "\n\n");
         if (!impulse.empty()) {
-            m_output.WriteText("  " + MessageText(64) + "\n" + MessageText(65) + "\n");
+            m_output.WriteText("  " + GetSolverMessage(64) + "\n" + GetSolverMessage(65) + "\n");
             for (std::size_t i = 0; i < impulse.size(); ++i) {
                 m_output.WriteText("       " + FormatFixedWidth(static_cast<int>(i), 2, ' '));
                 m_output.WriteNumber(impulse[i], true);

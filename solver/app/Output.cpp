@@ -82,12 +82,6 @@ const OperatorFunctionRecord* OperatorFunctionOf(ITfInterface& header, int entry
     return system ? system->GetOperatorFunction(header.GetEntityEntryAt(entry).symbol) : nullptr;
 }
 
-// The operator function's own name.
-std::string OperatorFunctionName(ITfInterface& header, int entry)
-{
-    return NameOrQuestionMark(SymbolName(header, header.GetEntityEntryAt(entry).symbol));
-}
-
 struct MessageClassText {
     const char* colour;
     const char* marker;
@@ -108,6 +102,17 @@ MessageClassText TextOfClass(SolverMessageClass c)
 }
 
 }  // namespace
+
+bool HasListOption(IHeaderInterface& header, int option)
+{
+    const CProblemInfo* problem = header.GetProblem();
+    return problem && problem->HasListOption(option);
+}
+
+std::string OperatorFunctionName(ITfInterface& header, int entry)
+{
+    return NameOrQuestionMark(SymbolName(header, header.GetEntityEntryAt(entry).symbol));
+}
 
 std::string FormatFixedWidth(int value, int width, char fill)
 {
@@ -359,11 +364,8 @@ void COutput::WriteTableHeading(IHeaderInterface& header, const std::vector<Desi
     if (n == 0)
         return;
     if (withStatistics) {
-        std::string nodes = GetSolverMessage(56);
-        utils::FormatPlaceholder(nodes, header.GetInstanceCount());
-        std::string equations = GetSolverMessage(57);
-        utils::FormatPlaceholder(equations, header.GetSolvedVariableCount());
-        WriteText("\n" + nodes + "\n" + equations + "\n");
+        WriteText("\n" + FillMessage(56, header.GetInstanceCount()) + "\n" +
+                  FillMessage(57, header.GetSolvedVariableCount()) + "\n");
     }
     const std::string heading = title.empty() ? MainSystemName(header) : title;
     WriteText(std::string("\n") + (withX ? "#" : "$") + "  " + heading + "\n\n");
@@ -428,11 +430,7 @@ void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatist
     }
     WriteText("\n");
     if (statistics) {
-        std::string line = GetSolverMessage(58);
-        utils::FormatPlaceholder(line, statistics->steps);
-        utils::FormatPlaceholder(line, statistics->rejected);
-        utils::FormatPlaceholder(line, statistics->iterations);
-        WriteText(line + "\n");
+        WriteText(FillMessage(58, statistics->steps, statistics->rejected, statistics->iterations) + "\n");
         if (statistics->steps > 0) {
             WriteText(GetSolverMessage(59));
             WriteText("       1       2       3       4       5       6\n");

@@ -32,8 +32,13 @@ std::string TrimTrailingZeros(const std::string& text);
 // Local date and time through strftime.
 std::string FormatCurrentTime(const std::string& format);
 
-// Texts of response requests; entry is an operator-function entry of the
-// database.
+// Whether the parsed problem behind the database asks for the listing option;
+// false without a problem.
+bool HasListOption(IHeaderInterface& header, int option);
+
+// Texts of operator functions and response requests; entry is an
+// operator-function entry of the database. The name is "?" when it has none.
+std::string OperatorFunctionName(ITfInterface& header, int entry);
 std::string DescribeOperatorFunction(ITfInterface& header, int entry);
 std::string DescribeResponse(ITfInterface& header, const ResponseRequest& request);
 

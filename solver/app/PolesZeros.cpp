@@ -9,7 +9,6 @@
 #include "solver/app/Output.h"
 #include "solver/app/SolverMessages.h"
 #include "solver/core/Eigenvalues.h"
-#include "utils/StringUtils.h"
 
 namespace qor_solver {
 
@@ -24,23 +23,6 @@ enum EntityForm : int32_t { efTransferBlock = 0, efInitialState = 2 };
 // value with a branch equation.
 constexpr int32_t kAcrossCondition = 20;
 constexpr int32_t kThroughCondition = 21;
-
-std::string Message(int number) { return GetSolverMessage(number); }
-
-template <class T>
-std::string Message(int number, const T& value)
-{
-    std::string text = GetSolverMessage(number);
-    utils::FormatPlaceholder(text, value);
-    return text;
-}
-
-std::string FunctionName(ITranInterface& tran, const DbEntityEntry& entry)
-{
-    const CProblemInfo* problem = tran.GetProblem();
-    const std::string name = problem && problem->system ? problem->system->GetSymbolName(entry.symbol, true, "") : "";
-    return name.empty() ? std::string("?") : name;
-}
 
 // Scales row or column `index` of both matrices by 1 / s.
 void DivideRow(CDenseMatrix& m, int row, double s)
@@ -89,12 +71,6 @@ void EliminateAbove(CDenseMatrix& x, CDenseMatrix& y, int p, int j)
 
 CPzAnalysis::CPzAnalysis(IOutputInterface& output, ITranInterface& tran) : m_output(output), m_tran(tran) {}
 
-bool CPzAnalysis::HasListOption(int option)
-{
-    const CProblemInfo* problem = m_tran.GetProblem();
-    return problem && problem->HasListOption(option);
-}
-
 void CPzAnalysis::PolesZerosOfFunction(int index)
 {
     // A TRAN name that found no entry has nothing to evaluate.
@@ -110,7 +86,7 @@ void CPzAnalysis::PolesZerosOfFunction(int index)
         const DbBlock& block = m_tran.GetBlock(entry.block);
         double a = 1.0;
         double b = 1.0;
-        const bool listing = HasListOption(loEigen);
+        const bool listing = HasListOption(m_tran, loEigen);
         if (block.denominator != -1)
             m_tran.EvaluateFunctionRecordAt(block.denominator, entry.poles, a, listing);
         if (block.numerator != -1)
@@ -140,19 +116,19 @@ bool CPzAnalysis::ComputePolesZeros(int index, bool zeros)
     BuildPencil(entry, a, b, zeros);
     const int d1 = ReducePencil(a, b, g);
     if (d1 < 0) {
-        ReportFunctionFailure(index, Message(17));
+        ReportFunctionFailure(index, GetSolverMessage(17));
         return false;
     }
     const int d2 = ReducePencil(b, a, g);
     if (d2 < 0) {
-        ReportFunctionFailure(index, Message(17));
+        ReportFunctionFailure(index, GetSolverMessage(17));
         return false;
     }
     CRealMatrix m;
     ReducedFullMatrix(m, g, b, a);
     RootList eigenvalues;
-    if (!ComputeEigenvalues(m, eigenvalues, HasListOption(loEigen) ? &m_output : nullptr)) {
-        ReportFunctionFailure(index, Message(18));
+    if (!ComputeEigenvalues(m, eigenvalues, HasListOption(m_tran, loEigen) ? &m_output : nullptr)) {
+        ReportFunctionFailure(index, GetSolverMessage(18));
         return false;
     }
     RootList& target = zeros ? entry.zeros : entry.poles;
@@ -379,11 +355,11 @@ void CPzAnalysis::PrintPolesZeros(int index)
 {
     const DbEntityEntry& entry = m_tran.GetEntityEntryAt(index);
     const std::string description = DescribeOperatorFunction(m_tran, index);
-    m_output.WriteText(Message(66, description) + "\n\n");
+    m_output.WriteText(FillMessage(66, description) + "\n\n");
     PrintPolynomial(entry.poles, entry.coefficients);
-    m_output.WriteText(Message(67, description) + "\n\n");
+    m_output.WriteText(FillMessage(67, description) + "\n\n");
     PrintPolynomial(entry.zeros, entry.coefficients);
-    m_output.WriteText(Message(69) + " ");
+    m_output.WriteText(GetSolverMessage(69) + " ");
     m_output.WriteNumber(entry.gain.ToDouble(), false);
     m_output.WriteText("\n");
 }
@@ -391,11 +367,11 @@ void CPzAnalysis::PrintPolesZeros(int index)
 void CPzAnalysis::PrintPolynomial(const RootList& roots, bool coefficients)
 {
     if (roots.empty()) {
-        m_output.WriteCentered(Message(74));
+        m_output.WriteCentered(GetSolverMessage(74));
         m_output.WriteText("\n");
     } else {
-        m_output.WriteCentered(Message(70));
-        m_output.WriteCentered(Message(71));
+        m_output.WriteCentered(GetSolverMessage(70));
+        m_output.WriteCentered(GetSolverMessage(71));
         m_output.WriteText("\n");
         for (const Complex& root : roots) {
             m_output.WriteNumber(root.re, true);
@@ -405,9 +381,9 @@ void CPzAnalysis::PrintPolynomial(const RootList& roots, bool coefficients)
     }
     if (coefficients) {
         const std::vector<double> c = PolynomialFromRoots(roots);
-        m_output.WriteText("\n" + Message(68) + "\n");
-        m_output.WriteCentered(Message(72));
-        m_output.WriteCentered(Message(73));
+        m_output.WriteText("\n" + GetSolverMessage(68) + "\n");
+        m_output.WriteCentered(GetSolverMessage(72));
+        m_output.WriteCentered(GetSolverMessage(73));
         m_output.WriteText("\n");
         for (std::size_t i = 0; i < c.size(); ++i) {
             char order[16];
@@ -423,7 +399,7 @@ void CPzAnalysis::PrintPolynomial(const RootList& roots, bool coefficients)
 void CPzAnalysis::DumpMatrixPair(const CDenseMatrix& a, const CDenseMatrix& b, const BigReal& g,
                                  const std::string& title)
 {
-    if (!HasListOption(loReduce))
+    if (!HasListOption(m_tran, loReduce))
         return;
     m_output.WriteSeparator();
     m_output.WriteText("\n" + title + ":\n\nMatrix A\n\n");
@@ -439,7 +415,7 @@ void CPzAnalysis::DumpMatrixPair(const CDenseMatrix& a, const CDenseMatrix& b, c
 
 void CPzAnalysis::DumpFullMatrix(const CRealMatrix& m, const std::string& title)
 {
-    if (HasListOption(loEigen))
+    if (HasListOption(m_tran, loEigen))
         PrintMatrix(m_output, m, title);
 }
 
@@ -469,7 +445,7 @@ void CPzAnalysis::PrintPencilMatrix(const CDenseMatrix& matrix)
 
 void CPzAnalysis::ReportFunctionFailure(int index, const std::string& reason)
 {
-    m_output.WriteMessage(28).Arg(FunctionName(m_tran, m_tran.GetEntityEntryAt(index))).Arg(reason);
+    m_output.WriteMessage(28).Arg(OperatorFunctionName(m_tran, index)).Arg(reason);
     m_output.WriteText("\n");
 }
 

@@ -52,8 +52,6 @@ public:
     void ReportFunctionFailure(int entry, const std::string& reason);
 
 private:
-    bool HasListOption(int option);
-
     IOutputInterface& m_output;
     ITranInterface& m_tran;
 };

@@ -11,7 +11,6 @@
 #include "solver/app/SolverMessages.h"
 #include "solver/app/SolverOptions.h"
 #include "solver/core/SolverDatabase.h"
-#include "utils/StringUtils.h"
 
 namespace qor_solver {
 
@@ -369,8 +368,7 @@ bool CCommunicator::IsOperatorFunctionEntry(int entry)
 
 void CCommunicator::PrintFrequencyResponses(const CPrintCommand& command)
 {
-    if (command.pointCount.value != UnsetValue)
-        m_run.pointCount = TruncatedCount(command.pointCount.value, m_run.pointCount);
+    m_run.pointCount = TruncatedCount(command.pointCount.value, m_run.pointCount);
     m_run.desired.clear();
     CSystemInfo* system = m_database->GetProblem()->system;
     for (const PositionedRef& variable : command.variables) {
@@ -387,8 +385,7 @@ void CCommunicator::PrintFrequencyResponses(const CPrintCommand& command)
 
 void CCommunicator::PrintResponses(const CTraPrintCommand& command, std::vector<ResponseRequest>& target)
 {
-    if (command.pointCount.value != UnsetValue)
-        m_run.pointCount = TruncatedCount(command.pointCount.value, m_run.pointCount);
+    m_run.pointCount = TruncatedCount(command.pointCount.value, m_run.pointCount);
     target.clear();
     CSystemInfo* system = m_database->GetProblem()->system;
     for (const TraPrintItem& item : command.items) {
@@ -520,9 +517,7 @@ void CCommunicator::RunAnalysis(const CRunCommand& command)
         }
         AdvanceProgress(1);
     } catch (const math_error& error) {
-        std::string text = GetSolverMessage(13);
-        utils::FormatPlaceholder(text, error.what());
-        m_output->WriteText(text + "\n");
+        m_output->WriteText(FillMessage(13, error.what()) + "\n");
     }
 }
 

@@ -74,6 +74,13 @@ DesiredVariable TimeVariable();
 DesiredVariable FrequencyVariable();
 DesiredVariable FillerVariable();
 
+// Answers of the debugger's command loop besides a time span: stop again
+// after one step, or after one iteration.
+inline constexpr double StopAfterStep = 1e-100;
+inline constexpr double StopAfterIteration = 1e-101;
+// The optimiser's answer when it wants no further output.
+inline constexpr double NoFurtherOutput = 1e60;
+
 // Runs the section commands of a built problem in text order: set-up
 // commands change the run state, each RUN starts the analysis of the current
 // section. Also the solver's end of the link to a peer and of the progress
@@ -95,11 +102,11 @@ public:
     virtual void AdvanceProgress(int count);
     // position: hundredths of the current run. True asks the caller to stop.
     virtual bool ReportProgress(int position, bool noConvergence);
-    // The next target of a stepped transient run: 1e-100 after one step,
-    // 1e-101 after one iteration, t > 0 after t more units, 0 run freely,
-    // -1 stop. finished: the run has reached its end.
+    // The next target of a stepped transient run: StopAfterStep,
+    // StopAfterIteration, t > 0 after t more units, 0 run freely, -1 stop.
+    // finished: the run has reached its end.
     virtual double DebugCommandLoop(ICommDataInterface& data, COutput& output, bool finished);
-    // Records the outputs due now; the distance to the next one, 1e60 after the last.
+    // Records the outputs due now; the distance to the next one, NoFurtherOutput after the last.
     virtual double OutputsAtDesiredTimes(ICommDataInterface& data, COutput& output, bool finished);
     // True: run one more evaluation and call again.
     virtual bool OptimisationCommandLoop(ICommDataInterface& data, COutput& output, const IOptimCommand& command);

@@ -26,16 +26,6 @@ namespace qor_solver {
 
 namespace {
 
-std::string Message(int number) { return GetSolverMessage(number); }
-
-template <class... Values>
-std::string FillMessage(int number, const Values&... values)
-{
-    std::string text = GetSolverMessage(number);
-    (utils::FormatPlaceholder(text, values), ...);
-    return text;
-}
-
 std::string CurrentBannerDate()
 {
     const std::time_t now = std::time(nullptr);
@@ -84,7 +74,7 @@ std::string FormatBannerDate(const std::tm& time)
 
 std::string FormatParseMessage(const char* text, int length, const MessageRecord& message)
 {
-    std::string lines = Message(0) + " " + std::to_string(message.position.line) + ": ";
+    std::string lines = GetSolverMessage(0) + " " + std::to_string(message.position.line) + ": ";
     lines += SeverityOfCode(message.code) == SeverityWarning ? "Warning: " : "Error: ";
     lines += message.text + "\n";
 
@@ -139,28 +129,30 @@ int CSolver::Solve()
     CSolverHost host(m_modelFolders);
     CParserHostScope hostScope(&host);
     try {
-        utils::CTextFile text;
-        if (!text.Load(m_options.input, true)) {
+        utils::CTextFile file;
+        if (!file.Load(m_options.input, true)) {
             inputMissing = true;
             throw std::runtime_error("Cannot open input file");
         }
-        CMemoryInputDevice device(std::string(text.GetData(), static_cast<std::size_t>(text.GetLength())),
+        CMemoryInputDevice device(std::string(file.GetData(), static_cast<std::size_t>(file.GetLength())),
                                   m_options.input.c_str());
+        // The device holds its own copy; the file's is not kept through the parse.
+        FreeTextBuffer(file);
+        const std::string& text = device.GetText();
         CMorvexParser parser(&device);
         problem.reset(parser.ParseProblem());
         CSystemInfo& system = *problem->system;
-        EchoProblem(*m_output, m_options.input, device.GetText(), system);
+        EchoProblem(*m_output, m_options.input, text, system);
 
         if (!system.messages.empty()) {
             m_output->WriteMessage(system.HasErrors() ? 12 : 2);
             for (const MessageRecord& message : system.messages)
-                m_output->WriteText(FormatParseMessage(text.GetData(), text.GetLength(), message));
+                m_output->WriteText(FormatParseMessage(text.c_str(), static_cast<int>(text.size()), message));
             if (system.GetErrorCount() != 0) {
                 result = jrInputErrors;
                 throw std::runtime_error("");
             }
         }
-        FreeTextBuffer(text);
 
         CSolverDatabase database(m_output.get(), problem.get());
         if (!database.Build()) {
@@ -174,7 +166,7 @@ int CSolver::Solve()
         // Its report is already in the listing.
         delete failure;
     } catch (const qor_utils::user_interrupt&) {
-        m_output->WriteText("\n\n *** " + Message(62) + " ***\n\n");
+        m_output->WriteText("\n\n *** " + GetSolverMessage(62) + " ***\n\n");
     } catch (const std::runtime_error& error) {
         if (*error.what() != '\0')
             m_output->WriteText("!" + FillMessage(13, error.what()) + "\n");

@@ -24,6 +24,7 @@
 #include "solver/app/SolverOptions.h"
 #include "solver/core/SolverDatabase.h"
 #include "utils/BufferedSocket.h"
+#include "utils/StringUtils.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -168,8 +169,8 @@ private:
 
 TEST(ChannelText, NumbersListsAndCommands)
 {
-    EXPECT_EQ(DoubleToText(1.58113883), "1.58114");
-    EXPECT_EQ(DoubleToText(1e-100), "1e-100");
+    EXPECT_EQ(JoinNumbers({1.58113883}, ","), "1.58114");
+    EXPECT_EQ(JoinNumbers({1e-100}, ","), "1e-100");
     EXPECT_EQ(JoinNumbers({20, 3, 0.5}, ","), "20,3,0.5");
     EXPECT_EQ(JoinNumbers({}, ","), "");
     EXPECT_EQ(JoinTexts({"R1", "k"}, ","), "R1,k");
@@ -200,7 +201,7 @@ TEST(ChannelText, ErrorsAreRelativeAndWeighted)
 {
     const ErrorSummary summary = ComputeErrors({2, 0}, {0, 3}, {3, 0.5});
     EXPECT_EQ(summary.errors, (std::vector<double>{0.5, 1.5}));
-    EXPECT_EQ(DoubleToText(summary.norm), "1.58114");
+    EXPECT_EQ(utils::ToString(summary.norm), "1.58114");
     // Only what was recorded is paired.
     EXPECT_EQ(ComputeErrors({2, 0}, {0, 3}, {3}).errors, (std::vector<double>{0.5}));
     EXPECT_TRUE(ComputeErrors({2, 0}, {0, 3}, {}).errors.empty());
