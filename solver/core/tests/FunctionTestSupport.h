@@ -41,12 +41,6 @@ public:
 
     bool Built() const { return built; }
     CSolverDatabase& Db() { return db; }
-    // The listing so far, a pending message included.
-    std::string Listing()
-    {
-        output.WriteText("");
-        return listing.str();
-    }
     void ClearListing()
     {
         output.WriteText("");
