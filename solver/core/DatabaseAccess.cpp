@@ -22,11 +22,6 @@ bool InTable(const Table& table, int index)
     return index >= 0 && static_cast<std::size_t>(index) < table.size();
 }
 
-bool IsClassY(int type)
-{
-    return !IsClassZElementType(type);
-}
-
 }  // namespace
 
 // ---- Value references --------------------------------------------------------------------------

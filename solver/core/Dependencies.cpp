@@ -8,6 +8,7 @@
 
 #include "language/Evaluate.h"
 #include "solver/app/Output.h"
+#include "solver/core/DatabaseSupport.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace qor_solver {
@@ -61,8 +62,7 @@ void CSolverDatabase::CollectReferencedVariables(ReferenceSet& result, int instr
     case ikElementAcrossDerivative: {
         if (ins.value < 0)
             return;
-        const int type = m_elements[ins.value].type;
-        if (type == etC || type == etG || type == etJ || type == etFJ)
+        if (IsClassY(m_elements[ins.value].type))
             result.references.insert(ins);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "language/Evaluate.h"
 #include "solver/app/Output.h"
+#include "solver/core/DatabaseSupport.h"
 #include "solver/core/FunctionRecords.h"
 #include "solver/core/SolverDatabase.h"
 
@@ -229,7 +230,7 @@ int CSolverDatabase::DifferentiateFunction(int instruction, Instruction variable
             return Failed;
         if (d == Zero && dFirst == Zero)
             return Zero;
-        m_output->WriteMessage(27).Arg(std::string(SolverOperatorName(16 + code)));
+        m_output->WriteMessage(27).Arg(std::string(SolverFunctionName(code)));
         return Failed;
     }
     if (d == Zero)
@@ -294,7 +295,7 @@ int CSolverDatabase::DifferentiateFunction(int instruction, Instruction variable
     case FunctionNegate:
         return EmitFunctionCall(FunctionNegate, d);
     default:
-        m_output->WriteMessage(27).Arg(std::string(SolverOperatorName(16 + code)));
+        m_output->WriteMessage(27).Arg(std::string(SolverFunctionName(code)));
         return Failed;
     }
 }
@@ -332,8 +333,7 @@ int CSolverDatabase::DifferentiateLeaf(int instruction, Instruction variable, De
         const DbElement& element = m_elements[leaf.value];
         // A resistor turned into a conductance counts as the resistor it was written as.
         const bool written = element.resistanceParameter == -1;
-        const int type = element.type;
-        if (!written || (type != etC && type != etG && type != etJ && type != etFJ))
+        if (!written || !IsClassY(element.type))
             return Zero;
         m_instructions.push_back({ikElementAcrossDerivative, leaf.value});
         return static_cast<int>(m_instructions.size()) - 1;
@@ -437,7 +437,7 @@ double CSolverDatabase::EvaluateSlopeCode(const SlopeCode& slope, int instructio
 
 double StandardFunctionSlope(CSolverDatabase& database, int code, double x)
 {
-    if (code < 0 || code > FunctionNot || code == FunctionAtan2 || code == FunctionLin)
+    if (!IsStandardKind(code))
         return UnsetValue;
     const CSolverDatabase::SlopeCode& slope = database.SlopeCodeOf(code);
     if (slope.root < 0)

@@ -157,7 +157,7 @@ int CSolverDatabase::CompileExpression(int node, int instance)
             count = std::max(StandardFunctionArgumentCount(item.index), 1);
         } else if (item.kind >= skUserFunction && item.kind <= skUserFunction3) {
             const FunctionRecord* function = system->GetFunction(item);
-            count = function && function->type == FunctionTab3D ? 2 : 1;
+            count = UserFunctionArgumentCount(function ? function->type : -1);
         }
         if (item.kind != skOperator)
             for (int k = 0; k < count; ++k)

@@ -110,7 +110,7 @@ void CSolverDatabase::ReportRandomFailure(int source)
 {
     const bool known = source >= 0 && source < static_cast<int>(m_randomSources.size());
     const int function = known && m_randomSources[source].distribution == 1 ? FunctionNormal : FunctionUniform;
-    m_output->WriteMessage(22).Arg(std::string(SolverOperatorName(16 + function)));
+    m_output->WriteMessage(22).Arg(std::string(SolverFunctionName(function)));
     if (known) {
         m_output->WriteText("Step: ");
         m_output->WriteFormattedNumber(m_randomSources[source].step);
@@ -322,7 +322,7 @@ void CSolverDatabase::ReportDomainError(int i, double first, double second)
         writeOperand("\nRight operand: ", second, i - 1);
         break;
     case ikFunction:
-        m_output->WriteMessage(22).Arg(std::string(SolverOperatorName(16 + instruction.value)));
+        m_output->WriteMessage(22).Arg(std::string(SolverFunctionName(instruction.value)));
         writeOperand("Argument: ", first, i - 1);
         break;
     case ikUserFunction:

@@ -60,9 +60,14 @@ const char* SolverOperatorName(int entry)
 {
     if (entry >= 0 && entry < OperatorNameEntries)
         return OperatorNames[entry];
-    if (entry >= FunctionNameEntry && entry < FunctionNameEntry + FunctionCount)
-        return FunctionNames[entry - FunctionNameEntry];
+    if (entry >= FunctionNameEntry)
+        return SolverFunctionName(entry - FunctionNameEntry);
     return "?";
+}
+
+const char* SolverFunctionName(int code)
+{
+    return code >= 0 && code < FunctionCount ? FunctionNames[code] : "?";
 }
 
 namespace {
@@ -133,7 +138,7 @@ void CSolverDatabase::PrintExpressionTo(std::string& text, int instruction, int 
         case ikTable3DSlopeX:
         case ikTable3DSlopeY:
             // A call: the name and the arguments, first (at i - 2) first.
-            text += code.kind == ikFunction ? SolverOperatorName(FunctionNameEntry + code.value) : GetReferenceName(code);
+            text += code.kind == ikFunction ? SolverFunctionName(code.value) : GetReferenceName(code);
             text += '(';
             fixed(")");
             subtree(i - 1, -1, false);

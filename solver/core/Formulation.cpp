@@ -10,6 +10,7 @@
 #include "language/Evaluate.h"
 #include "language/ParseResults.h"
 #include "solver/app/Output.h"
+#include "solver/core/FunctionRecords.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace qor_solver {
@@ -33,11 +34,10 @@ int ExpressionOf(const std::vector<DbParameter>& parameters, int parameter)
 
 int SaturatedPolynomialOrder(const DbFunction& record, bool* saturated)
 {
-    const int64_t count = record.kind == FunctionPoly ? std::max(record.extraCount - 1, 0) : record.extraCount / 2;
-    const int64_t order = std::max<int64_t>(int64_t{record.repetition} * count, 0);
+    const int order = std::max(PolynomialOrder(record), 0);
     if (saturated)
         *saturated = order > MaxTransferOrder;
-    return static_cast<int>(std::min<int64_t>(order, MaxTransferOrder));
+    return std::min(order, MaxTransferOrder);
 }
 
 void CSolverDatabase::ResetEquationIndex()

@@ -23,8 +23,8 @@ enum TermKindBit : int32_t {
 // otherwise ask for billions of them.
 inline constexpr int MaxTransferOrder = 10000;
 
-// PolynomialOrder computed without overflow and limited to MaxTransferOrder;
-// saturated tells whether the limit was applied.
+// PolynomialOrder limited to MaxTransferOrder; saturated tells whether the
+// limit was applied.
 int SaturatedPolynomialOrder(const DbFunction& record, bool* saturated = nullptr);
 
 }  // namespace qor_solver

@@ -6,7 +6,6 @@
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
 #include "language/Vocabulary.h"
-#include "utils/StringUtils.h"
 
 namespace qor_solver {
 
@@ -41,6 +40,11 @@ int PolynomialOrder(const DbFunction& record)
     return static_cast<int>(std::min<int64_t>(int64_t{record.repetition} * base, INT32_MAX));
 }
 
+bool IsStandardKind(int kind)
+{
+    return kind >= FunctionSin && kind <= FunctionNot && kind != FunctionAtan2 && kind != FunctionLin;
+}
+
 bool HasKind2(const DbEntityEntry& entry)
 {
     return entry.state == 2;
@@ -61,11 +65,8 @@ CatalogComponent* FindCatalogEntry(const CSystemInfo* system, const std::string&
     const size_t stop = text.find('.');
     if (system == nullptr || stop == std::string::npos)
         return nullptr;
-    const std::string catalogName = text.substr(0, stop);
-    for (CCatalog* catalog : system->catalogs)
-        if (catalog && utils::EqualsNoCase(catalog->name, catalogName))
-            return catalog->FindComponent(text.substr(stop + 1));
-    return nullptr;
+    const CCatalog* catalog = system->FindHeldCatalog(text.substr(0, stop));
+    return catalog ? catalog->FindComponent(text.substr(stop + 1)) : nullptr;
 }
 
 }  // namespace qor_solver

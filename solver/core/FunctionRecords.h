@@ -32,6 +32,10 @@ double ExtraParameterValue(const DbFunction& record, IValueInterface& values, in
 // Degree of the record's polynomial with its repetition.
 int PolynomialOrder(const DbFunction& record);
 
+// A standard function code 0-23 other than ATAN2 and LIN: one that a
+// function record evaluates and whose slope has a symbolic rule.
+bool IsStandardKind(int kind);
+
 // The operator-function entry's kind (state) is 2: poles and zeros known.
 bool HasKind2(const DbEntityEntry& entry);
 // The instruction is neither an operation nor a function.

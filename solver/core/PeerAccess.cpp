@@ -7,6 +7,7 @@
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
 #include "solver/app/Output.h"
+#include "solver/core/DatabaseSupport.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace qor_solver {
@@ -25,13 +26,6 @@ bool IsSettableKind(int kind)
            kind == skBlock;
 }
 
-template <class Record>
-const Record* ItemAt(const qor_utils::pointer_array<Record>& list, int index)
-{
-    return index >= 0 && static_cast<std::size_t>(index) < list.size() ? list[static_cast<std::size_t>(index)]
-                                                                       : nullptr;
-}
-
 }  // namespace
 
 SymbolRef CSolverDatabase::ResolveName(const std::string& name)
@@ -48,29 +42,27 @@ const SourceValue* CSolverDatabase::SourceValueOf(const SymbolRef& symbol) const
         return nullptr;
     switch (symbol.kind) {
     case skDefinition:
-        if (const ParameterItem* item = ItemAt(system->definitions, symbol.index))
+        if (const ParameterItem* item = Item(system->definitions, symbol.index))
             return &item->value;
         return nullptr;
     case skElement:
-        if (const ElementRecord* item = ItemAt(system->elements, symbol.index))
+        if (const ElementRecord* item = Item(system->elements, symbol.index))
             return &item->value;
         return nullptr;
     case skCoupling:
-        if (const CouplingRecord* item = ItemAt(system->couplings, symbol.index))
+        if (const CouplingRecord* item = Item(system->couplings, symbol.index))
             return &item->value;
         return nullptr;
     case skBlock:
-        if (const BlockRecord* item = ItemAt(system->blocks, symbol.index))
+        if (const BlockRecord* item = Item(system->blocks, symbol.index))
             return &item->expression;
         return nullptr;
     case skFormalParameter: {
         // The value given at the submodel's instance statement, else the default.
         const InstanceLink link = LinkOfInstance(symbol.instance);
-        if (link.record)
-            for (const IndexedValue* given : link.record->parameterValues)
-                if (given && given->index == symbol.index && given->value.expression >= 0)
-                    return &given->value;
-        if (const ParameterItem* item = ItemAt(system->formalParameters, symbol.index))
+        if (const IndexedValue* given = GivenParameterValue(link.record, symbol.index))
+            return &given->value;
+        if (const ParameterItem* item = Item(system->formalParameters, symbol.index))
             return &item->value;
         return nullptr;
     }

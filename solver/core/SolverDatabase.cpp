@@ -23,14 +23,6 @@ namespace qor_solver {
 namespace {
 
 constexpr int kRepetitionSlot = 5;
-constexpr int kSqrtFunction = 17;
-constexpr int kNegation = 22;
-constexpr int kMultiplication = 2;
-
-bool IsClassY(int type)
-{
-    return !IsClassZElementType(type);
-}
 
 bool IsElementKind(int kind)
 {
@@ -49,13 +41,6 @@ int SolvedVariableKind(int kind)
     if (kind == skBranchThrough || kind == skBranchThroughDiff)
         return skBranch;
     return kind;
-}
-
-template <class T>
-T* Item(const qor_utils::pointer_array<T>& list, int index)
-{
-    return index >= 0 && static_cast<std::size_t>(index) < list.size() ? list[static_cast<std::size_t>(index)]
-                                                                        : nullptr;
 }
 
 SymbolRef WithInstance(SymbolRef symbol, int offset)
@@ -287,17 +272,10 @@ void CSolverDatabase::InitialiseTables()
 void CSolverDatabase::ResolveInstances()
 {
     CSystemInfo* main = m_problem->system;
-    const std::size_t count = main->instanceTree.size();
-    m_instanceSystems.assign(std::max<std::size_t>(count, 1), nullptr);
-    m_instanceSystems[0] = main;
-    for (std::size_t u = 1; u < count; ++u) {
-        const InstanceTreeEntry* entry = main->instanceTree[u];
-        // Entries follow their parents, so the parent's system is known.
-        if (entry && entry->parent >= 0 && static_cast<std::size_t>(entry->parent) < u &&
-            m_instanceSystems[static_cast<std::size_t>(entry->parent)])
-            m_instanceSystems[u] = m_instanceSystems[static_cast<std::size_t>(entry->parent)]->FindSubmodel(
-                entry->submodelName);
-    }
+    m_instanceSystems = main->GetSubsystems();
+    // A system without an instance tree is still instance 0.
+    if (m_instanceSystems.empty())
+        m_instanceSystems.push_back(main);
 }
 
 void CSolverDatabase::RegisterNodes()
@@ -391,13 +369,7 @@ bool CSolverDatabase::RegisterEntities(int instance)
             const ParameterItem* formal = system->formalParameters[p];
             if (!formal)
                 continue;
-            const IndexedValue* given = nullptr;
-            if (link.record)
-                for (const IndexedValue* value : link.record->parameterValues)
-                    if (value && value->index == static_cast<int32_t>(p) && value->value.expression >= 0) {
-                        given = value;
-                        break;
-                    }
+            const IndexedValue* given = GivenParameterValue(link.record, static_cast<int>(p));
             double fromCatalogue = UnsetValue;
             if (!given && component)
                 for (const CatalogParameter* parameter : component->parameters)
@@ -551,9 +523,9 @@ void CSolverDatabase::RegisterCoupling(int index, int instance)
         const int k = m_parameters[static_cast<std::size_t>(value)].expression;
         if (l1 >= 0 && l2 >= 0 && k >= 0) {
             // M = SQRT(L1 * L2) * K
-            const int product = EmitOperation(kMultiplication, l1, l2);
-            const int root = EmitFunctionCall(kSqrtFunction, product);
-            const int mutual = EmitOperation(kMultiplication, root, k);
+            const int product = EmitOperation(OperatorMultiply, l1, l2);
+            const int root = EmitFunctionCall(FunctionSqrt, product);
+            const int mutual = EmitOperation(OperatorMultiply, root, k);
             if (mutual >= 0)
                 m_parameters[static_cast<std::size_t>(value)].expression = mutual;
         }
@@ -641,7 +613,7 @@ void CSolverDatabase::RegisterFunction(int index, int instance)
                 continue;
             compiled(positional[j], ConstantZero);
             const int written = m_parameters[static_cast<std::size_t>(first) + j + 1].expression;
-            AppendParameter({0.0, EmitFunctionCall(kNegation, written), kAnonymous});
+            AppendParameter({0.0, EmitFunctionCall(FunctionNegate, written), kAnonymous});
             count += 2;
         }
     }

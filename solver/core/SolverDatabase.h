@@ -37,6 +37,8 @@ int ExpressionPrecedence(int operation);
 bool NeedsParentheses(int operation, int parentOperation, bool rightSide);
 // "+", "-", ... for codes 0-12; function names for 16 + function code.
 const char* SolverOperatorName(int entry);
+// The name of a standard function code; "?" outside the table.
+const char* SolverFunctionName(int code);
 
 // The flat tables of one parsed problem that every analysis works on.
 class CSolverDatabase : public IDelayBlockInterface,

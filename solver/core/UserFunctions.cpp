@@ -21,11 +21,6 @@ namespace {
 constexpr double NoLimit = 1e300;     // L, U: no limit; SL, SU: slope not given
 constexpr double SmallestBase = 1e-34;  // of a power with the exponent E
 
-bool IsStandardKind(int kind)
-{
-    return kind >= FunctionSin && kind <= FunctionNot && kind != FunctionAtan2 && kind != FunctionLin;
-}
-
 // g^E with its slope factor E * g^(E-1) applied to every slope; false when the
 // power fails.
 bool RaiseToExponent(double e, double& g, double* slopes[], int slopeCount)
@@ -181,8 +176,7 @@ double CSolverDatabase::EvaluateFunctionRecord(int record, double x, bool slope)
     }
     default:
         if (!IsStandardKind(f.kind)) {
-            const char* name = f.kind >= 0 && f.kind < StandardFunctionCount ? SolverOperatorName(16 + f.kind) : "?";
-            m_output->WriteMessage(20).Arg(std::string(name));
+            m_output->WriteMessage(20).Arg(std::string(SolverFunctionName(f.kind)));
             return UnsetValue;
         }
         g = EvaluateStandardFunction(f.kind, u, 0.0);

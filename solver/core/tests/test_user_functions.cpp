@@ -98,7 +98,7 @@ TEST(UserFunctions, StandardFunctionSlopesAgreeWithFiniteDifferences)
         const double difference =
             (db.EvaluateFunctionRecord(record, x + h, false) - db.EvaluateFunctionRecord(record, x - h, false)) / (2 * h);
         EXPECT_NEAR(db.EvaluateFunctionRecord(record, x, true), difference, 1e-6 * std::max(1.0, std::fabs(difference)))
-            << SolverOperatorName(16 + kind);
+            << SolverFunctionName(kind);
     }
 }
 
