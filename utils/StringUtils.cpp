@@ -94,6 +94,31 @@ void AppendUtf8(std::string& out, char32_t cp)
 
 // Conversions
 
+int Utf8SequenceLength(std::string_view text, std::size_t i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int length = SequenceLength(lead);
+    if (length == 0 || text.size() - i < static_cast<std::size_t>(length))
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+        if (k == 1 ? !SecondByteFits(lead, b) : (b & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const int length = Utf8SequenceLength(text, i);
+        if (length == 0)
+            return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
 std::u16string Utf8ToCString(const std::string& text)
 {
     std::u16string out;

@@ -19,6 +19,12 @@ std::u16string Utf8ToCString(const std::string& text);
 // An unpaired surrogate becomes U+FFFD.
 std::string CStringToUtf8(const std::u16string& text);
 
+// The length of the valid UTF-8 sequence starting at text[i] (1 to 4), or 0
+// when the bytes there are not valid UTF-8 (overlong forms and surrogates
+// included).
+int Utf8SequenceLength(std::string_view text, std::size_t i);
+bool IsValidUtf8(std::string_view text);
+
 // String table
 
 struct StringTableEntry {

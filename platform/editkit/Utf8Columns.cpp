@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "utils/StringUtils.h"
+
 namespace editkit {
 
 namespace {
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -14,7 +15,7 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // count one each); answers how far the index moves.
 std::size_t Step(std::string_view line, std::size_t i, int& units, int& bytes)
 {
-    bytes = std::max(1, Utf8SequenceLength(line, i));
+    bytes = std::max(1, utils::Utf8SequenceLength(line, i));
     units = bytes == 4 ? 2 : 1;
     return static_cast<std::size_t>(bytes);
 }
@@ -58,43 +59,6 @@ Walked Walk(Text line, Stop stop)
 }
 
 }  // namespace
-
-int Utf8SequenceLength(std::string_view text, std::size_t i)
-{
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t rest = text.size() - i;
-    if (c < 0x80)
-        return 1;
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    if (c >= 0xC2 && c <= 0xDF)
-        return rest >= 2 && IsContinuation(at(1)) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (rest < 3 || !IsContinuation(at(1)) || !IsContinuation(at(2)))
-            return 0;
-        if ((c == 0xE0 && at(1) < 0xA0) || (c == 0xED && at(1) >= 0xA0))
-            return 0;
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (rest < 4 || !IsContinuation(at(1)) || !IsContinuation(at(2)) || !IsContinuation(at(3)))
-            return 0;
-        if ((c == 0xF0 && at(1) < 0x90) || (c == 0xF4 && at(1) >= 0x90))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
-bool IsValidUtf8(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        const int length = Utf8SequenceLength(text, i);
-        if (length == 0)
-            return false;
-        i += static_cast<std::size_t>(length);
-    }
-    return true;
-}
 
 int ByteColumnOfColumn(std::string_view utf8Line, int column)
 {

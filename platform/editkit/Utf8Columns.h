@@ -11,9 +11,6 @@ namespace editkit {
 int ByteColumnOfColumn(std::string_view utf8Line, int column);
 int ColumnOfByteColumn(std::string_view utf8Line, int byteColumn);
 
-// The length of the valid UTF-8 sequence starting at text[i] (1 to 4), or 0
-// when the bytes there are not valid UTF-8 (overlong forms and surrogates
-// included).
 // A CR or LF inside a line (a line end of another style than the file's)
 // cannot live in the editor's lines; it stands there as one of these
 // private-use characters and counts as its one byte.
@@ -25,8 +22,5 @@ inline constexpr char16_t StrayLf = 0xE00A;
 int Utf8LengthOfUtf16(std::u16string_view line);
 int ByteColumnOfColumn(std::u16string_view line, int column);
 int ColumnOfByteColumn(std::u16string_view line, int byteColumn);
-
-int Utf8SequenceLength(std::string_view text, std::size_t i);
-bool IsValidUtf8(std::string_view text);
 
 }  // namespace editkit

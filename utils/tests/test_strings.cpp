@@ -169,6 +169,23 @@ TEST(Conversions, RoundTrip)
     EXPECT_EQ(CStringToUtf8(Utf8ToCString(text)), text);
 }
 
+TEST(Conversions, RecognisesInvalidUtf8)
+{
+    struct Row {
+        const char* text;
+        bool valid;
+    } rows[] = {
+        {"plain", true},           {"\xC3\xA4", true},      {"\xC3", false},        {"\xC0\xAF", false},
+        {"\xED\xA0\x80", false},   {"\xF4\x90\x80\x80", false}, {"\xE9t\xE9", false}, {"\xF0\x9D\x84\x9E", true},
+        {"\xE2\x82", false},       {"\xF0\x9D\x84", false},   {"\xF5\x80\x80\x80", false}, {"\xEF\xBF\xBD", true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IsValidUtf8(row.text), row.valid) << row.text;
+    // A lead byte whose sequence would run past the end counts as invalid there.
+    EXPECT_EQ(Utf8SequenceLength("a\xE2\x82\xAC", 1), 3);
+    EXPECT_EQ(Utf8SequenceLength("a\xE2\x82", 1), 0);
+}
+
 TEST(StringResources, RegisteredTextsAndErrno)
 {
     static const StringTableEntry table[] = {

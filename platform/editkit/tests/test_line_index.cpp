@@ -105,17 +105,4 @@ TEST(Utf8Columns, ConvertThroughTheLinePrefix)
     }
 }
 
-TEST(Utf8Columns, RecognisesInvalidSequences)
-{
-    struct Row {
-        const char* text;
-        bool valid;
-    } rows[] = {
-        {"plain", true},           {"\xC3\xA4", true},      {"\xC3", false},        {"\xC0\xAF", false},
-        {"\xED\xA0\x80", false},   {"\xF4\x90\x80\x80", false}, {"\xE9t\xE9", false}, {"\xF0\x9D\x84\x9E", true},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(editkit::IsValidUtf8(row.text), row.valid) << row.text;
-}
-
 }  // namespace
