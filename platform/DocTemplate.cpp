@@ -1,20 +1,14 @@
 #include "platform/DocTemplate.h"
 
+#include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace platform {
 
 namespace {
-
-std::string NormalPath(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::absolute(path, error).lexically_normal().string();
-}
 
 std::vector<std::string> Extensions(const std::string& field)
 {
@@ -30,12 +24,6 @@ std::vector<std::string> Extensions(const std::string& field)
         start = end + 1;
     }
     return result;
-}
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() &&
-           utils::EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 }  // namespace
@@ -83,7 +71,7 @@ MatchConfidence CDocTemplate::MatchDocType(const std::string& path) const
     if (FindDocument(path))
         return MatchConfidence::AlreadyOpen;
     for (const std::string& extension : Extensions(GetDocString(DocString::FilterExt)))
-        if (EndsWithNoCase(path, extension))
+        if (utils::EndsWith(path, extension, false))
             return MatchConfidence::Native;
     return MatchConfidence::No;
 }
@@ -92,9 +80,9 @@ CDocument* CDocTemplate::FindDocument(const std::string& path) const
 {
     if (path.empty())
         return nullptr;
-    const std::string wanted = NormalPath(path);
+    const std::string wanted = utils::MakeAbsolutePath(path);
     for (const auto& document : m_documents)
-        if (!document->GetPathName().empty() && NormalPath(document->GetPathName()) == wanted)
+        if (!document->GetPathName().empty() && utils::MakeAbsolutePath(document->GetPathName()) == wanted)
             return document.get();
     return nullptr;
 }

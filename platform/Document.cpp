@@ -3,11 +3,11 @@
 #include "platform/DocTemplate.h"
 #include "platform/Seams.h"
 #include "platform/StandardCommands.h"
+#include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace platform {
 
@@ -15,12 +15,7 @@ namespace {
 
 bool SamePath(const std::string& a, const std::string& b)
 {
-    if (a.empty() || b.empty())
-        return false;
-    std::error_code error;
-    const auto left = std::filesystem::absolute(a, error).lexically_normal();
-    const auto right = std::filesystem::absolute(b, error).lexically_normal();
-    return left == right;
+    return !a.empty() && !b.empty() && utils::MakeAbsolutePath(a) == utils::MakeAbsolutePath(b);
 }
 
 }  // namespace

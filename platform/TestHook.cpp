@@ -8,6 +8,7 @@
 #include "platform/UiCall.h"
 #include "platform/View.h"
 
+#include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 
 #include <QAction>
@@ -29,13 +30,8 @@ namespace {
 void WriteStdout(const std::string& line)
 {
     const std::string text = line + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (written <= 0)
-            return;
-        done += static_cast<std::size_t>(written);
-    }
+    // A reader that went away gets no reply; nothing is left to tell it.
+    (void)utils::WriteAll(STDOUT_FILENO, text.data(), text.size());
 }
 
 bool ParseInt(const std::string& text, int& value)

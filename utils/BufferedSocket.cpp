@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -418,21 +417,22 @@ void SocketSendString(CSocket& socket, const std::string& text)
 
 void ReceiveExact(CSocket& socket, void* destination, int64_t length, SocketProgress progress, void* user)
 {
-    std::unique_ptr<char[]> scratch;
-    if (!destination && length > 0) {
-        scratch = std::make_unique<char[]>(static_cast<std::size_t>(length));
-        destination = scratch.get();
-    }
+    // Bytes without a destination are dropped piece by piece: the peer says
+    // how many there are.
+    char discard[8192];
     char* next = static_cast<char*>(destination);
     int64_t total = 0;
     while (total < length) {
-        const int64_t received = socket.Receive(next, static_cast<std::size_t>(length - total));
+        const int64_t received =
+            next ? socket.Receive(next, static_cast<std::size_t>(length - total))
+                 : socket.Receive(discard, static_cast<std::size_t>(std::min<int64_t>(length - total, sizeof discard)));
         if (received < 0)
             ThrowSocketError(smReceiveFailed);
         if (received == 0)
             ThrowSocketErrorCode(smReceiveFailed, seConnectionReset);
         total += received;
-        next += received;
+        if (next)
+            next += received;
         if (progress)
             progress(total, user);
     }

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,29 +43,6 @@ public:
 private:
     int m_fd;
 };
-
-// The path is appended as it is, so a "{}" inside a file name is never taken
-// for the placeholder of the system text.
-[[noreturn]] void ThrowWithSystemText(std::string message, int code)
-{
-    message += GetSystemErrorText(code);
-    throw std::runtime_error(message);
-}
-
-int WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
 
 int CopyData(int in, int out)
 {
@@ -207,6 +187,42 @@ int ReplaceAcrossFileSystems(const std::string& source, const std::string& targe
 
 }  // namespace
 
+int WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+int WriteFileAtomically(const std::string& target, std::string_view data, std::string temporary, int suffixLength,
+                        unsigned int mode)
+{
+    FileDescriptor out(::mkstemps(temporary.data(), suffixLength));
+    if (out.Get() < 0)
+        return errno;
+    int code = ::fchmod(out.Get(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+    if (code == 0)
+        code = WriteAll(out.Get(), data.data(), data.size());
+    if (code == 0 && ::fsync(out.Get()) != 0)
+        code = errno;
+    const int closeCode = out.Close();
+    if (code == 0)
+        code = closeCode;
+    if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+        code = errno;
+    if (code != 0)
+        ::unlink(temporary.c_str());
+    return code;
+}
+
 bool SetCurrentFolder(const std::string& path)
 {
     return ::chdir(path.c_str()) == 0;
@@ -216,6 +232,15 @@ std::string GetCurrentFolder()
 {
     char buffer[PATH_MAX];
     return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+std::string MakeAbsolutePath(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? std::string() : absolute.lexically_normal().string();
 }
 
 bool DirectoryExists(const std::string& path)
@@ -357,6 +382,29 @@ void ReplaceFile(const std::string& source, const std::string& target)
         ThrowWithSystemText("Failed to move file\n" + source + "\n to \n" + target + "\n", code);
 }
 
+CFileLock::CFileLock(const std::string& path, bool followLinks)
+{
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW), 0600);
+    if (m_fd < 0) {
+        m_error = errno;
+        return;
+    }
+    while (::flock(m_fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            m_error = errno;
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
+}
+
+CFileLock::~CFileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 void ThrowEmptyRuntimeError()
 {
     throw std::runtime_error(std::string());
@@ -370,6 +418,12 @@ void ThrowRuntimeErrorById(unsigned int id)
 void ThrowRuntimeError(const std::string& text)
 {
     throw std::runtime_error(text);
+}
+
+void ThrowWithSystemText(std::string message, int code)
+{
+    message += GetSystemErrorText(code);
+    throw std::runtime_error(message);
 }
 
 void ThrowSystemError(const std::string& message, int code)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Files and folders. Paths are UTF-8. Queries never throw; operations that
 // change the file system throw std::runtime_error whose message names the
@@ -17,6 +19,10 @@ using FileTime = std::int64_t;
 bool SetCurrentFolder(const std::string& path);
 // Empty when the current folder cannot be read.
 std::string GetCurrentFolder();
+// A relative path made absolute against the working folder; "." and ".."
+// parts removed. An empty path, or one the working folder cannot complete,
+// gives the empty path.
+std::string MakeAbsolutePath(const std::string& path);
 // Never changes the current folder, so it is safe beside other threads.
 bool DirectoryExists(const std::string& path);
 // True for anything whose status can be read, folders included.
@@ -53,12 +59,45 @@ std::string ReadWholeFile(const std::string& path);
 // the target first.
 void ReplaceFile(const std::string& source, const std::string& target);
 
+// ---- Writing: these answer 0 or the errno of the step that failed ----------------
+
+// Retries after interruptions until every byte is written.
+int WriteAll(int fd, const char* data, std::size_t size);
+// Writes data to a new file named after the mkstemps pattern temporary (its
+// "XXXXXX" followed by suffixLength characters) with the permission bits mode,
+// flushes it to disk and renames it onto target, so target holds either the old
+// or the new contents. The temporary file is removed when a step fails.
+int WriteFileAtomically(const std::string& target, std::string_view data, std::string temporary, int suffixLength,
+                        unsigned int mode);
+
+// Holds an exclusive lock (flock) on a lock file while it lives; the file is
+// made with mode 0600 when missing. Closing the file releases the lock.
+class CFileLock {
+public:
+    // Without followLinks, a lock file that is a symbolic link is refused.
+    explicit CFileLock(const std::string& path, bool followLinks = true);
+    ~CFileLock();
+    CFileLock(const CFileLock&) = delete;
+    CFileLock& operator=(const CFileLock&) = delete;
+
+    bool IsHeld() const noexcept { return m_fd >= 0; }
+    // 0, or the errno of the open or lock that failed.
+    int Error() const noexcept { return m_error; }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
 // ---- Error throwers -------------------------------------------------------------
 
 [[noreturn]] void ThrowEmptyRuntimeError();
 // The text of a registered string-table entry.
 [[noreturn]] void ThrowRuntimeErrorById(unsigned int id);
 [[noreturn]] void ThrowRuntimeError(const std::string& text);
+// The message followed by the system's text of the code. The message is taken
+// as it is, so a "{}" inside a path is never taken for a placeholder.
+[[noreturn]] void ThrowWithSystemText(std::string message, int code);
 // Fills the first "{}" of the message with the system's text of the code
 // (-1: the current errno, read before anything else).
 [[noreturn]] void ThrowSystemError(const std::string& message, int code = -1);

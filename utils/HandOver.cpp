@@ -1,16 +1,14 @@
 #include "utils/HandOver.h"
 
+#include "utils/FileUtils.h"
 #include "utils/Process.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -73,15 +71,6 @@ std::string HandOverSocketPath(const std::string& folder)
     return folder.empty() ? std::string() : folder + "/Morvex Shell";
 }
 
-std::string MakeAbsolutePath(const std::string& path)
-{
-    if (path.empty())
-        return {};
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? std::string() : absolute.lexically_normal().string();
-}
-
 std::string FormatHandOverRequest(const HandOverRequest& request)
 {
     return request.message + " " + request.path;
@@ -123,29 +112,6 @@ bool PeerIsSameUser(int socketFd)
     if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
         return false;
     return peer.uid == ::getuid();
-}
-
-CHandOverLock::CHandOverLock(const std::string& folder)
-{
-    if (folder.empty())
-        return;
-    const std::string path = folder + "/Morvex Shell.lock";
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0)
-        return;
-    while (::flock(m_fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(m_fd);
-            m_fd = -1;
-            return;
-        }
-    }
-}
-
-CHandOverLock::~CHandOverLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);  // releases the lock
 }
 
 int ConnectHandOver(const std::string& socketPath)
@@ -217,7 +183,8 @@ HandOverStart StartHandOver(const std::optional<HandOverRequest>& request, int l
     start.socketPath = HandOverSocketPath(folder);
     int server = -1;
     {
-        CHandOverLock lock(folder);
+        // Looking for a server and becoming one is a single step between instances.
+        CFileLock lock(folder + "/Morvex Shell.lock", false);
         if (!lock.IsHeld())
             return start;
         server = ConnectHandOver(start.socketPath);

@@ -21,10 +21,6 @@ inline constexpr const char* HandOverSolveFile = "UWM_MORVEX_SOLVE_FILE";
 std::string HandOverFolder();
 std::string HandOverSocketPath(const std::string& folder);
 
-// A relative path made absolute against the working folder; "." and ".."
-// parts removed. An empty path stays empty.
-std::string MakeAbsolutePath(const std::string& path);
-
 struct HandOverRequest {
     std::string message;
     std::string path;
@@ -40,20 +36,6 @@ std::string AcceptedHandOverPath(const HandOverRequest& request);
 
 // True when the peer of a connected local socket runs as this user.
 bool PeerIsSameUser(int socketFd);
-
-// Holds the hand-over lock file of a folder while it lives (flock), so that
-// looking for a server and becoming one is a single step between instances.
-class CHandOverLock {
-public:
-    explicit CHandOverLock(const std::string& folder);
-    ~CHandOverLock();
-    CHandOverLock(const CHandOverLock&) = delete;
-    CHandOverLock& operator=(const CHandOverLock&) = delete;
-    bool IsHeld() const noexcept { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
 
 // A connected socket to the serving instance; -1 when none answers or it
 // runs as another user.

@@ -160,8 +160,10 @@ std::string CreateTempFile(const std::string& folder)
     const std::string where = folder.empty() ? GetTempFolder() : folder;
     std::string path = where + (where.back() == '/' ? "" : "/") + "$XXXXXX.tmp";
     const int fd = ::mkstemps(path.data(), 4);
-    if (fd < 0)
-        ThrowSystemError("Failed to create temporary file in\n" + where + "\n{}");
+    if (fd < 0) {
+        const int code = errno;
+        ThrowWithSystemText("Failed to create temporary file in\n" + where + "\n", code);
+    }
     ::close(fd);
     return path;
 }
@@ -169,8 +171,10 @@ std::string CreateTempFile(const std::string& folder)
 std::string GetShortPathAlias(const std::string& path)
 {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        ThrowSystemError("Failed to create DOS alias for\n" + path + "\n{}");
+    if (::stat(path.c_str(), &status) != 0) {
+        const int code = errno;
+        ThrowWithSystemText("Failed to create DOS alias for\n" + path + "\n", code);
+    }
     return path;
 }
 

@@ -1,8 +1,6 @@
 #include "utils/SettingsStore.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,64 +226,34 @@ void CreateFolders(const std::string& folder)
 {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string prefix = folder.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            ThrowSystemError("Failed to create folder\n" + prefix + "\n{}");
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+            const int code = errno;
+            ThrowWithSystemText("Failed to create folder\n" + prefix + "\n", code);
+        }
         if (slash == std::string::npos)
             return;
     }
 }
 
-// Holds the writers' lock of one settings file.
-class WriterLock {
-public:
-    explicit WriterLock(const std::string& file)
-    {
-        const std::string path = file + ".lock";
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0)
-            ThrowSystemError("Failed to write settings file\n" + file + "\n{}");
-        while (::flock(m_fd, LOCK_EX) != 0)
-            if (errno != EINTR) {
-                const int code = errno;
-                ::close(m_fd);
-                ThrowSystemError("Failed to write settings file\n" + file + "\n{}", code);
-            }
-    }
-    ~WriterLock() { ::close(m_fd); }
-    WriterLock(const WriterLock&) = delete;
-    WriterLock& operator=(const WriterLock&) = delete;
+[[noreturn]] void ThrowWriteFailure(const std::string& file, int code)
+{
+    ThrowWithSystemText("Failed to write settings file\n" + file + "\n", code);
+}
 
-private:
-    int m_fd = -1;
+// Holds the writers' lock of one settings file.
+class WriterLock : public CFileLock {
+public:
+    explicit WriterLock(const std::string& file) : CFileLock(file + ".lock")
+    {
+        if (!IsHeld())
+            ThrowWriteFailure(file, Error());
+    }
 };
 
 void WriteAtomically(const std::string& folder, const std::string& file, const std::string& text)
 {
-    std::string temporary = folder + "/.settings-XXXXXX.tmp";
-    const int fd = ::mkstemps(temporary.data(), 4);
-    auto fail = [&](int code) {
-        ThrowSystemError("Failed to write settings file\n" + file + "\n{}", code);
-    };
-    if (fd < 0)
-        fail(errno);
-    int code = ::fchmod(fd, 0600) == 0 ? 0 : errno;
-    for (std::size_t done = 0; code == 0 && done < text.size();) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno != EINTR)
-            code = errno;
-        else if (written > 0)
-            done += static_cast<std::size_t>(written);
-    }
-    if (code == 0 && ::fsync(fd) != 0)
-        code = errno;
-    if (::close(fd) != 0 && code == 0)
-        code = errno;
-    if (code == 0 && ::rename(temporary.c_str(), file.c_str()) != 0)
-        code = errno;
-    if (code != 0) {
-        ::unlink(temporary.c_str());
-        fail(code);
-    }
+    if (int code = WriteFileAtomically(file, text, folder + "/.settings-XXXXXX.tmp", 4, 0600))
+        ThrowWriteFailure(file, code);
 }
 
 void Write(const std::string& keyPath, const std::string& valueName, const SettingValue& value)

@@ -6,12 +6,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
-#include "platform/editkit/Utf8Columns.h"
 #include "utils/FileUtils.h"
+#include "utils/StringUtils.h"
 
 namespace editkit {
 
@@ -64,7 +62,7 @@ LoadedText SplitText(const std::string& bytes)
         start = end + separator.size();
     }
     for (std::size_t i = 0; i < result.lines.size(); ++i) {
-        if (!IsValidUtf8(result.lines[i])) {
+        if (!utils::IsValidUtf8(result.lines[i])) {
             result.firstInvalidLine = static_cast<int>(i);
             result.readOnly = true;
             break;
@@ -120,11 +118,6 @@ std::string JoinLines(const std::vector<std::string>& lines, LineEndStyle style)
 
 namespace {
 
-[[noreturn]] void ThrowErrno()
-{
-    throw std::runtime_error(utils::GetSystemErrorText());
-}
-
 // The file a link chain ends at; the path itself when it is no link or does
 // not exist yet.
 std::string FollowLinks(const std::string& path)
@@ -159,46 +152,14 @@ void SaveFileSafely(const std::string& path, const std::string& bytes)
 {
     const std::string target = FollowLinks(path);
     const std::string folder = FolderOf(target);
-    std::string pattern = folder + "/CREXXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        ThrowErrno();
-    auto fail = [&]() {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        throw std::runtime_error(utils::GetSystemErrorText(code));
-    };
     struct stat status {};
     const mode_t mode = ::stat(target.c_str(), &status) == 0 ? (status.st_mode & 07777) : (0666 & ~[] {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         return mask;
     }());
-    if (::fchmod(fd, mode) != 0)
-        fail();
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail();
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        fail();
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(pattern.c_str());
+    if (int code = utils::WriteFileAtomically(target, bytes, folder + "/CREXXXXXX", 0, mode))
         throw std::runtime_error(utils::GetSystemErrorText(code));
-    }
-    if (::rename(pattern.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(pattern.c_str());
-        throw std::runtime_error(utils::GetSystemErrorText(code));
-    }
     // The rename itself reaches the disk only with its folder.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -107,8 +107,10 @@ void CCommunicator::SaveSolution(const std::string& path)
                  << m_database->GetSolvedVariable(k).value << '\n';
         }
         file.close();
-        if (!file)
-            utils::ThrowSystemError("failed to write file\n" + MakeInitFileName(path) + "\n{}");
+        if (!file) {
+            const int code = errno;
+            utils::ThrowWithSystemText("failed to write file\n" + MakeInitFileName(path) + "\n", code);
+        }
     } catch (const std::exception& error) {
         m_output->WriteMessage(SaveFailedMessage).Arg(error.what());
     }

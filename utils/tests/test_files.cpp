@@ -92,6 +92,14 @@ TEST_F(FilesTest, CurrentFolderIsSetAndRead)
     ASSERT_TRUE(SetCurrentFolder(before));
 }
 
+TEST(AbsolutePaths, RelativePathsBecomeAbsolute)
+{
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(MakeAbsolutePath("a/../b.prb"), here + "/b.prb");
+    EXPECT_EQ(MakeAbsolutePath("/x/./y.prb"), "/x/y.prb");
+    EXPECT_EQ(MakeAbsolutePath(""), "");
+}
+
 TEST_F(FilesTest, ModificationTimeRoundTrip)
 {
     EXPECT_EQ(GetFileModificationTime(Path("missing")), -1);

@@ -84,14 +84,6 @@ TEST_F(HandOverTest, RequestLinesReadBackWithBlanksInThePath)
     EXPECT_EQ(bare->path, "");
 }
 
-TEST_F(HandOverTest, RelativePathsBecomeAbsolute)
-{
-    const std::string here = std::filesystem::current_path().string();
-    EXPECT_EQ(utils::MakeAbsolutePath("a/../b.prb"), here + "/b.prb");
-    EXPECT_EQ(utils::MakeAbsolutePath("/x/./y.prb"), "/x/y.prb");
-    EXPECT_EQ(utils::MakeAbsolutePath(""), "");
-}
-
 TEST_F(HandOverTest, TheFolderIsPrivateAndNeverALink)
 {
     const std::string folder = utils::HandOverFolder();

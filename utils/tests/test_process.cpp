@@ -171,15 +171,18 @@ TEST_F(ProcessTest, TemporaryFilesAreNewPrivateAndEmpty)
         EXPECT_EQ(status.st_size, 0);
         EXPECT_EQ(status.st_mode & 0777, 0600u);
     }
-    const std::string missing = Path("missing");
-    EXPECT_EQ(ErrorOf([&] { CreateTempFile(missing); }),
-              "Failed to create temporary file in\n" + missing + "\n" + GetSystemErrorText(ENOENT));
+    // Braces in the folder's name are part of the name, not a placeholder.
+    for (const std::string& missing : {Path("missing"), Path("missing {}")}) {
+        EXPECT_EQ(ErrorOf([&] { CreateTempFile(missing); }),
+                  "Failed to create temporary file in\n" + missing + "\n" + GetSystemErrorText(ENOENT));
+    }
 }
 
 TEST_F(ProcessTest, ShortPathAliasIsThePathItself)
 {
     EXPECT_EQ(GetShortPathAlias(dir), dir);
-    const std::string missing = Path("Long Name.txt");
-    EXPECT_EQ(ErrorOf([&] { GetShortPathAlias(missing); }),
-              "Failed to create DOS alias for\n" + missing + "\n" + GetSystemErrorText(ENOENT));
+    for (const std::string& missing : {Path("Long Name.txt"), Path("Long {} Name.txt")}) {
+        EXPECT_EQ(ErrorOf([&] { GetShortPathAlias(missing); }),
+                  "Failed to create DOS alias for\n" + missing + "\n" + GetSystemErrorText(ENOENT));
+    }
 }

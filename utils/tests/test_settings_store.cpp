@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -193,4 +195,40 @@ TEST_F(SettingsStoreTest, DeletingAKeyTreeKeepsItsNeighbours)
     DeleteRegistryTree(layout);
     EXPECT_EQ(ReadWholeFile(File()), before);
     EXPECT_THROW(DeleteRegistryTree("Software\\QOR"), std::runtime_error);
+}
+
+TEST_F(SettingsStoreTest, FailuresNameThePathEvenWhenItHoldsBraces)
+{
+    // A file where a folder should be, a folder where a file should be.
+    std::ofstream(Path("a{}b")).put('x');
+    CreateFolderOrThrow(Path("Q{}R"));
+    CreateFolderOrThrow(Path("Q{}R/locked.ini.lock"));
+    CreateFolderOrThrow(Path("Q{}R/folder.ini"));
+    struct Row {
+        std::string config;
+        std::string key;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {Path("a{}b"), "QOR\\vexdesk",
+         "Failed to create folder\n" + Path("a{}b/QOR") + "\n" + GetSystemErrorText(ENOTDIR)},
+        {dir, "Q{}R\\locked",
+         "Failed to write settings file\n" + Path("Q{}R/locked.ini") + "\n" + GetSystemErrorText(EISDIR)},
+        {dir, "Q{}R\\folder",
+         "Failed to write settings file\n" + Path("Q{}R/folder.ini") + "\n" + GetSystemErrorText(EISDIR)},
+    };
+    for (const Row& row : rows) {
+        ScopedEnvironment config("XDG_CONFIG_HOME", row.config.c_str());
+        try {
+            WriteRegistryDword(row.key, "Value", 1);
+            ADD_FAILURE() << row.key << ": no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), row.message);
+        }
+    }
+    // The failed replacement left no temporary file behind.
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("Q{}R")))
+        entries += entry.path().filename().string().starts_with(".settings-") ? 1 : 0;
+    EXPECT_EQ(entries, 0u);
 }

@@ -183,9 +183,22 @@ TEST_F(SocketPair, ExactReceiveWithoutDestinationDiscards)
     client.ReceiveExact(nullptr, 6);
     EXPECT_EQ(client.ReadLine(), "next");
 
+    // More than one piece of the discard buffer.
+    Send(std::string(20000, 'x') + "\nafter\n");
+    client.ReceiveExact(nullptr, 20001);
+    EXPECT_EQ(client.ReadLine(), "after");
+
     Send("ab");
     server.Close();
     EXPECT_EQ(ErrorText([&] { client.ReceiveExact(nullptr, 3); }), "Failed to receive data: Connection reset by peer");
+}
+
+TEST_F(SocketPair, AHugeDiscardLengthNeedsNoMemoryOfThatSize)
+{
+    Send("ab");
+    server.Close();
+    EXPECT_EQ(ErrorText([&] { client.ReceiveExact(nullptr, int64_t{1} << 50); }),
+              "Failed to receive data: Connection reset by peer");
 }
 
 TEST_F(SocketPair, OverlongLineClosesTheConnection)

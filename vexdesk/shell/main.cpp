@@ -5,6 +5,7 @@
 #include "platform/QtTicker.h"
 #include "platform/TestHook.h"
 #include "platform/View.h"
+#include "utils/FileUtils.h"
 #include "utils/HandOver.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HandOverServer.h"
