@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "utils/PointerArray.h"
+#include "utils/StringUtils.h"
 
 // Shorter lists are scanned: an index would cost more than it saves.
 inline constexpr std::size_t NameIndexMinSize = 16;
@@ -71,3 +72,32 @@ private:
     std::uint64_t m_rewrites = 0;
     bool m_stale = false;
 };
+
+// Position of the first record whose name (nameOf) equals name ignoring case;
+// -1 when none. An index's answer is checked: a record renamed or replaced in
+// place without touch() makes the index stale and the list is scanned.
+template <class List, class NameOf>
+int FindIndexedNameNoCase(const List& records, const std::string& name, NameOf nameOf, NameIndex* index,
+                          std::uint64_t modifications, std::uint64_t rewrites)
+{
+    auto scan = [&] {
+        int position = 0;
+        for (const auto* record : records) {
+            if (record && utils::EqualsNoCase(nameOf(*record), name))
+                return position;
+            ++position;
+        }
+        return -1;
+    };
+    if (!index)
+        return scan();
+    const int found = index->Find(records, modifications, rewrites, name, nameOf);
+    if (found < 0)
+        return -1;
+    const auto* record = static_cast<std::size_t>(found) < records.size() ? records[static_cast<std::size_t>(found)]
+                                                                           : nullptr;
+    if (record && utils::EqualsNoCase(nameOf(*record), name))
+        return found;
+    index->MarkStale();
+    return scan();
+}

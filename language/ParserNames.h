@@ -53,30 +53,16 @@ bool CheckSymbolReferenceKind(const CSystemInfo& system, const SymbolRef& ref);
 template <class Records>
 int FindNameNoCase(const Records& records, const std::string& name)
 {
-    int index = 0;
-    for (const auto* record : records) {
-        if (record && utils::EqualsNoCase(record->name, name))
-            return index;
-        ++index;
-    }
-    return -1;
+    return FindIndexedNameNoCase(
+        records, name, [](const auto& record) -> const std::string& { return record.name; }, nullptr, 0, 0);
 }
 
 // The same answer for an owning list, through its name index once the list is long.
 template <class T>
 int FindNameNoCase(const qor_utils::pointer_array<T>& records, const std::string& name)
 {
-    if (records.size() < NameIndexMinSize)
-        return FindNameNoCase(static_cast<const std::vector<T*>&>(records), name);
-    NameIndex& index = records.template companion<NameIndex>();
-    const int found = index.Find(records, name);
-    if (found < 0)
-        return -1;
-    const T* record = static_cast<std::size_t>(found) < records.size() ? records[static_cast<std::size_t>(found)]
-                                                                        : nullptr;
-    if (record && utils::EqualsNoCase(record->name, name))
-        return found;
-    // A record was renamed or replaced in place without touch().
-    index.MarkStale();
-    return FindNameNoCase(static_cast<const std::vector<T*>&>(records), name);
+    NameIndex* index = records.size() < NameIndexMinSize ? nullptr : &records.template companion<NameIndex>();
+    return FindIndexedNameNoCase(
+        records, name, [](const T& record) -> const std::string& { return record.name; }, index,
+        records.modification_count(), records.rewrite_count());
 }

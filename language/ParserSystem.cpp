@@ -377,13 +377,7 @@ void CMorvexParser::ParseLocalSubmodel()
     }
     m_scanner->SetErrorProcessor(outer);
 
-    if (auto* system = dynamic_cast<CSystemInfo*>(outer)) {
-        system->AdoptMessages(*local);
-    } else if (auto* errors = dynamic_cast<IMorvexErrorProcessor*>(outer)) {
-        for (const MessageRecord& message : local->messages)
-            if (std::string* text = errors->ReportError(message.code, message.position))
-                *text = message.text;
-    }
+    m_system->AdoptMessages(*local);
     if (m_system->FindLocalSubmodel(local->systemName)) {
         ReportAt(msg::SubmodelDefinedAlready, local->namePosition).Arg(local->systemName);
         local->SafeDelete();

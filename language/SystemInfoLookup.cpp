@@ -62,23 +62,8 @@ template <class List>
 CSystemInfo* FindSubmodelIn(const List& list, NameIndex* index, std::uint64_t modifications,
                             std::uint64_t rewrites, const std::string& name)
 {
-    auto scan = [&]() -> CSystemInfo* {
-        for (CSystemInfo* system : list)
-            if (system && utils::EqualsNoCase(system->systemName, name))
-                return system;
-        return nullptr;
-    };
-    if (!index)
-        return scan();
-    const int found = index->Find(list, modifications, rewrites, name, SystemNameOf);
-    if (found < 0)
-        return nullptr;
-    CSystemInfo* system = static_cast<std::size_t>(found) < list.size() ? list[static_cast<std::size_t>(found)]
-                                                                        : nullptr;
-    if (system && utils::EqualsNoCase(system->systemName, name))
-        return system;
-    index->MarkStale();
-    return scan();
+    const int found = FindIndexedNameNoCase(list, name, SystemNameOf, index, modifications, rewrites);
+    return found < 0 ? nullptr : list[static_cast<std::size_t>(found)];
 }
 
 }  // namespace
