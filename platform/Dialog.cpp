@@ -1,5 +1,7 @@
 #include "platform/Dialog.h"
 
+#include "platform/GuiServices.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -166,23 +168,6 @@ void CDataExchange::Fail()
 
 namespace {
 
-QString ControlText(QWidget* control)
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        return edit->text();
-    if (auto* text = qobject_cast<QPlainTextEdit*>(control))
-        return text->toPlainText();
-    if (auto* combo = qobject_cast<QComboBox*>(control))
-        return combo->currentText();
-    if (auto* label = qobject_cast<QLabel*>(control))
-        return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(control))
-        return button->text();
-    if (auto* box = qobject_cast<QGroupBox*>(control))
-        return box->title();
-    return control->windowTitle();
-}
-
 void SetControlText(QWidget* control, const QString& value)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -210,7 +195,7 @@ void DDX_Text(CDataExchange& dx, int id, std::string& value)
     if (!control)
         return;
     if (dx.IsSaving())
-        value = ControlText(control).toStdString();
+        value = WindowText(control).toStdString();
     else
         SetControlText(control, QString::fromStdString(value));
 }
@@ -225,7 +210,7 @@ void DDX_Text(CDataExchange& dx, int id, int& value)
         return;
     }
     bool ok = false;
-    const int number = ControlText(control).trimmed().toInt(&ok);
+    const int number = WindowText(control).trimmed().toInt(&ok);
     if (!ok)
         dx.Fail();
     value = number;
@@ -249,10 +234,8 @@ void DDX_CBString(CDataExchange& dx, int id, std::string& value)
         return;
     if (dx.IsSaving())
         value = combo->currentText().toStdString();
-    else if (combo->isEditable())
-        combo->setEditText(QString::fromStdString(value));
     else
-        combo->setCurrentIndex(combo->findText(QString::fromStdString(value)));
+        SetControlText(combo, QString::fromStdString(value));
 }
 
 void DDX_CBIndex(CDataExchange& dx, int id, int& index)

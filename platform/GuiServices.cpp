@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -212,26 +213,30 @@ bool RemoveMenuItemByText(QWidget* menu, const std::string& text)
     return false;
 }
 
-std::string GetWindowTextUtf8(const QWidget* window)
+QString WindowText(const QWidget* window)
 {
     if (!window)
         return {};
-    QString text;
     if (const auto* edit = qobject_cast<const QLineEdit*>(window))
-        text = edit->text();
-    else if (const auto* button = qobject_cast<const QAbstractButton*>(window))
-        text = button->text();
-    else if (const auto* label = qobject_cast<const QLabel*>(window))
-        text = label->text();
-    else if (const auto* combo = qobject_cast<const QComboBox*>(window))
-        text = combo->currentText();
-    else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(window))
-        text = plain->toPlainText();
-    else if (const auto* rich = qobject_cast<const QTextEdit*>(window))
-        text = rich->toPlainText();
-    else
-        text = window->windowTitle();
-    return text.toStdString();
+        return edit->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(window))
+        return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(window))
+        return label->text();
+    if (const auto* combo = qobject_cast<const QComboBox*>(window))
+        return combo->currentText();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(window))
+        return plain->toPlainText();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(window))
+        return rich->toPlainText();
+    if (const auto* box = qobject_cast<const QGroupBox*>(window))
+        return box->title();
+    return window->windowTitle();
+}
+
+std::string GetWindowTextUtf8(const QWidget* window)
+{
+    return WindowText(window).toStdString();
 }
 
 bool PumpWaitingMessage()

@@ -2,6 +2,7 @@
 
 #include <string>
 
+class QString;
 class QWidget;
 
 namespace platform {
@@ -22,8 +23,10 @@ unsigned int RegisterClipboardFormat(const std::string& name);
 // text equals the text; false when there is none or the menu is null.
 bool RemoveMenuItemByText(QWidget* menu, const std::string& text);
 
-// The text of a control (line edit, button, label, combo box, text editor),
-// else the window title, as UTF-8.
+// The text of a control (line edit, button, label, combo box, text editor,
+// group box), else the window title; empty for no window.
+QString WindowText(const QWidget* window);
+// The same as UTF-8.
 std::string GetWindowTextUtf8(const QWidget* window);
 
 // Dispatches the waiting events and returns true; with none waiting, runs the

@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -105,11 +107,14 @@ TEST(GuiServices, WindowTextOfControls)
     combo.setCurrentIndex(1);
     QPlainTextEdit text;
     text.setPlainText("line 1\nline 2");
+    QTextEdit rich;
+    rich.setPlainText("rich");
+    QGroupBox box("Options");
     QWidget window;
     window.setWindowTitle("Text editor");
     const std::pair<const QWidget*, std::string> rows[] = {
         {&edit, "Zeta = 1e-3"}, {&button, "&Run"}, {&label, "Grüße"}, {&combo, "AC"},
-        {&text, "line 1\nline 2"}, {&window, "Text editor"}, {nullptr, ""},
+        {&text, "line 1\nline 2"}, {&rich, "rich"}, {&box, "Options"}, {&window, "Text editor"}, {nullptr, ""},
     };
     for (const auto& [widget, expected] : rows)
         EXPECT_EQ(GetWindowTextUtf8(widget), expected);
