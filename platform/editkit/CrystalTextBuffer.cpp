@@ -117,13 +117,18 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, std::string& erro
     return true;
 }
 
-void CCrystalTextBuffer::SaveToFile(const std::string& path, bool clearModified)
+std::vector<std::string> CCrystalTextBuffer::FileLines() const
 {
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(GetLineCount()));
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
         lines.push_back(FileLine(block.text()));
-    SaveFileSafely(path, JoinLines(lines, m_style));
+    return lines;
+}
+
+void CCrystalTextBuffer::SaveToFile(const std::string& path, bool clearModified)
+{
+    SaveFileSafely(path, JoinLines(FileLines(), m_style));
     if (clearModified)
         m_document->setModified(false);
 }
@@ -146,14 +151,7 @@ int CCrystalTextBuffer::GetLineLength(int line) const
 
 std::string CCrystalTextBuffer::GetText() const
 {
-    std::string text;
-    text.reserve(static_cast<std::size_t>(m_index.TextLength()));
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        if (block != m_document->begin())
-            text += "\r\n";
-        text += FileLine(block.text());
-    }
-    return text;
+    return JoinLines(FileLines(), LineEndStyle::CrLf);
 }
 
 QString CCrystalTextBuffer::GetTextRange(TextPoint start, TextPoint end) const

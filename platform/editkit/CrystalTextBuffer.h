@@ -99,6 +99,8 @@ private:
     void OnContentsChange(int position, int removed, int added);
     void RebuildIndex();
     void SetLines(const std::vector<std::string>& lines);
+    // The lines' bytes as the file has them.
+    std::vector<std::string> FileLines() const;
     int CurrentActionCode() const { return m_groupDepth > 0 ? m_groupCode : m_actionCode; }
 
     QTextDocument* m_document;
