@@ -14,7 +14,7 @@ inline double Magnitude(double x)
 
 inline double ComplexMagnitude(const qor_utils::tcomplex<double>& z)
 {
-    return std::sqrt(z.re * z.re + z.im * z.im);
+    return qor_utils::Abs(z);
 }
 
 }  // namespace qor_solver
