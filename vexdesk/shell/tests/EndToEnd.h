@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -171,6 +172,14 @@ std::string AskUntil(Ask ask, const std::string& part, int tries, std::chrono::m
         std::this_thread::sleep_for(pause);
     }
     return answer;
+}
+
+// Prints the milliseconds since start as a timing line of the test's output.
+inline void PrintTiming(const std::string& what, std::chrono::steady_clock::time_point start)
+{
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "[ timing ] " << what << ": " << ms << " ms\n";
 }
 
 // A fresh settings store and socket folder for the programs this test starts;

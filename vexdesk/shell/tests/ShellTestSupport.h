@@ -26,19 +26,10 @@ inline std::string ReadAll(const std::string& path)
     return text.str();
 }
 
-// The one application object of the widget tests, made by the first test
-// that needs it (the suite's main is gtest's own).
+// The one application object of the widget tests, made by the suite's main.
 inline platform::CApplication& EnsureApplication()
 {
-    if (platform::CApplication* application = platform::CApplication::Instance())
-        return *application;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "vexdeskshell_tests";
-    static char* argv[] = {name, nullptr};
-    auto* application = new platform::CApplication(argc, argv);
-    application->setQuitOnLastWindowClosed(false);
-    return *application;
+    return *platform::CApplication::Instance();
 }
 
 // A fresh folder that is also the settings store's home while it lives.

@@ -1,5 +1,6 @@
 #include "vexdesk/shell/SettingsTable.h"
 
+#include "ShellTestSupport.h"
 #include "utils/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -17,28 +17,9 @@ using namespace vexdesk;
 // Every test writes to its own settings store.
 class SettingsTableTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = "/tmp/vexdesk-settings-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            m_old = old;
-        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_old)
-            ::setenv("XDG_CONFIG_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    std::string StoreFile() const { return m_folder + "/QOR/vexdesk.ini"; }
+    std::string StoreFile() const { return m_folder / "QOR/vexdesk.ini"; }
 
-    std::string m_folder;
-    std::optional<std::string> m_old;
+    test::TempFolder m_folder;
 };
 
 TEST_F(SettingsTableTest, DefaultsAndMarkers)
@@ -187,7 +168,7 @@ TEST_F(SettingsTableTest, AutosavePeriodStaysInTheEditorPagesRange)
 
 TEST_F(SettingsTableTest, FilesOpenWithTheDesktopOpener)
 {
-    const std::string bin = m_folder + "/bin";
+    const std::string bin = m_folder / "bin";
     std::filesystem::create_directory(bin);
     std::ofstream(bin + "/xdg-open") << "#!/bin/sh\n";
     std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
@@ -197,7 +178,7 @@ TEST_F(SettingsTableTest, FilesOpenWithTheDesktopOpener)
     int icon = 5;
     EXPECT_EQ(FindAssociatedProgram("pdf", &description, &icon), bin + "/xdg-open");
     EXPECT_EQ(icon, 0);
-    ::setenv("PATH", (m_folder + "/none").c_str(), 1);
+    ::setenv("PATH", (m_folder / "none").c_str(), 1);
     EXPECT_EQ(FindAssociatedProgram("pdf", &description, nullptr), "");
     EXPECT_EQ(description, "");
     ::setenv("PATH", oldPath.c_str(), 1);

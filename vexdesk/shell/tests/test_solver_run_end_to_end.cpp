@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -77,9 +76,7 @@ TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
     const std::string state = AskUntil([&program] { return program.Ask("state"); },
                                        "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}", 300,
                                        std::chrono::milliseconds(50));
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    std::cout << "[ timing ] F5 to the listing's window: " << ms << " ms\n";
+    vexdesk_e2e::PrintTiming("F5 to the listing's window", start);
     ASSERT_TRUE(Contains(state, "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}")) << state;
     EXPECT_TRUE(Contains(state, "\"boxes\":[]")) << state;
     ASSERT_TRUE(fs::exists(result));

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,9 +99,7 @@ TEST(TextEndToEnd, ProblemMessagesAreUnderlinedShownAtTheCaretAndFollowTyping)
     const std::string state = AskUntil([&again] { return again.Ask("state"); },
                                        "{\"line\":4,\"start\":9,\"end\":11,\"colour\":12}", 200,
                                        std::chrono::milliseconds(10));
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    std::cout << "[ timing ] typing to the reparse's underlines: " << ms << " ms\n";
+    vexdesk_e2e::PrintTiming("typing to the reparse's underlines", start);
     EXPECT_TRUE(Contains(state, "{\"line\":4,\"start\":9,\"end\":11,\"colour\":12}")) << state;
     EXPECT_EQ(StatusPaneZero(state), "Identifier 'xC' has not been defined");
 
