@@ -264,6 +264,13 @@ bool OnHelpFile(int commandId)
     return true;
 }
 
+void InstallHelpFileCommands(platform::CMDIFrame& frame)
+{
+    // One by one: the range between them holds other commands of the frame.
+    for (const auto& help : kHelpFiles)
+        frame.OnCommand(help.first, [command = help.first] { OnHelpFile(command); });
+}
+
 std::string HelpPagePath(const std::string& programDir, const platform::HelpRequest& request)
 {
     const std::string file = request.file.empty() ? "guide" : request.file;

@@ -7,6 +7,7 @@
 #include <string>
 
 namespace platform {
+class CMDIFrame;
 class CTestHook;
 }
 
@@ -48,6 +49,8 @@ bool ShowCommandHelp(int commandId);
 void InstallMenuCommandHelp(QObject* owner);
 // A Help-menu file at its start page; false for other commands.
 bool OnHelpFile(int commandId);
+// The frame's Help-menu file commands.
+void InstallHelpFileCommands(platform::CMDIFrame& frame);
 
 // The page the seam opens: "<program folder>/help/<file>/<topic>.html", the
 // file "guide" when the request names none and "index" for topic 0.

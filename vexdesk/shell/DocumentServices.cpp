@@ -426,22 +426,7 @@ std::string GetJavaRuntimeCommand()
 
 int SplitStringToList(std::vector<std::string>& pieces, const std::string& text, char separator)
 {
-    pieces.clear();
-    if (text.empty())
-        return 0;
-    std::string piece;
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == separator && !quoted) {
-            pieces.push_back(piece);
-            piece.clear();
-        } else
-            piece += c;
-    }
-    pieces.push_back(piece);
-    return static_cast<int>(pieces.size());
+    return utils::SplitString(pieces, text, separator);
 }
 
 void InstallDocumentServices(platform::CMDIFrame& frame)
@@ -454,9 +439,7 @@ void InstallDocumentServices(platform::CMDIFrame& frame)
         if (platform::CApplication* application = platform::CApplication::Instance())
             OnFileOpenKind(application->DocManager(), command, OpenDocumentByExtension);
     });
-    // One by one: the range between them holds other commands of the frame.
-    for (int command : {6091, 6092, 6093, 6094, 6095, 6096, 6099, 6100})
-        frame.OnCommand(command, [command] { OnHelpFile(command); });
+    InstallHelpFileCommands(frame);
     InstallMenuCommandHelp(&frame);
     GetStatusProgress(frame);
     if (auto* hook = qApp->findChild<platform::CTestHook*>())

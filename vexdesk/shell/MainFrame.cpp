@@ -43,10 +43,9 @@ namespace vexdesk {
 
 namespace {
 
-constexpr int kFileOpen = 57601;
 constexpr int kListOfErrors = 6052;
 constexpr int kInsertExpression = 6183;
-constexpr const char* kExpressionSection = "Software\\QOR\\vexdesk\\Layout\\Dialogs\\Expression";
+const std::string kExpressionSection = std::string(ProgramKey) + "\\Layout\\Dialogs\\Expression";
 
 CMainFrame* TheFrame()
 {
@@ -112,7 +111,7 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     m_menus->RemapMenu(openMenu, 1);
     for (QToolBar* toolBar : ToolBars())
         if (auto* flat = qobject_cast<ui::CFlatToolBar*>(toolBar))
-            flat->SetDropDownMenu(kFileOpen, openMenu);
+            flat->SetDropDownMenu(FileOpenCommand, openMenu);
 
     connect(this, &platform::CMDIFrame::childActivated, this, &CMainFrame::OnChildActivated);
 

@@ -288,10 +288,7 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
         } else if (platform::CDocument* opened = docTemplate->OpenDocumentFile(path, true)) {
             view = dynamic_cast<platform::CView*>(GetDocumentView(opened, 0));
         }
-        platform::CMDIChildFrame* child = nullptr;
-        for (QWidget* up = view; up && !child; up = up->parentWidget())
-            child = qobject_cast<platform::CMDIChildFrame*>(up);
-        if (child)
+        if (platform::CMDIChildFrame* child = view ? view->GetParentFrame() : nullptr)
             RestoreTextViewState(*child, view, *context);
         if (auto* result = dynamic_cast<CResultView*>(view))
             RestoreResultViewState(*result, *context);

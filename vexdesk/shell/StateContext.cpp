@@ -3,6 +3,7 @@
 #include "utils/IniReader.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/shell/SettingsTable.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,6 @@
 namespace vexdesk {
 
 namespace {
-
-constexpr const char* kApplicationKey = "Software\\QOR\\vexdesk\\";
 
 std::string TrimBlanks(const std::string& text)
 {
@@ -37,7 +36,7 @@ void CStateContext::WriteWindowPlacement(const utils::WindowPlacement& placement
 
 std::string CRegistryStateContext::KeyPath() const
 {
-    return kApplicationKey + m_section;
+    return std::string(ProgramKey) + "\\" + m_section;
 }
 
 void CRegistryStateContext::WriteString(const std::string& key, const std::string& value)

@@ -178,9 +178,6 @@ void CStatusProgress::SetProgressPos(int key, int position)
 
 void CStatusProgress::EndProgress(int key)
 {
-    const int slot = m_table.Find(key);
-    if (slot >= static_cast<int>(m_widgets.size()))
-        return;
     const std::optional<CProgressTable::Ended> ended = m_table.End(key);
     if (!ended)
         return;
