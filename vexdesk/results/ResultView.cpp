@@ -659,6 +659,7 @@ bool CResultView::FindText(const std::string& text, const FindOptions& options)
     if (!document || text.empty())
         return false;
     m_findText = text;
+    m_findOptions = options;
     const auto [start, end] = GetSelection();
     // Forward from the selection's end, backward from its start.
     const TextPoint from = options.backward ? start : end;
