@@ -82,3 +82,42 @@ function(morvex_qt_tests target library)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()
+
+# A fuzz target over one reader: <name> from SOURCES (default fuzz/<name>.cpp,
+# which defines LLVMFuzzerTestOneInput), linked with LINKS. Its corpus, the
+# seeds and every crash found, lies in CORPUS (default fuzz/corpus/<name>).
+# With MORVEX_FUZZ (clang) it is a libFuzzer program that scripts/fuzz.sh
+# runs over the corpus; otherwise a replay program that feeds each corpus file
+# to the target once, run as a test, so a crash once found stays mended.
+function(morvex_fuzz_target name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    set(ARG_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}.cpp)
+  endif()
+  if(NOT ARG_CORPUS)
+    set(ARG_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
+  endif()
+  if(MORVEX_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    set_property(GLOBAL APPEND PROPERTY MORVEX_FUZZ_TARGETS "${name} ${ARG_CORPUS}")
+  elseif(MORVEX_BUILD_TESTS)
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/FuzzReplayMain.cpp)
+    add_test(NAME ${name}.replay COMMAND ${name} ${ARG_CORPUS})
+    set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
+  else()
+    return()
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+endfunction()
+
+# The fuzz build's list of targets and corpora, one "name corpus" a line, for
+# scripts/fuzz.sh.
+function(morvex_write_fuzz_list)
+  if(MORVEX_FUZZ)
+    get_property(targets GLOBAL PROPERTY MORVEX_FUZZ_TARGETS)
+    list(JOIN targets "\n" text)
+    file(WRITE ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${text}\n")
+  endif()
+endfunction()
