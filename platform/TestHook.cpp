@@ -11,7 +11,14 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -20,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -52,6 +60,31 @@ int ViewKindOf(const CMDIChildFrame* frame)
 }
 
 }  // namespace
+
+// The shown control of the modal dialog with the template id.
+static QWidget* ModalControl(const std::string& idText, std::string& error)
+{
+    int id = 0;
+    if (!ParseInt(idText, id)) {
+        error = "error bad control id";
+        return nullptr;
+    }
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) {
+        error = "error no dialog";
+        return nullptr;
+    }
+    for (QWidget* control : dialog->findChildren<QWidget*>()) {
+        const QVariant controlId = control->property("dialogControlId");
+        if (!controlId.isValid() || controlId.toInt() != id || !control->isVisible())
+            continue;
+        if (!control->isEnabled())
+            error = "error disabled " + idText;
+        return control;
+    }
+    error = "error no control " + idText;
+    return nullptr;
+}
 
 std::string JsonQuote(const std::string& text)
 {
@@ -137,6 +170,77 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
                     return std::string("ok");
                 }
         return "error no window " + arguments;
+    });
+    AddDialogVerbs();
+}
+
+// "press <id>" clicks a button of the modal dialog (queued, so a press that
+// opens another modal dialog answers first); "select <id> <rows...>" selects
+// rows of its tree or list (rows counted from 0 down the shown items, the
+// first made current) or an item of its combo box; "clipboard" answers the
+// clipboard's text as a JSON string.
+void CTestHook::AddDialogVerbs()
+{
+    AddVerb("press", [](const std::string& arguments) {
+        std::string error;
+        auto* button = qobject_cast<QAbstractButton*>(ModalControl(arguments, error));
+        if (!error.empty())
+            return error;
+        if (!button)
+            return "error not a button " + arguments;
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        return std::string("ok");
+    });
+    AddVerb("select", [](const std::string& arguments) {
+        std::istringstream in(arguments);
+        std::string id;
+        in >> id;
+        std::vector<int> rows;
+        for (int row = 0; in >> row;)
+            rows.push_back(row);
+        std::string error;
+        QWidget* control = ModalControl(id, error);
+        if (!error.empty())
+            return error;
+        if (rows.empty())
+            return std::string("error no rows");
+        if (auto* tree = qobject_cast<QTreeWidget*>(control)) {
+            std::vector<QTreeWidgetItem*> shown;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if (!(*it)->isHidden() && (!(*it)->parent() || (*it)->parent()->isExpanded()))
+                    shown.push_back(*it);
+            tree->clearSelection();
+            for (const int row : rows) {
+                if (row < 0 || static_cast<std::size_t>(row) >= shown.size())
+                    return "error no row " + std::to_string(row);
+                if (row == rows.front())
+                    tree->setCurrentItem(shown[static_cast<std::size_t>(row)]);
+                shown[static_cast<std::size_t>(row)]->setSelected(true);
+            }
+            return std::string("ok");
+        }
+        if (auto* list = qobject_cast<QListWidget*>(control)) {
+            list->clearSelection();
+            for (const int row : rows) {
+                if (row < 0 || row >= list->count())
+                    return "error no row " + std::to_string(row);
+                if (row == rows.front())
+                    list->setCurrentRow(row);
+                list->item(row)->setSelected(true);
+            }
+            return std::string("ok");
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            if (rows.front() < 0 || rows.front() >= combo->count())
+                return "error no row " + std::to_string(rows.front());
+            combo->setCurrentIndex(rows.front());
+            return std::string("ok");
+        }
+        return "error not a list " + id;
+    });
+    AddVerb("clipboard", [](const std::string&) {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        return JsonQuote(clipboard ? clipboard->text().toStdString() : std::string());
     });
 }
 

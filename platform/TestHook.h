@@ -24,6 +24,8 @@ class CApplication;
 //   file <path>    the next file dialog answers the path; "ok"
 //   state          one JSON line: windows, titles, active view kind, bars,
 //                  status panes, boxes shown, then the added fields
+//   press, select, clipboard: a modal dialog's buttons and lists, and the
+//                  clipboard (see AddDialogVerbs)
 //   close          "ok", then the main window closes
 // While the hook is on, message boxes and file dialogs are answered from the
 // queues (a box without a queued answer takes its default button) and never
@@ -55,6 +57,7 @@ public:
     void SetFirstPaintMs(long long ms) noexcept { m_firstPaintMs = ms; }
 
 private:
+    void AddDialogVerbs();
     void OnReadable();
     // Starts the next waiting line once the previous one has its answer, so
     // answers come in the order of the lines.

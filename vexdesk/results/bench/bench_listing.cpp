@@ -1,6 +1,18 @@
 #include <benchmark/benchmark.h>
 
+#include "vexdesk/results/ResultDoc.h"
+#include "vexdesk/results/ResultView.h"
 #include "vexdesk/results/core/ListingFind.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <random>
 #include "vexdesk/results/core/ResultListing.h"
 
 #include <cstdio>
@@ -42,17 +54,9 @@ const std::string& LargeListing()
     return path;
 }
 
-struct RemoveListing {
-    ~RemoveListing()
-    {
-        std::error_code ignored;
-        std::filesystem::remove(LargeListing(), ignored);
-    }
-};
-
 void BM_LoadLargeListing(benchmark::State& state)
 {
-    RemoveListing cleanup;
+    LargeListing();
     for (auto _ : state) {
         const std::size_t before = mallinfo2().uordblks;
         vexdesk::CResultListing listing;
@@ -84,6 +88,85 @@ void BM_FindThroughLargeListing(benchmark::State& state)
 }
 BENCHMARK(BM_FindThroughLargeListing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A result window of 800 x 600 over the listing, off screen.
+struct Window {
+    std::unique_ptr<vexdesk::CResultDoc> document = std::make_unique<vexdesk::CResultDoc>();
+    std::unique_ptr<vexdesk::CResultView> view;
+
+    bool Open()
+    {
+        if (!document->OnOpenDocument(LargeListing()))
+            return false;
+        document->SetPathName(LargeListing());
+        view = std::make_unique<vexdesk::CResultView>();
+        document->AddView(view.get());
+        view->OnInitialUpdate();
+        view->resize(800, 600);
+        view->show();
+        return true;
+    }
+    ~Window()
+    {
+        if (view)
+            document->RemoveView(view.get());
+    }
+    void PaintPage()
+    {
+        QImage image(view->TextArea()->viewport()->size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        view->DrawLines(painter, image.rect(), view->GetTopLine(), view->GetOffsetChar(), true);
+    }
+};
+
+// From nothing to the first page drawn: map, scan, make the window, paint.
+void BM_FirstPageOfLargeListing(benchmark::State& state)
+{
+    LargeListing();
+    for (auto _ : state) {
+        Window window;
+        if (!window.Open())
+            state.SkipWithError("cannot open");
+        window.PaintPage();
+    }
+}
+BENCHMARK(BM_FirstPageOfLargeListing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One page anywhere in the listing, its lines not cached before.
+void BM_PaintAnyPage(benchmark::State& state)
+{
+    Window window;
+    if (!window.Open())
+        state.SkipWithError("cannot open");
+    std::mt19937 random(7);
+    for (auto _ : state) {
+        window.view->ClearLineCache();
+        window.view->ScrollToLine(static_cast<int>(random() % kLines));
+        window.PaintPage();
+    }
+}
+BENCHMARK(BM_PaintAnyPage)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Find in the window: from the caret through every line, wrapping.
+void BM_FindInWindow(benchmark::State& state)
+{
+    Window window;
+    if (!window.Open())
+        state.SkipWithError("cannot open");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(window.view->FindText("NotInTheListing", {}));
+}
+BENCHMARK(BM_FindInWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove(LargeListing(), ignored);
+    return 0;
+}

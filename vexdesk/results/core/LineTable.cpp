@@ -1,6 +1,7 @@
 #include "vexdesk/results/core/LineTable.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vexdesk {
 
@@ -49,43 +50,66 @@ void CListingScanner::AddLine(unsigned terminatorLength)
     m_atLineStart = true;
 }
 
+void CListingScanner::Measure(const char* bytes, std::size_t length)
+{
+    if (length == 0)
+        return;
+    if (m_atLineStart) {
+        m_atLineStart = false;
+        const char c = bytes[0];
+        if ((c == '!' || c == '?') && m_lines.Count() > 0)
+            m_marks.push_back({m_lines.Count(), c == '!' ? MarkError : MarkWarning});
+    }
+    if (!std::memchr(bytes, '\t', length)) {
+        m_column += static_cast<std::int64_t>(length);
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        m_column = bytes[i] == '\t' ? (m_column / 4 + 1) * 4 : m_column + 1;
+}
+
 void CListingScanner::Feed(const char* bytes, std::size_t length)
 {
-    std::size_t lineBegin = 0;  // where the current line's bytes begin in this piece
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = bytes[i];
+    const char* const end = bytes + length;
+    const char* p = bytes;
+    const char* lineBegin = bytes;  // where the current line's bytes begin in this piece
+    while (p != end) {
         if (m_terminator) {
             const char pending = m_terminator;
             m_terminator = 0;
-            if ((pending == '\r' && c == '\n') || (pending == '\n' && c == '\r')) {
+            if ((pending == '\r' && *p == '\n') || (pending == '\n' && *p == '\r')) {
+                ++p;
                 ++m_offset;
                 AddLine(2);
-                lineBegin = i + 1;
+                lineBegin = p;
                 continue;
             }
             AddLine(1);
-            lineBegin = i;
+            lineBegin = p;
         }
+        // The next CR or LF: the LF first, then a CR before it.
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* limit = lf ? lf : end;
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
+        const char* terminator = cr ? cr : lf;
+        const char* stop = terminator ? terminator : end;
+        Measure(p, static_cast<std::size_t>(stop - p));
+        m_offset += static_cast<std::uint64_t>(stop - p);
+        p = stop;
+        if (!terminator)
+            break;
         ++m_offset;
-        if (c == '\r' || c == '\n') {
-            if (m_carry.empty()) {
-                EndLine(std::string_view(bytes + lineBegin, i - lineBegin));
-            } else {
-                m_carry.append(bytes + lineBegin, i - lineBegin);
-                EndLine(m_carry);
-            }
-            m_terminator = c;
-            continue;
+        if (m_carry.empty()) {
+            EndLine(std::string_view(lineBegin, static_cast<std::size_t>(terminator - lineBegin)));
+        } else {
+            m_carry.append(lineBegin, static_cast<std::size_t>(terminator - lineBegin));
+            EndLine(m_carry);
         }
-        if (m_atLineStart) {
-            m_atLineStart = false;
-            if ((c == '!' || c == '?') && m_lines.Count() > 0)
-                m_marks.push_back({m_lines.Count(), c == '!' ? MarkError : MarkWarning});
-        }
-        m_column = c == '\t' ? (m_column / 4 + 1) * 4 : m_column + 1;
+        m_terminator = *terminator;
+        ++p;
     }
-    if (!m_terminator && lineBegin < length)
-        m_carry.append(bytes + lineBegin, length - lineBegin);
+    if (!m_terminator && lineBegin < end)
+        m_carry.append(lineBegin, static_cast<std::size_t>(end - lineBegin));
 }
 
 void CListingScanner::Finish()

@@ -63,6 +63,8 @@ public:
     std::int64_t MaxWidth() const noexcept { return m_maxWidth; }
 
 private:
+    // Marks and widths of bytes inside one line.
+    void Measure(const char* bytes, std::size_t length);
     void EndLine(std::string_view text);
     void AddLine(unsigned terminatorLength);
 
