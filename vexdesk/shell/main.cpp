@@ -217,7 +217,14 @@ int main(int argc, char** argv)
                 const editkit::TextPoint caret = input->GetCursorPos();
                 return std::to_string(caret.line) + " " + std::to_string(caret.column);
             }
-            const platform::CView* view = frame->ActiveView();
+            platform::CView* view = frame->ActiveView();
+            if (auto* result = dynamic_cast<vexdesk::CResultView*>(view)) {
+                const QStringList numbers = QString::fromStdString(arguments).split(' ', Qt::SkipEmptyParts);
+                if (numbers.size() == 2)
+                    result->SetCursorPos({numbers[1].toInt(), numbers[0].toInt()});
+                const editkit::TextPoint caret = result->GetCursorPos();
+                return std::to_string(caret.line) + " " + std::to_string(caret.column);
+            }
             QPlainTextEdit* text = view ? view->findChild<QPlainTextEdit*>() : nullptr;
             if (!text)
                 return std::string("error no text view");
