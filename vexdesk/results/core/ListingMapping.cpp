@@ -103,7 +103,6 @@ bool CListingMapping::Open(const std::string& path, std::string& error)
         ::close(fd);
         return false;
     }
-    ::madvise(data, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
     m_fd = fd;
     m_data = static_cast<const char*>(data);
     m_size = size;
