@@ -122,7 +122,11 @@ bool CHintDlg::OnInitDialog()
     if (const std::optional<QPoint> stored = m_settings.ReadPosition()) {
         place = *stored;
     } else {
-        m_settings.ForgetPosition();
+        try {
+            m_settings.ForgetPosition();
+        } catch (const std::exception&) {
+            // A leftover that stays does no harm.
+        }
         const QWidget* owner = parentWidget();
         place = DefaultHintPosition(owner ? owner->frameGeometry().size() : QSize(), size);
     }
