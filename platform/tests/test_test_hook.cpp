@@ -66,7 +66,8 @@ TEST_F(TestHookTest, VerbsAndTheirAnswers)
     EXPECT_EQ(Ask("state"),
               "{\"title\":\"Morvex Shell\",\"enabled\":true,\"windows\":[],\"activeViewKind\":0,"
               "\"menus\":[\"&File\",\"&Help\"],\"toolbars\":[{\"title\":\"Standard\",\"visible\":true,"
-              "\"buttons\":2,\"enabled\":1}],\"status\":[\"Ready\",\"OVR\"],\"boxes\":[],\"dialogs\":[],\"firstPaintMs\":-1}");
+              "\"buttons\":2,\"enabled\":1}],\"status\":[\"Ready\",\"OVR\"],\"boxes\":[],\"dialogs\":[],"
+              "\"firstPaintMs\":-1}");
 
     EXPECT_EQ(Ask("cmd " + std::to_string(kHookToolId)), "error disabled " + std::to_string(kHookToolId));
     EXPECT_EQ(Ask("cmd x12"), "error bad command id");
