@@ -32,6 +32,8 @@ class CApplication;
 //   check <id> 0|1 clicks the check box or radio button of the id in the
 //                  topmost dialog when it is not in that state; "ok"
 //   close          "ok", then the main window closes
+// A program adds verbs of its own (AddVerb), described where it installs
+// them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h).
 // While the hook is on, message boxes, boxes with details and file dialogs
 // are answered from the queues (a box without a queued answer takes its
 // default button) and never shown; "boxes" lists each with its text, style
@@ -41,8 +43,9 @@ class CApplication;
 // shown: title, template id, modal, and each visible control's text,
 // enabled state and, for check boxes and radio buttons, checked state. The
 // topmost dialog is the active modal one, else the last shown; the verbs
-// acting on it answer "error no dialog", "error no control <id>",
-// "error disabled <id>" or "error not a button <id>".
+// acting on it answer "error no dialog", "error no control <id>" (none
+// visible), "error disabled <id>", "error not a button <id>", and for check
+// "error cannot uncheck <id>" (a radio button).
 class CTestHook : public QObject {
     Q_OBJECT
 public:

@@ -53,7 +53,7 @@ void CTransparentButton::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setFont(ParentFont(this));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
 }
 
 CTransparentCheck::CTransparentCheck(const QString& caption, QWidget* parent)
