@@ -53,6 +53,18 @@ TEST(ResultEndToEnd, OperatorFunctionsMarksAndTheResultsDialog)
     // Nothing semisymbolic in it: the dialog stays shut.
     EXPECT_EQ(program.Ask("cmd 6209"), "error disabled 6209");
     EXPECT_EQ(program.Ask("find three"), "5 2");
+    // Find through its dialog, then Find Next around the end.
+    ASSERT_EQ(program.Ask("caret 0 0"), "0 0");
+    ASSERT_EQ(program.Ask("cmd 57636"), "ok");
+    ASSERT_EQ(AskUntil([&program] { return program.Ask("set 1152 ONE"); }, "ok", 100, std::chrono::milliseconds(50)),
+              "ok");
+    ASSERT_EQ(program.Ask("press 1"), "ok");
+    state = AskUntil([&program] { return program.Ask("state"); }, "\"selection\":\"one\"", 100,
+                     std::chrono::milliseconds(50));
+    EXPECT_TRUE(Contains(state, "\"caret\":[2,5],\"selection\":\"one\"")) << state;
+    ASSERT_EQ(program.Ask("cmd 57640"), "ok");
+    state = program.Ask("state");
+    EXPECT_TRUE(Contains(state, "\"caret\":[2,5],\"selection\":\"one\"")) << state;
 
     // F5 on the example: its listing holds both operator functions.
     ASSERT_EQ(program.Ask("window rlc_operator_functions.prb"), "ok");
