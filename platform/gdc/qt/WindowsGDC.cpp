@@ -383,9 +383,13 @@ int CWindowsGDC::GetPenWidth(int step) const
     return DevicePenWidth(step, m_printing, m_painter->device()->logicalDpiX(), zoom);
 }
 
+// Through the painter's scale, so a font keeps its size on the target
+// whatever units the caller draws in.
 double CWindowsGDC::GetFontUnitsPerPoint() const
 {
-    return m_painter->device()->logicalDpiY() / 72.0;
+    const QTransform t = m_painter->combinedTransform();
+    const double scale = std::hypot(t.m21(), t.m22());
+    return m_painter->device()->logicalDpiY() / 72.0 / (scale > 0 ? scale : 1.0);
 }
 
 }  // namespace gdc

@@ -172,6 +172,9 @@ TEST(WindowsGDC, MeasuresAndScales)
     EXPECT_EQ(dc.SelectPen(red), Pen{});
     EXPECT_EQ(dc.GetPenColor(), Rgb(255, 0, 0));
     EXPECT_EQ(dc.GetCurrentPen(), red);
+    // Fonts keep their size on the target when the caller draws in other units.
+    painter.scale(0.5, 0.5);
+    EXPECT_EQ(dc.CreatePointFont(12).height, -32);
 }
 
 TEST(WindowsGDC, ClipAndSavedState)
