@@ -51,6 +51,7 @@ struct CPostscriptGDC::OutputFile {
     std::string temporary;
     std::ofstream stream;
     bool removeTarget = false;  // the target is our own empty temporary file
+    bool created = false;
 
     explicit OutputFile(const std::string& path)
     {
@@ -69,6 +70,7 @@ struct CPostscriptGDC::OutputFile {
             Discard();
             throw std::runtime_error("failed to create file\n" + target + "\n" + utils::GetSystemErrorText(code));
         }
+        created = true;
         ::fchmod(fd, NewFileMode(target));
         ::close(fd);
         stream.open(temporary, std::ios::binary | std::ios::trunc);
@@ -83,11 +85,11 @@ struct CPostscriptGDC::OutputFile {
     {
         if (stream.is_open())
             stream.close();
-        if (!temporary.empty() && temporary.find("XXXXXX") == std::string::npos)
+        if (created)
             ::unlink(temporary.c_str());
         if (removeTarget)
             ::unlink(target.c_str());
-        temporary.clear();
+        created = removeTarget = false;
     }
 
     void Commit()
@@ -105,7 +107,7 @@ struct CPostscriptGDC::OutputFile {
             if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
                 code = errno;
             if (code == 0) {
-                temporary.clear();
+                created = removeTarget = false;
                 return;
             }
         }

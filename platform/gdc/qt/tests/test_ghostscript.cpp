@@ -123,4 +123,14 @@ TEST_F(Ghostscript, EpsRendersLikeTheScreen)
     EXPECT_LE(std::abs(drawn.bottom() - rendered.bottom()), 2);
 }
 
+TEST_F(Ghostscript, GoldenFilesRender)
+{
+    if (utils::FindProgramOnPath("gs").empty())
+        GTEST_SKIP() << "ghostscript is not installed";
+    const QImage drawing = Render({"-dEPSCrop"}, MORVEX_GOLDEN_DIR "/drawing.eps");
+    EXPECT_EQ(drawing.size(), QSize(200, 100));
+    // Two pages drawn of the three announced.
+    Render({}, MORVEX_GOLDEN_DIR "/pages.ps");
+}
+
 }  // namespace
