@@ -76,24 +76,27 @@ void CWindowsGDC::Flush()
     m_polyline.clear();
 }
 
-// A one-pixel solid line drawn without smoothing covers, inside one pixel
-// column, exactly the rows between the lowest and the highest of its points
-// there: a run of points in one column is kept as its first, lowest, highest
-// and last point. Dense curves then cost what their width costs.
+// Points with the same x lie on one vertical line: a solid line through a run
+// of them covers the same as one from the lowest to the highest, so the run is
+// kept as its first, lowest, highest and last point. Round caps and joins
+// make that exact for wide pens; a one-pixel pen is exact when its pixels are
+// the logical ones. Dense curves then cost what their width costs.
 void CWindowsGDC::AppendLine(QPoint to)
 {
-    if (m_polyline.isEmpty()) {
-        const Pen& pen = m_state.pen;
-        m_thinLines = pen.width <= 1 && pen.style == PenStyle::Solid &&
-                      !m_painter->testRenderHint(QPainter::Antialiasing) &&
-                      m_painter->combinedTransform().type() <= QTransform::TxTranslate;
-        m_polyline.append(QPoint(m_state.position.x, m_state.position.y));
+    QPoint from(m_state.position.x, m_state.position.y);
+    if (m_polyline.isEmpty())
+        StartLines();
+    if (m_cutToView && !(m_view.contains(from) && m_view.contains(to)) && !CutToView(from, to))
+        return;
+    if (m_polyline.isEmpty() || m_polyline.back() != from) {
+        Flush();
+        m_polyline.append(from);
         m_runStart = 0;
-        m_runLow = m_runHigh = m_state.position.y;
+        m_runLow = m_runHigh = from.y();
     }
     if (m_polyline.size() > 1 && m_polyline.back() == to)
         return;
-    if (m_thinLines && to.x() == m_polyline[m_runStart].x() && m_polyline.size() > 1) {
+    if (m_thinRuns && to.x() == m_polyline[m_runStart].x() && m_polyline.size() > 1) {
         m_runLow = std::min(m_runLow, to.y());
         m_runHigh = std::max(m_runHigh, to.y());
         m_polyline.resize(m_runStart + 1);
@@ -105,6 +108,51 @@ void CWindowsGDC::AppendLine(QPoint to)
     m_runStart = m_polyline.size();
     m_runLow = m_runHigh = to.y();
     m_polyline.append(to);
+}
+
+void CWindowsGDC::StartLines()
+{
+    const Pen& pen = m_state.pen;
+    const bool solid = pen.style == PenStyle::Solid;
+    const QTransform transform = m_painter->combinedTransform();
+    m_thinRuns = solid && (pen.width > 1 || (!m_painter->testRenderHint(QPainter::Antialiasing) &&
+                                             transform.type() <= QTransform::TxTranslate));
+    // A wide line is filled over its whole length, however much of it lies
+    // off the target: such lines are cut where they leave the view, beyond the
+    // reach of their caps. One-pixel lines are cut by the painter itself.
+    const QPaintDevice* device = m_painter->device();
+    m_cutToView = solid && pen.width > 1 && device && device->width() > 0 && transform.isInvertible();
+    if (m_cutToView) {
+        const QRectF view = transform.inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+        const double margin = pen.width + 2 * std::max(view.width() / device->width(), view.height() / device->height());
+        m_view = view.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    }
+}
+
+// The part of the line inside the view (Liang and Barsky); false when none.
+bool CWindowsGDC::CutToView(QPoint& from, QPoint& to) const
+{
+    const double dx = to.x() - from.x();
+    const double dy = to.y() - from.y();
+    double enter = 0;
+    double leave = 1;
+    const auto edge = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        return enter <= leave;
+    };
+    if (!edge(-dx, from.x() - m_view.left()) || !edge(dx, m_view.right() - from.x()) ||
+        !edge(-dy, from.y() - m_view.top()) || !edge(dy, m_view.bottom() - from.y()))
+        return false;
+    const QPoint start = from;
+    from = QPoint(start.x() + static_cast<int>(std::lround(enter * dx)), start.y() + static_cast<int>(std::lround(enter * dy)));
+    to = QPoint(start.x() + static_cast<int>(std::lround(leave * dx)), start.y() + static_cast<int>(std::lround(leave * dy)));
+    return true;
 }
 
 Point CWindowsGDC::MoveTo(int x, int y)
@@ -133,7 +181,7 @@ void CWindowsGDC::DrawText(int x, int y, int quarterTurns, std::string_view text
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     const QPen pen = m_painter->pen();
     m_painter->setPen(ToQColor(m_state.textColor));
-    const qreal ascent = m_metrics ? m_metrics->ascent() : QFontMetricsF(m_qfont, m_painter->device()).ascent();
+    const qreal ascent = Metrics().ascent();
     if (quarterTurns % 4 == 0) {
         m_painter->drawText(QPointF(x, y + ascent), s);
     } else {
@@ -210,13 +258,17 @@ Pen CWindowsGDC::SelectPen(const Pen& pen)
     return old;
 }
 
-Size CWindowsGDC::GetTextExtent(std::string_view text)
+const QFontMetricsF& CWindowsGDC::Metrics()
 {
     if (!m_metrics)
         m_metrics.emplace(m_qfont, m_painter->device());
+    return *m_metrics;
+}
+
+Size CWindowsGDC::GetTextExtent(std::string_view text)
+{
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    return {static_cast<int>(std::lround(m_metrics->horizontalAdvance(s))),
-            static_cast<int>(std::lround(m_metrics->height()))};
+    return {static_cast<int>(std::lround(Metrics().horizontalAdvance(s))), static_cast<int>(std::lround(Metrics().height()))};
 }
 
 ColorRef CWindowsGDC::SetBkColor(ColorRef color)

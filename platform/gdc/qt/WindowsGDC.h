@@ -87,6 +87,10 @@ private:
     void DrawText(int x, int y, int quarterTurns, std::string_view text);
     int ClipKind() const;
     void AppendLine(QPoint to);
+    void StartLines();
+    bool CutToView(QPoint& from, QPoint& to) const;
+    // The current font measured on the target.
+    const QFontMetricsF& Metrics();
 
     QPainter* m_painter;
     bool m_printing;
@@ -98,7 +102,9 @@ private:
     QPainterPath m_path;
     // Lines not yet drawn: a polyline from the current position's move.
     QVector<QPoint> m_polyline;
-    bool m_thinLines = false;
+    bool m_thinRuns = false;  // runs in one pixel column may be thinned
+    bool m_cutToView = false;
+    QRect m_view;  // the target in logical units, with room for the pen
     qsizetype m_runStart = 0;  // the first point in the last point's pixel column
     int m_runLow = 0;
     int m_runHigh = 0;

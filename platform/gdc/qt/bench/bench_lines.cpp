@@ -7,7 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "utils/Process.h"
+
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -36,23 +40,25 @@ void Draw(gdc::CGDC& dc, const std::vector<gdc::PointD>& points)
         dc.LineToClipped(points[i].x, points[i].y);
 }
 
+// range(1): the pen width; a one-pixel pen lets dense curves be thinned.
 void BM_ScreenLines(benchmark::State& state)
 {
     const auto points = Curve(static_cast<int>(state.range(0)) + 1, 1000, 700);
+    const int width = static_cast<int>(state.range(1));
     QImage image(1000, 700, QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(Qt::white);
         QPainter painter(&image);
         {
             gdc::CWindowsGDC dc(&painter);
-            dc.SelectPen({gdc::PenStyle::Solid, 1, gdc::Rgb(0, 0, 255)});
+            dc.SelectPen({gdc::PenStyle::Solid, width, gdc::Rgb(0, 0, 255)});
             Draw(dc, points);
         }
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_ScreenLines)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenLines)->Args({1000000, 1})->Args({1000000, 2})->Unit(benchmark::kMillisecond);
 
 void BM_PostscriptLines(benchmark::State& state)
 {
@@ -68,6 +74,22 @@ void BM_PostscriptLines(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PostscriptLines)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same into a file, synced and moved into place.
+void BM_PostscriptFile(benchmark::State& state)
+{
+    const auto points = Curve(static_cast<int>(state.range(0)) + 1, 6000, 4000);
+    const std::string path = utils::GetTempFolder() + "/gdc_bench_" + std::to_string(::getpid()) + ".eps";
+    gdc::CFixedMeasureDC measure;
+    for (auto _ : state) {
+        gdc::CPostscriptGDC dc(measure, path, {0, 0, 6000, 4000}, 0);
+        dc.SelectPen({gdc::PenStyle::Solid, 3, gdc::Rgb(0, 0, 255)});
+        Draw(dc, points);
+        dc.Finish();
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_PostscriptFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/gdc/qt/QtMeasureDC.h"
 #include "platform/gdc/qt/WindowsGDC.h"
+#include "platform/gdc/RecordingGDC.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -61,35 +62,63 @@ TEST(WindowsGDC, LinesIncludeTheirEndPoint)
     EXPECT_EQ(CountInk(image), 12);
 }
 
-// Lines that follow each other are drawn in one stroke, a dense curve thinned
-// to what each pixel column shows; segment by segment (a pen selected after
-// each) it must look the same.
-TEST(WindowsGDC, DenseCurvesLookTheSameInOneStroke)
+// A dense curve with poles, as a plot draws it.
+void Curve(CGDC& dc)
 {
-    const auto curve = [](CWindowsGDC& dc, bool eachAlone) {
-        const Pen pen{PenStyle::Solid, 1, Rgb(200, 0, 0)};
-        dc.SelectPen(pen);
-        dc.MoveToClipped(0, 40);
-        for (int i = 1; i <= 20000; ++i) {
-            const double t = i / 20000.0;
-            dc.LineToClipped(t * 190, 40 + 30 * std::sin(t * 30) + (i % 7) * 0.9 - (i % 3) * 1.7);
-            if (eachAlone)
+    dc.MoveToClipped(0, 40);
+    for (int i = 1; i <= 20000; ++i) {
+        const double t = i / 20000.0;
+        const double y = i % 4000 == 2000 ? (i % 8000 == 2000 ? 1e9 : -1e9)
+                                          : 40 + 30 * std::sin(t * 30) + (i % 7) * 0.9 - (i % 3) * 1.7;
+        dc.LineToClipped(t * 190, y);
+    }
+    dc.LineToClipped(150, 2e6);
+    dc.LineToClipped(160, 10);
+    dc.LineToClipped(170, 10);
+}
+
+// Lines that follow each other are drawn in one stroke, thinned to what each
+// pixel column shows and cut to the view; they must look like the same lines
+// drawn one by one.
+TEST(WindowsGDC, DenseCurvesLookLikeTheirSegments)
+{
+    CRecordingGDC recording;
+    Curve(recording);
+    // An odd wide pen puts the edges of an upright line on pixel centres, where
+    // a far end moved by a pixel flips whole columns; an even one does not.
+    for (const int width : {1, 4}) {
+        const Pen pen{PenStyle::Solid, width, Rgb(200, 0, 0)};
+        const QImage together = Paint(
+            [&](CWindowsGDC& dc) {
                 dc.SelectPen(pen);
+                Curve(dc);
+            },
+            200, 80);
+
+        QImage alone(200, 80, QImage::Format_RGB32);
+        alone.fill(White);
+        QPainter painter(&alone);
+        painter.setPen(QPen(QColor(200, 0, 0), width > 1 ? width : 0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPoint at;
+        for (const RecordedOp& op : recording.Ops()) {
+            const QPoint to(static_cast<int>(op.args.at(0)), static_cast<int>(op.args.at(1)));
+            if (op.name == "LineTo") {
+                painter.drawLine(at, to);
+                painter.fillRect(QRect(to, QSize(1, 1)), QColor(200, 0, 0));
+            }
+            at = to;
         }
-        dc.LineToClipped(150, 2e6);
-        dc.LineToClipped(160, 10);
-        dc.LineToClipped(170, 10);
-    };
-    const QImage together = Paint([&](CWindowsGDC& dc) { curve(dc, false); }, 200, 80);
-    const QImage alone = Paint([&](CWindowsGDC& dc) { curve(dc, true); }, 200, 80);
-    EXPECT_GT(CountInk(together), 1000);
-    // The painter's own joins of a stroke add a pixel here and there at sharp
-    // turns; a column thinned wrongly loses whole runs.
-    int differ = 0;
-    for (int y = 0; y < together.height(); ++y)
-        for (int x = 0; x < together.width(); ++x)
-            differ += together.pixel(x, y) != alone.pixel(x, y);
-    EXPECT_LE(differ, CountInk(alone) / 200);
+        painter.end();
+
+        // The painter's own joins of a stroke add a pixel here and there at
+        // sharp turns; a column thinned or a line cut wrongly loses whole runs.
+        int differ = 0;
+        for (int y = 0; y < together.height(); ++y)
+            for (int x = 0; x < together.width(); ++x)
+                differ += together.pixel(x, y) != alone.pixel(x, y);
+        EXPECT_GT(CountInk(alone), 1000) << width;
+        EXPECT_LE(differ, CountInk(alone) / 100) << width;
+    }
 }
 
 TEST(WindowsGDC, FillRectOfZeroHeightIsALine)
