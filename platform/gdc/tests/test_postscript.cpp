@@ -301,9 +301,11 @@ protected:
 TEST_F(PostscriptFileTest, FileAppearsOnlyWhenFinished)
 {
     const std::string path = Path("plot.eps");
+    const mode_t mask = ::umask(022);
     {
         CPostscriptGDC dc(measure, path, {0, 0, 100, 100}, 0);
         dc.LineTo(1, 1);
+        dc.WriteBoundingBox({0, 0, 50, 50});
         EXPECT_FALSE(std::filesystem::exists(path));
         dc.Finish();
         EXPECT_EQ(dc.GetPath(), path);
@@ -311,10 +313,12 @@ TEST_F(PostscriptFileTest, FileAppearsOnlyWhenFinished)
     const std::string text = utils::ReadWholeFile(path);
     EXPECT_TRUE(text.starts_with("%!PS-Adobe-3.0 EPSF-3.0\n"));
     EXPECT_TRUE(text.ends_with(" stroke\n%%EndDocument\n"));
+    EXPECT_NE(text.find("\n" + BoxLine("0 0 5 5") + "%%Creator"), std::string::npos);
     EXPECT_EQ(Entries(), 1u);
+    ::umask(mask);
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
-    EXPECT_NE(status.st_mode & 0044, 0u) << "an export is not private";
+    EXPECT_EQ(status.st_mode & 0777, 0644u) << "an export gets the user's umask";
 
     // Dropped while drawing: the old file stays as it was, nothing else is left.
     try {
