@@ -203,17 +203,22 @@ TEST_F(PostscriptTest, LinesAndTheSwitchToFixedNotation)
 TEST_F(PostscriptTest, FontNames)
 {
     struct Case {
-        Font font;
-        std::string expected;
+        const char* face;
+        int height;
+        int weight;
+        bool italic;
+        const char* expected;
     };
     const Case cases[] = {
-        {{"Arial", -150, 700, true}, "/Helvetica-NormalBoldItalic findfont 15 scalefont setfont\n"},
-        {{"ARIAL", -150, 501}, "/Helvetica-NormalBold findfont 15 scalefont setfont\n"},
-        {{"arial", -150, 500, true}, "/Helvetica-NormalItalic findfont 15 scalefont setfont\n"},
-        {{"Courier New", 80, 500}, "/Courier-New findfont 8 scalefont setfont\n"},
+        {"Arial", -150, 700, true, "/Helvetica-NormalBoldItalic findfont 15 scalefont setfont\n"},
+        {"ARIAL", -150, 501, false, "/Helvetica-NormalBold findfont 15 scalefont setfont\n"},
+        {"arial", -150, 500, true, "/Helvetica-NormalItalic findfont 15 scalefont setfont\n"},
+        {"Courier New", 80, 500, false, "/Courier-New findfont 8 scalefont setfont\n"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Draw([&](CPostscriptGDC& dc) { dc.SelectFont(c.font); }), c.expected) << c.expected;
+    for (const Case& c : cases) {
+        const Font font{c.face, c.height, c.weight, c.italic};
+        EXPECT_EQ(Draw([&](CPostscriptGDC& dc) { dc.SelectFont(font); }), c.expected) << c.expected;
+    }
 }
 
 TEST_F(PostscriptTest, QueriesOfTheDevice)
