@@ -30,9 +30,16 @@ namespace {
 bool Inside(double v) { return -ClipBound < v && v < ClipBound; }
 bool Within(double v) { return -ClipBound <= v && v <= ClipBound; }
 
+// Halves away from zero, as utils::Round, inline for the curve loops; the
+// values lie within the clip bound.
+int RoundCoordinate(double v)
+{
+    return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5);
+}
+
 Point Rounded(double x, double y)
 {
-    return {static_cast<int>(utils::Round(x)), static_cast<int>(utils::Round(y))};
+    return {RoundCoordinate(x), RoundCoordinate(y)};
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ void CWindowsGDC::ApplyPen()
 
 void CWindowsGDC::Flush()
 {
+    EndRun();
     if (m_polyline.size() < 2) {
         m_polyline.clear();
         return;
@@ -88,26 +89,42 @@ void CWindowsGDC::AppendLine(QPoint to)
         StartLines();
     if (m_cutToView && !(m_view.contains(from) && m_view.contains(to)) && !CutToView(from, to))
         return;
-    if (m_polyline.isEmpty() || m_polyline.back() != from) {
+    if (m_polyline.isEmpty() || LastPoint() != from) {
         Flush();
         m_polyline.append(from);
-        m_runStart = 0;
-        m_runLow = m_runHigh = from.y();
+        StartRun(from);
     }
-    if (m_polyline.size() > 1 && m_polyline.back() == to)
-        return;
-    if (m_thinRuns && to.x() == m_polyline[m_runStart].x() && m_polyline.size() > 1) {
-        m_runLow = std::min(m_runLow, to.y());
-        m_runHigh = std::max(m_runHigh, to.y());
-        m_polyline.resize(m_runStart + 1);
-        m_polyline.append(QPoint(to.x(), m_runLow));
-        m_polyline.append(QPoint(to.x(), m_runHigh));
-        m_polyline.append(to);
-        return;
+    if (m_runPending || m_polyline.size() > 1) {
+        if (LastPoint() == to)
+            return;
+        if (m_thinRuns && to.x() == m_runFirst.x()) {
+            m_runLow = std::min(m_runLow, to.y());
+            m_runHigh = std::max(m_runHigh, to.y());
+            m_runLast = to;
+            m_runPending = true;
+            return;
+        }
     }
-    m_runStart = m_polyline.size();
-    m_runLow = m_runHigh = to.y();
+    EndRun();
     m_polyline.append(to);
+    StartRun(to);
+}
+
+void CWindowsGDC::StartRun(QPoint first)
+{
+    m_runFirst = m_runLast = first;
+    m_runLow = m_runHigh = first.y();
+    m_runPending = false;
+}
+
+void CWindowsGDC::EndRun()
+{
+    if (!m_runPending)
+        return;
+    m_runPending = false;
+    for (const QPoint p : {QPoint(m_runFirst.x(), m_runLow), QPoint(m_runFirst.x(), m_runHigh), m_runLast})
+        if (m_polyline.back() != p)
+            m_polyline.append(p);
 }
 
 void CWindowsGDC::StartLines()

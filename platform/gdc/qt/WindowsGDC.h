@@ -88,6 +88,10 @@ private:
     int ClipKind() const;
     void AppendLine(QPoint to);
     void StartLines();
+    void StartRun(QPoint first);
+    // Adds the points of the run still held back.
+    void EndRun();
+    QPoint LastPoint() const { return m_runPending ? m_runLast : m_polyline.back(); }
     bool CutToView(QPoint& from, QPoint& to) const;
     // The current font measured on the target.
     const QFontMetricsF& Metrics();
@@ -105,9 +109,13 @@ private:
     bool m_thinRuns = false;  // runs in one pixel column may be thinned
     bool m_cutToView = false;
     QRect m_view;  // the target in logical units, with room for the pen
-    qsizetype m_runStart = 0;  // the first point in the last point's pixel column
+    // The points after the first one in the last point's pixel column are held
+    // back as their lowest, highest and last.
+    QPoint m_runFirst;
+    QPoint m_runLast;
     int m_runLow = 0;
     int m_runHigh = 0;
+    bool m_runPending = false;
 };
 
 }  // namespace gdc
