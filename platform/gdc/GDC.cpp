@@ -240,6 +240,12 @@ Size CGDC::RichText(int x, int y, std::string_view markup, bool draw)
     return {right - x, GetTextExtent("x").cy};
 }
 
+int SavedStateIndex(int saved, std::size_t depth)
+{
+    const long long index = saved < 0 ? static_cast<long long>(depth) + saved : saved - 1LL;
+    return index >= 0 && index < static_cast<long long>(depth) ? static_cast<int>(index) : -1;
+}
+
 int ScreenLineHeight(const Font& font)
 {
     return std::abs(static_cast<int>(font.height * 1.1 + 0.5));

@@ -2,6 +2,7 @@
 
 #include "platform/gdc/GdcTypes.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -134,6 +135,20 @@ private:
     PointD m_last;
     bool m_penUp = false;
 };
+
+// What a device keeps of the current selections, saved by SaveDC.
+struct DeviceState {
+    Point position;
+    Pen pen;
+    Brush brush;
+    Font font;
+    ColorRef textColor = 0;
+    ColorRef bkColor = Rgb(255, 255, 255);
+};
+
+// The index in a stack of depth saved states that RestoreDC(saved) goes back
+// to (saved counts from 1, a negative one back from the top); -1 when none.
+int SavedStateIndex(int saved, std::size_t depth);
 
 // The line distance of a font on the screen: |int(height * 1.1 + 0.5)|.
 int ScreenLineHeight(const Font& font);

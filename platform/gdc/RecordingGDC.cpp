@@ -190,9 +190,8 @@ int CRecordingGDC::SaveDC()
 bool CRecordingGDC::RestoreDC(int saved)
 {
     Record("RestoreDC", {saved});
-    const int depth = static_cast<int>(m_saved.size());
-    const int keep = saved < 0 ? depth + saved : saved - 1;
-    if (keep < 0 || keep >= depth)
+    const int keep = SavedStateIndex(saved, m_saved.size());
+    if (keep < 0)
         return false;
     m_state = m_saved[keep];
     m_saved.resize(keep);

@@ -92,13 +92,7 @@ public:
     int GetTextLineHeight() const override { return ScreenLineHeight(m_state.font); }
 
 private:
-    struct State {
-        Point position;
-        Pen pen;
-        Brush brush;
-        Font font;
-        ColorRef textColor = 0;
-        ColorRef bkColor = Rgb(255, 255, 255);
+    struct State : DeviceState {
         ClipState clip;
     };
 

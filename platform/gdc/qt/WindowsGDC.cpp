@@ -411,11 +411,10 @@ int CWindowsGDC::SaveDC()
 bool CWindowsGDC::RestoreDC(int saved)
 {
     Flush();
-    const int depth = static_cast<int>(m_saved.size());
-    const int keep = saved < 0 ? depth + saved : saved - 1;
-    if (keep < 0 || keep >= depth)
+    const int keep = SavedStateIndex(saved, m_saved.size());
+    if (keep < 0)
         return false;
-    for (int i = depth; i > keep; --i)
+    for (auto i = m_saved.size(); i > static_cast<std::size_t>(keep); --i)
         m_painter->restore();
     m_state = m_saved[keep];
     m_saved.resize(keep);

@@ -72,14 +72,7 @@ public:
     int GetTextLineHeight() const override { return ScreenLineHeight(m_state.font); }
 
 private:
-    struct State {
-        Point position;
-        Pen pen;
-        Brush brush;
-        Font font;
-        ColorRef textColor = 0;
-        ColorRef bkColor = Rgb(255, 255, 255);
-    };
+    using State = DeviceState;
 
     void ApplyPen();
     QPen MakePen(const Pen& pen) const;

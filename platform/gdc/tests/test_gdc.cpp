@@ -197,6 +197,14 @@ TEST(Recording, KeepsTheStateOfEachOperation)
     EXPECT_EQ(dc.GetPenColor(), Rgb(255, 0, 0));
 }
 
+TEST(SavedState, RestoreTakesALevelOrOneCountedFromTheTop)
+{
+    const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {3, -1}, {0, -1}, {-1, 1}, {-2, 0}, {-3, -1}};
+    for (const auto& [saved, index] : cases)
+        EXPECT_EQ(SavedStateIndex(saved, 2), index) << saved;
+    EXPECT_EQ(SavedStateIndex(-1, 0), -1);
+}
+
 TEST(Recording, EdgeAdjustShrinksTheRectangle)
 {
     CRecordingGDC dc;
