@@ -193,6 +193,9 @@ void CResultView::CTextArea::keyPressEvent(QKeyEvent* event)
         m_view.OnEditFind();
         return;
     }
+    // Up and down keep the display column the caret had before it first
+    // moved vertically, across short lines and tabs.
+    bool vertical = false;
     switch (event->key()) {
     case Qt::Key_F3:
         m_view.OnEditRepeat(extend);
@@ -211,17 +214,21 @@ void CResultView::CTextArea::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Up:
         --to.line;
+        vertical = true;
         break;
     case Qt::Key_Down:
         ++to.line;
+        vertical = true;
         break;
     case Qt::Key_PageUp:
         to.line -= page;
         m_view.ScrollToLine(m_view.GetTopLine() - page);
+        vertical = true;
         break;
     case Qt::Key_PageDown:
         to.line += page;
         m_view.ScrollToLine(m_view.GetTopLine() + page);
+        vertical = true;
         break;
     case Qt::Key_Home:
         to = control ? TextPoint{0, 0} : TextPoint{0, to.line};
@@ -232,6 +239,16 @@ void CResultView::CTextArea::keyPressEvent(QKeyEvent* event)
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (vertical) {
+        if (m_view.m_desiredColumn < 0)
+            m_view.m_desiredColumn = m_view.DisplayColumn(m_view.GetLine(m_view.m_caret.line), m_view.m_caret.column);
+        to.line = std::clamp(to.line, 0, m_view.GetLineCount() - 1);
+        to.column = m_view.IndexOfDisplayColumn(m_view.GetLine(to.line), m_view.m_desiredColumn);
+        const int desired = m_view.m_desiredColumn;
+        m_view.MoveCaret(to, extend);
+        m_view.m_desiredColumn = desired;
         return;
     }
     m_view.MoveCaret(to, extend);
@@ -458,6 +475,7 @@ void CResultView::EnsureVisible(TextPoint position)
 
 void CResultView::MoveCaret(TextPoint position, bool extend)
 {
+    m_desiredColumn = -1;
     m_caret = ClampPosition(position);
     if (!extend)
         m_anchor = m_caret;

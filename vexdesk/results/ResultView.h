@@ -125,6 +125,7 @@ private:
     int m_currentError = -1;
     TextPoint m_caret;
     TextPoint m_anchor;
+    int m_desiredColumn = -1;  // display column kept by vertical moves
     int m_charWidth = 8;
     int m_lineHeight = 16;
     std::string m_findText;

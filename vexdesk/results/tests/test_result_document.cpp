@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QVBoxLayout>
@@ -255,6 +256,39 @@ TEST_F(ResultDocTest, CopySelectionAndFind)
     EXPECT_FALSE(view.FindText("BETA", {true, false, false}));
     EXPECT_FALSE(view.OnEditRepeat());
     EXPECT_EQ(m_messages.back(), "Cannot find the string 'BETA'.");
+}
+
+TEST_F(ResultDocTest, KeysMoveTheCaretAndExtendTheSelection)
+{
+    Open(Write("keys.o", "0123456789\nab\n\tx\n0123456789\n"));
+    CResultView& view = *m_views[0];
+    QWidget* area = view.TextArea();
+    const auto press = [area](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(area, &event);
+    };
+    view.SetCursorPos({6, 0});
+    // Down keeps display column 6 across a short line and a tab.
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        editkit::TextPoint caret;
+    } steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, {2, 1}},  {Qt::Key_Down, Qt::NoModifier, {2, 2}},
+        {Qt::Key_Down, Qt::NoModifier, {6, 3}},  {Qt::Key_Left, Qt::NoModifier, {5, 3}},
+        {Qt::Key_Up, Qt::NoModifier, {2, 2}},    {Qt::Key_End, Qt::NoModifier, {2, 2}},
+        {Qt::Key_Right, Qt::NoModifier, {0, 3}}, {Qt::Key_Home, Qt::ControlModifier, {0, 0}},
+        {Qt::Key_End, Qt::ShiftModifier, {10, 0}},
+    };
+    for (const auto& step : steps) {
+        press(step.key, step.modifiers);
+        EXPECT_EQ(view.GetCursorPos(), step.caret) << step.key;
+    }
+    EXPECT_EQ(view.GetText(view.GetSelection().first, view.GetSelection().second).toStdString(), "0123456789");
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "0123456789");
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.GetSelection().second, (editkit::TextPoint{10, 3}));
 }
 
 TEST_F(ResultDocTest, LineCacheStaysNearTheViewport)
