@@ -41,15 +41,15 @@ bool CResultDoc::ParseResultFile(const std::string& path, const std::string& rep
     m_listing.Clear();
     if (!replacement.empty())
         utils::ReplaceFile(replacement, path);
-    std::string error;
-    return m_listing.Load(path, error);
+    m_error.clear();
+    return m_listing.Load(path, m_error);
 }
 
 bool CResultDoc::OnOpenDocument(const std::string& path)
 {
     if (ParseResultFile(path))
         return true;
-    utils::ShowMessage(path + "\nThe result listing cannot be read.", utils::MessageStyle::IconError);
+    utils::ShowMessage(path + "\nThe result listing cannot be read: " + m_error + ".", utils::MessageStyle::IconError);
     return false;
 }
 

@@ -43,6 +43,7 @@ public:
 
 private:
     CResultListing m_listing;
+    std::string m_error;  // why the last read failed
 };
 
 }  // namespace vexdesk

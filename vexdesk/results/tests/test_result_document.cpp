@@ -169,7 +169,8 @@ TEST_F(ResultDocTest, ReloadAndOpenFailures)
     m_messages.clear();
     CResultDoc other;
     EXPECT_FALSE(other.OnOpenDocument(listing));
-    EXPECT_EQ(m_messages.size(), 1u);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], listing + "\nThe result listing cannot be read: No such file or directory.");
     EXPECT_FALSE(other.OnNewDocument());
 }
 
