@@ -34,11 +34,7 @@ void RegisterStrings()
 // Without O_NONBLOCK a FIFO would block the open until a writer came.
 bool CanOpen(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    return utils::FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)).Get() >= 0;
 }
 
 // A plot of this same listing shown with a plot follows the reload to the

@@ -1,6 +1,7 @@
 #include "vexdesk/plot/core/PlotTableReader.h"
 
 #include "utils/Convert.h"
+#include "utils/FileUtils.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,22 +105,6 @@ std::string TrimName(std::string_view text)
     const std::size_t last = text.find_last_not_of(" \t\r\n");
     return std::string(text.substr(first, last - first + 1));
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // One read of one file: a 64 KB buffer, the current line and the progress.
 class PlotFileReader {
@@ -310,7 +295,7 @@ private:
 PlotsPtr LoadPlotsFromFile(const std::string& path, const std::atomic<bool>* cancel, const PlotProgress& progress)
 {
     // Without O_NONBLOCK a FIFO would block the open until a writer came.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const utils::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0)
         return nullptr;
     struct stat status {};

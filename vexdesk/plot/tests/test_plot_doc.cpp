@@ -257,7 +257,10 @@ TEST_F(PlotDocTest, ImportedPlotsFollowTheReload)
     (*first)[0]->imported.push_back(std::make_unique<ImportedPlotRef>(false, path, 1, (*first)[1]));
     (*first)[0]->imported.push_back(std::make_unique<ImportedPlotRef>(true, Path("other.o"), 0, other));
     (*first)[0]->imported.push_back(nullptr);
+    // Names that differ in case are different files here.
+    (*first)[0]->imported.push_back(std::make_unique<ImportedPlotRef>(false, Path("RUN.o"), 1, nullptr));
     const ImportedPlotRef* otherRef = (*first)[0]->imported[1].get();
+    const ImportedPlotRef* caseRef = (*first)[0]->imported[3].get();
     // A view still draws the old plots.
     first->AddRef();
 
@@ -269,7 +272,8 @@ TEST_F(PlotDocTest, ImportedPlotsFollowTheReload)
     EXPECT_EQ((*first)[0]->imported[1], nullptr);
     first->Release();
     const auto& imported = (*second)[0]->imported;
-    ASSERT_EQ(imported.size(), 3u);
+    ASSERT_EQ(imported.size(), 4u);
+    EXPECT_EQ(imported[3].get(), caseRef);
     ASSERT_NE(imported[0], nullptr);
     EXPECT_FALSE(imported[0]->owned);
     EXPECT_EQ(imported[0]->plot, (*second)[1]);
@@ -282,7 +286,7 @@ TEST_F(PlotDocTest, ImportedPlotsFollowTheReload)
     document.Reload();
     ASSERT_TRUE(Loaded(document));
     const auto& after = document.GetPlots()->front()->imported;
-    ASSERT_EQ(after.size(), 3u);
+    ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after[0], nullptr);
     EXPECT_EQ(after[1].get(), otherRef);
     EXPECT_EQ(after[1]->plot->title, "Other");
