@@ -146,8 +146,11 @@ void CPlotDoc::OnPlotsLoaded(std::uint64_t load, PlotsPtr plots, bool cancelled)
     if (m_loader.joinable())
         m_loader.join();
     EndProgress();
-    if (cancelled)
+    // The old plots stay; the views only stop showing a load.
+    if (cancelled) {
+        ResetViews();
         return;
+    }
     if (plots && plots->empty())
         plots.reset();
     PlotsPtr old = TakePlots();

@@ -160,6 +160,7 @@ private:
     LineState ReadLine()
     {
         m_line.clear();
+        m_lineStart = m_consumed;
         for (;;) {
             if (m_position == m_filled) {
                 ssize_t count = 0;
@@ -230,6 +231,7 @@ private:
             return Ending::Continue;
 
         std::size_t k = 0;
+        std::uint64_t firstRowStart = 0;
         for (;;) {
             if (!NextLine()) {
                 // The end of the file ends the data; a failed or cancelled
@@ -240,18 +242,37 @@ private:
             }
             if (IsBlockEnd(m_line) || IsBlank(m_line))
                 break;
-            if (IsDataLine(m_line.data(), m_line.data() + m_line.size()))
-                DealRow(*plot, k);
+            if (!IsDataLine(m_line.data(), m_line.data() + m_line.size()))
+                continue;
+            std::vector<double>& first = plot->variables[0]->values;
+            if (k == 0 && first.empty())
+                firstRowStart = m_lineStart;
+            DealRow(*plot, k);
+            if (k == 0 && first.size() == 1)
+                Reserve(*plot, m_consumed - firstRowStart, firstRowStart);
         }
         // An incomplete last row loses this table only.
         if (k == 0 && plot->variables[0]->values.size() >= 2) {
             for (const auto& variable : plot->variables)
-                variable->values.shrink_to_fit();
+                if (variable->values.capacity() - variable->values.size() > variable->values.size() / 8)
+                    variable->values.shrink_to_fit();
             plots.push_back(plot.release());
         }
         if (m_state == LineState::EndOfFile)
             return Ending::Stop;
         return OpensTable(m_line) ? Ending::NextTable : Ending::Continue;
+    }
+
+    // Room for as many rows as the first one's length gives up to the end of
+    // the file, so the values are not copied as they grow; never more values
+    // than the file has bytes.
+    void Reserve(CPlot& plot, std::uint64_t rowBytes, std::uint64_t start) const
+    {
+        const std::uint64_t remaining = m_size > start ? m_size - start : 0;
+        const std::uint64_t count = plot.variables.size();
+        const std::uint64_t rows = std::min(remaining / std::max<std::uint64_t>(rowBytes, 1), remaining / (8 * count));
+        for (const auto& variable : plot.variables)
+            variable->values.reserve(static_cast<std::size_t>(rows) + 1);
     }
 
     // Deals the values of one data line to the variables from k on; a row
@@ -285,6 +306,7 @@ private:
     std::size_t m_position = 0;
     std::size_t m_filled = 0;
     std::uint64_t m_consumed = 0;
+    std::uint64_t m_lineStart = 0;
     int m_lastPercent = -1;
     std::string m_line;
     LineState m_state = LineState::Line;

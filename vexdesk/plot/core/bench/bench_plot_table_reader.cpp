@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,6 +51,11 @@ void BM_ReadMillionRows(benchmark::State& state)
     }
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     state.counters["MB"] = static_cast<double>(file.tellg()) / 1e6;
+    // The values alone are 5 * 8 bytes a row.
+    state.counters["ValuesMB"] = 5.0 * 8 * kRows / 1e6;
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["PeakRssMB"] = static_cast<double>(usage.ru_maxrss) / 1e3;
 }
 BENCHMARK(BM_ReadMillionRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
