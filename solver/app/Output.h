@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,12 @@ public:
     virtual void ResetResponseTable() = 0;
 };
 
+// The listing cannot be written (a full disk): the job ends, not only its run.
+class listing_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The result listing, plain text or HTML. A listing message is held as the
 // pending line until the next output, so a caller can fill its placeholders
 // through the Formatter it gets back.
@@ -103,6 +110,9 @@ public:
                             bool freeValues, bool byRow) override;
     // Counts a warning (0 to 10) or an error (11 and above).
     utils::Formatter WriteMessage(int number) override;
+    // "!Error: " and the text on a line of its own, counted as an error: a
+    // failure that ends a run or refuses a statement.
+    void WriteError(const std::string& text);
     void BeginResponseTable(std::vector<double>* store, double start, double step, int count,
                             bool linear) override;
     void RestartResponseTable(double value) override;
@@ -131,6 +141,9 @@ private:
 
     // Writes the pending message with its line end.
     void FlushPending();
+    // The first failed write throws listing_error; later writes are dropped,
+    // so the job can still end in order.
+    void Write(const std::string& text);
     void WriteTableRow(int width, bool withX, double x, const std::vector<double>& values);
     void WriteInterpolatedRows(int width, double x, const std::vector<double>& values);
     void UpdateColumnRange(std::size_t column, double value);
@@ -149,6 +162,7 @@ private:
     std::vector<double> m_minima;
     std::vector<double> m_maxima;
     bool m_html;
+    bool m_writeFailed = false;
 };
 
 }  // namespace qor_solver

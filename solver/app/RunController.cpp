@@ -1,7 +1,9 @@
 #include "solver/app/RunController.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <new>
 
 #include "language/ParseResults.h"
 #include "language/SectionCommands.h"
@@ -10,6 +12,7 @@
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverMessages.h"
 #include "solver/app/SolverOptions.h"
+#include "solver/app/UserInterrupt.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace qor_solver {
@@ -135,7 +138,7 @@ void CCommunicator::Run()
     m_run.analysis = akNone;
     SetProgressTotal(CountAnalysisRuns());
     for (const CSectionCommand* command : m_database->GetProblem()->commands)
-        ExecuteCommand(*command);
+        ContainFailure([&] { ExecuteCommand(*command); });
     if (IsConnected())
         SendErrorOnce();
 }
@@ -298,7 +301,7 @@ void CCommunicator::SetNonlinearMode(const CTrCommand& command)
         m_run.trMode = trDc;
         m_run.desired.clear();
         PrintAllSolved();
-        RunStatic(ProblemTitle());
+        ContainFailure([&] { RunStatic(ProblemTitle()); });
         return;
     }
     if (command.mode == trFour) {
@@ -504,7 +507,7 @@ bool CCommunicator::ApplyRunParameters(const CRunCommand& command)
 void CCommunicator::RunAnalysis(const CRunCommand& command)
 {
     const std::string title = command.comment.empty() ? ProblemTitle() : command.comment;
-    try {
+    ContainFailure([&] {
         const bool hold = ApplyRunParameters(command);
         ShowMessage(std::string("Performing ") + AnalysisName(m_run.analysis) + " analysis", 0);
         switch (m_run.analysis) {
@@ -516,9 +519,38 @@ void CCommunicator::RunAnalysis(const CRunCommand& command)
         default: break;
         }
         AdvanceProgress(1);
-    } catch (const math_error& error) {
-        m_output->WriteText(FillMessage(13, error.what()) + "\n");
+    });
+}
+
+void CCommunicator::ContainFailure(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const qor_utils::user_interrupt&) {
+        throw;
+    } catch (const listing_error&) {
+        throw;
+    } catch (CEvalFailureException* failure) {
+        // Its report is already listed and counted.
+        delete failure;
+        EndFailedRun();
+    } catch (const std::bad_alloc&) {
+        EndFailedRun();
+        m_output->WriteError("Not enough memory for the run");
+    } catch (const std::exception& error) {
+        // A failure of any kind (a numerical overflow of the linear solver,
+        // a table too long for a container) ends that command alone.
+        EndFailedRun();
+        m_output->WriteError(*error.what() != '\0' ? error.what() : "The run failed");
     }
+}
+
+void CCommunicator::EndFailedRun()
+{
+    // Nothing of the failed run may hold the listing's table: a store it
+    // set may be gone, and a HOLD series cannot go on with a run missing.
+    EndHoldSeriesUnlisted();
+    m_activeOptimisation = nullptr;
 }
 
 }  // namespace qor_solver

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,8 +122,9 @@ public:
     void SetCurrentAcAnalysis(CAcAnalysis* analysis) { m_currentAc = analysis; }
 
     // ---- Run controller ----
-    // Executes the whole problem. A math_error ends only its RUN; every other
-    // exception leaves.
+    // Executes the whole problem. A failure of a RUN is listed, counted and
+    // ends that RUN alone; an interrupt or a listing that cannot be written
+    // ends the whole problem.
     void Run();
     void ExecuteCommand(const CSectionCommand& command);
 
@@ -173,6 +175,11 @@ protected:
     int CountAnalysisRuns() const;
     void StartSection(int kind);
     void EndHoldSeriesUnlisted();
+    // Runs the work; a failure of it is listed once, counted, and ends that
+    // work alone. An interrupt and a listing that cannot be written go on.
+    void ContainFailure(const std::function<void()>& work);
+    // After a RUN that failed: its table and HOLD series end unlisted.
+    void EndFailedRun();
     double Evaluate(const SourceValue& value);
     // The folder of the problem file, "/" and the name.
     std::string SolutionFilePath(const std::string& fileName);
