@@ -65,6 +65,8 @@ public:
     virtual void WriteResponseTable(int width, std::vector<double>& values, double start, double end, int n,
                                     bool freeValues, bool byRow) = 0;
     virtual utils::Formatter WriteMessage(int number) = 0;
+    // A failure, listed and counted as an error.
+    virtual void WriteError(const std::string& text) = 0;
     virtual void BeginResponseTable(std::vector<double>* store, double start, double step, int count,
                                     bool linear) = 0;
     virtual void RestartResponseTable(double value) = 0;
@@ -112,7 +114,7 @@ public:
     utils::Formatter WriteMessage(int number) override;
     // "!Error: " and the text on a line of its own, counted as an error: a
     // failure that ends a run or refuses a statement.
-    void WriteError(const std::string& text);
+    void WriteError(const std::string& text) override;
     void BeginResponseTable(std::vector<double>* store, double start, double step, int count,
                             bool linear) override;
     void RestartResponseTable(double value) override;

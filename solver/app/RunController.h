@@ -75,6 +75,15 @@ DesiredVariable TimeVariable();
 DesiredVariable FrequencyVariable();
 DesiredVariable FillerVariable();
 
+// The most values one result table may hold: more is beyond what anyone
+// reads in a listing, and a table gathered in memory (stepped runs, a HOLD
+// series, a Fourier period) stays within 80 MB whatever the counts ask for.
+inline constexpr int64_t MaxTableValues = 10'000'000;
+
+// Refuses (math_error) a table of rows points by columns values above
+// MaxTableValues, before any of it is computed.
+void CheckTableSize(int64_t rows, int64_t columns);
+
 // Answers of the debugger's command loop besides a time span: stop again
 // after one step, or after one iteration.
 inline constexpr double StopAfterStep = 1e-100;
@@ -136,6 +145,8 @@ public:
     void InitialValues(const CInitCommand& command);
     void ModifyParameters(const CInitCommand& command);
     void ResetSolvedVariables();
+    // Lists a value of INIT or MODIFY that is not a finite number as an error.
+    bool IsFiniteValue(const std::string& command, const SymbolRef& variable, double value);
     void SetOperatorFunctions(const CTranCommand& command);
     void SetTimeRange(const CListCommand& command);
     void SetFrequencyRange(const CListCommand& command);
@@ -180,6 +191,9 @@ protected:
     void ContainFailure(const std::function<void()>& work);
     // After a RUN that failed: its table and HOLD series end unlisted.
     void EndFailedRun();
+    // Refuses (math_error) an endless run that nothing could stop: no window,
+    // no peer and no STOP event.
+    void CheckEndlessRunCanStop(bool infinite);
     double Evaluate(const SourceValue& value);
     // The folder of the problem file, "/" and the name.
     std::string SolutionFilePath(const std::string& fileName);
