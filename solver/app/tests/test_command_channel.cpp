@@ -248,6 +248,23 @@ TEST_F(Channel, DebugLoopRepliesAndTargets)
     EXPECT_EQ(link->DebugCommandLoop(Data(), m_output, false), 0.0);
 }
 
+// Only a whole finite number is a value: the rest is refused like a name
+// that cannot be set, and the value stays.
+TEST_F(Channel, SetRefusesWhatIsNotAFiniteNumber)
+{
+    Build();
+    Serve([&] { link->DebugCommandLoop(Data(), m_output, false); });
+    Peer peer(port);
+    EXPECT_EQ(peer.Read(), "ok");
+    EXPECT_EQ(peer.Exchange({"set k nan", "set k inf", "set k -1e999", "set k 5x", "set k abc", "set k 7", "getw k",
+                             "run"},
+                            8),
+              (std::vector<std::string>{"error", "error", "error", "error", "error", "7", "7", "0.0"}));
+    peer.Close();
+    Finish();
+    EXPECT_EQ(Database().GetValueByName("k"), 7.0);
+}
+
 TEST_F(Channel, OptimisationLoop)
 {
     Build("*TR;\nOPTIMIZE k (10), m / (V.b)(2m) = 2, (V.a)(1m) = 0 (3);\nRUN;");
