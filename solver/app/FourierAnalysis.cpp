@@ -155,7 +155,7 @@ void CCommunicator::RunFourier(const std::string& title)
     const int m = FourierSampleCount(run.fourierPointCount, run.harmonics);
     const int harmonics = ListedHarmonicCount(run.harmonics, m);
     const int columns = static_cast<int>(run.desired.size());
-    CheckTableSize(int64_t{m} + 1, columns);
+    CheckTable(int64_t{m} + 1, columns);
 
     std::vector<double> samples;
     m_output->BeginResponseTable(&samples, run.end, period / m, columns, true);

@@ -160,7 +160,7 @@ void CCommunicator::RunTrModes(const std::string& title, bool hold)
     }
     const int count = m_run.secondCount;
     // Every run's table is held until the last: their size is checked first.
-    CheckTableSize(m_run.pointCount > 0 ? m_run.pointCount : DefaultPointCount, count);
+    CheckTable(m_run.pointCount > 0 ? m_run.pointCount : DefaultPointCount, count);
     // One value needs no step; it must not come from a division by zero.
     const double step = count > 1 ? (m_run.secondEnd - m_run.secondStart) / (count - 1) : 0.0;
     // A series of its own: a HOLD series still running ends here unlisted,
@@ -230,7 +230,7 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
     const bool infinite = run.infinite || m_options->infinite;
     if (run.trMode != trFour) {
         CheckEndlessRunCanStop(infinite);
-        CheckTableSize(run.pointCount, static_cast<int64_t>(run.desired.size()));
+        CheckTable(run.pointCount, static_cast<int64_t>(run.desired.size()));
     }
     const int width = header.GetLineWidth();
     ContinueHoldSeries(*m_output, run, hold, true,
@@ -293,7 +293,7 @@ void CCommunicator::SweepFrequency(const std::string& title, bool hold)
     const bool logarithmic = run.frequencyMode == fmRange;
     if (logarithmic)
         CheckLogarithmicRange(run.start, run.end);
-    CheckTableSize(run.frequencyMode == fmList ? static_cast<int64_t>(run.valueList.size()) : run.pointCount,
+    CheckTable(run.frequencyMode == fmList ? static_cast<int64_t>(run.valueList.size()) : run.pointCount,
                    static_cast<int64_t>(run.desired.size()));
     const int width = header.GetLineWidth();
     ContinueHoldSeries(*m_output, run, hold, !logarithmic, [&run, logarithmic] {
@@ -330,7 +330,7 @@ void CCommunicator::RunPolesZeros(const std::string& title)
 
 void CCommunicator::RunTimeResponses(const std::string& title)
 {
-    CheckTableSize(m_run.timeMode == tmList ? static_cast<int64_t>(m_run.valueList.size()) : m_run.pointCount,
+    CheckTable(m_run.timeMode == tmList ? static_cast<int64_t>(m_run.valueList.size()) : m_run.pointCount,
                    static_cast<int64_t>(m_run.responseRequests.size()));
     CResponseAnalysis analysis(*m_output, static_cast<ITimeFreqCharInterface&>(*m_database), *this);
     const SweepRange range{m_run.start, m_run.end, static_cast<std::uint32_t>(std::max(m_run.pointCount, 0)),
@@ -340,7 +340,7 @@ void CCommunicator::RunTimeResponses(const std::string& title)
 
 void CCommunicator::RunFrequencyResponses(const std::string& title)
 {
-    CheckTableSize(m_run.frequencyMode == fmList ? static_cast<int64_t>(m_run.valueList.size()) : m_run.pointCount,
+    CheckTable(m_run.frequencyMode == fmList ? static_cast<int64_t>(m_run.valueList.size()) : m_run.pointCount,
                    static_cast<int64_t>(m_run.desired.size()));
     CResponseAnalysis analysis(*m_output, static_cast<ITimeFreqCharInterface&>(*m_database), *this);
     const SweepRange range{m_run.start, m_run.end, static_cast<std::uint32_t>(std::max(m_run.pointCount, 0)),

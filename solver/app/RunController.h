@@ -80,9 +80,9 @@ DesiredVariable FillerVariable();
 // series, a Fourier period) stays within 80 MB whatever the counts ask for.
 inline constexpr int64_t MaxTableValues = 10'000'000;
 
-// Refuses (math_error) a table of rows points by columns values above
-// MaxTableValues, before any of it is computed.
-void CheckTableSize(int64_t rows, int64_t columns);
+// Refuses (math_error) a table of rows points by columns values above the
+// limit, before any of it is computed.
+void CheckTableSize(int64_t rows, int64_t columns, int64_t limit = MaxTableValues);
 
 // Answers of the debugger's command loop besides a time span: stop again
 // after one step, or after one iteration.
@@ -191,6 +191,8 @@ protected:
     void ContainFailure(const std::function<void()>& work);
     // After a RUN that failed: its table and HOLD series end unlisted.
     void EndFailedRun();
+    // CheckTableSize with this run's limit.
+    void CheckTable(int64_t rows, int64_t columns) const { CheckTableSize(rows, columns, m_tableLimit); }
     // Refuses (math_error) an endless run that nothing could stop: no window,
     // no peer and no STOP event.
     void CheckEndlessRunCanStop(bool infinite);
@@ -229,6 +231,7 @@ protected:
     CProgressChannel* m_progress;
     int32_t m_progressTotal = 0;
     int32_t m_progressBase = 0;
+    int64_t m_tableLimit = MaxTableValues;
     RunState m_run;
 };
 
