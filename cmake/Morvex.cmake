@@ -1,8 +1,10 @@
 # Each library folder holds its sources directly and its tests in tests/;
 # sources are gathered by pattern so that adding a file needs no CMake edit.
 
+# BELOW names the folders of the layers above the library: a source of its
+# folder that includes a header of one of them fails the build.
 function(morvex_static_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;BELOW" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     # Header-only until its first source file arrives.
@@ -10,6 +12,9 @@ function(morvex_static_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     if(ARG_LINKS)
       target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+    endif()
+    if(ARG_BELOW)
+      morvex_check_layer(${name} ${ARG_BELOW})
     endif()
     return()
   endif()
@@ -20,6 +25,25 @@ function(morvex_static_library name)
   if(ARG_LINKS)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   endif()
+  if(ARG_BELOW)
+    morvex_check_layer(${name} ${ARG_BELOW})
+  endif()
+endfunction()
+
+# The check runs again whenever a source of the folder changes.
+function(morvex_check_layer name)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_layer.stamp)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckLayer.cmake)
+  # A list would be split on the command line.
+  string(REPLACE ";" "," above "${ARGN}")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_CURRENT_SOURCE_DIR} -DBELOW=${above} -DSTAMP=${stamp} -P ${script}
+    DEPENDS ${files} ${script}
+    COMMENT "Checking the includes of ${name} against the layers above it"
+    VERBATIM)
+  add_custom_target(${name}_layer DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_layer)
 endfunction()
 
 # One test program per library: <library>_tests from tests/*.cpp.

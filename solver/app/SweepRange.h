@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "solver/app/MathError.h"
+#include "solver/core/MathError.h"
 
 namespace qor_solver {
 

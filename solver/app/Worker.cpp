@@ -6,9 +6,9 @@
 #include <iostream>
 #include <system_error>
 
-#include "solver/app/Output.h"
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverApp.h"
+#include "solver/core/Output.h"
 
 namespace qor_solver {
 

@@ -13,9 +13,9 @@
 #include "language/Parser.h"
 #include "language/ParserHost.h"
 #include "language/SectionCommands.h"
-#include "solver/app/Output.h"
 #include "solver/app/RunController.h"
 #include "solver/app/SolverOptions.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "solver/app/BigNumbers.h"
+#include "solver/core/BigNumbers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 
 namespace qor_solver {
 
