@@ -582,6 +582,24 @@ TEST_F(SolverPeer, OptimiserRunsEvaluations)
     EXPECT_NE(listing.find("Setting parameters to 500\nEvaluation #2\n"), std::string::npos) << listing;
 }
 
+// An evaluation that fails ends its RUN as a counted failure, and the job
+// goes on: the next RUN of the section serves the optimiser again.
+TEST_F(SolverPeer, FailedEvaluationIsAFailureOfItsRun)
+{
+    const int port = FreePort(qor_utils::SocketType::Stream);
+    Start(std::string(kRcCharge) + "OPTIMIZE R (1k) / (V.C1)(2m) = 0.8;\nRUN;\nMODIFY R = 1k;\nRUN;\n*END;\n",
+          {"--hidden", "-c", "-p", std::to_string(port)});
+    Peer peer(port);
+    EXPECT_EQ(peer.Exchange({"setParameters -1e308", "run", "getOutputs", "exit"}, 5),
+              (std::vector<std::string>{"ok", "ok", "ok", "", "ok"}));
+    EXPECT_EQ(Wait(), 5);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("Evaluation #1\n!Error: Floating-point overflow during LU decomposition\n"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("Number of errors: 1,"), std::string::npos) << listing;
+}
+
 TEST_F(SolverPeer, PeerOfAProblemWithoutRunsHearsError)
 {
     const int port = FreePort(qor_utils::SocketType::Stream);
