@@ -294,7 +294,7 @@ void CCommunicator::SweepFrequency(const std::string& title, bool hold)
     if (logarithmic)
         CheckLogarithmicRange(run.start, run.end);
     CheckTable(run.frequencyMode == fmList ? static_cast<int64_t>(run.valueList.size()) : run.pointCount,
-                   static_cast<int64_t>(run.desired.size()));
+               static_cast<int64_t>(run.desired.size()));
     const int width = header.GetLineWidth();
     ContinueHoldSeries(*m_output, run, hold, !logarithmic, [&run, logarithmic] {
         return logarithmic ? LogarithmicPrintStep(run.start, run.end, run.pointCount)
@@ -331,7 +331,7 @@ void CCommunicator::RunPolesZeros(const std::string& title)
 void CCommunicator::RunTimeResponses(const std::string& title)
 {
     CheckTable(m_run.timeMode == tmList ? static_cast<int64_t>(m_run.valueList.size()) : m_run.pointCount,
-                   static_cast<int64_t>(m_run.responseRequests.size()));
+               static_cast<int64_t>(m_run.responseRequests.size()));
     CResponseAnalysis analysis(*m_output, static_cast<ITimeFreqCharInterface&>(*m_database), *this);
     const SweepRange range{m_run.start, m_run.end, static_cast<std::uint32_t>(std::max(m_run.pointCount, 0)),
                            m_run.valueList};
@@ -341,7 +341,7 @@ void CCommunicator::RunTimeResponses(const std::string& title)
 void CCommunicator::RunFrequencyResponses(const std::string& title)
 {
     CheckTable(m_run.frequencyMode == fmList ? static_cast<int64_t>(m_run.valueList.size()) : m_run.pointCount,
-                   static_cast<int64_t>(m_run.desired.size()));
+               static_cast<int64_t>(m_run.desired.size()));
     CResponseAnalysis analysis(*m_output, static_cast<ITimeFreqCharInterface&>(*m_database), *this);
     const SweepRange range{m_run.start, m_run.end, static_cast<std::uint32_t>(std::max(m_run.pointCount, 0)),
                            m_run.valueList};

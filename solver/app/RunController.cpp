@@ -52,8 +52,8 @@ void CheckTableSize(int64_t rows, int64_t columns, int64_t limit)
 {
     if (rows > 0 && columns > 0 && rows > limit / columns)
         throw math_error("A table of " + std::to_string(rows) + " points by " + std::to_string(columns) +
-                         (columns == 1 ? " column" : " columns") + " is more than a listing can hold (at most " + std::to_string(limit) +
-                         " values)");
+                         (columns == 1 ? " column" : " columns") + " is more than a listing can hold (at most " +
+                         std::to_string(limit) + " values)");
 }
 
 DesiredVariable TimeVariable() { return {ikTime, -1, SymbolRef(skTime, -1, 0, 0), 0, UnsetValue}; }

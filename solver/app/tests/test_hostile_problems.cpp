@@ -89,7 +89,8 @@ const std::vector<HostileCase>& Cases()
          {"!Error: The coupling factor of 'K1' is 2; its magnitude cannot exceed 1\n",
           "Number of errors: 1, Number of warnings: 0"}},
         {"CouplingFactorOfOneIsAccepted",
-         Problem("L1 a, b = 1m;\nR2 b = 1;\nL2 c = 1m;\nR3 c = 1;\nK1 L1 - L2 = -1;\n", "*TR;\nTR 0 1m;\nPRINT (2) c;\nRUN;\n"),
+         Problem("L1 a, b = 1m;\nR2 b = 1;\nL2 c = 1m;\nR3 c = 1;\nK1 L1 - L2 = -1;\n",
+                 "*TR;\nTR 0 1m;\nPRINT (2) c;\nRUN;\n"),
          {},
          0, 0,
          {"Number of errors: 0, Number of warnings: 0"}},
@@ -130,8 +131,8 @@ const std::vector<HostileCase>& Cases()
          0, 0,
          {"  2.000000e-003", " *** Execution was interrupted - 'STOP' event was executed ***"}},
         {"SteppedRunsBeyondAListing",
-         Problem("RL = 1k;\nRM = 1k;\nR5 a = RL + RM;\n", "*TR;\nDC RM 0 10 RL (2147483647) 1k 3k;\nPRINT (6) a;\nRUN;\n" +
-                                                std::string(kLaterRun)),
+         Problem("RL = 1k;\nRM = 1k;\nR5 a = RL + RM;\n",
+                 "*TR;\nDC RM 0 10 RL (2147483647) 1k 3k;\nPRINT (6) a;\nRUN;\n" + std::string(kLaterRun)),
          {},
          5, 1,
          {"!Error: A table of 6 points by 2147483647 columns is more than a listing can hold (at most 10000000 "
