@@ -35,7 +35,7 @@ class CApplication;
 //                  topmost dialog (counted from 0 down the shown items, the
 //                  first made current) or the item of its combo box; "ok"
 //   clipboard      the clipboard's text as a JSON string
-//   close          "ok", then the main window closes
+//   close          "ok", then the main window (frame or dialog) closes
 // A program adds verbs of its own (AddVerb), described where it installs
 // them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h; the
 // "result" field and find in vexdesk/results/ResultTestVerbs.h).

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,6 +198,7 @@ void CSocket::Adopt(int handle)
 {
     Close();
     m_cancelled = false;
+    m_timeoutSet = false;
     m_handle = handle;
     ConnectionChanged();
 }
@@ -221,7 +223,29 @@ int CSocket::FailureCode(int error)
 {
     if (m_cancelled.exchange(false))
         return seInterrupted;
+    // A blocking call gives up this way only when its time limit ran out.
+    if ((error == EAGAIN || error == EWOULDBLOCK) && m_timeoutSet)
+        return seTimedOut;
     return SocketErrorFromErrno(error);
+}
+
+bool CSocket::SetTimeout(int milliseconds)
+{
+    const int handle = m_handle.load();
+    if (handle < 0) {
+        SetLastSocketError(seNotConnected);
+        return false;
+    }
+    timeval limit{};
+    limit.tv_sec = milliseconds / 1000;
+    limit.tv_usec = (milliseconds % 1000) * 1000;
+    if (::setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+        ::setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
+        SetLastSocketError(SocketErrorFromErrno(errno));
+        return false;
+    }
+    m_timeoutSet = milliseconds > 0;
+    return true;
 }
 
 bool CSocket::Create(int port, SocketType type, const std::string& address)

@@ -99,6 +99,9 @@ public:
     void Close();
     // Ends a blocking call made by another thread; that call fails with 10004.
     void CancelBlockingCall();
+    // Later sends and receives of this connection fail with 10060 when the
+    // peer has not moved for that long; 0 waits without a limit.
+    bool SetTimeout(int milliseconds);
 
     bool IsOpen() const { return m_handle.load() >= 0; }
     // The bound port; -1 when not bound.
@@ -115,6 +118,7 @@ private:
 
     std::atomic<int> m_handle{-1};
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_timeoutSet{false};
 };
 
 // Thrown on failure (message ids above).

@@ -240,6 +240,14 @@ TEST_F(SocketPair, CancelFromAnotherThreadGivesAnEmptyText)
     EXPECT_EQ(text, "");
 }
 
+TEST_F(SocketPair, SilentPeerTimesOut)
+{
+    ASSERT_TRUE(client.SetTimeout(50));
+    EXPECT_EQ(ErrorText([&] { client.ReadLine(); }), "Failed to receive data: Connection timed out");
+    Send("late\n");
+    EXPECT_EQ(client.ReadLine(), "late");
+}
+
 TEST(SocketDatagrams, NothingPendingIsWouldBlock)
 {
     CSocket socket;
