@@ -80,8 +80,12 @@ bool CSolverConnection::Start(const std::vector<std::string>& arguments, StartFa
     } catch (const std::exception& error) {
         failure.text = error.what();
     }
+    // A solver told to exit, or left without its peer, gets a moment to end
+    // by itself.
     m_socket.Close();
-    EndSolver();
+    if (m_process && !WaitForEnd(FailedStartGrace))
+        EndSolver();
+    m_process.reset();
     return false;
 }
 

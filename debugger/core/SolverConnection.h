@@ -29,6 +29,8 @@ inline constexpr std::chrono::milliseconds ConnectRetry{20};
 inline constexpr std::chrono::milliseconds ConnectPause{100};
 // The solver's time to end after "exit".
 inline constexpr std::chrono::milliseconds SolverEndWait{20000};
+// A solver whose start failed, before it is ended.
+inline constexpr std::chrono::milliseconds FailedStartGrace{1000};
 // A solver that sends nothing for this long during the start has hung.
 inline constexpr int HandshakeTimeoutMs = 30000;
 // Later replies may wait for a long step first.
