@@ -91,7 +91,9 @@ void CVarGridCtrl::Refresh()
 void CVarGridCtrl::SyncGeometry()
 {
     const int scrollBar = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
-    m_model->SetClientSize(viewport()->width(), viewport()->height(), scrollBar);
+    // Before its first resize the viewport's size is a default, not the
+    // grid's: columns added then take their share of the first real width.
+    m_model->SetClientSize(m_sized ? viewport()->width() : 0, viewport()->height(), scrollBar);
     UpdateScrollBar();
 }
 
@@ -118,6 +120,7 @@ void CVarGridCtrl::scrollContentsBy(int, int)
 void CVarGridCtrl::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    m_sized = true;
     SyncGeometry();
 }
 
@@ -313,7 +316,8 @@ void CVarGridCtrl::focusOutEvent(QFocusEvent* event)
 void CVarGridCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
-    m_model->ContextMenu(ToModel(viewport()->mapFrom(this, event->pos())));
+    // Mouse requests come through the viewport, in its coordinates.
+    m_model->ContextMenu(ToModel(event->pos()));
     viewport()->update();
     emit contextMenuRequested(m_id, event->globalPos());
 }

@@ -10,6 +10,7 @@
 #include "vexdesk/ui/MultiLineToolTip.h"
 
 #include <QAbstractScrollArea>
+#include <QMetaType>
 #include <QPointer>
 #include <QTimer>
 
@@ -106,6 +107,9 @@ private:
     std::vector<PaintedCell> m_cells;
     bool m_syncingScroll = false;
     bool m_focusFromEdit = false;
+    bool m_sized = false;
 };
 
 }  // namespace debugger
+
+Q_DECLARE_METATYPE(debugger::CVarGridRow*)
