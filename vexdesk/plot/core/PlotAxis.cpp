@@ -137,7 +137,7 @@ void NormalizeRange(PlotRange& range)
 
 double NiceStep(double x)
 {
-    if (x == 0 || !std::isfinite(x))
+    if (!(x > 0) || !std::isfinite(x))
         return 0;
     double t = 0;
     const int e = Decade(x, t);
