@@ -138,5 +138,25 @@ TEST(PropertySheet, HasNoApplyAndStaysOnAPageWhoseValuesFail)
     EXPECT_EQ(first->count, 10);
 }
 
+TEST(PropertySheet, LeavingAPageTakesItsValuesAndAFailureKeepsItInFront)
+{
+    CPropertySheet sheet("Options");
+    auto* first = new CNumberPage(600, 1);
+    auto* second = new CNumberPage(601, 2);
+    sheet.AddPage(first);
+    sheet.AddPage(second);
+    sheet.show();
+    qobject_cast<QLineEdit*>(first->GetDlgItem(100))->setText("bad");
+    sheet.SetActivePage(1);
+    EXPECT_EQ(sheet.GetActivePage(), first);
+    EXPECT_FALSE(second->IsInitialised());
+
+    qobject_cast<QLineEdit*>(first->GetDlgItem(100))->setText("7");
+    sheet.SetActivePage(1);
+    EXPECT_EQ(sheet.GetActivePage(), second);
+    EXPECT_EQ(first->count, 7);
+    EXPECT_TRUE(second->IsInitialised());
+}
+
 }  // namespace
 }  // namespace platform

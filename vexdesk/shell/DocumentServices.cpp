@@ -255,7 +255,7 @@ std::string GetProgramDir() { return utils::GetProgramFolder(); }
 
 int GetModelDirCount()
 {
-    return static_cast<int>(utils::ReadRegistryDword(kDirsKey, "ModelCount", 1));
+    return ClampStoredCount(utils::ReadRegistryDword(kDirsKey, "ModelCount", 1));
 }
 
 std::string GetModelDir(int i, const std::string& programDir)

@@ -25,7 +25,8 @@ platform::FrameTables MakeTables()
         Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
                         Item("&List of Problems", cmd::ListOfProblems),
                         Item("List of &Submodels", cmd::ListOfSubmodels)}),
-        Popup("&Tools", {Item("&Options...", cmd::Options), Item("Show Hints", cmd::ShowHints)}),
+        Popup("&Tools", {Item("&Options...", cmd::Options), Item("Show Hints", cmd::ShowHints), Separator(),
+                         Item("No user tools defined", cmd::FirstUserTool)}),
         Popup("&Messages",
               {Item("&List of Messages", cmd::ListOfMessages), Item("&Send New Message", cmd::SendNewMessage)}),
         Popup("&Window", {Item("&Cascade", fw::WindowCascade), Item("&Tile", fw::WindowTileHorz),
@@ -75,6 +76,8 @@ platform::FrameTables MakeTables()
         {cmd::LoadScreenLayout, "Restore the last saved window layout"},
         {cmd::SaveScreenLayout, "Save the current window layout"},
     };
+    for (int id = cmd::FirstUserTool; id <= cmd::FirstUserTool + 9; ++id)
+        tables.strings.push_back({id, "Run a user-defined tool"});
     // The framework's own prompts above stay; the bars add their commands'.
     for (const platform::CommandString& entry : ToolBarStrings()) {
         const bool known = std::any_of(tables.strings.begin(), tables.strings.end(),

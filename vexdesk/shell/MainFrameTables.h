@@ -14,6 +14,8 @@ inline constexpr int ReportBug = 6097;
 inline constexpr int ShowHints = 6098;
 inline constexpr int SendNewMessage = 6123;
 inline constexpr int Options = 6155;
+// The user tools' placeholder; tools 1..10 run as 6159..6168.
+inline constexpr int FirstUserTool = 6159;
 inline constexpr int RunAnalysis = 6156;
 inline constexpr int RunAnalysisAndPlot = 6157;
 inline constexpr int NextError = 6045;
