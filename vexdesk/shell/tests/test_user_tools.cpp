@@ -1,14 +1,20 @@
 #include "vexdesk/shell/UserTools.h"
 
 #include "ShellTestSupport.h"
+#include "platform/Application.h"
 #include "platform/QtTicker.h"
 #include "platform/UiCall.h"
 #include "utils/SettingsStore.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/PrefsModels.h"
 #include "vexdesk/shell/SettingsTable.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +196,94 @@ TEST(UserTools, AProgramThatCannotStartShowsTheToolMessage)
     EXPECT_FALSE(runner.Run({"Notes", text, "", "", "yes"}, {}));
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0].rfind("Failed to run the user-defined tool:\n", 0), 0u);
+}
+
+class UserToolsFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static bool registered = false;
+        if (!registered)
+            RegisterTemplates(test::EnsureApplication());
+        registered = true;
+        m_oldTicker = platform::SetTicker(&m_ticker);
+        m_frame = std::make_unique<CMainFrame>();
+        platform::CApplication::Instance()->SetMainFrame(m_frame.get());
+    }
+    void TearDown() override
+    {
+        platform::CApplication::Instance()->SetMainFrame(nullptr);
+        m_frame.reset();
+        platform::SetTicker(m_oldTicker);
+    }
+    QMenu* ToolsMenu() const
+    {
+        for (QAction* entry : m_frame->menuBar()->actions())
+            if (entry->menu() && entry->text() == "&Tools")
+                return entry->menu();
+        return nullptr;
+    }
+    // The items after the separator, as the open menu shows them.
+    std::vector<std::string> OpenToolsMenu() const
+    {
+        QMenu* menu = ToolsMenu();
+        emit menu->aboutToShow();
+        std::vector<std::string> items;
+        bool tools = false;
+        for (QAction* action : menu->actions()) {
+            if (tools)
+                items.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " (off)") + " " +
+                                action->property("commandId").toString().toStdString());
+            tools = tools || action->isSeparator();
+        }
+        return items;
+    }
+
+    TempFolder m_folder;
+    platform::CManualTicker m_ticker;
+    platform::ITicker* m_oldTicker = nullptr;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(UserToolsFrameTest, TheToolsMenuEndsWithTheStoredTools)
+{
+    ASSERT_NE(ToolsMenu(), nullptr);
+    EXPECT_EQ(OpenToolsMenu(), std::vector<std::string>{"No user tools defined (off) 6159"});
+    WriteUserTools({{"A", "/bin/true", "", "", ""}, {"B", "", "", "", ""}, {"C", "", "", "", ""}});
+    EXPECT_EQ(OpenToolsMenu(), (std::vector<std::string>{"A 6159", "B 6160", "C 6161"}));
+    WriteUserTools({{"Only", "/bin/true", "", "", ""}});
+    EXPECT_EQ(OpenToolsMenu(), std::vector<std::string>{"Only 6159"});
+    std::vector<UserTool> many(12, UserTool{"T", "", "", "", ""});
+    WriteUserTools(many);
+    const std::vector<std::string> items = OpenToolsMenu();
+    ASSERT_EQ(items.size(), 12u);
+    EXPECT_EQ(items[9], "T 6168");
+    EXPECT_EQ(items[10], "T (off) ");
+    EXPECT_EQ(OpenToolsMenu().size(), 12u);
+}
+
+TEST_F(UserToolsFrameTest, AModalToolDisablesTheFrameWhichRefusesToClose)
+{
+    const std::string tool = MakeScript(m_folder, "wait", "sleep 0.4");
+    WriteUserTools({{"Wait", tool, "", "", "yes"}});
+    m_frame->show();
+    bool enabledMeanwhile = true;
+    bool runningMeanwhile = false;
+    bool stillOpen = false;
+    QTimer::singleShot(100, [&] {
+        enabledMeanwhile = m_frame->isEnabled();
+        runningMeanwhile = m_frame->IsUserToolRunning();
+        m_frame->close();
+        stillOpen = m_frame->isVisible();
+    });
+    m_frame->RunUserTool(1);
+    EXPECT_FALSE(enabledMeanwhile);
+    EXPECT_TRUE(runningMeanwhile);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(m_frame->isEnabled());
+    EXPECT_FALSE(m_frame->IsUserToolRunning());
+    // Without a stored command nothing starts.
+    EXPECT_THROW(m_frame->RunUserTool(2), std::runtime_error);
 }
 
 }  // namespace
