@@ -397,15 +397,23 @@ void CMainFrame::RebuildUserToolsMenu(QMenu* menu)
     const qsizetype at = placeholder ? actions.indexOf(placeholder) : -1;
     if (at < 0)
         return;
+    m_userToolTitles.clear();
+    QStringList built;
+    for (const UserTool& tool : ReadUserTools()) {
+        m_userToolTitles.push_back(tool.title);
+        built.append(QString::fromStdString(tool.title));
+    }
+    // Nothing changed since this menu was built: its items stand.
+    const char* const builtProperty = "userToolTitles";
+    if (menu->property(builtProperty).isValid() && menu->property(builtProperty).toStringList() == built)
+        return;
+    menu->setProperty(builtProperty, built);
     for (qsizetype i = at + 1; i < actions.size(); ++i) {
         menu->removeAction(actions[i]);
         // Items without a command belong to the menu; command items are shared.
         if (actions[i]->parent() == menu)
             actions[i]->deleteLater();
     }
-    m_userToolTitles.clear();
-    for (const UserTool& tool : ReadUserTools())
-        m_userToolTitles.push_back(tool.title);
     const std::vector<UserToolMenuItem> items = UserToolMenuItems(m_userToolTitles);
     QList<QAction*> added;
     for (std::size_t i = 1; i < items.size(); ++i) {

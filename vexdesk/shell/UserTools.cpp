@@ -7,6 +7,8 @@
 
 #include <QEventLoop>
 
+#include <sys/stat.h>
+
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -59,7 +61,50 @@ int ReadUserToolCount()
     return ClampStoredCount(utils::ReadRegistryDword(UserToolsKey(), "UserToolCount", 0));
 }
 
+namespace {
+
+// The file as it was when the tools were last read: a write replaces the
+// file, so a new inode or time means new contents.
+struct StoreStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t modified = -1;
+    off_t size = -1;
+    bool operator==(const StoreStamp&) const = default;
+};
+
+StoreStamp StampOf(const std::string& file)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return {};
+    return {info.st_dev, info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec, info.st_size};
+}
+
+std::vector<UserTool> ReadStoredTools();
+
+}  // namespace
+
 std::vector<UserTool> ReadUserTools()
+{
+    // The menu asks each time it opens; the file is parsed again only when
+    // it changed.
+    static StoreStamp lastStamp;
+    static std::string lastFile;
+    static std::vector<UserTool> lastTools;
+    const std::string file = utils::GetSettingsFilePath(UserToolsKey());
+    const StoreStamp stamp = StampOf(file);
+    if (stamp.modified >= 0 && stamp == lastStamp && file == lastFile)
+        return lastTools;
+    lastTools = ReadStoredTools();
+    lastStamp = stamp;
+    lastFile = file;
+    return lastTools;
+}
+
+namespace {
+
+std::vector<UserTool> ReadStoredTools()
 {
     // One read of the file; names compare ignoring case as the store does.
     std::unordered_map<std::string, const utils::RegistryValue*> byName;
@@ -83,6 +128,8 @@ std::vector<UserTool> ReadUserTools()
     }
     return tools;
 }
+
+}  // namespace
 
 void WriteUserTools(const std::vector<UserTool>& tools)
 {
