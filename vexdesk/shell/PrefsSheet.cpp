@@ -424,17 +424,27 @@ void CPrefsToolsPage::InsertMacro(int fieldId, const std::string& macro)
     field->setFocus();
 }
 
+void CPrefsToolsPage::ExchangeViewers(bool save)
+{
+    // Only the paths: a tool still being typed is not checked here.
+    platform::CDataExchange dx(*this, save);
+    platform::DDX_Text(dx, prefsid::PsViewer, psViewer);
+    platform::DDX_Text(dx, prefsid::PdfViewer, pdfViewer);
+    platform::DDX_Text(dx, prefsid::HtmlViewer, htmlViewer);
+}
+
 void CPrefsToolsPage::FindViewer(const std::string& extension, std::string& path, ui::CSmallIcon* icon)
 {
-    UpdateData(true);
+    ExchangeViewers(true);
     const std::string program = FindAssociatedProgram(extension);
     if (program.empty()) {
         utils::ShowMessage(FillInOrder("Default application for file-name extension '{}' was not found", {extension}));
         return;
     }
     path = program;
-    icon->SetIconFile(program, 0);
-    UpdateData(false);
+    if (icon)
+        icon->SetIconFile(program, 0);
+    ExchangeViewers(false);
     utils::ShowMessage(
         FillInOrder("Default application for the file-name extension '{}' was found:\n{}", {extension, program}),
         utils::MessageStyle::IconInformation);
@@ -442,13 +452,14 @@ void CPrefsToolsPage::FindViewer(const std::string& extension, std::string& path
 
 void CPrefsToolsPage::BrowseViewer(std::string& path, ui::CSmallIcon* icon)
 {
-    UpdateData(true);
+    ExchangeViewers(true);
     const std::string chosen = PromptFileName(true, path, true, {}, 0, nullptr, kBrowseFilter);
     if (chosen.empty())
         return;
     path = chosen;
-    icon->SetIconFile(chosen, 0);
-    UpdateData(false);
+    if (icon)
+        icon->SetIconFile(chosen, 0);
+    ExchangeViewers(false);
 }
 
 void CPrefsToolsPage::OnButton(int id)

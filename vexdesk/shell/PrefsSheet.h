@@ -86,6 +86,7 @@ public:
 
 private:
     void RefreshFields();
+    void ExchangeViewers(bool save);
     QLineEdit* Field(int id) const;
     void OnButton(int id) override;
 

@@ -9,9 +9,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -333,6 +335,53 @@ TEST_F(PrefsSheetTest, MacroMenusInsertAtTheCaret)
         EXPECT_EQ(folderMacros, (std::vector<std::string>{"File Folder", "Current Folder", "Morvex Folder"}));
         return platform::IDCANCEL;
     });
+}
+
+TEST_F(PrefsSheetTest, ArrowsStopAtTheRangeAndFindKeepsThePathWhenNothingOpensTheType)
+{
+    test::RecordedBoxes boxes;
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    const std::string bin = folder / "bin";
+    std::filesystem::create_directories(bin);
+    ShowOptions(nullptr, "/prog", {}, [&](CPrefsSheet& sheet) -> int {
+        sheet.show();
+        CPrefsEditorPage& editor = *sheet.EditorPage();
+        const QList<QToolButton*> arrows = editor.findChildren<QToolButton*>();
+        EXPECT_EQ(arrows.size(), 2);
+        if (arrows.size() != 2)
+            return platform::IDCANCEL;
+        SetText(editor, prefsid::AutosavePeriod, "4999");
+        arrows[0]->click();
+        arrows[0]->click();
+        EXPECT_EQ(Text(editor, prefsid::AutosavePeriod), "5000");
+        SetText(editor, prefsid::AutosavePeriod, "21");
+        arrows[1]->click();
+        arrows[1]->click();
+        EXPECT_EQ(Text(editor, prefsid::AutosavePeriod), "20");
+
+        sheet.SetActivePageIndex(prefspage::Tools);
+        CPrefsToolsPage& tools = *sheet.ToolsPage();
+        SetText(tools, prefsid::PdfViewer, "/old/viewer");
+        setenv("PATH", bin.c_str(), 1);
+        tools.FindViewer("pdf", tools.pdfViewer, nullptr);
+        EXPECT_EQ(boxes.texts.back(), "Default application for file-name extension 'pdf' was not found");
+        EXPECT_EQ(tools.pdfViewer, "/old/viewer");
+        const std::string opener = MakeProgram(folder, "bin/xdg-open");
+        tools.FindViewer("pdf", tools.pdfViewer, nullptr);
+        EXPECT_EQ(boxes.texts.back(), "Default application for the file-name extension 'pdf' was found:\n" + opener);
+        EXPECT_EQ(Text(tools, prefsid::PdfViewer), opener);
+        setenv("PATH", savedPath.c_str(), 1);
+
+        test::ScriptedFileDialog dialog("/chosen/viewer");
+        tools.BrowseViewer(tools.psViewer, nullptr);
+        EXPECT_EQ(Text(tools, prefsid::PsViewer), "/chosen/viewer");
+        EXPECT_EQ(dialog.requests.size(), 1u);
+        if (!dialog.requests.empty())
+            EXPECT_EQ(dialog.requests[0].filter, "All files (*)|*||");
+        return platform::IDCANCEL;
+    });
+    setenv("PATH", savedPath.c_str(), 1);
 }
 
 }  // namespace
