@@ -416,15 +416,29 @@ void CMainFrame::RebuildUserToolsMenu(QMenu* menu)
     if (menu->property(builtProperty).isValid() && menu->property(builtProperty).toStringList() == built)
         return;
     menu->setProperty(builtProperty, built);
-    for (qsizetype i = at + 1; i < actions.size(); ++i) {
+    const std::vector<UserToolMenuItem> items = UserToolMenuItems(m_userToolTitles);
+    // Items that are already the right kind in the right place stay and get
+    // their new texts; the rest go and the missing ones are added.
+    qsizetype kept = 0;
+    const qsizetype shown = actions.size() - at - 1;
+    while (kept < shown && static_cast<std::size_t>(kept) + 1 < items.size()) {
+        QAction* action = actions[at + 1 + kept];
+        const UserToolMenuItem& item = items[static_cast<std::size_t>(kept) + 1];
+        const bool fits = item.command != 0 ? action == commands.FindAction(item.command) : action->parent() == menu;
+        if (!fits)
+            break;
+        action->setText(QString::fromStdString(item.text));
+        action->setEnabled(item.enabled);
+        ++kept;
+    }
+    for (qsizetype i = at + 1 + kept; i < actions.size(); ++i) {
         menu->removeAction(actions[i]);
         // Items without a command belong to the menu; command items are shared.
         if (actions[i]->parent() == menu)
             actions[i]->deleteLater();
     }
-    const std::vector<UserToolMenuItem> items = UserToolMenuItems(m_userToolTitles);
     QList<QAction*> added;
-    for (std::size_t i = 1; i < items.size(); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(kept) + 1; i < items.size(); ++i) {
         QAction* action = items[i].command != 0 ? commands.Action(items[i].command) : new QAction(menu);
         action->setText(QString::fromStdString(items[i].text));
         action->setEnabled(items[i].enabled);

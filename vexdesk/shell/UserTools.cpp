@@ -11,7 +11,6 @@
 
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 namespace vexdesk {
 
@@ -24,8 +23,6 @@ const utils::StringTableEntry kStrings[] = {
     {kToolStartFailed, "Failed to run the user-defined tool:\n{}"},
     {kNoUserTools, "No user tools defined"},
 };
-
-std::string Lower(const std::string& text) { return utils::ToLower(text); }
 
 // The folder part of a path without its trailing "/", "/" for the root.
 std::string FolderOf(const std::string& path)
@@ -106,25 +103,35 @@ namespace {
 
 std::vector<UserTool> ReadStoredTools()
 {
-    // One read of the file; names compare ignoring case as the store does.
-    std::unordered_map<std::string, const utils::RegistryValue*> byName;
+    // One read of the file, one pass over its values: names compare
+    // ignoring case as the store does, and a later entry wins.
     const std::vector<utils::RegistryValue> values = utils::ListRegistryTree(UserToolsKey());
+    int count = 0;
     for (const utils::RegistryValue& value : values)
-        if (value.section.empty())
-            byName[Lower(value.name)] = &value;
-    const auto text = [&byName](const std::string& name) {
-        const auto found = byName.find(Lower(name));
-        return found == byName.end() || found->second->isNumber ? std::string() : found->second->text;
-    };
-    const auto count = byName.find("usertoolcount");
-    const int n = count == byName.end() || !count->second->isNumber ? 0 : ClampStoredCount(count->second->number);
-    std::vector<UserTool> tools;
-    tools.reserve(static_cast<std::size_t>(n));
-    for (int i = 1; i <= n; ++i) {
-        const std::string number = std::to_string(i);
-        tools.push_back({text("UserTool" + number), text("UserToolCommand" + number),
-                         text("UserToolArgument" + number), text("UserToolInitial" + number),
-                         text("UserToolModal" + number)});
+        if (value.section.empty() && utils::EqualsNoCase(value.name, "UserToolCount"))
+            count = value.isNumber ? ClampStoredCount(value.number) : 0;
+    std::vector<UserTool> tools(static_cast<std::size_t>(count));
+    static const std::pair<const char*, std::string UserTool::*> kFields[] = {
+        {"command", &UserTool::command}, {"argument", &UserTool::argument}, {"initial", &UserTool::initial},
+        {"modal", &UserTool::modal},     {"", &UserTool::title}};
+    for (const utils::RegistryValue& value : values) {
+        if (!value.section.empty() || value.isNumber || value.name.size() <= 8 ||
+            !utils::EqualsNoCase(value.name.substr(0, 8), "UserTool"))
+            continue;
+        const std::string rest = utils::ToLower(value.name.substr(8));
+        for (const auto& [field, member] : kFields) {
+            const std::size_t length = std::char_traits<char>::length(field);
+            if (rest.compare(0, length, field) != 0)
+                continue;
+            const std::string digits = rest.substr(length);
+            if (digits.empty() || digits.size() > 4 || digits[0] == '0' ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                break;
+            const int n = std::stoi(digits);
+            if (n <= count)
+                tools[static_cast<std::size_t>(n - 1)].*member = value.text;
+            break;
+        }
     }
     return tools;
 }
