@@ -78,29 +78,6 @@ StoreStamp StampOf(const std::string& file)
     return {info.st_dev, info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec, info.st_size};
 }
 
-std::vector<UserTool> ReadStoredTools();
-
-}  // namespace
-
-std::vector<UserTool> ReadUserTools()
-{
-    // The menu asks each time it opens; the file is parsed again only when
-    // it changed.
-    static StoreStamp lastStamp;
-    static std::string lastFile;
-    static std::vector<UserTool> lastTools;
-    const std::string file = utils::GetSettingsFilePath(UserToolsKey());
-    const StoreStamp stamp = StampOf(file);
-    if (stamp.modified >= 0 && stamp == lastStamp && file == lastFile)
-        return lastTools;
-    lastTools = ReadStoredTools();
-    lastStamp = stamp;
-    lastFile = file;
-    return lastTools;
-}
-
-namespace {
-
 std::vector<UserTool> ReadStoredTools()
 {
     // One read of the file, one pass over its values: names compare
@@ -137,6 +114,23 @@ std::vector<UserTool> ReadStoredTools()
 }
 
 }  // namespace
+
+std::vector<UserTool> ReadUserTools()
+{
+    // The menu asks each time it opens; the file is parsed again only when
+    // it changed.
+    static StoreStamp lastStamp;
+    static std::string lastFile;
+    static std::vector<UserTool> lastTools;
+    const std::string file = utils::GetSettingsFilePath(UserToolsKey());
+    const StoreStamp stamp = StampOf(file);
+    if (stamp.modified >= 0 && stamp == lastStamp && file == lastFile)
+        return lastTools;
+    lastTools = ReadStoredTools();
+    lastStamp = stamp;
+    lastFile = file;
+    return lastTools;
+}
 
 void WriteUserTools(const std::vector<UserTool>& tools)
 {
