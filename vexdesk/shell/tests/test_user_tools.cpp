@@ -270,16 +270,19 @@ TEST_F(UserToolsFrameTest, AModalToolDisablesTheFrameWhichRefusesToClose)
     bool enabledMeanwhile = true;
     bool runningMeanwhile = false;
     bool stillOpen = false;
+    std::string status;
     QTimer::singleShot(100, [&] {
         enabledMeanwhile = m_frame->isEnabled();
         runningMeanwhile = m_frame->IsUserToolRunning();
         m_frame->close();
         stillOpen = m_frame->isVisible();
+        status = m_frame->StatusText(0).toStdString();
     });
     m_frame->RunUserTool(1);
     EXPECT_FALSE(enabledMeanwhile);
     EXPECT_TRUE(runningMeanwhile);
     EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(status, "Close the user-defined tool first: the environment waits for it");
     EXPECT_TRUE(m_frame->isEnabled());
     EXPECT_FALSE(m_frame->IsUserToolRunning());
     // Without a stored command nothing starts.
