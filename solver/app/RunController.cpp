@@ -76,6 +76,7 @@ void CCommunicator::AdvanceProgress(int count)
 
 bool CCommunicator::ReportProgress(int position, bool noConvergence)
 {
+    m_lastPosition = position;
     if (!m_progress || m_progress->IsHidden())
         return false;
     const bool pollerStop = PollProgressDatagram(position, noConvergence);
@@ -92,6 +93,8 @@ bool CCommunicator::ReportProgress(int position, bool noConvergence)
     }
     return m_progress->interrupt || pollerStop;
 }
+
+bool CCommunicator::StopRequested() { return ReportProgress(m_lastPosition, false); }
 
 void CCommunicator::ShowMessage(const std::string& text, int line)
 {
@@ -133,6 +136,7 @@ void CCommunicator::Run()
     if (m_options->port != 0)
         Connect(m_options->communication, m_options->port, m_output);
     m_run.analysis = akNone;
+    const CStopRequestScope stopScope(this);
     SetProgressTotal(CountAnalysisRuns());
     for (const CSectionCommand* command : m_database->GetProblem()->commands)
         ExecuteCommand(*command);

@@ -17,7 +17,9 @@
 #include "solver/app/SolverHost.h"
 #include "solver/app/SolverMessages.h"
 #include "solver/app/UserInterrupt.h"
+#include "solver/app/ProgressSink.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/StopRequest.h"
 #include "solver/core/SolverUtils.h"
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
@@ -61,6 +63,17 @@ void EchoProblem(COutput& output, const std::string& path, const std::string& te
         from = keywordStart;
     output.EchoInput(path, from, system.bodyPosition.from);
 }
+
+// Until the run controller takes over, only the window's Cancel can stop
+// the solve: a poller is answered from the run's progress reports.
+class CCancelButton final : public IStopRequest {
+public:
+    explicit CCancelButton(const CProgressChannel* progress) : m_progress(progress) {}
+    bool StopRequested() override { return m_progress && !m_progress->IsHidden() && m_progress->interrupt; }
+
+private:
+    const CProgressChannel* m_progress;
+};
 
 }  // namespace
 
@@ -128,6 +141,8 @@ int CSolver::Solve()
     std::unique_ptr<CProblemInfo, ProblemDeleter> problem;
     CSolverHost host(m_modelFolders);
     CParserHostScope hostScope(&host);
+    CCancelButton cancel(m_progress);
+    const CStopRequestScope stopScope(&cancel);
     try {
         utils::CTextFile file;
         if (!file.Load(m_options.input, true)) {

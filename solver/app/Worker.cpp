@@ -7,6 +7,7 @@
 
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverApp.h"
+#include "solver/core/DenormalsAsZero.h"
 
 namespace qor_solver {
 
@@ -26,6 +27,7 @@ int RunSolverJob(const SolverOptions& options, const std::string& programFolder,
     }
     int result = jrSuccess;
     {
+        const CDenormalsAsZeroScope zeroModes;
         CSolver solver(options, stream, programFolder, &progress);
         result = solver.Solve();
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "solver/app/Output.h"
+#include "solver/core/StopRequest.h"
 
 namespace qor_solver {
 
@@ -66,6 +67,7 @@ void IsolateEigenvalues(CRealMatrix& a, RootList& eigenvalues, int& lo, int& hi)
     lo = 0;
     hi = n;
     for (bool found = true; found && hi > 0;) {
+        PollStop();
         found = false;
         for (int j = hi - 1; j >= 0 && !found; --j) {
             bool zero = true;
@@ -80,6 +82,7 @@ void IsolateEigenvalues(CRealMatrix& a, RootList& eigenvalues, int& lo, int& hi)
         }
     }
     for (bool found = true; found && lo < hi;) {
+        PollStop();
         found = false;
         for (int j = lo; j < hi && !found; ++j) {
             bool zero = true;
@@ -109,6 +112,7 @@ bool BalanceMatrix(CRealMatrix& a)
     const int n = a.GetRows();
     for (int i = 0; i < n; ++i) {
         for (;;) {
+            PollStop();
             double c = 0.0;
             double r = 0.0;
             for (int j = 0; j < n; ++j) {
@@ -148,6 +152,7 @@ void ReduceToHessenberg(CRealMatrix& a)
 {
     const int n = a.GetRows();
     for (int m = 1; m < n - 1; ++m) {
+        PollStop();
         double x = 0.0;
         int pivot = m;
         for (int j = m; j < n; ++j) {
@@ -181,6 +186,7 @@ bool QrIterations(CRealMatrix& h, RootList& found, IOutputInterface* listing)
     while (nn >= 0) {
         int its = 1;
         for (;;) {
+            PollStop();
             int l = nn;
             while (l > 0 && !(std::fabs(h(l, l - 1)) <= kQrTolerance * (std::fabs(h(l, l)) + std::fabs(h(l - 1, l - 1)))))
                 --l;
