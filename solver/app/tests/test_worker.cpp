@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "solver/app/ProgressSink.h"
@@ -27,6 +30,47 @@ public:
 };
 
 class Worker : public TempFolderTest {};
+
+// A window whose user presses Cancel as soon as a status line begins with
+// the given text ("" never).
+class CancellingSink : public IProgressSink {
+public:
+    CancellingSink(std::string at, CProgressChannel*& channel) : m_at(std::move(at)), m_channel(channel) {}
+    void ShowStatus(int, const std::string& text) override
+    {
+        if (!m_at.empty() && text.rfind(m_at, 0) == 0)
+            m_channel->interrupt = true;
+    }
+    void ShowPercent(int) override {}
+    void ReportOutputFailure(const std::string&) override {}
+    void JobFinished() override {}
+
+private:
+    std::string m_at;
+    CProgressChannel*& m_channel;
+};
+
+std::string RcLadderPolesZeros(int sections)
+{
+    std::string text = "*:ladder\n*SYSTEM;\nE1 n0 = 1;\n";
+    for (int k = 1; k <= sections; ++k)
+        text += "R" + std::to_string(k) + " n" + std::to_string(k - 1) + ", n" + std::to_string(k) + " = 1k;\nC" +
+                std::to_string(k) + " n" + std::to_string(k) + " = 1u;\n";
+    return text + "*PZ;\nTRAN H = V.C" + std::to_string(sections) + " / E1;\nRUN;\n*END;\n";
+}
+
+// A source whose value is the product of many driven nodes: the build
+// differentiates it by every one of them. No analysis follows.
+std::string LongProduct(int factors)
+{
+    std::string text = "*:product\n*SYSTEM;\n";
+    std::string product;
+    for (int k = 1; k <= factors; ++k) {
+        text += "E" + std::to_string(k) + " n" + std::to_string(k) + " = 1;\n";
+        product += (k > 1 ? "*n" : "n") + std::to_string(k);
+    }
+    return text + "E0 p = " + product + ";\nRP p = 1;\n*END;\n";
+}
 
 // The window closes exactly once whichever way the job ends.
 TEST_F(Worker, TellsTheWindowHowTheJobEnded)
@@ -75,6 +119,48 @@ TEST_F(Worker, SolvesAnExpressionOfTwoHundredThousandTerms)
     for (const auto& row : tables[0])
         EXPECT_NEAR(row[1], terms * row[2], 1e-6 * terms * 10.0);
     EXPECT_GT(tables[0].back()[2], 6.0);
+}
+
+// Cancel reaches loops that report no progress of their own. Each job would
+// compute for seconds: the pencil reduction and eigenvalues of a long ladder
+// (cancelled as its analysis starts) and the differentiation of a long
+// product during the build (cancelled while the job runs; the problem has no
+// analysis that could see the request instead). The listing ends with the
+// interruption notice and without the results.
+TEST_F(Worker, CancelReachesThePencilReductionAndTheDifferentiation)
+{
+    struct Case {
+        const char* name;
+        std::string problem;
+        const char* cancelAt;  // status line; "" cancels after a moment
+        const char* result;    // listed only by a finished computation; null: none
+    };
+    const std::vector<Case> cases = {
+        {"poles and zeros", RcLadderPolesZeros(1500), "Performing PZ analysis", "Poles of the operator function"},
+        {"differentiation", LongProduct(6000), "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(Path("p.prb")) << c.problem;
+        SolverOptions options;
+        options.input = Path("p.prb");
+        options.output = Path("p.o");
+        CProgressChannel* target = nullptr;
+        CancellingSink sink(c.cancelAt, target);
+        CProgressChannel channel(&sink);
+        target = &channel;
+        CSolverWorker worker;
+        worker.Start(options, "", channel);
+        if (*c.cancelAt == '\0') {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            channel.interrupt = true;
+        }
+        worker.Join();
+        const std::string listing = solver_run::ReadFile(Path("p.o"));
+        EXPECT_NE(listing.find("*** Execution was interrupted on user's request ***"), std::string::npos) << c.name;
+        if (c.result)
+            EXPECT_EQ(listing.find(c.result), std::string::npos);
+    }
 }
 
 }  // namespace
