@@ -108,8 +108,12 @@ bool CDenseMatrix::PivotInRow(int k, BigReal& det, CDenseMatrix& other)
 void CDenseMatrix::ApplyColumnPermutation(int size)
 {
     const auto m = static_cast<std::size_t>(std::min(GetSize(), size));
-    std::vector<double> logical(m);
-    for (std::size_t i = 0; i < m; ++i) {
+    // Under the identity map the elements already stand in logical order.
+    bool identity = true;
+    for (std::size_t j = 0; j < m && identity; ++j)
+        identity = m_columnMap[j] == static_cast<int>(j);
+    std::vector<double> logical(identity ? 0 : m);
+    for (std::size_t i = 0; i < m && !identity; ++i) {
         std::vector<double>& row = *m_rows[i];
         for (std::size_t j = 0; j < m; ++j)
             logical[j] = row[static_cast<std::size_t>(m_columnMap[j])];

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "solver/app/Output.h"
 #include "solver/core/StopRequest.h"
@@ -148,9 +149,16 @@ bool BalanceMatrix(CRealMatrix& a)
 }
 
 // Upper Hessenberg form by stabilized elementary similarity transformations.
+// Step m subtracts y_i times row m from each row i > m and adds y_i times
+// column i to column m, i in order. Done literally the column additions run
+// down the columns of the whole matrix; here each row takes all its
+// operations at once, along the row, in the same order on every element.
 void ReduceToHessenberg(CRealMatrix& a)
 {
     const int n = a.GetRows();
+    std::vector<double> y(static_cast<std::size_t>(std::max(n, 0)));
+    // a(m, m) as the subtraction from row i reads it: before the addition of column i.
+    std::vector<double> corner(y.size());
     for (int m = 1; m < n - 1; ++m) {
         PollStop();
         double x = 0.0;
@@ -166,12 +174,33 @@ void ReduceToHessenberg(CRealMatrix& a)
         if (pivot != m)
             SwapRowsAndColumns(a, pivot, m, 0, n, 0, n);
         for (int i = m + 1; i < n; ++i) {
-            const double y = a(i, m - 1) / a(m, m - 1);
+            y[static_cast<std::size_t>(i)] = a(i, m - 1) / a(m, m - 1);
             a(i, m - 1) = 0.0;
-            for (int j = m; j < n; ++j)
-                a(i, j) -= y * a(m, j);
-            for (int j = 0; j < n; ++j)
-                a(j, m) += y * a(j, i);
+        }
+        // Rows up to m take only the column additions; their other elements stay.
+        for (int j = 0; j <= m; ++j) {
+            double* const row = &a(j, 0);
+            double v = row[m];
+            for (int i = m + 1; i < n; ++i) {
+                corner[static_cast<std::size_t>(i)] = v;
+                v += y[static_cast<std::size_t>(i)] * row[i];
+            }
+            row[m] = v;
+        }
+        const double* const top = &a(m, 0);
+        for (int r = m + 1; r < n; ++r) {
+            double* const row = &a(r, 0);
+            const double yr = y[static_cast<std::size_t>(r)];
+            double v = row[m];
+            // Additions of the columns before r read the row as it was.
+            for (int i = m + 1; i < r; ++i)
+                v += y[static_cast<std::size_t>(i)] * row[i];
+            v -= yr * corner[static_cast<std::size_t>(r)];
+            for (int j = m + 1; j < n; ++j)
+                row[j] -= yr * top[j];
+            for (int i = r; i < n; ++i)
+                v += y[static_cast<std::size_t>(i)] * row[i];
+            row[m] = v;
         }
     }
 }
