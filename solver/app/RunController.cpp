@@ -5,12 +5,13 @@
 
 #include "language/ParseResults.h"
 #include "language/SectionCommands.h"
-#include "solver/app/MathError.h"
-#include "solver/app/Output.h"
 #include "solver/app/ProgressSink.h"
-#include "solver/app/SolverMessages.h"
 #include "solver/app/SolverOptions.h"
+#include "solver/app/UserInterrupt.h"
+#include "solver/core/MathError.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/SolverMessages.h"
 
 namespace qor_solver {
 
@@ -94,7 +95,11 @@ bool CCommunicator::ReportProgress(int position, bool noConvergence)
     return m_progress->interrupt || pollerStop;
 }
 
-bool CCommunicator::StopRequested() { return ReportProgress(m_lastPosition, false); }
+void CCommunicator::CheckStop()
+{
+    if (ReportProgress(m_lastPosition, false))
+        throw qor_utils::user_interrupt();
+}
 
 void CCommunicator::ShowMessage(const std::string& text, int line)
 {

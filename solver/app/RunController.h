@@ -104,8 +104,8 @@ public:
     // position: hundredths of the current run. True asks the caller to stop.
     virtual bool ReportProgress(int position, bool noConvergence);
     // The long loops' question while a run executes: a progress report at
-    // the position last reported.
-    bool StopRequested() override;
+    // the position last reported; throws qor_utils::user_interrupt on stop.
+    void CheckStop() override;
     // The next target of a stepped transient run: StopAfterStep,
     // StopAfterIteration, t > 0 after t more units, 0 run freely, -1 stop.
     // finished: the run has reached its end.

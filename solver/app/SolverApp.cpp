@@ -12,15 +12,15 @@
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
 #include "language/ParserHost.h"
-#include "solver/app/Output.h"
-#include "solver/app/RunController.h"
-#include "solver/app/SolverHost.h"
-#include "solver/app/SolverMessages.h"
-#include "solver/app/UserInterrupt.h"
+#include "language/SolverHost.h"
 #include "solver/app/ProgressSink.h"
+#include "solver/app/RunController.h"
+#include "solver/app/UserInterrupt.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
-#include "solver/core/StopRequest.h"
+#include "solver/core/SolverMessages.h"
 #include "solver/core/SolverUtils.h"
+#include "solver/core/StopRequest.h"
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
 
@@ -69,7 +69,11 @@ void EchoProblem(COutput& output, const std::string& path, const std::string& te
 class CCancelButton final : public IStopRequest {
 public:
     explicit CCancelButton(const CProgressChannel* progress) : m_progress(progress) {}
-    bool StopRequested() override { return m_progress && !m_progress->IsHidden() && m_progress->interrupt; }
+    void CheckStop() override
+    {
+        if (m_progress && !m_progress->IsHidden() && m_progress->interrupt)
+            throw qor_utils::user_interrupt();
+    }
 
 private:
     const CProgressChannel* m_progress;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 #include "solver/core/StopRequest.h"
 
 namespace qor_solver {

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "solver/app/MathError.h"
 #include "solver/core/Magnitudes.h"
+#include "solver/core/MathError.h"
 #include "solver/core/StopRequest.h"
 
 namespace qor_solver {

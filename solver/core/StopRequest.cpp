@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "solver/app/UserInterrupt.h"
-
 namespace qor_solver {
 
 namespace {
@@ -11,6 +9,7 @@ namespace {
 // A request is asked at most this often: a poller's request costs a system
 // call, and a stop needs to come well within a fifth of a second.
 constexpr std::chrono::milliseconds kAskInterval{10};
+
 thread_local IStopRequest* t_request = nullptr;
 thread_local std::chrono::steady_clock::time_point t_lastAsked{};
 
@@ -34,8 +33,7 @@ void PollStop()
     if (now - t_lastAsked < kAskInterval)
         return;
     t_lastAsked = now;
-    if (t_request->StopRequested())
-        throw qor_utils::user_interrupt();
+    t_request->CheckStop();
 }
 
 }  // namespace qor_solver

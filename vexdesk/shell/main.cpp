@@ -7,9 +7,12 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/HandOver.h"
+#include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HandOverServer.h"
+#include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/MessageDetailsDlg.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTextServices.h"
@@ -100,6 +103,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName("Morvex Shell");
     platform::InstallMessageBoxSink();
     platform::InstallFileDialogs();
+    vexdesk::InstallMessageDetailsDialog();
     platform::CQtTicker ticker;
     platform::SetTicker(&ticker);
     // After the real sinks, which it replaces while it is on.
@@ -107,8 +111,8 @@ int main(int argc, char** argv)
 
     // Other programs of the system read where and which vexdesk is installed.
     vexdesk::WriteSetting(vexdesk::setting::RuntimePath, programDir);
-    vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, "4.0.1");
-    vexdesk::WriteSetting(vexdesk::setting::RuntimeReleaseDate, "February 22, 2015");
+    vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, vexdesk::ProgramVersion);
+    vexdesk::WriteSetting(vexdesk::setting::RuntimeReleaseDate, vexdesk::ProgramReleaseDate);
     vexdesk::RegisterTemplates(application);
 
     // The parse-result caches over the open documents, after the templates.
@@ -127,6 +131,8 @@ int main(int argc, char** argv)
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
 
+    if (hook)
+        vexdesk::InstallHintTestVerbs(*hook, *frame);
     if (hook)
         hook->AddVerb("firstline", [&frame](const std::string&) {
             const platform::CView* view = frame->ActiveView();

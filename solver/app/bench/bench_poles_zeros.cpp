@@ -7,9 +7,9 @@
 
 #include "language/ParseResults.h"
 #include "language/Parser.h"
-#include "solver/app/Output.h"
 #include "solver/app/PolesZeros.h"
 #include "solver/app/bench/LadderProblems.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/app/MathError.h"
+#include "solver/core/MathError.h"
 
 using namespace qor_solver;
 

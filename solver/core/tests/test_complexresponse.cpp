@@ -1,11 +1,11 @@
-#include "solver/app/ComplexResponse.h"
+#include "solver/core/ComplexResponse.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "solver/app/MathError.h"
+#include "solver/core/MathError.h"
 
 using namespace qor_solver;
 

@@ -1,4 +1,4 @@
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "language/ParseResults.h"
-#include "solver/app/SolverMessages.h"
+#include "solver/core/SolverMessages.h"
 #include "solver/core/SolverUtils.h"
 #include "utils/TextFile.h"
 
@@ -182,6 +182,18 @@ std::string FormatCurrentTime(const std::string& format)
     char buffer[200];
     const std::size_t length = std::strftime(buffer, sizeof buffer, format.c_str(), &local);
     return std::string(buffer, length);
+}
+
+std::string FormatIntegrationStatistics(const IntegrationStatistics& statistics)
+{
+    std::string orders;
+    for (std::size_t i = 0; i < statistics.stepsPerOrder.size(); ++i)
+        orders += (i ? ":" : "") + ToText(statistics.stepsPerOrder[i]);
+    return "Steps:" + ToText(statistics.steps) + "\nRejected:" + ToText(statistics.rejected) +
+           "\nIterations:" + ToText(statistics.iterations) + "\nIterations:" + ToText(statistics.iterations) +
+           "\nOrders:" + orders + "\nIterations in this step:" + ToText(statistics.iterationsInStep) +
+           "\nRelative error in this iteration:" + FormatNumber(statistics.relativeError) +
+           "\nStep:" + FormatNumber(statistics.step) + "\nOrder:" + ToText(statistics.order) + "\n\n";
 }
 
 std::string DescribeOperatorFunction(ITfInterface& header, int entry)

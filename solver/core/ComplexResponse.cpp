@@ -1,8 +1,8 @@
-#include "solver/app/ComplexResponse.h"
+#include "solver/core/ComplexResponse.h"
 
 #include <cmath>
 
-#include "solver/app/MathError.h"
+#include "solver/core/MathError.h"
 
 namespace qor_solver {
 

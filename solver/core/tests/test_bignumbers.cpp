@@ -1,4 +1,4 @@
-#include "solver/app/BigNumbers.h"
+#include "solver/core/BigNumbers.h"
 
 #include <gtest/gtest.h>
 

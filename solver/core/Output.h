@@ -31,6 +31,8 @@ std::string FormatFixedWidth(int value, int width, char fill);
 std::string TrimTrailingZeros(const std::string& text);
 // Local date and time through strftime.
 std::string FormatCurrentTime(const std::string& format);
+// The text that the debugger's "stat" command sends.
+std::string FormatIntegrationStatistics(const IntegrationStatistics& statistics);
 
 // Whether the parsed problem behind the database asks for the listing option;
 // false without a problem.

@@ -1,4 +1,4 @@
-#include "solver/app/SolverHost.h"
+#include "language/SolverHost.h"
 
 #include <list>
 

@@ -1,4 +1,4 @@
-#include "solver/app/SolverMessages.h"
+#include "solver/core/SolverMessages.h"
 
 #include <array>
 

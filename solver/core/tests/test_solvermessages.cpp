@@ -1,11 +1,11 @@
-#include "solver/app/SolverMessages.h"
+#include "solver/core/SolverMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 
 using namespace qor_solver;
 

@@ -1,6 +1,6 @@
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 
-#include "solver/app/SolverMessages.h"
+#include "solver/core/SolverMessages.h"
 #include "solver/core/tests/BuiltDatabase.h"
 
 #include <gtest/gtest.h>

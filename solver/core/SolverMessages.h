@@ -6,7 +6,7 @@
 
 namespace qor_solver {
 
-// The solver program's own numbered texts: listing messages, and the words and
+// The solver's own numbered texts: listing messages, and the words and
 // lines of its banners, statistics and headings. Separate from the parser's
 // message table.
 inline constexpr int SolverMessageCount = 75;
