@@ -15,7 +15,7 @@
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverOptions.h"
 #include "solver/app/Worker.h"
-#include "solver/app/bench/LadderProblems.h"
+#include "solver/app/tests/GeneratedProblems.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void BM_CancelLatency(benchmark::State& state)
     qor_solver::SolverOptions options;
     options.input = (folder / "p.prb").string();
     options.output = (folder / "p.o").string();
-    std::ofstream(options.input) << (state.range(0) == 0 ? bench::RcLadderPolesZeros(1500) : bench::LongProduct(6000));
+    std::ofstream(options.input) << (state.range(0) == 0 ? generated::RcLadderPolesZeros(1500) : generated::LongProduct(6000));
     for (auto _ : state) {
         NoWindow window;
         qor_solver::CProgressChannel channel(&window);

@@ -8,7 +8,7 @@
 #include "language/ParseResults.h"
 #include "language/Parser.h"
 #include "solver/app/PolesZeros.h"
-#include "solver/app/bench/LadderProblems.h"
+#include "solver/app/tests/GeneratedProblems.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 void BM_PolesZerosOfRcLadder(benchmark::State& state)
 {
-    CProblemInfo* problem = ParseProblemText(bench::RcLadderPolesZeros(static_cast<int>(state.range(0))), nullptr);
+    CProblemInfo* problem = ParseProblemText(generated::RcLadderPolesZeros(static_cast<int>(state.range(0))), nullptr);
     std::ostringstream listing;
     qor_solver::COutput output(listing, false);
     qor_solver::CSolverDatabase database(&output, problem);

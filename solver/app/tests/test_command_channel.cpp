@@ -21,6 +21,7 @@
 #include "solver/app/ProgressSink.h"
 #include "solver/app/RunController.h"
 #include "solver/app/SolverOptions.h"
+#include "solver/app/tests/GeneratedProblems.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "utils/BufferedSocket.h"
@@ -594,6 +595,28 @@ TEST_F(SolverPeer, ProgressPollAnswersAndStopsAnInfiniteRun)
     EXPECT_EQ(poller.Reply().size(), 12u);
     EXPECT_EQ(Wait(), 0);
     EXPECT_NE(Listing().find(" *** Execution was interrupted on user's request ***"), std::string::npos);
+}
+
+// The poles and zeros of a long ladder report no progress of their own:
+// the poll is answered from inside the pencil reduction and the
+// eigenvalues, and its stop ends the run there, before anything is listed.
+TEST_F(SolverPeer, ProgressPollStopsThePolesAndZerosOfALongLadder)
+{
+    const int port = FreePort(qor_utils::SocketType::Datagram);
+    Start(generated::RcLadderPolesZeros(1500), {"-p", std::to_string(port)});
+    Poller poller(20);
+    std::vector<unsigned char> reply;
+    for (int attempt = 0; attempt < 100 && reply.empty(); ++attempt) {
+        poller.Request(port, Ints({0, 0}));
+        reply = poller.Reply();
+    }
+    ASSERT_EQ(reply.size(), 12u);
+    poller.Request(port, Ints({0, 1}));
+    EXPECT_EQ(poller.Reply().size(), 12u);
+    EXPECT_EQ(Wait(), 0);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find(" *** Execution was interrupted on user's request ***"), std::string::npos);
+    EXPECT_EQ(listing.find("Poles of the operator function"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverApp.h"
+#include "solver/app/tests/GeneratedProblems.h"
 #include "solver/app/tests/SolverRunSupport.h"
 #include "utils/tests/TempFolderTest.h"
 
@@ -49,28 +50,6 @@ private:
     std::string m_at;
     CProgressChannel*& m_channel;
 };
-
-std::string RcLadderPolesZeros(int sections)
-{
-    std::string text = "*:ladder\n*SYSTEM;\nE1 n0 = 1;\n";
-    for (int k = 1; k <= sections; ++k)
-        text += "R" + std::to_string(k) + " n" + std::to_string(k - 1) + ", n" + std::to_string(k) + " = 1k;\nC" +
-                std::to_string(k) + " n" + std::to_string(k) + " = 1u;\n";
-    return text + "*PZ;\nTRAN H = V.C" + std::to_string(sections) + " / E1;\nRUN;\n*END;\n";
-}
-
-// A source whose value is the product of many driven nodes: the build
-// differentiates it by every one of them. No analysis follows.
-std::string LongProduct(int factors)
-{
-    std::string text = "*:product\n*SYSTEM;\n";
-    std::string product;
-    for (int k = 1; k <= factors; ++k) {
-        text += "E" + std::to_string(k) + " n" + std::to_string(k) + " = 1;\n";
-        product += (k > 1 ? "*n" : "n") + std::to_string(k);
-    }
-    return text + "E0 p = " + product + ";\nRP p = 1;\n*END;\n";
-}
 
 // The window closes exactly once whichever way the job ends.
 TEST_F(Worker, TellsTheWindowHowTheJobEnded)
@@ -136,8 +115,8 @@ TEST_F(Worker, CancelReachesThePencilReductionAndTheDifferentiation)
         const char* result;    // listed only by a finished computation; null: none
     };
     const std::vector<Case> cases = {
-        {"poles and zeros", RcLadderPolesZeros(1500), "Performing PZ analysis", "Poles of the operator function"},
-        {"differentiation", LongProduct(6000), "", nullptr},
+        {"poles and zeros", generated::RcLadderPolesZeros(1500), "Performing PZ analysis", "Poles of the operator function"},
+        {"differentiation", generated::LongProduct(6000), "", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,8 +137,9 @@ TEST_F(Worker, CancelReachesThePencilReductionAndTheDifferentiation)
         worker.Join();
         const std::string listing = solver_run::ReadFile(Path("p.o"));
         EXPECT_NE(listing.find("*** Execution was interrupted on user's request ***"), std::string::npos) << c.name;
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(listing.find(c.result), std::string::npos);
+        }
     }
 }
 

@@ -46,39 +46,10 @@ void BuildLadder(benchmark::State& state, bool keptResistors)
     problem->SafeDelete();
 }
 
-// A source whose value is the product of n driven nodes: the build
-// differentiates the product by each of them, so its derivatives hold about
-// n^2 / 2 instructions; the cost must stay within that.
-void BM_BuildLongProduct(benchmark::State& state)
-{
-    const int factors = static_cast<int>(state.range(0));
-    std::string text = "*SYSTEM;\n";
-    std::string product;
-    for (int k = 1; k <= factors; ++k) {
-        text += "E" + std::to_string(k) + " n" + std::to_string(k) + " = 1;\n";
-        product += (k > 1 ? "*n" : "n") + std::to_string(k);
-    }
-    CProblemInfo* problem = ParseProblemText(text + "E0 p = " + product + ";\nRP p = 1;\n*END;\n", nullptr);
-    if (problem->system->GetErrorCount() != 0)
-        state.SkipWithError("the generated model does not parse cleanly");
-    for (auto _ : state) {
-        std::ostringstream listing;
-        qor_solver::COutput output(listing, false);
-        qor_solver::CSolverDatabase database(&output, problem);
-        if (!database.Build()) {
-            state.SkipWithError("the generated model does not build");
-            break;
-        }
-        benchmark::DoNotOptimize(database.GetSolvedVariableCount());
-    }
-    problem->SafeDelete();
-}
-
 void BM_BuildRcLadder(benchmark::State& state) { BuildLadder(state, false); }
 void BM_BuildRcLadderKeptResistors(benchmark::State& state) { BuildLadder(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_BuildLongProduct)->RangeMultiplier(2)->Range(200, 1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildRcLadder)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildRcLadderKeptResistors)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMillisecond);

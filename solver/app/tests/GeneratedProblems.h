@@ -1,10 +1,11 @@
 #pragma once
 
-// Generated problems for the solver program's timings.
+// Generated problems that keep the solver busy for long, shared by the
+// program's tests and timings.
 
 #include <string>
 
-namespace bench {
+namespace generated {
 
 // An RC ladder of `sections` sections driven at its start, with the transfer
 // to its far end as the PZ section's operator function.
@@ -30,4 +31,4 @@ inline std::string LongProduct(int factors)
     return text + "E0 p = " + product + ";\nRP p = 1;\n*END;\n";
 }
 
-}  // namespace bench
+}  // namespace generated
