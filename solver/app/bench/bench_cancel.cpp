@@ -15,7 +15,7 @@
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverOptions.h"
 #include "solver/app/Worker.h"
-#include "solver/app/tests/GeneratedProblems.h"
+#include "solver/core/tests/GeneratedProblems.h"
 
 namespace {
 

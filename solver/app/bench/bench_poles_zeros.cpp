@@ -8,9 +8,9 @@
 #include "language/ParseResults.h"
 #include "language/Parser.h"
 #include "solver/app/PolesZeros.h"
-#include "solver/app/tests/GeneratedProblems.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/tests/GeneratedProblems.h"
 
 namespace {
 
@@ -38,4 +38,4 @@ void BM_PolesZerosOfRcLadder(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PolesZerosOfRcLadder)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolesZerosOfRcLadder)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);

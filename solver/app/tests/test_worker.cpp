@@ -11,8 +11,8 @@
 
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverApp.h"
-#include "solver/app/tests/GeneratedProblems.h"
 #include "solver/app/tests/SolverRunSupport.h"
+#include "solver/core/tests/GeneratedProblems.h"
 #include "utils/tests/TempFolderTest.h"
 
 using namespace qor_solver;

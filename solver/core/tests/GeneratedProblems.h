@@ -1,7 +1,7 @@
 #pragma once
 
 // Generated problems that keep the solver busy for long, shared by the
-// program's tests and timings.
+// tests and timings of the core and the program.
 
 #include <string>
 
