@@ -15,6 +15,7 @@
 #include "vexdesk/shell/MessageDetailsDlg.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
+#include "vexdesk/shell/ShellPlotServices.h"
 #include "vexdesk/shell/ShellTextServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StartupOptions.h"
@@ -127,6 +128,8 @@ int main(int argc, char** argv)
     auto frame = std::make_unique<vexdesk::CMainFrame>();
     vexdesk::CShellTextServices textServices(*frame, application.DocManager(), &text.Caches());
     vexdesk::SetTextServices(&textServices);
+    vexdesk::CShellPlotServices plotServices;
+    vexdesk::SetPlotServices(&plotServices);
     application.SetMainFrame(frame.get());
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
@@ -254,6 +257,7 @@ int main(int argc, char** argv)
     server.reset();
     application.SetMainFrame(nullptr);
     vexdesk::SetTextServices(nullptr);
+    vexdesk::SetPlotServices(nullptr);
     frame.reset();
     // The documents go before the caches they parse through.
     application.DocManager().CloseAllDocuments();
