@@ -8,8 +8,8 @@
 
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverApp.h"
-#include "solver/core/Output.h"
 #include "solver/core/DenormalsAsZero.h"
+#include "solver/core/Output.h"
 
 namespace qor_solver {
 
