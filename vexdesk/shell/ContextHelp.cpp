@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/MDIFrame.h"
 #include "platform/TestHook.h"
+#include "vexdesk/shell/HelpWindow.h"
 #include "utils/MessageSink.h"
 
 #include <QApplication>
@@ -12,11 +13,7 @@
 #include <QMouseEvent>
 #include <QWhatsThis>
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
@@ -158,6 +155,34 @@ int CommandHelpTopic(int commandId)
     return found == end ? -1 : FirstCommandTopic + static_cast<int>(found - std::begin(kCommands));
 }
 
+int DialogOfControlTopic(int topic)
+{
+    for (const auto& [dialog, controls] : Tables().controls)
+        for (const auto& [control, controlTopic] : controls)
+            if (controlTopic == topic)
+                return dialog;
+    return -1;
+}
+
+std::vector<int> HelpCommandIds()
+{
+    return {std::begin(kCommands), std::end(kCommands)};
+}
+
+std::vector<int> HelpDialogIds()
+{
+    return {std::begin(kDialogs), std::end(kDialogs)};
+}
+
+std::vector<std::pair<int, int>> HelpControlTopics()
+{
+    std::vector<std::pair<int, int>> topics;
+    for (const auto& [dialog, controls] : Tables().controls)
+        for (const auto& [control, topic] : controls)
+            topics.emplace_back(dialog, topic);
+    return topics;
+}
+
 std::string HelpFileOfCommand(int commandId)
 {
     for (const auto& [command, file] : kHelpFiles)
@@ -271,21 +296,15 @@ void InstallHelpFileCommands(platform::CMDIFrame& frame)
         frame.OnCommand(help.first, [command = help.first] { OnHelpFile(command); });
 }
 
-std::string HelpPagePath(const std::string& programDir, const platform::HelpRequest& request)
-{
-    const std::string file = request.file.empty() ? "guide" : request.file;
-    const std::string page = request.id == 0 ? "index" : std::to_string(request.id);
-    return programDir + "/help/" + file + "/" + page + ".html";
-}
-
 void InstallHelpViewer(const std::string& programDir)
 {
-    platform::SetHelpSeam([programDir](const platform::HelpRequest& request) {
-        const std::string page = HelpPagePath(programDir, request);
-        std::error_code error;
-        if (std::filesystem::is_regular_file(page, error))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page)));
-        else
+    const std::string helpFolder = programDir + "/help";
+    auto map = std::make_shared<CHelpMap>();
+    map->Load(helpFolder + "/context.map");
+    platform::SetHelpSeam([helpFolder, map](const platform::HelpRequest& request) {
+        platform::CApplication* application = platform::CApplication::Instance();
+        QWidget* owner = application ? application->MainFrame() : nullptr;
+        if (!OpenHelpPlace(helpFolder, ResolveHelpPlace(*map, request), owner))
             utils::ShowMessage("Help is not installed.");
     });
 }
@@ -293,13 +312,20 @@ void InstallHelpViewer(const std::string& programDir)
 void InstallHelpTestVerbs(platform::CTestHook& hook)
 {
     auto shown = std::make_shared<std::vector<std::string>>();
-    platform::SetHelpSeam([shown](const platform::HelpRequest& request) {
+    auto previous = std::make_shared<platform::HelpSeam>();
+    *previous = platform::SetHelpSeam([shown, previous](const platform::HelpRequest& request) {
         if (!request.file.empty())
             shown->push_back("file " + request.file + " " + std::to_string(request.id));
         else if (request.kind == platform::HelpRequest::Kind::ControlPopup)
             shown->push_back("popup " + std::to_string(request.id) + " " + std::to_string(request.controlId));
         else
             shown->push_back("topic " + std::to_string(request.id));
+        if (*previous)
+            (*previous)(request);
+    });
+    hook.AddStateField("help", [] {
+        const CHelpWindow* window = FindHelpWindow();
+        return window && window->isVisible() ? platform::JsonQuote(window->CurrentPlace()) : std::string("null");
     });
     hook.AddVerb("help", [shown](const std::string&) {
         std::string answer;
