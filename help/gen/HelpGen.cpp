@@ -36,7 +36,8 @@ const std::map<std::string, std::string> kKeywordText = {
     {"DEFMAC", "Defines a local submodel at the start of *SYSTEM: DEFMAC, then a whole submodel text ending "
                "with EO@;"},
     {"EVENT", "Names a condition: EVENT name [(order)] = condition; a transient run locates the instant at "
-              "which the condition changes."},
+              "which the condition turns true, and the name then stands for that time. An event named STOP "
+              "ends the run."},
     {"INTERVAL", "Names a value for use as an interval: INTERVAL name = value;"},
     {"DC", "In *TR: DC; computes the static solution; DC [parameter] from to; sweeps a parameter through "
            "static solutions."},
