@@ -7,6 +7,7 @@
 #include "utils/MessageSink.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -249,6 +250,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+            !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier) && watched->isWidgetType()) {
+            // The file dialogs are the toolkit's own: F1 there explains the
+            // command that opened them.
+            auto* files = qobject_cast<QFileDialog*>(static_cast<QWidget*>(watched)->window());
+            if (files) {
+                ShowCommandHelp(files->acceptMode() == QFileDialog::AcceptOpen ? FileOpenHelpCommand
+                                                                                  : FileSaveAsHelpCommand);
+                return true;
+            }
+        }
         auto* menu = qobject_cast<QMenu*>(watched);
         if (!menu)
             return false;
@@ -335,6 +347,17 @@ void InstallHelpTestVerbs(platform::CTestHook& hook)
         return answer.empty() ? std::string("none") : answer;
     });
     hook.AddVerb("dialog", [](const std::string& arguments) {
+        platform::CApplication* application = platform::CApplication::Instance();
+        if (arguments == "open" || arguments == "save") {
+            // The file dialogs of the hook are answered, never shown; this
+            // one is only for reaching a real one with keys.
+            auto* files = new QFileDialog(application ? application->MainFrame() : nullptr, "Open");
+            files->setOption(QFileDialog::DontUseNativeDialog, true);
+            files->setAcceptMode(arguments == "open" ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+            files->setAttribute(Qt::WA_DeleteOnClose);
+            files->open();
+            return std::string("ok");
+        }
         int id = 0;
         try {
             id = std::stoi(arguments);
@@ -345,7 +368,6 @@ void InstallHelpTestVerbs(platform::CTestHook& hook)
         dialogTemplate.items = {{platform::IDOK, platform::ControlKind::DefaultButton, "OK", 0, 0, 50, 14, true},
                                 {platform::IDCANCEL, platform::ControlKind::Button, "Cancel", 0, 0, 50, 14, false},
                                 {platform::IDHELP, platform::ControlKind::Button, "&Help", 0, 0, 50, 14, false}};
-        platform::CApplication* application = platform::CApplication::Instance();
         QWidget* owner = application ? application->MainFrame() : nullptr;
         auto* dialog = new CCSDialog(dialogTemplate, owner);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -24,6 +24,9 @@ inline constexpr int FirstCommandTopic = 1000;
 inline constexpr int FirstViewTopic = 1109;
 inline constexpr int FirstDialogTopic = 1115;
 inline constexpr int FirstControlTopic = 50000;
+// F1 in the open and save file dialogs explains these commands.
+inline constexpr int FileOpenHelpCommand = 57601;
+inline constexpr int FileSaveAsHelpCommand = 57604;
 
 // -1 when the id is not in its table.
 int DialogHelpTopic(int dialogId);
@@ -54,8 +57,9 @@ void ShowControlHelp(const platform::CDialogForm& form, int dialogId, int contro
 // has a topic.
 bool ShowCommandHelp(int commandId);
 // F1 on a highlighted menu item, and a click on a menu item in What's This
-// mode (Shift+F1), show that command's topic instead of running it. The
-// filter lives as long as the owner.
+// mode (Shift+F1), show that command's topic instead of running it; F1 in a
+// file dialog shows the topic of File Open or Save As. The filter lives as
+// long as the owner.
 void InstallMenuCommandHelp(QObject* owner);
 // A Help-menu file at its start page; false for other commands.
 bool OnHelpFile(int commandId);
@@ -71,7 +75,8 @@ void InstallHelpViewer(const std::string& programDir);
 // installed before; verbs
 // "help" (the recorded requests, then forgotten: "topic 1120", "popup 50005
 // 1362", "file Course 0", comma separated), "dialog <id>" (a dialog of that
-// template id with OK, Cancel and Help, shown without waiting) and
+// template id with OK, Cancel and Help, shown without waiting; "dialog open"
+// and "dialog save" a file dialog) and
 // "key <keys>" (e.g. "F1", "Shift+F1" to the focused control of the dialog);
 // the field "help" of "state": the help window's place, null while hidden.
 void InstallHelpTestVerbs(platform::CTestHook& hook);
