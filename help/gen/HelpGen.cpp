@@ -4,6 +4,7 @@
 #include "language/Scanner.h"
 #include "language/Vocabulary.h"
 #include "solver/core/SolverMessages.h"
+#include "utils/StringUtils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -284,10 +285,7 @@ std::string ExamplePage(const ExampleFile& example)
 
 std::string Trim(const std::string& text)
 {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    return utils::Trim(text, " \t\r\n");
 }
 
 // "*:" title of a problem, else the first "::" line, else the first comment.

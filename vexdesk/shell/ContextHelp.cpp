@@ -7,6 +7,7 @@
 #include "utils/MessageSink.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -316,7 +317,15 @@ void InstallHelpViewer(const std::string& programDir)
     platform::SetHelpSeam([helpFolder, map](const platform::HelpRequest& request) {
         platform::CApplication* application = platform::CApplication::Instance();
         QWidget* owner = application ? application->MainFrame() : nullptr;
-        if (!OpenHelpPlace(helpFolder, ResolveHelpPlace(*map, request), owner))
+        const std::string place = ResolveHelpPlace(*map, request);
+        if (request.kind == platform::HelpRequest::Kind::ControlPopup) {
+            const std::string text = HelpPopupText(helpFolder, place);
+            if (!text.empty()) {
+                QWhatsThis::showText(QCursor::pos(), QString::fromStdString(text));
+                return;
+            }
+        }
+        if (!OpenHelpPlace(helpFolder, place, owner))
             utils::ShowMessage("Help is not installed.");
     });
 }

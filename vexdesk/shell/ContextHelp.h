@@ -68,7 +68,8 @@ void InstallHelpFileCommands(platform::CMDIFrame& frame);
 
 // The program's help seam: the help window at the request's place (see
 // ResolveHelpPlace) when "<program folder>/help" holds its page, else a box
-// saying that help is not installed.
+// saying that help is not installed; a control's pop-up shows the text of
+// its place beside the pointer instead.
 void InstallHelpViewer(const std::string& programDir);
 
 // Under the test hook: help requests are recorded, then reach the seam

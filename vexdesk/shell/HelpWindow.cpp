@@ -101,7 +101,7 @@ QString PlainText(const QString& html)
     static const QRegularExpression tags("<[^>]*>");
     QString text = html;
     text.remove(tags);
-    return text.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">");
+    return text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
 }
 
 QString PageTitle(const QString& html, const QString& fallback)
@@ -112,6 +112,32 @@ QString PageTitle(const QString& html, const QString& fallback)
 }
 
 }  // namespace
+
+std::string HelpPopupText(const std::string& helpFolder, const std::string& place)
+{
+    const std::size_t hash = place.find('#');
+    QFile file(QString::fromStdString(HelpPlaceFile(helpFolder, place)));
+    if (hash == std::string::npos || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QString html = QString::fromUtf8(file.readAll());
+    const QString anchor = "id=\"" + QString::fromStdString(place.substr(hash + 1)) + "\"";
+    const qsizetype at = html.indexOf(anchor);
+    if (at < 0)
+        return {};
+    // The row holding the anchor, else the element it stands on.
+    qsizetype from = html.lastIndexOf("<tr", at);
+    qsizetype to = from < 0 ? -1 : html.indexOf("</tr>", at);
+    if (from < 0 || to < 0 || html.lastIndexOf("</tr>", at) > from) {
+        from = html.lastIndexOf('<', at);
+        const QString tag = html.mid(from + 1, html.indexOf(QRegularExpression("[ >]"), from) - from - 1);
+        to = html.indexOf("</" + tag + ">", at);
+    }
+    if (to < 0)
+        return {};
+    QString row = html.mid(from, to - from);
+    row.replace(QRegularExpression("</t[dh]>\\s*<t[dh][^>]*>"), ": ");
+    return PlainText(row).simplified().toStdString();
+}
 
 CHelpWindow::CHelpWindow(std::string helpFolder, QWidget* parent)
     : QWidget(parent, Qt::Window), m_helpFolder(std::move(helpFolder))

@@ -41,6 +41,10 @@ std::string HelpBookFolder(const std::string& file);
 std::string ResolveHelpPlace(const CHelpMap& map, const platform::HelpRequest& request);
 // The file of a place under the help folder, anchor cut off.
 std::string HelpPlaceFile(const std::string& helpFolder, const std::string& place);
+// The pop-up text of a place: the plain text of the table row or paragraph
+// that holds its anchor, cells joined by ": "; empty when the page or the
+// anchor is missing.
+std::string HelpPopupText(const std::string& helpFolder, const std::string& place);
 
 // Back, forward, contents of the current book and a search through its
 // pages. One per program, made on first use.

@@ -224,6 +224,23 @@ TEST(ContextHelp, EveryCommandDialogControlAndWindowHasAPlaceInTheBooks)
     }
 }
 
+TEST(ContextHelp, PopUpTextIsTheRowOrElementOfThePlace)
+{
+    const std::string books = MORVEX_HELP_DIR;
+    EXPECT_EQ(HelpPopupText(books, "guide/dialogs.html#d321"),
+              "Insert Equation: Writes an implicit equation 0 = expression; into the text.");
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "guide");
+    std::ofstream(folder / "guide/p.html") << "<table><tr><td id=\"a\">A</td><td>first &amp; <b>only</b></td></tr></table>\n"
+                                              "<p id=\"b\">Plain\n  <i>text</i></p><h2 id=\"c\">Head</h2><p>after</p>";
+    const std::pair<const char*, const char*> rows[] = {
+        {"guide/p.html#a", "A: first & only"}, {"guide/p.html#b", "Plain text"}, {"guide/p.html#c", "Head"},
+        {"guide/p.html#none", ""},             {"guide/p.html", ""},            {"guide/missing.html#a", ""},
+    };
+    for (const auto& [place, text] : rows)
+        EXPECT_EQ(HelpPopupText(folder.Path().string(), place), text) << place;
+}
+
 TEST(ContextHelp, HelpWindowFollowsLinksBackAndForthAndSearchesItsBook)
 {
     test::EnsureApplication();
