@@ -22,8 +22,8 @@ namespace {
 
 // Our own words for the vocabulary that the message table does not describe.
 const std::map<std::string, std::string> kKeywordText = {
-    {"LIST", "First line of a problem, written *LIST before *SYSTEM: switches on extra listings and traces in "
-             "the result listing (the list options below)."},
+    {"LIST", "Written *LIST option, option; before *SYSTEM: switches on extra listings and traces in the "
+             "result listing (the list options below)."},
     {"SYSTEM", "*SYSTEM; starts the model part of a problem: elements, blocks, equations, definitions, "
                "functions and submodel instances."},
     {"TR", "*TR; starts a nonlinear analysis section; inside it, TR from to [INFINITE]; runs a transient "
