@@ -442,10 +442,9 @@ void InstallDocumentServices(platform::CMDIFrame& frame)
     InstallHelpFileCommands(frame);
     InstallMenuCommandHelp(&frame);
     GetStatusProgress(frame);
+    InstallHelpViewer(GetProgramDir());
     if (auto* hook = qApp->findChild<platform::CTestHook*>())
         InstallHelpTestVerbs(*hook);
-    else
-        InstallHelpViewer(GetProgramDir());
 }
 
 }  // namespace vexdesk

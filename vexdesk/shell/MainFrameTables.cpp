@@ -31,7 +31,12 @@ platform::FrameTables MakeTables()
               {Item("&List of Messages", cmd::ListOfMessages), Item("&Send New Message", cmd::SendNewMessage)}),
         Popup("&Window", {Item("&Cascade", fw::WindowCascade), Item("&Tile", fw::WindowTileHorz),
                           Item("&Arrange Icons", fw::WindowArrange), Separator(), Item("Close Al&l", cmd::CloseAll)}),
-        Popup("&Help", {Item("&Help Topics", fw::HelpFinder), Item("&Report a bug", cmd::ReportBug), Separator(),
+        Popup("&Help", {Item("&Help Topics", fw::HelpFinder), Separator(), Item("&User's Guide", cmd::HelpGuide),
+                        Item("Modeling &Basics", cmd::HelpBasics), Item("&Keyword Glossary", cmd::HelpGlossary),
+                        Item("&Tutorials", cmd::HelpTutorials), Item("&Course on Modeling", cmd::HelpCourse),
+                        Item("&Examples && Submodels", cmd::HelpExamples),
+                        Item("&Products && Support", cmd::HelpSupport), Separator(),
+                        Item("&Report a bug", cmd::ReportBug), Separator(),
                         Item("&About Morvex Shell...", fw::AppAbout)}),
     };
     tables.accelerators = {

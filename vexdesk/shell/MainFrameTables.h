@@ -10,8 +10,16 @@ inline constexpr int BatchProcessing = 6016;
 inline constexpr int CopyDocumentPath = 6017;
 inline constexpr int LoadScreenLayout = 6072;
 inline constexpr int SaveScreenLayout = 6083;
+inline constexpr int HelpCourse = 6091;
+inline constexpr int HelpBasics = 6092;
+inline constexpr int HelpSolver = 6093;
+inline constexpr int HelpGuide = 6094;
+inline constexpr int HelpGlossary = 6095;
+inline constexpr int HelpSupport = 6096;
 inline constexpr int ReportBug = 6097;
 inline constexpr int ShowHints = 6098;
+inline constexpr int HelpExamples = 6099;
+inline constexpr int HelpTutorials = 6100;
 inline constexpr int SendNewMessage = 6123;
 inline constexpr int Options = 6155;
 // The user tools' placeholder; tools 1..10 run as 6159..6168.
