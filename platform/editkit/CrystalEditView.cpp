@@ -2,12 +2,14 @@
 
 #include "platform/StandardCommands.h"
 
+#include <QFontDatabase>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -132,9 +134,7 @@ CCrystalEditView::CCrystalEditView(QWidget* parent) : platform::CView(parent), m
     layout->addWidget(m_editor);
     setFocusProxy(m_editor);
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font(QStringLiteral("Monospace"));
-    font.setStyleHint(QFont::TypeWriter);
-    m_editor->setFont(font);
+    m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     SetTabSize(m_tabSize);
     connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { OnCaretMoved(); });
 }
@@ -159,6 +159,8 @@ void CCrystalEditView::AttachToBuffer()
     if (!m_buffer)
         return;
     m_editor->setDocument(m_buffer->GetDocument());
+    // A document set on the editor keeps its own default font.
+    m_buffer->GetDocument()->setDefaultFont(m_editor->font());
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     SetTabSize(m_tabSize);
     m_buffer->AddView(this);
@@ -170,6 +172,12 @@ void CCrystalEditView::OnInitialUpdate()
 {
     AttachToBuffer();
     platform::CView::OnInitialUpdate();
+}
+
+void CCrystalEditView::OnUpdate(platform::CViewBase* sender, long hint, void* hintObject)
+{
+    m_editor->viewport()->update();
+    platform::CView::OnUpdate(sender, hint, hintObject);
 }
 
 void CCrystalEditView::OnReadOnlyChanged()
@@ -223,6 +231,20 @@ void CCrystalEditView::ScrollToChar(int column) { m_editor->horizontalScrollBar(
 int CCrystalEditView::GetCharWidth() const
 {
     return std::max(1, m_editor->fontMetrics().horizontalAdvance(QLatin1Char('x')));
+}
+
+int CCrystalEditView::ColumnX(int line, int column) const
+{
+    QTextDocument* document = m_editor->document();
+    const QTextBlock block = document->findBlockByNumber(std::clamp(line, 0, document->blockCount() - 1));
+    const QTextLayout* layout = block.layout();
+    const int length = block.length() - 1;
+    const qreal left = m_editor->contentOffset().x() + m_editor->blockBoundingGeometry(block).left();
+    if (!layout || layout->lineCount() == 0)
+        return static_cast<int>(left + document->documentMargin()) + column * GetCharWidth();
+    const QTextLine first = layout->lineAt(0);
+    const qreal x = layout->position().x() + first.cursorToX(std::clamp(column, 0, length));
+    return static_cast<int>(left + x) + std::max(0, column - length) * GetCharWidth();
 }
 
 int CCrystalEditView::GetLineHeight() const { return std::max(1, m_editor->fontMetrics().lineSpacing()); }
@@ -326,6 +348,7 @@ void CCrystalEditView::PaintOverlay(QPainter& painter)
     const int left = static_cast<int>(m_editor->contentOffset().x() + m_editor->document()->documentMargin());
     const int width = m_editor->viewport()->width() - left;
     const int height = m_editor->viewport()->height();
+    BeginOverlay();
     for (QTextBlock block = m_editor->firstVisibleBlock(); block.isValid(); block = block.next()) {
         const QRectF geometry = m_editor->blockBoundingGeometry(block).translated(m_editor->contentOffset());
         if (geometry.top() > height)

@@ -34,6 +34,9 @@ public:
     QPlainTextEdit* GetEditor() const;
 
     void OnInitialUpdate() override;
+    // The document changed (a reparse, a reload): the whole text area is
+    // drawn again, so marks of what went away go too.
+    void OnUpdate(platform::CViewBase* sender, long hint, void* hintObject) override;
 
     // Caret and selection in editor positions.
     TextPoint GetCursorPos() const;
@@ -45,6 +48,9 @@ public:
     void ScrollToLine(int line);
     void ScrollToChar(int column);
     int GetCharWidth() const;
+    // The x of a character column of the line in the text area, as the
+    // line's own layout places it (tabs and wide characters included).
+    int ColumnX(int line, int column) const;
     int GetLineHeight() const;
     int GetTabSize() const { return m_tabSize; }
     void SetTabSize(int tabSize);
@@ -67,6 +73,8 @@ public:
     // Called after the kit drew the line; rect's left is the text's column 0
     // (horizontal scroll included).
     virtual void DrawSingleLine(QPainter& painter, const QRect& lineRect, int line);
+    // Before the lines of one paint are drawn over.
+    virtual void BeginOverlay() {}
     // The caret moved.
     virtual void OnCaretMoved() {}
     // The buffer changed.

@@ -73,6 +73,8 @@ void CCrystalTextBuffer::SetModified(bool) {}
 
 bool CCrystalTextBuffer::IsModified() const { return m_document->isModified(); }
 
+void CCrystalTextBuffer::ClearModified() { m_document->setModified(false); }
+
 void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
 {
     QString text;

@@ -36,8 +36,8 @@ public:
 
     QTextDocument* GetDocument() const { return m_document; }
 
-    // One empty line, CR LF style, not modified.
-    void InitNew(LineEndStyle style = LineEndStyle::CrLf);
+    // One empty line, not modified; new files take LF.
+    void InitNew(LineEndStyle style = LineEndStyle::Lf);
     // Reads the file (style detection, read-only state); false with the
     // system's text when it cannot be read. The buffer is not modified after.
     bool LoadFromFile(const std::string& path, std::string& error);
@@ -62,6 +62,8 @@ public:
     int GetFirstInvalidLine() const { return m_firstInvalidLine; }
 
     bool IsModified() const;
+    // Marks the text as saved: the next edit makes it modified again.
+    void ClearModified();
     // The buffer's modified state changed (editing, undoing to the saved
     // state, saving, loading). The base does nothing.
     virtual void SetModified(bool modified);
@@ -105,7 +107,7 @@ private:
 
     QTextDocument* m_document;
     CLineByteIndex m_index;
-    LineEndStyle m_style = LineEndStyle::CrLf;
+    LineEndStyle m_style = LineEndStyle::Lf;
     bool m_readOnly = false;
     int m_firstInvalidLine = -1;
     bool m_loading = false;

@@ -175,6 +175,8 @@ int CInputView::GetScreenColumn(int charIndex, int line) const
     return std::max(0, CalculateActualOffset(line, charIndex) - GetOffsetChar());
 }
 
+void CInputView::BeginOverlay() { m_paintedMarks.clear(); }
+
 void CInputView::DrawSingleLine(QPainter& painter, const QRect& lineRect, int line)
 {
     const int charWidth = GetCharWidth();
@@ -187,14 +189,16 @@ void CInputView::DrawSingleLine(QPainter& painter, const QRect& lineRect, int li
     if (marked && GetTextBuffer()) {
         const std::string text = GetTextBuffer()->GetLine(line).toStdString();
         for (const Underline& mark : UnderlinesOfLine(messages, line, text)) {
-            // lineRect's left already follows the horizontal scroll.
-            int start = lineRect.left() + CalculateActualOffset(line, mark.startColumn) * charWidth;
-            int end = lineRect.left() + CalculateActualOffset(line, mark.endColumn) * charWidth;
-            if (start == end) {
+            // Placed by the line's layout, so tabs and wide characters count
+            // as drawn; a mark of no width is one character wide, centred.
+            int start = ColumnX(line, mark.startColumn);
+            int end = ColumnX(line, mark.endColumn);
+            if (end <= start) {
                 start -= charWidth / 2;
                 end = start + charWidth;
             }
             painter.fillRect(QRect(start, lineRect.bottom() - 1, end - start, 2), GetColor(mark.colour));
+            m_paintedMarks.push_back({line, start, end});
         }
     }
     if (info)
