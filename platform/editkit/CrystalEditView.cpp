@@ -48,7 +48,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool undo = event->matches(QKeySequence::Undo);
-        if (!m_viewGone && (undo || event->matches(QKeySequence::Redo))) {
+        // Both redo keys users bring from other editors, whatever the
+        // platform's own binding.
+        const QKeyCombination keys = event->keyCombination();
+        const bool redo = event->matches(QKeySequence::Redo) || keys == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+                          keys == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+        if (!m_viewGone && (undo || redo)) {
             event->accept();
             if (isReadOnly() || m_view.ExecuteCommand(undo ? platform::cmd::EditUndo : platform::cmd::EditRedo))
                 return;
@@ -137,6 +142,29 @@ CCrystalEditView::CCrystalEditView(QWidget* parent) : platform::CView(parent), m
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     SetTabSize(m_tabSize);
     connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { OnCaretMoved(); });
+    InstallEditCommands();
+}
+
+void CCrystalEditView::InstallEditCommands()
+{
+    namespace cmd = platform::cmd;
+    const auto writable = [this] { return m_buffer && !m_buffer->GetReadOnly(); };
+    const auto selection = [this] { return m_editor->textCursor().hasSelection(); };
+    OnCommand(cmd::EditCut, [this] { m_editor->cut(); });
+    CCommandTarget::OnUpdate(cmd::EditCut, [=](platform::CmdUI& ui) { ui.Enable(writable() && selection()); });
+    OnCommand(cmd::EditCopy, [this] { m_editor->copy(); });
+    CCommandTarget::OnUpdate(cmd::EditCopy, [=](platform::CmdUI& ui) { ui.Enable(selection()); });
+    OnCommand(cmd::EditPaste, [this] { m_editor->paste(); });
+    CCommandTarget::OnUpdate(cmd::EditPaste, [=, this](platform::CmdUI& ui) { ui.Enable(writable() && m_editor->canPaste()); });
+    OnCommand(cmd::EditSelectAll, [this] { m_editor->selectAll(); });
+    CCommandTarget::OnUpdate(cmd::EditSelectAll, [](platform::CmdUI& ui) { ui.Enable(true); });
+    OnCommand(cmd::EditUndo, [this] { UndoLastAction(); });
+    CCommandTarget::OnUpdate(cmd::EditUndo, [=, this](platform::CmdUI& ui) { ui.Enable(writable() && m_buffer->CanUndo()); });
+    OnCommand(cmd::EditRedo, [this] {
+        if (m_buffer)
+            m_buffer->Redo();
+    });
+    CCommandTarget::OnUpdate(cmd::EditRedo, [=, this](platform::CmdUI& ui) { ui.Enable(writable() && m_buffer->CanRedo()); });
 }
 
 CCrystalEditView::~CCrystalEditView()

@@ -99,6 +99,8 @@ private:
     friend class CCrystalTextBuffer;
     friend class CEditWidget;
     void OnReadOnlyChanged();
+    // Cut, Copy, Paste, Select All, Undo and Redo on the editor.
+    void InstallEditCommands();
     void PaintOverlay(QPainter& painter);
 
     CEditWidget* m_editor;

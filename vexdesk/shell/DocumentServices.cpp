@@ -15,7 +15,9 @@
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StatusProgress.h"
+#include "vexdesk/text/InputDoc.h"
 #include "vexdesk/ui/DialogHelpers.h"
+#include "platform/editkit/TextFileIO.h"
 
 #include <QMdiArea>
 
@@ -196,7 +198,7 @@ platform::CDocTemplate* FindDocTemplateByString(const platform::CDocManager& doc
     return nullptr;
 }
 
-bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup)
+bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, int* written)
 {
     using namespace doctemplate;
     for (int index : {Problem, Submodel, Diagram, SymbolLibrary, LatexText}) {
@@ -209,8 +211,14 @@ bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup)
             // An untitled document has no backup name; it asks for a name.
             const std::string& path = document->GetPathName();
             const std::string target = backup && !path.empty() ? MakeBackupPath(path, true) : path;
+            if (backup && !path.empty())
+                if (const auto* text = dynamic_cast<const CInputDoc*>(document))
+                    if (editkit::GetFileStamp(target) >= text->GetChangeTime())
+                        continue;
             if (!document->DoSave(target, false))
                 return false;
+            if (written)
+                ++*written;
         }
     }
     return true;

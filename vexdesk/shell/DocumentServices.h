@@ -69,8 +69,10 @@ platform::CDocTemplate* FindDocTemplateByName(const platform::CDocManager& docum
 platform::CDocTemplate* FindDocTemplateByString(const platform::CDocManager& documents, unsigned int stringId);
 
 // Saves every modified problem, submodel, diagram, symbol library and LaTeX
-// document, or backup copies of them; false at the first failure.
-bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup);
+// document, or backup copies of them; false at the first failure. A text
+// whose backup copy is newer than its last change is not copied again.
+// written, when given, counts the files written.
+bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, int* written = nullptr);
 void CheckDocumentsOnDisk(const platform::CDocManager& documents);
 void NotifyFileChanged(const platform::CDocManager& documents, const std::string& path);
 

@@ -7,6 +7,7 @@
 #include "platform/GuiServices.h"
 #include "platform/Icons.h"
 #include "platform/Seams.h"
+#include "platform/StandardCommands.h"
 #include "platform/UiCall.h"
 #include "platform/View.h"
 #include "utils/MessageSink.h"
@@ -115,6 +116,19 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
 
     connect(this, &platform::CMDIFrame::childActivated, this, &CMainFrame::OnChildActivated);
 
+    // One bar shows at a time, the current set's: the toggle hides or shows
+    // that one and is kept across switches.
+    OnCommand(platform::cmd::ViewToolbar, [this] {
+        m_toolbarShown = !m_toolbarShown;
+        const bool switching = m_toolbarSwitching;
+        m_toolbarSwitching = true;
+        RestoreToolbarLayout(ActiveViewSet);
+        m_toolbarSwitching = switching;
+    });
+    OnUpdate(platform::cmd::ViewToolbar, [this](platform::CmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(m_toolbarShown ? 1 : 0);
+    });
     OnCommand(cmd::CloseAll, [this] { CloseAllWindows(true); });
     OnUpdate(cmd::CloseAll, [this](platform::CmdUI& ui) { ui.Enable(!MdiArea()->subWindowList().isEmpty()); });
     OnCommand(cmd::CopyDocumentPath, [this] { CopyDocumentPath(); });
@@ -126,7 +140,9 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
 
     InstallDocumentServices(*this);
     m_services.saveModifiedToBackup = [] {
-        SaveModifiedDocuments(platform::CApplication::Instance()->DocManager(), true);
+        int written = 0;
+        SaveModifiedDocuments(platform::CApplication::Instance()->DocManager(), true, &written);
+        return written;
     };
 
     SetProgramDir(GetProgramDir());
@@ -203,7 +219,7 @@ void CMainFrame::RestoreToolbarLayout(int set)
         if (QToolBar* toolBar = ToolBar(spec.id)) {
             if (spec.id == shown && toolBarArea(toolBar) == Qt::NoToolBarArea)
                 addToolBar(Qt::TopToolBarArea, toolBar);
-            toolBar->setVisible(spec.id == shown);
+            toolBar->setVisible(spec.id == shown && m_toolbarShown);
         }
     for (QToolBar* toolBar : ToolBars())
         if (auto* flat = qobject_cast<ui::CFlatToolBar*>(toolBar); flat && flat->isVisible())
@@ -287,10 +303,11 @@ void CMainFrame::ReloadAutosaveSetting()
 void CMainFrame::AutosaveTick()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_services.saveModifiedToBackup)
-        m_services.saveModifiedToBackup();
+    const int written = m_services.saveModifiedToBackup ? m_services.saveModifiedToBackup() : 0;
     SaveGlobalLayout();
-    PostSetStatusText("All open files have been automatically saved", 0);
+    // Only news is reported: an idle tick leaves the status text alone.
+    if (written > 0)
+        PostSetStatusText("All open files have been automatically saved", 0);
     QApplication::restoreOverrideCursor();
 }
 

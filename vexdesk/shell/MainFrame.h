@@ -77,7 +77,8 @@ public:
     struct Services {
         std::function<void(const std::string& path)> solveFile;
         std::function<void(const std::string& path)> restoreLayoutFile;
-        std::function<void()> saveModifiedToBackup;
+        // Answers the number of files written.
+        std::function<int()> saveModifiedToBackup;
     };
     Services& GetServices() noexcept { return m_services; }
 
@@ -107,6 +108,8 @@ private:
     };
     std::vector<ToolWindow> m_toolWindows;
     bool m_toolbarSwitching = true;
+    // View > Toolbar: whether the current set's bar shows at all.
+    bool m_toolbarShown = true;
     bool m_expressionShown = false;
     bool m_errorListShown = false;
     CListOfErrorsDlg* m_errorList = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Seams.h"
+#include "platform/StandardCommands.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/SettingsTable.h"
@@ -90,13 +91,24 @@ TEST_F(MainFrameTest, AutosavePeriodIsClampedAndTheTickReportsInPaneZero)
     EXPECT_TRUE(frame.IsAutosaveOn());
     EXPECT_EQ(frame.StatusPaneCount(), 5);
     int saves = 0;
-    frame.GetServices().saveModifiedToBackup = [&saves] { ++saves; };
+    int written = 1;
+    frame.GetServices().saveModifiedToBackup = [&saves, &written] {
+        ++saves;
+        return written;
+    };
     m_ticker.Advance(19999);
     EXPECT_EQ(saves, 0);
     m_ticker.Advance(1);
     EXPECT_EQ(saves, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.StatusText(0).toStdString(), "All open files have been automatically saved");
+    // A tick that wrote nothing leaves another message in place.
+    written = 0;
+    frame.SetStatusText(0, "Identifier 'C' has not been defined");
+    m_ticker.Advance(20000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(frame.StatusText(0).toStdString(), "Identifier 'C' has not been defined");
 
     WriteSettingInt(setting::AutosaveEnabled, 0);
     frame.ReloadAutosaveSetting();
@@ -133,6 +145,29 @@ TEST_F(MainFrameTest, OneBarPerKindOfWindowAndNoSwitchingWhileClosing)
     EXPECT_FALSE(frame.ToolbarSwitching());
     frame.RestoreToolbarLayout(0);
     EXPECT_EQ(VisibleBars(), "0010000");
+}
+
+// View > Toolbar shows the check of the bar on screen and hides or shows
+// that one bar, never a second.
+TEST_F(MainFrameTest, ToolbarToggleActsOnTheCurrentBar)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    const auto checked = [&frame] {
+        platform::CmdUI ui(platform::cmd::ViewToolbar);
+        platform::CApplication::Instance()->UpdateCommandUI(ui);
+        return ui.Check().value_or(-1);
+    };
+    EXPECT_EQ(VisibleBars(), "0100000");
+    EXPECT_EQ(checked(), 1);
+    ASSERT_TRUE(frame.ExecuteCommand(platform::cmd::ViewToolbar));
+    EXPECT_EQ(VisibleBars(), "0000000");
+    EXPECT_EQ(checked(), 0);
+    ASSERT_TRUE(frame.ExecuteCommand(platform::cmd::ViewToolbar));
+    EXPECT_EQ(VisibleBars(), "0100000");
+    EXPECT_EQ(checked(), 1);
+    frame.CloseAllWindows(true);
 }
 
 TEST_F(MainFrameTest, SolveOnlyProblemsAndRefreshOnlyOpenTexts)
