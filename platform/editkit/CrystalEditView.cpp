@@ -1,9 +1,12 @@
 #include "platform/editkit/CrystalEditView.h"
 
 #include "platform/StandardCommands.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
 
 #include <QFontDatabase>
 #include <QHelpEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -165,6 +168,116 @@ void CCrystalEditView::InstallEditCommands()
             m_buffer->Redo();
     });
     CCommandTarget::OnUpdate(cmd::EditRedo, [=, this](platform::CmdUI& ui) { ui.Enable(writable() && m_buffer->CanRedo()); });
+
+    const auto always = [](platform::CmdUI& ui) { ui.Enable(true); };
+    OnCommand(cmd::EditFind, [this] { ShowFindDialog(false); });
+    CCommandTarget::OnUpdate(cmd::EditFind, always);
+    OnCommand(cmd::EditRepeat, [this] {
+        if (s_lastFind.what.isEmpty())
+            ShowFindDialog(false);
+        else
+            FindNext(s_lastFind);
+    });
+    CCommandTarget::OnUpdate(cmd::EditRepeat, always);
+    OnCommand(cmd::EditReplace, [this] { ShowFindDialog(true); });
+    CCommandTarget::OnUpdate(cmd::EditReplace, [=](platform::CmdUI& ui) { ui.Enable(writable()); });
+    OnCommand(GoToLineCommand, [this] {
+        auto* ask = new QInputDialog(this);
+        ask->setAttribute(Qt::WA_DeleteOnClose);
+        ask->setWindowTitle(tr("Go to Line"));
+        ask->setLabelText(tr("&Line number:"));
+        ask->setInputMode(QInputDialog::IntInput);
+        ask->setIntRange(1, std::max(1, m_editor->document()->blockCount()));
+        ask->setIntValue(GetCursorPos().line + 1);
+        connect(ask, &QInputDialog::intValueSelected, this, [this](int line) { GoToLine(line); });
+        ask->open();
+    });
+    CCommandTarget::OnUpdate(GoToLineCommand, always);
+}
+
+FindOptions CCrystalEditView::s_lastFind;
+
+bool CCrystalEditView::FindNext(const FindOptions& options)
+{
+    s_lastFind = options;
+    const QTextCursor found = FindMatch(*m_editor->document(), m_editor->textCursor(), options);
+    if (found.isNull()) {
+        std::string text = "Cannot find the string '{}'.";
+        utils::FormatPlaceholder(text, options.what.toStdString());
+        utils::ShowMessage(text, utils::MessageStyle::IconInformation);
+        return false;
+    }
+    m_editor->setTextCursor(found);
+    m_editor->ensureCursorVisible();
+    return true;
+}
+
+bool CCrystalEditView::ReplaceCurrent(const FindOptions& options, const QString& with)
+{
+    if (!m_buffer || m_buffer->GetReadOnly())
+        return false;
+    QTextCursor selection = m_editor->textCursor();
+    if (IsMatch(selection, options)) {
+        selection.insertText(with);
+        m_editor->setTextCursor(selection);
+    }
+    return FindNext(options);
+}
+
+int CCrystalEditView::ReplaceAll(const FindOptions& options, const QString& with)
+{
+    s_lastFind = options;
+    if (!m_buffer || m_buffer->GetReadOnly() || options.what.isEmpty())
+        return 0;
+    QTextDocument* document = m_editor->document();
+    int count = 0;
+    m_buffer->BeginUndoGroup(0);
+    QTextCursor at(document);
+    for (;;) {
+        QTextCursor found = document->find(options.what, at,
+                                           (options.matchCase ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags()) |
+                                               (options.wholeWord ? QTextDocument::FindWholeWords : QTextDocument::FindFlags()));
+        if (found.isNull())
+            break;
+        found.insertText(with);
+        at = found;
+        ++count;
+    }
+    m_buffer->FlushUndoGroup();
+    return count;
+}
+
+void CCrystalEditView::ShowFindDialog(bool replace)
+{
+    if (m_findDialog && m_findDialog->IsReplace() != replace) {
+        m_findDialog->close();
+        m_findDialog = nullptr;  // deleted on close, later
+    }
+    if (!m_findDialog) {
+        m_findDialog = new CFindDialog(this, replace);
+        m_findDialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_findDialog, &CFindDialog::findNext, this, [this] { FindNext(m_findDialog->Options()); });
+        connect(m_findDialog, &CFindDialog::replaceOne, this,
+                [this] { ReplaceCurrent(m_findDialog->Options(), m_findDialog->ReplaceWith()); });
+        connect(m_findDialog, &CFindDialog::replaceAll, this,
+                [this] { ReplaceAll(m_findDialog->Options(), m_findDialog->ReplaceWith()); });
+    }
+    FindOptions options = s_lastFind;
+    const QString selected = m_editor->textCursor().selectedText();
+    // A selection within one line is what the user means to look for.
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+        options.what = selected;
+    m_findDialog->SetOptions(options);
+    m_findDialog->show();
+    m_findDialog->raise();
+    m_findDialog->activateWindow();
+}
+
+void CCrystalEditView::GoToLine(int line)
+{
+    SetCursorPos({0, std::clamp(line - 1, 0, m_editor->document()->blockCount() - 1)});
+    m_editor->ensureCursorVisible();
+    m_editor->setFocus();
 }
 
 CCrystalEditView::~CCrystalEditView()

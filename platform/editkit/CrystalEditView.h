@@ -2,12 +2,14 @@
 
 #include <QColor>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <cstdint>
 
 #include "platform/View.h"
 #include "platform/editkit/ColourBlocks.h"
 #include "platform/editkit/CrystalTextBuffer.h"
+#include "platform/editkit/FindReplace.h"
 
 class QSyntaxHighlighter;
 
@@ -66,6 +68,22 @@ public:
     // Undoes the buffer's last action when there is one.
     void UndoLastAction();
 
+    // Find and replace. The last search is the program's, so that Find Next
+    // goes on with it in any text window. FindNext selects the next match
+    // (wrapping) or says that there is none; ReplaceCurrent replaces the
+    // selection when it is a match and finds the next; ReplaceAll replaces
+    // every match as one undo step and answers the count.
+    bool FindNext(const FindOptions& options);
+    bool ReplaceCurrent(const FindOptions& options, const QString& with);
+    int ReplaceAll(const FindOptions& options, const QString& with);
+    static const FindOptions& LastFind() { return s_lastFind; }
+    // Opens the Find (or Replace) dialog, filled with the selection or the
+    // last search.
+    void ShowFindDialog(bool replace);
+    CFindDialog* GetFindDialog() const { return m_findDialog; }
+    // Line counted from 1; kept inside the text.
+    void GoToLine(int line);
+
     // Colour of an index of the line colouring.
     virtual QColor GetColor(int index) const;
     // Line colouring: the blocks of the line and the state for the next line.
@@ -105,6 +123,8 @@ private:
 
     CEditWidget* m_editor;
     CCrystalTextBuffer* m_buffer = nullptr;
+    QPointer<CFindDialog> m_findDialog;
+    static FindOptions s_lastFind;
     int m_tabSize = 4;
 };
 
