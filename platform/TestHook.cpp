@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QToolBar>
@@ -296,6 +297,30 @@ std::string CTestHook::StateJson() const
                 continue;
             json += (first ? "" : ",") + JsonQuote(action->text().toStdString());
             first = false;
+        }
+    }
+    // Every item of the menu bar's menus, as an update pass leaves them.
+    json += "],\"menuItems\":[";
+    if (frame && frame->menuBar()) {
+        bool firstMenu = true;
+        for (const QAction* entry : frame->menuBar()->actions()) {
+            QMenu* menu = entry->menu();
+            if (!menu || !entry->isVisible())
+                continue;
+            m_application.Commands().UpdateMenu(menu);
+            json += (firstMenu ? "{\"menu\":" : ",{\"menu\":") + JsonQuote(entry->text().toStdString()) + ",\"items\":[";
+            firstMenu = false;
+            bool firstItem = true;
+            for (const QAction* action : menu->actions()) {
+                if (action->isSeparator() || !action->isVisible() || action->menu())
+                    continue;
+                json += firstItem ? "" : ",";
+                firstItem = false;
+                json += "{\"id\":" + std::to_string(action->property("commandId").toInt()) +
+                        ",\"text\":" + JsonQuote(action->text().toStdString()) +
+                        ",\"enabled\":" + (action->isEnabled() ? "true" : "false") + "}";
+            }
+            json += "]}";
         }
     }
     json += "],\"toolbars\":[";

@@ -22,8 +22,9 @@ class CApplication;
 //   throw          a handler that throws; "ok" once the error box is shown
 //   answer <code>  the next message box answers the code; "ok"
 //   file <path>    the next file dialog answers the path; "ok"
-//   state          one JSON line: windows, titles, active view kind, bars,
-//                  status panes, boxes shown, then the added fields
+//   state          one JSON line: windows, titles, active view kind, menus
+//                  and their items (id, text, enabled), bars, status panes,
+//                  boxes shown, then the added fields
 //   close          "ok", then the main window closes
 // While the hook is on, message boxes and file dialogs are answered from the
 // queues (a box without a queued answer takes its default button) and never

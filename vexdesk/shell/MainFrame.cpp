@@ -25,6 +25,8 @@
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
 #include "vexdesk/ui/FlatToolBar.h"
+#include "platform/editkit/CrystalEditView.h"
+#include "utils/FileUtils.h"
 #include "vexdesk/ui/MdiFrames.h"
 #include "vexdesk/ui/OwnerDrawnMenu.h"
 
@@ -32,6 +34,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageSetupDialog>
 
 #include <cerrno>
 #include <cstring>
@@ -82,7 +85,10 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
 {
     setObjectName("Morvex Shell");
     setWindowTitle("Morvex Shell");
-    setWindowIcon(platform::MakeGlyphIcon("M", 0x1A5276));
+    // Every window and box of the program shows its icon, not the toolkit's.
+    const QIcon icon = platform::MakeGlyphIcon("M", 0x1A5276);
+    QApplication::setWindowIcon(icon);
+    setWindowIcon(icon);
     BuildFromTables(MainFrameTables());
     resize(1024, 720);
 
@@ -129,6 +135,22 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
         ui.Enable(true);
         ui.SetCheck(m_toolbarShown ? 1 : 0);
     });
+    m_recentFiles = std::make_unique<CRecentFiles>(std::string(ProgramKey) + "\\Recent File List");
+    OnCommandRange(platform::cmd::FileMruFirst, platform::cmd::FileMruFirst + CRecentFiles::MaxFiles - 1,
+                   [this](int id) { OpenRecentFile(id - platform::cmd::FileMruFirst); });
+    OnUpdateRange(platform::cmd::FileMruFirst, platform::cmd::FileMruFirst + CRecentFiles::MaxFiles - 1,
+                  [this](platform::CmdUI& ui) {
+                      const int index = ui.Id() - platform::cmd::FileMruFirst;
+                      const std::string text = m_recentFiles->MenuText(index);
+                      ui.Enable(!text.empty());
+                      ui.SetText(text.empty() ? "Recent File" : text);
+                  });
+    OnCommand(platform::cmd::FilePageSetup, [] {
+        platform::CApplication* application = platform::CApplication::Instance();
+        QPageSetupDialog dialog(&application->Printer(), application->MainFrame());
+        dialog.exec();
+    });
+    OnUpdate(platform::cmd::FilePageSetup, [](platform::CmdUI& ui) { ui.Enable(true); });
     OnCommand(cmd::CloseAll, [this] { CloseAllWindows(true); });
     OnUpdate(cmd::CloseAll, [this](platform::CmdUI& ui) { ui.Enable(!MdiArea()->subWindowList().isEmpty()); });
     OnCommand(cmd::CopyDocumentPath, [this] { CopyDocumentPath(); });
@@ -227,6 +249,45 @@ void CMainFrame::RestoreToolbarLayout(int set)
 }
 
 void CMainFrame::SaveToolbarLayout(int /*set*/) {}
+
+void CMainFrame::OpenRecentFile(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_recentFiles->Files().size()))
+        return;
+    const std::string path = m_recentFiles->Files()[static_cast<std::size_t>(index)];
+    if (!utils::FileExists(path)) {
+        utils::ShowMessage("Failed to open document:\n" + path + "\n" + std::strerror(ENOENT));
+        m_recentFiles->Remove(path);
+        return;
+    }
+    OpenDocumentByExtension(path);
+}
+
+void CMainFrame::OnIdleUpdate()
+{
+    platform::CMDIFrame::OnIdleUpdate();
+    const platform::CDocument* document = ActiveView() ? ActiveDocument() : nullptr;
+    const QString title = document && !document->GetTitle().empty()
+                              ? QString::fromStdString(document->GetTitle()) + QString::fromUtf8(" \u2014 Morvex Shell")
+                              : QStringLiteral("Morvex Shell");
+    if (windowTitle() != title)
+        setWindowTitle(title);
+
+    QString position;
+    if (const auto* text = dynamic_cast<const editkit::CCrystalEditView*>(ActiveView())) {
+        const editkit::TextPoint caret = text->GetCursorPos();
+        position = QStringLiteral("Ln %1, Col %2").arg(caret.line + 1).arg(text->CalculateActualOffset(caret.line, caret.column) + 1);
+    }
+    if (StatusPaneCount() > 1 && StatusText(1) != position)
+        SetStatusText(1, position);
+
+    if (document && !document->GetPathName().empty())
+        m_recentFiles->Add(document->GetPathName());
+    platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
+    for (int index = 0; index < CRecentFiles::MaxFiles; ++index)
+        if (QAction* action = commands.FindAction(platform::cmd::FileMruFirst + index))
+            action->setVisible(index < static_cast<int>(m_recentFiles->Files().size()));
+}
 
 int CMainFrame::GetActiveToolbarSet() const
 {

@@ -2,6 +2,7 @@
 
 #include "platform/MDIFrame.h"
 #include "utils/HandOver.h"
+#include "vexdesk/shell/RecentFiles.h"
 #include "vexdesk/shell/SolverRuns.h"
 
 #include <cstdint>
@@ -87,8 +88,17 @@ public:
     void SetProgramDir(const std::string& folder);
 
     CSolverRuns& SolverRuns() noexcept { return *m_solverRuns; }
+    CRecentFiles& RecentFiles() noexcept { return *m_recentFiles; }
+
+    // Idle work: window titles with their modified mark, the frame's title
+    // after the active document, the caret's line and column in pane 1, and
+    // the recent-files list.
+    void OnIdleUpdate() override;
 
 protected:
+    // Opens entry index of the recent-files list; a vanished file leaves it.
+    void OpenRecentFile(int index);
+
     QToolBar* MakeToolBar(const platform::ToolBarSpec& spec) override;
     void closeEvent(QCloseEvent* event) override;
     // On activation the open documents check their files on disk.
@@ -108,6 +118,7 @@ private:
     };
     std::vector<ToolWindow> m_toolWindows;
     bool m_toolbarSwitching = true;
+    std::unique_ptr<CRecentFiles> m_recentFiles;
     // View > Toolbar: whether the current set's bar shows at all.
     bool m_toolbarShown = true;
     bool m_expressionShown = false;

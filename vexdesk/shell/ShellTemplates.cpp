@@ -9,6 +9,7 @@
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/MainFrameTables.h"
 #include "platform/editkit/TextFileIO.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
@@ -155,6 +156,10 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<CTextStandInDocument>(); },
                 [kind](platform::CDocument&) -> platform::CView* { return new CTextStandInView(kind); });
+        if (problem || submodel)
+            docTemplate->SetMenu(TextWindowMenu());
+        else if (result)
+            docTemplate->SetMenu(ResultWindowMenu());
         application.DocManager().AddTemplate(std::move(docTemplate));
     }
 }
