@@ -25,6 +25,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -152,6 +154,26 @@ int main(int argc, char** argv)
                    platform::JsonQuote(selected ? selected->GetSecondColumnText() : std::string()) +
                    ",\"expressions\":" + (frame->Expressions()->isVisible() ? "true" : "false") +
                    ",\"rows\":" + ErrorRowsJson(rows) + "}";
+        });
+        // Where the document windows are in the client area, and which
+        // search dialog the active text window shows.
+        hook->AddStateField("windowGeometry", [&frame] {
+            const QRect area = frame->MdiArea()->viewport()->rect();
+            std::string json = "{\"area\":[" + std::to_string(area.width()) + "," + std::to_string(area.height()) +
+                               "],\"windows\":[";
+            bool first = true;
+            for (const QMdiSubWindow* window : frame->MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+                const QRect at = window->geometry();
+                json += std::string(first ? "" : ",") + "[" + std::to_string(at.x()) + "," + std::to_string(at.y()) +
+                        "," + std::to_string(at.width()) + "," + std::to_string(at.height()) + "]";
+                first = false;
+            }
+            return json + "]}";
+        });
+        hook->AddStateField("findDialog", [&frame] {
+            const auto* text = dynamic_cast<const editkit::CCrystalEditView*>(frame->ActiveView());
+            const editkit::CFindDialog* dialog = text ? text->GetFindDialog() : nullptr;
+            return platform::JsonQuote(dialog && dialog->isVisible() ? dialog->windowTitle().toStdString() : "");
         });
         // "activate <row>" double-clicks the 0-based row of the list of errors.
         hook->AddVerb("activate", [&frame](const std::string& arguments) {
