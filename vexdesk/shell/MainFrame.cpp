@@ -89,6 +89,7 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     const QIcon icon = platform::MakeGlyphIcon("M", 0x1A5276);
     QApplication::setWindowIcon(icon);
     setWindowIcon(icon);
+    platform::UseIconTheme();
     BuildFromTables(MainFrameTables());
     resize(1024, 720);
 

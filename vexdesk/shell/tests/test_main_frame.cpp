@@ -1,6 +1,8 @@
 #include "EndToEnd.h"
 
 #include "platform/Application.h"
+#include "platform/CommandManager.h"
+#include "platform/Icons.h"
 #include "platform/Seams.h"
 #include "platform/StandardCommands.h"
 #include "utils/MessageSink.h"
@@ -14,6 +16,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QAction>
+#include <QImage>
 #include <QToolBar>
 
 #include <filesystem>
@@ -168,6 +172,29 @@ TEST_F(MainFrameTest, ToolbarToggleActsOnTheCurrentBar)
     EXPECT_EQ(VisibleBars(), "0100000");
     EXPECT_EQ(checked(), 1);
     frame.CloseAllWindows(true);
+}
+
+// Bar pictures come from the installed icon theme by their freedesktop
+// names, the drawn tiles standing in for names the theme lacks; a disabled
+// button is drawn differently from an enabled one.
+TEST_F(MainFrameTest, BarPicturesFromTheIconThemeWithDrawnFallbacks)
+{
+    MakeFrame();
+    const QIcon drawn = platform::MakeGlyphIcon("X", 0x123456);
+    EXPECT_EQ(platform::ThemeIcon("no-such-picture-anywhere", drawn).cacheKey(), drawn.cacheKey());
+    EXPECT_EQ(platform::ThemeIcon("", drawn).cacheKey(), drawn.cacheKey());
+    QAction* open = platform::CApplication::Instance()->Commands().FindAction(platform::cmd::FileOpen);
+    ASSERT_NE(open, nullptr);
+    if (!platform::UseIconTheme())
+        GTEST_SKIP() << "no icon theme installed (scripts/setup.sh installs adwaita-icon-theme)";
+    EXPECT_EQ(open->icon().name().toStdString(), "document-open");
+    for (const QAction* action : {open, platform::CApplication::Instance()->Commands().FindAction(6208)}) {
+        ASSERT_NE(action, nullptr);
+        const QImage normal = action->icon().pixmap(16, QIcon::Normal).toImage();
+        const QImage disabled = action->icon().pixmap(16, QIcon::Disabled).toImage();
+        EXPECT_FALSE(normal.isNull());
+        EXPECT_NE(normal, disabled) << action->toolTip().toStdString();
+    }
 }
 
 TEST_F(MainFrameTest, SolveOnlyProblemsAndRefreshOnlyOpenTexts)
