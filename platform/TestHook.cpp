@@ -19,6 +19,7 @@
 #include <QSocketNotifier>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -102,13 +103,22 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
     utils::SetMessageSink([this](const std::string& text, unsigned int style, unsigned int) {
         return CallOnUi(this, [&] { return AnswerBox(text, style); });
     });
-    SetFileDialogSeam([this](const FileDialogRequest&) {
-        return CallOnUi(this, [this] {
+    SetFileDialogSeam([this](const FileDialogRequest& request) {
+        return CallOnUi(this, [this, &request] {
             if (m_files.empty())
                 return std::string();
             std::string path = m_files.front();
             m_files.pop_front();
-            return path;
+            // Several files of one answer are separated by tabs.
+            if (!request.selectedFiles)
+                return path.substr(0, path.find('\t'));
+            for (std::size_t start = 0; start <= path.size();) {
+                const std::size_t tab = std::min(path.find('\t', start), path.size());
+                if (tab > start)
+                    request.selectedFiles->push_back(path.substr(start, tab - start));
+                start = tab + 1;
+            }
+            return request.selectedFiles->empty() ? std::string() : request.selectedFiles->front();
         });
     });
     if (m_inputFd >= 0) {
