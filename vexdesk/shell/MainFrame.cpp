@@ -25,6 +25,7 @@
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
 #include "vexdesk/ui/FlatToolBar.h"
+#include "vexdesk/ui/TreeListCtrl.h"
 #include "platform/editkit/CrystalEditView.h"
 #include "utils/FileUtils.h"
 #include "vexdesk/ui/MdiFrames.h"
@@ -183,6 +184,7 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     m_errorList->setAttribute(Qt::WA_ShowWithoutActivating);
     m_expression->setAttribute(Qt::WA_ShowWithoutActivating);
     AddToolWindow(m_errorList, 1, &m_errorListShown);
+    m_toolWindows.back().hasContent = [this] { return m_errorList->List()->Model().GetItemCount() > 0; };
     AddToolWindow(m_expression, 1, &m_expressionShown);
     const auto toolCommand = [this](int id, bool& wanted) {
         OnCommand(id, [this, &wanted] { ToggleToolWindow(wanted); });
@@ -324,24 +326,39 @@ void CMainFrame::OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIC
     ShowToolWindows(now);
 }
 
-void CMainFrame::ShowToolWindows(platform::CMDIChildFrame* active)
+void CMainFrame::ShowToolWindows(platform::CMDIChildFrame* active, bool byUser)
 {
     const platform::CView* view = active ? active->GetActiveView() : nullptr;
     const int kind = view ? view->ViewKind() : 0;
-    for (const ToolWindow& tool : m_toolWindows)
-        tool.window->setVisible(
-            ui::ToolWindowVisible({tool.wanted && *tool.wanted, tool.kind}, kind, active != nullptr));
+    for (ToolWindow& tool : m_toolWindows) {
+        bool visible = ui::ToolWindowVisible({tool.wanted && *tool.wanted, tool.kind}, kind, active != nullptr);
+        if (visible && !byUser && tool.hasContent && !tool.window->isVisible())
+            visible = tool.hasContent();
+        if (visible == tool.window->isVisible())
+            continue;
+        if (!visible) {
+            tool.place = tool.window->geometry();
+            tool.window->hide();
+            continue;
+        }
+        if (tool.place.isValid())
+            tool.window->setGeometry(tool.place);
+        tool.window->show();
+    }
 }
 
 void CMainFrame::ToggleToolWindow(bool& wanted)
 {
     wanted = !wanted;
-    ShowToolWindows(ActiveChild());
+    ShowToolWindows(ActiveChild(), true);
 }
 
 void CMainFrame::OnTextContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret)
 {
     m_errorList->UpdateList(info, &view, currentMessage);
+    // A wanted list that stayed hidden while empty comes up with its first row.
+    if (m_errorListShown && !m_errorList->isVisible() && m_errorList->List()->Model().GetItemCount() > 0)
+        ShowToolWindows(ActiveChild());
     m_expression->SetTargetWindow(&view);
     m_expression->SetSystemInfo(info, static_cast<int>(caret));
 }

@@ -5,6 +5,8 @@
 #include "vexdesk/shell/RecentFiles.h"
 #include "vexdesk/shell/SolverRuns.h"
 
+#include <QRect>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,7 +108,8 @@ protected:
 
 private:
     void OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIChildFrame* before);
-    void ShowToolWindows(platform::CMDIChildFrame* active);
+    // byUser: the window's own command, which shows it even when empty.
+    void ShowToolWindows(platform::CMDIChildFrame* active, bool byUser = false);
     void ToggleToolWindow(bool& wanted);
     void SaveGlobalLayout();
     void CopyDocumentPath();
@@ -115,6 +118,10 @@ private:
         QWidget* window;
         int kind;
         bool* wanted;
+        // Where the user left it, given back when it shows again.
+        QRect place;
+        // When set, an activation shows the window only while it has rows.
+        std::function<bool()> hasContent;
     };
     std::vector<ToolWindow> m_toolWindows;
     bool m_toolbarSwitching = true;

@@ -9,6 +9,9 @@
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
+#include "vexdesk/shell/ShellTextServices.h"
+#include "vexdesk/text/ErrorList.h"
+#include "vexdesk/text/TextServices.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +198,37 @@ TEST_F(MainFrameTest, BarPicturesFromTheIconThemeWithDrawnFallbacks)
         EXPECT_FALSE(normal.isNull());
         EXPECT_NE(normal, disabled) << action->toolTip().toStdString();
     }
+}
+
+// The list of errors comes back where the user put it, and an activation
+// does not bring it up while it has nothing to list.
+TEST_F(MainFrameTest, ListOfErrorsKeepsItsPlaceAndStaysAwayWhileEmpty)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    // The text windows tell the frame of their parse results.
+    CShellTextServices services(frame, platform::CApplication::Instance()->DocManager(), nullptr);
+    ITextServices* previous = SetTextServices(&services);
+    const std::string folder = m_folders.StoreFile() + ".d";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/faulty.prb") << "*SYSTEM;\nR1 a b = ;\n*END;\n";
+    std::ofstream(folder + "/run.o") << "x";
+    ASSERT_TRUE(frame.ExecuteCommand(6052));  // wanted from now on
+    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    EXPECT_FALSE(frame.ErrorList()->isVisible()) << "nothing to list";
+
+    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/faulty.prb"});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame.ErrorList()->isVisible());
+    const QRect place(frame.ErrorList()->x() + 37, frame.ErrorList()->y() + 23, 333, 222);
+    frame.ErrorList()->setGeometry(place);
+    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/run.o"});
+    EXPECT_FALSE(frame.ErrorList()->isVisible());
+    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/faulty.prb"});
+    EXPECT_TRUE(frame.ErrorList()->isVisible());
+    EXPECT_EQ(frame.ErrorList()->geometry(), place);
+    frame.CloseAllWindows(true);
+    SetTextServices(previous);
 }
 
 TEST_F(MainFrameTest, SolveOnlyProblemsAndRefreshOnlyOpenTexts)
