@@ -115,6 +115,11 @@ protected:
         }
         if (!shown) {
             const std::uint32_t next = m_view->ParseLine(state, line, nullptr);
+            // A line never coloured (-1) reads as state 0 with its colours
+            // left for later: kept so, it ends the pass here instead of
+            // sending it on through every line below.
+            if ((next & StateMask) == 0 && currentBlockState() == -1)
+                return;
             setCurrentBlockState(static_cast<int>(next & StateMask) | PendingColours);
             return;
         }
@@ -472,8 +477,10 @@ bool CCrystalEditView::IsLineOnScreen(int line) const
 
 void CCrystalEditView::ColourPendingLines()
 {
-    if (!m_buffer || !m_buffer->m_highlighter)
+    if (!m_buffer)
         return;
+    if (!m_buffer->m_highlighter)
+        m_buffer->m_highlighter = CreateHighlighter(*m_buffer, m_buffer->m_views.empty() ? this : m_buffer->m_views.front());
     const int height = m_editor->viewport()->height();
     for (QTextBlock block = m_editor->firstVisibleBlock(); block.isValid(); block = block.next()) {
         if (m_editor->blockBoundingGeometry(block).translated(m_editor->contentOffset()).top() > height)

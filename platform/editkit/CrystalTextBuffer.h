@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,17 @@ public:
     ~CCrystalTextBuffer() override;
 
     QTextDocument* GetDocument() const { return m_document; }
+
+    // Told the percentage done while a large text goes into a buffer (a
+    // file read or a whole new text); the program's status bar shows it.
+    // Returns the sink before.
+    using LoadProgress = std::function<void(int percent)>;
+    static LoadProgress SetLoadProgress(LoadProgress progress);
+
+    // Characters from which a text counts as large: its window is drawn
+    // before its lines are coloured and checked.
+    static constexpr int LargeText = 1 << 20;
+    bool IsLarge() const;
 
     // One empty line, not modified; new files take LF.
     void InitNew(LineEndStyle style = LineEndStyle::Lf);
@@ -101,6 +113,7 @@ private:
     void OnContentsChange(int position, int removed, int added);
     void RebuildIndex();
     void SetLines(const std::vector<std::string>& lines);
+    void InsertAllText(const QString& text);
     // The lines' bytes as the file has them.
     std::vector<std::string> FileLines() const;
     int CurrentActionCode() const { return m_groupDepth > 0 ? m_groupCode : m_actionCode; }

@@ -31,6 +31,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -169,6 +171,15 @@ int main(int argc, char** argv)
                 first = false;
             }
             return json + "]}";
+        });
+        // The resident memory in kB, for the figures of opening and closing
+        // large files.
+        hook->AddStateField("memoryKb", [] {
+            std::ifstream status("/proc/self/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("VmRSS:", 0) == 0)
+                    return std::to_string(std::atoll(line.c_str() + 6));
+            return std::string("-1");
         });
         hook->AddStateField("findDialog", [&frame] {
             const auto* text = dynamic_cast<const editkit::CCrystalEditView*>(frame->ActiveView());

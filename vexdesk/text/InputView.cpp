@@ -82,8 +82,14 @@ void CInputView::OnActivateView(bool active)
         return;
     if (active) {
         m_lastStatusText.clear();
+        // A large text is shown first and checked a moment later, as if
+        // just typed, so that its window paints at once.
+        const bool large = GetTextBuffer() && GetTextBuffer()->IsLarge();
         if (document->GetActivationSkip()) {
             document->SetActivationSkip(false);
+        } else if (large) {
+            document->SetStale();
+            document->SetContextRefresh();
         } else {
             document->SetStale();
             document->Reparse();
@@ -91,6 +97,8 @@ void CInputView::OnActivateView(bool active)
         }
         if (platform::ITicker* ticker = platform::GetTicker())
             m_cycle.Start(*ticker);
+        if (large && document->IsStale())
+            m_cycle.OnTextChanged();
     } else {
         m_cycle.Stop();
     }
