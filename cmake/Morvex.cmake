@@ -1,8 +1,10 @@
 # Each library folder holds its sources directly and its tests in tests/;
 # sources are gathered by pattern so that adding a file needs no CMake edit.
 
+# BELOW names the folders of the layers above the library: a source of its
+# folder that includes a header of one of them fails the build.
 function(morvex_static_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;BELOW" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     # Header-only until its first source file arrives.
@@ -10,6 +12,9 @@ function(morvex_static_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     if(ARG_LINKS)
       target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+    endif()
+    if(ARG_BELOW)
+      morvex_check_layer(${name} ${ARG_BELOW})
     endif()
     return()
   endif()
@@ -20,6 +25,25 @@ function(morvex_static_library name)
   if(ARG_LINKS)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   endif()
+  if(ARG_BELOW)
+    morvex_check_layer(${name} ${ARG_BELOW})
+  endif()
+endfunction()
+
+# The check runs again whenever a source of the folder changes.
+function(morvex_check_layer name)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_layer.stamp)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckLayer.cmake)
+  # A list would be split on the command line.
+  string(REPLACE ";" "," above "${ARGN}")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_CURRENT_SOURCE_DIR} -DBELOW=${above} -DSTAMP=${stamp} -P ${script}
+    DEPENDS ${files} ${script}
+    COMMENT "Checking the includes of ${name} against the layers above it"
+    VERBATIM)
+  add_custom_target(${name}_layer DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_layer)
 endfunction()
 
 # One test program per library: <library>_tests from tests/*.cpp.
@@ -57,4 +81,43 @@ function(morvex_qt_tests target library)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()
+
+# A fuzz target over one reader: <name> from SOURCES (default fuzz/<name>.cpp,
+# which defines LLVMFuzzerTestOneInput), linked with LINKS. Its corpus, the
+# seeds and every crash found, lies in CORPUS (default fuzz/corpus/<name>).
+# With MORVEX_FUZZ (clang) it is a libFuzzer program that scripts/fuzz.sh
+# runs over the corpus; otherwise a replay program that feeds each corpus file
+# to the target once, run as a test, so a crash once found stays mended.
+function(morvex_fuzz_target name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    set(ARG_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}.cpp)
+  endif()
+  if(NOT ARG_CORPUS)
+    set(ARG_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
+  endif()
+  if(MORVEX_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    set_property(GLOBAL APPEND PROPERTY MORVEX_FUZZ_TARGETS "${name} ${ARG_CORPUS}")
+  elseif(MORVEX_BUILD_TESTS)
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/FuzzReplayMain.cpp)
+    add_test(NAME ${name}.replay COMMAND ${name} ${ARG_CORPUS})
+    set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
+  else()
+    return()
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+endfunction()
+
+# The fuzz build's list of targets and corpora, one "name corpus" a line, for
+# scripts/fuzz.sh.
+function(morvex_write_fuzz_list)
+  if(MORVEX_FUZZ)
+    get_property(targets GLOBAL PROPERTY MORVEX_FUZZ_TARGETS)
+    list(JOIN targets "\n" text)
+    file(WRITE ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${text}\n")
+  endif()
 endfunction()

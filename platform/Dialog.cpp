@@ -31,6 +31,9 @@ const char* const kIdProperty = "dialogControlId";
 
 QWidget* MakeControl(const DialogItem& item)
 {
+    if (item.make)
+        if (QWidget* control = item.make())
+            return control;
     const QString text = QString::fromStdString(item.text);
     switch (item.kind) {
     case ControlKind::Label:
@@ -166,29 +169,6 @@ void CDataExchange::Fail()
     throw CExchangeFailed();
 }
 
-namespace {
-
-void SetControlText(QWidget* control, const QString& value)
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        edit->setText(value);
-    else if (auto* text = qobject_cast<QPlainTextEdit*>(control))
-        text->setPlainText(value);
-    else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        if (combo->isEditable())
-            combo->setEditText(value);
-        else
-            combo->setCurrentIndex(combo->findText(value));
-    } else if (auto* label = qobject_cast<QLabel*>(control))
-        label->setText(value);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
-        button->setText(value);
-    else if (auto* box = qobject_cast<QGroupBox*>(control))
-        box->setTitle(value);
-}
-
-}  // namespace
-
 void DDX_Text(CDataExchange& dx, int id, std::string& value)
 {
     QWidget* control = dx.PrepareCtrl(id);
@@ -309,9 +289,10 @@ void CDialogForm::BuildControls(QWidget& owner, QLayout* buttonRow)
             m_controls[item.id] = widget;
             m_order.push_back(item.id);
         }
-        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (button && (item.kind == ControlKind::Button || item.kind == ControlKind::DefaultButton)) {
             const int id = item.id;
-            QObject::connect(button, &QPushButton::clicked, &owner, [this, id] { OnButton(id); });
+            QObject::connect(button, &QAbstractButton::clicked, &owner, [this, id] { OnButton(id); });
         }
         const bool standardButton = item.id == IDOK || item.id == IDCANCEL || item.id == IDHELP;
         if (buttonRow && standardButton && qobject_cast<QPushButton*>(widget))
@@ -359,7 +340,14 @@ CDialog::CDialog(DialogTemplate dialogTemplate, QWidget* parent) : QDialog(paren
 
 int CDialog::DoModal()
 {
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    // Accepted is IDOK; a rejection (Escape, the close box) is IDCANCEL.
+    const int result = exec();
+    return result == QDialog::Rejected ? IDCANCEL : result;
+}
+
+void CDialog::EndDialog(int result)
+{
+    done(result);
 }
 
 bool CDialog::OnInitDialog()

@@ -15,6 +15,8 @@ namespace platform {
 // Standard button ids of dialog templates.
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 inline constexpr int IDHELP = 9;
 
 enum class ControlKind {
@@ -42,6 +44,8 @@ struct DialogItem {
     int height = 0;
     // Starts a group of controls (the previous ones end theirs here).
     bool group = false;
+    // Makes a control of the dialog's own kind in place of the kind's.
+    std::function<QWidget*()> make = nullptr;
 };
 
 // A dialog or property page described in code. Controls are laid out by
@@ -105,6 +109,8 @@ public:
     QWidget* GetDlgItem(int id) const;
     // The id of a control (or of a widget inside one); -1 for none.
     int ControlId(const QWidget* widget) const;
+    // The ids of the controls in template order.
+    const std::vector<int>& ControlIds() const noexcept { return m_order; }
     // The control before the id's in template order; -1 for none.
     int PreviousControlId(int id) const;
     bool IsGroupStart(int id) const;
@@ -139,8 +145,11 @@ class CDialog : public QDialog, public CDialogForm {
 public:
     explicit CDialog(DialogTemplate dialogTemplate, QWidget* parent = nullptr);
 
-    // Fills the controls and runs the dialog: IDOK or IDCANCEL.
+    // Fills the controls and runs the dialog: IDOK, IDCANCEL (Escape, the
+    // close box) or the code given to EndDialog.
     int DoModal();
+    // Closes the dialog; DoModal answers the code.
+    void EndDialog(int result);
     // Before the dialog shows: fills the controls from the values.
     virtual bool OnInitDialog();
     virtual void OnOK();

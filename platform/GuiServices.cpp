@@ -244,6 +244,25 @@ QString WindowText(const QWidget* window)
     return window->windowTitle();
 }
 
+void SetControlText(QWidget* control, const QString& value)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(value);
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(control))
+        text->setPlainText(value);
+    else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (combo->isEditable())
+            combo->setEditText(value);
+        else
+            combo->setCurrentIndex(combo->findText(value));
+    } else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(value);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(value);
+    else if (auto* box = qobject_cast<QGroupBox*>(control))
+        box->setTitle(value);
+}
+
 std::string GetWindowTextUtf8(const QWidget* window)
 {
     return WindowText(window).toStdString();

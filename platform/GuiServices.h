@@ -28,6 +28,8 @@ bool RemoveMenuItemByText(QWidget* menu, const std::string& text);
 QString WindowText(const QWidget* window);
 // The same as UTF-8.
 std::string GetWindowTextUtf8(const QWidget* window);
+// Sets what WindowText reads; a drop-down list selects the item of the text.
+void SetControlText(QWidget* control, const QString& value);
 
 // Dispatches the waiting events and returns true; with none waiting, runs the
 // application's idle work with a rising count and returns false once it asks

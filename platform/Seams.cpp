@@ -1,5 +1,7 @@
 #include "platform/Seams.h"
 
+#include "utils/MessageSink.h"
+
 #include <algorithm>
 #include <mutex>
 #include <utility>
@@ -10,6 +12,7 @@ namespace {
 
 std::mutex g_seamMutex;
 FileDialogSeam g_fileDialog;
+MessageDetailsSeam g_messageDetails;
 HelpSeam g_help;
 ITicker* g_ticker = nullptr;
 
@@ -38,6 +41,31 @@ std::string AskFileName(const FileDialogRequest& request)
 {
     FileDialogSeam seam = Copy(g_fileDialog);
     return seam ? seam(request) : std::string();
+}
+
+MessageDetailsSeam SetMessageDetailsSeam(MessageDetailsSeam seam)
+{
+    return Exchange(g_messageDetails, std::move(seam));
+}
+
+int AskMessageDetails(const MessageDetailsRequest& request)
+{
+    MessageDetailsSeam seam = Copy(g_messageDetails);
+    if (seam)
+        return seam(request);
+    return utils::ShowMessage(request.message + "\n\n" + request.details, MessageDetailsStyle(request.buttonMode));
+}
+
+unsigned int MessageDetailsStyle(int buttonMode)
+{
+    switch (buttonMode) {
+    case 0:
+        return utils::MessageStyle::Ok;
+    case 1:
+        return utils::MessageStyle::YesNo;
+    default:
+        return utils::MessageStyle::YesNoCancel;
+    }
 }
 
 HelpSeam SetHelpSeam(HelpSeam seam)

@@ -33,6 +33,25 @@ using FileDialogSeam = std::function<std::string(const FileDialogRequest&)>;
 FileDialogSeam SetFileDialogSeam(FileDialogSeam seam);
 std::string AskFileName(const FileDialogRequest& request);
 
+// A message box with a scrollable details text below the message. Button
+// mode 0 shows OK, 1 Yes and No, any other Yes, OK and No. The answer is
+// the button's result (utils::MessageResult), Cancel when the box is closed
+// otherwise.
+struct MessageDetailsRequest {
+    std::string caption;
+    std::string message;
+    std::string details;
+    int buttonMode = 0;
+};
+using MessageDetailsSeam = std::function<int(const MessageDetailsRequest&)>;
+// Returns the previous seam; an empty seam passes the message and the
+// details to utils' message sink as one box.
+MessageDetailsSeam SetMessageDetailsSeam(MessageDetailsSeam seam);
+int AskMessageDetails(const MessageDetailsRequest& request);
+// The message-box style of a button mode: Ok, YesNo, or YesNoCancel for
+// the three buttons.
+unsigned int MessageDetailsStyle(int buttonMode);
+
 // Help: a topic of the user's guide, or the pop-up text of one control.
 struct HelpRequest {
     enum class Kind { Topic, ControlPopup };

@@ -3,7 +3,10 @@
 #include "platform/Application.h"
 #include "platform/ChildFrame.h"
 #include "platform/CommandManager.h"
+#include "platform/Dialog.h"
+#include "platform/GuiServices.h"
 #include "platform/MDIFrame.h"
+#include "platform/PropertySheet.h"
 #include "platform/Seams.h"
 #include "platform/UiCall.h"
 #include "platform/View.h"
@@ -11,11 +14,14 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QToolBar>
 
@@ -51,6 +57,36 @@ int ViewKindOf(const CMDIChildFrame* frame)
 {
     const CView* view = frame ? frame->GetActiveView() : nullptr;
     return view ? view->ViewKind() : 0;
+}
+
+bool IsDialogWindow(const QWidget* window)
+{
+    return qobject_cast<const CDialog*>(window) || qobject_cast<const CPropertySheet*>(window);
+}
+
+// A dialog's controls by id in template order; a property sheet's are its
+// active page's, then its OK, Cancel and Help.
+std::vector<std::pair<int, QWidget*>> ControlsOf(QWidget* window, int& templateId)
+{
+    std::vector<std::pair<int, QWidget*>> controls;
+    const CDialogForm* form = nullptr;
+    if (auto* dialog = qobject_cast<CDialog*>(window))
+        form = dialog;
+    else if (auto* sheet = qobject_cast<CPropertySheet*>(window))
+        form = sheet->GetActivePage();
+    templateId = form ? form->TemplateId() : 0;
+    if (form)
+        for (const int id : form->ControlIds())
+            controls.emplace_back(id, form->GetDlgItem(id));
+    if (qobject_cast<CPropertySheet*>(window))
+        if (auto* box = window->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const std::pair<QDialogButtonBox::StandardButton, int> buttons[] = {
+                {QDialogButtonBox::Ok, IDOK}, {QDialogButtonBox::Cancel, IDCANCEL}, {QDialogButtonBox::Help, IDHELP}};
+            for (const auto& [button, id] : buttons)
+                if (QPushButton* widget = box->button(button))
+                    controls.emplace_back(id, widget);
+        }
+    return controls;
 }
 
 }  // namespace
@@ -101,8 +137,16 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
 {
     // Answered on the interface thread, whichever thread asks.
     utils::SetMessageSink([this](const std::string& text, unsigned int style, unsigned int) {
-        return CallOnUi(this, [&] { return AnswerBox(text, style); });
+        return CallOnUi(this, [&] { return AnswerBox({text, style, 0, {}, {}}); });
     });
+    SetMessageDetailsSeam([this](const MessageDetailsRequest& request) {
+        return CallOnUi(this, [&] {
+            return AnswerBox({request.message, MessageDetailsStyle(request.buttonMode), 0, request.caption,
+                              request.details});
+        });
+    });
+    // Show order decides which dialog is on top.
+    application.installEventFilter(this);
     SetFileDialogSeam([this](const FileDialogRequest& request) {
         return CallOnUi(this, [this, &request] {
             if (m_files.empty())
@@ -138,6 +182,44 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         return std::string("ok");
     });
     AddVerb("state", [this](const std::string&) { return StateJson(); });
+    AddVerb("press", [this](const std::string& arguments) {
+        std::string error;
+        auto* button = qobject_cast<QAbstractButton*>(TopmostControl(arguments, error));
+        if (!error.empty())
+            return error;
+        if (!button)
+            return "error not a button " + arguments;
+        // Queued like a command: a press that opens a modal dialog answers
+        // first, and the next line runs inside that dialog.
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        return std::string("ok");
+    });
+    AddVerb("set", [this](const std::string& arguments) {
+        const std::size_t space = arguments.find(' ');
+        const std::string id = arguments.substr(0, space);
+        std::string error;
+        QWidget* control = TopmostControl(id, error);
+        if (!error.empty())
+            return error;
+        SetControlText(control, QString::fromStdString(space == std::string::npos ? "" : arguments.substr(space + 1)));
+        return std::string("ok");
+    });
+    AddVerb("check", [this](const std::string& arguments) {
+        const std::size_t space = arguments.find(' ');
+        const std::string id = arguments.substr(0, space);
+        const std::string state = space == std::string::npos ? "" : arguments.substr(space + 1);
+        if (state != "0" && state != "1")
+            return std::string("error bad check state");
+        std::string error;
+        auto* button = qobject_cast<QAbstractButton*>(TopmostControl(id, error));
+        if (!error.empty())
+            return error;
+        if (!button || !button->isCheckable())
+            return "error not a button " + id;
+        if (button->isChecked() != (state == "1"))
+            button->click();
+        return button->isChecked() == (state == "1") ? std::string("ok") : "error cannot uncheck " + id;
+    });
     // "window <title>" brings that document window to the front.
     AddVerb("window", [this](const std::string& arguments) {
         CMDIFrame* frame = m_application.MainFrame();
@@ -154,7 +236,88 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
 CTestHook::~CTestHook()
 {
     utils::SetMessageSink({});
+    SetMessageDetailsSeam({});
     SetFileDialogSeam({});
+}
+
+bool CTestHook::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        auto* window = static_cast<QWidget*>(watched);
+        std::erase_if(m_shown, [window](const QPointer<QWidget>& shown) { return !shown || shown == window; });
+        m_shown.emplace_back(window);
+    }
+    return false;
+}
+
+std::vector<QWidget*> CTestHook::VisibleDialogs() const
+{
+    std::vector<QWidget*> dialogs;
+    for (const QPointer<QWidget>& window : m_shown)
+        if (window && window->isVisible() && IsDialogWindow(window))
+            dialogs.push_back(window);
+    return dialogs;
+}
+
+QWidget* CTestHook::TopmostDialog() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && IsDialogWindow(modal))
+        return modal;
+    const std::vector<QWidget*> dialogs = VisibleDialogs();
+    return dialogs.empty() ? nullptr : dialogs.back();
+}
+
+QWidget* CTestHook::TopmostControl(const std::string& idText, std::string& error) const
+{
+    int id = 0;
+    if (!ParseInt(idText, id)) {
+        error = "error bad control id";
+        return nullptr;
+    }
+    QWidget* dialog = TopmostDialog();
+    if (!dialog) {
+        error = "error no dialog";
+        return nullptr;
+    }
+    int templateId = 0;
+    for (const auto& [controlId, control] : ControlsOf(dialog, templateId)) {
+        if (controlId != id || !control->isVisible())
+            continue;
+        if (!control->isEnabled())
+            error = "error disabled " + idText;
+        return control;
+    }
+    error = "error no control " + idText;
+    return nullptr;
+}
+
+std::string CTestHook::DialogsJson() const
+{
+    std::string json = "[";
+    for (QWidget* dialog : VisibleDialogs()) {
+        int templateId = 0;
+        const auto controls = ControlsOf(dialog, templateId);
+        json += json.size() > 1 ? "," : "";
+        json += "{\"title\":" + JsonQuote(dialog->windowTitle().toStdString());
+        json += ",\"template\":" + std::to_string(templateId);
+        json += ",\"modal\":" + std::string(dialog->isModal() ? "true" : "false");
+        json += ",\"controls\":{";
+        bool first = true;
+        for (const auto& [id, control] : controls) {
+            if (!control->isVisible())
+                continue;
+            json += first ? "" : ",";
+            first = false;
+            json += JsonQuote(std::to_string(id)) + ":{\"text\":" + JsonQuote(GetWindowTextUtf8(control));
+            json += ",\"enabled\":" + std::string(control->isEnabled() ? "true" : "false");
+            if (const auto* button = qobject_cast<const QAbstractButton*>(control); button && button->isCheckable())
+                json += ",\"checked\":" + std::string(button->isChecked() ? "true" : "false");
+            json += "}";
+        }
+        json += "}}";
+    }
+    return json + "]";
 }
 
 void CTestHook::AddVerb(const std::string& name, Verb verb)
@@ -186,17 +349,17 @@ void CTestHook::HandleNextLine()
     HandleLine(line);
 }
 
-int CTestHook::AnswerBox(const std::string& text, unsigned int style)
+int CTestHook::AnswerBox(Box box)
 {
-    int answer = 0;
     if (!m_answers.empty()) {
-        answer = m_answers.front();
+        box.answer = m_answers.front();
         m_answers.pop_front();
     } else {
-        answer = utils::WriteMessageToStandardError(text, style, 0);
+        box.answer = utils::WriteMessageToStandardError(
+            box.details.empty() ? box.text : box.text + "\n\n" + box.details, box.style, 0);
     }
-    m_boxes.push_back({text, style, answer});
-    return answer;
+    m_boxes.push_back(std::move(box));
+    return m_boxes.back().answer;
 }
 
 void CTestHook::OnReadable()
@@ -360,10 +523,15 @@ std::string CTestHook::StateJson() const
     json += "],\"boxes\":[";
     for (std::size_t index = 0; index < m_boxes.size(); ++index) {
         json += index ? "," : "";
-        json += "{\"text\":" + JsonQuote(m_boxes[index].text) + ",\"style\":" + std::to_string(m_boxes[index].style) +
-                ",\"answer\":" + std::to_string(m_boxes[index].answer) + "}";
+        const Box& box = m_boxes[index];
+        json += "{\"text\":" + JsonQuote(box.text) + ",\"style\":" + std::to_string(box.style) +
+                ",\"answer\":" + std::to_string(box.answer);
+        if (!box.caption.empty() || !box.details.empty())
+            json += ",\"caption\":" + JsonQuote(box.caption) + ",\"details\":" + JsonQuote(box.details);
+        json += "}";
     }
-    json += "],\"firstPaintMs\":" + std::to_string(m_firstPaintMs);
+    json += "],\"dialogs\":" + DialogsJson();
+    json += ",\"firstPaintMs\":" + std::to_string(m_firstPaintMs);
     for (const auto& [name, field] : m_stateFields)
         json += "," + JsonQuote(name) + ":" + field();
     return json + "}";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <deque>
 #include <functional>
@@ -25,11 +26,28 @@ class CApplication;
 //                  dialog that takes several, separated by tabs); "ok"
 //   state          one JSON line: windows, titles, active view kind, menus
 //                  and their items (id, text, enabled), bars, status panes,
-//                  boxes shown, then the added fields
+//                  boxes shown, dialogs, then the added fields
+//   press <id>     clicks the button of the id in the topmost dialog; "ok"
+//                  (the click runs next)
+//   set <id> <text>  gives the control of the id in the topmost dialog the
+//                  text (an edit, a combo box, a label); "ok"
+//   check <id> 0|1 clicks the check box or radio button of the id in the
+//                  topmost dialog when it is not in that state; "ok"
 //   close          "ok", then the main window closes
-// While the hook is on, message boxes and file dialogs are answered from the
-// queues (a box without a queued answer takes its default button) and never
-// shown.
+// A program adds verbs of its own (AddVerb), described where it installs
+// them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h).
+// While the hook is on, message boxes, boxes with details and file dialogs
+// are answered from the queues (a box without a queued answer takes its
+// default button) and never shown; "boxes" lists each with its text, style
+// and answer, a box with details also with its caption and details.
+// "dialogs" lists the visible dialogs of the platform layer (dialogs and
+// property sheets, their active page's controls) in the order they were
+// shown: title, template id, modal, and each visible control's text,
+// enabled state and, for check boxes and radio buttons, checked state. The
+// topmost dialog is the active modal one, else the last shown; the verbs
+// acting on it answer "error no dialog", "error no control <id>" (none
+// visible), "error disabled <id>", "error not a button <id>", and for check
+// "error cannot uncheck <id>" (a radio button).
 class CTestHook : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +55,9 @@ public:
         std::string text;
         unsigned int style;
         int answer;
+        // Set for a box with details.
+        std::string caption;
+        std::string details;
     };
     // A verb gets the rest of its line and returns the answer line.
     using Verb = std::function<std::string(const std::string& arguments)>;
@@ -55,6 +76,11 @@ public:
     std::string StateJson() const;
     const std::vector<Box>& Boxes() const noexcept { return m_boxes; }
     void SetFirstPaintMs(long long ms) noexcept { m_firstPaintMs = ms; }
+    // The dialog the verbs act on; null when none is shown.
+    QWidget* TopmostDialog() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnReadable();
@@ -62,7 +88,11 @@ private:
     // answers come in the order of the lines.
     void HandleNextLine();
     void Reply(const std::string& line);
-    int AnswerBox(const std::string& text, unsigned int style);
+    int AnswerBox(Box box);
+    std::vector<QWidget*> VisibleDialogs() const;
+    std::string DialogsJson() const;
+    // The control of the id in the topmost dialog, or the error answer.
+    QWidget* TopmostControl(const std::string& idText, std::string& error) const;
 
     CApplication& m_application;
     int m_inputFd;
@@ -76,6 +106,8 @@ private:
     std::deque<int> m_answers;
     std::deque<std::string> m_files;
     std::vector<Box> m_boxes;
+    // Top-level windows, the most recently shown last.
+    std::vector<QPointer<QWidget>> m_shown;
     long long m_firstPaintMs = -1;
 };
 

@@ -355,6 +355,10 @@ void DeleteRegistryTree(const std::string& keyPath)
     const std::optional<KeyLocation> location = Locate(keyPath);
     if (!location)
         ThrowRuntimeError("Not a settings key:\n" + keyPath);
+    // A program that never wrote a setting has no folder to lock in.
+    struct stat info {};
+    if (::stat(location->file.c_str(), &info) != 0 && errno == ENOENT)
+        return;
     WriterLock lock(location->file);
     Document document = Load(location->file);
     std::string below;

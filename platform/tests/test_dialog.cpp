@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,54 @@ TEST(Dialog, F1AndWhatsThisReachTheHelpOfTheControl)
     QHelpEvent whatsThis(QEvent::WhatsThis, QPoint(1, 1), QPoint(1, 1));
     QCoreApplication::sendEvent(dialog.GetDlgItem(101), &whatsThis);
     EXPECT_EQ(dialog.helpIds, (std::vector<int>{100, 101}));
+}
+
+// Yes and No end the dialog with their own codes; the Yes button is a
+// control of the dialog's own kind.
+class CQuestionDialog : public CDialog {
+public:
+    CQuestionDialog() : CDialog(QuestionTemplate()) {}
+    static DialogTemplate QuestionTemplate()
+    {
+        DialogItem yes{IDYES, ControlKind::Button, "Yes", 5, 5, 50, 14, true};
+        yes.make = [] {
+            auto* button = new QPushButton("Yes");
+            button->setObjectName("own");
+            return button;
+        };
+        return {600, "Question", {yes, {IDNO, ControlKind::Button, "No", 60, 5, 50, 14, false}}};
+    }
+
+protected:
+    void OnButton(int id) override
+    {
+        if (id == IDYES || id == IDNO)
+            EndDialog(id);
+        else
+            CDialog::OnButton(id);
+    }
+};
+
+TEST(Dialog, DoModalAnswersTheCodeTheDialogEndedWithAndEscapeCancels)
+{
+    const struct {
+        const char* action;
+        int result;
+    } rows[] = {{"yes", IDYES}, {"no", IDNO}, {"escape", IDCANCEL}};
+    for (const auto& row : rows) {
+        CQuestionDialog dialog;
+        EXPECT_EQ(dialog.GetDlgItem(IDYES)->objectName(), "own");
+        const std::string action = row.action;
+        QTimer::singleShot(0, &dialog, [&dialog, action] {
+            if (action == "escape") {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(&dialog, &escape);
+            } else {
+                qobject_cast<QPushButton*>(dialog.GetDlgItem(action == "yes" ? IDYES : IDNO))->click();
+            }
+        });
+        EXPECT_EQ(dialog.DoModal(), row.result) << row.action;
+    }
 }
 
 class CNumberPage : public CPropertyPage {

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 #include "platform/CommandManager.h"
+#include "platform/Dialog.h"
 #include "platform/MDIFrame.h"
 #include "platform/Seams.h"
 #include "platform/TestHook.h"
@@ -8,6 +9,9 @@
 #include "utils/MessageSink.h"
 
 #include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
 
 #include <atomic>
 #include <memory>
@@ -64,7 +68,8 @@ TEST_F(TestHookTest, VerbsAndTheirAnswers)
               "\"menus\":[\"&File\",\"&Help\"],\"menuItems\":[{\"menu\":\"&File\",\"items\":[{\"id\":57665,"
               "\"text\":\"E&xit\",\"enabled\":true}]},{\"menu\":\"&Help\",\"items\":[{\"id\":57664,"
               "\"text\":\"&About\",\"enabled\":false}]}],\"toolbars\":[{\"title\":\"Standard\",\"visible\":true,"
-              "\"buttons\":2,\"enabled\":1}],\"status\":[\"Ready\",\"OVR\"],\"boxes\":[],\"firstPaintMs\":-1}");
+              "\"buttons\":2,\"enabled\":1}],\"status\":[\"Ready\",\"OVR\"],\"boxes\":[],\"dialogs\":[],"
+              "\"firstPaintMs\":-1}");
 
     EXPECT_EQ(Ask("cmd " + std::to_string(kHookToolId)), "error disabled " + std::to_string(kHookToolId));
     EXPECT_EQ(Ask("cmd x12"), "error bad command id");
@@ -109,6 +114,106 @@ TEST_F(TestHookTest, VerbsAndTheirAnswers)
 
     EXPECT_EQ(Ask("close"), "ok");
     EXPECT_TRUE(test::ProcessUntil([&] { return !m_frame->isVisible(); }));
+}
+
+DialogTemplate FormTemplate(int id, const std::string& caption)
+{
+    return {id,
+            caption,
+            {
+                {100, ControlKind::Edit, "", 5, 5, 60, 12, true},
+                {101, ControlKind::CheckBox, "Verbose", 5, 20, 60, 10, true},
+                {102, ControlKind::Button, "Apply", 5, 35, 50, 14, true},
+                {103, ControlKind::Label, "hidden", 5, 50, 50, 8, true},
+                {IDOK, ControlKind::DefaultButton, "OK", 70, 5, 50, 14, true},
+                {IDCANCEL, ControlKind::Button, "Cancel", 70, 22, 50, 14, false},
+            }};
+}
+
+TEST_F(TestHookTest, DialogsAreListedAndTheTopmostOneIsDriven)
+{
+    EXPECT_EQ(Ask("press 1"), "error no dialog");
+
+    CDialog first(FormTemplate(500, "First"), m_frame.get());
+    first.GetDlgItem(102)->setEnabled(false);
+    first.show();
+    first.GetDlgItem(103)->hide();
+    const std::string state = Ask("state");
+    EXPECT_NE(state.find("\"dialogs\":[{\"title\":\"First\",\"template\":500,\"modal\":false,\"controls\":{"
+                         "\"100\":{\"text\":\"\",\"enabled\":true},"
+                         "\"101\":{\"text\":\"Verbose\",\"enabled\":true,\"checked\":false},"
+                         "\"102\":{\"text\":\"Apply\",\"enabled\":false},"
+                         "\"1\":{\"text\":\"OK\",\"enabled\":true},"
+                         "\"2\":{\"text\":\"Cancel\",\"enabled\":true}}}]"),
+              std::string::npos)
+        << state;
+
+    const struct {
+        const char* line;
+        const char* answer;
+    } errors[] = {
+        {"press 102", "error disabled 102"}, {"press 100", "error not a button 100"},
+        {"press 103", "error no control 103"}, {"press 77", "error no control 77"},
+        {"press x", "error bad control id"}, {"check 101 2", "error bad check state"},
+        {"check 100 1", "error not a button 100"}, {"set 102 Go", "error disabled 102"},
+    };
+    for (const auto& row : errors)
+        EXPECT_EQ(Ask(row.line), row.answer) << row.line;
+
+    EXPECT_EQ(Ask("set 100 twelve and more"), "ok");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(first.GetDlgItem(100))->text(), "twelve and more");
+    int clicks = 0;
+    QObject::connect(qobject_cast<QAbstractButton*>(first.GetDlgItem(101)), &QAbstractButton::clicked,
+                     [&clicks] { ++clicks; });
+    EXPECT_EQ(Ask("check 101 1"), "ok");
+    EXPECT_EQ(Ask("check 101 1"), "ok");
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(first.GetDlgItem(101))->isChecked());
+    EXPECT_EQ(clicks, 1) << "a box already in the state is not clicked again";
+
+    // The last dialog shown is on top, unless a modal one is open.
+    CDialog second(FormTemplate(501, "Second"), m_frame.get());
+    second.show();
+    EXPECT_EQ(m_hook->TopmostDialog(), &second);
+    CDialog modal(FormTemplate(502, "Modal"), m_frame.get());
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    second.raise();
+    second.show();
+    EXPECT_EQ(m_hook->TopmostDialog(), &modal);
+
+    EXPECT_EQ(Ask("press 2"), "ok");
+    EXPECT_TRUE(test::ProcessUntil([&] { return !modal.isVisible(); }));
+    EXPECT_EQ(modal.result(), QDialog::Rejected);
+    EXPECT_EQ(m_hook->TopmostDialog(), &second);
+    second.hide();
+    EXPECT_EQ(Ask("press 1"), "ok");
+    EXPECT_TRUE(test::ProcessUntil([&] { return !first.isVisible(); }));
+    EXPECT_EQ(first.result(), QDialog::Accepted);
+    EXPECT_EQ(Ask("press 1"), "error no dialog");
+}
+
+TEST_F(TestHookTest, BoxesWithDetailsAreAnsweredFromTheQueueAndRecorded)
+{
+    EXPECT_EQ(Ask("answer 7"), "ok");
+    EXPECT_EQ(AskMessageDetails({"Warning", "Update the text?", "line 1\nline 2", 1}), utils::MessageResult::No);
+    // Without a queued answer: the first button.
+    EXPECT_EQ(AskMessageDetails({"Note", "Done", "", 0}), utils::MessageResult::Ok);
+    const std::string state = Ask("state");
+    EXPECT_NE(state.find("\"boxes\":[{\"text\":\"Update the text?\",\"style\":4,\"answer\":7,"
+                         "\"caption\":\"Warning\",\"details\":\"line 1\\nline 2\"},"),
+              std::string::npos)
+        << state;
+}
+
+TEST(MessageDetailsSeam, WithoutOneTheMessageSinkGetsMessageAndDetails)
+{
+    test::ScriptedBoxes boxes({utils::MessageResult::Yes});
+    EXPECT_EQ(AskMessageDetails({"Warning", "Update?", "a differs", 1}), utils::MessageResult::Yes);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Update?\n\na differs"});
+    const std::pair<int, unsigned int> styles[] = {
+        {0, utils::MessageStyle::Ok}, {1, utils::MessageStyle::YesNo}, {2, utils::MessageStyle::YesNoCancel}};
+    for (const auto& [mode, style] : styles)
+        EXPECT_EQ(MessageDetailsStyle(mode), style) << mode;
 }
 
 TEST(JsonQuote, EscapesControlCharacters)

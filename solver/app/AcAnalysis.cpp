@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "language/ParseResults.h"
-#include "solver/app/ComplexResponse.h"
-#include "solver/app/MathError.h"
-#include "solver/app/Output.h"
 #include "solver/app/RunController.h"
-#include "solver/app/SolverMessages.h"
 #include "solver/app/UserInterrupt.h"
+#include "solver/core/ComplexResponse.h"
+#include "solver/core/MathError.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/SolverMessages.h"
 
 namespace qor_solver {
 

@@ -15,10 +15,10 @@
 #include "language/ParseResults.h"
 #include "language/SectionCommands.h"
 #include "solver/app/AcAnalysis.h"
-#include "solver/app/Output.h"
 #include "solver/app/RunController.h"
 #include "solver/app/SolverOptions.h"
 #include "solver/core/DatabaseInterfaces.h"
+#include "solver/core/Output.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {

@@ -6,12 +6,12 @@
 #include <sstream>
 
 #include "solver/app/NonlinearAnalysis.h"
-#include "solver/app/Output.h"
 #include "solver/app/RunController.h"
-#include "solver/app/SolverMessages.h"
 #include "solver/app/SolverOptions.h"
 #include "solver/core/FourierTransform.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/SolverMessages.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {

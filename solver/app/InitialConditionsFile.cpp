@@ -7,8 +7,8 @@
 
 #include "language/InputDevice.h"
 #include "language/MorvexParser.h"
-#include "solver/app/Output.h"
 #include "solver/app/RunController.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "utils/CheckedStream.h"
 #include "utils/FileUtils.h"

@@ -6,13 +6,13 @@
 #include <set>
 
 #include "language/ParseResults.h"
-#include "solver/app/Output.h"
 #include "solver/app/RunController.h"
-#include "solver/app/SolverMessages.h"
 #include "solver/app/UserInterrupt.h"
 #include "solver/core/DatabaseSupport.h"
 #include "solver/core/FunctionRecords.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/SolverMessages.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {
@@ -27,18 +27,6 @@ constexpr double CorrectionFloor = 1e-10;
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
 }  // namespace
-
-std::string FormatIntegrationStatistics(const IntegrationStatistics& statistics)
-{
-    std::string orders;
-    for (std::size_t i = 0; i < statistics.stepsPerOrder.size(); ++i)
-        orders += (i ? ":" : "") + ToDecimal(statistics.stepsPerOrder[i]);
-    return "Steps:" + ToDecimal(statistics.steps) + "\nRejected:" + ToDecimal(statistics.rejected) +
-           "\nIterations:" + ToDecimal(statistics.iterations) + "\nIterations:" + ToDecimal(statistics.iterations) +
-           "\nOrders:" + orders + "\nIterations in this step:" + ToDecimal(statistics.iterationsInStep) +
-           "\nRelative error in this iteration:" + FormatNumber(statistics.relativeError) +
-           "\nStep:" + FormatNumber(statistics.step) + "\nOrder:" + ToDecimal(statistics.order) + "\n\n";
-}
 
 CNonlinearAnalysis::CNonlinearAnalysis(COutput* output, INonlinearInterface* nonlinear, CCommunicator* communicator,
                                        IntegrationStatistics* statistics, bool debug)

@@ -12,9 +12,6 @@ namespace qor_solver {
 class COutput;
 class CCommunicator;
 
-// The text that the debugger's "stat" command sends.
-std::string FormatIntegrationStatistics(const IntegrationStatistics& statistics);
-
 // Static solutions, DC sweeps and transient runs of the implicit equations:
 // a variable-order, variable-step backward differentiation formula kept in
 // modified divided differences, each step solved by Newton iterations.

@@ -10,10 +10,10 @@
 #include "solver/app/AcAnalysis.h"
 #include "solver/app/NonlinearAnalysis.h"
 #include "solver/app/OperatorResponses.h"
-#include "solver/app/Output.h"
 #include "solver/app/PolesZeros.h"
 #include "solver/app/RunController.h"
 #include "solver/app/SolverOptions.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace qor_solver {

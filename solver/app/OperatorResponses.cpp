@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "solver/app/BigNumbers.h"
-#include "solver/app/ComplexResponse.h"
-#include "solver/app/Output.h"
 #include "solver/app/RunController.h"
-#include "solver/app/SolverMessages.h"
 #include "solver/app/UserInterrupt.h"
+#include "solver/core/BigNumbers.h"
+#include "solver/core/ComplexResponse.h"
+#include "solver/core/Output.h"
+#include "solver/core/SolverMessages.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {

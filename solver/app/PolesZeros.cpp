@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "language/ParseResults.h"
-#include "solver/app/Output.h"
-#include "solver/app/SolverMessages.h"
 #include "solver/core/Eigenvalues.h"
+#include "solver/core/Output.h"
+#include "solver/core/SolverMessages.h"
 
 namespace qor_solver {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "solver/app/BigNumbers.h"
+#include "solver/core/BigNumbers.h"
 #include "solver/core/DatabaseInterfaces.h"
 #include "solver/core/DenseMatrix.h"
 #include "solver/core/RootLists.h"

@@ -5,12 +5,12 @@
 
 #include "language/ParseResults.h"
 #include "language/SectionCommands.h"
-#include "solver/app/MathError.h"
-#include "solver/app/Output.h"
 #include "solver/app/ProgressSink.h"
-#include "solver/app/SolverMessages.h"
 #include "solver/app/SolverOptions.h"
+#include "solver/core/MathError.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/SolverMessages.h"
 
 namespace qor_solver {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "language/ParseResults.h"
-#include "solver/app/ComplexResponse.h"
-#include "solver/app/NonlinearAnalysis.h"
+#include "solver/core/ComplexResponse.h"
 #include "solver/core/DatabaseSupport.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace qor_solver {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "language/ParseResults.h"
-#include "solver/app/BigNumbers.h"
+#include "solver/core/BigNumbers.h"
 #include "utils/Complex.h"
 
 namespace qor_solver {

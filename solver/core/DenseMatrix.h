@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "solver/app/BigNumbers.h"
+#include "solver/core/BigNumbers.h"
 
 namespace qor_solver {
 

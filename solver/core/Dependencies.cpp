@@ -7,8 +7,8 @@
 #include <tuple>
 
 #include "language/Evaluate.h"
-#include "solver/app/Output.h"
 #include "solver/core/DatabaseSupport.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace qor_solver {

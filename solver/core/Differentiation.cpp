@@ -6,9 +6,9 @@
 #include <tuple>
 
 #include "language/Evaluate.h"
-#include "solver/app/Output.h"
 #include "solver/core/DatabaseSupport.h"
 #include "solver/core/FunctionRecords.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace qor_solver {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 
 namespace qor_solver {
 

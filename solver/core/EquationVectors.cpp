@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "solver/app/Output.h"
 #include "solver/core/Formulation.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace qor_solver {

@@ -9,7 +9,7 @@
 
 #include "language/Evaluate.h"
 #include "language/ParseResults.h"
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace qor_solver {

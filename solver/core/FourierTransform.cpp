@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "solver/app/MathError.h"
 #include "solver/core/Magnitudes.h"
+#include "solver/core/MathError.h"
 
 namespace qor_solver {
 

@@ -6,8 +6,8 @@
 
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
-#include "solver/app/Output.h"
 #include "solver/core/DatabaseSupport.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace qor_solver {

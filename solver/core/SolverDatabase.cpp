@@ -13,9 +13,9 @@
 #include "language/ParseResultsExternal.h"
 #include "language/SectionCommands.h"
 #include "language/Vocabulary.h"
-#include "solver/app/Output.h"
 #include "solver/core/DatabaseSupport.h"
 #include "solver/core/FunctionRecords.h"
+#include "solver/core/Output.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 #include "utils/FileUtils.h"
 
 namespace qor_solver {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "language/ParseResults.h"
-#include "solver/app/Output.h"
 #include "solver/core/Formulation.h"
 #include "solver/core/FunctionRecords.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "utils/WrapText.h"
 

@@ -7,10 +7,10 @@
 
 #include "language/Evaluate.h"
 #include "language/ParseResults.h"
-#include "solver/app/Output.h"
 #include "solver/core/Eigenvalues.h"
 #include "solver/core/Formulation.h"
 #include "solver/core/FunctionRecords.h"
+#include "solver/core/Output.h"
 #include "solver/core/RootLists.h"
 #include "solver/core/SolverDatabase.h"
 

@@ -197,6 +197,14 @@ TEST_F(SettingsStoreTest, DeletingAKeyTreeKeepsItsNeighbours)
     EXPECT_THROW(DeleteRegistryTree("Software\\QOR"), std::runtime_error);
 }
 
+TEST_F(SettingsStoreTest, DeletingBeforeAnythingIsStoredDoesNothing)
+{
+    // Not even the settings folder exists yet.
+    ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(File()).parent_path()));
+    EXPECT_NO_THROW(DeleteRegistryTree(std::string(ProgramKey) + "\\Layout\\Dialogs\\Hint\\position"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(File()).parent_path()));
+}
+
 TEST_F(SettingsStoreTest, FailuresNameThePathEvenWhenItHoldsBraces)
 {
     // A file where a folder should be, a folder where a file should be.

@@ -12,8 +12,10 @@
 #include "platform/View.h"
 #include "utils/MessageSink.h"
 #include "utils/SettingsStore.h"
+#include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/MainFrameTables.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
@@ -197,12 +199,16 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     toolCommand(kInsertExpression, m_expressionShown);
     connect(m_errorList, &CListOfErrorsDlg::closeRequested, this, [this] { ToggleToolWindow(m_errorListShown); });
     connect(m_expression, &CExpressionDlg::closeRequested, this, [this] { ToggleToolWindow(m_expressionShown); });
+    InstallHintCommands(*this);
+    InstallAboutCommand(*this);
+    SetHintFrame(this);
     RestoreToolbarLayout(0);
     ReloadAutosaveSetting();
 }
 
 CMainFrame::~CMainFrame()
 {
+    ReleaseHintFrame(this);
     EnableAutosave(false);
     // The wait thread ends without posting; the solver keeps running.
     if (m_solverRuns)
@@ -422,10 +428,12 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     SaveToolbarLayout(GetActiveToolbarSet());
     SaveGlobalLayout();
     platform::CMDIFrame::closeEvent(event);
-    if (!event->isAccepted())
+    if (!event->isAccepted()) {
         m_toolbarSwitching = true;
-    else
+    } else {
         EnableAutosave(false);
+        ReleaseHintFrame(this);
+    }
 }
 
 void CMainFrame::CopyDocumentPath()

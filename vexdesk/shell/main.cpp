@@ -7,11 +7,15 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/HandOver.h"
+#include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HandOverServer.h"
+#include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/MessageDetailsDlg.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
+#include "vexdesk/shell/ShellPlotServices.h"
 #include "vexdesk/shell/ShellTextServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StartupOptions.h"
@@ -104,6 +108,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName("Morvex Shell");
     platform::InstallMessageBoxSink();
     platform::InstallFileDialogs();
+    vexdesk::InstallMessageDetailsDialog();
     platform::CQtTicker ticker;
     platform::SetTicker(&ticker);
     // After the real sinks, which it replaces while it is on.
@@ -111,8 +116,8 @@ int main(int argc, char** argv)
 
     // Other programs of the system read where and which vexdesk is installed.
     vexdesk::WriteSetting(vexdesk::setting::RuntimePath, programDir);
-    vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, "4.0.1");
-    vexdesk::WriteSetting(vexdesk::setting::RuntimeReleaseDate, "February 22, 2015");
+    vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, vexdesk::ProgramVersion);
+    vexdesk::WriteSetting(vexdesk::setting::RuntimeReleaseDate, vexdesk::ProgramReleaseDate);
     vexdesk::RegisterTemplates(application);
 
     // The parse-result caches over the open documents, after the templates.
@@ -127,10 +132,14 @@ int main(int argc, char** argv)
     auto frame = std::make_unique<vexdesk::CMainFrame>();
     vexdesk::CShellTextServices textServices(*frame, application.DocManager(), &text.Caches());
     vexdesk::SetTextServices(&textServices);
+    vexdesk::CShellPlotServices plotServices;
+    vexdesk::SetPlotServices(&plotServices);
     application.SetMainFrame(frame.get());
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
 
+    if (hook)
+        vexdesk::InstallHintTestVerbs(*hook, *frame);
     if (hook)
         hook->AddVerb("firstline", [&frame](const std::string&) {
             const platform::CView* view = frame->ActiveView();
@@ -281,6 +290,7 @@ int main(int argc, char** argv)
     server.reset();
     application.SetMainFrame(nullptr);
     vexdesk::SetTextServices(nullptr);
+    vexdesk::SetPlotServices(nullptr);
     frame.reset();
     // The documents go before the caches they parse through.
     application.DocManager().CloseAllDocuments();

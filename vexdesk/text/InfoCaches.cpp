@@ -6,7 +6,7 @@
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
 #include "language/Parser.h"
-#include "solver/app/SolverHost.h"
+#include "language/SolverHost.h"
 #include "utils/DirManager.h"
 #include "utils/FileUtils.h"
 #include "utils/StringUtils.h"

@@ -2,29 +2,30 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
+#include <string>
+
 // Small controls that paint only their content, so the parent's background
-// shows through; they take their parent's font.
+// shows through; they take their parent's font. They are a label and buttons
+// to everything that reads or sets a control's text and check state.
 
 namespace vexdesk::ui {
 
-class CTransparentStatic : public QWidget {
+class CTransparentStatic : public QLabel {
     Q_OBJECT
 public:
     explicit CTransparentStatic(QWidget* parent = nullptr);
     // UTF-8 text, word-wrapped in the control.
     void SetText(const std::string& text);
-    const std::string& Text() const noexcept { return m_text; }
+    std::string Text() const { return text().toStdString(); }
     // The height of the text word-wrapped to the control's width.
     int GetTextHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::string m_text;
 };
 
 // A push button drawn as an outline with its caption centred.
@@ -38,22 +39,23 @@ protected:
 };
 
 // A check box whose box has a colour of its own; a click toggles it.
-class CTransparentCheck : public QWidget {
+class CTransparentCheck : public QAbstractButton {
     Q_OBJECT
 public:
     explicit CTransparentCheck(const QString& caption, QWidget* parent = nullptr);
-    bool IsChecked() const noexcept { return m_checked; }
-    void SetChecked(bool checked);
+    bool IsChecked() const { return isChecked(); }
+    void SetChecked(bool checked) { setChecked(checked); }
     void SetBoxColor(const QColor& colour);
     QColor BoxColor() const { return m_boxColour; }
+    // The box and the whole caption.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A release on the control toggles it, whether or not it saw the press.
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QString m_caption;
-    bool m_checked = false;
     QColor m_boxColour;
 };
 

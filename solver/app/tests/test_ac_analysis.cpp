@@ -10,9 +10,9 @@
 
 #include "language/SectionCommands.h"
 #include "solver/app/AcAnalysis.h"
-#include "solver/app/MathError.h"
 #include "solver/app/RunController.h"
 #include "solver/app/UserInterrupt.h"
+#include "solver/core/MathError.h"
 #include "solver/core/tests/BuiltDatabase.h"
 
 namespace qor_solver {

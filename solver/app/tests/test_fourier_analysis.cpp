@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "solver/app/SolverMessages.h"
 #include "solver/app/tests/SolverRunSupport.h"
+#include "solver/core/SolverMessages.h"
 #include "utils/tests/TempFolderTest.h"
 
 using namespace qor_solver;

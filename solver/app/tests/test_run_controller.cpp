@@ -10,8 +10,8 @@
 #include "language/ParseResults.h"
 #include "language/Parser.h"
 #include "language/SectionCommands.h"
-#include "solver/app/Output.h"
 #include "solver/app/SolverOptions.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 using namespace qor_solver;

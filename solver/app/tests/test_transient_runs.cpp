@@ -12,11 +12,11 @@
 #include "language/ParseResults.h"
 #include "language/Parser.h"
 #include "solver/app/NonlinearAnalysis.h"
-#include "solver/app/Output.h"
 #include "solver/app/RunController.h"
 #include "solver/app/SolverOptions.h"
 #include "solver/app/UserInterrupt.h"
 #include "solver/app/tests/SolverRunSupport.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "language/ParseResults.h"
 #include "language/Parser.h"
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "language/ParseResults.h"
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
 namespace expression_tests {

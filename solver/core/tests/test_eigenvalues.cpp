@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 
 using namespace qor_solver;
 

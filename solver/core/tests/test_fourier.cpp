@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "solver/app/MathError.h"
+#include "solver/core/MathError.h"
 
 using namespace qor_solver;
 

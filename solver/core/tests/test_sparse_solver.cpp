@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/app/Output.h"
+#include "solver/core/Output.h"
 #include "solver/core/SLEDataInterface.h"
 #include "utils/Complex.h"
 

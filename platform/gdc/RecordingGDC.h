@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/gdc/GDC.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gdc {
+
+// The clip a recorded operation was drawn under.
+struct ClipState {
+    bool clipped = false;  // intersect holds the clip rectangle
+    Rect intersect;
+    std::vector<Rect> excluded;
+    friend bool operator==(const ClipState&, const ClipState&) = default;
+};
+
+// One operation with its arguments and the state it was drawn in.
+struct RecordedOp {
+    std::string name;  // the operation's name, "LineTo", "SelectPen", ...
+    std::vector<long long> args;
+    std::string text;
+    Pen pen;
+    Brush brush;
+    Font font;
+    ColorRef textColor = 0;
+    ColorRef bkColor = 0;
+    ClipState clip;
+
+    // The name, the arguments and a text in double quotes, blank-separated:
+    // "LineTo 10 20", "TextOut 0 0 \"a\"".
+    std::string Describe() const;
+};
+
+struct RecordingOptions {
+    bool printing = false;
+    int pixelsPerInch = 96;
+    double zoom = 1.0;
+};
+
+// A device that keeps every operation instead of drawing; tests of plots and
+// diagrams assert on what it kept. Text is measured with fixed metrics
+// (CFixedMeasureDC), pen widths and line heights follow the screen device.
+class CRecordingGDC : public CGDC {
+public:
+    explicit CRecordingGDC(RecordingOptions options = {});
+
+    const std::vector<RecordedOp>& Ops() const { return m_ops; }
+    // Describe() of every operation.
+    std::vector<std::string> Trace() const;
+    // The same without selections, colour settings and SaveDC/RestoreDC.
+    std::vector<std::string> DrawTrace() const;
+    std::vector<RecordedOp> OpsNamed(std::string_view name) const;
+    void Clear() { m_ops.clear(); }
+    Point GetCurrentPosition() const { return m_state.position; }
+    const ClipState& GetClip() const { return m_state.clip; }
+
+    bool IsPostscript() const override { return false; }
+    Point MoveTo(int x, int y) override;
+    bool LineTo(int x, int y) override;
+    bool TextOut(int x, int y, std::string_view text) override;
+    bool TextOutRotated(int x, int y, int quarterTurns, std::string_view text) override;
+    void BeginPath() override;
+    void EndPath() override;
+    void StrokePath() override;
+    void StrokeAndFillPath() override;
+    Font SelectFont(const Font& font) override;
+    Brush SelectBrush(const Brush& brush) override;
+    Pen SelectPen(const Pen& pen) override;
+    const Font& GetCurrentFont() const override { return m_state.font; }
+    const Pen& GetCurrentPen() const override { return m_state.pen; }
+    ColorRef GetPenColor() const override { return m_state.pen.color; }
+    Size GetTextExtent(std::string_view text) override;
+    ColorRef GetBkColor() const override { return m_state.bkColor; }
+    ColorRef SetBkColor(ColorRef color) override;
+    bool DrawEdge(Rect& rect, unsigned edge, unsigned flags) override;
+    void DrawEllipse(const Rect& r, int penFlag = -1, ColorRef color = CurrentPenColor) override;
+    void DrawArc(const Rect& r, int startDegrees, int sweepDegrees, int penFlag = -1,
+                 ColorRef color = CurrentPenColor) override;
+    void FillRect(const Rect& r, ColorRef color) override;
+    void FillEllipse(const Rect& r, ColorRef color) override;
+    bool IsPrinting() const override { return m_options.printing; }
+    int SaveDC() override;
+    bool RestoreDC(int saved) override;
+    int ExcludeClipRect(const Rect& r) override;
+    int IntersectClipRect(const Rect& r) override;
+    int GetPenWidth(int step) const override;
+    ColorRef SetTextColor(ColorRef color) override;
+    int GetFontScale() const override { return 1; }
+    double GetFontUnitsPerPoint() const override { return m_options.pixelsPerInch / 72.0; }
+    int GetTextLineHeight() const override { return ScreenLineHeight(m_state.font); }
+
+private:
+    struct State : DeviceState {
+        ClipState clip;
+    };
+
+    void Record(const char* name, std::vector<long long> args, std::string_view text = {});
+    static std::vector<long long> RectArgs(const Rect& r, std::initializer_list<long long> more = {});
+
+    RecordingOptions m_options;
+    State m_state;
+    std::vector<State> m_saved;
+    std::vector<RecordedOp> m_ops;
+};
+
+}  // namespace gdc

@@ -1,0 +1,236 @@
+#include "platform/gdc/RecordingGDC.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace gdc;
+using Lines = std::vector<std::string>;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+Lines DrawCurve(const std::vector<PointD>& points)
+{
+    CRecordingGDC dc;
+    dc.MoveToClipped(points[0].x, points[0].y);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_TRUE(dc.LineToClipped(points[i].x, points[i].y));
+    return dc.DrawTrace();
+}
+
+TEST(ClippedLine, DrawsWhatLiesInsideTheSquare)
+{
+    struct Case {
+        const char* what;
+        std::vector<PointD> points;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"inside", {{0, 0}, {10, 10}, {20, 5}}, {"MoveTo 0 0", "LineTo 10 10", "LineTo 20 5"}},
+        {"halves round away from zero", {{0.5, -0.5}, {2.5, -2.5}}, {"MoveTo 1 -1", "LineTo 3 -3"}},
+        {"leaves, stays beyond one side, comes back",
+         {{0, 0}, {200000, 0}, {300000, 0}, {300000, 50000}, {0, 50000}},
+         {"MoveTo 0 0", "LineTo 100000 0", "MoveTo 100000 50000", "LineTo 0 50000"}},
+        {"comes back at a slant", {{0, 0}, {200000, 0}, {300000, 0}, {0, 50000}},
+         {"MoveTo 0 0", "LineTo 100000 0", "MoveTo 100000 33333", "LineTo 0 50000"}},
+        {"crosses the whole square", {{-200000, 0}, {200000, 0}}, {"MoveTo -100000 0", "LineTo 100000 0"}},
+        {"enters through the top", {{0, -300000}, {0, 0}}, {"MoveTo 0 -100000", "LineTo 0 0"}},
+        {"passes a corner outside", {{-250000, 0}, {0, 250000}, {10, 10}},
+         {"MoveTo 6 100000", "LineTo 10 10"}},
+        {"starts far off", {{-1e300, 1e300}, {-1e300, -1e300}, {5, 5}}, {}},
+        {"a NaN lifts the pen", {{0, 0}, {NaN, 5}, {10, 10}, {20, 20}},
+         {"MoveTo 0 0", "MoveTo 10 10", "LineTo 20 20"}},
+        {"an infinite point lifts the pen", {{0, 0}, {Inf, 0}, {-Inf, 3}, {10, 10}, {20, 20}},
+         {"MoveTo 0 0", "MoveTo 10 10", "LineTo 20 20"}},
+        {"starting at NaN", {{NaN, NaN}, {1, 1}, {2, 2}}, {"MoveTo 1 1", "LineTo 2 2"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DrawCurve(c.points), c.expected) << c.what;
+}
+
+TEST(ClippedLine, PlainLinesLeaveTheClippedStateAlone)
+{
+    CRecordingGDC dc;
+    EXPECT_EQ(dc.MoveToClipped(1.5, 2.5), (PointD{1.5, 2.5}));
+    dc.MoveTo(50, 50);
+    dc.LineTo(60, 60);
+    dc.LineToClipped(3, 4);
+    EXPECT_EQ(dc.DrawTrace(), (Lines{"MoveTo 50 50", "LineTo 60 60", "MoveTo 2 3", "LineTo 3 4"}));
+}
+
+TEST(ClippedEnd, NoneForMissesAndNonFinitePoints)
+{
+    Point end{7, 7};
+    EXPECT_FALSE(ClippedEnd({-2e5, 0}, {-3e5, 5}, end));
+    EXPECT_FALSE(ClippedEnd({0, 2e5}, {5, 3e5}, end));
+    EXPECT_FALSE(ClippedEnd({NaN, 0}, {0, 0}, end));
+    EXPECT_FALSE(ClippedEnd({2e5, 0}, {NaN, 0}, end));
+    EXPECT_EQ(end, (Point{7, 7}));
+    ASSERT_TRUE(ClippedEnd({0, 0}, {NaN, 0}, end));
+    EXPECT_EQ(end, (Point{0, 0}));
+}
+
+// Fixed metrics: a character is half the height wide; font height -20 gives
+// 10 per character, its small form (-15) 7.
+class RichText : public ::testing::Test {
+protected:
+    RichText() { dc.SelectFont(font); }
+    Font font{"Arial", -20, 400, false, false};
+    CRecordingGDC dc;
+
+    Lines Texts()
+    {
+        Lines texts;
+        for (const RecordedOp& op : dc.OpsNamed("TextOut"))
+            texts.push_back(op.Describe() + " h" + std::to_string(op.font.height) + " w" +
+                            std::to_string(op.font.weight) + (op.font.italic ? " i" : "") +
+                            (op.font.underline ? " u" : ""));
+        return texts;
+    }
+};
+
+TEST_F(RichText, ExtentsAndRuns)
+{
+    struct Case {
+        const char* markup;
+        Size extent;
+        Lines texts;  // drawn at (100, 50)
+    };
+    const Case cases[] = {
+        {"H\\^2\\^O", {27, 20}, {"TextOut 100 50 \"H\" h-20 w400", "TextOut 110 48 \"2\" h-15 w400", "TextOut 117 50 \"O\" h-20 w400"}},
+        {"a\\\\b", {30, 20}, {"TextOut 100 50 \"a\\b\" h-20 w400"}},
+        {"A\\_1\\^22\\^B",
+         {34, 20},
+         {"TextOut 100 50 \"A\" h-20 w400", "TextOut 110 58 \"1\" h-15 w400", "TextOut 110 48 \"22\" h-15 w400",
+          "TextOut 124 50 \"B\" h-20 w400"}},
+        {"\\b\\iB\\b\\i\\un", {20, 20}, {"TextOut 100 50 \"B\" h-20 w700 i", "TextOut 110 50 \"n\" h-20 w400 u"}},
+        {"x\\q\\\\", {20, 20}, {"TextOut 100 50 \"x\" h-20 w400", "TextOut 110 50 \"\\\" h-20 w400"}},
+        {"end\\", {30, 20}, {"TextOut 100 50 \"end\" h-20 w400"}},
+        {"\\", {0, 20}, {}},
+        {"", {0, 20}, {}},
+    };
+    for (const Case& c : cases) {
+        dc.Clear();
+        EXPECT_EQ(dc.GetRichTextExtent(c.markup), c.extent) << c.markup;
+        EXPECT_TRUE(dc.OpsNamed("TextOut").empty()) << c.markup;
+        dc.Clear();
+        dc.DrawRichText(100, 50, c.markup);
+        EXPECT_EQ(Texts(), c.texts) << c.markup;
+        EXPECT_EQ(dc.GetCurrentFont(), font) << c.markup;
+    }
+}
+
+TEST_F(RichText, SelectsTheStartingFontAroundEveryChange)
+{
+    dc.Clear();
+    dc.DrawRichText(0, 0, "a\\bb");
+    EXPECT_EQ(dc.Trace(), (Lines{"SelectFont -20 400 0 0 \"Arial\"", "TextOut 0 0 \"a\"", "SelectFont -20 400 0 0 \"Arial\"",
+                                 "SelectFont -20 700 0 0 \"Arial\"", "TextOut 10 0 \"b\"", "SelectFont -20 400 0 0 \"Arial\""}));
+}
+
+TEST(PenWidth, StepsOnScreenAndPaper)
+{
+    struct Case {
+        int step;
+        bool printing;
+        int pixelsPerInch;
+        double zoom;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, false, 96, 1, 1},   {1, false, 96, 1, 1},    {2, false, 96, 1, 1},   {3, false, 96, 1.5, 3},
+        {13, false, 96, 2, 24}, {0, true, 600, 1, 1},    {5, true, 600, 1, 8},   {13, true, 72, 1, 13},
+        {2, true, 144, 1, 1},   {-3, false, 96, 1, 1},   {99, false, 96, 1, 12},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DevicePenWidth(c.step, c.printing, c.pixelsPerInch, c.zoom), c.expected) << c.step;
+        CRecordingGDC dc({c.printing, c.pixelsPerInch, c.zoom});
+        EXPECT_EQ(dc.GetPenWidth(c.step), c.expected) << c.step;
+    }
+}
+
+TEST(SharedShapes, DrawThroughTheDeviceOperations)
+{
+    CRecordingGDC dc;
+    dc.SelectPen({PenStyle::Solid, 1, Rgb(1, 2, 3)});
+    dc.DrawRectangle({1, 2, 30, 40});
+    dc.DrawCircle({10, 20}, 5, 1, Rgb(255, 0, 0));
+    dc.DrawArcAround({10, 20}, 5, 90, 180);
+    dc.FillCircle({10, 20}, 3, CurrentPenColor);
+    dc.FillCircle({10, 20}, 3, Rgb(0, 0, 255));
+    EXPECT_EQ(dc.DrawTrace(), (Lines{"MoveTo 1 2", "LineTo 1 40", "LineTo 30 40", "LineTo 30 2", "LineTo 1 2",
+                                     "DrawEllipse 5 15 15 25 1 255", "DrawArc 5 15 16 26 90 180 -1 -1",
+                                     "FillEllipse 7 17 13 23 197121", "FillEllipse 7 17 13 23 16711680"}));
+}
+
+TEST(Recording, KeepsTheStateOfEachOperation)
+{
+    CRecordingGDC dc;
+    const Pen red{PenStyle::Dash, 2, Rgb(255, 0, 0)};
+    dc.SelectPen(red);
+    dc.SetTextColor(Rgb(0, 128, 0));
+    EXPECT_EQ(dc.GetPenColor(), Rgb(255, 0, 0));
+    const int saved = dc.SaveDC();
+    EXPECT_EQ(dc.IntersectClipRect({0, 0, 100, 100}), 2);
+    EXPECT_EQ(dc.IntersectClipRect({50, -10, 200, 60}), 2);
+    EXPECT_EQ(dc.IntersectClipRect({500, 500, 600, 600}), 1);
+    dc.SelectPen({});
+    dc.TextOut(5, 6, "t");
+    ASSERT_TRUE(dc.RestoreDC(saved));
+    EXPECT_FALSE(dc.RestoreDC(saved));
+    dc.LineTo(1, 1);
+
+    const auto text = dc.OpsNamed("TextOut").at(0);
+    EXPECT_TRUE(text.clip.clipped);
+    EXPECT_EQ(text.clip.intersect, (Rect{500, 500, 100, 60}));
+    EXPECT_EQ(text.textColor, Rgb(0, 128, 0));
+    EXPECT_EQ(text.pen, Pen{});
+    const auto line = dc.OpsNamed("LineTo").at(0);
+    EXPECT_FALSE(line.clip.clipped);
+    EXPECT_EQ(line.pen, red);
+    EXPECT_EQ(dc.GetPenColor(), Rgb(255, 0, 0));
+}
+
+TEST(SavedState, RestoreTakesALevelOrOneCountedFromTheTop)
+{
+    const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {3, -1}, {0, -1}, {-1, 1}, {-2, 0}, {-3, -1}};
+    for (const auto& [saved, index] : cases)
+        EXPECT_EQ(SavedStateIndex(saved, 2), index) << saved;
+    EXPECT_EQ(SavedStateIndex(-1, 0), -1);
+}
+
+TEST(Recording, EdgeAdjustShrinksTheRectangle)
+{
+    CRecordingGDC dc;
+    Rect r{0, 0, 20, 10};
+    dc.DrawEdge(r, EdgeSunken, EdgeRect | EdgeAdjust);
+    EXPECT_EQ(r, (Rect{2, 2, 18, 8}));
+    Rect top{0, 0, 20, 10};
+    dc.DrawEdge(top, EdgeEtched, EdgeTop | EdgeAdjust);
+    EXPECT_EQ(top, (Rect{0, 2, 20, 10}));
+    Rect kept{0, 0, 20, 10};
+    dc.DrawEdge(kept, EdgeRaised, EdgeRect);
+    EXPECT_EQ(kept, (Rect{0, 0, 20, 10}));
+}
+
+TEST(Fonts, PointFontsAndLineHeights)
+{
+    CRecordingGDC dc({false, 96, 1});
+    const Font font = dc.CreatePointFont(9, "Times New Roman", 700, true);
+    EXPECT_EQ(font.height, -12);
+    EXPECT_EQ(font.face, "Times New Roman");
+    dc.SelectFont(font);
+    // |int(-12 * 1.1 + 0.5)| = |int(-12.7)|
+    EXPECT_EQ(dc.GetTextLineHeight(), 12);
+    dc.SelectFont({"Arial", 20});
+    EXPECT_EQ(dc.GetTextLineHeight(), 22);
+    EXPECT_EQ(dc.GetFontScale(), 1);
+}
+
+}  // namespace

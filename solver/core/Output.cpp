@@ -1,0 +1,651 @@
+#include "solver/core/Output.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+#include "language/ParseResults.h"
+#include "solver/core/SolverMessages.h"
+#include "solver/core/SolverUtils.h"
+#include "utils/TextFile.h"
+
+namespace qor_solver {
+
+namespace {
+
+constexpr int kColumnWidth = 15;
+constexpr int kFieldWidth = 14;
+
+std::string ToText(int value)
+{
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string ToChars(double v, std::chars_format format, int precision)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, format, precision);
+    return std::string(buffer, result.ptr);
+}
+
+// "1.5e+02" -> "1.5e+002": the exponent after its sign, written with at
+// least three digits whatever the platform's own habit.
+std::string WithThreeExponentDigits(const std::string& text)
+{
+    const std::size_t e = text.find('e');
+    if (e == std::string::npos || e + 2 > text.size())
+        return text;
+    int exponent = 0;
+    const char* first = text.data() + e + 2;
+    std::from_chars(first, text.data() + text.size(), exponent);
+    return text.substr(0, e + 2) + FormatFixedWidth(exponent, 3, '0');
+}
+
+std::string NameOrQuestionMark(const std::string& name)
+{
+    return name.empty() ? std::string("?") : name;
+}
+
+// The listing names items through the parsed problem that the database
+// was built from.
+const CSystemInfo* MainSystem(IHeaderInterface& header)
+{
+    const CProblemInfo* problem = header.GetProblem();
+    return problem ? problem->system : nullptr;
+}
+
+std::string MainSystemName(IHeaderInterface& header)
+{
+    const CSystemInfo* system = MainSystem(header);
+    return system ? system->GetName() : std::string();
+}
+
+// Empty when the symbol has no name.
+std::string SymbolName(IHeaderInterface& header, const SymbolRef& symbol)
+{
+    const CSystemInfo* system = MainSystem(header);
+    return system ? system->GetSymbolName(symbol, true, "") : std::string();
+}
+
+std::string SymbolDescription(IHeaderInterface& header, const SymbolRef& symbol)
+{
+    const CSystemInfo* system = MainSystem(header);
+    return system ? system->GetSymbolDescription(symbol) : std::string();
+}
+
+const OperatorFunctionRecord* OperatorFunctionOf(ITfInterface& header, int entry)
+{
+    const CSystemInfo* system = MainSystem(header);
+    return system ? system->GetOperatorFunction(header.GetEntityEntryAt(entry).symbol) : nullptr;
+}
+
+struct MessageClassText {
+    const char* colour;
+    const char* marker;
+    const char* severity;
+};
+
+MessageClassText TextOfClass(SolverMessageClass c)
+{
+    switch (c) {
+    case SolverMessageClass::Warning:
+        return {"green", "?", "Warning: "};
+    case SolverMessageClass::Error:
+        return {"red", "!", "Error: "};
+    case SolverMessageClass::RunTimeError:
+        break;
+    }
+    return {"red", "!", "Run-time error: "};
+}
+
+}  // namespace
+
+bool HasListOption(IHeaderInterface& header, int option)
+{
+    const CProblemInfo* problem = header.GetProblem();
+    return problem && problem->HasListOption(option);
+}
+
+std::string OperatorFunctionName(ITfInterface& header, int entry)
+{
+    return NameOrQuestionMark(SymbolName(header, header.GetEntityEntryAt(entry).symbol));
+}
+
+std::string FormatFixedWidth(int value, int width, char fill)
+{
+    std::string text = ToText(value);
+    if (static_cast<int>(text.size()) < width)
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), fill);
+    return text;
+}
+
+std::string TrimTrailingZeros(const std::string& text)
+{
+    const std::size_t last = text.find_last_not_of('0');
+    if (last == std::string::npos)
+        return text;
+    std::string result = text.substr(0, last + 1);
+    if (result.back() == '.')
+        result.pop_back();
+    return result;
+}
+
+std::string FormatNumber(double v)
+{
+    const double a = std::fabs(v);
+    if (v == 0.0 || (a >= 0.01 && a <= 100.0))
+        return TrimTrailingZeros(ToChars(v, std::chars_format::fixed, 4));
+    const std::string text = ToChars(v, std::chars_format::scientific, 3);
+    const std::size_t e = text.find('e');
+    if (e == std::string::npos)
+        return text;
+    return TrimTrailingZeros(text.substr(0, e)) + WithThreeExponentDigits(text).substr(e);
+}
+
+std::string FormatColumnNumber(double v, bool leadingBlank)
+{
+    // Already a whole column.
+    if (v == UnsetValue)
+        return CenterInField("N/A");
+    // A NaN's sign bit means nothing (0/0 sets it on common hardware).
+    std::string text = std::isnan(v) ? std::string("nan") : ToChars(v, std::chars_format::scientific, 6);
+    // Signs line up: the blank goes where a minus sign would stand (so -0
+    // keeps its sign and its width).
+    if (text.front() != '-')
+        text.insert(0, 1, ' ');
+    if (text.find('e') == std::string::npos)
+        text.resize(kFieldWidth, ' ');  // infinite or undefined
+    else
+        text = WithThreeExponentDigits(text);
+    if (leadingBlank)
+        text.insert(0, 1, ' ');
+    return text;
+}
+
+std::string CenterInField(const std::string& text)
+{
+    if (text.size() >= static_cast<std::size_t>(kFieldWidth))
+        return ' ' + text.substr(0, kFieldWidth);
+    const std::size_t padding = kFieldWidth - text.size();
+    const std::size_t left = padding / 2;
+    return std::string(1 + left, ' ') + text + std::string(padding - left, ' ');
+}
+
+std::string FormatCurrentTime(const std::string& format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[200];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, format.c_str(), &local);
+    return std::string(buffer, length);
+}
+
+std::string FormatIntegrationStatistics(const IntegrationStatistics& statistics)
+{
+    std::string orders;
+    for (std::size_t i = 0; i < statistics.stepsPerOrder.size(); ++i)
+        orders += (i ? ":" : "") + ToText(statistics.stepsPerOrder[i]);
+    return "Steps:" + ToText(statistics.steps) + "\nRejected:" + ToText(statistics.rejected) +
+           "\nIterations:" + ToText(statistics.iterations) + "\nIterations:" + ToText(statistics.iterations) +
+           "\nOrders:" + orders + "\nIterations in this step:" + ToText(statistics.iterationsInStep) +
+           "\nRelative error in this iteration:" + FormatNumber(statistics.relativeError) +
+           "\nStep:" + FormatNumber(statistics.step) + "\nOrder:" + ToText(statistics.order) + "\n\n";
+}
+
+std::string DescribeOperatorFunction(ITfInterface& header, int entry)
+{
+    std::string text = OperatorFunctionName(header, entry) + "=";
+    const OperatorFunctionRecord* function = OperatorFunctionOf(header, entry);
+    if (!function)
+        return text + "?/?";
+    if (function->transferBlock.HasKind())
+        return text + NameOrQuestionMark(SymbolName(header, function->transferBlock));
+    // The response over its stimulus; without a response, the response to the initial state.
+    text += function->output.HasKind() ? NameOrQuestionMark(SymbolName(header, function->output)) : std::string("INIT");
+    return text + "/" + NameOrQuestionMark(SymbolName(header, function->input));
+}
+
+std::string DescribeResponse(ITfInterface& header, const ResponseRequest& request)
+{
+    std::string text;
+    if (request.inputKind == 37)
+        text = NameOrQuestionMark(SymbolName(header, header.GetBlock(request.block).symbol)) + ".";
+    else if (request.inputKind == 59)
+        text = "STEP.";
+    const bool hasFirst = request.first != -1;
+    const bool hasSecond = request.second != -1;
+    if (hasFirst)
+        text += OperatorFunctionName(header, request.first);
+    if (hasSecond) {
+        if (hasFirst)
+            text += " + ";
+        text += OperatorFunctionName(header, request.second);
+    }
+    text += " (";
+    if (hasFirst)
+        text += DescribeOperatorFunction(header, request.first);
+    if (hasSecond) {
+        if (hasFirst)
+            text += ", ";
+        text += DescribeOperatorFunction(header, request.second);
+    }
+    return text + ")";
+}
+
+// Breaks a table row into lines of width / 15 columns; with an X column a
+// continuation line starts with an empty column under it.
+class COutput::RowWrapper {
+public:
+    RowWrapper(COutput& output, int width, bool withGap)
+        : m_output(output), m_columnsPerLine(width / kColumnWidth), m_withGap(withGap)
+    {
+    }
+
+    // Called before every column, the X column included.
+    void Next()
+    {
+        if (m_count > 0 && m_count >= m_columnsPerLine) {
+            m_output.WriteText("\n");
+            m_count = 0;
+            if (m_withGap) {
+                m_output.WriteColumnGap();
+                m_count = 1;
+            }
+        }
+        ++m_count;
+    }
+
+private:
+    COutput& m_output;
+    int m_columnsPerLine;
+    bool m_withGap;
+    int m_count = 0;
+};
+
+COutput::COutput(std::ostream& stream, bool html) : m_stream(&stream), m_html(html) {}
+
+COutput::~COutput()
+{
+    if (!m_pending.empty())
+        m_stream->write(m_pending.data(), static_cast<std::streamsize>(m_pending.size()));
+}
+
+void COutput::FlushPending()
+{
+    if (m_pending.empty())
+        return;
+    m_pending += '\n';
+    m_stream->write(m_pending.data(), static_cast<std::streamsize>(m_pending.size()));
+    m_pending.clear();
+}
+
+void COutput::WriteText(const std::string& text)
+{
+    FlushPending();
+    m_stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void COutput::WriteComplex(double re, double im)
+{
+    WriteText("(");
+    WriteNumber(re, false);
+    WriteText(",");
+    WriteNumber(im, false);
+    WriteText(")");
+}
+
+void COutput::WriteNumber(double value, bool leadingBlank)
+{
+    WriteText(FormatColumnNumber(value, leadingBlank));
+}
+
+void COutput::WriteSeparator()
+{
+    WriteText(std::string(65, '-') + "\n");
+}
+
+void COutput::WriteFormattedNumber(double value)
+{
+    WriteText(FormatNumber(value));
+}
+
+void COutput::WriteColumnGap()
+{
+    WriteText(std::string(kColumnWidth, ' '));
+}
+
+void COutput::WriteCentered(const std::string& text)
+{
+    WriteText(CenterInField(text));
+}
+
+void COutput::WriteName(IHeaderInterface& header, Instruction reference)
+{
+    WriteText(header.GetReferenceName(reference));
+}
+
+void COutput::WriteIndexedName(IHeaderInterface& header, const DesiredVariable& variable)
+{
+    if (variable.number != 0)
+        WriteText(ToText(variable.number) + ".");
+    WriteName(header, {variable.kind, variable.index});
+}
+
+utils::Formatter COutput::WriteMessage(int number)
+{
+    FlushPending();
+    const SolverMessageClass messageClass = ClassOfSolverMessage(number);
+    if (messageClass == SolverMessageClass::Warning)
+        ++m_warningCount;
+    else
+        ++m_errorCount;
+    const MessageClassText classText = TextOfClass(messageClass);
+    m_pending = std::string(classText.marker) + classText.severity + GetSolverMessage(number);
+    if (m_html)
+        m_pending = std::string("<font color=") + classText.colour + ">" + m_pending + "</font>\n";
+    return utils::Formatter(&m_pending);
+}
+
+void COutput::BeginResponseTable(std::vector<double>* store, double start, double step, int count, bool linear)
+{
+    m_store = store;
+    m_startValue = start;
+    m_lastValue = start;
+    m_printStep = step;
+    m_lastValues.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
+    m_pointCount = 0;
+    m_linear = linear;
+}
+
+void COutput::RestartResponseTable(double value)
+{
+    m_pointCount = 0;
+    m_startValue = value;
+    m_lastValue = value;
+}
+
+void COutput::WriteTableHeading(IHeaderInterface& header, const std::vector<DesiredVariable>& desired, bool withX,
+                                bool withStatistics, const std::string& title)
+{
+    const int n = static_cast<int>(desired.size());
+    InitColumnRanges(n);
+    if (n == 0)
+        return;
+    if (withStatistics) {
+        WriteText("\n" + FillMessage(56, header.GetInstanceCount()) + "\n" +
+                  FillMessage(57, header.GetSolvedVariableCount()) + "\n");
+    }
+    const std::string heading = title.empty() ? MainSystemName(header) : title;
+    WriteText(std::string("\n") + (withX ? "#" : "$") + "  " + heading + "\n\n");
+    if (withX) {
+        const DesiredVariable x = header.GetIndependentVariable();
+        WriteText("  X ...    " + NameOrQuestionMark(SymbolName(header, x.symbol)) + " ");
+        // The unit follows the value kind (time 39, frequency 40): the
+        // symbol kinds of the same quantities are one higher.
+        if (x.kind == 39)
+            WriteText("[s]");
+        else if (x.kind == 40)
+            WriteText("[Hz]");
+        else
+            WriteText(SymbolDescription(header, x.symbol));
+        WriteText("\n");
+    }
+    for (int k = 1; k <= n; ++k) {
+        const DesiredVariable& variable = desired[static_cast<std::size_t>(k - 1)];
+        WriteText(" " + FormatFixedWidth(k, 2, ' ') + " ...    ");
+        WriteIndexedName(header, variable);
+        if (variable.value != UnsetValue) {
+            WriteText(" (");
+            WriteFormattedNumber(variable.value);
+            WriteText(")");
+        }
+        WriteText(" " + SymbolDescription(header, variable.symbol) + "\n");
+    }
+    WriteText("\n");
+    RowWrapper row(*this, header.GetLineWidth(), withX);
+    if (withX) {
+        row.Next();
+        WriteCentered("X");
+    }
+    for (int k = 1; k <= n; ++k) {
+        row.Next();
+        WriteCentered(FormatFixedWidth(k, 2, ' '));
+    }
+    WriteText("\n");
+}
+
+void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatistics* statistics)
+{
+    if (m_minima.empty())
+        return;
+    WriteText("\n");
+    if (withRanges) {
+        const std::pair<const char*, const std::vector<double>*> rows[] = {{"MAX", &m_maxima}, {"MIN", &m_minima}};
+        for (const auto& [label, values] : rows) {
+            RowWrapper row(*this, width, true);
+            row.Next();
+            WriteCentered(label);
+            for (double value : *values) {
+                row.Next();
+                WriteNumber(value, true);
+            }
+            WriteText("\n");
+        }
+    }
+    if (m_pointCount > 1) {
+        WriteCentered("NP ");
+        WriteText(" " + ToText(m_pointCount) + "\n");
+    }
+    WriteText("\n");
+    if (statistics) {
+        WriteText(FillMessage(58, statistics->steps, statistics->rejected, statistics->iterations) + "\n");
+        if (statistics->steps > 0) {
+            WriteText(GetSolverMessage(59));
+            WriteText("       1       2       3       4       5       6\n");
+            WriteText(GetSolverMessage(60));
+            for (int32_t count : statistics->stepsPerOrder)
+                WriteText(" " + FormatFixedWidth(count, 7, ' '));
+            WriteText("\n");
+        }
+    }
+    ResetResponseTable();
+}
+
+void COutput::WriteResponseHeader(const std::vector<ResponseRequest>& requests, ITfInterface& header,
+                                  const std::string& title)
+{
+    const int n = static_cast<int>(requests.size());
+    InitColumnRanges(n);
+    const std::string heading = title.empty() ? MainSystemName(header) : title;
+    WriteText("\n#  " + heading + "\n\n");
+    WriteText("  X ...    TIME\n");
+    for (int k = 1; k <= n; ++k) {
+        WriteText(" " + FormatFixedWidth(k, 2, ' ') + " ...    " +
+                  DescribeResponse(header, requests[static_cast<std::size_t>(k - 1)]) + "\n");
+    }
+    WriteText("\n");
+    RowWrapper row(*this, header.GetLineWidth(), true);
+    row.Next();
+    WriteCentered("X");
+    for (int k = 1; k <= n; ++k) {
+        row.Next();
+        WriteCentered(FormatFixedWidth(k, 2, ' '));
+    }
+    WriteText("\n");
+}
+
+void COutput::WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values)
+{
+    if (m_printStep == 0.0)
+        WriteTableRow(width, withX, x, values);
+    else
+        WriteInterpolatedRows(width, x, values);
+}
+
+void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
+                                      const std::vector<DesiredVariable>& desired)
+{
+    std::vector<double> values;
+    values.reserve(desired.size());
+    for (const DesiredVariable& variable : desired)
+        values.push_back(source.GetValueRef({variable.kind, variable.index}));
+    const int width = source.GetLineWidth();
+    if (m_printStep == 0.0) {
+        const double x = withX ? source.GetIndependentVariableValueRef() : 0.0;
+        WriteTableRow(width, withX, x, values);
+    } else {
+        WriteInterpolatedRows(width, source.GetIndependentVariableValueRef(), values);
+    }
+}
+
+void COutput::InitColumnRanges(int n)
+{
+    const std::size_t size = static_cast<std::size_t>(std::max(n, 0));
+    m_minima.assign(size, 1e100);
+    m_maxima.assign(size, -1e100);
+    m_pointCount = 0;
+}
+
+void COutput::ResetResponseTable()
+{
+    m_store = nullptr;
+    m_printStep = 0.0;
+}
+
+void COutput::WriteResponseTable(int width, std::vector<double>& values, double start, double end, int n,
+                                 bool freeValues, bool byRow)
+{
+    ResetResponseTable();
+    // Without points there is no row to cut the values into.
+    const std::size_t points = static_cast<std::size_t>(std::max(n, 0));
+    const std::size_t m = points == 0 ? 0 : values.size() / points;
+    InitColumnRanges(static_cast<int>(m));
+    std::vector<double> row(m);
+    for (std::size_t i = 0; i < points; ++i) {
+        // The first point is the start itself; a one-point table has no
+        // spacing to compute.
+        double x = start;
+        if (i != 0) {
+            const double fraction = static_cast<double>(i) / static_cast<double>(points - 1);
+            x = m_linear ? start + static_cast<double>(i) * (end - start) / static_cast<double>(points - 1)
+                         : start * std::pow(end / start, fraction);
+        }
+        for (std::size_t j = 0; j < m; ++j)
+            row[j] = byRow ? values[i * m + j] : values[j * points + i];
+        WriteResponsePoint(width, true, x, row);
+    }
+    if (freeValues)
+        values.clear();
+}
+
+void COutput::WriteTableRow(int width, bool withX, double x, const std::vector<double>& values)
+{
+    if (values.empty())
+        return;
+    RowWrapper row(*this, width, withX);
+    if (withX) {
+        row.Next();
+        WriteNumber(x, true);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        row.Next();
+        UpdateColumnRange(i, values[i]);
+        WriteNumber(values[i], true);
+    }
+    ++m_pointCount;
+    WriteText("\n");
+}
+
+void COutput::WriteInterpolatedRows(int width, double x, const std::vector<double>& values)
+{
+    // A print point equal to x within rounding is printed now.
+    x += std::fabs(x) * 1e-14;
+    const auto printPoint = [this](int k) {
+        return m_linear ? m_startValue + k * m_printStep : m_startValue * std::pow(m_printStep, k);
+    };
+    for (;;) {
+        const int k = m_pointCount;
+        const double p = printPoint(k);
+        if (!(p <= x))
+            break;
+        // Print points that do not advance (a negative step, a factor not
+        // above 1) would be printed forever: the table ends there instead.
+        if (k > 0 && !(p > printPoint(k - 1)))
+            break;
+        const double t = k != 0 ? (p - m_lastValue) / (x - m_lastValue) : 0.0;
+        RowWrapper row(*this, width, true);
+        if (!m_store) {
+            row.Next();
+            WriteNumber(p, true);
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double last = i < m_lastValues.size() ? m_lastValues[i] : values[i];
+            const double v = k != 0 ? last + (values[i] - last) * t : values[i];
+            if (m_store) {
+                m_store->push_back(v);
+            } else {
+                row.Next();
+                UpdateColumnRange(i, v);
+                WriteNumber(v, true);
+            }
+        }
+        if (!m_store)
+            WriteText("\n");
+        ++m_pointCount;
+    }
+    m_lastValues = values;
+    m_lastValue = x;
+}
+
+void COutput::UpdateColumnRange(std::size_t column, double value)
+{
+    if (column >= m_minima.size())
+        return;
+    if (value < m_minima[column])
+        m_minima[column] = value;
+    if (value > m_maxima[column])
+        m_maxima[column] = value;
+}
+
+void COutput::EchoInput(const std::string& path, int omitFrom, int omitTo)
+{
+    // Read as the parser reads its input (text mode), so that the omitted
+    // range's offsets fall on the same characters.
+    utils::CTextFile file;
+    if (!file.Load(path, true))
+        return;
+    std::string text(file.GetData(), static_cast<std::size_t>(file.GetLength()));
+    if (m_html)
+        WriteText("<FONT COLOR=GRAY>\n");
+    if (omitFrom >= 0 && omitTo > omitFrom && static_cast<std::size_t>(omitFrom) < text.size()) {
+        const std::size_t to = std::min(static_cast<std::size_t>(omitTo), text.size());
+        text.erase(static_cast<std::size_t>(omitFrom), to - static_cast<std::size_t>(omitFrom));
+    }
+    const std::string lineEnd = DetectLineEnd(text);
+    std::string echo = " ";
+    echo.reserve(text.size() + text.size() / 16 + 2);
+    if (lineEnd.empty()) {
+        echo += text;
+    } else {
+        std::size_t position = 0;
+        for (;;) {
+            const std::size_t found = text.find(lineEnd, position);
+            if (found == std::string::npos) {
+                echo.append(text, position, std::string::npos);
+                break;
+            }
+            echo.append(text, position, found - position);
+            echo += "\n ";
+            position = found + lineEnd.size();
+        }
+    }
+    WriteText(echo + "\n");
+    if (m_html)
+        WriteText("</FONT>\n");
+}
+
+}  // namespace qor_solver

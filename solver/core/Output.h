@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "solver/core/DatabaseInterfaces.h"
+#include "utils/StringUtils.h"
+
+namespace qor_solver {
+
+// Number texts of the listings and of the peers' replies. They are built
+// here, never by the stream, so no locale can change them.
+
+// 0 and magnitudes in [0.01, 100]: up to 4 decimals ("12.5", "100", "0").
+// Otherwise 3 significant decimals and a three-digit exponent ("1.005e+002",
+// "9e-003"). Infinite and undefined values as a stream writes them ("inf",
+// "-inf", "nan", "-nan").
+std::string FormatNumber(double v);
+// One table number: " 1.234568e+004" or "-2.500000e-003" (14 characters,
+// always three exponent digits), one more blank in front with leadingBlank.
+// UnsetValue gives "N/A" centred in 15 characters. A value that is not finite is written as
+// " inf", "-inf" or " nan" padded to the same width.
+std::string FormatColumnNumber(double v, bool leadingBlank);
+// A blank and the text centred in 14 characters (cut to 14 when longer).
+std::string CenterInField(const std::string& text);
+// Right-aligned in the width, padded on the left; a longer number is not cut.
+std::string FormatFixedWidth(int value, int width, char fill);
+// Drops trailing "0"s and a "." left last; a text of zeros only is kept.
+std::string TrimTrailingZeros(const std::string& text);
+// Local date and time through strftime.
+std::string FormatCurrentTime(const std::string& format);
+// The text that the debugger's "stat" command sends.
+std::string FormatIntegrationStatistics(const IntegrationStatistics& statistics);
+
+// Whether the parsed problem behind the database asks for the listing option;
+// false without a problem.
+bool HasListOption(IHeaderInterface& header, int option);
+
+// Texts of operator functions and response requests; entry is an
+// operator-function entry of the database. The name is "?" when it has none.
+std::string OperatorFunctionName(ITfInterface& header, int entry);
+std::string DescribeOperatorFunction(ITfInterface& header, int entry);
+std::string DescribeResponse(ITfInterface& header, const ResponseRequest& request);
+
+// What the sparse linear solvers write their dumps through.
+class ISLEOutputInterface {
+public:
+    virtual ~ISLEOutputInterface() = default;
+    virtual void WriteText(const std::string& text) = 0;
+    virtual void WriteComplex(double re, double im) = 0;
+    virtual void WriteNumber(double value, bool leadingBlank) = 0;
+};
+
+class IOutputInterface : public ISLEOutputInterface {
+public:
+    virtual void WriteSeparator() = 0;
+    virtual void WriteFormattedNumber(double value) = 0;
+    virtual void WriteColumnGap() = 0;
+    virtual void WriteCentered(const std::string& text) = 0;
+    virtual void WriteName(IHeaderInterface& header, Instruction reference) = 0;
+    virtual void WriteIndexedName(IHeaderInterface& header, const DesiredVariable& variable) = 0;
+    // values holds n points of m = values.size() / n values each: point i is
+    // values[i*m ..] when byRow is set, else values[j*n + i] for column j.
+    virtual void WriteResponseTable(int width, std::vector<double>& values, double start, double end, int n,
+                                    bool freeValues, bool byRow) = 0;
+    virtual utils::Formatter WriteMessage(int number) = 0;
+    virtual void BeginResponseTable(std::vector<double>* store, double start, double step, int count,
+                                    bool linear) = 0;
+    virtual void RestartResponseTable(double value) = 0;
+    virtual void WriteTableHeading(IHeaderInterface& header, const std::vector<DesiredVariable>& desired,
+                                   bool withX, bool withStatistics, const std::string& title) = 0;
+    virtual void WriteTableEnd(int width, bool withRanges, const IntegrationStatistics* statistics) = 0;
+    virtual void WriteResponseHeader(const std::vector<ResponseRequest>& requests, ITfInterface& header,
+                                     const std::string& title) = 0;
+    virtual void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) = 0;
+    virtual void WritePointFromInterface(bool withX, INonlinearInterface& source,
+                                         const std::vector<DesiredVariable>& desired) = 0;
+    virtual void InitColumnRanges(int n) = 0;
+    virtual void ResetResponseTable() = 0;
+};
+
+// The result listing, plain text or HTML. A listing message is held as the
+// pending line until the next output, so a caller can fill its placeholders
+// through the Formatter it gets back.
+class COutput : public IOutputInterface {
+public:
+    COutput(std::ostream& stream, bool html);
+    // Writes a pending message, without a line end.
+    ~COutput() override;
+    COutput(const COutput&) = delete;
+    COutput& operator=(const COutput&) = delete;
+
+    void WriteText(const std::string& text) override;
+    void WriteComplex(double re, double im) override;
+    void WriteNumber(double value, bool leadingBlank) override;
+    void WriteSeparator() override;
+    void WriteFormattedNumber(double value) override;
+    void WriteColumnGap() override;
+    void WriteCentered(const std::string& text) override;
+    void WriteName(IHeaderInterface& header, Instruction reference) override;
+    void WriteIndexedName(IHeaderInterface& header, const DesiredVariable& variable) override;
+    void WriteResponseTable(int width, std::vector<double>& values, double start, double end, int n,
+                            bool freeValues, bool byRow) override;
+    // Counts a warning (0 to 10) or an error (11 and above).
+    utils::Formatter WriteMessage(int number) override;
+    void BeginResponseTable(std::vector<double>* store, double start, double step, int count,
+                            bool linear) override;
+    void RestartResponseTable(double value) override;
+    void WriteTableHeading(IHeaderInterface& header, const std::vector<DesiredVariable>& desired, bool withX,
+                           bool withStatistics, const std::string& title) override;
+    void WriteTableEnd(int width, bool withRanges, const IntegrationStatistics* statistics) override;
+    void WriteResponseHeader(const std::vector<ResponseRequest>& requests, ITfInterface& header,
+                             const std::string& title) override;
+    void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) override;
+    void WritePointFromInterface(bool withX, INonlinearInterface& source,
+                                 const std::vector<DesiredVariable>& desired) override;
+    void InitColumnRanges(int n) override;
+    void ResetResponseTable() override;
+
+    // The input text, each line indented by one blank, in gray in HTML.
+    // [omitFrom, omitTo) is left out (the local submodel declarations up to
+    // the start of the main system's body); omitFrom -1 leaves out nothing.
+    // Nothing is written when the file cannot be read.
+    void EchoInput(const std::string& path, int omitFrom = -1, int omitTo = -1);
+
+    int GetErrorCount() const { return m_errorCount; }
+    int GetWarningCount() const { return m_warningCount; }
+
+private:
+    class RowWrapper;
+
+    // Writes the pending message with its line end.
+    void FlushPending();
+    void WriteTableRow(int width, bool withX, double x, const std::vector<double>& values);
+    void WriteInterpolatedRows(int width, double x, const std::vector<double>& values);
+    void UpdateColumnRange(std::size_t column, double value);
+
+    std::string m_pending;
+    bool m_linear = false;
+    std::ostream* m_stream;
+    int32_t m_errorCount = 0;
+    int32_t m_warningCount = 0;
+    double m_printStep = 0.0;
+    int32_t m_pointCount = 0;
+    double m_startValue = 0.0;
+    double m_lastValue = 0.0;
+    std::vector<double> m_lastValues;
+    std::vector<double>* m_store = nullptr;
+    std::vector<double> m_minima;
+    std::vector<double> m_maxima;
+    bool m_html;
+};
+
+}  // namespace qor_solver
