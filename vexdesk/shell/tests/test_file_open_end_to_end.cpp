@@ -51,7 +51,10 @@ TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
     EXPECT_EQ(program.Ask("file " + (folder / "rc model.prb").string()), "ok");
     EXPECT_EQ(program.Ask("cmd 57601"), "ok");
     const std::string again = program.Ask("state");
-    EXPECT_EQ(again.find("rc model.prb"), again.rfind("rc model.prb")) << again;
+    // One window of it; the frame's title and the recent files name it too.
+    const std::string window = "{\"title\":\"rc model.prb\",\"kind\"";
+    EXPECT_NE(again.find(window), std::string::npos) << again;
+    EXPECT_EQ(again.find(window), again.rfind(window)) << again;
 
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
