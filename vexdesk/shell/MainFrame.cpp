@@ -259,6 +259,29 @@ void CMainFrame::RestoreToolbarLayout(int set)
 
 void CMainFrame::SaveToolbarLayout(int /*set*/) {}
 
+std::pair<QRect, QRect> CMainFrame::BesideGeometry(const QRect& area)
+{
+    if (area.width() >= 2 * 400) {
+        const int half = area.width() / 2;
+        return {QRect(area.left(), area.top(), half, area.height()),
+                QRect(area.left() + half, area.top(), area.width() - half, area.height())};
+    }
+    const int half = area.height() / 2;
+    return {QRect(area.left(), area.top(), area.width(), half),
+            QRect(area.left(), area.top() + half, area.width(), area.height() - half)};
+}
+
+void CMainFrame::PlaceBeside(platform::CMDIChildFrame* text, platform::CMDIChildFrame* listing)
+{
+    if (!text || !listing || text->isMaximized() || listing->isMaximized())
+        return;
+    const auto [textPlace, listingPlace] = BesideGeometry(MdiArea()->viewport()->rect());
+    text->setGeometry(textPlace);
+    listing->setGeometry(listingPlace);
+    if (auto* editor = dynamic_cast<editkit::CCrystalEditView*>(text->GetActiveView()))
+        editor->GetEditor()->ensureCursorVisible();
+}
+
 void CMainFrame::OpenRecentFile(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_recentFiles->Files().size()))

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSystemInfo;
@@ -91,6 +92,13 @@ public:
 
     CSolverRuns& SolverRuns() noexcept { return *m_solverRuns; }
     CRecentFiles& RecentFiles() noexcept { return *m_recentFiles; }
+
+    // A new listing beside the window it came from: side by side when the
+    // client area is wide enough for two useful halves, else one above the
+    // other; the text keeps its caret line in view.
+    void PlaceBeside(platform::CMDIChildFrame* text, platform::CMDIChildFrame* listing);
+    // The two places: the text's first, the listing's second.
+    static std::pair<QRect, QRect> BesideGeometry(const QRect& area);
 
     // Idle work: window titles with their modified mark, the frame's title
     // after the active document, the caret's line and column in pane 1, and

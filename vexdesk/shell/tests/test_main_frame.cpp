@@ -231,6 +231,23 @@ TEST_F(MainFrameTest, ListOfErrorsKeepsItsPlaceAndStaysAwayWhileEmpty)
     SetTextServices(previous);
 }
 
+TEST(MainFrameGeometry, AListingGoesBesideItsTextOrBelowIt)
+{
+    const struct {
+        QRect area;
+        QRect text;
+        QRect listing;
+    } rows[] = {
+        {QRect(0, 0, 1001, 600), QRect(0, 0, 500, 600), QRect(500, 0, 501, 600)},
+        {QRect(0, 0, 799, 600), QRect(0, 0, 799, 300), QRect(0, 300, 799, 300)},
+    };
+    for (const auto& row : rows) {
+        const auto [text, listing] = CMainFrame::BesideGeometry(row.area);
+        EXPECT_EQ(text, row.text) << row.area.width();
+        EXPECT_EQ(listing, row.listing) << row.area.width();
+    }
+}
+
 TEST_F(MainFrameTest, SolveOnlyProblemsAndRefreshOnlyOpenTexts)
 {
     CMainFrame& frame = MakeFrame();

@@ -90,6 +90,17 @@ TEST(TextWindowEndToEnd, ANewProblemSavedAsKeepsCountingEditsUpToItsRun)
     EXPECT_TRUE(Contains(listing, ":: second edit")) << listing;
     EXPECT_TRUE(Contains(listing, ":: third edit")) << listing;
     EXPECT_EQ(fs::status(work / "first.o").permissions(), static_cast<fs::perms>(utils::NewFileMode()));
+    // The listing opens beside its problem, which keeps the other half.
+    std::smatch placed;
+    ASSERT_TRUE(std::regex_search(
+        state, placed,
+        std::regex(R"("area":\[(\d+),(\d+)\],"windows":\[\[0,0,(\d+),(\d+)\],\[(\d+),0,(\d+),(\d+)\]\])")))
+        << state;
+    EXPECT_EQ(std::stoi(placed[3]), std::stoi(placed[1]) / 2);
+    EXPECT_EQ(placed[5], placed[3]);
+    EXPECT_EQ(std::stoi(placed[3]) + std::stoi(placed[6]), std::stoi(placed[1]));
+    EXPECT_EQ(placed[4], placed[2]);
+    EXPECT_EQ(placed[7], placed[2]);
     // The result window has its own menus.
     EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Window\",\"&Help\"]")) << state;
 
