@@ -13,14 +13,7 @@ namespace {
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using vexdesk_e2e::ReadText;
 
 TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
 {

@@ -23,14 +23,7 @@ using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using vexdesk_e2e::ReadText;
 
 std::string State(CChild& program) { return program.Ask("state"); }
 
@@ -175,14 +168,14 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
     EXPECT_TRUE(Contains(State(program), "\"findDialog\":\"Replace\"")) << State(program);
 
     // Find from the top, Replace All as one step, and Undo brings it back.
-    EXPECT_EQ(program.Ask("gotoline 1"), "ok");
-    EXPECT_EQ(program.Ask("find I.R1"), "ok 12 16");
-    EXPECT_EQ(program.Ask("replace R1\tR7"), "ok 2");
-    EXPECT_EQ(program.Ask("find R1"), "error not found");
-    EXPECT_EQ(program.Ask("find R7"), "ok 7 2");
-    EXPECT_EQ(program.Ask("cmd 57643"), "ok");
-    EXPECT_EQ(program.Ask("find R7"), "error not found");
-    EXPECT_EQ(program.Ask("find R1"), "ok 12 16");
+    ExpectAnswers(program, {{"gotoline 1", "ok"},
+                            {"find I.R1", "ok 12 16"},
+                            {"replace R1\tR7", "ok 2"},
+                            {"find R1", "error not found"},
+                            {"find R7", "ok 7 2"},
+                            {"cmd 57643", "ok"},
+                            {"find R7", "error not found"},
+                            {"find R1", "ok 12 16"}});
 
     // The first window fills the client area; a second cascades at a useful size.
     state = State(program);
