@@ -77,16 +77,40 @@ void CCrystalTextBuffer::ClearModified() { m_document->setModified(false); }
 
 void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
 {
-    QString text;
+    // A line goes in as read unless it carries stray line-end characters or
+    // bytes that are not UTF-8; then its UTF-8 length is that of the text
+    // the editor holds. Runs of lines that go in as read are converted at once.
+    std::vector<int> lengths;
+    lengths.reserve(lines.size());
     std::size_t size = 0;
     for (const std::string& line : lines)
         size += line.size() + 1;
+    QString text;
     text.reserve(static_cast<qsizetype>(size));
+    std::string run;
+    const auto flush = [&run, &text] {
+        text += QString::fromUtf8(run.data(), static_cast<qsizetype>(run.size()));
+        run.clear();
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& bytes = lines[i];
+        const bool asRead = (m_firstInvalidLine < 0 || static_cast<int>(i) < m_firstInvalidLine) &&
+                            bytes.find_first_of("\r\n") == std::string::npos;
         if (i > 0)
-            text += QChar(u'\n');
-        text += EditorLine(lines[i]);
+            run += '\n';
+        if (asRead) {
+            run += bytes;
+            lengths.push_back(static_cast<int>(bytes.size()));
+            if (run.size() >= (1u << 20))
+                flush();
+            continue;
+        }
+        flush();
+        const QString line = EditorLine(bytes);
+        text += line;
+        lengths.push_back(Utf8Length(line));
     }
+    flush();
     m_loading = true;
     InsertAllText(text);
     m_document->clearUndoRedoStacks();
@@ -94,16 +118,6 @@ void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
     m_undoCodes.clear();
     m_redoCodes.clear();
     m_loading = false;
-    // The lines' UTF-8 lengths are their sizes unless a line was changed on
-    // the way in (stray line-end characters, bytes that were not UTF-8).
-    std::vector<int> lengths;
-    lengths.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& bytes = lines[i];
-        const bool unchanged = (m_firstInvalidLine < 0 || static_cast<int>(i) < m_firstInvalidLine) &&
-                               bytes.find_first_of("\r\n") == std::string::npos;
-        lengths.push_back(unchanged ? static_cast<int>(bytes.size()) : Utf8Length(EditorLine(bytes)));
-    }
     if (static_cast<int>(lengths.size()) == m_document->blockCount())
         m_index.Reset(std::move(lengths));
     else
