@@ -10,6 +10,8 @@
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/ShellTextServices.h"
+#include "vexdesk/shell/StatusProgress.h"
+#include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/ErrorList.h"
 #include "vexdesk/text/TextServices.h"
 
@@ -20,6 +22,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QToolBar>
 
@@ -229,6 +232,45 @@ TEST_F(MainFrameTest, ListOfErrorsKeepsItsPlaceAndStaysAwayWhileEmpty)
     EXPECT_EQ(frame.ErrorList()->geometry(), place);
     frame.CloseAllWindows(true);
     SetTextServices(previous);
+}
+
+// A large file opens under the wait cursor, which stays until its window
+// has been drawn, with a progress item that is gone afterwards; its text is
+// drawn before it is checked. A small file changes neither.
+TEST_F(MainFrameTest, ALargeFileOpensUnderTheWaitCursorAndIsCheckedAfterItsFirstPaint)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    const std::string folder = m_folders.StoreFile() + ".d";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream large(folder + "/large.prb");
+        large << "*SYSTEM;\n";
+        for (int i = 0; i < 60000; ++i)
+            large << "R" << i << " n" << i << " n" << i + 1 << " = 1k; : a resistor of the long ladder\n";
+        large << "*END;\n";
+    }
+    ASSERT_GT(std::filesystem::file_size(folder + "/large.prb"), CLargeFileOpening::LargeFileBytes);
+    std::vector<int> seen;
+    const auto previous = editkit::CCrystalTextBuffer::SetLoadProgress([&seen](int percent) { seen.push_back(percent); });
+    platform::CDocument* document = OpenDocumentByExtension(folder + "/large.prb");
+    ASSERT_NE(document, nullptr);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(GetStatusProgress(frame).Count(), 0);
+    EXPECT_TRUE(seen.empty()) << "the opening's own progress item took the percentages";
+    auto* input = dynamic_cast<CInputDoc*>(document);
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->IsStale()) << "checked only after the window is drawn";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    m_ticker.Advance(1000);
+    EXPECT_FALSE(input->IsStale());
+    editkit::CCrystalTextBuffer::SetLoadProgress(previous);
+
+    std::ofstream(folder + "/small.prb") << "*SYSTEM;\nR1 a b = 1k;\n*END;\n";
+    OpenDocumentByExtension(folder + "/small.prb");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    frame.CloseAllWindows(true);
 }
 
 TEST(MainFrameGeometry, AListingGoesBesideItsTextOrBelowIt)
