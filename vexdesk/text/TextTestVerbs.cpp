@@ -1,5 +1,8 @@
 #include "vexdesk/text/TextTestVerbs.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -32,8 +35,9 @@ std::string RunFindVerb(CInputView& view, const std::string& arguments)
 {
     if (!view.FindNext({QString::fromStdString(arguments)}))
         return "error not found";
-    const editkit::TextPoint caret = view.GetCursorPos();
-    return "ok " + std::to_string(caret.line) + " " + std::to_string(caret.column);
+    const QTextCursor match = view.GetEditor()->textCursor();
+    const QTextBlock line = view.GetEditor()->document()->findBlock(match.selectionStart());
+    return std::to_string(line.blockNumber()) + " " + std::to_string(match.selectionStart() - line.position());
 }
 
 std::string RunReplaceVerb(CInputView& view, const std::string& arguments)
@@ -56,7 +60,6 @@ void RegisterTextTestVerbs(platform::CTestHook& hook, std::function<CInputView*(
     };
     hook.AddVerb("caret", withView(RunCaretVerb));
     hook.AddVerb("type", withView(RunTypeVerb));
-    hook.AddVerb("find", withView(RunFindVerb));
     hook.AddVerb("replace", withView(RunReplaceVerb));
     hook.AddVerb("gotoline", withView([](CInputView& view, const std::string& arguments) {
         view.GoToLine(std::atoi(arguments.c_str()));

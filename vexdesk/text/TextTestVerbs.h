@@ -16,9 +16,10 @@ class CInputView;
 //   type <text>            types the text at the caret as keys would, "\n"
 //                          (backslash, n) as Enter; "ok"
 //   underlines             the active view's underlines as one JSON line
-//   find <text>            Find Next of the text as the Find dialog's button
-//                          does; "ok <line> <column>" of the caret after it,
-//                          or "error not found"
+//   find <text>            (registered by the program for text and result
+//                          windows alike) Find Next of the text as the Find
+//                          dialog's button does: "line column" of the
+//                          match's start, or "error not found"
 //   replace <what>\t<with> Replace All as the Replace dialog's button does;
 //                          "ok <count>"
 //   gotoline <n>           Go to Line as its dialog's OK does: "ok"

@@ -169,13 +169,13 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
 
     // Find from the top, Replace All as one step, and Undo brings it back.
     ExpectAnswers(program, {{"gotoline 1", "ok"},
-                            {"find I.R1", "ok 12 16"},
+                            {"find I.R1", "12 12"},
                             {"replace R1\tR7", "ok 2"},
                             {"find R1", "error not found"},
-                            {"find R7", "ok 7 2"},
+                            {"find R7", "7 0"},
                             {"cmd 57643", "ok"},
                             {"find R7", "error not found"},
-                            {"find R1", "ok 12 16"}});
+                            {"find R1", "12 14"}});
 
     // The first window fills the client area; a second cascades at a useful size.
     state = State(program);
