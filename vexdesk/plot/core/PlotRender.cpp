@@ -46,8 +46,14 @@ public:
     PlotRenderer(gdc::CGDC& dc, PlotViewState& s) : dc(dc), s(s), h(dc.GetTextLineHeight()) {}
 
     bool Render();
+    unsigned message = 0;
 
 private:
+    void Message(unsigned id)
+    {
+        message = id;
+        DrawPlotMessage(dc, s.clientRect, id);
+    }
     int Entry(int style) const { return s.properties[static_cast<std::size_t>(style)]; }
     gdc::ColorRef Colour(int style) const { return PlotStyleColour(Entry(style)); }
     gdc::Pen PenOf(int style) const
@@ -89,9 +95,8 @@ private:
 
 bool PlotRenderer::Render()
 {
-    const gdc::Rect& c = s.clientRect;
     if (s.logX && s.RangeOf(s.XVariableOf(0)).min < 1e-14) {
-        DrawPlotMessage(dc, c, LogScaleText);
+        Message(LogScaleText);
         return true;
     }
     s.curveAreaRects.clear();
@@ -101,11 +106,11 @@ bool PlotRenderer::Render()
     s.legendRects.clear();
     s.yAxes.clear();
     if (s.dependents.empty()) {
-        DrawPlotMessage(dc, c, NoVariablesText);
+        Message(NoVariablesText);
         return false;
     }
     if (!s.plot || s.plot->variables.empty() || s.plot->variables[0]->values.size() < 2) {
-        DrawPlotMessage(dc, c, NothingToPlotText);
+        Message(NothingToPlotText);
         return false;
     }
     xRange = s.XRange();
@@ -117,7 +122,7 @@ bool PlotRenderer::Render()
     }
     effectiveLog = s.logX && xRange.max / xRange.min * 1.00000000000001 > 10;
     if (!(s.multipleY ? LayoutMultipleAreas() : LayoutSingleArea())) {
-        DrawPlotMessage(dc, c, AreaTooSmallText);
+        Message(AreaTooSmallText);
         return false;
     }
     const int scale = 10 * dc.GetFontScale();
@@ -594,10 +599,14 @@ void RegisterPlotRenderStrings()
     std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
 }
 
-bool RenderPlot(gdc::CGDC& dc, PlotViewState& state)
+bool RenderPlot(gdc::CGDC& dc, PlotViewState& state, unsigned* message)
 {
     RegisterPlotRenderStrings();
-    return PlotRenderer(dc, state).Render();
+    PlotRenderer renderer(dc, state);
+    const bool drawn = renderer.Render();
+    if (message)
+        *message = renderer.message;
+    return drawn;
 }
 
 void DrawPlotMessage(gdc::CGDC& dc, const gdc::Rect& r, unsigned stringId)

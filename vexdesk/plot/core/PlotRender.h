@@ -24,8 +24,9 @@ void RegisterPlotRenderStrings();
 
 // The caller selects the plot font and sets clientRect and properties first.
 // True when a plot was drawn (or the log-scale message, which is no fault of
-// the layout); false when a message says why nothing could be.
-bool RenderPlot(gdc::CGDC& dc, PlotViewState& state);
+// the layout); false when a message says why nothing could be. message, when
+// given, gets the string of the message drawn, 0 when none.
+bool RenderPlot(gdc::CGDC& dc, PlotViewState& state, unsigned* message = nullptr);
 
 // The rectangle filled white and the string centred in it.
 void DrawPlotMessage(gdc::CGDC& dc, const gdc::Rect& r, unsigned stringId);
