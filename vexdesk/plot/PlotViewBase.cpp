@@ -15,6 +15,7 @@
 #include <QPaintEvent>
 
 #include <algorithm>
+#include <utility>
 #include <mutex>
 
 namespace vexdesk {
@@ -33,6 +34,7 @@ public:
     PlotsHold(const PlotsHold&) = delete;
     PlotsHold& operator=(const PlotsHold&) = delete;
     CPlots* Get() const { return m_plots; }
+    CPlots* Detach() { return std::exchange(m_plots, nullptr); }
     // Gives them back now; true when that deleted them.
     bool Release()
     {
@@ -100,10 +102,12 @@ CPlots* CPlotViewBase::AcquirePlots()
     plots->AddRef();
     if (m_plotsAttached)
         return plots;
+    // Until the caller has them, a failure gives the reference back here.
+    PlotsHold hold(*this, plots);
     SynchronizeStates(m_states, *plots, m_activePlot);
     m_plotsAttached = true;
     OnPlotsChanged();
-    return plots;
+    return hold.Detach();
 }
 
 bool CPlotViewBase::ReleasePlots(CPlots* plots)
