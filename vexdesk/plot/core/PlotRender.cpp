@@ -215,9 +215,12 @@ bool PlotRenderer::FitXAxis()
         const int exponentWidth = first.log ? 2 * h : exponent == 0 ? 0 : TickLabelExtent({true, 10.0, exponent}, dc).cx;
         const int wanted = std::max(exponentWidth + h / 4, h / 4 + TickLabelExtent(s.xAxis.lastTick, dc).cx / 2);
         if (margin >= wanted)
-            return true;
+            break;
         margin = wanted;
     }
+    // The margin is kept for the exponent: it stands right of the area, where
+    // the area's background does not cover it.
+    s.xExponentRect.right = c.right;
     return true;
 }
 
