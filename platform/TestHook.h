@@ -35,6 +35,8 @@ class CApplication;
 //                  topmost dialog (counted from 0 down the shown items, the
 //                  first made current) or the item of its combo box; "ok"
 //   clipboard      the clipboard's text as a JSON string
+//   styles         (vexdesk) the palette and the plot and diagram style sets
+//                  in memory as one JSON line
 //   close          "ok", then the main window closes
 // A program adds verbs of its own (AddVerb), described where it installs
 // them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h; the

@@ -61,6 +61,34 @@ void WriteStylePrefs(const StylePrefs& prefs)
     WriteIntArray(gdc::ColourSection, colours, gdc::ColourCount);
 }
 
+namespace {
+
+template <typename Container>
+std::string JsonArray(const Container& values)
+{
+    std::string json = "[";
+    for (const auto& value : values)
+        json += (json.size() > 1 ? "," : "") + std::to_string(value);
+    return json + "]";
+}
+
+template <typename Set>
+std::string JsonSets(const Set (&sets)[gdc::OutputKindCount])
+{
+    std::string json = "[";
+    for (int k = 0; k < gdc::OutputKindCount; ++k)
+        json += (k > 0 ? "," : "") + JsonArray(sets[k]);
+    return json + "]";
+}
+
+}  // namespace
+
+std::string StyleSetsJson()
+{
+    return "{\"colours\":" + JsonArray(gdc::ColourTable) + ",\"plot\":" + JsonSets(gdc::PlotPropertySet) +
+           ",\"diagram\":" + JsonSets(gdc::DiagramPropertySets) + "}";
+}
+
 void LoadStoredStyleSets()
 {
     gdc::LoadStyleSets([](const std::string& section, int* values, int n) { ReadIntArray(section, values, n); });

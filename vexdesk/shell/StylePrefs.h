@@ -28,4 +28,8 @@ void WriteStylePrefs(const StylePrefs& prefs);
 // repaired.
 void LoadStoredStyleSets();
 
+// The sets in memory as one JSON line (the test hook's "styles"):
+// {"colours":[16 numbers],"plot":[4 arrays of 25],"diagram":[4 arrays of 12]}.
+std::string StyleSetsJson();
+
 }  // namespace vexdesk

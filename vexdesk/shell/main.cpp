@@ -18,6 +18,7 @@
 #include "vexdesk/shell/ShellTextServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StartupOptions.h"
+#include "vexdesk/shell/StylePrefs.h"
 #include "vexdesk/text/ErrorList.h"
 #include "vexdesk/text/ExpressionDialog.h"
 #include "vexdesk/text/InputView.h"
@@ -114,6 +115,8 @@ int main(int argc, char** argv)
     vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, vexdesk::ProgramVersion);
     vexdesk::WriteSetting(vexdesk::setting::RuntimeReleaseDate, vexdesk::ProgramReleaseDate);
     vexdesk::RegisterTemplates(application);
+    // Before any window draws with them.
+    vexdesk::LoadStoredStyleSets();
 
     // The parse-result caches over the open documents, after the templates.
     vexdesk::CTextSubsystem text(application.DocManager(), [] {
@@ -131,8 +134,10 @@ int main(int argc, char** argv)
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
 
-    if (hook)
+    if (hook) {
         vexdesk::InstallHintTestVerbs(*hook, *frame);
+        hook->AddVerb("styles", [](const std::string&) { return vexdesk::StyleSetsJson(); });
+    }
     if (hook)
         hook->AddVerb("firstline", [&frame](const std::string&) {
             const platform::CView* view = frame->ActiveView();

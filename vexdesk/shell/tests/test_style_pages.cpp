@@ -356,5 +356,15 @@ TEST_F(StylePrefsTest, StartUpRepairsBadStoredFields)
     EXPECT_EQ(gdc::DiagramPropertySets[1][0], gdc::DefaultDiagramPropertySet(1)[0]);
 }
 
+TEST_F(StylePrefsTest, SetsInMemoryAsJson)
+{
+    gdc::ColourTable[1] = gdc::Rgb(0, 1, 0);
+    gdc::PlotPropertySet[3][24] = gdc::MakeStyleEntry(2, 3, 4);
+    const std::string json = StyleSetsJson();
+    EXPECT_EQ(json.rfind("{\"colours\":[0,256,40960,", 0), 0u) << json;
+    EXPECT_NE(json.find(std::to_string(gdc::MakeStyleEntry(2, 3, 4)) + "]],\"diagram\":[["), std::string::npos);
+    EXPECT_EQ(json.substr(json.size() - 3), "]]}");
+}
+
 }  // namespace
 }  // namespace vexdesk
