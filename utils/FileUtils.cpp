@@ -20,30 +20,6 @@ namespace utils {
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const noexcept { return m_fd; }
-    // Closes now, so that a failing close can be reported; answers 0 or errno.
-    int Close() noexcept
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-
-private:
-    int m_fd;
-};
-
 int CopyData(int in, int out)
 {
     char buffer[65536];
@@ -186,6 +162,19 @@ int ReplaceAcrossFileSystems(const std::string& source, const std::string& targe
 }
 
 }  // namespace
+
+FileDescriptor::~FileDescriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int FileDescriptor::Close() noexcept
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+}
 
 int WriteAll(int fd, const char* data, std::size_t size)
 {

@@ -70,6 +70,22 @@ int WriteAll(int fd, const char* data, std::size_t size);
 int WriteFileAtomically(const std::string& target, std::string_view data, std::string temporary, int suffixLength,
                         unsigned int mode);
 
+// Owns an open file descriptor and closes it at the end (-1: none).
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : m_fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const noexcept { return m_fd; }
+    // Closes now, so that a failing close can be reported; answers 0 or errno.
+    int Close() noexcept;
+
+private:
+    int m_fd;
+};
+
 // Holds an exclusive lock (flock) on a lock file while it lives; the file is
 // made with mode 0600 when missing. Closing the file releases the lock.
 class CFileLock {

@@ -9,6 +9,7 @@
 #include "solver/app/RunController.h"
 #include "solver/app/SolverOptions.h"
 #include "solver/core/FourierTransform.h"
+#include "solver/core/MathError.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "solver/core/SolverMessages.h"
@@ -146,9 +147,15 @@ void CCommunicator::RunFourier(const std::string& title)
         m_output->WriteMessage(PeriodMessage);
         return;
     }
+    if (run.harmonics > MaxFourierHarmonics || run.fourierPointCount > MaxFourierSamples)
+        throw math_error("A Fourier analysis takes at most " + std::to_string(MaxFourierHarmonics) +
+                         " harmonics and " + std::to_string(MaxFourierSamples) + " points, not " +
+                         std::to_string(run.harmonics) + " harmonics and " + std::to_string(run.fourierPointCount) +
+                         " points");
     const int m = FourierSampleCount(run.fourierPointCount, run.harmonics);
     const int harmonics = ListedHarmonicCount(run.harmonics, m);
     const int columns = static_cast<int>(run.desired.size());
+    CheckTable(int64_t{m} + 1, columns);
 
     std::vector<double> samples;
     m_output->BeginResponseTable(&samples, run.end, period / m, columns, true);

@@ -359,8 +359,8 @@ void CPzAnalysis::PrintPolesZeros(int index)
     PrintPolynomial(entry.poles, entry.coefficients);
     m_output.WriteText(FillMessage(67, description) + "\n\n");
     PrintPolynomial(entry.zeros, entry.coefficients);
-    m_output.WriteText(GetSolverMessage(69) + " ");
-    m_output.WriteNumber(entry.gain.ToDouble(), false);
+    // A gain beyond a double's range keeps its exponent in the listing.
+    m_output.WriteText(GetSolverMessage(69) + " " + FormatColumnNumber(entry.gain, false));
     m_output.WriteText("\n");
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iomanip>
 #include <locale>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 
@@ -122,13 +123,13 @@ void CSolver::WriteExitBanner()
 
 int CSolver::Solve()
 {
-    WriteStartBanner();
     int result = jrSuccess;
     bool inputMissing = false;
     std::unique_ptr<CProblemInfo, ProblemDeleter> problem;
     CSolverHost host(m_modelFolders);
     CParserHostScope hostScope(&host);
     try {
+        WriteStartBanner();
         utils::CTextFile file;
         if (!file.Load(m_options.input, true)) {
             inputMissing = true;
@@ -167,20 +168,36 @@ int CSolver::Solve()
         delete failure;
     } catch (const qor_utils::user_interrupt&) {
         m_output->WriteText("\n\n *** " + GetSolverMessage(62) + " ***\n\n");
-    } catch (const std::runtime_error& error) {
-        if (*error.what() != '\0')
-            m_output->WriteText("!" + FillMessage(13, error.what()) + "\n");
+    } catch (const listing_error& error) {
+        // Nothing more reaches the listing.
+        m_listingFailure = error.what();
+        result = jrFailure;
+    } catch (const std::bad_alloc&) {
+        m_output->WriteError("Not enough memory for the problem");
+    } catch (const std::exception& error) {
+        // Every failure is counted, so none ends as a success.
+        if (*error.what() != '\0') {
+            if (inputMissing)
+                m_output->WriteText("!" + FillMessage(13, error.what()) + "\n");
+            else
+                m_output->WriteError(error.what());
+        }
     }
 
-    if (problem) {
-        const CSystemInfo& system = *problem->system;
-        m_output->WriteText("\n" +
-                            FillMessage(45, m_output->GetErrorCount() + system.GetErrorCount(),
-                                        m_output->GetWarningCount() + system.GetWarningCount()) +
-                            "\n");
-        problem.reset();
+    try {
+        if (problem) {
+            const CSystemInfo& system = *problem->system;
+            m_output->WriteText("\n" +
+                                FillMessage(45, m_output->GetErrorCount() + system.GetErrorCount(),
+                                            m_output->GetWarningCount() + system.GetWarningCount()) +
+                                "\n");
+        }
+        WriteExitBanner();
+    } catch (const listing_error& error) {
+        m_listingFailure = error.what();
+        result = jrFailure;
     }
-    WriteExitBanner();
+    problem.reset();
 
     if (result != jrSuccess)
         return result;

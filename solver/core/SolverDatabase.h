@@ -129,6 +129,11 @@ public:
     void FormulateEquationsPass2();
     void FormulateDelayBlocks();
     void FormulateSampleHolds();
+    // A coupling factor beyond 1 in magnitude describes no physical
+    // coupling; false after listing each.
+    bool CheckCouplingFactors();
+    // TAB abscissae must not descend; false after listing each table whose do.
+    bool CheckTableAbscissae();
     void CreateTransferFunctionStates();
     void ListEntities();
     void ListSymbolicMatrix();

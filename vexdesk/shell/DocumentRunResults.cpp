@@ -2,6 +2,7 @@
 
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
+#include "vexdesk/plot/PlotDoc.h"
 #include "vexdesk/results/ResultDoc.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
@@ -72,7 +73,14 @@ void CDocumentRunResults::ForgetFileExists(const std::string& result)
 
 void CDocumentRunResults::ReloadPlot(const std::string& result)
 {
-    Reload(doctemplate::Plot, result, {});
+    if (auto* plot = dynamic_cast<CPlotDoc*>(Find(doctemplate::Plot, result)))
+        plot->Reload();
+}
+
+void CDocumentRunResults::HoldPlotFileCheck(const std::string& result)
+{
+    if (auto* plot = dynamic_cast<CPlotDoc*>(Find(doctemplate::Plot, result)))
+        plot->HoldFileCheck();
 }
 
 void CDocumentRunResults::ShowPlot(const std::string& result)

@@ -17,8 +17,7 @@ public:
     void ReloadPlot(const std::string& result) override;
     void ShowPlot(const std::string& result) override;
     void OpenPlot(const std::string& result) override;
-    // The plot stand-in does not watch its file yet.
-    void HoldPlotFileCheck(const std::string&) override {}
+    void HoldPlotFileCheck(const std::string& result) override;
     // Drops the listing from the text caches' file-existence answers.
     void ForgetFileExists(const std::string& result) override;
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileWatchingDocument.h"
 #include "vexdesk/text/TextServices.h"
 
 namespace platform {
@@ -28,14 +29,7 @@ inline constexpr int FirstFileOpenKind = 6073;
 inline constexpr int LastFileOpenKind = 6080;
 
 // Documents that watch their files implement this; the others are skipped.
-class IFileWatchingDocument {
-public:
-    virtual ~IFileWatchingDocument() = default;
-    // Reloads (or offers to) when the file changed outside.
-    virtual void CheckFileOnDisk() = 0;
-    // A file this document uses was saved or reloaded.
-    virtual void OnFileChanged(const std::string& path) = 0;
-};
+using IFileWatchingDocument = platform::IFileWatchingDocument;
 
 // The application's template of the index; null when there is none.
 platform::CDocTemplate* GetDocTemplate(const platform::CDocManager& documents, int index);

@@ -5,6 +5,8 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
+#include "vexdesk/plot/PlotDoc.h"
+#include "vexdesk/plot/PlotStandInView.h"
 #include "vexdesk/results/ResultDoc.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
@@ -132,14 +134,19 @@ void RegisterTemplates(platform::CApplication& application)
 {
     for (const TemplateRow& row : TemplateTable()) {
         const int kind = row.viewKind;
-        // Problems and submodels open in the checking editor and listings in
-        // the result view; the other kinds are shown as read-only text until
-        // their own documents arrive.
+        // Problems and submodels open in the checking editor, listings in
+        // the result view and as plots; the other kinds are shown as
+        // read-only text until their own documents arrive.
         const bool problem = row.resourceId == 225;
         const bool submodel = row.resourceId == 220;
         const bool result = row.resourceId == 228;
+        const bool plot = row.resourceId == 222;
         std::unique_ptr<platform::CMultiDocTemplate> docTemplate;
-        if (result)
+        if (plot)
+            docTemplate = std::make_unique<platform::CMultiDocTemplate>(
+                row.resourceId, row.docString, [] { return std::make_unique<CPlotDoc>(); },
+                [kind](platform::CDocument&) -> platform::CView* { return new CPlotStandInView(kind); });
+        else if (result)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<CResultDoc>(); },
                 [](platform::CDocument&) -> platform::CView* { return new CResultView(); });

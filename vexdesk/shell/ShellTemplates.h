@@ -11,8 +11,9 @@ class CDocument;
 
 // The nine document templates through which every document is opened, in
 // registration order. Problems and submodels open in the checking editor,
-// result listings in the result view; until their own documents arrive, the
-// others show their file as read-only plain text.
+// result listings in the result view and as plot documents (whose plots show
+// as text until the plot window comes); until their own documents arrive,
+// the others show their file as read-only plain text.
 
 namespace vexdesk {
 

@@ -7,6 +7,8 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/HandOver.h"
+#include "vexdesk/results/ResultTestVerbs.h"
+#include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HandOverServer.h"
@@ -15,6 +17,7 @@
 #include "vexdesk/shell/MessageDetailsDlg.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
+#include "vexdesk/shell/ShellPlotServices.h"
 #include "vexdesk/shell/ShellTextServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StartupOptions.h"
@@ -130,6 +133,8 @@ int main(int argc, char** argv)
     auto frame = std::make_unique<vexdesk::CMainFrame>();
     vexdesk::CShellTextServices textServices(*frame, application.DocManager(), &text.Caches());
     vexdesk::SetTextServices(&textServices);
+    vexdesk::CShellPlotServices plotServices;
+    vexdesk::SetPlotServices(&plotServices);
     application.SetMainFrame(frame.get());
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
@@ -140,7 +145,9 @@ int main(int argc, char** argv)
     }
     if (hook)
         hook->AddVerb("firstline", [&frame](const std::string&) {
-            const platform::CView* view = frame->ActiveView();
+            platform::CView* view = frame->ActiveView();
+            if (auto* result = dynamic_cast<vexdesk::CResultView*>(view))
+                return result->GetLine(0).toStdString();
             const QPlainTextEdit* text = view ? view->findChild<QPlainTextEdit*>() : nullptr;
             return text ? text->toPlainText().section('\n', 0, 0).toStdString() : std::string("error no text view");
         });
@@ -148,6 +155,7 @@ int main(int argc, char** argv)
     const auto activeInputView = [&frame] { return dynamic_cast<vexdesk::CInputView*>(frame->ActiveView()); };
     if (hook) {
         vexdesk::RegisterTextTestVerbs(*hook, activeInputView);
+        vexdesk::RegisterResultTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CResultView*>(frame->ActiveView()); });
         hook->AddStateField("underlines", [activeInputView] {
             const vexdesk::CInputView* input = activeInputView();
             return input ? input->UnderlinesJson() : std::string("[]");
@@ -223,7 +231,14 @@ int main(int argc, char** argv)
                 const editkit::TextPoint caret = input->GetCursorPos();
                 return std::to_string(caret.line) + " " + std::to_string(caret.column);
             }
-            const platform::CView* view = frame->ActiveView();
+            platform::CView* view = frame->ActiveView();
+            if (auto* result = dynamic_cast<vexdesk::CResultView*>(view)) {
+                const QStringList numbers = QString::fromStdString(arguments).split(' ', Qt::SkipEmptyParts);
+                if (numbers.size() == 2)
+                    result->SetCursorPos({numbers[1].toInt(), numbers[0].toInt()});
+                const editkit::TextPoint caret = result->GetCursorPos();
+                return std::to_string(caret.line) + " " + std::to_string(caret.column);
+            }
             QPlainTextEdit* text = view ? view->findChild<QPlainTextEdit*>() : nullptr;
             if (!text)
                 return std::string("error no text view");
@@ -259,6 +274,7 @@ int main(int argc, char** argv)
     server.reset();
     application.SetMainFrame(nullptr);
     vexdesk::SetTextServices(nullptr);
+    vexdesk::SetPlotServices(nullptr);
     frame.reset();
     // The documents go before the caches they parse through.
     application.DocManager().CloseAllDocuments();

@@ -248,6 +248,23 @@ TEST_F(Channel, DebugLoopRepliesAndTargets)
     EXPECT_EQ(link->DebugCommandLoop(Data(), m_output, false), 0.0);
 }
 
+// Only a whole finite number is a value: the rest is refused like a name
+// that cannot be set, and the value stays.
+TEST_F(Channel, SetRefusesWhatIsNotAFiniteNumber)
+{
+    Build();
+    Serve([&] { link->DebugCommandLoop(Data(), m_output, false); });
+    Peer peer(port);
+    EXPECT_EQ(peer.Read(), "ok");
+    EXPECT_EQ(peer.Exchange({"set k nan", "set k inf", "set k -1e999", "set k 5x", "set k abc", "set k 7", "getw k",
+                             "run"},
+                            8),
+              (std::vector<std::string>{"error", "error", "error", "error", "error", "7", "7", "0.0"}));
+    peer.Close();
+    Finish();
+    EXPECT_EQ(Database().GetValueByName("k"), 7.0);
+}
+
 TEST_F(Channel, OptimisationLoop)
 {
     Build("*TR;\nOPTIMIZE k (10), m / (V.b)(2m) = 2, (V.a)(1m) = 0 (3);\nRUN;");
@@ -563,6 +580,24 @@ TEST_F(SolverPeer, OptimiserRunsEvaluations)
     const std::string listing = Listing();
     EXPECT_NE(listing.find("Setting parameters to 1000\nEvaluation #1\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Setting parameters to 500\nEvaluation #2\n"), std::string::npos) << listing;
+}
+
+// An evaluation that fails ends its RUN as a counted failure, and the job
+// goes on: the next RUN of the section serves the optimiser again.
+TEST_F(SolverPeer, FailedEvaluationIsAFailureOfItsRun)
+{
+    const int port = FreePort(qor_utils::SocketType::Stream);
+    Start(std::string(kRcCharge) + "OPTIMIZE R (1k) / (V.C1)(2m) = 0.8;\nRUN;\nMODIFY R = 1k;\nRUN;\n*END;\n",
+          {"--hidden", "-c", "-p", std::to_string(port)});
+    Peer peer(port);
+    EXPECT_EQ(peer.Exchange({"setParameters -1e308", "run", "getOutputs", "exit"}, 5),
+              (std::vector<std::string>{"ok", "ok", "ok", "", "ok"}));
+    EXPECT_EQ(Wait(), 5);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("Evaluation #1\n!Error: Floating-point overflow during LU decomposition\n"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("Number of errors: 1,"), std::string::npos) << listing;
 }
 
 TEST_F(SolverPeer, PeerOfAProblemWithoutRunsHearsError)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+// What the plot documents reach in the application: the status bar's
+// progress items. The shell installs its own; without one there is no
+// progress to show.
+
+namespace vexdesk {
+
+class IPlotServices {
+public:
+    virtual ~IPlotServices() = default;
+    // A progress item with the label whose cancel flag (may be null) the
+    // user may set; its key, -1 when none could be made.
+    virtual int BeginProgress(const std::string& label, std::atomic<bool>* cancel) = 0;
+    // Any thread.
+    virtual void SetProgressPos(int key, int percent) = 0;
+    // Sets the item's cancel flag and removes the item; nothing for -1.
+    virtual void EndProgress(int key) = 0;
+};
+
+class CNoPlotServices : public IPlotServices {
+public:
+    int BeginProgress(const std::string&, std::atomic<bool>*) override { return -1; }
+    void SetProgressPos(int, int) override {}
+    void EndProgress(int) override {}
+};
+
+// Returns the previous services; null restores the default.
+IPlotServices* SetPlotServices(IPlotServices* services);
+IPlotServices& GetPlotServices();
+
+}  // namespace vexdesk

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "utils/PointerArray.h"
+#include "utils/SafeObject.h"
+
+// The plot data of a result listing: its tables as plots of named variables.
+
+namespace vexdesk {
+
+class CPlot;
+
+struct PlotRange {
+    // An empty variable has min above max.
+    double min = 1e100;
+    double max = -1e100;
+};
+
+struct PlotVariable {
+    std::string name;
+    PlotRange range;
+    std::vector<double> values;
+
+    // A NaN widens nothing.
+    void Append(double value)
+    {
+        values.push_back(value);
+        if (value < range.min)
+            range.min = value;
+        if (value > range.max)
+            range.max = value;
+    }
+};
+
+// A plot shown together with another: of the same listing (not owned, it
+// points into that listing's plots) or read from another listing (owned).
+struct ImportedPlotRef {
+    ImportedPlotRef() = default;
+    ImportedPlotRef(bool owned, std::string path, std::int32_t index, CPlot* plot)
+        : owned(owned), path(std::move(path)), index(index), plot(plot)
+    {
+    }
+    ~ImportedPlotRef();
+    ImportedPlotRef(const ImportedPlotRef&) = delete;
+    ImportedPlotRef& operator=(const ImportedPlotRef&) = delete;
+
+    bool owned = false;
+    std::string path;
+    // The plot's position in that listing's plots.
+    std::int32_t index = 0;
+    // Null when the plot could not be found.
+    CPlot* plot = nullptr;
+};
+
+class CPlot {
+public:
+    // Curves and ranges number variables globally: this plot's own first,
+    // then those of each imported plot in order (an empty entry counts none).
+    // Null past the end.
+    PlotVariable* VariableAt(int index) const;
+
+    std::string title;
+    // Variable 0 is the table's independent variable.
+    std::vector<std::unique_ptr<PlotVariable>> variables;
+    // An entry may be null.
+    std::vector<std::unique_ptr<ImportedPlotRef>> imported;
+};
+
+// The plots of one listing in file order. Shared by counted references: the
+// owner ends it with SafeDelete, holders pair AddRef with Release.
+class CPlots : public qor_utils::CSafeObject, public qor_utils::pointer_array<CPlot> {};
+
+struct PlotsDeleter {
+    void operator()(CPlots* plots) const noexcept { plots->SafeDelete(); }
+};
+// An owner's hold on a CPlots.
+using PlotsPtr = std::unique_ptr<CPlots, PlotsDeleter>;
+
+}  // namespace vexdesk
