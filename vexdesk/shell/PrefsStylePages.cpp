@@ -220,7 +220,7 @@ DialogTemplate StyleTemplate(CPrefsStylePage& page, bool plot)
     if (plot)
         items.push_back({styleid::CustomColours, ControlKind::Button, "&Custom colors", 4, 194, 72, 14});
     else
-        items.push_back({styleid::CustomColours, ControlKind::Button, "&Custom colors", 222, 70, 56, 14});
+        items.push_back({styleid::CustomColours, ControlKind::Button, "&Custom colors", 216, 70, 62, 14});
     items.push_back({styleid::Tabs, ControlKind::Label, "", 4, 210, 276, 14, false, [] {
                          auto* tabs = new QTabBar;
                          tabs->setShape(QTabBar::RoundedSouth);
