@@ -102,7 +102,10 @@ QList<QAction*> CCommandManager::MakeMenuBarActions(QWidget* owner, const std::v
 
 void CCommandManager::FillMenu(QMenu* menu, const std::vector<MenuItem>& items)
 {
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        emit menuAboutToShow(menu);
+        UpdateMenu(menu);
+    });
     for (const MenuItem& item : items) {
         if (!item.items.empty()) {
             FillMenu(menu->addMenu(QString::fromStdString(item.text)), item.items);

@@ -255,7 +255,7 @@ std::string GetProgramDir() { return utils::GetProgramFolder(); }
 
 int GetModelDirCount()
 {
-    return static_cast<int>(utils::ReadRegistryDword(kDirsKey, "ModelCount", 1));
+    return ClampStoredCount(utils::ReadRegistryDword(kDirsKey, "ModelCount", 1));
 }
 
 std::string GetModelDir(int i, const std::string& programDir)
@@ -442,10 +442,9 @@ void InstallDocumentServices(platform::CMDIFrame& frame)
     InstallHelpFileCommands(frame);
     InstallMenuCommandHelp(&frame);
     GetStatusProgress(frame);
+    InstallHelpViewer(GetProgramDir());
     if (auto* hook = qApp->findChild<platform::CTestHook*>())
         InstallHelpTestVerbs(*hook);
-    else
-        InstallHelpViewer(GetProgramDir());
 }
 
 }  // namespace vexdesk

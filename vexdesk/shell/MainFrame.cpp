@@ -16,11 +16,14 @@
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/MainFrameTables.h"
+#include "vexdesk/shell/PrefsSheet.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StatusProgress.h"
 #include "vexdesk/shell/ToolbarSets.h"
+#include "vexdesk/shell/UserTools.h"
+#include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/ErrorList.h"
 #include "vexdesk/text/ExpressionDialog.h"
 #include "vexdesk/text/InputDoc.h"
@@ -163,6 +166,29 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     SetHintFrame(this);
     RestoreToolbarLayout(0);
     ReloadAutosaveSetting();
+
+    OnCommand(cmd::Options, [this] { OnOptions(); });
+    OnUpdate(cmd::Options, [](platform::CmdUI& ui) { ui.Enable(true); });
+    m_toolRunner = std::make_unique<CUserToolRunner>(CUserToolRunner::Frame{
+        [this](bool running) { SetUserToolRunning(running); },
+        [](std::function<void()> call) { platform::PostToUi(platform::CApplication::Instance(), std::move(call)); }});
+    for (const UserTool& tool : ReadUserTools())
+        m_userToolTitles.push_back(tool.title);
+    OnCommandRange(FirstUserToolCommand, LastUserToolCommand,
+                   [this](int id) { RunUserTool(id - FirstUserToolCommand + 1); });
+    OnUpdateRange(FirstUserToolCommand, LastUserToolCommand, [this](platform::CmdUI& ui) {
+        const auto index = static_cast<std::size_t>(ui.Id() - FirstUserToolCommand);
+        if (m_userToolTitles.empty() && index == 0) {
+            const UserToolMenuItem none = UserToolMenuItems({}).front();
+            ui.Enable(none.enabled);
+            ui.SetText(none.text);
+        } else if (index < m_userToolTitles.size()) {
+            ui.Enable(true);
+            ui.SetText(m_userToolTitles[index]);
+        }
+    });
+    connect(&platform::CApplication::Instance()->Commands(), &platform::CCommandManager::menuAboutToShow, this,
+            &CMainFrame::RebuildUserToolsMenu);
 }
 
 CMainFrame::~CMainFrame()
@@ -280,9 +306,9 @@ void CMainFrame::EnableAutosave(bool on)
     if (m_autosaveTimer != 0 && ticker)
         ticker->Stop(m_autosaveTimer);
     m_autosaveTimer = 0;
+    m_autosaveSeconds = ClampAutosavePeriod(GetSettingInt(setting::AutosaveFreq));
     if (on && ticker)
-        m_autosaveTimer =
-            ticker->Start(ClampAutosavePeriod(GetSettingInt(setting::AutosaveFreq)) * 1000, [this] { AutosaveTick(); });
+        m_autosaveTimer = ticker->Start(m_autosaveSeconds * 1000, [this] { AutosaveTick(); });
 }
 
 void CMainFrame::ReloadAutosaveSetting()
@@ -328,6 +354,11 @@ void CMainFrame::changeEvent(QEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (m_userToolRunning) {
+        event->ignore();
+        vexdesk::SetStatusText(*this, "Close the user-defined tool first: the environment waits for it", 0);
+        return;
+    }
     m_toolbarSwitching = false;
     SaveToolbarLayout(GetActiveToolbarSet());
     SaveGlobalLayout();
@@ -338,6 +369,104 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         EnableAutosave(false);
         ReleaseHintFrame(this);
     }
+}
+
+void CMainFrame::OnOptions()
+{
+    OptionsSteps steps;
+    steps.clearInfoCaches = [] {
+        if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
+            caches->ClearInfoCaches();
+    };
+    steps.reloadAutosave = [this] { ReloadAutosaveSetting(); };
+    steps.reparseDocuments = [] {
+        for (const int index : {doctemplate::Problem, doctemplate::Submodel})
+            if (platform::CDocTemplate* docTemplate = GetDocTemplate(index))
+                for (platform::CDocument* document : docTemplate->GetDocuments())
+                    if (auto* input = dynamic_cast<CInputDoc*>(document)) {
+                        input->SetStale();
+                        input->Reparse();
+                        input->UpdateAllViews(nullptr);
+                    }
+    };
+    steps.updateResultViews = [] {
+        if (platform::CDocTemplate* docTemplate = GetDocTemplate(doctemplate::ResultText))
+            for (platform::CDocument* document : docTemplate->GetDocuments())
+                document->UpdateAllViews(nullptr);
+    };
+    ShowOptions(this, m_programDir, steps);
+}
+
+void CMainFrame::RebuildUserToolsMenu(QMenu* menu)
+{
+    platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
+    QAction* placeholder = commands.FindAction(FirstUserToolCommand);
+    const QList<QAction*> actions = menu->actions();
+    const qsizetype at = placeholder ? actions.indexOf(placeholder) : -1;
+    if (at < 0)
+        return;
+    m_userToolTitles.clear();
+    QStringList built;
+    for (const UserTool& tool : ReadUserTools()) {
+        m_userToolTitles.push_back(tool.title);
+        built.append(QString::fromStdString(tool.title));
+    }
+    // Nothing changed since this menu was built: its items stand.
+    const char* const builtProperty = "userToolTitles";
+    if (menu->property(builtProperty).isValid() && menu->property(builtProperty).toStringList() == built)
+        return;
+    menu->setProperty(builtProperty, built);
+    const std::vector<UserToolMenuItem> items = UserToolMenuItems(m_userToolTitles);
+    // Items that are already the right kind in the right place stay and get
+    // their new texts; the rest go and the missing ones are added.
+    qsizetype kept = 0;
+    const qsizetype shown = actions.size() - at - 1;
+    while (kept < shown && static_cast<std::size_t>(kept) + 1 < items.size()) {
+        QAction* action = actions[at + 1 + kept];
+        const UserToolMenuItem& item = items[static_cast<std::size_t>(kept) + 1];
+        const bool fits = item.command != 0 ? action == commands.FindAction(item.command) : action->parent() == menu;
+        if (!fits)
+            break;
+        action->setText(QString::fromStdString(item.text));
+        action->setEnabled(item.enabled);
+        ++kept;
+    }
+    for (qsizetype i = at + 1 + kept; i < actions.size(); ++i) {
+        menu->removeAction(actions[i]);
+        // Items without a command belong to the menu; command items are shared.
+        if (actions[i]->parent() == menu)
+            actions[i]->deleteLater();
+    }
+    QList<QAction*> added;
+    for (std::size_t i = static_cast<std::size_t>(kept) + 1; i < items.size(); ++i) {
+        QAction* action = items[i].command != 0 ? commands.Action(items[i].command) : new QAction(menu);
+        action->setText(QString::fromStdString(items[i].text));
+        action->setEnabled(items[i].enabled);
+        added.append(action);
+    }
+    menu->addActions(added);
+    placeholder->setText(QString::fromStdString(items.front().text));
+    placeholder->setEnabled(items.front().enabled);
+}
+
+void CMainFrame::RunUserTool(int n)
+{
+    const std::vector<UserTool> tools = ReadUserTools();
+    // A tool without a stored command fails at its alias, as any missing
+    // command does.
+    const UserTool tool = n >= 1 && n <= static_cast<int>(tools.size()) ? tools[static_cast<std::size_t>(n - 1)]
+                                                                        : UserTool{};
+    const platform::CDocument* document = ActiveView() ? ActiveDocument() : nullptr;
+    std::error_code ignored;
+    const std::string current = std::filesystem::current_path(ignored).string();
+    m_toolRunner->Run(tool, MakeMacroValues(document != nullptr, document ? document->GetPathName() : std::string(),
+                                            current, m_programDir));
+}
+
+void CMainFrame::SetUserToolRunning(bool running)
+{
+    m_userToolRunning = running;
+    setEnabled(!running);
 }
 
 void CMainFrame::CopyDocumentPath()

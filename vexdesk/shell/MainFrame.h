@@ -11,6 +11,7 @@
 #include <vector>
 
 class CSystemInfo;
+class QMenu;
 class QToolBar;
 
 namespace vexdesk {
@@ -18,6 +19,7 @@ namespace vexdesk {
 class CExpressionDlg;
 class CInputView;
 class CListOfErrorsDlg;
+class CUserToolRunner;
 
 namespace ui {
 class CGridSnapper;
@@ -57,7 +59,21 @@ public:
     void EnableAutosave(bool on);
     void ReloadAutosaveSetting();
     bool IsAutosaveOn() const noexcept { return m_autosaveTimer != 0; }
+    // The period of the running autosave timer; 0 when it is off.
+    int AutosavePeriodSeconds() const noexcept { return m_autosaveTimer != 0 ? m_autosaveSeconds : 0; }
     void AutosaveTick();
+
+    // Tools > Options: the sheet, and on OK the open documents take up the
+    // changes.
+    void OnOptions();
+    // The items after the user tools' placeholder of a menu, built again
+    // from the store; other menus are left alone.
+    void RebuildUserToolsMenu(QMenu* menu);
+    // Tool n (from 1) on the active document.
+    void RunUserTool(int n);
+    // While a modal tool runs the frame is disabled and refuses to close.
+    bool IsUserToolRunning() const noexcept { return m_userToolRunning; }
+    void SetUserToolRunning(bool running);
 
     bool CloseAllWindows(bool includeFileLists);
 
@@ -113,6 +129,10 @@ private:
     CExpressionDlg* m_expression = nullptr;
     bool m_activating = false;
     int m_autosaveTimer = 0;
+    int m_autosaveSeconds = 0;
+    std::unique_ptr<CUserToolRunner> m_toolRunner;
+    std::vector<std::string> m_userToolTitles;
+    bool m_userToolRunning = false;
     ui::CMenuSpawn* m_menus;
     ui::CGridSnapper* m_snapper;
     Services m_services;

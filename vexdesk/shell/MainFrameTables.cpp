@@ -25,12 +25,18 @@ platform::FrameTables MakeTables()
         Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
                         Item("&List of Problems", cmd::ListOfProblems),
                         Item("List of &Submodels", cmd::ListOfSubmodels)}),
-        Popup("&Tools", {Item("&Options...", cmd::Options), Item("Show Hints", cmd::ShowHints)}),
+        Popup("&Tools", {Item("&Options...", cmd::Options), Item("Show Hints", cmd::ShowHints), Separator(),
+                         Item("No user tools defined", cmd::FirstUserTool)}),
         Popup("&Messages",
               {Item("&List of Messages", cmd::ListOfMessages), Item("&Send New Message", cmd::SendNewMessage)}),
         Popup("&Window", {Item("&Cascade", fw::WindowCascade), Item("&Tile", fw::WindowTileHorz),
                           Item("&Arrange Icons", fw::WindowArrange), Separator(), Item("Close Al&l", cmd::CloseAll)}),
-        Popup("&Help", {Item("&Help Topics", fw::HelpFinder), Item("&Report a bug", cmd::ReportBug), Separator(),
+        Popup("&Help", {Item("&Help Topics", fw::HelpFinder), Separator(), Item("&User's Guide", cmd::HelpGuide),
+                        Item("Modeling &Basics", cmd::HelpBasics), Item("&Keyword Glossary", cmd::HelpGlossary),
+                        Item("&Tutorials", cmd::HelpTutorials), Item("&Course on Modeling", cmd::HelpCourse),
+                        Item("&Examples && Submodels", cmd::HelpExamples),
+                        Item("&Products && Support", cmd::HelpSupport), Separator(),
+                        Item("&Report a bug", cmd::ReportBug), Separator(),
                         Item("&About Morvex Shell...", fw::AppAbout)}),
     };
     tables.accelerators = {
@@ -75,6 +81,8 @@ platform::FrameTables MakeTables()
         {cmd::LoadScreenLayout, "Restore the last saved window layout"},
         {cmd::SaveScreenLayout, "Save the current window layout"},
     };
+    for (int id = cmd::FirstUserTool; id <= cmd::FirstUserTool + 9; ++id)
+        tables.strings.push_back({id, "Run a user-defined tool"});
     // The framework's own prompts above stay; the bars add their commands'.
     for (const platform::CommandString& entry : ToolBarStrings()) {
         const bool known = std::any_of(tables.strings.begin(), tables.strings.end(),

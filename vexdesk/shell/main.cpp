@@ -172,6 +172,13 @@ int main(int argc, char** argv)
                    ",\"expressions\":" + (frame->Expressions()->isVisible() ? "true" : "false") +
                    ",\"rows\":" + ErrorRowsJson(rows) + "}";
         });
+        // The frame: usable or waiting for a modal user tool, and the period
+        // of the running autosave timer (0: off).
+        hook->AddStateField("frame", [&frame] {
+            return std::string("{\"enabled\":") + (frame->isEnabled() ? "true" : "false") +
+                   ",\"userTool\":" + (frame->IsUserToolRunning() ? "true" : "false") +
+                   ",\"autosave\":" + std::to_string(frame->AutosavePeriodSeconds()) + "}";
+        });
         // "activate <row>" double-clicks the 0-based row of the list of errors.
         hook->AddVerb("activate", [&frame](const std::string& arguments) {
             vexdesk::CTreeListCtrl* list = frame->ErrorList()->List();

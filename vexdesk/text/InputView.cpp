@@ -58,6 +58,8 @@ CInputView::CInputView(int viewKind, QWidget* parent)
             document->SetActivationSkip(true);
         OnFilePrintPreview();
     });
+    // F1 in an editor: the editors' page of the user's guide.
+    OnCommand(platform::cmd::Help, [] { platform::ShowHelp({platform::HelpRequest::Kind::Topic, EditorHelpTopic}); });
     InstallCommands();
     GetEditor()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GetEditor(), &QWidget::customContextMenuRequested, this, [this](const QPoint& point) { OnContextMenu(point); });

@@ -22,6 +22,9 @@ namespace ui {
 class CMenuSpawn;
 }  // namespace ui
 
+// The help topic of the text editors, shown for F1 in them.
+inline constexpr unsigned int EditorHelpTopic = 1110;
+
 // The printed page header: File "name.ext", four blanks, the date as
 // "%B %d, %Y" (English month names whatever the locale).
 std::string PrintHeaderText(const std::string& path, std::time_t time);

@@ -10,6 +10,7 @@
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/SolverRuns.h"
+#include "vexdesk/shell/bench/BenchApplication.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,32 +31,13 @@ namespace fs = std::filesystem;
 fs::path BenchFolder()
 {
     static const fs::path folder = [] {
-        const fs::path path = fs::temp_directory_path() / ("vexdesk-bench-" + std::to_string(::getpid()));
-        fs::create_directories(path);
+        const fs::path path = vexdesk::bench::BenchFolder();
         std::ofstream(path / "solver") << "#!/bin/sh\nprintf 'listing\\n' > \"$3\"\n";
         fs::permissions(path / "solver", fs::perms::owner_all);
         std::ofstream(path / "rc.prb") << "problem\n";
         return path;
     }();
     return folder;
-}
-
-platform::CApplication& Application()
-{
-    static platform::CApplication* application = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // The frame's settings stay out of the user's store.
-        setenv("XDG_CONFIG_HOME", (BenchFolder() / "config").c_str(), 1);
-        static int argc = 1;
-        static char name[] = "vexdeskshell_bench";
-        static char* argv[] = {name, nullptr};
-        auto* made = new platform::CApplication(argc, argv);
-        vexdesk::RegisterTemplates(*made);
-        auto* frame = new vexdesk::CMainFrame;
-        made->SetMainFrame(frame);
-        return made;
-    }();
-    return *application;
 }
 
 // RunSolver of an asynchronous run: save, temporary file, process start.
@@ -85,7 +67,7 @@ BENCHMARK(BM_RunCommandToSolverStart)->Unit(benchmark::kMillisecond)->Iterations
 // An open result window takes and shows a 10 MB listing.
 void BM_CompletionWith10MbListing(benchmark::State& state)
 {
-    Application();
+    vexdesk::bench::Application();
     const fs::path folder = BenchFolder();
     const std::string result = (folder / "big.o").string();
     std::ofstream(result) << "listing\n";
@@ -110,7 +92,7 @@ BENCHMARK(BM_CompletionWith10MbListing)->Unit(benchmark::kMillisecond)->Iteratio
 // A layout of 20 text windows written to a file, then reopened from it.
 void BM_LayoutOf20Windows(benchmark::State& state)
 {
-    platform::CApplication& application = Application();
+    platform::CApplication& application = vexdesk::bench::Application();
     auto& frame = static_cast<vexdesk::CMainFrame&>(*application.MainFrame());
     const fs::path folder = BenchFolder();
     for (int i = 0; i < 20; ++i) {
