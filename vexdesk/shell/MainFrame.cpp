@@ -394,6 +394,17 @@ void CMainFrame::OnOptions()
             for (platform::CDocument* document : docTemplate->GetDocuments())
                 document->UpdateAllViews(nullptr);
     };
+    // Plot and diagram windows draw again with the new styles.
+    const auto updateViews = [](int index) {
+        if (platform::CDocTemplate* docTemplate = GetDocTemplate(index))
+            for (platform::CDocument* document : docTemplate->GetDocuments())
+                document->UpdateAllViews(nullptr);
+    };
+    steps.invalidatePlots = [updateViews] { updateViews(doctemplate::Plot); };
+    steps.invalidateDiagrams = [updateViews] {
+        updateViews(doctemplate::Diagram);
+        updateViews(doctemplate::SymbolLibrary);
+    };
     ShowOptions(this, m_programDir, steps);
 }
 
