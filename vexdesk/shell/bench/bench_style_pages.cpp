@@ -28,13 +28,13 @@ void EnsureApplication()
     new platform::CApplication(argc, argv);
 }
 
-// 1000 families, every tenth again in capitals.
+// 1000 families in no order, the last 100 again in capitals.
 QStringList Families()
 {
     QStringList families;
     for (int i = 0; i < 1000; ++i) {
-        const QString name = QString("Family %1 Sans").arg((i * 7919) % 1000, 4, 10, QChar('0'));
-        families.push_back(i % 10 == 0 ? name.toUpper() : name);
+        const QString name = QString("Family %1 Sans").arg((i % 900) * 7 % 900, 4, 10, QChar('0'));
+        families.push_back(i >= 900 ? name.toUpper() : name);
     }
     return families;
 }
