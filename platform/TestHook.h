@@ -22,9 +22,11 @@ class CApplication;
 //   cmd <id>       "ok" (the command runs next) or "error disabled <id>"
 //   throw          a handler that throws; "ok" once the error box is shown
 //   answer <code>  the next message box answers the code; "ok"
-//   file <path>    the next file dialog answers the path; "ok"
-//   state          one JSON line: windows, titles, active view kind, bars,
-//                  status panes, boxes shown, dialogs, then the added fields
+//   file <path>    the next file dialog answers the path (several, for a
+//                  dialog that takes several, separated by tabs); "ok"
+//   state          one JSON line: windows, titles, active view kind, menus
+//                  and their items (id, text, enabled), bars, status panes,
+//                  boxes shown, dialogs, then the added fields
 //   press <id>     clicks the button of the id in the topmost dialog; "ok"
 //                  (the click runs next)
 //   set <id> <text>  gives the control of the id in the topmost dialog the
