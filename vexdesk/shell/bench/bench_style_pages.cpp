@@ -2,9 +2,9 @@
 // change of the element selection with all 25 elements selected, the value
 // lists and buttons repainted.
 
-#include "platform/Application.h"
 #include "platform/gdc/styles/PlotStyles.h"
 #include "vexdesk/shell/PrefsStylePages.h"
+#include "vexdesk/shell/bench/BenchApplication.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,20 +13,7 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 
-#include <cstdlib>
-
 namespace {
-
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "vexdeskshell_bench";
-    static char* argv[] = {name, nullptr};
-    new platform::CApplication(argc, argv);
-}
 
 // 1000 families in no order, the last 100 again in capitals.
 QStringList Families()
@@ -41,7 +28,7 @@ QStringList Families()
 
 void BM_FaceBoxFrom1000Families(benchmark::State& state)
 {
-    EnsureApplication();
+    vexdesk::bench::Application();
     const QStringList families = Families();
     QComboBox box;
     box.setEditable(true);
@@ -55,7 +42,7 @@ BENCHMARK(BM_FaceBoxFrom1000Families)->Unit(benchmark::kMillisecond);
 
 void BM_SelectionChangeWith25Selected(benchmark::State& state)
 {
-    EnsureApplication();
+    vexdesk::bench::Application();
     vexdesk::CPrefsPlotPage page;
     for (int k = 0; k < gdc::OutputKindCount; ++k)
         page.Model().SetRecord(k, {"Arial", 8, std::vector<int>(gdc::PlotPropertySet[k].begin(),
