@@ -146,7 +146,7 @@ protected:
 // after the last close.
 void BM_Open20MbProblemToFirstPaint(benchmark::State& state)
 {
-    platform::CApplication& application = Application();
+    platform::CApplication& application = vexdesk::bench::Application();
     auto& frame = static_cast<vexdesk::CMainFrame&>(*application.MainFrame());
     frame.show();
     QApplication::processEvents();
