@@ -143,10 +143,10 @@ int main(int argc, char** argv)
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
 
-    if (hook) {
+    if (hook)
         vexdesk::InstallHintTestVerbs(*hook, *frame);
+    if (hook)
         hook->AddVerb("styles", [](const std::string&) { return vexdesk::StyleSetsJson(); });
-    }
     if (hook)
         hook->AddVerb("firstline", [&frame](const std::string&) {
             platform::CView* view = frame->ActiveView();
