@@ -508,17 +508,13 @@ void CMainFrame::OnOptions()
                         input->UpdateAllViews(nullptr);
                     }
     };
-    steps.updateResultViews = [] {
-        if (platform::CDocTemplate* docTemplate = GetDocTemplate(doctemplate::ResultText))
-            for (platform::CDocument* document : docTemplate->GetDocuments())
-                document->UpdateAllViews(nullptr);
-    };
-    // Plot and diagram windows draw again with the new styles.
     const auto updateViews = [](int index) {
         if (platform::CDocTemplate* docTemplate = GetDocTemplate(index))
             for (platform::CDocument* document : docTemplate->GetDocuments())
                 document->UpdateAllViews(nullptr);
     };
+    steps.updateResultViews = [updateViews] { updateViews(doctemplate::ResultText); };
+    // Plot and diagram windows draw again with the new styles.
     steps.invalidatePlots = [updateViews] { updateViews(doctemplate::Plot); };
     steps.invalidateDiagrams = [updateViews] {
         updateViews(doctemplate::Diagram);
