@@ -41,10 +41,13 @@ class CApplication;
 //                  the left button at (x, y) in the active view's client
 //                  pixels, the view focused first; a move between press and
 //                  release drags; "ok", or "error no view"
+//   styles         (vexdesk) the palette and the plot and diagram style sets
+//                  in memory as one JSON line
 //   close          "ok", then the main window closes
 // A program adds verbs of its own (AddVerb), described where it installs
 // them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h; the
-// "result" field and find in vexdesk/results/ResultTestVerbs.h).
+// "result" field and find in vexdesk/results/ResultTestVerbs.h; plot in
+// vexdesk/plot/PlotTestVerbs.h).
 // While the hook is on, message boxes, boxes with details and file dialogs
 // are answered from the queues (a box without a queued answer takes its
 // default button) and never shown; "boxes" lists each with its text, style

@@ -23,6 +23,7 @@
 #include "vexdesk/shell/ShellTextServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StartupOptions.h"
+#include "vexdesk/shell/StylePrefs.h"
 #include "vexdesk/text/ErrorList.h"
 #include "vexdesk/text/ExpressionDialog.h"
 #include "vexdesk/text/InputView.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv)
     vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, vexdesk::ProgramVersion);
     vexdesk::WriteSetting(vexdesk::setting::RuntimeReleaseDate, vexdesk::ProgramReleaseDate);
     vexdesk::RegisterTemplates(application);
+    // Before any window draws with them.
+    vexdesk::LoadStoredStyleSets();
 
     // The parse-result caches over the open documents, after the templates.
     vexdesk::CTextSubsystem text(application.DocManager(), [] {
@@ -144,6 +147,8 @@ int main(int argc, char** argv)
 
     if (hook)
         vexdesk::InstallHintTestVerbs(*hook, *frame);
+    if (hook)
+        hook->AddVerb("styles", [](const std::string&) { return vexdesk::StyleSetsJson(); });
     if (hook)
         hook->AddVerb("firstline", [&frame](const std::string&) {
             platform::CView* view = frame->ActiveView();

@@ -1,43 +1,36 @@
 #pragma once
 
-#include <array>
-
-#include "platform/gdc/GdcTypes.h"
-
-namespace gdc {
-class CGDC;
-}
+#include "platform/gdc/GDC.h"
+#include "platform/gdc/styles/PlotStyles.h"
 
 // What the plot drawing takes of the style sets: the entries of one output
-// kind, each entry's colour, pen-width step and point-mark shape, and the
-// point marks.
+// kind, each entry's colour, pen-width step and point-mark shape.
 
 namespace vexdesk {
 
-// Entry 0 background, 1 plot background, 2 frame, 3 axis, 4 grid, 5 point
-// mark, 6 text, 7 title, 8 cursor, 9..24 curves 1..16.
-inline constexpr int PlotStyleCount = 25;
-using PlotProperties = std::array<int, PlotStyleCount>;
+using PlotProperties = gdc::PlotStyleEntries;
 namespace plotstyle {
-inline constexpr int Background = 0;
-inline constexpr int PlotBackground = 1;
-inline constexpr int Frame = 2;
-inline constexpr int Axis = 3;
-inline constexpr int Grid = 4;
-inline constexpr int PointMark = 5;
-inline constexpr int Text = 6;
-inline constexpr int Title = 7;
-inline constexpr int Cursor = 8;
-inline constexpr int Curve1 = 9;
+inline constexpr int Background = gdc::PlotBackground;
+inline constexpr int PlotBackground = gdc::PlotBack;
+inline constexpr int Frame = gdc::PlotFrame;
+inline constexpr int Axis = gdc::PlotAxis;
+inline constexpr int Grid = gdc::PlotGrid;
+inline constexpr int PointMark = gdc::PlotPointMark;
+inline constexpr int Text = gdc::PlotText;
+inline constexpr int Title = gdc::PlotTitle;
+inline constexpr int Cursor = gdc::PlotCursor;
+inline constexpr int Curve1 = gdc::PlotCurve1;
 }  // namespace plotstyle
 
-// The style of the curve of global variable index v.
-constexpr int CurveStyle(int v) { return plotstyle::Curve1 + (v % 16 + 16) % 16; }
+// The style of the curve of global variable index v: curves 17 and on take
+// the styles of 1 to 16 again.
+constexpr int CurveStyle(int v) { return plotstyle::Curve1 + (v % gdc::PlotCurveCount + gdc::PlotCurveCount) % gdc::PlotCurveCount; }
 
-PlotProperties DisplayPlotProperties();
-gdc::ColorRef PlotStyleColour(int entry);
-constexpr int PlotStyleWidth(int entry) { return (entry >> 8) & 0xFF; }
-constexpr int PlotStyleMark(int entry) { return (entry >> 16) & 0xFF; }
-void DrawPlotPointMark(gdc::CGDC& dc, gdc::Point centre, int shape);
+// The set of the screen, as the preferences left it.
+inline PlotProperties DisplayPlotProperties() { return gdc::PlotPropertySet[gdc::OutputDisplay]; }
+inline gdc::ColorRef PlotStyleColour(int entry) { return gdc::StyleColour(entry); }
+constexpr int PlotStyleWidth(int entry) { return gdc::EntryWidth(entry); }
+constexpr int PlotStyleMark(int entry) { return gdc::EntryMark(entry); }
+inline void DrawPlotPointMark(gdc::CGDC& dc, gdc::Point centre, int shape) { gdc::DrawPointMark(dc, centre, shape); }
 
 }  // namespace vexdesk

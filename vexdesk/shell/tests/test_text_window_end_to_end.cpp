@@ -95,7 +95,7 @@ TEST(TextWindowEndToEnd, ANewProblemSavedAsKeepsCountingEditsUpToItsRun)
     EXPECT_EQ(placed[4], placed[2]);
     EXPECT_EQ(placed[7], placed[2]);
     // The result window has its own menus.
-    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Window\",\"&Help\"]")) << state;
+    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Tools\",\"&Window\",\"&Help\"]")) << state;
 
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
@@ -134,7 +134,7 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
     // The recent-files entry appears once the window has been active.
     std::string state =
         AskUntil([&] { return State(program); }, "\"text\":\"&1 rc_lowpass.prb\"", 100, std::chrono::milliseconds(20));
-    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Run\",\"&Window\",\"&Help\"]")) << state;
+    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Run\",\"&Tools\",\"&Window\",\"&Help\"]")) << state;
     const std::vector<MenuEntry> items = MenuItems(state);
     std::set<int> ids;
     for (const MenuEntry& entry : items)
@@ -142,17 +142,18 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
     // New, Open, Close, Save, Save As, Print, Print Preview, Page Setup, the
     // first recent file, Exit; Undo, Redo, Cut, Copy, Paste, Select All, Find,
     // Find Next, Replace, Go to Line; Toolbar, Status Bar, List of Errors;
-    // Run Analysis, Run & Plot, Debug; Cascade, Tile; Help Topics, About.
+    // Run Analysis, Run & Plot, Debug; Options; Cascade, Tile; Help Topics,
+    // About.
     for (const int id : {57600, 57601, 57602, 57603, 57604, 57607, 57609, 57605, 57616, 57665, 57643, 57644, 57635,
-                         57634, 57637, 57642, 57636, 57640, 57641, 6250, 59392, 59393, 6052, 6156, 6157, 6158, 57650,
-                         57651, 57667, 57664})
+                         57634, 57637, 57642, 57636, 57640, 57641, 6250, 59392, 59393, 6052, 6156, 6157, 6158, 6155,
+                         57650, 57651, 57667, 57664})
         EXPECT_TRUE(ids.count(id)) << id << " missing from " << state;
 
-    // Every enabled item that neither opens a system dialog of its own
-    // (printing, page setup, help) nor ends windows or the program runs, and
+    // Every enabled item that neither opens a dialog of its own (printing,
+    // page setup, options, help) nor ends windows or the program runs, and
     // the program goes on answering without an error box.
     const std::set<int> notHere = {57600, 57601, 57602, 57604, 57607, 57609, 57605, 57665, 6216, 57667, 57664,
-                                   6097, 6156, 6157, 6158};
+                                   6097, 6155, 6156, 6157, 6158};
     for (const MenuEntry& entry : items) {
         if (!entry.enabled || notHere.count(entry.id))
             continue;
