@@ -20,25 +20,24 @@ constexpr int MaxFitRounds = 16;
 long long ColumnOf(double v) { return static_cast<long long>(v > 0 ? v + 0.5 : v - 0.5); }
 
 // A value → pixel map of one axis over the pixel bounds a..b, taken apart
-// once for the curve loops.
+// once for the curve loops: offset + factor × v, or × ln v on a log axis.
 struct AxisMap {
-    AxisMap(const AxisScale& axis, double a, double b)
-        : log(axis.log), min(axis.min), ascending(axis.ascending), a(a), b(b)
+    AxisMap(const AxisScale& axis, double a, double b) : log(axis.log)
     {
         const double span = b - a;
-        scale = log ? span / std::log(axis.max / axis.min) : span / (axis.max - axis.min);
+        double scale = log ? span / std::log(axis.max / axis.min) : span / (axis.max - axis.min);
+        double from = log ? -std::log(axis.min) * scale : -axis.min * scale;
+        if (!axis.ascending) {
+            scale = -scale;
+            from = -from;
+        }
+        offset = (axis.ascending ? a : b) + from;
+        factor = scale;
     }
-    double operator()(double v) const
-    {
-        const double offset = log ? std::log(v / min) * scale : (v - min) * scale;
-        return ascending ? a + offset : b - offset;
-    }
+    double operator()(double v) const { return offset + factor * (log ? std::log(v) : v); }
     bool log;
-    double min;
-    bool ascending;
-    double a;
-    double b;
-    double scale = 0;
+    double offset = 0;
+    double factor = 0;
 };
 
 class PlotRenderer {
@@ -499,8 +498,15 @@ void PlotRenderer::DrawCurve(const gdc::Rect& r, int k)
         dc.BeginPath();
         {
             CurveDecimator line(dc, r.left, r.right, margin);
-            for (std::size_t i = 0; i < count; ++i)
-                line.Add({mapX(xs[i]), mapY(ys[i])});
+            if (mapX.log) {
+                for (std::size_t i = 0; i < count; ++i)
+                    line.Add({mapX(xs[i]), mapY(ys[i])});
+            } else {
+                // The loop of every dense curve: two multiply-adds a point.
+                const double x0 = mapX.offset, x1 = mapX.factor, y0 = mapY.offset, y1 = mapY.factor;
+                for (std::size_t i = 0; i < count; ++i)
+                    line.Add({x0 + x1 * xs[i], y0 + y1 * ys[i]});
+            }
         }
         dc.EndPath();
         dc.StrokePath();
@@ -659,7 +665,7 @@ void CurveDecimator::Start(gdc::PointD p, long long column)
     }
 }
 
-void CurveDecimator::Add(gdc::PointD p)
+void CurveDecimator::AddSlow(gdc::PointD p)
 {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
         Flush();
@@ -674,15 +680,7 @@ void CurveDecimator::Add(gdc::PointD p)
             return;
         }
     }
-    m_last = p;
-    if (p.y < m_low.y) {
-        m_low = p;
-        m_lowAt = m_count;
-    } else if (p.y > m_high.y) {
-        m_high = p;
-        m_highAt = m_count;
-    }
-    ++m_count;
+    Extend(p);
 }
 
 void CurveDecimator::Flush()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "platform/gdc/GdcTypes.h"
 #include "vexdesk/plot/core/PlotViewState.h"
 
@@ -40,10 +42,30 @@ class CurveDecimator {
 public:
     CurveDecimator(gdc::CGDC& dc, int left, int right, int margin);
     ~CurveDecimator() { Flush(); }
-    void Add(gdc::PointD p);
+    void Add(gdc::PointD p)
+    {
+        // Most points of a dense curve fall into the column of the run.
+        if (m_run && p.x > m_inLow && p.x < m_inHigh && std::isfinite(p.y))
+            Extend(p);
+        else
+            AddSlow(p);
+    }
     void Flush();
 
 private:
+    void Extend(gdc::PointD p)
+    {
+        m_last = p;
+        if (p.y < m_low.y) {
+            m_low = p;
+            m_lowAt = m_count;
+        } else if (p.y > m_high.y) {
+            m_high = p;
+            m_highAt = m_count;
+        }
+        ++m_count;
+    }
+    void AddSlow(gdc::PointD p);
     void Emit(gdc::PointD p);
     void Start(gdc::PointD p, long long column);
 
