@@ -92,6 +92,10 @@ TEST(PlotEndToEnd, CtrlF5PlotsADragZoomsAndUndoRestores)
     EXPECT_EQ(zoomed.zoom, 1);
     EXPECT_GT(zoomed.xMin, full.xMin);
     EXPECT_LT(zoomed.xMax, full.xMax);
+    // The first zoom tells how to undo it.
+    const std::string hint =
+        AskUntil([&program] { return program.Ask("hint"); }, "You have zoomed in the plot", 100, std::chrono::milliseconds(50));
+    EXPECT_TRUE(Contains(hint, "Undo Zoom")) << hint;
 
     // Undo Zoom brings the full range back; Full View pushes a level.
     EXPECT_EQ(program.Ask("cmd 6014"), "ok");
