@@ -130,7 +130,7 @@ PlotViewState* CPlotViewBase::ActiveState() const
     return m_states[static_cast<std::size_t>(m_activePlot)].get();
 }
 
-void CPlotViewBase::RebuildPlotBitmap(double scale)
+void CPlotViewBase::RebuildPlotBitmap(const PlotProperties* properties, double scale)
 {
     const QSize size(std::max(1, static_cast<int>(width() * std::max(scale, 1.0))),
                      std::max(1, static_cast<int>(height() * std::max(scale, 1.0))));
@@ -150,7 +150,7 @@ void CPlotViewBase::RebuildPlotBitmap(double scale)
         if (plots.Get() && ActiveState()) {
             PlotViewState& state = *ActiveState();
             state.clientRect = target;
-            state.properties = DisplayPlotProperties();
+            state.properties = properties ? *properties : DisplayPlotProperties();
             m_lastDrawOk = RenderPlot(dc, state, &m_lastMessage);
             deleted = plots.Release();
         } else {

@@ -52,7 +52,9 @@ public:
     bool ReleasePlots(CPlots* plots);
     // Drops the picture; the next paint draws the plot again.
     void InvalidatePlot();
-    void RebuildPlotBitmap(double scale = 1);
+    // Draws the plot into a new picture at once, in the style set given
+    // (the screen's when none) and scale times the window's size.
+    void RebuildPlotBitmap(const PlotProperties* properties = nullptr, double scale = 1);
 
     // Null when nothing is attached.
     PlotViewState* ActiveState() const;
