@@ -172,6 +172,8 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate->SetMenu(TextWindowMenu());
         else if (result)
             docTemplate->SetMenu(ResultWindowMenu());
+        else if (plot)
+            docTemplate->SetMenu(PlotWindowMenu());
         application.DocManager().AddTemplate(std::move(docTemplate));
     }
 }
