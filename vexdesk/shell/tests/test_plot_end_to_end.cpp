@@ -113,6 +113,20 @@ TEST(PlotEndToEnd, CtrlF5PlotsADragZoomsAndUndoRestores)
     EXPECT_EQ(fullView.levels, 2);
     EXPECT_EQ(program.Ask("cmd 6013"), "error disabled 6013");
 
+    // A second run reloads the open plot and brings it to the front; its
+    // zoom history stays.
+    ASSERT_EQ(program.Ask("window rc_lowpass.prb"), "ok");
+    ASSERT_EQ(program.Ask("cmd 6157"), "ok");
+    ASSERT_TRUE(Contains(AskUntil([&program] { return program.Ask("state"); }, plotWindow, 300,
+                                  std::chrono::milliseconds(50)),
+                         plotWindow));
+    PlotAnswer reloaded;
+    const std::string afterRun =
+        AskUntil([&program] { return program.Ask("plot"); }, "\"levels\":2", 200, std::chrono::milliseconds(50));
+    ASSERT_TRUE(ParsePlot(afterRun, reloaded)) << afterRun;
+    EXPECT_EQ(reloaded.zoom, 1);
+    EXPECT_EQ(reloaded.xMax, full.xMax);
+
     // A listing without tables opens as text.
     std::ofstream(work / "plain.o") << "No tables here.\n";
     ASSERT_EQ(program.Ask("file " + (work / "plain.o").string()), "ok");

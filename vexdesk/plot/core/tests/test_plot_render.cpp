@@ -240,3 +240,31 @@ TEST_F(PlotRender, DiscreteXAndZeroOffsetPutZeroOnATick)
 
 }  // namespace
 }  // namespace vexdesk
+
+namespace vexdesk {
+namespace {
+
+TEST(PlotRenderLogX, DecadesGetLogTicksLessThanADecadeLinearOnes)
+{
+    const struct {
+        std::vector<double> x;
+        bool logTicks;
+    } rows[] = {{{1, 10, 100, 1000}, true}, {{2, 3, 5, 8}, false}};
+    for (const auto& row : rows) {
+        auto plot = test::MakePlot("A", {{"f", row.x}, {"a", {1, 2, 3, 4}}});
+        PlotViewState state(plot.get());
+        state.zoomLevels = {ZoomLevel{{row.x.front(), row.x.back(), false}, {1, 4, false}}};
+        state.logX = true;
+        state.clientRect = {0, 0, 800, 600};
+        gdc::CRecordingGDC dc;
+        ASSERT_TRUE(RenderPlot(dc, state)) << row.x.front();
+        EXPECT_TRUE(state.xAxis.log);
+        EXPECT_EQ(state.xAxis.firstTick.log, row.logTicks) << row.x.front();
+        EXPECT_GT(state.xAxis.min, 0);
+        // The label rows grow for the raised exponents of log ticks.
+        EXPECT_EQ(state.xLabelRect.Height(), row.logTicks ? 2 * dc.GetTextLineHeight() : 3 * dc.GetTextLineHeight() / 2);
+    }
+}
+
+}  // namespace
+}  // namespace vexdesk
