@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -74,8 +75,8 @@ public:
     using CPlotDocBase::SetPlots;
 };
 
-// A mouse move over the curve area of a drawn plot window, until its strips
-// are painted again.
+// A mouse move over the curve area of a drawn plot window of four curves of
+// 10^6 points, until its strips are painted again.
 void BM_CursorMove(benchmark::State& state)
 {
     BenchPlotDoc document;
@@ -84,18 +85,36 @@ void BM_CursorMove(benchmark::State& state)
     document.AddView(view);
     view->resize(1000, 700);
     view->show();
+    view->activateWindow();
     view->setFocus();
+    QApplication::processEvents();
+    if (!view->hasFocus())
+        state.SkipWithError("the view has no focus: the mouse would not move its cursor");
     view->OnUpdate(nullptr, vexdesk::plothint::PlotsLoaded, nullptr);
     view->repaint();
     QApplication::processEvents();
     const gdc::Rect area = view->ActiveState()->curveAreaRects[0];
     int step = 0;
+    int painted = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* count) : count(count) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            *count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&painted);
+    view->installEventFilter(&counter);
     for (auto _ : state) {
         const QPointF p(area.left + 10 + (step++ % 500), area.top + 10 + (step % 300));
         QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view, &move);
-        view->repaint(view->visibleRegion());
+        // The strips the move invalidated are painted.
+        QApplication::processEvents();
     }
+    view->removeEventFilter(&counter);
+    state.counters["paintsPerMove"] = static_cast<double>(painted) / std::max<std::int64_t>(state.iterations(), 1);
     document.RemoveView(view);
     delete view;
 }
