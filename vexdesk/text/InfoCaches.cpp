@@ -122,7 +122,7 @@ std::string CInfoCaches::FindInFolder(std::unordered_map<std::string, std::strin
     const auto cached = folderCache.find(key);
     if (cached != folderCache.end())
         return cached->second;
-    std::string path = qor_solver::FindFileIgnoringCase(folder, fileName);
+    std::string path = utils::FindFileIgnoringCase(folder, fileName);
     folderCache.emplace(key, path);
     return path;
 }
