@@ -229,6 +229,14 @@ void DDX_CBIndex(CDataExchange& dx, int id, int& index)
         combo->setCurrentIndex(index);
 }
 
+void CDialogForm::ReplaceControl(int id, QWidget* widget)
+{
+    if (!m_controls.count(id))
+        m_order.push_back(id);
+    m_controls[id] = widget;
+    widget->setProperty(kIdProperty, id);
+}
+
 QWidget* CDialogForm::GetDlgItem(int id) const
 {
     const auto found = m_controls.find(id);

@@ -129,6 +129,9 @@ protected:
     void BuildControls(QWidget& owner, QLayout* buttonRow);
     // Routes F1, Shift+F1 and What's This clicks in the widget to OnHelpInfo.
     void InstallHelp(QWidget& owner);
+    // The control of the id becomes the widget (one that took a placeholder's
+    // place); the id keeps its place in the template order.
+    void ReplaceControl(int id, QWidget* widget);
     // A push button was clicked.
     virtual void OnButton(int /*id*/) {}
 

@@ -23,6 +23,8 @@ inline constexpr int EditCopy = 0xE122;
 inline constexpr int EditCut = 0xE123;
 inline constexpr int EditFind = 0xE124;
 inline constexpr int EditPaste = 0xE125;
+// Find Next: the last search again.
+inline constexpr int EditRepeat = 0xE128;
 inline constexpr int EditReplace = 0xE129;
 inline constexpr int EditSelectAll = 0xE12A;
 inline constexpr int EditUndo = 0xE12B;

@@ -16,17 +16,24 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -210,6 +217,11 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
             button->click();
         return button->isChecked() == (state == "1") ? std::string("ok") : "error cannot uncheck " + id;
     });
+    AddVerb("select", [this](const std::string& arguments) { return SelectRows(arguments); });
+    AddVerb("clipboard", [](const std::string&) {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        return JsonQuote(clipboard ? clipboard->text().toStdString() : std::string());
+    });
     // "window <title>" brings that document window to the front.
     AddVerb("window", [this](const std::string& arguments) {
         CMDIFrame* frame = m_application.MainFrame();
@@ -256,6 +268,58 @@ QWidget* CTestHook::TopmostDialog() const
         return modal;
     const std::vector<QWidget*> dialogs = VisibleDialogs();
     return dialogs.empty() ? nullptr : dialogs.back();
+}
+
+std::string CTestHook::SelectRows(const std::string& arguments) const
+{
+    std::istringstream in(arguments);
+    std::string id;
+    in >> id;
+    std::vector<int> rows;
+    for (int row = 0; in >> row;)
+        rows.push_back(row);
+    std::string error;
+    QWidget* control = TopmostControl(id, error);
+    if (!error.empty())
+        return error;
+    if (rows.empty())
+        return "error no rows";
+    const auto noRow = [](int row) { return "error no row " + std::to_string(row); };
+    if (auto* tree = qobject_cast<QTreeWidget*>(control)) {
+        std::vector<QTreeWidgetItem*> shown;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            bool visible = !(*it)->isHidden();
+            for (const QTreeWidgetItem* parent = (*it)->parent(); visible && parent; parent = parent->parent())
+                visible = parent->isExpanded();
+            if (visible)
+                shown.push_back(*it);
+        }
+        for (const int row : rows)
+            if (row < 0 || static_cast<std::size_t>(row) >= shown.size())
+                return noRow(row);
+        tree->clearSelection();
+        tree->setCurrentItem(shown[static_cast<std::size_t>(rows.front())]);
+        for (const int row : rows)
+            shown[static_cast<std::size_t>(row)]->setSelected(true);
+        return "ok";
+    }
+    if (auto* list = qobject_cast<QListWidget*>(control)) {
+        for (const int row : rows)
+            if (row < 0 || row >= list->count())
+                return noRow(row);
+        list->clearSelection();
+        list->setCurrentRow(rows.front());
+        for (const int row : rows)
+            list->item(row)->setSelected(true);
+        return "ok";
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (rows.front() < 0 || rows.front() >= combo->count())
+            return noRow(rows.front());
+        combo->setCurrentIndex(rows.front());
+        return "ok";
+    }
+    return "error not a list " + id;
 }
 
 QWidget* CTestHook::TopmostControl(const std::string& idText, std::string& error) const

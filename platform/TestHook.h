@@ -31,9 +31,14 @@ class CApplication;
 //                  text (an edit, a combo box, a label); "ok"
 //   check <id> 0|1 clicks the check box or radio button of the id in the
 //                  topmost dialog when it is not in that state; "ok"
+//   select <id> <row>...  selects rows of the tree or list of the id in the
+//                  topmost dialog (counted from 0 down the shown items, the
+//                  first made current) or the item of its combo box; "ok"
+//   clipboard      the clipboard's text as a JSON string
 //   close          "ok", then the main window closes
 // A program adds verbs of its own (AddVerb), described where it installs
-// them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h).
+// them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h; the
+// "result" field and find in vexdesk/results/ResultTestVerbs.h).
 // While the hook is on, message boxes, boxes with details and file dialogs
 // are answered from the queues (a box without a queued answer takes its
 // default button) and never shown; "boxes" lists each with its text, style
@@ -91,6 +96,7 @@ private:
     std::string DialogsJson() const;
     // The control of the id in the topmost dialog, or the error answer.
     QWidget* TopmostControl(const std::string& idText, std::string& error) const;
+    std::string SelectRows(const std::string& arguments) const;
 
     CApplication& m_application;
     int m_inputFd;

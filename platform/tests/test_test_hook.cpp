@@ -11,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <QLineEdit>
 
 #include <atomic>
@@ -188,6 +193,62 @@ TEST_F(TestHookTest, DialogsAreListedAndTheTopmostOneIsDriven)
     EXPECT_TRUE(test::ProcessUntil([&] { return !first.isVisible(); }));
     EXPECT_EQ(first.result(), QDialog::Accepted);
     EXPECT_EQ(Ask("press 1"), "error no dialog");
+}
+
+// A dialog whose placeholder 302 became a tree of two branches, the second
+// collapsed.
+class CListsDialog : public CDialog {
+public:
+    explicit CListsDialog(QWidget* parent)
+        : CDialog({510,
+                   "Lists",
+                   {{300, ControlKind::ListBox, "", 5, 5, 60, 40, true},
+                    {301, ControlKind::DropDownList, "", 5, 50, 60, 12, true},
+                    {302, ControlKind::ListBox, "", 70, 5, 60, 40, true},
+                    {IDOK, ControlKind::DefaultButton, "OK", 70, 50, 50, 14, true}}},
+                  parent)
+    {
+        qobject_cast<QListWidget*>(GetDlgItem(300))->addItems({"a", "b", "c"});
+        qobject_cast<QComboBox*>(GetDlgItem(301))->addItems({"x", "y"});
+        GetDlgItem(302)->hide();
+        tree = new QTreeWidget(this);
+        for (const char* name : {"one", "two"}) {
+            auto* branch = new QTreeWidgetItem(tree, {name});
+            new QTreeWidgetItem(branch, {QString(name) + " child"});
+        }
+        tree->topLevelItem(0)->setExpanded(true);
+        ReplaceControl(302, tree);
+    }
+    QTreeWidget* tree;
+};
+
+TEST_F(TestHookTest, SelectRowsOfListsAndReadTheClipboard)
+{
+    CListsDialog dialog(m_frame.get());
+    dialog.show();
+    EXPECT_EQ(Ask("select 302 2"), "ok");
+    EXPECT_EQ(dialog.tree->currentItem()->text(0).toStdString(), "two");
+    // The child of the collapsed branch is not shown, so there is no row 3.
+    EXPECT_EQ(Ask("select 302 3"), "error no row 3");
+    EXPECT_EQ(Ask("select 302 1 0"), "ok");
+    EXPECT_EQ(dialog.tree->currentItem()->text(0).toStdString(), "one child");
+    EXPECT_EQ(dialog.tree->selectedItems().size(), 2);
+    EXPECT_EQ(Ask("select 300 2"), "ok");
+    EXPECT_EQ(qobject_cast<QListWidget*>(dialog.GetDlgItem(300))->currentRow(), 2);
+    EXPECT_EQ(Ask("select 301 1"), "ok");
+    EXPECT_EQ(qobject_cast<QComboBox*>(dialog.GetDlgItem(301))->currentIndex(), 1);
+    const struct {
+        const char* line;
+        const char* answer;
+    } errors[] = {
+        {"select 300", "error no rows"}, {"select 300 3", "error no row 3"}, {"select 301 -1", "error no row -1"},
+        {"select 1 0", "error not a list 1"}, {"select 9 0", "error no control 9"},
+    };
+    for (const auto& row : errors)
+        EXPECT_EQ(Ask(row.line), row.answer) << row.line;
+
+    QGuiApplication::clipboard()->setText("a\tb\r\n\"c\"");
+    EXPECT_EQ(Ask("clipboard"), "\"a\\tb\\r\\n\\\"c\\\"\"");
 }
 
 TEST_F(TestHookTest, BoxesWithDetailsAreAnsweredFromTheQueueAndRecorded)

@@ -266,10 +266,16 @@ double CCommunicator::DebugCommandLoop(ICommDataInterface& data, COutput& output
                     continue;
                 output.WriteText("setting " + fields[0] + " to " + fields[1] + "\n");
                 bool set = false;
-                try {
-                    set = data.SetValueByName(fields[0], TextToDouble(fields[1]));
-                } catch (const std::runtime_error&) {
-                    // The reason is not sent.
+                // Only a whole finite number is a value; nan would pass
+                // through every later comparison unnoticed.
+                char* end = nullptr;
+                const double value = ::strtod_l(fields[1].c_str(), &end, ClassicLocale());
+                if (std::isfinite(value) && end != fields[1].c_str() && *end == '\0') {
+                    try {
+                        set = data.SetValueByName(fields[0], value);
+                    } catch (const std::runtime_error&) {
+                        // The reason is not sent.
+                    }
                 }
                 reply = set ? fields[1] + "\n" : "error\n";
             } else if (word == "varlist") {

@@ -11,6 +11,8 @@ namespace qor_solver {
 
 namespace {
 
+constexpr int MaxPort = 65535;
+
 enum class OptionField {
     Version, Models, Output, Html, Maxvars, Remove, Port, Address, Communication, Hidden, Infinite, Debug,
     Username, Email,
@@ -101,7 +103,12 @@ bool StoreOption(OptionField field, const std::string& value, SolverOptions& opt
             return false;
         break;
     case OptionField::Remove: options.remove = true; break;
-    case OptionField::Port: options.port = utils::StringToInt(value); break;
+    case OptionField::Port:
+        options.port = utils::StringToInt(value);
+        // 0 is no link; a number outside the ports would wrap to another one.
+        if (options.port < 0 || options.port > MaxPort)
+            return false;
+        break;
     case OptionField::Address: options.address = value; break;
     case OptionField::Communication: options.communication = true; break;
     case OptionField::Hidden: options.hidden = true; break;

@@ -9,6 +9,7 @@
 #include "solver/app/RunController.h"
 #include "solver/app/SolverOptions.h"
 #include "solver/core/FourierTransform.h"
+#include "solver/core/MathError.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "solver/core/SolverMessages.h"
@@ -31,7 +32,6 @@ constexpr int DistortionMessage = 54;
 constexpr int TotalMessage = 55;
 
 constexpr double DegreesPerRadian = 57.29577951307855;
-constexpr double TwoPi = 6.28318530718;
 // Below this fraction of the waveform's largest component a harmonic is
 // rounding and integration noise, not signal.
 constexpr double NegligibleFraction = 1e-9;
@@ -146,9 +146,15 @@ void CCommunicator::RunFourier(const std::string& title)
         m_output->WriteMessage(PeriodMessage);
         return;
     }
+    if (run.harmonics > MaxFourierHarmonics || run.fourierPointCount > MaxFourierSamples)
+        throw math_error("A Fourier analysis takes at most " + std::to_string(MaxFourierHarmonics) +
+                         " harmonics and " + std::to_string(MaxFourierSamples) + " points, not " +
+                         std::to_string(run.harmonics) + " harmonics and " + std::to_string(run.fourierPointCount) +
+                         " points");
     const int m = FourierSampleCount(run.fourierPointCount, run.harmonics);
     const int harmonics = ListedHarmonicCount(run.harmonics, m);
     const int columns = static_cast<int>(run.desired.size());
+    CheckTable(int64_t{m} + 1, columns);
 
     std::vector<double> samples;
     m_output->BeginResponseTable(&samples, run.end, period / m, columns, true);
@@ -174,14 +180,9 @@ void CCommunicator::RunFourier(const std::string& title)
         std::vector<double> rebuilt(static_cast<std::size_t>(m) * columns);
         for (int v = 0; v < columns; ++v) {
             const FourierSpectrum spectrum = AnalysePeriod(Column(samples, columns, v, m));
-            for (int i = 0; i < m; ++i) {
-                double value = spectrum.harmonics[0].re;
-                for (int k = 1; k <= harmonics; ++k) {
-                    const Complex& harmonic = spectrum.harmonics[static_cast<std::size_t>(k)];
-                    value += harmonic.re * std::cos(TwoPi * k * i / m + harmonic.im);
-                }
-                rebuilt[static_cast<std::size_t>(i) * columns + v] = value;
-            }
+            const std::vector<double> values = RebuildPeriod(spectrum.harmonics, harmonics, m);
+            for (int i = 0; i < m; ++i)
+                rebuilt[static_cast<std::size_t>(i) * columns + v] = values[static_cast<std::size_t>(i)];
         }
         const auto point = [&](int i) {
             return std::vector<double>(rebuilt.begin() + static_cast<std::ptrdiff_t>(i) * columns,

@@ -10,6 +10,11 @@
 
 namespace qor_solver {
 
+// The most points and harmonics a FOUR command may ask for; more is
+// refused before anything is sampled.
+inline constexpr int MaxFourierSamples = 1 << 20;
+inline constexpr int MaxFourierHarmonics = MaxFourierSamples / 2 - 1;
+
 // M, the number of samples of one period: the smallest power of two not
 // below pointCount - 1, after a point count of 0 became 128 and one below
 // 2 * harmonics became 2 * harmonics; at least 4, as the transform needs.

@@ -20,6 +20,9 @@ namespace qor_solver {
 
 namespace {
 
+// The points of a HOLD series or an AC run whose PRINT gave no count.
+constexpr int DefaultPointCount = 501;
+
 // The print step of a linear table of count points. A single point is the
 // start alone: its step reaches past the end, and nothing is divided by 0.
 double LinearPrintStep(double start, double end, int count)
@@ -52,7 +55,7 @@ void ContinueHoldSeries(COutput& output, RunState& run, bool hold, bool linear, 
             run.desired.resize(1);
         }
         if (run.pointCount == 0)
-            run.pointCount = 501;
+            run.pointCount = DefaultPointCount;
         output.BeginResponseTable(&run.heldValues, run.start, printStep(), 1, linear);
     }
     if (run.holdState == 1) {
@@ -156,6 +159,8 @@ void CCommunicator::RunTrModes(const std::string& title, bool hold)
         return;
     }
     const int count = m_run.secondCount;
+    // Every run's table is held until the last: their size is checked first.
+    CheckTable(m_run.pointCount > 0 ? m_run.pointCount : DefaultPointCount, count);
     // One value needs no step; it must not come from a division by zero.
     const double step = count > 1 ? (m_run.secondEnd - m_run.secondStart) / (count - 1) : 0.0;
     // A series of its own: a HOLD series still running ends here unlisted,
@@ -222,6 +227,11 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
         m_output->WriteMessage(29);
         return;
     }
+    const bool infinite = run.infinite || m_options->infinite;
+    if (run.trMode != trFour) {
+        CheckEndlessRunCanStop(infinite);
+        CheckTable(run.pointCount, static_cast<int64_t>(run.desired.size()));
+    }
     const int width = header.GetLineWidth();
     ContinueHoldSeries(*m_output, run, hold, true,
                        [&run] { return LinearPrintStep(run.start, run.end, run.pointCount); });
@@ -241,7 +251,6 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
             m_output->WriteTableEnd(width, true, &statistics);
     };
     try {
-        const bool infinite = run.infinite || m_options->infinite;
         switch (run.trMode) {
         case trTr:
             analysis.Integrate(run.start, run.end, run.pointCount, true, infinite, run.desired);
@@ -275,14 +284,18 @@ void CCommunicator::SweepFrequency(const std::string& title, bool hold)
     CAcAnalysis analysis(*m_output, acInterface, *this);
     RunState& run = m_run;
     if (run.pointCount == 0)
-        run.pointCount = 501;
+        run.pointCount = DefaultPointCount;
     SweepRange range{run.start, run.end, static_cast<std::uint32_t>(std::max(run.pointCount, 0)), run.valueList};
     if (!(run.start < run.end)) {
         m_output->WriteMessage(29);
         return;
     }
-    const int width = header.GetLineWidth();
     const bool logarithmic = run.frequencyMode == fmRange;
+    if (logarithmic)
+        CheckLogarithmicRange(run.start, run.end);
+    CheckTable(run.frequencyMode == fmList ? static_cast<int64_t>(run.valueList.size()) : run.pointCount,
+               static_cast<int64_t>(run.desired.size()));
+    const int width = header.GetLineWidth();
     ContinueHoldSeries(*m_output, run, hold, !logarithmic, [&run, logarithmic] {
         return logarithmic ? LogarithmicPrintStep(run.start, run.end, run.pointCount)
                            : LinearPrintStep(run.start, run.end, run.pointCount);
@@ -317,6 +330,8 @@ void CCommunicator::RunPolesZeros(const std::string& title)
 
 void CCommunicator::RunTimeResponses(const std::string& title)
 {
+    CheckTable(m_run.timeMode == tmList ? static_cast<int64_t>(m_run.valueList.size()) : m_run.pointCount,
+               static_cast<int64_t>(m_run.responseRequests.size()));
     CResponseAnalysis analysis(*m_output, static_cast<ITimeFreqCharInterface&>(*m_database), *this);
     const SweepRange range{m_run.start, m_run.end, static_cast<std::uint32_t>(std::max(m_run.pointCount, 0)),
                            m_run.valueList};
@@ -325,6 +340,8 @@ void CCommunicator::RunTimeResponses(const std::string& title)
 
 void CCommunicator::RunFrequencyResponses(const std::string& title)
 {
+    CheckTable(m_run.frequencyMode == fmList ? static_cast<int64_t>(m_run.valueList.size()) : m_run.pointCount,
+               static_cast<int64_t>(m_run.desired.size()));
     CResponseAnalysis analysis(*m_output, static_cast<ITimeFreqCharInterface&>(*m_database), *this);
     const SweepRange range{m_run.start, m_run.end, static_cast<std::uint32_t>(std::max(m_run.pointCount, 0)),
                            m_run.valueList};

@@ -110,6 +110,9 @@ void CResponseAnalysis::TimeResponseOfFunction(const ResponseRequest& request, s
 
 double CResponseAnalysis::EvaluateTerms(double t, const std::vector<Complex>& coefficients, const RootList& roots)
 {
+    // The response is causal: nothing before the input starts at t = 0.
+    if (t < 0.0)
+        return 0.0;
     double sum = 0.0;
     Complex e;
     int m = 0;
@@ -282,6 +285,8 @@ void CResponseAnalysis::FrequencyResponseOfFunction(const SweepRange& range, int
     std::vector<double> previous(desired.size(), 0.0);
     const SweepRange used{m_start, m_end, range.count, range.values};
     const bool linear = frequencyMode == 1 || frequencyMode == 3;
+    if (!linear && frequencyMode != 4)
+        CheckLogarithmicRange(m_start, m_end);
     const CSweepPoints points(used, !linear, frequencyMode == 4);
     const std::uint32_t count = points.Count();
     const int width = m_tfc.GetLineWidth();

@@ -33,7 +33,7 @@ public:
     // impulse.
     void TimeResponseOfFunction(const ResponseRequest& request, std::vector<Complex>& coefficients, RootList& roots,
                                 std::vector<double>& impulse);
-    // The sum of the terms at t, impulse terms left out.
+    // The sum of the terms at t, impulse terms left out; 0 before t = 0.
     static double EvaluateTerms(double t, const std::vector<Complex>& coefficients, const RootList& roots);
     // The "y(t) = ..." lines; a conjugate pair is one cosine line.
     void PrintTerms(const std::vector<Complex>& coefficients, const RootList& roots);

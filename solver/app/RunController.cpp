@@ -1,12 +1,16 @@
 #include "solver/app/RunController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <new>
 
 #include "language/ParseResults.h"
 #include "language/SectionCommands.h"
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverOptions.h"
+#include "solver/app/UserInterrupt.h"
 #include "solver/core/MathError.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
@@ -44,6 +48,14 @@ const char* AnalysisName(int analysis)
 
 }  // namespace
 
+void CheckTableSize(int64_t rows, int64_t columns, int64_t limit)
+{
+    if (rows > 0 && columns > 0 && rows > limit / columns)
+        throw math_error("A table of " + std::to_string(rows) + " points by " + std::to_string(columns) +
+                         (columns == 1 ? " column" : " columns") + " is more than a listing can hold (at most " +
+                         std::to_string(limit) + " values)");
+}
+
 DesiredVariable TimeVariable() { return {ikTime, -1, SymbolRef(skTime, -1, 0, 0), 0, UnsetValue}; }
 
 DesiredVariable FrequencyVariable() { return {ikFrequency, -1, SymbolRef(skFrequency, -1, 0, 0), 0, UnsetValue}; }
@@ -76,6 +88,7 @@ void CCommunicator::AdvanceProgress(int count)
 
 bool CCommunicator::ReportProgress(int position, bool noConvergence)
 {
+    m_lastPosition = position;
     if (!m_progress || m_progress->IsHidden())
         return false;
     const bool pollerStop = PollProgressDatagram(position, noConvergence);
@@ -93,6 +106,12 @@ bool CCommunicator::ReportProgress(int position, bool noConvergence)
     return m_progress->interrupt || pollerStop;
 }
 
+void CCommunicator::CheckStop()
+{
+    if (ReportProgress(m_lastPosition, false))
+        throw qor_utils::user_interrupt();
+}
+
 void CCommunicator::ShowMessage(const std::string& text, int line)
 {
     if (m_progress && m_progress->Sink())
@@ -104,7 +123,8 @@ void CCommunicator::ShowMessage(const std::string& text, int line)
 int CCommunicator::CountAnalysisRuns() const
 {
     int repeat = 1;
-    int total = 0;
+    // Counts of 2^31 runs must not wrap the total.
+    int64_t total = 0;
     for (const CSectionCommand* command : m_database->GetProblem()->commands) {
         switch (command->kind) {
         case ckAc:
@@ -119,13 +139,13 @@ int CCommunicator::CountAnalysisRuns() const
             break;
         }
         case ckRun:
-            total += repeat;
+            total = std::min<int64_t>(total + repeat, std::numeric_limits<int32_t>::max());
             break;
         default:
             break;
         }
     }
-    return total;
+    return static_cast<int>(total);
 }
 
 void CCommunicator::Run()
@@ -133,9 +153,10 @@ void CCommunicator::Run()
     if (m_options->port != 0)
         Connect(m_options->communication, m_options->port, m_output);
     m_run.analysis = akNone;
+    const CStopRequestScope stopScope(this);
     SetProgressTotal(CountAnalysisRuns());
     for (const CSectionCommand* command : m_database->GetProblem()->commands)
-        ExecuteCommand(*command);
+        ContainFailure([&] { ExecuteCommand(*command); });
     if (IsConnected())
         SendErrorOnce();
 }
@@ -298,7 +319,7 @@ void CCommunicator::SetNonlinearMode(const CTrCommand& command)
         m_run.trMode = trDc;
         m_run.desired.clear();
         PrintAllSolved();
-        RunStatic(ProblemTitle());
+        ContainFailure([&] { RunStatic(ProblemTitle()); });
         return;
     }
     if (command.mode == trFour) {
@@ -411,6 +432,8 @@ void CCommunicator::InitialValues(const CInitCommand& command)
 {
     for (const InitRecord* record : command.items) {
         const double value = Evaluate(record->value);
+        if (!IsFiniteValue("INIT", record->variable, value))
+            continue;
         const int kind = record->variable.kind;
         if (kind == skXAll) {
             for (int k = 0, n = m_database->GetSolvedVariableCount(); k < n; ++k)
@@ -430,8 +453,20 @@ void CCommunicator::InitialValues(const CInitCommand& command)
 
 void CCommunicator::ModifyParameters(const CInitCommand& command)
 {
-    for (const InitRecord* record : command.items)
-        m_database->ModifyParameter(*record);
+    for (const InitRecord* record : command.items) {
+        if (IsFiniteValue("MODIFY", record->variable, Evaluate(record->value)))
+            m_database->ModifyParameter(*record);
+    }
+}
+
+bool CCommunicator::IsFiniteValue(const std::string& command, const SymbolRef& variable, double value)
+{
+    if (std::isfinite(value))
+        return true;
+    const std::string name = m_database->GetProblem()->system->GetSymbolName(variable, false, "?");
+    m_output->WriteError(command + " " + name + ": " + FormatNumber(value) +
+                         " is not a finite number; the value is left as it was");
+    return false;
 }
 
 void CCommunicator::ResetSolvedVariables()
@@ -504,7 +539,7 @@ bool CCommunicator::ApplyRunParameters(const CRunCommand& command)
 void CCommunicator::RunAnalysis(const CRunCommand& command)
 {
     const std::string title = command.comment.empty() ? ProblemTitle() : command.comment;
-    try {
+    ContainFailure([&] {
         const bool hold = ApplyRunParameters(command);
         ShowMessage(std::string("Performing ") + AnalysisName(m_run.analysis) + " analysis", 0);
         switch (m_run.analysis) {
@@ -516,9 +551,53 @@ void CCommunicator::RunAnalysis(const CRunCommand& command)
         default: break;
         }
         AdvanceProgress(1);
-    } catch (const math_error& error) {
-        m_output->WriteText(FillMessage(13, error.what()) + "\n");
+    });
+}
+
+void CCommunicator::ContainFailure(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const qor_utils::user_interrupt&) {
+        throw;
+    } catch (const listing_error&) {
+        throw;
+    } catch (CEvalFailureException* failure) {
+        // Its report is already listed and counted.
+        delete failure;
+        EndFailedRun();
+    } catch (const std::bad_alloc&) {
+        EndFailedRun();
+        m_output->WriteError("Not enough memory for the run");
+    } catch (const std::exception& error) {
+        // A failure of any kind (a numerical overflow of the linear solver,
+        // a table too long for a container) ends that command alone.
+        EndFailedRun();
+        m_output->WriteError(*error.what() != '\0' ? error.what() : "The run failed");
     }
+}
+
+void CCommunicator::CheckEndlessRunCanStop(bool infinite)
+{
+    if (!infinite || IsConnected() || (m_progress && !m_progress->IsHidden()))
+        return;
+    CSystemInfo* system = m_database->GetProblem()->system;
+    for (int i = 0, n = m_database->GetEventCount(); i < n; ++i) {
+        const SymbolRef& symbol = m_database->GetEvent(i).symbol;
+        if (symbol.HasKind() && symbol.kind != skAmbiguous &&
+            utils::EqualsNoCase(system->GetSymbolName(symbol, false, ""), "STOP"))
+            return;
+    }
+    // Hidden and without a peer, it would fill the disk with its listing.
+    throw math_error("An INFINITE run without a window, a peer or a STOP event could never end");
+}
+
+void CCommunicator::EndFailedRun()
+{
+    // Nothing of the failed run may hold the listing's table: a store it
+    // set may be gone, and a HOLD series cannot go on with a run missing.
+    EndHoldSeriesUnlisted();
+    m_activeOptimisation = nullptr;
 }
 
 }  // namespace qor_solver

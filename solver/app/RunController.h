@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "solver/core/DatabaseRecords.h"
+#include "solver/core/StopRequest.h"
 #include "utils/BufferedSocket.h"
 
 class CSectionCommand;
@@ -74,6 +76,15 @@ DesiredVariable TimeVariable();
 DesiredVariable FrequencyVariable();
 DesiredVariable FillerVariable();
 
+// The most values one result table may hold: more is beyond what anyone
+// reads in a listing, and a table gathered in memory (stepped runs, a HOLD
+// series, a Fourier period) stays within 80 MB whatever the counts ask for.
+inline constexpr int64_t MaxTableValues = 10'000'000;
+
+// Refuses (math_error) a table of rows points by columns values above the
+// limit, before any of it is computed.
+void CheckTableSize(int64_t rows, int64_t columns, int64_t limit = MaxTableValues);
+
 // Answers of the debugger's command loop besides a time span: stop again
 // after one step, or after one iteration.
 inline constexpr double StopAfterStep = 1e-100;
@@ -85,7 +96,7 @@ inline constexpr double NoFurtherOutput = 1e60;
 // commands change the run state, each RUN starts the analysis of the current
 // section. Also the solver's end of the link to a peer and of the progress
 // reports.
-class CCommunicator {
+class CCommunicator : public IStopRequest {
 public:
     // The three pointers are not owned; a null progress channel reports nothing.
     CCommunicator(const SolverOptions* options, COutput* output, CSolverDatabase* database,
@@ -102,6 +113,9 @@ public:
     virtual void AdvanceProgress(int count);
     // position: hundredths of the current run. True asks the caller to stop.
     virtual bool ReportProgress(int position, bool noConvergence);
+    // The long loops' question while a run executes: a progress report at
+    // the position last reported; throws qor_utils::user_interrupt on stop.
+    void CheckStop() override;
     // The next target of a stepped transient run: StopAfterStep,
     // StopAfterIteration, t > 0 after t more units, 0 run freely, -1 stop.
     // finished: the run has reached its end.
@@ -121,8 +135,9 @@ public:
     void SetCurrentAcAnalysis(CAcAnalysis* analysis) { m_currentAc = analysis; }
 
     // ---- Run controller ----
-    // Executes the whole problem. A math_error ends only its RUN; every other
-    // exception leaves.
+    // Executes the whole problem. A failure of a RUN is listed, counted and
+    // ends that RUN alone; an interrupt or a listing that cannot be written
+    // ends the whole problem.
     void Run();
     void ExecuteCommand(const CSectionCommand& command);
 
@@ -134,6 +149,8 @@ public:
     void InitialValues(const CInitCommand& command);
     void ModifyParameters(const CInitCommand& command);
     void ResetSolvedVariables();
+    // Lists a value of INIT or MODIFY that is not a finite number as an error.
+    bool IsFiniteValue(const std::string& command, const SymbolRef& variable, double value);
     void SetOperatorFunctions(const CTranCommand& command);
     void SetTimeRange(const CListCommand& command);
     void SetFrequencyRange(const CListCommand& command);
@@ -173,6 +190,16 @@ protected:
     int CountAnalysisRuns() const;
     void StartSection(int kind);
     void EndHoldSeriesUnlisted();
+    // Runs the work; a failure of it is listed once, counted, and ends that
+    // work alone. An interrupt and a listing that cannot be written go on.
+    void ContainFailure(const std::function<void()>& work);
+    // After a RUN that failed: its table and HOLD series end unlisted.
+    void EndFailedRun();
+    // CheckTableSize with this run's limit.
+    void CheckTable(int64_t rows, int64_t columns) const { CheckTableSize(rows, columns, m_tableLimit); }
+    // Refuses (math_error) an endless run that nothing could stop: no window,
+    // no peer and no STOP event.
+    void CheckEndlessRunCanStop(bool infinite);
     double Evaluate(const SourceValue& value);
     // The folder of the problem file, "/" and the name.
     std::string SolutionFilePath(const std::string& fileName);
@@ -208,6 +235,8 @@ protected:
     CProgressChannel* m_progress;
     int32_t m_progressTotal = 0;
     int32_t m_progressBase = 0;
+    int64_t m_tableLimit = MaxTableValues;
+    int32_t m_lastPosition = 0;
     RunState m_run;
 };
 

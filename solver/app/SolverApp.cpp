@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iomanip>
 #include <locale>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,12 +14,14 @@
 #include "language/ParseResults.h"
 #include "language/ParserHost.h"
 #include "language/SolverHost.h"
+#include "solver/app/ProgressSink.h"
 #include "solver/app/RunController.h"
 #include "solver/app/UserInterrupt.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "solver/core/SolverMessages.h"
 #include "solver/core/SolverUtils.h"
+#include "solver/core/StopRequest.h"
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
 
@@ -61,6 +64,21 @@ void EchoProblem(COutput& output, const std::string& path, const std::string& te
         from = keywordStart;
     output.EchoInput(path, from, system.bodyPosition.from);
 }
+
+// Until the run controller takes over, only the window's Cancel can stop
+// the solve: a poller is answered from the run's progress reports.
+class CCancelButton final : public IStopRequest {
+public:
+    explicit CCancelButton(const CProgressChannel* progress) : m_progress(progress) {}
+    void CheckStop() override
+    {
+        if (m_progress && !m_progress->IsHidden() && m_progress->interrupt)
+            throw qor_utils::user_interrupt();
+    }
+
+private:
+    const CProgressChannel* m_progress;
+};
 
 }  // namespace
 
@@ -122,13 +140,15 @@ void CSolver::WriteExitBanner()
 
 int CSolver::Solve()
 {
-    WriteStartBanner();
     int result = jrSuccess;
     bool inputMissing = false;
     std::unique_ptr<CProblemInfo, ProblemDeleter> problem;
     CSolverHost host(m_modelFolders);
     CParserHostScope hostScope(&host);
+    CCancelButton cancel(m_progress);
+    const CStopRequestScope stopScope(&cancel);
     try {
+        WriteStartBanner();
         utils::CTextFile file;
         if (!file.Load(m_options.input, true)) {
             inputMissing = true;
@@ -167,20 +187,36 @@ int CSolver::Solve()
         delete failure;
     } catch (const qor_utils::user_interrupt&) {
         m_output->WriteText("\n\n *** " + GetSolverMessage(62) + " ***\n\n");
-    } catch (const std::runtime_error& error) {
-        if (*error.what() != '\0')
-            m_output->WriteText("!" + FillMessage(13, error.what()) + "\n");
+    } catch (const listing_error& error) {
+        // Nothing more reaches the listing.
+        m_listingFailure = error.what();
+        result = jrFailure;
+    } catch (const std::bad_alloc&) {
+        m_output->WriteError("Not enough memory for the problem");
+    } catch (const std::exception& error) {
+        // Every failure is counted, so none ends as a success.
+        if (*error.what() != '\0') {
+            if (inputMissing)
+                m_output->WriteText("!" + FillMessage(13, error.what()) + "\n");
+            else
+                m_output->WriteError(error.what());
+        }
     }
 
-    if (problem) {
-        const CSystemInfo& system = *problem->system;
-        m_output->WriteText("\n" +
-                            FillMessage(45, m_output->GetErrorCount() + system.GetErrorCount(),
-                                        m_output->GetWarningCount() + system.GetWarningCount()) +
-                            "\n");
-        problem.reset();
+    try {
+        if (problem) {
+            const CSystemInfo& system = *problem->system;
+            m_output->WriteText("\n" +
+                                FillMessage(45, m_output->GetErrorCount() + system.GetErrorCount(),
+                                            m_output->GetWarningCount() + system.GetWarningCount()) +
+                                "\n");
+        }
+        WriteExitBanner();
+    } catch (const listing_error& error) {
+        m_listingFailure = error.what();
+        result = jrFailure;
     }
-    WriteExitBanner();
+    problem.reset();
 
     if (result != jrSuccess)
         return result;

@@ -53,6 +53,8 @@ public:
 
     void WriteStartBanner();
     void WriteExitBanner();
+    // Why the listing could not be written in full; empty when it was.
+    const std::string& GetListingFailure() const { return m_listingFailure; }
 
 private:
     const SolverOptions& m_options;
@@ -61,6 +63,7 @@ private:
     std::vector<std::string> m_modelFolders;
     CProgressChannel* m_progress;
     std::chrono::steady_clock::time_point m_start;
+    std::string m_listingFailure;
 };
 
 }  // namespace qor_solver

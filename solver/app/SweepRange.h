@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "solver/core/MathError.h"
+
 namespace qor_solver {
 
 // The points of a frequency or time run: a range with a point count, or an
@@ -14,6 +16,13 @@ struct SweepRange {
     std::uint32_t count = 0;
     std::vector<double> values;
 };
+
+// A logarithmic range through or below 0 has no points: refused (math_error).
+inline void CheckLogarithmicRange(double start, double end)
+{
+    if (!(start > 0.0 && end > 0.0))
+        throw math_error("A logarithmic frequency range must start and end above 0 Hz");
+}
 
 // Point i of the range: logarithmic points are start * exp(i * ln r), not
 // repeated products, so rounding does not pile up over a long sweep. A range

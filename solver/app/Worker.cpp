@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <system_error>
 
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverApp.h"
+#include "solver/core/DenormalsAsZero.h"
+#include "solver/core/Output.h"
 
 namespace qor_solver {
 
@@ -25,16 +28,27 @@ int RunSolverJob(const SolverOptions& options, const std::string& programFolder,
         return jrFailure;
     }
     int result = jrSuccess;
+    std::string failure;
     {
+        const CDenormalsAsZeroScope zeroModes;
         CSolver solver(options, stream, programFolder, &progress);
-        result = solver.Solve();
+        try {
+            result = solver.Solve();
+            failure = solver.GetListingFailure();
+        } catch (const listing_error& error) {
+            // Failed while a failure of the run was being listed.
+            failure = error.what();
+        }
     }
     if (options.remove)
         std::remove(options.input.c_str());
     stream.close();
     // A listing that could not be written in full (a full disk) is no success.
-    if (stream.fail())
+    if (stream.fail() || !failure.empty()) {
         result = jrFailure;
+        std::cerr << (failure.empty() ? std::string("Cannot write the listing") : failure) << ": " << options.output
+                  << "\n";
+    }
     if (sink)
         sink->JobFinished();
     return result;

@@ -1,6 +1,10 @@
 #include "solver/core/BigNumbers.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+
+#include "solver/core/Output.h"
 
 namespace qor_solver {
 
@@ -131,6 +135,34 @@ BigComplex BigComplex::Mul(const BigComplex& w) const
     const BigReal re = m_re.Mul(w.m_re).Sub(m_im.Mul(w.m_im));
     const BigReal im = m_re.Mul(w.m_im).Add(m_im.Mul(w.m_re));
     return BigComplex(re, im);
+}
+
+std::string FormatColumnNumber(const BigReal& value, bool leadingBlank)
+{
+    const double mantissa = value.GetMantissa();
+    const double number = value.ToDouble();
+    if (!std::isfinite(mantissa) || (std::isfinite(number) && (number != 0.0 || mantissa == 0.0)))
+        return FormatColumnNumber(mantissa == 0.0 ? 0.0 : number, leadingBlank);
+    int64_t exponent = static_cast<int64_t>(std::floor(std::log10(std::fabs(mantissa))));
+    double digits = mantissa / std::pow(10.0, static_cast<double>(exponent));
+    const auto fixed = [](double x) {
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 6);
+        return std::string(buffer, result.ptr);
+    };
+    std::string text = fixed(digits);
+    // Rounding can carry into a second digit before the point.
+    if (std::fabs(std::strtod(text.c_str(), nullptr)) >= 10.0) {
+        digits /= 10.0;
+        ++exponent;
+        text = fixed(digits);
+    }
+    exponent += 100 * int64_t{value.GetExponent()};
+    std::string power = std::to_string(exponent < 0 ? -exponent : exponent);
+    if (power.size() < 3)
+        power.insert(0, 3 - power.size(), '0');
+    return std::string(leadingBlank ? " " : "") + (digits < 0.0 ? "" : " ") + text + "e" + (exponent < 0 ? "-" : "+") +
+           power;
 }
 
 }  // namespace qor_solver

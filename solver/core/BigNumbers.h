@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Products over hundreds of factors (determinants of large pencils, gains of
 // high-order operator functions) leave the range of a double; these keep a
@@ -40,6 +41,11 @@ private:
     double m_mantissa;
     std::int32_t m_exponent;
 };
+
+// The value as the listing writes a table number (FormatColumnNumber), its
+// decimal exponent written out in full where a double would overflow to
+// infinity or underflow to 0: " 1.000000e+330".
+std::string FormatColumnNumber(const BigReal& value, bool leadingBlank);
 
 class BigComplex {
 public:

@@ -105,6 +105,7 @@ struct DbBlock {
 
 struct DbCoupling {
     int32_t valueParameter = -1;
+    int32_t factorExpression = -1;  // K of a K coupling, whose parameter holds M
     SymbolRef symbol;
     int32_t firstThrough = -1;
     int32_t secondThrough = -1;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include "language/ParseResults.h"
@@ -270,23 +272,45 @@ COutput::COutput(std::ostream& stream, bool html) : m_stream(&stream), m_html(ht
 
 COutput::~COutput()
 {
-    if (!m_pending.empty())
+    if (!m_pending.empty() && !m_writeFailed)
         m_stream->write(m_pending.data(), static_cast<std::streamsize>(m_pending.size()));
+}
+
+void COutput::Write(const std::string& text)
+{
+    if (m_writeFailed)
+        return;
+    errno = 0;
+    m_stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (m_stream->good())
+        return;
+    // An endless run must not go on computing into a listing that takes nothing.
+    const int code = errno;
+    m_writeFailed = true;
+    throw listing_error("Cannot write the listing" + (code != 0 ? ": " + std::string(std::strerror(code)) : ""));
 }
 
 void COutput::FlushPending()
 {
     if (m_pending.empty())
         return;
-    m_pending += '\n';
-    m_stream->write(m_pending.data(), static_cast<std::streamsize>(m_pending.size()));
-    m_pending.clear();
+    std::string line;
+    line.swap(m_pending);
+    Write(line + '\n');
 }
 
 void COutput::WriteText(const std::string& text)
 {
     FlushPending();
-    m_stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+    Write(text);
+}
+
+void COutput::WriteError(const std::string& text)
+{
+    FlushPending();
+    ++m_errorCount;
+    const std::string line = "!" + FillMessage(13, text);
+    WriteText(m_html ? "<font color=red>" + line + "</font>\n" : line + "\n");
 }
 
 void COutput::WriteComplex(double re, double im)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
     virtual void WriteResponseTable(int width, std::vector<double>& values, double start, double end, int n,
                                     bool freeValues, bool byRow) = 0;
     virtual utils::Formatter WriteMessage(int number) = 0;
+    // A failure, listed and counted as an error.
+    virtual void WriteError(const std::string& text) = 0;
     virtual void BeginResponseTable(std::vector<double>* store, double start, double step, int count,
                                     bool linear) = 0;
     virtual void RestartResponseTable(double value) = 0;
@@ -79,6 +82,12 @@ public:
                                          const std::vector<DesiredVariable>& desired) = 0;
     virtual void InitColumnRanges(int n) = 0;
     virtual void ResetResponseTable() = 0;
+};
+
+// The listing cannot be written (a full disk): the job ends, not only its run.
+class listing_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // The result listing, plain text or HTML. A listing message is held as the
@@ -105,6 +114,9 @@ public:
                             bool freeValues, bool byRow) override;
     // Counts a warning (0 to 10) or an error (11 and above).
     utils::Formatter WriteMessage(int number) override;
+    // "!Error: " and the text on a line of its own, counted as an error: a
+    // failure that ends a run or refuses a statement.
+    void WriteError(const std::string& text) override;
     void BeginResponseTable(std::vector<double>* store, double start, double step, int count,
                             bool linear) override;
     void RestartResponseTable(double value) override;
@@ -133,6 +145,9 @@ private:
 
     // Writes the pending message with its line end.
     void FlushPending();
+    // The first failed write throws listing_error; later writes are dropped,
+    // so the job can still end in order.
+    void Write(const std::string& text);
     void WriteTableRow(int width, bool withX, double x, const std::vector<double>& values);
     void WriteInterpolatedRows(int width, double x, const std::vector<double>& values);
     void UpdateColumnRange(std::size_t column, double value);
@@ -151,6 +166,7 @@ private:
     std::vector<double> m_minima;
     std::vector<double> m_maxima;
     bool m_html;
+    bool m_writeFailed = false;
 };
 
 }  // namespace qor_solver

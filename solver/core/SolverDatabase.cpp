@@ -16,6 +16,7 @@
 #include "solver/core/DatabaseSupport.h"
 #include "solver/core/FunctionRecords.h"
 #include "solver/core/Output.h"
+#include "solver/core/StopRequest.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {
@@ -125,6 +126,7 @@ bool CSolverDatabase::Build()
                 *targets[k] = GetParameterValue(source.arguments[k]);
     }
     SetRepetitions();
+    PollStop();
     if (m_problem->HasListOption(loCatalog))
         ListEntities();
     if (ClaimFreeVariable() >= 0) {
@@ -145,13 +147,19 @@ bool CSolverDatabase::Build()
     if (!SetInitialValues())
         return false;
     ResetEquationIndex();
+    PollStop();
     m_formulating = true;
     FormulateEquations();
     FormulateCouplings();
     m_formulating = false;
     FormulateEquationsPass2();
     FormulateDelayBlocks();
+    PollStop();
     if (!EvaluateParameters())
+        return false;
+    // Both are reported, whichever fails first.
+    const bool couplingsValid = CheckCouplingFactors();
+    if (!CheckTableAbscissae() || !couplingsValid)
         return false;
     FormulateSampleHolds();
     if (m_problem->HasListOption(loSymbolic))
@@ -338,10 +346,56 @@ bool CSolverDatabase::SetInitialValues()
                 delete failure;
                 return false;
             }
+            if (!std::isfinite(value)) {
+                if (m_output)
+                    m_output->WriteError("The initial value of '" +
+                                         GetEntityName(m_solved[static_cast<std::size_t>(variable)].symbol) +
+                                         "' is not a finite number: " + FormatNumber(value));
+                return false;
+            }
             m_solved[static_cast<std::size_t>(variable)].value = value;
         }
     }
     return true;
+}
+
+bool CSolverDatabase::CheckCouplingFactors()
+{
+    bool valid = true;
+    for (const DbCoupling& coupling : m_couplings) {
+        if (coupling.factorExpression < 0)
+            continue;
+        const double k = EvaluateExpressionTree(coupling.factorExpression);
+        if (std::fabs(k) <= 1.0)
+            continue;
+        valid = false;
+        if (m_output)
+            m_output->WriteError("The coupling factor of '" + GetEntityName(coupling.symbol) + "' is " +
+                                 FormatNumber(k) + "; its magnitude cannot exceed 1");
+    }
+    return valid;
+}
+
+bool CSolverDatabase::CheckTableAbscissae()
+{
+    bool valid = true;
+    for (const DbFunction& function : m_functions) {
+        if (function.kind != FunctionTab || function.firstExtra < 0)
+            continue;
+        // Equal abscissae are a step; only a descent leaves no interval.
+        for (int i = 2; i + 1 < function.extraCount; i += 2) {
+            const double previous = GetParameterValue(function.firstExtra + i - 2);
+            const double x = GetParameterValue(function.firstExtra + i);
+            if (x >= previous)
+                continue;
+            valid = false;
+            if (m_output)
+                m_output->WriteError("The abscissae of the table '" + GetEntityName(function.symbol) +
+                                     "' do not ascend: " + FormatNumber(x) + " follows " + FormatNumber(previous));
+            break;
+        }
+    }
+    return valid;
 }
 
 // ---- Registration ------------------------------------------------------------------------------
@@ -355,6 +409,7 @@ bool CSolverDatabase::IsConvertibleResistor(const ElementRecord& element, const 
 
 bool CSolverDatabase::RegisterEntities(int instance)
 {
+    PollStop();
     CSystemInfo* system = SystemOfInstance(instance);
     // A submodel that could not be found was reported by the parser.
     if (!system)
@@ -521,6 +576,7 @@ void CSolverDatabase::RegisterCoupling(int index, int instance)
         const int l1 = expressionOf(first);
         const int l2 = expressionOf(second);
         const int k = m_parameters[static_cast<std::size_t>(value)].expression;
+        m_couplings[position].factorExpression = k;
         if (l1 >= 0 && l2 >= 0 && k >= 0) {
             // M = SQRT(L1 * L2) * K
             const int product = EmitOperation(OperatorMultiply, l1, l2);

@@ -4,38 +4,58 @@
 #include "utils/MessageSink.h"
 #include "vexdesk/results/ResultView.h"
 
+#include <QGuiApplication>
+
 namespace vexdesk {
 
-CResultDoc::CResultDoc()
-{
-    m_buffer.InitNew();
-    m_buffer.SetReadOnly(true);
-}
+namespace {
 
+// The wait cursor while a listing is read, also when an error escapes.
+class CWaitCursor {
+public:
+    CWaitCursor() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~CWaitCursor()
+    {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    bool m_shown;
+};
+
+}  // namespace
+
+CResultDoc::CResultDoc() = default;
 CResultDoc::~CResultDoc() = default;
 
-bool CResultDoc::ReadListing(const std::string& path, std::string& error)
+bool CResultDoc::ParseResultFile(const std::string& path, const std::string& replacement)
 {
-    if (!m_buffer.LoadFromFile(path, error))
-        return false;
-    // The buffer takes the file's own permission; a listing is never edited.
-    m_buffer.SetReadOnly(true);
-    return true;
+    CWaitCursor wait;
+    m_listing.Clear();
+    if (!replacement.empty())
+        utils::ReplaceFile(replacement, path);
+    m_error.clear();
+    return m_listing.Load(path, m_error);
 }
 
 bool CResultDoc::OnOpenDocument(const std::string& path)
 {
-    std::string error;
-    if (!ReadListing(path, error)) {
-        utils::ShowMessage(path + "\n" + error, utils::MessageStyle::IconError);
-        return false;
-    }
-    return true;
+    if (ParseResultFile(path))
+        return true;
+    utils::ShowMessage(path + "\nThe result listing cannot be read: " + m_error + ".", utils::MessageStyle::IconError);
+    return false;
 }
 
 bool CResultDoc::OnSaveDocument(const std::string& path)
 {
-    // The listing is never rewritten; Save As copies it as the solver wrote it.
+    // The listing is never rewritten: saving onto its own file keeps it.
     if (path == GetPathName())
         return true;
     try {
@@ -44,39 +64,48 @@ bool CResultDoc::OnSaveDocument(const std::string& path)
         utils::ShowMessage(error.what(), utils::MessageStyle::IconError);
         return false;
     }
-    return true;
-}
-
-bool CResultDoc::Reload(const std::string& listing)
-{
-    if (!listing.empty())
-        utils::ReplaceFile(listing, GetPathName());
-    std::string error;
-    if (!ReadListing(GetPathName(), error))
-        return false;
+    const bool read = ParseResultFile(path);
     for (platform::CViewBase* view : GetViews())
-        if (auto* result = dynamic_cast<CResultView*>(view)) {
+        if (auto* result = dynamic_cast<CResultView*>(view))
             result->ResetView();
-            result->ShowCurrentAnalysis(false);
-        }
+    return read;
+}
+
+bool CResultDoc::Reload(const std::string& replacement)
+{
+    if (!ParseResultFile(GetPathName(), replacement)) {
+        // Nothing is mapped any more: the views must not keep old lines.
+        for (platform::CViewBase* view : GetViews())
+            if (auto* result = dynamic_cast<CResultView*>(view))
+                result->ClearLineCache();
+        return false;
+    }
+    for (platform::CViewBase* view : GetViews())
+        if (auto* result = dynamic_cast<CResultView*>(view))
+            result->ResetView();
     return true;
 }
 
-void CResultDoc::ResetCurrentAnalysis()
+int CResultDoc::ResetCurrentAnalysis()
 {
     for (platform::CViewBase* view : GetViews())
         if (auto* result = dynamic_cast<CResultView*>(view)) {
-            result->SetCurrentEntry(GetAnalysisCount() > 0 ? 0 : -1);
-            result->ShowCurrentAnalysis(true);
+            if (m_listing.Marks().empty()) {
+                result->SetCurrentError(-1);
+            } else {
+                result->SetCurrentError(0);
+                result->ShowCurrentAnalysis(true);
+            }
         }
+    return 0;
 }
 
-int CResultDoc::GetAnalysisCount() const
+bool CResultDoc::ReloadIfStale()
 {
-    const bool empty = m_buffer.GetLineCount() == 0 || (m_buffer.GetLineCount() == 1 && m_buffer.GetLineLength(0) == 0);
-    return empty ? 0 : 1;
+    if (!m_listing.IsStale() && !m_listing.ChangedOnDisk())
+        return false;
+    Reload();
+    return true;
 }
-
-int CResultDoc::GetAnalysisLine(int /*index*/) const { return 0; }
 
 }  // namespace vexdesk

@@ -88,6 +88,29 @@ int CharWidth(const QPlainTextEdit& text)
     return std::max(1, text.fontMetrics().horizontalAdvance(QLatin1Char('x')));
 }
 
+// Caret and scrolling of the editor kit's views and of the result view,
+// which answer the same calls.
+template <class View>
+void SavePosition(const View& view, CStateContext& context)
+{
+    const editkit::TextPoint caret = view.GetCursorPos();
+    context.WriteInt("CursorX", caret.column);
+    context.WriteInt("CursorY", caret.line);
+    context.WriteInt("TopLine", view.GetTopLine());
+    context.WriteInt("OffsetChar", view.GetOffsetChar());
+}
+
+template <class View, class LineLength>
+void RestorePosition(View& view, int lineCount, LineLength lineLength, CStateContext& context)
+{
+    const int last = std::max(0, lineCount - 1);
+    const int line = std::clamp(context.GetInt("CursorY", 0), 0, last);
+    const int column = std::clamp(context.GetInt("CursorX", 0), 0, lineLength(line));
+    view.SetCursorPos({column, line});
+    view.ScrollToLine(std::clamp(context.GetInt("TopLine", 0), 0, last));
+    view.ScrollToChar(std::max(0, context.GetInt("OffsetChar", 0)));
+}
+
 void SaveTextViewState(platform::CMDIChildFrame& child, platform::CView* view, CStateContext& context)
 {
     const platform::CDocument& document = *child.GetDocument();
@@ -97,11 +120,10 @@ void SaveTextViewState(platform::CMDIChildFrame& child, platform::CView* view, C
     context.WriteString("Doc", document.GetDocTemplate()->GetDocString(platform::DocString::DocName));
     context.WriteWindowPlacement(PlacementOf(child, child.NormalGeometry()));
     if (const auto* editor = dynamic_cast<const editkit::CCrystalEditView*>(view)) {
-        const editkit::TextPoint caret = editor->GetCursorPos();
-        context.WriteInt("CursorX", caret.column);
-        context.WriteInt("CursorY", caret.line);
-        context.WriteInt("TopLine", editor->GetTopLine());
-        context.WriteInt("OffsetChar", editor->GetOffsetChar());
+        SavePosition(*editor, context);
+    } else if (const auto* result = dynamic_cast<const CResultView*>(view)) {
+        SavePosition(*result, context);
+        context.WriteInt("CurrentError", result->GetCurrentError());
     } else if (const QPlainTextEdit* text = TextOf(view)) {
         const QTextCursor caret = text->textCursor();
         context.WriteInt("CursorX", caret.positionInBlock());
@@ -109,8 +131,6 @@ void SaveTextViewState(platform::CMDIChildFrame& child, platform::CView* view, C
         context.WriteInt("TopLine", text->verticalScrollBar()->value());
         context.WriteInt("OffsetChar", text->horizontalScrollBar()->value() / CharWidth(*text));
     }
-    if (const auto* result = dynamic_cast<const CResultView*>(view))
-        context.WriteInt("CurrentError", result->GetCurrentEntry());
 }
 
 void RestoreTextViewState(platform::CMDIChildFrame& child, platform::CView* view, CStateContext& context)
@@ -118,12 +138,13 @@ void RestoreTextViewState(platform::CMDIChildFrame& child, platform::CView* view
     ApplyPlacement(child, context.ReadWindowPlacement());
     if (auto* editor = dynamic_cast<editkit::CCrystalEditView*>(view)) {
         const editkit::CCrystalTextBuffer* buffer = editor->GetTextBuffer();
-        const int last = buffer ? std::max(0, buffer->GetLineCount() - 1) : 0;
-        const int line = std::clamp(context.GetInt("CursorY", 0), 0, last);
-        const int column = std::clamp(context.GetInt("CursorX", 0), 0, buffer ? buffer->GetLineLength(line) : 0);
-        editor->SetCursorPos({column, line});
-        editor->ScrollToLine(std::clamp(context.GetInt("TopLine", 0), 0, last));
-        editor->ScrollToChar(std::max(0, context.GetInt("OffsetChar", 0)));
+        RestorePosition(*editor, buffer ? buffer->GetLineCount() : 1,
+                        [buffer](int line) { return buffer ? buffer->GetLineLength(line) : 0; }, context);
+        return;
+    }
+    if (auto* result = dynamic_cast<CResultView*>(view)) {
+        RestorePosition(*result, result->GetLineCount(), [result](int line) { return result->GetLineLength(line); },
+                        context);
         return;
     }
     QPlainTextEdit* text = TextOf(view);
@@ -142,14 +163,14 @@ void RestoreTextViewState(platform::CMDIChildFrame& child, platform::CView* view
     text->horizontalScrollBar()->setValue(offset * CharWidth(*text));
 }
 
-// After the text state: the stored entry becomes current when the view knows
+// After the text state: the stored mark becomes current when the listing has
 // it. It is shown without scrolling, so the restored top line stays.
 void RestoreResultViewState(CResultView& view, CStateContext& context)
 {
-    const int entry = context.GetInt("CurrentError", 0);
-    if (entry == -1 || !view.IsValidEntry(entry))
+    const int mark = context.GetInt("CurrentError", 0);
+    if (mark == -1 || !view.IsValidError(mark))
         return;
-    view.SetCurrentEntry(entry);
+    view.SetCurrentError(mark);
     view.ShowCurrentAnalysis(false);
 }
 

@@ -7,6 +7,8 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/HandOver.h"
+#include "vexdesk/results/ResultTestVerbs.h"
+#include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HandOverServer.h"
@@ -138,7 +140,9 @@ int main(int argc, char** argv)
         vexdesk::InstallHintTestVerbs(*hook, *frame);
     if (hook)
         hook->AddVerb("firstline", [&frame](const std::string&) {
-            const platform::CView* view = frame->ActiveView();
+            platform::CView* view = frame->ActiveView();
+            if (auto* result = dynamic_cast<vexdesk::CResultView*>(view))
+                return result->GetLine(0).toStdString();
             const QPlainTextEdit* text = view ? view->findChild<QPlainTextEdit*>() : nullptr;
             return text ? text->toPlainText().section('\n', 0, 0).toStdString() : std::string("error no text view");
         });
@@ -146,6 +150,7 @@ int main(int argc, char** argv)
     const auto activeInputView = [&frame] { return dynamic_cast<vexdesk::CInputView*>(frame->ActiveView()); };
     if (hook) {
         vexdesk::RegisterTextTestVerbs(*hook, activeInputView);
+        vexdesk::RegisterResultTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CResultView*>(frame->ActiveView()); });
         hook->AddStateField("underlines", [activeInputView] {
             const vexdesk::CInputView* input = activeInputView();
             return input ? input->UnderlinesJson() : std::string("[]");
@@ -221,7 +226,14 @@ int main(int argc, char** argv)
                 const editkit::TextPoint caret = input->GetCursorPos();
                 return std::to_string(caret.line) + " " + std::to_string(caret.column);
             }
-            const platform::CView* view = frame->ActiveView();
+            platform::CView* view = frame->ActiveView();
+            if (auto* result = dynamic_cast<vexdesk::CResultView*>(view)) {
+                const QStringList numbers = QString::fromStdString(arguments).split(' ', Qt::SkipEmptyParts);
+                if (numbers.size() == 2)
+                    result->SetCursorPos({numbers[1].toInt(), numbers[0].toInt()});
+                const editkit::TextPoint caret = result->GetCursorPos();
+                return std::to_string(caret.line) + " " + std::to_string(caret.column);
+            }
             QPlainTextEdit* text = view ? view->findChild<QPlainTextEdit*>() : nullptr;
             if (!text)
                 return std::string("error no text view");

@@ -23,6 +23,7 @@
 #include "solver/app/SolverOptions.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/tests/GeneratedProblems.h"
 #include "utils/BufferedSocket.h"
 #include "utils/StringUtils.h"
 
@@ -246,6 +247,23 @@ TEST_F(Channel, DebugLoopRepliesAndTargets)
     EXPECT_NE(listing.find("setting k to 5\nsetting a to 1\n"), std::string::npos) << listing;
     // A later call fails at once.
     EXPECT_EQ(link->DebugCommandLoop(Data(), m_output, false), 0.0);
+}
+
+// Only a whole finite number is a value: the rest is refused like a name
+// that cannot be set, and the value stays.
+TEST_F(Channel, SetRefusesWhatIsNotAFiniteNumber)
+{
+    Build();
+    Serve([&] { link->DebugCommandLoop(Data(), m_output, false); });
+    Peer peer(port);
+    EXPECT_EQ(peer.Read(), "ok");
+    EXPECT_EQ(peer.Exchange({"set k nan", "set k inf", "set k -1e999", "set k 5x", "set k abc", "set k 7", "getw k",
+                             "run"},
+                            8),
+              (std::vector<std::string>{"error", "error", "error", "error", "error", "7", "7", "0.0"}));
+    peer.Close();
+    Finish();
+    EXPECT_EQ(Database().GetValueByName("k"), 7.0);
 }
 
 TEST_F(Channel, OptimisationLoop)
@@ -565,6 +583,24 @@ TEST_F(SolverPeer, OptimiserRunsEvaluations)
     EXPECT_NE(listing.find("Setting parameters to 500\nEvaluation #2\n"), std::string::npos) << listing;
 }
 
+// An evaluation that fails ends its RUN as a counted failure, and the job
+// goes on: the next RUN of the section serves the optimiser again.
+TEST_F(SolverPeer, FailedEvaluationIsAFailureOfItsRun)
+{
+    const int port = FreePort(qor_utils::SocketType::Stream);
+    Start(std::string(kRcCharge) + "OPTIMIZE R (1k) / (V.C1)(2m) = 0.8;\nRUN;\nMODIFY R = 1k;\nRUN;\n*END;\n",
+          {"--hidden", "-c", "-p", std::to_string(port)});
+    Peer peer(port);
+    EXPECT_EQ(peer.Exchange({"setParameters -1e308", "run", "getOutputs", "exit"}, 5),
+              (std::vector<std::string>{"ok", "ok", "ok", "", "ok"}));
+    EXPECT_EQ(Wait(), 5);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("Evaluation #1\n!Error: Floating-point overflow during LU decomposition\n"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("Number of errors: 1,"), std::string::npos) << listing;
+}
+
 TEST_F(SolverPeer, PeerOfAProblemWithoutRunsHearsError)
 {
     const int port = FreePort(qor_utils::SocketType::Stream);
@@ -575,17 +611,23 @@ TEST_F(SolverPeer, PeerOfAProblemWithoutRunsHearsError)
     EXPECT_EQ(Wait(), 0);
 }
 
-TEST_F(SolverPeer, ProgressPollAnswersAndStopsAnInfiniteRun)
+// Requests sent before the solver listens are lost: asks until one is answered.
+std::vector<unsigned char> FirstReply(Poller& poller, int port)
 {
-    const int port = FreePort(qor_utils::SocketType::Datagram);
-    Start(std::string(kRcCharge) + "RUN;\n*END;\n", {"-p", std::to_string(port), "--infinite"});
-    Poller poller(20);
-    // Requests sent before the solver listens are lost: ask until one is answered.
     std::vector<unsigned char> reply;
     for (int attempt = 0; attempt < 100 && reply.empty(); ++attempt) {
         poller.Request(port, Ints({0, 0}));
         reply = poller.Reply();
     }
+    return reply;
+}
+
+TEST_F(SolverPeer, ProgressPollAnswersAndStopsAnInfiniteRun)
+{
+    const int port = FreePort(qor_utils::SocketType::Datagram);
+    Start(std::string(kRcCharge) + "RUN;\n*END;\n", {"-p", std::to_string(port), "--infinite"});
+    Poller poller(20);
+    const std::vector<unsigned char> reply = FirstReply(poller, port);
     ASSERT_EQ(reply.size(), 12u);
     EXPECT_EQ(std::vector<unsigned char>(reply.begin(), reply.begin() + 4), Ints({12}));
     EXPECT_LE(reply[4], 100);
@@ -594,6 +636,24 @@ TEST_F(SolverPeer, ProgressPollAnswersAndStopsAnInfiniteRun)
     EXPECT_EQ(poller.Reply().size(), 12u);
     EXPECT_EQ(Wait(), 0);
     EXPECT_NE(Listing().find(" *** Execution was interrupted on user's request ***"), std::string::npos);
+}
+
+// The poles and zeros of a long ladder report no progress of their own:
+// the poll is answered from inside the pencil reduction and the
+// eigenvalues, and its stop ends the run there, before anything is listed.
+TEST_F(SolverPeer, ProgressPollStopsThePolesAndZerosOfALongLadder)
+{
+    const int port = FreePort(qor_utils::SocketType::Datagram);
+    Start(generated::RcLadderPolesZeros(1500), {"-p", std::to_string(port)});
+    Poller poller(20);
+    const std::vector<unsigned char> reply = FirstReply(poller, port);
+    ASSERT_EQ(reply.size(), 12u);
+    poller.Request(port, Ints({0, 1}));
+    EXPECT_EQ(poller.Reply().size(), 12u);
+    EXPECT_EQ(Wait(), 0);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find(" *** Execution was interrupted on user's request ***"), std::string::npos);
+    EXPECT_EQ(listing.find("Poles of the operator function"), std::string::npos);
 }
 
 }  // namespace

@@ -91,18 +91,23 @@ TEST(CommandLine, FillsEveryOption)
     EXPECT_EQ(alternatives.output, "o.txt");
 }
 
-TEST(CommandLine, ReadsIntegersAsAtoiDoes)
+// Read as atoi reads it; a number outside the ports 1 to 65535 (0 is no
+// link) would wrap to another port and is refused.
+TEST(CommandLine, ReadsPortsAsAtoiDoesAndRefusesThoseOutsideThePorts)
 {
+    constexpr int refused = -1;
     const std::pair<const char*, int> ports[] = {
-        {"3000", 3000}, {"  42x", 42}, {"+5", 5}, {"abc", 0}, {"", 0}, {"99999999999", 2147483647},
-        {"-", 0}, {"+-5", 0}, {"5abc", 5}, {" \t\n-7", -7}, {"- 5", 0}, {"-99999999999", -2147483647 - 1},
-        {"2147483648", 2147483647}, {"-2147483648", -2147483647 - 1}, {"0000000000042", 42},
+        {"3000", 3000}, {"  42x", 42}, {"+5", 5}, {"abc", 0}, {"", 0}, {"99999999999", refused},
+        {"-", 0}, {"+-5", 0}, {"5abc", 5}, {" \t\n-7", refused}, {"- 5", 0}, {"-99999999999", refused},
+        {"2147483648", refused}, {"-2147483648", refused}, {"0000000000042", 42}, {"65535", 65535},
+        {"65536", refused}, {"70000", refused}, {"1", 1}, {"-1", refused},
     };
     for (const auto& [text, port] : ports) {
         SolverOptions options;
         const char* argv[] = {"in.prb", "-p", text};
-        ASSERT_TRUE(ParseCommandLine(3, argv, options)) << text;
-        EXPECT_EQ(options.port, port) << text;
+        ASSERT_EQ(ParseCommandLine(3, argv, options), port != refused) << text;
+        if (port != refused)
+            EXPECT_EQ(options.port, port) << text;
     }
 }
 

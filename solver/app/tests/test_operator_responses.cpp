@@ -135,6 +135,9 @@ TEST_F(Responses, CascadeAddsTheResponseToTheInitialState)
     // G alone: its impulse response
     analysis.TimeResponseOfFunction({-1, 1, 58, -1}, c, r, impulse);
     EXPECT_NEAR(CResponseAnalysis::EvaluateTerms(1.0, c, r), 2.0 * std::exp(-3.0), 1e-12);
+    // Causal: nothing before the input, where e^-3t would overflow far back.
+    for (double t : {-1e-9, -1.0, -1e300})
+        EXPECT_EQ(CResponseAnalysis::EvaluateTerms(t, c, r), 0.0) << t;
 }
 
 TEST_F(Responses, AutomaticRanges)

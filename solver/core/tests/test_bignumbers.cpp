@@ -127,3 +127,17 @@ TEST(BigComplex, ProductOfLargeFactors)
     EXPECT_EQ(zero.Real().GetMantissa(), 0.0);
     EXPECT_EQ(a.Mul(zero).Imag().GetMantissa(), 0.0);
 }
+
+// Beyond a double's range the decimal exponent is written out; within it the
+// text is the listing's own table number.
+TEST(BigReal, ColumnTextKeepsTheExponentBeyondADouble)
+{
+    const std::pair<BigReal, const char*> rows[] = {
+        {BigReal(1e30, 3), " 1.000000e+330"},   {BigReal(-2.5e-30, -4), "-2.500000e-430"},
+        {BigReal(9.9999999e49, 7), " 1.000000e+750"}, {BigReal(2.0, 0), " 2.000000e+000"},
+        {BigReal(0.0, 0), " 0.000000e+000"},     {BigReal(1.5e-20, -4), " 1.500000e-420"},
+    };
+    for (const auto& [value, text] : rows)
+        EXPECT_EQ(FormatColumnNumber(value, false), text) << text;
+    EXPECT_EQ(FormatColumnNumber(BigReal(1e30, 3), true), "  1.000000e+330");
+}

@@ -174,6 +174,38 @@ TEST(OutputListing, PendingMessageIsWrittenBeforeTheNextOutput)
                             "The system of implicit equations is singular");
 }
 
+// A failure is its own counted line, in both forms.
+TEST(OutputListing, ErrorsAreCountedLines)
+{
+    for (const bool html : {false, true}) {
+        std::ostringstream stream;
+        COutput output(stream, html);
+        output.WriteMessage(6);
+        output.WriteError("overflow");
+        output.WriteText("next");
+        EXPECT_EQ(output.GetErrorCount(), 1);
+        EXPECT_EQ(output.GetWarningCount(), 1);
+        EXPECT_EQ(stream.str(), html ? "<font color=green>?Warning: No convergence</font>\n\n"
+                                       "<font color=red>!Error: overflow</font>\nnext"
+                                     : "?Warning: No convergence\n!Error: overflow\nnext");
+    }
+}
+
+// The first write the stream refuses ends the job; nothing is tried after it.
+TEST(OutputListing, AFailedWriteThrowsOnce)
+{
+    std::ostringstream stream;
+    COutput output(stream, false);
+    output.WriteText("a");
+    stream.setstate(std::ios_base::badbit);
+    EXPECT_THROW(output.WriteText("b"), listing_error);
+    EXPECT_NO_THROW(output.WriteMessage(6));
+    EXPECT_NO_THROW(output.WriteText("c"));
+    stream.clear();
+    EXPECT_NO_THROW(output.WriteText("d"));
+    EXPECT_EQ(stream.str(), "a");
+}
+
 // The two listing forms: HTML is the plain text with the font tags.
 TEST(OutputListing, TextAndHtmlConformance)
 {

@@ -96,14 +96,15 @@ TEST(DocumentRunResults, ReloadAndResetGoThroughTheResultDocument)
     std::ofstream(temporary) << lines << "! new end\n";
     results.ReloadResultText(listing, temporary);
     EXPECT_FALSE(fs::exists(temporary));
-    EXPECT_EQ(document->GetBuffer().GetLine(200).toStdString(), "! new end");
+    EXPECT_EQ(view->GetLine(200).toStdString(), "! new end");
 
-    view->ScrollToLine(100);
-    view->SetCurrentEntry(-1);
-    ASSERT_GT(view->GetTopLine(), 0);
+    // The solver's one message becomes current and carries the caret.
+    view->ScrollToLine(0);
+    view->SetCurrentError(-1);
     results.ResetCurrentAnalysis(listing);
-    EXPECT_EQ(view->GetTopLine(), 0);
-    EXPECT_EQ(view->GetCurrentEntry(), 0);
+    EXPECT_EQ(view->GetCurrentError(), 0);
+    EXPECT_EQ(view->GetCursorPos(), (editkit::TextPoint{0, 200}));
+    EXPECT_GT(view->GetTopLine(), 100);
 
 }
 

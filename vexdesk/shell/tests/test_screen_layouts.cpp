@@ -157,43 +157,46 @@ TEST_F(ScreenLayoutTest, RestoreEdgeCases)
     EXPECT_TRUE(Titles().empty());
 }
 
-TEST_F(ScreenLayoutTest, ResultWindowKeepsItsEntryAndPosition)
+TEST_F(ScreenLayoutTest, ResultWindowKeepsItsMarkAndPosition)
 {
-    const std::string listing = File("a.o", 200);
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += (i % 50 == 49 ? "! message " : "line ") + std::to_string(i) + "\n";
+    const std::string listing = m_folder + "/a.o";
+    std::ofstream(listing) << lines;
     Open(doctemplate::ResultText, listing);
     auto* view = dynamic_cast<CResultView*>(m_frame->ActiveView());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->GetCurrentEntry(), 0);
+    EXPECT_EQ(view->GetCurrentError(), -1);
     const std::string layout = m_folder + "/work.lay";
 
     // The view's own index is written, "none" included.
-    view->SetCurrentEntry(-1);
     SaveScreenLayout(*m_frame, true, layout);
     EXPECT_NE(ReadAll(layout).find("CurrentError=-1\n"), std::string::npos) << ReadAll(layout);
 
-    view->SetCurrentEntry(0);
+    view->SetCurrentError(2);
     view->SetCursorPos({3, 12});
     view->ScrollToLine(10);
     ASSERT_EQ(view->GetTopLine(), 10);
     SaveScreenLayout(*m_frame, true, layout);
-    EXPECT_NE(ReadAll(layout).find("CurrentError=0\n"), std::string::npos) << ReadAll(layout);
+    EXPECT_NE(ReadAll(layout).find("CurrentError=2\n"), std::string::npos) << ReadAll(layout);
 
     ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
     view = dynamic_cast<CResultView*>(m_frame->ActiveView());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->GetCurrentEntry(), 0);
-    // Showing the entry keeps the restored position.
+    EXPECT_EQ(view->GetCurrentError(), 2);
+    // Showing the mark keeps the restored position.
     EXPECT_EQ(view->GetTopLine(), 10);
     EXPECT_EQ(view->GetCursorPos(), (editkit::TextPoint{3, 12}));
 
-    // An entry the view does not know is left alone.
+    // A mark the listing does not have is left alone.
     std::string text = ReadAll(layout);
-    text.replace(text.find("CurrentError=0"), 14, "CurrentError=7");
+    text.replace(text.find("CurrentError=2"), 14, "CurrentError=7");
     std::ofstream(layout) << text;
     ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
     view = dynamic_cast<CResultView*>(m_frame->ActiveView());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->GetCurrentEntry(), 0);
+    EXPECT_EQ(view->GetCurrentError(), -1);
 }
 
 TEST_F(ScreenLayoutTest, GlobalLayoutKeepsAbsolutePaths)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform {
+class CTestHook;
+}
+
+namespace vexdesk {
+
+class CResultView;
+
+// The result window under the test hook: state field "result" (null without
+// an active result window, else lines, marks, the current mark, the
+// analyses, the caret and the selected text) and verb "find <text>" (the next
+// match from the caret, answered "line column" or "error not found").
+std::string ResultStateJson(CResultView* view);
+void RegisterResultTestVerbs(platform::CTestHook& hook, std::function<CResultView*()> activeView);
+
+}  // namespace vexdesk
