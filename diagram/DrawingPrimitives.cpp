@@ -25,13 +25,6 @@ Point Moved(Point p, int dx, int dy) { return {ShiftCoordinate(p.x, dx), ShiftCo
 
 int Quarter(long long turns) { return static_cast<int>(((turns % 4) + 4) % 4); }
 
-void WriteQuoted(std::ostream& out, const std::string& text)
-{
-    out.put('"');
-    out << text;
-    out.put('"');
-}
-
 }  // namespace
 
 std::string WithoutDoubleQuotes(std::string text)

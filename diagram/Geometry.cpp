@@ -177,6 +177,13 @@ void WriteRect(std::ostream& out, const Rect& r)
     WritePoint(out, {r.right, r.bottom});
 }
 
+void WriteQuoted(std::ostream& out, const std::string& text)
+{
+    out.put('"');
+    out << text;
+    out.put('"');
+}
+
 std::string RectToText(const Rect& r)
 {
     std::string text;

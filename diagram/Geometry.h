@@ -65,6 +65,8 @@ Rect OrientRect(const Rect& r, int orientation, bool mirrored, bool normalise);
 void WriteInt(std::ostream& out, long long value);
 void WritePoint(std::ostream& out, Point p);
 void WriteRect(std::ostream& out, const Rect& r);
+// The text in double quotes (it holds none itself).
+void WriteQuoted(std::ostream& out, const std::string& text);
 // Left, top, width and height.
 std::string RectToText(const Rect& r);
 

@@ -27,20 +27,10 @@ const utils::StringTableEntry Strings[] = {
 // or tab (or, with quoteEmpty, is empty), so that it stays one token.
 void WriteToken(std::ostream& out, const std::string& text, bool quoteEmpty = false)
 {
-    if (text.find_first_of(" \t") == std::string::npos && !(quoteEmpty && text.empty())) {
+    if (text.find_first_of(" \t") == std::string::npos && !(quoteEmpty && text.empty()))
         out << text;
-        return;
-    }
-    out.put('"');
-    out << text;
-    out.put('"');
-}
-
-void WriteQuoted(std::ostream& out, const std::string& text)
-{
-    out.put('"');
-    out << text;
-    out.put('"');
+    else
+        WriteQuoted(out, text);
 }
 
 gdc::Pen ElementPen(const gdc::CGDC& g, const CDContext::CDVisualMapper& mapper, int kind)
