@@ -1,9 +1,19 @@
 #include "diagram/DrawingContext.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 namespace diagram {
+
+namespace {
+
+int ToDevice(double value)
+{
+    return std::clamp(RoundHalfUp(value), -CDContext::DeviceLimit, CDContext::DeviceLimit);
+}
+
+}  // namespace
 
 gdc::ColorRef CDContext::CDTableVisualMapper::MapColor(int kind) const
 {
@@ -32,7 +42,7 @@ int SnapToStep(int value, int step)
 
 Point SnapToGrid(Point p, int step) { return {SnapToStep(p.x, step), SnapToStep(p.y, step)}; }
 
-int CDContext::ToDeviceLength(int length) const { return RoundHalfUp(length * m_scale); }
+int CDContext::ToDeviceLength(int length) const { return ToDevice(length * m_scale); }
 
 int CDContext::ToLogicalLength(int deviceLength, int gridStep) const
 {
@@ -41,8 +51,8 @@ int CDContext::ToLogicalLength(int deviceLength, int gridStep) const
 
 Point CDContext::ToDevicePoint(Point p) const
 {
-    return {RoundHalfUp((static_cast<double>(p.x) + m_originX) * m_scale),
-            RoundHalfUp((static_cast<double>(p.y) + m_originY) * m_scale)};
+    return {ToDevice((static_cast<double>(p.x) + m_originX) * m_scale),
+            ToDevice((static_cast<double>(p.y) + m_originY) * m_scale)};
 }
 
 Point CDContext::ToLogicalPoint(Point devicePoint, int gridStep) const

@@ -72,6 +72,10 @@ public:
     Point GetOrigin() const { return {m_originX, m_originY}; }
     const CDVisualMapper& GetMapper() const { return *m_mapper; }
 
+    // Device values stay within +-DeviceLimit, so that a device may add two of
+    // them (a centre and a radius) without overflow.
+    static constexpr int DeviceLimit = 1 << 29;
+
     int ToDeviceLength(int length) const;
     // Device units to logical ones, snapped to the nearest multiple of the
     // grid step (halves away from zero) unless the step is 0.

@@ -28,12 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int table[diagram::ElementKindCount] = {};
     const gdc::ColorRef palette[16] = {};
     const diagram::CDContext::CDTableVisualMapper mapper(table, palette);
-    const diagram::CDContext context(0.25, 7, -3, &mapper);
+    const diagram::CDContext far(8, 1000000000, -7, &mapper);
+    const diagram::CDContext near(0.25, 7, -3, &mapper);
     for (const diagram::CDSymbol* symbol : library.GetSymbols()) {
         if (library.FindSymbol(symbol->GetName()) == nullptr)
             __builtin_trap();
-        for (int orientation = 0; orientation < 4; ++orientation)
-            symbol->Draw(g, context, {100, -200}, orientation, orientation % 2 == 1, false);
+        for (int orientation = 0; orientation < 4; ++orientation) {
+            symbol->Draw(g, near, {100, -200}, orientation, orientation % 2 == 1, false);
+            symbol->Draw(g, far, {-1000000000, 1000000000}, orientation, orientation % 2 == 0, true);
+        }
         (void)symbol->GetBoundingRect(true);
         for (const auto& primitive : symbol->GetPrimitives()) {
             (void)primitive->GetDistance({50, 50});

@@ -49,7 +49,8 @@ TEST(DrawingContext, FarCoordinatesStayInsideTheIntRange)
 {
     const CDContext zoomed(8, INT_MAX, INT_MIN, nullptr);
     const Point device = zoomed.ToDevicePoint({1000000000, -1000000000});
-    EXPECT_EQ(device, (Point{INT_MAX, INT_MIN}));
+    EXPECT_EQ(device, (Point{CDContext::DeviceLimit, -CDContext::DeviceLimit}));
+    EXPECT_EQ(zoomed.ToDeviceLength(-1000000000), -CDContext::DeviceLimit);
     const CDContext context(1, 0, 0, nullptr);
     EXPECT_EQ(context.ToLogicalLength(INT_MAX, 100), diagram::CoordinateLimit);
     EXPECT_EQ(context.ToLogicalLength(INT_MIN, 100), -diagram::CoordinateLimit);
