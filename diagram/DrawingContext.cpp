@@ -6,6 +6,10 @@
 
 namespace diagram {
 
+static_assert(ElementKindCount == gdc::DiagramElementCount && ElementSubmodel == gdc::DiagramSubmodel &&
+              ElementRectangle == gdc::DiagramRectangle);
+static_assert(CDContext::CDTableVisualMapper::PaletteSize == gdc::ColourCount);
+
 namespace {
 
 int ToDevice(double value)
@@ -28,6 +32,17 @@ int CDContext::CDTableVisualMapper::MapPenWidth(int kind) const
     if (kind < 0 || kind >= ElementKindCount)
         return 0;
     return (m_table[kind] >> 8) & 0xFF;
+}
+
+const CDContext::CDVisualMapper& GetDiagramMapper(gdc::OutputKind kind)
+{
+    static const CDContext::CDTableVisualMapper mappers[gdc::OutputKindCount] = {
+        {gdc::DiagramPropertySets[gdc::OutputDisplay].data(), gdc::ColourTable.data()},
+        {gdc::DiagramPropertySets[gdc::OutputClip].data(), gdc::ColourTable.data()},
+        {gdc::DiagramPropertySets[gdc::OutputPrint].data(), gdc::ColourTable.data()},
+        {gdc::DiagramPropertySets[gdc::OutputExport].data(), gdc::ColourTable.data()},
+    };
+    return mappers[kind >= 0 && kind < gdc::OutputKindCount ? kind : gdc::OutputDisplay];
 }
 
 int SnapToStep(int value, int step)

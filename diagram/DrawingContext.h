@@ -2,11 +2,12 @@
 
 #include "diagram/Geometry.h"
 #include "platform/gdc/GdcTypes.h"
+#include "platform/gdc/styles/DiagramStyles.h"
 
 namespace diagram {
 
 // The kinds of element a visual mapper gives a colour and a pen width; the
-// index of every lookup.
+// index of every lookup and of the diagram style sets.
 enum ElementKind : int {
     ElementBackground,
     ElementSelected,
@@ -93,6 +94,11 @@ private:
     int m_originY;
     const CDVisualMapper* m_mapper;
 };
+
+// The mapper of an output kind (display, clipboard, printing, PostScript
+// export) over the application's diagram style set of that kind and its
+// palette, which the preferences edit in place.
+const CDContext::CDVisualMapper& GetDiagramMapper(gdc::OutputKind kind);
 
 // The value snapped to the nearest multiple of a positive step, halves away
 // from zero (a step of 0 or less leaves it).

@@ -89,4 +89,40 @@ TEST(DrawingContext, MappersAnswerColourAndWidthPerKind)
     }
 }
 
+// The defaults of the four outputs (colour number / width step per kind) and
+// the palette they index.
+TEST(DrawingContext, TheFourMappersReadTheApplicationsStyleSets)
+{
+    gdc::ResetStyleSets();
+    const int defaults[diagram::ElementKindCount][gdc::OutputKindCount][2] = {
+        {{15, 0}, {15, 0}, {15, 0}, {0, 0}},    // Background
+        {{13, 3}, {0, 2}, {0, 5}, {0, 5}},      // Selected
+        {{3, 2}, {0, 2}, {0, 5}, {0, 5}},       // Link
+        {{3, 3}, {0, 3}, {0, 7}, {0, 7}},       // Multilink
+        {{4, 2}, {0, 2}, {0, 5}, {0, 5}},       // Multilink entry
+        {{3, 6}, {0, 6}, {0, 10}, {0, 9}},      // Junction
+        {{9, 2}, {0, 2}, {0, 5}, {0, 5}},       // Submodel
+        {{12, 2}, {0, 2}, {0, 5}, {0, 5}},      // Pin
+        {{12, 3}, {0, 3}, {0, 7}, {0, 7}},      // Multilink pin
+        {{7, 2}, {0, 2}, {15, 0}, {0, 0}},      // Grid: white on paper
+        {{1, 2}, {0, 2}, {0, 0}, {0, 0}},       // Text
+        {{0, 0}, {0, 0}, {0, 0}, {0, 5}},       // Rectangle
+    };
+    const gdc::ColorRef palette[16] = {0x000000, 0xA00000, 0x00A000, 0x0000A0, 0xA0A000, 0xA000A0, 0x00A0A0, 0x808080,
+                                       0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    for (int output = 0; output < gdc::OutputKindCount; ++output) {
+        const CDContext::CDVisualMapper& mapper = diagram::GetDiagramMapper(static_cast<gdc::OutputKind>(output));
+        for (int kind = 0; kind < diagram::ElementKindCount; ++kind) {
+            EXPECT_EQ(mapper.MapColor(kind), palette[defaults[kind][output][0]]) << output << " " << kind;
+            EXPECT_EQ(mapper.MapPenWidth(kind), defaults[kind][output][1]) << output << " " << kind;
+        }
+    }
+    // An edit of the preferences shows at the next drawing.
+    gdc::DiagramPropertySets[gdc::OutputPrint][diagram::ElementGrid] = gdc::MakeStyleEntry(7, 1);
+    gdc::ColourTable[7] = 0x123456;
+    EXPECT_EQ(diagram::GetDiagramMapper(gdc::OutputPrint).MapColor(diagram::ElementGrid), 0x123456u);
+    EXPECT_EQ(diagram::GetDiagramMapper(gdc::OutputPrint).MapPenWidth(diagram::ElementGrid), 1);
+    gdc::ResetStyleSets();
+}
+
 }  // namespace

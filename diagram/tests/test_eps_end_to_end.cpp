@@ -17,14 +17,9 @@ namespace {
 
 using namespace diagram;
 
-// The export defaults: black, body and pins at width step 5, multilink pins at 7.
-const int ExportTable[ElementKindCount] = {0, 5 << 8, 5 << 8, 7 << 8, 5 << 8, 9 << 8,
-                                           5 << 8, 5 << 8, 7 << 8, 0, 0, 5 << 8};
-const gdc::ColorRef Palette[16] = {0, 0xA00000, 0xA000, 0xA0, 0xA0A000, 0xA000A0, 0xA0A0, 0x808080,
-                                   0xC0C0C0, 0xFF0000, 0xFF00, 0xFFFF00, 0xFF, 0xFF00FF, 0xFFFF, 0xFFFFFF};
-
 // Device units (tenths of a point) around the bounding rectangle, and how far
-// a pen of width step 7 (2.25 pt) and a pixel's rounding may reach past it.
+// a pen of the export's widest pin step (7, 2.25 pt) and a pixel's rounding
+// may reach past it.
 constexpr int Margin = 300;
 constexpr int Reach = 20;
 // 144 pixels per inch: a pixel is half a point, 5 device units.
@@ -67,7 +62,8 @@ TEST_F(EpsEndToEnd, SymbolsRenderWithInkInsideTheirBoundingRectangles)
 {
     if (utils::FindProgramOnPath("gs").empty())
         GTEST_SKIP() << "ghostscript is not installed";
-    const CDContext::CDTableVisualMapper mapper(ExportTable, Palette);
+    gdc::ResetStyleSets();
+    const CDContext::CDVisualMapper& mapper = GetDiagramMapper(gdc::OutputExport);
     int drawn = 0;
     for (const char* file : {"Electric.lbr", "reader.lbr"}) {
         const CDLibrary library("fixture", std::string(MORVEX_TEST_DATA_DIR) + "/" + file);
