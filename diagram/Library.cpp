@@ -42,11 +42,10 @@ struct NoCaseEqual {
     }
 };
 
-// The symbols by name, the first in file order for each; the keys view the
-// symbols' own names. Dropped by the array on every change but an append,
-// which is indexed on the next lookup.
+// The symbols by name, the first in file order for each. Dropped by the array
+// on every change but an append, which is indexed on the next lookup.
 struct SymbolIndex final : qor_utils::pointer_array_companion {
-    std::unordered_map<std::string_view, CDSymbol*, NoCaseHash, NoCaseEqual> byName;
+    std::unordered_map<std::string, CDSymbol*, NoCaseHash, NoCaseEqual> byName;
     std::size_t indexed = 0;
     std::uint64_t modifications = ~std::uint64_t(0);
 };
