@@ -6,8 +6,6 @@
 
 namespace diagram {
 
-static_assert(ElementKindCount == gdc::DiagramElementCount && ElementSubmodel == gdc::DiagramSubmodel &&
-              ElementRectangle == gdc::DiagramRectangle);
 static_assert(CDContext::CDTableVisualMapper::PaletteSize == gdc::ColourCount);
 
 namespace {
@@ -21,7 +19,7 @@ int ToDevice(double value)
 
 gdc::ColorRef CDContext::CDTableVisualMapper::MapColor(int kind) const
 {
-    if (kind < 0 || kind >= ElementKindCount)
+    if (kind < 0 || kind >= gdc::DiagramElementCount)
         return 0;
     const int colour = m_table[kind] & 0xFF;
     return colour < PaletteSize ? m_palette[colour] : 0;
@@ -29,7 +27,7 @@ gdc::ColorRef CDContext::CDTableVisualMapper::MapColor(int kind) const
 
 int CDContext::CDTableVisualMapper::MapPenWidth(int kind) const
 {
-    if (kind < 0 || kind >= ElementKindCount)
+    if (kind < 0 || kind >= gdc::DiagramElementCount)
         return 0;
     return (m_table[kind] >> 8) & 0xFF;
 }

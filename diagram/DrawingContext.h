@@ -6,29 +6,12 @@
 
 namespace diagram {
 
-// The kinds of element a visual mapper gives a colour and a pen width; the
-// index of every lookup and of the diagram style sets.
-enum ElementKind : int {
-    ElementBackground,
-    ElementSelected,
-    ElementLink,
-    ElementMultilink,
-    ElementMultilinkEntry,
-    ElementJunction,
-    ElementSubmodel,
-    ElementPin,
-    ElementMultilinkPin,
-    ElementGrid,
-    ElementText,
-    ElementRectangle,
-    ElementKindCount,
-};
-
 // The transform between logical coordinates and a device's, and the mapper
 // that says how each kind of element is drawn. Built by each drawing or mouse
 // operation of a view with the view's zoom and scroll origin.
 class CDContext {
 public:
+    // Kinds are the diagram elements of the style sets (gdc::DiagramElement).
     class CDVisualMapper {
     public:
         virtual ~CDVisualMapper() = default;
@@ -37,9 +20,10 @@ public:
         virtual int MapPenWidth(int kind) const = 0;
     };
 
-    // Over a style table of ElementKindCount entries (colour index in bits
-    // 0-7, pen-width step in bits 8-15) and a palette of PaletteSize colours,
-    // both owned elsewhere and read at every lookup, so edits show at once.
+    // Over a style table of gdc::DiagramElementCount entries (colour index in
+    // bits 0-7, pen-width step in bits 8-15) and a palette of PaletteSize
+    // colours, both owned elsewhere and read at every lookup, so edits show at
+    // once.
     class CDTableVisualMapper : public CDVisualMapper {
     public:
         static constexpr int PaletteSize = 16;

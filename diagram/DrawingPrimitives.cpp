@@ -411,7 +411,8 @@ std::unique_ptr<CDDrawingPrimitive> CreateDrawingPrimitive(const std::vector<std
     if (keyword == "quadrant") {
         if (count != 5)
             return nullptr;
-        return std::make_unique<CDPArc>(ParsePoint(tokens, 1), ParseCoordinate(tokens, 3), ParseCoordinate(tokens, 4), 90);
+        return std::make_unique<CDPArc>(ParsePoint(tokens, 1), ParseCoordinate(tokens, 3), ParseCoordinate(tokens, 4),
+                                        90);
     }
     if (keyword == "text") {
         if (count != 6)

@@ -214,7 +214,8 @@ Rect ParseRect(const std::vector<std::string>& tokens, std::size_t i)
         return {0, 0, 0, 0};
     const int x = ParseCoordinate(tokens, i);
     const int y = ParseCoordinate(tokens, i + 1);
-    return {x, y, ShiftCoordinate(x, ParseCoordinate(tokens, i + 2)), ShiftCoordinate(y, ParseCoordinate(tokens, i + 3))};
+    return {x, y, ShiftCoordinate(x, ParseCoordinate(tokens, i + 2)),
+            ShiftCoordinate(y, ParseCoordinate(tokens, i + 3))};
 }
 
 }  // namespace diagram

@@ -297,13 +297,15 @@ void CDSymbol::Draw(gdc::CGDC& g, const CDContext& context, Point position, int 
                     bool highlight) const
 {
     const CDContext::CDVisualMapper& mapper = context.GetMapper();
-    const int bodyKind = highlight ? ElementSelected : ElementSubmodel;
+    const int bodyKind = highlight ? gdc::DiagramSelected : gdc::DiagramSubmodel;
     const gdc::ColorRef oldTextColor = g.SetTextColor(mapper.MapColor(bodyKind));
     const gdc::Pen oldPen = g.SelectPen(ElementPen(g, mapper, bodyKind));
     for (const auto& primitive : m_primitives)
         primitive->Draw(g, context, position, orientation, mirrored);
     for (const CDSymbolPin& pin : m_pins) {
-        const int kind = highlight ? ElementSelected : pin.attributes.size() > 1 ? ElementMultilinkPin : ElementPin;
+        const int kind = highlight                    ? gdc::DiagramSelected
+                         : pin.attributes.size() > 1 ? gdc::DiagramMultilinkPin
+                                                     : gdc::DiagramPin;
         const gdc::Pen bodyPen = g.SelectPen(ElementPen(g, mapper, kind));
         const Point outer = OrientOffset(pin.connection, orientation, mirrored);
         const Point inner = OrientOffset(pin.start, orientation, mirrored);

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Every symbol draws, finds itself and answers its geometry.
     gdc::CRecordingGDC g;
-    const int table[diagram::ElementKindCount] = {};
+    const int table[gdc::DiagramElementCount] = {};
     const gdc::ColorRef palette[16] = {};
     const diagram::CDContext::CDTableVisualMapper mapper(table, palette);
     const diagram::CDContext far(8, 1000000000, -7, &mapper);

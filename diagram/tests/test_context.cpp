@@ -62,28 +62,28 @@ TEST(DrawingContext, MappersAnswerColourAndWidthPerKind)
     gdc::ColorRef palette[CDContext::CDTableVisualMapper::PaletteSize];
     for (int i = 0; i < CDContext::CDTableVisualMapper::PaletteSize; ++i)
         palette[i] = 0x100u * static_cast<unsigned>(i + 1);
-    int table[diagram::ElementKindCount];
-    for (int kind = 0; kind < diagram::ElementKindCount; ++kind)
+    int table[gdc::DiagramElementCount];
+    for (int kind = 0; kind < gdc::DiagramElementCount; ++kind)
         table[kind] = (15 - kind) | (kind << 8);
-    table[diagram::ElementGrid] = 15 | (0 << 8);
+    table[gdc::DiagramGrid] = 15 | (0 << 8);
     const CDContext::CDTableVisualMapper mapper(table, palette);
-    for (int kind = 0; kind < diagram::ElementKindCount; ++kind)
-        if (kind != diagram::ElementGrid) {
+    for (int kind = 0; kind < gdc::DiagramElementCount; ++kind)
+        if (kind != gdc::DiagramGrid) {
             EXPECT_EQ(mapper.MapColor(kind), palette[15 - kind]) << kind;
             EXPECT_EQ(mapper.MapPenWidth(kind), kind) << kind;
         }
-    EXPECT_EQ(mapper.MapColor(diagram::ElementGrid), palette[15]);
-    EXPECT_EQ(mapper.MapPenWidth(diagram::ElementGrid), 0);
+    EXPECT_EQ(mapper.MapColor(gdc::DiagramGrid), palette[15]);
+    EXPECT_EQ(mapper.MapPenWidth(gdc::DiagramGrid), 0);
     // The table is read at every lookup: an edit shows at once.
-    table[diagram::ElementLink] = 3 | (9 << 8);
-    EXPECT_EQ(mapper.MapColor(diagram::ElementLink), palette[3]);
-    EXPECT_EQ(mapper.MapPenWidth(diagram::ElementLink), 9);
+    table[gdc::DiagramLink] = 3 | (9 << 8);
+    EXPECT_EQ(mapper.MapColor(gdc::DiagramLink), palette[3]);
+    EXPECT_EQ(mapper.MapPenWidth(gdc::DiagramLink), 9);
     // A colour index beyond the palette reads no memory past it.
-    table[diagram::ElementText] = 200;
-    EXPECT_EQ(mapper.MapColor(diagram::ElementText), 0u);
+    table[gdc::DiagramText] = 200;
+    EXPECT_EQ(mapper.MapColor(gdc::DiagramText), 0u);
 
     const CDContext::CDSingleColorVisualMapper single(0x123456);
-    for (int kind = 0; kind < diagram::ElementKindCount; ++kind) {
+    for (int kind = 0; kind < gdc::DiagramElementCount; ++kind) {
         EXPECT_EQ(single.MapColor(kind), 0x123456u);
         EXPECT_EQ(single.MapPenWidth(kind), 0);
     }
@@ -94,7 +94,7 @@ TEST(DrawingContext, MappersAnswerColourAndWidthPerKind)
 TEST(DrawingContext, TheFourMappersReadTheApplicationsStyleSets)
 {
     gdc::ResetStyleSets();
-    const int defaults[diagram::ElementKindCount][gdc::OutputKindCount][2] = {
+    const int defaults[gdc::DiagramElementCount][gdc::OutputKindCount][2] = {
         {{15, 0}, {15, 0}, {15, 0}, {0, 0}},    // Background
         {{13, 3}, {0, 2}, {0, 5}, {0, 5}},      // Selected
         {{3, 2}, {0, 2}, {0, 5}, {0, 5}},       // Link
@@ -112,16 +112,16 @@ TEST(DrawingContext, TheFourMappersReadTheApplicationsStyleSets)
                                        0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     for (int output = 0; output < gdc::OutputKindCount; ++output) {
         const CDContext::CDVisualMapper& mapper = diagram::GetDiagramMapper(static_cast<gdc::OutputKind>(output));
-        for (int kind = 0; kind < diagram::ElementKindCount; ++kind) {
+        for (int kind = 0; kind < gdc::DiagramElementCount; ++kind) {
             EXPECT_EQ(mapper.MapColor(kind), palette[defaults[kind][output][0]]) << output << " " << kind;
             EXPECT_EQ(mapper.MapPenWidth(kind), defaults[kind][output][1]) << output << " " << kind;
         }
     }
     // An edit of the preferences shows at the next drawing.
-    gdc::DiagramPropertySets[gdc::OutputPrint][diagram::ElementGrid] = gdc::MakeStyleEntry(7, 1);
+    gdc::DiagramPropertySets[gdc::OutputPrint][gdc::DiagramGrid] = gdc::MakeStyleEntry(7, 1);
     gdc::ColourTable[7] = 0x123456;
-    EXPECT_EQ(diagram::GetDiagramMapper(gdc::OutputPrint).MapColor(diagram::ElementGrid), 0x123456u);
-    EXPECT_EQ(diagram::GetDiagramMapper(gdc::OutputPrint).MapPenWidth(diagram::ElementGrid), 1);
+    EXPECT_EQ(diagram::GetDiagramMapper(gdc::OutputPrint).MapColor(gdc::DiagramGrid), 0x123456u);
+    EXPECT_EQ(diagram::GetDiagramMapper(gdc::OutputPrint).MapPenWidth(gdc::DiagramGrid), 1);
     gdc::ResetStyleSets();
 }
 

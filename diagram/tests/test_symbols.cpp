@@ -144,11 +144,11 @@ protected:
     {
         for (int i = 0; i < 16; ++i)
             palette[i] = static_cast<gdc::ColorRef>(i + 1);
-        for (int k = 0; k < ElementKindCount; ++k)
+        for (int k = 0; k < gdc::DiagramElementCount; ++k)
             table[k] = k | ((k % 4) << 8);
     }
     gdc::ColorRef palette[16];
-    int table[ElementKindCount];
+    int table[gdc::DiagramElementCount];
     CDContext::CDTableVisualMapper mapper{table, palette};
     CDContext context{1, 0, 0, &mapper};
     gdc::CRecordingGDC g;
@@ -205,21 +205,21 @@ TEST_F(Drawing, StylesOfBodyAndPins)
             lines.emplace_back(op.pen.color, op.pen.width);
         return lines;
     };
-    const int submodelWidth = g.GetPenWidth(ElementSubmodel % 4);
-    const int pinWidth = g.GetPenWidth(ElementPin % 4);
-    const int busWidth = g.GetPenWidth(ElementMultilinkPin % 4);
-    const int selectedWidth = g.GetPenWidth(ElementSelected % 4);
+    const int submodelWidth = g.GetPenWidth(gdc::DiagramSubmodel % 4);
+    const int pinWidth = g.GetPenWidth(gdc::DiagramPin % 4);
+    const int busWidth = g.GetPenWidth(gdc::DiagramMultilinkPin % 4);
+    const int selectedWidth = g.GetPenWidth(gdc::DiagramSelected % 4);
     g.Clear();
     symbol.Draw(g, context, {0, 0}, 0, false, false);
     using Style = std::pair<gdc::ColorRef, int>;
-    const Style body{ElementSubmodel + 1, submodelWidth};
+    const Style body{gdc::DiagramSubmodel + 1, submodelWidth};
     // Pins sorted: "bus" before "single".
-    EXPECT_EQ(styles(), (std::vector<Style>{body, body, body, body, {ElementMultilinkPin + 1, busWidth},
-                                            {ElementPin + 1, pinWidth}}));
+    EXPECT_EQ(styles(), (std::vector<Style>{body, body, body, body, {gdc::DiagramMultilinkPin + 1, busWidth},
+                                            {gdc::DiagramPin + 1, pinWidth}}));
     EXPECT_EQ(g.OpsNamed("TextOutRotated").size(), 0u);
     g.Clear();
     symbol.Draw(g, context, {0, 0}, 0, false, true);
-    const Style selected{ElementSelected + 1, selectedWidth};
+    const Style selected{gdc::DiagramSelected + 1, selectedWidth};
     EXPECT_EQ(styles(), std::vector<Style>(6, selected));
     // The device's pen and text colour are given back.
     EXPECT_EQ(g.GetCurrentPen(), penBefore);
