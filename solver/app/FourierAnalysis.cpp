@@ -32,7 +32,6 @@ constexpr int DistortionMessage = 54;
 constexpr int TotalMessage = 55;
 
 constexpr double DegreesPerRadian = 57.29577951307855;
-constexpr double TwoPi = 6.28318530718;
 // Below this fraction of the waveform's largest component a harmonic is
 // rounding and integration noise, not signal.
 constexpr double NegligibleFraction = 1e-9;
@@ -181,14 +180,9 @@ void CCommunicator::RunFourier(const std::string& title)
         std::vector<double> rebuilt(static_cast<std::size_t>(m) * columns);
         for (int v = 0; v < columns; ++v) {
             const FourierSpectrum spectrum = AnalysePeriod(Column(samples, columns, v, m));
-            for (int i = 0; i < m; ++i) {
-                double value = spectrum.harmonics[0].re;
-                for (int k = 1; k <= harmonics; ++k) {
-                    const Complex& harmonic = spectrum.harmonics[static_cast<std::size_t>(k)];
-                    value += harmonic.re * std::cos(TwoPi * k * i / m + harmonic.im);
-                }
-                rebuilt[static_cast<std::size_t>(i) * columns + v] = value;
-            }
+            const std::vector<double> values = RebuildPeriod(spectrum.harmonics, harmonics, m);
+            for (int i = 0; i < m; ++i)
+                rebuilt[static_cast<std::size_t>(i) * columns + v] = values[static_cast<std::size_t>(i)];
         }
         const auto point = [&](int i) {
             return std::vector<double>(rebuilt.begin() + static_cast<std::ptrdiff_t>(i) * columns,

@@ -9,6 +9,7 @@
 #include "solver/core/Eigenvalues.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverMessages.h"
+#include "solver/core/StopRequest.h"
 
 namespace qor_solver {
 
@@ -16,6 +17,74 @@ namespace {
 
 // Balancing stops once no element is this many decades away from 1.
 constexpr double kBalancedDecades = 4.0;
+// Magnitudes strictly inside this band are less than 3.7 decades from 1:
+// they can neither stop nor steer the balancing, and need no logarithm.
+constexpr double kBandLow = 2e-4;
+constexpr double kBandHigh = 5e3;
+
+// The element of a logical column farthest in decades from 1 over both
+// matrices, the first of equals in scan order (rows in order, a before b):
+// the order in which the balancing picks the element it scales by.
+// Elements inside the band are not recorded; row -1 means none is outside.
+class ColumnPeak {
+public:
+    double Decades() const { return m_decades; }
+
+    // The elements of a row below every row offered so far.
+    void Offer(double fromA, double fromB, int i)
+    {
+        Consider(fromA, i, false);
+        Consider(fromB, i, true);
+    }
+    // The elements of row i changed (the peak lies elsewhere): they take the
+    // peak when larger, or equal and earlier in scan order.
+    void OfferRow(double fromA, double fromB, int i)
+    {
+        for (const auto& [x, inB] : {std::pair{fromA, false}, std::pair{fromB, true}}) {
+            if (!OutsideBand(x))
+                continue;
+            const double d = DecadesOf(x);
+            const bool earlier = row < 0 || i < row || (i == row && !inB && m_inB);
+            if (d > m_decades || (earlier && d == m_decades))
+                Set(d, i, inB);
+        }
+    }
+
+    int row = -1;
+
+private:
+    static bool OutsideBand(double x)
+    {
+        const double m = std::fabs(x);
+        return x != 0.0 && !(m > kBandLow && m < kBandHigh);
+    }
+    static double DecadesOf(double x) { return std::fabs(std::log10(std::fabs(x))); }
+    void Consider(double x, int i, bool inB)
+    {
+        if (!OutsideBand(x))
+            return;
+        const double d = DecadesOf(x);
+        if (d > m_decades)
+            Set(d, i, inB);
+    }
+    void Set(double d, int i, bool inB)
+    {
+        m_decades = d;
+        row = i;
+        m_inB = inB;
+    }
+
+    double m_decades = -1.0;
+    bool m_inB = false;
+};
+
+ColumnPeak PeakOfColumn(const CDenseMatrix& a, const CDenseMatrix& b, int j)
+{
+    ColumnPeak peak;
+    for (int i = 0; i < a.GetSize(); ++i)
+        peak.Offer(a(i, j), b(i, j), i);
+    return peak;
+}
 
 enum EntityState : int32_t { esFailed = 1, esKnown = 2 };
 enum EntityForm : int32_t { efTransferBlock = 0, efInitialState = 2 };
@@ -157,6 +226,7 @@ void CPzAnalysis::BuildPencil(const DbEntityEntry& entry, CDenseMatrix& a, CDens
     std::vector<double> plain;
     std::vector<double> derivative;
     for (int j = 1; j <= n; ++j) {
+        PollStop();
         if (zeros && j == entry.outputFirst) {
             // The input vector in place of the output's column.
             plain.assign(static_cast<std::size_t>(n) + 1, 0.0);
@@ -222,6 +292,7 @@ int CPzAnalysis::ReducePencil(CDenseMatrix& a, CDenseMatrix& b, BigReal& g)
 
         // Step II: the columns without an s-term are factored in a.
         for (int j = n - 1; j >= m; --j) {
+            PollStop();
             if (!a.PivotInColumn(j, g, b, 0))
                 return -1;
             g.MulScalar(a(j, j));
@@ -233,6 +304,7 @@ int CPzAnalysis::ReducePencil(CDenseMatrix& a, CDenseMatrix& b, BigReal& g)
         // leaves one more zero row at the top of b.
         int c = 0;
         for (int j = m - 1; j >= 0; --j) {
+            PollStop();
             if (!b.PivotInColumn(j, g, a, c)) {
                 ++c;
                 continue;
@@ -247,6 +319,7 @@ int CPzAnalysis::ReducePencil(CDenseMatrix& a, CDenseMatrix& b, BigReal& g)
 
         // Step V: the zero rows of b are eliminated with a.
         for (int r = 0; r < c; ++r) {
+            PollStop();
             if (!a.PivotInRow(r, g, b))
                 return -1;
             const double pivot = a(r, r);
@@ -267,27 +340,29 @@ int CPzAnalysis::ReducePencil(CDenseMatrix& a, CDenseMatrix& b, BigReal& g)
 void CPzAnalysis::NormalizePencil(CDenseMatrix& a, CDenseMatrix& b, BigReal& g)
 {
     const int n = a.GetSize();
+    // Each round changes one row or one column, so the column peaks are
+    // found once and afterwards only where a value changed: a full rescan
+    // per round made balancing cost n^2 per round.
+    std::vector<ColumnPeak> peaks(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            peaks[static_cast<std::size_t>(j)].Offer(a(i, j), b(i, j), i);
     for (int round = 0; round < n * n; ++round) {
-        double largest = -1.0;
-        int row = -1;
+        PollStop();
+        // The first column of the greatest peak: the scan order of the
+        // whole pencil, column by column.
         int column = -1;
+        double largest = -1.0;
         for (int j = 0; j < n; ++j) {
-            for (int i = 0; i < n; ++i) {
-                for (const CDenseMatrix* m : {&a, &b}) {
-                    const double x = (*m)(i, j);
-                    if (x == 0.0)
-                        continue;
-                    const double decades = std::fabs(std::log10(std::fabs(x)));
-                    if (decades > largest) {
-                        largest = decades;
-                        row = i;
-                        column = j;
-                    }
-                }
+            const ColumnPeak& peak = peaks[static_cast<std::size_t>(j)];
+            if (peak.row >= 0 && peak.Decades() > largest) {
+                largest = peak.Decades();
+                column = j;
             }
         }
-        if (row < 0 || largest < kBalancedDecades)
+        if (column < 0 || largest < kBalancedDecades)
             return;
+        const int row = peaks[static_cast<std::size_t>(column)].row;
         LogRange rowRange;
         LogRange columnRange;
         for (int k = 0; k < n; ++k) {
@@ -301,10 +376,18 @@ void CPzAnalysis::NormalizePencil(CDenseMatrix& a, CDenseMatrix& b, BigReal& g)
             s = std::pow(10.0, columnRange.Sum() / 2.0);
             DivideColumn(a, column, s);
             DivideColumn(b, column, s);
+            peaks[static_cast<std::size_t>(column)] = PeakOfColumn(a, b, column);
         } else {
             s = std::pow(10.0, rowRange.Sum() / 2.0);
             DivideRow(a, row, s);
             DivideRow(b, row, s);
+            for (int j = 0; j < n; ++j) {
+                ColumnPeak& peak = peaks[static_cast<std::size_t>(j)];
+                if (peak.row == row)
+                    peak = PeakOfColumn(a, b, j);
+                else
+                    peak.OfferRow(a(row, j), b(row, j), row);
+            }
         }
         g.MulScalar(s);
     }
@@ -340,12 +423,28 @@ void CPzAnalysis::ReducedFullMatrix(CRealMatrix& m, BigReal& g, CDenseMatrix& b,
     m.Resize(n, n);
     for (int i = 0; i < n; ++i)
         g.MulScalar(a(i, i));
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            const double x = b(i, j) / a(i, i);
-            m(i, j) = x;
-            for (int r = i + 1; r < n; ++r)
-                b(r, j) -= x * a(r, i);
+    // Forward substitution of every column at once, row by row over plain
+    // rows: each element of b still takes its updates in the order of i,
+    // and the work runs along rows instead of down columns.
+    std::vector<std::vector<double>> rest(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        std::vector<double>& row = rest[static_cast<std::size_t>(r)];
+        row.resize(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j)
+            row[static_cast<std::size_t>(j)] = b(r, j);
+    }
+    for (int i = 0; i < n; ++i) {
+        PollStop();
+        const double pivot = a(i, i);
+        const double* const source = rest[static_cast<std::size_t>(i)].data();
+        double* const x = n > 0 ? &m(i, 0) : nullptr;
+        for (int j = 0; j < n; ++j)
+            x[j] = source[j] / pivot;
+        for (int r = i + 1; r < n; ++r) {
+            const double f = a(r, i);
+            double* const target = rest[static_cast<std::size_t>(r)].data();
+            for (int j = 0; j < n; ++j)
+                target[j] -= x[j] * f;
         }
     }
     DumpFullMatrix(m, "full matrix after reduction");

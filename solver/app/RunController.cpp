@@ -88,6 +88,7 @@ void CCommunicator::AdvanceProgress(int count)
 
 bool CCommunicator::ReportProgress(int position, bool noConvergence)
 {
+    m_lastPosition = position;
     if (!m_progress || m_progress->IsHidden())
         return false;
     const bool pollerStop = PollProgressDatagram(position, noConvergence);
@@ -103,6 +104,12 @@ bool CCommunicator::ReportProgress(int position, bool noConvergence)
         m_progress->lastPercent = static_cast<int32_t>(percent);
     }
     return m_progress->interrupt || pollerStop;
+}
+
+void CCommunicator::CheckStop()
+{
+    if (ReportProgress(m_lastPosition, false))
+        throw qor_utils::user_interrupt();
 }
 
 void CCommunicator::ShowMessage(const std::string& text, int line)
@@ -146,6 +153,7 @@ void CCommunicator::Run()
     if (m_options->port != 0)
         Connect(m_options->communication, m_options->port, m_output);
     m_run.analysis = akNone;
+    const CStopRequestScope stopScope(this);
     SetProgressTotal(CountAnalysisRuns());
     for (const CSectionCommand* command : m_database->GetProblem()->commands)
         ContainFailure([&] { ExecuteCommand(*command); });

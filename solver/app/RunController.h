@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solver/core/DatabaseRecords.h"
+#include "solver/core/StopRequest.h"
 #include "utils/BufferedSocket.h"
 
 class CSectionCommand;
@@ -95,7 +96,7 @@ inline constexpr double NoFurtherOutput = 1e60;
 // commands change the run state, each RUN starts the analysis of the current
 // section. Also the solver's end of the link to a peer and of the progress
 // reports.
-class CCommunicator {
+class CCommunicator : public IStopRequest {
 public:
     // The three pointers are not owned; a null progress channel reports nothing.
     CCommunicator(const SolverOptions* options, COutput* output, CSolverDatabase* database,
@@ -112,6 +113,9 @@ public:
     virtual void AdvanceProgress(int count);
     // position: hundredths of the current run. True asks the caller to stop.
     virtual bool ReportProgress(int position, bool noConvergence);
+    // The long loops' question while a run executes: a progress report at
+    // the position last reported; throws qor_utils::user_interrupt on stop.
+    void CheckStop() override;
     // The next target of a stepped transient run: StopAfterStep,
     // StopAfterIteration, t > 0 after t more units, 0 run freely, -1 stop.
     // finished: the run has reached its end.
@@ -232,6 +236,7 @@ protected:
     int32_t m_progressTotal = 0;
     int32_t m_progressBase = 0;
     int64_t m_tableLimit = MaxTableValues;
+    int32_t m_lastPosition = 0;
     RunState m_run;
 };
 

@@ -14,12 +14,14 @@
 #include "language/ParseResults.h"
 #include "language/ParserHost.h"
 #include "language/SolverHost.h"
+#include "solver/app/ProgressSink.h"
 #include "solver/app/RunController.h"
 #include "solver/app/UserInterrupt.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "solver/core/SolverMessages.h"
 #include "solver/core/SolverUtils.h"
+#include "solver/core/StopRequest.h"
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
 
@@ -62,6 +64,21 @@ void EchoProblem(COutput& output, const std::string& path, const std::string& te
         from = keywordStart;
     output.EchoInput(path, from, system.bodyPosition.from);
 }
+
+// Until the run controller takes over, only the window's Cancel can stop
+// the solve: a poller is answered from the run's progress reports.
+class CCancelButton final : public IStopRequest {
+public:
+    explicit CCancelButton(const CProgressChannel* progress) : m_progress(progress) {}
+    void CheckStop() override
+    {
+        if (m_progress && !m_progress->IsHidden() && m_progress->interrupt)
+            throw qor_utils::user_interrupt();
+    }
+
+private:
+    const CProgressChannel* m_progress;
+};
 
 }  // namespace
 
@@ -128,6 +145,8 @@ int CSolver::Solve()
     std::unique_ptr<CProblemInfo, ProblemDeleter> problem;
     CSolverHost host(m_modelFolders);
     CParserHostScope hostScope(&host);
+    CCancelButton cancel(m_progress);
+    const CStopRequestScope stopScope(&cancel);
     try {
         WriteStartBanner();
         utils::CTextFile file;

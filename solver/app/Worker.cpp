@@ -8,6 +8,7 @@
 
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverApp.h"
+#include "solver/core/DenormalsAsZero.h"
 #include "solver/core/Output.h"
 
 namespace qor_solver {
@@ -29,6 +30,7 @@ int RunSolverJob(const SolverOptions& options, const std::string& programFolder,
     int result = jrSuccess;
     std::string failure;
     {
+        const CDenormalsAsZeroScope zeroModes;
         CSolver solver(options, stream, programFolder, &progress);
         try {
             result = solver.Solve();

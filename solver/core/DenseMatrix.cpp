@@ -108,8 +108,12 @@ bool CDenseMatrix::PivotInRow(int k, BigReal& det, CDenseMatrix& other)
 void CDenseMatrix::ApplyColumnPermutation(int size)
 {
     const auto m = static_cast<std::size_t>(std::min(GetSize(), size));
-    std::vector<double> logical(m);
-    for (std::size_t i = 0; i < m; ++i) {
+    // Under the identity map the elements already stand in logical order.
+    bool identity = true;
+    for (std::size_t j = 0; j < m && identity; ++j)
+        identity = m_columnMap[j] == static_cast<int>(j);
+    std::vector<double> logical(identity ? 0 : m);
+    for (std::size_t i = 0; i < m && !identity; ++i) {
         std::vector<double>& row = *m_rows[i];
         for (std::size_t j = 0; j < m; ++j)
             logical[j] = row[static_cast<std::size_t>(m_columnMap[j])];
@@ -139,18 +143,15 @@ void CDenseMatrix::RemoveLeadingRowsAndColumns(int k)
 int CDenseMatrix::ZeroColumns(std::vector<bool>& bits) const
 {
     const int n = GetSize();
-    bits.assign(static_cast<std::size_t>(n), false);
-    int count = 0;
-    for (int j = 0; j < n; ++j) {
-        bool zero = true;
-        for (int i = 0; i < n && zero; ++i)
-            zero = (*this)(i, j) == 0.0;
-        if (zero) {
-            bits[static_cast<std::size_t>(j)] = true;
-            ++count;
-        }
+    bits.assign(static_cast<std::size_t>(n), true);
+    // Row by row: the rows are where the elements lie next to each other.
+    for (int i = 0; i < n; ++i) {
+        const std::vector<double>& row = Row(i);
+        for (int j = 0; j < n; ++j)
+            if (row[Column(j)] != 0.0)
+                bits[static_cast<std::size_t>(j)] = false;
     }
-    return count;
+    return static_cast<int>(std::count(bits.begin(), bits.end(), true));
 }
 
 }  // namespace qor_solver

@@ -10,6 +10,7 @@
 #include "solver/core/FunctionRecords.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/StopRequest.h"
 
 namespace qor_solver {
 
@@ -49,6 +50,7 @@ int CSolverDatabase::DifferentiateExpression(int expression, Instruction variabl
 {
     if (expression < 0)
         return Zero;  // no expression: a value set directly
+    PollStop();
     const bool trace = m_problem != nullptr && m_problem->HasListOption(loDiff);
     if (trace) {
         m_output->WriteText("\nDifferentiation of:\n  ");
@@ -386,7 +388,7 @@ const CSolverDatabase::SlopeCode& CSolverDatabase::SlopeCodeOf(int code)
     slope.base = n;
     slope.root = d;
     slope.parameter = m;
-    m_instructions.resize(static_cast<size_t>(n));
+    ForgetInstructionsFrom(static_cast<size_t>(n));
     m_parameters.resize(static_cast<size_t>(m));
     return slope;
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "solver/core/Output.h"
+#include "solver/core/StopRequest.h"
 
 namespace qor_solver {
 
@@ -66,6 +68,7 @@ void IsolateEigenvalues(CRealMatrix& a, RootList& eigenvalues, int& lo, int& hi)
     lo = 0;
     hi = n;
     for (bool found = true; found && hi > 0;) {
+        PollStop();
         found = false;
         for (int j = hi - 1; j >= 0 && !found; --j) {
             bool zero = true;
@@ -80,6 +83,7 @@ void IsolateEigenvalues(CRealMatrix& a, RootList& eigenvalues, int& lo, int& hi)
         }
     }
     for (bool found = true; found && lo < hi;) {
+        PollStop();
         found = false;
         for (int j = lo; j < hi && !found; ++j) {
             bool zero = true;
@@ -109,6 +113,7 @@ bool BalanceMatrix(CRealMatrix& a)
     const int n = a.GetRows();
     for (int i = 0; i < n; ++i) {
         for (;;) {
+            PollStop();
             double c = 0.0;
             double r = 0.0;
             for (int j = 0; j < n; ++j) {
@@ -144,10 +149,18 @@ bool BalanceMatrix(CRealMatrix& a)
 }
 
 // Upper Hessenberg form by stabilized elementary similarity transformations.
+// Step m subtracts y_i times row m from each row i > m and adds y_i times
+// column i to column m, i in order. Done literally the column additions run
+// down the columns of the whole matrix; here each row takes all its
+// operations at once, along the row, in the same order on every element.
 void ReduceToHessenberg(CRealMatrix& a)
 {
     const int n = a.GetRows();
+    std::vector<double> y(static_cast<std::size_t>(std::max(n, 0)));
+    // a(m, m) as the subtraction from row i reads it: before the addition of column i.
+    std::vector<double> corner(y.size());
     for (int m = 1; m < n - 1; ++m) {
+        PollStop();
         double x = 0.0;
         int pivot = m;
         for (int j = m; j < n; ++j) {
@@ -161,12 +174,33 @@ void ReduceToHessenberg(CRealMatrix& a)
         if (pivot != m)
             SwapRowsAndColumns(a, pivot, m, 0, n, 0, n);
         for (int i = m + 1; i < n; ++i) {
-            const double y = a(i, m - 1) / a(m, m - 1);
+            y[static_cast<std::size_t>(i)] = a(i, m - 1) / a(m, m - 1);
             a(i, m - 1) = 0.0;
-            for (int j = m; j < n; ++j)
-                a(i, j) -= y * a(m, j);
-            for (int j = 0; j < n; ++j)
-                a(j, m) += y * a(j, i);
+        }
+        // Rows up to m take only the column additions; their other elements stay.
+        for (int j = 0; j <= m; ++j) {
+            double* const row = &a(j, 0);
+            double v = row[m];
+            for (int i = m + 1; i < n; ++i) {
+                corner[static_cast<std::size_t>(i)] = v;
+                v += y[static_cast<std::size_t>(i)] * row[i];
+            }
+            row[m] = v;
+        }
+        const double* const top = &a(m, 0);
+        for (int r = m + 1; r < n; ++r) {
+            double* const row = &a(r, 0);
+            const double yr = y[static_cast<std::size_t>(r)];
+            double v = row[m];
+            // Additions of the columns before r read the row as it was.
+            for (int i = m + 1; i < r; ++i)
+                v += y[static_cast<std::size_t>(i)] * row[i];
+            v -= yr * corner[static_cast<std::size_t>(r)];
+            for (int j = m + 1; j < n; ++j)
+                row[j] -= yr * top[j];
+            for (int i = r; i < n; ++i)
+                v += y[static_cast<std::size_t>(i)] * row[i];
+            row[m] = v;
         }
     }
 }
@@ -181,6 +215,7 @@ bool QrIterations(CRealMatrix& h, RootList& found, IOutputInterface* listing)
     while (nn >= 0) {
         int its = 1;
         for (;;) {
+            PollStop();
             int l = nn;
             while (l > 0 && !(std::fabs(h(l, l - 1)) <= kQrTolerance * (std::fabs(h(l, l)) + std::fabs(h(l - 1, l - 1)))))
                 --l;

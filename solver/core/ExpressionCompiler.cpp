@@ -224,7 +224,11 @@ int CSolverDatabase::CompileAndFold(int node, int defaultIndex, int instance)
 
 // Each instruction is folded once per pass even where derivative code reaches
 // it along several paths; a folded instruction answers its pool entry from
-// then on, as a second visit of the rewritten code would.
+// then on, as a second visit of the rewritten code would. An instruction
+// that a pass found not constant stays so (folding only turns constant code
+// into constants), so no later pass descends into it again: derivative code
+// refers to the code it was built from over and over, and descending into
+// that each time made differentiation cost a power more.
 double CSolverDatabase::FoldConstants(int root)
 {
     if (root < 0 || root >= static_cast<int>(m_instructions.size()))
@@ -233,6 +237,10 @@ double CSolverDatabase::FoldConstants(int root)
     if (top.kind == ikConstant)
         return LeafValue(top);
     if (top.kind != ikOperation && top.kind != ikFunction)
+        return UnsetValue;
+    if (m_notConstant.size() < m_instructions.size())
+        m_notConstant.resize(m_instructions.size(), false);
+    if (m_notConstant[static_cast<std::size_t>(root)])
         return UnsetValue;
 
     const uint64_t pass = BeginExpressionPass();
@@ -284,6 +292,8 @@ double CSolverDatabase::FoldConstants(int root)
         if (finished) {
             m_expressionStack.pop_back();
             m_expressionCache[i] = {pass, value};
+            if (value == UnsetValue)
+                m_notConstant[static_cast<std::size_t>(i)] = true;
             result = value;
             continue;
         }
@@ -291,6 +301,8 @@ double CSolverDatabase::FoldConstants(int root)
         const Instruction operand = m_instructions[next];
         if (m_expressionCache[next].pass == pass)
             result = m_expressionCache[next].value;
+        else if (m_notConstant[static_cast<std::size_t>(next)])
+            result = UnsetValue;
         else if (operand.kind == ikOperation || operand.kind == ikFunction)
             m_expressionStack.push_back({next, 0, 0.0});
         else

@@ -51,6 +51,15 @@ uint64_t CSolverDatabase::BeginExpressionPass()
     return ++m_expressionPasses;
 }
 
+// Cuts the instruction list back to count entries; what was known of the
+// code cut off goes with it.
+void CSolverDatabase::ForgetInstructionsFrom(std::size_t count)
+{
+    m_instructions.resize(count);
+    if (m_notConstant.size() > count)
+        m_notConstant.resize(count);
+}
+
 // Counts the uses made by instructions appended since the last count. The
 // list may have been cut back meanwhile (temporary code): the counts of the
 // instructions cut off are dropped, and a list seen cut and grown again past
@@ -424,7 +433,7 @@ double CSolverDatabase::EvaluateExpression(int node, int instance)
         std::size_t constants;
         ~Truncate()
         {
-            database.m_instructions.resize(instructions);
+            database.ForgetInstructionsFrom(instructions);
             database.CountOperandUses();  // drops the counts of the code cut off
             database.m_parameters.resize(parameters);
             database.m_randomSources.resize(randomSources);

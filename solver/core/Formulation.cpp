@@ -12,6 +12,7 @@
 #include "solver/core/FunctionRecords.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/StopRequest.h"
 
 namespace qor_solver {
 
@@ -136,6 +137,7 @@ void CSolverDatabase::FormulateEquations()
 {
     const int N = static_cast<int>(m_termHeads.size()) - 1;
     for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        PollStop();
         const DbElement element = m_elements[i];
         const int a = element.firstNode;
         const int b = element.secondNode;

@@ -1,5 +1,6 @@
 #include "solver/core/FourierTransform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -7,6 +8,7 @@
 
 #include "solver/core/Magnitudes.h"
 #include "solver/core/MathError.h"
+#include "solver/core/StopRequest.h"
 
 namespace qor_solver {
 
@@ -65,6 +67,7 @@ void RadixTwoTransform(std::vector<Complex>& x, int n, int m)
     // always even, so its reverse stays below n/2.
     const Twiddles& twiddles = GetTwiddles(kFullTurn, n, n / 2);
     for (int span = n / 2; span >= 1; span /= 2) {
+        PollStop();
         for (int b = 0; b < n; b += 2 * span) {
             for (int j = b; j < b + span; ++j) {
                 const auto w = static_cast<std::size_t>(ReverseBits(j / span, m));
@@ -137,6 +140,28 @@ void FastFourierTransform(std::vector<Complex>& work, const std::vector<double>&
     const double first = harmonics[1].re;
     distortion = higher != 0.0 ? 100.0 * std::sqrt(higher / (first * first + higher)) : 0.0;
     total = std::sqrt(harmonics[0].re * harmonics[0].re + 0.5 * all);
+}
+
+std::vector<double> RebuildPeriod(const std::vector<Complex>& harmonics, int count, int samples)
+{
+    int bits = 0;
+    while (bits < 30 && (1 << bits) < samples)
+        ++bits;
+    // The forward transform of the conjugate coefficients: its real parts
+    // are those of the sum with the positive exponent.
+    std::vector<Complex> x(static_cast<std::size_t>(std::max(samples, 0)));
+    const int last = std::min(count, std::min(samples, static_cast<int>(harmonics.size())) - 1);
+    for (int k = 1; k <= last; ++k) {
+        const Complex& harmonic = harmonics[static_cast<std::size_t>(k)];
+        x[static_cast<std::size_t>(k)] =
+            Complex(harmonic.re * std::cos(harmonic.im), -harmonic.re * std::sin(harmonic.im));
+    }
+    RadixTwoTransform(x, samples, bits);
+    const double steady = harmonics.empty() ? 0.0 : harmonics[0].re;
+    std::vector<double> values(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        values[i] = steady + x[i].re;
+    return values;
 }
 
 }  // namespace qor_solver

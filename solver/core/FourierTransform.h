@@ -23,4 +23,11 @@ void RealSpectrum(std::vector<qor_utils::tcomplex<double>>& x, int n);
 void FastFourierTransform(std::vector<qor_utils::tcomplex<double>>& work, const std::vector<double>& samples,
                           std::vector<qor_utils::tcomplex<double>>& harmonics, double& distortion, double& total);
 
+// One period of `samples` values (a power of two, at least 4) rebuilt from
+// the steady-state component and harmonics 1 .. count of a spectrum as
+// FastFourierTransform gives it: value i = A0 + sum of Ak cos(2 pi k i /
+// samples + phase k). An inverse transform, so the cost grows as samples
+// times its logarithm whatever the number of harmonics.
+std::vector<double> RebuildPeriod(const std::vector<qor_utils::tcomplex<double>>& harmonics, int count, int samples);
+
 }  // namespace qor_solver

@@ -16,6 +16,7 @@
 #include "solver/core/DatabaseSupport.h"
 #include "solver/core/FunctionRecords.h"
 #include "solver/core/Output.h"
+#include "solver/core/StopRequest.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {
@@ -125,6 +126,7 @@ bool CSolverDatabase::Build()
                 *targets[k] = GetParameterValue(source.arguments[k]);
     }
     SetRepetitions();
+    PollStop();
     if (m_problem->HasListOption(loCatalog))
         ListEntities();
     if (ClaimFreeVariable() >= 0) {
@@ -145,12 +147,14 @@ bool CSolverDatabase::Build()
     if (!SetInitialValues())
         return false;
     ResetEquationIndex();
+    PollStop();
     m_formulating = true;
     FormulateEquations();
     FormulateCouplings();
     m_formulating = false;
     FormulateEquationsPass2();
     FormulateDelayBlocks();
+    PollStop();
     if (!EvaluateParameters())
         return false;
     // Both are reported, whichever fails first.
@@ -405,6 +409,7 @@ bool CSolverDatabase::IsConvertibleResistor(const ElementRecord& element, const 
 
 bool CSolverDatabase::RegisterEntities(int instance)
 {
+    PollStop();
     CSystemInfo* system = SystemOfInstance(instance);
     // A submodel that could not be found was reported by the parser.
     if (!system)

@@ -355,6 +355,9 @@ private:
     // answers the first one that is not (or is excluded).
     std::size_t SetConstantParameters(std::size_t first, std::size_t independent, std::size_t swept);
     std::vector<ExpressionCacheEntry> m_expressionCache;  // one per instruction
+    // Instructions that folding found not constant; cleared for code cut off.
+    std::vector<bool> m_notConstant;
+    void ForgetInstructionsFrom(std::size_t count);
     std::vector<ExpressionFrame> m_expressionStack;       // shared by nested passes
     uint64_t m_expressionPasses = 0;
     // How many operand instructions refer to each instruction (2: more than

@@ -23,6 +23,7 @@
 #include "solver/app/SolverOptions.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/tests/GeneratedProblems.h"
 #include "utils/BufferedSocket.h"
 #include "utils/StringUtils.h"
 
@@ -610,17 +611,23 @@ TEST_F(SolverPeer, PeerOfAProblemWithoutRunsHearsError)
     EXPECT_EQ(Wait(), 0);
 }
 
-TEST_F(SolverPeer, ProgressPollAnswersAndStopsAnInfiniteRun)
+// Requests sent before the solver listens are lost: asks until one is answered.
+std::vector<unsigned char> FirstReply(Poller& poller, int port)
 {
-    const int port = FreePort(qor_utils::SocketType::Datagram);
-    Start(std::string(kRcCharge) + "RUN;\n*END;\n", {"-p", std::to_string(port), "--infinite"});
-    Poller poller(20);
-    // Requests sent before the solver listens are lost: ask until one is answered.
     std::vector<unsigned char> reply;
     for (int attempt = 0; attempt < 100 && reply.empty(); ++attempt) {
         poller.Request(port, Ints({0, 0}));
         reply = poller.Reply();
     }
+    return reply;
+}
+
+TEST_F(SolverPeer, ProgressPollAnswersAndStopsAnInfiniteRun)
+{
+    const int port = FreePort(qor_utils::SocketType::Datagram);
+    Start(std::string(kRcCharge) + "RUN;\n*END;\n", {"-p", std::to_string(port), "--infinite"});
+    Poller poller(20);
+    const std::vector<unsigned char> reply = FirstReply(poller, port);
     ASSERT_EQ(reply.size(), 12u);
     EXPECT_EQ(std::vector<unsigned char>(reply.begin(), reply.begin() + 4), Ints({12}));
     EXPECT_LE(reply[4], 100);
@@ -629,6 +636,24 @@ TEST_F(SolverPeer, ProgressPollAnswersAndStopsAnInfiniteRun)
     EXPECT_EQ(poller.Reply().size(), 12u);
     EXPECT_EQ(Wait(), 0);
     EXPECT_NE(Listing().find(" *** Execution was interrupted on user's request ***"), std::string::npos);
+}
+
+// The poles and zeros of a long ladder report no progress of their own:
+// the poll is answered from inside the pencil reduction and the
+// eigenvalues, and its stop ends the run there, before anything is listed.
+TEST_F(SolverPeer, ProgressPollStopsThePolesAndZerosOfALongLadder)
+{
+    const int port = FreePort(qor_utils::SocketType::Datagram);
+    Start(generated::RcLadderPolesZeros(1500), {"-p", std::to_string(port)});
+    Poller poller(20);
+    const std::vector<unsigned char> reply = FirstReply(poller, port);
+    ASSERT_EQ(reply.size(), 12u);
+    poller.Request(port, Ints({0, 1}));
+    EXPECT_EQ(poller.Reply().size(), 12u);
+    EXPECT_EQ(Wait(), 0);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find(" *** Execution was interrupted on user's request ***"), std::string::npos);
+    EXPECT_EQ(listing.find("Poles of the operator function"), std::string::npos);
 }
 
 }  // namespace

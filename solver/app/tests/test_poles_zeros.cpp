@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,101 @@ TEST(PolesZeros, DumpsOnlyWithTheirListingOptions)
         EXPECT_EQ(listing.find("After step III. - matrix B factorized:") != std::string::npos, c.reduce);
         EXPECT_EQ(listing.find("full matrix after reduction:\n\n") != std::string::npos, c.eigen) << listing;
         EXPECT_EQ(b.db.EntityEntries().at(0).state, 2);
+    }
+}
+
+// Balancing as its rule reads: every round scans the whole pencil column by
+// column, rows inside, a before b, for the first element farthest in decades
+// from 1, and scales its row or column.
+void BalanceByFullScans(CDenseMatrix& a, CDenseMatrix& b, BigReal& g)
+{
+    const int n = a.GetSize();
+    const auto decades = [](double x) { return std::fabs(std::log10(std::fabs(x))); };
+    for (int round = 0; round < n * n; ++round) {
+        double largest = -1.0;
+        int row = -1;
+        int column = -1;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                for (const CDenseMatrix* m : {&a, &b})
+                    if ((*m)(i, j) != 0.0 && decades((*m)(i, j)) > largest) {
+                        largest = decades((*m)(i, j));
+                        row = i;
+                        column = j;
+                    }
+        if (row < 0 || largest < 4.0)
+            return;
+        double rowLow = 0, rowHigh = 0, columnLow = 0, columnHigh = 0;
+        bool rowAny = false, columnAny = false;
+        const auto add = [](double x, double& low, double& high, bool& any) {
+            if (x == 0.0)
+                return;
+            const double l = std::log10(std::fabs(x));
+            low = any ? std::min(low, l) : l;
+            high = any ? std::max(high, l) : l;
+            any = true;
+        };
+        for (int k = 0; k < n; ++k) {
+            add(a(row, k), rowLow, rowHigh, rowAny);
+            add(b(row, k), rowLow, rowHigh, rowAny);
+            add(a(k, column), columnLow, columnHigh, columnAny);
+            add(b(k, column), columnLow, columnHigh, columnAny);
+        }
+        double s = 0.0;
+        if (std::fabs(columnLow + columnHigh) >= std::fabs(rowLow + rowHigh)) {
+            s = std::pow(10.0, (columnLow + columnHigh) / 2.0);
+            for (int i = 0; i < n; ++i) {
+                a(i, column) /= s;
+                b(i, column) /= s;
+            }
+        } else {
+            s = std::pow(10.0, (rowLow + rowHigh) / 2.0);
+            for (int j = 0; j < n; ++j) {
+                a(row, j) /= s;
+                b(row, j) /= s;
+            }
+        }
+        g.MulScalar(s);
+    }
+}
+
+// The balancing keeps its column peaks up to date instead of scanning: on
+// sparse pencils of wide and often equal magnitudes (ties decide which
+// element is taken) it must scale exactly as the full scans do.
+TEST(PolesZeros, BalancingMatchesFullScansExactly)
+{
+    BuiltDatabase built(Problem("E1 in = 1;\nR1 in, out = 1k;\nC1 out = 1u;", "TRAN H = V.C1 / E1;"));
+    ASSERT_TRUE(built.built);
+    CPzAnalysis analysis(built.output, built.db);
+    // Even powers of ten scale by whole powers of ten and tie often.
+    const std::vector<std::vector<double>> sets = {{1e-9, 1e-6, 2e-4, 1e-3, 1.0, 7.0, 5e3, 1e4, 1e6, 3e8},
+                                                   {1e-8, 1e-6, 1e-4, 1e-2, 1.0, 1e2, 1e4, 1e6, 1e8, 1e10}};
+    for (unsigned seed = 1; seed <= 600; ++seed) {
+        std::mt19937 generator(seed);
+        const int n = 2 + static_cast<int>(seed % 9);
+        const std::vector<double>& magnitudes = sets[seed % 2];
+        std::uniform_int_distribution<int> pick(0, 9);
+        std::bernoulli_distribution present(0.4);
+        std::bernoulli_distribution negative(0.3);
+        CDenseMatrix a(n), b(n), a2(n), b2(n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const double x = present(generator) ? magnitudes[pick(generator)] * (negative(generator) ? -1 : 1) : 0;
+                const double y = present(generator) ? magnitudes[pick(generator)] : 0;
+                a(i, j) = a2(i, j) = x;
+                b(i, j) = b2(i, j) = y;
+            }
+        BigReal g(1.0, 0), g2(1.0, 0);
+        analysis.NormalizePencil(a, b, g);
+        BalanceByFullScans(a2, b2, g2);
+        SCOPED_TRACE(seed);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                ASSERT_EQ(a(i, j), a2(i, j)) << i << "," << j;
+                ASSERT_EQ(b(i, j), b2(i, j)) << i << "," << j;
+            }
+        EXPECT_EQ(g.GetMantissa(), g2.GetMantissa());
+        EXPECT_EQ(g.GetExponent(), g2.GetExponent());
     }
 }
 

@@ -107,6 +107,21 @@ TEST_F(Transient, StaticDividerIsListedAtOnce)
     EXPECT_TRUE(Lists("$  divider")) << listing;
 }
 
+// The solving thread flushes values below the least normal double (2.2e-308)
+// to zero: 1e-310 is listed as 0, while 1e-290 keeps its value.
+TEST_F(Transient, ValuesBelowTheNormalRangeAreListedAsZero)
+{
+    ASSERT_EQ(Solve("*:tiny\n*SYSTEM;\nE1 a = 1e-300;\nR1 a = 1k;\nBS1 y = a * 1e-10;\nBS2 z = a * 1e10;\n*TR;;\n*END;\n"),
+              0);
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 1u);
+    ASSERT_EQ(tables[0][0].size(), 4u);
+    EXPECT_EQ(tables[0][0][0], 1e-300);
+    EXPECT_EQ(tables[0][0][1], 0.0) << listing;
+    EXPECT_EQ(tables[0][0][2], 1e-290);
+}
+
 TEST_F(Transient, EventSwitchesTheSourceOff)
 {
     // The source charges C1 until its voltage passes 0.5 (at RC ln 2) and is

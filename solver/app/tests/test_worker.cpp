@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverApp.h"
 #include "solver/app/tests/SolverRunSupport.h"
+#include "solver/core/tests/GeneratedProblems.h"
 #include "utils/tests/TempFolderTest.h"
 
 using namespace qor_solver;
@@ -27,6 +31,25 @@ public:
 };
 
 class Worker : public TempFolderTest {};
+
+// A window whose user presses Cancel as soon as a status line begins with
+// the given text ("" never).
+class CancellingSink : public IProgressSink {
+public:
+    CancellingSink(std::string at, CProgressChannel*& channel) : m_at(std::move(at)), m_channel(channel) {}
+    void ShowStatus(int, const std::string& text) override
+    {
+        if (!m_at.empty() && text.rfind(m_at, 0) == 0)
+            m_channel->interrupt = true;
+    }
+    void ShowPercent(int) override {}
+    void ReportOutputFailure(const std::string&) override {}
+    void JobFinished() override {}
+
+private:
+    std::string m_at;
+    CProgressChannel*& m_channel;
+};
 
 // The window closes exactly once whichever way the job ends.
 TEST_F(Worker, TellsTheWindowHowTheJobEnded)
@@ -75,6 +98,49 @@ TEST_F(Worker, SolvesAnExpressionOfTwoHundredThousandTerms)
     for (const auto& row : tables[0])
         EXPECT_NEAR(row[1], terms * row[2], 1e-6 * terms * 10.0);
     EXPECT_GT(tables[0].back()[2], 6.0);
+}
+
+// Cancel reaches loops that report no progress of their own. Each job would
+// compute for seconds: the pencil reduction and eigenvalues of a long ladder
+// (cancelled as its analysis starts) and the differentiation of a long
+// product during the build (cancelled while the job runs; the problem has no
+// analysis that could see the request instead). The listing ends with the
+// interruption notice and without the results.
+TEST_F(Worker, CancelReachesThePencilReductionAndTheDifferentiation)
+{
+    struct Case {
+        const char* name;
+        std::string problem;
+        const char* cancelAt;  // status line; "" cancels after a moment
+        const char* result;    // listed only by a finished computation; null: none
+    };
+    const std::vector<Case> cases = {
+        {"poles and zeros", generated::RcLadderPolesZeros(1500), "Performing PZ analysis", "Poles of the operator function"},
+        {"differentiation", generated::LongProduct(6000), "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(Path("p.prb")) << c.problem;
+        SolverOptions options;
+        options.input = Path("p.prb");
+        options.output = Path("p.o");
+        CProgressChannel* target = nullptr;
+        CancellingSink sink(c.cancelAt, target);
+        CProgressChannel channel(&sink);
+        target = &channel;
+        CSolverWorker worker;
+        worker.Start(options, "", channel);
+        if (*c.cancelAt == '\0') {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            channel.interrupt = true;
+        }
+        worker.Join();
+        const std::string listing = solver_run::ReadFile(Path("p.o"));
+        EXPECT_NE(listing.find("*** Execution was interrupted on user's request ***"), std::string::npos) << c.name;
+        if (c.result) {
+            EXPECT_EQ(listing.find(c.result), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

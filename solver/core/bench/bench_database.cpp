@@ -10,6 +10,7 @@
 #include "language/Parser.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/tests/GeneratedProblems.h"
 
 namespace {
 
@@ -27,9 +28,10 @@ std::string RcLadder(int elements, bool keptResistors)
     return text + "*END;\n";
 }
 
-void BuildLadder(benchmark::State& state, bool keptResistors)
+// Builds the model's database over and over.
+void BuildRepeatedly(benchmark::State& state, const std::string& text)
 {
-    CProblemInfo* problem = ParseProblemText(RcLadder(static_cast<int>(state.range(0)), keptResistors), nullptr);
+    CProblemInfo* problem = ParseProblemText(text, nullptr);
     if (problem->system->GetErrorCount() != 0)
         state.SkipWithError("the generated model does not parse cleanly");
     for (auto _ : state) {
@@ -46,10 +48,24 @@ void BuildLadder(benchmark::State& state, bool keptResistors)
     problem->SafeDelete();
 }
 
+void BuildLadder(benchmark::State& state, bool keptResistors)
+{
+    BuildRepeatedly(state, RcLadder(static_cast<int>(state.range(0)), keptResistors));
+}
+
+// A source whose value is the product of n driven nodes: the build
+// differentiates it by each of them, so the derivatives hold about n^2 / 2
+// instructions, and the cost must stay within that.
+void BM_BuildLongProduct(benchmark::State& state)
+{
+    BuildRepeatedly(state, generated::LongProduct(static_cast<int>(state.range(0))));
+}
+
 void BM_BuildRcLadder(benchmark::State& state) { BuildLadder(state, false); }
 void BM_BuildRcLadderKeptResistors(benchmark::State& state) { BuildLadder(state, true); }
 
 }  // namespace
 
+BENCHMARK(BM_BuildLongProduct)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildRcLadder)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildRcLadderKeptResistors)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMillisecond);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "solver/core/MathError.h"
@@ -210,3 +212,36 @@ TEST(FourierTransform, TooFewOrOddlySizedSamplesFail)
     EXPECT_THROW(RadixTwoTransform(x, 8, 3), math_error);
     EXPECT_THROW(RealSpectrum(x, 0), math_error);
 }
+
+namespace {
+
+// A period rebuilt from random harmonics against the sum of cosines, for
+// every harmonic count up to the last one a spectrum of that size holds.
+TEST(FourierTransform, RebuiltPeriodIsTheSumOfItsHarmonics)
+{
+    for (int samples : {4, 16, 256}) {
+        std::mt19937 generator(static_cast<unsigned>(samples));
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        std::vector<Complex> harmonics(static_cast<std::size_t>(samples / 2));
+        for (Complex& h : harmonics)
+            h = Complex(std::fabs(value(generator)), 3.0 * value(generator));
+        for (int count : {0, 1, samples / 4, samples / 2 - 1, samples}) {
+            SCOPED_TRACE(std::to_string(samples) + " samples, " + std::to_string(count) + " harmonics");
+            const std::vector<double> rebuilt = RebuildPeriod(harmonics, count, samples);
+            ASSERT_EQ(rebuilt.size(), static_cast<std::size_t>(samples));
+            const int last = std::min(count, samples / 2 - 1);
+            for (int i = 0; i < samples; ++i) {
+                long double expected = harmonics[0].re;
+                for (int k = 1; k <= last; ++k) {
+                    const long double angle = 2.0L * std::numbers::pi_v<long double> *
+                                                  static_cast<long double>((k * i) % samples) / samples +
+                                              harmonics[static_cast<std::size_t>(k)].im;
+                    expected += harmonics[static_cast<std::size_t>(k)].re * std::cos(angle);
+                }
+                EXPECT_NEAR(rebuilt[static_cast<std::size_t>(i)], static_cast<double>(expected), 1e-9) << i;
+            }
+        }
+    }
+}
+
+}  // namespace

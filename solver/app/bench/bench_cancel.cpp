@@ -1,0 +1,65 @@
+// How long a Cancel takes to end a job that is busy in a loop that reports
+// no progress of its own: from the moment the flag is set until the worker
+// has written the listing and ended. Each job would run for seconds.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "solver/app/ProgressSink.h"
+#include "solver/app/SolverOptions.h"
+#include "solver/app/Worker.h"
+#include "solver/core/tests/GeneratedProblems.h"
+
+namespace {
+
+class NoWindow : public qor_solver::IProgressSink {
+public:
+    void ShowStatus(int, const std::string&) override {}
+    void ShowPercent(int) override {}
+    void ReportOutputFailure(const std::string&) override {}
+    void JobFinished() override {}
+};
+
+// range(0): 0 the poles and zeros of a 1500-section ladder, 1 the build of a
+// 6000-factor product; range(1): milliseconds the job runs before Cancel.
+void BM_CancelLatency(benchmark::State& state)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("morvex-cancel-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    qor_solver::SolverOptions options;
+    options.input = (folder / "p.prb").string();
+    options.output = (folder / "p.o").string();
+    std::ofstream(options.input) << (state.range(0) == 0 ? generated::RcLadderPolesZeros(1500) : generated::LongProduct(6000));
+    for (auto _ : state) {
+        NoWindow window;
+        qor_solver::CProgressChannel channel(&window);
+        qor_solver::CSolverWorker worker;
+        worker.Start(options, "", channel);
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(1)));
+        const auto cancelled = std::chrono::steady_clock::now();
+        channel.interrupt = true;
+        worker.Join();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CancelLatency)
+    ->ArgNames({"job", "after_ms"})
+    ->Args({0, 300})
+    ->Args({0, 1500})
+    ->Args({1, 300})
+    ->Args({1, 1000})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
