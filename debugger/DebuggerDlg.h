@@ -62,6 +62,8 @@ public:
     bool Start();
     int ExitCode() const { return m_exitCode; }
     bool IsRunning() const { return m_worker.joinable(); }
+    // The solver's process id; 0 when none runs for this dialog.
+    pid_t SolverId() { return m_connection.Process() ? m_connection.Process()->GetId() : 0; }
     CDebugPages& Pages() { return m_pages; }
     CVarGridCtrl* Grid(int controlId) const;
     // The hook's state gains "pages" (each page's rows as arrays of column
@@ -78,6 +80,8 @@ public:
 
 protected:
     void OnCancel() override;
+    // Escape: the dialog's cancel.
+    void reject() override { OnCancel(); }
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

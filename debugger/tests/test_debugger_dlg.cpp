@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -58,8 +59,13 @@ TEST(DebuggerDlg, EnterStepsWhenIdleAndDoesNothingDuringARun)
         EXPECT_EQ(time->text().toStdString(), "time = 0.01");
         if (const char* shot = std::getenv("DEBUGGER_SCREENSHOT"))
             dialog.grab().save(shot);
-        dialog.close();
+        const pid_t solver = dialog.SolverId();
+        ASSERT_GT(solver, 0);
+        // Escape is the dialog's cancel: the solver is told to exit and waited for.
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.ExitCode(), ExitNormal);
+        EXPECT_NE(::kill(solver, 0), 0);
     }
     std::error_code ignored;
     fs::remove_all(work, ignored);
