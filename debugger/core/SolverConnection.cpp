@@ -138,6 +138,12 @@ void CSolverConnection::EndSolver()
         return;
     if (m_process->IsRunning()) {
         ::kill(m_process->GetId(), SIGTERM);
+        // A program that ignores the request is not waited for without end.
+        const auto until = std::chrono::steady_clock::now() + TerminateWait;
+        while (m_process->IsRunning() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(ConnectRetry);
+        if (m_process->IsRunning())
+            ::kill(m_process->GetId(), SIGKILL);
         m_process->Wait();
     }
     m_process.reset();

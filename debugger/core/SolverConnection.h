@@ -31,6 +31,8 @@ inline constexpr std::chrono::milliseconds ConnectPause{100};
 inline constexpr std::chrono::milliseconds SolverEndWait{20000};
 // A solver whose start failed, before it is ended.
 inline constexpr std::chrono::milliseconds FailedStartGrace{1000};
+// A solver asked to end (SIGTERM) before it is killed.
+inline constexpr std::chrono::milliseconds TerminateWait{2000};
 // A solver that sends nothing for this long during the start has hung.
 inline constexpr int HandshakeTimeoutMs = 30000;
 // Later replies may wait for a long step first.
@@ -76,7 +78,7 @@ public:
     // "exit" (a failure to send is ignored), then waits for the solver to
     // end; one that has not ended in time is ended.
     void Shutdown(std::chrono::milliseconds wait = SolverEndWait);
-    // Ends the solver now (SIGTERM) and reaps it.
+    // Ends the solver now (SIGTERM, SIGKILL when that is ignored) and reaps it.
     void EndSolver();
 
 private:

@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "utils/MessageSink.h"
 
 namespace {
 
@@ -67,6 +70,36 @@ TEST(DebuggerDlg, EnterStepsWhenIdleAndDoesNothingDuringARun)
         EXPECT_EQ(dialog.ExitCode(), ExitNormal);
         EXPECT_NE(::kill(solver, 0), 0);
     }
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+}
+
+// A solver that has gone ends the program at the next step, with its reason.
+TEST(DebuggerDlg, ALostSolverEndsTheProgramAtTheNextStep)
+{
+    const fs::path work = fs::temp_directory_path() / ("debugger-lost-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb",
+                  fs::copy_options::overwrite_existing);
+    std::vector<std::string> boxes;
+    const utils::MessageSink old = utils::SetMessageSink([&boxes](const std::string& text, unsigned, unsigned) {
+        boxes.push_back(text);
+        return 1;
+    });
+    {
+        CDebuggerDlg dialog({SOLVER_PROGRAM, (work / "rc_lowpass.prb").string(), "-o", (work / "rc.o").string(),
+                             "-m", std::string(MORVEX_SOURCE_DIR) + "/examples", "--hidden", "--debug"});
+        ASSERT_TRUE(dialog.Start());
+        dialog.show();
+        ::kill(dialog.SolverId(), SIGKILL);
+        dialog.OnOneStep();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.ExitCode(), ExitFailed);
+        EXPECT_EQ(dialog.SolverId(), 0);
+    }
+    utils::SetMessageSink(old);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Failed to receive data: Connection reset by peer");
     std::error_code ignored;
     fs::remove_all(work, ignored);
 }

@@ -137,6 +137,19 @@ TEST(SolverStart, ASolverThatStaysIsEnded)
     EXPECT_FALSE(Alive(id));
 }
 
+// One that stays after "exit" and ignores SIGTERM is killed after the waits.
+TEST(SolverStart, ASolverThatIgnoresEverythingIsKilled)
+{
+    TempFolder folder;
+    CSolverConnection connection;
+    StartFailure failure;
+    ASSERT_TRUE(connection.Start({FAKE_SOLVER_PROGRAM, "stubborn", "-o", folder.Path() + "/sent.txt"}, failure));
+    const pid_t id = connection.Process()->GetId();
+    connection.Shutdown(std::chrono::milliseconds(100));
+    EXPECT_FALSE(Alive(id));
+    EXPECT_EQ(ReadText(folder.Path() + "/sent.txt"), "debug\nexit\n");
+}
+
 TEST(RealSolver, StepsToTheEndAndShutsDown)
 {
     TempFolder folder;

@@ -8,8 +8,12 @@
 //   close      accepts and closes the connection at once
 //   late       listens only after 300 ms, then serves like "good"
 //   good       "ok", "yes", then logs lines until "exit"
+//   stubborn   like good, but ignores SIGTERM and stays after "exit"
 
 #include "utils/BufferedSocket.h"
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -32,6 +36,8 @@ int main(int argc, char** argv)
     }
     if (mode == "exit")
         return 4;
+    if (mode == "stubborn")
+        ::signal(SIGTERM, SIG_IGN);
     if (mode == "late")
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::ofstream out(log);
@@ -49,10 +55,12 @@ int main(int argc, char** argv)
             out << line << "\n" << std::flush;
             if (line == "debug")
                 qor_utils::SocketSendString(peer, mode == "no" ? "no\n" : "yes\n");
-            else if (line == "exit")
+            else if (line == "exit" && mode != "stubborn")
                 return 0;
         }
     } catch (const std::exception&) {
+        while (mode == "stubborn")
+            ::pause();
         return 0;
     }
 }
