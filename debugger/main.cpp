@@ -1,6 +1,6 @@
 // The debugger: steps a solver run and shows its variables.
 
-#include "debugger/DebuggerDlg.h"
+#include "debugger/ui/DebuggerDlg.h"
 #include "platform/Application.h"
 #include "platform/GuiServices.h"
 #include "platform/TestHook.h"

@@ -1,4 +1,4 @@
-#include "debugger/VarGridCtrl.h"
+#include "debugger/ui/VarGridCtrl.h"
 #include "debugger/core/DebugPages.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "debugger/DebuggerDlg.h"
+#include "debugger/ui/DebuggerDlg.h"
 
-#include "debugger/AboutDlg.h"
-#include "debugger/VarGridCtrl.h"
+#include "debugger/ui/AboutDlg.h"
+#include "debugger/ui/VarGridCtrl.h"
 #include "platform/Application.h"
 #include "platform/CommandManager.h"
 #include "platform/TestHook.h"

@@ -1,7 +1,7 @@
 // The grid as a widget: keys and mouse runs through real events, the signals
 // with their arguments, border drags and the tips of cut texts.
 
-#include "debugger/VarGridCtrl.h"
+#include "debugger/ui/VarGridCtrl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The main dialog in this process on the real solver: the pages it fills,
 // Enter during a run, and the run's end.
 
-#include "debugger/DebuggerDlg.h"
-#include "debugger/VarGridCtrl.h"
+#include "debugger/ui/DebuggerDlg.h"
+#include "debugger/ui/VarGridCtrl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "debugger/AboutDlg.h"
+#include "debugger/ui/AboutDlg.h"
 
 #include "debugger/core/SolverConnection.h"
 
