@@ -78,8 +78,11 @@ void BM_PaintLastPage(benchmark::State& state)
     grid.resize(300, 340);
     grid.AddColumn("Variable", 0.5);
     grid.AddColumn("Value", 0);
-    for (int i = 0; i < state.range(0); ++i)
-        grid.Model().AppendRow(MakeRow("v" + std::to_string(i), "1.25"));
+    // Names of one length, so that only the row count differs.
+    for (int i = 0; i < state.range(0); ++i) {
+        const std::string number = std::to_string(i);
+        grid.Model().AppendRow(MakeRow("v" + std::string(6 - number.size(), '0') + number, "1.25"));
+    }
     grid.show();
     grid.Model().SetTopIndex(grid.Model().VisibleCount());
     grid.Refresh();
