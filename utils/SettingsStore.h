@@ -53,6 +53,10 @@ struct RegistryValue {
 // is stored.
 std::vector<RegistryValue> ListRegistryTree(const std::string& keyPath);
 
+// Removes one value of the key; false when it was not stored. Throws as the
+// writes do.
+bool DeleteRegistryValue(const std::string& keyPath, const std::string& valueName);
+
 // Removes the key with its values and every sub-key below it; nothing
 // happens when none is stored. Throws as the writes do.
 void DeleteRegistryTree(const std::string& keyPath);
