@@ -133,6 +133,8 @@ std::string CMorvexUtils::GetFile(const std::string& spec)
 
 std::string CMorvexUtils::IncludeMacros(const std::string& text, bool nested, CModelIndex& models)
 {
+    // What was embedded before came from another search path.
+    m_expanded.clear();
     std::vector<std::string> chain;
     return IncludeMacros(text, nested, models, chain);
 }

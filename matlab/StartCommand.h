@@ -64,7 +64,7 @@ private:
 
     IMexConsole& m_console;
     bool m_tracing;
-    // Submodels already embedded in this call, by name.
+    // Submodels already embedded in this text, by name.
     std::map<std::string, std::string> m_expanded;
 };
 
