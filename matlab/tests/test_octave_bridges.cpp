@@ -3,23 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "matlab/tests/StoreTest.h"
 #include "utils/Process.h"
-
-extern char** environ;
+#include "utils/tests/CapturedRun.h"
 
 namespace {
 
@@ -49,26 +40,8 @@ protected:
     // the temporary folder.
     std::string RunOctave(const std::string& script)
     {
-        const std::string log = Path("octave.log");
         const std::string code = "addpath('" MORVEX_MEX_FOLDER "');\n" + script;
-        std::vector<std::string> arguments{m_octave, "-q", "-f", "--no-history", "--eval", code};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        pid_t id = 0;
-        EXPECT_EQ(posix_spawn(&id, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        ::waitpid(id, &status, 0);
-        std::ifstream in(log);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return RunCaptured({m_octave, "-q", "-f", "--no-history", "--eval", code}, Path("octave.log"), dir).output;
     }
 
     // The number printed after "name=" on a line of its own.
