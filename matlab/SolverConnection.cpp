@@ -201,7 +201,7 @@ SolverConnectionHandle StartLocalSolver(const std::string& problemText, const st
     // as long as the problem needs.
     qor_utils::CBufferedSocket socket;
     bool connected = false;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ListenWaitMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(style.listenWaitMs);
     for (;;) {
         socket.Close();
         if (socket.Connect(LoopbackAddress, port)) {

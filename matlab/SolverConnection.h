@@ -51,6 +51,7 @@ struct SolverStartStyle {
     bool withModelFolders = false;
     // Where the "accidentaly read data" notice goes: a warning, or printed.
     bool noticeAsWarning = false;
+    int listenWaitMs = ListenWaitMs;
 };
 
 // Starts the installation's solver on the text in communication mode and

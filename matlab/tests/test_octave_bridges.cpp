@@ -21,7 +21,9 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
+#ifdef MORVEX_MEX_FOLDER
         m_octave = utils::FindProgramOnPath("octave-cli");
+#endif
         if (m_octave.empty())
             GTEST_SKIP() << "octave-cli is not installed (Debian liboctave-dev)";
         std::filesystem::create_directories(Path("install/submodels"));
@@ -40,7 +42,11 @@ protected:
     // the temporary folder.
     std::string RunOctave(const std::string& script)
     {
+#ifdef MORVEX_MEX_FOLDER
         const std::string code = "addpath('" MORVEX_MEX_FOLDER "');\n" + script;
+#else
+        const std::string code = script;
+#endif
         return RunCaptured({m_octave, "-q", "-f", "--no-history", "--eval", code}, Path("octave.log"), dir).output;
     }
 
