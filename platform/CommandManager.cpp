@@ -102,7 +102,10 @@ QList<QAction*> CCommandManager::MakeMenuBarActions(QWidget* owner, const std::v
 
 void CCommandManager::FillMenu(QMenu* menu, const std::vector<MenuItem>& items)
 {
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        emit menuAboutToShow(menu);
+        UpdateMenu(menu);
+    });
     for (const MenuItem& item : items) {
         if (!item.items.empty()) {
             FillMenu(menu->addMenu(QString::fromStdString(item.text)), item.items);
@@ -124,7 +127,8 @@ void CCommandManager::FillToolBar(QToolBar* bar, const ToolBarSpec& spec)
             continue;
         }
         QAction* action = Action(button.id);
-        action->setIcon(MakeGlyphIcon(QString::fromStdString(button.glyph), button.colour));
+        action->setIcon(ThemeIcon(QString::fromStdString(button.themeName),
+                                  MakeGlyphIcon(QString::fromStdString(button.glyph), button.colour)));
         if (action->text().isEmpty())
             action->setText(QString::fromStdString(button.glyph));
         bar->addAction(action);

@@ -55,6 +55,11 @@ public:
     void UpdateAll();
     void UpdateMenu(QMenu* menu);
 
+signals:
+    // A table menu is about to open, before its update pass: the place to
+    // rebuild items that depend on the moment.
+    void menuAboutToShow(QMenu* menu);
+
 private:
     Router m_router;
     Updater m_updater;

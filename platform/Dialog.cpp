@@ -308,6 +308,30 @@ void CDialogForm::BuildControls(QWidget& owner, QLayout* buttonRow)
         else
             laidOut.push_back(&item);
     }
+    // A label's "&" marks the key of the control after it and "&&" is a plain
+    // "&"; a label with no control after it shows its text without marks.
+    const std::vector<DialogItem>& items = m_template.items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto* label = qobject_cast<QLabel*>(byItem[&items[i]]);
+        if (!label || items[i].kind != ControlKind::Label || items[i].text.find('&') == std::string::npos)
+            continue;
+        QWidget* buddy = nullptr;
+        for (std::size_t j = i + 1; j < items.size() && !buddy; ++j)
+            if (items[j].kind != ControlKind::Label && items[j].kind != ControlKind::GroupBox)
+                buddy = byItem[&items[j]];
+        if (buddy) {
+            label->setBuddy(buddy);
+            continue;
+        }
+        QString plain;
+        const QString text = label->text();
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            if (text[k] == '&' && k + 1 < text.size())
+                ++k;
+            plain += text[k];
+        }
+        label->setText(plain);
+    }
     if (m_template.useCoordinates) {
         // Dialog units: a quarter of the average character width, an eighth
         // of the line height.

@@ -39,6 +39,18 @@ CPropertySheet::CPropertySheet(const std::string& caption, QWidget* parent, int 
     // A page is filled when it first comes to the front, as with tabs that
     // were never opened.
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_reverting)
+            return;
+        // Leaving a page takes its values; one that fails comes back to the
+        // front with its control focused.
+        CPropertyPage* left = GetPage(m_current);
+        if (left && left != GetPage(index) && left->IsInitialised() && isVisible() && !left->UpdateData(true)) {
+            m_reverting = true;
+            m_tabs->setCurrentIndex(m_current);
+            m_reverting = false;
+            return;
+        }
+        m_current = index;
         if (CPropertyPage* page = GetPage(index); page && isVisible())
             page->EnsureInitialised();
     });
@@ -89,14 +101,23 @@ void CPropertySheet::OnOK()
     for (int index = 0; index < GetPageCount(); ++index)
         if (index != GetActiveIndex())
             order.push_back(index);
+    // Each page comes to the front while its values are taken, so a failing
+    // one is the page shown; after all pass, the page the user had is.
+    m_reverting = true;
     for (int index : order) {
         CPropertyPage* page = GetPage(index);
         if (!page || !page->IsInitialised())
             continue;
         SetActivePage(index);
-        if (!page->UpdateData(true))
+        m_current = index;
+        if (!page->UpdateData(true)) {
+            m_reverting = false;
             return;
+        }
     }
+    SetActivePage(order.front());
+    m_current = order.front();
+    m_reverting = false;
     accept();
 }
 

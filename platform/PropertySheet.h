@@ -26,8 +26,9 @@ private:
 };
 
 // Pages on tabs with OK, Cancel and Help; there is no Apply button. OK takes
-// every initialised page's values, the active page first; a page that fails
-// comes to the front with its control focused and the sheet stays open.
+// every initialised page's values, the active page first, and leaving a page
+// takes its own; a page that fails comes to the front with its control
+// focused and the sheet stays open.
 class CPropertySheet : public QDialog {
     Q_OBJECT
 public:
@@ -55,6 +56,8 @@ protected:
 private:
     QTabWidget* m_tabs;
     int m_selectPage;
+    int m_current = 0;
+    bool m_reverting = false;
 };
 
 }  // namespace platform

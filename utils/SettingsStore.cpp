@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <unordered_set>
 #include <sstream>
 #include <vector>
 
@@ -308,6 +309,41 @@ void WriteRegistryString(const std::string& keyPath, const std::string& valueNam
 void WriteRegistryDword(const std::string& keyPath, const std::string& valueName, std::uint32_t value)
 {
     Write(keyPath, valueName, {true, {}, value});
+}
+
+void WriteRegistryValues(const std::string& keyPath, const std::vector<RegistryValue>& values)
+{
+    if (values.empty())
+        return;
+    const std::optional<KeyLocation> location = Locate(keyPath);
+    if (!location)
+        ThrowRuntimeError("Not a settings key:\n" + keyPath);
+    CreateFolders(location->folder);
+    WriterLock lock(location->file);
+    Document document = Load(location->file);
+    // One pass over the key's entries whatever the number of values.
+    std::unordered_set<std::string> names;
+    for (const RegistryValue& value : values)
+        names.insert(ToLower(value.name));
+    Section* target = nullptr;
+    for (Section& candidate : document)
+        if (EqualsNoCase(candidate.name, location->section)) {
+            std::erase_if(candidate.settings, [&](const Setting& s) { return names.count(ToLower(s.name)) != 0; });
+            if (!target)
+                target = &candidate;
+        }
+    if (!target) {
+        document.push_back({location->section, {}});
+        target = &document.back();
+    }
+    // A name given twice keeps its last value, as single writes would.
+    std::unordered_set<std::string> written;
+    std::vector<Setting> settings;
+    for (auto value = values.rbegin(); value != values.rend(); ++value)
+        if (written.insert(ToLower(value->name)).second)
+            settings.push_back({value->name, {value->isNumber, value->text, value->number}});
+    target->settings.insert(target->settings.end(), settings.rbegin(), settings.rend());
+    WriteAtomically(location->folder, location->file, Serialize(document));
 }
 
 namespace {

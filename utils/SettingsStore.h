@@ -53,6 +53,10 @@ struct RegistryValue {
 // is stored.
 std::vector<RegistryValue> ListRegistryTree(const std::string& keyPath);
 
+// Writes the values into the key itself (their section is not used) in one
+// replacement of the file, whatever their number. Throws as the writes do.
+void WriteRegistryValues(const std::string& keyPath, const std::vector<RegistryValue>& values);
+
 // Removes one value of the key; false when it was not stored. Throws as the
 // writes do.
 bool DeleteRegistryValue(const std::string& keyPath, const std::string& valueName);

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -185,6 +186,42 @@ TEST(PropertySheet, HasNoApplyAndStaysOnAPageWhoseValuesFail)
     sheet.OnOK();
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(first->count, 10);
+}
+
+TEST(PropertySheet, LeavingAPageTakesItsValuesAndAFailureKeepsItInFront)
+{
+    CPropertySheet sheet("Options");
+    auto* first = new CNumberPage(600, 1);
+    auto* second = new CNumberPage(601, 2);
+    sheet.AddPage(first);
+    sheet.AddPage(second);
+    sheet.show();
+    qobject_cast<QLineEdit*>(first->GetDlgItem(100))->setText("bad");
+    sheet.SetActivePage(1);
+    EXPECT_EQ(sheet.GetActivePage(), first);
+    EXPECT_FALSE(second->IsInitialised());
+
+    qobject_cast<QLineEdit*>(first->GetDlgItem(100))->setText("7");
+    sheet.SetActivePage(1);
+    EXPECT_EQ(sheet.GetActivePage(), second);
+    EXPECT_EQ(first->count, 7);
+    EXPECT_TRUE(second->IsInitialised());
+}
+
+TEST(Dialog, ALabelsMarkGoesToTheControlAfterIt)
+{
+    CDialog dialog({700,
+                    "Marks",
+                    {
+                        {-1, ControlKind::Label, "&Count:", 5, 5, 40, 10, false},
+                        {-1, ControlKind::Label, "", 46, 5, 4, 10, false},
+                        {100, ControlKind::Edit, "", 50, 5, 60, 12, true},
+                        {101, ControlKind::Label, "Text && Diagram", 5, 20, 80, 10, false},
+                    }});
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    EXPECT_EQ(labels[0]->buddy(), dialog.GetDlgItem(100));
+    EXPECT_EQ(labels[2]->text().toStdString(), "Text & Diagram");
 }
 
 }  // namespace

@@ -205,6 +205,27 @@ TEST_F(SettingsStoreTest, DeletingBeforeAnythingIsStoredDoesNothing)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(File()).parent_path()));
 }
 
+TEST_F(SettingsStoreTest, ABatchWriteReplacesValuesOfAnyCaseAndKeepsTheOthers)
+{
+    const std::string tools = std::string(ProgramKey) + "\\Settings\\Tools";
+    WriteRegistryString(tools, "usertool1", "old");
+    WriteRegistryString(tools, "Other", "kept");
+    WriteRegistryDword(ProgramKey, "UserToolCount", 7);
+    WriteRegistryValues(tools, {{"", "UserTool1", false, "new", 0},
+                                {"", "UserToolCount", true, {}, 2},
+                                {"", "USERTOOLCOUNT", true, {}, 3}});
+    EXPECT_EQ(ReadRegistryString(tools, "UserTool1", ""), "new");
+    EXPECT_EQ(ReadRegistryString(tools, "Other", ""), "kept");
+    EXPECT_EQ(ReadRegistryDword(tools, "UserToolCount", 0), 3u);
+    EXPECT_EQ(ReadRegistryDword(ProgramKey, "UserToolCount", 0), 7u);
+    // One entry per name, as single writes leave it.
+    std::size_t counts = 0;
+    for (const RegistryValue& value : ListRegistryTree(tools))
+        counts += value.name == "UserToolCount" || value.name == "USERTOOLCOUNT" || value.name == "usertool1";
+    EXPECT_EQ(counts, 1u);
+    EXPECT_THROW(WriteRegistryValues("Software\\QOR", {{"", "x", false, "y", 0}}), std::runtime_error);
+}
+
 TEST_F(SettingsStoreTest, FailuresNameThePathEvenWhenItHoldsBraces)
 {
     // A file where a folder should be, a folder where a file should be.

@@ -3,20 +3,19 @@
 #include "platform/Application.h"
 #include "platform/MDIFrame.h"
 #include "platform/TestHook.h"
+#include "vexdesk/shell/HelpWindow.h"
 #include "utils/MessageSink.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWhatsThis>
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
@@ -158,6 +157,34 @@ int CommandHelpTopic(int commandId)
     return found == end ? -1 : FirstCommandTopic + static_cast<int>(found - std::begin(kCommands));
 }
 
+int DialogOfControlTopic(int topic)
+{
+    for (const auto& [dialog, controls] : Tables().controls)
+        for (const auto& [control, controlTopic] : controls)
+            if (controlTopic == topic)
+                return dialog;
+    return -1;
+}
+
+std::vector<int> HelpCommandIds()
+{
+    return {std::begin(kCommands), std::end(kCommands)};
+}
+
+std::vector<int> HelpDialogIds()
+{
+    return {std::begin(kDialogs), std::end(kDialogs)};
+}
+
+std::vector<std::pair<int, int>> HelpControlTopics()
+{
+    std::vector<std::pair<int, int>> topics;
+    for (const auto& [dialog, controls] : Tables().controls)
+        for (const auto& [control, topic] : controls)
+            topics.emplace_back(dialog, topic);
+    return topics;
+}
+
 std::string HelpFileOfCommand(int commandId)
 {
     for (const auto& [command, file] : kHelpFiles)
@@ -224,6 +251,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+            !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier) && watched->isWidgetType()) {
+            // The file dialogs are the toolkit's own: F1 there explains the
+            // command that opened them.
+            auto* files = qobject_cast<QFileDialog*>(static_cast<QWidget*>(watched)->window());
+            if (files) {
+                ShowCommandHelp(files->acceptMode() == QFileDialog::AcceptOpen ? FileOpenHelpCommand
+                                                                                  : FileSaveAsHelpCommand);
+                return true;
+            }
+        }
         auto* menu = qobject_cast<QMenu*>(watched);
         if (!menu)
             return false;
@@ -271,21 +309,23 @@ void InstallHelpFileCommands(platform::CMDIFrame& frame)
         frame.OnCommand(help.first, [command = help.first] { OnHelpFile(command); });
 }
 
-std::string HelpPagePath(const std::string& programDir, const platform::HelpRequest& request)
-{
-    const std::string file = request.file.empty() ? "guide" : request.file;
-    const std::string page = request.id == 0 ? "index" : std::to_string(request.id);
-    return programDir + "/help/" + file + "/" + page + ".html";
-}
-
 void InstallHelpViewer(const std::string& programDir)
 {
-    platform::SetHelpSeam([programDir](const platform::HelpRequest& request) {
-        const std::string page = HelpPagePath(programDir, request);
-        std::error_code error;
-        if (std::filesystem::is_regular_file(page, error))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page)));
-        else
+    const std::string helpFolder = programDir + "/help";
+    auto map = std::make_shared<CHelpMap>();
+    map->Load(helpFolder + "/context.map");
+    platform::SetHelpSeam([helpFolder, map](const platform::HelpRequest& request) {
+        platform::CApplication* application = platform::CApplication::Instance();
+        QWidget* owner = application ? application->MainFrame() : nullptr;
+        const std::string place = ResolveHelpPlace(*map, request);
+        if (request.kind == platform::HelpRequest::Kind::ControlPopup) {
+            const std::string text = HelpPopupText(helpFolder, place);
+            if (!text.empty()) {
+                QWhatsThis::showText(QCursor::pos(), QString::fromStdString(text));
+                return;
+            }
+        }
+        if (!OpenHelpPlace(helpFolder, place, owner))
             utils::ShowMessage("Help is not installed.");
     });
 }
@@ -293,13 +333,20 @@ void InstallHelpViewer(const std::string& programDir)
 void InstallHelpTestVerbs(platform::CTestHook& hook)
 {
     auto shown = std::make_shared<std::vector<std::string>>();
-    platform::SetHelpSeam([shown](const platform::HelpRequest& request) {
+    auto previous = std::make_shared<platform::HelpSeam>();
+    *previous = platform::SetHelpSeam([shown, previous](const platform::HelpRequest& request) {
         if (!request.file.empty())
             shown->push_back("file " + request.file + " " + std::to_string(request.id));
         else if (request.kind == platform::HelpRequest::Kind::ControlPopup)
             shown->push_back("popup " + std::to_string(request.id) + " " + std::to_string(request.controlId));
         else
             shown->push_back("topic " + std::to_string(request.id));
+        if (*previous)
+            (*previous)(request);
+    });
+    hook.AddStateField("help", [] {
+        const CHelpWindow* window = FindHelpWindow();
+        return window && window->isVisible() ? platform::JsonQuote(window->CurrentPlace()) : std::string("null");
     });
     hook.AddVerb("help", [shown](const std::string&) {
         std::string answer;
@@ -309,6 +356,17 @@ void InstallHelpTestVerbs(platform::CTestHook& hook)
         return answer.empty() ? std::string("none") : answer;
     });
     hook.AddVerb("dialog", [](const std::string& arguments) {
+        platform::CApplication* application = platform::CApplication::Instance();
+        if (arguments == "open" || arguments == "save") {
+            // The file dialogs of the hook are answered, never shown; this
+            // one is only for reaching a real one with keys.
+            auto* files = new QFileDialog(application ? application->MainFrame() : nullptr, "Open");
+            files->setOption(QFileDialog::DontUseNativeDialog, true);
+            files->setAcceptMode(arguments == "open" ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+            files->setAttribute(Qt::WA_DeleteOnClose);
+            files->open();
+            return std::string("ok");
+        }
         int id = 0;
         try {
             id = std::stoi(arguments);
@@ -319,7 +377,6 @@ void InstallHelpTestVerbs(platform::CTestHook& hook)
         dialogTemplate.items = {{platform::IDOK, platform::ControlKind::DefaultButton, "OK", 0, 0, 50, 14, true},
                                 {platform::IDCANCEL, platform::ControlKind::Button, "Cancel", 0, 0, 50, 14, false},
                                 {platform::IDHELP, platform::ControlKind::Button, "&Help", 0, 0, 50, 14, false}};
-        platform::CApplication* application = platform::CApplication::Instance();
         QWidget* owner = application ? application->MainFrame() : nullptr;
         auto* dialog = new CCSDialog(dialogTemplate, owner);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -5,6 +5,8 @@
 #include "platform/Seams.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 class CMDIFrame;
@@ -19,14 +21,25 @@ class CTestHook;
 namespace vexdesk {
 
 inline constexpr int FirstCommandTopic = 1000;
+inline constexpr int FirstViewTopic = 1109;
 inline constexpr int FirstDialogTopic = 1115;
 inline constexpr int FirstControlTopic = 50000;
+// F1 in the open and save file dialogs explains these commands.
+inline constexpr int FileOpenHelpCommand = 57601;
+inline constexpr int FileSaveAsHelpCommand = 57604;
 
 // -1 when the id is not in its table.
 int DialogHelpTopic(int dialogId);
 bool HasControlHelpTable(int dialogId);
 int ControlHelpTopic(int dialogId, int controlId);
 int CommandHelpTopic(int commandId);
+// The dialog whose control has the topic; -1 for a topic of no control.
+int DialogOfControlTopic(int topic);
+// Every entry of the tables: the command ids, the dialog ids, and each
+// dialog's control ids with their topics.
+std::vector<int> HelpCommandIds();
+std::vector<int> HelpDialogIds();
+std::vector<std::pair<int, int>> HelpControlTopics();
 // The help file of a Help-menu command ("Course", "Guide" ...); empty for
 // other commands.
 std::string HelpFileOfCommand(int commandId);
@@ -44,26 +57,29 @@ void ShowControlHelp(const platform::CDialogForm& form, int dialogId, int contro
 // has a topic.
 bool ShowCommandHelp(int commandId);
 // F1 on a highlighted menu item, and a click on a menu item in What's This
-// mode (Shift+F1), show that command's topic instead of running it. The
-// filter lives as long as the owner.
+// mode (Shift+F1), show that command's topic instead of running it; F1 in a
+// file dialog shows the topic of File Open or Save As. The filter lives as
+// long as the owner.
 void InstallMenuCommandHelp(QObject* owner);
 // A Help-menu file at its start page; false for other commands.
 bool OnHelpFile(int commandId);
 // The frame's Help-menu file commands.
 void InstallHelpFileCommands(platform::CMDIFrame& frame);
 
-// The page the seam opens: "<program folder>/help/<file>/<topic>.html", the
-// file "guide" when the request names none and "index" for topic 0.
-std::string HelpPagePath(const std::string& programDir, const platform::HelpRequest& request);
-// The program's help seam: opens the page when it is present, else says that
-// help is not installed.
+// The program's help seam: the help window at the request's place (see
+// ResolveHelpPlace) when "<program folder>/help" holds its page, else a box
+// saying that help is not installed; a control's pop-up shows the text of
+// its place beside the pointer instead.
 void InstallHelpViewer(const std::string& programDir);
 
-// Under the test hook: help requests are recorded instead of shown; verbs
+// Under the test hook: help requests are recorded, then reach the seam
+// installed before; verbs
 // "help" (the recorded requests, then forgotten: "topic 1120", "popup 50005
 // 1362", "file Course 0", comma separated), "dialog <id>" (a dialog of that
-// template id with OK, Cancel and Help, shown without waiting) and
-// "key <keys>" (e.g. "F1", "Shift+F1" to the focused control of the dialog).
+// template id with OK, Cancel and Help, shown without waiting; "dialog open"
+// and "dialog save" a file dialog) and
+// "key <keys>" (e.g. "F1", "Shift+F1" to the focused control of the dialog);
+// the field "help" of "state": the help window's place, null while hidden.
 void InstallHelpTestVerbs(platform::CTestHook& hook);
 
 // A dialog with the title-bar "?" whose help goes to its template's topics.

@@ -13,6 +13,7 @@
 #include "utils/StringUtils.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/HelpWindow.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
@@ -233,6 +234,7 @@ bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name)
     }
     std::unique_ptr<CStateContext> main = MainContext(toFile, name);
     main->WriteWindowPlacement(PlacementOf(frame, frame.normalGeometry()));
+    SaveHelpWindowState(*main);
 
     // The active window first, then the others front to back.
     QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList(QMdiArea::StackingOrder);
@@ -314,6 +316,7 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
         if (auto* result = dynamic_cast<CResultView*>(view))
             RestoreResultViewState(*result, *context);
     }
+    RestoreHelpWindowState(*main, GetProgramDir() + "/help", &frame);
     frame.SetToolbarSwitching(true);
     frame.RestoreToolbarLayout(frame.GetActiveToolbarSet());
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,12 @@ inline constexpr int RuntimePath = 42;
 inline constexpr int RuntimeVersion = 43;
 inline constexpr int RuntimeReleaseDate = 44;
 }  // namespace setting
+
+// A count of numbered values ("UserToolCount", "ModelCount") read from the
+// store, which the user may edit, is held to this many, so a huge value
+// cannot make a menu, the options or a folder walk loop that often.
+inline constexpr int MaxStoredCount = 1000;
+int ClampStoredCount(std::uint32_t count);
 
 // The autosave period in seconds within the Editor page's range 20..5000;
 // a period of 0 would save without pause.

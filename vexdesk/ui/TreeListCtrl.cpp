@@ -104,13 +104,16 @@ void CTreeListCtrl::CreateFromPlaceholder(QWidget* placeholder, std::uint32_t st
         setParent(parent);
         m_id = placeholder->property(kIdProperty).toInt();
         setProperty(kIdProperty, m_id);
-        if (parent && parent->layout() && parent->layout()->indexOf(placeholder) >= 0)
-            delete parent->layout()->replaceWidget(placeholder, this);
+        // The slot may lie in a row layout nested in the parent's.
+        QLayoutItem* slot = parent && parent->layout() ? parent->layout()->replaceWidget(placeholder, this) : nullptr;
+        if (slot)
+            delete slot;
         else
             setGeometry(placeholder->geometry());
         QWidget::setTabOrder(placeholder, this);
+        // Kept hidden rather than deleted: a dialog form still maps its id
+        // to the placeholder.
         placeholder->hide();
-        placeholder->deleteLater();
         show();
     }
     Setup(style);

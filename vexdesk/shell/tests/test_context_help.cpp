@@ -1,10 +1,16 @@
 #include "vexdesk/shell/ContextHelp.h"
+#include "vexdesk/shell/HelpWindow.h"
 
 #include "ShellTestSupport.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
 
 #include <set>
 
@@ -144,20 +150,160 @@ TEST(ContextHelp, F1OnAMenuCommandShowsItsTopic)
     EXPECT_FALSE(ran);
 }
 
-TEST(ContextHelp, ViewerOpensPagesOfTheProgramFolderOrSaysHelpIsMissing)
+TEST(ContextHelp, RequestsLeadToTheirPlaceOrTheirChapter)
 {
-    EXPECT_EQ(HelpPagePath("/opt/v", {platform::HelpRequest::Kind::Topic, 1147}), "/opt/v/help/guide/1147.html");
-    EXPECT_EQ(HelpPagePath("/opt/v", {platform::HelpRequest::Kind::ControlPopup, 50005, {}, 1362}),
-              "/opt/v/help/guide/50005.html");
-    EXPECT_EQ(HelpPagePath("/opt/v", {platform::HelpRequest::Kind::Topic, 0, "Course"}), "/opt/v/help/Course/index.html");
+    CHelpMap map;
+    map.Add(1120, "guide/dialogs.html#d332");
+    map.Add(1115, "guide/dialogs.html#d321");
+    map.Add(50005, "guide/insert.html#trimming");
+    const struct {
+        platform::HelpRequest request;
+        const char* place;
+    } rows[] = {
+        {{platform::HelpRequest::Kind::Topic, 1120}, "guide/dialogs.html#d332"},
+        {{platform::HelpRequest::Kind::Topic, 0}, "guide/index.html"},
+        {{platform::HelpRequest::Kind::Topic, 0, "Course"}, "course/index.html"},
+        {{platform::HelpRequest::Kind::Topic, 0, "Tutorials"}, "tutorials/index.html"},
+        // A control without a line of its own opens its dialog's place.
+        {{platform::HelpRequest::Kind::ControlPopup, 50000, {}, 1378}, "guide/dialogs.html#d321"},
+        {{platform::HelpRequest::Kind::ControlPopup, 50005, {}, 1362}, "guide/insert.html#trimming"},
+        // Without a line: the chapter, never nothing.
+        {{platform::HelpRequest::Kind::Topic, 1076}, "guide/commands.html"},
+        {{platform::HelpRequest::Kind::Topic, 1110}, "guide/windows.html"},
+        {{platform::HelpRequest::Kind::Topic, 1147}, "guide/dialogs.html"},
+        {{platform::HelpRequest::Kind::ControlPopup, 50211, {}, 1229}, "guide/dialogs.html"},
+        {{platform::HelpRequest::Kind::Topic, 7}, "guide/index.html"},
+        {{platform::HelpRequest::Kind::ControlPopup, 60000, {}, 1}, "guide/dialogs.html"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ResolveHelpPlace(map, row.request), row.place) << row.request.id;
+    EXPECT_EQ(DialogOfControlTopic(50000), 321);
+    EXPECT_EQ(DialogOfControlTopic(50211), 338);
+    EXPECT_EQ(DialogOfControlTopic(50034), -1);
+}
 
+// True when the page exists and holds the anchor (an id or a name).
+testing::AssertionResult PlaceExists(const std::string& helpFolder, const std::string& place)
+{
+    const std::string text = test::ReadAll(HelpPlaceFile(helpFolder, place));
+    if (text.empty())
+        return testing::AssertionFailure() << "no page for " << place;
+    const std::size_t hash = place.find('#');
+    if (hash == std::string::npos)
+        return testing::AssertionSuccess();
+    const std::string anchor = place.substr(hash + 1);
+    if (text.find("id=\"" + anchor + "\"") == std::string::npos &&
+        text.find("name=\"" + anchor + "\"") == std::string::npos)
+        return testing::AssertionFailure() << "no anchor " << anchor << " in " << place;
+    return testing::AssertionSuccess();
+}
+
+TEST(ContextHelp, EveryCommandDialogControlAndWindowHasAPlaceInTheBooks)
+{
+    const std::string folder = MORVEX_HELP_DIR;
+    CHelpMap map;
+    ASSERT_TRUE(map.Load(folder + "/context.map"));
+    std::vector<platform::HelpRequest> requests;
+    for (int command : HelpCommandIds())
+        requests.push_back({platform::HelpRequest::Kind::Topic, static_cast<unsigned int>(CommandHelpTopic(command))});
+    for (unsigned int view = FirstViewTopic; view < FirstDialogTopic; ++view)
+        requests.push_back({platform::HelpRequest::Kind::Topic, view});
+    for (int dialog : HelpDialogIds())
+        requests.push_back({platform::HelpRequest::Kind::Topic, static_cast<unsigned int>(DialogHelpTopic(dialog))});
+    for (const auto& [dialog, topic] : HelpControlTopics())
+        requests.push_back({platform::HelpRequest::Kind::ControlPopup, static_cast<unsigned int>(topic)});
+    for (int command = 6091; command <= 6100; ++command)
+        if (const std::string file = HelpFileOfCommand(command); !file.empty())
+            requests.push_back({platform::HelpRequest::Kind::Topic, 0, file});
+    EXPECT_EQ(requests.size(), 109u + 6u + 55u + 210u + 8u);
+    for (const platform::HelpRequest& request : requests) {
+        // Every topic of the tables has its own line; none falls back.
+        if (request.file.empty() && request.kind == platform::HelpRequest::Kind::Topic)
+            EXPECT_FALSE(map.Find(static_cast<int>(request.id)).empty()) << request.id;
+        EXPECT_TRUE(PlaceExists(folder, ResolveHelpPlace(map, request))) << request.id << " " << request.file;
+    }
+}
+
+TEST(ContextHelp, PopUpTextIsTheRowOrElementOfThePlace)
+{
+    const std::string books = MORVEX_HELP_DIR;
+    EXPECT_EQ(HelpPopupText(books, "guide/dialogs.html#d321"),
+              "Insert Equation: Writes an implicit equation 0 = expression; into the text.");
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "guide");
+    std::ofstream(folder / "guide/p.html") << "<table><tr><td id=\"a\">A</td><td>first &amp; <b>only</b></td></tr></table>\n"
+                                              "<p id=\"b\">Plain\n  <i>text</i></p><h2 id=\"c\">Head</h2><p>after</p>";
+    const std::pair<const char*, const char*> rows[] = {
+        {"guide/p.html#a", "A: first & only"}, {"guide/p.html#b", "Plain text"}, {"guide/p.html#c", "Head"},
+        {"guide/p.html#none", ""},             {"guide/p.html", ""},            {"guide/missing.html#a", ""},
+    };
+    for (const auto& [place, text] : rows)
+        EXPECT_EQ(HelpPopupText(folder.Path().string(), place), text) << place;
+}
+
+TEST(ContextHelp, HelpWindowFollowsLinksBackAndForthAndSearchesItsBook)
+{
+    test::EnsureApplication();
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "guide");
+    std::filesystem::create_directories(folder.Path() / "basics");
+    std::ofstream(folder / "guide/index.html")
+        << "<html><head><title>Guide</title></head><body><a href=\"../basics/index.html#sections\">b</a>"
+           "<a href=\"https://example.invalid/\">out</a><p id=\"end\">Fuses and relays</p></body></html>";
+    std::ofstream(folder / "guide/other.html") << "<html><head><title>Other</title></head><body>relays only</body></html>";
+    std::ofstream(folder / "basics/index.html") << "<html><body><h2 id=\"sections\">Sections</h2>fuses relays</body></html>";
+
+    CHelpWindow window(folder.Path().string());
+    EXPECT_FALSE(window.ShowPlace("guide/missing.html"));
+    ASSERT_TRUE(window.ShowPlace("guide/index.html#end"));
+    EXPECT_EQ(window.CurrentPlace(), "guide/index.html#end");
+    EXPECT_EQ(window.CurrentBook(), "guide");
+
+    // A link into another book, then back and forward.
+    emit window.Browser()->anchorClicked(QUrl("../basics/index.html#sections"));
+    EXPECT_EQ(window.CurrentPlace(), "basics/index.html#sections");
+    window.Browser()->backward();
+    EXPECT_EQ(window.CurrentPlace(), "guide/index.html#end");
+    window.Browser()->forward();
+    EXPECT_EQ(window.CurrentPlace(), "basics/index.html#sections");
+    // Links leaving the help folder go nowhere.
+    emit window.Browser()->anchorClicked(QUrl("https://example.invalid/"));
+    EXPECT_EQ(window.CurrentPlace(), "basics/index.html#sections");
+
+    // The search stays within the book last shown.
+    window.Search("FUSES relays");
+    const QString found = window.Browser()->toHtml();
+    EXPECT_TRUE(found.contains("basics/index.html")) << found.toStdString();
+    EXPECT_FALSE(found.contains("guide/index.html")) << found.toStdString();
+    ASSERT_TRUE(window.ShowPlace("guide/other.html"));
+    window.Search("relays");
+    const QString both = window.Browser()->toHtml();
+    EXPECT_TRUE(both.contains(">Guide<") && both.contains(">Other<")) << both.toStdString();
+    window.Search("nothing-like-this");
+    EXPECT_TRUE(window.Browser()->toPlainText().contains("No page holds every word.")) << window.Browser()->toPlainText().toStdString();
+}
+
+TEST(ContextHelp, ViewerOpensTheHelpWindowOrSaysHelpIsMissing)
+{
+    test::EnsureApplication();
     test::TempFolder folder;
     test::RecordedBoxes boxes;
     const platform::HelpSeam previous = platform::SetHelpSeam({});
     InstallHelpViewer(folder.Path().string());
     ShowHelpContext(1120);
-    platform::SetHelpSeam(previous);
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"Help is not installed."});
+
+    std::filesystem::create_directories(folder.Path() / "help/guide");
+    std::ofstream(folder / "help/context.map") << "# comment\n1120 guide/dialogs.html#d332\n";
+    std::ofstream(folder / "help/guide/dialogs.html") << "<html><body><p id=\"d332\">Interface</p></body></html>";
+    InstallHelpViewer(folder.Path().string());
+    ShowHelpContext(1120);
+    platform::SetHelpSeam(previous);
+    ASSERT_NE(FindHelpWindow(), nullptr);
+    EXPECT_TRUE(FindHelpWindow()->isVisible());
+    EXPECT_EQ(FindHelpWindow()->CurrentPlace(), "guide/dialogs.html#d332");
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    delete FindHelpWindow();
 }
 
 }  // namespace

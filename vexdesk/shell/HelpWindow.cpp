@@ -1,0 +1,303 @@
+#include "vexdesk/shell/HelpWindow.h"
+
+#include "vexdesk/shell/ContextHelp.h"
+#include "vexdesk/shell/StateContext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vexdesk {
+
+bool CHelpMap::Load(const std::string& mapFile)
+{
+    std::ifstream in(mapFile);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        int topic = 0;
+        std::string place;
+        if (line.empty() || line[0] == '#' || !(fields >> topic >> place))
+            continue;
+        m_places[topic] = place;
+    }
+    return true;
+}
+
+std::string CHelpMap::Find(int topic) const
+{
+    const auto found = m_places.find(topic);
+    return found == m_places.end() ? std::string() : found->second;
+}
+
+std::string HelpBookFolder(const std::string& file)
+{
+    std::string folder = file;
+    std::transform(folder.begin(), folder.end(), folder.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return folder;
+}
+
+std::string ResolveHelpPlace(const CHelpMap& map, const platform::HelpRequest& request)
+{
+    if (!request.file.empty())
+        return HelpBookFolder(request.file) + "/index.html";
+    int topic = static_cast<int>(request.id);
+    if (topic == 0)
+        return "guide/index.html";
+    if (topic >= FirstControlTopic) {
+        const int dialog = DialogOfControlTopic(topic);
+        const std::string own = map.Find(topic);
+        if (!own.empty() || dialog < 0)
+            return own.empty() ? "guide/dialogs.html" : own;
+        topic = DialogHelpTopic(dialog);
+    }
+    if (std::string place = map.Find(topic); !place.empty())
+        return place;
+    if (topic >= FirstCommandTopic && topic < FirstViewTopic)
+        return "guide/commands.html";
+    if (topic >= FirstViewTopic && topic < FirstDialogTopic)
+        return "guide/windows.html";
+    if (topic >= FirstDialogTopic && topic < FirstControlTopic)
+        return "guide/dialogs.html";
+    return "guide/index.html";
+}
+
+std::string HelpPlaceFile(const std::string& helpFolder, const std::string& place)
+{
+    return helpFolder + "/" + place.substr(0, place.find('#'));
+}
+
+namespace {
+
+QPointer<CHelpWindow> g_window;
+
+QToolButton* MakeButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// The text of a page without its tags, for the search.
+QString PlainText(const QString& html)
+{
+    static const QRegularExpression tags("<[^>]*>");
+    QString text = html;
+    text.remove(tags);
+    return text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
+}
+
+QString PageTitle(const QString& html, const QString& fallback)
+{
+    static const QRegularExpression title("<title>([^<]*)</title>", QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = title.match(html);
+    return match.hasMatch() ? match.captured(1).trimmed() : fallback;
+}
+
+}  // namespace
+
+std::string HelpPopupText(const std::string& helpFolder, const std::string& place)
+{
+    const std::size_t hash = place.find('#');
+    QFile file(QString::fromStdString(HelpPlaceFile(helpFolder, place)));
+    if (hash == std::string::npos || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QString html = QString::fromUtf8(file.readAll());
+    const QString anchor = "id=\"" + QString::fromStdString(place.substr(hash + 1)) + "\"";
+    const qsizetype at = html.indexOf(anchor);
+    if (at < 0)
+        return {};
+    // The row holding the anchor, else the element it stands on.
+    qsizetype from = html.lastIndexOf("<tr", at);
+    qsizetype to = from < 0 ? -1 : html.indexOf("</tr>", at);
+    if (from < 0 || to < 0 || html.lastIndexOf("</tr>", at) > from) {
+        from = html.lastIndexOf('<', at);
+        const QString tag = html.mid(from + 1, html.indexOf(QRegularExpression("[ >]"), from) - from - 1);
+        to = html.indexOf("</" + tag + ">", at);
+    }
+    if (to < 0)
+        return {};
+    QString row = html.mid(from, to - from);
+    row.replace(QRegularExpression("</t[dh]>\\s*<t[dh][^>]*>"), ": ");
+    return PlainText(row).simplified().toStdString();
+}
+
+CHelpWindow::CHelpWindow(std::string helpFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_helpFolder(std::move(helpFolder))
+{
+    setObjectName("HelpWindow");
+    setWindowTitle("Morvex Help");
+    m_browser = new QTextBrowser(this);
+    // Pages link to pages; nothing leaves the help folder.
+    m_browser->setOpenLinks(false);
+    m_browser->setSearchPaths({QString::fromStdString(m_helpFolder)});
+    m_back = MakeButton("Back", this);
+    m_forward = MakeButton("Forward", this);
+    QToolButton* contents = MakeButton("Contents", this);
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText("Search this book");
+    m_search->setClearButtonEnabled(true);
+    m_back->setEnabled(false);
+    m_forward->setEnabled(false);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(m_back);
+    bar->addWidget(m_forward);
+    bar->addWidget(contents);
+    bar->addStretch();
+    bar->addWidget(m_search, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(bar);
+    layout->addWidget(m_browser, 1);
+    resize(720, 600);
+
+    connect(m_back, &QToolButton::clicked, m_browser, &QTextBrowser::backward);
+    connect(m_forward, &QToolButton::clicked, m_browser, &QTextBrowser::forward);
+    connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QToolButton::setEnabled);
+    connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QToolButton::setEnabled);
+    connect(contents, &QToolButton::clicked, this, &CHelpWindow::ShowContents);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { Search(m_search->text().toStdString()); });
+    connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
+        if (const std::string book = CurrentBook(); !book.empty())
+            m_lastBook = book;
+    });
+    // Only pages of the help folder open; any other link is ignored.
+    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        const QUrl url = link.isRelative() ? m_browser->source().resolved(link) : link;
+        if (url.isLocalFile() && QFile::exists(url.toLocalFile()))
+            m_browser->setSource(url);
+    });
+}
+
+bool CHelpWindow::ShowPlace(const std::string& place)
+{
+    const std::string file = HelpPlaceFile(m_helpFolder, place);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return false;
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
+    if (const std::size_t hash = place.find('#'); hash != std::string::npos)
+        url.setFragment(QString::fromStdString(place.substr(hash + 1)));
+    m_browser->setSource(url);
+    m_lastBook = place.substr(0, place.find('/'));
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
+    return true;
+}
+
+std::string CHelpWindow::CurrentPlace() const
+{
+    const QUrl source = m_browser->source();
+    if (!source.isLocalFile())
+        return {};
+    const QString relative = QDir(QString::fromStdString(m_helpFolder)).relativeFilePath(source.toLocalFile());
+    if (relative.startsWith(".."))
+        return {};
+    std::string place = relative.toStdString();
+    if (source.hasFragment())
+        place += "#" + source.fragment().toStdString();
+    return place;
+}
+
+std::string CHelpWindow::CurrentBook() const
+{
+    const std::string place = CurrentPlace();
+    const std::size_t slash = place.find('/');
+    return slash == std::string::npos ? std::string() : place.substr(0, slash);
+}
+
+void CHelpWindow::ShowContents()
+{
+    ShowPlace(m_lastBook + "/index.html");
+}
+
+void CHelpWindow::Search(const std::string& text)
+{
+    const QStringList words = QString::fromStdString(text).simplified().split(' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return;
+    const QDir book(QString::fromStdString(m_helpFolder + "/" + m_lastBook));
+    QString list;
+    int hits = 0;
+    for (const QString& name : book.entryList({"*.html"}, QDir::Files, QDir::Name)) {
+        QFile file(book.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString html = QString::fromUtf8(file.readAll());
+        const QString plain = PlainText(html);
+        if (!std::all_of(words.begin(), words.end(),
+                         [&plain](const QString& word) { return plain.contains(word, Qt::CaseInsensitive); }))
+            continue;
+        ++hits;
+        list += "<li><a href=\"" + QUrl::fromLocalFile(book.filePath(name)).toString() + "\">" +
+                PageTitle(html, name).toHtmlEscaped() + "</a></li>";
+    }
+    const QString heading = "Pages of this book with \"" + words.join(' ').toHtmlEscaped() + "\"";
+    m_browser->setHtml("<h2>" + heading + "</h2>" +
+                       (hits ? "<ul>" + list + "</ul>" : QString("<p>No page holds every word.</p>")));
+}
+
+CHelpWindow* FindHelpWindow()
+{
+    return g_window;
+}
+
+bool OpenHelpPlace(const std::string& helpFolder, const std::string& place, QWidget* owner)
+{
+    if (!g_window)
+        g_window = new CHelpWindow(helpFolder, owner);
+    return g_window->ShowPlace(place);
+}
+
+void SaveHelpWindowState(CStateContext& context)
+{
+    const bool shown = g_window && g_window->isVisible();
+    context.WriteInt("Help", shown ? 1 : 0);
+    if (!shown)
+        return;
+    context.WriteString("HelpPage", g_window->CurrentPlace());
+    const QRect area = g_window->geometry();
+    context.WriteString("HelpPlace", std::to_string(area.x()) + "," + std::to_string(area.y()) + "," +
+                                         std::to_string(area.width()) + "," + std::to_string(area.height()));
+}
+
+void RestoreHelpWindowState(CStateContext& context, const std::string& helpFolder, QWidget* owner)
+{
+    if (context.GetInt("Help", 0) == 0) {
+        if (g_window)
+            g_window->hide();
+        return;
+    }
+    std::string page = context.GetString("HelpPage");
+    if (page.empty())
+        page = "guide/index.html";
+    if (!OpenHelpPlace(helpFolder, page, owner))
+        return;
+    int x = 0, y = 0, width = 0, height = 0;
+    char comma = 0;
+    std::istringstream area(context.GetString("HelpPlace"));
+    if (area >> x >> comma >> y >> comma >> width >> comma >> height && width > 0 && height > 0)
+        g_window->setGeometry(x, y, width, height);
+}
+
+}  // namespace vexdesk

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/Seams.h"
+
+#include <QWidget>
+
+#include <map>
+#include <string>
+
+class QLineEdit;
+class QTextBrowser;
+class QToolButton;
+
+// The help books in the program folder ("help/<book>/*.html") and the window
+// that shows them. A place is a page relative to the help folder with an
+// optional anchor: "guide/dialogs.html#d332".
+
+namespace vexdesk {
+
+class CStateContext;
+
+// Topic numbers to places, read from "help/context.map": one "topic place"
+// pair a line, '#' lines are comments.
+class CHelpMap {
+public:
+    bool Load(const std::string& mapFile);
+    void Add(int topic, const std::string& place) { m_places[topic] = place; }
+    // Empty when the topic has no line of its own.
+    std::string Find(int topic) const;
+    const std::map<int, std::string>& Places() const noexcept { return m_places; }
+
+private:
+    std::map<int, std::string> m_places;
+};
+
+// The folder of a Help-menu book ("Course" -> "course").
+std::string HelpBookFolder(const std::string& file);
+// Where a request leads: a named book's start page; a topic's line of the map;
+// a control's pop-up its dialog's place; a topic without a line its chapter
+// (commands, windows, dialogs) and never nothing.
+std::string ResolveHelpPlace(const CHelpMap& map, const platform::HelpRequest& request);
+// The file of a place under the help folder, anchor cut off.
+std::string HelpPlaceFile(const std::string& helpFolder, const std::string& place);
+// The pop-up text of a place: the plain text of the table row or paragraph
+// that holds its anchor, cells joined by ": "; empty when the page or the
+// anchor is missing.
+std::string HelpPopupText(const std::string& helpFolder, const std::string& place);
+
+// Back, forward, contents of the current book and a search through its
+// pages. One per program, made on first use.
+class CHelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CHelpWindow(std::string helpFolder, QWidget* parent = nullptr);
+    // Shows the place and raises the window; false when its page is missing.
+    bool ShowPlace(const std::string& place);
+    // The place shown, relative to the help folder; empty for a search's
+    // result list.
+    std::string CurrentPlace() const;
+    // The book of the current place ("guide").
+    std::string CurrentBook() const;
+    // Lists the pages of the current book holding every word of the text.
+    void Search(const std::string& text);
+    QTextBrowser* Browser() const noexcept { return m_browser; }
+
+private:
+    void ShowContents();
+
+    std::string m_helpFolder;
+    QTextBrowser* m_browser;
+    QLineEdit* m_search;
+    QToolButton* m_back;
+    QToolButton* m_forward;
+    std::string m_lastBook = "guide";
+};
+
+// The program's help window; null until the first help request made it.
+CHelpWindow* FindHelpWindow();
+// Opens the program's help window at a place; false when help is missing.
+bool OpenHelpPlace(const std::string& helpFolder, const std::string& place, QWidget* owner);
+
+// The help window's place and page in a screen layout: kept when shown,
+// reopened when the layout holds it.
+void SaveHelpWindowState(CStateContext& context);
+void RestoreHelpWindowState(CStateContext& context, const std::string& helpFolder, QWidget* owner);
+
+}  // namespace vexdesk
