@@ -15,12 +15,26 @@ namespace kbtlink {
 
 namespace {
 
+// Appends the escaped text without a copy of its own.
+void AppendEscaped(std::string& xml, const std::string& text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '&': xml += "&amp;"; break;
+        case '"': xml += "&quot;"; break;
+        case '<': xml += "&lt;"; break;
+        case '>': xml += "&gt;"; break;
+        default: xml += c; break;
+        }
+    }
+}
+
 void Attribute(std::string& xml, const char* name, const std::string& value)
 {
     xml += ' ';
     xml += name;
     xml += "=\"";
-    xml += EscapeXml(value);
+    AppendEscaped(xml, value);
     xml += '"';
 }
 
@@ -37,7 +51,7 @@ void TextElement(std::string& xml, const char* element, const std::string& text)
     xml += '<';
     xml += element;
     xml += '>';
-    xml += EscapeXml(text);
+    AppendEscaped(xml, text);
     xml += "</";
     xml += element;
     xml += '>';
@@ -60,15 +74,7 @@ std::string EscapeXml(const std::string& text)
 {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        default: escaped += c; break;
-        }
-    }
+    AppendEscaped(escaped, text);
     return escaped;
 }
 
