@@ -22,9 +22,11 @@ class CApplication;
 //   cmd <id>       "ok" (the command runs next) or "error disabled <id>"
 //   throw          a handler that throws; "ok" once the error box is shown
 //   answer <code>  the next message box answers the code; "ok"
-//   file <path>    the next file dialog answers the path; "ok"
-//   state          one JSON line: windows, titles, active view kind, bars,
-//                  status panes, boxes shown, dialogs, then the added fields
+//   file <path>    the next file dialog answers the path (several, for a
+//                  dialog that takes several, separated by tabs); "ok"
+//   state          one JSON line: windows, titles, active view kind, menus
+//                  and their items (id, text, enabled), bars, status panes,
+//                  boxes shown, dialogs, then the added fields
 //   press <id>     clicks the button of the id in the topmost dialog; "ok"
 //                  (the click runs next)
 //   set <id> <text>  gives the control of the id in the topmost dialog the
@@ -35,6 +37,8 @@ class CApplication;
 //                  topmost dialog (counted from 0 down the shown items, the
 //                  first made current) or the item of its combo box; "ok"
 //   clipboard      the clipboard's text as a JSON string
+//   styles         (vexdesk) the palette and the plot and diagram style sets
+//                  in memory as one JSON line
 //   close          "ok", then the main window closes
 // A program adds verbs of its own (AddVerb), described where it installs
 // them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h; the

@@ -70,7 +70,9 @@ TEST_F(TestHookTest, VerbsAndTheirAnswers)
     App().OnIdle(0);
     EXPECT_EQ(Ask("state"),
               "{\"title\":\"Morvex Shell\",\"enabled\":true,\"windows\":[],\"activeViewKind\":0,"
-              "\"menus\":[\"&File\",\"&Help\"],\"toolbars\":[{\"title\":\"Standard\",\"visible\":true,"
+              "\"menus\":[\"&File\",\"&Help\"],\"menuItems\":[{\"menu\":\"&File\",\"items\":[{\"id\":57665,"
+              "\"text\":\"E&xit\",\"enabled\":true}]},{\"menu\":\"&Help\",\"items\":[{\"id\":57664,"
+              "\"text\":\"&About\",\"enabled\":false}]}],\"toolbars\":[{\"title\":\"Standard\",\"visible\":true,"
               "\"buttons\":2,\"enabled\":1}],\"status\":[\"Ready\",\"OVR\"],\"boxes\":[],\"dialogs\":[],"
               "\"firstPaintMs\":-1}");
 

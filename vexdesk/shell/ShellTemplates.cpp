@@ -11,6 +11,9 @@
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/MainFrameTables.h"
+#include "vexdesk/shell/StatusProgress.h"
+#include "utils/StringUtils.h"
 #include "platform/editkit/TextFileIO.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
@@ -18,7 +21,10 @@
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/text/TextSubsystem.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QProgressBar>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -162,6 +168,10 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<CTextStandInDocument>(); },
                 [kind](platform::CDocument&) -> platform::CView* { return new CTextStandInView(kind); });
+        if (problem || submodel)
+            docTemplate->SetMenu(TextWindowMenu());
+        else if (result)
+            docTemplate->SetMenu(ResultWindowMenu());
         application.DocManager().AddTemplate(std::move(docTemplate));
     }
 }
@@ -191,7 +201,43 @@ platform::CDocument* OpenDocumentByExtension(const std::string& path)
         return diagram ? diagram->OpenDocumentFile(path, true) : nullptr;
     }
     platform::CApplication* application = platform::CApplication::Instance();
-    return application ? application->DocManager().OpenDocumentFile(path) : nullptr;
+    if (!application)
+        return nullptr;
+    CLargeFileOpening busy(path);
+    return application->DocManager().OpenDocumentFile(path);
+}
+
+CLargeFileOpening::CLargeFileOpening(const std::string& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    auto* frame = dynamic_cast<CMainFrame*>(platform::CApplication::Instance()->MainFrame());
+    if (error || size < LargeFileBytes || !frame)
+        return;
+    m_frame = frame;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CStatusProgress& progress = GetStatusProgress(*frame);
+    m_key = progress.BeginProgress(QString::fromStdString("Opening " + utils::GetBaseName(path, true)));
+    // The text goes in while no event is handled: the bar is drawn at once.
+    m_previous = editkit::CCrystalTextBuffer::SetLoadProgress([&progress, key = m_key](int percent) {
+        const int slot = progress.FindProgress(key);
+        if (QProgressBar* bar = slot < progress.Count() ? progress.Bar(slot) : nullptr) {
+            bar->setValue(percent);
+            bar->repaint();
+        }
+    });
+    if (QProgressBar* bar = progress.Count() > 0 ? progress.Bar(progress.FindProgress(m_key)) : nullptr)
+        bar->repaint();
+}
+
+CLargeFileOpening::~CLargeFileOpening()
+{
+    if (!m_frame)
+        return;
+    editkit::CCrystalTextBuffer::SetLoadProgress(std::move(m_previous));
+    GetStatusProgress(*m_frame).EndProgress(m_key);
+    // The wait cursor stays until the new window has been drawn.
+    QTimer::singleShot(0, qApp, [] { QApplication::restoreOverrideCursor(); });
 }
 
 bool ReloadTextDocument(platform::CDocument* document, const std::string& temporary)

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include "ConfigFolderTest.h"
+#include "platform/StandardCommands.h"
 #include "language/ParseResults.h"
 #include "platform/CommandTarget.h"
 #include "platform/Seams.h"
@@ -306,6 +309,46 @@ TEST_F(ProblemText, UndoAndRedoKeysGoThroughTheCommands)
     EXPECT_EQ(document.GetText(), "C1 a = 1;\r\nR1 a = 1;\r\n");
     EXPECT_TRUE(document.GetTextBuffer().CanUndo());
     EXPECT_FALSE(document.GetTextBuffer().CanRedo());
+}
+
+TEST_F(ProblemText, BothRedoKeysRedo)
+{
+    auto* view = Open<vexdesk::CProblemView>("y.prb", "R1 a = 1;\r\n");
+    view->GetEditor()->setFocus();
+    for (const QKeyCombination redo : {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+                                       QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)}) {
+        document.GetTextBuffer().InsertText({0, 0}, QStringLiteral("x"), 0);
+        ASSERT_TRUE(view->ExecuteCommand(textcmd::Undo));
+        EXPECT_EQ(document.GetText(), "R1 a = 1;\r\n");
+        QKeyEvent press(QEvent::KeyPress, redo.key(), redo.keyboardModifiers());
+        QCoreApplication::sendEvent(view->GetEditor(), &press);
+        EXPECT_EQ(document.GetText(), "xR1 a = 1;\r\n") << redo.toCombined();
+        ASSERT_TRUE(view->ExecuteCommand(textcmd::Undo));
+    }
+}
+
+// The toolbar's Cut, Copy and Paste act on the view's selection, and are
+// only offered when they can.
+TEST_F(ProblemText, CutCopyAndPasteTakeTheSelection)
+{
+    namespace fw = platform::cmd;
+    auto* view = Open<vexdesk::CProblemView>("c.prb", "R1 a = 1;\r\n");
+    view->SetCursorPos({0, 0});
+    EXPECT_FALSE(Enabled(fw::EditCut));
+    EXPECT_FALSE(Enabled(fw::EditCopy));
+    view->SetSelection({0, 0}, {2, 0});
+    ASSERT_TRUE(Enabled(fw::EditCopy));
+    view->ExecuteCommand(fw::EditCopy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "R1");
+    ASSERT_TRUE(Enabled(fw::EditCut));
+    view->ExecuteCommand(fw::EditCut);
+    EXPECT_EQ(document.GetText(), " a = 1;\r\n");
+    view->SetCursorPos({7, 0});
+    ASSERT_TRUE(Enabled(fw::EditPaste));
+    view->ExecuteCommand(fw::EditPaste);
+    EXPECT_EQ(document.GetText(), " a = 1;R1\r\n");
+    view->ExecuteCommand(fw::EditSelectAll);
+    EXPECT_TRUE(view->HasSelection());
 }
 
 TEST_F(ProblemText, ASingleMessageIsShownAgainByBothCommands)
