@@ -66,18 +66,6 @@ std::string FindInTree(const std::string& folder, const std::vector<std::string>
     return std::string();
 }
 
-// Hands the result to the front end with the one reference the caller
-// releases; nothing is kept here.
-template <class Result>
-Result* HandOver(Result* result)
-{
-    if (result) {
-        result->AddRef();
-        result->SafeDelete();
-    }
-    return result;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitModelFolders(const std::string& models)
@@ -136,7 +124,7 @@ CSystemInfo* CSolverHost::FindSubmodelInfo(const std::string& name, const std::s
     if (!device)
         return nullptr;
     CMorvexParser parser(device.get());
-    return HandOver(parser.ParseSystem(name.c_str()));
+    return HandOverParseResult(parser.ParseSystem(name.c_str()));
 }
 
 CFunctionInfo* CSolverHost::LoadFunctionInfo(const std::string& fileName, const std::string& folder, int)
@@ -146,7 +134,7 @@ CFunctionInfo* CSolverHost::LoadFunctionInfo(const std::string& fileName, const 
     if (!device)
         return nullptr;
     CMorvexParser parser(device.get());
-    return HandOver(parser.ParseFunctionSpecification(fileName));
+    return HandOverParseResult(parser.ParseFunctionSpecification(fileName));
 }
 
 CCatalog* CSolverHost::FindCatalog(const std::string& name, const std::string& folder, int)
@@ -155,7 +143,7 @@ CCatalog* CSolverHost::FindCatalog(const std::string& name, const std::string& f
     if (!device)
         return nullptr;
     CMorvexParser parser(device.get());
-    return HandOver(parser.ParseCatalog(name));
+    return HandOverParseResult(parser.ParseCatalog(name));
 }
 
 }  // namespace qor_solver

@@ -138,10 +138,7 @@ CSystemInfo* ParseFileText(const std::string& path, const std::string& text)
     // A submodel file that uses itself, directly or through others, ends there.
     CSubmodelChain chain(name);
     CMorvexParser parser(&device);
-    CSystemInfo* system = parser.ParseSystem(name.c_str());
-    system->AddRef();
-    system->SafeDelete();
-    return system;
+    return HandOverParseResult(parser.ParseSystem(name.c_str()));
 }
 
 void EmbedSubmodels(std::string& text, CSystemInfo& system)

@@ -33,17 +33,6 @@ std::string SubmodelsFolder(const std::string& installFolder)
     return installFolder.empty() ? std::string() : installFolder + "/submodels";
 }
 
-// Hands a result to the caller with the one reference it releases.
-template <class Result>
-Result* HandOverResult(Result* result)
-{
-    if (result) {
-        result->AddRef();
-        result->SafeDelete();
-    }
-    return result;
-}
-
 }  // namespace
 
 int ReadModelFolderCount()
@@ -110,7 +99,7 @@ CSystemInfo* LoadSubmodelFrom(const std::string& name, const std::string& folder
     // A submodel reached again through the files it uses is not read again.
     CSubmodelChain chain(name);
     CMorvexParser parser(&device);
-    return HandOverResult(parser.ParseSystem(name.c_str()));
+    return HandOverParseResult(parser.ParseSystem(name.c_str()));
 }
 
 CSystemInfo* FindSubmodelInfo(const std::string& name, const std::string& firstFolder, int)
@@ -133,7 +122,7 @@ CFunctionInfo* LoadFunctionInfo(const std::string& name, const std::string& fold
         return nullptr;
     CMemoryInputDevice device(std::move(text), path.c_str(), 0);
     CMorvexParser parser(&device);
-    return HandOverResult(parser.ParseFunctionSpecification(name));
+    return HandOverParseResult(parser.ParseFunctionSpecification(name));
 }
 
 CCatalog* FindCatalog(const std::string&, const std::string&, int) { return nullptr; }

@@ -161,10 +161,7 @@ std::string BuildSubmodelInfo(const std::string& path, const std::string& name)
     CMemoryInputDevice device(ReadFileText(path), path.c_str(), 0);
     CSubmodelChain chain(name);
     CMorvexParser parser(&device);
-    CSystemInfo* parsed = parser.ParseSystem(name.c_str());
-    parsed->AddRef();
-    parsed->SafeDelete();
-    SystemHandle system(parsed);
+    SystemHandle system(HandOverParseResult(parser.ParseSystem(name.c_str())));
     return WriteSystemXml(*system);
 }
 
