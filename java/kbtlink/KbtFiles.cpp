@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -50,34 +49,10 @@ int ReadBytes(const std::string& path, std::string& text)
     }
 }
 
-// The bytes before the ".prb" test: a problem is parsed as such, anything
-// else as a system named after its file.
+// A problem file is parsed as a problem, any other as a system named after it.
 bool IsProblemPath(const std::string& path)
 {
     return utils::EndsWith(path, std::string(".") + utils::FileExtensions::Problem, false);
-}
-
-void Embed(std::string& text, CSystemInfo& system)
-{
-    std::string definitions;
-    for (CSystemInfo* submodel : system.externalSubmodels) {
-        if (!submodel)
-            continue;
-        std::string inner = ReadFileText(submodel->GetPath());
-        Embed(inner, *submodel);
-        if (text.size() + definitions.size() + inner.size() + 10 > MaxTextSize)
-            ThrowTooLarge(system.GetPath() + " with its submodels");
-        definitions += "DEFMAC\r\n";
-        definitions += inner;
-        if (!IsLineBreak(definitions.back()))
-            definitions += "\r\n";
-    }
-    if (definitions.empty())
-        return;
-    const int at = system.bodyPosition.from;
-    if (at < 0 || static_cast<std::size_t>(at) > text.size())
-        throw std::runtime_error(system.GetPath() + " has no system section to take its submodels");
-    text.insert(static_cast<std::size_t>(at), definitions);
 }
 
 }  // namespace
@@ -143,7 +118,26 @@ CSystemInfo* ParseFileText(const std::string& path, const std::string& text)
 
 void EmbedSubmodels(std::string& text, CSystemInfo& system)
 {
-    Embed(text, system);
+    std::string definitions;
+    for (CSystemInfo* submodel : system.externalSubmodels) {
+        if (!submodel)
+            continue;
+        std::string inner = ReadFileText(submodel->GetPath());
+        // As deep as the parse nested them, at most the front end's 256 levels.
+        EmbedSubmodels(inner, *submodel);
+        if (text.size() + definitions.size() + inner.size() + 10 > MaxTextSize)
+            ThrowTooLarge(system.GetPath() + " with its submodels");
+        definitions += "DEFMAC\r\n";
+        definitions += inner;
+        if (!IsLineBreak(definitions.back()))
+            definitions += "\r\n";
+    }
+    if (definitions.empty())
+        return;
+    const int at = system.bodyPosition.from;
+    if (at < 0 || static_cast<std::size_t>(at) > text.size())
+        throw std::runtime_error(system.GetPath() + " has no system section to take its submodels");
+    text.insert(static_cast<std::size_t>(at), definitions);
 }
 
 std::string RemoveDocumentation(const std::string& text)

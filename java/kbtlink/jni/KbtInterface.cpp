@@ -26,6 +26,9 @@ std::string JStringToUtf8(JNIEnv* env, jstring text, const char* what)
     std::u16string units(static_cast<std::size_t>(length), u'\0');
     static_assert(sizeof(jchar) == sizeof(char16_t));
     env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
+    // The pending Java exception is the one the caller sees.
+    if (env->ExceptionCheck())
+        throw std::runtime_error(std::string(what) + " cannot be read");
     return utils::CStringToUtf8(units);
 }
 
