@@ -100,5 +100,5 @@ void BM_WriteProblemXml(benchmark::State& state)
 
 BENCHMARK(BM_ParseProblemFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildProblemInfo)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteProblemXml)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN)
+BENCHMARK(BM_WriteProblemXml)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
