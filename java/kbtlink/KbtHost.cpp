@@ -10,7 +10,7 @@
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
-#include "language/SolverHost.h"
+#include "utils/DirManager.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
 
@@ -88,8 +88,7 @@ CSystemInfo* LoadSubmodelFrom(const std::string& name, const std::string& folder
 {
     if (folder.empty() || name.empty())
         return nullptr;
-    const std::string path = qor_solver::FindFileIgnoringCase(folder, utils::ToLower(name) + "." +
-                                                                          utils::FileExtensions::Submodel);
+    const std::string path = utils::FindFileIgnoringCase(folder, utils::ToLower(name) + "." + utils::FileExtensions::Submodel);
     if (path.empty())
         return nullptr;
     std::string text;
