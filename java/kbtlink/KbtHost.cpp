@@ -88,7 +88,8 @@ CSystemInfo* LoadSubmodelFrom(const std::string& name, const std::string& folder
 {
     if (folder.empty() || name.empty())
         return nullptr;
-    const std::string path = utils::FindFileIgnoringCase(folder, utils::ToLower(name) + "." + utils::FileExtensions::Submodel);
+    const std::string fileName = utils::ToLower(name) + "." + utils::FileExtensions::Submodel;
+    const std::string path = utils::FindFileIgnoringCase(folder, fileName);
     if (path.empty())
         return nullptr;
     std::string text;
