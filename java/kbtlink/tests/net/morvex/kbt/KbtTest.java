@@ -272,6 +272,18 @@ public final class KbtTest {
             store(install, values);
             expectEqual("model folders " + row[0] + ": " + row[1], row[2], foundIn(row[1]));
         }
+        // Function files are read beside the file only, never from the model folders.
+        Files.copy(examples.resolve("diode_iv.ftn"), lookup.resolve("m1/diode_iv.ftn"));
+        store(install, "ModelCount=dword:2", "Model1=" + m1);
+        Path tabled = write("lookup/tabled/t.prb",
+                "*: T\n*SYSTEM;\nidiode / TAB / FILE = diode_iv;\nx = idiode(0.5);\n*END;\n");
+        String xml = kbt.buildProblemInfo0(tabled.toString());
+        expectTrue("a function file only in a model folder is not found: " + xml,
+                xml.contains("<error>External function specification file 'diode_iv' not found</error>"));
+        Files.copy(examples.resolve("diode_iv.ftn"), lookup.resolve("tabled/diode_iv.ftn"));
+        xml = kbt.buildProblemInfo0(tabled.toString());
+        expectTrue("a function file beside the problem is found: " + xml, !xml.contains("<error>"));
+
         // A ModelCount stored as text counts as absent.
         store(install, "ModelCount=3", "Model1=" + m1);
         expectEqual("ModelCount as text", "none", foundIn("BOTH"));
