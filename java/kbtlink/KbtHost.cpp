@@ -35,21 +35,9 @@ std::string SubmodelsFolder(const std::string& installFolder)
 
 }  // namespace
 
-int ReadModelFolderCount()
-{
-    return CountFromStore(utils::ReadRegistryDword(kDirsKey, "ModelCount", 1));
-}
-
 std::string ReadInstallFolder()
 {
     return utils::ReadRegistryString(kRuntimeKey, "Path", "");
-}
-
-std::string ReadModelFolder(int i)
-{
-    if (i == 0)
-        return SubmodelsFolder(ReadInstallFolder());
-    return utils::ReadRegistryString(kDirsKey, "Model" + std::to_string(i), "");
 }
 
 std::vector<std::string> ReadModelFolders()

@@ -16,15 +16,12 @@ class CCatalog;
 // run on several threads at once.
 namespace kbtlink {
 
-// "ModelCount" of the model folders, 1 when none is stored (as a number); 0
-// or a negative number stored means no model folders.
-int ReadModelFolderCount();
 // The installation folder vexdesk records at its start; empty when none.
 std::string ReadInstallFolder();
-// Model folder i: 0 is the installation's "submodels" folder (empty without
-// an installation folder), i >= 1 the value "Model<i>".
-std::string ReadModelFolder(int i);
-// Folders 0 .. ModelCount-1 in search order, read in one pass over the store.
+// The model folders in search order, read in one pass over the store: 0 is
+// the installation's "submodels" folder (empty without an installation
+// folder), i >= 1 the value "Model<i>", up to "ModelCount" (1 when no number
+// is stored; 0 or a negative number stored means none).
 std::vector<std::string> ReadModelFolders();
 
 // The submodel parsed from "<name>.mod" (names ignoring case) found in the
