@@ -198,7 +198,6 @@ void CSocket::Adopt(int handle)
 {
     Close();
     m_cancelled = false;
-    m_timeoutSet = false;
     m_handle = handle;
     ConnectionChanged();
 }
@@ -209,6 +208,25 @@ void CSocket::Close()
     if (handle >= 0)
         ::close(handle);
     ConnectionChanged();
+}
+
+int CSocket::Detach()
+{
+    const int handle = m_handle.exchange(-1);
+    ConnectionChanged();
+    return handle;
+}
+
+bool CSocket::SetReceiveTimeout(int milliseconds)
+{
+    timeval limit{};
+    limit.tv_sec = milliseconds / 1000;
+    limit.tv_usec = (milliseconds % 1000) * 1000;
+    if (::setsockopt(m_handle.load(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+        SetLastSocketError(SocketErrorFromErrno(errno));
+        return false;
+    }
+    return true;
 }
 
 void CSocket::CancelBlockingCall()
@@ -223,29 +241,7 @@ int CSocket::FailureCode(int error)
 {
     if (m_cancelled.exchange(false))
         return seInterrupted;
-    // A blocking call gives up this way only when its time limit ran out.
-    if ((error == EAGAIN || error == EWOULDBLOCK) && m_timeoutSet)
-        return seTimedOut;
     return SocketErrorFromErrno(error);
-}
-
-bool CSocket::SetTimeout(int milliseconds)
-{
-    const int handle = m_handle.load();
-    if (handle < 0) {
-        SetLastSocketError(seNotConnected);
-        return false;
-    }
-    timeval limit{};
-    limit.tv_sec = milliseconds / 1000;
-    limit.tv_usec = (milliseconds % 1000) * 1000;
-    if (::setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
-        ::setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
-        SetLastSocketError(SocketErrorFromErrno(errno));
-        return false;
-    }
-    m_timeoutSet = milliseconds > 0;
-    return true;
 }
 
 bool CSocket::Create(int port, SocketType type, const std::string& address)
@@ -353,7 +349,8 @@ int64_t CSocket::Receive(void* data, std::size_t length)
         }
         if (errno == EINTR && !m_cancelled)
             continue;
-        SetLastSocketError(FailureCode(errno));
+        // A blocking socket answers so only when its receive time-out ran out.
+        SetLastSocketError(errno == EAGAIN || errno == EWOULDBLOCK ? seTimedOut : FailureCode(errno));
         return -1;
     }
 }

@@ -99,11 +99,15 @@ public:
     void Close();
     // Ends a blocking call made by another thread; that call fails with 10004.
     void CancelBlockingCall();
-    // Later sends and receives of this connection fail with 10060 when the
-    // peer has not moved for that long; 0 waits without a limit.
-    bool SetTimeout(int milliseconds);
+    // Takes over a descriptor opened elsewhere; whatever was held is closed.
+    void Attach(int handle) { Adopt(handle); }
+    // Lets the descriptor go without closing it; -1 when none was held.
+    int Detach();
+    // A receive that waits longer than this fails with 10060; 0: no limit.
+    bool SetReceiveTimeout(int milliseconds);
 
     bool IsOpen() const { return m_handle.load() >= 0; }
+    int GetHandle() const { return m_handle.load(); }
     // The bound port; -1 when not bound.
     int GetLocalPort() const;
 
@@ -118,7 +122,6 @@ private:
 
     std::atomic<int> m_handle{-1};
     std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_timeoutSet{false};
 };
 
 // Thrown on failure (message ids above).

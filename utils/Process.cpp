@@ -105,7 +105,6 @@ std::unique_ptr<CProcess> RunProcess(const std::vector<std::string>& arguments, 
     pid_t id = 0;
     const int code = arguments.empty() || arguments[0].empty() ? ENOENT : Spawn(arguments, workingFolder, id);
     if (code != 0) {
-        // The caller that shows no box tells why from errno.
         errno = code;
         if (errorMessageId != 0)
             ShowLastErrorById(errorMessageId);

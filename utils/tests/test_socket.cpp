@@ -240,14 +240,6 @@ TEST_F(SocketPair, CancelFromAnotherThreadGivesAnEmptyText)
     EXPECT_EQ(text, "");
 }
 
-TEST_F(SocketPair, SilentPeerTimesOut)
-{
-    ASSERT_TRUE(client.SetTimeout(50));
-    EXPECT_EQ(ErrorText([&] { client.ReadLine(); }), "Failed to receive data: Connection timed out");
-    Send("late\n");
-    EXPECT_EQ(client.ReadLine(), "late");
-}
-
 TEST(SocketDatagrams, NothingPendingIsWouldBlock)
 {
     CSocket socket;
@@ -259,3 +251,16 @@ TEST(SocketDatagrams, NothingPendingIsWouldBlock)
 }
 
 }  // namespace
+
+TEST_F(SocketPair, ASilentPeerTimesOutAndADetachedDescriptorStaysOpen)
+{
+    ASSERT_TRUE(client.SetReceiveTimeout(50));
+    EXPECT_EQ(ErrorText([&] { client.ReadLine(); }), "Failed to receive data: Connection timed out");
+
+    const int handle = client.Detach();
+    EXPECT_FALSE(client.IsOpen());
+    CBufferedSocket taken;
+    taken.Attach(handle);
+    Send("after\n");
+    EXPECT_EQ(taken.ReadLine(), "after");
+}
