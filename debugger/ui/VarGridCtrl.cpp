@@ -270,7 +270,14 @@ void CVarGridCtrl::keyPressEvent(QKeyEvent* event)
     GridKey key = GridKey::Other;
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: key = GridKey::Enter; break;
+    case Qt::Key_Enter: {
+        // Enter is the dialog's default command unless the grid uses it.
+        const CVarGridRow* current = m_model->CurrentRow();
+        const bool uses = m_model->HasStyle(VGS_POPUP | VGS_CHECKBOXES) ||
+                          (current && current->kind == CVarGridRow::Node);
+        key = uses ? GridKey::Enter : GridKey::Other;
+        break;
+    }
     case Qt::Key_Space: key = GridKey::Space; break;
     case Qt::Key_Escape: key = m_model->HasStyle(VGS_POPUP) ? GridKey::Escape : GridKey::Other; break;
     case Qt::Key_PageUp: key = GridKey::PageUp; break;

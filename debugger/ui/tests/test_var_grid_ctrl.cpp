@@ -140,4 +140,15 @@ TEST(VarGridCtrl, EditsGoIntoTheCell)
     EXPECT_EQ(f.grid.Model().CurrentRow(), f.Row(1));
 }
 
+// Enter on a page is the dialog's: the grid leaves it to its parent.
+TEST(VarGridCtrl, EnterOnAPageGoesToTheParent)
+{
+    Fixture f(3);
+    f.grid.setFocus();
+    QTest::keyClick(&f.grid, Qt::Key_Down);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&f.grid, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
 }  // namespace
