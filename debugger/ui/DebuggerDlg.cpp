@@ -269,6 +269,11 @@ void CDebuggerDlg::OnStop()
     m_timer.stop();
     m_stopping = false;
     SetRunningState(false);
+    // A close asked for while the worker ended comes now.
+    if (m_closeAfterStop) {
+        m_closeAfterStop = false;
+        close();
+    }
 }
 
 void CDebuggerDlg::OnTimer()
@@ -341,12 +346,22 @@ void CDebuggerDlg::End(int exitCode)
 
 void CDebuggerDlg::OnCancel()
 {
+    if (m_stopping) {
+        m_closeAfterStop = true;
+        return;
+    }
     Shutdown();
     End(m_exitCode);
 }
 
 void CDebuggerDlg::closeEvent(QCloseEvent* event)
 {
+    // The worker still holds the connection: the close waits for its end.
+    if (m_stopping) {
+        m_closeAfterStop = true;
+        event->ignore();
+        return;
+    }
     Shutdown();
     event->accept();
     End(m_exitCode);

@@ -116,6 +116,7 @@ private:
     std::mutex m_lock;
     bool m_running = false;
     bool m_stopping = false;
+    bool m_closeAfterStop = false;
     bool m_started = false;
     bool m_ended = false;
     int m_exitCode = ExitNormal;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QApplication>
 #include <QTest>
 
 #include <csignal>
@@ -100,6 +101,38 @@ TEST(DebuggerDlg, ALostSolverEndsTheProgramAtTheNextStep)
     utils::SetMessageSink(old);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Failed to receive data: Connection reset by peer");
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+}
+
+// A close while the run ends waits for the worker, then tells the solver to exit.
+TEST(DebuggerDlg, ClosingDuringARunEndsTheRunAndTheSolver)
+{
+    const fs::path work = fs::temp_directory_path() / ("debugger-close-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb",
+                  fs::copy_options::overwrite_existing);
+    for (const bool whileStopping : {false, true}) {
+        SCOPED_TRACE(whileStopping ? "while stopping" : "while running");
+        CDebuggerDlg dialog({SOLVER_PROGRAM, (work / "rc_lowpass.prb").string(), "-o", (work / "rc.o").string(),
+                             "-m", std::string(MORVEX_SOURCE_DIR) + "/examples", "--hidden", "--debug"});
+        ASSERT_TRUE(dialog.Start());
+        dialog.show();
+        const pid_t solver = dialog.SolverId();
+        dialog.OnRun();
+        if (whileStopping) {
+            QMetaObject::invokeMethod(&dialog, [&dialog] { dialog.close(); }, Qt::QueuedConnection);
+            dialog.OnStop();
+            QApplication::processEvents();
+        } else {
+            dialog.close();
+        }
+        EXPECT_FALSE(dialog.IsRunning());
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.SolverId(), 0);
+        EXPECT_NE(::kill(solver, 0), 0);
+        EXPECT_EQ(dialog.ExitCode(), ExitNormal);
+    }
     std::error_code ignored;
     fs::remove_all(work, ignored);
 }
