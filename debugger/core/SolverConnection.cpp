@@ -65,7 +65,7 @@ bool CSolverConnection::Start(const std::vector<std::string>& arguments, StartFa
             throw StartError{"Failed to run solver\n" + arguments[0] + "\n" + (reason ? reason : "unknown error")};
         }
         Connect(port);
-        m_socket.SetReceiveTimeout(HandshakeTimeoutMs);
+        m_socket.SetReceiveTimeout(ReplyTimeoutMs);
         if (m_socket.ReadLine() != "ok")
             throw StartError{CheckOutputText};
         qor_utils::SocketSendString(m_socket, "debug\n");
@@ -73,7 +73,6 @@ bool CSolverConnection::Start(const std::vector<std::string>& arguments, StartFa
             qor_utils::SocketSendString(m_socket, "exit\n");
             throw StartError{NoDebuggingText};
         }
-        m_socket.SetReceiveTimeout(ReplyTimeoutMs);
         return true;
     } catch (const StartError& error) {
         failure.text = error.text;

@@ -33,9 +33,8 @@ inline constexpr std::chrono::milliseconds SolverEndWait{20000};
 inline constexpr std::chrono::milliseconds FailedStartGrace{1000};
 // A solver asked to end (SIGTERM) before it is killed.
 inline constexpr std::chrono::milliseconds TerminateWait{2000};
-// A solver that sends nothing for this long during the start has hung.
-inline constexpr int HandshakeTimeoutMs = 30000;
-// Later replies may wait for a long step first.
+// A solver that sends nothing for this long has hung. Its first line may
+// wait for the set-up of its first analysis, and a reply for a long step.
 inline constexpr int ReplyTimeoutMs = 600000;
 
 // A start that failed: the text the box shows after the format above; an
