@@ -122,6 +122,22 @@ TEST(DebuggerEndToEnd, AProblemTheSolverRefusesEndsTheStart)
     EXPECT_TRUE(FindProcesses({(work / "broken.prb").string(), "-c"}).empty());
 }
 
+TEST(DebuggerEndToEnd, AnEmptyCommandLineShowsTheAboutBoxFirst)
+{
+    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
+    if (xvfbRun.empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild program;
+    ASSERT_TRUE(program.Start({xvfbRun, "-a", DEBUGGER_PROGRAM}));
+    const std::string about = program.Ask("state");
+    EXPECT_TRUE(Contains(about, "\"title\":\"About Morvex Debugger\",\"template\":100,\"modal\":true")) << about;
+    EXPECT_TRUE(Contains(about, "\"1005\":{\"text\":\"Morvex Debugger v3.6.7\"")) << about;
+    EXPECT_TRUE(Contains(about, "\"boxes\":[]")) << about;
+    ASSERT_EQ(program.Ask("press 1"), "ok");
+    EXPECT_EQ(program.Wait(), 1);
+}
+
 TEST(DebuggerEndToEnd, VexdeskDebugStartsTheDebugger)
 {
     if (utils::FindProgramOnPath("xvfb-run").empty())
