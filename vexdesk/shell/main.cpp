@@ -7,6 +7,8 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/HandOver.h"
+#include "vexdesk/plot/PlotTestVerbs.h"
+#include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultTestVerbs.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/AboutDlg.h"
@@ -160,6 +162,7 @@ int main(int argc, char** argv)
     if (hook) {
         vexdesk::RegisterTextTestVerbs(*hook, activeInputView);
         vexdesk::RegisterResultTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CResultView*>(frame->ActiveView()); });
+        vexdesk::RegisterPlotTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CPlotViewBase*>(frame->ActiveView()); });
         // One search verb for the text and the result windows.
         hook->AddVerb("find", [&frame](const std::string& arguments) {
             if (auto* input = dynamic_cast<vexdesk::CInputView*>(frame->ActiveView()))
