@@ -280,6 +280,13 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         return button->isChecked() == (state == "1") ? std::string("ok") : "error cannot uncheck " + id;
     });
     AddVerb("select", [this](const std::string& arguments) { return SelectRows(arguments); });
+    AddVerb("text", [this](const std::string& arguments) {
+        std::string error;
+        QWidget* control = TopmostControl(arguments, error);
+        if (!control)
+            return error;
+        return JsonQuote(GetWindowTextUtf8(control));
+    });
     AddVerb("cell", [this](const std::string& arguments) {
         std::istringstream in(arguments);
         std::string id;

@@ -32,6 +32,8 @@ class CApplication;
 //                  click runs next)
 //   set <id> <text>  gives the control of the id in the topmost dialog the
 //                  text (an edit, a combo box, a label); "ok"
+//   text <id>      the text of the control of the id in the topmost dialog
+//                  as a JSON string (a disabled control's too)
 //   check <id> 0|1 clicks the check box or radio button of the id in the
 //                  topmost dialog when it is not in that state; "ok"
 //   select <id> <row>...  selects rows of the tree or list of the id in the

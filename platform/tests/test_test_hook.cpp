@@ -319,7 +319,10 @@ TEST_F(TestHookTest, EmbeddedPagesFirstToolBarCommandsCellsAndTabs)
     EXPECT_EQ(Ask("set 400 page"), "ok");
     EXPECT_EQ(GetWindowTextUtf8(dialog.sheet->GetPage(0)->GetDlgItem(400)), "page");
     EXPECT_EQ(GetWindowTextUtf8(dialog.GetDlgItem(400)), "own");
+    EXPECT_EQ(Ask("text 400"), "\"page\"");
     EXPECT_EQ(Ask("set d400 mine"), "ok");
+    EXPECT_EQ(Ask("text d400"), "\"mine\"");
+    EXPECT_EQ(Ask("text 999"), "error no control 999");
     EXPECT_EQ(GetWindowTextUtf8(dialog.GetDlgItem(400)), "mine");
     EXPECT_EQ(Ask("tab 1"), "ok");
     EXPECT_EQ(dialog.sheet->GetActiveIndex(), 1);
