@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "utils/StringUtils.h"
+#include "vexdesk/statements/StatementContext.h"
 #include "vexdesk/statements/StatementStrings.h"
 #include "vexdesk/ui/InPlaceEdit.h"
 #include "vexdesk/ui/TreeListCtrl.h"
@@ -27,9 +28,6 @@ constexpr unsigned kHeadingSubsystems = 3226;
 constexpr unsigned kHeadingAcrossSources = 3287;
 constexpr unsigned kHeadingThroughSources = 3288;
 constexpr unsigned kHeadingInductors = 3294;
-
-constexpr int kFunctionPoly = 27;
-constexpr int kFunctionRoot = 28;
 
 std::string Text(unsigned id)
 {
@@ -148,9 +146,9 @@ void AddModeRows(const CSystemInfo& top, const CSystemInfo& listed, RowWriter& r
             const FunctionRecord* f = listed.functions[i];
             if (!f || !offered(*f))
                 continue;
-            if (f->type == kFunctionPoly)
+            if (f->type == PolyFunctionCode)
                 rows.Item(skUserFunction2, static_cast<int>(i));
-            else if (f->type == kFunctionRoot)
+            else if (f->type == RootFunctionCode)
                 rows.Item(skUserFunction3, static_cast<int>(i));
         }
         break;

@@ -6,6 +6,11 @@ class CSystemInfo;
 
 namespace vexdesk {
 
+// Codes of FunctionNames (language/Vocabulary.h) the dialogs name: POLY
+// (given by coefficients) and ROOT (given by roots).
+inline constexpr int PolyFunctionCode = 27;
+inline constexpr int RootFunctionCode = 28;
+
 // The text document a statement goes into, as the statement framework sees
 // it: the text of a problem or submodel with line ends counting two
 // characters (the parser's offsets), and edits that are each one undo step.

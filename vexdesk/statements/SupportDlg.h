@@ -69,9 +69,6 @@ inline constexpr int Event = 43;
 inline constexpr int Function = 48;
 inline constexpr int Submodel = 52;
 }  // namespace StatementKind
-// Function sub-kinds the framework opens nested (FunctionNames codes).
-inline constexpr int PolyFunctionCode = 27;
-inline constexpr int RootFunctionCode = 28;
 
 class CSupportDlg;
 class CSupportDlgHelper;
@@ -185,10 +182,6 @@ public:
     void InsertExpressionText(const std::string& text, int moveBack) override;
     void UndoExpressionInsert() override {}
 
-signals:
-    // A field changed: the dialog recomposes its statement.
-    void valuePicked();
-
 protected:
     // Keeps the statement and shows it in the preview.
     void SetStatementText(const std::string& text);
@@ -220,9 +213,6 @@ public:
 
     void InsertExpressionText(const std::string& text, int moveBack) override;
     void UndoExpressionInsert() override {}
-
-signals:
-    void valuePicked();
 
 protected:
     void SetStatementText(const std::string& text);

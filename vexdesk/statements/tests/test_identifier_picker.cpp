@@ -7,6 +7,8 @@
 
 #include "language/Parser.h"
 #include "language/ParseResults.h"
+#include "language/Vocabulary.h"
+#include "vexdesk/statements/StatementContext.h"
 #include "vexdesk/ui/TreeListModel.h"
 
 namespace {
@@ -148,6 +150,9 @@ TEST(IdentifierPicker, PickedNamesAndFullReferences)
     const std::vector<std::string> expected = {"0", "in", "n1", "y", "3", "X1.a", "Q1.p"};
     EXPECT_EQ(picked, expected);
     EXPECT_EQ(vexdesk::PickedName(s, SymbolRef(skNode, 3), 7), "V.3");
+    // The function codes the picker and the dialogs use are the vocabulary's.
+    EXPECT_STREQ(FunctionNames[vexdesk::PolyFunctionCode], "POLY");
+    EXPECT_STREQ(FunctionNames[vexdesk::RootFunctionCode], "ROOT");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
@@ -363,6 +364,45 @@ TEST_F(SupportDlgTest, DialogsOpenWhereTheLastOneWas)
     int y = 0;
     ASSERT_EQ(std::sscanf(stored.c_str(), "[%d,%d]", &x, &y), 2);
     EXPECT_EQ(second.pos(), QPoint(x, y));
+}
+
+TEST_F(SupportDlgTest, TheExpressionHelperOpensBelowAndIsSharedWithNestedDialogs)
+{
+    Load("*SYSTEM;\r\nR1 a, 0 = 1;\r\n:#\r\n*END;\r\n");
+    CTestStatementDlg dialog("R9 a, 0 =");
+    dialog.SetContext(context);
+    dialog.show();
+    dialog.move(50, 40);
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog.GetDlgItem(stmtid::Expression)->isEnabled());
+    dialog.Helper().ShowExpressionDialog();
+    CExpressionDlg* expression = dialog.Helper().ExpressionWindow();
+    ASSERT_NE(expression, nullptr);
+    EXPECT_TRUE(expression->isVisible());
+    for (QPushButton* button : expression->findChildren<QPushButton*>())
+        if (button->text() == "&Undo")
+            EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(expression->pos().x(), dialog.mapToGlobal(QPoint(0, 0)).x());
+    EXPECT_GE(expression->pos().y(), dialog.mapToGlobal(QPoint(0, dialog.height())).y());
+    // A nested dialog gets the same window, and it comes back afterwards.
+    RegisterStatementDialog(StatementKind::Equation, [](QWidget* parent, int) {
+        return std::unique_ptr<CSupportDlg>(std::make_unique<CTestStatementDlg>("", parent));
+    });
+    CExpressionDlg* seen = nullptr;
+    ModalScript script;
+    script.Then([&seen](QWidget* modal) {
+        auto* nested = dynamic_cast<CTestStatementDlg*>(modal);
+        ASSERT_NE(nested, nullptr);
+        seen = nested->Helper().ExpressionWindow();
+        nested->reject();
+    });
+    dialog.Helper().DeclareIdentifier(1, "v");
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(seen, expression);
+    dialog.SetValue("3");
+    dialog.GetValueEdit()->setCursorPosition(1);
+    dialog.InsertExpressionText("*pi", 0);
+    EXPECT_EQ(dialog.GetValueEdit()->text().toStdString(), "3*pi");
 }
 
 TEST(StatementCheck, CandidatesAndTheirMessages)
