@@ -1,6 +1,7 @@
 #include "vexdesk/statements/SupportDlg.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -131,6 +132,8 @@ void CSupportDlgHelper::Initialize()
             action->setToolTip(QString::fromStdString(utils::LoadStringResource(static_cast<unsigned>(command))));
             QObject::connect(action, &QAction::triggered, bar, [this, command] { InsertUnitPrefix(command); });
         }
+        // All ten buttons show; the bar does not fold into its extension menu.
+        bar->setMinimumWidth(bar->sizeHint().width());
         form.ReplacePlaceholder(stmtid::PrefixBar, bar);
         m_prefixBar = bar;
     }
@@ -407,9 +410,34 @@ void CSupportDlgHelper::InsertText(const std::string& inserted, int back)
 
 // --- dialog and page -------------------------------------------------------------
 
+namespace {
+
+QBoxLayout* BoxHolding(QLayout* layout, QWidget* widget)
+{
+    if (!layout)
+        return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(widget) >= 0)
+        return box;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QBoxLayout* found = BoxHolding(layout->itemAt(i)->layout(), widget))
+            return found;
+    return nullptr;
+}
+
+}  // namespace
+
 CSupportDlg::CSupportDlg(platform::DialogTemplate dialogTemplate, QWidget* parent)
     : CCSDialog(std::move(dialogTemplate), parent), m_helper(*this)
 {
+    // Insert stands with Cancel and Help.
+    QWidget* insert = GetDlgItem(stmtid::Insert);
+    QWidget* cancel = GetDlgItem(platform::IDCANCEL);
+    QBoxLayout* row = cancel ? BoxHolding(layout(), cancel) : nullptr;
+    if (insert && row && !BoxHolding(row, insert)) {
+        if (QBoxLayout* from = BoxHolding(layout(), insert))
+            from->removeWidget(insert);
+        row->insertWidget(row->indexOf(cancel), insert);
+    }
 }
 
 void CSupportDlg::SetContext(const StatementContext& context)
