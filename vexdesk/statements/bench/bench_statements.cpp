@@ -12,7 +12,8 @@
 
 namespace {
 
-// n statements, half resistors in a chain and half described definitions.
+// n statements, half resistors in a chain and half described definitions;
+// after the end every resistor gets a description line.
 std::string LargeProblem(int n)
 {
     std::string text = "*SYSTEM;\r\n";
@@ -22,6 +23,8 @@ std::string LargeProblem(int n)
         text += "g" + k + " = " + k + "; :: gain of stage " + k + "\r\n";
     }
     text += ":#\r\n*END;\r\n";
+    for (int i = 0; i < n / 2; ++i)
+        text += ":: R" + std::to_string(i) + " resistor of stage " + std::to_string(i) + "\r\n";
     return text;
 }
 
@@ -41,6 +44,7 @@ void BM_PickerFill(benchmark::State& state)
 {
     Parsed parsed(static_cast<int>(state.range(0)));
     const CSystemInfo& system = *parsed.problem->system;
+    state.counters["descriptions"] = static_cast<double>(system.itemDescriptions.size());
     for (auto _ : state) {
         vexdesk::CTreeListModel tree;
         vexdesk::FillIdentifierTree("", system, system, tree.GetRootItem(), 0, INT_MAX,
