@@ -34,6 +34,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -517,12 +518,16 @@ std::string CTestHook::DialogsJson() const
         json += ",\"modal\":" + std::string(dialog->isModal() ? "true" : "false");
         json += ",\"controls\":{";
         bool first = true;
+        std::set<int> listed;
         for (const auto& [id, control] : controls) {
             if (!control->isVisible())
                 continue;
             json += first ? "" : ",";
             first = false;
-            json += JsonQuote(std::to_string(id)) + ":{\"text\":" + JsonQuote(GetWindowTextUtf8(control));
+            // A dialog's own control whose id a page it embeds uses too is
+            // listed under the name the verbs give it.
+            const std::string key = (listed.insert(id).second ? "" : "d") + std::to_string(id);
+            json += JsonQuote(key) + ":{\"text\":" + JsonQuote(GetWindowTextUtf8(control));
             json += ",\"enabled\":" + std::string(control->isEnabled() ? "true" : "false");
             if (const auto* button = qobject_cast<const QAbstractButton*>(control); button && button->isCheckable())
                 json += ",\"checked\":" + std::string(button->isChecked() ? "true" : "false");

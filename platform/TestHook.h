@@ -69,7 +69,8 @@ class CApplication;
 // (0 leaf, 1 heading, 2 node), "selected" and with check boxes "checked".
 // The verbs that take a control id look in the active page of a property
 // sheet that the dialog embeds first, then in the dialog's own controls;
-// "d<id>" names the dialog's own control only. Tree lists take part by the
+// "d<id>" names the dialog's own control only (and is its key in "dialogs"
+// when the page has a control of that id too). Tree lists take part by the
 // invokable methods HookRows, HookSetCell and HookSelectRow. The
 // topmost dialog is the active modal one, else the last shown; the verbs
 // acting on it answer "error no dialog", "error no control <id>" (none

@@ -341,6 +341,8 @@ TEST_F(TestHookTest, EmbeddedPagesFirstToolBarCommandsCellsAndTabs)
     EXPECT_EQ(Ask("select 402 1"), "error no row 1");
     const std::string state = Ask("state");
     EXPECT_NE(state.find("\"rows\":[{\"texts\":[\"a\",\"new text\"]}]"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"400\":{\"text\":\"other\""), std::string::npos) << state;
+    EXPECT_NE(state.find("\"d400\":{\"text\":\"mine\""), std::string::npos) << state;
 }
 
 TEST_F(TestHookTest, BoxesWithDetailsAreAnsweredFromTheQueueAndRecorded)

@@ -43,6 +43,11 @@ void CDropDownEdit::SetPicker(CSystemInfo* system, int mode, int offset)
     m_offset = offset;
 }
 
+void CDropDownEdit::MoveControl(int left, int top, int right, int bottom)
+{
+    setGeometry(left, top, right - left, bottom - top);
+}
+
 bool CDropDownEdit::DropDown()
 {
     if (!m_system || !isEnabled())

@@ -29,6 +29,8 @@ public:
     // visible at the offset. False when the form has no such control.
     bool CreateFromPlaceholder(int placeholderId, platform::CDialogForm& form, CSystemInfo* system, int mode,
                                int offset);
+    // The edit with its button over the rectangle (outside a layout).
+    void MoveControl(int left, int top, int right, int bottom);
     // What the picker offers; the system is not owned.
     void SetPicker(CSystemInfo* system, int mode, int offset);
     CSystemInfo* System() const noexcept { return m_system; }

@@ -24,6 +24,7 @@
 #include "vexdesk/statements/StatementStrings.h"
 #include "vexdesk/text/StatementText.h"
 #include "vexdesk/ui/InPlaceEdit.h"
+#include "vexdesk/ui/MyBitmapButton.h"
 
 namespace vexdesk {
 
@@ -125,13 +126,12 @@ void CSupportDlgHelper::Initialize()
         bar->setFloatable(false);
         for (int i = 0; i < PrefixCount; ++i) {
             const int command = FirstPrefixCommand + i;
-            if (i == PrefixCount - 1)
-                bar->addSeparator();
             QAction* action = bar->addAction(QString::fromUtf8(kPrefixes[i]));
             action->setData(command);
             action->setToolTip(QString::fromStdString(utils::LoadStringResource(static_cast<unsigned>(command))));
             QObject::connect(action, &QAction::triggered, bar, [this, command] { InsertUnitPrefix(command); });
         }
+        ui::InsertToolbarSeparator(bar, PrefixCount - 1);
         // All ten buttons show; the bar does not fold into its extension menu.
         bar->setMinimumWidth(bar->sizeHint().width());
         form.ReplacePlaceholder(stmtid::PrefixBar, bar);
