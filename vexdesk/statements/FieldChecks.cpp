@@ -23,8 +23,6 @@ bool g_tolerateUndefined = false;
 
 const char* const kBlanks = " \r\n\t";
 
-FieldParse Passed() { return {true, 0, {}}; }
-
 FieldParse FailedWith(unsigned id)
 {
     RegisterStatementStrings();

@@ -34,9 +34,6 @@ inline constexpr unsigned IdentifierCharacters = 3164;
 inline constexpr unsigned PrefixNeedsNumber = 3174;
 }  // namespace ids
 
-
-
-
 // The string-table id of the first rule the text breaks, 0 when it passes.
 unsigned IdentifierRuleViolation(const std::string& text, bool digitFirst, bool dotAllowed, bool emptyAllowed);
 bool ValidateIdentifier(const std::string& text, bool digitFirst, bool dotAllowed, bool emptyAllowed,

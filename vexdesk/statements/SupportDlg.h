@@ -171,7 +171,6 @@ public:
     virtual void SetPresetName(const std::string& /*name*/) {}
 
     CSupportDlgHelper& Helper() noexcept { return m_helper; }
-    int TemplateIdUsed() const noexcept { return TemplateId(); }
 
     void DoDataExchange(platform::CDataExchange& dx) override;
     bool OnInitDialog() override;

@@ -106,8 +106,9 @@ TEST(FieldChecks, ParsesOfSingleValues)
         const FieldParse result = row.kind == 2 ? vexdesk::ParseExpressionTextResult(row.text, &value)
                                                 : vexdesk::ParseNumberTextResult(row.text, row.kind == 1, &value);
         EXPECT_EQ(result.ok, row.ok) << row.text << ": " << result.message;
-        if (row.code >= 0)
+        if (row.code >= 0) {
             EXPECT_EQ(result.code, row.code) << row.text;
+        }
         EXPECT_EQ(value.value, row.value) << row.text;
     }
     // The check leaves the context's compiled code as it was.
@@ -152,8 +153,9 @@ TEST(FieldChecks, NumberLists)
         const FieldParse result = vexdesk::ParseNumberListTextResult(row.text, list);
         EXPECT_EQ(result.ok, row.ok) << row.text;
         EXPECT_EQ(list.text, row.listText) << row.text;
-        if (!row.ok)
+        if (!row.ok) {
             EXPECT_EQ(result.message, row.message) << row.text;
+        }
     }
 }
 

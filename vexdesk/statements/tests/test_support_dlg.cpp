@@ -200,8 +200,9 @@ TEST_F(SupportDlgTest, UnitPrefixesFollowANumberOnly)
         buttons[static_cast<std::size_t>(row.command - FirstPrefixCommand)]->trigger();
         EXPECT_EQ(dialog.GetValueEdit()->text().toStdString(), row.expected) << row.text;
         EXPECT_EQ(messages.texts.size(), row.refused ? 1u : 0u) << row.text;
-        if (row.refused && !messages.texts.empty())
+        if (row.refused && !messages.texts.empty()) {
             EXPECT_EQ(messages.texts[0], "Scale factor must be preceeded by a number");
+        }
     }
     // The preview follows the field.
     EXPECT_EQ(dialog.Preview()->text().toStdString(), "R9 a, 0 = 5pi;");
@@ -380,8 +381,9 @@ TEST_F(SupportDlgTest, TheExpressionHelperOpensBelowAndIsSharedWithNestedDialogs
     ASSERT_NE(expression, nullptr);
     EXPECT_TRUE(expression->isVisible());
     for (QPushButton* button : expression->findChildren<QPushButton*>())
-        if (button->text() == "&Undo")
+        if (button->text() == "&Undo") {
             EXPECT_FALSE(button->isEnabled());
+        }
     EXPECT_EQ(expression->pos().x(), dialog.mapToGlobal(QPoint(0, 0)).x());
     EXPECT_GE(expression->pos().y(), dialog.mapToGlobal(QPoint(0, dialog.height())).y());
     // A nested dialog gets the same window, and it comes back afterwards.
