@@ -22,6 +22,8 @@ CPlotCursorDlg::CPlotCursorDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
     setObjectName("355");
     setWindowTitle("Cursor");
     setModal(false);
+    // It only shows values: the plot window keeps the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     for (TickValue& value : m_values)
         value.exponentOverride = AutomaticExponent;
     const QFontMetrics metrics(font());
