@@ -106,6 +106,41 @@ gdc::PointD CurvePolyline::Pixel(std::size_t i) const
     return MapToPixels(m_area, *m_xAxis, *m_yAxis, {m_xs[i], m_ys[i]});
 }
 
+namespace {
+
+// One curve's nearest segment to p within the limit. The loop of millions of
+// points: a multiply-add per coordinate and four comparisons; only segments
+// whose boxes come near p are rounded and measured.
+template <bool LogX, bool LogY>
+void SearchCurve(const double* xs, const double* ys, std::size_t n, const AxisLine& mapX, const AxisLine& mapY,
+                 gdc::Point p, double& best, TracePosition& nearest)
+{
+    // Rounding moves an end by half a pixel at most.
+    const double reach = CurveSearchLimit + 1;
+    const double left = p.x - reach, right = p.x + reach, top = p.y - reach, bottom = p.y + reach;
+    const double x0 = mapX.offset, x1 = mapX.factor, y0 = mapY.offset, y1 = mapY.factor;
+    double ax = std::nan(""), ay = std::nan("");
+    for (std::size_t i = 0; i < n; ++i) {
+        const double bx = x0 + x1 * (LogX ? std::log(xs[i]) : xs[i]);
+        const double by = y0 + y1 * (LogY ? std::log(ys[i]) : ys[i]);
+        const bool away = (ax < left && bx < left) || (ax > right && bx > right) || (ay < top && by < top) ||
+                          (ay > bottom && by > bottom);
+        if (!away && i > 0 && FinitePoint({ax, ay}) && FinitePoint({bx, by})) {
+            double t = 0;
+            const double d =
+                diagram::PointToSegmentDistance(SearchPixel({ax, ay}), SearchPixel({bx, by}), p, CurveSearchLimit, &t);
+            if (d < best) {
+                best = d;
+                nearest = {i - 1, std::clamp(t, 0.0, 1.0)};
+            }
+        }
+        ax = bx;
+        ay = by;
+    }
+}
+
+}  // namespace
+
 CurveSearchResult FindCurve(const PlotViewState& state, gdc::Point p)
 {
     CurveSearchResult result;
@@ -115,31 +150,20 @@ CurveSearchResult FindCurve(const PlotViewState& state, gdc::Point p)
         if (line.PointCount() < 2)
             continue;
         const gdc::Rect& area = line.Area();
+        const AxisScale& yAxis = state.yAxes[static_cast<std::size_t>(k)];
         const AxisLine mapX(state.xAxis, area.left, area.right);
-        const AxisLine mapY(state.yAxes[static_cast<std::size_t>(k)], area.top, area.bottom);
+        const AxisLine mapY(yAxis, area.top, area.bottom);
         double best = CurveSearchLimit;
         TracePosition nearest;
-        bool previousFinite = false;
-        gdc::Point previous;
-        for (std::size_t i = 0; i < line.PointCount(); ++i) {
-            const gdc::PointD value = line.Value(i);
-            const gdc::PointD pixel{mapX(value.x), mapY(value.y)};
-            const bool finite = FinitePoint(pixel);
-            const gdc::Point q = finite ? SearchPixel(pixel) : gdc::Point{};
-            // Most segments lie far from the point: their boxes decide.
-            if (finite && previousFinite &&
-                !(p.x < std::min(previous.x, q.x) - CurveSearchLimit || p.x > std::max(previous.x, q.x) + CurveSearchLimit ||
-                  p.y < std::min(previous.y, q.y) - CurveSearchLimit || p.y > std::max(previous.y, q.y) + CurveSearchLimit)) {
-                double t = 0;
-                const double d = diagram::PointToSegmentDistance(previous, q, p, CurveSearchLimit, &t);
-                if (d < best) {
-                    best = d;
-                    nearest = {i - 1, std::clamp(t, 0.0, 1.0)};
-                }
-            }
-            previous = q;
-            previousFinite = finite;
-        }
+        const std::size_t n = line.PointCount();
+        const double* xv = line.XValues();
+        const double* yv = line.YValues();
+        if (state.xAxis.log)
+            yAxis.log ? SearchCurve<true, true>(xv, yv, n, mapX, mapY, p, best, nearest)
+                      : SearchCurve<true, false>(xv, yv, n, mapX, mapY, p, best, nearest);
+        else
+            yAxis.log ? SearchCurve<false, true>(xv, yv, n, mapX, mapY, p, best, nearest)
+                      : SearchCurve<false, false>(xv, yv, n, mapX, mapY, p, best, nearest);
         if (best < CurveSearchLimit)
             result = {k, nearest};
     }

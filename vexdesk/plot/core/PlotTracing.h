@@ -29,6 +29,8 @@ public:
     bool Finite(std::size_t i) const;
     gdc::PointD Pixel(std::size_t i) const;
     gdc::PointD Value(std::size_t i) const { return {m_xs[i], m_ys[i]}; }
+    const double* XValues() const { return m_xs; }
+    const double* YValues() const { return m_ys; }
     const gdc::Rect& Area() const { return m_area; }
 
 private:
