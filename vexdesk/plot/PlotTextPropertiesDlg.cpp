@@ -147,8 +147,10 @@ CPlotTextPropertiesDlg::CPlotTextPropertiesDlg(QWidget* parent) : QDialog(parent
     }
     lower->addWidget(anchorBox);
     auto* variableColumn = new QVBoxLayout;
-    variableColumn->addWidget(new QLabel("&Variable:", this));
+    auto* variableLabel = new QLabel("&Variable:", this);
+    variableColumn->addWidget(variableLabel);
     m_variables = new QComboBox(this);
+    variableLabel->setBuddy(m_variables);
     m_variables->setObjectName(QString::number(plottext::Variable));
     m_variables->setIconSize(QSize(15, 15));
     variableColumn->addWidget(m_variables);
