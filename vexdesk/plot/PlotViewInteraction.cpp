@@ -10,6 +10,9 @@
 #include "vexdesk/plot/core/PlotRender.h"
 
 #include "platform/CmdUI.h"
+#include "platform/Document.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/text/TextServices.h"
 #include "platform/gdc/qt/WindowsGDC.h"
 
 #include <QContextMenuEvent>
@@ -29,6 +32,9 @@ inline constexpr int CurveTracing = 6146;
 inline constexpr int ReferenceCursor = 6151;
 inline constexpr int AddText = 6154;
 inline constexpr int PointMarks = 6150;
+inline constexpr int ProblemText = 6207;
+inline constexpr int DiagramOfPlot = 6206;
+inline constexpr int ResultTextOfPlot = 6208;
 }  // namespace plotcmd
 
 namespace {
@@ -125,6 +131,21 @@ void CPlotView::AddInteractionCommands()
         ui.Enable(s != nullptr);
         ui.SetCheck(s && s->showMarks ? 1 : 0);
     });
+    // The problem, diagram and listing text of the listing's name.
+    const struct {
+        int id;
+        int templateIndex;
+        const char* extension;
+    } companions[] = {{plotcmd::ProblemText, doctemplate::Problem, utils::FileExtensions::Problem},
+                      {plotcmd::DiagramOfPlot, doctemplate::Diagram, utils::FileExtensions::Diagram},
+                      {plotcmd::ResultTextOfPlot, doctemplate::ResultText, utils::FileExtensions::Listing}};
+    for (const auto& companion : companions)
+        OnCommand(companion.id, [this, companion] {
+            const std::string path = GetDocument() ? GetDocument()->GetPathName() : std::string();
+            if (!path.empty())
+                GetTextServices().ShowDocument(companion.templateIndex,
+                                               utils::ChangeExtension(path, companion.extension));
+        });
     // Multiple Y going off leaves one shared area: one mark, the first.
     OnCommand(plotcmd::MultipleY, [this] {
         if (PlotViewState* s = ActiveState(); s && s->multipleY)

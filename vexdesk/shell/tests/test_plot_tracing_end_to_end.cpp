@@ -108,6 +108,19 @@ TEST(PlotTracingEndToEnd, APressOnTheCurveTracesItByArrowKeys)
     ASSERT_TRUE(ParseCursor(program.Ask("state"), field));
     EXPECT_TRUE(field.textProperties);
 
+    // The listing's text and the problem open from the plot window.
+    ASSERT_EQ(program.Ask("cmd 6208"), "ok");
+    const std::string listing = "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}";
+    EXPECT_TRUE(Contains(AskUntil([&program] { return program.Ask("state"); }, listing, 100,
+                                  std::chrono::milliseconds(50)),
+                         listing));
+    ASSERT_EQ(program.Ask("window Plot: rc_lowpass.o"), "ok");
+    ASSERT_EQ(program.Ask("cmd 6207"), "ok");
+    const std::string problem = "{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}";
+    EXPECT_TRUE(Contains(AskUntil([&program] { return program.Ask("state"); }, problem, 100,
+                                  std::chrono::milliseconds(50)),
+                         problem));
+
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
 }
