@@ -80,13 +80,15 @@ void RegisterPlotTestVerbs(platform::CTestHook& hook, std::function<CPlotViewBas
 
 std::string PlotToolsJson(CPlotViewBase* view)
 {
-    const CPlotCursorDlg& cursor = PlotCursorWindow();
-    std::string json = "{\"shown\":" + std::string(cursor.isVisible() ? "true" : "false") + ",\"rows\":[" +
-                       platform::JsonQuote(cursor.RowText(1)) + "," + platform::JsonQuote(cursor.RowText(2)) + "]";
+    const CPlotCursorDlg* cursor = PlotCursorWindowIfMade();
+    std::string json = "{\"shown\":" + std::string(cursor && cursor->isVisible() ? "true" : "false") + ",\"rows\":[" +
+                       platform::JsonQuote(cursor ? cursor->RowText(1) : std::string()) + "," +
+                       platform::JsonQuote(cursor ? cursor->RowText(2) : std::string()) + "]";
     const auto* plotView = dynamic_cast<CPlotView*>(view);
     json += ",\"tracking\":" + std::to_string(plotView ? plotView->TrackingMode() : 0);
     json += ",\"reference\":" + std::string(plotView && plotView->ReferenceMode() ? "true" : "false");
-    json += ",\"textProperties\":" + std::string(PlotTextPropertiesWindow().isVisible() ? "true" : "false");
+    const CPlotTextPropertiesDlg* text = PlotTextPropertiesWindowIfMade();
+    json += ",\"textProperties\":" + std::string(text && text->isVisible() ? "true" : "false");
     std::string curves = "[";
     int selected = -1;
     std::string mark;

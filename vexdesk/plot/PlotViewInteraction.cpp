@@ -156,7 +156,8 @@ void CPlotView::AddInteractionCommands()
 
 bool CPlotView::CursorWindowShown() const
 {
-    return PlotCursorWindow().isVisible();
+    const CPlotCursorDlg* window = PlotCursorWindowIfMade();
+    return window && window->isVisible();
 }
 
 void CPlotView::ShowCursorWindow(bool show)
@@ -463,10 +464,10 @@ void CPlotView::EndNoteEditing()
         s->editedNote = -1;
         InvalidatePlot();
     }
-    CPlotTextPropertiesDlg& window = PlotTextPropertiesWindow();
-    if (window.View() == this || window.View() == nullptr) {
-        window.SetView(nullptr);
-        window.hide();
+    CPlotTextPropertiesDlg* window = PlotTextPropertiesWindowIfMade();
+    if (window && (window->View() == this || window->View() == nullptr)) {
+        window->SetView(nullptr);
+        window->hide();
     }
 }
 
@@ -536,7 +537,7 @@ void CPlotView::EndNoteDrag(gdc::Point p)
     }
     MoveNote(*s, *note, m_noteAnchor, p);
     m_noteAnchor = m_noteCursor = p;
-    if (PlotTextPropertiesWindow().isVisible()) {
+    if (const CPlotTextPropertiesDlg* window = PlotTextPropertiesWindowIfMade(); window && window->isVisible()) {
         update();
     } else {
         s->editedNote = -1;
@@ -622,7 +623,8 @@ void CPlotView::mouseMoveEvent(QMouseEvent* event)
         const PlotViewState* s = ActiveState();
         if (s && s->activeCurve != -1)
             InvalidateCursor(previous);
-        PlotCursorWindow().ClearValues();
+        if (CPlotCursorDlg* window = PlotCursorWindowIfMade())
+            window->ClearValues();
         CPlotViewBase::mouseMoveEvent(event);
         return;
     }

@@ -71,6 +71,16 @@ CPlotTextPropertiesDlg& PlotTextPropertiesWindow()
     return *TextProperties();
 }
 
+CPlotCursorDlg* PlotCursorWindowIfMade()
+{
+    return Cursor();
+}
+
+CPlotTextPropertiesDlg* PlotTextPropertiesWindowIfMade()
+{
+    return TextProperties();
+}
+
 CPlotToolbar* PlotToolbarOf()
 {
     return Toolbar();

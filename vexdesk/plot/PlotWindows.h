@@ -36,6 +36,9 @@ void WritePlotSetting(int record, const std::string& text);
 // Made on first use.
 CPlotCursorDlg& PlotCursorWindow();
 CPlotTextPropertiesDlg& PlotTextPropertiesWindow();
+// Null until made: for what only looks at them.
+CPlotCursorDlg* PlotCursorWindowIfMade();
+CPlotTextPropertiesDlg* PlotTextPropertiesWindowIfMade();
 // Null when the frame has none (the tests, the debugger).
 CPlotToolbar* PlotToolbarOf();
 void SetPlotToolbar(CPlotToolbar* toolbar);
