@@ -8,6 +8,7 @@
 
 #include "platform/View.h"
 #include "platform/gdc/GdcTypes.h"
+#include "vexdesk/plot/core/PlotTracing.h"
 #include "vexdesk/plot/core/PlotViewState.h"
 
 namespace gdc {
@@ -78,6 +79,21 @@ protected:
     virtual void InvalidateCursor(gdc::Point previous);
     virtual void OnEscape() {}
 
+    // The cursor and the zoom drag, for a derived view's mouse handling.
+    gdc::Point CursorPoint() const { return m_cursor; }
+    bool CursorValid() const { return m_cursorValid; }
+    void SetCursorPoint(gdc::Point p, bool valid)
+    {
+        m_cursor = p;
+        m_cursorValid = valid;
+    }
+    bool Selecting() const { return m_selecting; }
+    void BeginZoomDrag(gdc::Point p)
+    {
+        m_anchor = p;
+        m_selecting = true;
+    }
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -85,9 +101,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
+    void Toggle(bool PlotViewState::*flag, bool plotsChanged);
+
 private:
     void AddCommands();
-    void Toggle(bool PlotViewState::*flag, bool plotsChanged);
     void EndZoomDrag(gdc::Point p);
 
     QImage m_bitmap;
@@ -103,20 +120,76 @@ private:
 };
 
 // The plot template's view: the display style's font and a curve chosen by
-// a click.
+// a click; notes, reference marks, curve tracing with the cursor window and
+// the plot tool bar.
 class CPlotView : public CPlotViewBase {
     Q_OBJECT
 public:
     explicit CPlotView(int viewKind, QWidget* parent = nullptr);
+    ~CPlotView() override;
     int ViewKind() const override { return m_viewKind; }
+
+    // Notes, reference marks and tracing (PlotViewInteraction.cpp).
+    void EndNoteEditing();
+    void DeleteNote();
+    void ApplyNoteProperties(const std::string& text, const std::string& face, int size, int anchor,
+                             int curvePosition);
+    void SelectCurveFromToolbar(int index);
+    void SetMarkOccurrenceFromToolbar(int n);
+    // 0 off, 1 armed (a press on a curve starts), 2 tracing.
+    int TrackingMode() const { return m_trackingMode; }
+    bool ReferenceMode() const { return m_referenceMode; }
+    // True when the right-button press was taken.
+    bool OnRightButton(gdc::Point p);
+    void OnActivateView(bool active) override;
 
 protected:
     std::string GetFontFace() const override;
     int GetFontSize() const override;
     void SetActiveCurve(int curve) override;
+    void OnPlotsChanged() override;
+    void UpdateToolbar() override;
+    void TrackCursor(gdc::Point p) override;
+    void OnHit(PlotHit hit, gdc::Point p) override;
+    void DrawCursor(gdc::CGDC& dc) override;
+    void InvalidateCursor(gdc::Point previous) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     int m_viewKind;
+
+    void AddInteractionCommands();
+    void ToggleTracing();
+    void StartTracing(gdc::Point p);
+    void TraceStep(double d);
+    void SetReferenceMarkAt(PlotHit hit, gdc::Point p);
+    void AddNote();
+    void OpenNoteWindow(gdc::Point p);
+    void EndNoteDrag(gdc::Point p);
+    void UpdateCursorValues(gdc::PointD value, gdc::Point pixel, int k);
+    void InvalidateNoteAt(gdc::Point offset);
+    void ShowCursorWindow(bool show);
+    bool CursorWindowShown() const;
+    std::vector<std::pair<std::string, gdc::ColorRef>> CurveEntries() const;
+
+    int m_trackingMode = 0;
+    bool m_referenceMode = false;
+    bool m_cursorWindowShownByTracing = false;
+    // The traced point and the stretch it may move on.
+    TracePosition m_trace;
+    TraceLimits m_traceLimits;
+    bool m_noteDragging = false;
+    bool m_suppressContextMenu = false;
+    bool m_bindFlag = true;
+    gdc::Point m_noteAnchor;
+    gdc::Point m_noteCursor;
+    // Where the last move of the hidden pointer was measured from.
+    gdc::Point m_tracePointer;
 };
 
 }  // namespace vexdesk
