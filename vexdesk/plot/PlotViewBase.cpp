@@ -395,7 +395,12 @@ void CPlotViewBase::AddCommands()
     });
 }
 
-CPlotView::CPlotView(int viewKind, QWidget* parent) : CPlotViewBase(parent), m_viewKind(viewKind) {}
+CPlotView::CPlotView(int viewKind, QWidget* parent) : CPlotViewBase(parent), m_viewKind(viewKind)
+{
+    AddOutputCommands();
+}
+
+CPlotView::~CPlotView() = default;
 
 std::string CPlotView::GetFontFace() const
 {

@@ -5,9 +5,13 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
+
+class QPainter;
 
 #include "platform/View.h"
 #include "platform/gdc/GdcTypes.h"
+#include "vexdesk/plot/core/PlotLayout.h"
 #include "vexdesk/plot/core/PlotViewState.h"
 
 namespace gdc {
@@ -67,6 +71,10 @@ public:
     PlotHit HitTestAt(gdc::Point p, bool skipNotes) const;
 
 protected:
+    // The states and the active plot, for the plot layout.
+    std::vector<std::unique_ptr<PlotViewState>>& States() { return m_states; }
+    void SetActivePlot(int plot) { m_activePlot = plot; }
+
     virtual std::string GetFontFace() const { return {}; }
     virtual int GetFontSize() const { return 0; }
     virtual void OnPlotsChanged() {}
@@ -102,13 +110,39 @@ private:
     bool m_cursorValid = false;
 };
 
+namespace plotcmd {
+inline constexpr int PrintScaling = 6081;
+inline constexpr int ExportPostScript = 6070;
+inline constexpr int ExportBitmap = 6069;
+inline constexpr int CopyAsText = 390;
+}  // namespace plotcmd
+
 // The plot template's view: the display style's font and a curve chosen by
 // a click.
 class CPlotView : public CPlotViewBase {
     Q_OBJECT
 public:
     explicit CPlotView(int viewKind, QWidget* parent = nullptr);
+    ~CPlotView() override;
     int ViewKind() const override { return m_viewKind; }
+
+    // The plot layout in a screen layout (PlotViewLayout.cpp): the section
+    // is kept until the plots arrive and then applied once.
+    void RestoreState(std::unique_ptr<IPlotLayoutStore> section);
+    void SavePlotLayout(IPlotLayoutStore& section);
+    void LoadPlotLayout();
+    bool HasSavedLayout() const { return m_savedLayout != nullptr; }
+    void OnUpdate(platform::CViewBase* sender, long hint, void* hintObject) override;
+
+    // Printing, export and the clipboard (PlotOutput.cpp).
+    void CopyPicture();
+    void CopyAsText();
+    void ExportBitmap();
+    void ExportPostScript();
+    void PrintScaling();
+    void Print(bool preview);
+    // Draws the plot on a printer's page inside the print margins.
+    void PrintPage(QPainter& painter, const QRect& page);
 
 protected:
     std::string GetFontFace() const override;
@@ -116,7 +150,10 @@ protected:
     void SetActiveCurve(int curve) override;
 
 private:
+    void AddOutputCommands();
+
     int m_viewKind;
+    std::unique_ptr<IPlotLayoutStore> m_savedLayout;
 };
 
 }  // namespace vexdesk

@@ -212,10 +212,23 @@ const std::vector<platform::MenuItem>& ResultWindowMenu()
     return menu;
 }
 
+// The plot window's File menu: printing and export after the print items.
+std::vector<platform::MenuItem> PlotFileMenu()
+{
+    std::vector<platform::MenuItem> items = FileMenu(false);
+    const auto pageSetup = std::find_if(items.begin(), items.end(),
+                                        [](const platform::MenuItem& item) { return item.id == fw::FilePageSetup; });
+    items.insert(pageSetup == items.end() ? items.end() : pageSetup + 1,
+                 {Item("Print &Scaling...", 6081), Separator(), Item("Export to PostScrip&t", 6070),
+                  Item("Export to &Bitmap", 6069)});
+    return items;
+}
+
 const std::vector<platform::MenuItem>& PlotWindowMenu()
 {
     static const std::vector<platform::MenuItem> menu = {
-        Popup("&File", FileMenu(false)),
+        Popup("&File", PlotFileMenu()),
+        Popup("&Edit", {Item("&Copy\tCtrl+C", fw::EditCopy), Item("Copy as &Text", 390)}),
         Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
                         Item("&List of Problems", cmd::ListOfProblems),
                         Item("List of &Submodels", cmd::ListOfSubmodels)}),

@@ -11,6 +11,7 @@
 #include "utils/MessageSink.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HelpWindow.h"
@@ -44,7 +45,8 @@ constexpr int kMostLayoutWindows = 1000;
 bool IsSavedKind(const platform::CDocument& document)
 {
     const platform::CDocTemplate* docTemplate = document.GetDocTemplate();
-    for (const int kind : {doctemplate::Problem, doctemplate::Submodel, doctemplate::LatexText, doctemplate::ResultText})
+    for (const int kind : {doctemplate::Problem, doctemplate::Submodel, doctemplate::LatexText, doctemplate::ResultText,
+                           doctemplate::Plot})
         if (docTemplate && docTemplate == GetDocTemplate(kind))
             return true;
     return false;
@@ -175,6 +177,19 @@ void RestoreResultViewState(CResultView& view, CStateContext& context)
     view.ShowCurrentAnalysis(false);
 }
 
+// A plot window's section through its state context.
+class LayoutSection : public IPlotLayoutStore {
+public:
+    explicit LayoutSection(std::unique_ptr<CStateContext> context) : m_context(std::move(context)) {}
+    void WriteString(const std::string& key, const std::string& value) override { m_context->WriteString(key, value); }
+    void WriteInt(const std::string& key, int value) override { m_context->WriteInt(key, value); }
+    std::string GetString(const std::string& key) override { return m_context->GetString(key); }
+    int GetInt(const std::string& key, int defaultValue) override { return m_context->GetInt(key, defaultValue); }
+
+private:
+    std::unique_ptr<CStateContext> m_context;
+};
+
 std::string Section(bool toFile, const std::string& name)
 {
     return toFile ? std::string("Main") : "Layout\\" + name;
@@ -255,6 +270,10 @@ bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name)
             continue;
         std::unique_ptr<CStateContext> context = WindowContext(toFile, name, count);
         SaveTextViewState(*child, view, *context);
+        if (auto* plot = dynamic_cast<CPlotView*>(view)) {
+            LayoutSection section(context->Clone());
+            plot->SavePlotLayout(section);
+        }
         ++count;
     }
     main->WriteInt("Views", count);
@@ -315,6 +334,9 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
             RestoreTextViewState(*child, view, *context);
         if (auto* result = dynamic_cast<CResultView*>(view))
             RestoreResultViewState(*result, *context);
+        // Applied once the plots have arrived.
+        if (auto* plot = dynamic_cast<CPlotView*>(view))
+            plot->RestoreState(std::make_unique<LayoutSection>(context->Clone()));
     }
     RestoreHelpWindowState(*main, GetProgramDir() + "/help", &frame);
     frame.SetToolbarSwitching(true);
