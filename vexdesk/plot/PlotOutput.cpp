@@ -105,6 +105,7 @@ void CPlotView::AddOutputCommands()
     OnCommand(plotcmd::PrintScaling, [this] { PrintScaling(); });
     OnCommand(platform::cmd::FilePrint, [this] { Print(false); });
     OnCommand(platform::cmd::FilePrintPreview, [this] { Print(true); });
+    OnCommand(plotcmd::CustomRange, [this] { CustomRanges(); });
     for (const int id : {platform::cmd::EditCopy, plotcmd::CopyAsText, plotcmd::ExportBitmap, plotcmd::ExportPostScript,
                          platform::cmd::FilePrint, platform::cmd::FilePrintPreview})
         CCommandTarget::OnUpdate(id, [this](platform::CmdUI& ui) {

@@ -115,6 +115,7 @@ inline constexpr int PrintScaling = 6081;
 inline constexpr int ExportPostScript = 6070;
 inline constexpr int ExportBitmap = 6069;
 inline constexpr int CopyAsText = 390;
+inline constexpr int CustomRange = 6008;
 }  // namespace plotcmd
 
 // The plot template's view: the display style's font and a curve chosen by
@@ -143,6 +144,8 @@ public:
     void Print(bool preview);
     // Draws the plot on a printer's page inside the print margins.
     void PrintPage(QPainter& painter, const QRect& page);
+    // The custom-range dialog on the current zoom level (PlotCustomRangesDlg.cpp).
+    void CustomRanges();
 
 protected:
     std::string GetFontFace() const override;

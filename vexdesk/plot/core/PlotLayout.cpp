@@ -315,6 +315,14 @@ std::string RangeValueText(double value)
     return mantissa + "E" + text.substr(e + 1);
 }
 
+void ApplyRangeTexts(RangeEntry& entry, const std::string& minText, const std::string& maxText)
+{
+    entry.min = utils::FromString<double>(minText);
+    const double max = utils::FromString<double>(maxText);
+    entry.max = max < entry.min ? entry.min : max;
+    entry.custom = true;
+}
+
 std::string PlotDataText(const PlotViewState& state)
 {
     std::vector<const PlotVariable*> columns;

@@ -51,6 +51,10 @@ std::string JoinStringsWithChar(const std::vector<std::string>& strings, char se
 // notation with 4 decimals, trailing zeros dropped; others in the stream's
 // scientific notation with the mantissa's trailing zeros dropped and "E".
 std::string RangeValueText(double value);
+// A row of the custom-range list edited: min and max from their texts (a
+// text that is not a number reads 0), max raised to min when below it, and
+// the entry marked custom.
+void ApplyRangeTexts(RangeEntry& entry, const std::string& minText, const std::string& maxText);
 
 // Copy as Text: for each curve in order, its group's X variable when the
 // group differs from the previous curve's, then the curve; names joined by

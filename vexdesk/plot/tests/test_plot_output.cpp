@@ -23,7 +23,9 @@
 #include "platform/tests/TestSupport.h"
 #include "utils/FileUtils.h"
 #include "utils/Process.h"
+#include "vexdesk/plot/PlotCustomRangesDlg.h"
 #include "vexdesk/plot/PlotDocBase.h"
+#include "vexdesk/ui/TreeListCtrl.h"
 #include "vexdesk/plot/PlotExportDlg.h"
 #include "vexdesk/plot/PlotServices.h"
 #include "vexdesk/plot/PlotViewBase.h"
@@ -321,6 +323,45 @@ TEST_F(PlotOutputTest, ALayoutRestoredBeforeThePlotsArriveIsAppliedOnce)
     EXPECT_EQ(saved.values["Dependents0"], "2,1");
     EXPECT_EQ(saved.values["ImportedPlots0"], "1");
     EXPECT_EQ(saved.values["LogX0"], "1");
+}
+
+}  // namespace
+}  // namespace vexdesk
+
+namespace vexdesk {
+namespace {
+
+TEST_F(PlotOutputTest, CustomRangesAreEditedInPlaceAndWrittenIntoTheCurrentLevel)
+{
+    Load();
+    view->RebuildPlotBitmap();
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<CPlotCustomRangesDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        CTreeListItem* row = dialog->List()->GetRootItem()->firstChild;
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->GetText(), "time");
+        EXPECT_EQ(row->GetColumnText(1), "0");
+        EXPECT_EQ(row->GetColumnText(2), "2");
+        row = row->next;  // v1: 0..4
+        row->SetColumnText(1, "3");
+        row->SetColumnText(2, "1500");
+        dialog->OnRowEdited(row);
+        EXPECT_EQ(row->GetColumnText(2), "1.5E+03");
+        row = row->next;  // v2: a maximum below the minimum
+        row->SetColumnText(1, "5");
+        row->SetColumnText(2, "1");
+        dialog->OnRowEdited(row);
+        EXPECT_EQ(row->GetColumnText(2), "5");
+        qobject_cast<QPushButton*>(dialog->GetDlgItem(CPlotCustomRangesDlg::CloseButton))->click();
+    });
+    view->CustomRanges();
+    const PlotViewState& s = *view->ActiveState();
+    EXPECT_EQ(s.zoomLevels.size(), 1u);
+    EXPECT_EQ(s.RangeOf(0), (RangeEntry{0, 2, false}));
+    EXPECT_EQ(s.RangeOf(1), (RangeEntry{3, 1500, true}));
+    // 5..5 opens to 0..10.
+    EXPECT_EQ(s.RangeOf(2), (RangeEntry{0, 10, true}));
 }
 
 }  // namespace

@@ -271,6 +271,19 @@ TEST(PlotLayout, RangeValueTexts)
         EXPECT_EQ(RangeValueText(c.value), c.text) << c.value;
 }
 
+TEST(PlotLayout, EditedRangeRows)
+{
+    const struct {
+        const char *min, *max;
+        RangeEntry expect;
+    } cases[] = {{"1", "5", {1, 5, true}}, {"3", "2", {3, 3, true}}, {"x", "2e1", {0, 20, true}}, {"-1.5", "", {-1.5, 0, true}}};
+    for (const auto& c : cases) {
+        RangeEntry entry;
+        ApplyRangeTexts(entry, c.min, c.max);
+        EXPECT_EQ(entry, c.expect) << c.min << " " << c.max;
+    }
+}
+
 TEST(PlotLayout, CopyAsTextAddsEachGroupsXColumn)
 {
     Fixture f;
