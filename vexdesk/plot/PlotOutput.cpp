@@ -106,6 +106,8 @@ void CPlotView::AddOutputCommands()
     OnCommand(platform::cmd::FilePrint, [this] { Print(false); });
     OnCommand(platform::cmd::FilePrintPreview, [this] { Print(true); });
     OnCommand(plotcmd::CustomRange, [this] { CustomRanges(); });
+    OnCommand(plotcmd::SetVariables, [this] { SelectVariables(); });
+    CCommandTarget::OnUpdate(plotcmd::SetVariables, [this](platform::CmdUI& ui) { ui.Enable(IsAttached()); });
     for (const int id : {platform::cmd::EditCopy, plotcmd::CopyAsText, plotcmd::ExportBitmap, plotcmd::ExportPostScript,
                          platform::cmd::FilePrint, platform::cmd::FilePrintPreview})
         CCommandTarget::OnUpdate(id, [this](platform::CmdUI& ui) {

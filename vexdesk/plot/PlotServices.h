@@ -36,6 +36,7 @@ public:
     virtual std::string StyleFontFace(int /*section*/) { return {}; }
     virtual int StyleFontSize(int /*section*/) { return 0; }
     virtual std::string PromptSaveFile(const std::string& /*filter*/, const std::string& /*initialPath*/) { return {}; }
+    virtual std::string PromptOpenFile(const std::string& /*filter*/, const std::string& /*initialFolder*/) { return {}; }
     virtual void ShowPlotExportOptions() {}
 };
 

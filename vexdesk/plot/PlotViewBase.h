@@ -116,6 +116,7 @@ inline constexpr int ExportPostScript = 6070;
 inline constexpr int ExportBitmap = 6069;
 inline constexpr int CopyAsText = 390;
 inline constexpr int CustomRange = 6008;
+inline constexpr int SetVariables = 6153;
 }  // namespace plotcmd
 
 // The plot template's view: the display style's font and a curve chosen by
@@ -146,6 +147,8 @@ public:
     void PrintPage(QPainter& painter, const QRect& page);
     // The custom-range dialog on the current zoom level (PlotCustomRangesDlg.cpp).
     void CustomRanges();
+    // The variable-selection dialog (PlotVariablesDlg.cpp).
+    void SelectVariables();
 
 protected:
     std::string GetFontFace() const override;

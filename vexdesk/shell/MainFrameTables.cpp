@@ -235,7 +235,7 @@ const std::vector<platform::MenuItem>& PlotWindowMenu()
         Popup("&Axes", {Item("&Common Y", 6007), Item("Zero Y &offset", 6015), Item("&Multiple Y", 6012),
                         Item("&Log X", 6011), Item("&Discrete X", 6009), Item("&Grid", 6147), Separator(),
                         Item("&Full View", 6010), Item("&Undo Zoom", 6014), Item("&Redo Zoom", 6013),
-                        Item("&Custom Range...", 6008)}),
+                        Item("&Custom Range...", 6008), Item("&Set variables", 6153)}),
         ToolsMenu(),
         WindowMenu(),
         HelpMenu(),

@@ -79,6 +79,11 @@ std::string CShellPlotServices::PromptSaveFile(const std::string& filter, const 
                           utils::GetFolder(initialPath), 0, nullptr, filter);
 }
 
+std::string CShellPlotServices::PromptOpenFile(const std::string& filter, const std::string& initialFolder)
+{
+    return PromptFileName(true, {}, false, initialFolder, 0, nullptr, filter);
+}
+
 void CShellPlotServices::ShowPlotExportOptions()
 {
     // The options open at the plot page, and that at its export tab.

@@ -21,6 +21,7 @@ public:
     std::string StyleFontFace(int section) override;
     int StyleFontSize(int section) override;
     std::string PromptSaveFile(const std::string& filter, const std::string& initialPath) override;
+    std::string PromptOpenFile(const std::string& filter, const std::string& initialFolder) override;
     // The options sheet at the export page of the plot options.
     void ShowPlotExportOptions() override;
 };

@@ -28,6 +28,7 @@
 #include "vexdesk/ui/TreeListCtrl.h"
 #include "vexdesk/plot/PlotExportDlg.h"
 #include "vexdesk/plot/PlotServices.h"
+#include "vexdesk/plot/PlotVariablesDlg.h"
 #include "vexdesk/plot/PlotViewBase.h"
 
 namespace vexdesk {
@@ -362,6 +363,110 @@ TEST_F(PlotOutputTest, CustomRangesAreEditedInPlaceAndWrittenIntoTheCurrentLevel
     EXPECT_EQ(s.RangeOf(1), (RangeEntry{3, 1500, true}));
     // 5..5 opens to 0..10.
     EXPECT_EQ(s.RangeOf(2), (RangeEntry{0, 10, true}));
+}
+
+}  // namespace
+}  // namespace vexdesk
+
+namespace vexdesk {
+namespace {
+
+std::vector<std::string> Rows(CTreeListCtrl& list)
+{
+    std::vector<std::string> rows;
+    for (CTreeListItem* row = list.GetRootItem()->firstChild; row; row = row->next)
+        rows.push_back((row->kind == CTreeListItem::Heading ? "# " : (row->checked ? "[x] " : "[ ] ")) +
+                       row->GetText() + (row->boldColumn == 0 ? " (X)" : ""));
+    return rows;
+}
+
+CTreeListItem* Row(CTreeListCtrl& list, int n)
+{
+    CTreeListItem* row = list.GetRootItem()->firstChild;
+    while (row && n-- > 0)
+        row = row->next;
+    return row;
+}
+
+TEST_F(PlotOutputTest, SelectVariablesChoosesCurvesImportsAndRemovesPlots)
+{
+    Load();
+    view->RebuildPlotBitmap();
+    QTimer::singleShot(0, [this] {
+        auto* dialog = dynamic_cast<CPlotSelectvarsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        CTreeListCtrl& list = *dialog->List();
+        EXPECT_EQ(Rows(list), (std::vector<std::string>{"[ ] time (X)", "[x] v1", "[ ] v2"}));
+        // The listing's own plot, imported into itself: not read again.
+        CPlotSelectImportDlg import(document.GetPlots(), Path("run.o"), Path("RUN.o"), dialog);
+        QTimer::singleShot(0, [&import] {
+            import.Variables()->SelectItem(Row(*import.Variables(), 1), 0, false, false);
+            import.OnOK();
+        });
+        ASSERT_EQ(import.DoModal(), platform::IDOK);
+        ASSERT_NE(import.result, nullptr);
+        EXPECT_FALSE(import.result->owned);
+        EXPECT_EQ(import.result->plot, (*document.GetPlots())[0]);
+        EXPECT_EQ(import.independentIndex, 1);
+        dialog->Import(std::move(import.result), import.independentIndex);
+        EXPECT_EQ(Rows(list), (std::vector<std::string>{"[ ] time (X)", "[x] v1", "[ ] v2", "# RUN.o: Response",
+                                                        "[ ] time", "[ ] v1 (X)", "[ ] v2"}));
+        Row(list, 6)->checked = true;
+        dialog->OnRowChecked(Row(list, 6));
+        Row(list, 2)->checked = true;
+        dialog->OnRowChecked(Row(list, 2));
+        EXPECT_EQ(dialog->dependents[0], (std::vector<unsigned>{1, 2, 5}));
+        EXPECT_TRUE(dialog->OnRowCommand(Row(list, 4), CPlotSelectvarsDlg::IndependentCommand));
+        EXPECT_EQ(dialog->independents[0], (std::vector<unsigned>{0, 0}));
+        EXPECT_FALSE(dialog->OnRowCommand(Row(list, 1), CPlotSelectvarsDlg::RemovePlotCommand));
+        EXPECT_TRUE(dialog->OnRowCommand(Row(list, 5), CPlotSelectvarsDlg::RemovePlotCommand));
+        EXPECT_EQ(dialog->dependents[0], (std::vector<unsigned>{1, 2}));
+        EXPECT_EQ(Rows(list), (std::vector<std::string>{"[ ] time (X)", "[x] v1", "[x] v2"}));
+        EXPECT_TRUE(dialog->OnRowCommand(Row(list, 1), CPlotSelectvarsDlg::DependentCommand));
+        qobject_cast<QPushButton*>(dialog->GetDlgItem(platform::IDOK))->click();
+    });
+    view->SelectVariables();
+    view->RebuildPlotBitmap();
+    const PlotViewState& s = *view->ActiveState();
+    EXPECT_EQ(s.dependents, std::vector<unsigned>{2});
+    EXPECT_EQ(s.activeCurve, 0);
+}
+
+TEST_F(PlotOutputTest, ImportingAFileWithoutTablesSaysSoAndCancels)
+{
+    Load();
+    const std::string empty = Path("empty.o");
+    std::ofstream(empty) << "no tables\n";
+    platform::test::ScriptedBoxes boxes;
+    CPlotSelectImportDlg import(document.GetPlots(), Path("run.o"), empty);
+    EXPECT_EQ(import.DoModal(), platform::IDCANCEL);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"There are no tables to be plotted in\n" + empty});
+    EXPECT_EQ(import.result, nullptr);
+    EXPECT_EQ(import.independentIndex, -1);
+}
+
+TEST_F(PlotOutputTest, ImportingAnotherListingOwnsTheChosenPlot)
+{
+    Load();
+    const std::string other = Path("other.o");
+    std::ofstream(other) << "#  First\n\n  X ...    t\n  1 ...    a\n\n       X               1\n 0.0 1.0\n 1.0 2.0\n\n"
+                         << "#  Second\n\n  X ...    s\n  1 ...    b\n  2 ...    c\n\n       X      1      2\n"
+                         << " 0.0 5.0 6.0\n 1.0 7.0 8.0\n\n";
+    CPlotSelectImportDlg import(document.GetPlots(), Path("run.o"), other);
+    QTimer::singleShot(0, [&import] {
+        EXPECT_EQ(Rows(*import.Plots()), (std::vector<std::string>{"[ ] First", "[ ] Second"}));
+        import.Plots()->SelectItem(Row(*import.Plots(), 1), 0, false, false);
+        import.ShowPlot(1);
+        EXPECT_EQ(Rows(*import.Variables()), (std::vector<std::string>{"[ ] s", "[ ] b", "[ ] c"}));
+        import.Variables()->SelectItem(Row(*import.Variables(), 2), 0, false, false);
+        import.OnOK();
+    });
+    ASSERT_EQ(import.DoModal(), platform::IDOK);
+    ASSERT_NE(import.result, nullptr);
+    EXPECT_TRUE(import.result->owned);
+    EXPECT_EQ(import.result->index, 1);
+    EXPECT_EQ(import.result->plot->title, "Second");
+    EXPECT_EQ(import.independentIndex, 2);
 }
 
 }  // namespace
