@@ -1,6 +1,7 @@
 #include "vexdesk/plot/PlotCustomRangesDlg.h"
 
 #include "utils/StringUtils.h"
+#include "vexdesk/plot/PlotServices.h"
 #include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/plot/core/PlotAxis.h"
 #include "vexdesk/plot/core/PlotLayout.h"
@@ -116,6 +117,11 @@ void CPlotView::CustomRanges()
         }
     }
     ReleasePlots(plots);
+}
+
+void CPlotCustomRangesDlg::OnHelp()
+{
+    GetPlotServices().ShowDialogHelp(TemplateId());
 }
 
 }  // namespace vexdesk

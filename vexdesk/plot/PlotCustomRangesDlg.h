@@ -13,6 +13,8 @@ class CTreeListItem;
 class CPlotCustomRangesDlg : public platform::CDialog {
     Q_OBJECT
 public:
+    // The guide's page of the dialog.
+    void OnHelp() override;
     enum : int { RangeList = 1188, CloseButton = 8 };
     CPlotCustomRangesDlg(const CPlot* plot, QWidget* parent = nullptr);
     ~CPlotCustomRangesDlg() override;

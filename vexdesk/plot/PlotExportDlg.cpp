@@ -84,22 +84,25 @@ platform::DialogTemplate ExportTemplate()
     platform::DialogTemplate dialog;
     dialog.id = 357;
     dialog.caption = "Plot - Export to PostScript";
+    dialog.useCoordinates = true;
+    dialog.width = 262;
+    dialog.height = 112;
     using D = CPlotExportDlg;
     dialog.items = {
-        {-1, ControlKind::GroupBox, "Export plot to PostScript file"},
-        {-1, ControlKind::Label, "&File name:"},
-        {D::FileEdit, ControlKind::Edit, ""},
-        {D::BrowseButton, ControlKind::Button, "..."},
-        {D::TitleCheck, ControlKind::CheckBox, "Draw plot &title", 0, 0, 0, 0, true},
-        {D::DescriptionCheck, ControlKind::CheckBox, "Draw &description of dependent variables", 0, 0, 0, 0, true},
-        {-1, ControlKind::Label, "&Width [mm]:", 0, 0, 0, 0, true},
-        {D::WidthEdit, ControlKind::Edit, ""},
-        {-1, ControlKind::Label, "&Height [mm]:"},
-        {D::HeightEdit, ControlKind::Edit, ""},
-        {platform::IDOK, ControlKind::DefaultButton, "OK"},
-        {platform::IDCANCEL, ControlKind::Button, "Cancel"},
-        {D::SettingsButton, ControlKind::Button, "&Settings..."},
-        {platform::IDHELP, ControlKind::Button, "Help"},
+        {-1, ControlKind::GroupBox, "Export plot to PostScript file", 7, 5, 248, 80},
+        {-1, ControlKind::Label, "&File name:", 14, 20, 44, 10},
+        {D::FileEdit, ControlKind::Edit, "", 60, 18, 168, 13},
+        {D::BrowseButton, ControlKind::Button, "...", 231, 18, 18, 13},
+        {D::TitleCheck, ControlKind::CheckBox, "Draw plot &title", 14, 37, 230, 10},
+        {D::DescriptionCheck, ControlKind::CheckBox, "Draw &description of dependent variables", 14, 50, 230, 10},
+        {-1, ControlKind::Label, "&Width [mm]:", 14, 67, 54, 10},
+        {D::WidthEdit, ControlKind::Edit, "", 70, 65, 46, 13},
+        {-1, ControlKind::Label, "&Height [mm]:", 130, 67, 56, 10},
+        {D::HeightEdit, ControlKind::Edit, "", 188, 65, 46, 13},
+        {platform::IDOK, ControlKind::DefaultButton, "OK", 7, 92, 56, 14},
+        {platform::IDCANCEL, ControlKind::Button, "Cancel", 68, 92, 56, 14},
+        {D::SettingsButton, ControlKind::Button, "&Settings...", 134, 92, 56, 14},
+        {platform::IDHELP, ControlKind::Button, "Help", 199, 92, 56, 14},
     };
     return dialog;
 }
@@ -162,6 +165,16 @@ void CPlotExportDlg::OnButton(int id)
         return;
     }
     platform::CDialog::OnButton(id);
+}
+
+void CPlotPrintscalingDlg::OnHelp()
+{
+    GetPlotServices().ShowDialogHelp(TemplateId());
+}
+
+void CPlotExportDlg::OnHelp()
+{
+    GetPlotServices().ShowDialogHelp(TemplateId());
 }
 
 }  // namespace vexdesk

@@ -15,6 +15,8 @@ inline constexpr unsigned MarginOrderText = 3076;
 class CPlotPrintscalingDlg : public platform::CDialog {
     Q_OBJECT
 public:
+    // The guide's page of the dialog.
+    void OnHelp() override;
     enum : int { LeftEdit = 1115, TopEdit = 1145, RightEdit = 1132, BottomEdit = 1082 };
     explicit CPlotPrintscalingDlg(QWidget* parent = nullptr);
     void DoDataExchange(platform::CDataExchange& dx) override;
@@ -30,6 +32,8 @@ public:
 class CPlotExportDlg : public platform::CDialog {
     Q_OBJECT
 public:
+    // The guide's page of the dialog.
+    void OnHelp() override;
     enum : int {
         FileEdit = 1098,
         BrowseButton = 1025,

@@ -38,6 +38,8 @@ public:
     virtual std::string PromptSaveFile(const std::string& /*filter*/, const std::string& /*initialPath*/) { return {}; }
     virtual std::string PromptOpenFile(const std::string& /*filter*/, const std::string& /*initialFolder*/) { return {}; }
     virtual void ShowPlotExportOptions() {}
+    // The guide's topic of a plot dialog, for its Help button.
+    virtual void ShowDialogHelp(int /*templateId*/) {}
 };
 
 class CNoPlotServices : public IPlotServices {

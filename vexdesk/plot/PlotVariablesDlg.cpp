@@ -426,4 +426,14 @@ void CPlotView::SelectVariables()
     GetPlotDoc()->ResetViews();
 }
 
+void CPlotSelectImportDlg::OnHelp()
+{
+    GetPlotServices().ShowDialogHelp(TemplateId());
+}
+
+void CPlotSelectvarsDlg::OnHelp()
+{
+    GetPlotServices().ShowDialogHelp(TemplateId());
+}
+
 }  // namespace vexdesk

@@ -21,6 +21,8 @@ inline constexpr unsigned NoTablesText = 3081;
 class CPlotSelectImportDlg : public platform::CDialog {
     Q_OBJECT
 public:
+    // The guide's page of the dialog.
+    void OnHelp() override;
     enum : int { PlotList = 1219, VariableList = 1393 };
     CPlotSelectImportDlg(CPlots* plots, std::string currentPath, std::string importPath, QWidget* parent = nullptr);
     ~CPlotSelectImportDlg() override;
@@ -54,6 +56,8 @@ private:
 class CPlotSelectvarsDlg : public platform::CDialog {
     Q_OBJECT
 public:
+    // The guide's page of the dialog.
+    void OnHelp() override;
     enum : int { TableCombo = 1218, IndependentCombo = 1182, VariableList = 1070, ImportButton = 1180 };
     enum : int { IndependentCommand = 6180, DependentCommand = 6179, RemovePlotCommand = 6181 };
     CPlotSelectvarsDlg(CPlots* plots, std::string path, std::vector<std::unique_ptr<PlotViewState>>* states,

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/shell/ContextHelp.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/MainFrame.h"
@@ -91,6 +92,11 @@ void CShellPlotServices::ShowPlotExportOptions()
     vexdesk::WriteSettingInt(9, 2);
     if (CMainFrame* frame = Frame())
         frame->OnOptions();
+}
+
+void CShellPlotServices::ShowDialogHelp(int templateId)
+{
+    vexdesk::ShowDialogHelp(templateId);
 }
 
 }  // namespace vexdesk

@@ -24,6 +24,7 @@ public:
     std::string PromptOpenFile(const std::string& filter, const std::string& initialFolder) override;
     // The options sheet at the export page of the plot options.
     void ShowPlotExportOptions() override;
+    void ShowDialogHelp(int templateId) override;
 };
 
 }  // namespace vexdesk
