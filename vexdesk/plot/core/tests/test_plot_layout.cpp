@@ -288,6 +288,9 @@ TEST(PlotLayout, CopyAsTextAddsEachGroupsXColumn)
 {
     Fixture f;
     CPlot* other = MakePlot("C", {{"s", {0, 10, 20, 30}}, {"p", {1, 3, 5, 7}}}).release();
+    // Entries without a plot count no variables and give no column.
+    (*f.plots)[0]->imported.push_back(nullptr);
+    (*f.plots)[0]->imported.push_back(std::make_unique<ImportedPlotRef>(false, "/w/a.o", 7, nullptr));
     (*f.plots)[0]->imported.push_back(std::make_unique<ImportedPlotRef>(true, "/o.o", 0, other));
     f.Sync();
     PlotViewState& s = *f.states[0];
