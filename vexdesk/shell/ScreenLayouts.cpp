@@ -177,17 +177,42 @@ void RestoreResultViewState(CResultView& view, CStateContext& context)
     view.ShowCurrentAnalysis(false);
 }
 
-// A plot window's section through its state context.
+// A plot window's section through its state context. A file takes the
+// values written in one pass when the section is done.
 class LayoutSection : public IPlotLayoutStore {
 public:
-    explicit LayoutSection(std::unique_ptr<CStateContext> context) : m_context(std::move(context)) {}
-    void WriteString(const std::string& key, const std::string& value) override { m_context->WriteString(key, value); }
-    void WriteInt(const std::string& key, int value) override { m_context->WriteInt(key, value); }
+    explicit LayoutSection(std::unique_ptr<CStateContext> context)
+        : m_context(std::move(context)), m_toFile(!m_context->GetFilePath().empty())
+    {
+    }
+    ~LayoutSection() override
+    {
+        if (!m_pending.empty())
+            m_context->WriteStrings(m_pending);
+    }
+    LayoutSection(const LayoutSection&) = delete;
+    LayoutSection& operator=(const LayoutSection&) = delete;
+    void WriteString(const std::string& key, const std::string& value) override
+    {
+        if (m_toFile)
+            m_pending.emplace_back(key, value);
+        else
+            m_context->WriteString(key, value);
+    }
+    void WriteInt(const std::string& key, int value) override
+    {
+        if (m_toFile)
+            m_pending.emplace_back(key, std::to_string(value));
+        else
+            m_context->WriteInt(key, value);
+    }
     std::string GetString(const std::string& key) override { return m_context->GetString(key); }
     int GetInt(const std::string& key, int defaultValue) override { return m_context->GetInt(key, defaultValue); }
 
 private:
     std::unique_ptr<CStateContext> m_context;
+    bool m_toFile;
+    std::vector<std::pair<std::string, std::string>> m_pending;
 };
 
 std::string Section(bool toFile, const std::string& name)

@@ -106,6 +106,19 @@ TEST(StateContext, IniWriterKeepsTheRestOfTheFile)
     WriteProfileString(file, "View1", "Path", "/x/a\n[Main]\nViews=99");
     WriteProfileString(file, "View1", "Doc\r", "Result");
     EXPECT_EQ(ReadAll(file), before);
+
+    // Several keys in one pass write what the single writes would.
+    const std::string one = folder / "one.lay";
+    const std::string many = folder / "many.lay";
+    std::ofstream(one) << "[Main]\nViews=1\n\n[View0]\nPath=./a.prb\n";
+    std::ofstream(many) << "[Main]\nViews=1\n\n[View0]\nPath=./a.prb\n";
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"Doc", "Plot"}, {"path", "./b.o"}, {"Bad", "a\nb"}, {"Notes0", "1"}, {"Note0_0", "Arial,12,1,4,0,0,a, b"}};
+    for (const auto& [key, value] : values)
+        WriteProfileString(one, "View0", key, value);
+    CProfileStateContext(many, "View0").WriteStrings(values);
+    EXPECT_EQ(ReadAll(many), ReadAll(one));
+    EXPECT_EQ(CProfileStateContext(many, "View0").GetString("Note0_0"), "Arial,12,1,4,0,0,a, b");
 }
 
 TEST(StateContext, LayoutPaths)
