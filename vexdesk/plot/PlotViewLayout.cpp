@@ -19,6 +19,14 @@ void CPlotView::RestoreState(std::unique_ptr<IPlotLayoutStore> section)
 
 void CPlotView::SavePlotLayout(IPlotLayoutStore& section)
 {
+    // A layout still waiting for its plots is written again as it was read.
+    if (const auto* waiting = dynamic_cast<const CPlotLayoutSection*>(m_savedLayout.get())) {
+        for (const auto& [key, value] : waiting->Values())
+            if (!utils::EqualsNoCase(key, "Path") && !utils::EqualsNoCase(key, "Doc") &&
+                !utils::EqualsNoCase(key, "WindowPlacement"))
+                section.WriteString(key, value);
+        return;
+    }
     CPlots* plots = AcquirePlots();
     if (!plots) {
         WritePlotLayout(section, {}, 0);

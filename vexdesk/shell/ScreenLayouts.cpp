@@ -361,7 +361,7 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
             RestoreResultViewState(*result, *context);
         // Applied once the plots have arrived.
         if (auto* plot = dynamic_cast<CPlotView*>(view))
-            plot->RestoreState(std::make_unique<LayoutSection>(context->Clone()));
+            plot->RestoreState(std::make_unique<CPlotLayoutSection>(context->ReadSection()));
     }
     RestoreHelpWindowState(*main, GetProgramDir() + "/help", &frame);
     frame.SetToolbarSwitching(true);

@@ -71,6 +71,16 @@ int CRegistryStateContext::GetInt(const std::string& key, int defaultValue)
     return static_cast<int>(utils::ReadRegistryDword(KeyPath(), key, static_cast<std::uint32_t>(defaultValue)));
 }
 
+std::vector<std::pair<std::string, std::string>> CRegistryStateContext::ReadSection()
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const utils::RegistryValue& value : utils::ListRegistryTree(KeyPath()))
+        if (value.section.empty())
+            values.emplace_back(value.name, value.isNumber ? std::to_string(static_cast<std::int32_t>(value.number))
+                                                          : value.text);
+    return values;
+}
+
 std::unique_ptr<CStateContext> CRegistryStateContext::Clone()
 {
     return std::make_unique<CRegistryStateContext>(m_section);
@@ -105,6 +115,11 @@ std::string CProfileStateContext::GetString(const std::string& key)
 int CProfileStateContext::GetInt(const std::string& key, int defaultValue)
 {
     return utils::CIniReader(m_filePath).GetInt(m_section, key, defaultValue);
+}
+
+std::vector<std::pair<std::string, std::string>> CProfileStateContext::ReadSection()
+{
+    return utils::CIniReader(m_filePath).GetSection(m_section, ProfileValueBuffer);
 }
 
 std::unique_ptr<CStateContext> CProfileStateContext::Clone()

@@ -26,6 +26,8 @@ public:
     virtual std::string GetFilePath() { return {}; }
     // Several text values at once; a file context writes them in one pass.
     virtual void WriteStrings(const std::vector<std::pair<std::string, std::string>>& values);
+    // Every value of the section as text, in the store's order.
+    virtual std::vector<std::pair<std::string, std::string>> ReadSection() = 0;
 
     // "WindowPlacement"; a malformed or absent text reads as all zero.
     utils::WindowPlacement ReadWindowPlacement();
@@ -43,6 +45,7 @@ public:
     std::string GetString(const std::string& key) override;
     int GetInt(const std::string& key, int defaultValue) override;
     std::unique_ptr<CStateContext> Clone() override;
+    std::vector<std::pair<std::string, std::string>> ReadSection() override;
 
 private:
     std::string KeyPath() const;
@@ -65,6 +68,7 @@ public:
     std::unique_ptr<CStateContext> Clone() override;
     std::string GetFilePath() override { return m_filePath; }
     void WriteStrings(const std::vector<std::pair<std::string, std::string>>& values) override;
+    std::vector<std::pair<std::string, std::string>> ReadSection() override;
 
 private:
     std::string m_filePath;

@@ -247,6 +247,34 @@ void ReadState(IPlotLayoutStore& store, PlotViewState& state, const std::string&
 
 }  // namespace
 
+CPlotLayoutSection::CPlotLayoutSection(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const auto& [key, value] : values)
+        if (!m_index.count(utils::ToLower(key)))
+            WriteString(key, value);
+}
+
+void CPlotLayoutSection::WriteString(const std::string& key, const std::string& value)
+{
+    const auto [it, added] = m_index.emplace(utils::ToLower(key), m_values.size());
+    if (added)
+        m_values.emplace_back(key, value);
+    else
+        m_values[it->second].second = value;
+}
+
+std::string CPlotLayoutSection::GetString(const std::string& key)
+{
+    const auto it = m_index.find(utils::ToLower(key));
+    return it == m_index.end() ? std::string() : m_values[it->second].second;
+}
+
+int CPlotLayoutSection::GetInt(const std::string& key, int defaultValue)
+{
+    const auto it = m_index.find(utils::ToLower(key));
+    return it == m_index.end() ? defaultValue : utils::StringToInt(m_values[it->second].second);
+}
+
 void WritePlotLayout(IPlotLayoutStore& store, const std::vector<std::unique_ptr<PlotViewState>>& states,
                      int activePlot)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,26 @@ public:
     // Empty when the key is absent.
     virtual std::string GetString(const std::string& key) = 0;
     virtual int GetInt(const std::string& key, int defaultValue) = 0;
+};
+
+// A section held in memory, in the order its keys were first written; keys
+// match ignoring case. A restored window keeps its section this way until its
+// plots arrive, whatever happens to the store it was read from meanwhile.
+class CPlotLayoutSection : public IPlotLayoutStore {
+public:
+    CPlotLayoutSection() = default;
+    explicit CPlotLayoutSection(const std::vector<std::pair<std::string, std::string>>& values);
+    void WriteString(const std::string& key, const std::string& value) override;
+    void WriteInt(const std::string& key, int value) override { WriteString(key, std::to_string(value)); }
+    std::string GetString(const std::string& key) override;
+    // The decimal number at the start of the value; the default when absent.
+    int GetInt(const std::string& key, int defaultValue) override;
+    const std::vector<std::pair<std::string, std::string>>& Values() const noexcept { return m_values; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_values;
+    // Lower-case key to its position.
+    std::map<std::string, std::size_t> m_index;
 };
 
 // Counts of imported plots, custom ranges and notes read from a section are

@@ -285,30 +285,22 @@ TEST_F(PlotOutputTest, PrintingWithMarginsLeavesInkInTheMiddleOnly)
     EXPECT_GE(right, areaLeft + 0.8 * areaWidth) << right;
 }
 
-// A section in memory.
-class MemoryStore : public IPlotLayoutStore {
-public:
-    void WriteString(const std::string& key, const std::string& value) override { values[key] = value; }
-    void WriteInt(const std::string& key, int value) override { values[key] = std::to_string(value); }
-    std::string GetString(const std::string& key) override { return values.count(key) ? values[key] : ""; }
-    int GetInt(const std::string& key, int defaultValue) override
-    {
-        return values.count(key) ? std::stoi(values[key]) : defaultValue;
-    }
-    std::map<std::string, std::string> values;
-};
-
 TEST_F(PlotOutputTest, ALayoutRestoredBeforeThePlotsArriveIsAppliedOnce)
 {
-    MemoryStore empty;
+    CPlotLayoutSection empty;
     view->SavePlotLayout(empty);
-    EXPECT_EQ(empty.values, (std::map<std::string, std::string>{{"Plots", "0"}}));
+    EXPECT_EQ(empty.Values(), (std::vector<std::pair<std::string, std::string>>{{"Plots", "0"}}));
 
-    auto section = std::make_unique<MemoryStore>();
-    section->values = {{"Dependents0", "2,1"}, {"LogX0", "1"}, {"ImportedPlots0", "1"},
-                       {"ImportedPlot0_0", "\"" + Path("run.o") + "\",0"}};
-    view->RestoreState(std::move(section));
+    const std::vector<std::pair<std::string, std::string>> stored = {
+        {"Path", "./run.o"},   {"Dependents0", "2,1"}, {"LogX0", "1"},
+        {"ImportedPlots0", "1"}, {"ImportedPlot0_0", "\"" + Path("run.o") + "\",0"}};
+    view->RestoreState(std::make_unique<CPlotLayoutSection>(stored));
     EXPECT_TRUE(view->HasSavedLayout());
+    // Saved again before the plots arrive: the section waiting is kept, but
+    // for the window's own keys, which the layout writes itself.
+    CPlotLayoutSection waiting;
+    view->SavePlotLayout(waiting);
+    EXPECT_EQ(waiting.Values(), (std::vector<std::pair<std::string, std::string>>(stored.begin() + 1, stored.end())));
     Load();
     EXPECT_FALSE(view->HasSavedLayout());
     view->RebuildPlotBitmap();
@@ -319,11 +311,11 @@ TEST_F(PlotOutputTest, ALayoutRestoredBeforeThePlotsArriveIsAppliedOnce)
     EXPECT_EQ(s->VariableCount(), 6);  // the plot imported into itself
     EXPECT_EQ(s->activeCurve, -1);
 
-    MemoryStore saved;
+    CPlotLayoutSection saved;
     view->SavePlotLayout(saved);
-    EXPECT_EQ(saved.values["Dependents0"], "2,1");
-    EXPECT_EQ(saved.values["ImportedPlots0"], "1");
-    EXPECT_EQ(saved.values["LogX0"], "1");
+    EXPECT_EQ(saved.GetString("Dependents0"), "2,1");
+    EXPECT_EQ(saved.GetString("ImportedPlots0"), "1");
+    EXPECT_EQ(saved.GetString("LogX0"), "1");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QTreeWidget>
 
 #include <fstream>
@@ -76,6 +78,15 @@ TEST(StateContext, BothKindsStoreAndReadBack)
         const std::string long_(2500, 'x');
         view1->WriteString("Long", long_);
         EXPECT_EQ(view1->GetString("Long").size(), view0->GetFilePath().empty() ? 2500u : 1999u);
+
+        // The whole section as text: numbers in decimal, nothing of others.
+        const auto list = view0->ReadSection();
+        const std::map<std::string, std::string> section(list.begin(), list.end());
+        EXPECT_EQ(section, (std::map<std::string, std::string>{{"Path", "./other.prb"},
+                                                               {"CursorY", "12"},
+                                                               {"CurrentError", "-1"},
+                                                               {"WindowPlacement", "1,[-1,-1],[22,29,800,600]"}}));
+        EXPECT_TRUE(kind.make(folder, "View9")->ReadSection().empty());
     }
 }
 

@@ -3,30 +3,11 @@
 // stall, and writing them back must work.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 
-#include "utils/Convert.h"
 #include "vexdesk/plot/core/PlotLayout.h"
 
 namespace {
-
-class SectionStore : public vexdesk::IPlotLayoutStore {
-public:
-    void WriteString(const std::string& key, const std::string& value) override { values[key] = value; }
-    void WriteInt(const std::string& key, int value) override { values[key] = std::to_string(value); }
-    std::string GetString(const std::string& key) override
-    {
-        const auto it = values.find(key);
-        return it == values.end() ? std::string() : it->second;
-    }
-    int GetInt(const std::string& key, int defaultValue) override
-    {
-        const auto it = values.find(key);
-        return it == values.end() ? defaultValue : utils::StringToInt(it->second);
-    }
-    std::map<std::string, std::string> values;
-};
 
 std::unique_ptr<vexdesk::CPlot> Plot(const std::string& title, int variables)
 {
@@ -46,7 +27,7 @@ std::unique_ptr<vexdesk::CPlot> Plot(const std::string& title, int variables)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SectionStore store;
+    vexdesk::CPlotLayoutSection store;
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::size_t start = 0;
     while (start < text.size()) {
@@ -56,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string line = text.substr(start, end - start);
         const std::size_t equals = line.find('=');
         if (equals != std::string::npos)
-            store.values[line.substr(0, equals)] = line.substr(equals + 1);
+            store.WriteString(line.substr(0, equals), line.substr(equals + 1));
         start = end + 1;
     }
     vexdesk::PlotsPtr plots(new vexdesk::CPlots);
@@ -89,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
         (void)vexdesk::PlotDataText(*state);
     }
-    SectionStore written;
+    vexdesk::CPlotLayoutSection written;
     vexdesk::WritePlotLayout(written, states, active);
     return 0;
 }

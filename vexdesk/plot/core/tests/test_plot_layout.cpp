@@ -11,37 +11,14 @@ namespace {
 
 using test::MakePlot;
 
-// A section in memory; keeps the order keys were first written in.
-class MemoryStore : public IPlotLayoutStore {
-public:
-    void WriteString(const std::string& key, const std::string& value) override { Put(key, value); }
-    void WriteInt(const std::string& key, int value) override { Put(key, std::to_string(value)); }
-    std::string GetString(const std::string& key) override
-    {
-        const auto it = values.find(key);
-        return it == values.end() ? std::string() : it->second;
-    }
-    int GetInt(const std::string& key, int defaultValue) override
-    {
-        const auto it = values.find(key);
-        return it == values.end() ? defaultValue : std::stoi(it->second);
-    }
-    void Put(const std::string& key, const std::string& value)
-    {
-        if (!values.count(key))
-            order.push_back(key);
-        values[key] = value;
-    }
-    std::string Keys() const
-    {
-        std::string text;
-        for (const std::string& key : order)
-            text += (text.empty() ? "" : " ") + key + "=" + values.at(key);
-        return text;
-    }
-    std::map<std::string, std::string> values;
-    std::vector<std::string> order;
-};
+// The keys and values written, in order.
+std::string Keys(const CPlotLayoutSection& section)
+{
+    std::string text;
+    for (const auto& [key, value] : section.Values())
+        text += (text.empty() ? "" : " ") + key + "=" + value;
+    return text;
+}
 
 // Two plots: "A" with t, x, y, z and "B" with t, u.
 struct Fixture {
@@ -62,13 +39,13 @@ struct Fixture {
 TEST(PlotLayout, DefaultsWriteNothingAndNoPlotsWritePlotsZero)
 {
     Fixture f;
-    MemoryStore store;
+    CPlotLayoutSection store;
     WritePlotLayout(store, f.states, f.active);
-    EXPECT_EQ(store.Keys(), "");
+    EXPECT_EQ(Keys(store), "");
 
-    MemoryStore empty;
+    CPlotLayoutSection empty;
     WritePlotLayout(empty, {}, 0);
-    EXPECT_EQ(empty.Keys(), "Plots=0");
+    EXPECT_EQ(Keys(empty), "Plots=0");
 }
 
 TEST(PlotLayout, WritesEveryKeyThatDiffersFromItsDefault)
@@ -87,9 +64,9 @@ TEST(PlotLayout, WritesEveryKeyThatDiffersFromItsDefault)
     *note = {"peak, at last", "Arial", 12, 4, 3, 1.5, 6.25};
     s.notes.push_back(std::move(note));
     f.states[1]->dependents.clear();
-    MemoryStore store;
+    CPlotLayoutSection store;
     WritePlotLayout(store, f.states, f.active);
-    EXPECT_EQ(store.Keys(),
+    EXPECT_EQ(Keys(store),
               "ActivePlot=1 CustomRange0_0=2,-0.5,2.25 CustomRanges0=1 Dependents0=1,3 Grid0=0 LogX0=1 ShowMarks0=1 "
               "MultipleY0=1 MarkOccurrence0=4 Notes0=1 Note0_0=Arial,12,3,4,1.5,6.25,peak, at last Dependents1=");
 }
@@ -115,7 +92,7 @@ TEST(PlotLayout, RoundTripKeepsImportsRangesVariablesSwitchesAndNotes)
     s.zeroOffsetY = true;
     s.commonY = true;
     s.discreteX = true;
-    MemoryStore store;
+    CPlotLayoutSection store;
     WritePlotLayout(store, f.states, 0);
 
     // A fresh document of the same listing.
@@ -162,7 +139,7 @@ TEST(PlotLayout, RestoreKeepsOnlyTheCurrentZoomLevel)
     s.CurrentLevel()[0] = {0.5, 1.5, true};
     PushZoomLevel(s);
     UndoZoom(s);
-    MemoryStore store;
+    CPlotLayoutSection store;
     ReadPlotLayout(store, f.states, f.active, *f.plots, "/w/a.o", {});
     EXPECT_EQ(s.zoomLevels.size(), 1u);
     EXPECT_EQ(s.zoomIndex, 0);
@@ -195,9 +172,9 @@ TEST(PlotLayout, HandWrittenValuesAreCheckedAndCapped)
     };
     for (const auto& c : cases) {
         Fixture f;
-        MemoryStore store;
+        CPlotLayoutSection store;
         for (const auto& [key, value] : c.keys)
-            store.Put(key, value);
+            store.WriteString(key, value);
         ReadPlotLayout(store, f.states, f.active, *f.plots, "/w/a.o", {});
         const PlotViewState& s = *f.states[0];
         std::string got;
@@ -243,18 +220,18 @@ TEST(PlotLayout, ImportedEntriesWithoutAPlotAreNotWritten)
     (*f.plots)[0]->imported.push_back(std::make_unique<ImportedPlotRef>(false, "/w/a.o", 1, (*f.plots)[1]));
     f.Sync();
     f.states[0]->independents = {0, 0, 0, 1};
-    MemoryStore store;
+    CPlotLayoutSection store;
     WritePlotLayout(store, f.states, 0);
-    EXPECT_EQ(store.Keys(), "ImportedPlot0_0=\"/w/a.o\",1 ImportedPlots0=1 Independents0=0,1");
+    EXPECT_EQ(Keys(store), "ImportedPlot0_0=\"/w/a.o\",1 ImportedPlots0=1 Independents0=0,1");
 }
 
 TEST(PlotLayout, AnUnreadableListingIsSkipped)
 {
     Fixture f;
-    MemoryStore store;
-    store.Put("ImportedPlots0", "2");
-    store.Put("ImportedPlot0_0", "\"/gone.o\",0");
-    store.Put("ImportedPlot0_1", "\"/w/a.o\",1");
+    CPlotLayoutSection store;
+    store.WriteString("ImportedPlots0", "2");
+    store.WriteString("ImportedPlot0_0", "\"/gone.o\",0");
+    store.WriteString("ImportedPlot0_1", "\"/w/a.o\",1");
     ReadPlotLayout(store, f.states, f.active, *f.plots, "/w/a.o", [](const std::string&) { return PlotsPtr(); });
     ASSERT_EQ((*f.plots)[0]->imported.size(), 1u);
     EXPECT_EQ((*f.plots)[0]->imported[0]->plot, (*f.plots)[1]);
