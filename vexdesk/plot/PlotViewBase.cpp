@@ -398,6 +398,7 @@ void CPlotViewBase::AddCommands()
 CPlotView::CPlotView(int viewKind, QWidget* parent) : CPlotViewBase(parent), m_viewKind(viewKind)
 {
     AddInteractionCommands();
+    AddOutputCommands();
 }
 
 std::string CPlotView::GetFontFace() const

@@ -5,9 +5,13 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
+
+class QPainter;
 
 #include "platform/View.h"
 #include "platform/gdc/GdcTypes.h"
+#include "vexdesk/plot/core/PlotLayout.h"
 #include "vexdesk/plot/core/PlotTracing.h"
 #include "vexdesk/plot/core/PlotViewState.h"
 
@@ -68,6 +72,10 @@ public:
     PlotHit HitTestAt(gdc::Point p, bool skipNotes) const;
 
 protected:
+    // The states and the active plot, for the plot layout.
+    std::vector<std::unique_ptr<PlotViewState>>& States() { return m_states; }
+    void SetActivePlot(int plot) { m_activePlot = plot; }
+
     virtual std::string GetFontFace() const { return {}; }
     virtual int GetFontSize() const { return 0; }
     virtual void OnPlotsChanged() {}
@@ -119,6 +127,15 @@ private:
     bool m_cursorValid = false;
 };
 
+namespace plotcmd {
+inline constexpr int PrintScaling = 6081;
+inline constexpr int ExportPostScript = 6070;
+inline constexpr int ExportBitmap = 6069;
+inline constexpr int CopyAsText = 390;
+inline constexpr int CustomRange = 6008;
+inline constexpr int SetVariables = 6153;
+}  // namespace plotcmd
+
 // The plot template's view: the display style's font and a curve chosen by
 // a click; notes, reference marks, curve tracing with the cursor window and
 // the plot tool bar.
@@ -143,6 +160,28 @@ public:
     bool OnRightButton(gdc::Point p);
     void OnActivateView(bool active) override;
 
+    // The plot layout in a screen layout (PlotViewLayout.cpp): the section
+    // is kept until the plots arrive and then applied once.
+    void RestoreState(std::unique_ptr<IPlotLayoutStore> section);
+    void SavePlotLayout(IPlotLayoutStore& section);
+    void LoadPlotLayout();
+    bool HasSavedLayout() const { return m_savedLayout != nullptr; }
+    void OnUpdate(platform::CViewBase* sender, long hint, void* hintObject) override;
+
+    // Printing, export and the clipboard (PlotOutput.cpp).
+    void CopyPicture();
+    void CopyAsText();
+    void ExportBitmap();
+    void ExportPostScript();
+    void PrintScaling();
+    void Print(bool preview);
+    // Draws the plot on a printer's page inside the print margins.
+    void PrintPage(QPainter& painter, const QRect& page);
+    // The custom-range dialog on the current zoom level (PlotCustomRangesDlg.cpp).
+    void CustomRanges();
+    // The variable-selection dialog (PlotVariablesDlg.cpp).
+    void SelectVariables();
+
 protected:
     std::string GetFontFace() const override;
     int GetFontSize() const override;
@@ -161,6 +200,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void AddOutputCommands();
+
     int m_viewKind;
 
     void AddInteractionCommands();
@@ -190,6 +231,8 @@ private:
     gdc::Point m_noteCursor;
     // Where the last move of the hidden pointer was measured from.
     gdc::Point m_tracePointer;
+
+    std::unique_ptr<IPlotLayoutStore> m_savedLayout;
 };
 
 }  // namespace vexdesk
