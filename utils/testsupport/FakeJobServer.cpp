@@ -95,7 +95,7 @@ void CFakeJobServer::Serve(CBufferedSocket& connection)
     if (m_job.end == End::CloseAfterScript)
         return connection.Close();
     if (m_job.end == End::SilentBeforePhase1)
-        return WaitForStop();
+        return KeepSilent();
     qor_utils::SocketSendString(connection, m_job.phase1);
     if (m_job.phase1.find("\ncommit") == std::string::npos && m_job.phase1.rfind("commit", 0) != 0)
         return;
@@ -108,7 +108,7 @@ void CFakeJobServer::Serve(CBufferedSocket& connection)
         m_uploads[file.name] = std::move(content);
     }
     if (m_job.end == End::SilentAfterUploads)
-        return WaitForStop();
+        return KeepSilent();
     qor_utils::SocketSendString(connection, m_job.phase2);
 }
 

@@ -31,10 +31,18 @@ void CLoopbackServer::Stop()
     m_thread.join();
 }
 
-void CLoopbackServer::WaitForStop()
+void CLoopbackServer::KeepSilent()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_stopping.load(); });
+    qor_utils::CBufferedSocket* connection = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        connection = m_current;
+    }
+    // Reads nothing but the client's close; a stop cancels the read.
+    char rest[4096];
+    if (connection)
+        while (connection->Receive(rest, sizeof rest) > 0) {
+        }
 }
 
 bool CLoopbackServer::WaitForClosed(int count, int milliseconds)
@@ -49,6 +57,7 @@ void CLoopbackServer::Run()
         CBufferedSocket connection;
         if (!m_listener.Accept(connection))
             return;
+        qor_utils::SetLastSocketError(0);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stopping)
@@ -58,13 +67,13 @@ void CLoopbackServer::Run()
         ++m_connections;
         try {
             m_handler(connection);
-            // Whatever the client still sends is read until it closes.
+            // Whatever the client still sends is read until it closes; a
+            // reset (it left replies unread) is a close too.
             connection.SetReceiveTimeout(20000);
             char rest[4096];
-            int64_t received = 0;
-            while ((received = connection.Receive(rest, sizeof rest)) > 0) {
+            while (connection.IsOpen() && connection.Receive(rest, sizeof rest) > 0) {
             }
-            if (received == 0 && !m_stopping)
+            if (!m_stopping && qor_utils::GetLastSocketError() != qor_utils::seTimedOut)
                 ++m_closed;
         } catch (const std::exception&) {
             // The client went away in the middle: that is a close too.

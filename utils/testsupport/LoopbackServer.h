@@ -32,8 +32,9 @@ public:
     bool WaitForClosed(int count, int milliseconds);
     int GetClosedCount() const { return m_closed; }
 
-    // For handlers that keep silent: waits until the server stops.
-    void WaitForStop();
+    // For handlers that keep silent while the client waits: returns when the
+    // client has closed or the server stops.
+    void KeepSilent();
 
 protected:
     // Ends the thread; called by the destructor of the most derived class
