@@ -230,6 +230,14 @@ TEST(JobTimeouts, SilentPeerAndClosedPort)
     SocketSendString(client, "service x\ncommit\n");
     EXPECT_EQ(ErrorText([&] { ReadPhase(client); }), "Failed to receive data: Connection timed out");
 
+    // A peer that reads nothing stops a large send once the buffers are full.
+    CLoopbackServer deaf([](CBufferedSocket&) { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+    CBufferedSocket sender;
+    ConnectJob(sender, ServerAddress(deaf.GetAddress()), 200);
+    const std::vector<char> block(64 << 20, 'z');
+    EXPECT_EQ(ErrorText([&] { SendData(sender, block.data(), block.size()); }),
+              "Failed to send data: Connection timed out");
+
     CBufferedSocket refused;
     EXPECT_EQ(ErrorText([&] {
                   ConnectJob(refused, ServerAddress("127.0.0.1", qor_testsupport::FreeLoopbackPort()), 200);
