@@ -40,6 +40,8 @@ void ConnectJob(CBufferedSocket& socket, const ServerAddress& address, int timeo
     SocketConnect(socket, address.host, address.port);
 }
 
+bool IsServerGreeting(const std::string& line) { return line.rfind("Morvex server", 0) == 0; }
+
 void SplitReply(const std::string& line, std::string& word, std::string& rest)
 {
     const std::size_t space = line.find(' ');

@@ -36,6 +36,10 @@ inline constexpr std::size_t MaxPeerTextLength = 4096;
 // each receive (0: none) and connects; throws socket_error.
 void ConnectJob(CBufferedSocket& socket, const ServerAddress& address, int timeoutMs);
 
+// True when the greeting begins with "Morvex server", case-sensitively;
+// whatever follows is not looked at.
+bool IsServerGreeting(const std::string& line);
+
 // A line split at its first space, both parts trimmed of " \r\n\t".
 void SplitReply(const std::string& line, std::string& word, std::string& rest);
 void ReadReply(CBufferedSocket& socket, std::string& word, std::string& rest);

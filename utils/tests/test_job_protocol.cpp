@@ -81,6 +81,11 @@ TEST(JobProtocol, AddressesAndReplies)
     EXPECT_EQ(ServerAddress("nohost").port, 0);
     EXPECT_EQ(ServerAddress("h:12ab").port, 12);
 
+    for (const char* greeting : {"Morvex server", "Morvex server 3.9 ready", "Morvex serverX"})
+        EXPECT_TRUE(IsServerGreeting(greeting)) << greeting;
+    for (const char* greeting : {"morvex server", "MORVEX SERVER 1", "Morvex serve", "", " Morvex server"})
+        EXPECT_FALSE(IsServerGreeting(greeting)) << greeting;
+
     const struct {
         const char* line;
         const char* word;
