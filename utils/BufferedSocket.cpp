@@ -69,6 +69,7 @@ const utils::StringTableEntry kSocketTexts[] = {
     {10092, "WINSOCK.DLL version out of range"},
     {10093, "Successful WSAStartup not yet performed"},
     {10101, "Graceful shutdown in progress"},
+    {11001, "Host not found"},
 };
 
 // The socket texts are the library's own; they are registered on first use.
