@@ -66,14 +66,16 @@ struct PhaseResult {
     std::vector<AnnouncedFile> files;
 };
 
-// Reads replies up to "commit" or "abort", skipping every other line; lines
-// with the word "file" are collected, and the observer, when given, sees
-// every other skipped reply with a non-empty word.
+// Sees the replies a tolerant read skips.
 class IReplyObserver {
 public:
     virtual ~IReplyObserver() = default;
     virtual void Reply(const std::string& word, const std::string& rest) = 0;
 };
+
+// Reads replies up to "commit" or "abort", skipping every other line; lines
+// with the word "file" are collected, and the observer, when given, sees
+// every other skipped reply with a non-empty word.
 PhaseResult ReadPhase(CBufferedSocket& socket, IReplyObserver* observer = nullptr);
 
 // Strict readers: the line must be exactly "commit"; phase 2 must be one

@@ -100,8 +100,6 @@ void CFakeJobServer::Serve(CBufferedSocket& connection)
     if (m_job.phase1.find("\ncommit") == std::string::npos && m_job.phase1.rfind("commit", 0) != 0)
         return;
     for (const qor_utils::AnnouncedFile& file : PutFiles(script)) {
-        if (m_job.end == End::CloseInUploads)
-            return connection.Close();
         std::string content(file.size, '\0');
         connection.ReceiveExact(content.data(), static_cast<int64_t>(file.size));
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -16,7 +16,7 @@ namespace qor_testsupport {
 
 struct JobScript {
     // Where the server stops answering or hangs up.
-    enum class End { Complete, SilentBeforePhase1, SilentAfterUploads, CloseAfterScript, CloseInUploads };
+    enum class End { Complete, SilentBeforePhase1, SilentAfterUploads, CloseAfterScript };
 
     // Raw lines sent for phase 1 (each ends with "\n" as given).
     std::string phase1 = "Morvex server test\ncommit\n";
