@@ -85,6 +85,16 @@ TEST_F(RemoteStart, ScriptPortAndUploadThenTheSolver)
                                                              "run solver in -o out -c -p _PORT0_", "commit"}));
     EXPECT_EQ(service.GetUploads().at("in"), Problem);
     EXPECT_TRUE(console.printed.empty());
+    EXPECT_TRUE(console.warnings.empty());
+}
+
+TEST_F(RemoteStart, BytesAfterTheGreetingAreWarnedOf)
+{
+    FakeSolver solver("ok\nmore\n");
+    CFakeJobServer service({"port " + std::to_string(solver.GetPort()) + "\ncommit\n"});
+    const SolverConnectionHandle handle = RunRemoteSolver(Problem, service.GetAddress(), console);
+    ::close(static_cast<int>(handle));
+    EXPECT_EQ(console.warnings, (std::vector<std::string>{"qorStart: accidentaly read data :-("}));
 }
 
 TEST_F(RemoteStart, FailuresCloseTheJob)
