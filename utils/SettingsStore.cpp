@@ -113,21 +113,6 @@ std::optional<KeyLocation> Locate(const std::string& keyPath)
     return Locate(keyPath, ConfigHome());
 }
 
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '\\': quoted += "\\\\"; break;
-        case '"': quoted += "\\\""; break;
-        case '\n': quoted += "\\n"; break;
-        case '\r': quoted += "\\r"; break;
-        default: quoted += c; break;
-        }
-    }
-    return quoted + "\"";
-}
-
 // Reads a quoted text at position; false when the line holds none.
 bool ReadQuoted(const std::string& line, std::size_t& position, std::string& text)
 {
@@ -199,13 +184,13 @@ std::string Serialize(const Document& document)
             text << (first ? "" : "\n") << '[' << section.name << "]\n";
         first = false;
         for (const Setting& setting : section.settings) {
-            text << Quote(setting.name) << '=';
+            text << QuoteEscaped(setting.name) << '=';
             if (setting.value.isNumber) {
                 char digits[16];
                 std::snprintf(digits, sizeof digits, "dword:%08x", static_cast<unsigned>(setting.value.number));
                 text << digits << '\n';
             } else {
-                text << Quote(setting.value.text) << '\n';
+                text << QuoteEscaped(setting.value.text) << '\n';
             }
         }
     }

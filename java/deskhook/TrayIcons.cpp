@@ -26,7 +26,8 @@ std::optional<TrayIconImage> ConvertIcon(int width, int height, const std::uint8
             const std::uint8_t* pixel = colour + (y * w + x) * 4;
             const bool transparent = (mask[y * maskRow + x / 8] >> (7 - x % 8)) & 1;
             const std::uint32_t alpha = transparent ? 0 : hasAlpha ? pixel[3] : 0xFF;
-            image.argb[y * w + x] = alpha << 24 | std::uint32_t(pixel[2]) << 16 | std::uint32_t(pixel[1]) << 8 | pixel[0];
+            image.argb[y * w + x] =
+                alpha << 24 | std::uint32_t(pixel[2]) << 16 | std::uint32_t(pixel[1]) << 8 | pixel[0];
         }
     return image;
 }

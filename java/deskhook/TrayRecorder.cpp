@@ -3,27 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "utils/StringUtils.h"
+
 
 namespace deskhook {
-
-namespace {
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '\\': quoted += "\\\\"; break;
-        case '"': quoted += "\\\""; break;
-        case '\n': quoted += "\\n"; break;
-        case '\r': quoted += "\\r"; break;
-        default: quoted += c; break;
-        }
-    }
-    return quoted + "\"";
-}
-
-}  // namespace
 
 int TrayRecorder::Record(const std::string& line)
 {
@@ -38,7 +21,8 @@ int TrayRecorder::Record(const std::string& line)
 
 int TrayRecorder::Add(int id, const TrayIconRef& icon, const std::string& tooltip)
 {
-    return Record("add " + std::to_string(id) + " icon=" + std::to_string(icon.index) + " tip=" + Quote(tooltip));
+    return Record("add " + std::to_string(id) + " icon=" + std::to_string(icon.index) +
+                  " tip=" + utils::QuoteEscaped(tooltip));
 }
 
 int TrayRecorder::SetIcon(int id, const TrayIconRef& icon)
@@ -48,12 +32,13 @@ int TrayRecorder::SetIcon(int id, const TrayIconRef& icon)
 
 int TrayRecorder::SetTooltip(int id, const std::string& tooltip)
 {
-    return Record("tip " + std::to_string(id) + " tip=" + Quote(tooltip));
+    return Record("tip " + std::to_string(id) + " tip=" + utils::QuoteEscaped(tooltip));
 }
 
 int TrayRecorder::ShowBalloon(int id, const std::string& title, const std::string& text)
 {
-    return Record("balloon " + std::to_string(id) + " title=" + Quote(title) + " text=" + Quote(text));
+    return Record("balloon " + std::to_string(id) + " title=" + utils::QuoteEscaped(title) +
+                  " text=" + utils::QuoteEscaped(text));
 }
 
 int TrayRecorder::Delete(int id)

@@ -20,7 +20,8 @@ public final class Demo {
                 System.out.println("The desktop shows no tray icons.");
                 return;
             }
-            Deskhook.setBaloonTextImpl(ID, "Morvex", "The installation folder is " + (folder.isEmpty() ? "not set" : folder));
+            Deskhook.setBaloonTextImpl(ID, "Morvex",
+                "The installation folder is " + (folder.isEmpty() ? "not set" : folder));
             Thread.sleep(10_000);
             Deskhook.hideTrayIcon(ID);
         } catch (RuntimeException error) {

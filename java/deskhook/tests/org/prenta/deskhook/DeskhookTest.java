@@ -55,7 +55,8 @@ public final class DeskhookTest {
             + "\"deep\"=\"below\"\n");
         write("system/QOR/app.ini", "\"system only\"=\"from the system\"\n");
         write("user/QOR/locked.ini", "\"text\"=\"secret\"\n");
-        Files.setPosixFilePermissions(scratch.resolve("user/QOR/locked.ini"), PosixFilePermissions.fromString("---------"));
+        Files.setPosixFilePermissions(scratch.resolve("user/QOR/locked.ini"),
+            PosixFilePermissions.fromString("---------"));
         registryTexts();
         registryNumbers();
         tray();
