@@ -26,13 +26,13 @@ std::string Decimal(int number)
     return text.str();
 }
 
-// Only keys below "Software" exist, and "/" is no separator of a registry
-// key, so such a path names a key that is not stored.
+// Only keys below "Software" exist; "/" is no separator of a registry key
+// and a NUL ends no name, so a path holding one names a key not stored.
 bool IsSoftwareKey(const std::string& key)
 {
     static const std::string software = "Software\\";
     return key.size() > software.size() && utils::EqualsNoCase(key.substr(0, software.size()), software) &&
-           key.find('/') == std::string::npos;
+           key.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
 utils::RegistryValue OpenAndQuery(std::uint32_t root, const std::string& key, const std::string& valueName)

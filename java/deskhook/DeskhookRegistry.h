@@ -12,10 +12,15 @@ namespace deskhook {
 constexpr std::uint32_t UserRoot = 0x80000001;
 constexpr std::uint32_t SystemRoot = 0x80000002;
 
-// Every failure of a registry read; the message is UTF-8.
+// Every failure of a registry read; the message is UTF-8 and kept whole,
+// since a key path from Java may hold a NUL that what() would end at.
 class wruntime_error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit wruntime_error(const std::string& message) : std::runtime_error(message), m_message(message) {}
+    std::string message() const { return m_message; }
+
+private:
+    std::string m_message;
 };
 
 // The number in upper-case hexadecimal, zero-padded to width digits.

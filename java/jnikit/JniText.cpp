@@ -20,6 +20,20 @@ std::u16string JavaStringUnits(JNIEnv* env, jstring text)
     return units;
 }
 
+std::u16string Utf8ToUnits(const std::string& text)
+{
+    std::u16string units;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t nul = text.find('\0', start);
+        units += utils::Utf8ToCString(text.substr(start, nul == std::string::npos ? std::string::npos : nul - start));
+        if (nul == std::string::npos)
+            return units;
+        units += u'\0';
+        start = nul + 1;
+    }
+}
+
 jstring NewJavaString(JNIEnv* env, const std::u16string& units)
 {
     jstring text = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
@@ -36,7 +50,7 @@ void ThrowRuntimeException(JNIEnv* env, const std::string& message)
     if (!type)
         return;
     const jmethodID constructor = env->GetMethodID(type, "<init>", "(Ljava/lang/String;)V");
-    const std::u16string units = utils::Utf8ToCString(utils::IsValidUtf8(message) ? message : std::string("error"));
+    const std::u16string units = Utf8ToUnits(utils::IsValidUtf8(message) ? message : std::string("error"));
     jstring text = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
     if (constructor && text) {
         if (auto exception = static_cast<jthrowable>(env->NewObject(type, constructor, text)))

@@ -16,6 +16,10 @@ namespace jnikit {
 // caller sees).
 std::u16string JavaStringUnits(JNIEnv* env, jstring text);
 
+// UTF-8 to UTF-16 with any NUL kept (the codec of utils ends a text at one);
+// malformed sequences become U+FFFD.
+std::u16string Utf8ToUnits(const std::string& text);
+
 // A new Java string of the units; throws std::runtime_error when the JVM
 // cannot make it.
 jstring NewJavaString(JNIEnv* env, const std::u16string& units);

@@ -18,7 +18,19 @@
 
 namespace {
 
-using jnikit::Guard;
+// As jnikit's guard, with the whole message of a registry failure.
+template <class Result, class Body>
+Result Guard(JNIEnv* env, Result fallback, Body body)
+{
+    return jnikit::Guard(env, fallback, [&] {
+        try {
+            return body();
+        } catch (const deskhook::wruntime_error& error) {
+            jnikit::ThrowRuntimeException(env, error.message());
+            return fallback;
+        }
+    });
+}
 
 std::string ToUtf8(JNIEnv* env, jstring text)
 {

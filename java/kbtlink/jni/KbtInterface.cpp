@@ -23,27 +23,11 @@ std::string JStringToUtf8(JNIEnv* env, jstring text, const char* what)
     return utils::CStringToUtf8(jnikit::JavaStringUnits(env, text));
 }
 
-// UTF-8 to UTF-16 piece by piece: the codec ends a text at a NUL, which a
-// file may hold.
-std::u16string Utf8ToUtf16(const std::string& text)
-{
-    std::u16string units;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t nul = text.find('\0', start);
-        units += utils::Utf8ToCString(text.substr(start, nul == std::string::npos ? std::string::npos : nul - start));
-        if (nul == std::string::npos)
-            return units;
-        units += u'\0';
-        start = nul + 1;
-    }
-}
-
 jstring ToJavaString(JNIEnv* env, const std::string& text)
 {
     if (!utils::IsValidUtf8(text))
         throw std::runtime_error("the answer holds text that is not UTF-8");
-    return jnikit::NewJavaString(env, Utf8ToUtf16(text));
+    return jnikit::NewJavaString(env, jnikit::Utf8ToUnits(text));
 }
 
 using jnikit::Guard;

@@ -95,6 +95,7 @@ public final class DeskhookTest {
             new TextCase(USER, APP + "\\..\\app", "text", null, openFailure(APP + "\\..\\app")),
             new TextCase(USER, "QOR\\app", "text", null, openFailure("QOR\\app")),
             new TextCase(USER, "Software/QOR/app", "text", null, openFailure("Software/QOR/app")),
+            new TextCase(USER, "Software\\QOR\u0000x\\app", "text", null, openFailure("Software\\QOR\u0000x\\app")),
             new TextCase(USER, "Software\\QOR", "text", null, openFailure("Software\\QOR")),
             new TextCase(0x80000000, APP, "text", null, openFailure(APP)),
             new TextCase(SYSTEM, "Software\\QOR\\missing", "text", null, openFailure("Software\\QOR\\missing")),
