@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSystemTrayIcon>
 #include <QThread>
 
@@ -157,6 +158,9 @@ QObject* StartGuiThread()
         static int argc = 3;
         auto* application = new QApplication(argc, argv);
         application->setQuitOnLastWindowClosed(false);
+        // The pixmap cache's timer would outlive this thread's objects and
+        // be stopped by the exiting thread; a few tray icons need no cache.
+        QPixmapCache::setCacheLimit(0);
         ready->set_value(new QObject);
         application->exec();
     }).detach();
