@@ -17,6 +17,9 @@
 #include "vexdesk/shell/MessageDetailsDlg.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
+#include "vexdesk/files/FileListTestVerbs.h"
+#include "vexdesk/files/FileListView.h"
+#include "vexdesk/shell/ShellFileListServices.h"
 #include "vexdesk/shell/ShellPlotServices.h"
 #include "vexdesk/shell/ShellTextServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
@@ -132,6 +135,8 @@ int main(int argc, char** argv)
     vexdesk::SetTextServices(&textServices);
     vexdesk::CShellPlotServices plotServices;
     vexdesk::SetPlotServices(&plotServices);
+    vexdesk::CShellFileListServices fileListServices;
+    vexdesk::files::SetFileListServices(&fileListServices);
     application.SetMainFrame(frame.get());
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
@@ -151,6 +156,8 @@ int main(int argc, char** argv)
     if (hook) {
         vexdesk::RegisterTextTestVerbs(*hook, activeInputView);
         vexdesk::RegisterResultTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CResultView*>(frame->ActiveView()); });
+        vexdesk::files::RegisterFileListTestVerbs(
+            *hook, [&frame] { return dynamic_cast<vexdesk::files::CFileListView*>(frame->ActiveView()); });
         hook->AddStateField("underlines", [activeInputView] {
             const vexdesk::CInputView* input = activeInputView();
             return input ? input->UnderlinesJson() : std::string("[]");

@@ -49,7 +49,7 @@ struct CFileListBase::Job {
     bool extended = false;
     std::vector<Info> records;
     std::atomic<bool> cancel{false};
-    int progressKey = 0;
+    int progressKey = -1;
     std::thread worker;
 };
 
@@ -103,7 +103,7 @@ CFileListBase::~CFileListBase()
         m_job->cancel = true;
         if (m_job->worker.joinable())
             m_job->worker.join();
-        if (m_host && m_job->progressKey)
+        if (m_host && m_job->progressKey >= 0)
             m_host->EndProgress(m_job->progressKey);
     }
 }
@@ -254,7 +254,7 @@ void CFileListBase::OnRowRead(unsigned generation, std::size_t index, bool read,
 
 void CFileListBase::OnProgress(unsigned generation, int percent)
 {
-    if (generation == m_generation && m_job && m_host && m_job->progressKey)
+    if (generation == m_generation && m_job && m_host && m_job->progressKey >= 0)
         m_host->SetProgressPos(m_job->progressKey, percent);
 }
 
@@ -265,7 +265,7 @@ void CFileListBase::FinishJob()
     m_job->cancel = true;
     if (m_job->worker.joinable())
         m_job->worker.join();
-    if (m_host && m_job->progressKey)
+    if (m_host && m_job->progressKey >= 0)
         m_host->EndProgress(m_job->progressKey);
     m_job.reset();
 }

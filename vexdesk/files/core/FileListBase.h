@@ -73,9 +73,9 @@ public:
     // Runs the call later on the interface thread, in posting order; a call
     // posted for a list that is gone by then must be dropped.
     virtual void Post(std::function<void()> call) = 0;
-    // A status-bar progress item whose cancel request sets the flag; 0 when
+    // A status-bar progress item whose cancel request sets the flag; -1 when
     // none can be had.
-    virtual int BeginProgress(const std::string& /*text*/, std::atomic<bool>* /*cancel*/) { return 0; }
+    virtual int BeginProgress(const std::string& /*text*/, std::atomic<bool>* /*cancel*/) { return -1; }
     virtual void SetProgressPos(int /*key*/, int /*percent*/) {}
     virtual void EndProgress(int /*key*/) {}
     // Called on the worker before its first and after its last file.

@@ -148,7 +148,7 @@ public:
     int BeginProgress(const std::string& text, std::atomic<bool>* cancel) override
     {
         if (!progressAvailable)
-            return 0;
+            return -1;
         progressText = text;
         cancelFlag = cancel;
         return ++lastKey;
