@@ -272,6 +272,16 @@ void CParsingHost::EndProgress(int key)
     GetFileListServices().EndProgress(key);
 }
 
+void CParsingHost::BeginScanThread()
+{
+    CInfoCaches::BeginThreadScanCache();
+}
+
+void CParsingHost::EndScanThread()
+{
+    CInfoCaches::EndThreadScanCache();
+}
+
 // ---- CFileListPane -----------------------------------------------------------
 
 CFileListPane::CFileListPane(QWidget* parent) : QTreeView(parent), CFileListBase(true, false), m_host(this)

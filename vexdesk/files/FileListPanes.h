@@ -71,6 +71,8 @@ public:
     int BeginProgress(const std::string& text, std::atomic<bool>* cancel) override;
     void SetProgressPos(int key, int percent) override;
     void EndProgress(int key) override;
+    void BeginScanThread() override;
+    void EndScanThread() override;
 
 private:
     QObject* m_receiver;

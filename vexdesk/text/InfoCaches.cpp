@@ -64,6 +64,22 @@ std::string FindInFolderOnly(const std::string& folder, const std::string& fileN
 
 }  // namespace
 
+// A worker's own cache for the length of one scan: each folder listed once,
+// each submodel parsed once, all on that thread.
+struct CInfoCaches::ScanCache {
+    std::unordered_map<std::string, std::string> folders;
+    OwnedMap<CSystemInfo> submodels;
+    ~ScanCache() { Empty(submodels); }
+};
+
+namespace {
+thread_local std::unique_ptr<CInfoCaches::ScanCache> t_scanCache;
+}  // namespace
+
+void CInfoCaches::BeginThreadScanCache() { t_scanCache = std::make_unique<ScanCache>(); }
+
+void CInfoCaches::EndThreadScanCache() { t_scanCache.reset(); }
+
 CInfoCaches::CInfoCaches(const IInfoCacheEnvironment& environment)
     : m_environment(environment), m_owner(std::this_thread::get_id()), m_modelFolders(environment.GetModelFolders())
 {
@@ -148,7 +164,8 @@ T* CInfoCaches::FindInFolders(std::unordered_map<std::string, std::string>& fold
         }
         CMorvexParser parser(device.get());
         T* object = parse(parser);
-        ++m_parseCount;
+        if (OnOwnerThread())
+            ++m_parseCount;
         if (cache && object)
             Store(objects, path, object);
         return HandOut(object, cache != 0);
@@ -158,7 +175,7 @@ T* CInfoCaches::FindInFolders(std::unordered_map<std::string, std::string>& fold
 
 CSystemInfo* CInfoCaches::FindSubmodelInfo(const std::string& name, const std::string& folder, int cache)
 {
-    if (!OnOwnerThread())
+    if (!OnOwnerThread() && !t_scanCache)
         return qor_solver::CSolverHost(Folders(std::string())).FindSubmodelInfo(name, folder, cache);
     // Submodels are read from the editor when they are open there.
     struct {
@@ -174,6 +191,9 @@ CSystemInfo* CInfoCaches::FindSubmodelInfo(const std::string& name, const std::s
             return parser.ParseSystem(name.c_str());
         }
     } parse{*this, name};
+    if (!OnOwnerThread())
+        return FindInFolders(t_scanCache->folders, t_scanCache->submodels, utils::FileExtensions::Submodel, name,
+                             folder, 1, parse);
     return FindInFolders(m_submodelFolders, m_submodels, utils::FileExtensions::Submodel, name, folder, cache, parse);
 }
 

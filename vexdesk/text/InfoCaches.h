@@ -62,6 +62,13 @@ public:
     // How many files were parsed into a cache entry (for tests and the check).
     int GetParseCount() const { return m_parseCount; }
 
+    // On another thread, between these two, submodel requests of that thread
+    // are answered from a cache of its own: each folder listed and each
+    // submodel parsed once, however many files use it.
+    static void BeginThreadScanCache();
+    static void EndThreadScanCache();
+    struct ScanCache;
+
 private:
     template <class T>
     using OwnedMap = std::unordered_map<std::string, T*>;
