@@ -120,6 +120,9 @@ void CMDIChildFrame::RefreshTitle()
         const auto index = std::find(frames.begin(), frames.end(), this) - frames.begin();
         title += QString(":%1").arg(index + 1);
     }
+    // Unsaved changes show at a glance, as in other editors.
+    if (m_document->IsModified())
+        title += QLatin1Char('*');
     if (windowTitle() != title)
         setWindowTitle(title);
 }

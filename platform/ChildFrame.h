@@ -36,7 +36,8 @@ public:
     // No pane is dragged smaller than this, in pixels each way.
     static constexpr int kMinimumPaneSize = 30;
 
-    // The document's title, with ":n" when the document has several frames.
+    // The document's title, with ":n" when the document has several frames
+    // and "*" while it is modified.
     void RefreshTitle();
     // Closes without the save question (the document is going away).
     void CloseWithoutAsking();

@@ -127,7 +127,8 @@ void CCommandManager::FillToolBar(QToolBar* bar, const ToolBarSpec& spec)
             continue;
         }
         QAction* action = Action(button.id);
-        action->setIcon(MakeGlyphIcon(QString::fromStdString(button.glyph), button.colour));
+        action->setIcon(ThemeIcon(QString::fromStdString(button.themeName),
+                                  MakeGlyphIcon(QString::fromStdString(button.glyph), button.colour)));
         if (action->text().isEmpty())
             action->setText(QString::fromStdString(button.glyph));
         bar->addAction(action);

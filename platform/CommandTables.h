@@ -35,12 +35,14 @@ struct Accelerator {
     std::string keys;
 };
 
-// A button draws its glyph (one or two characters) on a tile of the colour;
-// id 0 is a separator.
+// A button shows the icon theme's picture of its freedesktop name, or else
+// draws its glyph (one or two characters) on a tile of the colour; id 0 is a
+// separator.
 struct ToolButton {
     int id = 0;
     std::string glyph;
     std::uint32_t colour = 0x3060A0;
+    std::string themeName;
 };
 
 struct ToolBarSpec {

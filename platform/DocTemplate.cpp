@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace platform {
 
 namespace {
@@ -144,6 +146,9 @@ void CDocTemplate::CloseDocument(CDocument* document)
     m_documents.erase(it);
     CloseFrames(*owned);
     owned->DeleteContents();
+    owned.reset();
+    // A large text leaves much free memory behind: it goes back to the system.
+    ::malloc_trim(0);
 }
 
 bool CDocTemplate::SaveAllModified()

@@ -116,7 +116,9 @@ QString ToQtFilter(const std::string& filter)
             break;
         QString patterns = parts[index + 1];
         patterns.replace(';', ' ');
-        entries << parts[index] + " (" + patterns + ")";
+        // A name that already shows its patterns keeps them once.
+        const QString shown = " (" + patterns + ")";
+        entries << (parts[index].endsWith(shown) ? parts[index] : parts[index] + shown);
     }
     entries << "All Files (*)";
     return entries.join(";;");
@@ -130,8 +132,16 @@ std::string AskWithDialog(const FileDialogRequest& request)
     const QStringList entries = filter.split(";;");
     QString selected = request.filterIndex > 0 && request.filterIndex <= entries.size() ? entries[request.filterIndex - 1]
                                                                                         : QString();
-    const QString path = request.open ? QFileDialog::getOpenFileName(BoxOwner(), title, initial, filter, &selected)
-                                      : QFileDialog::getSaveFileName(BoxOwner(), title, initial, filter, &selected);
+    QString path;
+    if (request.open && request.selectedFiles) {
+        const QStringList paths = QFileDialog::getOpenFileNames(BoxOwner(), title, initial, filter, &selected);
+        for (const QString& chosen : paths)
+            request.selectedFiles->push_back(chosen.toStdString());
+        path = paths.isEmpty() ? QString() : paths.front();
+    } else {
+        path = request.open ? QFileDialog::getOpenFileName(BoxOwner(), title, initial, filter, &selected)
+                            : QFileDialog::getSaveFileName(BoxOwner(), title, initial, filter, &selected);
+    }
     if (!path.isEmpty() && request.selectedFilter && entries.contains(selected))
         *request.selectedFilter = static_cast<int>(entries.indexOf(selected)) + 1;
     return path.toStdString();

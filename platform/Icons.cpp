@@ -1,6 +1,8 @@
 #include "platform/Icons.h"
 
 #include <QColor>
+#include <QDir>
+#include <QStringList>
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
@@ -38,6 +40,39 @@ QIcon MakeGlyphIcon(const QString& glyph, std::uint32_t colour)
     for (int size : {16, 32})
         icon.addPixmap(DrawTile(glyph, tile, size));
     return icon;
+}
+
+QIcon ThemeIcon(const QString& name, const QIcon& fallback)
+{
+    if (name.isEmpty() || !QIcon::hasThemeIcon(name))
+        return fallback;
+    return QIcon::fromTheme(name);
+}
+
+bool UseIconTheme()
+{
+    const QString probe = QStringLiteral("document-open");
+    if (QIcon::hasThemeIcon(probe))
+        return true;
+    // Platforms without a desktop theme do not even look in the system's
+    // icon folders.
+    QStringList paths = QIcon::themeSearchPaths();
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    const QString folders = dataDirs.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share") : QString::fromLocal8Bit(dataDirs);
+    for (const QString& folder : folders.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString icons = folder + QStringLiteral("/icons");
+        if (!paths.contains(icons) && QDir(icons).exists())
+            paths.append(icons);
+    }
+    QIcon::setThemeSearchPaths(paths);
+    const QString before = QIcon::themeName();
+    for (const char* theme : {"Adwaita", "breeze", "Tango", "gnome"}) {
+        QIcon::setThemeName(QString::fromLatin1(theme));
+        if (QIcon::hasThemeIcon(probe))
+            return true;
+    }
+    QIcon::setThemeName(before);
+    return false;
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include "platform/StandardCommands.h"
 #include "platform/View.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -15,6 +17,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QToolBar>
 
 namespace platform {
@@ -100,9 +103,31 @@ void CMDIFrame::BuildFromTables(const FrameTables& tables)
     SetStatusText(0, {});
 }
 
+QRect CMDIFrame::NewChildGeometry(const QRect& area, const QRect& previous, int step)
+{
+    // The first window fills the area; later ones take three quarters of it
+    // (at least 400 by 300 where it fits), one title bar below and right of
+    // the window before, and start again at the corner when they would leave it.
+    if (!previous.isValid() || area.isEmpty())
+        return area;
+    const QSize size(std::min(area.width(), std::max(area.width() * 3 / 4, 400)),
+                     std::min(area.height(), std::max(area.height() * 3 / 4, 300)));
+    QPoint at = previous.topLeft() + QPoint(step, step);
+    if (!area.contains(QRect(at, size)))
+        at = area.topLeft();
+    return QRect(at, size);
+}
+
 void CMDIFrame::AddChild(CMDIChildFrame* child)
 {
+    const QMdiSubWindow* previous = m_mdiArea->currentSubWindow();
     m_mdiArea->addSubWindow(child);
+    if (child->windowIcon().cacheKey() != windowIcon().cacheKey())
+        child->setWindowIcon(windowIcon());
+    const int step = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child);
+    child->setGeometry(NewChildGeometry(m_mdiArea->viewport()->rect(),
+                                        previous && !previous->isMaximized() ? previous->geometry() : QRect(),
+                                        std::max(step, 16)));
     child->show();
     m_mdiArea->setActiveSubWindow(child);
     if (CView* view = child->GetActiveView())

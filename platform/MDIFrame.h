@@ -34,7 +34,10 @@ public:
     void BuildFromTables(const FrameTables& tables);
 
     QMdiArea* MdiArea() const noexcept { return m_mdiArea; }
+    // Shows a new document window: the first fills the area, later ones
+    // cascade at a useful size (NewChildGeometry); it takes the frame's icon.
     void AddChild(CMDIChildFrame* child);
+    static QRect NewChildGeometry(const QRect& area, const QRect& previous, int step);
     CMDIChildFrame* ActiveChild() const;
     CView* ActiveView() const;
     CDocument* ActiveDocument() const;

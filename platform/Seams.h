@@ -24,6 +24,9 @@ struct FileDialogRequest {
     int filterIndex = 0;
     // When set, receives the filter the user left selected (from 1) on OK.
     int* selectedFilter = nullptr;
+    // When set (open only), several files may be chosen: all of them go
+    // here, and the answer is the first.
+    std::vector<std::string>* selectedFiles = nullptr;
 };
 using FileDialogSeam = std::function<std::string(const FileDialogRequest&)>;
 // Returns the previous seam; an empty seam answers every request with "".

@@ -23,7 +23,9 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QToolBar>
@@ -153,13 +155,22 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
     });
     // Show order decides which dialog is on top.
     application.installEventFilter(this);
-    SetFileDialogSeam([this](const FileDialogRequest&) {
-        return CallOnUi(this, [this] {
+    SetFileDialogSeam([this](const FileDialogRequest& request) {
+        return CallOnUi(this, [this, &request] {
             if (m_files.empty())
                 return std::string();
             std::string path = m_files.front();
             m_files.pop_front();
-            return path;
+            // Several files of one answer are separated by tabs.
+            if (!request.selectedFiles)
+                return path.substr(0, path.find('\t'));
+            for (std::size_t start = 0; start <= path.size();) {
+                const std::size_t tab = std::min(path.find('\t', start), path.size());
+                if (tab > start)
+                    request.selectedFiles->push_back(path.substr(start, tab - start));
+                start = tab + 1;
+            }
+            return request.selectedFiles->empty() ? std::string() : request.selectedFiles->front();
         });
     });
     if (m_inputFd >= 0) {
@@ -221,6 +232,41 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
     AddVerb("clipboard", [](const std::string&) {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         return JsonQuote(clipboard ? clipboard->text().toStdString() : std::string());
+    });
+    AddVerb("mouse", [this](const std::string& arguments) {
+        std::istringstream words(arguments);
+        std::string action;
+        std::string modifier;
+        int x = 0;
+        int y = 0;
+        if (!(words >> action >> x >> y) || (action != "press" && action != "move" && action != "release"))
+            return std::string("error bad mouse arguments");
+        words >> modifier;
+        Qt::KeyboardModifiers modifiers = modifier == "ctrl"    ? Qt::ControlModifier
+                                          : modifier == "shift" ? Qt::ShiftModifier
+                                                                : Qt::NoModifier;
+        CMDIFrame* frame = m_application.MainFrame();
+        CView* view = frame ? frame->ActiveView() : nullptr;
+        if (!view)
+            return std::string("error no view");
+        view->activateWindow();
+        view->setFocus(Qt::MouseFocusReason);
+        const QPointF local(x, y);
+        const QPointF global = view->mapToGlobal(local);
+        QEvent::Type type = QEvent::MouseMove;
+        Qt::MouseButton button = Qt::NoButton;
+        if (action == "press") {
+            type = QEvent::MouseButtonPress;
+            button = Qt::LeftButton;
+            m_mouseDown = true;
+        } else if (action == "release") {
+            type = QEvent::MouseButtonRelease;
+            button = Qt::LeftButton;
+            m_mouseDown = false;
+        }
+        QMouseEvent event(type, local, global, button, m_mouseDown ? Qt::LeftButton : Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(view, &event);
+        return std::string("ok");
     });
     // "window <title>" brings that document window to the front.
     AddVerb("window", [this](const std::string& arguments) {
@@ -524,6 +570,30 @@ std::string CTestHook::StateJson() const
                 continue;
             json += (first ? "" : ",") + JsonQuote(action->text().toStdString());
             first = false;
+        }
+    }
+    // Every item of the menu bar's menus, as an update pass leaves them.
+    json += "],\"menuItems\":[";
+    if (frame && frame->menuBar()) {
+        bool firstMenu = true;
+        for (const QAction* entry : frame->menuBar()->actions()) {
+            QMenu* menu = entry->menu();
+            if (!menu || !entry->isVisible())
+                continue;
+            m_application.Commands().UpdateMenu(menu);
+            json += (firstMenu ? "{\"menu\":" : ",{\"menu\":") + JsonQuote(entry->text().toStdString()) + ",\"items\":[";
+            firstMenu = false;
+            bool firstItem = true;
+            for (const QAction* action : menu->actions()) {
+                if (action->isSeparator() || !action->isVisible() || action->menu())
+                    continue;
+                json += firstItem ? "" : ",";
+                firstItem = false;
+                json += "{\"id\":" + std::to_string(action->property("commandId").toInt()) +
+                        ",\"text\":" + JsonQuote(action->text().toStdString()) +
+                        ",\"enabled\":" + (action->isEnabled() ? "true" : "false") + "}";
+            }
+            json += "]}";
         }
     }
     json += "],\"toolbars\":[";

@@ -22,9 +22,11 @@ class CApplication;
 //   cmd <id>       "ok" (the command runs next) or "error disabled <id>"
 //   throw          a handler that throws; "ok" once the error box is shown
 //   answer <code>  the next message box answers the code; "ok"
-//   file <path>    the next file dialog answers the path; "ok"
-//   state          one JSON line: windows, titles, active view kind, bars,
-//                  status panes, boxes shown, dialogs, then the added fields
+//   file <path>    the next file dialog answers the path (several, for a
+//                  dialog that takes several, separated by tabs); "ok"
+//   state          one JSON line: windows, titles, active view kind, menus
+//                  and their items (id, text, enabled), bars, status panes,
+//                  boxes shown, dialogs, then the added fields
 //   press <id>     clicks the button of the id in the topmost dialog; "ok"
 //                  (the click runs next)
 //   set <id> <text>  gives the control of the id in the topmost dialog the
@@ -35,11 +37,18 @@ class CApplication;
 //                  topmost dialog (counted from 0 down the shown items, the
 //                  first made current) or the item of its combo box; "ok"
 //   clipboard      the clipboard's text as a JSON string
+//   mouse press|move|release <x> <y> [ctrl|shift]
+//                  the left button at (x, y) in the active view's client
+//                  pixels, the view focused first; a move between press and
+//                  release drags; "ok", or "error no view"
+//   styles         (vexdesk) the palette and the plot and diagram style sets
+//                  in memory as one JSON line
 //   close          "ok", then the main window closes
 // A program adds verbs of its own (AddVerb), described where it installs
 // them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h; the
-// "result" field and find in vexdesk/results/ResultTestVerbs.h; the
-// "fileList" field and row in vexdesk/files/FileListTestVerbs.h).
+// "result" field and find in vexdesk/results/ResultTestVerbs.h; plot in
+// vexdesk/plot/PlotTestVerbs.h; the "fileList" field and row in
+// vexdesk/files/FileListTestVerbs.h).
 // While the hook is on, message boxes, boxes with details and file dialogs
 // are answered from the queues (a box without a queued answer takes its
 // default button) and never shown; "boxes" lists each with its text, style
@@ -105,6 +114,7 @@ private:
     std::string m_pending;
     std::deque<std::string> m_lines;
     bool m_busy = false;
+    bool m_mouseDown = false;
     std::function<void(const std::string&)> m_writer;
     std::map<std::string, Verb> m_verbs;
     std::vector<std::pair<std::string, std::function<std::string()>>> m_stateFields;

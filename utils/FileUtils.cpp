@@ -362,6 +362,14 @@ std::string ReadWholeFile(const std::string& path)
     return text;
 }
 
+unsigned int NewFileMode()
+{
+    // umask can only be read by setting it; the old mask goes straight back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666u & ~static_cast<unsigned int>(mask);
+}
+
 void ReplaceFile(const std::string& source, const std::string& target)
 {
     int code = ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;

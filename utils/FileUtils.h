@@ -63,6 +63,9 @@ void ReplaceFile(const std::string& source, const std::string& target);
 
 // Retries after interruptions until every byte is written.
 int WriteAll(int fd, const char* data, std::size_t size);
+
+// The permission bits a new output file takes: 0666 less the user's umask.
+unsigned int NewFileMode();
 // Writes data to a new file named after the mkstemps pattern temporary (its
 // "XXXXXX" followed by suffixLength characters) with the permission bits mode,
 // flushes it to disk and renames it onto target, so target holds either the old

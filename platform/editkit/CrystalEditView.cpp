@@ -1,13 +1,18 @@
 #include "platform/editkit/CrystalEditView.h"
 
 #include "platform/StandardCommands.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
 
+#include <QFontDatabase>
 #include <QHelpEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -46,7 +51,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool undo = event->matches(QKeySequence::Undo);
-        if (!m_viewGone && (undo || event->matches(QKeySequence::Redo))) {
+        // Both redo keys users bring from other editors, whatever the
+        // platform's own binding.
+        const QKeyCombination keys = event->keyCombination();
+        const bool redo = event->matches(QKeySequence::Redo) || keys == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+                          keys == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+        if (!m_viewGone && (undo || redo)) {
             event->accept();
             if (isReadOnly() || m_view.ExecuteCommand(undo ? platform::cmd::EditUndo : platform::cmd::EditRedo))
                 return;
@@ -105,6 +115,11 @@ protected:
         }
         if (!shown) {
             const std::uint32_t next = m_view->ParseLine(state, line, nullptr);
+            // A line never coloured (-1) reads as state 0 with its colours
+            // left for later: kept so, it ends the pass here instead of
+            // sending it on through every line below.
+            if ((next & StateMask) == 0 && currentBlockState() == -1)
+                return;
             setCurrentBlockState(static_cast<int>(next & StateMask) | PendingColours);
             return;
         }
@@ -132,11 +147,142 @@ CCrystalEditView::CCrystalEditView(QWidget* parent) : platform::CView(parent), m
     layout->addWidget(m_editor);
     setFocusProxy(m_editor);
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font(QStringLiteral("Monospace"));
-    font.setStyleHint(QFont::TypeWriter);
-    m_editor->setFont(font);
+    m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     SetTabSize(m_tabSize);
     connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { OnCaretMoved(); });
+    InstallEditCommands();
+}
+
+void CCrystalEditView::InstallEditCommands()
+{
+    namespace cmd = platform::cmd;
+    const auto writable = [this] { return m_buffer && !m_buffer->GetReadOnly(); };
+    const auto selection = [this] { return m_editor->textCursor().hasSelection(); };
+    OnCommand(cmd::EditCut, [this] { m_editor->cut(); });
+    CCommandTarget::OnUpdate(cmd::EditCut, [=](platform::CmdUI& ui) { ui.Enable(writable() && selection()); });
+    OnCommand(cmd::EditCopy, [this] { m_editor->copy(); });
+    CCommandTarget::OnUpdate(cmd::EditCopy, [=](platform::CmdUI& ui) { ui.Enable(selection()); });
+    OnCommand(cmd::EditPaste, [this] { m_editor->paste(); });
+    CCommandTarget::OnUpdate(cmd::EditPaste, [=, this](platform::CmdUI& ui) { ui.Enable(writable() && m_editor->canPaste()); });
+    OnCommand(cmd::EditSelectAll, [this] { m_editor->selectAll(); });
+    CCommandTarget::OnUpdate(cmd::EditSelectAll, [](platform::CmdUI& ui) { ui.Enable(true); });
+    OnCommand(cmd::EditUndo, [this] { UndoLastAction(); });
+    CCommandTarget::OnUpdate(cmd::EditUndo, [=, this](platform::CmdUI& ui) { ui.Enable(writable() && m_buffer->CanUndo()); });
+    OnCommand(cmd::EditRedo, [this] {
+        if (m_buffer)
+            m_buffer->Redo();
+    });
+    CCommandTarget::OnUpdate(cmd::EditRedo, [=, this](platform::CmdUI& ui) { ui.Enable(writable() && m_buffer->CanRedo()); });
+
+    const auto always = [](platform::CmdUI& ui) { ui.Enable(true); };
+    OnCommand(cmd::EditFind, [this] { ShowFindDialog(false); });
+    CCommandTarget::OnUpdate(cmd::EditFind, always);
+    OnCommand(cmd::EditRepeat, [this] {
+        if (s_lastFind.what.isEmpty())
+            ShowFindDialog(false);
+        else
+            FindNext(s_lastFind);
+    });
+    CCommandTarget::OnUpdate(cmd::EditRepeat, always);
+    OnCommand(cmd::EditReplace, [this] { ShowFindDialog(true); });
+    CCommandTarget::OnUpdate(cmd::EditReplace, [=](platform::CmdUI& ui) { ui.Enable(writable()); });
+    OnCommand(GoToLineCommand, [this] {
+        auto* ask = new QInputDialog(this);
+        ask->setAttribute(Qt::WA_DeleteOnClose);
+        ask->setWindowTitle(tr("Go to Line"));
+        ask->setLabelText(tr("&Line number:"));
+        ask->setInputMode(QInputDialog::IntInput);
+        ask->setIntRange(1, std::max(1, m_editor->document()->blockCount()));
+        ask->setIntValue(GetCursorPos().line + 1);
+        connect(ask, &QInputDialog::intValueSelected, this, [this](int line) { GoToLine(line); });
+        ask->open();
+    });
+    CCommandTarget::OnUpdate(GoToLineCommand, always);
+}
+
+FindOptions CCrystalEditView::s_lastFind;
+
+bool CCrystalEditView::FindNext(const FindOptions& options)
+{
+    s_lastFind = options;
+    const QTextCursor found = FindMatch(*m_editor->document(), m_editor->textCursor(), options);
+    if (found.isNull()) {
+        std::string text = "Cannot find the string '{}'.";
+        utils::FormatPlaceholder(text, options.what.toStdString());
+        utils::ShowMessage(text, utils::MessageStyle::IconInformation);
+        return false;
+    }
+    m_editor->setTextCursor(found);
+    m_editor->ensureCursorVisible();
+    return true;
+}
+
+bool CCrystalEditView::ReplaceCurrent(const FindOptions& options, const QString& with)
+{
+    if (!m_buffer || m_buffer->GetReadOnly())
+        return false;
+    QTextCursor selection = m_editor->textCursor();
+    if (IsMatch(selection, options)) {
+        selection.insertText(with);
+        m_editor->setTextCursor(selection);
+    }
+    return FindNext(options);
+}
+
+int CCrystalEditView::ReplaceAll(const FindOptions& options, const QString& with)
+{
+    s_lastFind = options;
+    if (!m_buffer || m_buffer->GetReadOnly() || options.what.isEmpty())
+        return 0;
+    QTextDocument* document = m_editor->document();
+    int count = 0;
+    m_buffer->BeginUndoGroup(0);
+    QTextCursor at(document);
+    for (;;) {
+        QTextCursor found = document->find(options.what, at,
+                                           (options.matchCase ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags()) |
+                                               (options.wholeWord ? QTextDocument::FindWholeWords : QTextDocument::FindFlags()));
+        if (found.isNull())
+            break;
+        found.insertText(with);
+        at = found;
+        ++count;
+    }
+    m_buffer->FlushUndoGroup();
+    return count;
+}
+
+void CCrystalEditView::ShowFindDialog(bool replace)
+{
+    if (m_findDialog && m_findDialog->IsReplace() != replace) {
+        m_findDialog->close();
+        m_findDialog = nullptr;  // deleted on close, later
+    }
+    if (!m_findDialog) {
+        m_findDialog = new CFindDialog(this, replace);
+        m_findDialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_findDialog, &CFindDialog::findNext, this, [this] { FindNext(m_findDialog->Options()); });
+        connect(m_findDialog, &CFindDialog::replaceOne, this,
+                [this] { ReplaceCurrent(m_findDialog->Options(), m_findDialog->ReplaceWith()); });
+        connect(m_findDialog, &CFindDialog::replaceAll, this,
+                [this] { ReplaceAll(m_findDialog->Options(), m_findDialog->ReplaceWith()); });
+    }
+    FindOptions options = s_lastFind;
+    const QString selected = m_editor->textCursor().selectedText();
+    // A selection within one line is what the user means to look for.
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+        options.what = selected;
+    m_findDialog->SetOptions(options);
+    m_findDialog->show();
+    m_findDialog->raise();
+    m_findDialog->activateWindow();
+}
+
+void CCrystalEditView::GoToLine(int line)
+{
+    SetCursorPos({0, std::clamp(line - 1, 0, m_editor->document()->blockCount() - 1)});
+    m_editor->ensureCursorVisible();
+    m_editor->setFocus();
 }
 
 CCrystalEditView::~CCrystalEditView()
@@ -159,6 +305,8 @@ void CCrystalEditView::AttachToBuffer()
     if (!m_buffer)
         return;
     m_editor->setDocument(m_buffer->GetDocument());
+    // A document set on the editor keeps its own default font.
+    m_buffer->GetDocument()->setDefaultFont(m_editor->font());
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     SetTabSize(m_tabSize);
     m_buffer->AddView(this);
@@ -170,6 +318,12 @@ void CCrystalEditView::OnInitialUpdate()
 {
     AttachToBuffer();
     platform::CView::OnInitialUpdate();
+}
+
+void CCrystalEditView::OnUpdate(platform::CViewBase* sender, long hint, void* hintObject)
+{
+    m_editor->viewport()->update();
+    platform::CView::OnUpdate(sender, hint, hintObject);
 }
 
 void CCrystalEditView::OnReadOnlyChanged()
@@ -223,6 +377,20 @@ void CCrystalEditView::ScrollToChar(int column) { m_editor->horizontalScrollBar(
 int CCrystalEditView::GetCharWidth() const
 {
     return std::max(1, m_editor->fontMetrics().horizontalAdvance(QLatin1Char('x')));
+}
+
+int CCrystalEditView::ColumnX(int line, int column) const
+{
+    QTextDocument* document = m_editor->document();
+    const QTextBlock block = document->findBlockByNumber(std::clamp(line, 0, document->blockCount() - 1));
+    const QTextLayout* layout = block.layout();
+    const int length = block.length() - 1;
+    const qreal left = m_editor->contentOffset().x() + m_editor->blockBoundingGeometry(block).left();
+    if (!layout || layout->lineCount() == 0)
+        return static_cast<int>(left + document->documentMargin()) + column * GetCharWidth();
+    const QTextLine first = layout->lineAt(0);
+    const qreal x = layout->position().x() + first.cursorToX(std::clamp(column, 0, length));
+    return static_cast<int>(left + x) + std::max(0, column - length) * GetCharWidth();
 }
 
 int CCrystalEditView::GetLineHeight() const { return std::max(1, m_editor->fontMetrics().lineSpacing()); }
@@ -309,8 +477,10 @@ bool CCrystalEditView::IsLineOnScreen(int line) const
 
 void CCrystalEditView::ColourPendingLines()
 {
-    if (!m_buffer || !m_buffer->m_highlighter)
+    if (!m_buffer)
         return;
+    if (!m_buffer->m_highlighter)
+        m_buffer->m_highlighter = CreateHighlighter(*m_buffer, m_buffer->m_views.empty() ? this : m_buffer->m_views.front());
     const int height = m_editor->viewport()->height();
     for (QTextBlock block = m_editor->firstVisibleBlock(); block.isValid(); block = block.next()) {
         if (m_editor->blockBoundingGeometry(block).translated(m_editor->contentOffset()).top() > height)
@@ -326,6 +496,7 @@ void CCrystalEditView::PaintOverlay(QPainter& painter)
     const int left = static_cast<int>(m_editor->contentOffset().x() + m_editor->document()->documentMargin());
     const int width = m_editor->viewport()->width() - left;
     const int height = m_editor->viewport()->height();
+    BeginOverlay();
     for (QTextBlock block = m_editor->firstVisibleBlock(); block.isValid(); block = block.next()) {
         const QRectF geometry = m_editor->blockBoundingGeometry(block).translated(m_editor->contentOffset());
         if (geometry.top() > height)

@@ -2,12 +2,14 @@
 
 #include <QColor>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <cstdint>
 
 #include "platform/View.h"
 #include "platform/editkit/ColourBlocks.h"
 #include "platform/editkit/CrystalTextBuffer.h"
+#include "platform/editkit/FindReplace.h"
 
 class QSyntaxHighlighter;
 
@@ -34,6 +36,9 @@ public:
     QPlainTextEdit* GetEditor() const;
 
     void OnInitialUpdate() override;
+    // The document changed (a reparse, a reload): the whole text area is
+    // drawn again, so marks of what went away go too.
+    void OnUpdate(platform::CViewBase* sender, long hint, void* hintObject) override;
 
     // Caret and selection in editor positions.
     TextPoint GetCursorPos() const;
@@ -45,6 +50,9 @@ public:
     void ScrollToLine(int line);
     void ScrollToChar(int column);
     int GetCharWidth() const;
+    // The x of a character column of the line in the text area, as the
+    // line's own layout places it (tabs and wide characters included).
+    int ColumnX(int line, int column) const;
     int GetLineHeight() const;
     int GetTabSize() const { return m_tabSize; }
     void SetTabSize(int tabSize);
@@ -60,6 +68,22 @@ public:
     // Undoes the buffer's last action when there is one.
     void UndoLastAction();
 
+    // Find and replace. The last search is the program's, so that Find Next
+    // goes on with it in any text window. FindNext selects the next match
+    // (wrapping) or says that there is none; ReplaceCurrent replaces the
+    // selection when it is a match and finds the next; ReplaceAll replaces
+    // every match as one undo step and answers the count.
+    bool FindNext(const FindOptions& options);
+    bool ReplaceCurrent(const FindOptions& options, const QString& with);
+    int ReplaceAll(const FindOptions& options, const QString& with);
+    static const FindOptions& LastFind() { return s_lastFind; }
+    // Opens the Find (or Replace) dialog, filled with the selection or the
+    // last search.
+    void ShowFindDialog(bool replace);
+    CFindDialog* GetFindDialog() const { return m_findDialog; }
+    // Line counted from 1; kept inside the text.
+    void GoToLine(int line);
+
     // Colour of an index of the line colouring.
     virtual QColor GetColor(int index) const;
     // Line colouring: the blocks of the line and the state for the next line.
@@ -67,6 +91,8 @@ public:
     // Called after the kit drew the line; rect's left is the text's column 0
     // (horizontal scroll included).
     virtual void DrawSingleLine(QPainter& painter, const QRect& lineRect, int line);
+    // Before the lines of one paint are drawn over.
+    virtual void BeginOverlay() {}
     // The caret moved.
     virtual void OnCaretMoved() {}
     // The buffer changed.
@@ -91,10 +117,14 @@ private:
     friend class CCrystalTextBuffer;
     friend class CEditWidget;
     void OnReadOnlyChanged();
+    // Cut, Copy, Paste, Select All, Undo and Redo on the editor.
+    void InstallEditCommands();
     void PaintOverlay(QPainter& painter);
 
     CEditWidget* m_editor;
     CCrystalTextBuffer* m_buffer = nullptr;
+    QPointer<CFindDialog> m_findDialog;
+    static FindOptions s_lastFind;
     int m_tabSize = 4;
 };
 

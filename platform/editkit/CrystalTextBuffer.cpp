@@ -73,27 +73,100 @@ void CCrystalTextBuffer::SetModified(bool) {}
 
 bool CCrystalTextBuffer::IsModified() const { return m_document->isModified(); }
 
+void CCrystalTextBuffer::ClearModified() { m_document->setModified(false); }
+
 void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
 {
-    QString text;
+    // A line goes in as read unless it carries stray line-end characters or
+    // bytes that are not UTF-8; then its UTF-8 length is that of the text
+    // the editor holds. Runs of lines that go in as read are converted at once.
+    std::vector<int> lengths;
+    lengths.reserve(lines.size());
     std::size_t size = 0;
     for (const std::string& line : lines)
         size += line.size() + 1;
+    QString text;
     text.reserve(static_cast<qsizetype>(size));
+    std::string run;
+    const auto flush = [&run, &text] {
+        text += QString::fromUtf8(run.data(), static_cast<qsizetype>(run.size()));
+        run.clear();
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& bytes = lines[i];
+        const bool asRead = (m_firstInvalidLine < 0 || static_cast<int>(i) < m_firstInvalidLine) &&
+                            bytes.find_first_of("\r\n") == std::string::npos;
         if (i > 0)
-            text += QChar(u'\n');
-        text += EditorLine(lines[i]);
+            run += '\n';
+        if (asRead) {
+            run += bytes;
+            lengths.push_back(static_cast<int>(bytes.size()));
+            if (run.size() >= (1u << 20))
+                flush();
+            continue;
+        }
+        flush();
+        const QString line = EditorLine(bytes);
+        text += line;
+        lengths.push_back(Utf8Length(line));
     }
+    flush();
     m_loading = true;
-    m_document->setPlainText(text);
+    InsertAllText(text);
     m_document->clearUndoRedoStacks();
     m_document->setModified(false);
     m_undoCodes.clear();
     m_redoCodes.clear();
     m_loading = false;
-    RebuildIndex();
+    if (static_cast<int>(lengths.size()) == m_document->blockCount())
+        m_index.Reset(std::move(lengths));
+    else
+        RebuildIndex();
     emit TextChanged();
+}
+
+namespace {
+
+CCrystalTextBuffer::LoadProgress& ProgressSink()
+{
+    static CCrystalTextBuffer::LoadProgress sink;
+    return sink;
+}
+
+}  // namespace
+
+CCrystalTextBuffer::LoadProgress CCrystalTextBuffer::SetLoadProgress(LoadProgress progress)
+{
+    LoadProgress previous = std::move(ProgressSink());
+    ProgressSink() = std::move(progress);
+    return previous;
+}
+
+void CCrystalTextBuffer::InsertAllText(const QString& text)
+{
+    // Small texts in one step; large ones in pieces that end at a line end,
+    // telling the sink how far they are.
+    constexpr qsizetype Piece = 1 << 20;
+    const LoadProgress& progress = ProgressSink();
+    if (!progress || text.size() <= 4 * Piece) {
+        m_document->setPlainText(text);
+        return;
+    }
+    const bool undo = m_document->isUndoRedoEnabled();
+    m_document->setUndoRedoEnabled(false);
+    m_document->clear();
+    QTextCursor cursor(m_document);
+    cursor.beginEditBlock();
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = std::min(text.size(), from + Piece);
+        const qsizetype lineEnd = text.indexOf(QChar(u'\n'), to);
+        to = lineEnd < 0 ? text.size() : lineEnd + 1;
+        cursor.insertText(text.mid(from, to - from));
+        from = to;
+        progress(static_cast<int>(from * 100 / text.size()));
+    }
+    cursor.endEditBlock();
+    m_document->setUndoRedoEnabled(undo);
 }
 
 void CCrystalTextBuffer::InitNew(LineEndStyle style)
@@ -309,10 +382,14 @@ TextPoint CCrystalTextBuffer::OffsetToPosition(std::int64_t offset) const
     return {ColumnOfByteColumn(View16(GetLine(at.line)), at.byteColumn), at.line};
 }
 
+bool CCrystalTextBuffer::IsLarge() const { return m_document->characterCount() > LargeText; }
+
 void CCrystalTextBuffer::AddView(CCrystalEditView* view)
 {
     m_views.push_back(view);
-    if (!m_highlighter)
+    // The colouring of a large text starts with the first paint of a view,
+    // which it would otherwise hold up by a pass over every line.
+    if (!m_highlighter && !IsLarge())
         m_highlighter = CCrystalEditView::CreateHighlighter(*this, view);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,19 @@ public:
 
     QTextDocument* GetDocument() const { return m_document; }
 
-    // One empty line, CR LF style, not modified.
-    void InitNew(LineEndStyle style = LineEndStyle::CrLf);
+    // Told the percentage done while a large text goes into a buffer (a
+    // file read or a whole new text); the program's status bar shows it.
+    // Returns the sink before.
+    using LoadProgress = std::function<void(int percent)>;
+    static LoadProgress SetLoadProgress(LoadProgress progress);
+
+    // Characters from which a text counts as large: its window is drawn
+    // before its lines are coloured and checked.
+    static constexpr int LargeText = 1 << 20;
+    bool IsLarge() const;
+
+    // One empty line, not modified; new files take LF.
+    void InitNew(LineEndStyle style = LineEndStyle::Lf);
     // Reads the file (style detection, read-only state); false with the
     // system's text when it cannot be read. The buffer is not modified after.
     bool LoadFromFile(const std::string& path, std::string& error);
@@ -62,6 +74,8 @@ public:
     int GetFirstInvalidLine() const { return m_firstInvalidLine; }
 
     bool IsModified() const;
+    // Marks the text as saved: the next edit makes it modified again.
+    void ClearModified();
     // The buffer's modified state changed (editing, undoing to the saved
     // state, saving, loading). The base does nothing.
     virtual void SetModified(bool modified);
@@ -99,13 +113,14 @@ private:
     void OnContentsChange(int position, int removed, int added);
     void RebuildIndex();
     void SetLines(const std::vector<std::string>& lines);
+    void InsertAllText(const QString& text);
     // The lines' bytes as the file has them.
     std::vector<std::string> FileLines() const;
     int CurrentActionCode() const { return m_groupDepth > 0 ? m_groupCode : m_actionCode; }
 
     QTextDocument* m_document;
     CLineByteIndex m_index;
-    LineEndStyle m_style = LineEndStyle::CrLf;
+    LineEndStyle m_style = LineEndStyle::Lf;
     bool m_readOnly = false;
     int m_firstInvalidLine = -1;
     bool m_loading = false;

@@ -153,11 +153,7 @@ void SaveFileSafely(const std::string& path, const std::string& bytes)
     const std::string target = FollowLinks(path);
     const std::string folder = FolderOf(target);
     struct stat status {};
-    const mode_t mode = ::stat(target.c_str(), &status) == 0 ? (status.st_mode & 07777) : (0666 & ~[] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mask;
-    }());
+    const mode_t mode = ::stat(target.c_str(), &status) == 0 ? (status.st_mode & 07777) : utils::NewFileMode();
     if (int code = utils::WriteFileAtomically(target, bytes, folder + "/CREXXXXXX", 0, mode))
         throw std::runtime_error(utils::GetSystemErrorText(code));
     // The rename itself reaches the disk only with its folder.

@@ -255,13 +255,14 @@ TEST_F(FrameTest, OneDocumentEditedInTwoSplitterPanes)
     EXPECT_EQ(chain, expected);
     EXPECT_EQ(m_frame->ActiveView()->ViewKind(), 1);
 
-    // A further window on the open document; titles get ":n".
+    // A further window on the open document; titles get ":n", and "*" while
+    // the document is modified.
     ASSERT_TRUE(App().RouteCommand(cmd::WindowNew));
     const auto frames = docTemplate->Frames(*document);
     ASSERT_EQ(frames.size(), 2u);
     m_frame->OnIdleUpdate();
-    EXPECT_EQ(frames[0]->windowTitle(), "Text1:1");
-    EXPECT_EQ(frames[1]->windowTitle(), "Text1:2");
+    EXPECT_EQ(frames[0]->windowTitle(), "Text1:1*");
+    EXPECT_EQ(frames[1]->windowTitle(), "Text1:2*");
     EXPECT_EQ(static_cast<CTextView*>(frames[1]->Pane(0, 0))->Edit()->toPlainText(), "R1 1 2 10\nC1 2 0 1u");
 
     // Closing one of two windows does not ask; the last one asks.
@@ -277,6 +278,24 @@ TEST_F(FrameTest, OneDocumentEditedInTwoSplitterPanes)
     test::FlushDeletes();
     EXPECT_TRUE(docTemplate->GetDocuments().empty());
     EXPECT_TRUE(m_frame->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST(NewChildGeometry, FirstFillsLaterOnesCascadeAtAUsefulSize)
+{
+    const QRect area(0, 0, 1000, 600);
+    const struct {
+        QRect previous;
+        QRect expected;
+    } rows[] = {
+        {QRect(), area},
+        {QRect(0, 0, 1000, 600), QRect(20, 20, 750, 450)},
+        {QRect(20, 20, 750, 450), QRect(40, 40, 750, 450)},
+        {QRect(240, 140, 750, 450), QRect(0, 0, 750, 450)},  // would leave the area
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CMDIFrame::NewChildGeometry(area, row.previous, 20), row.expected) << row.previous.x();
+    // A small area is filled rather than overflowed.
+    EXPECT_EQ(CMDIFrame::NewChildGeometry(QRect(0, 0, 300, 200), QRect(0, 0, 300, 200), 20), QRect(0, 0, 300, 200));
 }
 
 TEST_F(FrameTest, ThrowingHandlerUnderModalDialogLeavesUsableWindow)

@@ -70,7 +70,9 @@ TEST_F(TestHookTest, VerbsAndTheirAnswers)
     App().OnIdle(0);
     EXPECT_EQ(Ask("state"),
               "{\"title\":\"Morvex Shell\",\"enabled\":true,\"windows\":[],\"activeViewKind\":0,"
-              "\"menus\":[\"&File\",\"&Help\"],\"toolbars\":[{\"title\":\"Standard\",\"visible\":true,"
+              "\"menus\":[\"&File\",\"&Help\"],\"menuItems\":[{\"menu\":\"&File\",\"items\":[{\"id\":57665,"
+              "\"text\":\"E&xit\",\"enabled\":true}]},{\"menu\":\"&Help\",\"items\":[{\"id\":57664,"
+              "\"text\":\"&About\",\"enabled\":false}]}],\"toolbars\":[{\"title\":\"Standard\",\"visible\":true,"
               "\"buttons\":2,\"enabled\":1}],\"status\":[\"Ready\",\"OVR\"],\"boxes\":[],\"dialogs\":[],"
               "\"firstPaintMs\":-1}");
 
@@ -110,6 +112,11 @@ TEST_F(TestHookTest, VerbsAndTheirAnswers)
     EXPECT_NE(state.find("{\"text\":\"Error:\\ntest hook: a handler failed\",\"style\":0,\"answer\":1}"),
               std::string::npos)
         << state;
+
+    // The mouse needs a view; the drags themselves are driven end to end.
+    EXPECT_EQ(Ask("mouse press 10 20"), "error no view");
+    EXPECT_EQ(Ask("mouse fly 10 20"), "error bad mouse arguments");
+    EXPECT_EQ(Ask("mouse move ten 20"), "error bad mouse arguments");
 
     EXPECT_EQ(Ask("launch rockets"), "error unknown verb launch");
     m_hook->AddVerb("echo", [](const std::string& arguments) { return "ok " + arguments; });

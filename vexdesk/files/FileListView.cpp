@@ -61,10 +61,8 @@ const SortCommand kSortCommands[] = {{6064, column::Text}, {6066, column::Title}
                                      {6062, column::Size},     {6053, column::Modified}};
 
 // Commands that work on the selected row.
-const int kRowCommands[] = {6207, 6059, 6206, 6208, 6156, 6071, 6082, 6027, 6025, 6235};
+const int kRowCommands[] = {6207, 6059, 6206, 6208, 6210, 6156, 6157, 6071, 6082, 6027, 6025, 6235};
 
-// What waits for windows still to come: plots and the animation tool.
-bool IsWaiting(int command) { return command == 6210 || command == 6157; }
 
 }  // namespace
 
@@ -116,15 +114,11 @@ CFileListView::CFileListView()
         if (entry.command) {
             OnCommand(entry.command, [this, id = entry.command] { OnListCommand(id); });
             platform::CCommandTarget::OnUpdate(entry.command, [this, id = entry.command](platform::CmdUI& ui) {
-                if (IsWaiting(id)) {
-                    ui.Enable(false);
-                    return;
-                }
                 bool enabled = true;
                 for (int row : kRowCommands)
                     if (row == id)
                         enabled = !BasePath().empty();
-                if (id == 6156)
+                if (id == 6156 || id == 6157)
                     enabled = enabled && !GetTextServices().IsSolverRunning();
                 ui.Enable(enabled);
             });
@@ -222,14 +216,16 @@ void CFileListView::OnListCommand(int command)
     case 6056: ExportToHtml(); return;
     default: break;
     }
-    if (base.empty() || IsWaiting(command))
+    if (base.empty())
         return;
     switch (command) {
     case 6207: ShowBase(doctemplate::Problem, ".prb"); break;
     case 6059: ShowBase(doctemplate::Submodel, ".mod"); break;
     case 6206: ShowBase(doctemplate::Diagram, ".dia"); break;
     case 6208: ShowBase(doctemplate::ResultText, ".o"); break;
+    case 6210: ShowBase(doctemplate::Plot, ".o"); break;
     case 6156: GetTextServices().RunSolver(base + ".prb", 0); break;
+    case 6157: GetTextServices().RunSolver(base + ".prb", textrun::ShowPlot); break;
     case 6071: GetTextServices().RestoreLayoutFile(base + ".lay"); break;
     case 6082: GetFileListServices().SaveLayoutFile(base + ".lay"); break;
     case 6027: GetFileListServices().OpenWithViewer("ps", base + ".ps"); break;

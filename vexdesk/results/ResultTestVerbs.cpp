@@ -30,18 +30,17 @@ std::string ResultStateJson(CResultView* view)
            platform::JsonQuote(view->GetText(start, end).toStdString()) + ",\"analyses\":" + analyses + "}";
 }
 
+std::string RunResultFindVerb(CResultView& view, const std::string& arguments)
+{
+    if (!view.FindText(arguments, {}))
+        return "error not found";
+    const auto [start, end] = view.GetSelection();
+    return std::to_string(start.line) + " " + std::to_string(start.column);
+}
+
 void RegisterResultTestVerbs(platform::CTestHook& hook, std::function<CResultView*()> activeView)
 {
     hook.AddStateField("result", [activeView] { return ResultStateJson(activeView ? activeView() : nullptr); });
-    hook.AddVerb("find", [activeView](const std::string& arguments) -> std::string {
-        CResultView* view = activeView ? activeView() : nullptr;
-        if (!view)
-            return "error no result window";
-        if (!view->FindText(arguments, {}))
-            return "error not found";
-        const auto [start, end] = view->GetSelection();
-        return std::to_string(start.line) + " " + std::to_string(start.column);
-    });
 }
 
 }  // namespace vexdesk

@@ -1,10 +1,12 @@
 #include "vexdesk/shell/DocumentRunResults.h"
 
+#include "platform/Application.h"
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
 #include "vexdesk/plot/PlotDoc.h"
 #include "vexdesk/results/ResultDoc.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/TextServices.h"
@@ -56,7 +58,12 @@ void CDocumentRunResults::ShowResultText(const std::string& result)
 
 void CDocumentRunResults::OpenResultText(const std::string& result)
 {
+    platform::CApplication* application = platform::CApplication::Instance();
+    auto* frame = application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr;
+    platform::CMDIChildFrame* text = frame ? frame->ActiveChild() : nullptr;
     Show(doctemplate::ResultText, result);
+    if (frame && text && frame->ActiveChild() != text)
+        frame->PlaceBeside(text, frame->ActiveChild());
 }
 
 void CDocumentRunResults::ResetCurrentAnalysis(const std::string& result)

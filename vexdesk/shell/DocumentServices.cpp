@@ -15,7 +15,9 @@
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StatusProgress.h"
+#include "vexdesk/text/InputDoc.h"
 #include "vexdesk/ui/DialogHelpers.h"
+#include "platform/editkit/TextFileIO.h"
 
 #include <QMdiArea>
 
@@ -198,7 +200,7 @@ platform::CDocTemplate* FindDocTemplateByString(const platform::CDocManager& doc
     return nullptr;
 }
 
-bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup)
+bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, int* written)
 {
     using namespace doctemplate;
     for (int index : {Problem, Submodel, Diagram, SymbolLibrary, LatexText}) {
@@ -211,8 +213,14 @@ bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup)
             // An untitled document has no backup name; it asks for a name.
             const std::string& path = document->GetPathName();
             const std::string target = backup && !path.empty() ? MakeBackupPath(path, true) : path;
+            if (backup && !path.empty())
+                if (const auto* text = dynamic_cast<const CInputDoc*>(document))
+                    if (editkit::GetFileStamp(target) >= text->GetChangeTime())
+                        continue;
             if (!document->DoSave(target, false))
                 return false;
+            if (written)
+                ++*written;
         }
     }
     return true;
@@ -312,7 +320,8 @@ std::string GetDataDir()
 }
 
 std::string PromptFileName(bool open, const std::string& defaultName, bool useDefault, const std::string& initialDir,
-                           unsigned int titleId, int* filterIndex, const std::string& filter)
+                           unsigned int titleId, int* filterIndex, const std::string& filter,
+                           std::vector<std::string>* several)
 {
     RegisterStrings();
     platform::FileDialogRequest request;
@@ -325,7 +334,11 @@ std::string PromptFileName(bool open, const std::string& defaultName, bool useDe
     int chosen = filterIndex ? *filterIndex : 0;
     request.filterIndex = chosen;
     request.selectedFilter = &chosen;
+    request.selectedFiles = open ? several : nullptr;
     const std::string path = platform::AskFileName(request);
+    // A dialog that knows only one answer answered one file.
+    if (request.selectedFiles && request.selectedFiles->empty() && !path.empty())
+        request.selectedFiles->push_back(path);
     if (!path.empty() && filterIndex)
         *filterIndex = chosen;
     return path;
@@ -355,17 +368,29 @@ std::string OpenFileFilter(const platform::CDocManager& documents)
     FilterList filters;
     for (int index : {Problem, Submodel, Diagram, SymbolLibrary, ResultText, LatexText, ScreenLayout})
         AddDocTemplateFilter(filters, documents, index);
+    // Every text of a model at once, after the kinds' own entries so that
+    // their places stay.
+    filters.push_back("All model files (*.prb;*.mod;*.cat;*.ftn)|*.prb;*.mod;*.cat;*.ftn");
     AddStringFilter(filters, 3239);
     return JoinFileFilters(filters);
 }
 
-void OnFileOpen(platform::CDocManager& documents, const DocumentOpener& opener)
+void OnFileOpen(platform::CDocManager& documents, const DocumentOpener& opener, const std::string& activeDocumentPath)
 {
-    const std::string initialDir = utils::ReadRegistryString(kOpenFileKey, "InitDir", GetDataDir());
+    const std::string activeFolder = activeDocumentPath.empty() ? std::string() : utils::GetFolder(activeDocumentPath);
+    const std::string initialDir =
+        !activeFolder.empty() ? activeFolder : utils::ReadRegistryString(kOpenFileKey, "InitDir", GetDataDir());
     int filterIndex = static_cast<int>(utils::ReadRegistryDword(kOpenFileKey, "FilterIndex", 1));
-    std::string folder;
-    if (PromptAndOpenDocument(documents, OpenFileFilter(documents), initialDir, &filterIndex, nullptr, &folder, opener))
-        RememberOpenFolder(folder, filterIndex);
+    std::vector<std::string> paths;
+    PromptFileName(true, {}, false, initialDir, 0, &filterIndex, OpenFileFilter(documents), &paths);
+    for (const std::string& path : paths) {
+        if (opener)
+            opener(path);
+        else
+            documents.OpenDocumentFile(path);
+    }
+    if (!paths.empty())
+        RememberOpenFolder(CanonicalPath(fs::path(paths.front()).parent_path().string()), filterIndex);
 }
 
 bool OnFileOpenKind(platform::CDocManager& documents, int command, const DocumentOpener& opener)
@@ -443,9 +468,10 @@ int SplitStringToList(std::vector<std::string>& pieces, const std::string& text,
 
 void InstallDocumentServices(platform::CMDIFrame& frame)
 {
-    frame.OnCommand(FileOpenCommand, [] {
+    frame.OnCommand(FileOpenCommand, [&frame] {
+        const platform::CDocument* active = frame.ActiveView() ? frame.ActiveDocument() : nullptr;
         if (platform::CApplication* application = platform::CApplication::Instance())
-            OnFileOpen(application->DocManager(), OpenDocumentByExtension);
+            OnFileOpen(application->DocManager(), OpenDocumentByExtension, active ? active->GetPathName() : std::string());
     });
     frame.OnCommandRange(FirstFileOpenKind, LastFileOpenKind, [](int command) {
         if (platform::CApplication* application = platform::CApplication::Instance())

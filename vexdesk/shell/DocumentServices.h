@@ -63,8 +63,10 @@ platform::CDocTemplate* FindDocTemplateByName(const platform::CDocManager& docum
 platform::CDocTemplate* FindDocTemplateByString(const platform::CDocManager& documents, unsigned int stringId);
 
 // Saves every modified problem, submodel, diagram, symbol library and LaTeX
-// document, or backup copies of them; false at the first failure.
-bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup);
+// document, or backup copies of them; false at the first failure. A text
+// whose backup copy is newer than its last change is not copied again.
+// written, when given, counts the files written.
+bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, int* written = nullptr);
 void CheckDocumentsOnDisk(const platform::CDocManager& documents);
 void NotifyFileChanged(const platform::CDocManager& documents, const std::string& path);
 
@@ -87,8 +89,11 @@ std::string GetDataDir();
 
 // A file dialog over the file-dialog seam: the chosen path, empty on Cancel.
 // The filter index (from 1) preselects and, on OK, receives the user's.
+// With several given, an open dialog takes several files and puts them all
+// there.
 std::string PromptFileName(bool open, const std::string& defaultName, bool useDefault, const std::string& initialDir,
-                           unsigned int titleId, int* filterIndex, const std::string& filter);
+                           unsigned int titleId, int* filterIndex, const std::string& filter,
+                           std::vector<std::string>* several = nullptr);
 // Opens a file by its kind when no template is given; empty: the document
 // manager's own choice.
 using DocumentOpener = std::function<platform::CDocument*(const std::string& path)>;
@@ -100,7 +105,10 @@ bool PromptAndOpenDocument(platform::CDocManager& documents, const std::string& 
 // The filter of File Open: problem, submodel, diagram, symbol library, result
 // text, LaTeX, screen layout, all files.
 std::string OpenFileFilter(const platform::CDocManager& documents);
-void OnFileOpen(platform::CDocManager& documents, const DocumentOpener& opener = {});
+// File Open: starts in the active document's folder (else the folder last
+// opened from) and opens every file chosen.
+void OnFileOpen(platform::CDocManager& documents, const DocumentOpener& opener = {},
+                const std::string& activeDocumentPath = {});
 // The commands 6073-6080 of the File Open pop-up; false for others.
 bool OnFileOpenKind(platform::CDocManager& documents, int command, const DocumentOpener& opener = {});
 

@@ -7,6 +7,7 @@
 #include "platform/GuiServices.h"
 #include "platform/Icons.h"
 #include "platform/Seams.h"
+#include "platform/StandardCommands.h"
 #include "platform/UiCall.h"
 #include "platform/View.h"
 #include "utils/MessageSink.h"
@@ -31,6 +32,9 @@
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
 #include "vexdesk/ui/FlatToolBar.h"
+#include "vexdesk/ui/TreeListCtrl.h"
+#include "platform/editkit/CrystalEditView.h"
+#include "utils/FileUtils.h"
 #include "vexdesk/ui/MdiFrames.h"
 #include "vexdesk/ui/OwnerDrawnMenu.h"
 
@@ -38,6 +42,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageSetupDialog>
 
 #include <cerrno>
 #include <cstring>
@@ -88,7 +93,11 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
 {
     setObjectName("Morvex Shell");
     setWindowTitle("Morvex Shell");
-    setWindowIcon(platform::MakeGlyphIcon("M", 0x1A5276));
+    // Every window and box of the program shows its icon, not the toolkit's.
+    const QIcon icon = platform::MakeGlyphIcon("M", 0x1A5276);
+    QApplication::setWindowIcon(icon);
+    setWindowIcon(icon);
+    platform::UseIconTheme();
     BuildFromTables(MainFrameTables());
     resize(1024, 720);
 
@@ -126,6 +135,35 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
         OnCommand(command, [this, command] { ShowFileList(command == cmd::ListOfSubmodels); });
         OnUpdate(command, [](platform::CmdUI& ui) { ui.Enable(true); });
     }
+    // One bar shows at a time, the current set's: the toggle hides or shows
+    // that one and is kept across switches.
+    OnCommand(platform::cmd::ViewToolbar, [this] {
+        m_toolbarShown = !m_toolbarShown;
+        const bool switching = m_toolbarSwitching;
+        m_toolbarSwitching = true;
+        RestoreToolbarLayout(ActiveViewSet);
+        m_toolbarSwitching = switching;
+    });
+    OnUpdate(platform::cmd::ViewToolbar, [this](platform::CmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(m_toolbarShown ? 1 : 0);
+    });
+    m_recentFiles = std::make_unique<CRecentFiles>(std::string(ProgramKey) + "\\Recent File List");
+    OnCommandRange(platform::cmd::FileMruFirst, platform::cmd::FileMruFirst + CRecentFiles::MaxFiles - 1,
+                   [this](int id) { OpenRecentFile(id - platform::cmd::FileMruFirst); });
+    OnUpdateRange(platform::cmd::FileMruFirst, platform::cmd::FileMruFirst + CRecentFiles::MaxFiles - 1,
+                  [this](platform::CmdUI& ui) {
+                      const int index = ui.Id() - platform::cmd::FileMruFirst;
+                      const std::string text = m_recentFiles->MenuText(index);
+                      ui.Enable(!text.empty());
+                      ui.SetText(text.empty() ? "Recent File" : text);
+                  });
+    OnCommand(platform::cmd::FilePageSetup, [] {
+        platform::CApplication* application = platform::CApplication::Instance();
+        QPageSetupDialog dialog(&application->Printer(), application->MainFrame());
+        dialog.exec();
+    });
+    OnUpdate(platform::cmd::FilePageSetup, [](platform::CmdUI& ui) { ui.Enable(true); });
     OnCommand(cmd::CloseAll, [this] { CloseAllWindows(true); });
     OnUpdate(cmd::CloseAll, [this](platform::CmdUI& ui) { ui.Enable(!MdiArea()->subWindowList().isEmpty()); });
     OnCommand(cmd::CopyDocumentPath, [this] { CopyDocumentPath(); });
@@ -137,7 +175,9 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
 
     InstallDocumentServices(*this);
     m_services.saveModifiedToBackup = [] {
-        SaveModifiedDocuments(platform::CApplication::Instance()->DocManager(), true);
+        int written = 0;
+        SaveModifiedDocuments(platform::CApplication::Instance()->DocManager(), true, &written);
+        return written;
     };
 
     SetProgramDir(GetProgramDir());
@@ -155,6 +195,7 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     m_errorList->setAttribute(Qt::WA_ShowWithoutActivating);
     m_expression->setAttribute(Qt::WA_ShowWithoutActivating);
     AddToolWindow(m_errorList, 1, &m_errorListShown);
+    m_toolWindows.back().hasContent = [this] { return m_errorList->List()->Model().GetItemCount() > 0; };
     AddToolWindow(m_expression, 1, &m_expressionShown);
     const auto toolCommand = [this](int id, bool& wanted) {
         OnCommand(id, [this, &wanted] { ToggleToolWindow(wanted); });
@@ -241,7 +282,7 @@ void CMainFrame::RestoreToolbarLayout(int set)
         if (QToolBar* toolBar = ToolBar(spec.id)) {
             if (spec.id == shown && toolBarArea(toolBar) == Qt::NoToolBarArea)
                 addToolBar(Qt::TopToolBarArea, toolBar);
-            toolBar->setVisible(spec.id == shown);
+            toolBar->setVisible(spec.id == shown && m_toolbarShown);
         }
     for (QToolBar* toolBar : ToolBars())
         if (auto* flat = qobject_cast<ui::CFlatToolBar*>(toolBar); flat && flat->isVisible())
@@ -249,6 +290,68 @@ void CMainFrame::RestoreToolbarLayout(int set)
 }
 
 void CMainFrame::SaveToolbarLayout(int /*set*/) {}
+
+std::pair<QRect, QRect> CMainFrame::BesideGeometry(const QRect& area)
+{
+    if (area.width() >= 2 * 400) {
+        const int half = area.width() / 2;
+        return {QRect(area.left(), area.top(), half, area.height()),
+                QRect(area.left() + half, area.top(), area.width() - half, area.height())};
+    }
+    const int half = area.height() / 2;
+    return {QRect(area.left(), area.top(), area.width(), half),
+            QRect(area.left(), area.top() + half, area.width(), area.height() - half)};
+}
+
+void CMainFrame::PlaceBeside(platform::CMDIChildFrame* text, platform::CMDIChildFrame* listing)
+{
+    if (!text || !listing || text->isMaximized() || listing->isMaximized())
+        return;
+    const auto [textPlace, listingPlace] = BesideGeometry(MdiArea()->viewport()->rect());
+    text->setGeometry(textPlace);
+    listing->setGeometry(listingPlace);
+    if (auto* editor = dynamic_cast<editkit::CCrystalEditView*>(text->GetActiveView()))
+        editor->GetEditor()->ensureCursorVisible();
+}
+
+void CMainFrame::OpenRecentFile(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_recentFiles->Files().size()))
+        return;
+    const std::string path = m_recentFiles->Files()[static_cast<std::size_t>(index)];
+    if (!utils::FileExists(path)) {
+        utils::ShowMessage("Failed to open document:\n" + path + "\n" + std::strerror(ENOENT));
+        m_recentFiles->Remove(path);
+        return;
+    }
+    OpenDocumentByExtension(path);
+}
+
+void CMainFrame::OnIdleUpdate()
+{
+    platform::CMDIFrame::OnIdleUpdate();
+    const platform::CDocument* document = ActiveView() ? ActiveDocument() : nullptr;
+    const QString title = document && !document->GetTitle().empty()
+                              ? QString::fromStdString(document->GetTitle()) + QString::fromUtf8(" \u2014 Morvex Shell")
+                              : QStringLiteral("Morvex Shell");
+    if (windowTitle() != title)
+        setWindowTitle(title);
+
+    QString position;
+    if (const auto* text = dynamic_cast<const editkit::CCrystalEditView*>(ActiveView())) {
+        const editkit::TextPoint caret = text->GetCursorPos();
+        position = QStringLiteral("Ln %1, Col %2").arg(caret.line + 1).arg(text->CalculateActualOffset(caret.line, caret.column) + 1);
+    }
+    if (StatusPaneCount() > 1 && StatusText(1) != position)
+        SetStatusText(1, position);
+
+    if (document && !document->GetPathName().empty())
+        m_recentFiles->Add(document->GetPathName());
+    platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
+    for (int index = 0; index < CRecentFiles::MaxFiles; ++index)
+        if (QAction* action = commands.FindAction(platform::cmd::FileMruFirst + index))
+            action->setVisible(index < static_cast<int>(m_recentFiles->Files().size()));
+}
 
 int CMainFrame::GetActiveToolbarSet() const
 {
@@ -284,24 +387,39 @@ void CMainFrame::OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIC
     ShowToolWindows(now);
 }
 
-void CMainFrame::ShowToolWindows(platform::CMDIChildFrame* active)
+void CMainFrame::ShowToolWindows(platform::CMDIChildFrame* active, bool byUser)
 {
     const platform::CView* view = active ? active->GetActiveView() : nullptr;
     const int kind = view ? view->ViewKind() : 0;
-    for (const ToolWindow& tool : m_toolWindows)
-        tool.window->setVisible(
-            ui::ToolWindowVisible({tool.wanted && *tool.wanted, tool.kind}, kind, active != nullptr));
+    for (ToolWindow& tool : m_toolWindows) {
+        bool visible = ui::ToolWindowVisible({tool.wanted && *tool.wanted, tool.kind}, kind, active != nullptr);
+        if (visible && !byUser && tool.hasContent && !tool.window->isVisible())
+            visible = tool.hasContent();
+        if (visible == tool.window->isVisible())
+            continue;
+        if (!visible) {
+            tool.place = tool.window->geometry();
+            tool.window->hide();
+            continue;
+        }
+        if (tool.place.isValid())
+            tool.window->setGeometry(tool.place);
+        tool.window->show();
+    }
 }
 
 void CMainFrame::ToggleToolWindow(bool& wanted)
 {
     wanted = !wanted;
-    ShowToolWindows(ActiveChild());
+    ShowToolWindows(ActiveChild(), true);
 }
 
 void CMainFrame::OnTextContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret)
 {
     m_errorList->UpdateList(info, &view, currentMessage);
+    // A wanted list that stayed hidden while empty comes up with its first row.
+    if (m_errorListShown && !m_errorList->isVisible() && m_errorList->List()->Model().GetItemCount() > 0)
+        ShowToolWindows(ActiveChild());
     m_expression->SetTargetWindow(&view);
     m_expression->SetSystemInfo(info, static_cast<int>(caret));
 }
@@ -325,10 +443,11 @@ void CMainFrame::ReloadAutosaveSetting()
 void CMainFrame::AutosaveTick()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_services.saveModifiedToBackup)
-        m_services.saveModifiedToBackup();
+    const int written = m_services.saveModifiedToBackup ? m_services.saveModifiedToBackup() : 0;
     SaveGlobalLayout();
-    PostSetStatusText("All open files have been automatically saved", 0);
+    // Only news is reported: an idle tick leaves the status text alone.
+    if (written > 0)
+        PostSetStatusText("All open files have been automatically saved", 0);
     QApplication::restoreOverrideCursor();
 }
 
@@ -411,10 +530,17 @@ void CMainFrame::OnOptions()
                         input->UpdateAllViews(nullptr);
                     }
     };
-    steps.updateResultViews = [] {
-        if (platform::CDocTemplate* docTemplate = GetDocTemplate(doctemplate::ResultText))
+    const auto updateViews = [](int index) {
+        if (platform::CDocTemplate* docTemplate = GetDocTemplate(index))
             for (platform::CDocument* document : docTemplate->GetDocuments())
                 document->UpdateAllViews(nullptr);
+    };
+    steps.updateResultViews = [updateViews] { updateViews(doctemplate::ResultText); };
+    // Plot and diagram windows draw again with the new styles.
+    steps.invalidatePlots = [updateViews] { updateViews(doctemplate::Plot); };
+    steps.invalidateDiagrams = [updateViews] {
+        updateViews(doctemplate::Diagram);
+        updateViews(doctemplate::SymbolLibrary);
     };
     ShowOptions(this, m_programDir, steps);
 }

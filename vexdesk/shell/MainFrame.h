@@ -2,12 +2,16 @@
 
 #include "platform/MDIFrame.h"
 #include "utils/HandOver.h"
+#include "vexdesk/shell/RecentFiles.h"
 #include "vexdesk/shell/SolverRuns.h"
+
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSystemInfo;
@@ -99,7 +103,8 @@ public:
     struct Services {
         std::function<void(const std::string& path)> solveFile;
         std::function<void(const std::string& path)> restoreLayoutFile;
-        std::function<void()> saveModifiedToBackup;
+        // Answers the number of files written.
+        std::function<int()> saveModifiedToBackup;
     };
     Services& GetServices() noexcept { return m_services; }
 
@@ -108,8 +113,24 @@ public:
     void SetProgramDir(const std::string& folder);
 
     CSolverRuns& SolverRuns() noexcept { return *m_solverRuns; }
+    CRecentFiles& RecentFiles() noexcept { return *m_recentFiles; }
+
+    // A new listing beside the window it came from: side by side when the
+    // client area is wide enough for two useful halves, else one above the
+    // other; the text keeps its caret line in view.
+    void PlaceBeside(platform::CMDIChildFrame* text, platform::CMDIChildFrame* listing);
+    // The two places: the text's first, the listing's second.
+    static std::pair<QRect, QRect> BesideGeometry(const QRect& area);
+
+    // Idle work: window titles with their modified mark, the frame's title
+    // after the active document, the caret's line and column in pane 1, and
+    // the recent-files list.
+    void OnIdleUpdate() override;
 
 protected:
+    // Opens entry index of the recent-files list; a vanished file leaves it.
+    void OpenRecentFile(int index);
+
     QToolBar* MakeToolBar(const platform::ToolBarSpec& spec) override;
     void closeEvent(QCloseEvent* event) override;
     // On activation the open documents check their files on disk.
@@ -117,7 +138,8 @@ protected:
 
 private:
     void OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIChildFrame* before);
-    void ShowToolWindows(platform::CMDIChildFrame* active);
+    // byUser: the window's own command, which shows it even when empty.
+    void ShowToolWindows(platform::CMDIChildFrame* active, bool byUser = false);
     void ToggleToolWindow(bool& wanted);
     void SaveGlobalLayout();
     void CopyDocumentPath();
@@ -126,9 +148,16 @@ private:
         QWidget* window;
         int kind;
         bool* wanted;
+        // Where the user left it, given back when it shows again.
+        QRect place;
+        // When set, an activation shows the window only while it has rows.
+        std::function<bool()> hasContent;
     };
     std::vector<ToolWindow> m_toolWindows;
     bool m_toolbarSwitching = true;
+    std::unique_ptr<CRecentFiles> m_recentFiles;
+    // View > Toolbar: whether the current set's bar shows at all.
+    bool m_toolbarShown = true;
     bool m_expressionShown = false;
     bool m_errorListShown = false;
     CListOfErrorsDlg* m_errorList = nullptr;

@@ -14,36 +14,94 @@ using platform::Item;
 using platform::Popup;
 using platform::Separator;
 
+// The recent-files entries of a File menu; the frame fills in their texts.
+std::vector<platform::MenuItem> RecentFileItems()
+{
+    std::vector<platform::MenuItem> items;
+    for (int index = 0; index < 4; ++index)
+        items.push_back(Item("Recent File " + std::to_string(index + 1), fw::FileMruFirst + index));
+    return items;
+}
+
+std::vector<platform::MenuItem> FileMenu(bool editable)
+{
+    std::vector<platform::MenuItem> items = {Item("&New...\tCtrl+N", fw::FileNew), Item("&Open...\tCtrl+O", fw::FileOpen),
+                                             Item("&Close\tCtrl+W", fw::FileClose)};
+    if (editable) {
+        items.push_back(Item("&Save\tCtrl+S", fw::FileSave));
+        items.push_back(Item("Save &As...", fw::FileSaveAs));
+    }
+    items.push_back(Separator());
+    items.push_back(Item("&Print...\tCtrl+P", fw::FilePrint));
+    items.push_back(Item("Print Pre&view", fw::FilePrintPreview));
+    items.push_back(Item("Page Set&up...", fw::FilePageSetup));
+    items.push_back(Separator());
+    for (platform::MenuItem& item : RecentFileItems())
+        items.push_back(std::move(item));
+    items.push_back(Separator());
+    items.push_back(Item("E&xit", fw::AppExit));
+    return items;
+}
+
+platform::MenuItem WindowMenu()
+{
+    return Popup("&Window", {Item("&Cascade", fw::WindowCascade), Item("&Tile", fw::WindowTileHorz),
+                             Item("&Arrange Icons", fw::WindowArrange), Separator(), Item("Close Al&l", cmd::CloseAll)});
+}
+
+// Every window's menu has it, so Options and the user tools stay in reach.
+platform::MenuItem ToolsMenu()
+{
+    return Popup("&Tools", {Item("&Options...", cmd::Options), Item("Show Hints", cmd::ShowHints), Separator(),
+                            Item("No user tools defined", cmd::FirstUserTool)});
+}
+
+platform::MenuItem HelpMenu()
+{
+    return Popup("&Help", {Item("&Help Topics", fw::HelpFinder), Separator(), Item("&User's Guide", cmd::HelpGuide),
+                           Item("Modeling &Basics", cmd::HelpBasics), Item("&Keyword Glossary", cmd::HelpGlossary),
+                           Item("&Tutorials", cmd::HelpTutorials), Item("&Course on Modeling", cmd::HelpCourse),
+                           Item("&Examples && Submodels", cmd::HelpExamples),
+                           Item("&Products && Support", cmd::HelpSupport), Separator(),
+                           Item("&Report a bug", cmd::ReportBug), Separator(),
+                           Item("&About Morvex Shell...", fw::AppAbout)});
+}
+
 platform::FrameTables MakeTables()
 {
     platform::FrameTables tables;
     tables.menu = {
-        Popup("&File", {Item("&New...\tCtrl+N", fw::FileNew), Item("&Open...\tCtrl+O", fw::FileOpen), Separator(),
-                        Item("&Load Screen Layout", cmd::LoadScreenLayout),
-                        Item("&Save Screen Layout", cmd::SaveScreenLayout), Separator(),
-                        Item("P&rint Setup...", fw::FilePrintSetup), Separator(), Item("E&xit", fw::AppExit)}),
+        Popup("&File", [] {
+            std::vector<platform::MenuItem> items = {Item("&New...\tCtrl+N", fw::FileNew),
+                                                     Item("&Open...\tCtrl+O", fw::FileOpen), Separator(),
+                                                     Item("&Load Screen Layout", cmd::LoadScreenLayout),
+                                                     Item("&Save Screen Layout", cmd::SaveScreenLayout), Separator(),
+                                                     Item("P&rint Setup...", fw::FilePrintSetup), Separator()};
+            for (platform::MenuItem& item : RecentFileItems())
+                items.push_back(std::move(item));
+            items.push_back(Separator());
+            items.push_back(Item("E&xit", fw::AppExit));
+            return items;
+        }()),
         Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
                         Item("&List of Problems", cmd::ListOfProblems),
                         Item("List of &Submodels", cmd::ListOfSubmodels)}),
-        Popup("&Tools", {Item("&Options...", cmd::Options), Item("Show Hints", cmd::ShowHints), Separator(),
-                         Item("No user tools defined", cmd::FirstUserTool)}),
+        ToolsMenu(),
         Popup("&Messages",
               {Item("&List of Messages", cmd::ListOfMessages), Item("&Send New Message", cmd::SendNewMessage)}),
-        Popup("&Window", {Item("&Cascade", fw::WindowCascade), Item("&Tile", fw::WindowTileHorz),
-                          Item("&Arrange Icons", fw::WindowArrange), Separator(), Item("Close Al&l", cmd::CloseAll)}),
-        Popup("&Help", {Item("&Help Topics", fw::HelpFinder), Separator(), Item("&User's Guide", cmd::HelpGuide),
-                        Item("Modeling &Basics", cmd::HelpBasics), Item("&Keyword Glossary", cmd::HelpGlossary),
-                        Item("&Tutorials", cmd::HelpTutorials), Item("&Course on Modeling", cmd::HelpCourse),
-                        Item("&Examples && Submodels", cmd::HelpExamples),
-                        Item("&Products && Support", cmd::HelpSupport), Separator(),
-                        Item("&Report a bug", cmd::ReportBug), Separator(),
-                        Item("&About Morvex Shell...", fw::AppAbout)}),
+        WindowMenu(),
+        HelpMenu(),
     };
     tables.accelerators = {
         {fw::FileNew, "Ctrl+N"},
         {fw::FileOpen, "Ctrl+O"},
         {fw::FileSave, "Ctrl+S"},
         {fw::FilePrint, "Ctrl+P"},
+        {fw::FileClose, "Ctrl+W"},
+        {fw::EditFind, "Ctrl+F"},
+        {fw::EditRepeat, "F3"},
+        {fw::EditReplace, "Ctrl+H"},
+        {cmd::GoToLine, "Ctrl+G"},
         {cmd::BatchProcessing, "Ctrl+Shift+B"},
         {cmd::CopyDocumentPath, "Ctrl+Shift+Space"},
         {cmd::JavaClient, "Ctrl+Shift+D"},
@@ -80,9 +138,26 @@ platform::FrameTables MakeTables()
         {cmd::CloseAll, "Closes all windows\nClose All"},
         {cmd::LoadScreenLayout, "Restore the last saved window layout"},
         {cmd::SaveScreenLayout, "Save the current window layout"},
+        {fw::FileClose, "Closes the active document\nClose"},
+        {fw::FileSaveAs, "Saves the active document with a new name\nSave As"},
+        {fw::FilePrintPreview, "Displays full pages\nPrint Preview"},
+        {fw::FilePageSetup, "Changes the page layout\nPage Setup"},
+        {fw::EditUndo, "Undoes the last action\nUndo"},
+        {fw::EditRedo, "Redoes the previously undone action\nRedo"},
+        {fw::EditCut, "Cuts the selection and puts it on the Clipboard\nCut"},
+        {fw::EditCopy, "Copies the selection and puts it on the Clipboard\nCopy"},
+        {fw::EditPaste, "Inserts Clipboard contents\nPaste"},
+        {fw::EditSelectAll, "Selects the entire document\nSelect All"},
+        {fw::EditFind, "Finds the specified text\nFind"},
+        {fw::EditRepeat, "Repeats the last search\nFind Next"},
+        {fw::EditReplace, "Replaces specific text with different text\nReplace"},
+        {cmd::GoToLine, "Moves the caret to a line\nGo to Line"},
+        {cmd::Debug, "Runs the analysis under the debugger\nDebug"},
     };
     for (int id = cmd::FirstUserTool; id <= cmd::FirstUserTool + 9; ++id)
         tables.strings.push_back({id, "Run a user-defined tool"});
+    for (int index = 0; index < 4; ++index)
+        tables.strings.push_back({fw::FileMruFirst + index, "Opens this document"});
     // The framework's own prompts above stay; the bars add their commands'.
     for (const platform::CommandString& entry : ToolBarStrings()) {
         const bool known = std::any_of(tables.strings.begin(), tables.strings.end(),
@@ -94,6 +169,65 @@ platform::FrameTables MakeTables()
 }
 
 }  // namespace
+
+const std::vector<platform::MenuItem>& TextWindowMenu()
+{
+    static const std::vector<platform::MenuItem> menu = {
+        Popup("&File", FileMenu(true)),
+        Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo), Separator(),
+                        Item("Cu&t\tCtrl+X", fw::EditCut), Item("&Copy\tCtrl+C", fw::EditCopy),
+                        Item("&Paste\tCtrl+V", fw::EditPaste), Item("Select &All\tCtrl+A", fw::EditSelectAll),
+                        Separator(), Item("&Find...\tCtrl+F", fw::EditFind), Item("Find &Next\tF3", fw::EditRepeat),
+                        Item("R&eplace...\tCtrl+H", fw::EditReplace), Item("&Go to Line...\tCtrl+G", cmd::GoToLine)}),
+        Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
+                        Item("List of &Errors", cmd::ListOfErrors), Item("&Next Error\tF4", cmd::NextError),
+                        Item("&Previous Error\tShift+F4", cmd::PreviousError), Separator(),
+                        Item("&List of Problems", cmd::ListOfProblems),
+                        Item("List of &Submodels", cmd::ListOfSubmodels)}),
+        Popup("&Run", {Item("&Run Analysis\tF5", cmd::RunAnalysis),
+                       Item("Run Analysis && &Plot\tCtrl+F5", cmd::RunAnalysisAndPlot),
+                       Item("&Debug", cmd::Debug)}),
+        ToolsMenu(),
+        WindowMenu(),
+        HelpMenu(),
+    };
+    return menu;
+}
+
+const std::vector<platform::MenuItem>& ResultWindowMenu()
+{
+    static const std::vector<platform::MenuItem> menu = {
+        Popup("&File", FileMenu(false)),
+        Popup("&Edit", {Item("&Copy\tCtrl+C", fw::EditCopy), Item("Select &All\tCtrl+A", fw::EditSelectAll),
+                        Separator(), Item("&Find...\tCtrl+F", fw::EditFind),
+                        Item("Find &Next\tF3", fw::EditRepeat)}),
+        Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
+                        Item("Problem &Text", cmd::ProblemText), Separator(),
+                        Item("&List of Problems", cmd::ListOfProblems),
+                        Item("List of &Submodels", cmd::ListOfSubmodels)}),
+        ToolsMenu(),
+        WindowMenu(),
+        HelpMenu(),
+    };
+    return menu;
+}
+
+const std::vector<platform::MenuItem>& PlotWindowMenu()
+{
+    static const std::vector<platform::MenuItem> menu = {
+        Popup("&File", FileMenu(false)),
+        Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
+                        Item("&List of Problems", cmd::ListOfProblems),
+                        Item("List of &Submodels", cmd::ListOfSubmodels)}),
+        Popup("&Axes", {Item("&Common Y", 6007), Item("Zero Y &offset", 6015), Item("&Multiple Y", 6012),
+                        Item("&Log X", 6011), Item("&Discrete X", 6009), Item("&Grid", 6147), Separator(),
+                        Item("&Full View", 6010), Item("&Undo Zoom", 6014), Item("&Redo Zoom", 6013)}),
+        ToolsMenu(),
+        WindowMenu(),
+        HelpMenu(),
+    };
+    return menu;
+}
 
 const platform::FrameTables& MainFrameTables()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CommandTables.h"
+#include "platform/editkit/FindReplace.h"
 
 namespace vexdesk {
 
@@ -33,10 +34,21 @@ inline constexpr int ListOfProblems = 6211;
 inline constexpr int ListOfSubmodels = 6212;
 inline constexpr int CloseAll = 6216;
 inline constexpr int JavaClient = 6231;
+inline constexpr int ListOfErrors = 6052;
+inline constexpr int ProblemText = 6207;
+inline constexpr int Debug = 6158;
+inline constexpr int GoToLine = editkit::GoToLineCommand;
 }  // namespace cmd
 
 // The main frame without a document window: menu, accelerators, the seven
 // tool bars and the five status panes.
 const platform::FrameTables& MainFrameTables();
+
+// The menus of the problem and submodel windows and of the result windows.
+const std::vector<platform::MenuItem>& TextWindowMenu();
+const std::vector<platform::MenuItem>& ResultWindowMenu();
+// Plot windows: File, View, Axes (the display switches and the zooms),
+// Tools, Window, Help.
+const std::vector<platform::MenuItem>& PlotWindowMenu();
 
 }  // namespace vexdesk

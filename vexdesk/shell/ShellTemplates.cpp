@@ -7,11 +7,14 @@
 #include "utils/MessageSink.h"
 #include "vexdesk/files/FileListView.h"
 #include "vexdesk/plot/PlotDoc.h"
-#include "vexdesk/plot/PlotStandInView.h"
+#include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultDoc.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/MainFrameTables.h"
+#include "vexdesk/shell/StatusProgress.h"
+#include "utils/StringUtils.h"
 #include "platform/editkit/TextFileIO.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
@@ -19,7 +22,10 @@
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/text/TextSubsystem.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QProgressBar>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -152,7 +158,7 @@ void RegisterTemplates(platform::CApplication& application)
         else if (plot)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<CPlotDoc>(); },
-                [kind](platform::CDocument&) -> platform::CView* { return new CPlotStandInView(kind); });
+                [kind](platform::CDocument&) -> platform::CView* { return new CPlotView(kind); });
         else if (result)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<CResultDoc>(); },
@@ -169,6 +175,12 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<CTextStandInDocument>(); },
                 [kind](platform::CDocument&) -> platform::CView* { return new CTextStandInView(kind); });
+        if (problem || submodel)
+            docTemplate->SetMenu(TextWindowMenu());
+        else if (result)
+            docTemplate->SetMenu(ResultWindowMenu());
+        else if (plot)
+            docTemplate->SetMenu(PlotWindowMenu());
         application.DocManager().AddTemplate(std::move(docTemplate));
     }
 }
@@ -198,7 +210,43 @@ platform::CDocument* OpenDocumentByExtension(const std::string& path)
         return diagram ? diagram->OpenDocumentFile(path, true) : nullptr;
     }
     platform::CApplication* application = platform::CApplication::Instance();
-    return application ? application->DocManager().OpenDocumentFile(path) : nullptr;
+    if (!application)
+        return nullptr;
+    CLargeFileOpening busy(path);
+    return application->DocManager().OpenDocumentFile(path);
+}
+
+CLargeFileOpening::CLargeFileOpening(const std::string& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    auto* frame = dynamic_cast<CMainFrame*>(platform::CApplication::Instance()->MainFrame());
+    if (error || size < LargeFileBytes || !frame)
+        return;
+    m_frame = frame;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CStatusProgress& progress = GetStatusProgress(*frame);
+    m_key = progress.BeginProgress(QString::fromStdString("Opening " + utils::GetBaseName(path, true)));
+    // The text goes in while no event is handled: the bar is drawn at once.
+    m_previous = editkit::CCrystalTextBuffer::SetLoadProgress([&progress, key = m_key](int percent) {
+        const int slot = progress.FindProgress(key);
+        if (QProgressBar* bar = slot < progress.Count() ? progress.Bar(slot) : nullptr) {
+            bar->setValue(percent);
+            bar->repaint();
+        }
+    });
+    if (QProgressBar* bar = progress.Count() > 0 ? progress.Bar(progress.FindProgress(m_key)) : nullptr)
+        bar->repaint();
+}
+
+CLargeFileOpening::~CLargeFileOpening()
+{
+    if (!m_frame)
+        return;
+    editkit::CCrystalTextBuffer::SetLoadProgress(std::move(m_previous));
+    GetStatusProgress(*m_frame).EndProgress(m_key);
+    // The wait cursor stays until the new window has been drawn.
+    QTimer::singleShot(0, qApp, [] { QApplication::restoreOverrideCursor(); });
 }
 
 bool ReloadTextDocument(platform::CDocument* document, const std::string& temporary)

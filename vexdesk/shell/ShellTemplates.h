@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/editkit/CrystalTextBuffer.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,28 @@ std::string ExtensionOf(const std::string& path);
 // "sch" opens a diagram, anything else goes to the template of its
 // extension. Null when no document came of it.
 platform::CDocument* OpenDocumentByExtension(const std::string& path);
+
+class CMainFrame;
+
+// While a large file opens: the wait cursor (until its window has been
+// drawn) and a status-bar progress item that follows the text going in.
+// Smaller files and programs without a main frame get neither.
+class CLargeFileOpening {
+public:
+    static constexpr std::uintmax_t LargeFileBytes = 2u << 20;
+
+    explicit CLargeFileOpening(const std::string& path);
+    ~CLargeFileOpening();
+    CLargeFileOpening(const CLargeFileOpening&) = delete;
+    CLargeFileOpening& operator=(const CLargeFileOpening&) = delete;
+
+    bool IsActive() const noexcept { return m_frame != nullptr; }
+
+private:
+    CMainFrame* m_frame = nullptr;
+    int m_key = -1;
+    editkit::CCrystalTextBuffer::LoadProgress m_previous;
+};
 
 // Reloads an open problem ("prb") or submodel document of the path when the
 // file on disk is newer than its copy; false when none is open.

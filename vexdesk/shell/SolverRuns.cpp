@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace vexdesk {
 
 namespace {
@@ -121,6 +123,9 @@ void CSolverRuns::RunSolver(const std::string& problem, unsigned flags)
     if (folder.empty() || !std::filesystem::is_directory(folder, error))
         return;
     run.temporary = utils::CreateTempFile(folder);
+    // The temporary file becomes the listing: an output, so the user's umask
+    // decides its mode, not the temporary file's private one.
+    ::chmod(run.temporary.c_str(), utils::NewFileMode());
 
     const bool synchronous = (flags & runflag::Synchronous) != 0;
     unsigned processFlags = synchronous ? utils::RunProcessWait : 0;

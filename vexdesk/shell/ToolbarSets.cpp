@@ -11,30 +11,31 @@ struct Button {
     const char* caption;
     const char* glyph;
     std::uint32_t colour;
+    const char* theme = "";  // freedesktop icon name, "" for the glyph alone
 };
 
 // Every bar command once, so a command shows the same picture on every bar.
 const Button kButtons[] = {
-    {57600, "New", "N", 0x2E7D32},
-    {57601, "Open", "O", 0x1565C0},
-    {57603, "Save", "S", 0x1565C0},
-    {57607, "Print", "Pr", 0x455A64},
-    {57635, "Cut", "X", 0x6D4C41},
-    {57634, "Copy", "C", 0x6D4C41},
-    {57637, "Paste", "V", 0x6D4C41},
-    {57643, "Undo", "U", 0x8E24AA},
-    {57644, "Redo", "R", 0x8E24AA},
+    {57600, "New", "N", 0x2E7D32, "document-new"},
+    {57601, "Open", "O", 0x1565C0, "document-open"},
+    {57603, "Save", "S", 0x1565C0, "document-save"},
+    {57607, "Print", "Pr", 0x455A64, "document-print"},
+    {57635, "Cut", "X", 0x6D4C41, "edit-cut"},
+    {57634, "Copy", "C", 0x6D4C41, "edit-copy"},
+    {57637, "Paste", "V", 0x6D4C41, "edit-paste"},
+    {57643, "Undo", "U", 0x8E24AA, "edit-undo"},
+    {57644, "Redo", "R", 0x8E24AA, "edit-redo"},
     {6211, "List of Problems", "P", 0x6A1B9A},
     {6212, "List of Submodels", "S", 0x00838F},
     {6208, "Open Result File", "o", 0x283593},
     {6210, "Plot Result File", "pl", 0x283593},
     {6206, "Open Diagram File", "dg", 0x283593},
-    {6071, "Load Layout", "L", 0x37474F},
-    {6052, "Show List of Errors", "E!", 0xC62828},
-    {57636, "Find", "F", 0x00695C},
-    {57640, "Repeat", "F+", 0x00695C},
-    {57641, "Replace", "Rp", 0x00695C},
-    {6156, "Execute Analysis", "▶", 0x2E7D32},
+    {6071, "Load Layout", "L", 0x37474F, "view-restore"},
+    {6052, "Show List of Errors", "E!", 0xC62828, "dialog-warning"},
+    {57636, "Find", "F", 0x00695C, "edit-find"},
+    {57640, "Repeat", "F+", 0x00695C, "go-down"},
+    {57641, "Replace", "Rp", 0x00695C, "edit-find-replace"},
+    {6156, "Execute Analysis", "▶", 0x2E7D32, "media-playback-start"},
     {6157, "Execute Analysis and Plot", "▶p", 0x2E7D32},
     {6022, "Convert Document to PDF", "pd", 0xBF360C},
     {6020, "Convert Document to HTML", "ht", 0xBF360C},
@@ -52,8 +53,8 @@ const Button kButtons[] = {
     {6118, "Table", "T", 0x424242},
     {6027, "View Document in PostScript", "vs", 0xD84315},
     {6207, "Open Problem Text", "pb", 0x283593},
-    {6051, "Show Previous Error", "E<", 0xC62828},
-    {6046, "Show Next Error", "E>", 0xC62828},
+    {6051, "Show Previous Error", "E<", 0xC62828, "go-previous"},
+    {6046, "Show Next Error", "E>", 0xC62828, "go-next"},
     {6209, "View Semisymbolic Results", "ss", 0x283593},
     {6012, "Multiple Y", "mY", 0x0277BD},
     {6007, "Common Y", "cY", 0x0277BD},
@@ -63,7 +64,7 @@ const Button kButtons[] = {
     {6009, "Discrete X", "dX", 0x0277BD},
     {6153, "Select Variables", "v", 0x0277BD},
     {6154, "Add Text", "A", 0x0277BD},
-    {6010, "Full View", "[]", 0x0277BD},
+    {6010, "Full View", "[]", 0x0277BD, "zoom-fit-best"},
     {6151, "Toggle Cursor Mode", "+", 0x0277BD},
     {6146, "Toggle Trace Mode", "~", 0x0277BD},
     {6152, "Select Curve", "c", 0x0277BD},
@@ -78,8 +79,8 @@ const Button kButtons[] = {
     {6131, "Place Pole Label", "pl", 0x558B2F},
     {6144, "Place Text Note", "Tx", 0x558B2F},
     {6142, "Place Rectangle", "▭", 0x558B2F},
-    {6213, "Zoom In", "+", 0x546E7A},
-    {6214, "Zoom Out", "-", 0x546E7A},
+    {6213, "Zoom In", "+", 0x546E7A, "zoom-in"},
+    {6214, "Zoom Out", "-", 0x546E7A, "zoom-out"},
     {6037, "New Symbol", "nS", 0xAD1457},
     {6034, "Duplicate Symbol", "dS", 0xAD1457},
     {6141, "Place Polyline", "/\\", 0xAD1457},
@@ -151,7 +152,7 @@ const std::vector<platform::ToolBarSpec>& ToolBarTable()
             platform::ToolBarSpec spec{layout.id, layout.caption, {}};
             for (int id : layout.commands) {
                 const Button* button = FindButton(id);
-                spec.buttons.push_back(button ? platform::ToolButton{id, button->glyph, button->colour}
+                spec.buttons.push_back(button ? platform::ToolButton{id, button->glyph, button->colour, button->theme}
                                               : platform::ToolButton{});
             }
             specs.push_back(std::move(spec));

@@ -7,6 +7,8 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/HandOver.h"
+#include "vexdesk/plot/PlotTestVerbs.h"
+#include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultTestVerbs.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/AboutDlg.h"
@@ -24,6 +26,7 @@
 #include "vexdesk/shell/ShellTextServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StartupOptions.h"
+#include "vexdesk/shell/StylePrefs.h"
 #include "vexdesk/text/ErrorList.h"
 #include "vexdesk/text/ExpressionDialog.h"
 #include "vexdesk/text/InputView.h"
@@ -34,10 +37,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,6 +127,8 @@ int main(int argc, char** argv)
     vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, vexdesk::ProgramVersion);
     vexdesk::WriteSetting(vexdesk::setting::RuntimeReleaseDate, vexdesk::ProgramReleaseDate);
     vexdesk::RegisterTemplates(application);
+    // Before any window draws with them.
+    vexdesk::LoadStoredStyleSets();
 
     // The parse-result caches over the open documents, after the templates.
     vexdesk::CTextSubsystem text(application.DocManager(), [] {
@@ -144,6 +153,8 @@ int main(int argc, char** argv)
     if (hook)
         vexdesk::InstallHintTestVerbs(*hook, *frame);
     if (hook)
+        hook->AddVerb("styles", [](const std::string&) { return vexdesk::StyleSetsJson(); });
+    if (hook)
         hook->AddVerb("firstline", [&frame](const std::string&) {
             platform::CView* view = frame->ActiveView();
             if (auto* result = dynamic_cast<vexdesk::CResultView*>(view))
@@ -158,6 +169,15 @@ int main(int argc, char** argv)
         vexdesk::RegisterResultTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CResultView*>(frame->ActiveView()); });
         vexdesk::files::RegisterFileListTestVerbs(
             *hook, [&frame] { return dynamic_cast<vexdesk::files::CFileListView*>(frame->ActiveView()); });
+        vexdesk::RegisterPlotTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CPlotViewBase*>(frame->ActiveView()); });
+        // One search verb for the text and the result windows.
+        hook->AddVerb("find", [&frame](const std::string& arguments) {
+            if (auto* input = dynamic_cast<vexdesk::CInputView*>(frame->ActiveView()))
+                return vexdesk::RunFindVerb(*input, arguments);
+            if (auto* result = dynamic_cast<vexdesk::CResultView*>(frame->ActiveView()))
+                return vexdesk::RunResultFindVerb(*result, arguments);
+            return std::string("error no text or result window");
+        });
         hook->AddStateField("underlines", [activeInputView] {
             const vexdesk::CInputView* input = activeInputView();
             return input ? input->UnderlinesJson() : std::string("[]");
@@ -180,6 +200,35 @@ int main(int argc, char** argv)
             return std::string("{\"enabled\":") + (frame->isEnabled() ? "true" : "false") +
                    ",\"userTool\":" + (frame->IsUserToolRunning() ? "true" : "false") +
                    ",\"autosave\":" + std::to_string(frame->AutosavePeriodSeconds()) + "}";
+        });
+        // Where the document windows are in the client area, and which
+        // search dialog the active text window shows.
+        hook->AddStateField("windowGeometry", [&frame] {
+            const QRect area = frame->MdiArea()->viewport()->rect();
+            std::string json = "{\"area\":[" + std::to_string(area.width()) + "," + std::to_string(area.height()) +
+                               "],\"windows\":[";
+            bool first = true;
+            for (const QMdiSubWindow* window : frame->MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+                const QRect at = window->geometry();
+                json += std::string(first ? "" : ",") + "[" + std::to_string(at.x()) + "," + std::to_string(at.y()) +
+                        "," + std::to_string(at.width()) + "," + std::to_string(at.height()) + "]";
+                first = false;
+            }
+            return json + "]}";
+        });
+        // The resident memory in kB, for the figures of opening and closing
+        // large files.
+        hook->AddStateField("memoryKb", [] {
+            std::ifstream status("/proc/self/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("VmRSS:", 0) == 0)
+                    return std::to_string(std::atoll(line.c_str() + 6));
+            return std::string("-1");
+        });
+        hook->AddStateField("findDialog", [&frame] {
+            const auto* text = dynamic_cast<const editkit::CCrystalEditView*>(frame->ActiveView());
+            const editkit::CFindDialog* dialog = text ? text->GetFindDialog() : nullptr;
+            return platform::JsonQuote(dialog && dialog->isVisible() ? dialog->windowTitle().toStdString() : "");
         });
         // "activate <row>" double-clicks the 0-based row of the list of errors.
         hook->AddVerb("activate", [&frame](const std::string& arguments) {

@@ -84,8 +84,14 @@ void CInputView::OnActivateView(bool active)
         return;
     if (active) {
         m_lastStatusText.clear();
+        // A large text is shown first and checked a moment later, as if
+        // just typed, so that its window paints at once.
+        const bool large = GetTextBuffer() && GetTextBuffer()->IsLarge();
         if (document->GetActivationSkip()) {
             document->SetActivationSkip(false);
+        } else if (large) {
+            document->SetStale();
+            document->SetContextRefresh();
         } else {
             document->SetStale();
             document->Reparse();
@@ -93,6 +99,8 @@ void CInputView::OnActivateView(bool active)
         }
         if (platform::ITicker* ticker = platform::GetTicker())
             m_cycle.Start(*ticker);
+        if (large && document->IsStale())
+            m_cycle.OnTextChanged();
     } else {
         m_cycle.Stop();
     }
@@ -177,6 +185,8 @@ int CInputView::GetScreenColumn(int charIndex, int line) const
     return std::max(0, CalculateActualOffset(line, charIndex) - GetOffsetChar());
 }
 
+void CInputView::BeginOverlay() { m_paintedMarks.clear(); }
+
 void CInputView::DrawSingleLine(QPainter& painter, const QRect& lineRect, int line)
 {
     const int charWidth = GetCharWidth();
@@ -189,14 +199,16 @@ void CInputView::DrawSingleLine(QPainter& painter, const QRect& lineRect, int li
     if (marked && GetTextBuffer()) {
         const std::string text = GetTextBuffer()->GetLine(line).toStdString();
         for (const Underline& mark : UnderlinesOfLine(messages, line, text)) {
-            // lineRect's left already follows the horizontal scroll.
-            int start = lineRect.left() + CalculateActualOffset(line, mark.startColumn) * charWidth;
-            int end = lineRect.left() + CalculateActualOffset(line, mark.endColumn) * charWidth;
-            if (start == end) {
+            // Placed by the line's layout, so tabs and wide characters count
+            // as drawn; a mark of no width is one character wide, centred.
+            int start = ColumnX(line, mark.startColumn);
+            int end = ColumnX(line, mark.endColumn);
+            if (end <= start) {
                 start -= charWidth / 2;
                 end = start + charWidth;
             }
             painter.fillRect(QRect(start, lineRect.bottom() - 1, end - start, 2), GetColor(mark.colour));
+            m_paintedMarks.push_back({line, start, end});
         }
     }
     if (info)

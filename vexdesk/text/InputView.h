@@ -65,6 +65,7 @@ public:
     std::uint32_t ParseLine(std::uint32_t state, int line, editkit::CColourBlocks* blocks) override;
     QColor GetColor(int index) const override;
     void DrawSingleLine(QPainter& painter, const QRect& lineRect, int line) override;
+    void BeginOverlay() override;
     QString GetToolTipText(const QPoint& point) override;
     int ViewKind() const override;
 
@@ -98,6 +99,16 @@ public:
     // {"line","start","end","colour"} (editor columns).
     std::string UnderlinesJson() const;
 
+    // The underlines the last paint drew: line, left and right x in the text
+    // area (pixels).
+    struct PaintedMark {
+        int line;
+        int left;
+        int right;
+        friend bool operator==(const PaintedMark&, const PaintedMark&) = default;
+    };
+    const std::vector<PaintedMark>& GetPaintedMarks() const { return m_paintedMarks; }
+
 private:
     int LinesPerPage(QPainter& painter, QPrinter& printer) const;
     void InstallCommands();
@@ -110,6 +121,7 @@ private:
     CCheckingCycle m_cycle;
     std::string m_lastStatusText;
     SubmodelTarget m_submodel;
+    std::vector<PaintedMark> m_paintedMarks;
     // Draws the context menu while it is open.
     std::unique_ptr<ui::CMenuSpawn> m_menuSpawn;
 };

@@ -1,5 +1,9 @@
 #include "vexdesk/text/TextTestVerbs.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <cstdlib>
 #include <sstream>
 
 #include "platform/TestHook.h"
@@ -21,8 +25,29 @@ std::string RunCaretVerb(CInputView& view, const std::string& arguments)
 std::string RunTypeVerb(CInputView& view, const std::string& arguments)
 {
     view.GetEditor()->setFocus();
-    view.GetEditor()->insertPlainText(QString::fromStdString(arguments));
+    QString text = QString::fromStdString(arguments);
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    view.GetEditor()->insertPlainText(text);
     return "ok";
+}
+
+std::string RunFindVerb(CInputView& view, const std::string& arguments)
+{
+    if (!view.FindNext({QString::fromStdString(arguments)}))
+        return "error not found";
+    const QTextCursor match = view.GetEditor()->textCursor();
+    const QTextBlock line = view.GetEditor()->document()->findBlock(match.selectionStart());
+    return std::to_string(line.blockNumber()) + " " + std::to_string(match.selectionStart() - line.position());
+}
+
+std::string RunReplaceVerb(CInputView& view, const std::string& arguments)
+{
+    const std::size_t tab = arguments.find('\t');
+    if (tab == std::string::npos)
+        return "error replace needs what, a tab and the replacement";
+    const int count = view.ReplaceAll({QString::fromStdString(arguments.substr(0, tab))},
+                                      QString::fromStdString(arguments.substr(tab + 1)));
+    return "ok " + std::to_string(count);
 }
 
 void RegisterTextTestVerbs(platform::CTestHook& hook, std::function<CInputView*()> activeView)
@@ -35,6 +60,11 @@ void RegisterTextTestVerbs(platform::CTestHook& hook, std::function<CInputView*(
     };
     hook.AddVerb("caret", withView(RunCaretVerb));
     hook.AddVerb("type", withView(RunTypeVerb));
+    hook.AddVerb("replace", withView(RunReplaceVerb));
+    hook.AddVerb("gotoline", withView([](CInputView& view, const std::string& arguments) {
+        view.GoToLine(std::atoi(arguments.c_str()));
+        return std::string("ok");
+    }));
     hook.AddVerb("underlines", withView([](CInputView& view, const std::string&) { return view.UnderlinesJson(); }));
 }
 

@@ -119,7 +119,7 @@ TEST_F(TextBuffer, EmptyBufferIsOneEmptyLine)
     buffer.InitNew();
     EXPECT_EQ(buffer.GetLineCount(), 1);
     EXPECT_EQ(buffer.GetText(), "");
-    EXPECT_EQ(buffer.GetLineEndStyle(), editkit::LineEndStyle::CrLf);
+    EXPECT_EQ(buffer.GetLineEndStyle(), editkit::LineEndStyle::Lf);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// Solver-run and layout timings: from the run command to the started solver,
-// the completion that brings a 10 MB listing into an open result window, and
-// a layout of 20 windows saved and restored.
+// Solver-run, layout and large-file timings: from the run command to the
+// started solver, the completion that brings a 10 MB listing into an open
+// result window, a layout of 20 windows saved and restored, and a 20 MB
+// problem opened up to its first paint, with the memory it leaves behind
+// once closed.
 
 #include "platform/Application.h"
 #include "platform/DocTemplate.h"
+#include "platform/View.h"
 #include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
@@ -113,5 +116,79 @@ void BM_LayoutOf20Windows(benchmark::State& state)
     frame.CloseAllWindows(true);
 }
 BENCHMARK(BM_LayoutOf20Windows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Resident memory of this process in kB.
+long ResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Notes the first paint of a widget.
+class CPaintProbe : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// File Open of a 20 MB problem until its text has been drawn (the check
+// that follows is not part of it), then its window closed: busyCursor counts
+// the opens that showed the wait cursor, residentGrowthMb is the memory kept
+// after the last close.
+void BM_Open20MbProblemToFirstPaint(benchmark::State& state)
+{
+    platform::CApplication& application = vexdesk::bench::Application();
+    auto& frame = static_cast<vexdesk::CMainFrame&>(*application.MainFrame());
+    frame.show();
+    QApplication::processEvents();
+    const fs::path path = BenchFolder() / "big20.prb";
+    {
+        std::ofstream file(path);
+        file << "*: generated problem\n*SYSTEM;\nE1 n0 = 1;\n";
+        std::size_t size = 0;
+        for (int i = 1; size < 20u << 20; ++i) {
+            const std::string lines = "R" + std::to_string(i) + " n" + std::to_string(i - 1) + " n" + std::to_string(i) +
+                                      " = 1k; : series part " + std::to_string(i) + "\nC" + std::to_string(i) + " n" +
+                                      std::to_string(i) + " = 1u; :: shunt capacitor of stage\n";
+            file << lines;
+            size += lines.size();
+        }
+        file << "*TR;\nTR 0 1m;\nRUN;\n*END;\n";
+    }
+    const long before = ResidentKb();
+    int busy = 0;
+    for (auto _ : state) {
+        CPaintProbe probe;
+        platform::CDocument* document = vexdesk::OpenDocumentByExtension(path.string());
+        const bool waiting = QApplication::overrideCursor() != nullptr;
+        platform::CView* view = frame.ActiveView();
+        if (!document || !view) {
+            state.SkipWithError("the problem did not open");
+            break;
+        }
+        for (QWidget* widget : view->findChildren<QWidget*>())
+            widget->installEventFilter(&probe);
+        while (!probe.painted)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        busy += waiting ? 1 : 0;
+        state.PauseTiming();
+        frame.CloseAllWindows(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["busyCursor"] = busy;
+    state.counters["residentGrowthMb"] = static_cast<double>(ResidentKb() - before) / 1024.0;
+}
+BENCHMARK(BM_Open20MbProblemToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

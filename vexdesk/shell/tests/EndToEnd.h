@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -157,6 +159,22 @@ inline bool StartVexdesk(CChild& program, const std::vector<std::string>& files 
 inline bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// A file's whole content, as bytes; empty when it cannot be read.
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Asks each line in turn and expects its answer.
+inline void ExpectAnswers(CChild& program, const std::vector<std::pair<std::string, std::string>>& dialogue)
+{
+    for (const auto& [line, answer] : dialogue)
+        EXPECT_EQ(program.Ask(line), answer) << line;
 }
 
 // Asks until the answer holds part or the tries run out, pausing between

@@ -252,7 +252,8 @@ TEST(DocumentServices, FileOpenRemembersFolderAndFilter)
         EXPECT_EQ(dialog.requests[0].filter,
                   "Problem files (*.prb)|*.prb|Submodel files (*.sub)|*.sub|Diagram files (*.dgm)|*.dgm|"
                   "Library files (*.lib)|*.lib|Results files (*.o)|*.o|LaTeX files (*.tex)|*.tex|"
-                  "Layout files (*.lay)|*.lay|All files (*.*)|*.*||");
+                  "Layout files (*.lay)|*.lay|All model files (*.prb;*.mod;*.cat;*.ftn)|*.prb;*.mod;*.cat;*.ftn|"
+                  "All files (*.*)|*.*||");
         EXPECT_EQ(dialog.requests[0].filterIndex, 1);
         EXPECT_EQ(dialog.requests[0].initialPath, GetDataDir());
     }
@@ -267,6 +268,31 @@ TEST(DocumentServices, FileOpenRemembersFolderAndFilter)
     ASSERT_EQ(cancelled.requests.size(), 1u);
     EXPECT_EQ(cancelled.requests[0].initialPath, folder / "my models");
     EXPECT_EQ(utils::ReadRegistryDword(section, "FilterIndex", 0), 1u);
+}
+
+TEST(DocumentServices, FileOpenStartsAtTheActiveDocumentAndOpensSeveral)
+{
+    test::TempFolder folder;
+    fs::create_directories(folder.Path() / "a");
+    fs::create_directories(folder.Path() / "b");
+    const std::vector<std::string> chosen = {folder / "b/one.prb", folder / "b/two.prb"};
+    for (const std::string& path : chosen)
+        Touch(path);
+    platform::CDocManager documents;
+    AddTemplates(documents);
+    std::vector<platform::FileDialogRequest> requests;
+    const platform::FileDialogSeam previous = platform::SetFileDialogSeam([&](const platform::FileDialogRequest& request) {
+        requests.push_back(request);
+        if (request.selectedFiles)
+            *request.selectedFiles = chosen;
+        return chosen.front();
+    });
+    OnFileOpen(documents, {}, folder / "a/current.prb");
+    platform::SetFileDialogSeam(previous);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].initialPath, folder / "a");
+    for (const std::string& path : chosen)
+        EXPECT_NE(FindOpenDocument(GetDocTemplate(documents, 0), path), nullptr) << path;
 }
 
 TEST(DocumentServices, FileOpenKindsUseTheirTemplate)

@@ -13,14 +13,7 @@ namespace {
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using vexdesk_e2e::ReadText;
 
 TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
 {
@@ -51,7 +44,10 @@ TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
     EXPECT_EQ(program.Ask("file " + (folder / "rc model.prb").string()), "ok");
     EXPECT_EQ(program.Ask("cmd 57601"), "ok");
     const std::string again = program.Ask("state");
-    EXPECT_EQ(again.find("rc model.prb"), again.rfind("rc model.prb")) << again;
+    // One window of it; the frame's title and the recent files name it too.
+    const std::string window = "{\"title\":\"rc model.prb\",\"kind\"";
+    EXPECT_NE(again.find(window), std::string::npos) << again;
+    EXPECT_EQ(again.find(window), again.rfind(window)) << again;
 
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);

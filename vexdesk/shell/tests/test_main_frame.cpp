@@ -1,11 +1,19 @@
 #include "EndToEnd.h"
 
 #include "platform/Application.h"
+#include "platform/CommandManager.h"
+#include "platform/Icons.h"
 #include "platform/Seams.h"
+#include "platform/StandardCommands.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
+#include "vexdesk/shell/ShellTextServices.h"
+#include "vexdesk/shell/StatusProgress.h"
+#include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/ErrorList.h"
+#include "vexdesk/text/TextServices.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +21,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QToolBar>
 
 #include <filesystem>
@@ -90,13 +101,24 @@ TEST_F(MainFrameTest, AutosavePeriodIsClampedAndTheTickReportsInPaneZero)
     EXPECT_TRUE(frame.IsAutosaveOn());
     EXPECT_EQ(frame.StatusPaneCount(), 5);
     int saves = 0;
-    frame.GetServices().saveModifiedToBackup = [&saves] { ++saves; };
+    int written = 1;
+    frame.GetServices().saveModifiedToBackup = [&saves, &written] {
+        ++saves;
+        return written;
+    };
     m_ticker.Advance(19999);
     EXPECT_EQ(saves, 0);
     m_ticker.Advance(1);
     EXPECT_EQ(saves, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.StatusText(0).toStdString(), "All open files have been automatically saved");
+    // A tick that wrote nothing leaves another message in place.
+    written = 0;
+    frame.SetStatusText(0, "Identifier 'C' has not been defined");
+    m_ticker.Advance(20000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(frame.StatusText(0).toStdString(), "Identifier 'C' has not been defined");
 
     WriteSettingInt(setting::AutosaveEnabled, 0);
     frame.ReloadAutosaveSetting();
@@ -133,6 +155,139 @@ TEST_F(MainFrameTest, OneBarPerKindOfWindowAndNoSwitchingWhileClosing)
     EXPECT_FALSE(frame.ToolbarSwitching());
     frame.RestoreToolbarLayout(0);
     EXPECT_EQ(VisibleBars(), "0010000");
+}
+
+// View > Toolbar shows the check of the bar on screen and hides or shows
+// that one bar, never a second.
+TEST_F(MainFrameTest, ToolbarToggleActsOnTheCurrentBar)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    const auto checked = [&frame] {
+        platform::CmdUI ui(platform::cmd::ViewToolbar);
+        platform::CApplication::Instance()->UpdateCommandUI(ui);
+        return ui.Check().value_or(-1);
+    };
+    EXPECT_EQ(VisibleBars(), "0100000");
+    EXPECT_EQ(checked(), 1);
+    ASSERT_TRUE(frame.ExecuteCommand(platform::cmd::ViewToolbar));
+    EXPECT_EQ(VisibleBars(), "0000000");
+    EXPECT_EQ(checked(), 0);
+    ASSERT_TRUE(frame.ExecuteCommand(platform::cmd::ViewToolbar));
+    EXPECT_EQ(VisibleBars(), "0100000");
+    EXPECT_EQ(checked(), 1);
+    frame.CloseAllWindows(true);
+}
+
+// Bar pictures come from the installed icon theme by their freedesktop
+// names, the drawn tiles standing in for names the theme lacks; a disabled
+// button is drawn differently from an enabled one.
+TEST_F(MainFrameTest, BarPicturesFromTheIconThemeWithDrawnFallbacks)
+{
+    MakeFrame();
+    const QIcon drawn = platform::MakeGlyphIcon("X", 0x123456);
+    EXPECT_EQ(platform::ThemeIcon("no-such-picture-anywhere", drawn).cacheKey(), drawn.cacheKey());
+    EXPECT_EQ(platform::ThemeIcon("", drawn).cacheKey(), drawn.cacheKey());
+    QAction* open = platform::CApplication::Instance()->Commands().FindAction(platform::cmd::FileOpen);
+    ASSERT_NE(open, nullptr);
+    if (!platform::UseIconTheme())
+        GTEST_SKIP() << "no icon theme installed (scripts/setup.sh installs adwaita-icon-theme)";
+    EXPECT_EQ(open->icon().name().toStdString(), "document-open");
+    for (const QAction* action : {open, platform::CApplication::Instance()->Commands().FindAction(6208)}) {
+        ASSERT_NE(action, nullptr);
+        const QImage normal = action->icon().pixmap(16, QIcon::Normal).toImage();
+        const QImage disabled = action->icon().pixmap(16, QIcon::Disabled).toImage();
+        EXPECT_FALSE(normal.isNull());
+        EXPECT_NE(normal, disabled) << action->toolTip().toStdString();
+    }
+}
+
+// The list of errors comes back where the user put it, and an activation
+// does not bring it up while it has nothing to list.
+TEST_F(MainFrameTest, ListOfErrorsKeepsItsPlaceAndStaysAwayWhileEmpty)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    // The text windows tell the frame of their parse results.
+    CShellTextServices services(frame, platform::CApplication::Instance()->DocManager(), nullptr);
+    ITextServices* previous = SetTextServices(&services);
+    const std::string folder = m_folders.StoreFile() + ".d";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/faulty.prb") << "*SYSTEM;\nR1 a b = ;\n*END;\n";
+    std::ofstream(folder + "/run.o") << "x";
+    ASSERT_TRUE(frame.ExecuteCommand(6052));  // wanted from now on
+    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    EXPECT_FALSE(frame.ErrorList()->isVisible()) << "nothing to list";
+
+    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/faulty.prb"});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame.ErrorList()->isVisible());
+    const QRect place(frame.ErrorList()->x() + 37, frame.ErrorList()->y() + 23, 333, 222);
+    frame.ErrorList()->setGeometry(place);
+    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/run.o"});
+    EXPECT_FALSE(frame.ErrorList()->isVisible());
+    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/faulty.prb"});
+    EXPECT_TRUE(frame.ErrorList()->isVisible());
+    EXPECT_EQ(frame.ErrorList()->geometry(), place);
+    frame.CloseAllWindows(true);
+    SetTextServices(previous);
+}
+
+// A large file opens under the wait cursor, which stays until its window
+// has been drawn, with a progress item that is gone afterwards; its text is
+// drawn before it is checked. A small file changes neither.
+TEST_F(MainFrameTest, ALargeFileOpensUnderTheWaitCursorAndIsCheckedAfterItsFirstPaint)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    const std::string folder = m_folders.StoreFile() + ".d";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream large(folder + "/large.prb");
+        large << "*SYSTEM;\n";
+        for (int i = 0; i < 60000; ++i)
+            large << "R" << i << " n" << i << " n" << i + 1 << " = 1k; : a resistor of the long ladder\n";
+        large << "*END;\n";
+    }
+    ASSERT_GT(std::filesystem::file_size(folder + "/large.prb"), CLargeFileOpening::LargeFileBytes);
+    std::vector<int> seen;
+    const auto previous = editkit::CCrystalTextBuffer::SetLoadProgress([&seen](int percent) { seen.push_back(percent); });
+    platform::CDocument* document = OpenDocumentByExtension(folder + "/large.prb");
+    ASSERT_NE(document, nullptr);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(GetStatusProgress(frame).Count(), 0);
+    EXPECT_TRUE(seen.empty()) << "the opening's own progress item took the percentages";
+    auto* input = dynamic_cast<CInputDoc*>(document);
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->IsStale()) << "checked only after the window is drawn";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    m_ticker.Advance(1000);
+    EXPECT_FALSE(input->IsStale());
+    editkit::CCrystalTextBuffer::SetLoadProgress(previous);
+
+    std::ofstream(folder + "/small.prb") << "*SYSTEM;\nR1 a b = 1k;\n*END;\n";
+    OpenDocumentByExtension(folder + "/small.prb");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    frame.CloseAllWindows(true);
+}
+
+TEST(MainFrameGeometry, AListingGoesBesideItsTextOrBelowIt)
+{
+    const struct {
+        QRect area;
+        QRect text;
+        QRect listing;
+    } rows[] = {
+        {QRect(0, 0, 1001, 600), QRect(0, 0, 500, 600), QRect(500, 0, 501, 600)},
+        {QRect(0, 0, 799, 600), QRect(0, 0, 799, 300), QRect(0, 300, 799, 300)},
+    };
+    for (const auto& row : rows) {
+        const auto [text, listing] = CMainFrame::BesideGeometry(row.area);
+        EXPECT_EQ(text, row.text) << row.area.width();
+        EXPECT_EQ(listing, row.listing) << row.area.width();
+    }
 }
 
 TEST_F(MainFrameTest, SolveOnlyProblemsAndRefreshOnlyOpenTexts)

@@ -19,6 +19,7 @@ using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
+using vexdesk_e2e::ReadText;
 
 bool NoTemporaries(const fs::path& folder)
 {
@@ -34,14 +35,6 @@ std::string FirstLine(const std::string& path)
     std::string line;
     std::getline(file, line);
     return line;
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // A folder of the test's own with a copy of the example problem.

@@ -2,6 +2,7 @@
 // decisions, where the listing ends up, and the wait thread.
 
 #include "ShellTestSupport.h"
+#include "utils/FileUtils.h"
 #include "vexdesk/shell/SolverRuns.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,10 @@ TEST_F(SolverFixture, SynchronousRunLeavesTheListingAndNoTemporary)
     m_runs->RunSolver(problem, runflag::Synchronous | runflag::Hidden);
     EXPECT_EQ(m_saves, 1);
     EXPECT_EQ(ReadAll(Models() + "/rc.o"), "listing of rc.prb\n");
+    // The listing is an output: the umask decides its mode, not the private
+    // temporary file's.
+    EXPECT_EQ(fs::status(Models() + "/rc.o").permissions(),
+              static_cast<fs::perms>(utils::NewFileMode()));
     EXPECT_TRUE(Temporaries(Models()).empty());
     EXPECT_FALSE(m_runs->IsRunning());
     // No window changes besides reloading what is open.

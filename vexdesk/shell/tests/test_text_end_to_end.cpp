@@ -20,6 +20,7 @@ using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
+using vexdesk_e2e::ExpectAnswers;
 
 // Line 2 lacks an operand, line 4 uses an undefined name.
 const char* const kFaultyProblem =
@@ -117,13 +118,6 @@ std::string TextTools(CChild& program)
     const std::string state = program.Ask("state");
     const std::size_t start = state.find("\"textTools\":");
     return start == std::string::npos ? state : state.substr(start, state.find('}', start) - start + 1);
-}
-
-// Asks each line in turn and expects its answer.
-void ExpectAnswers(CChild& program, const std::vector<std::pair<std::string, std::string>>& dialogue)
-{
-    for (const auto& [line, answer] : dialogue)
-        EXPECT_EQ(program.Ask(line), answer) << line;
 }
 
 TEST(TextEndToEnd, ToolWindowsToggleByCommandAndFollowTheCaret)

@@ -77,6 +77,13 @@ bool CCrystalEditDoc::OnSaveDocument(const std::string& path)
     return true;
 }
 
+void CCrystalEditDoc::SetModifiedFlag(bool modified)
+{
+    platform::CDocument::SetModifiedFlag(modified);
+    if (!modified && m_buffer.IsModified())
+        m_buffer.ClearModified();
+}
+
 void CCrystalEditDoc::DeleteContents()
 {
     platform::CDocument::DeleteContents();

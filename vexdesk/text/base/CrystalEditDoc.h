@@ -47,6 +47,10 @@ public:
     bool OnOpenDocument(const std::string& path) override;
     bool OnSaveDocument(const std::string& path) override;
     void DeleteContents() override;
+    // Cleared, the buffer is marked saved too, so that its next edit reports
+    // the document modified again (a first Save As names the file only
+    // after the write).
+    void SetModifiedFlag(bool modified = true) override;
 
     // Modification time of the file as last read or written, or the moment
     // of the last reload decision; nanoseconds since 1970, full resolution.

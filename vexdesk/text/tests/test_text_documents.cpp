@@ -6,6 +6,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
 
 #include <filesystem>
 #include <fstream>
@@ -78,6 +81,30 @@ TEST_F(TextDocuments, WholeTextAndSavingToOwnPathOrCopy)
     ASSERT_TRUE(document.Save());
     EXPECT_FALSE(document.IsModified());
     EXPECT_EQ(ReadBytes(Path("a.prb")), "one!\r\ntwo\r\n");
+}
+
+// Save As names the file only after writing it: the edits that follow must
+// still count, or Save, the run's save and the close question skip them.
+TEST_F(TextDocuments, EditsAfterTheFirstSaveAsKeepTheDocumentModified)
+{
+    CProblemDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    document.GetTextBuffer().InsertText({0, 0}, QStringLiteral("*SYSTEM;"), 0);
+    EXPECT_TRUE(document.IsModified());
+    ASSERT_TRUE(document.DoSave(Path("new.prb")));
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_FALSE(document.GetTextBuffer().IsModified());
+    document.GetTextBuffer().InsertText({8, 0}, QStringLiteral("\nR1 a = 1;"), 0);
+    EXPECT_TRUE(document.IsModified());
+    ASSERT_TRUE(document.DoFileSave());
+    EXPECT_FALSE(document.IsModified());
+    // A new file takes this system's line ends.
+    EXPECT_EQ(ReadBytes(Path("new.prb")), "*SYSTEM;\nR1 a = 1;");
+    document.GetTextBuffer().InsertText({0, 0}, QStringLiteral(":"), 0);
+    EXPECT_TRUE(document.IsModified());
+    // The autosave copy leaves it modified.
+    ASSERT_TRUE(document.OnSaveDocument(Path("new.backup.prb")));
+    EXPECT_TRUE(document.IsModified());
 }
 
 TEST_F(TextDocuments, FailedSaveShowsTheSystemText)
@@ -322,6 +349,41 @@ TEST_F(ProblemView, ShownLinesAreColouredAndOthersWhenScrolledTo)
     view->ScrollToLine(345);
     view->grab();
     EXPECT_GT(formatsOf(350), 0);
+}
+
+// Text and marks in the fixed-pitch font, marks where the layout draws the
+// characters, and marks of a mended error gone with the next paint.
+TEST_F(ProblemView, MarksFollowTheDrawnTextAndLeaveWithTheirErrors)
+{
+    QPlainTextEdit* editor = view->GetEditor();
+    const QFontMetrics metrics(editor->document()->defaultFont());
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("MMMM")))
+        << editor->document()->defaultFont().family().toStdString();
+
+    // An undefined name after a tab.
+    document.ReplaceText("*SYSTEM;\r\nR1\tin out = Rx;\r\n*END;\r\n", view, 0);
+    ticker.Advance(1000);
+    QCoreApplication::processEvents();
+    editor->viewport()->repaint();
+    const auto& marks = view->GetPaintedMarks();
+    ASSERT_EQ(marks.size(), 1u) << view->UnderlinesJson();
+    EXPECT_EQ(marks[0].line, 1);
+    const QTextBlock line = editor->document()->findBlockByNumber(1);
+    const auto xOf = [&](int column) {
+        QTextCursor at(line);
+        at.setPosition(line.position() + column);
+        return editor->cursorRect(at).left();
+    };
+    const int name = static_cast<int>(line.text().indexOf(QStringLiteral("Rx")));
+    EXPECT_NEAR(marks[0].left, xOf(name), 1.0) << view->UnderlinesJson();
+    EXPECT_NEAR(marks[0].right, xOf(name + 2), 1.0) << view->UnderlinesJson();
+
+    // Mended: the reparse repaints the text area without the old mark.
+    document.ReplaceText("*SYSTEM;\r\nR1\tin out = 1k;\r\n*END;\r\n", view, 0);
+    QCoreApplication::processEvents();
+    ticker.Advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->GetPaintedMarks().empty()) << view->UnderlinesJson();
 }
 
 TEST_F(ProblemView, UnderlinesForTheTestHook)

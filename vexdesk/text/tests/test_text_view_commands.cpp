@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include "ConfigFolderTest.h"
+#include "platform/StandardCommands.h"
 #include "language/ParseResults.h"
 #include "platform/CommandTarget.h"
 #include "platform/Seams.h"
@@ -308,6 +311,46 @@ TEST_F(ProblemText, UndoAndRedoKeysGoThroughTheCommands)
     EXPECT_FALSE(document.GetTextBuffer().CanRedo());
 }
 
+TEST_F(ProblemText, BothRedoKeysRedo)
+{
+    auto* view = Open<vexdesk::CProblemView>("y.prb", "R1 a = 1;\r\n");
+    view->GetEditor()->setFocus();
+    for (const QKeyCombination redo : {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+                                       QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)}) {
+        document.GetTextBuffer().InsertText({0, 0}, QStringLiteral("x"), 0);
+        ASSERT_TRUE(view->ExecuteCommand(textcmd::Undo));
+        EXPECT_EQ(document.GetText(), "R1 a = 1;\r\n");
+        QKeyEvent press(QEvent::KeyPress, redo.key(), redo.keyboardModifiers());
+        QCoreApplication::sendEvent(view->GetEditor(), &press);
+        EXPECT_EQ(document.GetText(), "xR1 a = 1;\r\n") << redo.toCombined();
+        ASSERT_TRUE(view->ExecuteCommand(textcmd::Undo));
+    }
+}
+
+// The toolbar's Cut, Copy and Paste act on the view's selection, and are
+// only offered when they can.
+TEST_F(ProblemText, CutCopyAndPasteTakeTheSelection)
+{
+    namespace fw = platform::cmd;
+    auto* view = Open<vexdesk::CProblemView>("c.prb", "R1 a = 1;\r\n");
+    view->SetCursorPos({0, 0});
+    EXPECT_FALSE(Enabled(fw::EditCut));
+    EXPECT_FALSE(Enabled(fw::EditCopy));
+    view->SetSelection({0, 0}, {2, 0});
+    ASSERT_TRUE(Enabled(fw::EditCopy));
+    view->ExecuteCommand(fw::EditCopy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "R1");
+    ASSERT_TRUE(Enabled(fw::EditCut));
+    view->ExecuteCommand(fw::EditCut);
+    EXPECT_EQ(document.GetText(), " a = 1;\r\n");
+    view->SetCursorPos({7, 0});
+    ASSERT_TRUE(Enabled(fw::EditPaste));
+    view->ExecuteCommand(fw::EditPaste);
+    EXPECT_EQ(document.GetText(), " a = 1;R1\r\n");
+    view->ExecuteCommand(fw::EditSelectAll);
+    EXPECT_TRUE(view->HasSelection());
+}
+
 TEST_F(ProblemText, ASingleMessageIsShownAgainByBothCommands)
 {
     auto* view = Open<vexdesk::CProblemView>("one.prb", "*SYSTEM;\r\nR1 a = ;\r\n*END;\r\n");
@@ -357,14 +400,20 @@ TEST_F(ProblemText, RunCommandsHandTheProblemAndFlagToTheSolverWhileNoRunIsGoing
 {
     auto* view = Open<vexdesk::CProblemView>("r.prb", "R1 a = 1;\r\n");
     EXPECT_TRUE(Enabled(textcmd::RunAnalysis));
+    EXPECT_TRUE(Enabled(textcmd::RunAndPlot));
     view->ExecuteCommand(textcmd::RunAnalysis);
     view->ExecuteCommand(textcmd::Debug);
-    EXPECT_EQ(services.runs, (std::vector<std::pair<std::string, unsigned>>{{Path("r.prb"), 0u}, {Path("r.prb"), 2u}}));
+    view->ExecuteCommand(textcmd::RunAndPlot);
+    EXPECT_EQ(services.runs, (std::vector<std::pair<std::string, unsigned>>{
+                                 {Path("r.prb"), 0u}, {Path("r.prb"), 2u}, {Path("r.prb"), 1u}}));
     services.running = true;
     EXPECT_FALSE(Enabled(textcmd::RunAnalysis));
     EXPECT_FALSE(Enabled(textcmd::Debug));
+    EXPECT_FALSE(Enabled(textcmd::RunAndPlot));
+    // No listing yet: no plot of it.
+    EXPECT_FALSE(Enabled(textcmd::ResultPlot));
     // Commands whose subsystems are missing stay disabled.
-    for (const int command : {textcmd::RunAndPlot, textcmd::ResultPlot, 6239, 6042, 6206, 6125, 6001})
+    for (const int command : {6239, 6042, 6206, 6125, 6001})
         EXPECT_FALSE(Enabled(command)) << command;
 }
 
@@ -390,15 +439,19 @@ TEST_F(ProblemText, ResultTextAndLayoutFollowTheirFilesThroughTheCache)
     auto* view = Open<vexdesk::CProblemView>("s.prb", "R1 a = 1;\r\n");
     services.caches = &caches;
     EXPECT_FALSE(Enabled(textcmd::ResultText));
+    EXPECT_FALSE(Enabled(textcmd::ResultPlot));
     std::ofstream(Path("s.o")) << "listing";
     EXPECT_FALSE(Enabled(textcmd::ResultText));  // the cached answer holds
     caches.ForgetFileExists(Path("s.o"));
     EXPECT_TRUE(Enabled(textcmd::ResultText));
+    EXPECT_TRUE(Enabled(textcmd::ResultPlot));
 
     view->ExecuteCommand(textcmd::ResultText);
     view->ExecuteCommand(textcmd::SemisymbolicResults);
+    view->ExecuteCommand(textcmd::ResultPlot);
     const std::pair<int, std::string> listing{vexdesk::doctemplate::ResultText, Path("s.o")};
-    EXPECT_EQ(services.shown, (std::vector<std::pair<int, std::string>>{listing, listing}));
+    const std::pair<int, std::string> plot{vexdesk::doctemplate::Plot, Path("s.o")};
+    EXPECT_EQ(services.shown, (std::vector<std::pair<int, std::string>>{listing, listing, plot}));
 
     // Without caches the disk answers.
     services.caches = nullptr;
