@@ -166,6 +166,37 @@ TEST_F(InfoCaches, OtherThreadsAreAnsweredWithoutTheCaches)
     EXPECT_EQ(caches.GetParseCount(), 0);
 }
 
+TEST_F(InfoCaches, AWorkersScanCacheParsesEachSubmodelOnceAndDiesWithIt)
+{
+    vexdesk::CInfoCaches caches(environment);
+    CSystemInfo* first = nullptr;
+    CSystemInfo* second = nullptr;
+    CSystemInfo* afterScan = nullptr;
+    bool keptDuringScan = false;
+    std::thread worker([&] {
+        vexdesk::CInfoCaches::BeginThreadScanCache();
+        first = caches.FindSubmodelInfo("rc", std::string(), 0);
+        second = caches.FindSubmodelInfo("RC", std::string(), 0);
+        keptDuringScan = first && !first->IsDeleteRequested();
+        first->Release();
+        second->Release();
+        vexdesk::CInfoCaches::EndThreadScanCache();
+        afterScan = caches.FindSubmodelInfo("rc", std::string(), 1);
+    });
+    worker.join();
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(keptDuringScan);
+    ASSERT_NE(afterScan, nullptr);
+    EXPECT_TRUE(afterScan->IsDeleteRequested());
+    afterScan->Release();
+    // The interface thread's caches were never touched.
+    EXPECT_EQ(caches.GetParseCount(), 0);
+    CSystemInfo* own = caches.FindSubmodelInfo("rc", std::string(), 1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(caches.GetParseCount(), 1);
+    own->Release();
+}
+
 TEST_F(InfoCaches, FileInfoOfProblemAndSubmodel)
 {
     Write("work/top.prb", "*: top\n*SYSTEM;\nF1 > @ RC a, b;\nE1 a = 1;\n*END;\n");
