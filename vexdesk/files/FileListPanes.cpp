@@ -272,9 +272,14 @@ void CParsingHost::EndProgress(int key)
     GetFileListServices().EndProgress(key);
 }
 
+void CParsingHost::PrepareScan()
+{
+    m_openTexts = m_caches ? m_caches->CopyOpenTexts() : nullptr;
+}
+
 void CParsingHost::BeginScanThread()
 {
-    CInfoCaches::BeginThreadScanCache();
+    CInfoCaches::BeginThreadScanCache(m_openTexts);
 }
 
 void CParsingHost::EndScanThread()

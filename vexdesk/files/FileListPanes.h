@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 // The two panes of a file-list window: the folder tree on the left, the
@@ -71,12 +73,15 @@ public:
     int BeginProgress(const std::string& text, std::atomic<bool>* cancel) override;
     void SetProgressPos(int key, int percent) override;
     void EndProgress(int key) override;
+    void PrepareScan() override;
     void BeginScanThread() override;
     void EndScanThread() override;
 
 private:
     QObject* m_receiver;
     CInfoCaches* m_caches;
+    // The open editors' texts as the scan began; they replace their files.
+    std::shared_ptr<const std::unordered_map<std::string, std::string>> m_openTexts;
 };
 
 class CFileListPane : public QTreeView, public CFileListBase {

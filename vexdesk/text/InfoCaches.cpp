@@ -68,6 +68,7 @@ std::string FindInFolderOnly(const std::string& folder, const std::string& fileN
 // A worker's own cache for the length of one scan: each folder listed once,
 // each submodel parsed once, all on that thread.
 struct CInfoCaches::ScanCache {
+    std::shared_ptr<const OpenTexts> texts;
     std::unordered_map<std::string, std::string> folders;
     OwnedMap<CSystemInfo> submodels;
     ~ScanCache() { Empty(submodels); }
@@ -77,7 +78,29 @@ namespace {
 thread_local std::unique_ptr<CInfoCaches::ScanCache> t_scanCache;
 }  // namespace
 
-void CInfoCaches::BeginThreadScanCache() { t_scanCache = std::make_unique<ScanCache>(); }
+void CInfoCaches::BeginThreadScanCache(std::shared_ptr<const OpenTexts> texts)
+{
+    t_scanCache = std::make_unique<ScanCache>();
+    t_scanCache->texts = std::move(texts);
+}
+
+std::shared_ptr<const CInfoCaches::OpenTexts> CInfoCaches::CopyOpenTexts() const
+{
+    return std::make_shared<const OpenTexts>(m_environment.GetOpenDocumentTexts());
+}
+
+namespace {
+
+// The text a worker's scan took of an open editor, null when none.
+const std::string* ScanText(const std::string& path)
+{
+    if (!t_scanCache || !t_scanCache->texts)
+        return nullptr;
+    const auto it = t_scanCache->texts->find(path);
+    return it == t_scanCache->texts->end() ? nullptr : &it->second;
+}
+
+}  // namespace
 
 void CInfoCaches::EndThreadScanCache() { t_scanCache.reset(); }
 
@@ -247,7 +270,9 @@ std::string CInfoCaches::GetDocumentText(const std::string& path) const
 std::unique_ptr<CMemoryInputDevice> CInfoCaches::CreateDocumentInputDevice(const std::string& path) const
 {
     std::string text;
-    if (!(OnOwnerThread() && m_environment.GetOpenDocumentText(path, text)) && !ReadFile(path, text))
+    if (const std::string* scanned = OnOwnerThread() ? nullptr : ScanText(path))
+        text = *scanned;
+    else if (!(OnOwnerThread() && m_environment.GetOpenDocumentText(path, text)) && !ReadFile(path, text))
         return nullptr;
     return std::make_unique<CMemoryInputDevice>(std::move(text), path.c_str());
 }
@@ -257,8 +282,9 @@ CSystemInfo* CInfoCaches::GetFileInfo(const std::string& path, bool cache) const
     CSystemInfo* open = nullptr;
     if (OnOwnerThread() && m_environment.GetOpenDocumentInfo(path, cache, open))
         return open;
+    const std::string* scanned = OnOwnerThread() ? nullptr : ScanText(path);
     if (HasProblemExtension(path)) {
-        CProblemInfo* problem = ParseProblemFile(path.c_str());
+        CProblemInfo* problem = scanned ? ParseProblemText(*scanned, path.c_str()) : ParseProblemFile(path.c_str());
         if (!problem)
             return nullptr;
         CSystemInfo* system = HandOut(problem->system, true);
@@ -266,7 +292,9 @@ CSystemInfo* CInfoCaches::GetFileInfo(const std::string& path, bool cache) const
         return system;
     }
     const std::string name = utils::GetBaseName(path);
-    return HandOut(ParseSystemFile(path.c_str(), name.c_str()), false);
+    return HandOut(scanned ? ParseSystemText(*scanned, path.c_str(), name.c_str())
+                           : ParseSystemFile(path.c_str(), name.c_str()),
+                   false);
 }
 
 void CInfoCaches::ForgetSubmodelInfo(const std::string& path)

@@ -205,8 +205,10 @@ void CFileListBase::StartWorker()
     job->records.reserve(m_records.size());
     for (const auto& record : m_records)
         job->records.push_back(*record);
-    if (m_host)
+    if (m_host) {
+        m_host->PrepareScan();
         job->progressKey = m_host->BeginProgress("Scanning files:", &job->cancel);
+    }
     Job& running = *job;
     m_job = std::move(job);
     running.worker = std::thread([&running] { RunJob(running); });

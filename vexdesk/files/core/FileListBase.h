@@ -78,6 +78,8 @@ public:
     virtual int BeginProgress(const std::string& /*text*/, std::atomic<bool>* /*cancel*/) { return -1; }
     virtual void SetProgressPos(int /*key*/, int /*percent*/) {}
     virtual void EndProgress(int /*key*/) {}
+    // Called on this thread before a worker starts.
+    virtual void PrepareScan() {}
     // Called on the worker before its first and after its last file.
     virtual void BeginScanThread() {}
     virtual void EndScanThread() {}
