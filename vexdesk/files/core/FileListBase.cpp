@@ -64,7 +64,8 @@ std::string FormatFileTime(std::int64_t time)
     return std::string(text, length);
 }
 
-std::vector<ListedFile> ListFolderFiles(const std::string& folder, const std::string& extension)
+std::vector<ListedFile> ListFolderFiles(const std::string& folder, const std::string& extension,
+                                        std::unordered_set<std::string>* names)
 {
     std::vector<ListedFile> files;
     DIR* directory = opendir(folder.c_str());
@@ -72,11 +73,11 @@ std::vector<ListedFile> ListFolderFiles(const std::string& folder, const std::st
         return files;
     const int fd = dirfd(directory);
     const std::string suffix = "." + extension;
-    std::unordered_set<std::string> names;
     std::vector<std::string> candidates;
     while (const dirent* entry = readdir(directory)) {
         const std::string name = entry->d_name;
-        names.insert(name);
+        if (names)
+            names->insert(name);
         if (name.empty() || name[0] == '.' || name.find(".backup.") != std::string::npos)
             continue;
         if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -142,7 +143,8 @@ void CFileListBase::Scan(const std::string& folder)
 {
     m_folder = folder;
     m_records.clear();
-    for (const ListedFile& file : ListFolderFiles(folder, Extension())) {
+    std::unordered_set<std::string> names;
+    for (const ListedFile& file : ListFolderFiles(folder, Extension(), &names)) {
         auto record = std::make_unique<Info>();
         record->path = folder + "/" + file.title + "." + Extension();
         record->size = file.size;
@@ -150,14 +152,10 @@ void CFileListBase::Scan(const std::string& folder)
         m_records.push_back(std::move(record));
     }
     RebuildTitleIndex();
-    // Animations are looked up in one listing, not one query per file.
-    if (!m_submodelList) {
-        std::list<std::string> all;
-        utils::DirManager::ListFiles(all, folder, false);
-        std::unordered_set<std::string> names(all.begin(), all.end());
+    // Animations are looked up in the same listing, not one query per file.
+    if (!m_submodelList)
         for (auto& record : m_records)
             record->hasAnimation = names.count(TitleOf(record->path) + ".anim") != 0;
-    }
     FillList();
     if (m_records.empty()) {
         // A refresh asked for meanwhile has nothing left to do.
@@ -299,7 +297,8 @@ void CFileListBase::RequestRefresh()
 
 void CFileListBase::Refresh()
 {
-    const std::vector<ListedFile> listing = ListFolderFiles(m_folder, Extension());
+    std::unordered_set<std::string> names;
+    const std::vector<ListedFile> listing = ListFolderFiles(m_folder, Extension(), &names);
     std::unordered_map<std::string, std::size_t> listed;
     listed.reserve(listing.size());
     for (std::size_t i = 0; i < listing.size(); ++i)
@@ -316,10 +315,6 @@ void CFileListBase::Refresh()
 
     // Files still there keep what was read of them until the worker reads
     // them again; a file that cannot be read then keeps it for good.
-    std::list<std::string> all;
-    if (!m_submodelList)
-        utils::DirManager::ListFiles(all, m_folder, false);
-    const std::unordered_set<std::string> names(all.begin(), all.end());
     std::vector<std::unique_ptr<Info>> records;
     records.reserve(listing.size());
     for (const ListedFile& file : listing) {
@@ -329,7 +324,7 @@ void CFileListBase::Refresh()
         record->path = m_folder + "/" + file.title + "." + Extension();
         record->size = file.size;
         record->time = file.time;
-        record->hasAnimation = names.count(file.title + ".anim") != 0;
+        record->hasAnimation = !m_submodelList && names.count(file.title + ".anim") != 0;
         records.push_back(std::move(record));
     }
     m_records = std::move(records);

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The logic of a file list: the problem or submodel files of one folder as
@@ -94,7 +95,9 @@ struct ListedFile {
     std::uint64_t size = 0;
     std::int64_t time = 0;
 };
-std::vector<ListedFile> ListFolderFiles(const std::string& folder, const std::string& extension);
+// With names, also every entry name of the folder, in one pass.
+std::vector<ListedFile> ListFolderFiles(const std::string& folder, const std::string& extension,
+                                        std::unordered_set<std::string>* names = nullptr);
 
 class CFileListBase {
 public:
