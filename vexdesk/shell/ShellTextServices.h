@@ -28,6 +28,7 @@ public:
     bool IsSolverRunning() override;
     platform::CViewBase* ShowDocument(int templateIndex, const std::string& path) override;
     bool RestoreLayoutFile(const std::string& path) override;
+    void OnDocumentInfoChanged(const CShortInfo& summary) override;
 
 private:
     CMainFrame& m_frame;

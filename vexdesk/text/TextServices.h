@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+class CShortInfo;
 class CSystemInfo;
 
 namespace platform {
@@ -68,6 +69,8 @@ public:
     virtual platform::CViewBase* ShowDocument(int /*templateIndex*/, const std::string& /*path*/) { return nullptr; }
     // Restores the screen layout stored in the file; false when it was not.
     virtual bool RestoreLayoutFile(const std::string& /*path*/) { return false; }
+    // An open file's new parse, for the open file lists.
+    virtual void OnDocumentInfoChanged(const CShortInfo& /*summary*/) {}
 };
 
 // The default services: the status text is kept, nothing else happens.
