@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "language/TextPosition.h"
+#include "vexdesk/text/base/CommentConversion.h"
 
 class CSystemInfo;
 
@@ -43,11 +44,6 @@ inline constexpr int LoadLayout = 6071;
 // Undo action codes of the conversions.
 inline constexpr int CommentsActionCode = 15;
 inline constexpr int StatementsActionCode = 16;
-
-// The mark in front of the text and after every LF but one that ends it.
-std::string ToComments(std::string_view text, std::string_view mark);
-// Colons removed at the start and directly after every LF; nothing else.
-std::string ToStatements(std::string_view text);
 
 // The message reached from the current one by step (+1 or -1), wrapping;
 // -1 when there are none.
