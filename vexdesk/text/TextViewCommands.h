@@ -39,6 +39,15 @@ inline constexpr int ResultText = 6208;
 inline constexpr int SemisymbolicResults = 6209;
 inline constexpr int ResultPlot = 6210;
 inline constexpr int LoadLayout = 6071;
+inline constexpr int Animation = 6239;
+
+// Documentation conversion (modes 0 to 3) and its outputs.
+inline constexpr int ConvertMode0 = 6219;
+inline constexpr int PublishPs = 6023;
+inline constexpr int ConvertPdf = 6022;
+inline constexpr int ConvertHtml = 6020;
+inline constexpr int ViewPs = 6027;
+inline constexpr int ViewPdf = 6026;
 }  // namespace textcmd
 
 // Undo action codes of the conversions.

@@ -321,22 +321,27 @@ TEST_F(MainFrameTest, WorkerCallsAreQueuedToTheFrame)
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.StatusText(2).toStdString(), "from a worker");
 
-    // A Java tool's "error.txt" is shown once and removed; none is no error.
+    // A Java tool's own error file is shown once and removed; none, or an
+    // empty one, is no error.
     const std::string folder = m_folders.StoreFile() + ".program";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/error.txt") << "tool failed\nline 2";
-    frame.SetProgramDir(folder);
+    const std::string errorFile = folder + "/tool-error";
+    std::ofstream(errorFile) << "tool failed\nline 2";
+    std::ofstream(folder + "/empty-error");
     std::vector<std::string> shown;
     utils::MessageSink old = utils::SetMessageSink([&shown](const std::string& text, unsigned int, unsigned int) {
         shown.push_back(text);
         return 1;
     });
-    PostJavaToolFinished();
+    std::thread tool([&errorFile] { PostJavaToolFinished(errorFile); });
+    tool.join();
     QCoreApplication::processEvents();
-    frame.OnJavaToolFinished();
+    frame.OnJavaToolFinished(errorFile);
+    frame.OnJavaToolFinished(folder + "/empty-error");
     utils::SetMessageSink(old);
     EXPECT_EQ(shown, std::vector<std::string>{"tool failed\nline 2"});
-    EXPECT_FALSE(std::filesystem::exists(folder + "/error.txt"));
+    EXPECT_FALSE(std::filesystem::exists(errorFile));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/empty-error"));
 }
 
 TEST_F(MainFrameTest, CopyPathPutsTheActiveDocumentsPathOnTheClipboard)

@@ -23,7 +23,7 @@ void CLatexServices::SetStatusText(const std::string& text, int pane)
         statusText[pane] = text;
 }
 
-void CLatexServices::ShowHint(const std::string& text, const std::string& /*key*/) { lastHint = text; }
+void CLatexServices::ShowHint(unsigned stringId, const std::string& /*key*/) { lastHint = stringId; }
 
 void CLatexServices::StartBuild(const std::string& path, int mode)
 {

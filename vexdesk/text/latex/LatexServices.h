@@ -9,15 +9,11 @@ namespace vexdesk {
 
 class CLatexBuilds;
 
-// Hint keys and texts of the build's start and end.
+// Hints (string ids and keys) of the build's start and end.
+inline constexpr unsigned DocStartedHintId = 3028;
 inline constexpr const char* DocStartedHint = "DocStarted";
+inline constexpr unsigned DocFinishedHintId = 3027;
 inline constexpr const char* DocFinishedHint = "DocFinished";
-inline constexpr const char* DocStartedText =
-    "Publishing is being processed. You may watch its progress in the right part of the status line (the "
-    "bottom line of the main window.)";
-inline constexpr const char* DocFinishedText =
-    "The publishing system has finished processing the document as indicated by the message in the status bar. "
-    "Use a command from the Publishing menu to view the results.";
 inline constexpr const char* DocFinishedStatus = "The publishing system has finished processing the report.";
 inline constexpr const char* DocGeneratingStatus = "Generating report source...";
 
@@ -33,7 +29,7 @@ public:
     // Saves the user's modified documents; false when the user refused.
     virtual bool SaveModifiedDocuments() { return true; }
     virtual void SetStatusText(const std::string& text, int pane);
-    virtual void ShowHint(const std::string& text, const std::string& key);
+    virtual void ShowHint(unsigned stringId, const std::string& key);
     virtual void Beep() {}
     // Opens the file in the viewer of the kind ("ps", "pdf", "html").
     virtual void OpenWithViewer(const std::string& /*kind*/, const std::string& /*path*/) {}
@@ -46,7 +42,7 @@ public:
     CLatexBuilds& Builds() { return *m_builds; }
 
     std::string statusText[2];
-    std::string lastHint;
+    unsigned lastHint = 0;
 
 private:
     std::unique_ptr<CLatexBuilds> m_builds;

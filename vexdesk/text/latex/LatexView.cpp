@@ -182,7 +182,7 @@ void CLatexView::Build(int mode)
     services.SetStatusText(DocGeneratingStatus, 1);
     services.StartBuild(path, mode);
     QApplication::restoreOverrideCursor();
-    services.ShowHint(DocStartedText, DocStartedHint);
+    services.ShowHint(DocStartedHintId, DocStartedHint);
 }
 
 std::string CLatexView::OutputPath(const std::string& kind) const
@@ -299,7 +299,7 @@ void CLatexView::OnDocFinished()
     services.SetStatusText(std::string(), 1);
     services.SetStatusText(DocFinishedStatus, 0);
     services.Beep();
-    services.ShowHint(DocFinishedText, DocFinishedHint);
+    services.ShowHint(DocFinishedHintId, DocFinishedHint);
 }
 
 bool CLatexView::HandleKey(int key, Qt::KeyboardModifiers modifiers)

@@ -252,7 +252,7 @@ TEST_F(LatexViewTest, BuildSetsTheBusyFlagAndItsEndClearsItByPath)
     EXPECT_EQ(held.starts[0], std::make_pair(path, 2));
     EXPECT_TRUE(document.IsPublishing());
     EXPECT_EQ(held.statusText[1], DocGeneratingStatus);
-    EXPECT_EQ(held.lastHint, DocStartedText);
+    EXPECT_EQ(held.lastHint, DocStartedHintId);
     // Busy: the build and view commands are disabled and do nothing.
     for (const int id : {6020, 6021, 6022, 6023, 6024, 6025, 6026, 6027}) {
         platform::CmdUI ui(id);
