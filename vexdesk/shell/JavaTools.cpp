@@ -4,6 +4,7 @@
 #include "utils/Process.h"
 
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 
@@ -74,34 +75,10 @@ void CJavaTools::Stop()
         m_stop = true;
     }
     m_stopSignal.notify_all();
-    std::list<Waiter> waiters;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        waiters.splice(waiters.end(), m_waiters);
-    }
-    for (Waiter& waiter : waiters)
-        if (waiter.thread.joinable())
-            waiter.thread.join();
+    m_waiters.JoinAll();
 }
 
-void CJavaTools::ReapEnded()
-{
-    for (auto it = m_waiters.begin(); it != m_waiters.end();) {
-        if (it->ended) {
-            it->thread.join();
-            it = m_waiters.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-int CJavaTools::Waiting()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ReapEnded();
-    return static_cast<int>(m_waiters.size());
-}
+int CJavaTools::Waiting() { return m_waiters.Running(); }
 
 bool CJavaTools::WaitFor(utils::CProcess& process)
 {
@@ -150,16 +127,11 @@ std::string CJavaTools::RunJavaTool(const std::string& archive, bool wait, const
             m_env.postFinished(errorFile);
         return {};
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ReapEnded();
-    Waiter& waiter = m_waiters.emplace_back();
-    waiter.thread = std::thread([this, &waiter, errorFile, process = std::move(process)]() mutable {
-        // A stopped wait leaves the tool running; its child is reaped in the
-        // background.
+    // A stopped wait leaves the tool running; its child is reaped in the
+    // background.
+    m_waiters.Start([this, errorFile, process = std::shared_ptr<utils::CProcess>(std::move(process))] {
         if (WaitFor(*process) && m_env.postFinished)
             m_env.postFinished(errorFile);
-        process.reset();
-        waiter.ended = true;
     });
     return {};
 }
@@ -170,37 +142,14 @@ CDocumentConversions::~CDocumentConversions()
 {
     if (m_env.tools)
         m_env.tools->Stop();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (Job& job : m_jobs)
-        if (job.thread.joinable())
-            job.thread.join();
+    m_jobs.JoinAll();
 }
 
-void CDocumentConversions::ReapEnded()
-{
-    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
-        if (it->ended) {
-            it->thread.join();
-            it = m_jobs.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-int CDocumentConversions::Running()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ReapEnded();
-    return static_cast<int>(m_jobs.size());
-}
+int CDocumentConversions::Running() { return m_jobs.Running(); }
 
 void CDocumentConversions::Start(int mode, const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ReapEnded();
-    Job& job = m_jobs.emplace_back();
-    job.thread = std::thread([this, &job, mode, path] {
+    m_jobs.Start([this, mode, path] {
         std::string failure;
         try {
             failure = m_env.tools ? m_env.tools->RunJavaTool(ConverterArchive, true, ConverterArguments(mode, path))
@@ -218,7 +167,6 @@ void CDocumentConversions::Start(int mode, const std::string& path)
                     finished(path, mode);
             });
         }
-        job.ended = true;
     });
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "utils/ThreadSet.h"
 
 // The Java client's tools, started with the Java runtime and a class path of
 // the archives in the program's "jars" folder, and the documentation
@@ -73,19 +72,14 @@ public:
     int Waiting();
 
 private:
-    struct Waiter {
-        std::thread thread;
-        std::atomic<bool> ended{false};
-    };
     // True when the process ended, false when waiting was stopped.
     bool WaitFor(utils::CProcess& process);
-    void ReapEnded();
 
     Environment m_env;
     std::mutex m_mutex;
     std::condition_variable m_stopSignal;
     bool m_stop = false;
-    std::list<Waiter> m_waiters;
+    utils::CThreadSet m_waiters;
 };
 
 // Conversions of problem and submodel texts by the converter, one thread per
@@ -114,15 +108,8 @@ public:
     int Running();
 
 private:
-    struct Job {
-        std::thread thread;
-        std::atomic<bool> ended{false};
-    };
-    void ReapEnded();
-
     Environment m_env;
-    std::mutex m_mutex;
-    std::list<Job> m_jobs;
+    utils::CThreadSet m_jobs;
 };
 
 }  // namespace vexdesk

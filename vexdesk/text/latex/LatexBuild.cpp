@@ -84,36 +84,14 @@ CLatexBuilds::~CLatexBuilds()
         m_stop = true;
     }
     m_stopSignal.notify_all();
-    for (Job& job : m_jobs)
-        if (job.thread.joinable())
-            job.thread.join();
+    m_jobs.JoinAll();
 }
 
-void CLatexBuilds::ReapEnded()
-{
-    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
-        if (it->ended) {
-            it->thread.join();
-            it = m_jobs.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-int CLatexBuilds::Running()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ReapEnded();
-    return static_cast<int>(m_jobs.size());
-}
+int CLatexBuilds::Running() { return m_jobs.Running(); }
 
 void CLatexBuilds::Start(const std::string& texPath, int mode, Done done)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ReapEnded();
-    Job& job = m_jobs.emplace_back();
-    job.thread = std::thread([this, &job, texPath, mode, done = std::move(done)] {
+    m_jobs.Start([this, texPath, mode, done = std::move(done)] {
         LatexBuildResult result = Build(texPath, mode);
         bool stopped = false;
         {
@@ -122,7 +100,6 @@ void CLatexBuilds::Start(const std::string& texPath, int mode, Done done)
         }
         if (!stopped && done)
             done(std::move(result));
-        job.ended = true;
     });
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "utils/ThreadSet.h"
 
 // Building a LaTeX document with texlive: mode 1 PostScript (latex, then
 // dvips), mode 2 PDF (pdflatex), mode 3 HTML (latex2html into the folder
@@ -60,18 +59,13 @@ public:
     int Running();
 
 private:
-    struct Job {
-        std::thread thread;
-        std::atomic<bool> ended{false};
-    };
     LatexBuildResult Build(const std::string& texPath, int mode);
-    void ReapEnded();
 
     int m_limitMs;
     std::mutex m_mutex;
     std::condition_variable m_stopSignal;
     bool m_stop = false;
-    std::list<Job> m_jobs;
+    utils::CThreadSet m_jobs;
 };
 
 }  // namespace vexdesk
