@@ -1,8 +1,8 @@
 # Run at build time by morvex_static_library's BELOW: fails when a source of
 # FOLDER (its tests and benchmarks included) includes a header of a folder
 # in BELOW (separated by ","), the layers above it; touches STAMP otherwise.
-# An entry ending in "/*" names only the headers directly in that folder, so
-# a library in a subfolder may stand below its parent's own library.
+# An entry "=folder" forbids only the folder's own headers, not those of its
+# subfolders (a library may use one layer inside a folder of several).
 string(REPLACE "," ";" BELOW "${BELOW}")
 file(GLOB_RECURSE files "${FOLDER}/*.cpp" "${FOLDER}/*.h")
 set(upward "")
@@ -10,8 +10,8 @@ foreach(file IN LISTS files)
   file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS includes)
     foreach(folder IN LISTS BELOW)
-      if(folder MATCHES "^(.*)/[*]$")
-        set(pattern "include[ \t]*[\"<]${CMAKE_MATCH_1}/[^/\">]+[\">]")
+      if(folder MATCHES "^=(.*)")
+        set(pattern "include[ \t]*[\"<]${CMAKE_MATCH_1}/[^/]*[\">]")
       else()
         set(pattern "include[ \t]*[\"<]${folder}/")
       endif()

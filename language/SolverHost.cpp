@@ -1,7 +1,5 @@
 #include "language/SolverHost.h"
 
-#include <list>
-
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
@@ -17,53 +15,6 @@ std::string NormalizeFolder(const std::string& folder)
 {
     std::string result = utils::TranslateCharacters(folder, "\\", "/");
     return result.empty() ? std::string(".") : result;
-}
-
-// The entry of the list matching the name: the exact spelling first, else the
-// first in sorted order that differs only in case.
-const std::string* MatchEntry(const std::list<std::string>& entries, const std::string& name)
-{
-    for (const std::string& entry : entries)
-        if (entry == name)
-            return &entry;
-    for (const std::string& entry : entries)
-        if (utils::EqualsNoCase(entry, name))
-            return &entry;
-    return nullptr;
-}
-
-// The relative name resolved part by part inside the folder itself.
-std::string ResolveInFolder(const std::string& folder, const std::vector<std::string>& parts)
-{
-    std::string path = folder;
-    std::list<std::string> entries;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const bool last = i + 1 == parts.size();
-        if (last)
-            utils::DirManager::ListFiles(entries, path, false);
-        else
-            utils::DirManager::ListDirectories(entries, path, false);
-        const std::string* match = MatchEntry(entries, parts[i]);
-        if (!match)
-            return std::string();
-        path += "/" + *match;
-    }
-    return path;
-}
-
-std::string FindInTree(const std::string& folder, const std::vector<std::string>& parts)
-{
-    std::string found = ResolveInFolder(folder, parts);
-    if (!found.empty())
-        return found;
-    std::list<std::string> folders;
-    utils::DirManager::ListDirectories(folders, folder, false);
-    for (const std::string& sub : folders) {
-        found = FindInTree(folder + "/" + sub, parts);
-        if (!found.empty())
-            return found;
-    }
-    return std::string();
 }
 
 // Hands the result to the front end with the one reference the caller
@@ -89,24 +40,6 @@ std::vector<std::string> SplitModelFolders(const std::string& models)
     return folders;
 }
 
-std::string FindFileIgnoringCase(const std::string& folder, const std::string& name)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char c : utils::TranslateCharacters(name, "\\", "/")) {
-        if (c != '/') {
-            part += c;
-        } else if (!part.empty()) {
-            parts.push_back(part);
-            part.clear();
-        }
-    }
-    if (part.empty())
-        return std::string();
-    parts.push_back(part);
-    return FindInTree(NormalizeFolder(folder), parts);
-}
-
 CSolverHost::CSolverHost(std::vector<std::string> modelFolders) : m_modelFolders(std::move(modelFolders)) {}
 
 std::unique_ptr<CMemoryInputDevice> CSolverHost::ReadReferencedFile(const char* extension, const std::string& name,
@@ -118,7 +51,7 @@ std::unique_ptr<CMemoryInputDevice> CSolverHost::ReadReferencedFile(const char* 
     folders.push_back(folder);
     folders.insert(folders.end(), m_modelFolders.begin(), m_modelFolders.end());
     for (const std::string& candidate : folders) {
-        const std::string path = FindFileIgnoringCase(candidate, fileName);
+        const std::string path = utils::FindFileIgnoringCase(candidate, fileName);
         if (path.empty())
             continue;
         utils::CTextFile file;

@@ -14,12 +14,6 @@ namespace qor_solver {
 // "\" read as "/". An empty option gives no folder.
 std::vector<std::string> SplitModelFolders(const std::string& models);
 
-// The path of a file of that relative name (its parts compared ignoring
-// case, an exact spelling preferred) in the folder or, depth first in sorted
-// order, in one of its sub-folders; folder links are not followed. Empty when
-// there is none.
-std::string FindFileIgnoringCase(const std::string& folder, const std::string& name);
-
 // The solver's host services: referenced submodels, catalogues and function
 // files are read from the referring file's folder, then from each model
 // folder in order, and parsed anew on every request (nothing is cached).

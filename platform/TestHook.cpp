@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QToolBar>
@@ -231,6 +232,41 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
     AddVerb("clipboard", [](const std::string&) {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         return JsonQuote(clipboard ? clipboard->text().toStdString() : std::string());
+    });
+    AddVerb("mouse", [this](const std::string& arguments) {
+        std::istringstream words(arguments);
+        std::string action;
+        std::string modifier;
+        int x = 0;
+        int y = 0;
+        if (!(words >> action >> x >> y) || (action != "press" && action != "move" && action != "release"))
+            return std::string("error bad mouse arguments");
+        words >> modifier;
+        Qt::KeyboardModifiers modifiers = modifier == "ctrl"    ? Qt::ControlModifier
+                                          : modifier == "shift" ? Qt::ShiftModifier
+                                                                : Qt::NoModifier;
+        CMDIFrame* frame = m_application.MainFrame();
+        CView* view = frame ? frame->ActiveView() : nullptr;
+        if (!view)
+            return std::string("error no view");
+        view->activateWindow();
+        view->setFocus(Qt::MouseFocusReason);
+        const QPointF local(x, y);
+        const QPointF global = view->mapToGlobal(local);
+        QEvent::Type type = QEvent::MouseMove;
+        Qt::MouseButton button = Qt::NoButton;
+        if (action == "press") {
+            type = QEvent::MouseButtonPress;
+            button = Qt::LeftButton;
+            m_mouseDown = true;
+        } else if (action == "release") {
+            type = QEvent::MouseButtonRelease;
+            button = Qt::LeftButton;
+            m_mouseDown = false;
+        }
+        QMouseEvent event(type, local, global, button, m_mouseDown ? Qt::LeftButton : Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(view, &event);
+        return std::string("ok");
     });
     // "window <title>" brings that document window to the front.
     AddVerb("window", [this](const std::string& arguments) {

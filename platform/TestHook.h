@@ -37,10 +37,17 @@ class CApplication;
 //                  topmost dialog (counted from 0 down the shown items, the
 //                  first made current) or the item of its combo box; "ok"
 //   clipboard      the clipboard's text as a JSON string
+//   mouse press|move|release <x> <y> [ctrl|shift]
+//                  the left button at (x, y) in the active view's client
+//                  pixels, the view focused first; a move between press and
+//                  release drags; "ok", or "error no view"
+//   styles         (vexdesk) the palette and the plot and diagram style sets
+//                  in memory as one JSON line
 //   close          "ok", then the main window closes
 // A program adds verbs of its own (AddVerb), described where it installs
 // them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h; the
-// "result" field and find in vexdesk/results/ResultTestVerbs.h).
+// "result" field and find in vexdesk/results/ResultTestVerbs.h; plot in
+// vexdesk/plot/PlotTestVerbs.h).
 // While the hook is on, message boxes, boxes with details and file dialogs
 // are answered from the queues (a box without a queued answer takes its
 // default button) and never shown; "boxes" lists each with its text, style
@@ -106,6 +113,7 @@ private:
     std::string m_pending;
     std::deque<std::string> m_lines;
     bool m_busy = false;
+    bool m_mouseDown = false;
     std::function<void(const std::string&)> m_writer;
     std::map<std::string, Verb> m_verbs;
     std::vector<std::pair<std::string, std::function<std::string()>>> m_stateFields;

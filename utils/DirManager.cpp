@@ -1,9 +1,11 @@
 #include "utils/DirManager.h"
 
 #include "utils/FileUtils.h"
+#include "utils/StringUtils.h"
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -107,6 +109,78 @@ std::string FindFileInTree(const std::string& folder, const std::string& name)
             return found;
     }
     return std::string();
+}
+
+namespace {
+
+// The entry of the list matching the name: the exact spelling first, else the
+// first in sorted order that differs only in case.
+const std::string* MatchEntry(const std::list<std::string>& entries, const std::string& name)
+{
+    for (const std::string& entry : entries)
+        if (entry == name)
+            return &entry;
+    for (const std::string& entry : entries)
+        if (EqualsNoCase(entry, name))
+            return &entry;
+    return nullptr;
+}
+
+// The relative name resolved part by part inside the folder itself.
+std::string ResolveInFolder(const std::string& folder, const std::vector<std::string>& parts)
+{
+    std::string path = folder;
+    std::list<std::string> entries;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        if (last)
+            DirManager::ListFiles(entries, path, false);
+        else
+            DirManager::ListDirectories(entries, path, false);
+        const std::string* match = MatchEntry(entries, parts[i]);
+        if (!match)
+            return std::string();
+        path += "/" + *match;
+    }
+    return path;
+}
+
+std::string FindPartsInTree(const std::string& folder, const std::vector<std::string>& parts)
+{
+    std::string found = ResolveInFolder(folder, parts);
+    if (!found.empty())
+        return found;
+    std::list<std::string> folders;
+    DirManager::ListDirectories(folders, folder, false);
+    for (const std::string& sub : folders) {
+        found = FindPartsInTree(folder + "/" + sub, parts);
+        if (!found.empty())
+            return found;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string FindFileIgnoringCase(const std::string& folder, const std::string& name)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : TranslateCharacters(name, "\\", "/")) {
+        if (c != '/') {
+            part += c;
+        } else if (!part.empty()) {
+            parts.push_back(part);
+            part.clear();
+        }
+    }
+    if (part.empty())
+        return std::string();
+    parts.push_back(part);
+    std::string start = TranslateCharacters(folder, "\\", "/");
+    if (start.empty())
+        start = ".";
+    return FindPartsInTree(start, parts);
 }
 
 bool DeleteFolderTree(const std::string& folder, bool removeSelf)

@@ -59,6 +59,13 @@ public:
 // name, searched depth-first in sorted order; empty when there is none.
 std::string FindFileInTree(const std::string& folder, const std::string& name);
 
+// The path of a file of that relative name in the folder or, depth first in
+// sorted order, in one of its sub-folders; folder links are not followed.
+// Each part of the name matches its exact spelling first, else the first entry
+// in sorted order that differs from it only in case. An empty folder is the
+// current one and "\\" separates folders as "/" does. Empty when there is none.
+std::string FindFileIgnoringCase(const std::string& folder, const std::string& name);
+
 // Deletes the files and sub-folders of the tree, going on after a failure, and
 // the folder itself when removeSelf is set (only when all else went). A link
 // is removed, never what it points at; a link given as the folder is removed

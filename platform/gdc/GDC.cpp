@@ -11,6 +11,15 @@ namespace gdc {
 const double PrintPenWidthTable[PenWidthSteps] = {0, 0.1, 0.25, 0.5, 0.75, 1, 1.5, 2.25, 3, 4.5, 6, 8, 10, 12.5};
 const double ScreenPenWidthTable[PenWidthSteps] = {0.3, 0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
+const PenWidthLabel PrintPenWidthLabels[PenWidthSteps] = {
+    {"0 pt", -9},  {"0.1 pt", -8}, {"0.25 pt", -7}, {"0.5 pt", -5}, {"0.75 pt", -2}, {"1 pt", 1},  {"1.5 pt", 1},
+    {"2.25 pt", 2}, {"3 pt", 3},   {"4.5 pt", 4},   {"6 pt", 6},    {"8 pt", 8},     {"10 pt", 10}, {"12.5 pt", 12},
+};
+const PenWidthLabel ScreenPenWidthLabels[PenWidthSteps] = {
+    {"0.3 px", -8}, {"0.5 px", -5}, {"1 px", 1}, {"2 px", 2},   {"3 px", 3},   {"4 px", 4},   {"5 px", 5},
+    {"6 px", 6},    {"7 px", 7},    {"8 px", 8}, {"9 px", 9},   {"10 px", 10}, {"11 px", 11}, {"12 px", 12},
+};
+
 int ClampPenWidthStep(int step)
 {
     return std::clamp(step, 0, PenWidthSteps - 1);
@@ -263,6 +272,35 @@ void AdjustForEdge(Rect& rect, unsigned edge, unsigned flags)
         rect.right -= width;
     if (flags & EdgeBottom)
         rect.bottom -= width;
+}
+
+void DrawPointMark(CGDC& dc, Point centre, int shape)
+{
+    if (shape < 0 || shape >= PointMarkShapes)
+        return;
+    const int s = static_cast<int>(dc.GetTextExtent("x").cy / 4.0 + 0.5);
+    const int x = centre.x;
+    const int y = centre.y;
+    const auto line = [&dc](int x0, int y0, int x1, int y1) {
+        dc.MoveTo(x0, y0);
+        dc.LineTo(x1, y1);
+    };
+    if (shape == MarkPlus || shape == MarkStar) {
+        line(x - s, y, x + s, y);
+        line(x, y - s, x, y + s);
+    }
+    if (shape == MarkCross || shape == MarkStar) {
+        line(x - s, y - s, x + s, y + s);
+        line(x - s, y + s, x + s, y - s);
+    }
+    if (shape == MarkTriangle) {
+        dc.MoveTo(x, y - s);
+        dc.LineTo(x + s, y + s);
+        dc.LineTo(x - s, y + s);
+        dc.LineTo(x, y - s);
+    }
+    if (shape == MarkSquare)
+        dc.DrawRectangle({x - s, y - s, x + s, y + s});
 }
 
 }  // namespace gdc

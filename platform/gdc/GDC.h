@@ -14,6 +14,16 @@ inline constexpr int PenWidthSteps = 14;
 extern const double PrintPenWidthTable[PenWidthSteps];
 extern const double ScreenPenWidthTable[PenWidthSteps];
 
+// How the preferences show a step: its label and the width of its preview
+// line in pixels; a negative preview width draws a one-pixel line of a tone
+// (width + 10) / 10 of the way from the background to the text colour.
+struct PenWidthLabel {
+    char label[12];
+    int previewWidth;
+};
+extern const PenWidthLabel PrintPenWidthLabels[PenWidthSteps];
+extern const PenWidthLabel ScreenPenWidthLabels[PenWidthSteps];
+
 // A step outside 0..13 is taken as the nearest one.
 int ClampPenWidthStep(int step);
 // The width of a pen of the step on a device: points times pixelsPerInch / 72
@@ -135,6 +145,12 @@ private:
     PointD m_last;
     bool m_penUp = false;
 };
+
+// Point marks of plot curves, drawn with the device's current pen.
+enum PointMarkShape { MarkPlus, MarkCross, MarkTriangle, MarkSquare, MarkStar, PointMarkShapes };
+// The mark centred on the point; its half size is a quarter of the height of
+// "x" in the current font, rounded. Other shapes draw nothing.
+void DrawPointMark(CGDC& dc, Point centre, int shape);
 
 // What a device keeps of the current selections, saved by SaveDC.
 struct DeviceState {

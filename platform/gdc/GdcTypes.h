@@ -62,6 +62,8 @@ struct Pen {
     PenStyle style = PenStyle::Solid;
     int width = 0;
     ColorRef color = 0;
+    // Lines end square at their end points instead of round past them.
+    bool flatEnds = false;
     friend bool operator==(const Pen&, const Pen&) = default;
 };
 

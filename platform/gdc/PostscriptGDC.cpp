@@ -420,7 +420,7 @@ Pen CPostscriptGDC::SelectPen(const Pen& pen)
 {
     Pen old = std::exchange(m_pen, pen);
     Number(PrintPenWidthTable[ClampPenWidthStep(pen.width)]);
-    Put(" setlinewidth 1 setlinecap\n");
+    Put(pen.flatEnds ? " setlinewidth 0 setlinecap\n" : " setlinewidth 1 setlinecap\n");
     Color(pen.color);
     Put(pen.style == PenStyle::Dash  ? " [5 6] 0 setdash\n"
         : pen.style == PenStyle::Dot ? " [2 3] 0 setdash\n"

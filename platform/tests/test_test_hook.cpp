@@ -113,6 +113,11 @@ TEST_F(TestHookTest, VerbsAndTheirAnswers)
               std::string::npos)
         << state;
 
+    // The mouse needs a view; the drags themselves are driven end to end.
+    EXPECT_EQ(Ask("mouse press 10 20"), "error no view");
+    EXPECT_EQ(Ask("mouse fly 10 20"), "error bad mouse arguments");
+    EXPECT_EQ(Ask("mouse move ten 20"), "error bad mouse arguments");
+
     EXPECT_EQ(Ask("launch rockets"), "error unknown verb launch");
     m_hook->AddVerb("echo", [](const std::string& arguments) { return "ok " + arguments; });
     EXPECT_EQ(Ask("echo a b"), "ok a b");

@@ -129,6 +129,39 @@ TEST_F(DirManagerTest, WalkerDoesNotFollowLinks)
     EXPECT_EQ(utils::FindFileInTree(Path("tree"), "linked.mod"), Path("tree/sub"));
 }
 
+TEST_F(DirManagerTest, FindFileIgnoringCasePrefersTheExactSpelling)
+{
+    MakeFolder("lib/Sub");
+    MakeFolder("lib/deeper/more");
+    MakeFile("lib/Electric.LBR");
+    MakeFile("lib/ELECTRIC.lbr");
+    MakeFile("lib/deeper/more/Motor.lbr");
+    MakeFile("lib/Sub/part.mod");
+    const struct {
+        const char* name;
+        const char* found;
+    } cases[] = {
+        {"Electric.LBR", "/lib/Electric.LBR"},
+        {"ELECTRIC.lbr", "/lib/ELECTRIC.lbr"},
+        {"electric.lbr", "/lib/ELECTRIC.lbr"},  // the first in byte order
+        {"motor.LBR", "/lib/deeper/more/Motor.lbr"},
+        {"sub\\PART.mod", "/lib/Sub/part.mod"},
+        {"/sub//part.mod", "/lib/Sub/part.mod"},
+        {"sub/", ""},
+        {"none.lbr", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(utils::FindFileIgnoringCase(Path("lib"), c.name), *c.found ? dir + c.found : "") << c.name;
+    // Links to folders are not walked, so a loop ends.
+    ASSERT_EQ(::symlink(Path("lib").c_str(), Path("lib/Sub/loop").c_str()), 0);
+    EXPECT_EQ(utils::FindFileIgnoringCase(Path("lib"), "absent.lbr"), "");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(Path("lib"));
+    const std::string found = utils::FindFileIgnoringCase("", "MOTOR.lbr");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(found, "./deeper/more/Motor.lbr");
+}
+
 TEST_F(DirManagerTest, DeleteFolderTree)
 {
     for (bool removeSelf : {false, true}) {

@@ -19,6 +19,13 @@ public:
     virtual void SetProgressPos(int key, int percent) = 0;
     // Sets the item's cancel flag and removes the item; nothing for -1.
     virtual void EndProgress(int key) = 0;
+    // The hint bubble of the string unless the user turned it off under the
+    // value name.
+    virtual void ShowHint(unsigned /*stringId*/, const std::string& /*valueName*/) {}
+    // The face and point size of the screen's plot font; an empty face and 0
+    // leave the choice to the view.
+    virtual std::string PlotFontFace() { return {}; }
+    virtual int PlotFontSize() { return 0; }
 };
 
 class CNoPlotServices : public IPlotServices {

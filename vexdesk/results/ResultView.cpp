@@ -281,10 +281,14 @@ CResultView::CResultView(QWidget* parent) : platform::CView(parent)
             GetTextServices().ShowDocument(doctemplate::Problem,
                                            utils::ChangeExtension(document->GetPathName(), utils::FileExtensions::Problem));
     });
-    // The diagram editors and the plot windows come later; until then these
-    // stay disabled rather than open an empty window.
+    OnCommand(textcmd::ResultPlot, [this] {
+        if (const CResultDoc* document = GetResultDoc())
+            GetTextServices().ShowDocument(doctemplate::Plot,
+                                           utils::ChangeExtension(document->GetPathName(), utils::FileExtensions::Listing));
+    });
+    // The diagram editors come later; until then this stays disabled rather
+    // than open an empty window.
     OnUpdate(ShowDiagram, [](platform::CmdUI& ui) { ui.Enable(false); });
-    OnUpdate(textcmd::ResultPlot, [](platform::CmdUI& ui) { ui.Enable(false); });
     for (const int id : {NextResultError, ContextNextError}) {
         OnCommand(id, [this] { OnNextError(); });
         OnUpdate(id, hasMarks);

@@ -574,10 +574,17 @@ void CMainFrame::OnOptions()
                         input->UpdateAllViews(nullptr);
                     }
     };
-    steps.updateResultViews = [] {
-        if (platform::CDocTemplate* docTemplate = GetDocTemplate(doctemplate::ResultText))
+    const auto updateViews = [](int index) {
+        if (platform::CDocTemplate* docTemplate = GetDocTemplate(index))
             for (platform::CDocument* document : docTemplate->GetDocuments())
                 document->UpdateAllViews(nullptr);
+    };
+    steps.updateResultViews = [updateViews] { updateViews(doctemplate::ResultText); };
+    // Plot and diagram windows draw again with the new styles.
+    steps.invalidatePlots = [updateViews] { updateViews(doctemplate::Plot); };
+    steps.invalidateDiagrams = [updateViews] {
+        updateViews(doctemplate::Diagram);
+        updateViews(doctemplate::SymbolLibrary);
     };
     ShowOptions(this, m_programDir, steps);
 }

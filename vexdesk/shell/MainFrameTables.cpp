@@ -265,6 +265,23 @@ const std::vector<platform::MenuItem>& ResultWindowMenu()
     return menu;
 }
 
+const std::vector<platform::MenuItem>& PlotWindowMenu()
+{
+    static const std::vector<platform::MenuItem> menu = {
+        Popup("&File", FileMenu(false)),
+        Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
+                        Item("&List of Problems", cmd::ListOfProblems),
+                        Item("List of &Submodels", cmd::ListOfSubmodels)}),
+        Popup("&Axes", {Item("&Common Y", 6007), Item("Zero Y &offset", 6015), Item("&Multiple Y", 6012),
+                        Item("&Log X", 6011), Item("&Discrete X", 6009), Item("&Grid", 6147), Separator(),
+                        Item("&Full View", 6010), Item("&Undo Zoom", 6014), Item("&Redo Zoom", 6013)}),
+        ToolsMenu(),
+        WindowMenu(),
+        HelpMenu(),
+    };
+    return menu;
+}
+
 const platform::FrameTables& MainFrameTables()
 {
     static const platform::FrameTables tables = MakeTables();

@@ -50,5 +50,8 @@ const platform::FrameTables& MainFrameTables();
 const std::vector<platform::MenuItem>& TextWindowMenu();
 const std::vector<platform::MenuItem>& LatexWindowMenu();
 const std::vector<platform::MenuItem>& ResultWindowMenu();
+// Plot windows: File, View, Axes (the display switches and the zooms),
+// Tools, Window, Help.
+const std::vector<platform::MenuItem>& PlotWindowMenu();
 
 }  // namespace vexdesk

@@ -54,6 +54,7 @@ OptionsValues ReadOptionsValues(const std::string& programDir)
     values.tools = ReadUserTools();
     values.problemFolder = GetSetting(setting::DataDir);
     values.modelFolders = ReadModelFolders(programDir);
+    values.styles = ReadStylePrefs();
     return values;
 }
 
@@ -66,6 +67,7 @@ void WriteOptionsValues(const OptionsValues& values)
         WriteSettingInt(setting::AutosaveEnabled, values.editor.autosaveEnabled ? 1 : 0);
         WriteSettingInt(setting::AutosaveFreq, values.editor.autosaveFreq);
     });
+    Quietly([&] { WriteStylePrefs(values.styles); });
     Quietly([&] {
         WriteSetting(kPsViewer, values.psViewer);
         WriteSetting(kPdfViewer, values.pdfViewer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vexdesk/shell/StylePrefs.h"
 #include "vexdesk/shell/UserTools.h"
 
 #include <string>
@@ -45,11 +46,13 @@ struct OptionsValues {
     // Folder 0 (the program's submodels) first; then the stored ones, an
     // unset one as an empty row.
     std::vector<std::string> modelFolders;
+    // The Plot and Diagram pages.
+    StylePrefs styles;
 };
 
 OptionsValues ReadOptionsValues(const std::string& programDir);
-// Records 0, 3, 4, 7, 8, 35-37 and 24, the tools and the submodel folders;
-// a failing write of the store is ignored.
+// Records 0, 3, 4, 7, 8, 35-37 and 24, the tools and the submodel folders,
+// the styles with the palette; a failing write of the store is ignored.
 void WriteOptionsValues(const OptionsValues& values);
 
 // The submodel folders 0 .. "ModelCount"-1 (at most MaxStoredCount) in one

@@ -45,7 +45,8 @@ constexpr int kPdfFind = 1161;
 constexpr int kHtmlFind = 1160;
 
 // The stored page index of each tab, in tab order.
-constexpr std::array<int, 3> kTabPages = {prefspage::Editor, prefspage::Tools, prefspage::Folders};
+constexpr std::array<int, 5> kTabPages = {prefspage::Editor, prefspage::Plot, prefspage::Diagram, prefspage::Tools,
+                                          prefspage::Folders};
 
 int TabOfPage(int pageIndex)
 {
@@ -604,10 +605,14 @@ void CPrefsDirsPage::DoDataExchange(platform::CDataExchange& dx)
 CPrefsSheet::CPrefsSheet(QWidget* parent, int firstPage)
     : CCSPropertySheet("Morvex options", parent, TabOfPage(firstPage)),
       m_editor(new CPrefsEditorPage),
+      m_plot(new CPrefsPlotPage),
+      m_diagram(new CPrefsDiagramPage),
       m_tools(new CPrefsToolsPage),
       m_dirs(new CPrefsDirsPage)
 {
     AddPage(m_editor);
+    AddPage(m_plot);
+    AddPage(m_diagram);
     AddPage(m_tools);
     AddPage(m_dirs);
     // All tabs in one row, each with its picture.
@@ -630,6 +635,12 @@ int CPrefsSheet::ActivePageIndex() const
 void CPrefsSheet::Fill(const OptionsValues& values)
 {
     m_editor->values = values.editor;
+    for (int k = 0; k < gdc::OutputKindCount; ++k) {
+        m_plot->Model().SetRecord(k, values.styles.plot[static_cast<std::size_t>(k)]);
+        m_diagram->Model().SetRecord(k, values.styles.diagram[static_cast<std::size_t>(k)]);
+    }
+    m_plot->Model().SetCurrentTab(values.styles.plotTab);
+    m_diagram->Model().SetCurrentTab(values.styles.diagramTab);
     m_tools->psViewer = values.psViewer;
     m_tools->pdfViewer = values.pdfViewer;
     m_tools->htmlViewer = values.htmlViewer;
@@ -643,6 +654,12 @@ OptionsValues CPrefsSheet::Collect() const
     OptionsValues values;
     values.activePage = ActivePageIndex();
     values.editor = m_editor->values;
+    values.styles.plotTab = m_plot->Model().CurrentTab();
+    values.styles.diagramTab = m_diagram->Model().CurrentTab();
+    for (int k = 0; k < gdc::OutputKindCount; ++k) {
+        values.styles.plot[static_cast<std::size_t>(k)] = m_plot->Model().Records()[static_cast<std::size_t>(k)];
+        values.styles.diagram[static_cast<std::size_t>(k)] = m_diagram->Model().Records()[static_cast<std::size_t>(k)];
+    }
     values.psViewer = m_tools->psViewer;
     values.pdfViewer = m_tools->pdfViewer;
     values.htmlViewer = m_tools->htmlViewer;
@@ -661,9 +678,19 @@ bool ShowOptions(QWidget* parent, const std::string& programDir, const OptionsSt
     const OptionsValues stored = ReadOptionsValues(programDir);
     CPrefsSheet sheet(parent, stored.activePage);
     sheet.Fill(stored);
+    // The colour chooser edits the palette in place; Cancel puts it back, as
+    // windows would otherwise show colours that no setting holds.
+    const gdc::ColourPalette palette = gdc::ColourTable;
     const int result = run ? run(sheet) : sheet.DoModal();
-    if (result != platform::IDOK)
+    if (result != platform::IDOK) {
+        if (gdc::ColourTable != palette) {
+            gdc::ColourTable = palette;
+            for (const std::function<void()>* step : {&steps.invalidatePlots, &steps.invalidateDiagrams})
+                if (*step)
+                    (*step)();
+        }
         return false;
+    }
     WriteOptionsValues(sheet.Collect());
     for (const std::function<void()>* step : {&steps.clearInfoCaches, &steps.reloadAutosave, &steps.reparseDocuments,
                                               &steps.updateResultViews, &steps.invalidatePlots,

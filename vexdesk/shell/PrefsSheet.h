@@ -2,6 +2,7 @@
 
 #include "vexdesk/shell/ContextHelp.h"
 #include "vexdesk/shell/PrefsModels.h"
+#include "vexdesk/shell/PrefsStylePages.h"
 
 #include <functional>
 #include <memory>
@@ -123,10 +124,9 @@ private:
     QToolBar* m_rowBar = nullptr;
 };
 
-// "Morvex options": the Editor, Tools and Folders pages on tabs with their
-// icons. The pages keep their stored indexes (0 Editor, 3 Tools, 4 Folders)
-// while the plot and diagram pages are not there; another stored index opens
-// the Editor page.
+// "Morvex options": the Editor, Plot, Diagram, Tools and Folders pages on
+// tabs with their icons; the tab index is the stored page index, another
+// stored index opens the Editor page.
 class CPrefsSheet : public CCSPropertySheet {
     Q_OBJECT
 public:
@@ -137,6 +137,8 @@ public:
     int ActivePageIndex() const;
 
     CPrefsEditorPage* EditorPage() const noexcept { return m_editor; }
+    CPrefsPlotPage* PlotPage() const noexcept { return m_plot; }
+    CPrefsDiagramPage* DiagramPage() const noexcept { return m_diagram; }
     CPrefsToolsPage* ToolsPage() const noexcept { return m_tools; }
     CPrefsDirsPage* DirsPage() const noexcept { return m_dirs; }
 
@@ -146,13 +148,16 @@ public:
 
 private:
     CPrefsEditorPage* m_editor;
+    CPrefsPlotPage* m_plot;
+    CPrefsDiagramPage* m_diagram;
     CPrefsToolsPage* m_tools;
     CPrefsDirsPage* m_dirs;
 };
 
 // What the open documents do after OK, in this order after the settings are
-// written. Empty steps do nothing (the plot and diagram steps until those
-// windows exist).
+// written. Empty steps do nothing. A cancelled sheet puts back the palette
+// the colour chooser may have changed and, when it had, runs the plot and
+// diagram steps.
 struct OptionsSteps {
     std::function<void()> clearInfoCaches;
     std::function<void()> reloadAutosave;

@@ -255,8 +255,15 @@ void ReadIntArray(const std::string& section, int* values, int n)
 
 void WriteIntArray(const std::string& section, const int* values, int n)
 {
+    // One replacement of the store for the whole array.
+    std::vector<utils::RegistryValue> stored;
+    stored.reserve(static_cast<std::size_t>(std::max(n, 0)));
     for (int i = 0; i < n; ++i)
-        WriteInt(section, "E" + std::to_string(i), values[i]);
+        stored.push_back({{}, "E" + std::to_string(i), true, {}, static_cast<std::uint32_t>(values[i])});
+    try {
+        utils::WriteRegistryValues(KeyOf(section), stored);
+    } catch (const std::exception&) {
+    }
 }
 
 bool ParseWindowPosition(const std::string& text, WindowPoint& point)

@@ -1,7 +1,9 @@
 #include "vexdesk/shell/ShellPlotServices.h"
 
 #include "platform/Application.h"
+#include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/StatusProgress.h"
 
 namespace vexdesk {
@@ -32,6 +34,21 @@ void CShellPlotServices::EndProgress(int key)
 {
     if (CMainFrame* frame = Frame(); frame && key != -1)
         GetStatusProgress(*frame).EndProgress(key);
+}
+
+void CShellPlotServices::ShowHint(unsigned stringId, const std::string& valueName)
+{
+    vexdesk::ShowHint(stringId, valueName);
+}
+
+std::string CShellPlotServices::PlotFontFace()
+{
+    return GetStyleSetting(0, 0);
+}
+
+int CShellPlotServices::PlotFontSize()
+{
+    return GetStyleSettingInt(0, 1);
 }
 
 }  // namespace vexdesk

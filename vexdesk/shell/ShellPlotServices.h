@@ -12,6 +12,10 @@ public:
     int BeginProgress(const std::string& label, std::atomic<bool>* cancel) override;
     void SetProgressPos(int key, int percent) override;
     void EndProgress(int key) override;
+    void ShowHint(unsigned stringId, const std::string& valueName) override;
+    // Style section 0, the plots on the screen.
+    std::string PlotFontFace() override;
+    int PlotFontSize() override;
 };
 
 }  // namespace vexdesk

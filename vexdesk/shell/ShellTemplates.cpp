@@ -6,7 +6,7 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/plot/PlotDoc.h"
-#include "vexdesk/plot/PlotStandInView.h"
+#include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultDoc.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
@@ -155,7 +155,7 @@ void RegisterTemplates(platform::CApplication& application)
         if (plot)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<CPlotDoc>(); },
-                [kind](platform::CDocument&) -> platform::CView* { return new CPlotStandInView(kind); });
+                [kind](platform::CDocument&) -> platform::CView* { return new CPlotView(kind); });
         else if (result)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<CResultDoc>(); },
@@ -182,6 +182,8 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate->SetMenu(ResultWindowMenu());
         else if (latex)
             docTemplate->SetMenu(LatexWindowMenu());
+        else if (plot)
+            docTemplate->SetMenu(PlotWindowMenu());
         application.DocManager().AddTemplate(std::move(docTemplate));
     }
 }

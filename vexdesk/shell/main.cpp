@@ -7,6 +7,8 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/HandOver.h"
+#include "vexdesk/plot/PlotTestVerbs.h"
+#include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultTestVerbs.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/AboutDlg.h"
@@ -21,6 +23,7 @@
 #include "vexdesk/shell/ShellTextServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/StartupOptions.h"
+#include "vexdesk/shell/StylePrefs.h"
 #include "vexdesk/text/ErrorList.h"
 #include "vexdesk/text/ExpressionDialog.h"
 #include "vexdesk/text/InputView.h"
@@ -122,6 +125,8 @@ int main(int argc, char** argv)
     vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, vexdesk::ProgramVersion);
     vexdesk::WriteSetting(vexdesk::setting::RuntimeReleaseDate, vexdesk::ProgramReleaseDate);
     vexdesk::RegisterTemplates(application);
+    // Before any window draws with them.
+    vexdesk::LoadStoredStyleSets();
 
     // The parse-result caches over the open documents, after the templates.
     vexdesk::CTextSubsystem text(application.DocManager(), [] {
@@ -146,6 +151,8 @@ int main(int argc, char** argv)
     if (hook)
         vexdesk::InstallHintTestVerbs(*hook, *frame);
     if (hook)
+        hook->AddVerb("styles", [](const std::string&) { return vexdesk::StyleSetsJson(); });
+    if (hook)
         hook->AddVerb("firstline", [&frame](const std::string&) {
             platform::CView* view = frame->ActiveView();
             if (auto* result = dynamic_cast<vexdesk::CResultView*>(view))
@@ -163,6 +170,7 @@ int main(int argc, char** argv)
             return editor ? vexdesk::RunTypeVerb(*editor, arguments) : std::string("error no text view");
         });
         vexdesk::RegisterResultTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CResultView*>(frame->ActiveView()); });
+        vexdesk::RegisterPlotTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CPlotViewBase*>(frame->ActiveView()); });
         // One search verb for the text and the result windows.
         hook->AddVerb("find", [&frame](const std::string& arguments) {
             if (auto* input = dynamic_cast<vexdesk::CInputView*>(frame->ActiveView()))

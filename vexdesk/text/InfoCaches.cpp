@@ -2,6 +2,7 @@
 
 #include <list>
 
+#include "diagram/Library.h"
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
@@ -95,6 +96,8 @@ void CInfoCaches::ClearInfoCaches()
     Empty(m_submodels);
     Empty(m_functions);
     Empty(m_catalogs);
+    Empty(m_libraries);
+    m_libraryFolders.clear();
     m_submodelFolders.clear();
     m_catalogFolders.clear();
     m_fileExists.clear();
@@ -122,7 +125,7 @@ std::string CInfoCaches::FindInFolder(std::unordered_map<std::string, std::strin
     const auto cached = folderCache.find(key);
     if (cached != folderCache.end())
         return cached->second;
-    std::string path = qor_solver::FindFileIgnoringCase(folder, fileName);
+    std::string path = utils::FindFileIgnoringCase(folder, fileName);
     folderCache.emplace(key, path);
     return path;
 }
@@ -263,6 +266,56 @@ bool CInfoCaches::FileExistsCached(const std::string& path)
     const bool exists = utils::FileExists(path);
     m_fileExists.emplace(path, exists);
     return exists;
+}
+
+diagram::CDLibrary* CInfoCaches::FindSymbolLibrary(const std::string& name, const std::string& folder)
+{
+    const std::string fileName = name + "." + utils::FileExtensions::SymbolLibrary;
+    for (const std::string& candidate : Folders(folder)) {
+        if (!OnOwnerThread()) {
+            const std::string path = utils::FindFileIgnoringCase(candidate, fileName);
+            if (path.empty())
+                continue;
+            return HandOut(new diagram::CDLibrary(utils::GetBaseName(path), path), false);
+        }
+        const std::string path = FindInFolder(m_libraryFolders, candidate, fileName);
+        if (path.empty())
+            continue;
+        const auto cached = m_libraries.find(path);
+        if (cached != m_libraries.end())
+            return HandOut(cached->second, true);
+        auto* library = new diagram::CDLibrary(utils::GetBaseName(path), path);
+        m_libraries.emplace(path, library);
+        return HandOut(library, true);
+    }
+    return nullptr;
+}
+
+diagram::CDSymbol* CInfoCaches::FindLibrarySymbol(const std::string& libraryName, const std::string& symbolName,
+                                                  const std::string& folder)
+{
+    diagram::CDLibrary* library = FindSymbolLibrary(libraryName, folder);
+    if (!library)
+        return nullptr;
+    diagram::CDSymbol* symbol = library->FindSymbol(symbolName);
+    if (symbol)
+        symbol->AddRef();
+    library->Release();
+    return symbol;
+}
+
+void CInfoCaches::ForgetSymbolLibrary(const std::string& path)
+{
+    m_libraryFolders.clear();
+    const std::string absolute = utils::MakeAbsolutePath(path);
+    for (auto it = m_libraries.begin(); it != m_libraries.end();) {
+        if (it->first == path || utils::MakeAbsolutePath(it->first) == absolute) {
+            it->second->SafeDelete();
+            it = m_libraries.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void CInfoCaches::ForgetFileExists(const std::string& path) { m_fileExists.erase(path); }

@@ -12,6 +12,11 @@
 
 class CSystemInfo;
 
+namespace diagram {
+class CDLibrary;
+class CDSymbol;
+}  // namespace diagram
+
 namespace vexdesk {
 
 // What the caches need from the application: the model folders and the
@@ -54,6 +59,20 @@ public:
     // own when it is open; nothing is cached. Null when unreadable.
     CSystemInfo* GetFileInfo(const std::string& path, bool cache) const;
 
+    // The symbol library of that name (one reference added): the file name +
+    // ".lbr" found ignoring case (the exact spelling first) in the folder and
+    // its sub-folders, then in each model folder; loaded on first use and kept
+    // under its path, so names that differ in case share one library. Null
+    // when no folder holds it.
+    diagram::CDLibrary* FindSymbolLibrary(const std::string& name, const std::string& folder);
+    // The library's symbol of that name ignoring case (one reference added),
+    // null when the library or the symbol is missing.
+    diagram::CDSymbol* FindLibrarySymbol(const std::string& libraryName, const std::string& symbolName,
+                                         const std::string& folder);
+    // After the library file at the path was written: its library is dropped
+    // (parts keep the symbols they hold) and every folder answer forgotten.
+    void ForgetSymbolLibrary(const std::string& path);
+
     void ClearInfoCaches();
     void ForgetSubmodelInfo(const std::string& path);
     bool FileExistsCached(const std::string& path);
@@ -90,6 +109,10 @@ private:
     OwnedMap<CCatalog> m_catalogs;
     std::unordered_map<std::string, std::string> m_catalogFolders;
     std::unordered_map<std::string, bool> m_fileExists;
+    OwnedMap<diagram::CDLibrary> m_libraries;
+    // Search folder + "," + file name -> the library's path, empty when
+    // the folder does not hold it.
+    std::unordered_map<std::string, std::string> m_libraryFolders;
     // Model folders as other threads see them, taken on the owner thread.
     mutable std::mutex m_foldersLock;
     std::vector<std::string> m_modelFolders;

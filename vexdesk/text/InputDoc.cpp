@@ -9,7 +9,7 @@
 #include "language/InputDevice.h"
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
-#include "language/SolverHost.h"
+#include "utils/DirManager.h"
 #include "platform/editkit/TextFileIO.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/text/InfoCaches.h"
@@ -201,7 +201,7 @@ void CModelDoc::Reparse()
         caches->ForgetSubmodelInfo(GetPathName());
         // The cache's key is the path as the folder search spells it.
         const PathParts parts = SplitPath(GetPathName());
-        caches->ForgetSubmodelInfo(qor_solver::FindFileIgnoringCase(
+        caches->ForgetSubmodelInfo(utils::FindFileIgnoringCase(
             parts.folder, utils::ToLower(parts.base) + "." + utils::FileExtensions::Submodel));
     }
     CInputDoc::Reparse();

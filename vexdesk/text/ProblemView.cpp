@@ -15,6 +15,8 @@ CProblemView::CProblemView(int viewKind, QWidget* parent) : CInputView(viewKind,
     const auto whileIdle = [](platform::CmdUI& ui) { ui.Enable(!GetTextServices().IsSolverRunning()); };
     OnCommand(textcmd::RunAnalysis, [this] { RunSolverCommand(false, false); });
     CCommandTarget::OnUpdate(textcmd::RunAnalysis, whileIdle);
+    OnCommand(textcmd::RunAndPlot, [this] { RunSolverCommand(true, false); });
+    CCommandTarget::OnUpdate(textcmd::RunAndPlot, whileIdle);
     OnCommand(textcmd::Debug, [this] { RunSolverCommand(false, true); });
     CCommandTarget::OnUpdate(textcmd::Debug, whileIdle);
 
@@ -22,9 +24,14 @@ CProblemView::CProblemView(int viewKind, QWidget* parent) : CInputView(viewKind,
         return GetTextServices().ShowDocument(doctemplate::ResultText, CompanionPath(utils::FileExtensions::Listing));
     };
     OnCommand(textcmd::ResultText, [showListing] { showListing(); });
-    CCommandTarget::OnUpdate(textcmd::ResultText, [this](platform::CmdUI& ui) {
+    const auto whileListing = [this](platform::CmdUI& ui) {
         ui.Enable(FileExists(CompanionPath(utils::FileExtensions::Listing)));
+    };
+    CCommandTarget::OnUpdate(textcmd::ResultText, whileListing);
+    OnCommand(textcmd::ResultPlot, [this] {
+        GetTextServices().ShowDocument(doctemplate::Plot, CompanionPath(utils::FileExtensions::Listing));
     });
+    CCommandTarget::OnUpdate(textcmd::ResultPlot, whileListing);
     // The result view opens the semisymbolic results on the same command.
     OnCommand(textcmd::SemisymbolicResults, [showListing] {
         if (platform::CViewBase* view = showListing())

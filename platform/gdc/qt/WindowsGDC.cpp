@@ -50,8 +50,8 @@ QPen CWindowsGDC::MakePen(const Pen& pen) const
     static constexpr Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
                                               Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
     // Width 0 and 1 are the fast one-pixel pen.
-    return QPen(ToQColor(pen.color), pen.width > 1 ? pen.width : 0, styles[static_cast<int>(pen.style)], Qt::RoundCap,
-                Qt::RoundJoin);
+    return QPen(ToQColor(pen.color), pen.width > 1 ? pen.width : 0, styles[static_cast<int>(pen.style)],
+                pen.flatEnds ? Qt::FlatCap : Qt::RoundCap, pen.flatEnds ? Qt::MiterJoin : Qt::RoundJoin);
 }
 
 QPen CWindowsGDC::OnePixelPen(ColorRef color) const
@@ -132,8 +132,10 @@ void CWindowsGDC::StartLines()
     const Pen& pen = m_state.pen;
     const bool solid = pen.style == PenStyle::Solid;
     const QTransform transform = m_painter->combinedTransform();
-    m_thinRuns = solid && (pen.width > 1 || (!m_painter->testRenderHint(QPainter::Antialiasing) &&
-                                             transform.type() <= QTransform::TxTranslate));
+    // Square ends would show where a wide run was cut short.
+    m_thinRuns = solid && (pen.width > 1 ? !pen.flatEnds
+                                         : !m_painter->testRenderHint(QPainter::Antialiasing) &&
+                                               transform.type() <= QTransform::TxTranslate);
     // A wide line is filled over its whole length, however much of it lies
     // off the target: such lines are cut where they leave the view, beyond the
     // reach of their caps. One-pixel lines are cut by the painter itself.

@@ -253,6 +253,12 @@ TEST_F(PostscriptTest, PenColourAndFillColours)
                      "gsave\n0 0 1 setrgbcolor\n6 95 moveto 5 95 1 0 360 arc closepath fill\ngrestore\n");
 }
 
+TEST_F(PostscriptTest, FlatEndedPensEndSquare)
+{
+    const std::string drawn = Draw([](CPostscriptGDC& dc) { dc.SelectPen({PenStyle::Solid, 5, 0, true}); });
+    EXPECT_EQ(drawn, "1 setlinewidth 0 setlinecap\n0 0 0 setrgbcolor [] 0 setdash\n");
+}
+
 TEST_F(PostscriptTest, TextBeyondAsciiShowsInLatin1)
 {
     const std::string drawn = Draw([](CPostscriptGDC& dc) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -26,14 +27,17 @@ struct PlotVariable {
     PlotRange range;
     std::vector<double> values;
 
-    // A NaN widens nothing.
+    // Only finite values widen the range: an axis over an infinity would
+    // have no ticks to show. A value that is not finite breaks its curve.
     void Append(double value)
     {
         values.push_back(value);
-        if (value < range.min)
-            range.min = value;
-        if (value > range.max)
-            range.max = value;
+        if (std::isfinite(value)) {
+            if (value < range.min)
+                range.min = value;
+            if (value > range.max)
+                range.max = value;
+        }
     }
 };
 

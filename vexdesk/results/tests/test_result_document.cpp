@@ -223,9 +223,11 @@ TEST_F(ResultDocTest, ErrorCommandsStepThroughTheMarks)
     ASSERT_TRUE(m_document->Reload());
     m_document->ResetCurrentAnalysis();
     EXPECT_EQ(view.GetCurrentError(), -1);
-    for (const int command : {6046, 6051, 6047, 6048, 6209, 6206, 6210})
+    for (const int command : {6046, 6051, 6047, 6048, 6209, 6206})
         EXPECT_FALSE(Enabled(command)) << command;
+    // The problem text and the plot of the listing are always at hand.
     EXPECT_TRUE(Enabled(6207));
+    EXPECT_TRUE(Enabled(6210));
 }
 
 TEST_F(ResultDocTest, CopySelectionAndFind)

@@ -276,8 +276,14 @@ TEST_F(PrefsSheetTest, CancelWritesNothingAndRecordThreeOpensTools)
     EXPECT_TRUE(steps_.empty());
     EXPECT_EQ(test::ReadAll(utils::GetSettingsFilePath(ProgramKey)), before);
 
-    // Any other stored index opens the Editor page.
+    // Index 1 is the Plot page; any other stored index opens the Editor page.
     WriteSettingInt(0, prefspage::Plot);
+    ShowOptions(nullptr, "/prog", {}, [](CPrefsSheet& sheet) {
+        sheet.show();
+        EXPECT_EQ(sheet.ActivePageIndex(), prefspage::Plot);
+        return platform::IDCANCEL;
+    });
+    WriteSettingInt(0, 7);
     ShowOptions(nullptr, "/prog", {}, [](CPrefsSheet& sheet) {
         sheet.show();
         EXPECT_EQ(sheet.ActivePageIndex(), prefspage::Editor);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "TempFolderTest.h"
+#include "diagram/Library.h"
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
 
@@ -178,6 +179,112 @@ TEST_F(InfoCaches, FileInfoOfProblemAndSubmodel)
     ASSERT_NE(model, nullptr);
     model->Release();
     EXPECT_EQ(constCaches->GetFileInfo(Path("work/none.mod"), false), nullptr);
+}
+
+const char* const ElectricLibrary = "symbol Resistor\nborder 0 0 200 100\n\nsymbol resistor\nborder 0 0 100 100\n";
+
+class SymbolLibraries : public InfoCaches {
+protected:
+    void SetUp() override
+    {
+        InfoCaches::SetUp();
+        std::filesystem::create_directories(Path("models/symbols/basic"));
+        Write("models/symbols/basic/Electric.LBR", ElectricLibrary);
+    }
+};
+
+TEST_F(SymbolLibraries, FoundIgnoringCaseInASubfolderAndSharedBetweenSpellings)
+{
+    vexdesk::CInfoCaches caches(environment);
+    diagram::CDLibrary* library = caches.FindSymbolLibrary("electric", Path("work"));
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->GetRefCount(), 1);
+    EXPECT_EQ(library->GetName(), "Electric");
+    EXPECT_EQ(library->GetPath(), Path("models/symbols/basic/Electric.LBR"));
+    diagram::CDLibrary* again = caches.FindSymbolLibrary("ELECTRIC", std::string());
+    EXPECT_EQ(again, library);
+    again->Release();
+    library->Release();
+    EXPECT_FALSE(library->IsDeleteRequested());
+
+    // The second lookup of a name walks no folder: the answer stands even
+    // when the file has gone, until the caches are cleared.
+    std::filesystem::rename(Path("models/symbols"), Path("elsewhere"));
+    again = caches.FindSymbolLibrary("electric", Path("work"));
+    EXPECT_EQ(again, library);
+    again->Release();
+    EXPECT_EQ(caches.FindSymbolLibrary("Electric", Path("work")), nullptr);
+    caches.ClearInfoCaches();
+    EXPECT_EQ(caches.FindSymbolLibrary("electric", Path("work")), nullptr);
+}
+
+TEST_F(SymbolLibraries, SymbolsAreFoundIgnoringCaseAndOutliveTheCache)
+{
+    vexdesk::CInfoCaches caches(environment);
+    diagram::CDSymbol* symbol = caches.FindLibrarySymbol("Electric", "RESISTOR", std::string());
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->GetBorder().right, 200);  // the first of two names that differ in case
+    EXPECT_EQ(symbol->GetRefCount(), 1);
+    EXPECT_EQ(caches.FindLibrarySymbol("Electric", "capacitor", std::string()), nullptr);
+    EXPECT_EQ(caches.FindLibrarySymbol("Mechanic", "Resistor", std::string()), nullptr);
+    diagram::CDLibrary* library = caches.FindSymbolLibrary("Electric", std::string());
+    EXPECT_EQ(library->GetRefCount(), 1);  // the symbol lookup gave its reference back
+    library->Release();
+
+    caches.ClearInfoCaches();
+    EXPECT_TRUE(symbol->IsDeleteRequested());
+    EXPECT_EQ(symbol->GetName(), "Resistor");
+    diagram::CDSymbol* fresh = caches.FindLibrarySymbol("Electric", "Resistor", std::string());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, symbol);
+    fresh->Release();
+    symbol->Release();
+}
+
+TEST_F(SymbolLibraries, ASavedLibraryIsLoadedAnew)
+{
+    vexdesk::CInfoCaches caches(environment);
+    diagram::CDSymbol* held = caches.FindLibrarySymbol("electric", "Resistor", std::string());
+    ASSERT_NE(held, nullptr);
+    const std::string path = Path("models/symbols/basic/Electric.LBR");
+    Write("models/symbols/basic/Electric.LBR", "symbol Capacitor\n");
+    EXPECT_EQ(caches.FindLibrarySymbol("electric", "Capacitor", std::string()), nullptr);
+    // The library document saved the file under a path spelled its own way.
+    caches.ForgetSymbolLibrary(Path("models/symbols/../symbols/basic/Electric.LBR"));
+    diagram::CDSymbol* capacitor = caches.FindLibrarySymbol("electric", "Capacitor", std::string());
+    ASSERT_NE(capacitor, nullptr);
+    EXPECT_EQ(caches.FindLibrarySymbol("electric", "Resistor", std::string()), nullptr);
+    EXPECT_EQ(held->GetName(), "Resistor");
+    capacitor->Release();
+    held->Release();
+}
+
+TEST_F(SymbolLibraries, FolderLinksAreNotFollowed)
+{
+    std::filesystem::create_symlink(Path("models"), Path("models/symbols/loop"));
+    std::filesystem::create_directories(Path("outside"));
+    Write("outside/Hidden.lbr", ElectricLibrary);
+    std::filesystem::create_directory_symlink(Path("outside"), Path("models/link"));
+    vexdesk::CInfoCaches caches(environment);
+    EXPECT_EQ(caches.FindSymbolLibrary("Hidden", std::string()), nullptr);
+    EXPECT_EQ(caches.FindSymbolLibrary("absent", std::string()), nullptr);
+    diagram::CDLibrary* library = caches.FindSymbolLibrary("electric", std::string());
+    ASSERT_NE(library, nullptr);
+    library->Release();
+}
+
+TEST_F(SymbolLibraries, OtherThreadsGetAnUncachedLibrary)
+{
+    vexdesk::CInfoCaches caches(environment);
+    diagram::CDLibrary* fromWorker = nullptr;
+    std::thread worker([&] { fromWorker = caches.FindSymbolLibrary("electric", std::string()); });
+    worker.join();
+    ASSERT_NE(fromWorker, nullptr);
+    EXPECT_TRUE(fromWorker->IsDeleteRequested());
+    diagram::CDLibrary* mine = caches.FindSymbolLibrary("electric", std::string());
+    EXPECT_NE(mine, fromWorker);
+    fromWorker->Release();
+    mine->Release();
 }
 
 }  // namespace

@@ -412,14 +412,20 @@ TEST_F(ProblemText, RunCommandsHandTheProblemAndFlagToTheSolverWhileNoRunIsGoing
 {
     auto* view = Open<vexdesk::CProblemView>("r.prb", "R1 a = 1;\r\n");
     EXPECT_TRUE(Enabled(textcmd::RunAnalysis));
+    EXPECT_TRUE(Enabled(textcmd::RunAndPlot));
     view->ExecuteCommand(textcmd::RunAnalysis);
     view->ExecuteCommand(textcmd::Debug);
-    EXPECT_EQ(services.runs, (std::vector<std::pair<std::string, unsigned>>{{Path("r.prb"), 0u}, {Path("r.prb"), 2u}}));
+    view->ExecuteCommand(textcmd::RunAndPlot);
+    EXPECT_EQ(services.runs, (std::vector<std::pair<std::string, unsigned>>{
+                                 {Path("r.prb"), 0u}, {Path("r.prb"), 2u}, {Path("r.prb"), 1u}}));
     services.running = true;
     EXPECT_FALSE(Enabled(textcmd::RunAnalysis));
     EXPECT_FALSE(Enabled(textcmd::Debug));
+    EXPECT_FALSE(Enabled(textcmd::RunAndPlot));
+    // No listing yet: no plot of it.
+    EXPECT_FALSE(Enabled(textcmd::ResultPlot));
     // Commands whose subsystems are missing stay disabled.
-    for (const int command : {textcmd::RunAndPlot, textcmd::ResultPlot, 6042, 6206, 6125, 6001})
+    for (const int command : {6042, 6206, 6125, 6001})
         EXPECT_FALSE(Enabled(command)) << command;
 }
 
@@ -490,15 +496,19 @@ TEST_F(ProblemText, ResultTextAndLayoutFollowTheirFilesThroughTheCache)
     auto* view = Open<vexdesk::CProblemView>("s.prb", "R1 a = 1;\r\n");
     services.caches = &caches;
     EXPECT_FALSE(Enabled(textcmd::ResultText));
+    EXPECT_FALSE(Enabled(textcmd::ResultPlot));
     std::ofstream(Path("s.o")) << "listing";
     EXPECT_FALSE(Enabled(textcmd::ResultText));  // the cached answer holds
     caches.ForgetFileExists(Path("s.o"));
     EXPECT_TRUE(Enabled(textcmd::ResultText));
+    EXPECT_TRUE(Enabled(textcmd::ResultPlot));
 
     view->ExecuteCommand(textcmd::ResultText);
     view->ExecuteCommand(textcmd::SemisymbolicResults);
+    view->ExecuteCommand(textcmd::ResultPlot);
     const std::pair<int, std::string> listing{vexdesk::doctemplate::ResultText, Path("s.o")};
-    EXPECT_EQ(services.shown, (std::vector<std::pair<int, std::string>>{listing, listing}));
+    const std::pair<int, std::string> plot{vexdesk::doctemplate::Plot, Path("s.o")};
+    EXPECT_EQ(services.shown, (std::vector<std::pair<int, std::string>>{listing, listing, plot}));
 
     // Without caches the disk answers.
     services.caches = nullptr;

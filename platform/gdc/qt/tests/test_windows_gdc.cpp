@@ -121,6 +121,22 @@ TEST(WindowsGDC, DenseCurvesLookLikeTheirSegments)
     }
 }
 
+// Flat-ended wide lines stop at their end points; round ones reach past them.
+TEST(WindowsGDC, FlatEndsStopAtTheEndPoints)
+{
+    const ColorRef black = Rgb(0, 0, 0);
+    for (const bool flat : {true, false}) {
+        const QImage image = Paint([&](CWindowsGDC& dc) {
+            dc.SelectPen({PenStyle::Solid, 8, black, flat});
+            dc.MoveTo(20, 40);
+            dc.LineTo(60, 40);
+        });
+        EXPECT_EQ(image.pixel(40, 40), ToRgb(black)) << flat;
+        EXPECT_EQ(image.pixel(17, 40) == White, flat) << flat;
+        EXPECT_EQ(image.pixel(63, 40) == White, flat) << flat;
+    }
+}
+
 TEST(WindowsGDC, FillRectOfZeroHeightIsALine)
 {
     const ColorRef green = Rgb(0, 160, 0);

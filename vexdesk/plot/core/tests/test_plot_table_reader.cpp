@@ -139,13 +139,16 @@ TEST_F(PlotTableReaderTest, WrappedRowsOfTheSolver)
     EXPECT_EQ(b.range.max, 2.0);
 }
 
-TEST_F(PlotTableReaderTest, RangesWidenWithEveryValue)
+// An infinity stays among the values (it breaks the curve) but never
+// reaches an axis.
+TEST_F(PlotTableReaderTest, RangesWidenWithEveryFiniteValue)
 {
-    const PlotsPtr plots = LoadPlotsFromFile(Write(Table("A", " 0.0 3.0\n 1.0 -2.0\n 2.0 inf\n")));
+    const PlotsPtr plots = LoadPlotsFromFile(Write(Table("A", " 0.0 3.0\n 1.0 -2.0\n 2.0 inf\n 3.0 -inf\n")));
     ASSERT_TRUE(plots);
     const PlotVariable& v = *plots->front()->variables[1];
     EXPECT_EQ(v.range.min, -2.0);
-    EXPECT_EQ(v.range.max, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(v.range.max, 3.0);
+    EXPECT_EQ(v.values.size(), 4u);
 }
 
 TEST_F(PlotTableReaderTest, FilesThatAreNoListings)

@@ -1,0 +1,221 @@
+#include "diagram/Geometry.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <ostream>
+
+#include "utils/Convert.h"
+
+namespace diagram {
+
+namespace {
+
+constexpr double DegreesPerRadian = 180.0 / std::numbers::pi;
+
+}  // namespace
+
+int ClampCoordinate(std::int64_t value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(value, -CoordinateLimit, CoordinateLimit));
+}
+
+int ShiftCoordinate(int value, std::int64_t delta)
+{
+    return ClampCoordinate(static_cast<std::int64_t>(value) + delta);
+}
+
+int RoundHalfUp(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double rounded = std::trunc(value + 0.5);
+    if (rounded >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (rounded <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(rounded);
+}
+
+int NormalizeDegrees(std::int64_t degrees)
+{
+    const std::int64_t r = degrees % 360;
+    return static_cast<int>(r < 0 ? r + 360 : r);
+}
+
+bool PointInRect(const Rect& r, Point p)
+{
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+Rect NormalizedRect(const Rect& r)
+{
+    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+            std::max(r.top, r.bottom)};
+}
+
+double Square(double x) { return x * x; }
+
+double VectorLength(double x, double y) { return std::sqrt(x * x + y * y); }
+
+double VectorLength(Point v) { return VectorLength(v.x, v.y); }
+
+int RoundedVectorLength(Point v) { return RoundHalfUp(VectorLength(v)); }
+
+double Distance(Point a, Point b)
+{
+    return VectorLength(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
+}
+
+double VectorAngle(Point v)
+{
+    double angle = std::atan2(-static_cast<double>(v.y), static_cast<double>(v.x)) * DegreesPerRadian;
+    if (angle < 0)
+        angle += 360;
+    else if (angle >= 360)
+        angle -= 360;
+    return angle;
+}
+
+int VectorAngleDegrees(Point v) { return NormalizeDegrees(RoundHalfUp(VectorAngle(v))); }
+
+double PointToSegmentDistance(Point a, Point b, Point p, double limit, double* t)
+{
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y, px = p.x, py = p.y;
+    if (px < std::min(ax, bx) - limit || px > std::max(ax, bx) + limit || py < std::min(ay, by) - limit ||
+        py > std::max(ay, by) + limit)
+        return limit;
+    if (a == b)
+        return VectorLength(px - ax, py - ay);
+    const double vx = px - ax, vy = py - ay;
+    const double length = VectorLength(bx - ax, by - ay);
+    const double v = VectorLength(vx, vy);
+    double along = 0;
+    double across = 0;
+    if (v > 0.1) {
+        const double theta = std::atan2(vy, vx) - std::atan2(by - ay, bx - ax);
+        along = v * std::cos(theta);
+        across = v * std::sin(theta);
+    } else {
+        along = vx;
+        across = vy;
+    }
+    if (along < 0) {
+        if (t)
+            *t = 0;
+        return v;
+    }
+    if (along <= length) {
+        if (t)
+            *t = along / length;
+        return std::fabs(across);
+    }
+    if (t)
+        *t = 1;
+    return VectorLength(px - bx, py - by);
+}
+
+double PointToRectDistance(const Rect& r, bool filled, Point p, double limit)
+{
+    if (filled && PointInRect(r, p))
+        return 0;
+    double best = 1e100;
+    best = std::min(best, PointToSegmentDistance({r.left, r.top}, {r.left, r.bottom}, p, limit));
+    best = std::min(best, PointToSegmentDistance({r.right, r.top}, {r.right, r.bottom}, p, limit));
+    best = std::min(best, PointToSegmentDistance({r.left, r.top}, {r.right, r.top}, p, limit));
+    best = std::min(best, PointToSegmentDistance({r.left, r.bottom}, {r.right, r.bottom}, p, limit));
+    return best;
+}
+
+Point OrientOffset(Point offset, int orientation, bool mirrored)
+{
+    const int x = mirrored ? -offset.x : offset.x;
+    const int y = offset.y;
+    switch (orientation) {
+    case 0:
+        return {x, y};
+    case 1:
+        return {-y, x};
+    case 2:
+        return {-x, -y};
+    case 3:
+        return {y, -x};
+    default:
+        return {0, 0};
+    }
+}
+
+Rect OrientRect(const Rect& r, int orientation, bool mirrored, bool normalise)
+{
+    const Point a = OrientOffset({r.left, r.top}, orientation, mirrored);
+    const Point b = OrientOffset({r.right, r.bottom}, orientation, mirrored);
+    const Rect result{a.x, a.y, b.x, b.y};
+    return normalise ? NormalizedRect(result) : result;
+}
+
+void WriteInt(std::ostream& out, long long value)
+{
+    char buffer[24];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)error;
+    out.write(buffer, end - buffer);
+}
+
+void WritePoint(std::ostream& out, Point p)
+{
+    WriteInt(out, p.x);
+    out.put(' ');
+    WriteInt(out, p.y);
+}
+
+void WriteRect(std::ostream& out, const Rect& r)
+{
+    WritePoint(out, {r.left, r.top});
+    out.put(' ');
+    WritePoint(out, {r.right, r.bottom});
+}
+
+void WriteQuoted(std::ostream& out, const std::string& text)
+{
+    out.put('"');
+    out << text;
+    out.put('"');
+}
+
+std::string RectToText(const Rect& r)
+{
+    std::string text;
+    for (const long long value : {static_cast<long long>(r.left), static_cast<long long>(r.top),
+                                  static_cast<long long>(r.right) - r.left, static_cast<long long>(r.bottom) - r.top}) {
+        if (!text.empty())
+            text += ' ';
+        text += std::to_string(value);
+    }
+    return text;
+}
+
+int ParseCoordinate(const std::vector<std::string>& tokens, std::size_t i)
+{
+    return i < tokens.size() ? ClampCoordinate(utils::StringToInt(tokens[i])) : 0;
+}
+
+Point ParsePoint(const std::vector<std::string>& tokens, std::size_t i)
+{
+    if (tokens.size() < i + 2)
+        return {0, 0};
+    return {ParseCoordinate(tokens, i), ParseCoordinate(tokens, i + 1)};
+}
+
+Rect ParseRect(const std::vector<std::string>& tokens, std::size_t i)
+{
+    if (tokens.size() < i + 4)
+        return {0, 0, 0, 0};
+    const int x = ParseCoordinate(tokens, i);
+    const int y = ParseCoordinate(tokens, i + 1);
+    return {x, y, ShiftCoordinate(x, ParseCoordinate(tokens, i + 2)),
+            ShiftCoordinate(y, ParseCoordinate(tokens, i + 3))};
+}
+
+}  // namespace diagram

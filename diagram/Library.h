@@ -1,0 +1,50 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "diagram/Symbol.h"
+#include "utils/PointerArray.h"
+#include "utils/SafeObject.h"
+
+namespace diagram {
+
+// A symbol library: the symbols of one library file in file order. Owns its
+// symbols; a symbol still referenced by a part outlives the library.
+class CDLibrary : public qor_utils::CSafeObject {
+public:
+    CDLibrary() = default;
+    // Loads the file at once.
+    CDLibrary(std::string name, const std::string& path);
+    ~CDLibrary() override = default;
+    CDLibrary(const CDLibrary&) = delete;
+    CDLibrary& operator=(const CDLibrary&) = delete;
+
+    // Remembers the path and reads the file's symbols; a file that cannot be
+    // opened leaves the library empty, without a message.
+    void Load(const std::string& path);
+    // Symbol blocks one after another up to the end; blocks without a name or
+    // with an empty border are dropped.
+    void ReadSymbols(std::istream& in);
+    void ReadSymbols(std::string_view text);
+    // Every symbol's block in order.
+    std::ostream& WriteSymbols(std::ostream& out) const;
+
+    // The first symbol of that name ignoring case, else null; no reference is
+    // added.
+    CDSymbol* FindSymbol(std::string_view name) const;
+
+    const std::string& GetName() const { return m_name; }
+    const std::string& GetPath() const { return m_path; }
+    // A symbol renamed in place must be announced with touch() for FindSymbol.
+    qor_utils::pointer_array<CDSymbol>& GetSymbols() { return m_symbols; }
+    const qor_utils::pointer_array<CDSymbol>& GetSymbols() const { return m_symbols; }
+
+private:
+    std::string m_name;
+    qor_utils::pointer_array<CDSymbol> m_symbols;
+    std::string m_path;
+};
+
+}  // namespace diagram

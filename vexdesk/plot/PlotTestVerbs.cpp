@@ -1,0 +1,73 @@
+#include "vexdesk/plot/PlotTestVerbs.h"
+
+#include "platform/TestHook.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/plot/PlotDocBase.h"
+#include "vexdesk/plot/PlotViewBase.h"
+
+#include <charconv>
+
+namespace vexdesk {
+
+namespace {
+
+std::string Number(double value)
+{
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string RectJson(const gdc::Rect& r)
+{
+    return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + "]";
+}
+
+}  // namespace
+
+std::string PlotStateJson(CPlotViewBase* view)
+{
+    if (!view)
+        return "null";
+    // The picture first: it attaches the states.
+    if (view->PlotBitmap().isNull())
+        view->RebuildPlotBitmap();
+    std::string titles = "[";
+    const CPlotDocBase* document = view->GetPlotDoc();
+    if (const CPlots* plots = document ? document->GetPlots() : nullptr)
+        for (std::size_t i = 0; i < plots->size(); ++i)
+            titles += (i ? "," : "") + platform::JsonQuote((*plots)[i]->title);
+    titles += "]";
+    std::string json = "{\"plots\":" + titles + ",\"active\":" + std::to_string(view->GetActivePlot());
+    const PlotViewState* state = view->ActiveState();
+    std::string curves = "[";
+    std::string areas = "[";
+    if (state) {
+        for (std::size_t i = 0; i < state->dependents.size(); ++i) {
+            const PlotVariable* variable = state->Variable(static_cast<int>(state->dependents[i]));
+            curves += (i ? "," : "") + platform::JsonQuote(variable ? variable->name : std::string());
+        }
+        for (std::size_t i = 0; i < state->curveAreaRects.size(); ++i)
+            areas += (i ? "," : "") + RectJson(state->curveAreaRects[i]);
+    }
+    curves += "]";
+    areas += "]";
+    json += ",\"curves\":" + curves;
+    if (state) {
+        const PlotRange x = state->XRange();
+        json += ",\"x\":[" + Number(x.min) + "," + Number(x.max) + "],\"zoom\":" + std::to_string(state->zoomIndex) +
+                ",\"levels\":" + std::to_string(state->zoomLevels.size());
+    }
+    const unsigned message = view->LastMessage();
+    json += ",\"message\":" + platform::JsonQuote(message ? utils::LoadStringResource(message) : std::string());
+    json += ",\"areas\":" + areas + "}";
+    return json;
+}
+
+void RegisterPlotTestVerbs(platform::CTestHook& hook, std::function<CPlotViewBase*()> activeView)
+{
+    hook.AddVerb("plot", [activeView](const std::string&) { return PlotStateJson(activeView ? activeView() : nullptr); });
+}
+
+}  // namespace vexdesk

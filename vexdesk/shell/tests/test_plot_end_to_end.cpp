@@ -1,0 +1,148 @@
+// Ctrl+F5 on a problem runs the solver and shows its plot; a dragged
+// rectangle zooms, Undo Zoom and Full View work from the commands.
+
+#include "EndToEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexdesk_e2e::AskUntil;
+using vexdesk_e2e::CChild;
+using vexdesk_e2e::CIsolatedFolders;
+using vexdesk_e2e::Contains;
+
+struct PlotAnswer {
+    double xMin = 0;
+    double xMax = 0;
+    int zoom = -1;
+    int levels = -1;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The numbers of a "plot" answer; false when it has no X range or no area.
+bool ParsePlot(const std::string& json, PlotAnswer& answer)
+{
+    std::smatch m;
+    if (!std::regex_search(json, m, std::regex(R"("x":\[([^,\]]+),([^\]]+)\],"zoom":(\d+),"levels":(\d+))")))
+        return false;
+    answer.xMin = std::stod(m[1]);
+    answer.xMax = std::stod(m[2]);
+    answer.zoom = std::stoi(m[3]);
+    answer.levels = std::stoi(m[4]);
+    if (!std::regex_search(json, m, std::regex(R"("areas":\[\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])")))
+        return false;
+    answer.left = std::stoi(m[1]);
+    answer.top = std::stoi(m[2]);
+    answer.right = std::stoi(m[3]);
+    answer.bottom = std::stoi(m[4]);
+    return true;
+}
+
+TEST(PlotEndToEnd, CtrlF5PlotsADragZoomsAndUndoRestores)
+{
+    if (utils::FindProgramOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("models");
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "rc_lowpass.prb").string()}));
+    ASSERT_TRUE(Contains(program.Ask("state"), "\"rc_lowpass.prb\""));
+    EXPECT_EQ(program.Ask("cmd 6210"), "error disabled 6210");  // no listing yet
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(program.Ask("cmd 6157"), "ok");
+    const std::string plotWindow = "{\"title\":\"Plot: rc_lowpass.o\",\"kind\":4,\"active\":true}";
+    const std::string state =
+        AskUntil([&program] { return program.Ask("state"); }, plotWindow, 300, std::chrono::milliseconds(50));
+    ASSERT_TRUE(Contains(state, plotWindow)) << state;
+    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&View\",\"&Axes\",\"&Tools\",\"&Window\",\"&Help\"]"))
+        << state;
+    const std::string drawn =
+        AskUntil([&program] { return program.Ask("plot"); }, "\"message\":\"\"", 200, std::chrono::milliseconds(50));
+    vexdesk_e2e::PrintTiming("Ctrl+F5 to the drawn plot", start);
+    PlotAnswer full;
+    ASSERT_TRUE(ParsePlot(drawn, full)) << drawn;
+    EXPECT_TRUE(Contains(drawn, "\"active\":0")) << drawn;
+    EXPECT_EQ(full.zoom, 0);
+    EXPECT_LT(full.xMin, full.xMax);
+    ASSERT_GT(full.right - full.left, 100) << drawn;
+    ASSERT_GT(full.bottom - full.top, 50) << drawn;
+    EXPECT_EQ(program.Ask("cmd 6014"), "error disabled 6014");
+
+    // A rectangle over the middle half narrows X.
+    const int x0 = full.left + (full.right - full.left) / 4;
+    const int x1 = full.left + (full.right - full.left) * 3 / 4;
+    const int y0 = full.top + 5;
+    const int y1 = full.bottom - 5;
+    EXPECT_EQ(program.Ask("mouse move " + std::to_string(x0) + " " + std::to_string(y0)), "ok");
+    EXPECT_EQ(program.Ask("mouse press " + std::to_string(x0) + " " + std::to_string(y0)), "ok");
+    EXPECT_EQ(program.Ask("mouse move " + std::to_string(x1) + " " + std::to_string(y1)), "ok");
+    EXPECT_EQ(program.Ask("mouse release " + std::to_string(x1) + " " + std::to_string(y1)), "ok");
+    PlotAnswer zoomed;
+    const std::string afterDrag = program.Ask("plot");
+    ASSERT_TRUE(ParsePlot(afterDrag, zoomed)) << afterDrag;
+    EXPECT_EQ(zoomed.zoom, 1);
+    EXPECT_GT(zoomed.xMin, full.xMin);
+    EXPECT_LT(zoomed.xMax, full.xMax);
+    // The first zoom tells how to undo it.
+    const std::string hint =
+        AskUntil([&program] { return program.Ask("hint"); }, "You have zoomed in the plot", 100, std::chrono::milliseconds(50));
+    EXPECT_TRUE(Contains(hint, "Undo Zoom")) << hint;
+
+    // Undo Zoom brings the full range back; Full View pushes a level.
+    EXPECT_EQ(program.Ask("cmd 6014"), "ok");
+    PlotAnswer undone;
+    ASSERT_TRUE(ParsePlot(program.Ask("plot"), undone));
+    EXPECT_EQ(undone.zoom, 0);
+    EXPECT_EQ(undone.xMin, full.xMin);
+    EXPECT_EQ(undone.xMax, full.xMax);
+    EXPECT_EQ(program.Ask("cmd 6010"), "ok");
+    PlotAnswer fullView;
+    ASSERT_TRUE(ParsePlot(program.Ask("plot"), fullView));
+    EXPECT_EQ(fullView.zoom, 1);
+    EXPECT_EQ(fullView.levels, 2);
+    EXPECT_EQ(program.Ask("cmd 6013"), "error disabled 6013");
+
+    // A second run reloads the open plot and brings it to the front; its
+    // zoom history stays.
+    ASSERT_EQ(program.Ask("window rc_lowpass.prb"), "ok");
+    ASSERT_EQ(program.Ask("cmd 6157"), "ok");
+    ASSERT_TRUE(Contains(AskUntil([&program] { return program.Ask("state"); }, plotWindow, 300,
+                                  std::chrono::milliseconds(50)),
+                         plotWindow));
+    PlotAnswer reloaded;
+    const std::string afterRun =
+        AskUntil([&program] { return program.Ask("plot"); }, "\"levels\":2", 200, std::chrono::milliseconds(50));
+    ASSERT_TRUE(ParsePlot(afterRun, reloaded)) << afterRun;
+    EXPECT_EQ(reloaded.zoom, 1);
+    EXPECT_EQ(reloaded.xMax, full.xMax);
+
+    // A listing without tables opens as text.
+    std::ofstream(work / "plain.o") << "No tables here.\n";
+    ASSERT_EQ(program.Ask("file " + (work / "plain.o").string()), "ok");
+    ASSERT_EQ(program.Ask("cmd 57601"), "ok");
+    const std::string textWindow = "{\"title\":\"plain.o\",\"kind\":3,\"active\":true}";
+    ASSERT_TRUE(Contains(AskUntil([&program] { return program.Ask("state"); }, textWindow, 100,
+                                  std::chrono::milliseconds(50)),
+                         textWindow));
+    EXPECT_EQ(program.Ask("cmd 6210"), "ok");
+    const std::string back =
+        AskUntil([&program] { return program.Ask("state"); }, textWindow, 200, std::chrono::milliseconds(50));
+    EXPECT_TRUE(Contains(back, textWindow)) << back;
+    EXPECT_TRUE(Contains(back, "{\"title\":\"Plot: plain.o\",\"kind\":4,\"active\":false}")) << back;
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace
