@@ -38,11 +38,14 @@ std::vector<std::vector<std::string>> LatexBuildCommands(int mode, const std::st
     };
     switch (mode) {
     case LatexModePs:
-        return {program("latex"), {"dvips", "-o", base + ".ps", base + ".dvi"}};
+        // -R: no shell commands from the document's \special.
+        return {program("latex"), {"dvips", "-R", "-o", base + ".ps", base + ".dvi"}};
     case LatexModePdf:
         return {program("pdflatex")};
     case LatexModeHtml:
-        return {{"latex2html", "-dir", base, "-mkdir", "-no_reuse", "-noinfo", name}};
+        // Asking whether to reuse an old folder would wait for an answer
+        // that never comes: old images are reused.
+        return {{"latex2html", "-dir", base, "-mkdir", "-noinfo", name}};
     default:
         return {};
     }

@@ -37,10 +37,10 @@ TEST(LatexBuild, ProgramsOfEachModeAreArgumentVectors)
     // A blank, quotes or a semicolon in a name are only text.
     const std::string path = "/w/my \"doc\";x.tex";
     EXPECT_EQ(LatexBuildCommands(1, path),
-              (Commands{with("latex", "my \"doc\";x.tex"), {"dvips", "-o", "my \"doc\";x.ps", "my \"doc\";x.dvi"}}));
+              (Commands{with("latex", "my \"doc\";x.tex"), {"dvips", "-R", "-o", "my \"doc\";x.ps", "my \"doc\";x.dvi"}}));
     EXPECT_EQ(LatexBuildCommands(2, path), (Commands{with("pdflatex", "my \"doc\";x.tex")}));
     EXPECT_EQ(LatexBuildCommands(3, path),
-              (Commands{{"latex2html", "-dir", "my \"doc\";x", "-mkdir", "-no_reuse", "-noinfo", "my \"doc\";x.tex"}}));
+              (Commands{{"latex2html", "-dir", "my \"doc\";x", "-mkdir", "-noinfo", "my \"doc\";x.tex"}}));
     EXPECT_TRUE(LatexBuildCommands(0, path).empty());
     EXPECT_EQ(LatexHtmlFolder("/w/a.b.tex"), "/w/a.b");
 }
@@ -103,6 +103,25 @@ TEST_F(LatexBuildRun, RealPdflatexBuildsThePdfAndReportsErrors)
     EXPECT_NE(failed.errors.find("! Undefined control sequence."), std::string::npos) << failed.errors;
     EXPECT_NE(failed.errors.find("l.3"), std::string::npos) << failed.errors;
     EXPECT_EQ(builds.Running(), 0);
+}
+
+TEST_F(LatexBuildRun, RealPostScriptAndHtmlBuildsTwice)
+{
+    for (const char* program : {"latex", "dvips", "latex2html"})
+        if (utils::FindProgramOnPath(program).empty())
+            GTEST_SKIP() << program << " is not installed (scripts/setup.sh installs texlive-latex-base and latex2html)";
+    const fs::path tex = m_folder / "guide.tex";
+    std::ofstream(tex) << "\\documentclass{article}\n\\begin{document}\n\\section{Intro}\nHello $x^2$.\n\\end{document}\n";
+    CLatexBuilds builds;
+    // A second build finds the outputs of the first and must not stop to ask.
+    for (int run = 0; run < 2; ++run) {
+        const LatexBuildResult ps = RunAndWait(builds, tex.string(), LatexModePs);
+        EXPECT_TRUE(ps.ok) << ps.errors;
+        EXPECT_TRUE(fs::exists(m_folder / "guide.ps"));
+        const LatexBuildResult html = RunAndWait(builds, tex.string(), LatexModeHtml);
+        EXPECT_TRUE(html.ok) << html.errors;
+        EXPECT_TRUE(fs::exists(m_folder / "guide" / "index.html"));
+    }
 }
 
 TEST_F(LatexBuildRun, AProgramThatRunsTooLongIsKilled)
