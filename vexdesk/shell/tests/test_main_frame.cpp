@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "vexdesk/text/latex/LatexBuild.h"
+#include "vexdesk/text/latex/LatexDoc.h"
+#include "vexdesk/text/latex/LatexServices.h"
+#include "vexdesk/text/latex/LatexView.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -354,6 +359,57 @@ TEST_F(MainFrameTest, CopyPathPutsTheActiveDocumentsPathOnTheClipboard)
     frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
     platform::CApplication::Instance()->RouteCommand(6017);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Example("rc_lowpass.prb"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, LatexMasterKeysBuildTheOpenTextThatBeginsTheDocument)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    const std::string folder = m_folders.Folder("tex");
+    std::ofstream(folder + "/master.tex") << "\\documentclass{book}\n\\begin{document}\n\\input{part}\n\\end{document}\n";
+    std::ofstream(folder + "/part.tex") << "\\chapter{Part}\n";
+    struct CHeld : CLatexServices {
+        void StartBuild(const std::string& path, int mode) override { starts.emplace_back(path, mode); }
+        std::vector<std::pair<std::string, int>> starts;
+    } held;
+    CLatexServices* previous = SetLatexServices(&held);
+    ASSERT_TRUE(OpenDocumentByExtension(folder + "/master.tex"));
+    ASSERT_TRUE(OpenDocumentByExtension(folder + "/part.tex"));
+    auto* part = dynamic_cast<CLatexView*>(frame.ActiveView());
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->GetDocument()->GetPathName(), folder + "/part.tex");
+    part->ExecuteCommand(6024);
+    EXPECT_EQ(held.starts, (std::vector<std::pair<std::string, int>>{{folder + "/master.tex", 1}}));
+    // The master is busy now: its HTML waits.
+    part->ExecuteCommand(6021);
+    EXPECT_EQ(held.starts.size(), 1u);
+    LatexBuildResult done;
+    done.path = folder + "/master.tex";
+    done.ok = true;
+    CLatexDoc::OnBuildFinished(done);
+    part->ExecuteCommand(6021);
+    EXPECT_EQ(held.starts.back(), std::make_pair(folder + "/master.tex", 3));
+    SetLatexServices(previous);
+}
+
+TEST_F(MainFrameTest, ConversionEndFreesTheDocumentFoundByItsPath)
+{
+    CMainFrame& frame = MakeFrame();
+    const std::string folder = m_folders.Folder("conv");
+    std::filesystem::copy_file(Example("rc_lowpass.prb"), folder + "/rc.prb");
+    auto* document = dynamic_cast<CInputDoc*>(OpenDocumentByExtension(folder + "/rc.prb"));
+    ASSERT_TRUE(document);
+    document->SetPublishing(true);
+    // Another path frees nothing; the document's own frees it and says so.
+    frame.OnDocumentConverted(folder + "/other.prb", 2);
+    EXPECT_TRUE(document->IsPublishing());
+    frame.OnDocumentConverted(folder + "/./rc.prb", 2);
+    EXPECT_FALSE(document->IsPublishing());
+    EXPECT_EQ(frame.StatusText(0).toStdString(), "The publishing system has finished processing the report.");
 }
 
 }  // namespace
