@@ -46,9 +46,13 @@ void CLatexDoc::OnBuildFinished(const LatexBuildResult& result)
 {
     for (CLatexDoc* document : FindByPath(result.path)) {
         document->SetPublishing(false);
+        // The status bar, the beep and the hint are said once per document.
         for (platform::CViewBase* view : document->GetViews())
-            if (auto* latex = dynamic_cast<CLatexView*>(view))
+            if (auto* latex = dynamic_cast<CLatexView*>(view)) {
                 latex->OnDocFinished();
+                break;
+            }
+        document->UpdateAllViews(nullptr);
     }
     if (!result.ok)
         utils::ShowMessage("Failed to build " + std::filesystem::path(result.path).filename().string() + ":\n" +
