@@ -152,6 +152,9 @@ TEST_F(JavaToolsTest, FakeJavaGetsTheVectorAndEachStartItsOwnErrorFile)
     EXPECT_NE(both[1], errorFile);
     EXPECT_EQ(Recorded().back(), (program / "jars" / "kbt.jar").string());
     TakeJavaErrorText(both[1]);
+    // The first tool's wait thread ends just after it posted.
+    for (int tries = 0; tries < 200 && tools.Waiting() > 0; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(tools.Waiting(), 0);
 }
 
