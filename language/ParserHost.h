@@ -30,6 +30,18 @@ public:
     virtual CCatalog* FindCatalog(const std::string& name, const std::string& folder, int flag) = 0;
 };
 
+// How a host that keeps nothing answers: one reference for the caller, whose
+// last Release deletes the result.
+template <class Result>
+Result* HandOverParseResult(Result* result)
+{
+    if (result) {
+        result->AddRef();
+        result->SafeDelete();
+    }
+    return result;
+}
+
 // Installs the process-wide host (null uninstalls) and answers the previous
 // one. The host is not owned and must outlive its installation.
 IParserHost* SetParserHost(IParserHost* host);

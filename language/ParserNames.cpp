@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -540,13 +541,38 @@ std::string CSystemInfo::GetSymbolName(const SymbolRef& ref, bool prefixNumericN
     return name;
 }
 
+namespace {
+
+// The descriptions by reference, the first of each kept, made once per list
+// and extended as descriptions are appended: a tree fill asks for every
+// item's description, and a scan per question would make it quadratic.
+class DescriptionIndex final : public qor_utils::pointer_array_companion {
+public:
+    std::map<SymbolRef, const ItemDescription*> byRef;
+    std::size_t indexed = 0;
+};
+
+const ItemDescription* FindItemDescription(const qor_utils::pointer_array<ItemDescription>& list,
+                                           const SymbolRef& ref)
+{
+    if (list.empty())
+        return nullptr;
+    DescriptionIndex& index = list.companion<DescriptionIndex>();
+    for (; index.indexed < list.size(); ++index.indexed)
+        if (const ItemDescription* description = list[index.indexed])
+            index.byRef.emplace(description->ref, description);
+    const auto found = index.byRef.find(ref);
+    return found == index.byRef.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
 std::string CSystemInfo::GetItemComment(const SymbolRef& ref, int instance) const
 {
     SymbolRef seen = ref;
     seen.instance = instance;
-    for (const ItemDescription* description : itemDescriptions)
-        if (description && description->ref == seen)
-            return description->text;
+    if (const ItemDescription* description = FindItemDescription(itemDescriptions, seen))
+        return description->text;
 
     if (instance == 0) {
         if (ref.kind == skPole || ref.kind == skBranchThrough) {

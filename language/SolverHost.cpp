@@ -17,18 +17,6 @@ std::string NormalizeFolder(const std::string& folder)
     return result.empty() ? std::string(".") : result;
 }
 
-// Hands the result to the front end with the one reference the caller
-// releases; nothing is kept here.
-template <class Result>
-Result* HandOver(Result* result)
-{
-    if (result) {
-        result->AddRef();
-        result->SafeDelete();
-    }
-    return result;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitModelFolders(const std::string& models)
@@ -69,7 +57,7 @@ CSystemInfo* CSolverHost::FindSubmodelInfo(const std::string& name, const std::s
     if (!device)
         return nullptr;
     CMorvexParser parser(device.get());
-    return HandOver(parser.ParseSystem(name.c_str()));
+    return HandOverParseResult(parser.ParseSystem(name.c_str()));
 }
 
 CFunctionInfo* CSolverHost::LoadFunctionInfo(const std::string& fileName, const std::string& folder, int)
@@ -79,7 +67,7 @@ CFunctionInfo* CSolverHost::LoadFunctionInfo(const std::string& fileName, const 
     if (!device)
         return nullptr;
     CMorvexParser parser(device.get());
-    return HandOver(parser.ParseFunctionSpecification(fileName));
+    return HandOverParseResult(parser.ParseFunctionSpecification(fileName));
 }
 
 CCatalog* CSolverHost::FindCatalog(const std::string& name, const std::string& folder, int)
@@ -88,7 +76,7 @@ CCatalog* CSolverHost::FindCatalog(const std::string& name, const std::string& f
     if (!device)
         return nullptr;
     CMorvexParser parser(device.get());
-    return HandOver(parser.ParseCatalog(name));
+    return HandOverParseResult(parser.ParseCatalog(name));
 }
 
 }  // namespace qor_solver

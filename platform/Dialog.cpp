@@ -66,6 +66,11 @@ QWidget* MakeControl(const DialogItem& item)
         return new QListWidget;
     case ControlKind::GroupBox:
         return new QGroupBox(text);
+    case ControlKind::Placeholder: {
+        auto* slot = new QWidget;
+        slot->setFocusPolicy(Qt::NoFocus);
+        return slot;
+    }
     }
     return new QLabel(text);
 }
@@ -235,6 +240,40 @@ void CDialogForm::ReplaceControl(int id, QWidget* widget)
         m_order.push_back(id);
     m_controls[id] = widget;
     widget->setProperty(kIdProperty, id);
+}
+
+bool CDialogForm::ReplacePlaceholder(int id, QWidget* widget)
+{
+    QWidget* old = GetDlgItem(id);
+    if (!old || !widget || old == widget)
+        return false;
+    QWidget* parent = old->parentWidget();
+    widget->setParent(parent);
+    QLayoutItem* slot = parent && parent->layout() ? parent->layout()->replaceWidget(old, widget) : nullptr;
+    if (slot)
+        delete slot;
+    else
+        widget->setGeometry(old->geometry());
+    ReplaceControl(id, widget);
+    // Tab reaches the widget where the template put the old control: after
+    // the nearest control before it that takes the focus, else before the
+    // nearest one after it.
+    const auto at = std::find(m_order.begin(), m_order.end(), id);
+    auto takesFocus = [this, widget](int other) {
+        const QWidget* control = GetDlgItem(other);
+        return control && control != widget && control->focusPolicy() != Qt::NoFocus;
+    };
+    const auto before = std::find_if(std::make_reverse_iterator(at), m_order.rend(), takesFocus);
+    if (before != m_order.rend()) {
+        QWidget::setTabOrder(GetDlgItem(*before), widget);
+    } else if (const auto after = std::find_if(at + 1, m_order.end(), takesFocus); after != m_order.end()) {
+        QWidget::setTabOrder(widget, GetDlgItem(*after));
+    }
+    old->hide();
+    old->deleteLater();
+    old->setProperty(kIdProperty, QVariant());
+    widget->setVisible(true);
+    return true;
 }
 
 QWidget* CDialogForm::GetDlgItem(int id) const

@@ -31,6 +31,9 @@ enum class ControlKind {
     DropDownList,  // choice from the list only
     ListBox,
     GroupBox,
+    // An empty slot of the layout that a control made at initialisation
+    // takes (ReplacePlaceholder); it shows nothing and takes no focus.
+    Placeholder,
 };
 
 // One control of a template; the rectangle is in dialog units.
@@ -118,6 +121,11 @@ public:
     // Runs DoDataExchange; a failure focuses the control and answers false.
     bool UpdateData(bool saveAndValidate = true);
     virtual void DoDataExchange(CDataExchange& /*dx*/) {}
+
+    // The widget takes the control's place: its slot in the layout (or its
+    // geometry), its place in the tab order and its id; the old control is
+    // deleted. False when the form has no control of the id.
+    bool ReplacePlaceholder(int id, QWidget* widget);
 
     // Context help for a control (0 when none has the focus).
     virtual void OnHelpInfo(int /*controlId*/) {}

@@ -28,11 +28,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -74,7 +76,19 @@ bool IsDialogWindow(const QWidget* window)
 
 // A dialog's controls by id in template order; a property sheet's are its
 // active page's, then its OK, Cancel and Help.
-std::vector<std::pair<int, QWidget*>> ControlsOf(QWidget* window, int& templateId)
+// The property sheet a dialog shows as a child window (the statement dialogs
+// embed one); null when none.
+CPropertySheet* EmbeddedSheet(QWidget* window)
+{
+    if (qobject_cast<CPropertySheet*>(window))
+        return nullptr;
+    return window->findChild<CPropertySheet*>();
+}
+
+// The controls the verbs find, in the order they are searched: the active
+// page's of a sheet or of a sheet embedded in the dialog, then the dialog's
+// own (only these with ownOnly).
+std::vector<std::pair<int, QWidget*>> ControlsOf(QWidget* window, int& templateId, bool ownOnly = false)
 {
     std::vector<std::pair<int, QWidget*>> controls;
     const CDialogForm* form = nullptr;
@@ -83,6 +97,11 @@ std::vector<std::pair<int, QWidget*>> ControlsOf(QWidget* window, int& templateI
     else if (auto* sheet = qobject_cast<CPropertySheet*>(window))
         form = sheet->GetActivePage();
     templateId = form ? form->TemplateId() : 0;
+    if (!ownOnly)
+        if (CPropertySheet* sheet = EmbeddedSheet(window))
+            if (const CDialogForm* page = sheet->GetActivePage())
+                for (const int id : page->ControlIds())
+                    controls.emplace_back(id, page->GetDlgItem(id));
     if (form)
         for (const int id : form->ControlIds())
             controls.emplace_back(id, form->GetDlgItem(id));
@@ -95,6 +114,30 @@ std::vector<std::pair<int, QWidget*>> ControlsOf(QWidget* window, int& templateI
                     controls.emplace_back(id, widget);
         }
     return controls;
+}
+
+// A tool-bar button of the dialog (an action whose data is the command).
+QAction* ToolBarCommand(QWidget* dialog, int command)
+{
+    for (QToolBar* bar : dialog->findChildren<QToolBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        for (QAction* action : bar->actions())
+            if (action->data().isValid() && action->data().toInt() == command && action->isVisible())
+                return action;
+    }
+    return nullptr;
+}
+
+// The shown rows of a control that answers HookRows (the tree list), as
+// JSON; empty for other controls.
+std::string RowsJson(QWidget* control)
+{
+    if (control->metaObject()->indexOfMethod("HookRows()") < 0)
+        return {};
+    QString rows;
+    QMetaObject::invokeMethod(control, "HookRows", Qt::DirectConnection, Q_RETURN_ARG(QString, rows));
+    return rows.toStdString();
 }
 
 }  // namespace
@@ -192,9 +235,18 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
     AddVerb("state", [this](const std::string&) { return StateJson(); });
     AddVerb("press", [this](const std::string& arguments) {
         std::string error;
-        auto* button = qobject_cast<QAbstractButton*>(TopmostControl(arguments, error));
+        QWidget* control = TopmostControl(arguments, error);
+        int command = 0;
+        if (error.rfind("error no control", 0) == 0 && ParseInt(arguments, command))
+            if (QAction* action = ToolBarCommand(TopmostDialog(), command)) {
+                if (!action->isEnabled())
+                    return "error disabled " + arguments;
+                QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+                return std::string("ok");
+            }
         if (!error.empty())
             return error;
+        auto* button = qobject_cast<QAbstractButton*>(control);
         if (!button)
             return "error not a button " + arguments;
         // Queued like a command: a press that opens a modal dialog answers
@@ -229,6 +281,61 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         return button->isChecked() == (state == "1") ? std::string("ok") : "error cannot uncheck " + id;
     });
     AddVerb("select", [this](const std::string& arguments) { return SelectRows(arguments); });
+    AddVerb("text", [this](const std::string& arguments) {
+        std::string error;
+        QWidget* control = TopmostControl(arguments, error);
+        if (!control)
+            return error;
+        return JsonQuote(GetWindowTextUtf8(control));
+    });
+    AddVerb("cell", [this](const std::string& arguments) {
+        std::istringstream in(arguments);
+        std::string id;
+        int row = -1;
+        int column = -1;
+        if (!(in >> id >> row >> column))
+            return std::string("error bad cell");
+        std::string text;
+        std::getline(in, text);
+        if (!text.empty() && text.front() == ' ')
+            text.erase(0, 1);
+        std::string error;
+        QWidget* control = TopmostControl(id, error);
+        if (!error.empty())
+            return error;
+        if (control->metaObject()->indexOfMethod("HookSetCell(int,int,QString)") < 0)
+            return "error not a tree list " + id;
+        bool done = false;
+        QMetaObject::invokeMethod(control, "HookSetCell", Qt::DirectConnection, Q_RETURN_ARG(bool, done),
+                                  Q_ARG(int, row), Q_ARG(int, column), Q_ARG(QString, QString::fromStdString(text)));
+        return done ? std::string("ok") : "error no cell " + std::to_string(row) + " " + std::to_string(column);
+    });
+    AddVerb("tab", [this](const std::string& arguments) {
+        int index = 0;
+        if (!ParseInt(arguments, index))
+            return std::string("error bad tab");
+        QWidget* dialog = TopmostDialog();
+        if (!dialog)
+            return std::string("error no dialog");
+        CPropertySheet* sheet = qobject_cast<CPropertySheet*>(dialog);
+        if (!sheet)
+            sheet = EmbeddedSheet(dialog);
+        if (sheet) {
+            if (index < 0 || index >= sheet->GetPageCount())
+                return "error no tab " + arguments;
+            sheet->SetActivePage(index);
+            return sheet->GetActiveIndex() == index ? std::string("ok") : "error tab refused " + arguments;
+        }
+        if (auto* tabs = dialog->findChild<QTabWidget*>()) {
+            if (index < 0 || index >= tabs->count())
+                return "error no tab " + arguments;
+            if (!tabs->isTabEnabled(index))
+                return "error disabled tab " + arguments;
+            tabs->setCurrentIndex(index);
+            return std::string("ok");
+        }
+        return std::string("error no tabs");
+    });
     AddVerb("clipboard", [](const std::string&) {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         return JsonQuote(clipboard ? clipboard->text().toStdString() : std::string());
@@ -365,13 +472,20 @@ std::string CTestHook::SelectRows(const std::string& arguments) const
         combo->setCurrentIndex(rows.front());
         return "ok";
     }
+    if (control->metaObject()->indexOfMethod("HookSelectRow(int)") >= 0) {
+        bool done = false;
+        QMetaObject::invokeMethod(control, "HookSelectRow", Qt::DirectConnection, Q_RETURN_ARG(bool, done),
+                                  Q_ARG(int, rows.front()));
+        return done ? std::string("ok") : noRow(rows.front());
+    }
     return "error not a list " + id;
 }
 
 QWidget* CTestHook::TopmostControl(const std::string& idText, std::string& error) const
 {
     int id = 0;
-    if (!ParseInt(idText, id)) {
+    const bool ownOnly = !idText.empty() && idText.front() == 'd';
+    if (!ParseInt(ownOnly ? idText.substr(1) : idText, id)) {
         error = "error bad control id";
         return nullptr;
     }
@@ -381,7 +495,7 @@ QWidget* CTestHook::TopmostControl(const std::string& idText, std::string& error
         return nullptr;
     }
     int templateId = 0;
-    for (const auto& [controlId, control] : ControlsOf(dialog, templateId)) {
+    for (const auto& [controlId, control] : ControlsOf(dialog, templateId, ownOnly)) {
         if (controlId != id || !control->isVisible())
             continue;
         if (!control->isEnabled())
@@ -404,15 +518,21 @@ std::string CTestHook::DialogsJson() const
         json += ",\"modal\":" + std::string(dialog->isModal() ? "true" : "false");
         json += ",\"controls\":{";
         bool first = true;
+        std::set<int> listed;
         for (const auto& [id, control] : controls) {
             if (!control->isVisible())
                 continue;
             json += first ? "" : ",";
             first = false;
-            json += JsonQuote(std::to_string(id)) + ":{\"text\":" + JsonQuote(GetWindowTextUtf8(control));
+            // A dialog's own control whose id a page it embeds uses too is
+            // listed under the name the verbs give it.
+            const std::string key = (listed.insert(id).second ? "" : "d") + std::to_string(id);
+            json += JsonQuote(key) + ":{\"text\":" + JsonQuote(GetWindowTextUtf8(control));
             json += ",\"enabled\":" + std::string(control->isEnabled() ? "true" : "false");
             if (const auto* button = qobject_cast<const QAbstractButton*>(control); button && button->isCheckable())
                 json += ",\"checked\":" + std::string(button->isChecked() ? "true" : "false");
+            if (const std::string rows = RowsJson(control); !rows.empty())
+                json += ",\"rows\":" + rows;
             json += "}";
         }
         json += "}}";

@@ -27,15 +27,24 @@ class CApplication;
 //   state          one JSON line: windows, titles, active view kind, menus
 //                  and their items (id, text, enabled), bars, status panes,
 //                  boxes shown, dialogs, then the added fields
-//   press <id>     clicks the button of the id in the topmost dialog; "ok"
-//                  (the click runs next)
+//   press <id>     clicks the button of the id in the topmost dialog, or
+//                  runs the tool-bar command of the id there; "ok" (the
+//                  click runs next)
 //   set <id> <text>  gives the control of the id in the topmost dialog the
 //                  text (an edit, a combo box, a label); "ok"
+//   text <id>      the text of the control of the id in the topmost dialog
+//                  as a JSON string (a disabled control's too)
 //   check <id> 0|1 clicks the check box or radio button of the id in the
 //                  topmost dialog when it is not in that state; "ok"
 //   select <id> <row>...  selects rows of the tree or list of the id in the
 //                  topmost dialog (counted from 0 down the shown items, the
 //                  first made current) or the item of its combo box; "ok"
+//   cell <id> <row> <col> <text>  gives the cell of the tree list of the id
+//                  the text, through its in-place editor when the column is
+//                  editable (rows counted from 0 down the shown rows); "ok"
+//   tab <n>        shows page n (from 0) of the topmost dialog's property
+//                  sheet (the dialog itself or one it embeds) or tab control;
+//                  "ok", "error no tab <n>", "error disabled tab <n>"
 //   clipboard      the clipboard's text as a JSON string
 //   mouse press|move|release <x> <y> [ctrl|shift]
 //                  the left button at (x, y) in the active view's client
@@ -55,7 +64,14 @@ class CApplication;
 // "dialogs" lists the visible dialogs of the platform layer (dialogs and
 // property sheets, their active page's controls) in the order they were
 // shown: title, template id, modal, and each visible control's text,
-// enabled state and, for check boxes and radio buttons, checked state. The
+// enabled state and, for check boxes and radio buttons, checked state; a
+// tree list adds "rows": its shown rows, each with "texts", "depth", "kind"
+// (0 leaf, 1 heading, 2 node), "selected" and with check boxes "checked".
+// The verbs that take a control id look in the active page of a property
+// sheet that the dialog embeds first, then in the dialog's own controls;
+// "d<id>" names the dialog's own control only (and is its key in "dialogs"
+// when the page has a control of that id too). Tree lists take part by the
+// invokable methods HookRows, HookSetCell and HookSelectRow. The
 // topmost dialog is the active modal one, else the last shown; the verbs
 // acting on it answer "error no dialog", "error no control <id>" (none
 // visible), "error disabled <id>", "error not a button <id>", and for check

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,6 +210,25 @@ void CSocket::Close()
     ConnectionChanged();
 }
 
+int CSocket::Detach()
+{
+    const int handle = m_handle.exchange(-1);
+    ConnectionChanged();
+    return handle;
+}
+
+bool CSocket::SetReceiveTimeout(int milliseconds)
+{
+    timeval limit{};
+    limit.tv_sec = milliseconds / 1000;
+    limit.tv_usec = (milliseconds % 1000) * 1000;
+    if (::setsockopt(m_handle.load(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+        SetLastSocketError(SocketErrorFromErrno(errno));
+        return false;
+    }
+    return true;
+}
+
 void CSocket::CancelBlockingCall()
 {
     m_cancelled = true;
@@ -329,7 +349,8 @@ int64_t CSocket::Receive(void* data, std::size_t length)
         }
         if (errno == EINTR && !m_cancelled)
             continue;
-        SetLastSocketError(FailureCode(errno));
+        // A blocking socket answers so only when its receive time-out ran out.
+        SetLastSocketError(errno == EAGAIN || errno == EWOULDBLOCK ? seTimedOut : FailureCode(errno));
         return -1;
     }
 }

@@ -99,8 +99,15 @@ public:
     void Close();
     // Ends a blocking call made by another thread; that call fails with 10004.
     void CancelBlockingCall();
+    // Takes over a descriptor opened elsewhere; whatever was held is closed.
+    void Attach(int handle) { Adopt(handle); }
+    // Lets the descriptor go without closing it; -1 when none was held.
+    int Detach();
+    // A receive that waits longer than this fails with 10060; 0: no limit.
+    bool SetReceiveTimeout(int milliseconds);
 
     bool IsOpen() const { return m_handle.load() >= 0; }
+    int GetHandle() const { return m_handle.load(); }
     // The bound port; -1 when not bound.
     int GetLocalPort() const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,8 @@ namespace utils {
 inline constexpr const char* HandOverOpenDocument = "UWM_MORVEX_OPEN_DOCUMENT";
 inline constexpr const char* HandOverRefreshDocument = "UWM_MORVEX_REFRESH_DOCUMENT";
 inline constexpr const char* HandOverSolveFile = "UWM_MORVEX_SOLVE_FILE";
+// The longest request a serving instance reads, its line end included.
+inline constexpr std::size_t HandOverMaxRequest = 16384;
 
 // $XDG_RUNTIME_DIR/QOR, else "QOR-<uid>" in the temporary folder; made with
 // mode 0700 when missing. Empty when it is not a real folder (a link is

@@ -107,10 +107,9 @@ std::unique_ptr<CProcess> RunProcess(const std::vector<std::string>& arguments, 
     pid_t id = 0;
     const int code = arguments.empty() || arguments[0].empty() ? ENOENT : Spawn(arguments, workingFolder, id, (flags & RunProcessQuiet) != 0);
     if (code != 0) {
-        if (errorMessageId != 0) {
-            errno = code;
+        errno = code;
+        if (errorMessageId != 0)
             ShowLastErrorById(errorMessageId);
-        }
         return nullptr;
     }
     auto process = std::make_unique<CProcess>(id);

@@ -49,7 +49,7 @@ private:
 // Starts arguments[0] (looked up in PATH when it holds no "/") with the
 // arguments, the caller's environment and no inherited descriptors beyond
 // the standard ones, in the working folder when one is given. On failure
-// null; when errorMessageId is not 0 the message box of that string-table
+// null with errno telling why; when errorMessageId is not 0 the message box of that string-table
 // text is shown with its "{}" filled with the system's text of the failure.
 // With RunProcessWait the call waits for the child and stores its exit code
 // through exitCode when given; the returned object then only signals success.

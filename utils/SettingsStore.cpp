@@ -386,6 +386,25 @@ std::vector<RegistryValue> ListRegistryTree(const std::string& keyPath)
     return values;
 }
 
+bool DeleteRegistryValue(const std::string& keyPath, const std::string& valueName)
+{
+    const std::optional<KeyLocation> location = Locate(keyPath);
+    if (!location)
+        ThrowRuntimeError("Not a settings key:\n" + keyPath);
+    struct stat info {};
+    if (::stat(location->file.c_str(), &info) != 0 && errno == ENOENT)
+        return false;
+    WriterLock lock(location->file);
+    Document document = Load(location->file);
+    bool removed = false;
+    for (Section& section : document)
+        if (EqualsNoCase(section.name, location->section))
+            removed |= std::erase_if(section.settings, [&](const Setting& s) { return EqualsNoCase(s.name, valueName); }) > 0;
+    if (removed)
+        WriteAtomically(location->folder, location->file, Serialize(document));
+    return removed;
+}
+
 void DeleteRegistryTree(const std::string& keyPath)
 {
     const std::optional<KeyLocation> location = Locate(keyPath);

@@ -57,6 +57,10 @@ std::vector<RegistryValue> ListRegistryTree(const std::string& keyPath);
 // replacement of the file, whatever their number. Throws as the writes do.
 void WriteRegistryValues(const std::string& keyPath, const std::vector<RegistryValue>& values);
 
+// Removes one value of the key; false when it was not stored. Throws as the
+// writes do.
+bool DeleteRegistryValue(const std::string& keyPath, const std::string& valueName);
+
 // Removes the key with its values and every sub-key below it; nothing
 // happens when none is stored. Throws as the writes do.
 void DeleteRegistryTree(const std::string& keyPath);

@@ -340,6 +340,25 @@ TEST_F(NamesTest, SymbolDescriptions)
     }
 }
 
+TEST_F(NamesTest, DescriptionsFollowTheirList)
+{
+    // The first description of a reference wins; one appended after a
+    // lookup is found; one replaced in the list is no longer.
+    auto describe = [](SymbolRef ref, const char* text) {
+        auto* description = new ItemDescription;
+        description->ref = ref;
+        description->text = text;
+        return description;
+    };
+    system->itemDescriptions.push_back(describe(SymbolRef(skBranchThrough, 1), "second"));
+    EXPECT_EQ(system->GetSymbolDescription({skBranch, 1}), "described branch");
+    EXPECT_EQ(system->GetSymbolDescription({skDefinition, 7}), "");
+    system->itemDescriptions.push_back(describe(SymbolRef(skDefinition, 7), "late"));
+    EXPECT_EQ(system->GetSymbolDescription({skDefinition, 7}), "late");
+    system->itemDescriptions.erase(system->itemDescriptions.begin());
+    EXPECT_EQ(system->GetSymbolDescription({skBranch, 1}), "second");
+}
+
 TEST_F(NamesTest, CheckSymbolReferenceKind)
 {
     EXPECT_TRUE(CheckSymbolReferenceKind(*system, {skElement, 0}));

@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -67,6 +68,42 @@ TEST(Dialog, ControlsFromTemplateAreFoundByIdInTemplateOrder)
     EXPECT_EQ(dialog.PreviousControlId(100), -1);
     EXPECT_TRUE(dialog.IsGroupStart(101));
     EXPECT_FALSE(dialog.IsGroupStart(IDCANCEL));
+}
+
+TEST(Dialog, APlaceholderIsReplacedInItsSlotAndTabOrder)
+{
+    CDialog dialog({600,
+                    "Slots",
+                    {
+                        {100, ControlKind::Edit, "", 5, 5, 60, 12, true},
+                        {-1, ControlKind::GroupBox, "Box", 5, 20, 120, 40, true},
+                        {101, ControlKind::Placeholder, "", 10, 30, 60, 12, true},
+                        {102, ControlKind::Edit, "", 10, 44, 60, 12, true},
+                        {IDOK, ControlKind::DefaultButton, "OK", 130, 5, 50, 14, true},
+                    }});
+    QWidget* slot = dialog.GetDlgItem(101);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->focusPolicy(), Qt::NoFocus);
+    auto* edit = new QLineEdit;
+    ASSERT_TRUE(dialog.ReplacePlaceholder(101, edit));
+    EXPECT_FALSE(dialog.ReplacePlaceholder(999, new QLineEdit(&dialog)));
+    EXPECT_EQ(dialog.GetDlgItem(101), edit);
+    EXPECT_EQ(dialog.ControlId(edit), 101);
+    EXPECT_EQ(dialog.PreviousControlId(102), 101);
+    // The group box's layout holds it, and Tab goes 100, 101, 102.
+    EXPECT_NE(qobject_cast<QGroupBox*>(edit->parentWidget()), nullptr);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_GT(edit->width(), 0);
+    std::vector<QWidget*> chain;
+    for (QWidget* w = dialog.GetDlgItem(100)->nextInFocusChain(); w != dialog.GetDlgItem(100) && chain.size() < 50;
+         w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus && w->isVisible())
+            chain.push_back(w);
+    ASSERT_GE(chain.size(), 2u);
+    EXPECT_EQ(chain[0], edit);
+    EXPECT_EQ(chain[1], dialog.GetDlgItem(102));
 }
 
 TEST(Dialog, ExchangeRunsBothWaysAndAFailureKeepsTheDialogOpen)

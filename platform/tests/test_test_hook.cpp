@@ -1,6 +1,8 @@
 #include "platform/Application.h"
 #include "platform/CommandManager.h"
 #include "platform/Dialog.h"
+#include "platform/GuiServices.h"
+#include "platform/PropertySheet.h"
 #include "platform/MDIFrame.h"
 #include "platform/Seams.h"
 #include "platform/TestHook.h"
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 #include <QLineEdit>
+#include <QToolBar>
 
 #include <atomic>
 #include <memory>
@@ -258,6 +261,90 @@ TEST_F(TestHookTest, SelectRowsOfListsAndReadTheClipboard)
     EXPECT_EQ(Ask("clipboard"), "\"a\\tb\\r\\n\\\"c\\\"\"");
 }
 
+// Stands for the tree list, which takes part in the hook by invokable
+// methods.
+class CFakeRows : public QWidget {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString HookRows() const { return "[{\"texts\":[\"" + cells.join("\",\"") + "\"]}]"; }
+    Q_INVOKABLE bool HookSetCell(int row, int column, const QString& text)
+    {
+        if (row != 0 || column < 0 || column >= cells.size())
+            return false;
+        cells[column] = text;
+        return true;
+    }
+    Q_INVOKABLE bool HookSelectRow(int row) { return row == 0; }
+    QStringList cells{"a", "b"};
+};
+
+// A dialog with its own controls, a tool bar and an embedded sheet whose
+// pages reuse the dialog's id 400.
+class CEmbeddingDialog : public CDialog {
+public:
+    explicit CEmbeddingDialog(QWidget* parent)
+        : CDialog({520,
+                   "Embedding",
+                   {{400, ControlKind::Edit, "own", 5, 5, 60, 12, true},
+                    {401, ControlKind::Placeholder, "", 5, 20, 60, 40, true},
+                    {IDOK, ControlKind::DefaultButton, "OK", 70, 50, 50, 14, true}}},
+                  parent)
+    {
+        sheet = new CPropertySheet("Pages", this);
+        sheet->setWindowFlags(Qt::Widget);
+        for (const char* text : {"first", "second"})
+            sheet->AddPage(new CPropertyPage({530, text, {{400, ControlKind::Edit, text, 5, 5, 60, 12, true}}}));
+        ReplacePlaceholder(401, sheet);
+        rows = new CFakeRows;
+        rows->setParent(this);
+        ReplaceControl(402, rows);
+        auto* bar = new QToolBar(this);
+        QAction* action = bar->addAction("k");
+        action->setData(6174);
+        connect(action, &QAction::triggered, this, [this] { ++triggered; });
+        QAction* disabled = bar->addAction("G");
+        disabled->setData(6176);
+        disabled->setEnabled(false);
+    }
+    CPropertySheet* sheet;
+    CFakeRows* rows;
+    int triggered = 0;
+};
+
+TEST_F(TestHookTest, EmbeddedPagesFirstToolBarCommandsCellsAndTabs)
+{
+    CEmbeddingDialog dialog(m_frame.get());
+    dialog.show();
+    ASSERT_TRUE(test::ProcessUntil([&] { return dialog.sheet->isVisible(); }));
+    EXPECT_EQ(Ask("set 400 page"), "ok");
+    EXPECT_EQ(GetWindowTextUtf8(dialog.sheet->GetPage(0)->GetDlgItem(400)), "page");
+    EXPECT_EQ(GetWindowTextUtf8(dialog.GetDlgItem(400)), "own");
+    EXPECT_EQ(Ask("text 400"), "\"page\"");
+    EXPECT_EQ(Ask("set d400 mine"), "ok");
+    EXPECT_EQ(Ask("text d400"), "\"mine\"");
+    EXPECT_EQ(Ask("text 999"), "error no control 999");
+    EXPECT_EQ(GetWindowTextUtf8(dialog.GetDlgItem(400)), "mine");
+    EXPECT_EQ(Ask("tab 1"), "ok");
+    EXPECT_EQ(dialog.sheet->GetActiveIndex(), 1);
+    EXPECT_EQ(Ask("set 400 other"), "ok");
+    EXPECT_EQ(GetWindowTextUtf8(dialog.sheet->GetPage(1)->GetDlgItem(400)), "other");
+    EXPECT_EQ(Ask("tab 2"), "error no tab 2");
+    EXPECT_EQ(Ask("press 6174"), "ok");
+    EXPECT_TRUE(test::ProcessUntil([&] { return dialog.triggered == 1; }));
+    EXPECT_EQ(Ask("press 6176"), "error disabled 6176");
+    EXPECT_EQ(Ask("press 6177"), "error no control 6177");
+    EXPECT_EQ(Ask("cell 402 0 1 new text"), "ok");
+    EXPECT_EQ(dialog.rows->cells[1].toStdString(), "new text");
+    EXPECT_EQ(Ask("cell 402 3 0 x"), "error no cell 3 0");
+    EXPECT_EQ(Ask("cell d400 0 0 x"), "error not a tree list d400");
+    EXPECT_EQ(Ask("select 402 0"), "ok");
+    EXPECT_EQ(Ask("select 402 1"), "error no row 1");
+    const std::string state = Ask("state");
+    EXPECT_NE(state.find("\"rows\":[{\"texts\":[\"a\",\"new text\"]}]"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"400\":{\"text\":\"other\""), std::string::npos) << state;
+    EXPECT_NE(state.find("\"d400\":{\"text\":\"mine\""), std::string::npos) << state;
+}
+
 TEST_F(TestHookTest, BoxesWithDetailsAreAnsweredFromTheQueueAndRecorded)
 {
     EXPECT_EQ(Ask("answer 7"), "ok");
@@ -289,3 +376,5 @@ TEST(JsonQuote, EscapesControlCharacters)
 }
 
 }  // namespace
+
+#include "test_test_hook.moc"

@@ -251,3 +251,16 @@ TEST(SocketDatagrams, NothingPendingIsWouldBlock)
 }
 
 }  // namespace
+
+TEST_F(SocketPair, ASilentPeerTimesOutAndADetachedDescriptorStaysOpen)
+{
+    ASSERT_TRUE(client.SetReceiveTimeout(50));
+    EXPECT_EQ(ErrorText([&] { client.ReadLine(); }), "Failed to receive data: Connection timed out");
+
+    const int handle = client.Detach();
+    EXPECT_FALSE(client.IsOpen());
+    CBufferedSocket taken;
+    taken.Attach(handle);
+    Send("after\n");
+    EXPECT_EQ(taken.ReadLine(), "after");
+}

@@ -10,13 +10,6 @@
 
 namespace vexdesk {
 
-namespace {
-
-// A request is one path; anything longer is not one of ours.
-constexpr std::size_t kMaxRequest = 16384;
-
-}  // namespace
-
 CHandOverServer::CHandOverServer(int listenFd, std::string socketPath, Handler handler, QObject* parent)
     : QObject(parent), m_listenFd(listenFd), m_socketPath(std::move(socketPath)), m_handler(std::move(handler)),
       m_notifier(new QSocketNotifier(listenFd, QSocketNotifier::Read, this))
@@ -57,7 +50,7 @@ void CHandOverServer::OnReadable(int fd, QSocketNotifier* notifier, std::string*
         buffer->append(chunk, static_cast<std::size_t>(got));
     const std::size_t end = buffer->find('\n');
     const bool finished = end != std::string::npos;
-    if (!finished && got != 0 && (got > 0 || errno == EAGAIN || errno == EINTR) && buffer->size() <= kMaxRequest)
+    if (!finished && got != 0 && (got > 0 || errno == EAGAIN || errno == EINTR) && buffer->size() <= utils::HandOverMaxRequest)
         return;
     notifier->setEnabled(false);
     if (finished) {

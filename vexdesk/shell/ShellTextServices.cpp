@@ -4,10 +4,12 @@
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/ScreenLayouts.h"
+#include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/SolverRuns.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/StatusProgress.h"
 #include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/StatementText.h"
 #include "vexdesk/ui/OwnerDrawnMenu.h"
 
 #include "platform/Application.h"
@@ -22,6 +24,13 @@ namespace vexdesk {
 CShellTextServices::CShellTextServices(CMainFrame& frame, const platform::CDocManager& documents, CInfoCaches* caches)
     : m_frame(frame), m_documents(documents), m_caches(caches)
 {
+    // Generated statements follow the editor's format settings as they are
+    // at each write.
+    SetStatementFormatSource([] {
+        constexpr int formatWidth = 3;
+        constexpr int formatHangingIndent = 4;
+        return StatementFormat{GetSettingInt(formatWidth), GetSettingInt(formatHangingIndent)};
+    });
 }
 
 void CShellTextServices::SetStatusText(const std::string& text)

@@ -1,5 +1,7 @@
 #include "vexdesk/text/ExpressionDialog.h"
 
+#include "vexdesk/ui/CSDialog.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -414,7 +416,10 @@ CExpressionDlg::CExpressionDlg(QWidget* parent) : QDialog(parent)
     buttons->addLayout(arrows);
     outer->addLayout(buttons);
     connect(undo, &QPushButton::clicked, this, [this] { UndoInsert(); });
-    connect(help, &QPushButton::clicked, this, [this] { emit helpRequested(IDD_EXPRESSION); });
+    connect(help, &QPushButton::clicked, this, [this] {
+        ShowDialogHelp(IDD_EXPRESSION);
+        emit helpRequested(IDD_EXPRESSION);
+    });
     connect(close, &QPushButton::clicked, this, &CExpressionDlg::reject);
     connect(m_less, &QPushButton::clicked, this, [this] {
         if (m_mode > 0)

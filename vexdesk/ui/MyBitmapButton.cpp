@@ -53,4 +53,15 @@ QToolBar* CreateToolbarInDialog(QWidget* dialog, int buttonCount, QWidget* place
     return bar;
 }
 
+void InsertToolbarSeparator(QToolBar* bar, int index)
+{
+    if (!bar || index < 0)
+        return;
+    const QList<QAction*> actions = bar->actions();
+    if (index < actions.size())
+        bar->insertSeparator(actions[index]);
+    else
+        bar->addSeparator();
+}
+
 }  // namespace vexdesk::ui

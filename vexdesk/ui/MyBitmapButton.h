@@ -28,4 +28,8 @@ private:
 QToolBar* CreateToolbarInDialog(QWidget* dialog, int buttonCount, QWidget* placeholder, QSize buttonSize,
                                 int bitmapId, int firstCommand, std::function<void(int command)> onCommand);
 
+// A separator in front of the button at the index (after the last one when
+// the index is past the end).
+void InsertToolbarSeparator(QToolBar* bar, int index);
+
 }  // namespace vexdesk::ui

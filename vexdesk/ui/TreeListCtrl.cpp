@@ -616,4 +616,79 @@ void CTreeListCtrl::OnTipTimer()
     StopTipTimer();
 }
 
+// --- test hook -----------------------------------------------------------------
+
+namespace {
+
+QString JsonText(const std::string& text)
+{
+    QString out = "\"";
+    for (const QChar c : QString::fromStdString(text)) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+QString CTreeListCtrl::HookRows() const
+{
+    QString json = "[";
+    for (const CTreeListItem* row = m_model.FirstRow(); row; row = m_model.NextRow(row)) {
+        if (json.size() > 1)
+            json += ",";
+        json += "{\"texts\":[";
+        for (std::size_t i = 0; i < row->texts.size(); ++i)
+            json += (i ? "," : "") + JsonText(row->texts[i]);
+        json += "],\"depth\":" + QString::number(CTreeListModel::Depth(row));
+        json += ",\"kind\":" + QString::number(static_cast<int>(row->kind));
+        json += QString(",\"selected\":") + (row == m_model.GetSelectedItem() ? "true" : "false");
+        if (m_model.HasStyle(TLS_CHECKBOXES))
+            json += QString(",\"checked\":") + (row->checked ? "true" : "false");
+        json += "}";
+    }
+    return json + "]";
+}
+
+bool CTreeListCtrl::HookSelectRow(int index)
+{
+    CTreeListItem* row = m_model.FirstRow();
+    for (int i = 0; row && i < index; ++i)
+        row = m_model.NextRow(row);
+    if (index < 0 || !row)
+        return false;
+    m_model.SelectItem(row, -1, false, true);
+    return true;
+}
+
+bool CTreeListCtrl::HookSetCell(int index, int column, const QString& text)
+{
+    CTreeListItem* row = m_model.FirstRow();
+    for (int i = 0; row && i < index; ++i)
+        row = m_model.NextRow(row);
+    if (index < 0 || !row || column < 0 || column >= std::max(m_model.GetColumnCount(), 1))
+        return false;
+    if (m_model.IsColumnEditable(column)) {
+        m_model.SelectItem(row, column, true, true);
+        if (m_editor) {
+            m_editor->setText(text);
+            m_editor->Commit();
+            return true;
+        }
+    }
+    row->SetColumnText(static_cast<std::size_t>(column), text.toStdString());
+    RedrawRow(row);
+    emit cellChanged(m_id, row);
+    return true;
+}
+
 }  // namespace vexdesk

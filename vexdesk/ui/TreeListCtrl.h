@@ -81,6 +81,16 @@ public:
     void AppendRowIfLastFilled() { m_model.AppendRowIfLastFilled(); }
 
     CTreeListEdit* Editor() const { return m_editor; }
+
+    // For the test hook (platform/TestHook.h), which knows them by name. Rows
+    // count from 0 down the shown rows.
+    // The shown rows as a JSON array of {"texts", "depth", "kind",
+    // "selected"[, "checked"]}.
+    Q_INVOKABLE QString HookRows() const;
+    // The cell gets the text as the in-place editor gives it (when the column
+    // is editable), else directly; the parent hears of the change.
+    Q_INVOKABLE bool HookSetCell(int row, int column, const QString& text);
+    Q_INVOKABLE bool HookSelectRow(int row);
     CInPlaceButton* CellButton() const { return m_button; }
     CMyTooltip* ToolTip() const { return m_tip.get(); }
 

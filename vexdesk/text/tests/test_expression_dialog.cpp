@@ -16,6 +16,8 @@
 #include "language/ParseResults.h"
 #include "language/Parser.h"
 #include "utils/SettingsStore.h"
+#include "platform/Seams.h"
+#include "vexdesk/ui/CSDialog.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 using namespace vexdesk;
@@ -342,4 +344,19 @@ TEST_F(ExpressionDlgTest, WithoutTheFirstAnchorTheTemplateLayoutStays)
                               ExpressionLayout::Absent);
     CExpressionDlg dialog;
     EXPECT_EQ(dialog.Splitter()->sizes(), reference.Splitter()->sizes());
+}
+
+TEST(ExpressionDialogHelp, HelpButtonShowsTheDialogsTopic)
+{
+    std::vector<unsigned> topics;
+    platform::HelpSeam previous = platform::SetHelpSeam([&topics](const platform::HelpRequest& request) {
+        topics.push_back(request.id);
+    });
+    CExpressionDlg dialog;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == "Help")
+            button->click();
+    platform::SetHelpSeam(previous);
+    ASSERT_EQ(topics.size(), 1u);
+    EXPECT_EQ(static_cast<int>(topics[0]), DialogHelpTopic(315));
 }

@@ -113,6 +113,10 @@ TEST(ToolbarInDialog, OneButtonPerImageInThePlaceholdersSlot)
         action->trigger();
     }
     EXPECT_EQ(commands, (std::vector<int>{6119, 6120, 6121, 6122}));
+    InsertToolbarSeparator(bar, 3);
+    ASSERT_EQ(bar->actions().size(), 5);
+    EXPECT_TRUE(bar->actions()[3]->isSeparator());
+    EXPECT_EQ(bar->actions()[4]->data().toInt(), 6122);
     // The bar took the placeholder's place in its row.
     form.window.show();
     QApplication::processEvents();

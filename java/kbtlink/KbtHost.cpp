@@ -1,0 +1,140 @@
+#include "java/kbtlink/KbtHost.h"
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <mutex>
+
+#include "java/kbtlink/KbtFiles.h"
+#include "language/InputDevice.h"
+#include "language/MorvexParser.h"
+#include "language/ParseResults.h"
+#include "language/ParseResultsExternal.h"
+#include "utils/DirManager.h"
+#include "utils/SettingsStore.h"
+#include "utils/StringUtils.h"
+
+namespace kbtlink {
+
+namespace {
+
+const char* const kRuntimeKey = "Software\\QOR\\vexdesk\\Runtime";
+const char* const kDirsKey = "Software\\QOR\\vexdesk\\Settings\\Dirs";
+
+// The stored count as the signed number it was written as.
+int CountFromStore(std::uint32_t stored)
+{
+    const auto count = static_cast<std::int32_t>(stored);
+    return count < 0 ? 0 : count;
+}
+
+std::string SubmodelsFolder(const std::string& installFolder)
+{
+    return installFolder.empty() ? std::string() : installFolder + "/submodels";
+}
+
+}  // namespace
+
+std::string ReadInstallFolder()
+{
+    return utils::ReadRegistryString(kRuntimeKey, "Path", "");
+}
+
+std::vector<std::string> ReadModelFolders()
+{
+    // One read of the store: a huge ModelCount costs only the values stored,
+    // since the folders beyond them are empty and find nothing.
+    int count = 1;
+    std::map<int, std::string> stored;
+    for (const utils::RegistryValue& value : utils::ListRegistryTree(kDirsKey)) {
+        if (!value.section.empty())
+            continue;
+        if (utils::EqualsNoCase(value.name, "ModelCount")) {
+            if (value.isNumber)
+                count = CountFromStore(value.number);
+        } else if (!value.isNumber && utils::StartsWith(value.name, "Model", false) && value.name.size() > 5 &&
+                   value.name.size() <= 15 && value.name[5] != '0' &&
+                   value.name.find_first_not_of("0123456789", 5) == std::string::npos) {
+            const long long i = std::stoll(value.name.substr(5));
+            if (i <= std::numeric_limits<int>::max())
+                stored[static_cast<int>(i)] = value.text;
+        }
+    }
+    std::vector<std::string> folders;
+    if (count <= 0)
+        return folders;
+    folders.push_back(SubmodelsFolder(ReadInstallFolder()));
+    for (const auto& [i, folder] : stored)
+        if (i < count) {
+            folders.resize(static_cast<std::size_t>(i), std::string());
+            folders.push_back(folder);
+        }
+    return folders;
+}
+
+CSystemInfo* LoadSubmodelFrom(const std::string& name, const std::string& folder)
+{
+    if (folder.empty() || name.empty())
+        return nullptr;
+    const std::string fileName = utils::ToLower(name) + "." + utils::FileExtensions::Submodel;
+    const std::string path = utils::FindFileIgnoringCase(folder, fileName);
+    if (path.empty())
+        return nullptr;
+    std::string text;
+    if (!TryReadFileText(path, text) || text.empty())
+        return nullptr;
+    CMemoryInputDevice device(std::move(text), path.c_str(), 0);
+    // A submodel reached again through the files it uses is not read again.
+    CSubmodelChain chain(name);
+    CMorvexParser parser(&device);
+    return HandOverParseResult(parser.ParseSystem(name.c_str()));
+}
+
+CSystemInfo* FindSubmodelInfo(const std::string& name, const std::string& firstFolder, int)
+{
+    if (CSystemInfo* found = LoadSubmodelFrom(name, firstFolder))
+        return found;
+    for (const std::string& folder : ReadModelFolders())
+        if (CSystemInfo* found = LoadSubmodelFrom(name, folder))
+            return found;
+    return nullptr;
+}
+
+CFunctionInfo* LoadFunctionInfo(const std::string& name, const std::string& folder)
+{
+    if (folder.empty() || name.empty())
+        return nullptr;
+    const std::string path = folder + "/" + name + "." + utils::FileExtensions::FunctionSpecification;
+    std::string text;
+    if (!TryReadFileText(path, text) || text.empty())
+        return nullptr;
+    CMemoryInputDevice device(std::move(text), path.c_str(), 0);
+    CMorvexParser parser(&device);
+    return HandOverParseResult(parser.ParseFunctionSpecification(name));
+}
+
+CCatalog* FindCatalog(const std::string&, const std::string&, int) { return nullptr; }
+
+CSystemInfo* CKbtHost::FindSubmodelInfo(const std::string& name, const std::string& folder, int flag)
+{
+    return kbtlink::FindSubmodelInfo(name, folder, flag);
+}
+
+CFunctionInfo* CKbtHost::LoadFunctionInfo(const std::string& fileName, const std::string& folder, int)
+{
+    return kbtlink::LoadFunctionInfo(fileName, folder);
+}
+
+CCatalog* CKbtHost::FindCatalog(const std::string& name, const std::string& folder, int flag)
+{
+    return kbtlink::FindCatalog(name, folder, flag);
+}
+
+void InstallHost()
+{
+    static CKbtHost host;
+    static std::once_flag installed;
+    std::call_once(installed, [] { SetParserHost(&host); });
+}
+
+}  // namespace kbtlink

@@ -1,0 +1,140 @@
+package net.morvex.kbt;
+
+import java.io.BufferedReader;
+import java.io.File;
+import java.io.IOException;
+import java.io.InputStreamReader;
+import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.util.Comparator;
+import java.util.concurrent.BlockingQueue;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * The natives against the real vexdesk on a virtual display, driven through
+ * its test hook. Arguments: the vexdesk program, a scratch folder (where
+ * XDG_CONFIG_HOME and XDG_RUNTIME_DIR point) and the examples folder. Exits
+ * 77 (skipped) without xvfb-run, non-zero when a check fails.
+ */
+public final class KbtEndToEnd {
+    private static int failures;
+
+    private KbtEndToEnd() {
+    }
+
+    private static void check(String what, boolean condition, String detail) {
+        if (!condition) {
+            ++failures;
+            System.out.println("FAILED " + what + ": " + detail);
+        }
+    }
+
+    private static String findOnPath(String program) {
+        for (String folder : System.getenv().getOrDefault("PATH", "").split(File.pathSeparator)) {
+            Path candidate = Paths.get(folder, program);
+            if (Files.isExecutable(candidate))
+                return candidate.toString();
+        }
+        return null;
+    }
+
+    /** vexdesk with its test hook on standard input and output. */
+    private static final class Vexdesk implements AutoCloseable {
+        private final Process process;
+        private final OutputStream input;
+        private final BlockingQueue<String> lines = new LinkedBlockingQueue<>();
+
+        Vexdesk(String xvfbRun, String program) throws IOException {
+            ProcessBuilder builder = new ProcessBuilder(xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", program);
+            builder.environment().put("VEXDESK_TEST_HOOKS", "1");
+            builder.environment().remove("QT_QPA_PLATFORM");
+            builder.redirectError(ProcessBuilder.Redirect.INHERIT);
+            process = builder.start();
+            input = process.getOutputStream();
+            Thread reader = new Thread(() -> {
+                try (BufferedReader output = new BufferedReader(
+                        new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8))) {
+                    for (String line; (line = output.readLine()) != null;)
+                        lines.add(line);
+                } catch (IOException ended) {
+                    // the program ended
+                }
+            });
+            reader.setDaemon(true);
+            reader.start();
+        }
+
+        String ask(String line) throws IOException, InterruptedException {
+            input.write((line + "\n").getBytes(StandardCharsets.UTF_8));
+            input.flush();
+            String answer = lines.poll(60, TimeUnit.SECONDS);
+            return answer == null ? "" : answer;
+        }
+
+        int waitForExit() throws InterruptedException {
+            return process.waitFor(30, TimeUnit.SECONDS) ? process.exitValue() : -1;
+        }
+
+        @Override
+        public void close() {
+            if (process.isAlive()) {
+                process.descendants().forEach(ProcessHandle::destroy);
+                process.destroy();
+            }
+        }
+    }
+
+    public static void main(String[] args) throws Exception {
+        String xvfbRun = findOnPath("xvfb-run");
+        if (xvfbRun == null) {
+            System.out.println("skipped: xvfb-run is not installed (scripts/setup.sh installs the xvfb package)");
+            System.exit(77);
+        }
+        Path scratch = Paths.get(args[1]).toAbsolutePath();
+        Path examples = Paths.get(args[2]).toAbsolutePath();
+        if (Files.exists(scratch)) {
+            try (var walk = Files.walk(scratch)) {
+                for (Path path : walk.sorted(Comparator.reverseOrder()).toList())
+                    Files.delete(path);
+            }
+        }
+        Files.createDirectories(scratch.resolve("config"));
+        Files.createDirectories(scratch.resolve("runtime"));
+        Files.setPosixFilePermissions(scratch.resolve("runtime"), PosixFilePermissions.fromString("rwx------"));
+        Path work = Files.createDirectories(scratch.resolve("work"));
+        Path problem = Files.copy(examples.resolve("rc_lowpass.prb"), work.resolve("rc_lowpass.prb"));
+        Path listing = work.resolve("rc_lowpass.o");
+
+        KbtInterface kbt = new KbtInterface();
+        try (Vexdesk vexdesk = new Vexdesk(xvfbRun, args[0])) {
+            String state = vexdesk.ask("state");
+            check("vexdesk answers", state.startsWith("{"), state);
+
+            boolean result = kbt.solveFile(problem.toString());
+            check("solveFile returns after the listing exists", Files.isRegularFile(listing), "no " + listing);
+            check("solveFile answers false", !result, "true");
+
+            kbt.openFile(problem.toString());
+            state = vexdesk.ask("state");
+            check("openFile opens the problem's window",
+                    state.contains("{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}"), state);
+
+            check("close", "ok".equals(vexdesk.ask("close")), "no ok");
+            check("vexdesk ends", vexdesk.waitForExit() == 0, "exit code");
+        }
+        try {
+            kbt.solveFile(problem.toString());
+            check("solveFile after vexdesk ended", false, "no exception");
+        } catch (RuntimeException expected) {
+            check("solveFile after vexdesk ended", "Cannot run solver: Morvex Shell is not running."
+                    .equals(expected.getMessage()), expected.getMessage());
+        }
+        System.out.println(failures == 0 ? "passed" : failures + " failed");
+        System.exit(failures == 0 ? 0 : 1);
+    }
+}

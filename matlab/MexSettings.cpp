@@ -1,0 +1,73 @@
+#include "matlab/MexSettings.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "utils/SettingsStore.h"
+#include "utils/StringUtils.h"
+
+namespace qor_mex {
+
+namespace {
+
+const std::string RuntimeKey = std::string(VexdeskKey) + "\\Runtime";
+const std::string DirsKey = std::string(VexdeskKey) + "\\Settings\\Dirs";
+const std::string SolverKey = std::string(VexdeskKey) + "\\Settings\\Solver";
+
+// The local kinds 2 to 4 all run the one solver program of the installation.
+constexpr const char* SolverProgramName = "solver";
+
+}  // namespace
+
+std::string GetInstallationFolder() { return utils::ReadRegistryString(RuntimeKey, "Path", ""); }
+
+int GetModelCount() { return static_cast<std::int32_t>(utils::ReadRegistryDword(DirsKey, "ModelCount", 1)); }
+
+std::string GetModelFolder(int i)
+{
+    if (i == 0)
+        return GetInstallationFolder() + "/submodels";
+    return utils::ReadRegistryString(DirsKey, "Model" + std::to_string(i), "");
+}
+
+std::vector<std::string> GetModelFolderList()
+{
+    std::vector<std::string> folders;
+    for (int i = 0, count = GetModelCount(); i < count; ++i)
+        folders.push_back(GetModelFolder(i));
+    return folders;
+}
+
+std::string GetModelFolders(const std::string& separator)
+{
+    std::string text;
+    const std::vector<std::string> folders = GetModelFolderList();
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        text += (i ? separator : std::string()) + folders[i];
+    return text;
+}
+
+std::string ExpandPath(const std::string& spec)
+{
+    const std::string installation = GetInstallationFolder();
+    std::string path = utils::ReplaceAll(spec, "%DATA%", utils::ReadRegistryString(DirsKey, "Data", ""));
+    path = utils::ReplaceAll(path, "%PROBLEMS%", installation + "/problems");
+    return utils::ReplaceAll(path, "%MORVEX%", installation);
+}
+
+std::string GetLocalSolverPath()
+{
+    const std::string installation = GetInstallationFolder();
+    const auto kind = static_cast<std::int32_t>(utils::ReadRegistryDword(SolverKey, "Type", 0xffffffffu));
+    if (kind == 0 || kind == 1)
+        throw std::runtime_error("Remote solver is selected in the Morvex environment.\nPlease select local solver");
+    if (kind < 0 || kind > 4)
+        throw std::runtime_error("No solver is selected in the Morvex environment.\nPlease select local solver");
+    if (installation.empty())
+        throw std::runtime_error("failed to find installation of Morvex for Windows");
+    return installation + "/" + SolverProgramName;
+}
+
+int GetVerbosityLevel() { return static_cast<std::int32_t>(utils::ReadRegistryDword(RuntimeKey, "VerbosityLevel", 0)); }
+
+}  // namespace qor_mex

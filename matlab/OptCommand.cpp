@@ -1,0 +1,200 @@
+#include "matlab/OptCommand.h"
+
+#include <locale.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+#include "utils/FileUtils.h"
+#include "utils/StringUtils.h"
+
+namespace qor_mex {
+
+namespace {
+
+constexpr const char* InvalidArguments = "invalid arguments; try HELP qorOpt";
+constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
+
+locale_t ClassicLocale()
+{
+    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+void PrintMessage(IMexConsole& console, const std::string& text) { console.Print("qorOpt: " + text); }
+
+std::vector<std::string> SplitReply(const std::string& reply)
+{
+    std::vector<std::string> fields;
+    utils::SplitString(fields, reply, ',');
+    return fields;
+}
+
+std::uint32_t CountNames(SolverConnectionHandle handle, const char* command, const char* label,
+                         IMexConsole& console)
+{
+    std::uint32_t count = 0;
+    try {
+        CSolverChannel channel(handle);
+        count = NoConnection;
+        const std::string reply = channel.Exchange(command);
+        channel.Detach();
+        if (reply == "error")
+            throw std::runtime_error(std::string("failed to execute command ") + command);
+        count = static_cast<std::uint32_t>(SplitReply(reply).size());
+    } catch (const std::exception& error) {
+        PrintMessage(console, std::string(label) + error.what() + "\r\n\r\n");
+    }
+    return count;
+}
+
+void Require(bool condition)
+{
+    if (!condition)
+        throw std::runtime_error(InvalidArguments);
+}
+
+}  // namespace
+
+std::string FormatValueList(const std::vector<double>& values)
+{
+    std::string text;
+    char buffer[64];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, values[i], std::chars_format::general, 17);
+        if (i)
+            text += ',';
+        text.append(buffer, result.ptr);
+    }
+    return text;
+}
+
+double ParseValue(const std::string& field)
+{
+    const std::string text = utils::Trim(field, " \t");
+    if (text.empty())
+        return NotANumber;
+    char* end = nullptr;
+    const double value = ::strtod_l(text.c_str(), &end, ClassicLocale());
+    return end == text.c_str() + text.size() ? value : NotANumber;
+}
+
+SolverConnectionHandle OptInit(const std::string& file, IMexConsole& console)
+{
+    SolverConnectionHandle handle = NoConnection;
+    try {
+        PrintMessage(console, "Loading " + file + " into Morvex\n");
+        const std::string listing = utils::ChangeExtension(file.substr(0, file.find(';')), "o");
+        const std::string text = utils::ReadWholeFile(file);
+        CStdoutConsole out;
+        handle = StartLocalSolver(text, listing, {true, false}, out);
+    } catch (const std::exception& error) {
+        PrintMessage(console, std::string("qorOptInit error: ") + error.what() + "\n");
+    }
+    return handle;
+}
+
+void OptExit(SolverConnectionHandle handle, IMexConsole& console)
+{
+    try {
+        // Whatever the reply, the connection closes with the channel.
+        CSolverChannel channel(handle);
+        if (channel.Exchange("exit") == "error")
+            throw std::runtime_error("failed to execute command exit");
+    } catch (const std::exception& error) {
+        PrintMessage(console, std::string("qorOptExit: ") + error.what() + "\r\n\r\n");
+    }
+}
+
+std::uint32_t OptGetInputCount(SolverConnectionHandle handle, IMexConsole& console)
+{
+    return CountNames(handle, "getParameterNames", "qorOptGetInputCount: ", console);
+}
+
+std::uint32_t OptGetOutputCount(SolverConnectionHandle handle, IMexConsole& console)
+{
+    return CountNames(handle, "getOutputNames", "qorOptGetOutputCount: ", console);
+}
+
+double OptEvaluateErrorNorm(SolverConnectionHandle handle, const std::vector<double>& values, IMexConsole& console)
+{
+    try {
+        CSolverChannel channel(handle);
+        channel.SendOptCommand("setParameters " + FormatValueList(values));
+        channel.SendOptCommand("run");
+        const std::string reply = channel.Exchange("getErrors");
+        channel.Detach();
+        if (reply == "error")
+            throw std::runtime_error("failed to execute command getErrors");
+        double sum = 0.0;
+        for (const std::string& field : SplitReply(reply)) {
+            const double error = ParseValue(field);
+            sum += error * error;
+        }
+        return sum;
+    } catch (const std::exception& error) {
+        // A partial sum, or 0, would read as a good fit to the optimiser.
+        PrintMessage(console, std::string("qorOptEvaluate: ") + error.what() + "\r\n\r\n");
+        return NotANumber;
+    }
+}
+
+std::vector<double> OptGetParameterScales(SolverConnectionHandle handle, IMexConsole& console)
+{
+    try {
+        CSolverChannel channel(handle);
+        const std::string reply = channel.Exchange("getParameterScales");
+        channel.Detach();
+        if (reply == "error")
+            throw std::runtime_error("failed to execute command getParameterScales");
+        std::vector<double> scales;
+        for (const std::string& field : SplitReply(reply))
+            scales.push_back(ParseValue(field));
+        return scales;
+    } catch (const std::exception& error) {
+        PrintMessage(console, std::string("qorOptEvaluate: ") + error.what() + "\r\n\r\n");
+        return {};
+    }
+}
+
+std::vector<MexValue> DispatchOptCommand(int nlhs, const std::vector<const IMexArray*>& arguments,
+                                         IMexConsole& console)
+{
+    const std::size_t nrhs = arguments.size();
+    Require(nrhs > 0);
+    const std::string name = GetStringArgument(*arguments[0], "1nd argument");
+    const auto handleArgument = [&] { return GetUint32Argument(*arguments[1], "2nd argument"); };
+    if (name == "init") {
+        Require(nlhs == 1 && nrhs == 2);
+        return {CreateUint32Scalar(OptInit(GetStringArgument(*arguments[1], "2nd argument"), console))};
+    }
+    if (name == "exit") {
+        Require(nrhs == 2);
+        OptExit(handleArgument(), console);
+        return {};
+    }
+    if (name == "getInputCount" || name == "getOutputCount") {
+        Require(nlhs == 1 && nrhs == 2);
+        const SolverConnectionHandle handle = handleArgument();
+        return {CreateUint32Scalar(name == "getInputCount" ? OptGetInputCount(handle, console)
+                                                           : OptGetOutputCount(handle, console))};
+    }
+    if (name == "evaluateErrorNorm") {
+        Require(nlhs == 1 && nrhs == 4);
+        const SolverConnectionHandle handle = handleArgument();
+        const std::uint32_t count = GetUint32Argument(*arguments[3], "4nd argument");
+        std::vector<double> values;
+        GetDoubleVectorArgument(values, *arguments[2], count, "3nd argument");
+        return {CreateDoubleScalar(OptEvaluateErrorNorm(handle, values, console))};
+    }
+    if (name == "getParameterScales") {
+        Require(nlhs == 1 && nrhs == 2);
+        return {CreateDoubleRow(OptGetParameterScales(handleArgument(), console))};
+    }
+    throw std::runtime_error(InvalidArguments);
+}
+
+}  // namespace qor_mex

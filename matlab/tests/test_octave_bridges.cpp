@@ -1,0 +1,149 @@
+// Both commands inside Octave, with the real solver, through a settings store
+// and an installation of their own in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "matlab/tests/StoreTest.h"
+#include "utils/Process.h"
+#include "utils/tests/CapturedRun.h"
+
+namespace {
+
+const char* const OptimiseProblem = MORVEX_SOURCE_DIR "/examples/optimize.prb";
+
+class OctaveBridges : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+#ifdef MORVEX_MEX_FOLDER
+        m_octave = utils::FindProgramOnPath("octave-cli");
+#endif
+        if (m_octave.empty())
+            GTEST_SKIP() << "octave-cli is not installed (Debian liboctave-dev)";
+        std::filesystem::create_directories(Path("install/submodels"));
+        std::filesystem::create_symlink(MORVEX_SOLVER_PROGRAM, Path("install/solver"));
+        SetText("Runtime", "Path", Path("install"));
+        SetNumber("Settings\\Solver", "Type", 2);
+    }
+
+    void Write(const std::string& relative, const std::string& text)
+    {
+        std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
+        std::ofstream(Path(relative), std::ios::binary) << text;
+    }
+
+    // Octave's standard output and error together, after the script ran in
+    // the temporary folder.
+    std::string RunOctave(const std::string& script)
+    {
+#ifdef MORVEX_MEX_FOLDER
+        const std::string code = "addpath('" MORVEX_MEX_FOLDER "');\n" + script;
+#else
+        const std::string code = script;
+#endif
+        return RunCaptured({m_octave, "-q", "-f", "--no-history", "--eval", code}, Path("octave.log"), dir).output;
+    }
+
+    // The number printed after "name=" on a line of its own.
+    static double Value(const std::string& output, const std::string& name)
+    {
+        const std::size_t at = output.find("\n" + name + "=");
+        if (at == std::string::npos)
+            return NAN;
+        return std::stod(output.substr(at + name.size() + 2));
+    }
+
+    std::string m_octave;
+};
+
+}  // namespace
+
+TEST_F(OctaveBridges, OptimiserDrivesTheSolver)
+{
+    std::filesystem::copy_file(OptimiseProblem, Path("optimize.prb"));
+    const std::string output = RunOctave(
+        "h = qorOpt('init', 'optimize.prb');\n"
+        "printf('\\nclass=%s\\n', class(h));\n"
+        "printf('\\ninputs=%d\\noutputs=%d\\n', qorOpt('getInputCount', h), qorOpt('getOutputCount', h));\n"
+        "s = qorOpt('getParameterScales', h); printf('\\nscales=%g\\nscalecount=%d\\n', s, numel(s));\n"
+        "printf('\\nat1000=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1000, 1));\n"
+        "printf('\\nbest=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1442.695, 1));\n"
+        "printf('\\nstepped=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1442.695 * (1 + 1e-9), 1));\n"
+        "qorOpt('exit', h);\n"
+        "printf('\\nafterexit=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1000, 1));\n"
+        "qorOpt('exit', 0);\n");
+    EXPECT_NE(output.find("qorOpt: Loading optimize.prb into Morvex\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nclass=uint32\n"), std::string::npos) << output;
+    EXPECT_EQ(Value(output, "inputs"), 1) << output;
+    EXPECT_EQ(Value(output, "outputs"), 1) << output;
+    EXPECT_EQ(Value(output, "scales"), 1) << output;
+    EXPECT_EQ(Value(output, "scalecount"), 1) << output;
+    EXPECT_NEAR(Value(output, "at1000"), 0.264193 * 0.264193, 1e-6) << output;
+    EXPECT_LT(Value(output, "best"), 1e-8) << output;
+    // Six digits would send the same value twice and the gradient read 0.
+    EXPECT_NE(Value(output, "stepped"), Value(output, "best")) << output;
+    // A closed connection is refused, and so is Octave's own standard input.
+    EXPECT_TRUE(std::isnan(Value(output, "afterexit"))) << output;
+    EXPECT_NE(output.find("qorOpt: qorOptEvaluate: failed to attach to communication channel "), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("qorOpt: qorOptExit: failed to attach to communication channel 0"), std::string::npos)
+        << output;
+    EXPECT_TRUE(std::filesystem::exists(Path("optimize.o")));
+}
+
+TEST_F(OctaveBridges, StartEmbedsSubmodelsAndNamesTheInterface)
+{
+    std::filesystem::create_directories(Path("models"));
+    std::filesystem::copy_file(MORVEX_SOURCE_DIR "/examples/rcstage.mod", Path("models/rcstage.mod"));
+    Write("p.prb",
+          "*:RC stage from a submodel file, tuned by an optimiser\n"
+          ":: MATLAB interface spec 'Rs' 'V.C1 at 1m,V.C1 at 2m'\n"
+          "*SYSTEM;\nRs = 1k;\nE1 in = 1;\nX1 > @rcstage in, out / Rs, 1u;\nC1 out = 1u;\n\n"
+          "*TR;\nTR 0 5m;\nPRINT (11) V.C1;\nOPTIMIZE Rs / V.C1 (1m) = 0.3, V.C1 (2m) = 0.4;\nRUN;\n*END;\n");
+    const std::string output = RunOctave(
+        "[h, nIn, inNames, nOut, outNames] = qorStart('L', 'p.prb;" + Path("models") + "', 'local');\n"
+        "printf('\\nnin=%d\\nnout=%d\\n', nIn, nOut); printf('\\nnames=%s|%s\\n', inNames, outNames);\n"
+        "printf('\\ncounts=%d\\n', 10 * qorOpt('getInputCount', h) + qorOpt('getOutputCount', h));\n"
+        "printf('\\nnorm=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1000, 1));\n"
+        "qorOpt('exit', h);\n");
+    EXPECT_EQ(Value(output, "nin"), 1) << output;
+    EXPECT_EQ(Value(output, "nout"), 2) << output;
+    EXPECT_NE(output.find("\nnames=Rs|V.C1 at 1m,V.C1 at 2m\n"), std::string::npos) << output;
+    EXPECT_EQ(Value(output, "counts"), 12) << output;
+    EXPECT_GT(Value(output, "norm"), 0.1) << output;
+    EXPECT_TRUE(std::filesystem::exists(Path("p.o")));
+}
+
+TEST_F(OctaveBridges, FailuresReachOctaveAsItsErrors)
+{
+    Write("bad.prb", "*:broken\n*SYSTEM;\nR1 a, b = ;\n*TR;\nTR 0 1m;\nRUN;\n*END;\n");
+    Write("loop.prb", "*SYSTEM;\nX1 > @loopa a;\n");
+    Write("models/loopa.mod", "LOOPA x;\nX > @loopb x;\n");
+    Write("models/loopb.mod", "LOOPB x;\nX > @loopa x;\n");
+    const std::string output = RunOctave(
+        "try, h = qorStart('L', 'bad.prb', 'local'); catch e, printf('\\ncaught=%s\\n', e.message); end\n"
+        "try, h = qorStart('L', 'loop.prb;" + Path("models") + "', 'local'); catch e, printf('\\ncaught=%s\\n', e.message); end\n"
+        "try, qorOpt(); catch e, printf('\\ncaught=%s\\n', e.message); end\n"
+        "try, n = qorOpt('getInputCount', Inf); catch e, printf('\\ncaught=%s\\n', e.message); end\n"
+        "h = qorOpt('init', 'bad.prb'); printf('\\nhandle=%u\\n', h);\n");
+    EXPECT_NE(output.find("failed to establish connection with Morvex solver\n(probably error in input file). "
+                          "The output file follows:\n\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("R1 a, b = ;"), std::string::npos) << "the listing is shown\n" << output;
+    EXPECT_NE(output.find("\ncaught=qorStart: failed to establish connection with Morvex solver\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("\ncaught=qorStart: submodel 'loopa' refers to itself\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\ncaught=qorOpt: invalid arguments; try HELP qorOpt\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\ncaught=qorOpt: 2nd argument must be a 1x1 matrix with 32bit unsigned integer\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(Value(output, "handle"), 4294967295.0) << output;
+    EXPECT_EQ(output.find("ignoring const execution_exception"), std::string::npos) << output;
+}

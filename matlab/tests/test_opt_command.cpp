@@ -1,0 +1,260 @@
+// qorOpt against a scripted peer on a loopback connection: what it sends,
+// what it makes of the replies, and what a failure leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "matlab/OptCommand.h"
+#include "matlab/SolverConnection.h"
+#include "matlab/tests/FakeArrays.h"
+#include "utils/BufferedSocket.h"
+
+using namespace qor_mex;
+using qor_mex::testing::FakeArray;
+using qor_mex::testing::RecordingConsole;
+using qor_mex::testing::Views;
+
+namespace {
+
+// The solver's end: answers each line it reads with the next scripted reply
+// and records the lines; after the script it reports whether the connection
+// was closed by the other side.
+class FakeSolver {
+public:
+    explicit FakeSolver(std::vector<std::string> replies) : m_replies(std::move(replies))
+    {
+        qor_utils::SocketCreate(m_listener, 0, qor_utils::SocketType::Stream, "127.0.0.1");
+        qor_utils::SocketListen(m_listener, 1);
+        m_thread = std::thread([this] { Serve(); });
+        qor_utils::CSocket client;
+        qor_utils::SocketConnect(client, "127.0.0.1", m_listener.GetLocalPort());
+        handle = static_cast<SolverConnectionHandle>(client.Detach());
+    }
+    ~FakeSolver()
+    {
+        if (m_thread.joinable()) {
+            ::shutdown(static_cast<int>(handle), SHUT_RDWR);
+            m_thread.join();
+        }
+    }
+
+    // Waits until the script is done and tells whether the peer closed.
+    bool PeerClosed()
+    {
+        m_thread.join();
+        return m_closed;
+    }
+
+    SolverConnectionHandle handle = NoConnection;
+    std::vector<std::string> received;
+
+private:
+    void Serve()
+    {
+        qor_utils::CBufferedSocket stream;
+        if (!m_listener.Accept(stream))
+            return;
+        try {
+            for (const std::string& reply : m_replies) {
+                received.push_back(stream.ReadLine());
+                qor_utils::SocketSendString(stream, reply);
+            }
+            char byte = 0;
+            stream.SetReceiveTimeout(200);
+            m_closed = stream.Receive(&byte, 1) == 0;
+        } catch (const std::exception&) {
+            m_closed = true;
+        }
+    }
+
+    std::vector<std::string> m_replies;
+    qor_utils::CSocket m_listener;
+    std::thread m_thread;
+    bool m_closed = false;
+};
+
+}  // namespace
+
+TEST(OptCommand, ValuesTravelWithEveryDigitInTheClassicLocale)
+{
+    EXPECT_EQ(FormatValueList({1.5, 2}), "1.5,2");
+    EXPECT_EQ(FormatValueList({1234567, 0.1234567, 1e-9, -0.0}), "1234567,0.1234567,1.0000000000000001e-09,-0");
+    EXPECT_EQ(FormatValueList({1442.695 * (1 + 1e-9)}), "1442.695001442695");
+    EXPECT_EQ(FormatValueList({}), "");
+
+    struct Case {
+        const char* field;
+        double value;
+    };
+    for (const Case& c : {Case{"0.25", 0.25}, Case{" -1e-3 ", -1e-3}, Case{"7", 7}, Case{"1.5e308", 1.5e308}}) {
+        EXPECT_EQ(ParseValue(c.field), c.value) << c.field;
+    }
+    for (const char* bad : {"", "abc", "1,5", "0.5x", "--1"})
+        EXPECT_TRUE(std::isnan(ParseValue(bad))) << bad;
+}
+
+TEST(OptCommand, EvaluateSendsParametersRunsAndSumsSquaredErrors)
+{
+    FakeSolver solver({"ok\n", "ok\n", "3,4\n"});
+    RecordingConsole console;
+    EXPECT_EQ(OptEvaluateErrorNorm(solver.handle, {1.5, 2}, console), 25.0);
+    EXPECT_EQ(solver.received, (std::vector<std::string>{"setParameters 1.5,2", "run", "getErrors"}));
+    EXPECT_EQ(console.printed, "");
+    EXPECT_FALSE(solver.PeerClosed()) << "the connection stays open between calls";
+    ::close(static_cast<int>(solver.handle));
+}
+
+TEST(OptCommand, FailedEvaluationsReadAsNotANumber)
+{
+    struct Case {
+        std::vector<std::string> replies;
+        const char* printed;
+        bool closes;
+    };
+    for (const Case& c : {
+             Case{{"error\n"}, "qorOpt: qorOptEvaluate: failed to execute command setParameters 2: error\r\n\r\n", true},
+             Case{{"ok\n", "busy\n"}, "qorOpt: qorOptEvaluate: failed to execute command run: busy\r\n\r\n", true},
+             Case{{"ok\n", "ok\n", "error\n"}, "qorOpt: qorOptEvaluate: failed to execute command getErrors\r\n\r\n",
+                  false},
+             Case{{"ok\n", "ok\n", "0.5,oops\n"}, "", false},
+         }) {
+        FakeSolver solver(c.replies);
+        RecordingConsole console;
+        EXPECT_TRUE(std::isnan(OptEvaluateErrorNorm(solver.handle, {2}, console))) << c.printed;
+        EXPECT_EQ(console.printed, c.printed);
+        EXPECT_EQ(solver.PeerClosed(), c.closes) << c.printed;
+        if (!c.closes)
+            ::close(static_cast<int>(solver.handle));
+    }
+}
+
+TEST(OptCommand, CountsAndScales)
+{
+    {
+        FakeSolver solver({"a,b,c\n", "\n", "error\n"});
+        RecordingConsole console;
+        EXPECT_EQ(OptGetInputCount(solver.handle, console), 3u);
+        EXPECT_EQ(OptGetOutputCount(solver.handle, console), 0u);
+        EXPECT_EQ(OptGetOutputCount(solver.handle, console), 4294967295u);
+        EXPECT_EQ(console.printed, "qorOpt: qorOptGetOutputCount: failed to execute command getOutputNames\r\n\r\n");
+        EXPECT_EQ(solver.received, (std::vector<std::string>{"getParameterNames", "getOutputNames", "getOutputNames"}));
+        EXPECT_FALSE(solver.PeerClosed());
+        ::close(static_cast<int>(solver.handle));
+    }
+    {
+        // More than the old fixed buffer held: every scale comes back.
+        std::string reply;
+        for (int i = 0; i < 12000; ++i)
+            reply += (i ? "," : "") + std::to_string(i % 7 + 1);
+        FakeSolver solver({reply + "\n", "error\n"});
+        RecordingConsole console;
+        const std::vector<double> scales = OptGetParameterScales(solver.handle, console);
+        ASSERT_EQ(scales.size(), 12000u);
+        EXPECT_EQ(scales[11999], 11999 % 7 + 1);
+        EXPECT_TRUE(OptGetParameterScales(solver.handle, console).empty());
+        EXPECT_EQ(console.printed, "qorOpt: qorOptEvaluate: failed to execute command getParameterScales\r\n\r\n");
+        ::close(static_cast<int>(solver.handle));
+    }
+}
+
+TEST(OptCommand, ExitClosesTheConnectionWhateverTheReply)
+{
+    for (const char* reply : {"ok\n", "error\n"}) {
+        FakeSolver solver({reply});
+        RecordingConsole console;
+        OptExit(solver.handle, console);
+        EXPECT_TRUE(solver.PeerClosed());
+        EXPECT_EQ(console.printed,
+                  std::string(reply) == "ok\n" ? "" : "qorOpt: qorOptExit: failed to execute command exit\r\n\r\n");
+    }
+}
+
+TEST(OptCommand, OnlyAConnectedStreamIsTakenForAHandle)
+{
+    qor_utils::CSocket listening;
+    qor_utils::SocketCreate(listening, 0, qor_utils::SocketType::Stream, "127.0.0.1");
+    qor_utils::SocketListen(listening, 1);
+    qor_utils::CSocket datagram;
+    qor_utils::SocketCreate(datagram, 0, qor_utils::SocketType::Datagram, "127.0.0.1");
+    qor_utils::CSocket unconnected;
+    qor_utils::SocketCreate(unconnected, 0, qor_utils::SocketType::Stream, "127.0.0.1");
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int file = ::open("/dev/null", O_WRONLY);
+    int stale = ::dup(file);
+    ::close(stale);
+
+    for (const int handle : {0, 1, 2, file, stale, listening.GetHandle(), datagram.GetHandle(),
+                             unconnected.GetHandle(), pair[0], -1}) {
+        const auto value = static_cast<SolverConnectionHandle>(handle);
+        RecordingConsole console;
+        OptExit(value, console);
+        EXPECT_EQ(console.printed, "qorOpt: qorOptExit: failed to attach to communication channel " +
+                                       std::to_string(value) + "\r\n\r\n");
+        EXPECT_EQ(OptGetInputCount(value, console), 0u) << "the attach itself failed";
+        EXPECT_TRUE(std::isnan(OptEvaluateErrorNorm(value, {1}, console)));
+    }
+    EXPECT_NE(::fcntl(file, F_GETFD), -1) << "a refused handle is left open";
+    EXPECT_TRUE(listening.IsOpen());
+    ::close(pair[0]);
+    ::close(pair[1]);
+    ::close(file);
+}
+
+TEST(OptCommand, InitOfAMissingFilePrintsAndGivesNoHandle)
+{
+    RecordingConsole console;
+    EXPECT_EQ(OptInit("/nonexistent/x.prb", console), NoConnection);
+    EXPECT_EQ(console.printed,
+              "qorOpt: Loading /nonexistent/x.prb into Morvex\n"
+              "qorOpt: qorOptInit error: failed to open /nonexistent/x.prb\n");
+}
+
+TEST(OptCommand, ArgumentsAreCheckedBeforeAnythingIsSent)
+{
+    using Arrays = std::vector<FakeArray>;
+    const FakeArray h = FakeArray::Uint32(0);
+    struct Case {
+        int nlhs;
+        Arrays arguments;
+        const char* error;
+    };
+    const char* invalid = "invalid arguments; try HELP qorOpt";
+    const std::vector<Case> cases{
+        {1, {}, invalid},
+        {0, {FakeArray::Text("getInputCount"), h}, invalid},
+        {1, {FakeArray::Text("getInputCount")}, invalid},
+        {1, {FakeArray::Text("evaluateErrorNorm"), h, FakeArray::Doubles({1})}, invalid},
+        {1, {FakeArray::Text("Init"), FakeArray::Text("a.prb")}, invalid},
+        {1, {FakeArray::Text("exit")}, invalid},
+        {1, {FakeArray::Doubles({1}), h}, "1nd argument must be a string (a row vector of characters)"},
+        {1, {FakeArray::Text("getInputCount"), FakeArray::Doubles({NAN})},
+         "2nd argument must be a 1x1 matrix with 32bit unsigned integer"},
+        {1, {FakeArray::Text("evaluateErrorNorm"), h, FakeArray::Doubles({1, 2}), FakeArray::Doubles({3})},
+         "3nd argument must be a noncomplex double vector of size 3"},
+        {1, {FakeArray::Text("evaluateErrorNorm"), h, FakeArray::Doubles({1}), FakeArray::Text("x")},
+         "4nd argument must be a 1x1 matrix with 32bit unsigned integer"},
+    };
+    for (const Case& c : cases) {
+        RecordingConsole console;
+        std::string error = "(none)";
+        try {
+            DispatchOptCommand(c.nlhs, Views(c.arguments), console);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(console.printed, "");
+    }
+}
