@@ -134,7 +134,7 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
     // The recent-files entry appears once the window has been active.
     std::string state =
         AskUntil([&] { return State(program); }, "\"text\":\"&1 rc_lowpass.prb\"", 100, std::chrono::milliseconds(20));
-    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Run\",\"&Tools\",\"&Window\",\"&Help\"]")) << state;
+    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Run\",\"&Publishing\",\"&Tools\",\"&Window\",\"&Help\"]")) << state;
     const std::vector<MenuEntry> items = MenuItems(state);
     std::set<int> ids;
     for (const MenuEntry& entry : items)
