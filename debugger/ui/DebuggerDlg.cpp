@@ -811,8 +811,8 @@ void CDebuggerDlg::AddTestFields(platform::CTestHook& hook)
                ",\"multipleY\":" + (m_plotView->MultipleY() ? "true" : "false") +
                ",\"toolbar\":" + (m_plotBar->isVisible() ? "true" : "false") + "}";
     });
-    // A pane's tab chosen as a click does: "tab <pane> <index>".
-    hook.AddVerb("tab", [this](const std::string& arguments) {
+    // A pane's tab chosen as a click does: "pane <pane> <index>".
+    hook.AddVerb("pane", [this](const std::string& arguments) {
         int pane = -1;
         int index = -1;
         if (std::sscanf(arguments.c_str(), "%d %d", &pane, &index) != 2 || pane < 0 || pane >= PaneCount ||

@@ -88,7 +88,7 @@ public:
     // button's text and enabled state), "panes" (mode, tabs, pressed tile
     // buttons and shown pages) and "plot" (shown numbers, message, y-axis
     // flags, toolbar); the verb "activate <id> <row>" activates a row of a
-    // page as a double click does, "tab <pane> <index>" selects a pane's tab
+    // page as a double click does, "pane <pane> <index>" selects a pane's tab
     // and "plotvar <number>" ticks or unticks a variable as the chooser does.
     void AddTestFields(platform::CTestHook& hook);
 

@@ -150,6 +150,18 @@ TEST_F(DebuggerPanes, PlotMessagesChooserAndYButtons)
     dialog->OnOneStep();
     EXPECT_EQ(plot->Message(), "");
     EXPECT_EQ(plot->Shown(), std::vector<int>{1});
+    if (const char* shot = std::getenv("DEBUGGER_PANES_SCREENSHOT")) {
+        for (int i = 0; i < 30; ++i)
+            dialog->OnOneStep();
+        dialog->OnTileBoth();
+        dialog->GetTabControl(1)->setCurrentIndex(TabPrimaries);
+        dialog->GetTabControl(2)->setCurrentIndex(TabStatistics);
+        dialog->GetTabControl(3)->setCurrentIndex(TabUserVars);
+        dialog->resize(900, 600);
+        QApplication::processEvents();
+        dialog->grab().save(shot);
+        dialog->OnTileBoth();
+    }
 
     // The chooser: one row per primary, its bottom on the toolbar's top.
     std::unique_ptr<CVarGridCtrl> chooser(dialog->MakeChooser());
