@@ -4,7 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -133,7 +133,7 @@ void CDebugPlotView::paintEvent(QPaintEvent*)
     painter.drawText(QRect(area.left(), area.bottom() + 2, area.width(), 14), Qt::AlignRight, Number(x.high));
     painter.drawText(QRect(area.left(), area.bottom() + 2, area.width(), 14), Qt::AlignHCenter, QStringLiteral("time"));
 
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Aliased thin lines: a dense series strokes in time linear in its points.
     int legendX = area.left();
     for (std::size_t i = 0; i < m_shown.size(); ++i) {
         const int n = m_shown[i];
@@ -152,18 +152,14 @@ void CDebugPlotView::paintEvent(QPaintEvent*)
                              Number(y.low));
         }
         const std::vector<PlotPoint> points = ReduceSeries(time.values, series.values, x.low, x.high, area.width());
-        QPainterPath path;
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            const QPointF p(area.left() + (points[k].x - x.low) / (x.high - x.low) * (area.width() - 1),
-                            area.bottom() - (points[k].y - y.low) / (y.high - y.low) * (area.height() - 1));
-            if (k == 0)
-                path.moveTo(p);
-            else
-                path.lineTo(p);
-        }
-        painter.setPen(QPen(colour, 1.5));
+        QPolygonF line;
+        line.reserve(static_cast<qsizetype>(points.size()));
+        for (const PlotPoint& point : points)
+            line.append(QPointF(area.left() + (point.x - x.low) / (x.high - x.low) * (area.width() - 1),
+                                area.bottom() - (point.y - y.low) / (y.high - y.low) * (area.height() - 1)));
+        painter.setPen(QPen(colour, 0));
         painter.setClipRect(area);
-        painter.drawPath(path);
+        painter.drawPolyline(line);
         painter.setClipping(false);
         const QString name = n < static_cast<int>(m_names.size()) ? QString::fromStdString(m_names[n]) : QString();
         painter.drawText(QPoint(legendX, Margin + 12), name);
