@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cstdlib>
@@ -173,6 +174,21 @@ TEST_F(DebuggerPanes, PlotMessagesChooserAndYButtons)
     EXPECT_TRUE(chooser->Model().FirstRow()->checked);
     chooser.reset();
 
+    // The real chooser: a click on the second row ticks it, Escape ends it.
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* popup = qobject_cast<CVarGridCtrl*>(top);
+            if (!popup || !popup->isVisible())
+                continue;
+            const int rowHeight = popup->Model().RowHeight();
+            QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, QPoint(8, rowHeight + rowHeight / 2));
+            QTest::keyClick(popup, Qt::Key_Escape);
+        }
+    });
+    dialog->OnChooseVariables();
+    EXPECT_EQ(plot->Shown(), (std::vector<int>{1, 2}));
+    dialog->OnToggleShownVariable(2);
+
     dialog->OnToggleShownVariable(1);
     EXPECT_EQ(plot->Message(), "Select variables to plot");
     if (plot->VariableNames().size() > 2) {
@@ -210,6 +226,8 @@ TEST_F(DebuggerPanes, StateIsKeptPerProblem)
         dialog->Grid(IDC_VARIABLES)->Model().SetCurrentCell(dialog->Pages().Variables().FirstRow()->next);
         dialog->Grid(IDC_VARIABLES)->Model().DoubleClick();
         dialog->OnToggleShownVariable(1);
+        dialog->resize(720, 470);
+        QApplication::processEvents();
         dialog->close();
     }
     {
@@ -226,7 +244,9 @@ TEST_F(DebuggerPanes, StateIsKeptPerProblem)
         EXPECT_EQ(dialog->GetTabControl(1)->currentIndex(), TabUserVars);
         EXPECT_EQ(dialog->Pages().UserVars().RowCount(), 1);
         EXPECT_TRUE(dialog->PlotView()->Shown().empty());
+        EXPECT_EQ(dialog->size(), QSize(720, 470));
         dialog->close();
+        utils::WriteRegistryString(section, "Placement", "1,[-1,-1],[10,20,x");
         utils::WriteRegistryDword(section, "Tab1", 9);
         utils::WriteRegistryDword(section, "VisualMode", static_cast<std::uint32_t>(-1));
         utils::WriteRegistryDword(section, "UserVars", 3);
@@ -239,6 +259,8 @@ TEST_F(DebuggerPanes, StateIsKeptPerProblem)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->GetTabControl(0)->currentIndex(), TabUserVars);
     EXPECT_EQ(dialog->VisualMode(), ModeOnePane);
+    // An unreadable placement leaves the window as it opens.
+    EXPECT_EQ(dialog->size(), dialog->minimumSize());
     ASSERT_EQ(dialog->Pages().UserVars().RowCount(), 1);
     EXPECT_EQ(dialog->Pages().UserVars().FirstRow()->GetName(), "out");
     if (dialog->PlotView()->VariableNames().size() > 2) {
