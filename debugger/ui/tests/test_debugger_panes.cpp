@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -213,6 +214,21 @@ TEST_F(DebuggerPanes, PlotMessagesChooserAndYButtons)
     EXPECT_TRUE(Button(plotBar, 2)->isChecked());
     EXPECT_TRUE(Button(plotBar, 2)->isEnabled());
     dialog->close();
+}
+
+// Twenty primaries make a chooser of 100 pixels that scrolls.
+TEST(DebuggerChooser, TwentyRowsScroll)
+{
+    CVarGridCtrl chooser(0, VGS_CHECKBOXES | VGS_POPUP);
+    chooser.AddColumn("", 0);
+    for (int i = 1; i <= 20; ++i)
+        chooser.Model().AppendRow(MakeCheckRow(i == 3, i, "p" + std::to_string(i)));
+    const int height = ChooserHeight(20, chooser.Model().RowHeight());
+    EXPECT_EQ(height, 100);
+    chooser.resize(100, height);
+    chooser.show();
+    chooser.Refresh();
+    EXPECT_GT(chooser.verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(DebuggerPanes, StateIsKeptPerProblem)
