@@ -188,6 +188,8 @@ TEST_F(DebuggerPanes, PlotMessagesChooserAndYButtons)
     });
     dialog->OnChooseVariables();
     EXPECT_EQ(plot->Shown(), (std::vector<int>{1, 2}));
+    // Escape ended the chooser only.
+    EXPECT_TRUE(dialog->isVisible());
     dialog->OnToggleShownVariable(2);
 
     dialog->OnToggleShownVariable(1);
