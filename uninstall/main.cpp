@@ -1,0 +1,49 @@
+// The uninstaller: asks once, then removes the installation vexdesk recorded.
+//   uninstall [--yes] [--dry-run]
+#include "uninstall/core/Uninstaller.h"
+
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    bool yes = false;
+    bool dryRun = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--yes") == 0) {
+            yes = true;
+        } else if (std::strcmp(argv[i], "--dry-run") == 0) {
+            dryRun = true;
+        } else {
+            std::cerr << "usage: uninstall [--yes] [--dry-run]\n";
+            return 2;
+        }
+    }
+    uninstall::Plan plan;
+    try {
+        plan = uninstall::MakePlan(uninstall::GetInstallFolder());
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    if (dryRun) {
+        std::cout << uninstall::FormatPlan(plan);
+        return 0;
+    }
+    if (!yes) {
+        std::cout << uninstall::ConfirmationText(plan.root) << " [y/N] " << std::flush;
+        std::string answer;
+        std::getline(std::cin, answer);
+        if (answer != "y" && answer != "Y" && answer != "yes")
+            return 0;
+    }
+    const uninstall::Result result = uninstall::Execute(plan);
+    const std::string report = uninstall::FormatResult(result);
+    if (!report.empty()) {
+        std::cerr << report;
+        return 1;
+    }
+    return 0;
+}

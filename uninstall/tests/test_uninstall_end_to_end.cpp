@@ -1,0 +1,95 @@
+// The program itself on a temporary installation recorded in a temporary
+// settings store.
+#include "uninstall/core/tests/UninstallFixture.h"
+#include "utils/SettingsStore.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class UninstallProgram : public UninstallFixture {
+protected:
+    void SetUp() override
+    {
+        UninstallFixture::SetUp();
+        Write(root_ + "/setup.lst", "vexdesk \"\" p 1\nqor2tex.ini template d 1\nsetup.lst \"\" l 1\n");
+        Write(root_ + "/vexdesk");
+        Write(root_ + "/template/qor2tex.ini");
+        Write(tmp_ + "/data/applications/morvex/vexdesk.desktop");
+        utils::WriteRegistryString("Software\\QOR\\vexdesk\\Runtime", "Path", root_);
+        ASSERT_TRUE(Confined(utils::GetSettingsFilePath("Software\\QOR\\vexdesk")));
+    }
+
+    // Runs the program without a display, answer on its standard input.
+    std::pair<int, std::string> Run(const std::string& arguments, const std::string& answer = "")
+    {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        const std::string out = tmp_ + "/out.txt";
+        const std::string command = std::string("'") + UNINSTALL_PROGRAM + "' " + arguments + " >'" + out + "' 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "w");
+        if (!pipe)
+            return {-1, ""};
+        std::fputs(answer.c_str(), pipe);
+        const int status = ::pclose(pipe);
+        std::ifstream in(out);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(out);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    }
+};
+
+TEST_F(UninstallProgram, DryRunThenYesRemovesTheInstallation)
+{
+    const auto before = Snapshot();
+    const auto [dryStatus, listing] = Run("--dry-run");
+    EXPECT_EQ(dryStatus, 0) << listing;
+    EXPECT_NE(listing.find("remove " + root_ + "/vexdesk\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("remove " + root_ + "\n"), std::string::npos) << listing;
+    EXPECT_EQ(Snapshot(), before);
+
+    const auto [status, output] = Run("--yes");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_FALSE(fs::exists(root_));
+    EXPECT_FALSE(fs::exists(tmp_ + "/data/applications/morvex"));
+    EXPECT_EQ(utils::ReadRegistryString("Software\\QOR\\vexdesk\\Runtime", "Path", ""), "");
+
+    // A second run finds no installation.
+    const auto [again, message] = Run("--yes");
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(message, "Morvex installation not found!\n");
+}
+
+TEST_F(UninstallProgram, AnsweringNoRemovesNothing)
+{
+    const auto before = Snapshot();
+    for (const char* answer : {"n\n", "\n", "", "maybe\n"}) {
+        const auto [status, output] = Run("", answer);
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(output.find("Do you want to continue? [y/N]"), std::string::npos) << output;
+        EXPECT_NE(output.find(root_), std::string::npos);
+        EXPECT_EQ(Snapshot(), before) << answer;
+    }
+    const auto [status, output] = Run("", "y\n");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_FALSE(fs::exists(root_));
+}
+
+TEST_F(UninstallProgram, AHomeRecordedAsTheInstallationIsRefused)
+{
+    Write(home_ + "/setup.lst", "setup.lst \"\" l 1\n");
+    utils::WriteRegistryString("Software\\QOR\\vexdesk\\Runtime", "Path", home_);
+    const auto before = Snapshot();
+    const auto [status, output] = Run("--yes");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(output, "Morvex installation not found!\n");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+}  // namespace
