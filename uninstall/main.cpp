@@ -1,6 +1,10 @@
-// The uninstaller: asks once, then removes the installation vexdesk recorded.
+// The uninstaller: asks once, in a dialog or on the terminal, then removes
+// the installation vexdesk recorded.
 //   uninstall [--yes] [--dry-run]
 #include "uninstall/core/Uninstaller.h"
+#include "uninstall/ui/UninstallDlg.h"
+
+#include <cstdlib>
 
 #include <cstring>
 #include <iostream>
@@ -21,6 +25,11 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // With a display the question is the dialog; --yes and --dry-run need none.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!yes && !dryRun && ((x11 && *x11) || (wayland && *wayland)))
+        return uninstall::RunWithDialog(argc, argv);
     uninstall::Plan plan;
     try {
         plan = uninstall::MakePlan(uninstall::GetInstallFolder());
