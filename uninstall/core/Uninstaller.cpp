@@ -393,9 +393,17 @@ Result Execute(const Plan& plan, bool removeSettings)
         result.notRemoved.push_back(plan.root + ": " + utils::GetSystemErrorText());
         return result;
     }
+    // Listed files come folder by folder: the folder's descriptor serves the
+    // run of entries that share it.
+    std::string openFolder = "\n";
+    Fd folder;
     for (const std::string& rel : plan.files) {
         const std::vector<std::string> parts = SplitPath(rel);
-        Fd folder = OpenFolderChain(rootFd.get(), parts, parts.size() - 1);
+        const std::string folderRel = rel.substr(0, rel.size() - parts.back().size());
+        if (folderRel != openFolder) {
+            folder = OpenFolderChain(rootFd.get(), parts, parts.size() - 1);
+            openFolder = folderRel;
+        }
         if (!folder.ok() || ::unlinkat(folder.get(), parts.back().c_str(), 0) != 0)
             result.notRemoved.push_back(Join(plan.root, rel) + ": " + utils::GetSystemErrorText());
     }
