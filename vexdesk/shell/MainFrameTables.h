@@ -45,7 +45,7 @@ inline constexpr int GoToLine = editkit::GoToLineCommand;
 const platform::FrameTables& MainFrameTables();
 
 // The menus of the problem and submodel windows and of the result windows.
-const std::vector<platform::MenuItem>& TextWindowMenu();
+const std::vector<platform::MenuItem>& TextWindowMenu(bool problem);
 const std::vector<platform::MenuItem>& ResultWindowMenu();
 // Plot windows: File, View, Axes (the display switches and the zooms),
 // Tools, Window, Help.

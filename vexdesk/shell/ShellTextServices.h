@@ -28,6 +28,8 @@ public:
     bool IsSolverRunning() override;
     platform::CViewBase* ShowDocument(int templateIndex, const std::string& path) override;
     bool RestoreLayoutFile(const std::string& path) override;
+    void RunStatementCommand(CInputView& view, int command) override;
+    bool IsStatementCommandEnabled(CInputView& view, int command) override;
 
 private:
     CMainFrame& m_frame;

@@ -16,6 +16,7 @@ class CInputView;
 //   type <text>            types the text at the caret as keys would, "\n"
 //                          (backslash, n) as Enter; "ok"
 //   underlines             the active view's underlines as one JSON line
+//   doctext                the active document's text as a JSON string
 //   find <text>            (registered by the program for text and result
 //                          windows alike) Find Next of the text as the Find
 //                          dialog's button does: "line column" of the
