@@ -67,7 +67,7 @@ TEST(StatementDialogsEndToEnd, InsertMenuComposesWritesAndUndoes)
 
     // Insert Element at the caret in front of C1: the type renames the
     // name, the fields make the preview, Insert writes it and reopens.
-    ASSERT_EQ(program.Ask("caret 5 0"), "ok");
+    ASSERT_EQ(program.Ask("caret 5 0"), "5 0");
     ASSERT_EQ(program.Ask("cmd 6186"), "ok");
     state = WaitForDialog(program, "Insert Element");
     ASSERT_TRUE(Contains(state, "Insert Element")) << state;
@@ -89,7 +89,7 @@ TEST(StatementDialogsEndToEnd, InsertMenuComposesWritesAndUndoes)
 
     // Insert Equation naming an undefined x: declared as a solved variable
     // at the system's start, then the second Insert goes through.
-    ASSERT_EQ(program.Ask("caret 5 0"), "ok");
+    ASSERT_EQ(program.Ask("caret 5 0"), "5 0");
     ASSERT_EQ(program.Ask("cmd 6187"), "ok");
     ASSERT_TRUE(Contains(WaitForDialog(program, "Insert Equation"), "Insert Equation"));
     EXPECT_EQ(program.Ask("set 1106 v"), "ok");
@@ -113,7 +113,7 @@ TEST(StatementDialogsEndToEnd, InsertMenuComposesWritesAndUndoes)
     EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
 
     // Edit Statement on the delay block keeps what follows DEFAULT.
-    ASSERT_EQ(program.Ask("caret 6 2"), "ok");
+    ASSERT_EQ(program.Ask("caret 6 2"), "6 2");
     ASSERT_EQ(program.Ask("cmd 6182"), "ok");
     ASSERT_TRUE(Contains(WaitForDialog(program, "Insert Basic Block"), "Insert Basic Block"));
     EXPECT_EQ(program.Ask("text 1251"), "\"BX1 y = in after 1m default 0;\"");
@@ -125,7 +125,7 @@ TEST(StatementDialogsEndToEnd, InsertMenuComposesWritesAndUndoes)
     EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
 
     // Insert Event: a unit prefix goes into the expression.
-    ASSERT_EQ(program.Ask("caret 5 0"), "ok");
+    ASSERT_EQ(program.Ask("caret 5 0"), "5 0");
     ASSERT_EQ(program.Ask("cmd 6241"), "ok");
     ASSERT_TRUE(Contains(WaitForDialog(program, "Insert Event"), "Insert Event"));
     EXPECT_EQ(program.Ask("set 1152 2"), "ok");
