@@ -94,6 +94,19 @@ void CApplication::SetMainFrame(CMDIFrame* frame)
     m_mainFrame = frame;
 }
 
+void CApplication::SetMainWindow(QWidget* window, CCommandTarget* target)
+{
+    m_mainWindow = window;
+    m_mainTarget = window ? target : nullptr;
+}
+
+QWidget* CApplication::MainWindow() const noexcept
+{
+    if (m_mainFrame)
+        return m_mainFrame.data();
+    return m_mainWindow.data();
+}
+
 std::vector<CCommandTarget*> CApplication::CommandChain() const
 {
     std::vector<CCommandTarget*> chain;
@@ -105,6 +118,8 @@ std::vector<CCommandTarget*> CApplication::CommandChain() const
         if (CMDIChildFrame* child = m_mainFrame->ActiveChild())
             chain.push_back(child);
         chain.push_back(m_mainFrame.data());
+    } else if (m_mainWindow && m_mainTarget) {
+        chain.push_back(m_mainTarget);
     }
     chain.push_back(const_cast<CApplication*>(this));
     return chain;

@@ -34,6 +34,11 @@ public:
     CCommandManager& Commands() noexcept { return *m_commands; }
     CMDIFrame* MainFrame() const noexcept;
     void SetMainFrame(CMDIFrame* frame);
+    // A program whose main window is a dialog: the window closes as the main
+    // frame would, and the target takes the commands the frame would.
+    void SetMainWindow(QWidget* window, CCommandTarget* target);
+    // The main frame, else the window set above; null when neither.
+    QWidget* MainWindow() const noexcept;
 
     // Active view, its document, the active child frame, the main frame and
     // the application; absent links are left out.
@@ -62,6 +67,8 @@ private:
     CDocManager m_docManager;
     CCommandManager* m_commands;
     QPointer<CMDIFrame> m_mainFrame;
+    QPointer<QWidget> m_mainWindow;
+    CCommandTarget* m_mainTarget = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     QElapsedTimer m_clock;
     QTimer m_idleTimer;

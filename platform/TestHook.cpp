@@ -650,8 +650,8 @@ void CTestHook::HandleLine(const std::string& line)
         QMetaObject::invokeMethod(
             &m_application,
             [this] {
-                if (CMDIFrame* frame = m_application.MainFrame())
-                    frame->close();
+                if (QWidget* window = m_application.MainWindow())
+                    window->close();
                 else
                     QCoreApplication::quit();
             },
@@ -666,8 +666,9 @@ std::string CTestHook::StateJson() const
 {
     const CMDIFrame* frame = m_application.MainFrame();
     std::string json = "{";
-    json += "\"title\":" + JsonQuote(frame ? frame->windowTitle().toStdString() : std::string());
-    json += ",\"enabled\":" + std::string(frame && frame->isEnabled() ? "true" : "false");
+    const QWidget* window = m_application.MainWindow();
+    json += "\"title\":" + JsonQuote(window ? window->windowTitle().toStdString() : std::string());
+    json += ",\"enabled\":" + std::string(window && window->isEnabled() ? "true" : "false");
 
     json += ",\"windows\":[";
     const CMDIChildFrame* active = frame ? frame->ActiveChild() : nullptr;

@@ -52,7 +52,7 @@ class CApplication;
 //                  release drags; "ok", or "error no view"
 //   styles         (vexdesk) the palette and the plot and diagram style sets
 //                  in memory as one JSON line
-//   close          "ok", then the main window closes
+//   close          "ok", then the main window (frame or dialog) closes
 // A program adds verbs of its own (AddVerb), described where it installs
 // them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h; the
 // "result" field and find in vexdesk/results/ResultTestVerbs.h; plot in

@@ -1,0 +1,191 @@
+#include "debugger/core/DebugPages.h"
+
+#include <algorithm>
+#include <locale>
+#include <sstream>
+
+#include "utils/StringUtils.h"
+
+namespace debugger {
+
+namespace {
+
+constexpr std::size_t VariableFields = 3;
+constexpr std::size_t PrimaryFields = 6;
+
+// Reads the count line of a list reply.
+std::size_t ReadCount(ILineChannel& channel)
+{
+    return ParseCount(channel.ReadLine());
+}
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    utils::SplitString(fields, line, ':');
+    return fields;
+}
+
+}  // namespace
+
+std::size_t ParseCount(const std::string& line)
+{
+    std::istringstream stream(line);
+    stream.imbue(std::locale::classic());
+    long long count = 0;
+    if (!(stream >> count))
+        return 0;
+    if (count < 0 || count > MaxReplyLines)
+        throw CBadReply("The solver sent a bad count: " + line.substr(0, 40));
+    return static_cast<std::size_t>(count);
+}
+
+double ParseTime(const std::string& text)
+{
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
+    double value = 0.0;
+    stream >> value;
+    return stream.fail() ? 0.0 : value;
+}
+
+void PlotSeries::Add(double value)
+{
+    if (values.empty()) {
+        minimum = maximum = value;
+    } else {
+        minimum = std::min(minimum, value);
+        maximum = std::max(maximum, value);
+    }
+    values.push_back(value);
+}
+
+void UpdatePlotCopy(const PlotData& data, PlotData& copy)
+{
+    copy.series.resize(data.series.size());
+    for (std::size_t i = 0; i < data.series.size(); ++i) {
+        const PlotSeries& from = data.series[i];
+        PlotSeries& to = copy.series[i];
+        // Only the last value can have been replaced since the last copy.
+        std::size_t keep = std::min(to.values.size(), from.values.size());
+        if (keep > 0)
+            --keep;
+        to.values.resize(keep);
+        to.values.insert(to.values.end(), from.values.begin() + static_cast<std::ptrdiff_t>(keep), from.values.end());
+        to.minimum = from.minimum;
+        to.maximum = from.maximum;
+    }
+}
+
+CDebugPages::CDebugPages()
+    : m_variables(VGS_HEADER), m_primaries(VGS_HEADER), m_statistics(VGS_HEADER), m_userVars(VGS_HEADER)
+{
+}
+
+void CDebugPages::Populate(ILineChannel& channel)
+{
+    channel.Send("varlist\n");
+    for (std::size_t n = ReadCount(channel); n > 0; --n) {
+        const std::vector<std::string> fields = Fields(channel.ReadLine());
+        if (fields.size() == VariableFields)
+            m_variables.AppendRow(MakeRow(fields[0], fields[2].c_str()));
+    }
+
+    channel.Send("primaries\n");
+    for (std::size_t n = ReadCount(channel); n > 0; --n) {
+        const std::vector<std::string> fields = Fields(channel.ReadLine());
+        if (fields.size() != PrimaryFields)
+            continue;
+        VarGridRowPtr row = MakeRow(fields[0]);
+        row->columns = fields;
+        m_primaries.AppendRow(std::move(row));
+    }
+    // The time and one series per primary row.
+    m_plot.series.assign(static_cast<std::size_t>(m_primaries.RowCount()) + 1, PlotSeries());
+
+    channel.Send("stat\n");
+    for (std::string line = channel.ReadLine(); !line.empty(); line = channel.ReadLine())
+        m_statistics.AppendRow(MakeRow(utils::GetToken(line, 0, ':'), ""));
+}
+
+void CDebugPages::CollectSample(ILineChannel& channel)
+{
+    m_primaryLines.clear();
+    channel.Send("getw time\n");
+    m_timeText = channel.ReadLine();
+    channel.Send("primaries\n");
+    const std::size_t count = ReadCount(channel);
+    const double t = ParseTime(m_timeText);
+    std::vector<PlotSeries>& series = m_plot.series;
+    if (series.empty())
+        series.resize(1);
+    if (!series[0].values.empty() && series[0].values.back() == t)
+        for (PlotSeries& one : series)
+            if (!one.values.empty())
+                one.RemoveLast();
+    series[0].Add(t);
+    for (std::size_t i = 1; i <= count; ++i) {
+        std::string line = channel.ReadLine();
+        const std::vector<std::string> fields = Fields(line);
+        m_primaryLines.push_back(std::move(line));
+        if (fields.size() == PrimaryFields && i < series.size())
+            series[i].Add(ParseTime(fields[1]));
+    }
+}
+
+void CDebugPages::Refresh(ILineChannel& channel)
+{
+    CollectSample(channel);
+
+    channel.Send("varlist\n");
+    CVarGridRow* row = m_variables.FirstRow();
+    for (std::size_t n = ReadCount(channel); n > 0; --n) {
+        const std::string line = channel.ReadLine();
+        if (!row)
+            continue;
+        const std::vector<std::string> fields = Fields(line);
+        if (fields.size() == VariableFields) {
+            row->SetColumnText(1, fields[2]);
+            if (const auto watched = m_userVarMap.find(fields[0]); watched != m_userVarMap.end())
+                watched->second->SetColumnText(1, fields[2]);
+        }
+        row = row->next;
+    }
+
+    std::size_t walked = 0;
+    CVarGridRow* primary = m_primaries.FirstRow();
+    for (; primary && walked < m_primaryLines.size(); primary = primary->next, ++walked) {
+        const std::vector<std::string> fields = Fields(m_primaryLines[walked]);
+        if (fields.size() == PrimaryFields)
+            for (std::size_t column = 1; column < PrimaryFields; ++column)
+                primary->SetColumnText(column, fields[column]);
+    }
+    UpdatePlotCopy(m_plot, m_plotCopy);
+
+    channel.Send("stat " + std::to_string(walked) + "\n");
+    for (CVarGridRow* statistic = m_statistics.FirstRow(); statistic; statistic = statistic->next) {
+        const std::string line = channel.ReadLine();
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos)
+            statistic->SetColumnText(1, line.substr(colon + 1));
+    }
+    channel.ReadLine();
+}
+
+void CDebugPages::WatchVariable(const CVarGridRow* row)
+{
+    if (!row || m_userVarMap.count(row->GetName()))
+        return;
+    CVarGridRow* watched = m_userVars.AppendRow(MakeRow(row->GetName(), row->GetValue().c_str()));
+    m_userVarMap[row->GetName()] = watched;
+}
+
+void CDebugPages::UnwatchVariable(CVarGridRow* row)
+{
+    if (!row)
+        return;
+    m_userVarMap.erase(row->GetName());
+    m_userVars.RemoveRow(row);
+}
+
+}  // namespace debugger

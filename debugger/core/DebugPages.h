@@ -1,0 +1,95 @@
+#pragma once
+
+// The debugger's pages and the replies that fill them: Variables, Primaries,
+// Statistics and User Vars, the time text, the primary lines and the plot
+// samples. Every exchange assumes the solver lists the same variables in the
+// same order each time; lines beyond the rows (or the plot's variables) are
+// read and dropped.
+
+#include <cstddef>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "debugger/core/DebugChannel.h"
+#include "debugger/core/VarGridModel.h"
+
+namespace debugger {
+
+// A count line that is no count, or one beyond any real problem.
+class CBadReply : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A list reply holds at most this many lines.
+inline constexpr long long MaxReplyLines = 10'000'000;
+
+// The count of a list reply as a stream reads an integer: 0 when the text
+// holds none, CBadReply when it is negative or beyond MaxReplyLines.
+std::size_t ParseCount(const std::string& line);
+// The time of a sample as a stream reads a double; 0 when there is none.
+double ParseTime(const std::string& text);
+
+// One plotted series with the range of its values.
+struct PlotSeries {
+    std::vector<double> values;
+    double minimum = 0.0;
+    double maximum = 0.0;
+
+    void Add(double value);
+    void RemoveLast() { values.pop_back(); }
+};
+
+// Series 0 is the time; series i is the primary of line i.
+struct PlotData {
+    std::vector<PlotSeries> series;
+};
+
+// Brings the copy up to the data: only what changed since the last copy
+// (the end, where a sample is replaced or added) is copied again.
+void UpdatePlotCopy(const PlotData& data, PlotData& copy);
+
+class CDebugPages {
+public:
+    CDebugPages();
+
+    // First filling after the connection.
+    void Populate(ILineChannel& channel);
+    // Time and primaries into the stored texts and the plot samples; a
+    // sample at the time of the last one replaces it.
+    void CollectSample(ILineChannel& channel);
+    // A sample and the values of every page; ends with the plot copy
+    // brought up to date.
+    void Refresh(ILineChannel& channel);
+
+    // A Variables row activated: it is watched on User Vars (once).
+    void WatchVariable(const CVarGridRow* row);
+    // A User Vars row activated: no longer watched.
+    void UnwatchVariable(CVarGridRow* row);
+    bool IsWatched(const std::string& name) const { return m_userVarMap.count(name) != 0; }
+
+    CVarGridModel& Variables() { return m_variables; }
+    CVarGridModel& Primaries() { return m_primaries; }
+    CVarGridModel& Statistics() { return m_statistics; }
+    CVarGridModel& UserVars() { return m_userVars; }
+    const std::string& TimeText() const { return m_timeText; }
+    const std::vector<std::string>& PrimaryLines() const { return m_primaryLines; }
+    const PlotData& Plot() const { return m_plot; }
+    // What the plot window draws: copied at each refresh.
+    const PlotData& PlotCopy() const { return m_plotCopy; }
+
+private:
+    CVarGridModel m_variables;
+    CVarGridModel m_primaries;
+    CVarGridModel m_statistics;
+    CVarGridModel m_userVars;
+    std::map<std::string, CVarGridRow*> m_userVarMap;
+    std::string m_timeText;
+    std::vector<std::string> m_primaryLines;
+    PlotData m_plot;
+    PlotData m_plotCopy;
+};
+
+}  // namespace debugger

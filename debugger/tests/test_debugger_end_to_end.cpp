@@ -1,0 +1,183 @@
+// The debugger program on the real solver, driven through its test hook on
+// a virtual display, and vexdesk's Debug starting it.
+
+#include "utils/Process.h"
+#include "vexdesk/shell/tests/EndToEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexdesk_e2e::AskUntil;
+using vexdesk_e2e::CChild;
+using vexdesk_e2e::CIsolatedFolders;
+using vexdesk_e2e::Contains;
+
+// The processes whose command line holds every part; their ids.
+std::vector<pid_t> FindProcesses(const std::vector<std::string>& parts)
+{
+    std::vector<pid_t> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream file(entry.path() / "cmdline");
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string line = text.str();
+        for (char& c : line)
+            c = c == '\0' ? ' ' : c;
+        bool all = !line.empty();
+        for (const std::string& part : parts)
+            all = all && Contains(line, part);
+        if (all)
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+bool Alive(pid_t id)
+{
+    std::ifstream status("/proc/" + std::to_string(id) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("State:"))
+            return !Contains(line, "Z");
+    return false;
+}
+
+fs::path CopyExample(const CIsolatedFolders& folders)
+{
+    const fs::path work = folders.Folder("models");
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
+    return work;
+}
+
+TEST(DebuggerEndToEnd, StepsRunsToTheEndAndClosesTheSolver)
+{
+    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
+    if (xvfbRun.empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = CopyExample(folders);
+    const std::string problem = (work / "rc_lowpass.prb").string();
+
+    // As vexdesk starts it.
+    CChild program;
+    ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", DEBUGGER_PROGRAM, SOLVER_PROGRAM,
+                               problem, "-o", (work / "rc_lowpass.o").string(), "-m",
+                               std::string(MORVEX_SOURCE_DIR) + "/examples", "--debug"}));
+    const std::string first = AskUntil([&] { return program.Ask("state"); }, "\"time\":\"time = 1e-07\"", 200,
+                                       std::chrono::milliseconds(50));
+    ASSERT_TRUE(Contains(first, "\"Variables\":[[\"in\",\"0\"],[\"out\",\"0\"],[\"I.E1\",\"0\"]")) << first;
+    ASSERT_TRUE(Contains(first, "\"time\":\"time = 1e-07\"")) << first;
+    ASSERT_TRUE(Contains(first, "\"Statistics\":[[\"Steps\",")) << first;
+    const std::vector<pid_t> solvers = FindProcesses({problem, "-c", "-p"});
+    ASSERT_EQ(solvers.size(), 1u);
+
+    // The first step only starts the solution; the second moves the time.
+    ASSERT_EQ(program.Ask("cmd 301"), "ok");
+    ASSERT_EQ(program.Ask("cmd 301"), "ok");
+    const std::string stepped = program.Ask("state");
+    EXPECT_TRUE(Contains(stepped, "\"time\":\"time = 3.23607e-07\"")) << stepped;
+
+    ASSERT_EQ(program.Ask("activate 1002 1"), "ok");
+    EXPECT_TRUE(Contains(program.Ask("state"), "\"User Vars\":[[\"out\","));
+
+    ASSERT_EQ(program.Ask("cmd 302"), "ok");
+    const std::string idle =
+        AskUntil([&] { return program.Ask("state"); }, "\"running\":false", 200, std::chrono::milliseconds(50));
+    EXPECT_TRUE(Contains(idle, "\"runToolbar\":{\"I\":true,\"S\":true,\"R\":true,\"X\":false}")) << idle;
+    // The run went to the end: a further step is refused and shows the last time.
+    ASSERT_EQ(program.Ask("cmd 301"), "ok");
+    const std::string end = program.Ask("state");
+    EXPECT_TRUE(Contains(end, "\"time\":\"time = 0.01\"")) << end;
+    EXPECT_TRUE(Contains(end, "\"boxes\":[]")) << end;
+
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_FALSE(Alive(solvers[0]));
+}
+
+TEST(DebuggerEndToEnd, AProblemTheSolverRefusesEndsTheStart)
+{
+    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
+    if (xvfbRun.empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("models");
+    std::ofstream(work / "broken.prb") << "*SYSTEM;\nR1 a, = ;\n*END;\n";
+    CChild program;
+    ASSERT_TRUE(program.Start({xvfbRun, "-a", DEBUGGER_PROGRAM, SOLVER_PROGRAM, (work / "broken.prb").string(), "-o",
+                               (work / "broken.o").string(), "--debug"}));
+    EXPECT_EQ(program.Wait(60000), 1);
+    EXPECT_TRUE(FindProcesses({(work / "broken.prb").string(), "-c"}).empty());
+}
+
+TEST(DebuggerEndToEnd, AnEmptyCommandLineShowsTheAboutBoxFirst)
+{
+    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
+    if (xvfbRun.empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild program;
+    ASSERT_TRUE(program.Start({xvfbRun, "-a", DEBUGGER_PROGRAM}));
+    const std::string about = program.Ask("state");
+    EXPECT_TRUE(Contains(about, "\"title\":\"About Morvex Debugger\",\"template\":100,\"modal\":true")) << about;
+    EXPECT_TRUE(Contains(about, "\"1005\":{\"text\":\"Morvex Debugger v3.6.7\"")) << about;
+    EXPECT_TRUE(Contains(about, "\"boxes\":[]")) << about;
+    ASSERT_EQ(program.Ask("press 1"), "ok");
+    EXPECT_EQ(program.Wait(), 1);
+}
+
+TEST(DebuggerEndToEnd, VexdeskDebugStartsTheDebugger)
+{
+    if (utils::FindProgramOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = CopyExample(folders);
+    const std::string problem = (work / "rc_lowpass.prb").string();
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {problem}));
+    const std::string opened = program.Ask("state");
+    ASSERT_TRUE(Contains(opened, "{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}")) << opened;
+    ASSERT_EQ(program.Ask("cmd 6158"), "ok");
+    // The debugger shares vexdesk's input: nothing is asked until it has gone.
+    std::vector<pid_t> debuggers;
+    for (int i = 0; i < 300 && debuggers.empty(); ++i) {
+        debuggers = FindProcesses({DEBUGGER_PROGRAM, problem});
+        if (debuggers.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(debuggers.size(), 1u);
+    std::vector<pid_t> solvers;
+    for (int i = 0; i < 300 && solvers.empty(); ++i) {
+        solvers = FindProcesses({problem, "-c", "-p"});
+        if (solvers.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(solvers.size(), 1u);
+    // The solver first, so that none is left without its debugger.
+    ::kill(solvers[0], SIGTERM);
+    for (int i = 0; i < 300 && Alive(solvers[0]); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(debuggers[0], SIGTERM);
+    for (int i = 0; i < 300 && Alive(debuggers[0]); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string state = program.Ask("state");
+    EXPECT_FALSE(Contains(state, "Failed to run solver")) << state;
+    EXPECT_TRUE(Contains(state, "\"boxes\":[]")) << state;
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The main dialog in this process on the real solver: the pages it fills,
+// Enter during a run, and the run's end.
+
+#include "debugger/ui/DebuggerDlg.h"
+#include "debugger/ui/VarGridCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QApplication>
+#include <QTest>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "utils/MessageSink.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace debugger;
+
+TEST(DebuggerDlg, EnterStepsWhenIdleAndDoesNothingDuringARun)
+{
+    const fs::path work = fs::temp_directory_path() / ("debugger-dlg-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb",
+                  fs::copy_options::overwrite_existing);
+    {
+        CDebuggerDlg dialog({SOLVER_PROGRAM, (work / "rc_lowpass.prb").string(), "-o", (work / "rc.o").string(),
+                             "-m", std::string(MORVEX_SOURCE_DIR) + "/examples", "--hidden", "--debug"});
+        ASSERT_TRUE(dialog.Start());
+        dialog.resize(700, 500);
+        dialog.show();
+        auto* time = dialog.findChild<QLabel*>();
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->text().toStdString(), "time = 1e-07");
+        EXPECT_EQ(dialog.Grid(IDC_VARIABLES)->Model().RowCount(), 9);
+
+        // Two steps: the first only starts the solution.
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_EQ(time->text().toStdString(), "time = 3.23607e-07");
+        EXPECT_TRUE(dialog.isVisible());
+
+        dialog.OnRun();
+        EXPECT_TRUE(dialog.IsRunning());
+        EXPECT_FALSE(dialog.Grid(IDC_VARIABLES)->isEnabled());
+        EXPECT_TRUE(dialog.Grid(IDC_USERVARS)->isEnabled());
+        const std::string before = time->text().toStdString();
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_EQ(time->text().toStdString(), before);
+        for (int i = 0; i < 500 && dialog.IsRunning(); ++i)
+            QTest::qWait(20);
+        EXPECT_FALSE(dialog.IsRunning());
+        EXPECT_TRUE(dialog.Grid(IDC_VARIABLES)->isEnabled());
+
+        // After the end a step is answered "-1.0" and shows the last time.
+        dialog.OnOneStep();
+        EXPECT_EQ(time->text().toStdString(), "time = 0.01");
+        if (const char* shot = std::getenv("DEBUGGER_SCREENSHOT"))
+            dialog.grab().save(shot);
+        const pid_t solver = dialog.SolverId();
+        ASSERT_GT(solver, 0);
+        // Escape is the dialog's cancel: the solver is told to exit and waited for.
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.ExitCode(), ExitNormal);
+        EXPECT_NE(::kill(solver, 0), 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+}
+
+// A solver that has gone ends the program at the next step, with its reason.
+TEST(DebuggerDlg, ALostSolverEndsTheProgramAtTheNextStep)
+{
+    const fs::path work = fs::temp_directory_path() / ("debugger-lost-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb",
+                  fs::copy_options::overwrite_existing);
+    std::vector<std::string> boxes;
+    const utils::MessageSink old = utils::SetMessageSink([&boxes](const std::string& text, unsigned, unsigned) {
+        boxes.push_back(text);
+        return 1;
+    });
+    {
+        CDebuggerDlg dialog({SOLVER_PROGRAM, (work / "rc_lowpass.prb").string(), "-o", (work / "rc.o").string(),
+                             "-m", std::string(MORVEX_SOURCE_DIR) + "/examples", "--hidden", "--debug"});
+        ASSERT_TRUE(dialog.Start());
+        dialog.show();
+        ::kill(dialog.SolverId(), SIGKILL);
+        dialog.OnOneStep();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.ExitCode(), ExitFailed);
+        EXPECT_EQ(dialog.SolverId(), 0);
+    }
+    utils::SetMessageSink(old);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Failed to receive data: Connection reset by peer");
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+}
+
+// A close while the run ends waits for the worker, then tells the solver to exit.
+TEST(DebuggerDlg, ClosingDuringARunEndsTheRunAndTheSolver)
+{
+    const fs::path work = fs::temp_directory_path() / ("debugger-close-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb",
+                  fs::copy_options::overwrite_existing);
+    for (const bool whileStopping : {false, true}) {
+        SCOPED_TRACE(whileStopping ? "while stopping" : "while running");
+        CDebuggerDlg dialog({SOLVER_PROGRAM, (work / "rc_lowpass.prb").string(), "-o", (work / "rc.o").string(),
+                             "-m", std::string(MORVEX_SOURCE_DIR) + "/examples", "--hidden", "--debug"});
+        ASSERT_TRUE(dialog.Start());
+        dialog.show();
+        const pid_t solver = dialog.SolverId();
+        dialog.OnRun();
+        if (whileStopping) {
+            QMetaObject::invokeMethod(&dialog, [&dialog] { dialog.close(); }, Qt::QueuedConnection);
+            dialog.OnStop();
+            QApplication::processEvents();
+        } else {
+            dialog.close();
+        }
+        EXPECT_FALSE(dialog.IsRunning());
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.SolverId(), 0);
+        EXPECT_NE(::kill(solver, 0), 0);
+        EXPECT_EQ(dialog.ExitCode(), ExitNormal);
+    }
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+}
+
+}  // namespace
