@@ -183,7 +183,7 @@ QSize CTypeListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 CInsertElementDlg::CInsertElementDlg(QWidget* parent)
     : CSupportDlg(MakeTemplate(TemplateId, "Insert Element",
                                {
-                                   {dlgid::TypeList, ControlKind::DropDownList, "", 5, 5, 200, 120, true},
+                                   {dlgid::TypeList, ControlKind::DropDownList, "", 5, 5, 200, 12, true},
                                    Label(-1, "&Name:", 22), Edit(dlgid::Name, 22),
                                    {dlgid::InSeries, ControlKind::CheckBox, "In series", 170, 22, 60, 12, false},
                                    Label(dlgid::NodePlusLabel, "Node&+ :", 39), Slot(dlgid::NodePlus, 39),
@@ -345,7 +345,7 @@ bool CInsertElementDlg::OnInitDialog()
 CInsertCouplingDlg::CInsertCouplingDlg(QWidget* parent)
     : CSupportDlg(MakeTemplate(TemplateId, "Insert Inductive Coupling",
                                {
-                                   {dlgid::TypeList, ControlKind::DropDownList, "", 5, 5, 200, 60, true},
+                                   {dlgid::TypeList, ControlKind::DropDownList, "", 5, 5, 200, 12, true},
                                    Label(-1, "&Name:", 22), Edit(dlgid::Name, 22),
                                    Label(-1, "Inductor &1:", 39), Slot(dlgid::Inductor1, 39),
                                    Label(-1, "Inductor &2:", 56), Slot(dlgid::Inductor2, 56),
@@ -430,7 +430,7 @@ bool CInsertCouplingDlg::OnInitDialog()
 CInsertBlockDlg::CInsertBlockDlg(QWidget* parent)
     : CSupportDlg(MakeTemplate(TemplateId, "Insert Basic Block",
                                {
-                                   {dlgid::TypeList, ControlKind::DropDownList, "", 5, 5, 200, 120, true},
+                                   {dlgid::TypeList, ControlKind::DropDownList, "", 5, 5, 200, 12, true},
                                    Label(-1, "&Name:", 22), Edit(dlgid::Name, 22),
                                    Label(-1, "Output node:", 39), Edit(dlgid::OutputNode, 39),
                                    Label(dlgid::InputLabel, "Input node:", 56), Slot(dlgid::InputNode, 56),
@@ -570,7 +570,7 @@ bool CInsertBlockDlg::OnInitDialog()
 CInsertEquationDlg::CInsertEquationDlg(QWidget* parent)
     : CSupportDlg(MakeTemplate(TemplateId, "Insert Equation",
                                {
-                                   Label(-1, "Type:", 5), {dlgid::TypeList, ControlKind::DropDownList, "", 70, 5, 90, 40, false},
+                                   Label(-1, "Type:", 5), {dlgid::TypeList, ControlKind::DropDownList, "", 70, 5, 90, 12, false},
                                    Label(-1, "&Left-hand side:", 22), Edit(dlgid::Name, 22),
                                    {dlgid::ImplicitZero, ControlKind::Label, "0", 165, 22, 20, 12, false},
                                    Label(-1, "&Right-hand side:", 39), Edit(stmtid::ValueEdit, 39),
