@@ -1,6 +1,7 @@
 #include "vexdesk/statements/StatementCommands.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
@@ -62,6 +63,21 @@ void WriteStatement(CInputView& view, int from, int to, const std::string& text)
         document->SetModifiedFlag(true);
     view.SetCursorPos(end);
     view.GetEditor()->ensureCursorVisible();
+}
+
+// Runs the dialog; false unless it ended with IDOK while the view and the
+// dialog still live (closing the window under a dialog deletes both).
+bool RunDialog(std::unique_ptr<CSupportDlg>& dialog, CInputView& view)
+{
+    const QPointer<CSupportDlg> dialogAlive(dialog.get());
+    const QPointer<CInputView> viewAlive(&view);
+    const int result = dialog->DoModal();
+    if (!dialogAlive) {
+        // Deleted with its parent.
+        (void)dialog.release();
+        return false;
+    }
+    return result == platform::IDOK && viewAlive && view.GetInputDoc() && view.GetTextBuffer();
 }
 
 }  // namespace
@@ -320,7 +336,7 @@ bool InsertStatement(CInputView& view, int kind, int subKind)
     context.text = plan.text;
     context.textOffset = plan.textOffset;
     dialog->SetContext(context);
-    if (dialog->DoModal() != platform::IDOK)
+    if (!RunDialog(dialog, view))
         return false;
 
     const int offset = dialog->Helper().DocumentOffset();
@@ -360,7 +376,7 @@ void EditStatement(CInputView& view)
     context.documentOffset = target.start;
     context.replaceEnd = target.end;
     dialog->SetContext(context);
-    if (dialog->DoModal() != platform::IDOK)
+    if (!RunDialog(dialog, view))
         return;
     const int start = dialog->Helper().DocumentOffset();
     const int end = target.end + (start - target.start);

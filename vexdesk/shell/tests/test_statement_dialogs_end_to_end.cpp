@@ -134,6 +134,13 @@ TEST(StatementDialogsEndToEnd, InsertMenuComposesWritesAndUndoes)
     EXPECT_EQ(program.Ask("press 2"), "ok");
     AskUntil([&] { return program.Ask("state"); }, "\"dialogs\":[]", 150, kPause);
     EXPECT_EQ(Text(program), original);
+
+    // Closing the program under an open statement dialog ends it cleanly.
+    ASSERT_EQ(program.Ask("cmd 6186"), "ok");
+    ASSERT_TRUE(Contains(WaitForDialog(program, "Insert Element"), "Insert Element"));
+    EXPECT_EQ(program.Ask("answer 7"), "ok");
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 }  // namespace
