@@ -1,5 +1,7 @@
 #include "utils/IniReader.h"
 
+#include <set>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -56,6 +58,19 @@ std::string CIniReader::GetString(const std::string& section, const std::string&
     const Entry* entry = Find(section, key);
     const std::string& value = entry ? entry->value : defaultValue;
     return value.substr(0, bufferSize - 1);
+}
+
+std::vector<std::pair<std::string, std::string>> CIniReader::GetSection(const std::string& section,
+                                                                        std::size_t bufferSize) const
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    if (bufferSize == 0)
+        return values;
+    std::set<std::string> seen;
+    for (const Entry& entry : m_entries)
+        if (EqualsNoCase(entry.section, section) && seen.insert(ToLower(entry.key)).second)
+            values.emplace_back(entry.key, entry.value.substr(0, bufferSize - 1));
+    return values;
 }
 
 int CIniReader::GetInt(const std::string& section, const std::string& key, int defaultValue) const

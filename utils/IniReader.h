@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace utils {
@@ -23,6 +24,10 @@ public:
     // The decimal number at the start of the value (sign allowed), 0 when the
     // value holds none; the default when the key is absent.
     int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
+    // Every key of the section with its value (cut as GetString cuts), in file
+    // order; of equal keys only the first.
+    std::vector<std::pair<std::string, std::string>> GetSection(const std::string& section,
+                                                                std::size_t bufferSize) const;
 
 private:
     struct Entry {

@@ -109,27 +109,24 @@ TEST(DebuggerEndToEnd, StepsRunsToTheEndAndClosesTheSolver)
 
 TEST(DebuggerEndToEnd, AProblemTheSolverRefusesEndsTheStart)
 {
-    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
-    if (xvfbRun.empty())
-        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("models");
     std::ofstream(work / "broken.prb") << "*SYSTEM;\nR1 a, = ;\n*END;\n";
     CChild program;
-    ASSERT_TRUE(program.Start({xvfbRun, "-a", DEBUGGER_PROGRAM, SOLVER_PROGRAM, (work / "broken.prb").string(), "-o",
-                               (work / "broken.o").string(), "--debug"}));
+    // Off screen: the program ends within moments, and xvfb-run's own clean-up
+    // can then fail and replace the exit code.
+    ASSERT_TRUE(program.Start({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", DEBUGGER_PROGRAM, SOLVER_PROGRAM,
+                               (work / "broken.prb").string(), "-o", (work / "broken.o").string(), "--debug"}));
     EXPECT_EQ(program.Wait(60000), 1);
     EXPECT_TRUE(FindProcesses({(work / "broken.prb").string(), "-c"}).empty());
 }
 
 TEST(DebuggerEndToEnd, AnEmptyCommandLineShowsTheAboutBoxFirst)
 {
-    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
-    if (xvfbRun.empty())
-        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;
-    ASSERT_TRUE(program.Start({xvfbRun, "-a", DEBUGGER_PROGRAM}));
+    // Off screen, for the exit code as above.
+    ASSERT_TRUE(program.Start({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", DEBUGGER_PROGRAM}));
     const std::string about = program.Ask("state");
     EXPECT_TRUE(Contains(about, "\"title\":\"About Morvex Debugger\",\"template\":100,\"modal\":true")) << about;
     EXPECT_TRUE(Contains(about, "\"1005\":{\"text\":\"Morvex Debugger v3.6.7\"")) << about;

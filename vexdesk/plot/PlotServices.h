@@ -26,6 +26,20 @@ public:
     // leave the choice to the view.
     virtual std::string PlotFontFace() { return {}; }
     virtual int PlotFontSize() { return 0; }
+
+    // Printing, export and the clipboard: a setting of the settings table by
+    // number (empty without a table: the caller's default applies), the
+    // font of a style section (2 print, 3 export), the save-file dialog
+    // (empty on Cancel) and the export page of the plot options.
+    virtual std::string GetSetting(int /*n*/) { return {}; }
+    virtual void WriteSetting(int /*n*/, const std::string& /*text*/) {}
+    virtual std::string StyleFontFace(int /*section*/) { return {}; }
+    virtual int StyleFontSize(int /*section*/) { return 0; }
+    virtual std::string PromptSaveFile(const std::string& /*filter*/, const std::string& /*initialPath*/) { return {}; }
+    virtual std::string PromptOpenFile(const std::string& /*filter*/, const std::string& /*initialFolder*/) { return {}; }
+    virtual void ShowPlotExportOptions() {}
+    // The guide's topic of a plot dialog, for its Help button.
+    virtual void ShowDialogHelp(int /*templateId*/) {}
 };
 
 class CNoPlotServices : public IPlotServices {

@@ -3,7 +3,14 @@
 #include "platform/TestHook.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/plot/PlotDocBase.h"
+#include "vexdesk/plot/PlotCursorDlg.h"
+#include "vexdesk/plot/PlotTextPropertiesDlg.h"
+#include "vexdesk/plot/PlotToolbar.h"
 #include "vexdesk/plot/PlotViewBase.h"
+#include "vexdesk/plot/PlotWindows.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 #include <charconv>
 
@@ -68,6 +75,32 @@ std::string PlotStateJson(CPlotViewBase* view)
 void RegisterPlotTestVerbs(platform::CTestHook& hook, std::function<CPlotViewBase*()> activeView)
 {
     hook.AddVerb("plot", [activeView](const std::string&) { return PlotStateJson(activeView ? activeView() : nullptr); });
+    hook.AddStateField("cursor", [activeView] { return PlotToolsJson(activeView ? activeView() : nullptr); });
+}
+
+std::string PlotToolsJson(CPlotViewBase* view)
+{
+    const CPlotCursorDlg* cursor = PlotCursorWindowIfMade();
+    std::string json = "{\"shown\":" + std::string(cursor && cursor->isVisible() ? "true" : "false") + ",\"rows\":[" +
+                       platform::JsonQuote(cursor ? cursor->RowText(1) : std::string()) + "," +
+                       platform::JsonQuote(cursor ? cursor->RowText(2) : std::string()) + "]";
+    const auto* plotView = dynamic_cast<CPlotView*>(view);
+    json += ",\"tracking\":" + std::to_string(plotView ? plotView->TrackingMode() : 0);
+    json += ",\"reference\":" + std::string(plotView && plotView->ReferenceMode() ? "true" : "false");
+    const CPlotTextPropertiesDlg* text = PlotTextPropertiesWindowIfMade();
+    json += ",\"textProperties\":" + std::string(text && text->isVisible() ? "true" : "false");
+    std::string curves = "[";
+    int selected = -1;
+    std::string mark;
+    if (const CPlotToolbar* toolbar = PlotToolbarOf(); toolbar && toolbar->CurveList()) {
+        for (int i = 0; i < toolbar->CurveList()->count(); ++i)
+            curves += (i ? "," : "") + platform::JsonQuote(toolbar->CurveList()->itemText(i).toStdString());
+        selected = toolbar->CurveList()->currentIndex();
+        mark = toolbar->MarkEdit()->text().toStdString();
+    }
+    json += ",\"curveList\":" + curves + "],\"curve\":" + std::to_string(selected) +
+            ",\"mark\":" + platform::JsonQuote(mark) + "}";
+    return json;
 }
 
 }  // namespace vexdesk

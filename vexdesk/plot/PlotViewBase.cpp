@@ -395,7 +395,11 @@ void CPlotViewBase::AddCommands()
     });
 }
 
-CPlotView::CPlotView(int viewKind, QWidget* parent) : CPlotViewBase(parent), m_viewKind(viewKind) {}
+CPlotView::CPlotView(int viewKind, QWidget* parent) : CPlotViewBase(parent), m_viewKind(viewKind)
+{
+    AddInteractionCommands();
+    AddOutputCommands();
+}
 
 std::string CPlotView::GetFontFace() const
 {
@@ -410,11 +414,15 @@ int CPlotView::GetFontSize() const
 void CPlotView::SetActiveCurve(int curve)
 {
     PlotViewState* s = ActiveState();
-    if (!s || s->activeCurve == curve)
+    if (!s)
         return;
+    const bool changed = s->activeCurve != curve;
     s->activeCurve = curve;
+    UpdateToolbar();
     // The tags show which curve is active.
-    InvalidatePlot();
+    if (changed)
+        InvalidatePlot();
+    setFocus();
 }
 
 }  // namespace vexdesk

@@ -5,9 +5,14 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
+
+class QPainter;
 
 #include "platform/View.h"
 #include "platform/gdc/GdcTypes.h"
+#include "vexdesk/plot/core/PlotLayout.h"
+#include "vexdesk/plot/core/PlotTracing.h"
 #include "vexdesk/plot/core/PlotViewState.h"
 
 namespace gdc {
@@ -67,6 +72,10 @@ public:
     PlotHit HitTestAt(gdc::Point p, bool skipNotes) const;
 
 protected:
+    // The states and the active plot, for the plot layout.
+    std::vector<std::unique_ptr<PlotViewState>>& States() { return m_states; }
+    void SetActivePlot(int plot) { m_activePlot = plot; }
+
     virtual std::string GetFontFace() const { return {}; }
     virtual int GetFontSize() const { return 0; }
     virtual void OnPlotsChanged() {}
@@ -78,6 +87,21 @@ protected:
     virtual void InvalidateCursor(gdc::Point previous);
     virtual void OnEscape() {}
 
+    // The cursor and the zoom drag, for a derived view's mouse handling.
+    gdc::Point CursorPoint() const { return m_cursor; }
+    bool CursorValid() const { return m_cursorValid; }
+    void SetCursorPoint(gdc::Point p, bool valid)
+    {
+        m_cursor = p;
+        m_cursorValid = valid;
+    }
+    bool Selecting() const { return m_selecting; }
+    void BeginZoomDrag(gdc::Point p)
+    {
+        m_anchor = p;
+        m_selecting = true;
+    }
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -85,9 +109,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
+    void Toggle(bool PlotViewState::*flag, bool plotsChanged);
+
 private:
     void AddCommands();
-    void Toggle(bool PlotViewState::*flag, bool plotsChanged);
     void EndZoomDrag(gdc::Point p);
 
     QImage m_bitmap;
@@ -102,21 +127,112 @@ private:
     bool m_cursorValid = false;
 };
 
+namespace plotcmd {
+inline constexpr int PrintScaling = 6081;
+inline constexpr int ExportPostScript = 6070;
+inline constexpr int ExportBitmap = 6069;
+inline constexpr int CopyAsText = 390;
+inline constexpr int CustomRange = 6008;
+inline constexpr int SetVariables = 6153;
+}  // namespace plotcmd
+
 // The plot template's view: the display style's font and a curve chosen by
-// a click.
+// a click; notes, reference marks, curve tracing with the cursor window and
+// the plot tool bar.
 class CPlotView : public CPlotViewBase {
     Q_OBJECT
 public:
     explicit CPlotView(int viewKind, QWidget* parent = nullptr);
+    ~CPlotView() override;
     int ViewKind() const override { return m_viewKind; }
+
+    // Notes, reference marks and tracing (PlotViewInteraction.cpp).
+    void EndNoteEditing();
+    void DeleteNote();
+    void ApplyNoteProperties(const std::string& text, const std::string& face, int size, int anchor,
+                             int curvePosition);
+    void SelectCurveFromToolbar(int index);
+    void SetMarkOccurrenceFromToolbar(int n);
+    // 0 off, 1 armed (a press on a curve starts), 2 tracing.
+    int TrackingMode() const { return m_trackingMode; }
+    bool ReferenceMode() const { return m_referenceMode; }
+    // True when the right-button press was taken.
+    bool OnRightButton(gdc::Point p);
+    void OnActivateView(bool active) override;
+
+    // The plot layout in a screen layout (PlotViewLayout.cpp): the section
+    // is kept until the plots arrive and then applied once.
+    void RestoreState(std::unique_ptr<IPlotLayoutStore> section);
+    void SavePlotLayout(IPlotLayoutStore& section);
+    void LoadPlotLayout();
+    bool HasSavedLayout() const { return m_savedLayout != nullptr; }
+    void OnUpdate(platform::CViewBase* sender, long hint, void* hintObject) override;
+
+    // Printing, export and the clipboard (PlotOutput.cpp).
+    void CopyPicture();
+    void CopyAsText();
+    void ExportBitmap();
+    void ExportPostScript();
+    void PrintScaling();
+    void Print(bool preview);
+    // Draws the plot on a printer's page inside the print margins.
+    void PrintPage(QPainter& painter, const QRect& page);
+    // The custom-range dialog on the current zoom level (PlotCustomRangesDlg.cpp).
+    void CustomRanges();
+    // The variable-selection dialog (PlotVariablesDlg.cpp).
+    void SelectVariables();
 
 protected:
     std::string GetFontFace() const override;
     int GetFontSize() const override;
     void SetActiveCurve(int curve) override;
+    void OnPlotsChanged() override;
+    void UpdateToolbar() override;
+    void TrackCursor(gdc::Point p) override;
+    void OnHit(PlotHit hit, gdc::Point p) override;
+    void DrawCursor(gdc::CGDC& dc) override;
+    void InvalidateCursor(gdc::Point previous) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void AddOutputCommands();
+
     int m_viewKind;
+
+    void AddInteractionCommands();
+    void ToggleTracing();
+    void StartTracing(gdc::Point p);
+    void TraceStep(double d);
+    void SetReferenceMarkAt(PlotHit hit, gdc::Point p);
+    void AddNote();
+    void OpenNoteWindow(gdc::Point p);
+    void EndNoteDrag(gdc::Point p);
+    void UpdateCursorValues(gdc::PointD value, gdc::Point pixel, int k);
+    void InvalidateNoteAt(gdc::Point offset);
+    void ShowCursorWindow(bool show);
+    bool CursorWindowShown() const;
+    std::vector<std::pair<std::string, gdc::ColorRef>> CurveEntries() const;
+
+    int m_trackingMode = 0;
+    bool m_referenceMode = false;
+    bool m_cursorWindowShownByTracing = false;
+    // The traced point and the stretch it may move on.
+    TracePosition m_trace;
+    TraceLimits m_traceLimits;
+    bool m_noteDragging = false;
+    bool m_suppressContextMenu = false;
+    bool m_bindFlag = true;
+    gdc::Point m_noteAnchor;
+    gdc::Point m_noteCursor;
+    // Where the last move of the hidden pointer was measured from.
+    gdc::Point m_tracePointer;
+
+    std::unique_ptr<IPlotLayoutStore> m_savedLayout;
 };
 
 }  // namespace vexdesk

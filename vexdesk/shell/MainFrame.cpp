@@ -24,6 +24,8 @@
 #include "vexdesk/shell/StatusProgress.h"
 #include "vexdesk/shell/ToolbarSets.h"
 #include "vexdesk/shell/UserTools.h"
+#include "vexdesk/plot/PlotToolbar.h"
+#include "vexdesk/plot/PlotWindows.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/ErrorList.h"
 #include "vexdesk/text/ExpressionDialog.h"
@@ -98,6 +100,13 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     platform::UseIconTheme();
     BuildFromTables(MainFrameTables());
     resize(1024, 720);
+    // The plot windows' shared tool windows belong to the frame.
+    if (auto* plotBar = qobject_cast<CPlotToolbar*>(ToolBar(bar::Plotting))) {
+        plotBar->CreateControls();
+        SetPlotToolbar(plotBar);
+    }
+    SetPlotWindowHost({[this] { return static_cast<QWidget*>(this); }, [](int record) { return GetSetting(record); },
+                       [](int record, const std::string& text) { WriteSetting(record, text); }});
 
     // Menu pictures follow the bars in the order no document, editor,
     // results, LaTeX, plot, diagram, symbol library: the first bar wins.
@@ -234,6 +243,7 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
 
 CMainFrame::~CMainFrame()
 {
+    SetPlotWindowHost({});
     ReleaseHintFrame(this);
     EnableAutosave(false);
     // The wait thread ends without posting; the solver keeps running.
@@ -259,7 +269,8 @@ void CMainFrame::SetProgramDir(const std::string& folder)
 
 QToolBar* CMainFrame::MakeToolBar(const platform::ToolBarSpec& spec)
 {
-    auto* toolBar = new ui::CFlatToolBar(QString::fromStdString(spec.title), this);
+    auto* toolBar = spec.id == bar::Plotting ? new CPlotToolbar(QString::fromStdString(spec.title), this)
+                                             : new ui::CFlatToolBar(QString::fromStdString(spec.title), this);
     toolBar->SetFlatStyle();
     return toolBar;
 }

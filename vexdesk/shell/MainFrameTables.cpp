@@ -247,16 +247,30 @@ const std::vector<platform::MenuItem>& ResultWindowMenu()
     return menu;
 }
 
+// The plot window's File menu: printing and export after the print items.
+std::vector<platform::MenuItem> PlotFileMenu()
+{
+    std::vector<platform::MenuItem> items = FileMenu(false);
+    const auto pageSetup = std::find_if(items.begin(), items.end(),
+                                        [](const platform::MenuItem& item) { return item.id == fw::FilePageSetup; });
+    items.insert(pageSetup == items.end() ? items.end() : pageSetup + 1,
+                 {Item("Print &Scaling...", 6081), Separator(), Item("Export to PostScrip&t", 6070),
+                  Item("Export to &Bitmap", 6069)});
+    return items;
+}
+
 const std::vector<platform::MenuItem>& PlotWindowMenu()
 {
     static const std::vector<platform::MenuItem> menu = {
-        Popup("&File", FileMenu(false)),
+        Popup("&File", PlotFileMenu()),
+        Popup("&Edit", {Item("&Copy\tCtrl+C", fw::EditCopy), Item("Copy as &Text", 390)}),
         Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
                         Item("&List of Problems", cmd::ListOfProblems),
                         Item("List of &Submodels", cmd::ListOfSubmodels)}),
         Popup("&Axes", {Item("&Common Y", 6007), Item("Zero Y &offset", 6015), Item("&Multiple Y", 6012),
                         Item("&Log X", 6011), Item("&Discrete X", 6009), Item("&Grid", 6147), Separator(),
-                        Item("&Full View", 6010), Item("&Undo Zoom", 6014), Item("&Redo Zoom", 6013)}),
+                        Item("&Full View", 6010), Item("&Undo Zoom", 6014), Item("&Redo Zoom", 6013),
+                        Item("&Custom Range...", 6008), Item("&Set variables", 6153)}),
         ToolsMenu(),
         WindowMenu(),
         HelpMenu(),

@@ -11,6 +11,7 @@
 #include "utils/MessageSink.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HelpWindow.h"
@@ -44,7 +45,8 @@ constexpr int kMostLayoutWindows = 1000;
 bool IsSavedKind(const platform::CDocument& document)
 {
     const platform::CDocTemplate* docTemplate = document.GetDocTemplate();
-    for (const int kind : {doctemplate::Problem, doctemplate::Submodel, doctemplate::LatexText, doctemplate::ResultText})
+    for (const int kind : {doctemplate::Problem, doctemplate::Submodel, doctemplate::LatexText, doctemplate::ResultText,
+                           doctemplate::Plot})
         if (docTemplate && docTemplate == GetDocTemplate(kind))
             return true;
     return false;
@@ -175,6 +177,44 @@ void RestoreResultViewState(CResultView& view, CStateContext& context)
     view.ShowCurrentAnalysis(false);
 }
 
+// A plot window's section through its state context. A file takes the
+// values written in one pass when the section is done.
+class LayoutSection : public IPlotLayoutStore {
+public:
+    explicit LayoutSection(std::unique_ptr<CStateContext> context)
+        : m_context(std::move(context)), m_toFile(!m_context->GetFilePath().empty())
+    {
+    }
+    ~LayoutSection() override
+    {
+        if (!m_pending.empty())
+            m_context->WriteStrings(m_pending);
+    }
+    LayoutSection(const LayoutSection&) = delete;
+    LayoutSection& operator=(const LayoutSection&) = delete;
+    void WriteString(const std::string& key, const std::string& value) override
+    {
+        if (m_toFile)
+            m_pending.emplace_back(key, value);
+        else
+            m_context->WriteString(key, value);
+    }
+    void WriteInt(const std::string& key, int value) override
+    {
+        if (m_toFile)
+            m_pending.emplace_back(key, std::to_string(value));
+        else
+            m_context->WriteInt(key, value);
+    }
+    std::string GetString(const std::string& key) override { return m_context->GetString(key); }
+    int GetInt(const std::string& key, int defaultValue) override { return m_context->GetInt(key, defaultValue); }
+
+private:
+    std::unique_ptr<CStateContext> m_context;
+    bool m_toFile;
+    std::vector<std::pair<std::string, std::string>> m_pending;
+};
+
 std::string Section(bool toFile, const std::string& name)
 {
     return toFile ? std::string("Main") : "Layout\\" + name;
@@ -255,6 +295,10 @@ bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name)
             continue;
         std::unique_ptr<CStateContext> context = WindowContext(toFile, name, count);
         SaveTextViewState(*child, view, *context);
+        if (auto* plot = dynamic_cast<CPlotView*>(view)) {
+            LayoutSection section(context->Clone());
+            plot->SavePlotLayout(section);
+        }
         ++count;
     }
     main->WriteInt("Views", count);
@@ -315,6 +359,9 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
             RestoreTextViewState(*child, view, *context);
         if (auto* result = dynamic_cast<CResultView*>(view))
             RestoreResultViewState(*result, *context);
+        // Applied once the plots have arrived.
+        if (auto* plot = dynamic_cast<CPlotView*>(view))
+            plot->RestoreState(std::make_unique<CPlotLayoutSection>(context->ReadSection()));
     }
     RestoreHelpWindowState(*main, GetProgramDir() + "/help", &frame);
     frame.SetToolbarSwitching(true);

@@ -1,6 +1,9 @@
 #include "vexdesk/shell/ShellPlotServices.h"
 
 #include "platform/Application.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/shell/ContextHelp.h"
+#include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/SettingsTable.h"
@@ -49,6 +52,51 @@ std::string CShellPlotServices::PlotFontFace()
 int CShellPlotServices::PlotFontSize()
 {
     return GetStyleSettingInt(0, 1);
+}
+
+std::string CShellPlotServices::GetSetting(int n)
+{
+    return vexdesk::GetSetting(n);
+}
+
+void CShellPlotServices::WriteSetting(int n, const std::string& text)
+{
+    vexdesk::WriteSetting(n, text);
+}
+
+std::string CShellPlotServices::StyleFontFace(int section)
+{
+    return GetStyleSetting(section, 0);
+}
+
+int CShellPlotServices::StyleFontSize(int section)
+{
+    return GetStyleSettingInt(section, 1);
+}
+
+std::string CShellPlotServices::PromptSaveFile(const std::string& filter, const std::string& initialPath)
+{
+    return PromptFileName(false, utils::GetBaseName(initialPath, true), !initialPath.empty(),
+                          utils::GetFolder(initialPath), 0, nullptr, filter);
+}
+
+std::string CShellPlotServices::PromptOpenFile(const std::string& filter, const std::string& initialFolder)
+{
+    return PromptFileName(true, {}, false, initialFolder, 0, nullptr, filter);
+}
+
+void CShellPlotServices::ShowPlotExportOptions()
+{
+    // The options open at the plot page, and that at its export tab.
+    vexdesk::WriteSettingInt(0, 1);
+    vexdesk::WriteSettingInt(9, 2);
+    if (CMainFrame* frame = Frame())
+        frame->OnOptions();
+}
+
+void CShellPlotServices::ShowDialogHelp(int templateId)
+{
+    vexdesk::ShowDialogHelp(templateId);
 }
 
 }  // namespace vexdesk

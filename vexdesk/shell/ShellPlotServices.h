@@ -16,6 +16,15 @@ public:
     // Style section 0, the plots on the screen.
     std::string PlotFontFace() override;
     int PlotFontSize() override;
+    std::string GetSetting(int n) override;
+    void WriteSetting(int n, const std::string& text) override;
+    std::string StyleFontFace(int section) override;
+    int StyleFontSize(int section) override;
+    std::string PromptSaveFile(const std::string& filter, const std::string& initialPath) override;
+    std::string PromptOpenFile(const std::string& filter, const std::string& initialFolder) override;
+    // The options sheet at the export page of the plot options.
+    void ShowPlotExportOptions() override;
+    void ShowDialogHelp(int templateId) override;
 };
 
 }  // namespace vexdesk

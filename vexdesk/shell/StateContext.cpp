@@ -34,6 +34,12 @@ void CStateContext::WriteWindowPlacement(const utils::WindowPlacement& placement
     WriteString("WindowPlacement", utils::FormatWindowPlacement(placement));
 }
 
+void CStateContext::WriteStrings(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const auto& [key, value] : values)
+        WriteString(key, value);
+}
+
 std::string CRegistryStateContext::KeyPath() const
 {
     return std::string(ProgramKey) + "\\" + m_section;
@@ -65,6 +71,16 @@ int CRegistryStateContext::GetInt(const std::string& key, int defaultValue)
     return static_cast<int>(utils::ReadRegistryDword(KeyPath(), key, static_cast<std::uint32_t>(defaultValue)));
 }
 
+std::vector<std::pair<std::string, std::string>> CRegistryStateContext::ReadSection()
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const utils::RegistryValue& value : utils::ListRegistryTree(KeyPath()))
+        if (value.section.empty())
+            values.emplace_back(value.name, value.isNumber ? std::to_string(static_cast<std::int32_t>(value.number))
+                                                          : value.text);
+    return values;
+}
+
 std::unique_ptr<CStateContext> CRegistryStateContext::Clone()
 {
     return std::make_unique<CRegistryStateContext>(m_section);
@@ -79,6 +95,11 @@ bool CProfileStateContext::IsValid()
 void CProfileStateContext::WriteString(const std::string& key, const std::string& value)
 {
     WriteProfileString(m_filePath, m_section, key, value);
+}
+
+void CProfileStateContext::WriteStrings(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    WriteProfileStrings(m_filePath, m_section, values);
 }
 
 void CProfileStateContext::WriteInt(const std::string& key, int value)
@@ -96,6 +117,11 @@ int CProfileStateContext::GetInt(const std::string& key, int defaultValue)
     return utils::CIniReader(m_filePath).GetInt(m_section, key, defaultValue);
 }
 
+std::vector<std::pair<std::string, std::string>> CProfileStateContext::ReadSection()
+{
+    return utils::CIniReader(m_filePath).GetSection(m_section, ProfileValueBuffer);
+}
+
 std::unique_ptr<CStateContext> CProfileStateContext::Clone()
 {
     return std::make_unique<CProfileStateContext>(m_filePath, m_section);
@@ -104,9 +130,12 @@ std::unique_ptr<CStateContext> CProfileStateContext::Clone()
 void WriteProfileString(const std::string& filePath, const std::string& section, const std::string& key,
                         const std::string& value)
 {
-    // A line break would end the entry and start lines of its own.
-    if (value.find_first_of("\r\n") != std::string::npos || key.find_first_of("\r\n") != std::string::npos)
-        return;
+    WriteProfileStrings(filePath, section, {{key, value}});
+}
+
+void WriteProfileStrings(const std::string& filePath, const std::string& section,
+                         const std::vector<std::pair<std::string, std::string>>& values)
+{
     std::vector<std::string> lines;
     {
         std::ifstream file(filePath, std::ios::binary);
@@ -117,21 +146,28 @@ void WriteProfileString(const std::string& filePath, const std::string& section,
             lines.push_back(line);
         }
     }
-    const std::string entry = key + "=" + value;
-    // The section's lines run from after its header to the next header.
-    std::size_t header = lines.size();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string text = TrimBlanks(lines[i]);
-        if (text.size() >= 2 && text.front() == '[' && text.back() == ']' &&
-            strcasecmp(TrimBlanks(text.substr(1, text.size() - 2)).c_str(), section.c_str()) == 0) {
-            header = i;
-            break;
+    bool changed = false;
+    for (const auto& [key, value] : values) {
+        // A line break would end the entry and start lines of its own.
+        if (value.find_first_of("\r\n") != std::string::npos || key.find_first_of("\r\n") != std::string::npos)
+            continue;
+        changed = true;
+        const std::string entry = key + "=" + value;
+        // The section's lines run from after its header to the next header.
+        std::size_t header = lines.size();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string text = TrimBlanks(lines[i]);
+            if (text.size() >= 2 && text.front() == '[' && text.back() == ']' &&
+                strcasecmp(TrimBlanks(text.substr(1, text.size() - 2)).c_str(), section.c_str()) == 0) {
+                header = i;
+                break;
+            }
         }
-    }
-    if (header == lines.size()) {
-        lines.push_back("[" + section + "]");
-        lines.push_back(entry);
-    } else {
+        if (header == lines.size()) {
+            lines.push_back("[" + section + "]");
+            lines.push_back(entry);
+            continue;
+        }
         std::size_t end = header + 1;
         std::size_t found = lines.size();
         for (; end < lines.size(); ++end) {
@@ -143,9 +179,9 @@ void WriteProfileString(const std::string& filePath, const std::string& section,
                 strcasecmp(TrimBlanks(text.substr(0, equals)).c_str(), key.c_str()) == 0)
                 found = end;
         }
-        if (found != lines.size())
+        if (found != lines.size()) {
             lines[found] = entry;
-        else {
+        } else {
             // After the section's last non-blank line.
             std::size_t at = end;
             while (at > header + 1 && TrimBlanks(lines[at - 1]).empty())
@@ -153,6 +189,8 @@ void WriteProfileString(const std::string& filePath, const std::string& section,
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
         }
     }
+    if (!changed)
+        return;
     std::ostringstream text;
     for (const std::string& line : lines)
         text << line << '\n';

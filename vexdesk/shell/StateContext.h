@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Small key/value stores scoped to one section, through which windows save
 // and restore their state: the application's settings store or an INI file.
@@ -22,6 +24,10 @@ public:
     virtual std::unique_ptr<CStateContext> Clone() = 0;
     // The file behind the context; empty for the settings store.
     virtual std::string GetFilePath() { return {}; }
+    // Several text values at once; a file context writes them in one pass.
+    virtual void WriteStrings(const std::vector<std::pair<std::string, std::string>>& values);
+    // Every value of the section as text, in the store's order.
+    virtual std::vector<std::pair<std::string, std::string>> ReadSection() = 0;
 
     // "WindowPlacement"; a malformed or absent text reads as all zero.
     utils::WindowPlacement ReadWindowPlacement();
@@ -39,6 +45,7 @@ public:
     std::string GetString(const std::string& key) override;
     int GetInt(const std::string& key, int defaultValue) override;
     std::unique_ptr<CStateContext> Clone() override;
+    std::vector<std::pair<std::string, std::string>> ReadSection() override;
 
 private:
     std::string KeyPath() const;
@@ -60,6 +67,8 @@ public:
     int GetInt(const std::string& key, int defaultValue) override;
     std::unique_ptr<CStateContext> Clone() override;
     std::string GetFilePath() override { return m_filePath; }
+    void WriteStrings(const std::vector<std::pair<std::string, std::string>>& values) override;
+    std::vector<std::pair<std::string, std::string>> ReadSection() override;
 
 private:
     std::string m_filePath;
@@ -73,6 +82,9 @@ inline constexpr std::size_t ProfileValueBuffer = 2000;
 // are ignored.
 void WriteProfileString(const std::string& filePath, const std::string& section, const std::string& key,
                         const std::string& value);
+// The same for several keys of one section, the file rewritten once.
+void WriteProfileStrings(const std::string& filePath, const std::string& section,
+                         const std::vector<std::pair<std::string, std::string>>& values);
 
 // The document path as a layout stores it: "./" and the rest when it lies in
 // the layout file's folder (compared exactly), else unchanged.

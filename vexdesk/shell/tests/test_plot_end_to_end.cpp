@@ -65,7 +65,7 @@ TEST(PlotEndToEnd, CtrlF5PlotsADragZoomsAndUndoRestores)
     const std::string state =
         AskUntil([&program] { return program.Ask("state"); }, plotWindow, 300, std::chrono::milliseconds(50));
     ASSERT_TRUE(Contains(state, plotWindow)) << state;
-    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&View\",\"&Axes\",\"&Tools\",\"&Window\",\"&Help\"]"))
+    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Axes\",\"&Tools\",\"&Window\",\"&Help\"]"))
         << state;
     const std::string drawn =
         AskUntil([&program] { return program.Ask("plot"); }, "\"message\":\"\"", 200, std::chrono::milliseconds(50));

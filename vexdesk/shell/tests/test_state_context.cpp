@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QTreeWidget>
 
 #include <fstream>
@@ -76,6 +78,15 @@ TEST(StateContext, BothKindsStoreAndReadBack)
         const std::string long_(2500, 'x');
         view1->WriteString("Long", long_);
         EXPECT_EQ(view1->GetString("Long").size(), view0->GetFilePath().empty() ? 2500u : 1999u);
+
+        // The whole section as text: numbers in decimal, nothing of others.
+        const auto list = view0->ReadSection();
+        const std::map<std::string, std::string> section(list.begin(), list.end());
+        EXPECT_EQ(section, (std::map<std::string, std::string>{{"Path", "./other.prb"},
+                                                               {"CursorY", "12"},
+                                                               {"CurrentError", "-1"},
+                                                               {"WindowPlacement", "1,[-1,-1],[22,29,800,600]"}}));
+        EXPECT_TRUE(kind.make(folder, "View9")->ReadSection().empty());
     }
 }
 
@@ -106,6 +117,19 @@ TEST(StateContext, IniWriterKeepsTheRestOfTheFile)
     WriteProfileString(file, "View1", "Path", "/x/a\n[Main]\nViews=99");
     WriteProfileString(file, "View1", "Doc\r", "Result");
     EXPECT_EQ(ReadAll(file), before);
+
+    // Several keys in one pass write what the single writes would.
+    const std::string one = folder / "one.lay";
+    const std::string many = folder / "many.lay";
+    std::ofstream(one) << "[Main]\nViews=1\n\n[View0]\nPath=./a.prb\n";
+    std::ofstream(many) << "[Main]\nViews=1\n\n[View0]\nPath=./a.prb\n";
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"Doc", "Plot"}, {"path", "./b.o"}, {"Bad", "a\nb"}, {"Notes0", "1"}, {"Note0_0", "Arial,12,1,4,0,0,a, b"}};
+    for (const auto& [key, value] : values)
+        WriteProfileString(one, "View0", key, value);
+    CProfileStateContext(many, "View0").WriteStrings(values);
+    EXPECT_EQ(ReadAll(many), ReadAll(one));
+    EXPECT_EQ(CProfileStateContext(many, "View0").GetString("Note0_0"), "Arial,12,1,4,0,0,a, b");
 }
 
 TEST(StateContext, LayoutPaths)

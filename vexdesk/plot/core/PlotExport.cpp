@@ -1,0 +1,48 @@
+#include "vexdesk/plot/core/PlotExport.h"
+
+#include "platform/gdc/PostscriptGDC.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/plot/core/PlotRender.h"
+
+#include <utility>
+
+namespace vexdesk {
+
+gdc::Rect PostScriptRect(double widthMm, double heightMm)
+{
+    return {0, 0, static_cast<int>(utils::Round(widthMm * PostScriptUnitsPerMm)),
+            static_cast<int>(utils::Round(heightMm * PostScriptUnitsPerMm))};
+}
+
+void ExportPlotPostScript(const std::string& path, double widthMm, double heightMm, PlotViewState& state,
+                          const std::string& face, int pointSize, gdc::CMeasureDC& measure)
+{
+    const gdc::Rect area = PostScriptRect(widthMm, heightMm);
+    // Given back however the drawing ends.
+    struct Restore {
+        PlotViewState& state;
+        gdc::Rect clientRect;
+        PlotProperties properties;
+        ~Restore()
+        {
+            state.clientRect = clientRect;
+            state.properties = properties;
+        }
+    } restore{state, state.clientRect, state.properties};
+    gdc::CPostscriptGDC dc(measure, path, area, 0);
+    dc.SelectFont(dc.CreatePointFont(pointSize > 0 ? pointSize : 10, face.empty() ? std::string("Arial") : face));
+    state.clientRect = area;
+    state.properties = gdc::PlotPropertySet[gdc::OutputExport];
+    RenderPlot(dc, state);
+    dc.Finish();
+}
+
+gdc::Rect PrintRect(const gdc::Rect& page, int left, int top, int right, int bottom)
+{
+    const long long width = static_cast<long long>(page.right) - page.left;
+    const long long height = static_cast<long long>(page.bottom) - page.top;
+    return {static_cast<int>(page.left + left * width / 100), static_cast<int>(page.top + top * height / 100),
+            static_cast<int>(page.left + right * width / 100), static_cast<int>(page.top + bottom * height / 100)};
+}
+
+}  // namespace vexdesk

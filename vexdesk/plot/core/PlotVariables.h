@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "vexdesk/plot/core/PlotViewState.h"
+
+// The edits of the variable choice of one plot: its curves (global variable
+// indices) and the X variable of each group, and the plots imported into it.
+
+namespace vexdesk {
+
+// A checked row joins the curves in index order; an unchecked one leaves.
+void CheckDependent(std::vector<unsigned>& dependents, unsigned index, bool checked);
+// Leaves when it is drawn, else joins at the end.
+void ToggleDependent(std::vector<unsigned>& dependents, unsigned index);
+
+// Removes imported plot j: its X entry, its curves, and the indices after its
+// variables move down by their count. Nothing for a j out of range.
+void RemoveImportedPlot(CPlot& plot, int j, std::vector<unsigned>& independents, std::vector<unsigned>& dependents);
+
+// Appends an imported plot with its X variable; every zoom level of the
+// state (may be null) takes its variables' full ranges.
+void AddImportedPlot(CPlot& plot, std::unique_ptr<ImportedPlotRef> entry, unsigned independent,
+                     std::vector<unsigned>& independents, PlotViewState* state);
+
+}  // namespace vexdesk
