@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolBar>
 
 #include <string>
@@ -16,8 +17,11 @@
 #include "language/MessageTable.h"
 #include "language/Parser.h"
 #include "language/ParseResults.h"
+#include "utils/MessageSink.h"
 #include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/statements/StatementPlacement.h"
+#include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/ProblemView.h"
 
 namespace {
 
@@ -311,6 +315,66 @@ TEST_F(StatementCommandsTest, BlockAndEquationDialogs)
     emit type->activated(1);
     EXPECT_EQ(equation.GetStatementText(), "0 = ;");
     EXPECT_FALSE(equation.GetDlgItem(dlgid::Name)->isVisibleTo(&equation));
+}
+
+}  // namespace
+
+namespace {
+
+// A problem document with a view, the caret placed by the test.
+class ViewedProblem {
+public:
+    explicit ViewedProblem(const std::string& text)
+    {
+        document.OnNewDocument();
+        document.ReplaceText(text, nullptr, 9);
+        view = new CProblemView;
+        document.AddView(view);
+        view->OnInitialUpdate();
+    }
+    ~ViewedProblem()
+    {
+        document.RemoveView(view);
+        delete view;
+    }
+    void Caret(int offset) { view->SetCursorPos(document.GetTextBuffer().OffsetToPosition(offset)); }
+
+    CProblemDoc document;
+    CProblemView* view;
+};
+
+TEST_F(StatementCommandsTest, ASyntaxErrorBeforeTheCaretStopsInsertAndEditButNotOneAfter)
+{
+    std::vector<std::string> shown;
+    const utils::MessageSink previous = utils::SetMessageSink([&](const std::string& text, unsigned, unsigned) {
+        shown.push_back(text);
+        return utils::MessageResult::Ok;
+    });
+    const std::string text = Crlf({"*SYSTEM;", "R1 a-b = 1;", "C1 a = (1;", "L1 a-b = 1m;", "*END;"});
+    ViewedProblem problem(text);
+    const std::string stop = "Syntax errors detected.\nPlease correct the errors before using this command.";
+
+    problem.Caret(At(text, "L1") + 1);
+    EXPECT_FALSE(InsertStatement(*problem.view, StatementKind::Element, 1));
+    ASSERT_EQ(shown, std::vector<std::string>{stop});
+    EditStatement(*problem.view);
+    EXPECT_EQ(shown.size(), 2u);
+
+    // Before the error the dialog opens; Cancel writes nothing.
+    shown.clear();
+    problem.Caret(At(text, "R1"));
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<CInsertElementDlg*>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    EXPECT_FALSE(InsertStatement(*problem.view, StatementKind::Element, 1));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(problem.document.GetText(), text);
+    utils::SetMessageSink(previous);
 }
 
 }  // namespace
