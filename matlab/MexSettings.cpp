@@ -1,5 +1,6 @@
 #include "matlab/MexSettings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -66,6 +67,17 @@ std::string GetLocalSolverPath()
     if (installation.empty())
         throw std::runtime_error("failed to find installation of Morvex for Windows");
     return installation + "/" + SolverProgramName;
+}
+
+std::string GetSolverServiceAddress() { return utils::ReadRegistryString(SolverKey, "Address", "localhost:3000"); }
+
+std::string GetModelServerAddress() { return utils::ReadRegistryString(SolverKey, "ModelServer", "localhost:1010"); }
+
+int GetServerTimeoutMs()
+{
+    // Seconds; 0 would wait for ever on a silent peer.
+    const auto seconds = static_cast<std::int32_t>(utils::ReadRegistryDword(SolverKey, "ServerTimeout", 30));
+    return std::clamp(seconds, 1, 3600) * 1000;
 }
 
 int GetVerbosityLevel() { return static_cast<std::int32_t>(utils::ReadRegistryDword(RuntimeKey, "VerbosityLevel", 0)); }

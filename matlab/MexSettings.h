@@ -29,6 +29,13 @@ std::string ExpandPath(const std::string& spec);
 // remote solver, no solver or no installation is recorded.
 std::string GetLocalSolverPath();
 
+// The remote solver service and the modelling server: nothing leaves the
+// machine unless another host is configured.
+std::string GetSolverServiceAddress();
+std::string GetModelServerAddress();
+// The limit for connecting to either and for each of their replies.
+int GetServerTimeoutMs();
+
 // The trace level (VerbosityLevel); every trace of qorStart has level 10.
 inline constexpr int TraceLevel = 10;
 int GetVerbosityLevel();

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "matlab/MexSettings.h"
+#include "matlab/RemoteSolver.h"
+#include "matlab/ServerProblem.h"
 #include "matlab/SolverConnection.h"
 #include "utils/DirManager.h"
 #include "utils/StringUtils.h"
@@ -131,18 +133,35 @@ std::string CMorvexUtils::GetFile(const std::string& spec)
     return result;
 }
 
-std::string CMorvexUtils::IncludeMacros(const std::string& text, bool nested, CModelIndex& models)
-{
-    // What was embedded before came from another search path.
-    m_expanded.clear();
-    std::vector<std::string> chain;
-    return IncludeMacros(text, nested, models, chain);
-}
+namespace {
 
-std::string CMorvexUtils::IncludeMacros(const std::string& text, bool nested, CModelIndex& models,
-                                        std::vector<std::string>& chain)
+// Submodel files found through the model folders.
+class CFolderMacroSource : public IMacroSource {
+public:
+    explicit CFolderMacroSource(CModelIndex& models) : m_models(models) {}
+    std::string Load(const std::string& name) override
+    {
+        const std::string path = m_models.FindModel(name);
+        if (path.empty())
+            throw std::runtime_error("failed to find model '" + name + "'\nModel path is:\n" +
+                                     JoinList(m_models.GetSearchPath(), "\n"));
+        bool loaded = false;
+        std::string body = LoadText(path, loaded);
+        if (!loaded)
+            throw std::runtime_error("failed to open model '" + path + "'");
+        return body;
+    }
+
+private:
+    CModelIndex& m_models;
+};
+
+std::string EmbedMacros(const std::string& text, bool nested, IMacroSource& source,
+                        std::map<std::string, std::string>& expanded, IMexConsole* trace,
+                        std::vector<std::string>& chain)
 {
-    Trace("calling CMorvexUtils::IncludeMacros\n");
+    if (trace)
+        trace->Print("calling CMorvexUtils::IncludeMacros\n");
     CheckLength(text.size());
     std::set<std::string> handled;
     std::string definitions;
@@ -150,33 +169,27 @@ std::string CMorvexUtils::IncludeMacros(const std::string& text, bool nested, CM
         std::size_t end = at + 1;
         while (end < text.size() && IsMacroNameChar(text[end]))
             ++end;
-        const std::string name = text.substr(at + 1, end - at - 1);
+        const std::string name = source.Key(text.substr(at + 1, end - at - 1));
         at = end;
         if (name.empty() || !handled.insert(name).second)
             continue;
-        Trace("processing macro " + name + "\n");
+        if (trace)
+            trace->Print("processing macro " + name + "\n");
         // A file found ignoring case is the same submodel in any spelling.
         if (std::any_of(chain.begin(), chain.end(), [&](const std::string& n) { return utils::EqualsNoCase(n, name); }))
             throw std::runtime_error("submodel '" + name + "' refers to itself");
-        auto expanded = m_expanded.find(name);
-        if (expanded == m_expanded.end()) {
+        auto found = expanded.find(name);
+        if (found == expanded.end()) {
             if (chain.size() >= static_cast<std::size_t>(MaxMacroDepth))
                 throw std::runtime_error("submodel '" + name + "' nests deeper than " + std::to_string(MaxMacroDepth) +
                                          " levels");
-            const std::string path = models.FindModel(name);
-            if (path.empty())
-                throw std::runtime_error("failed to find model '" + name + "'\nModel path is:\n" +
-                                         JoinList(models.GetSearchPath(), "\n"));
-            bool loaded = false;
-            const std::string body = LoadText(path, loaded);
-            if (!loaded)
-                throw std::runtime_error("failed to open model '" + path + "'");
+            const std::string body = source.Load(name);
             chain.push_back(name);
-            std::string result = IncludeMacros(body, true, models, chain);
+            std::string result = EmbedMacros(body, true, source, expanded, trace, chain);
             chain.pop_back();
-            expanded = m_expanded.emplace(name, std::move(result)).first;
+            found = expanded.emplace(name, std::move(result)).first;
         }
-        definitions += "defmac " + expanded->second + "\n";
+        definitions += "defmac " + found->second + "\n";
         CheckLength(text.size() + definitions.size());
     }
     std::string result = text;
@@ -188,8 +201,26 @@ std::string CMorvexUtils::IncludeMacros(const std::string& text, bool nested, CM
         insertAt += LineBreakLength(text, insertAt);
         result.insert(insertAt, definitions);
     }
-    Trace("exitting CMorvexUtils::IncludeMacros\n");
+    if (trace)
+        trace->Print("exitting CMorvexUtils::IncludeMacros\n");
     return result;
+}
+
+}  // namespace
+
+std::string EmbedMacros(const std::string& text, bool nested, IMacroSource& source,
+                        std::map<std::string, std::string>& expanded, IMexConsole* trace)
+{
+    std::vector<std::string> chain;
+    return EmbedMacros(text, nested, source, expanded, trace, chain);
+}
+
+std::string CMorvexUtils::IncludeMacros(const std::string& text, bool nested, CModelIndex& models)
+{
+    // What was embedded before came from another search path.
+    m_expanded.clear();
+    CFolderMacroSource source(models);
+    return EmbedMacros(text, nested, source, m_expanded, m_tracing ? &m_console : nullptr);
 }
 
 std::string JoinList(const std::vector<std::string>& list, const std::string& separator)
@@ -232,18 +263,23 @@ std::vector<MexValue> DispatchStartCommand(int nlhs, const std::vector<const IMe
     if (kind != "L" && kind != "R")
         throw std::runtime_error("first argument should be either 'L' or 'R'; try HELP qorStart");
     const std::string spec = GetStringArgument(*arguments[1], "2nd argument");
-    if (kind == "R")
-        throw std::runtime_error("problems from the modelling server are not supported yet");
-    const std::string listing = utils::ChangeExtension(spec.substr(0, spec.find(';')), "o");
-    CMorvexUtils utilities(console);
-    const std::string text = utilities.GetFile(spec);
+    std::string listing;
+    std::string text;
+    if (kind == "L") {
+        listing = utils::ChangeExtension(spec.substr(0, spec.find(';')), "o");
+        CMorvexUtils utilities(console);
+        text = utilities.GetFile(spec);
+    } else {
+        const std::string server = nrhs >= 4 ? GetStringArgument(*arguments[3], "4th argument") : std::string();
+        text = LoadServerProblem(spec, server);
+    }
     InterfaceSpec names;
     if (nlhs == 5 && !ReadInterfaceSpec(text, names))
         throw std::runtime_error("failed to read interface specification");
     const std::string where = nrhs >= 3 ? GetStringArgument(*arguments[2], "3rd argument") : std::string();
-    if (where != "local")
-        throw std::runtime_error("the remote solver service is not supported yet; give 'local' as the 3rd argument");
-    const SolverConnectionHandle handle = StartLocalSolver(text, listing, {false, true}, console);
+    const SolverConnectionHandle handle = where == "local"
+                                              ? StartLocalSolver(text, listing, {false, true}, console)
+                                              : RunRemoteSolver(text, where, console);
     std::vector<MexValue> results{CreateUint32Scalar(handle)};
     if (nlhs == 5) {
         results.push_back(CreateDoubleScalar(names.inputCount));

@@ -44,6 +44,24 @@ private:
     std::vector<bool> m_indexed;
 };
 
+// Where embedding takes the text of a referenced submodel from.
+class IMacroSource {
+public:
+    virtual ~IMacroSource() = default;
+    // The name under which a reference is compared, traced and loaded.
+    virtual std::string Key(const std::string& name) { return name; }
+    // The submodel's text; throws when there is none.
+    virtual std::string Load(const std::string& key) = 0;
+};
+
+// The text with a "defmac" block for each submodel it references with "@",
+// inserted after "*SYSTEM;" (nested: after the first ";"). Nested texts come
+// from the source; a submodel embedded before is taken from expanded. A
+// reference to a submodel being expanded, more than MaxMacroDepth levels or a
+// text over MaxProblemText throw. The trace, when given, sees each step.
+std::string EmbedMacros(const std::string& text, bool nested, IMacroSource& source,
+                        std::map<std::string, std::string>& expanded, IMexConsole* trace = nullptr);
+
 class CMorvexUtils {
 public:
     // The trace level is read once, not at every trace.
@@ -57,9 +75,6 @@ public:
     std::string IncludeMacros(const std::string& text, bool nested, CModelIndex& models);
 
 private:
-    std::string IncludeMacros(const std::string& text, bool nested, CModelIndex& models,
-                              std::vector<std::string>& chain);
-
     void Trace(const std::string& message);
 
     IMexConsole& m_console;

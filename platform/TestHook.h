@@ -56,7 +56,8 @@ class CApplication;
 // A program adds verbs of its own (AddVerb), described where it installs
 // them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h; the
 // "result" field and find in vexdesk/results/ResultTestVerbs.h; plot in
-// vexdesk/plot/PlotTestVerbs.h).
+// vexdesk/plot/PlotTestVerbs.h; the "fileList" field and row in
+// vexdesk/files/FileListTestVerbs.h).
 // While the hook is on, message boxes, boxes with details and file dialogs
 // are answered from the queues (a box without a queued answer takes its
 // default button) and never shown; "boxes" lists each with its text, style

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -67,6 +69,7 @@ const utils::StringTableEntry kSocketTexts[] = {
     {10092, "WINSOCK.DLL version out of range"},
     {10093, "Successful WSAStartup not yet performed"},
     {10101, "Graceful shutdown in progress"},
+    {11001, "Host not found"},
 };
 
 // The socket texts are the library's own; they are registered on first use.
@@ -199,6 +202,8 @@ void CSocket::Adopt(int handle)
     Close();
     m_cancelled = false;
     m_handle = handle;
+    if (m_timeoutMs > 0)
+        ApplyTimeout();
     ConnectionChanged();
 }
 
@@ -217,16 +222,69 @@ int CSocket::Detach()
     return handle;
 }
 
-bool CSocket::SetReceiveTimeout(int milliseconds)
+namespace {
+
+bool SetSocketTimeout(int handle, int option, int milliseconds)
 {
     timeval limit{};
     limit.tv_sec = milliseconds / 1000;
     limit.tv_usec = (milliseconds % 1000) * 1000;
-    if (::setsockopt(m_handle.load(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+    if (::setsockopt(handle, SOL_SOCKET, option, &limit, sizeof limit) != 0) {
         SetLastSocketError(SocketErrorFromErrno(errno));
         return false;
     }
     return true;
+}
+
+// A connect that gives up after the limit: the descriptor waits
+// non-blocking meanwhile and blocks again afterwards.
+bool ConnectWithin(int handle, const sockaddr* remote, socklen_t length, int milliseconds)
+{
+    const int flags = ::fcntl(handle, F_GETFL);
+    ::fcntl(handle, F_SETFL, flags | O_NONBLOCK);
+    int error = 0;
+    if (::connect(handle, remote, length) != 0) {
+        error = errno;
+        if (error == EINPROGRESS || error == EINTR) {
+            pollfd wait{handle, POLLOUT, 0};
+            int ready = 0;
+            do
+                ready = ::poll(&wait, 1, milliseconds);
+            while (ready < 0 && errno == EINTR);
+            if (ready == 0) {
+                error = ETIMEDOUT;
+            } else {
+                socklen_t size = sizeof error;
+                if (ready < 0 || ::getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                    error = errno;
+            }
+        }
+    }
+    ::fcntl(handle, F_SETFL, flags);
+    if (error != 0) {
+        SetLastSocketError(SocketErrorFromErrno(error));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CSocket::SetReceiveTimeout(int milliseconds)
+{
+    return SetSocketTimeout(m_handle.load(), SO_RCVTIMEO, milliseconds);
+}
+
+bool CSocket::SetTimeout(int milliseconds)
+{
+    m_timeoutMs = std::max(milliseconds, 0);
+    return m_handle.load() < 0 || ApplyTimeout();
+}
+
+bool CSocket::ApplyTimeout()
+{
+    const int handle = m_handle.load();
+    return SetSocketTimeout(handle, SO_RCVTIMEO, m_timeoutMs) && SetSocketTimeout(handle, SO_SNDTIMEO, m_timeoutMs);
 }
 
 void CSocket::CancelBlockingCall()
@@ -286,6 +344,12 @@ bool CSocket::Connect(const std::string& host, int port)
         }
         Adopt(handle);
     }
+    if (m_timeoutMs > 0) {
+        if (!ConnectWithin(handle, reinterpret_cast<const sockaddr*>(&remote), length, m_timeoutMs))
+            return false;
+        ConnectionChanged();
+        return true;
+    }
     while (::connect(handle, reinterpret_cast<const sockaddr*>(&remote), length) != 0) {
         if (errno == EINTR && !m_cancelled)
             continue;
@@ -328,7 +392,8 @@ int64_t CSocket::Send(const void* data, std::size_t length)
             return sent;
         if (errno == EINTR && !m_cancelled)
             continue;
-        SetLastSocketError(FailureCode(errno));
+        // Only a send time-out makes a blocking socket answer so.
+        SetLastSocketError(errno == EAGAIN || errno == EWOULDBLOCK ? seTimedOut : FailureCode(errno));
         return -1;
     }
 }

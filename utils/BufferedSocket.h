@@ -105,6 +105,10 @@ public:
     int Detach();
     // A receive that waits longer than this fails with 10060; 0: no limit.
     bool SetReceiveTimeout(int milliseconds);
+    // One limit for the connect, each send and each receive of this socket,
+    // kept across Close and Create; each fails with 10060 when it runs out.
+    // 0: no limit.
+    bool SetTimeout(int milliseconds);
 
     bool IsOpen() const { return m_handle.load() >= 0; }
     int GetHandle() const { return m_handle.load(); }
@@ -120,8 +124,11 @@ private:
     // The code of a failed call: 10004 when it was cancelled.
     int FailureCode(int error);
 
+    bool ApplyTimeout();
+
     std::atomic<int> m_handle{-1};
     std::atomic<bool> m_cancelled{false};
+    int m_timeoutMs = 0;
 };
 
 // Thrown on failure (message ids above).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +59,26 @@ std::string ConfigHome()
     return {};
 }
 
-std::optional<KeyLocation> Locate(const std::string& keyPath)
+std::vector<std::string> SystemConfigFolders()
+{
+    std::vector<std::string> folders;
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::string list = dirs && *dirs ? dirs : "/etc/xdg";
+    std::string folder;
+    for (char c : list + ":") {
+        if (c != ':') {
+            folder += c;
+            continue;
+        }
+        // Relative entries are not valid settings of the variable.
+        if (!folder.empty() && folder[0] == '/')
+            folders.push_back(folder);
+        folder.clear();
+    }
+    return folders;
+}
+
+std::optional<KeyLocation> Locate(const std::string& keyPath, const std::string& home)
 {
     std::vector<std::string> parts;
     std::string part;
@@ -75,7 +95,6 @@ std::optional<KeyLocation> Locate(const std::string& keyPath)
     std::size_t first = !parts.empty() && EqualsNoCase(parts[0], "Software") ? 1 : 0;
     if (parts.size() < first + 2)
         return std::nullopt;
-    const std::string home = ConfigHome();
     if (home.empty())
         return std::nullopt;
     KeyLocation location;
@@ -89,19 +108,9 @@ std::optional<KeyLocation> Locate(const std::string& keyPath)
     return location;
 }
 
-std::string Quote(const std::string& text)
+std::optional<KeyLocation> Locate(const std::string& keyPath)
 {
-    std::string quoted = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '\\': quoted += "\\\\"; break;
-        case '"': quoted += "\\\""; break;
-        case '\n': quoted += "\\n"; break;
-        case '\r': quoted += "\\r"; break;
-        default: quoted += c; break;
-        }
-    }
-    return quoted + "\"";
+    return Locate(keyPath, ConfigHome());
 }
 
 // Reads a quoted text at position; false when the line holds none.
@@ -175,13 +184,13 @@ std::string Serialize(const Document& document)
             text << (first ? "" : "\n") << '[' << section.name << "]\n";
         first = false;
         for (const Setting& setting : section.settings) {
-            text << Quote(setting.name) << '=';
+            text << QuoteEscaped(setting.name) << '=';
             if (setting.value.isNumber) {
                 char digits[16];
                 std::snprintf(digits, sizeof digits, "dword:%08x", static_cast<unsigned>(setting.value.number));
                 text << digits << '\n';
             } else {
-                text << Quote(setting.value.text) << '\n';
+                text << QuoteEscaped(setting.value.text) << '\n';
             }
         }
     }
@@ -384,6 +393,41 @@ std::vector<RegistryValue> ListRegistryTree(const std::string& keyPath)
             values.push_back({below, setting.name, setting.value.isNumber, setting.value.text, setting.value.number});
     }
     return values;
+}
+
+RegistryRead ReadRegistryValue(SettingsScope scope, const std::string& keyPath, const std::string& valueName)
+{
+    RegistryRead read;
+    read.keyError = ENOENT;
+    std::optional<KeyLocation> location;
+    if (scope == SettingsScope::User) {
+        location = Locate(keyPath);
+    } else {
+        for (const std::string& folder : SystemConfigFolders()) {
+            location = Locate(keyPath, folder);
+            struct stat info {};
+            if (!location || ::stat(location->file.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR))
+                break;
+        }
+    }
+    if (!location)
+        return read;
+    errno = 0;
+    std::ifstream stream(location->file, std::ios::binary);
+    if (!stream) {
+        read.keyError = errno ? errno : EIO;
+        return read;
+    }
+    const Document document = Parse(stream);
+    std::string below;
+    if (!std::any_of(document.begin(), document.end(), [&](const Section& section) {
+            return InKeyTree(section.name, location->section, below);
+        }))
+        return read;
+    read.keyError = 0;
+    if (const SettingValue* value = Lookup(document, location->section, valueName))
+        read.value = RegistryValue{{}, valueName, value->isNumber, value->text, value->number};
+    return read;
 }
 
 bool DeleteRegistryValue(const std::string& keyPath, const std::string& valueName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,22 @@ std::vector<RegistryValue> ListRegistryTree(const std::string& keyPath);
 // Writes the values into the key itself (their section is not used) in one
 // replacement of the file, whatever their number. Throws as the writes do.
 void WriteRegistryValues(const std::string& keyPath, const std::vector<RegistryValue>& values);
+
+// Where a read looks: the user's store, or the system's (read only): the
+// first folder of $XDG_CONFIG_DIRS (/etc/xdg by default) that holds the
+// program's file, with the same layout below it.
+enum class SettingsScope { User, System };
+
+// A read that tells a missing key from a missing value. keyError is 0 when
+// the key is stored (its file exists and holds the key or a key below it),
+// otherwise the errno that says why it cannot be read (ENOENT when it is not
+// stored or the path names no program key). value is empty when the key is
+// not stored or does not hold the value.
+struct RegistryRead {
+    int keyError = 0;
+    std::optional<RegistryValue> value;
+};
+RegistryRead ReadRegistryValue(SettingsScope scope, const std::string& keyPath, const std::string& valueName);
 
 // Removes one value of the key; false when it was not stored. Throws as the
 // writes do.

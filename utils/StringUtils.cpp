@@ -537,6 +537,21 @@ std::string GetToken(const std::string& text, int index, char separator)
     return fields[static_cast<std::size_t>(index)];
 }
 
+std::string QuoteEscaped(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '\\': quoted += "\\\\"; break;
+        case '"': quoted += "\\\""; break;
+        case '\n': quoted += "\\n"; break;
+        case '\r': quoted += "\\r"; break;
+        default: quoted += c; break;
+        }
+    }
+    return quoted + "\"";
+}
+
 // File names
 
 std::string GetExtension(const std::string& path)

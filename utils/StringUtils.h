@@ -174,6 +174,9 @@ int SplitString(std::vector<std::string>& fields, const std::string& text, char 
 // Field index of SplitString; empty when there are fewer fields.
 std::string GetToken(const std::string& text, int index, char separator);
 
+// The text in double quotes, with \\, \", \n and \r escaped by a backslash.
+std::string QuoteEscaped(const std::string& text);
+
 // File names ("\" and "/" both separate folders)
 
 std::string GetExtension(const std::string& path);

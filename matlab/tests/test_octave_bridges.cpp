@@ -11,6 +11,8 @@
 #include "matlab/tests/StoreTest.h"
 #include "utils/Process.h"
 #include "utils/tests/CapturedRun.h"
+#include "utils/testsupport/FakeJobServer.h"
+#include "utils/testsupport/FakeModelServer.h"
 
 namespace {
 
@@ -146,4 +148,40 @@ TEST_F(OctaveBridges, FailuresReachOctaveAsItsErrors)
         << output;
     EXPECT_EQ(Value(output, "handle"), 4294967295.0) << output;
     EXPECT_EQ(output.find("ignoring const execution_exception"), std::string::npos) << output;
+}
+
+TEST_F(OctaveBridges, ServerProblemOnTheRemoteSolver)
+{
+    std::ifstream stage(MORVEX_SOURCE_DIR "/examples/rcstage.mod", std::ios::binary);
+    const std::string submodel((std::istreambuf_iterator<char>(stage)), std::istreambuf_iterator<char>());
+    const std::string document =
+        "schematic\ntext\n"
+        "*:RC stage from the modelling server\n"
+        ":: MATLAB interface spec 'Rs' 'V.C1 at 1m,V.C1 at 2m'\n"
+        "*SYSTEM;\nRs = 1k;\nE1 in = 1;\nX1 > @RCstage in, out / Rs, 1u;\nC1 out = 1u;\n\n"
+        "*TR;\nTR 0 5m;\nPRINT (11) V.C1;\nOPTIMIZE Rs / V.C1 (1m) = 0.3, V.C1 (2m) = 0.4;\nRUN;\n*END;\n";
+    qor_testsupport::CFakeModelServer server("u", "s3cr3tPw", {{"rc.sch", document}, {"rcstage.mod", submodel}});
+    qor_testsupport::CFakeSolverService service(MORVEX_SOLVER_PROGRAM);
+    const std::string output = RunOctave(
+        "[h, nIn, inNames, nOut, outNames] = qorStart('R', 'u;s3cr3tPw;rc', '" + service.GetAddress() + "', '" +
+        server.GetAddress() + "');\n"
+        "printf('\\nnin=%d\\nnout=%d\\n', nIn, nOut);\n"
+        "printf('\\ncounts=%d\\n', 10 * qorOpt('getInputCount', h) + qorOpt('getOutputCount', h));\n"
+        "printf('\\nnorm=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1000, 1));\n"
+        "qorOpt('exit', h);\n"
+        "try, h2 = qorStart('R', 'u;Wr0ngPw;rc', '" + service.GetAddress() + "', '" + server.GetAddress() +
+        "'); catch e, printf('\\ncaught=%s\\n', e.message); end\n");
+    EXPECT_EQ(Value(output, "nin"), 1) << output;
+    EXPECT_EQ(Value(output, "nout"), 2) << output;
+    EXPECT_EQ(Value(output, "counts"), 12) << output;
+    EXPECT_GT(Value(output, "norm"), 0.1) << output;
+    EXPECT_NE(output.find("\ncaught=qorStart: failed to connect to Zorvel server using 'u'\n(probably wrong "
+                          "authorisation)\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("s3cr3tPw"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Wr0ngPw"), std::string::npos) << output;
+    EXPECT_EQ(server.GetLoads(), (std::vector<std::string>{"rc.sch", "rcstage.mod"}));
+    EXPECT_TRUE(server.WaitForClosed(2, 5000));
+    EXPECT_TRUE(service.WaitForClosed(1, 5000));
 }

@@ -261,3 +261,57 @@ TEST_F(SettingsStoreTest, FailuresNameThePathEvenWhenItHoldsBraces)
         entries += entry.path().filename().string().starts_with(".settings-") ? 1 : 0;
     EXPECT_EQ(entries, 0u);
 }
+
+TEST_F(SettingsStoreTest, ReadsTellAMissingKeyFromAMissingValue)
+{
+    WriteRegistryString("Software\\QOR\\vexdesk\\Windows\\Main", "placement", "1,2");
+    WriteRegistryDword(ProgramKey, "count", 7);
+    struct Row {
+        const char* key;
+        const char* value;
+        int keyError;
+        bool found;
+    };
+    const std::vector<Row> rows = {
+        {"Software\\QOR\\vexdesk", "count", 0, true},
+        {"Software\\QOR\\vexdesk", "missing", 0, false},
+        {"Software\\QOR\\vexdesk\\windows", "placement", 0, false},  // a key holding only a sub-key
+        {"Software\\QOR\\vexdesk\\Windows\\Main", "PLACEMENT", 0, true},
+        {"Software\\QOR\\vexdesk\\Windows\\Other", "placement", ENOENT, false},
+        {"Software\\QOR\\other", "count", ENOENT, false},
+        {"Software\\QOR\\..\\vexdesk", "count", ENOENT, false},
+        {"Software\\QOR", "count", ENOENT, false},
+    };
+    for (const Row& row : rows) {
+        const RegistryRead read = ReadRegistryValue(SettingsScope::User, row.key, row.value);
+        EXPECT_EQ(read.keyError, row.keyError) << row.key;
+        EXPECT_EQ(read.value.has_value(), row.found) << row.key << " " << row.value;
+    }
+    const RegistryRead count = ReadRegistryValue(SettingsScope::User, ProgramKey, "count");
+    ASSERT_TRUE(count.value);
+    EXPECT_TRUE(count.value->isNumber);
+    EXPECT_EQ(count.value->number, 7u);
+
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(File().c_str(), 0), 0);
+        EXPECT_EQ(ReadRegistryValue(SettingsScope::User, ProgramKey, "count").keyError, EACCES);
+    }
+}
+
+TEST_F(SettingsStoreTest, SystemReadsTakeTheFirstFolderHoldingTheFile)
+{
+    for (const char* folder : {"first/QOR", "second/QOR"})
+        std::filesystem::create_directories(Path(folder));
+    std::ofstream(Path("second/QOR/vexdesk.ini")) << "\"folder\"=\"second\"\n";
+    const std::string dirs = "relative:" + Path("first") + ":" + Path("second");
+    ScopedEnvironment system("XDG_CONFIG_DIRS", dirs.c_str());
+    RegistryRead read = ReadRegistryValue(SettingsScope::System, ProgramKey, "folder");
+    ASSERT_TRUE(read.value);
+    EXPECT_EQ(read.value->text, "second");
+    EXPECT_FALSE(ReadRegistryValue(SettingsScope::User, ProgramKey, "folder").value);
+
+    std::ofstream(Path("first/QOR/vexdesk.ini")) << "\"other\"=dword:00000001\n";
+    read = ReadRegistryValue(SettingsScope::System, ProgramKey, "folder");
+    EXPECT_EQ(read.keyError, 0);
+    EXPECT_FALSE(read.value);
+}

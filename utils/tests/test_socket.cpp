@@ -58,6 +58,7 @@ TEST(SocketErrors, CodesAndTexts)
         {10061, "Connection refused"},       {10054, "Connection reset by peer"},
         {10060, "Connection timed out"},     {10048, "Address already in use"},
         {10004, "Interrupted function call"}, {10047, "Address family not supported by protocol family"},
+        {11001, "Host not found"},
         {10101, "Graceful shutdown in progress"}, {99, "error #99"},
         {0, "error #0"},
     };

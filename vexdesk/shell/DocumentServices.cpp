@@ -23,6 +23,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+
+#include <sys/stat.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -292,19 +294,29 @@ std::string GetModelDirs(const std::string& separator)
     return GetModelDirs(separator, GetProgramDir());
 }
 
-std::string GetDataDir(const std::string& programDir)
+std::string DefaultDataDir()
 {
-    std::string folder = utils::ReadRegistryString(kDirsKey, "Data", "");
-    if (folder.empty())
-        folder = programDir + "/data";
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base = data && *data == '/' ? data : std::string(home ? home : "") + "/.local/share";
+    const std::string folder = base + "/QOR";
+    // The user's models: only the user may enter the folder.
+    std::error_code error;
+    if (!std::filesystem::exists(folder, error)) {
+        std::filesystem::create_directories(base, error);
+        ::mkdir(folder.c_str(), 0700);
+    }
     return folder;
 }
 
 std::string GetDataDir()
 {
-    return GetDataDir(GetProgramDir());
+    std::string folder = utils::ReadRegistryString(kDirsKey, "Data", "");
+    if (folder.empty())
+        folder = DefaultDataDir();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
 }
 
 std::string PromptFileName(bool open, const std::string& defaultName, bool useDefault, const std::string& initialDir,

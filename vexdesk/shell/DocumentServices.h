@@ -81,8 +81,10 @@ std::string GetModelDir(int i, const std::string& programDir);
 std::string GetModelDir(int i);
 std::string GetModelDirs(const std::string& separator, const std::string& programDir);
 std::string GetModelDirs(const std::string& separator);
-// The data setting, else the program's "data"; without a trailing "/".
-std::string GetDataDir(const std::string& programDir);
+// $XDG_DATA_HOME/QOR (~/.local/share/QOR), made with mode 0700 when missing:
+// an installed program's own folder is not writable.
+std::string DefaultDataDir();
+// The data setting, else the default; without a trailing "/".
 std::string GetDataDir();
 
 // A file dialog over the file-dialog seam: the chosen path, empty on Cancel.

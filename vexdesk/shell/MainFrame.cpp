@@ -12,6 +12,7 @@
 #include "platform/View.h"
 #include "utils/MessageSink.h"
 #include "utils/SettingsStore.h"
+#include "utils/StringUtils.h"
 #include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
@@ -24,6 +25,7 @@
 #include "vexdesk/shell/StatusProgress.h"
 #include "vexdesk/shell/ToolbarSets.h"
 #include "vexdesk/shell/UserTools.h"
+#include "vexdesk/files/FileListView.h"
 #include "vexdesk/plot/PlotToolbar.h"
 #include "vexdesk/plot/PlotWindows.h"
 #include "vexdesk/text/InfoCaches.h"
@@ -138,6 +140,10 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
 
     connect(this, &platform::CMDIFrame::childActivated, this, &CMainFrame::OnChildActivated);
 
+    for (const int command : {cmd::ListOfProblems, cmd::ListOfSubmodels}) {
+        OnCommand(command, [this, command] { ShowFileList(command == cmd::ListOfSubmodels); });
+        OnUpdate(command, [](platform::CmdUI& ui) { ui.Enable(true); });
+    }
     // One bar shows at a time, the current set's: the toggle hides or shows
     // that one and is kept across switches.
     OnCommand(platform::cmd::ViewToolbar, [this] {
@@ -465,10 +471,26 @@ void CMainFrame::SaveGlobalLayout()
     SaveGlobalScreenLayout(*this);
 }
 
-bool CMainFrame::CloseAllWindows(bool /*includeFileLists*/)
+bool CMainFrame::CloseAllWindows(bool includeFileLists)
 {
-    // File lists arrive later; until then every window is a document window.
-    return CloseAllChildren();
+    if (includeFileLists)
+        return CloseAllChildren();
+    platform::CApplication* application = platform::CApplication::Instance();
+    if (application && !application->DocManager().SaveAllModified())
+        return false;
+    const platform::CDocTemplate* fileLists = GetDocTemplate(doctemplate::FileList);
+    if (application)
+        for (const auto& docTemplate : application->DocManager().Templates())
+            if (docTemplate.get() != fileLists)
+                docTemplate->CloseAllDocuments();
+    bool allClosed = true;
+    for (QMdiSubWindow* window : MdiArea()->subWindowList()) {
+        const auto* child = qobject_cast<platform::CMDIChildFrame*>(window);
+        if (child && dynamic_cast<const files::CFileListDoc*>(child->GetDocument()))
+            continue;
+        allClosed = window->close() && allClosed;
+    }
+    return allClosed;
 }
 
 void CMainFrame::changeEvent(QEvent* event)
@@ -691,6 +713,25 @@ void PostProgressCancel(int key, bool takeLock)
 void PostProgressPos(int key, int position)
 {
     PostToFrame([key, position](CMainFrame& frame) { frame.OnProgressPos(key, position); });
+}
+
+files::CFileListView* CMainFrame::ShowFileList(bool submodels)
+{
+    // The active document's folder is opened in the tree.
+    std::string folder;
+    if (platform::CView* view = ActiveView())
+        if (const platform::CDocument* document = view->GetDocument())
+            if (dynamic_cast<const files::CFileListDoc*>(document) == nullptr && !document->GetPathName().empty())
+                folder = utils::GetFolder(document->GetPathName());
+    platform::CDocTemplate* docTemplate = GetDocTemplate(doctemplate::FileList);
+    auto* view = dynamic_cast<files::CFileListView*>(
+        docTemplate ? ShowDocumentView(docTemplate, submodels ? files::ListOfSubmodels : files::ListOfProblems)
+                    : nullptr);
+    if (!view)
+        return nullptr;
+    view->FillFolderTree();
+    view->OpenFolder(folder);
+    return view;
 }
 
 }  // namespace vexdesk

@@ -25,6 +25,9 @@ class CInputView;
 class CListOfErrorsDlg;
 class CUserToolRunner;
 
+namespace files {
+class CFileListView;
+}
 namespace ui {
 class CGridSnapper;
 class CMenuSpawn;
@@ -80,6 +83,9 @@ public:
     void SetUserToolRunning(bool running);
 
     bool CloseAllWindows(bool includeFileLists);
+    // Shows the list of problems or of submodels with the active document's
+    // folder selected; null when it cannot be opened.
+    files::CFileListView* ShowFileList(bool submodels);
 
     // A hand-over request from another instance; the path is checked here.
     void HandleHandOver(const utils::HandOverRequest& request);

@@ -1,5 +1,9 @@
 #include "vexdesk/shell/ScreenLayouts.h"
 
+#include "vexdesk/files/FileListPanes.h"
+#include "vexdesk/files/FileListView.h"
+#include "vexdesk/ui/TreeFunctions.h"
+
 #include "platform/Application.h"
 #include "platform/ChildFrame.h"
 #include "platform/DocTemplate.h"
@@ -24,6 +28,7 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -42,9 +47,12 @@ constexpr std::uint32_t kShowMaximized = 3;
 // the start.
 constexpr int kMostLayoutWindows = 1000;
 
-bool IsSavedKind(const platform::CDocument& document)
+bool IsSavedKind(const platform::CDocument& document, bool toFile)
 {
     const platform::CDocTemplate* docTemplate = document.GetDocTemplate();
+    // File lists belong to the global layout only.
+    if (!toFile && docTemplate && docTemplate == GetDocTemplate(doctemplate::FileList))
+        return true;
     for (const int kind : {doctemplate::Problem, doctemplate::Submodel, doctemplate::LatexText, doctemplate::ResultText,
                            doctemplate::Plot})
         if (docTemplate && docTemplate == GetDocTemplate(kind))
@@ -164,6 +172,61 @@ void RestoreTextViewState(platform::CMDIChildFrame& child, platform::CView* view
     text->setTextCursor(caret);
     text->verticalScrollBar()->setValue(top);
     text->horizontalScrollBar()->setValue(offset * CharWidth(*text));
+}
+
+// The list's name, the splitter, the tree's branches, the widths of the
+// first five columns and the selected and topmost rows.
+void SaveFileListViewState(platform::CMDIChildFrame& child, files::CFileListView& view, CStateContext& context)
+{
+    const platform::CDocument& document = *child.GetDocument();
+    context.WriteString("Path", utils::GetBaseName(document.GetPathName()));
+    context.WriteString("Doc", document.GetDocTemplate()->GetDocString(platform::DocString::DocName));
+    context.WriteWindowPlacement(PlacementOf(child, child.NormalGeometry()));
+    const QList<int> sizes = view.Splitter().sizes();
+    context.WriteInt("SplitterWidth", sizes.isEmpty() ? 0 : sizes.first());
+    ui::SaveTreeBranches(ui::BranchStoreOf(context), view.Tree());
+    std::string tabs;
+    for (int i = 0; i < 5; ++i)
+        tabs += (i ? "," : "") + std::to_string(view.List().columnWidth(i));
+    context.WriteString("Tabs", tabs);
+    context.WriteInt("SelectedItem", view.List().SelectedRow());
+    const QModelIndex top = view.List().indexAt(QPoint(1, 1));
+    context.WriteInt("TopmostItem", top.isValid() ? top.row() : -1);
+}
+
+void RestoreFileListViewState(platform::CMDIChildFrame& child, files::CFileListView& view, CStateContext& context)
+{
+    ApplyPlacement(child, context.ReadWindowPlacement());
+    ++view.Tree().selectionHold;
+    view.FillFolderTree();
+    if (const int width = context.GetInt("SplitterWidth", 0); width > 0) {
+        const QList<int> sizes = view.Splitter().sizes();
+        const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : width * 4;
+        view.Splitter().setSizes({width, std::max(1, total - width)});
+    }
+    --view.Tree().selectionHold;
+    view.Tree().setCurrentItem(nullptr);
+    ui::LoadTreeBranches(view.Tree(), ui::BranchStoreOf(context));
+    if (view.Tree().currentItem() == nullptr && view.Tree().topLevelItemCount() > 0)
+        view.Tree().setCurrentItem(view.Tree().topLevelItem(0));
+    files::CFileListPane& list = view.List();
+    std::vector<std::string> tabs;
+    if (utils::SplitString(tabs, context.GetString("Tabs"), ',') == 5) {
+        list.KeepColumnWidths();
+        for (int i = 0; i < 5; ++i) {
+            bool number = false;
+            const int width = QString::fromStdString(tabs[static_cast<std::size_t>(i)]).trimmed().toInt(&number);
+            if (number)
+                list.setColumnWidth(i, width & 0xFFFF);
+        }
+    }
+    // The rows are there once the folder is listed, before any file is read.
+    const int selected = context.GetInt("SelectedItem", -1);
+    if (selected >= 0 && selected < list.GetItemCount())
+        list.SelectRow(selected);
+    const int topmost = context.GetInt("TopmostItem", -1);
+    if (topmost >= 0 && topmost < list.GetItemCount())
+        list.scrollTo(list.Model().index(topmost, 0), QAbstractItemView::PositionAtTop);
 }
 
 // After the text state: the stored mark becomes current when the listing has
@@ -291,10 +354,13 @@ bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name)
         platform::CView* view = child->GetActiveView();
         if (!view)
             break;
-        if (!child->GetDocument() || !IsSavedKind(*child->GetDocument()))
+        if (!child->GetDocument() || !IsSavedKind(*child->GetDocument(), toFile))
             continue;
         std::unique_ptr<CStateContext> context = WindowContext(toFile, name, count);
-        SaveTextViewState(*child, view, *context);
+        if (auto* list = dynamic_cast<files::CFileListView*>(view))
+            SaveFileListViewState(*child, *list, *context);
+        else
+            SaveTextViewState(*child, view, *context);
         if (auto* plot = dynamic_cast<CPlotView*>(view)) {
             LayoutSection section(context->Clone());
             plot->SavePlotLayout(section);
@@ -354,6 +420,10 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
             view = further ? further->GetActiveView() : nullptr;
         } else if (platform::CDocument* opened = docTemplate->OpenDocumentFile(path, true)) {
             view = dynamic_cast<platform::CView*>(GetDocumentView(opened, 0));
+        }
+        if (auto* list = dynamic_cast<files::CFileListView*>(view)) {
+            RestoreFileListViewState(*list->GetParentFrame(), *list, *context);
+            continue;
         }
         if (platform::CMDIChildFrame* child = view ? view->GetParentFrame() : nullptr)
             RestoreTextViewState(*child, view, *context);

@@ -4,8 +4,8 @@
 
 // The open document windows with their placement and view state, kept in a
 // ".lay" file or as the "Global" layout of the settings store, and reopened
-// from there. Text, LaTeX and result windows are kept; the other kinds
-// arrive with their views.
+// from there. Text, LaTeX and result windows are kept, file lists in the
+// global layout only; the other kinds arrive with their views.
 
 namespace vexdesk {
 

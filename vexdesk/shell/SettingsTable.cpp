@@ -63,6 +63,10 @@ constexpr SettingRecord kSettings[SettingCount] = {
     {"Runtime", "Path", ""},
     {"Runtime", "Version", ""},
     {"Runtime", "ReleaseDate", ""},
+    // The modelling server's address, and the seconds a connection to it or
+    // to the remote solver service and each of their replies may take.
+    {"Settings\\Solver", "ModelServer", "localhost:1010"},
+    {"Settings\\Solver", "ServerTimeout", "30"},
 };
 
 struct StyleKeyRecord {

@@ -19,7 +19,7 @@ struct SettingRecord {
     const char* key;
     const char* defaultText;
 };
-inline constexpr int SettingCount = 45;
+inline constexpr int SettingCount = 47;
 const SettingRecord& GetSettingRecord(int n);
 
 // Setting numbers the shell uses by name.
@@ -32,6 +32,9 @@ inline constexpr int ProxyPassword = 33;
 inline constexpr int RuntimePath = 42;
 inline constexpr int RuntimeVersion = 43;
 inline constexpr int RuntimeReleaseDate = 44;
+// Read by qorStart, with the same defaults.
+inline constexpr int ModelServer = 45;
+inline constexpr int ServerTimeout = 46;
 }  // namespace setting
 
 // A count of numbered values ("UserToolCount", "ModelCount") read from the

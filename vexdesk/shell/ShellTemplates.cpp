@@ -5,6 +5,7 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
+#include "vexdesk/files/FileListView.h"
 #include "vexdesk/plot/PlotDoc.h"
 #include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultDoc.h"
@@ -141,14 +142,20 @@ void RegisterTemplates(platform::CApplication& application)
     for (const TemplateRow& row : TemplateTable()) {
         const int kind = row.viewKind;
         // Problems and submodels open in the checking editor, listings in
-        // the result view and as plots; the other kinds are shown as
-        // read-only text until their own documents arrive.
+        // the result view and as plots, the file lists in the file manager;
+        // the other kinds are shown as read-only text until their own
+        // documents arrive.
         const bool problem = row.resourceId == 225;
         const bool submodel = row.resourceId == 220;
         const bool result = row.resourceId == 228;
         const bool plot = row.resourceId == 222;
+        const bool fileList = row.resourceId == 212;
         std::unique_ptr<platform::CMultiDocTemplate> docTemplate;
-        if (plot)
+        if (fileList)
+            docTemplate = std::make_unique<platform::CMultiDocTemplate>(
+                row.resourceId, row.docString, [] { return std::make_unique<files::CFileListDoc>(); },
+                [](platform::CDocument&) -> platform::CView* { return new files::CFileListView(); });
+        else if (plot)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<CPlotDoc>(); },
                 [kind](platform::CDocument&) -> platform::CView* { return new CPlotView(kind); });

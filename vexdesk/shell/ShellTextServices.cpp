@@ -1,5 +1,9 @@
 #include "vexdesk/shell/ShellTextServices.h"
 
+#include "language/ParseResults.h"
+#include "vexdesk/files/FileListView.h"
+#include "vexdesk/files/core/FileListBase.h"
+
 #include "platform/DocTemplate.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
@@ -76,6 +80,20 @@ platform::CViewBase* CShellTextServices::ShowDocument(int templateIndex, const s
 bool CShellTextServices::RestoreLayoutFile(const std::string& path)
 {
     return RestoreScreenLayout(m_frame, true, path, true);
+}
+
+void CShellTextServices::OnDocumentInfoChanged(const CShortInfo& summary)
+{
+    files::Info info;
+    info.path = summary.GetPath();
+    info.name = summary.GetName();
+    info.title = summary.GetTitle();
+    info.fatal = summary.HasFatalErrors();
+    info.error = summary.HasNonFatalErrors();
+    info.warning = summary.HasWarnings();
+    info.size = static_cast<std::uint64_t>(summary.size);
+    info.time = summary.time;
+    files::NotifyFileLists(info);
 }
 
 }  // namespace vexdesk

@@ -30,6 +30,7 @@ public:
     bool RestoreLayoutFile(const std::string& path) override;
     void RunStatementCommand(CInputView& view, int command) override;
     bool IsStatementCommandEnabled(CInputView& view, int command) override;
+    void OnDocumentInfoChanged(const CShortInfo& summary) override;
 
 private:
     CMainFrame& m_frame;

@@ -19,6 +19,9 @@
 #include "vexdesk/shell/MessageDetailsDlg.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
+#include "vexdesk/files/FileListTestVerbs.h"
+#include "vexdesk/files/FileListView.h"
+#include "vexdesk/shell/ShellFileListServices.h"
 #include "vexdesk/shell/ShellPlotServices.h"
 #include "vexdesk/shell/ShellTextServices.h"
 #include "vexdesk/shell/ShellTemplates.h"
@@ -141,6 +144,8 @@ int main(int argc, char** argv)
     vexdesk::SetTextServices(&textServices);
     vexdesk::CShellPlotServices plotServices;
     vexdesk::SetPlotServices(&plotServices);
+    vexdesk::CShellFileListServices fileListServices;
+    vexdesk::files::SetFileListServices(&fileListServices);
     application.SetMainFrame(frame.get());
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
@@ -162,6 +167,8 @@ int main(int argc, char** argv)
     if (hook) {
         vexdesk::RegisterTextTestVerbs(*hook, activeInputView);
         vexdesk::RegisterResultTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CResultView*>(frame->ActiveView()); });
+        vexdesk::files::RegisterFileListTestVerbs(
+            *hook, [&frame] { return dynamic_cast<vexdesk::files::CFileListView*>(frame->ActiveView()); });
         vexdesk::RegisterPlotTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CPlotViewBase*>(frame->ActiveView()); });
         // One search verb for the text and the result windows.
         hook->AddVerb("find", [&frame](const std::string& arguments) {

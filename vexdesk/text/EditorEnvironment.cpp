@@ -50,6 +50,17 @@ bool CEditorEnvironment::GetOpenDocumentText(const std::string& path, std::strin
     return true;
 }
 
+std::unordered_map<std::string, std::string> CEditorEnvironment::GetOpenDocumentTexts() const
+{
+    std::unordered_map<std::string, std::string> texts;
+    for (const auto& docTemplate : m_documents.Templates())
+        for (platform::CDocument* document : docTemplate->GetDocuments())
+            if (auto* input = dynamic_cast<CInputDoc*>(document))
+                if (!input->GetPathName().empty())
+                    texts.emplace(input->GetPathName(), input->GetText());
+    return texts;
+}
+
 bool CEditorEnvironment::GetOpenDocumentInfo(const std::string& path, bool parse, CSystemInfo*& info) const
 {
     CInputDoc* document = FindInputDocument(path);

@@ -25,6 +25,7 @@ public:
     std::vector<std::string> GetModelFolders() const override;
     bool GetOpenDocumentText(const std::string& path, std::string& text) const override;
     bool GetOpenDocumentInfo(const std::string& path, bool parse, CSystemInfo*& info) const override;
+    std::unordered_map<std::string, std::string> GetOpenDocumentTexts() const override;
 
     // The open problem or submodel document of the file; null when none.
     CInputDoc* FindInputDocument(const std::string& path) const;

@@ -65,6 +65,45 @@ std::string FindInFolderOnly(const std::string& folder, const std::string& fileN
 
 }  // namespace
 
+// A worker's own cache for the length of one scan: each folder listed once,
+// each submodel parsed once, all on that thread.
+struct CInfoCaches::ScanCache {
+    std::shared_ptr<const OpenTexts> texts;
+    std::unordered_map<std::string, std::string> folders;
+    OwnedMap<CSystemInfo> submodels;
+    ~ScanCache() { Empty(submodels); }
+};
+
+namespace {
+thread_local std::unique_ptr<CInfoCaches::ScanCache> t_scanCache;
+}  // namespace
+
+void CInfoCaches::BeginThreadScanCache(std::shared_ptr<const OpenTexts> texts)
+{
+    t_scanCache = std::make_unique<ScanCache>();
+    t_scanCache->texts = std::move(texts);
+}
+
+std::shared_ptr<const CInfoCaches::OpenTexts> CInfoCaches::CopyOpenTexts() const
+{
+    return std::make_shared<const OpenTexts>(m_environment.GetOpenDocumentTexts());
+}
+
+namespace {
+
+// The text a worker's scan took of an open editor, null when none.
+const std::string* ScanText(const std::string& path)
+{
+    if (!t_scanCache || !t_scanCache->texts)
+        return nullptr;
+    const auto it = t_scanCache->texts->find(path);
+    return it == t_scanCache->texts->end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+void CInfoCaches::EndThreadScanCache() { t_scanCache.reset(); }
+
 CInfoCaches::CInfoCaches(const IInfoCacheEnvironment& environment)
     : m_environment(environment), m_owner(std::this_thread::get_id()), m_modelFolders(environment.GetModelFolders())
 {
@@ -151,7 +190,8 @@ T* CInfoCaches::FindInFolders(std::unordered_map<std::string, std::string>& fold
         }
         CMorvexParser parser(device.get());
         T* object = parse(parser);
-        ++m_parseCount;
+        if (OnOwnerThread())
+            ++m_parseCount;
         if (cache && object)
             Store(objects, path, object);
         return HandOut(object, cache != 0);
@@ -161,7 +201,7 @@ T* CInfoCaches::FindInFolders(std::unordered_map<std::string, std::string>& fold
 
 CSystemInfo* CInfoCaches::FindSubmodelInfo(const std::string& name, const std::string& folder, int cache)
 {
-    if (!OnOwnerThread())
+    if (!OnOwnerThread() && !t_scanCache)
         return qor_solver::CSolverHost(Folders(std::string())).FindSubmodelInfo(name, folder, cache);
     // Submodels are read from the editor when they are open there.
     struct {
@@ -177,6 +217,9 @@ CSystemInfo* CInfoCaches::FindSubmodelInfo(const std::string& name, const std::s
             return parser.ParseSystem(name.c_str());
         }
     } parse{*this, name};
+    if (!OnOwnerThread())
+        return FindInFolders(t_scanCache->folders, t_scanCache->submodels, utils::FileExtensions::Submodel, name,
+                             folder, 1, parse);
     return FindInFolders(m_submodelFolders, m_submodels, utils::FileExtensions::Submodel, name, folder, cache, parse);
 }
 
@@ -227,7 +270,9 @@ std::string CInfoCaches::GetDocumentText(const std::string& path) const
 std::unique_ptr<CMemoryInputDevice> CInfoCaches::CreateDocumentInputDevice(const std::string& path) const
 {
     std::string text;
-    if (!(OnOwnerThread() && m_environment.GetOpenDocumentText(path, text)) && !ReadFile(path, text))
+    if (const std::string* scanned = OnOwnerThread() ? nullptr : ScanText(path))
+        text = *scanned;
+    else if (!(OnOwnerThread() && m_environment.GetOpenDocumentText(path, text)) && !ReadFile(path, text))
         return nullptr;
     return std::make_unique<CMemoryInputDevice>(std::move(text), path.c_str());
 }
@@ -237,8 +282,9 @@ CSystemInfo* CInfoCaches::GetFileInfo(const std::string& path, bool cache) const
     CSystemInfo* open = nullptr;
     if (OnOwnerThread() && m_environment.GetOpenDocumentInfo(path, cache, open))
         return open;
+    const std::string* scanned = OnOwnerThread() ? nullptr : ScanText(path);
     if (HasProblemExtension(path)) {
-        CProblemInfo* problem = ParseProblemFile(path.c_str());
+        CProblemInfo* problem = scanned ? ParseProblemText(*scanned, path.c_str()) : ParseProblemFile(path.c_str());
         if (!problem)
             return nullptr;
         CSystemInfo* system = HandOut(problem->system, true);
@@ -246,7 +292,9 @@ CSystemInfo* CInfoCaches::GetFileInfo(const std::string& path, bool cache) const
         return system;
     }
     const std::string name = utils::GetBaseName(path);
-    return HandOut(ParseSystemFile(path.c_str(), name.c_str()), false);
+    return HandOut(scanned ? ParseSystemText(*scanned, path.c_str(), name.c_str())
+                           : ParseSystemFile(path.c_str(), name.c_str()),
+                   false);
 }
 
 void CInfoCaches::ForgetSubmodelInfo(const std::string& path)

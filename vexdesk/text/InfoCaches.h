@@ -32,6 +32,8 @@ public:
     // Whether an editor document is open for the path, and its own parse
     // result then (one reference added, may be null).
     virtual bool GetOpenDocumentInfo(const std::string& path, bool cache, CSystemInfo*& info) const = 0;
+    // Path and whole text of every document open in an editor.
+    virtual std::unordered_map<std::string, std::string> GetOpenDocumentTexts() const { return {}; }
 };
 
 // The application-wide caches of parse results and of the folders they were
@@ -80,6 +82,17 @@ public:
 
     // How many files were parsed into a cache entry (for tests and the check).
     int GetParseCount() const { return m_parseCount; }
+
+    // The open editors' texts by path, copied now (owner thread).
+    using OpenTexts = std::unordered_map<std::string, std::string>;
+    std::shared_ptr<const OpenTexts> CopyOpenTexts() const;
+    // On another thread, between these two, submodel requests of that thread
+    // are answered from a cache of its own: each folder listed and each
+    // submodel parsed once, however many files use it; the texts given
+    // replace their files, there and in GetFileInfo.
+    static void BeginThreadScanCache(std::shared_ptr<const OpenTexts> texts = {});
+    static void EndThreadScanCache();
+    struct ScanCache;
 
 private:
     template <class T>

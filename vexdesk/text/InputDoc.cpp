@@ -103,7 +103,7 @@ void CInputDoc::Reparse()
         return;
     if (info->messages.empty())
         GetTextServices().ResetStatusText();
-    // The file lists' entry for this file is their subsystem's to refresh.
+    GetTextServices().OnDocumentInfoChanged(*info);
     info->Release();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+class CShortInfo;
 class CSystemInfo;
 
 namespace platform {
@@ -72,6 +73,8 @@ public:
     // the statement dialogs run them; without those they stay disabled.
     virtual void RunStatementCommand(CInputView& /*view*/, int /*command*/) {}
     virtual bool IsStatementCommandEnabled(CInputView& /*view*/, int /*command*/) { return false; }
+    // An open file's new parse, for the open file lists.
+    virtual void OnDocumentInfoChanged(const CShortInfo& /*summary*/) {}
 };
 
 // The default services: the status text is kept, nothing else happens.

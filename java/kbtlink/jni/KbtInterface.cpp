@@ -1,15 +1,13 @@
-// The natives of net.morvex.kbt.KbtInterface. Strings cross as UTF-16 both
-// ways (GetStringRegion, NewString), never as the JNI's modified UTF-8, so
-// characters beyond the basic plane arrive intact. A failure raises
-// java.lang.RuntimeException with its text and the native answers null.
+// The natives of net.morvex.kbt.KbtInterface. Strings cross as UTF-16 (see
+// jnikit). A failure raises java.lang.RuntimeException with its text and the
+// native answers null.
 
 #include <jni.h>
 
-#include <exception>
-#include <new>
 #include <stdexcept>
 #include <string>
 
+#include "java/jnikit/JniText.h"
 #include "java/kbtlink/KbtFiles.h"
 #include "java/kbtlink/KbtHandOver.h"
 #include "java/kbtlink/KbtHost.h"
@@ -22,72 +20,17 @@ std::string JStringToUtf8(JNIEnv* env, jstring text, const char* what)
 {
     if (!text)
         throw std::runtime_error(std::string(what) + " is null");
-    const jsize length = env->GetStringLength(text);
-    std::u16string units(static_cast<std::size_t>(length), u'\0');
-    static_assert(sizeof(jchar) == sizeof(char16_t));
-    env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
-    // The pending Java exception is the one the caller sees.
-    if (env->ExceptionCheck())
-        throw std::runtime_error(std::string(what) + " cannot be read");
-    return utils::CStringToUtf8(units);
-}
-
-// UTF-8 to UTF-16 piece by piece: the codec ends a text at a NUL, which a
-// file may hold.
-std::u16string Utf8ToUtf16(const std::string& text)
-{
-    std::u16string units;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t nul = text.find('\0', start);
-        units += utils::Utf8ToCString(text.substr(start, nul == std::string::npos ? std::string::npos : nul - start));
-        if (nul == std::string::npos)
-            return units;
-        units += u'\0';
-        start = nul + 1;
-    }
+    return utils::CStringToUtf8(jnikit::JavaStringUnits(env, text));
 }
 
 jstring ToJavaString(JNIEnv* env, const std::string& text)
 {
     if (!utils::IsValidUtf8(text))
         throw std::runtime_error("the answer holds text that is not UTF-8");
-    const std::u16string units = Utf8ToUtf16(text);
-    return env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+    return jnikit::NewJavaString(env, jnikit::Utf8ToUnits(text));
 }
 
-void ThrowRuntimeException(JNIEnv* env, const std::string& message)
-{
-    if (env->ExceptionCheck())
-        return;
-    jclass type = env->FindClass("java/lang/RuntimeException");
-    if (!type)
-        return;
-    const jmethodID constructor = env->GetMethodID(type, "<init>", "(Ljava/lang/String;)V");
-    const std::u16string units = Utf8ToUtf16(utils::IsValidUtf8(message) ? message : std::string("error"));
-    jstring text = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
-    if (constructor && text) {
-        if (auto exception = static_cast<jthrowable>(env->NewObject(type, constructor, text)))
-            env->Throw(exception);
-    }
-    env->DeleteLocalRef(type);
-}
-
-// Runs the body; any failure becomes a Java exception and the fallback result.
-template <class Result, class Body>
-Result Guard(JNIEnv* env, Result fallback, Body body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        ThrowRuntimeException(env, "out of memory");
-    } catch (const std::exception& error) {
-        ThrowRuntimeException(env, error.what());
-    } catch (...) {
-        ThrowRuntimeException(env, "unknown error");
-    }
-    return fallback;
-}
+using jnikit::Guard;
 
 }  // namespace
 

@@ -215,6 +215,7 @@ public:
                                      std::filesystem::perm_options::replace);
         Set("XDG_CONFIG_HOME", m_root + "/config");
         Set("XDG_RUNTIME_DIR", m_root + "/runtime");
+        Set("XDG_DATA_HOME", m_root + "/share");
     }
     ~CIsolatedFolders()
     {
@@ -232,6 +233,8 @@ public:
 
     std::string StoreFile() const { return m_root + "/config/QOR/vexdesk.ini"; }
     std::string SocketPath() const { return m_root + "/runtime/QOR/Morvex Shell"; }
+    // The default data folder of the programs started.
+    std::string DataFolder() const { return m_root + "/share/QOR"; }
     // A folder of the test's own files beside the store, made on first use;
     // it goes with the rest.
     std::string Folder(const std::string& name) const

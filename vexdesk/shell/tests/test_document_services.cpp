@@ -199,9 +199,19 @@ TEST(DocumentServices, Folders)
     utils::WriteRegistryDword(kKey + "\\Settings\\Dirs", "ModelCount", 3);
     utils::WriteRegistryString(kKey + "\\Settings\\Dirs", "Model1", "/lib/one");
     EXPECT_EQ(GetModelDirs(";", "/prog"), "/prog/submodels;/lib/one;");
-    EXPECT_EQ(GetDataDir("/prog"), "/prog/data");
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", (folder / "share").c_str(), 1);
+    EXPECT_EQ(GetDataDir(), folder / "share/QOR");
+    struct stat status {};
+    ASSERT_EQ(stat((folder / "share/QOR").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    if (oldData)
+        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
     utils::WriteRegistryString(kKey + "\\Settings\\Dirs", "Data", "/work/");
-    EXPECT_EQ(GetDataDir("/prog"), "/work");
+    EXPECT_EQ(GetDataDir(), "/work");
     EXPECT_FALSE(GetProgramDir().empty());
 }
 

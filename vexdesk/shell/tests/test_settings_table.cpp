@@ -55,6 +55,8 @@ TEST_F(SettingsTableTest, TableShape)
         {0, "Settings", "RecentTab"},           {7, "Settings\\Editor", "AutosaveEnabled"},
         {24, "Settings\\Dirs", "Data"},         {33, "Settings\\Solver\\Proxy", "Password"},
         {42, "Runtime", "Path"},                {44, "Runtime", "ReleaseDate"},
+        {setting::ModelServer, "Settings\\Solver", "ModelServer"},
+        {setting::ServerTimeout, "Settings\\Solver", "ServerTimeout"},
     };
     for (const auto& row : rows) {
         EXPECT_STREQ(GetSettingRecord(row.n).section, row.section) << row.n;

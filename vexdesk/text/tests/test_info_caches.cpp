@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <thread>
+#include <unordered_map>
 
 #include "TempFolderTest.h"
 #include "diagram/Library.h"
@@ -26,6 +27,10 @@ public:
         return true;
     }
     bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
+    std::unordered_map<std::string, std::string> GetOpenDocumentTexts() const override
+    {
+        return {openTexts.begin(), openTexts.end()};
+    }
 
     std::vector<std::string> modelFolders;
     std::map<std::string, std::string> openTexts;
@@ -164,6 +169,65 @@ TEST_F(InfoCaches, OtherThreadsAreAnsweredWithoutTheCaches)
     EXPECT_TRUE(fromWorker->IsDeleteRequested());
     fromWorker->Release();
     EXPECT_EQ(caches.GetParseCount(), 0);
+}
+
+TEST_F(InfoCaches, AWorkersScanCacheParsesEachSubmodelOnceAndDiesWithIt)
+{
+    vexdesk::CInfoCaches caches(environment);
+    CSystemInfo* first = nullptr;
+    CSystemInfo* second = nullptr;
+    CSystemInfo* afterScan = nullptr;
+    bool keptDuringScan = false;
+    std::thread worker([&] {
+        vexdesk::CInfoCaches::BeginThreadScanCache();
+        first = caches.FindSubmodelInfo("rc", std::string(), 0);
+        second = caches.FindSubmodelInfo("RC", std::string(), 0);
+        keptDuringScan = first && !first->IsDeleteRequested();
+        first->Release();
+        second->Release();
+        vexdesk::CInfoCaches::EndThreadScanCache();
+        afterScan = caches.FindSubmodelInfo("rc", std::string(), 1);
+    });
+    worker.join();
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(keptDuringScan);
+    ASSERT_NE(afterScan, nullptr);
+    EXPECT_TRUE(afterScan->IsDeleteRequested());
+    afterScan->Release();
+    // The interface thread's caches were never touched.
+    EXPECT_EQ(caches.GetParseCount(), 0);
+    CSystemInfo* own = caches.FindSubmodelInfo("rc", std::string(), 1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(caches.GetParseCount(), 1);
+    own->Release();
+}
+
+TEST_F(InfoCaches, AScanReadsTheEditorsTextsAsTheyWereAtItsStart)
+{
+    vexdesk::CInfoCaches caches(environment);
+    Write("work/p.prb", "*:On disk\n*SYSTEM;\nR1 a, b = 1k;\n*END;\n");
+    environment.openTexts[Path("work/p.prb")] = "*:In the editor\n*SYSTEM;\nR1 a, b = 1k;\n*END;\n";
+    environment.openTexts[Path("models/deep/Rc.mod")] = ":: Edited section\n" + std::string(Rc);
+    const auto texts = caches.CopyOpenTexts();
+    // Later edits are not seen by the running scan.
+    environment.openTexts[Path("work/p.prb")] = "*:Later\n*SYSTEM;\n*END;\n";
+    std::string title;
+    std::string submodel;
+    std::thread worker([&] {
+        vexdesk::CInfoCaches::BeginThreadScanCache(texts);
+        if (CSystemInfo* problem = caches.GetFileInfo(Path("work/p.prb"), false)) {
+            title = problem->GetName();
+            problem->Release();
+        }
+        if (CSystemInfo* rc = caches.FindSubmodelInfo("rc", std::string(), 0)) {
+            submodel = rc->GetName();
+            rc->Release();
+        }
+        vexdesk::CInfoCaches::EndThreadScanCache();
+    });
+    worker.join();
+    EXPECT_EQ(title, "In the editor");
+    EXPECT_EQ(submodel, "Edited section");
 }
 
 TEST_F(InfoCaches, FileInfoOfProblemAndSubmodel)
