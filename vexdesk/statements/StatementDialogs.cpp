@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QToolBar>
 
 #include <cstdlib>
 
@@ -437,8 +439,10 @@ CInsertBlockDlg::CInsertBlockDlg(QWidget* parent)
                                    Label(dlgid::FactorLabel, "Factor:", 73), Edit(dlgid::Factor, 73),
                                    Label(dlgid::NumeratorLabel, "&Numerator:", 90), Slot(dlgid::Numerator, 90),
                                    Label(dlgid::DenominatorLabel, "&Denominator:", 107), Slot(dlgid::Denominator, 107),
+                                   {dlgid::TransferPrefixBar, ControlKind::Placeholder, "", 5, 120, 200, 3, false},
                                    Label(dlgid::ParameterLabel, "Parameter:", 124), Edit(stmtid::ValueEdit, 124),
                                    Label(dlgid::DelayLabel, "Delay:", 141), Edit(dlgid::Delay, 141),
+                                   {dlgid::TimedPrefixBar, ControlKind::Placeholder, "", 5, 154, 200, 3, false},
                                    Label(dlgid::PeriodLabel, "Sample period:", 158), Edit(dlgid::Period, 158),
                                },
                                175),
@@ -503,7 +507,33 @@ void CInsertBlockDlg::OnTypeChange()
          type == btBT);
     Show(*this, {dlgid::DelayLabel, dlgid::Delay}, type == btBX);
     Show(*this, {dlgid::PeriodLabel, dlgid::Period}, type == btBH);
+    MovePrefixBar(type == btBT ? dlgid::TransferPrefixBar
+                               : (type == btBX || type == btBH ? dlgid::TimedPrefixBar : stmtid::PrefixBar));
     Compose();
+}
+
+void CInsertBlockDlg::MovePrefixBar(int slot)
+{
+    QWidget* bar = Helper().PrefixBar();
+    if (!bar || slot == m_prefixBarSlot || !layout())
+        return;
+    if (!m_barSlots.count(stmtid::PrefixBar)) {
+        // The bar took the place of its placeholder; an empty widget keeps it.
+        auto* home = new QWidget(this);
+        home->hide();
+        m_barSlots[stmtid::PrefixBar] = home;
+    }
+    for (const int id : {dlgid::TransferPrefixBar, dlgid::TimedPrefixBar})
+        if (!m_barSlots.count(id))
+            if (QWidget* placeholder = GetDlgItem(id))
+                m_barSlots[id] = placeholder;
+    QWidget* target = m_barSlots.count(slot) ? m_barSlots[slot] : nullptr;
+    QWidget* back = m_barSlots[m_prefixBarSlot];
+    if (!target || !back)
+        return;
+    delete layout()->replaceWidget(bar, back);
+    delete layout()->replaceWidget(target, bar);
+    m_prefixBarSlot = slot;
 }
 
 void CInsertBlockDlg::DoDataExchange(platform::CDataExchange& dx)

@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <map>
+
 #include "vexdesk/statements/StatementComposers.h"
 #include "vexdesk/statements/SupportDlg.h"
 
@@ -48,6 +50,10 @@ inline constexpr int Delay = 1089;
 inline constexpr int PeriodLabel = 1357;
 inline constexpr int Period = 1133;
 inline constexpr int ImplicitZero = 1400;
+// Where the block dialog's prefix bar goes for transfer blocks and for delay
+// and sample-and-hold blocks.
+inline constexpr int TransferPrefixBar = 1214;
+inline constexpr int TimedPrefixBar = 1215;
 inline constexpr int Order = 1151;
 inline constexpr int EventExpression = 1152;
 }  // namespace dlgid
@@ -132,9 +138,13 @@ private:
     void ReadFields();
     void Compose();
     void OnTypeChange();
+    // The prefix bar goes to the slot of the id (1213, 1214 or 1215).
+    void MovePrefixBar(int slot);
 
     BlockFields m_fields;
     int m_shownType = -1;
+    int m_prefixBarSlot = stmtid::PrefixBar;
+    std::map<int, QWidget*> m_barSlots;
     bool m_loading = false;
 };
 

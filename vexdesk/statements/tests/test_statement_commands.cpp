@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -305,6 +306,25 @@ TEST_F(StatementCommandsTest, BlockAndEquationDialogs)
     emit list->activated(5);
     EXPECT_EQ(block.GetValueEdit(), block.GetDlgItem(dlgid::Delay));
     EXPECT_FALSE(block.GetDlgItem(stmtid::ValueEdit)->isVisibleTo(&block));
+    // The prefix bar stands by the value it serves: under the delay, under
+    // the denominator, and under the statement for the others (rows of the
+    // dialog's layout, top down).
+    QWidget* bar = block.Helper().PrefixBar();
+    const auto row = [&block](QWidget* widget) {
+        QLayout* rows = block.layout();
+        for (int i = 0; i < rows->count(); ++i)
+            if (QLayout* line = rows->itemAt(i)->layout(); line && line->indexOf(widget) >= 0)
+                return i;
+        return -1;
+    };
+    const int statementRow = row(block.GetDlgItem(stmtid::StatementGroup));
+    EXPECT_EQ(row(bar), row(block.GetDlgItem(dlgid::Delay)) + 1);
+    list->setCurrentIndex(4);
+    emit list->activated(4);
+    EXPECT_EQ(row(bar), row(block.GetDlgItem(dlgid::Denominator)) + 1);
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    EXPECT_GT(row(bar), statementRow);
 
     CInsertEquationDlg equation;
     equation.SetPresetName("x");
