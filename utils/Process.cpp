@@ -32,7 +32,7 @@ int ExitCodeOf(int status)
 }
 
 // Fails with the spawn's own error, or its own setup's, in errno.
-int Spawn(const std::vector<std::string>& arguments, const std::string& workingFolder, pid_t& id)
+int Spawn(const std::vector<std::string>& arguments, const std::string& workingFolder, pid_t& id, bool quiet)
 {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -45,6 +45,8 @@ int Spawn(const std::vector<std::string>& arguments, const std::string& workingF
         return code;
     // Only the standard descriptors reach the child.
     int code = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    for (int fd = 0; quiet && code == 0 && fd < 3; ++fd)
+        code = ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     if (code == 0 && !workingFolder.empty())
         code = ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     if (code == 0)
@@ -103,7 +105,7 @@ std::unique_ptr<CProcess> RunProcess(const std::vector<std::string>& arguments, 
                                      unsigned flags, const std::string& workingFolder, int* exitCode)
 {
     pid_t id = 0;
-    const int code = arguments.empty() || arguments[0].empty() ? ENOENT : Spawn(arguments, workingFolder, id);
+    const int code = arguments.empty() || arguments[0].empty() ? ENOENT : Spawn(arguments, workingFolder, id, (flags & RunProcessQuiet) != 0);
     if (code != 0) {
         errno = code;
         if (errorMessageId != 0)

@@ -17,6 +17,9 @@ inline constexpr unsigned RunProcessWait = 1;
 // Asks for no window; programs here open none by themselves, so it changes
 // nothing but is accepted.
 inline constexpr unsigned RunProcessHidden = 2;
+// The child's standard input, output and error are /dev/null: tools that
+// talk on them never read or write the caller's own.
+inline constexpr unsigned RunProcessQuiet = 4;
 
 // A started child process. Whoever holds it may wait for it; a child still
 // running when its holder lets go is reaped in the background, so no

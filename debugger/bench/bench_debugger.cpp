@@ -1,11 +1,17 @@
 #include "debugger/ui/VarGridCtrl.h"
 #include "debugger/core/DebugPages.h"
+#include "debugger/core/PaneLayout.h"
+#include "debugger/ui/DebugPlotView.h"
+#include "debugger/ui/DebuggerDlg.h"
+
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -94,12 +100,84 @@ void BM_PaintLastPage(benchmark::State& state)
 }
 BENCHMARK(BM_PaintLastPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// A timer refresh during a long run: one new sample, the copy of what is
+// new since the last one, and a full redraw of 20 variables.
+void BM_PlotRefresh(benchmark::State& state)
+{
+    const auto samples = static_cast<std::size_t>(state.range(0));
+    constexpr int Primaries = 20;
+    PlotData data;
+    data.series.resize(Primaries + 1);
+    for (std::size_t k = 0; k < samples; ++k) {
+        data.series[0].Add(static_cast<double>(k) * 1e-4);
+        for (int i = 1; i <= Primaries; ++i)
+            data.series[static_cast<std::size_t>(i)].Add(std::sin(static_cast<double>(k) * 1e-3 * i));
+    }
+    PlotData copy;
+    UpdatePlotCopy(data, copy);
+    CDebugPlotView view(copy);
+    std::vector<std::string> names{"time"};
+    for (int i = 1; i <= Primaries; ++i)
+        names.push_back("p" + std::to_string(i));
+    view.SetVariableNames(names);
+    for (int i = 2; i <= Primaries; ++i)
+        view.Shown().push_back(i);
+    view.resize(800, 500);
+    QPixmap target(view.size());
+    double t = static_cast<double>(samples) * 1e-4;
+    for (auto _ : state) {
+        t += 1e-4;
+        data.series[0].Add(t);
+        for (int i = 1; i <= Primaries; ++i)
+            data.series[static_cast<std::size_t>(i)].Add(std::sin(t * 10.0 * i));
+        UpdatePlotCopy(data, copy);
+        view.UpdatePlotView();
+        view.render(&target);
+        benchmark::DoNotOptimize(target.cacheKey());
+    }
+}
+BENCHMARK(BM_PlotRefresh)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The panes' rectangles alone, and the dialog's whole layout on a resize in
+// four-pane mode.
+void BM_LayoutPanes(benchmark::State& state)
+{
+    DialogFrame frame;
+    frame.area = {8, 8, 600, 400};
+    frame.lastWidth = 640;
+    frame.lastHeight = 480;
+    int grow = 1;
+    for (auto _ : state) {
+        grow = -grow;
+        ResizeFrame(frame, frame.lastWidth + grow, frame.lastHeight + grow);
+        const PaneLayout layout = LayoutPanes(ModeFourPanes, {0, 1, 2, 3}, frame.area);
+        benchmark::DoNotOptimize(layout.pages[3]);
+    }
+}
+BENCHMARK(BM_LayoutPanes)->Unit(benchmark::kMicrosecond);
+
+void BM_ResizeDialog(benchmark::State& state)
+{
+    CDebuggerDlg dialog({});
+    dialog.show();
+    dialog.OnTileBoth();
+    const QSize base = dialog.size();
+    int grow = 1;
+    for (auto _ : state) {
+        grow = -grow;
+        dialog.resize(base.width() + 20 + grow * 10, base.height() + 20 + grow * 10);
+        benchmark::DoNotOptimize(dialog.Grid(IDC_VARIABLES)->geometry());
+    }
+}
+BENCHMARK(BM_ResizeDialog)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    // The dialog takes its commands from the program's application object.
+    platform::CApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

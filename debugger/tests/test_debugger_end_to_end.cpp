@@ -95,7 +95,7 @@ TEST(DebuggerEndToEnd, StepsRunsToTheEndAndClosesTheSolver)
     ASSERT_EQ(program.Ask("cmd 302"), "ok");
     const std::string idle =
         AskUntil([&] { return program.Ask("state"); }, "\"running\":false", 200, std::chrono::milliseconds(50));
-    EXPECT_TRUE(Contains(idle, "\"runToolbar\":{\"I\":true,\"S\":true,\"R\":true,\"X\":false}")) << idle;
+    EXPECT_TRUE(Contains(idle, "\"runToolbar\":{\"I\":true,\"S\":true,\"R\":true,\"X\":false,")) << idle;
     // The run went to the end: a further step is refused and shows the last time.
     ASSERT_EQ(program.Ask("cmd 301"), "ok");
     const std::string end = program.Ask("state");
@@ -105,6 +105,58 @@ TEST(DebuggerEndToEnd, StepsRunsToTheEndAndClosesTheSolver)
     ASSERT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
     EXPECT_FALSE(Alive(solvers[0]));
+}
+
+// Panes, tabs, mode, watched and plotted variables come back on the next start.
+TEST(DebuggerEndToEnd, ASecondStartRestoresTheArrangement)
+{
+    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
+    if (xvfbRun.empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = CopyExample(folders);
+    const std::string problem = (work / "rc_lowpass.prb").string();
+    const std::vector<std::string> command{xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", DEBUGGER_PROGRAM,
+                                           SOLVER_PROGRAM, problem, "-o", (work / "rc_lowpass.o").string(), "-m",
+                                           std::string(MORVEX_SOURCE_DIR) + "/examples", "--debug"};
+    {
+        CChild program;
+        ASSERT_TRUE(program.Start(command));
+        const std::string first = AskUntil([&] { return program.Ask("state"); }, "\"time\":\"time = 1e-07\"", 200,
+                                           std::chrono::milliseconds(50));
+        EXPECT_TRUE(Contains(first, "\"panes\":{\"mode\":0,\"tabs\":[0,0,0,0],\"pressed\":[],\"shown\":[\"Variables\"]}"))
+            << first;
+        ASSERT_EQ(program.Ask("cmd 301"), "ok");
+        ASSERT_EQ(program.Ask("cmd 301"), "ok");
+        ASSERT_EQ(program.Ask("pane 0 3"), "ok");
+        EXPECT_TRUE(Contains(program.Ask("state"), "\"plot\":{\"shown\":[1],\"message\":\"\",\"commonY\":false,"
+                                                   "\"multipleY\":false,\"toolbar\":true}"));
+        ASSERT_EQ(program.Ask("plotvar 2"), "ok");
+        ASSERT_EQ(program.Ask("plotvar 1"), "ok");
+        ASSERT_EQ(program.Ask("cmd 305"), "ok");
+        EXPECT_TRUE(Contains(program.Ask("state"), "\"mode\":1,"));
+        ASSERT_EQ(program.Ask("cmd 304"), "ok");
+        ASSERT_EQ(program.Ask("pane 1 4"), "ok");
+        const std::string tiled = program.Ask("state");
+        EXPECT_TRUE(Contains(tiled, "\"panes\":{\"mode\":2,\"tabs\":[3,4,0,0],\"pressed\":[\"Tile verticaly\"],"
+                                    "\"shown\":[\"Plots\",\"User Vars\"]}"))
+            << tiled;
+        ASSERT_EQ(program.Ask("activate 1002 0"), "ok");
+        ASSERT_EQ(program.Ask("activate 1002 1"), "ok");
+        ASSERT_EQ(program.Ask("close"), "ok");
+        EXPECT_EQ(program.Wait(), 0);
+    }
+    CChild program;
+    ASSERT_TRUE(program.Start(command));
+    const std::string again = AskUntil([&] { return program.Ask("state"); }, "\"time\":\"time = 1e-07\"", 200,
+                                       std::chrono::milliseconds(50));
+    EXPECT_TRUE(Contains(again, "\"panes\":{\"mode\":2,\"tabs\":[3,4,0,0],\"pressed\":[\"Tile verticaly\"],"
+                                "\"shown\":[\"Plots\",\"User Vars\"]}"))
+        << again;
+    EXPECT_TRUE(Contains(again, "\"User Vars\":[[\"in\",\"0\"],[\"out\",\"0\"]]")) << again;
+    EXPECT_TRUE(Contains(again, "\"plot\":{\"shown\":[2],\"message\":\"There is nothing to plot\"")) << again;
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 TEST(DebuggerEndToEnd, AProblemTheSolverRefusesEndsTheStart)

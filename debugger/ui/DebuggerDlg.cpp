@@ -1,18 +1,23 @@
 #include "debugger/ui/DebuggerDlg.h"
 
+#include "debugger/core/DebugPlot.h"
 #include "debugger/ui/AboutDlg.h"
+#include "debugger/ui/DebugPlotView.h"
 #include "debugger/ui/VarGridCtrl.h"
 #include "platform/Application.h"
 #include "platform/CommandManager.h"
 #include "platform/TestHook.h"
 #include "utils/MessageSink.h"
+#include "utils/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFrame>
 #include <QMenu>
+#include <QTabBar>
 #include <QToolBar>
 
 #include <chrono>
@@ -44,17 +49,23 @@ const std::vector<PageSpec>& PageSpecs()
 
 platform::DialogTemplate MainTemplate()
 {
+    using platform::ControlKind;
     platform::DialogTemplate dialog;
     dialog.id = IDD_DEBUGGER;
     dialog.caption = "Morvex Debugger";
     dialog.useCoordinates = true;
-    dialog.width = 420;
-    dialog.height = 280;
+    dialog.width = 320;
+    dialog.height = 190;
     dialog.items = {
-        {IDC_TIME, platform::ControlKind::Label, "time = ", 5, 22, 200, 10},
+        {IDC_PANE_FRAME, ControlKind::Placeholder, "", 5, 5, 305, 160},
+        {IDC_RUN_TOOLBAR, ControlKind::Placeholder, "", 5, 175, 115, 13},
+        {IDC_PLOT_TOOLBAR, ControlKind::Placeholder, "", 120, 175, 54, 13},
+        {IDC_TIME, ControlKind::Label, "time = ", 205, 175, 100, 8},
     };
     return dialog;
 }
+
+const char* const TabTitles[TabCount] = {"Variables", "Primaries", "Statistics", "Plots", "User Vars"};
 
 std::string RowsJson(CVarGridModel& model)
 {
@@ -79,29 +90,56 @@ CDebuggerDlg::CDebuggerDlg(std::vector<std::string> arguments, QWidget* parent)
     setSizeGripEnabled(true);
     m_timeLabel = qobject_cast<QLabel*>(GetDlgItem(IDC_TIME));
 
-    platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
-    static const platform::CommandString strings[] = {
-        {ID_ONE_ITERATION, "One iteration ahead\nOne iteration ahead"},
-        {ID_ONE_STEP, "One step ahead\nOne step ahead"},
-        {ID_RUN, "Run\nRun"},
-        {ID_STOP, "Stop\nStop"},
-    };
-    commands.AddStrings(strings);
-    m_runBar = new QToolBar(QStringLiteral("Run"), this);
-    commands.FillToolBar(m_runBar, {1, "Run", {{ID_ONE_ITERATION, "I"}, {ID_ONE_STEP, "S"}, {ID_RUN, "R"}, {ID_STOP, "X"}}});
-    m_runBar->move(4, 2);
-    m_runBar->adjustSize();
-
+    MakeToolbars();
     OnCommand(ID_ONE_ITERATION, [this] { OnOneIteration(); });
     OnCommand(ID_ONE_STEP, [this] { OnOneStep(); });
     OnCommand(ID_RUN, [this] { OnRun(); });
     OnCommand(ID_STOP, [this] { OnStop(); });
+    OnCommand(ID_TILE_VERTICALLY, [this] { OnTileVertically(); });
+    OnCommand(ID_TILE_HORIZONTALLY, [this] { OnTileHorizontally(); });
+    OnCommand(ID_TILE_BOTH, [this] { OnTileBoth(); });
+    OnCommand(ID_CHOOSE_VARIABLES, [this] { OnChooseVariables(); });
+    OnCommand(ID_MULTIPLE_Y, [this] { OnMultipleY(); });
+    OnCommand(ID_COMMON_Y, [this] { OnCommonY(); });
     OnUpdateRange(ID_ONE_ITERATION, ID_RUN, [this](platform::CmdUI& ui) { ui.Enable(m_started && !m_running); });
     OnUpdate(ID_STOP, [this](platform::CmdUI& ui) { ui.Enable(m_running); });
+    OnUpdate(ID_TILE_VERTICALLY, [this](platform::CmdUI& ui) {
+        ui.Enable();
+        ui.SetCheck(m_visualMode == ModeSideBySide);
+    });
+    OnUpdate(ID_TILE_HORIZONTALLY, [this](platform::CmdUI& ui) {
+        ui.Enable();
+        ui.SetCheck(m_visualMode == ModeStacked);
+    });
+    OnUpdate(ID_TILE_BOTH, [this](platform::CmdUI& ui) {
+        ui.Enable();
+        ui.SetCheck(m_visualMode == ModeFourPanes);
+    });
+    OnUpdate(ID_CHOOSE_VARIABLES, [this](platform::CmdUI& ui) { ui.Enable(m_plotView != nullptr); });
+    OnUpdate(ID_MULTIPLE_Y, [this](platform::CmdUI& ui) {
+        ui.Enable(m_plotView != nullptr);
+        ui.SetCheck(m_plotView && m_plotView->MultipleY());
+    });
+    OnUpdate(ID_COMMON_Y, [this](platform::CmdUI& ui) {
+        ui.Enable(m_plotView && !m_plotView->MultipleY());
+        ui.SetCheck(m_plotView && m_plotView->CommonY() && !m_plotView->MultipleY());
+    });
 
     m_timer.setInterval(RefreshPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+    MakePanes();
     MakeGrids();
+    // The placeholders were placed for the template's size.
+    const QWidget* frame = GetDlgItem(IDC_PANE_FRAME);
+    const QRect area = frame ? frame->geometry() : QRect(8, 8, 460, 250);
+    m_frame.area = {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    m_frame.timeLabel = {m_timeLabel->x(), m_timeLabel->y()};
+    m_frame.runToolbar = {m_runBar->x(), m_runBar->y()};
+    m_frame.plotToolbar = {m_plotBar->x(), m_plotBar->y()};
+    m_frame.lastWidth = minimumWidth();
+    m_frame.lastHeight = minimumHeight();
+    resize(minimumSize());
+    UpdatePaneVisibility();
 }
 
 CDebuggerDlg::~CDebuggerDlg()
@@ -141,17 +179,339 @@ CVarGridCtrl* CDebuggerDlg::Grid(int controlId) const
 void CDebuggerDlg::resizeEvent(QResizeEvent* event)
 {
     platform::CDialog::resizeEvent(event);
-    // Two by two below the bar and the time; the panes come later.
-    const int top = m_timeLabel ? m_timeLabel->geometry().bottom() + 6 : 40;
-    const int margin = 6;
-    const int cellWidth = (width() - 3 * margin) / 2;
-    const int cellHeight = (height() - top - 2 * margin) / 2;
-    for (std::size_t i = 0; i < m_grids.size(); ++i) {
-        const int column = static_cast<int>(i % 2);
-        const int row = static_cast<int>(i / 2);
-        m_grids[i]->setGeometry(margin + column * (cellWidth + margin), top + row * (cellHeight + margin), cellWidth,
-                                cellHeight);
+    LayoutPanes();
+}
+
+void CDebuggerDlg::MakeToolbars()
+{
+    platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
+    static const platform::CommandString strings[] = {
+        {ID_ONE_ITERATION, "One iteration ahead\nOne iteration ahead"},
+        {ID_ONE_STEP, "One step ahead\nOne step ahead"},
+        {ID_RUN, "Run\nRun"},
+        {ID_STOP, "Stop\nStop"},
+        {ID_TILE_VERTICALLY, "Tile verticaly\nTile verticaly"},
+        {ID_TILE_HORIZONTALLY, "Tile horizontaly\nTile horizontaly"},
+        {ID_TILE_BOTH, "Tile horizontaly and verticaly\nTile horizontaly and verticaly"},
+    };
+    commands.AddStrings(strings);
+    const auto makeBar = [this, &commands](int placeholder, const platform::ToolBarSpec& spec) {
+        auto* bar = new QToolBar(QString::fromStdString(spec.title), this);
+        bar->setIconSize(QSize(16, 15));
+        bar->setStyleSheet(QStringLiteral("QToolBar{border:0;padding:0;spacing:1px} QToolButton{padding:1px}"));
+        commands.FillToolBar(bar, spec);
+        const QWidget* slot = GetDlgItem(placeholder);
+        bar->move(slot ? slot->pos() : QPoint(4, 2));
+        bar->adjustSize();
+        return bar;
+    };
+    // The separator stands before the tile buttons.
+    const auto button = [](int id, const char* glyph, std::uint32_t colour = 0x3060A0) {
+        platform::ToolButton made;
+        made.id = id;
+        made.glyph = glyph;
+        made.colour = colour;
+        return made;
+    };
+    m_runBar = makeBar(IDC_RUN_TOOLBAR, {1,
+                                         "Run",
+                                         {button(ID_ONE_ITERATION, "I"), button(ID_ONE_STEP, "S"), button(ID_RUN, "R"),
+                                          button(ID_STOP, "X"), platform::ToolButton(),
+                                          button(ID_TILE_VERTICALLY, "V", 0x407040),
+                                          button(ID_TILE_HORIZONTALLY, "H", 0x407040),
+                                          button(ID_TILE_BOTH, "T", 0x407040)}});
+    m_plotBar = makeBar(IDC_PLOT_TOOLBAR, {2,
+                                           "Plot",
+                                           {button(ID_CHOOSE_VARIABLES, "C", 0x904020),
+                                            button(ID_MULTIPLE_Y, "M", 0x904020), button(ID_COMMON_Y, "Y", 0x904020)}});
+    // The plot bar starts where the run bar ends, whatever the style's button size.
+    m_plotBar->move(std::max(m_plotBar->x(), m_runBar->geometry().right() + 4), m_plotBar->y());
+    m_plotBar->hide();
+}
+
+void CDebuggerDlg::MakePanes()
+{
+    for (int pane = 0; pane < PaneCount; ++pane) {
+        auto* frame = new QFrame(this);
+        frame->setFrameShape(QFrame::StyledPanel);
+        auto* tabs = new QTabBar(frame);
+        tabs->setObjectName(QStringLiteral("pane%1").arg(pane));
+        tabs->setDrawBase(false);
+        tabs->setExpanding(false);
+        tabs->setUsesScrollButtons(true);
+        for (const char* title : TabTitles)
+            tabs->addTab(QString::fromUtf8(title));
+        connect(tabs, &QTabBar::currentChanged, this, [this] { UpdatePaneVisibility(); });
+        frame->hide();
+        m_paneFrames[static_cast<std::size_t>(pane)] = frame;
+        m_tabs[static_cast<std::size_t>(pane)] = tabs;
     }
+}
+
+QWidget* CDebuggerDlg::GetPageWindow(int tab) const
+{
+    switch (PageOfTab(tab)) {
+    case TabVariables:
+        return Grid(IDC_VARIABLES);
+    case TabPrimaries:
+        return Grid(IDC_PRIMARIES);
+    case TabStatistics:
+        return Grid(IDC_STATISTICS);
+    case TabUserVars:
+        return Grid(IDC_USERVARS);
+    default:
+        return m_plotView;
+    }
+}
+
+void CDebuggerDlg::LayoutPanes()
+{
+    if (m_layingOut || !m_tabs[0] || !m_timeLabel)
+        return;
+    m_layingOut = true;
+    ResizeFrame(m_frame, width(), height());
+    std::array<int, PaneCount> tabs{};
+    for (int pane = 0; pane < PaneCount; ++pane)
+        tabs[static_cast<std::size_t>(pane)] = m_tabs[static_cast<std::size_t>(pane)]->currentIndex();
+    const PaneLayout layout = debugger::LayoutPanes(m_visualMode, tabs, m_frame.area);
+    const auto toQt = [](const PaneRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); };
+    for (std::size_t pane = 0; pane < layout.panes.size(); ++pane) {
+        QWidget* frame = m_paneFrames[pane];
+        if (!layout.panes[pane]) {
+            frame->hide();
+            continue;
+        }
+        const QRect rect = toQt(*layout.panes[pane]);
+        frame->setGeometry(rect);
+        m_tabs[pane]->setGeometry(4, 4, rect.width() - 8, 22);
+        frame->show();
+    }
+    for (int page = 0; page < TabCount; ++page) {
+        QWidget* window = GetPageWindow(page);
+        if (!window)
+            continue;
+        const auto& rect = layout.pages[static_cast<std::size_t>(page)];
+        if (rect) {
+            window->setGeometry(toQt(*rect));
+            window->raise();
+        }
+        window->setVisible(rect.has_value());
+    }
+    if (m_plotBar)
+        m_plotBar->setVisible(layout.IsPageShown(TabPlots));
+    m_timeLabel->move(m_frame.timeLabel.x, m_frame.timeLabel.y);
+    m_runBar->move(m_frame.runToolbar.x, m_frame.runToolbar.y);
+    m_plotBar->move(m_frame.plotToolbar.x, m_frame.plotToolbar.y);
+    m_layingOut = false;
+}
+
+void CDebuggerDlg::UpdatePaneVisibility()
+{
+    // Which page is shown follows from the layout itself.
+    LayoutPanes();
+}
+
+void CDebuggerDlg::UpdateTileButtons()
+{
+    // Set here too: the update pass reaches only the active window.
+    platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
+    const std::pair<int, int> tiles[] = {
+        {ID_TILE_HORIZONTALLY, ModeStacked}, {ID_TILE_VERTICALLY, ModeSideBySide}, {ID_TILE_BOTH, ModeFourPanes}};
+    for (const auto& [id, mode] : tiles) {
+        QAction* action = commands.Action(id);
+        action->setCheckable(true);
+        action->setChecked(m_visualMode == mode);
+    }
+}
+
+void CDebuggerDlg::SetVisualMode(int mode)
+{
+    m_visualMode = ClampIndex(mode, 4);
+    UpdateTileButtons();
+    LayoutPanes();
+    UpdatePaneVisibility();
+}
+
+void CDebuggerDlg::OnTileVertically()
+{
+    SetVisualMode(ToggleVisualMode(m_visualMode, ModeSideBySide));
+}
+
+void CDebuggerDlg::OnTileHorizontally()
+{
+    SetVisualMode(ToggleVisualMode(m_visualMode, ModeStacked));
+}
+
+void CDebuggerDlg::OnTileBoth()
+{
+    SetVisualMode(ToggleVisualMode(m_visualMode, ModeFourPanes));
+}
+
+void CDebuggerDlg::CreatePlotWindow()
+{
+    m_plotView = new CDebugPlotView(m_pages.PlotCopy(), this);
+    m_plotView->setObjectName(QStringLiteral("Plots"));
+    m_plotView->setAccessibleName(QStringLiteral("Plots"));
+    std::vector<std::string> names{"time"};
+    for (CVarGridRow* row = m_pages.Primaries().FirstRow(); row; row = row->next)
+        names.push_back(row->GetName());
+    m_plotView->SetVariableNames(std::move(names));
+    UpdatePlotButtons();
+    LayoutPanes();
+}
+
+void CDebuggerDlg::UpdatePlotButtons()
+{
+    platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
+    const bool multiple = m_plotView && m_plotView->MultipleY();
+    const bool common = m_plotView && m_plotView->CommonY();
+    QAction* multipleY = commands.Action(ID_MULTIPLE_Y);
+    multipleY->setCheckable(true);
+    multipleY->setChecked(multiple);
+    multipleY->setEnabled(m_plotView != nullptr);
+    QAction* commonY = commands.Action(ID_COMMON_Y);
+    commonY->setCheckable(true);
+    commonY->setChecked(common && !multiple);
+    commonY->setEnabled(m_plotView && !multiple);
+    commands.Action(ID_CHOOSE_VARIABLES)->setEnabled(m_plotView != nullptr);
+}
+
+CVarGridCtrl* CDebuggerDlg::MakeChooser()
+{
+    if (!m_plotView)
+        return nullptr;
+    auto* chooser = new CVarGridCtrl(0, VGS_CHECKBOXES | VGS_POPUP, nullptr, this);
+    chooser->setWindowFlags(Qt::Popup);
+    chooser->AddColumn("", 0);
+    const std::vector<int>& shown = m_plotView->Shown();
+    int number = 1;
+    for (CVarGridRow* row = m_pages.Primaries().FirstRow(); row; row = row->next, ++number) {
+        const bool ticked = std::find(shown.begin(), shown.end(), number) != shown.end();
+        chooser->Model().AppendRow(MakeCheckRow(ticked, number, row->GetName()));
+    }
+    connect(chooser, &CVarGridCtrl::checkToggled, this,
+            [this](CVarGridRow* row, int) { OnToggleShownVariable(row->userValue1); });
+    // 100 pixels wide from the toolbar's left edge, its bottom on the toolbar's top.
+    const QPoint corner = m_plotBar->mapToGlobal(QPoint(0, 0));
+    const int height = ChooserHeight(static_cast<std::size_t>(chooser->Model().RowCount()), chooser->Model().RowHeight());
+    chooser->setGeometry(corner.x(), corner.y() - height, 100, height);
+    chooser->Refresh();
+    return chooser;
+}
+
+void CDebuggerDlg::OnChooseVariables()
+{
+    CVarGridCtrl* chooser = MakeChooser();
+    if (!chooser)
+        return;
+    chooser->show();
+    chooser->setFocus();
+    while (chooser->Model().PopupResult() == 0 && chooser->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    chooser->deleteLater();
+}
+
+void CDebuggerDlg::OnToggleShownVariable(int number)
+{
+    if (!m_plotView)
+        return;
+    ToggleShownVariable(m_plotView->Shown(), number);
+    m_plotView->UpdatePlotView();
+}
+
+void CDebuggerDlg::OnMultipleY()
+{
+    if (!m_plotView)
+        return;
+    m_plotView->OnCommand(ID_PLOT_MULTIPLE_Y);
+    UpdatePlotButtons();
+}
+
+void CDebuggerDlg::OnCommonY()
+{
+    if (!m_plotView)
+        return;
+    m_plotView->OnCommand(ID_PLOT_COMMON_Y);
+    UpdatePlotButtons();
+}
+
+std::string CDebuggerDlg::ProblemPath() const
+{
+    return m_arguments.size() > 1 ? m_arguments[1] : std::string();
+}
+
+DebuggerState CDebuggerDlg::CurrentState()
+{
+    DebuggerState state;
+    utils::WindowPlacement placement;
+    placement.showCommand = isMaximized() ? 3 : 1;
+    placement.minPosition = {-1, -1};
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    placement.normalPosition = {normal.left(), normal.top(), normal.left() + normal.width(),
+                                normal.top() + normal.height()};
+    state.placement = utils::FormatWindowPlacement(placement);
+    for (int pane = 0; pane < PaneCount; ++pane)
+        state.tabs[static_cast<std::size_t>(pane)] = m_tabs[static_cast<std::size_t>(pane)]->currentIndex();
+    state.visualMode = m_visualMode;
+    if (m_plotView)
+        state.dependents = JoinDependents(m_plotView->Shown());
+    for (CVarGridRow* row = m_pages.UserVars().FirstRow(); row; row = row->next)
+        state.userVars.push_back(row->GetName());
+    return state;
+}
+
+void CDebuggerDlg::ApplyState(const DebuggerState& state)
+{
+    utils::WindowPlacement placement;
+    if (!state.placement.empty() && utils::ParseWindowPlacement(state.placement, placement)) {
+        const utils::WindowRect& r = placement.normalPosition;
+        const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (rect.width() > 0 && rect.height() > 0)
+            setGeometry(rect);
+        if (placement.showCommand == 3)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    for (int pane = 0; pane < PaneCount; ++pane) {
+        QTabBar* tabs = m_tabs[static_cast<std::size_t>(pane)];
+        tabs->setCurrentIndex(ClampIndex(state.tabs[static_cast<std::size_t>(pane)], tabs->count()));
+    }
+    m_visualMode = ClampIndex(state.visualMode, 4);
+    UpdateTileButtons();
+    if (m_plotView && state.dependents) {
+        m_plotView->Shown() =
+            ParseDependents(*state.dependents, static_cast<int>(m_plotView->VariableNames().size()));
+        m_plotView->UpdatePlotView();
+    }
+    if (!state.userVars.empty()) {
+        std::map<std::string, CVarGridRow*> rows;
+        for (CVarGridRow* row = m_pages.Variables().FirstRow(); row; row = row->next)
+            rows.emplace(row->GetName(), row);
+        for (const std::string& name : state.userVars) {
+            const auto found = rows.find(name);
+            // WatchVariable adds a name once.
+            if (found != rows.end())
+                m_pages.WatchVariable(found->second);
+        }
+        if (CVarGridCtrl* grid = Grid(IDC_USERVARS))
+            grid->Refresh();
+    }
+    LayoutPanes();
+}
+
+void CDebuggerDlg::SaveState()
+{
+    try {
+        SaveDebuggerState(ProblemPath(), CurrentState());
+    } catch (const std::exception& error) {
+        // The arrangement is a convenience: the end goes on without it.
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+}
+
+void CDebuggerDlg::LoadState()
+{
+    if (const std::optional<DebuggerState> state = LoadDebuggerState(ProblemPath()))
+        ApplyState(*state);
 }
 
 bool CDebuggerDlg::Start()
@@ -179,7 +539,10 @@ bool CDebuggerDlg::Start()
         return false;
     }
     m_started = true;
+    CreatePlotWindow();
+    LoadState();
     SetRunningState(false);
+    LayoutPanes();
     return true;
 }
 
@@ -189,6 +552,8 @@ void CDebuggerDlg::RefreshPages()
     if (m_timeLabel)
         m_timeLabel->setText(QString::fromStdString("time = " + m_pages.TimeText()));
     RepaintGrids();
+    if (m_plotView)
+        m_plotView->UpdatePlotView();
 }
 
 void CDebuggerDlg::RepaintGrids()
@@ -333,6 +698,8 @@ void CDebuggerDlg::Shutdown()
         return;
     m_ended = true;
     OnStop();
+    if (m_started)
+        SaveState();
     m_connection.Shutdown();
 }
 
@@ -410,6 +777,58 @@ void CDebuggerDlg::AddTestFields(platform::CTestHook& hook)
                     (action->isEnabled() ? "true" : "false");
         }
         return json + "}";
+    });
+    hook.AddStateField("panes", [this] {
+        std::string json = "{\"mode\":" + std::to_string(m_visualMode) + ",\"tabs\":[";
+        for (int pane = 0; pane < PaneCount; ++pane)
+            json += (pane ? "," : "") + std::to_string(m_tabs[static_cast<std::size_t>(pane)]->currentIndex());
+        json += "],\"pressed\":[";
+        bool first = true;
+        for (const QAction* action : m_runBar->actions())
+            if (action->isChecked()) {
+                json += (first ? "" : ",") + platform::JsonQuote(action->toolTip().toStdString());
+                first = false;
+            }
+        json += "],\"shown\":[";
+        first = true;
+        for (int page = 0; page < TabCount; ++page) {
+            const QWidget* window = GetPageWindow(page);
+            if (window && window->isVisible()) {
+                json += (first ? "" : ",") + platform::JsonQuote(TabTitles[page]);
+                first = false;
+            }
+        }
+        return json + "]}";
+    });
+    hook.AddStateField("plot", [this] {
+        if (!m_plotView)
+            return std::string("null");
+        std::string json = "{\"shown\":[";
+        for (std::size_t i = 0; i < m_plotView->Shown().size(); ++i)
+            json += (i ? "," : "") + std::to_string(m_plotView->Shown()[i]);
+        return json + "],\"message\":" + platform::JsonQuote(m_plotView->Message()) +
+               ",\"commonY\":" + (m_plotView->CommonY() ? "true" : "false") +
+               ",\"multipleY\":" + (m_plotView->MultipleY() ? "true" : "false") +
+               ",\"toolbar\":" + (m_plotBar->isVisible() ? "true" : "false") + "}";
+    });
+    // A pane's tab chosen as a click does: "pane <pane> <index>".
+    hook.AddVerb("pane", [this](const std::string& arguments) {
+        int pane = -1;
+        int index = -1;
+        if (std::sscanf(arguments.c_str(), "%d %d", &pane, &index) != 2 || pane < 0 || pane >= PaneCount ||
+            index < 0 || index >= TabCount)
+            return std::string("error bad arguments");
+        m_tabs[static_cast<std::size_t>(pane)]->setCurrentIndex(index);
+        return std::string("ok");
+    });
+    // A plot variable ticked or unticked as in the chooser: "plotvar <number>".
+    hook.AddVerb("plotvar", [this](const std::string& arguments) {
+        int number = 0;
+        if (std::sscanf(arguments.c_str(), "%d", &number) != 1 || !m_plotView || number < 1 ||
+            number >= static_cast<int>(m_plotView->VariableNames().size()))
+            return std::string("error bad arguments");
+        OnToggleShownVariable(number);
+        return std::string("ok");
     });
     // A Variables or User Vars row activated, as a double click does:
     // "activate <control id> <row>".

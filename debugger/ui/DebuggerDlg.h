@@ -5,12 +5,15 @@
 // the variables, the primaries, the statistics and the watched variables.
 
 #include "debugger/core/DebugPages.h"
+#include "debugger/core/DebuggerState.h"
+#include "debugger/core/PaneLayout.h"
 #include "debugger/core/SolverConnection.h"
 #include "platform/CommandTarget.h"
 #include "platform/Dialog.h"
 
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -18,6 +21,7 @@
 #include <vector>
 
 class QLabel;
+class QTabBar;
 class QToolBar;
 
 namespace platform {
@@ -26,6 +30,7 @@ class CTestHook;
 
 namespace debugger {
 
+class CDebugPlotView;
 class CVarGridCtrl;
 
 // Control ids of the dialog.
@@ -35,12 +40,24 @@ inline constexpr int IDC_TIME = 1003;
 inline constexpr int IDC_STATISTICS = 1004;
 inline constexpr int IDC_PRIMARIES = 1005;
 inline constexpr int IDC_USERVARS = 1009;
+inline constexpr int IDC_PANE_FRAME = 1011;
+inline constexpr int IDC_RUN_TOOLBAR = 1001;
+inline constexpr int IDC_PLOT_TOOLBAR = 1007;
+// The pane tab controls 0-3.
+inline constexpr int IDC_TABS[PaneCount] = {1000, 1006, 1010, 1012};
 
 // Commands of the run toolbar.
 inline constexpr int ID_ONE_ITERATION = 300;
 inline constexpr int ID_ONE_STEP = 301;
 inline constexpr int ID_RUN = 302;
 inline constexpr int ID_STOP = 303;
+inline constexpr int ID_TILE_VERTICALLY = 304;
+inline constexpr int ID_TILE_HORIZONTALLY = 305;
+inline constexpr int ID_TILE_BOTH = 306;
+// Commands of the plot toolbar.
+inline constexpr int ID_CHOOSE_VARIABLES = 400;
+inline constexpr int ID_MULTIPLE_Y = 401;
+inline constexpr int ID_COMMON_Y = 402;
 
 // The refresh timer's period during a run.
 inline constexpr int RefreshPeriodMs = 200;
@@ -67,9 +84,12 @@ public:
     CDebugPages& Pages() { return m_pages; }
     CVarGridCtrl* Grid(int controlId) const;
     // The hook's state gains "pages" (each page's rows as arrays of column
-    // texts), "time" (the time label), "running" and "runToolbar" (each
-    // button's text and enabled state); the verb "activate <id> <row>"
-    // activates a row of a page as a double click does.
+    // texts), "time" (the time label), "running", "runToolbar" (each
+    // button's text and enabled state), "panes" (mode, tabs, pressed tile
+    // buttons and shown pages) and "plot" (shown numbers, message, y-axis
+    // flags, toolbar); the verb "activate <id> <row>" activates a row of a
+    // page as a double click does, "pane <pane> <index>" selects a pane's tab
+    // and "plotvar <number>" ticks or unticks a variable as the chooser does.
     void AddTestFields(platform::CTestHook& hook);
 
     void OnOneIteration();
@@ -77,6 +97,25 @@ public:
     void OnRun();
     void OnStop();
     void ShowAbout();
+
+    void OnTileVertically();
+    void OnTileHorizontally();
+    void OnTileBoth();
+    void OnChooseVariables();
+    void OnToggleShownVariable(int number);
+    void OnMultipleY();
+    void OnCommonY();
+
+    QTabBar* GetTabControl(int pane) const { return m_tabs[static_cast<std::size_t>(pane)]; }
+    QWidget* GetPageWindow(int tab) const;
+    int VisualMode() const { return m_visualMode; }
+    CDebugPlotView* PlotView() const { return m_plotView; }
+    QToolBar* PlotToolbar() const { return m_plotBar; }
+    // The chooser over the plot toolbar, not yet shown; the caller owns it.
+    CVarGridCtrl* MakeChooser();
+    // The state kept for the problem, as SaveState writes it.
+    DebuggerState CurrentState();
+    void ApplyState(const DebuggerState& state);
 
 protected:
     void OnCancel() override;
@@ -89,6 +128,17 @@ protected:
 
 private:
     void MakeGrids();
+    void MakePanes();
+    void MakeToolbars();
+    void CreatePlotWindow();
+    void LayoutPanes();
+    void UpdatePaneVisibility();
+    void UpdateTileButtons();
+    void UpdatePlotButtons();
+    void SetVisualMode(int mode);
+    void SaveState();
+    void LoadState();
+    std::string ProblemPath() const;
     void SetRunningState(bool running);
     // One synchronous command and its reply, then a refresh.
     void Advance(const char* command);
@@ -108,6 +158,13 @@ private:
     std::vector<CVarGridCtrl*> m_grids;
     QLabel* m_timeLabel = nullptr;
     QToolBar* m_runBar = nullptr;
+    QToolBar* m_plotBar = nullptr;
+    std::array<QTabBar*, PaneCount> m_tabs{};
+    std::array<QWidget*, PaneCount> m_paneFrames{};
+    CDebugPlotView* m_plotView = nullptr;
+    DialogFrame m_frame;
+    int m_visualMode = ModeOnePane;
+    bool m_layingOut = false;
     QTimer m_timer;
     std::thread m_worker;
     std::atomic<bool> m_stop{false};

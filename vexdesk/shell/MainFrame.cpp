@@ -17,6 +17,7 @@
 #include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/Hints.h"
+#include "vexdesk/shell/JavaTools.h"
 #include "vexdesk/shell/MainFrameTables.h"
 #include "vexdesk/shell/PrefsSheet.h"
 #include "vexdesk/shell/ScreenLayouts.h"
@@ -37,6 +38,7 @@
 #include "vexdesk/ui/TreeListCtrl.h"
 #include "platform/editkit/CrystalEditView.h"
 #include "utils/FileUtils.h"
+#include "utils/HandOver.h"
 #include "vexdesk/ui/MdiFrames.h"
 #include "vexdesk/ui/OwnerDrawnMenu.h"
 
@@ -177,6 +179,8 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     OnUpdate(cmd::CloseAll, [this](platform::CmdUI& ui) { ui.Enable(!MdiArea()->subWindowList().isEmpty()); });
     OnCommand(cmd::CopyDocumentPath, [this] { CopyDocumentPath(); });
     OnUpdate(cmd::CopyDocumentPath, [](platform::CmdUI& ui) { ui.Enable(true); });
+    OnCommand(cmd::JavaClient, [this] { RunJavaTool(JavaClientArchive, false, {}); });
+    OnUpdate(cmd::JavaClient, [](platform::CmdUI& ui) { ui.Enable(true); });
     OnCommand(cmd::LoadScreenLayout, [this] { OnLoadScreenLayout(*this); });
     OnUpdate(cmd::LoadScreenLayout, [](platform::CmdUI& ui) { ui.Enable(true); });
     OnCommand(cmd::SaveScreenLayout, [this] { OnSaveScreenLayout(*this); });
@@ -252,6 +256,9 @@ CMainFrame::~CMainFrame()
     SetPlotWindowHost({});
     ReleaseHintFrame(this);
     EnableAutosave(false);
+    // The waits end without posting; the tools run on.
+    m_conversions.reset();
+    m_javaTools.reset();
     // The wait thread ends without posting; the solver keeps running.
     if (m_solverRuns)
         m_solverRuns->Stop();
@@ -271,6 +278,64 @@ void CMainFrame::SetProgramDir(const std::string& folder)
     environment.results = m_runResults.get();
     environment.postFinished = [](SolverRun run) { PostSolverFinished(std::move(run)); };
     m_solverRuns = std::make_unique<CSolverRuns>(std::move(environment));
+
+    m_conversions.reset();
+    CJavaTools::Environment tools;
+    tools.programDir = folder;
+    tools.runtime = [] { return GetJavaRuntimeCommand(); };
+    tools.errorFolder = [] { return utils::HandOverFolder(); };
+    tools.postFinished = [](const std::string& errorFile) { PostJavaToolFinished(errorFile); };
+    m_javaTools = std::make_unique<CJavaTools>(std::move(tools));
+    CDocumentConversions::Environment conversions;
+    conversions.tools = m_javaTools.get();
+    conversions.post = [](std::function<void()> call) {
+        platform::PostToUi(platform::CApplication::Instance(), std::move(call));
+    };
+    conversions.finished = [](const std::string& path, int mode) {
+        if (CMainFrame* frame = TheFrame())
+            frame->OnDocumentConverted(path, mode);
+    };
+    conversions.showFailure = [](const std::string& text) { utils::ShowMessage(text); };
+    m_conversions = std::make_unique<CDocumentConversions>(std::move(conversions));
+}
+
+bool CMainFrame::RunJavaTool(const std::string& archive, bool wait, const std::vector<std::string>& arguments)
+{
+    const std::string failure = m_javaTools->RunJavaTool(archive, wait, arguments);
+    if (!failure.empty())
+        utils::ShowMessage(JavaToolFailureText(failure));
+    return failure.empty();
+}
+
+void CMainFrame::StartDocumentConversion(int mode, const std::string& path)
+{
+    vexdesk::SetStatusText(*this, "Generating report source...", 1);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_conversions->Start(mode, path);
+    QApplication::restoreOverrideCursor();
+    ShowHint(3028, "DocStarted");
+}
+
+void CMainFrame::OnDocumentConverted(const std::string& path, int /*mode*/)
+{
+    if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
+        caches->ForgetFileExists(utils::ChangeExtension(path, "pdf"));
+    bool told = false;
+    for (const int index : {doctemplate::Problem, doctemplate::Submodel})
+        if (platform::CDocTemplate* docTemplate = GetDocTemplate(index))
+            for (platform::CDocument* document : docTemplate->GetDocuments())
+                if (auto* input = dynamic_cast<CInputDoc*>(document);
+                    input && input->IsPublishing() && CanonicalPath(input->GetPathName()) == CanonicalPath(path)) {
+                    input->SetPublishing(false);
+                    input->UpdateAllViews(nullptr);
+                    told = true;
+                }
+    if (!told)
+        return;
+    PostSetStatusText(std::string(), 1);
+    vexdesk::SetStatusText(*this, "The publishing system has finished processing the report.", 0);
+    QApplication::beep();
+    ShowHint(3027, "DocFinished");
 }
 
 QToolBar* CMainFrame::MakeToolBar(const platform::ToolBarSpec& spec)
@@ -660,18 +725,11 @@ void CMainFrame::OnSolverFinished(const SolverRun& run)
     m_solverRuns->OnSolverFinished(run);
 }
 
-void CMainFrame::OnJavaToolFinished()
+void CMainFrame::OnJavaToolFinished(const std::string& errorFile)
 {
-    const std::string file = m_programDir + "/error.txt";
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        return;
-    std::ostringstream text;
-    text << stream.rdbuf();
-    stream.close();
-    utils::ShowMessage(text.str());
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+    const std::string text = TakeJavaErrorText(errorFile);
+    if (!text.empty())
+        utils::ShowMessage(text);
 }
 
 void CMainFrame::OnSetStatusText(const std::string& text, int pane)
@@ -690,9 +748,15 @@ void PostSolverFinished(SolverRun run)
     PostToFrame([run = std::move(run)](CMainFrame& frame) { frame.OnSolverFinished(run); });
 }
 
-void PostJavaToolFinished()
+void PostJavaToolFinished(std::string errorFile)
 {
-    PostToFrame([](CMainFrame& frame) { frame.OnJavaToolFinished(); });
+    // Without a frame to show it, the file still goes.
+    platform::PostToUi(platform::CApplication::Instance(), [errorFile = std::move(errorFile)] {
+        if (CMainFrame* frame = TheFrame())
+            frame->OnJavaToolFinished(errorFile);
+        else
+            TakeJavaErrorText(errorFile);
+    });
 }
 
 void PostSetStatusText(std::string text, int pane)

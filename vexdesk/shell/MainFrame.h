@@ -20,8 +20,10 @@ class QToolBar;
 
 namespace vexdesk {
 
+class CDocumentConversions;
 class CExpressionDlg;
 class CInputView;
+class CJavaTools;
 class CListOfErrorsDlg;
 class CUserToolRunner;
 
@@ -92,7 +94,9 @@ public:
 
     // What the workers' posted calls do; each runs on the interface thread.
     void OnSolverFinished(const SolverRun& run);
-    void OnJavaToolFinished();
+    // A Java tool ended: what it wrote into its error file (at most 64 KiB)
+    // is shown, and the file deleted.
+    void OnJavaToolFinished(const std::string& errorFile);
     void OnSetStatusText(const std::string& text, int pane);
     void OnProgressEnd(int key);
     void OnProgressCancel(int key, bool takeLock);
@@ -108,9 +112,19 @@ public:
     };
     Services& GetServices() noexcept { return m_services; }
 
-    // The program folder, where "error.txt" of the Java tools appears and
-    // the solver is started from.
+    // The program folder, where the solver and the Java tools are started
+    // from.
     void SetProgramDir(const std::string& folder);
+
+    // Starts a tool of the Java client; a failure is shown (false then).
+    bool RunJavaTool(const std::string& archive, bool wait, const std::vector<std::string>& arguments);
+    // Converts a problem or submodel text (mode 0-3) by the Java converter on
+    // a thread of its own; the end clears the busy flag of the open
+    // documents of the path and tells their views.
+    void StartDocumentConversion(int mode, const std::string& path);
+    void OnDocumentConverted(const std::string& path, int mode);
+    CJavaTools& JavaTools() noexcept { return *m_javaTools; }
+    CDocumentConversions& Conversions() noexcept { return *m_conversions; }
 
     CSolverRuns& SolverRuns() noexcept { return *m_solverRuns; }
     CRecentFiles& RecentFiles() noexcept { return *m_recentFiles; }
@@ -174,12 +188,14 @@ private:
     std::string m_programDir;
     std::unique_ptr<IRunResults> m_runResults;
     std::unique_ptr<CSolverRuns> m_solverRuns;
+    std::unique_ptr<CJavaTools> m_javaTools;
+    std::unique_ptr<CDocumentConversions> m_conversions;
 };
 
 // Worker threads reach the frame through these; each call is queued to the
 // application's main frame and dropped when there is none.
 void PostSolverFinished(SolverRun run);
-void PostJavaToolFinished();
+void PostJavaToolFinished(std::string errorFile);
 void PostSetStatusText(std::string text, int pane);
 void PostProgressEnd(int key);
 void PostProgressCancel(int key, bool takeLock);

@@ -57,6 +57,18 @@ platform::MenuItem ToolsMenu()
                             Item("No user tools defined", cmd::FirstUserTool)});
 }
 
+platform::MenuItem PublishingMenu(bool latex)
+{
+    std::vector<platform::MenuItem> items = {Item("Publish document in &PostScript", 6023),
+                                             Item("Convert document to P&DF", 6022),
+                                             Item("Convert document to &HTML", 6020), Separator(),
+                                             Item("View document in PostScript", 6027),
+                                             Item("View document in PDF", 6026)};
+    if (latex)
+        items.push_back(Item("View document in HTML", 6025));
+    return Popup("&Publishing", std::move(items));
+}
+
 platform::MenuItem HelpMenu()
 {
     return Popup("&Help", {Item("&Help Topics", fw::HelpFinder), Separator(), Item("&User's Guide", cmd::HelpGuide),
@@ -154,6 +166,19 @@ platform::FrameTables MakeTables()
         {fw::EditReplace, "Replaces specific text with different text\nReplace"},
         {cmd::GoToLine, "Moves the caret to a line\nGo to Line"},
         {cmd::Debug, "Runs the analysis under the debugger\nDebug"},
+        {cmd::JavaClient, "Starts the Java client\nJava Client"},
+        {cmd::AnimationTool, "Starts the animation tool on the problem's results\nAnimation Tool"},
+        {6105, "Insert bold statement\nBold (Ctrl+B)"},
+        {6106, "Insert code statement\nCode (Ctrl+Shift+C)"},
+        {6107, "Insert displayed math statement\nDisplayed Math (Ctrl+D)"},
+        {6108, "Insert enumerate statement\nEnumerate (Ctrl+E)"},
+        {6109, "Insert equation statement\nEquation (Ctrl+Q)"},
+        {6110, "Insert figure statement\nFigure"},
+        {6111, "Insert inline math statement\nInline Math (Ctrl+M)"},
+        {6112, "Insert italics statement\nItalics (Ctrl+I)"},
+        {6113, "Insert itemize statement\nItemize (Ctrl+T)"},
+        {6114, "Insert next item statement\nNext Item (Ctrl+Shift+X)"},
+        {6118, "Insert table\nTable (Ctrl+U)"},
     };
     for (int id = cmd::FirstUserTool; id <= cmd::FirstUserTool + 9; ++id)
         tables.strings.push_back({id, "Run a user-defined tool"});
@@ -207,13 +232,14 @@ std::vector<platform::MenuItem> MakeTextWindowMenu(bool problem)
                         Item("List of &Submodels", cmd::ListOfSubmodels)}),
         Popup("&Run", {Item("&Run Analysis\tF5", cmd::RunAnalysis),
                        Item("Run Analysis && &Plot\tCtrl+F5", cmd::RunAnalysisAndPlot),
-                       Item("&Debug", cmd::Debug)}),
+                       Item("&Debug", cmd::Debug), Separator(), Item("&Animation Tool", cmd::AnimationTool)}),
         InsertMenu(),
     };
     if (problem)
         menu.push_back(Popup("&Analysis", {Item("&Nonlinear...", 6003), Item("Numerical &Frequency...", 6002),
                                            Item("&Semisymbolic Linear...", 6005),
                                            Item("List of &Analyses...", 6001)}));
+    menu.push_back(PublishingMenu(false));
     menu.push_back(ToolsMenu());
     menu.push_back(WindowMenu());
     menu.push_back(HelpMenu());
@@ -227,6 +253,33 @@ const std::vector<platform::MenuItem>& TextWindowMenu(bool problem)
     static const std::vector<platform::MenuItem> problemMenu = MakeTextWindowMenu(true);
     static const std::vector<platform::MenuItem> submodelMenu = MakeTextWindowMenu(false);
     return problem ? problemMenu : submodelMenu;
+}
+
+const std::vector<platform::MenuItem>& LatexWindowMenu()
+{
+    // Ctrl+F reflows the paragraph in this window, so Find shows no key.
+    static const std::vector<platform::MenuItem> menu = {
+        Popup("&File", FileMenu(true)),
+        Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo), Separator(),
+                        Item("Cu&t\tCtrl+X", fw::EditCut), Item("&Copy\tCtrl+C", fw::EditCopy),
+                        Item("&Paste\tCtrl+V", fw::EditPaste), Item("Select &All\tCtrl+A", fw::EditSelectAll),
+                        Separator(), Item("&Find...", fw::EditFind), Item("Find &Next\tF3", fw::EditRepeat),
+                        Item("R&eplace...\tCtrl+H", fw::EditReplace), Item("&Go to Line...\tCtrl+G", cmd::GoToLine)}),
+        Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
+                        Item("&List of Problems", cmd::ListOfProblems),
+                        Item("List of &Submodels", cmd::ListOfSubmodels)}),
+        Popup("&Insert", {Item("&Bold\tCtrl+B", 6105), Item("&Italic\tCtrl+I", 6112), Separator(),
+                          Item("&Enumeration\tCtrl+E", 6108), Item("I&tem list\tCtrl+T", 6113),
+                          Item("Ne&xt item\tCtrl+Shift+X", 6114), Separator(), Item("Inline m&ath\tCtrl+M", 6111),
+                          Item("&Displayed math\tCtrl+D", 6107), Item("E&quation\tCtrl+Q", 6109), Separator(),
+                          Item("&Figure...", 6110), Item("Table\tCtrl+&U", 6118), Separator(),
+                          Item("Code\tCtrl+Shift+C", 6106)}),
+        PublishingMenu(true),
+        ToolsMenu(),
+        WindowMenu(),
+        HelpMenu(),
+    };
+    return menu;
 }
 
 const std::vector<platform::MenuItem>& ResultWindowMenu()

@@ -34,6 +34,7 @@ inline constexpr int ListOfProblems = 6211;
 inline constexpr int ListOfSubmodels = 6212;
 inline constexpr int CloseAll = 6216;
 inline constexpr int JavaClient = 6231;
+inline constexpr int AnimationTool = 6239;
 inline constexpr int ListOfErrors = 6052;
 inline constexpr int ProblemText = 6207;
 inline constexpr int Debug = 6158;
@@ -44,8 +45,10 @@ inline constexpr int GoToLine = editkit::GoToLineCommand;
 // tool bars and the five status panes.
 const platform::FrameTables& MainFrameTables();
 
-// The menus of the problem and submodel windows and of the result windows.
+// The menus of the problem and submodel windows, the LaTeX windows and the
+// result windows.
 const std::vector<platform::MenuItem>& TextWindowMenu(bool problem);
+const std::vector<platform::MenuItem>& LatexWindowMenu();
 const std::vector<platform::MenuItem>& ResultWindowMenu();
 // Plot windows: File, View, Axes (the display switches and the zooms),
 // Tools, Window, Help.

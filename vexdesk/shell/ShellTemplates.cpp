@@ -21,6 +21,8 @@
 #include "vexdesk/text/ProblemView.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/text/TextSubsystem.h"
+#include "vexdesk/text/latex/LatexDoc.h"
+#include "vexdesk/text/latex/LatexView.h"
 
 #include <QApplication>
 #include <QFont>
@@ -141,15 +143,16 @@ void RegisterTemplates(platform::CApplication& application)
 {
     for (const TemplateRow& row : TemplateTable()) {
         const int kind = row.viewKind;
-        // Problems and submodels open in the checking editor, listings in
-        // the result view and as plots, the file lists in the file manager;
-        // the other kinds are shown as read-only text until their own
-        // documents arrive.
+        // Problems and submodels open in the checking editor, LaTeX sources
+        // in their editor, listings in the result view and as plots, the
+        // file lists in the file manager; the other kinds are shown as
+        // read-only text until their own documents arrive.
         const bool problem = row.resourceId == 225;
         const bool submodel = row.resourceId == 220;
         const bool result = row.resourceId == 228;
         const bool plot = row.resourceId == 222;
         const bool fileList = row.resourceId == 212;
+        const bool latex = row.resourceId == 215;
         std::unique_ptr<platform::CMultiDocTemplate> docTemplate;
         if (fileList)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
@@ -163,6 +166,10 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<CResultDoc>(); },
                 [](platform::CDocument&) -> platform::CView* { return new CResultView(); });
+        else if (latex)
+            docTemplate = std::make_unique<platform::CMultiDocTemplate>(
+                row.resourceId, row.docString, [] { return std::make_unique<CLatexDoc>(); },
+                [kind](platform::CDocument&) -> platform::CView* { return new CLatexView(kind); });
         else if (problem || submodel)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, problem ? &CreateProblemDocument : &CreateSubmodelDocument,
@@ -179,6 +186,8 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate->SetMenu(TextWindowMenu(problem));
         else if (result)
             docTemplate->SetMenu(ResultWindowMenu());
+        else if (latex)
+            docTemplate->SetMenu(LatexWindowMenu());
         else if (plot)
             docTemplate->SetMenu(PlotWindowMenu());
         application.DocManager().AddTemplate(std::move(docTemplate));

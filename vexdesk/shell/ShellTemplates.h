@@ -14,7 +14,8 @@ class CDocument;
 
 // The nine document templates through which every document is opened, in
 // registration order. Problems and submodels open in the checking editor,
-// result listings in the result view and as plot documents (whose plots show
+// LaTeX sources in their editor, result listings in the result view and as
+// plot documents (whose plots show
 // as text until the plot window comes); until their own documents arrive,
 // the others show their file as read-only plain text.
 

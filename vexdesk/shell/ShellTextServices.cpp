@@ -10,10 +10,20 @@
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/SolverRuns.h"
+#include "vexdesk/shell/Hints.h"
+#include "vexdesk/shell/StatusProgress.h"
 #include "vexdesk/statements/StatementCommands.h"
 #include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/StatementText.h"
+#include "vexdesk/ui/OwnerDrawnMenu.h"
+
+#include "platform/Application.h"
+#include "platform/CommandManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 
 namespace vexdesk {
 
@@ -94,6 +104,68 @@ void CShellTextServices::OnDocumentInfoChanged(const CShortInfo& summary)
     info.size = static_cast<std::uint64_t>(summary.size);
     info.time = summary.time;
     files::NotifyFileLists(info);
+}
+
+}  // namespace vexdesk
+
+namespace vexdesk {
+
+void CShellTextServices::SaveModifiedDocuments() { vexdesk::SaveModifiedDocuments(m_documents, false); }
+
+void CShellTextServices::StartDocumentConversion(int mode, const std::string& path)
+{
+    m_frame.StartDocumentConversion(mode, path);
+}
+
+void CShellTextServices::OpenWithViewer(const std::string& kind, const std::string& path)
+{
+    vexdesk::OpenWithViewer(kind, path);
+}
+
+void CShellTextServices::RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments)
+{
+    m_frame.RunJavaTool(archive, false, arguments);
+}
+
+CShellLatexServices::CShellLatexServices(CMainFrame& frame, const platform::CDocManager& documents)
+    : m_frame(frame), m_documents(documents)
+{
+}
+
+CShellLatexServices::~CShellLatexServices() = default;
+
+bool CShellLatexServices::SaveModifiedDocuments() { return vexdesk::SaveModifiedDocuments(m_documents, false); }
+
+void CShellLatexServices::SetStatusText(const std::string& text, int pane)
+{
+    CLatexServices::SetStatusText(text, pane);
+    vexdesk::SetStatusText(m_frame, QString::fromStdString(text), pane);
+}
+
+void CShellLatexServices::ShowHint(unsigned stringId, const std::string& key)
+{
+    CLatexServices::ShowHint(stringId, key);
+    vexdesk::ShowHint(stringId, key);
+}
+
+void CShellLatexServices::Beep() { QApplication::beep(); }
+
+void CShellLatexServices::OpenWithViewer(const std::string& kind, const std::string& path)
+{
+    vexdesk::OpenWithViewer(kind, path);
+}
+
+void CShellLatexServices::DecorateMenu(QMenu& menu)
+{
+    // Kept until the next menu: it draws this one while it is open.
+    m_menuSpawn = std::make_unique<ui::CMenuSpawn>(true);
+    platform::CApplication* application = platform::CApplication::Instance();
+    if (application)
+        m_menuSpawn->SetPictureSource([application](int command) {
+            const QAction* action = application->Commands().FindAction(command);
+            return action ? action->icon() : QIcon();
+        });
+    m_menuSpawn->RemapMenu(&menu);
 }
 
 }  // namespace vexdesk

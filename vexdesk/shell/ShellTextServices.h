@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "vexdesk/text/TextServices.h"
+#include "vexdesk/text/latex/LatexServices.h"
 
 namespace platform {
 class CDocManager;
@@ -31,11 +33,40 @@ public:
     void RunStatementCommand(CInputView& view, int command) override;
     bool IsStatementCommandEnabled(CInputView& view, int command) override;
     void OnDocumentInfoChanged(const CShortInfo& summary) override;
+    void SaveModifiedDocuments() override;
+    void StartDocumentConversion(int mode, const std::string& path) override;
+    void OpenWithViewer(const std::string& kind, const std::string& path) override;
+    void RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments) override;
 
 private:
     CMainFrame& m_frame;
     const platform::CDocManager& m_documents;
     CInfoCaches* m_caches;
+};
+
+namespace ui {
+class CMenuSpawn;
+}  // namespace ui
+
+// The LaTeX documents' services in the running program: the frame's status
+// bar and hints, saving the open documents, the viewers and the owner-drawn
+// context menus; builds run in the base.
+class CShellLatexServices : public CLatexServices {
+public:
+    CShellLatexServices(CMainFrame& frame, const platform::CDocManager& documents);
+    ~CShellLatexServices() override;
+
+    bool SaveModifiedDocuments() override;
+    void SetStatusText(const std::string& text, int pane) override;
+    void ShowHint(unsigned stringId, const std::string& key) override;
+    void Beep() override;
+    void OpenWithViewer(const std::string& kind, const std::string& path) override;
+    void DecorateMenu(QMenu& menu) override;
+
+private:
+    CMainFrame& m_frame;
+    const platform::CDocManager& m_documents;
+    std::unique_ptr<ui::CMenuSpawn> m_menuSpawn;
 };
 
 }  // namespace vexdesk

@@ -33,6 +33,7 @@
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/text/TextSubsystem.h"
 #include "vexdesk/text/TextTestVerbs.h"
+#include "vexdesk/text/latex/LatexServices.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 #include <QCoreApplication>
@@ -142,6 +143,8 @@ int main(int argc, char** argv)
     auto frame = std::make_unique<vexdesk::CMainFrame>();
     vexdesk::CShellTextServices textServices(*frame, application.DocManager(), &text.Caches());
     vexdesk::SetTextServices(&textServices);
+    vexdesk::CShellLatexServices latexServices(*frame, application.DocManager());
+    vexdesk::SetLatexServices(&latexServices);
     vexdesk::CShellPlotServices plotServices;
     vexdesk::SetPlotServices(&plotServices);
     vexdesk::CShellFileListServices fileListServices;
@@ -166,6 +169,11 @@ int main(int argc, char** argv)
     const auto activeInputView = [&frame] { return dynamic_cast<vexdesk::CInputView*>(frame->ActiveView()); };
     if (hook) {
         vexdesk::RegisterTextTestVerbs(*hook, activeInputView);
+        // Typing reaches every editor window, LaTeX texts too.
+        hook->AddVerb("type", [&frame](const std::string& arguments) {
+            auto* editor = dynamic_cast<editkit::CCrystalEditView*>(frame->ActiveView());
+            return editor ? vexdesk::RunTypeVerb(*editor, arguments) : std::string("error no text view");
+        });
         vexdesk::RegisterResultTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CResultView*>(frame->ActiveView()); });
         vexdesk::files::RegisterFileListTestVerbs(
             *hook, [&frame] { return dynamic_cast<vexdesk::files::CFileListView*>(frame->ActiveView()); });
@@ -332,6 +340,7 @@ int main(int argc, char** argv)
     server.reset();
     application.SetMainFrame(nullptr);
     vexdesk::SetTextServices(nullptr);
+    vexdesk::SetLatexServices(nullptr);
     vexdesk::SetPlotServices(nullptr);
     frame.reset();
     // The documents go before the caches they parse through.

@@ -20,6 +20,8 @@
 #include "platform/StandardCommands.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/ui/OwnerDrawnMenu.h"
+#include "utils/FileUtils.h"
+#include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/MessageMarks.h"
 #include "vexdesk/text/SyntaxColouring.h"
@@ -430,6 +432,58 @@ void CInputView::InstallCommands()
                       GetTextServices().IsStatementCommandEnabled(*this, id));
         });
     }
+
+    const std::pair<int, int> conversions[] = {{textcmd::ConvertMode0, 0},
+                                               {textcmd::PublishPs, 1},
+                                               {textcmd::ConvertPdf, 2},
+                                               {textcmd::ConvertHtml, 3}};
+    for (const auto& [id, mode] : conversions) {
+        OnCommand(id, [this, mode = mode] { ConvertDocument(mode); });
+        CCommandTarget::OnUpdate(id, [this](platform::CmdUI& ui) {
+            ui.Enable(GetInputDoc() && !GetInputDoc()->IsPublishing());
+        });
+    }
+    const auto fileExists = [](const std::string& path) {
+        if (path.empty())
+            return false;
+        CInfoCaches* caches = GetTextServices().GetInfoCaches();
+        return caches ? caches->FileExistsCached(path) : utils::FileExists(path);
+    };
+    const std::pair<int, const char*> outputs[] = {{textcmd::ViewPs, "ps"}, {textcmd::ViewPdf, "pdf"}};
+    for (const auto& [id, kind] : outputs) {
+        OnCommand(id, [this, kind = kind] { GetTextServices().OpenWithViewer(kind, SiblingPath(kind)); });
+        CCommandTarget::OnUpdate(id, [this, kind = kind, fileExists](platform::CmdUI& ui) {
+            ui.Enable(fileExists(SiblingPath(kind)));
+        });
+    }
+    const auto submodelPdf = [this] {
+        return m_submodel.path.empty() ? std::string() : utils::ChangeExtension(m_submodel.path, "pdf");
+    };
+    OnCommand(textcmd::SubmodelPdf, [submodelPdf] { GetTextServices().OpenWithViewer("pdf", submodelPdf()); });
+    CCommandTarget::OnUpdate(textcmd::SubmodelPdf, [submodelPdf, fileExists](platform::CmdUI& ui) {
+        ui.Enable(fileExists(submodelPdf()));
+    });
+}
+
+std::string CInputView::SiblingPath(const char* extension) const
+{
+    const std::string path = GetDocument() ? GetDocument()->GetPathName() : std::string();
+    return path.empty() ? path : utils::ChangeExtension(path, extension);
+}
+
+void CInputView::ConvertDocument(int mode)
+{
+    CInputDoc* document = GetInputDoc();
+    if (!document || document->IsPublishing())
+        return;
+    // A declined save does not stop the conversion.
+    GetTextServices().SaveModifiedDocuments();
+    // The converter reads only files: a new text gets its file first.
+    if (document->GetPathName().empty() && !document->DoFileSave())
+        return;
+    document->SetPublishing(true);
+    document->Reparse();
+    GetTextServices().StartDocumentConversion(mode, document->GetPathName());
 }
 
 bool CInputView::HasSelection() const { return GetEditor()->textCursor().hasSelection(); }

@@ -94,6 +94,11 @@ public:
     void OnContextMenu(const QPoint& point);
     const SubmodelTarget& GetSubmodelTarget() const { return m_submodel; }
     void OnEditSubmodelText();
+    // Saves the modified documents, marks the document busy, brings its
+    // parse up to date and starts its conversion; nothing while it is busy.
+    void ConvertDocument(int mode);
+    // The document's path with another extension; empty for a new text.
+    std::string SiblingPath(const char* extension) const;
     // This view, its document, the main frame and the application.
     std::vector<platform::CCommandTarget*> CommandChain();
 

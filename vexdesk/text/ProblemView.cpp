@@ -38,6 +38,18 @@ CProblemView::CProblemView(int viewKind, QWidget* parent) : CInputView(viewKind,
             view->ExecuteCommand(textcmd::SemisymbolicResults);
     });
 
+    // The animation tool reads the listing: a problem never solved is
+    // solved first, to the end.
+    OnCommand(textcmd::Animation, [this] {
+        platform::CDocument* document = GetDocument();
+        if (!document || (document->GetPathName().empty() && !document->DoFileSave()))
+            return;
+        if (!FileExists(CompanionPath(utils::FileExtensions::Listing)))
+            GetTextServices().RunSolver(CompanionPath("prb"), textrun::Synchronous);
+        GetTextServices().RunJavaTool("kbtAnim.jar", {document->GetPathName()});
+    });
+    CCommandTarget::OnUpdate(textcmd::Animation, [this](platform::CmdUI& ui) { ui.Enable(GetDocument() != nullptr); });
+
     OnCommand(textcmd::LoadLayout, [this] {
         GetTextServices().RestoreLayoutFile(CompanionPath(utils::FileExtensions::Layout));
     });

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CShortInfo;
 class CSystemInfo;
@@ -75,6 +76,16 @@ public:
     virtual bool IsStatementCommandEnabled(CInputView& /*view*/, int /*command*/) { return false; }
     // An open file's new parse, for the open file lists.
     virtual void OnDocumentInfoChanged(const CShortInfo& /*summary*/) {}
+
+    // Saves every modified editable document (the user may refuse some).
+    virtual void SaveModifiedDocuments() {}
+    // Converts the document of the path to PDF (modes 0-2) or HTML (3); its
+    // end clears the document's busy flag.
+    virtual void StartDocumentConversion(int /*mode*/, const std::string& /*path*/) {}
+    // Opens the file in the viewer of the kind ("ps", "pdf", "html").
+    virtual void OpenWithViewer(const std::string& /*kind*/, const std::string& /*path*/) {}
+    // Starts a tool of the Java client; failures are shown.
+    virtual void RunJavaTool(const std::string& /*archive*/, const std::vector<std::string>& /*arguments*/) {}
 };
 
 // The default services: the status text is kept, nothing else happens.

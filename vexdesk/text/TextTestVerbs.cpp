@@ -23,7 +23,7 @@ std::string RunCaretVerb(CInputView& view, const std::string& arguments)
     return "ok";
 }
 
-std::string RunTypeVerb(CInputView& view, const std::string& arguments)
+std::string RunTypeVerb(editkit::CCrystalEditView& view, const std::string& arguments)
 {
     view.GetEditor()->setFocus();
     QString text = QString::fromStdString(arguments);
@@ -60,7 +60,9 @@ void RegisterTextTestVerbs(platform::CTestHook& hook, std::function<CInputView*(
         };
     };
     hook.AddVerb("caret", withView(RunCaretVerb));
-    hook.AddVerb("type", withView(RunTypeVerb));
+    hook.AddVerb("type", withView([](CInputView& view, const std::string& arguments) {
+        return RunTypeVerb(view, arguments);
+    }));
     hook.AddVerb("replace", withView(RunReplaceVerb));
     hook.AddVerb("gotoline", withView([](CInputView& view, const std::string& arguments) {
         view.GoToLine(std::atoi(arguments.c_str()));

@@ -7,6 +7,10 @@ namespace platform {
 class CTestHook;
 }
 
+namespace editkit {
+class CCrystalEditView;
+}  // namespace editkit
+
 namespace vexdesk {
 
 class CInputView;
@@ -14,7 +18,8 @@ class CInputView;
 // Test-hook verbs on the active text view, for end-to-end tests:
 //   caret <line> <column>  puts the caret there (0-based, editor columns); "ok"
 //   type <text>            types the text at the caret as keys would, "\n"
-//                          (backslash, n) as Enter; "ok"
+//                          (backslash, n) as Enter; "ok" (the program
+//                          registers it for every editor window, LaTeX too)
 //   underlines             the active view's underlines as one JSON line
 //   doctext                the active document's text as a JSON string
 //   find <text>            (registered by the program for text and result
@@ -26,7 +31,7 @@ class CInputView;
 //   gotoline <n>           Go to Line as its dialog's OK does: "ok"
 // Each answers "error no text view" without an active text view.
 std::string RunCaretVerb(CInputView& view, const std::string& arguments);
-std::string RunTypeVerb(CInputView& view, const std::string& arguments);
+std::string RunTypeVerb(editkit::CCrystalEditView& view, const std::string& arguments);
 std::string RunFindVerb(CInputView& view, const std::string& arguments);
 std::string RunReplaceVerb(CInputView& view, const std::string& arguments);
 void RegisterTextTestVerbs(platform::CTestHook& hook, std::function<CInputView*()> activeView);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "language/TextPosition.h"
+#include "vexdesk/text/base/CommentConversion.h"
 
 class CSystemInfo;
 
@@ -56,16 +57,20 @@ inline constexpr int ResultText = 6208;
 inline constexpr int SemisymbolicResults = 6209;
 inline constexpr int ResultPlot = 6210;
 inline constexpr int LoadLayout = 6071;
+inline constexpr int Animation = 6239;
+
+// Documentation conversion (modes 0 to 3) and its outputs.
+inline constexpr int ConvertMode0 = 6219;
+inline constexpr int PublishPs = 6023;
+inline constexpr int ConvertPdf = 6022;
+inline constexpr int ConvertHtml = 6020;
+inline constexpr int ViewPs = 6027;
+inline constexpr int ViewPdf = 6026;
 }  // namespace textcmd
 
 // Undo action codes of the conversions.
 inline constexpr int CommentsActionCode = 15;
 inline constexpr int StatementsActionCode = 16;
-
-// The mark in front of the text and after every LF but one that ends it.
-std::string ToComments(std::string_view text, std::string_view mark);
-// Colons removed at the start and directly after every LF; nothing else.
-std::string ToStatements(std::string_view text);
 
 // The message reached from the current one by step (+1 or -1), wrapping;
 // -1 when there are none.

@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "vexdesk/text/latex/LatexBuild.h"
+#include "vexdesk/text/latex/LatexDoc.h"
+#include "vexdesk/text/latex/LatexServices.h"
+#include "vexdesk/text/latex/LatexView.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -321,22 +326,27 @@ TEST_F(MainFrameTest, WorkerCallsAreQueuedToTheFrame)
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.StatusText(2).toStdString(), "from a worker");
 
-    // A Java tool's "error.txt" is shown once and removed; none is no error.
+    // A Java tool's own error file is shown once and removed; none, or an
+    // empty one, is no error.
     const std::string folder = m_folders.StoreFile() + ".program";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/error.txt") << "tool failed\nline 2";
-    frame.SetProgramDir(folder);
+    const std::string errorFile = folder + "/tool-error";
+    std::ofstream(errorFile) << "tool failed\nline 2";
+    std::ofstream(folder + "/empty-error");
     std::vector<std::string> shown;
     utils::MessageSink old = utils::SetMessageSink([&shown](const std::string& text, unsigned int, unsigned int) {
         shown.push_back(text);
         return 1;
     });
-    PostJavaToolFinished();
+    std::thread tool([&errorFile] { PostJavaToolFinished(errorFile); });
+    tool.join();
     QCoreApplication::processEvents();
-    frame.OnJavaToolFinished();
+    frame.OnJavaToolFinished(errorFile);
+    frame.OnJavaToolFinished(folder + "/empty-error");
     utils::SetMessageSink(old);
     EXPECT_EQ(shown, std::vector<std::string>{"tool failed\nline 2"});
-    EXPECT_FALSE(std::filesystem::exists(folder + "/error.txt"));
+    EXPECT_FALSE(std::filesystem::exists(errorFile));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/empty-error"));
 }
 
 TEST_F(MainFrameTest, CopyPathPutsTheActiveDocumentsPathOnTheClipboard)
@@ -349,6 +359,57 @@ TEST_F(MainFrameTest, CopyPathPutsTheActiveDocumentsPathOnTheClipboard)
     frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
     platform::CApplication::Instance()->RouteCommand(6017);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Example("rc_lowpass.prb"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, LatexMasterKeysBuildTheOpenTextThatBeginsTheDocument)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    const std::string folder = m_folders.Folder("tex");
+    std::ofstream(folder + "/master.tex") << "\\documentclass{book}\n\\begin{document}\n\\input{part}\n\\end{document}\n";
+    std::ofstream(folder + "/part.tex") << "\\chapter{Part}\n";
+    struct CHeld : CLatexServices {
+        void StartBuild(const std::string& path, int mode) override { starts.emplace_back(path, mode); }
+        std::vector<std::pair<std::string, int>> starts;
+    } held;
+    CLatexServices* previous = SetLatexServices(&held);
+    ASSERT_TRUE(OpenDocumentByExtension(folder + "/master.tex"));
+    ASSERT_TRUE(OpenDocumentByExtension(folder + "/part.tex"));
+    auto* part = dynamic_cast<CLatexView*>(frame.ActiveView());
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->GetDocument()->GetPathName(), folder + "/part.tex");
+    part->ExecuteCommand(6024);
+    EXPECT_EQ(held.starts, (std::vector<std::pair<std::string, int>>{{folder + "/master.tex", 1}}));
+    // The master is busy now: its HTML waits.
+    part->ExecuteCommand(6021);
+    EXPECT_EQ(held.starts.size(), 1u);
+    LatexBuildResult done;
+    done.path = folder + "/master.tex";
+    done.ok = true;
+    CLatexDoc::OnBuildFinished(done);
+    part->ExecuteCommand(6021);
+    EXPECT_EQ(held.starts.back(), std::make_pair(folder + "/master.tex", 3));
+    SetLatexServices(previous);
+}
+
+TEST_F(MainFrameTest, ConversionEndFreesTheDocumentFoundByItsPath)
+{
+    CMainFrame& frame = MakeFrame();
+    const std::string folder = m_folders.Folder("conv");
+    std::filesystem::copy_file(Example("rc_lowpass.prb"), folder + "/rc.prb");
+    auto* document = dynamic_cast<CInputDoc*>(OpenDocumentByExtension(folder + "/rc.prb"));
+    ASSERT_TRUE(document);
+    document->SetPublishing(true);
+    // Another path frees nothing; the document's own frees it and says so.
+    frame.OnDocumentConverted(folder + "/other.prb", 2);
+    EXPECT_TRUE(document->IsPublishing());
+    frame.OnDocumentConverted(folder + "/./rc.prb", 2);
+    EXPECT_FALSE(document->IsPublishing());
+    EXPECT_EQ(frame.StatusText(0).toStdString(), "The publishing system has finished processing the report.");
 }
 
 }  // namespace

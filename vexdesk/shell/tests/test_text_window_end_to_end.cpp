@@ -134,8 +134,8 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
     // The recent-files entry appears once the window has been active.
     std::string state =
         AskUntil([&] { return State(program); }, "\"text\":\"&1 rc_lowpass.prb\"", 100, std::chrono::milliseconds(20));
-    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Run\",\"&Insert\",\"&Analysis\",\"&Tools\","
-                                "\"&Window\",\"&Help\"]"))
+    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Run\",\"&Insert\",\"&Analysis\","
+                                "\"&Publishing\",\"&Tools\",\"&Window\",\"&Help\"]"))
         << state;
     const std::vector<MenuEntry> items = MenuItems(state);
     std::set<int> ids;

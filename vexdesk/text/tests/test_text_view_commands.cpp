@@ -143,6 +143,14 @@ public:
     {
         return command != textcmd::EditSystemParameters;
     }
+    void SaveModifiedDocuments() override { ++saves; }
+    void StartDocumentConversion(int mode, const std::string& path) override { conversions.emplace_back(mode, path); }
+    void OpenWithViewer(const std::string& kind, const std::string& path) override { viewed.push_back(kind + " " + path); }
+    void RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments) override
+    {
+        // The listing the solver wrote is there by now.
+        tools.push_back(archive + " " + arguments.at(0) + (runs.empty() ? "" : " after a run"));
+    }
 
     std::vector<std::string> notified;
     std::vector<int> statementCommands;
@@ -151,6 +159,10 @@ public:
     std::vector<std::pair<int, std::string>> shown;
     platform::CViewBase* viewToShow = nullptr;
     std::vector<std::string> layouts;
+    int saves = 0;
+    std::vector<std::pair<int, std::string>> conversions;
+    std::vector<std::string> viewed;
+    std::vector<std::string> tools;
 };
 
 class NoModelFolders : public vexdesk::IInfoCacheEnvironment {
@@ -432,8 +444,53 @@ TEST_F(ProblemText, RunCommandsHandTheProblemAndFlagToTheSolverWhileNoRunIsGoing
     // No listing yet: no plot of it.
     EXPECT_FALSE(Enabled(textcmd::ResultPlot));
     // Commands whose subsystems are missing stay disabled.
-    for (const int command : {6239, 6042, 6206, 6125, 6001})
+    for (const int command : {6042, 6206, 6125, 6001})
         EXPECT_FALSE(Enabled(command)) << command;
+}
+
+TEST_F(ProblemText, AnimationSolvesAProblemNeverSolvedFirst)
+{
+    auto* view = Open<vexdesk::CProblemView>("anim.prb", "R1 a = 1;\r\n");
+    EXPECT_TRUE(Enabled(textcmd::Animation));
+    view->ExecuteCommand(textcmd::Animation);
+    EXPECT_EQ(services.runs, (std::vector<std::pair<std::string, unsigned>>{{Path("anim.prb"), 4u}}));
+    EXPECT_EQ(services.tools, std::vector<std::string>{"kbtAnim.jar " + Path("anim.prb") + " after a run"});
+    // With its listing there, the tool starts at once.
+    services.runs.clear();
+    std::ofstream(Path("anim.o")) << "listing";
+    if (vexdesk::CInfoCaches* caches = services.GetInfoCaches())
+        caches->ForgetFileExists(Path("anim.o"));
+    view->ExecuteCommand(textcmd::Animation);
+    EXPECT_TRUE(services.runs.empty());
+    EXPECT_EQ(services.tools.size(), 2u);
+}
+
+TEST_F(ProblemText, ConversionMarksTheDocumentBusyUntilItsEnd)
+{
+    auto* view = Open<vexdesk::CProblemView>("doc.prb", "R1 a = 1;\r\n");
+    // Mode 1 publishes PostScript through the PDF converter; the shell picks
+    // the converter's kind from the mode.
+    for (const auto& [id, mode] : {std::pair{textcmd::PublishPs, 1}, {textcmd::ConvertMode0, 0},
+                                  {textcmd::ConvertPdf, 2}, {textcmd::ConvertHtml, 3}}) {
+        EXPECT_TRUE(Enabled(id)) << id;
+        view->ExecuteCommand(id);
+        EXPECT_EQ(services.conversions.back(), std::make_pair(mode, Path("doc.prb")));
+        EXPECT_TRUE(document.IsPublishing());
+        // Busy: every conversion is disabled and does nothing.
+        for (const int other : {textcmd::PublishPs, textcmd::ConvertPdf, textcmd::ConvertHtml, textcmd::ConvertMode0})
+            EXPECT_FALSE(Enabled(other)) << other;
+        view->ExecuteCommand(textcmd::ConvertPdf);
+        EXPECT_EQ(services.conversions.size(), static_cast<std::size_t>(services.saves));
+        document.SetPublishing(false);
+    }
+    // The outputs are viewed only when they are there.
+    EXPECT_FALSE(Enabled(textcmd::ViewPdf));
+    EXPECT_FALSE(Enabled(textcmd::ViewPs));
+    std::ofstream(Path("doc.pdf")) << "%PDF";
+    EXPECT_TRUE(Enabled(textcmd::ViewPdf));
+    EXPECT_FALSE(Enabled(textcmd::ViewPs));
+    view->ExecuteCommand(textcmd::ViewPdf);
+    EXPECT_EQ(services.viewed, std::vector<std::string>{"pdf " + Path("doc.pdf")});
 }
 
 TEST_F(ProblemText, ANewProblemIsSavedBeforeItRuns)

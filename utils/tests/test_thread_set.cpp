@@ -1,0 +1,41 @@
+#include "utils/ThreadSet.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+TEST(ThreadSet, EndedThreadsAreJoinedAndTheRestWhenTheSetGoes)
+{
+    std::mutex mutex;
+    std::condition_variable release;
+    bool go = false;
+    std::atomic<int> done{0};
+    {
+        utils::CThreadSet threads;
+        threads.Start([&] { ++done; });
+        for (int i = 0; i < 3; ++i)
+            threads.Start([&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                release.wait(lock, [&] { return go; });
+                ++done;
+            });
+        // The quick one ends by itself; the waiting ones still run.
+        for (int tries = 0; tries < 500 && threads.Running() > 3; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(threads.Running(), 3);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            go = true;
+        }
+        release.notify_all();
+    }
+    EXPECT_EQ(done, 4);
+}
+
+}  // namespace
