@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -75,4 +76,52 @@ std::vector<SBatchJob> CollectBatchJobs(const std::string& folder, int mode) {
     stack.pop_back();
   }
   return jobs;
+}
+
+CBatchRun::CBatchRun(Environment environment, std::vector<SBatchJob> jobs, int limit)
+    : m_env(std::move(environment)), m_jobs(std::move(jobs)), m_limit(std::max(limit, 1)) {}
+
+void CBatchRun::Begin() {
+    if (m_started)
+        return;
+    m_started = true;
+    Fill();
+}
+
+void CBatchRun::Fill() {
+    while (!m_stopped && m_active < m_limit && m_next < m_jobs.size()) {
+        const std::size_t index = m_next++;
+        m_env.row(index, "processing");
+        if (m_jobs[index].skipped) {
+            m_env.row(index, "skipped");
+            m_env.progress(++m_handled, m_jobs.size());
+            continue;
+        }
+        ++m_active;
+        m_env.start(index, m_jobs[index]);
+    }
+    if (!m_ended && m_active == 0 && (m_stopped || m_next == m_jobs.size())) {
+        m_ended = true;
+        m_env.ended();
+    }
+}
+
+void CBatchRun::Finished(std::size_t index, bool succeeded) {
+    if (!m_started || m_ended || index >= m_next || m_active == 0)
+        return;
+    --m_active;
+    m_env.row(index, succeeded ? "done" : "failed");
+    m_env.progress(++m_handled, m_jobs.size());
+    Fill();
+}
+
+void CBatchRun::Stop() {
+    m_stopped = true;
+    if (m_started)
+        Fill();
+}
+
+int DefaultBatchJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
 }

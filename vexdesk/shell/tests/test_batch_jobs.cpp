@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -70,4 +72,93 @@ TEST_F(BatchWalk, DeepTreesDoNotRecurse) {
   Touch(deep / "bottom.mod");
   Touch("top.mod");
   EXPECT_EQ(CollectBatchJobs(m_dir.string(), 0).size(), 2u);
+}
+
+namespace {
+
+// Conversions that end when the test says so, in any order.
+struct FakeBatch {
+    std::vector<std::string> rows;
+    std::vector<std::size_t> running;
+    std::size_t mostAtOnce = 0;
+    std::size_t handled = 0;
+    int endedCount = 0;
+    std::unique_ptr<CBatchRun> run;
+
+    FakeBatch(std::size_t jobs, int limit, std::vector<std::size_t> skipped = {}) {
+        std::vector<SBatchJob> list(jobs);
+        for (std::size_t i : skipped)
+            list[i].skipped = true;
+        rows.assign(jobs, "");
+        CBatchRun::Environment env;
+        env.start = [this](std::size_t index, const SBatchJob&) {
+            running.push_back(index);
+            mostAtOnce = std::max(mostAtOnce, running.size());
+        };
+        env.row = [this](std::size_t index, const std::string& action) { rows[index] = action; };
+        env.progress = [this](std::size_t done, std::size_t) { handled = done; };
+        env.ended = [this] { ++endedCount; };
+        run = std::make_unique<CBatchRun>(env, std::move(list), limit);
+    }
+    void EndOldest(bool ok = true) {
+        const std::size_t index = running.front();
+        running.erase(running.begin());
+        run->Finished(index, ok);
+    }
+    void EndNewest(bool ok = true) {
+        const std::size_t index = running.back();
+        running.pop_back();
+        run->Finished(index, ok);
+    }
+};
+
+}  // namespace
+
+TEST(BatchRun, NeverMoreThanTheLimitAndRowsInListOrder) {
+    for (int limit : {1, 3, 4, 0}) {
+        SCOPED_TRACE(limit);
+        FakeBatch batch(10, limit, {2});
+        batch.run->Begin();
+        bool newest = false;
+        while (!batch.running.empty()) {
+            newest ? batch.EndNewest(batch.running.back() != 5) : batch.EndOldest(batch.running.front() != 5);
+            newest = !newest;
+        }
+        EXPECT_EQ(batch.mostAtOnce, static_cast<std::size_t>(std::max(limit, 1)));
+        EXPECT_EQ(batch.endedCount, 1);
+        EXPECT_EQ(batch.handled, 10u);
+        EXPECT_EQ(batch.rows, (std::vector<std::string>{"done", "done", "skipped", "done", "done", "failed", "done",
+                                                         "done", "done", "done"}));
+        EXPECT_FALSE(batch.run->IsRunning());
+    }
+}
+
+TEST(BatchRun, StopLetsRunningJobsEndAndStartsNothingMore) {
+    FakeBatch batch(10, 3);
+    batch.run->Begin();
+    batch.EndOldest();
+    ASSERT_EQ(batch.running.size(), 3u);
+    batch.run->Stop();
+    EXPECT_EQ(batch.endedCount, 0);
+    while (!batch.running.empty())
+        batch.EndOldest();
+    EXPECT_EQ(batch.endedCount, 1);
+    EXPECT_EQ(std::count(batch.rows.begin(), batch.rows.end(), "done"), 4);
+    EXPECT_EQ(batch.rows[4], "");
+    // A late or repeated end changes nothing.
+    batch.run->Finished(1, true);
+    EXPECT_EQ(batch.endedCount, 1);
+    EXPECT_EQ(batch.handled, 4u);
+}
+
+TEST(BatchRun, EmptyAndAllSkippedListsEndAtOnce) {
+    FakeBatch empty(0, 4);
+    empty.run->Begin();
+    EXPECT_EQ(empty.endedCount, 1);
+    FakeBatch skipped(3, 2, {0, 1, 2});
+    skipped.run->Begin();
+    EXPECT_EQ(skipped.endedCount, 1);
+    EXPECT_EQ(skipped.rows, (std::vector<std::string>(3, "skipped")));
+    EXPECT_GE(DefaultBatchJobs(), 1);
+    EXPECT_LE(DefaultBatchJobs(), 4);
 }
