@@ -5,6 +5,7 @@
 
 #include <glob.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -86,9 +87,10 @@ std::string Collector::Collect(const std::string& path)
             includedPath = folder + "/" + included;
             root = folder;
         }
-        const bool exists = FileExists(includedPath);
+        const bool plain = IsPlainRelative(included);
+        const bool exists = plain && FileExists(includedPath);
         bool follow = exists;
-        if (exists && (!IsPlainRelative(included) || !IsInsideTree(includedPath, root))) {
+        if (!plain || (exists && !IsInsideTree(includedPath, root))) {
             refused.push_back(includedPath);
             follow = false;
         }
@@ -132,14 +134,15 @@ std::string Collector::Collect(const std::string& path)
             start = start == std::string::npos ? 0 : start + 1;
             if (start < pos)
                 start = pos;
-            std::string figure = in.substr(start, p + 4 - start);
-            std::string figurePath = folder + "/" + utils::TranslateCharacters(figure, "\\", "/");
-            if (!FileExists(figurePath)) {
+            const std::string figure = utils::TranslateCharacters(in.substr(start, p + 4 - start), "\\", "/");
+            const std::string figurePath = folder + "/" + figure;
+            const bool plain = IsPlainRelative(figure);
+            if (plain && !FileExists(figurePath)) {
                 out.append(in, pos, p + 4 - pos);
                 pos = p + 4;
                 continue;
             }
-            if (!IsPlainRelative(utils::TranslateCharacters(figure, "\\", "/")) || !IsInsideTree(figurePath, folder)) {
+            if (!plain || !IsInsideTree(figurePath, folder)) {
                 refused.push_back(figurePath);
                 out.append(in, pos, p + 4 - pos);
                 pos = p + 4;
@@ -362,10 +365,10 @@ void ReadDocumentSettings(const std::string& text, DocumentSettings& settings)
     std::vector<std::string> accepted;
     for (const std::string& name : putfiles) {
         const std::string path = settings.documentFolder + "/" + name;
-        // Wildcard entries are checked match by match.
-        if (name.find('*') == std::string::npos && (!IsPlainRelative(name) || !IsInsideTree(path, settings.documentFolder)))
-            settings.refused.push_back(path);
-        else if (name.find('*') != std::string::npos && !IsPlainRelative(name))
+        // Wildcard entries are checked match by match; a missing file is
+        // reported by the upload.
+        const bool wildcard = name.find('*') != std::string::npos;
+        if (!IsPlainRelative(name) || (!wildcard && ::access(path.c_str(), F_OK) == 0 && !IsInsideTree(path, settings.documentFolder)))
             settings.refused.push_back(path);
         else
             accepted.push_back(path);
