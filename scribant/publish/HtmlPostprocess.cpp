@@ -137,6 +137,8 @@ bool IsNameChar(char c)
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
 }
 
+// Markers are text and the converter escapes '<' in text, so no tag holds a
+// marker: pairing the markers before the tags of arguments go is sound.
 // Opening marker positions ("88888889") to the position of their ".99999999",
 // paired by depth.
 std::unordered_map<std::size_t, std::size_t> PairMarkers(const std::string& page)
