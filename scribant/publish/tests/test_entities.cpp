@@ -120,4 +120,18 @@ TEST(ReplaceEntities, OneSweepMatchesTheLiteralEditOnGeneratedSources)
     }
 }
 
+TEST(ReplaceEntities, ProcessTablesFromOurTemplateFolder)
+{
+    EnsurePostprocessTable(SCRIBANT_TEMPLATE_DIR);
+    EXPECT_EQ(LoadPreprocessTable("/nonexistent"), nullptr);
+    std::string text = "\\documentclass{report}\n%replace_entities\n\xDF";
+    ReplaceEntities(text, SCRIBANT_TEMPLATE_DIR);
+    EXPECT_NE(text.find("\\newcommand{\\Ref}[1]{{888888890001.#1.99999999}}\n"), std::string::npos);
+    EXPECT_EQ(text.find("\\newcommand{\\ss}"), std::string::npos);
+    EXPECT_NE(text.find("\\newcommand{\\degree}{\xB0}\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 4), "\n\\ss");
+    // Built once: a later call with another folder keeps the table.
+    EXPECT_EQ(LoadPreprocessTable("/nonexistent"), LoadPreprocessTable(SCRIBANT_TEMPLATE_DIR));
+}
+
 }  // namespace

@@ -108,6 +108,15 @@ TEST_F(SourcesTest, IncludeCyclesEnd)
     EXPECT_EQ(map["b.tex"].text, "\\input{a}\n\\input{b}\n");
 }
 
+TEST_F(SourcesTest, InclusionStopsSixtyFourDeep)
+{
+    for (int i = 0; i < 70; ++i)
+        Write("doc/f" + std::to_string(i) + ".tex", "\\input{f" + std::to_string(i + 1) + "}\n");
+    CollectSourceFiles(doc, doc + "/f0.tex", &figures, map, templ, refused);
+    EXPECT_EQ(map.size(), 64u);
+    EXPECT_EQ(map["f63.tex"].text, "\\input{f64}\n");
+}
+
 TEST(FilterOutputBlocks, Table)
 {
     struct Case { const char* text; int kind; const char* expected; } cases[] = {
