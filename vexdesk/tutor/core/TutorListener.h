@@ -7,7 +7,7 @@
 // and listening goes on; only a failed bind or listen ends the thread.
 
 #include "utils/BufferedSocket.h"
-#include "vexdesk/tutor/TutorWire.h"
+#include "vexdesk/tutor/core/TutorWire.h"
 
 #include <functional>
 #include <mutex>

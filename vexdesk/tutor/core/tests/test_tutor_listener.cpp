@@ -1,6 +1,6 @@
 #include "utils/BufferedSocket.h"
-#include "vexdesk/tutor/TutorListener.h"
-#include "vexdesk/tutor/TutorSender.h"
+#include "vexdesk/tutor/core/TutorListener.h"
+#include "vexdesk/tutor/core/TutorSender.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // directory, the received and sent messages, and how many message windows
 // are open. All calls on one thread (the user-interface thread).
 
-#include "vexdesk/tutor/TutorWire.h"
+#include "vexdesk/tutor/core/TutorWire.h"
 
 #include <cstddef>
 #include <map>

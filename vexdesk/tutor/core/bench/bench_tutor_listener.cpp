@@ -1,6 +1,6 @@
 #include "utils/BufferedSocket.h"
-#include "vexdesk/tutor/TutorInbox.h"
-#include "vexdesk/tutor/TutorListener.h"
+#include "vexdesk/tutor/core/TutorInbox.h"
+#include "vexdesk/tutor/core/TutorListener.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "vexdesk/tutor/TutorSender.h"
+#include "vexdesk/tutor/core/TutorSender.h"
 
 #include "utils/BufferedSocket.h"
-#include "vexdesk/tutor/TutorWire.h"
+#include "vexdesk/tutor/core/TutorWire.h"
 
 namespace vexdesk::tutor {
 

@@ -1,4 +1,4 @@
-#include "vexdesk/tutor/TutorInbox.h"
+#include "vexdesk/tutor/core/TutorInbox.h"
 
 #include <gtest/gtest.h>
 

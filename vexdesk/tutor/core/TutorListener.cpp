@@ -1,4 +1,4 @@
-#include "vexdesk/tutor/TutorListener.h"
+#include "vexdesk/tutor/core/TutorListener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

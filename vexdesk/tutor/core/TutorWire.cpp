@@ -1,4 +1,4 @@
-#include "vexdesk/tutor/TutorWire.h"
+#include "vexdesk/tutor/core/TutorWire.h"
 
 #include "utils/WrapText.h"
 
