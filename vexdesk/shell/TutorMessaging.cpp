@@ -8,6 +8,7 @@
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/StatusProgress.h"
 #include "vexdesk/tutor/MessageDialogs.h"
+#include "vexdesk/tutor/MessageListDlg.h"
 #include "vexdesk/tutor/core/TutorSender.h"
 
 #include <QApplication>
@@ -37,6 +38,12 @@ CTutorMessaging::CTutorMessaging(CMainFrame& frame) : m_frame(frame)
     m_listener = std::make_unique<tutor::CTutorListener>(*this, std::move(options));
     m_listener->Start();
 
+    m_list = new tutor::CMessageListDlg([this](const tutor::TutorMessage& m) { OpenWindow(m); }, &frame);
+    frame.OnCommand(cmd::ListOfMessages, [this] { m_list->setVisible(!m_list->isVisible()); });
+    frame.OnUpdate(cmd::ListOfMessages, [this](platform::CmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(m_list->isVisible());
+    });
     frame.OnCommand(cmd::SendNewMessage, [this] { SendNewMessage(); });
     frame.OnUpdate(cmd::SendNewMessage, [this](platform::CmdUI& ui) { ui.Enable(m_inbox.CanSend()); });
 }
@@ -74,15 +81,20 @@ void CTutorMessaging::ShowStatus(const std::string& text) { SetStatusText(m_fram
 void CTutorMessaging::OnMessage(tutor::TutorMessage message)
 {
     std::string status;
+    m_list->AddRow(message, tutor::FormatMessageTime(message.time, Now()));
     tutor::TutorMessage shown = message;
     const bool openWindow = m_inbox.Receive(std::move(message), &status);
     if (!status.empty())
         ShowStatus(status);
     QApplication::alert(&m_frame);
-    if (!openWindow)
-        return;
+    if (openWindow)
+        OpenWindow(shown);
+}
+
+void CTutorMessaging::OpenWindow(const tutor::TutorMessage& message)
+{
     auto* window = new tutor::CMessageReceivedDlg(
-        std::move(shown), [this](const tutor::TutorMessage& m) { Reply(m, QApplication::activeWindow()); }, &m_frame);
+        message, [this](const tutor::TutorMessage& m) { Reply(m, QApplication::activeWindow()); }, &m_frame);
     m_inbox.WindowOpened();
     connect(window, &QObject::destroyed, this, [this] { m_inbox.WindowClosed(); });
     window->show();
@@ -106,7 +118,8 @@ void CTutorMessaging::SendNewMessage()
     } catch (const std::exception&) {
         // The history is a convenience; the message has gone.
     }
-    m_inbox.AddSent(dialog.m_subject, dialog.m_body, Now());
+    const tutor::TutorMessage& copy = m_inbox.AddSent(dialog.m_subject, dialog.m_body, Now());
+    m_list->AddRow(copy, tutor::FormatMessageTime(copy.time, copy.time));
 }
 
 void CTutorMessaging::Reply(const tutor::TutorMessage& message, QWidget* parent)
@@ -129,7 +142,9 @@ std::string CTutorMessaging::StateJson() const
         tutors += (tutors.empty() ? "" : ",") + platform::JsonQuote(name);
     return "{\"port\":" + std::to_string(m_listener->GetPort()) + ",\"tutors\":[" + tutors +
            "],\"rows\":" + std::to_string(m_inbox.Messages().size()) +
-           ",\"openWindows\":" + std::to_string(m_inbox.OpenWindows()) + "}";
+           ",\"openWindows\":" + std::to_string(m_inbox.OpenWindows()) +
+           ",\"listRows\":" + std::to_string(m_list->RowCount()) +
+           ",\"listShown\":" + (m_list->isVisible() ? "true" : "false") + "}";
 }
 
 }  // namespace vexdesk

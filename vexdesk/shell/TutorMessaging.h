@@ -19,6 +19,9 @@ class CTestHook;
 namespace vexdesk {
 
 class CMainFrame;
+namespace tutor {
+class CMessageListDlg;
+}
 
 class CTutorMessaging : public QObject, public tutor::ITutorSink {
     Q_OBJECT
@@ -31,7 +34,7 @@ public:
 
     void SendNewMessage();
     void Reply(const tutor::TutorMessage& message, QWidget* parent);
-    // The "tutor" field: port, tutors, rows, open windows.
+    // The "tutor" field: port, tutors, rows, open windows, list shown.
     std::string StateJson() const;
     tutor::CTutorInbox& Inbox() { return m_inbox; }
 
@@ -41,11 +44,13 @@ private:
     void ListenerFailed(std::string text) override;
 
     void OnMessage(tutor::TutorMessage message);
+    void OpenWindow(const tutor::TutorMessage& message);
     void ShowStatus(const std::string& text);
 
     CMainFrame& m_frame;
     tutor::CTutorInbox m_inbox;
     std::unique_ptr<tutor::CTutorListener> m_listener;
+    tutor::CMessageListDlg* m_list = nullptr;
 };
 
 }  // namespace vexdesk

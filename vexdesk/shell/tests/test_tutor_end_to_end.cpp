@@ -1,6 +1,6 @@
 // Messaging mode in the real program under xvfb-run: a tutor announces
-// itself and writes, the student answers through the send dialog, and a
-// burst of messages opens no more than ten windows.
+// itself and writes, the student answers through the send dialog, a burst
+// of messages opens no more than ten windows, and the list holds every row.
 
 #include "EndToEnd.h"
 #include "ShellTestSupport.h"
@@ -88,6 +88,11 @@ TEST(TutorEndToEnd, PresenceMessageSendAndTheWindowCap)
         SendBlock(port, "Ann@" + tutorAddress + "\nS" + std::to_string(i) + "\n1\nx");
     const std::string burst = vexdesk_e2e::AskUntil(state(program), "\"rows\":22", 100, pause);
     EXPECT_TRUE(Contains(burst, "\"rows\":22,\"openWindows\":10")) << burst;
+
+    EXPECT_TRUE(Contains(burst, "\"listRows\":22,\"listShown\":false")) << burst;
+    EXPECT_EQ(program.Ask("cmd 6205"), "ok");
+    const std::string listed = vexdesk_e2e::AskUntil(state(program), "\"listShown\":true", 50, pause);
+    EXPECT_TRUE(Contains(listed, "\"listRows\":22,\"listShown\":true")) << listed;
 
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);

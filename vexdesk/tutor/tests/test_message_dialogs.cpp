@@ -1,5 +1,7 @@
 #include "utils/MessageSink.h"
 #include "vexdesk/tutor/MessageDialogs.h"
+#include "vexdesk/tutor/MessageListDlg.h"
+#include "vexdesk/ui/TreeListCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -175,4 +177,25 @@ TEST(MessageReplyDlg, SendsWhatTheUserEditedAndStaysOpenOnFailure)
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"Failed to send message:\nreset"});
     EXPECT_EQ(afterFailure, "answer\n\n> a\n> b");
     EXPECT_EQ(sent, std::vector<std::string>{"changed|answer\n\n> a\n> b"});
+}
+
+TEST(MessageListDlg, ClosingHidesRowsStayAndEachDoubleClickOpensTheRow)
+{
+    std::vector<std::string> opened;
+    CMessageListDlg list([&](const TutorMessage& m) { opened.push_back(m.subject); });
+    list.AddRow(Message("Ann@h:1", "first", "b"), "09:00");
+    list.AddRow(Message("you", "second", "b"), "09:01");
+    list.show();
+    list.close();
+    EXPECT_FALSE(list.isVisible());
+    list.show();
+    EXPECT_EQ(list.RowCount(), 2);
+    const QString rows = list.List()->HookRows();
+    EXPECT_TRUE(rows.contains("\"09:01\",\"you\",\"second\"")) << rows.toStdString();
+    vexdesk::CTreeListItem* second = list.List()->Model().GetItemByIndex(1);
+    ASSERT_NE(second, nullptr);
+    emit list.List()->doubleClicked(IDC_MESSAGE_LIST, second);
+    emit list.List()->doubleClicked(IDC_MESSAGE_LIST, second);
+    emit list.List()->doubleClicked(IDC_MESSAGE_LIST, nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{"second", "second"}));
 }
