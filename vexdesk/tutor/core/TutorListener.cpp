@@ -112,6 +112,11 @@ CTutorListener::~CTutorListener() { Stop(); }
 
 bool CTutorListener::Start()
 {
+    // A port the socket layer would silently wrap around is refused.
+    if (m_options.port < 0 || m_options.port > 65535) {
+        m_sink.ListenerFailed("Port " + std::to_string(m_options.port) + " is not a TCP port.");
+        return false;
+    }
     try {
         qor_utils::SocketCreate(m_listening, m_options.port, qor_utils::SocketType::Stream, m_options.address);
         qor_utils::SocketListen(m_listening, 5);

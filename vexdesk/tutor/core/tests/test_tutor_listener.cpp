@@ -155,6 +155,12 @@ TEST(TutorListener, FailedBindEndsWithTheSocketText)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NE(events[0].find("failed "), std::string::npos);
     EXPECT_GT(events[0].size(), std::string("failed ").size());
+
+    options.port = 65536 + a.GetPort();
+    CTutorListener wrapped(second, options);
+    EXPECT_FALSE(wrapped.Start());
+    EXPECT_EQ(second.TakeUntil("failed"),
+              std::vector<std::string>{"failed Port " + std::to_string(options.port) + " is not a TCP port."});
 }
 
 TEST(TutorListener, ListensOnTheConfiguredAddressOnly)
