@@ -20,6 +20,13 @@ struct Planned {
     bool keepExisting = false;  // left as written, never written new
 };
 
+// PRINT takes at least one item: without a selection no PRINT is written and
+// an existing one goes, rather than a command that no longer reads back.
+std::string PrintText(const std::vector<SymbolRef>& selection, int n, const SymbolNamer& name)
+{
+    return selection.empty() ? std::string() : WritePrintCommand(selection, n, name);
+}
+
 std::string Finished(const std::string& text)
 {
     return WrapStatementText(text + ";", 0);
@@ -159,7 +166,7 @@ bool RewriteNonlinearAnalysis(CTextEdits& edits, int position, const CProblemInf
     const int points = page.equidistant ? static_cast<int>(page.equidistantPoints) : 0;
     std::vector<Planned> plan = {
         {ckTr, WriteTrCommand(page, sheet.initialValuesMode), true},
-        {ckPrint, WritePrintCommand(sheet.output, points, name)},
+        {ckPrint, PrintText(sheet.output, points, name)},
         {ckInit, sheet.initialValues.empty() ? std::string() : WriteInitCommand(sheet.initialValues, name)},
         // Without its page the sheet never saw the block's MODIFY.
         {ckModify, sheet.parameters.empty() ? std::string() : WriteModifyCommand(sheet.parameters, name), false,
@@ -178,7 +185,7 @@ bool RewriteAcAnalysis(CTextEdits& edits, int position, const CProblemInfo& prob
     // RUN's parameters and HOLD stay as written.
     std::vector<Planned> plan = {
         {ckFreq, WriteAcFreqCommand(sheet.scale), true},
-        {ckPrint, WritePrintCommand(sheet.output, PrintPointsOf(sheet.scale.points), name)},
+        {ckPrint, PrintText(sheet.output, PrintPointsOf(sheet.scale.points), name)},
         {ckInit, std::string(), false, true},
     };
     return Rewrite(edits, position, problem, ckSectionAc, std::move(plan), nullptr, false);
