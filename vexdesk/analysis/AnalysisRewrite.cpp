@@ -152,7 +152,17 @@ bool EnsureAnalysisSection(CTextEdits& edits, int sectionKind, const CProblemInf
     }
     if (!ValidCommand(problem, last))
         return false;
-    const int position = SkipBlanksAndCommentsIn(edits.Original(), problem.commands[last]->position.to);
+    const CSectionCommand& command = *problem.commands[last];
+    int end = command.position.to;
+    if (IsSectionStart(command.kind)) {
+        // A section start spans its keyword; its ";" follows.
+        const std::string_view text = edits.Original();
+        while (end < static_cast<int>(text.size()) && (text[end] == ' ' || text[end] == '\t'))
+            ++end;
+        if (end < static_cast<int>(text.size()) && text[end] == ';')
+            ++end;
+    }
+    const int position = SkipBlanksAndCommentsIn(edits.Original(), end);
     edits.SetMark(0, position, 1);
     edits.SetMark(1, position, 1);
     return true;

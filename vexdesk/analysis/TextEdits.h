@@ -35,22 +35,25 @@ public:
     std::size_t EditCount() const { return m_edits.size(); }
 
 private:
+    // Texts inserted at one position form a sequence: each goes in front of
+    // it (after == -1) or right behind an earlier one; a replacement follows
+    // them all.
     struct Edit {
         int position;
         int removed;
-        long long order;  // insertions at one position: ascending
+        int after;
         std::string text;
     };
     struct Mark {
         int position = 0;
         int flags = 0;
+        int after = -1;  // the last text a flag-1 mark moved past
     };
-    bool Record(int position, int removed, long long order, std::string_view text);
+    bool Record(int position, int removed, int after, std::string_view text);
 
     std::string_view m_original;
     std::vector<Edit> m_edits;
     Mark m_marks[2];
-    long long m_counter = 0;
 };
 
 }  // namespace vexdesk

@@ -23,14 +23,16 @@ template <typename Rewrite>
 std::string Rewritten(const std::string& text, Rewrite rewrite)
 {
     Problem problem(text);
-    EXPECT_TRUE(Codes(problem.System()).empty()) << text;
+    for (const MessageRecord& message : problem.System().messages)
+        ADD_FAILURE() << message.code << " " << message.text << " at " << message.position.from << " in\n" << text;
     CTextEdits edits(text);
     EXPECT_TRUE(rewrite(edits, *problem.problem));
     std::string out;
     EXPECT_TRUE(edits.Build(out));
     // What was written reads back without a message.
     Problem again(out);
-    EXPECT_TRUE(Codes(again.System()).empty()) << out;
+    for (const MessageRecord& message : again.System().messages)
+        ADD_FAILURE() << message.code << " " << message.text << " at " << message.position.from << " in\n" << out;
     return out;
 }
 
@@ -101,6 +103,102 @@ TEST(AnalysisRewrite, NonlinearAnalysis)
         const std::string expected = c.after.empty() ? text : System + c.after + "*END;\r\n";
         EXPECT_EQ(out, expected) << c.what;
     }
+}
+
+TEST(AnalysisRewrite, WhatNoPageShowsIsKept)
+{
+    // A stepped second variable rides through a rewrite of the sweep.
+    const std::string stepping =
+        "*: divider\r\n*SYSTEM;\r\nu = 1;\r\nRL = 1k;\r\nE1 in = u;\r\nR1 in, out = 1k;\r\nR2 out = RL;\r\n"
+        "*TR;\r\nDC u 0 10 RL (3) 1k 3k;\r\nPRINT(6) out;\r\nRUN;\r\n*END;\r\n";
+    EXPECT_EQ(Rewritten(stepping,
+                        [](CTextEdits& edits, const CProblemInfo& problem) {
+                            const auto& tr = static_cast<const CTrCommand&>(*problem.commands[1]);
+                            const auto& print = static_cast<const CPrintCommand&>(*problem.commands[2]);
+                            NonlinearSheetData sheet;
+                            sheet.analysis.mode = nmStatic;
+                            sheet.analysis.sweeping = true;
+                            sheet.analysis.sweptName = "u";
+                            sheet.analysis.sweptFrom = tr.firstFrom;
+                            sheet.analysis.sweptTo = tr.firstTo;
+                            sheet.analysis.carried = CarriedPartsOf(tr, *problem.system);
+                            sheet.analysis.equidistant = true;
+                            sheet.analysis.equidistantPoints = 6;
+                            for (const PositionedRef& variable : print.variables)
+                                sheet.output.push_back(variable.ref);
+                            return RewriteNonlinearAnalysis(edits, 3, problem, sheet);
+                        }),
+              stepping);
+
+    // "*TR;;" has no page mode: it stays, and no TR joins it.
+    const std::string plain = std::string(System) + "*TR;;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n";
+    EXPECT_EQ(Rewritten(plain,
+                        [](CTextEdits& edits, const CProblemInfo& problem) {
+                            return RewriteNonlinearAnalysis(edits, problem.FindLastRunOfSection(ckSectionTr),
+                                                            problem, Transient("0", "1"));
+                        }),
+              plain);
+
+    // The frequency sheet has no initial values and no control data.
+    const std::string ac = std::string(System) +
+                           "*AC;\r\nFREQ 10, 1MEG;\r\nINIT V.1=1;\r\nPRINT MOD.1;\r\nRUN HOLD, EPS=1m;\r\n*END;\r\n";
+    AcSheetData acSheet;
+    acSheet.scale.from = Value("1");
+    acSheet.scale.to = Value("1k");
+    acSheet.output = {SymbolRef(skNodeMod, 1)};
+    EXPECT_EQ(Rewritten(ac,
+                        [&](CTextEdits& edits, const CProblemInfo& problem) {
+                            return RewriteAcAnalysis(edits, problem.FindLastRunOfSection(ckSectionAc), problem,
+                                                     acSheet);
+                        }),
+              std::string(System) + "*AC;\r\nFREQ 1 1k;\r\nINIT V.1=1;\r\nPRINT MOD.2;\r\nRUN HOLD, EPS=1m;\r\n*END;\r\n");
+}
+
+TEST(AnalysisRewrite, NewSections)
+{
+    const std::string tr = std::string(System) + "*TR;\r\nTR 0 1;\r\nPRINT V.1;\r\nRUN;\r\n";
+    AcSheetData acSheet;
+    acSheet.scale.from = Value("1");
+    acSheet.scale.to = Value("1k");
+    acSheet.output = {SymbolRef(skNodeMod, 1)};
+    EXPECT_EQ(Rewritten(tr + "*END;\r\n",
+                        [&](CTextEdits& edits, const CProblemInfo& problem) {
+                            return RewriteAcAnalysis(edits, problem.GetCommandCount(), problem, acSheet);
+                        }),
+              tr + "*AC;\r\nFREQ 1 1k;\r\nPRINT MOD.2;\r\nRUN;\r\n*END;\r\n");
+
+    OperatorFunctionsData functions;
+    functions.transforms = {{"FV", {}, "V.2", "E1", false}};
+    TimeResponsesData time;
+    time.rows = {"FV"};
+    time.responses = {{false, false}};
+    FrequencyCharacteristicsData fre;
+    fre.rows = {"FV"};
+    auto group = [&](CTextEdits& edits, const CProblemInfo& problem) {
+        return RewriteSemisymbolicGroup(edits, problem, functions, time, fre);
+    };
+    // Nothing to print: only the operator functions are written.
+    const std::string pz = tr + "*PZ;\r\nTRAN FV = V.1 / E1;\r\nRUN;\r\n";
+    EXPECT_EQ(Rewritten(pz + "*END;\r\n", group), tr + "*PZ;\r\nTRAN FV=V.2/E1;\r\nRUN;\r\n*END;\r\n");
+    EXPECT_EQ(Rewritten(tr + "*END;\r\n", group), tr + "*PZ;\r\nTRAN FV=V.2/E1;\r\nRUN;\r\n*END;\r\n");
+
+    // New sections come out in the order PZ, TRA, FRE.
+    time.timeCode = 1;
+    time.from = Value("0");
+    time.to = Value("5m");
+    time.responses = {{true, false}};
+    fre.forms = {{"FV", 1}};
+    EXPECT_EQ(Rewritten(tr + "*END;\r\n", group),
+              tr + "*PZ;\r\nTRAN FV=V.2/E1;\r\nRUN;\r\n*TRA;\r\nTIME 0 5m;\r\nPRINT FV;\r\nRUN;\r\n"
+                   "*FRE;\r\nFREQ;\r\nPRINT MOD.FV;\r\nRUN;\r\n*END;\r\n");
+
+    // A section without RUN stays; the new analysis follows its section line.
+    const std::string noRun = pz + "*TRA;\r\nTIME 0, 1m;\r\n";
+    EXPECT_EQ(Rewritten(noRun + "*END;\r\n",
+                        [&](CTextEdits& edits, const CProblemInfo& problem) {
+                            return RewriteTimeResponses(edits, problem.GetCommandCount(), problem, time);
+                        }),
+              pz + "*TRA;\r\nTIME 0 5m;\r\nPRINT FV;\r\nRUN;\r\nTIME 0, 1m;\r\n*END;\r\n");
 }
 
 }  // namespace
