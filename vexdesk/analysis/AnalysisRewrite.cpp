@@ -287,3 +287,34 @@ CarriedTrParts CarriedPartsOf(const CSectionCommand& trCommand, const CSystemInf
 }
 
 }  // namespace vexdesk
+
+namespace vexdesk {
+
+int PickAnalysis(const CProblemInfo& problem, int& kind, const AnalysisChooser& choose)
+{
+    const int count = problem.GetCommandCount();
+    bool list = false;
+    if (kind == 19) {
+        for (int k = ckSectionPz; k <= ckSectionFre; ++k)
+            list = list || problem.FindSingleRunOfSection(k) == count;
+        if (!list)
+            return -2;
+    } else if (kind >= ckSectionTr && kind <= ckSectionFre) {
+        const int single = problem.FindSingleRunOfSection(kind);
+        if (single < 0)
+            return count;
+        if (single < count)
+            return single;
+        list = true;
+    } else {
+        return -1;
+    }
+    int position = -1;
+    int chosen = kind;
+    if (!choose || !choose(kind, position, chosen))
+        return -1;
+    kind = chosen;
+    return position;
+}
+
+}  // namespace vexdesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "language/ParseResults.h"
@@ -39,5 +40,18 @@ bool RewriteSemisymbolicGroup(CTextEdits& edits, const CProblemInfo& problem, co
 // The sheet's starting data taken from a parsed TR command: what no page
 // shows (second stepped variable, SYNTH) rides along so a rewrite keeps it.
 CarriedTrParts CarriedPartsOf(const CSectionCommand& trCommand, const CSystemInfo& system);
+
+}  // namespace vexdesk
+
+namespace vexdesk {
+
+// The list of analyses as the user chooses from it: given the filter (-1
+// all, 19 the semisymbolic kinds, 0-4 one kind), answers false on Cancel,
+// else the chosen position and kind.
+using AnalysisChooser = std::function<bool(int filter, int& position, int& kind)>;
+
+// The analysis a command edits: a RUN position, the command count for a new
+// analysis, -2 for the semisymbolic group, -1 when the user cancelled.
+int PickAnalysis(const CProblemInfo& problem, int& kind, const AnalysisChooser& choose);
 
 }  // namespace vexdesk

@@ -203,3 +203,58 @@ TEST(AnalysisRewrite, NewSections)
 
 }  // namespace
 }  // namespace vexdesk
+
+namespace vexdesk {
+namespace {
+
+TEST(AnalysisRewrite, PickAnalysis)
+{
+    const std::string sections = std::string(System) +
+                                 "*TR;\r\nTR 0 1;\r\nRUN;\r\n*AC;\r\nFREQ 1 2;\r\nRUN;\r\nFREQ 1 3;\r\nRUN;\r\n"
+                                 "*PZ;\r\nTRAN FV = V.1 / E1;\r\nRUN;\r\n*END;\r\n";
+    Problem problem(sections);
+    const int count = problem->GetCommandCount();
+    int asked = -100;
+    auto choose = [&](int filter, int& position, int& kind) {
+        asked = filter;
+        position = 5;
+        kind = problem->GetSectionKindAt(position);
+        return true;
+    };
+    struct Case {
+        int kind;
+        int position;
+        int askedFilter;  // -100: the list was not shown
+        int kindAfter;
+    };
+    const std::vector<Case> cases = {
+        {ckSectionTr, 2, -100, ckSectionTr},       // one analysis: straight to it
+        {ckSectionAc, 5, ckSectionAc, ckSectionAc},  // two: the list with that kind
+        {ckSectionTra, count, -100, ckSectionTra},   // none: a new one
+        {19, -2, -100, 19},                          // no kind with two: the group sheet
+    };
+    for (const Case& c : cases) {
+        asked = -100;
+        int kind = c.kind;
+        EXPECT_EQ(PickAnalysis(*problem.problem, kind, choose), c.position) << c.kind;
+        EXPECT_EQ(asked, c.askedFilter) << c.kind;
+        EXPECT_EQ(kind, c.kindAfter) << c.kind;
+    }
+    int kind = ckSectionAc;
+    EXPECT_EQ(PickAnalysis(*problem.problem, kind, [](int, int&, int&) { return false; }), -1);
+}
+
+TEST(AnalysisRewrite, AFailedEditLeavesTheTextAlone)
+{
+    // Positions of a parse that no longer fits the text: the rewrite stops.
+    const std::string text = std::string(System) + "*TR;\r\nTR 0 1;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n";
+    Problem problem(text);
+    const std::string shorter = text.substr(0, text.size() / 2);
+    CTextEdits edits(shorter);
+    EXPECT_FALSE(RewriteNonlinearAnalysis(edits, 3, *problem.problem, Transient("0", "2")));
+    CTextEdits fresh(shorter);
+    EXPECT_FALSE(RewriteNonlinearAnalysis(fresh, problem->GetCommandCount(), *problem.problem, Transient("0", "2")));
+}
+
+}  // namespace
+}  // namespace vexdesk
