@@ -7,6 +7,7 @@
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/TextServices.h"
+#include "vexdesk/text/TextViewCommands.h"
 
 namespace vexdesk {
 
@@ -49,6 +50,14 @@ CProblemView::CProblemView(int viewKind, QWidget* parent) : CInputView(viewKind,
         GetTextServices().RunJavaTool("kbtAnim.jar", {document->GetPathName()});
     });
     CCommandTarget::OnUpdate(textcmd::Animation, [this](platform::CmdUI& ui) { ui.Enable(GetDocument() != nullptr); });
+
+    for (const auto& [id, kind] : textcmd::AnalysisCommands) {
+        OnCommand(id, [this, kind = kind] { GetTextServices().RunAnalysisCommand(*this, kind); });
+        CCommandTarget::OnUpdate(id, [this, kind = kind](platform::CmdUI& ui) {
+            ui.Enable(GetTextBuffer() && !GetTextBuffer()->GetReadOnly() &&
+                      GetTextServices().IsAnalysisCommandEnabled(*this, kind));
+        });
+    }
 
     OnCommand(textcmd::LoadLayout, [this] {
         GetTextServices().RestoreLayoutFile(CompanionPath(utils::FileExtensions::Layout));

@@ -37,6 +37,7 @@ inline constexpr unsigned Hidden = 8;
 
 class CInfoCaches;
 class CInputView;
+class CProblemView;
 
 // What the text documents and views reach in the application: the status
 // bar, the caches and the other open documents. The shell installs its own;
@@ -74,6 +75,10 @@ public:
     // the statement dialogs run them; without those they stay disabled.
     virtual void RunStatementCommand(CInputView& /*view*/, int /*command*/) {}
     virtual bool IsStatementCommandEnabled(CInputView& /*view*/, int /*command*/) { return false; }
+    // The analysis set-up commands of a problem view, by section kind
+    // (textcmd::AnalysisCommands): enabled once the sheet of the kind exists.
+    virtual void RunAnalysisCommand(CProblemView& /*view*/, int /*kind*/) {}
+    virtual bool IsAnalysisCommandEnabled(CProblemView& /*view*/, int /*kind*/) { return false; }
     // An open file's new parse, for the open file lists.
     virtual void OnDocumentInfoChanged(const CShortInfo& /*summary*/) {}
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "language/TextPosition.h"
@@ -41,6 +42,14 @@ inline constexpr int StatementCommands[] = {EditStatement,       InsertAlteredFu
                                             PolynomialByCoefficients, PolynomialByRoots, InsertSubmodel,
                                             InsertTabularFunction, EditSystemParameters, InsertCoupling,
                                             InsertEvent};
+// The analysis set-up commands of a problem and the section kind each edits
+// (-1: chosen from the list of analyses, 19: the semisymbolic group).
+inline constexpr int ListOfAnalyses = 6001;
+inline constexpr int NumericalFrequencyAnalysis = 6002;
+inline constexpr int NonlinearAnalysis = 6003;
+inline constexpr int SemisymbolicAnalysis = 6005;
+inline constexpr std::pair<int, int> AnalysisCommands[] = {
+    {ListOfAnalyses, -1}, {NonlinearAnalysis, 0}, {NumericalFrequencyAnalysis, 1}, {SemisymbolicAnalysis, 19}};
 inline constexpr int SubmodelPdf = 6125;
 inline constexpr int SubmodelHtml = 6126;
 inline constexpr int ViewSubmodelText = 6124;
@@ -71,6 +80,8 @@ inline constexpr int ViewPdf = 6026;
 // Undo action codes of the conversions.
 inline constexpr int CommentsActionCode = 15;
 inline constexpr int StatementsActionCode = 16;
+// Undo action code of an analysis rewritten from its sheet.
+inline constexpr int AnalysisActionCode = 13;
 
 // The message reached from the current one by step (+1 or -1), wrapping;
 // -1 when there are none.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QApplication>
@@ -143,6 +144,11 @@ public:
     {
         return command != textcmd::EditSystemParameters;
     }
+    void RunAnalysisCommand(vexdesk::CProblemView&, int kind) override { analysisCommands.push_back(kind); }
+    bool IsAnalysisCommandEnabled(vexdesk::CProblemView&, int kind) override
+    {
+        return std::find(analysisSheets.begin(), analysisSheets.end(), kind) != analysisSheets.end();
+    }
     void SaveModifiedDocuments() override { ++saves; }
     void StartDocumentConversion(int mode, const std::string& path) override { conversions.emplace_back(mode, path); }
     void OpenWithViewer(const std::string& kind, const std::string& path) override { viewed.push_back(kind + " " + path); }
@@ -154,6 +160,8 @@ public:
 
     std::vector<std::string> notified;
     std::vector<int> statementCommands;
+    std::vector<int> analysisCommands;
+    std::vector<int> analysisSheets;  // kinds whose sheet exists
     std::vector<std::pair<std::string, unsigned>> runs;
     bool running = false;
     std::vector<std::pair<int, std::string>> shown;
@@ -573,3 +581,20 @@ TEST_F(ProblemText, AProblemViewLosingTheFocusTellsNobody)
 }
 
 }  // namespace
+
+TEST_F(ProblemText, AnalysisCommandsRunByKindOnceTheirSheetExistsAndNeverReadOnly)
+{
+    auto* view = Open<vexdesk::CProblemView>("a.prb", "*SYSTEM;\r\n*END;\r\n");
+    for (const auto& [id, kind] : textcmd::AnalysisCommands)
+        EXPECT_FALSE(Enabled(id)) << id;
+    services.analysisSheets = {0, 19};
+    EXPECT_TRUE(Enabled(textcmd::NonlinearAnalysis));
+    EXPECT_TRUE(Enabled(textcmd::SemisymbolicAnalysis));
+    EXPECT_FALSE(Enabled(textcmd::NumericalFrequencyAnalysis));
+    for (const int id : {textcmd::NonlinearAnalysis, textcmd::SemisymbolicAnalysis, textcmd::ListOfAnalyses,
+                         textcmd::NumericalFrequencyAnalysis})
+        view->ExecuteCommand(id);
+    EXPECT_EQ(services.analysisCommands, (std::vector<int>{0, 19, -1, 1}));
+    document.GetTextBuffer().SetReadOnly(true);
+    EXPECT_FALSE(Enabled(textcmd::NonlinearAnalysis));
+}
