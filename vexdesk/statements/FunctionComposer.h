@@ -3,18 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "vexdesk/statements/StatementContext.h"
+
 // The function definition statement as a pure function of the kind page's
 // fields and the eleven modifier texts; the dialog copies its widgets into
 // these structs on every change and shows what the composer writes.
 
 namespace vexdesk {
 
-// Function codes that choose the kind page; any other code is an altered
-// built-in function.
+// Function codes that choose the kind page (with POLY and ROOT); any other
+// code is an altered built-in function.
 inline constexpr int PulseFunctionCode = 24;
 inline constexpr int TabFunctionCode = 25;
-inline constexpr int PolyFunctionCode = 27;
-inline constexpr int RootFunctionCode = 28;
 
 enum class FunctionKind { Altered, Pulse, Tab, Poly, Root };
 FunctionKind KindForFunctionCode(int code);
