@@ -136,6 +136,37 @@ std::string ComposeFunction(const FunctionKindText& kind, const ModifierFields& 
     return statement;
 }
 
+namespace {
+
+std::vector<std::pair<std::string, std::string>> Pairs(const std::vector<std::string>& values, std::size_t first)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t i = first; i < values.size(); i += 2)
+        pairs.emplace_back(values[i], i + 1 < values.size() ? values[i + 1] : std::string());
+    return pairs;
+}
+
+}  // namespace
+
+RootFields RootFieldsFromValues(const std::string& identifier, const std::vector<std::string>& values)
+{
+    RootFields fields;
+    fields.identifier = identifier;
+    fields.constant = !values.empty() && !values.front().empty() ? values.front() : "1";
+    fields.roots = Pairs(values, 1);
+    return fields;
+}
+
+PolyFields PolyFieldsFromValues(const std::string& identifier, const std::vector<std::string>& values)
+{
+    return {identifier, values};
+}
+
+TabFields TabFieldsFromValues(const std::string& identifier, const std::vector<std::string>& values)
+{
+    return {identifier, Pairs(values, 0)};
+}
+
 bool AllowsModifiers(const std::string& identifier, FunctionKind kind, int alteredFunction)
 {
     if (identifier.empty())

@@ -74,6 +74,13 @@ std::string FunctionParameterDefault(const char* name);
 
 std::string ComposeFunction(const FunctionKindText& kind, const ModifierFields& modifiers);
 
+// The list pages filled from an edited statement's value texts in the
+// order written: ROOT takes the constant (or "1") and then (real, imaginary)
+// pairs, POLY one coefficient per text, TAB (argument, value) pairs.
+RootFields RootFieldsFromValues(const std::string& identifier, const std::vector<std::string>& values);
+PolyFields PolyFieldsFromValues(const std::string& identifier, const std::vector<std::string>& values);
+TabFields TabFieldsFromValues(const std::string& identifier, const std::vector<std::string>& values);
+
 // Whether the modifier pages may be used.
 bool AllowsModifiers(const std::string& identifier, FunctionKind kind, int alteredFunction);
 

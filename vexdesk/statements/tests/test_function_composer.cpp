@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "language/ParseResults.h"
+#include "language/Parser.h"
 #include "language/Vocabulary.h"
 #include "vexdesk/statements/FunctionComposer.h"
 #include "vexdesk/statements/TabCtrlEx.h"
@@ -83,6 +85,50 @@ TEST(FunctionComposer, KindsAlteredListAndModifierPermission)
     EXPECT_TRUE(AllowsModifiers("R", FunctionKind::Root, -1));
     EXPECT_FALSE(AllowsModifiers("F", FunctionKind::Altered, -1));
     EXPECT_TRUE(AllowsModifiers("F", FunctionKind::Altered, 0));
+}
+
+TEST(FunctionComposer, EditedValueTextsGiveTheStatementBack)
+{
+    const ModifierFields none;
+    EXPECT_EQ(ComposeFunction(RootKindText(RootFieldsFromValues("R", {"2", "-1", "3", "4", ""})), none),
+              "R /ROOT/ 2,[-1,3],4;");
+    EXPECT_EQ(ComposeFunction(RootKindText(RootFieldsFromValues("R", {})), none), "R /ROOT/ 1;");
+    EXPECT_EQ(ComposeFunction(RootKindText(RootFieldsFromValues("R", {"", "5"})), none), "R /ROOT/ 1,5;");
+    EXPECT_EQ(ComposeFunction(PolyKindText(PolyFieldsFromValues("P", {"1", "x*2", "3"})), none),
+              "P /POLY/ 1,x*2,3;");
+    // An odd count of TAB texts leaves the last argument without a value: not written.
+    EXPECT_EQ(ComposeFunction(TabKindText(TabFieldsFromValues("T", {"0", "1", "2", "4", "5"})), none),
+              "T /TAB/ 0,1, 2,4;");
+}
+
+// Every composed shape is a statement the parser takes without a message.
+TEST(FunctionComposer, ComposedStatementsReparseWithoutMessages)
+{
+    PulseFields pulse;
+    pulse.values[2] = "0.5";
+    const std::string statements[] = {
+        ComposeFunction(AlteredKindText({"F", 0}), Modifiers({{"A", "2"}, {"P", "6.28"}})),
+        ComposeFunction(AlteredKindText({"G", 18}), Modifiers({{"L", "-1"}, {"SL", "0"}, {"U", "1"}, {"SU", "0"}})),
+        ComposeFunction(RootKindText({"R", "1", {{"2", ""}, {"-1", "3"}}}), Modifiers({{"A", "2"}})),
+        ComposeFunction(PolyKindText({"P", {"1", "", "3"}}), Modifiers({{"E", "2"}})),
+        ComposeFunction(PolyKindText({"Q", {}}), Modifiers({{"E", "2"}})),
+        ComposeFunction(TabKindText({"T", {{"0", "1"}, {"2", "4"}}}), Modifiers({{"B", "2"}})),
+        ComposeFunction(PulseKindText(pulse), Modifiers({})),
+        ComposeFunction(PulseKindText(PulseFields{}), Modifiers({{"P", "2"}})),
+    };
+    auto messages = [](const std::string& statement) {
+        CProblemInfo* problem = ParseProblemText("*SYSTEM;\r\nE1 y = 1;\r\n" + statement + "\r\n*END;\r\n", "f.prb");
+        problem->AddRef();
+        const std::size_t count = problem->system->messages.size();
+        problem->SafeDelete();
+        problem->Release();
+        return count;
+    };
+    for (const std::string& statement : statements)
+        EXPECT_EQ(messages(statement), 0u) << statement;
+    // The parse does see the definitions: a wrong one is reported.
+    EXPECT_GT(messages("F /SINX/ A=2;"), 0u);
+    EXPECT_GT(messages("R /ROOT/ 1,[2;"), 0u);
 }
 
 TEST(TabCtrlEx, EnableDisableAndSelectionSequences)
