@@ -68,3 +68,41 @@ TEST(FileNewEndToEnd, ProblemFromTheTemplateAndADiagramThatKeepsItsCompanion)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExamplesEndToEnd, TrainingCardCopiesSolvesAndOpensTheResults)
+{
+    if (utils::FindProgramOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    vexdesk_e2e::CIsolatedFolders folders;
+    const auto pause = std::chrono::milliseconds(100);
+    const std::string data = folders.DataFolder();
+
+    vexdesk_e2e::CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
+    ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
+    EXPECT_EQ(program.Ask("tcard 1 rc_lowpass"), "ok");
+    const std::string state =
+        vexdesk_e2e::AskUntil([&] { return program.Ask("state"); }, "rc_lowpass.o", 100, pause);
+    EXPECT_TRUE(vexdesk_e2e::Contains(state, "rc_lowpass.prb")) << state;
+    EXPECT_TRUE(vexdesk_e2e::Contains(state, "rc_lowpass.o")) << state;
+    EXPECT_TRUE(std::filesystem::exists(data + "/rc_lowpass.prb"));
+    EXPECT_TRUE(std::filesystem::exists(data + "/rc_lowpass.o"));
+
+    // Again: the copy exists, and No keeps it.
+    EXPECT_EQ(program.Ask("answer 7"), "ok");
+    EXPECT_EQ(program.Ask("tcard 0 rc_lowpass"), "ok");
+    const std::string asked =
+        vexdesk_e2e::AskUntil([&] { return program.Ask("state"); }, "A copy of the problem text", 50, pause);
+    EXPECT_TRUE(vexdesk_e2e::Contains(asked, "A copy of the problem text file already exists")) << asked;
+    EXPECT_EQ(program.Ask("tcard 0 no_such_example"), "ok");
+    const std::string missing =
+        vexdesk_e2e::AskUntil([&] { return program.Ask("state"); }, "Failed to find item", 50, pause);
+    EXPECT_TRUE(vexdesk_e2e::Contains(missing, "Failed to find item no_such_example in 'examples.index' string"))
+        << missing;
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace
