@@ -6,6 +6,7 @@
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/HelpWindow.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/SolverRuns.h"
 #include "vexdesk/text/TextServices.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace vexdesk {
 
@@ -94,6 +96,81 @@ std::string FindExampleFolder(const std::vector<std::string>& indexLines, const 
                 return utils::RemoveSuffix(folder, "/");
     }
     return {};
+}
+
+std::string FindExampleTopic(const std::string& modelPath, const std::string& programDir, const std::string& dataDir,
+                             const std::vector<std::string>& indexLines)
+{
+    const std::string base = utils::GetBaseName(modelPath);
+    const std::string folder = utils::RemoveSuffix(utils::GetFolder(modelPath), "/");
+    if (!dataDir.empty() && folder == utils::RemoveSuffix(dataDir, "/"))
+        return FindExampleFolder(indexLines, base);
+    const std::string prefix = utils::RemoveSuffix(programDir, "/") + "/";
+    if (programDir.empty() || folder.size() <= prefix.size() || !utils::EqualsNoCase(folder.substr(0, prefix.size()), prefix))
+        return {};
+    const std::string relative = folder.substr(prefix.size());
+    // The line of the model's own folder naming it.
+    for (const std::string& line : indexLines) {
+        std::vector<std::string> tokens;
+        utils::SplitString(tokens, line, ' ');
+        std::erase(tokens, std::string());
+        if (tokens.size() < 2 || !utils::EqualsNoCase(utils::RemoveSuffix(utils::ReplaceAll(tokens[0], "\\", "/"), "/"), relative))
+            continue;
+        for (std::size_t i = 1; i < tokens.size(); ++i)
+            if (utils::EqualsNoCase(utils::Trim(tokens[i], "\""), base))
+                return relative;
+    }
+    return {};
+}
+
+std::string FindExampleTopic(const std::string& modelPath)
+{
+    std::vector<std::string> index;
+    const std::string program = GetProgramDir();
+    if (!ReadTextFileLines(program + "/examples.index", index))
+        return {};
+    return FindExampleTopic(modelPath, program, GetDataDir(), index);
+}
+
+namespace {
+
+std::mutex g_documentationMutex;
+std::unordered_map<std::string, bool> g_documentation;
+
+}  // namespace
+
+bool HasModelDocumentation(const std::string& modelPath)
+{
+    const std::string key = utils::ToLower(utils::GetFolder(modelPath) + "/" + utils::GetBaseName(modelPath));
+    {
+        std::lock_guard lock(g_documentationMutex);
+        if (const auto it = g_documentation.find(key); it != g_documentation.end())
+            return it->second;
+    }
+    const bool has = Exists(modelPath + ".html.zip") || !FindExampleTopic(modelPath).empty();
+    std::lock_guard lock(g_documentationMutex);
+    g_documentation[key] = has;
+    return has;
+}
+
+void ClearModelDocumentationCache()
+{
+    std::lock_guard lock(g_documentationMutex);
+    g_documentation.clear();
+}
+
+void ShowModelDocumentation(const std::string& modelPath)
+{
+    if (Exists(modelPath + ".html.zip"))
+        GetTextServices().RunJavaTool("kbtShowHtml.jar", {modelPath + ".html.zip"});
+    const std::string topic = FindExampleTopic(modelPath);
+    if (topic.empty())
+        return;
+    const std::string program = GetProgramDir();
+    const std::string place = topic + "/" + utils::GetBaseName(modelPath) + "/index.html";
+    const std::string helpFolder = program + "/help";
+    if (Exists(helpFolder + "/" + place))
+        OpenHelpPlace(helpFolder, place, nullptr);
 }
 
 void OnTrainingCard(CMainFrame& frame, int action, std::string name)

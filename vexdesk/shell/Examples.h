@@ -27,6 +27,21 @@ bool ReadTextFileLines(const std::string& path, std::vector<std::string>& lines)
 // case; empty when none does. Index folders may use "\" too.
 std::string FindExampleFolder(const std::vector<std::string>& indexLines, const std::string& name);
 
+// The index folder of the example a model is: one in an installed example
+// folder by its folder and base name, one in the data folder (a copied
+// example) by its base name alone; empty when it is none.
+std::string FindExampleTopic(const std::string& modelPath, const std::string& programDir, const std::string& dataDir,
+                             const std::vector<std::string>& indexLines);
+// The same over the program's index.
+std::string FindExampleTopic(const std::string& modelPath);
+// The model's documentation archive (its whole file name and ".html.zip")
+// exists, or it is an example. Answers are kept per folder and base name
+// until the cache is emptied.
+bool HasModelDocumentation(const std::string& modelPath);
+void ClearModelDocumentationCache();
+// The archive through the Java viewer; an example's page in the help window.
+void ShowModelDocumentation(const std::string& modelPath);
+
 // Copies the example into the data folder and opens it; action 1 also solves
 // it when its results are missing and opens them.
 void OnTrainingCard(CMainFrame& frame, int action, std::string name);

@@ -68,3 +68,31 @@ TEST(ExamplesIndex, FindsTheFolderOfAnExample)
 
 }  // namespace
 }  // namespace vexdesk
+
+namespace vexdesk {
+namespace {
+
+TEST(ExampleTopic, InstalledExamplesAndCopiesInTheDataFolder)
+{
+    const std::vector<std::string> index = {"examples\\electric rc_lowpass ladder", "examples/mechanics pendulum"};
+    struct Case {
+        const char* path;
+        const char* topic;
+    };
+    const Case cases[] = {
+        {"/opt/m/examples/electric/rc_lowpass.prb", "examples/electric"},
+        {"/opt/m/examples/electric/LADDER.mod", "examples/electric"},
+        // Indexed, but not in the folder the index gives for it.
+        {"/opt/m/examples/mechanics/rc_lowpass.prb", ""},
+        // A copy in the data folder, which lies anywhere.
+        {"/home/u/.local/share/QOR/pendulum.prb", "examples/mechanics"},
+        {"/home/u/.local/share/QOR/sub/pendulum.prb", ""},
+        {"/home/u/elsewhere/pendulum.prb", ""},
+        {"/opt/m/examples/electric/mine.prb", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindExampleTopic(c.path, "/opt/m", "/home/u/.local/share/QOR", index), c.topic) << c.path;
+}
+
+}  // namespace
+}  // namespace vexdesk
