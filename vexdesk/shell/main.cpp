@@ -17,6 +17,7 @@
 #include "vexdesk/shell/HandOverServer.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/TutorMessaging.h"
 #include "vexdesk/shell/MessageDetailsDlg.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
@@ -153,6 +154,12 @@ int main(int argc, char** argv)
     application.SetMainFrame(frame.get());
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
+    // The listener is cancelled and joined before the frame goes.
+    std::unique_ptr<vexdesk::CTutorMessaging> tutorMessaging;
+    if (options.messagingMode)
+        tutorMessaging = std::make_unique<vexdesk::CTutorMessaging>(*frame);
+    if (hook && tutorMessaging)
+        hook->AddStateField("tutor", [&tutorMessaging] { return tutorMessaging->StateJson(); });
 
     if (hook)
         vexdesk::InstallHintTestVerbs(*hook, *frame);
@@ -341,6 +348,7 @@ int main(int argc, char** argv)
 
     // Shutdown: no more requests, then the frame, then the documents.
     server.reset();
+    tutorMessaging.reset();
     application.SetMainFrame(nullptr);
     vexdesk::SetTextServices(nullptr);
     vexdesk::SetLatexServices(nullptr);
