@@ -16,6 +16,7 @@
 #include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/FileNew.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/JavaTools.h"
 #include "vexdesk/shell/MainFrameTables.h"
@@ -223,6 +224,7 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     connect(m_expression, &CExpressionDlg::closeRequested, this, [this] { ToggleToolWindow(m_expressionShown); });
     InstallHintCommands(*this);
     InstallAboutCommand(*this);
+    InstallFileNewCommand(*this);
     SetHintFrame(this);
     RestoreToolbarLayout(0);
     ReloadAutosaveSetting();

@@ -6,6 +6,7 @@
 
 #include "platform/DocTemplate.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/Examples.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
@@ -125,6 +126,16 @@ void CShellTextServices::OpenWithViewer(const std::string& kind, const std::stri
 void CShellTextServices::RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments)
 {
     m_frame.RunJavaTool(archive, false, arguments);
+}
+
+bool CShellTextServices::HasModelDocumentation(const std::string& path)
+{
+    return vexdesk::HasModelDocumentation(path);
+}
+
+void CShellTextServices::ShowModelDocumentation(const std::string& path)
+{
+    vexdesk::ShowModelDocumentation(path);
 }
 
 CShellLatexServices::CShellLatexServices(CMainFrame& frame, const platform::CDocManager& documents)

@@ -37,6 +37,8 @@ public:
     void StartDocumentConversion(int mode, const std::string& path) override;
     void OpenWithViewer(const std::string& kind, const std::string& path) override;
     void RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments) override;
+    bool HasModelDocumentation(const std::string& path) override;
+    void ShowModelDocumentation(const std::string& path) override;
 
 private:
     CMainFrame& m_frame;

@@ -11,6 +11,7 @@
 #include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultTestVerbs.h"
 #include "vexdesk/results/ResultView.h"
+#include "vexdesk/shell/Examples.h"
 #include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HandOverServer.h"
@@ -162,6 +163,8 @@ int main(int argc, char** argv)
 
     if (hook)
         vexdesk::InstallHintTestVerbs(*hook, *frame);
+    if (hook)
+        vexdesk::InstallExampleTestVerbs(*hook, *frame);
     if (hook)
         hook->AddVerb("styles", [](const std::string&) { return vexdesk::StyleSetsJson(); });
     if (hook)

@@ -463,6 +463,16 @@ void CInputView::InstallCommands()
     CCommandTarget::OnUpdate(textcmd::SubmodelPdf, [submodelPdf, fileExists](platform::CmdUI& ui) {
         ui.Enable(fileExists(submodelPdf()));
     });
+    const auto documentPath = [this] { return GetDocument() ? GetDocument()->GetPathName() : std::string(); };
+    OnCommand(textcmd::ViewHtml, [documentPath] { GetTextServices().ShowModelDocumentation(documentPath()); });
+    CCommandTarget::OnUpdate(textcmd::ViewHtml, [documentPath](platform::CmdUI& ui) {
+        const std::string path = documentPath();
+        ui.Enable(!path.empty() && GetTextServices().HasModelDocumentation(path));
+    });
+    OnCommand(textcmd::SubmodelHtml, [this] { GetTextServices().ShowModelDocumentation(m_submodel.path); });
+    CCommandTarget::OnUpdate(textcmd::SubmodelHtml, [this](platform::CmdUI& ui) {
+        ui.Enable(!m_submodel.path.empty() && GetTextServices().HasModelDocumentation(m_submodel.path));
+    });
 }
 
 std::string CInputView::SiblingPath(const char* extension) const

@@ -89,6 +89,9 @@ public:
     virtual void StartDocumentConversion(int /*mode*/, const std::string& /*path*/) {}
     // Opens the file in the viewer of the kind ("ps", "pdf", "html").
     virtual void OpenWithViewer(const std::string& /*kind*/, const std::string& /*path*/) {}
+    // A model's documentation (its HTML archive, or its example's page).
+    virtual bool HasModelDocumentation(const std::string& /*path*/) { return false; }
+    virtual void ShowModelDocumentation(const std::string& /*path*/) {}
     // Starts a tool of the Java client; failures are shown.
     virtual void RunJavaTool(const std::string& /*archive*/, const std::vector<std::string>& /*arguments*/) {}
 };

@@ -75,6 +75,7 @@ inline constexpr int ConvertPdf = 6022;
 inline constexpr int ConvertHtml = 6020;
 inline constexpr int ViewPs = 6027;
 inline constexpr int ViewPdf = 6026;
+inline constexpr int ViewHtml = 6025;
 }  // namespace textcmd
 
 // Undo action codes of the conversions.

@@ -27,6 +27,19 @@ using vexdesk_e2e::ReadText;
 
 std::string State(CChild& program) { return program.Ask("state"); }
 
+// File > New makes a problem of the name in the data folder from the
+// standard template; its text is then selected, for typing to replace.
+void NewProblem(CChild& program, const std::string& name)
+{
+    ASSERT_EQ(program.Ask("cmd 57600"), "ok");
+    AskUntil([&] { return State(program); }, "\"title\":\"New File\"", 100, std::chrono::milliseconds(20));
+    ASSERT_EQ(program.Ask("select 1061 0"), "ok");
+    ASSERT_EQ(program.Ask("set 1117 " + name), "ok");
+    ASSERT_EQ(program.Ask("press 1"), "ok");
+    AskUntil([&] { return State(program); }, "{\"title\":\"" + name + ".prb\"", 100, std::chrono::milliseconds(20));
+    ASSERT_EQ(program.Ask("cmd 57642"), "ok");
+}
+
 // The problem as the user types it, "\n" for Enter.
 const char* const kTyped =
     "*:RC low-pass\\n*SYSTEM;\\nE1 in = 1;\\nR1 in, out = 1k;\\nC1 out = 1u;\\n*TR;\\nTR 0 1m;\\nPRINT V.C1;\\nRUN;\\n"
@@ -42,13 +55,12 @@ TEST(TextWindowEndToEnd, ANewProblemSavedAsKeepsCountingEditsUpToItsRun)
 
     CChild program;
     ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
-    ASSERT_EQ(program.Ask("cmd 57600"), "ok");
-    std::string state = AskUntil([&] { return State(program); }, "{\"title\":\"Problem1\",\"kind\":1,\"active\":true}",
-                                 100, std::chrono::milliseconds(20));
-    ASSERT_TRUE(Contains(state, "{\"title\":\"Problem1\",\"kind\":1,\"active\":true}")) << state;
+    NewProblem(program, "Problem1");
+    std::string state = State(program);
+    ASSERT_TRUE(Contains(state, "{\"title\":\"Problem1.prb\",\"kind\":1,\"active\":true}")) << state;
     ASSERT_EQ(program.Ask(std::string("type ") + kTyped), "ok");
-    state = AskUntil([&] { return State(program); }, "\"title\":\"Problem1*\"", 100, std::chrono::milliseconds(20));
-    EXPECT_TRUE(Contains(state, "{\"title\":\"Problem1*\",\"kind\":1,\"active\":true}")) << state;
+    state = AskUntil([&] { return State(program); }, "\"title\":\"Problem1.prb*\"", 100, std::chrono::milliseconds(20));
+    EXPECT_TRUE(Contains(state, "{\"title\":\"Problem1.prb*\",\"kind\":1,\"active\":true}")) << state;
 
     // Save As names the file; the new file has this system's line ends.
     ASSERT_EQ(program.Ask("file " + problem.string()), "ok");
@@ -158,10 +170,16 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
     const std::set<int> notHere = {57600, 57601, 57602, 57604, 57607, 57609, 57605, 57665, 6216, 57667, 57664,
                                    6097, 6155, 6156, 6157, 6158, 6211, 6212, 6182, 6184, 6185, 6186, 6187,
                                    6188, 6189, 6190, 6191, 6192, 6193, 6238, 6241};
+    const std::set<int> conversions = {6023, 6022, 6020, 6021, 6024, 6219, 6220, 6221, 6222};
     for (const MenuEntry& entry : items) {
         if (!entry.enabled || notHere.count(entry.id))
             continue;
-        EXPECT_EQ(program.Ask("cmd " + std::to_string(entry.id)), "ok") << entry.text;
+        const std::string answer = program.Ask("cmd " + std::to_string(entry.id));
+        // The problem has a file: the first documentation command starts a
+        // conversion, which disables the others until it ends.
+        if (conversions.count(entry.id) && answer == "error disabled " + std::to_string(entry.id))
+            continue;
+        EXPECT_EQ(answer, "ok") << entry.text;
         const std::string after = State(program);
         ASSERT_FALSE(after.empty()) << "no answer after " << entry.text;
         EXPECT_FALSE(Contains(after, "\"text\":\"Error:")) << entry.text << ": " << after;
@@ -189,8 +207,8 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
         << state;
     EXPECT_EQ(area[1], area[3]);
     EXPECT_EQ(area[2], area[4]);
-    ASSERT_EQ(program.Ask("cmd 57600"), "ok");
-    state = AskUntil([&] { return State(program); }, "\"title\":\"Problem1\"", 100, std::chrono::milliseconds(20));
+    NewProblem(program, "second");
+    state = State(program);
     std::smatch second;
     ASSERT_TRUE(std::regex_search(state, second, std::regex(R"("windows":\[\[0,0,\d+,\d+\],\[(\d+),(\d+),(\d+),(\d+)\]\])")))
         << state;

@@ -1,0 +1,243 @@
+#include "vexdesk/shell/Examples.h"
+
+#include "platform/TestHook.h"
+#include "utils/Convert.h"
+#include "utils/FileUtils.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/HelpWindow.h"
+#include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/SolverRuns.h"
+#include "vexdesk/text/TextServices.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace vexdesk {
+
+namespace {
+
+const utils::StringTableEntry kStrings[] = {
+    {3253, "A copy of the problem text file already exists in your working\nfolder. If you proceed, it will be "
+           "overwritten.\n\nDo you want to proceed?"},
+};
+
+void RegisterStrings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// Copies over the target; the copy is the user's to change.
+void CopyWritable(const std::string& source, const std::string& target)
+{
+    utils::CopyFileOrThrow(source, target, true);
+    std::error_code error;
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                 error);
+}
+
+}  // namespace
+
+void ReadLines(const std::string& text, std::vector<std::string>& lines)
+{
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        lines.push_back(utils::Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start),
+                                    " \r\n\t"));
+        if (end == std::string::npos)
+            return;
+        start = end + 1;
+        if (start < text.size() && (text[start] == '\r' || text[start] == '\n') && text[start] != text[end])
+            ++start;
+    }
+}
+
+bool ReadTextFileLines(const std::string& path, std::vector<std::string>& lines)
+{
+    std::string text;
+    try {
+        text = utils::ReadWholeFile(path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    ReadLines(text, lines);
+    return true;
+}
+
+std::string FindExampleFolder(const std::vector<std::string>& indexLines, const std::string& name)
+{
+    for (const std::string& line : indexLines) {
+        std::vector<std::string> tokens;
+        utils::SplitString(tokens, line, ' ');
+        std::erase(tokens, std::string());
+        if (tokens.size() < 2)
+            continue;
+        std::string folder = utils::ReplaceAll(tokens[0], "\\", "/");
+        if (!folder.starts_with("examples/"))
+            continue;
+        for (std::size_t i = 1; i < tokens.size(); ++i)
+            if (utils::EqualsNoCase(utils::Trim(tokens[i], "\""), name))
+                return utils::RemoveSuffix(folder, "/");
+    }
+    return {};
+}
+
+std::string FindExampleTopic(const std::string& modelPath, const std::string& programDir, const std::string& dataDir,
+                             const std::vector<std::string>& indexLines)
+{
+    const std::string base = utils::GetBaseName(modelPath);
+    const std::string folder = utils::RemoveSuffix(utils::GetFolder(modelPath), "/");
+    if (!dataDir.empty() && folder == utils::RemoveSuffix(dataDir, "/"))
+        return FindExampleFolder(indexLines, base);
+    const std::string prefix = utils::RemoveSuffix(programDir, "/") + "/";
+    if (programDir.empty() || folder.size() <= prefix.size() || !utils::EqualsNoCase(folder.substr(0, prefix.size()), prefix))
+        return {};
+    const std::string relative = folder.substr(prefix.size());
+    // The line of the model's own folder naming it.
+    for (const std::string& line : indexLines) {
+        std::vector<std::string> tokens;
+        utils::SplitString(tokens, line, ' ');
+        std::erase(tokens, std::string());
+        if (tokens.size() < 2 || !utils::EqualsNoCase(utils::RemoveSuffix(utils::ReplaceAll(tokens[0], "\\", "/"), "/"), relative))
+            continue;
+        for (std::size_t i = 1; i < tokens.size(); ++i)
+            if (utils::EqualsNoCase(utils::Trim(tokens[i], "\""), base))
+                return relative;
+    }
+    return {};
+}
+
+std::string FindExampleTopic(const std::string& modelPath)
+{
+    std::vector<std::string> index;
+    const std::string program = GetProgramDir();
+    if (!ReadTextFileLines(program + "/examples.index", index))
+        return {};
+    return FindExampleTopic(modelPath, program, GetDataDir(), index);
+}
+
+namespace {
+
+std::mutex g_documentationMutex;
+std::unordered_map<std::string, bool> g_documentation;
+
+}  // namespace
+
+bool HasModelDocumentation(const std::string& modelPath)
+{
+    const std::string key = utils::ToLower(utils::GetFolder(modelPath) + "/" + utils::GetBaseName(modelPath));
+    {
+        std::lock_guard lock(g_documentationMutex);
+        if (const auto it = g_documentation.find(key); it != g_documentation.end())
+            return it->second;
+    }
+    const bool has = Exists(modelPath + ".html.zip") || !FindExampleTopic(modelPath).empty();
+    std::lock_guard lock(g_documentationMutex);
+    g_documentation[key] = has;
+    return has;
+}
+
+void ClearModelDocumentationCache()
+{
+    std::lock_guard lock(g_documentationMutex);
+    g_documentation.clear();
+}
+
+void ShowModelDocumentation(const std::string& modelPath)
+{
+    if (Exists(modelPath + ".html.zip"))
+        GetTextServices().RunJavaTool("kbtShowHtml.jar", {modelPath + ".html.zip"});
+    const std::string topic = FindExampleTopic(modelPath);
+    if (topic.empty())
+        return;
+    const std::string program = GetProgramDir();
+    const std::string place = topic + "/" + utils::GetBaseName(modelPath) + "/index.html";
+    const std::string helpFolder = program + "/help";
+    if (Exists(helpFolder + "/" + place))
+        OpenHelpPlace(helpFolder, place, nullptr);
+}
+
+void OnTrainingCard(CMainFrame& frame, int action, std::string name)
+{
+    RegisterStrings();
+    try {
+        name = utils::ReplaceAll(name, "_ ", "_");
+        const std::string program = GetProgramDir();
+        std::vector<std::string> index;
+        if (!ReadTextFileLines(program + "/examples.index", index))
+            utils::ShowMessage(std::string("Failed to open 'examples.index' file\n") + std::strerror(errno));
+        const std::string folder = FindExampleFolder(index, name);
+        if (folder.empty())
+            throw std::runtime_error("Failed to find item " + name + " in 'examples.index' string");
+        const std::string source = program + "/" + folder + "/" + name;
+        const std::string copy = GetDataDir() + "/" + name;
+        if (Exists(source + ".anim") && !Exists(copy + ".anim"))
+            CopyWritable(source + ".anim", copy + ".anim");
+        if (!Exists(source + ".dia") && !Exists(source + ".prb"))
+            throw std::runtime_error("problem file was not found in Morvex installation");
+        if ((Exists(copy + ".dia") || Exists(copy + ".prb")) &&
+            utils::ShowMessage(utils::LoadStringResource(3253), utils::MessageStyle::YesNo) !=
+                utils::MessageResult::Yes)
+            return;
+        std::filesystem::create_directories(GetDataDir());
+        frame.CloseAllWindows(false);
+        int kind = doctemplate::Problem;
+        std::string shown = copy + ".prb";
+        if (Exists(source + ".dia")) {
+            CopyWritable(source + ".dia", copy + ".dia");
+            kind = doctemplate::Diagram;
+            shown = copy + ".dia";
+        }
+        if (Exists(source + ".prb"))
+            CopyWritable(source + ".prb", copy + ".prb");
+        if (platform::CDocTemplate* docTemplate = GetDocTemplate(kind))
+            ShowDocumentView(docTemplate, shown);
+        if (action == 1 && Exists(source + ".prb")) {
+            if (!Exists(copy + ".o"))
+                frame.SolverRuns().RunSolver(copy + ".prb", runflag::Synchronous);
+            platform::CDocTemplate* results = GetDocTemplate(doctemplate::Plot);
+            if (!results)
+                results = GetDocTemplate(doctemplate::ResultText);
+            if (results && Exists(copy + ".o"))
+                ShowDocumentView(results, copy + ".o");
+        }
+    } catch (const std::exception& error) {
+        utils::ShowMessage(error.what());
+    }
+    frame.raise();
+}
+
+void InstallExampleTestVerbs(platform::CTestHook& hook, CMainFrame& frame)
+{
+    QPointer<CMainFrame> owner(&frame);
+    hook.AddVerb("tcard", [owner](const std::string& arguments) {
+        const std::size_t space = arguments.find(' ');
+        if (!owner || space == std::string::npos)
+            return std::string("error bad tcard");
+        const int action = utils::StringToInt(arguments.substr(0, space));
+        const std::string name = arguments.substr(space + 1);
+        QTimer::singleShot(0, owner, [owner, action, name] {
+            if (owner)
+                OnTrainingCard(*owner, action, name);
+        });
+        return std::string("ok");
+    });
+}
+
+}  // namespace vexdesk

@@ -1,0 +1,5 @@
+:: #1
+#2 in, :: input
+    out / ; :: output
+#0
+EO@;

@@ -1,0 +1,98 @@
+// The line reader and the examples index.
+
+#include "vexdesk/shell/Examples.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vexdesk {
+namespace {
+
+TEST(ReadLines, EveryKindOfLineBreak)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"LF", "a\nb", {"a", "b"}},
+        {"CR", "a\rb", {"a", "b"}},
+        {"CR LF", "a\r\nb", {"a", "b"}},
+        {"LF CR", "a\n\rb", {"a", "b"}},
+        {"two LF keep the empty line", "a\n\nb", {"a", "", "b"}},
+        {"CR LF CR LF", "a\r\n\r\nb", {"a", "", "b"}},
+        {"a final break leaves an empty line", "a\n", {"a", ""}},
+        {"trimmed at both ends", " \ta b\t \nc", {"a b", "c"}},
+        {"empty text", "", {""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines{"kept"};
+        ReadLines(c.text, lines);
+        std::vector<std::string> expected{"kept"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(lines, expected) << c.name;
+    }
+    std::vector<std::string> none;
+    EXPECT_FALSE(ReadTextFileLines("/nonexistent/examples.index", none));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(ExamplesIndex, FindsTheFolderOfAnExample)
+{
+    const std::vector<std::string> index = {
+        "",
+        "examples/lonely",
+        "Examples/upper rc_lowpass",
+        "elsewhere/x rc_lowpass",
+        "examples\\electric \"rc_lowpass\" Ladder",
+        "examples/electric/ rc_lowpass",
+        "examples/mechanics  pendulum   dc_motor",
+    };
+    struct Case {
+        const char* name;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"rc_lowpass", "examples/electric"},  // the first line with the right prefix, "\" read as "/"
+        {"LADDER", "examples/electric"},      // names ignore case
+        {"dc_motor", "examples/mechanics"},   // several blanks between tokens
+        {"lonely", ""},                       // a folder alone names no example
+        {"missing", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindExampleFolder(index, c.name), c.folder) << c.name;
+}
+
+}  // namespace
+}  // namespace vexdesk
+
+namespace vexdesk {
+namespace {
+
+TEST(ExampleTopic, InstalledExamplesAndCopiesInTheDataFolder)
+{
+    const std::vector<std::string> index = {"examples\\electric rc_lowpass ladder", "examples/mechanics pendulum"};
+    struct Case {
+        const char* path;
+        const char* topic;
+    };
+    const Case cases[] = {
+        {"/opt/m/examples/electric/rc_lowpass.prb", "examples/electric"},
+        {"/opt/m/examples/electric/LADDER.mod", "examples/electric"},
+        // Indexed, but not in the folder the index gives for it.
+        {"/opt/m/examples/mechanics/rc_lowpass.prb", ""},
+        // A copy in the data folder, which lies anywhere.
+        {"/home/u/.local/share/QOR/pendulum.prb", "examples/mechanics"},
+        {"/home/u/.local/share/QOR/sub/pendulum.prb", ""},
+        {"/home/u/elsewhere/pendulum.prb", ""},
+        {"/opt/m/examples/electric/mine.prb", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindExampleTopic(c.path, "/opt/m", "/home/u/.local/share/QOR", index), c.topic) << c.path;
+}
+
+}  // namespace
+}  // namespace vexdesk
