@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "scribant/core/HtmlEditing.h"
+#include "utils/StringUtils.h"
+#include "utils/WrapText.h"
 
 using scribant::FindHtmlInsertion;
 using scribant::FormatHtmlParagraph;
@@ -115,4 +117,22 @@ TEST(HtmlEditing, IndentedParagraphWrapsWithinTheGuide)
     const auto longWord = Format({std::string(100, 'x')}, 0);
     ASSERT_TRUE(longWord);
     EXPECT_EQ(longWord->text, std::string(100, 'x'));
+}
+
+TEST(HtmlEditing, LongParagraphWrapsAsAWhole)
+{
+    // Long words, markup that breaks between character classes, and a word
+    // longer than the width, over many pieces of the wrapping.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(i % 97 == 0 ? std::string(90, 'w')
+                                    : "word" + std::to_string(i) + " <b>x</b>,(a+b)*c " + std::string(i % 13, 'q'));
+    const auto edit = Format(lines, 1500);
+    ASSERT_TRUE(edit);
+    std::string joined;
+    for (const auto& line : lines)
+        joined += line + "\r\n";
+    const std::string whole =
+        utils::WrapText(utils::NormalizeSpaces(joined, " \r\n\t"), scribant::HtmlLineWidth);
+    EXPECT_EQ(edit->text, whole);
 }
