@@ -470,6 +470,8 @@ std::string CTestHook::SelectRows(const std::string& arguments) const
         if (rows.front() < 0 || rows.front() >= combo->count())
             return noRow(rows.front());
         combo->setCurrentIndex(rows.front());
+        // As a choice of the user's, which only activated announces.
+        emit combo->activated(rows.front());
         return "ok";
     }
     if (control->metaObject()->indexOfMethod("HookSelectRow(int)") >= 0) {

@@ -140,6 +140,8 @@ void CPlotView::CopyAsText()
 
 void CPlotView::ExportBitmap()
 {
+    // A note being edited is finished first, so what goes out holds its text.
+    EndNoteEditing();
     FilterList filters;
     AddStringFilter(filters, 3241);
     AddStringFilter(filters, 3239);
@@ -160,6 +162,8 @@ void CPlotView::ExportBitmap()
 
 void CPlotView::ExportPostScript()
 {
+    // A note being edited is finished first, so what goes out holds its text.
+    EndNoteEditing();
     Hold hold(*this);
     PlotViewState* state = hold.State();
     if (!state)
@@ -243,6 +247,8 @@ void CPlotView::PrintPage(QPainter& painter, const QRect& page)
 
 void CPlotView::Print(bool preview)
 {
+    // A note being edited is finished first, so what goes out holds its text.
+    EndNoteEditing();
     const CPlotDocBase* document = GetPlotDoc();
     if (!document || !document->GetPlots())
         return;

@@ -401,6 +401,8 @@ void CPlotSelectvarsDlg::OnButton(int id)
 
 void CPlotView::SelectVariables()
 {
+    // A note being edited is finished first, so what goes out holds its text.
+    EndNoteEditing();
     CPlots* plots = AcquirePlots();
     if (!plots)
         return;

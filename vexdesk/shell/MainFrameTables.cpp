@@ -2,6 +2,7 @@
 
 #include "platform/StandardCommands.h"
 #include "vexdesk/shell/ToolbarSets.h"
+#include "vexdesk/text/TextViewCommands.h"
 
 #include <algorithm>
 
@@ -195,9 +196,29 @@ platform::FrameTables MakeTables()
 
 }  // namespace
 
-const std::vector<platform::MenuItem>& TextWindowMenu()
+namespace {
+
+// Statements composed in dialogs, at the caret.
+platform::MenuItem InsertMenu()
 {
-    static const std::vector<platform::MenuItem> menu = {
+    return Popup("&Insert", {Item("Insert E&quation...", textcmd::InsertEquation),
+                             Item("Insert &Element...", textcmd::InsertElement),
+                             Item("Insert &Inductive Coupling...", textcmd::InsertCoupling),
+                             Item("Insert &Event...", textcmd::InsertEvent),
+                             Item("Insert Basic &Block...", textcmd::InsertBlock),
+                             Item("Insert &Submodel...", textcmd::InsertSubmodel), Separator(),
+                             Item("Insert &Impulse Function...", textcmd::InsertImpulseFunction),
+                             Item("Insert &Tabular Function", textcmd::InsertTabularFunction),
+                             Popup("&Polynomial", {Item("Given by &Coefficients...", textcmd::PolynomialByCoefficients),
+                                                   Item("Given by &Roots...", textcmd::PolynomialByRoots)}),
+                             Item("Insert &Altered function...", textcmd::InsertAlteredFunction), Separator(),
+                             Item("Edit &Statement...", textcmd::EditStatement),
+                             Item("Edit System &Parameters", textcmd::EditSystemParameters)});
+}
+
+std::vector<platform::MenuItem> MakeTextWindowMenu(bool problem)
+{
+    std::vector<platform::MenuItem> menu = {
         Popup("&File", FileMenu(true)),
         Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo), Separator(),
                         Item("Cu&t\tCtrl+X", fw::EditCut), Item("&Copy\tCtrl+C", fw::EditCopy),
@@ -212,12 +233,26 @@ const std::vector<platform::MenuItem>& TextWindowMenu()
         Popup("&Run", {Item("&Run Analysis\tF5", cmd::RunAnalysis),
                        Item("Run Analysis && &Plot\tCtrl+F5", cmd::RunAnalysisAndPlot),
                        Item("&Debug", cmd::Debug), Separator(), Item("&Animation Tool", cmd::AnimationTool)}),
-        PublishingMenu(false),
-        ToolsMenu(),
-        WindowMenu(),
-        HelpMenu(),
+        InsertMenu(),
     };
+    if (problem)
+        menu.push_back(Popup("&Analysis", {Item("&Nonlinear...", 6003), Item("Numerical &Frequency...", 6002),
+                                           Item("&Semisymbolic Linear...", 6005),
+                                           Item("List of &Analyses...", 6001)}));
+    menu.push_back(PublishingMenu(false));
+    menu.push_back(ToolsMenu());
+    menu.push_back(WindowMenu());
+    menu.push_back(HelpMenu());
     return menu;
+}
+
+}  // namespace
+
+const std::vector<platform::MenuItem>& TextWindowMenu(bool problem)
+{
+    static const std::vector<platform::MenuItem> problemMenu = MakeTextWindowMenu(true);
+    static const std::vector<platform::MenuItem> submodelMenu = MakeTextWindowMenu(false);
+    return problem ? problemMenu : submodelMenu;
 }
 
 const std::vector<platform::MenuItem>& LatexWindowMenu()

@@ -47,7 +47,7 @@ const platform::FrameTables& MainFrameTables();
 
 // The menus of the problem and submodel windows, the LaTeX windows and the
 // result windows.
-const std::vector<platform::MenuItem>& TextWindowMenu();
+const std::vector<platform::MenuItem>& TextWindowMenu(bool problem);
 const std::vector<platform::MenuItem>& LatexWindowMenu();
 const std::vector<platform::MenuItem>& ResultWindowMenu();
 // Plot windows: File, View, Axes (the display switches and the zooms),

@@ -183,7 +183,7 @@ void RegisterTemplates(platform::CApplication& application)
                 row.resourceId, row.docString, [] { return std::make_unique<CTextStandInDocument>(); },
                 [kind](platform::CDocument&) -> platform::CView* { return new CTextStandInView(kind); });
         if (problem || submodel)
-            docTemplate->SetMenu(TextWindowMenu());
+            docTemplate->SetMenu(TextWindowMenu(problem));
         else if (result)
             docTemplate->SetMenu(ResultWindowMenu());
         else if (latex)

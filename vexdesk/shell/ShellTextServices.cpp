@@ -12,6 +12,8 @@
 #include "vexdesk/shell/SolverRuns.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/StatusProgress.h"
+#include "vexdesk/statements/StatementCommands.h"
+#include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/StatementText.h"
 #include "vexdesk/ui/OwnerDrawnMenu.h"
@@ -35,6 +37,17 @@ CShellTextServices::CShellTextServices(CMainFrame& frame, const platform::CDocMa
         constexpr int formatHangingIndent = 4;
         return StatementFormat{GetSettingInt(formatWidth), GetSettingInt(formatHangingIndent)};
     });
+    RegisterStatementDialogs();
+}
+
+void CShellTextServices::RunStatementCommand(CInputView& view, int command)
+{
+    vexdesk::RunStatementCommand(view, command);
+}
+
+bool CShellTextServices::IsStatementCommandEnabled(CInputView& view, int command)
+{
+    return vexdesk::IsStatementCommandEnabled(view, command);
 }
 
 void CShellTextServices::SetStatusText(const std::string& text)

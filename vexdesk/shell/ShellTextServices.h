@@ -30,6 +30,8 @@ public:
     bool IsSolverRunning() override;
     platform::CViewBase* ShowDocument(int templateIndex, const std::string& path) override;
     bool RestoreLayoutFile(const std::string& path) override;
+    void RunStatementCommand(CInputView& view, int command) override;
+    bool IsStatementCommandEnabled(CInputView& view, int command) override;
     void OnDocumentInfoChanged(const CShortInfo& summary) override;
     void SaveModifiedDocuments() override;
     void StartDocumentConversion(int mode, const std::string& path) override;

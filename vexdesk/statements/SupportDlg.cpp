@@ -79,6 +79,11 @@ void RegisterStatementDialog(int kind, StatementDialogFactory factory)
         DialogTable().erase(kind);
 }
 
+bool HasStatementDialog(int kind)
+{
+    return DialogTable().count(kind) != 0;
+}
+
 std::unique_ptr<CSupportDlg> CreateStatementDialog(QWidget* parent, int kind, int subKind)
 {
     const auto found = DialogTable().find(kind);

@@ -78,6 +78,7 @@ class CSupportDlgHelper;
 using StatementDialogFactory = std::function<std::unique_ptr<CSupportDlg>(QWidget* parent, int subKind)>;
 // Registers (or with an empty factory removes) the dialog of a kind.
 void RegisterStatementDialog(int kind, StatementDialogFactory factory);
+bool HasStatementDialog(int kind);
 // A new dialog of the kind, owned by the caller; null for a kind without one.
 std::unique_ptr<CSupportDlg> CreateStatementDialog(QWidget* parent, int kind, int subKind);
 

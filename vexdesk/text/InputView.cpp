@@ -67,7 +67,11 @@ CInputView::CInputView(int viewKind, QWidget* parent)
     connect(GetEditor(), &QWidget::customContextMenuRequested, this, [this](const QPoint& point) { OnContextMenu(point); });
 }
 
-CInputView::~CInputView() = default;
+CInputView::~CInputView()
+{
+    if (m_ownInfo)
+        m_ownInfo->Release();
+}
 
 CInputDoc* CInputView::GetInputDoc() const { return dynamic_cast<CInputDoc*>(GetDocument()); }
 
@@ -253,6 +257,16 @@ void CInputView::InsertStatementText(const std::string& text, int moveBack)
 
 void CInputView::UndoInsert() { UndoLastAction(); }
 
+void CInputView::SetOwnParse(CSystemInfo* info, const std::string& text)
+{
+    if (info)
+        info->AddRef();
+    if (m_ownInfo)
+        m_ownInfo->Release();
+    m_ownInfo = info;
+    m_ownText = info ? text : std::string();
+}
+
 }  // namespace vexdesk
 
 namespace vexdesk {
@@ -410,6 +424,14 @@ void CInputView::InstallCommands()
     CCommandTarget::OnUpdate(textcmd::Save, [this](platform::CmdUI& ui) { ui.Enable(GetDocument() && GetDocument()->IsModified()); });
 
     OnCommand(textcmd::EditSubmodelText, [this] { OnEditSubmodelText(); });
+
+    for (const int id : textcmd::StatementCommands) {
+        OnCommand(id, [this, id] { GetTextServices().RunStatementCommand(*this, id); });
+        CCommandTarget::OnUpdate(id, [this, id](platform::CmdUI& ui) {
+            ui.Enable(GetTextBuffer() && !GetTextBuffer()->GetReadOnly() &&
+                      GetTextServices().IsStatementCommandEnabled(*this, id));
+        });
+    }
 
     const std::pair<int, int> conversions[] = {{textcmd::ConvertMode0, 0},
                                                {textcmd::PublishPs, 1},

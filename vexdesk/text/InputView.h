@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class CSystemInfo;
+
 namespace platform {
 class CCommandTarget;
 }  // namespace platform
@@ -55,6 +57,14 @@ public:
     void InsertStatementText(const std::string& text, int moveBack);
     // Undoes the last action when there is one.
     void UndoInsert();
+
+    // A parse result and text of the view's own (a diagram's substitute for
+    // the document's): statements are then checked against them and go to
+    // the end of the document system's statements. One reference is held;
+    // null clears.
+    void SetOwnParse(CSystemInfo* info, const std::string& text);
+    CSystemInfo* GetOwnInfo() const { return m_ownInfo; }
+    const std::string& GetOwnText() const { return m_ownText; }
 
     editkit::CCrystalTextBuffer* LocateTextBuffer() override;
     void OnActivateView(bool active) override;
@@ -127,6 +137,8 @@ private:
     std::string m_lastStatusText;
     SubmodelTarget m_submodel;
     std::vector<PaintedMark> m_paintedMarks;
+    CSystemInfo* m_ownInfo = nullptr;
+    std::string m_ownText;
     // Draws the context menu while it is open.
     std::unique_ptr<ui::CMenuSpawn> m_menuSpawn;
 };

@@ -70,6 +70,10 @@ public:
     virtual platform::CViewBase* ShowDocument(int /*templateIndex*/, const std::string& /*path*/) { return nullptr; }
     // Restores the screen layout stored in the file; false when it was not.
     virtual bool RestoreLayoutFile(const std::string& /*path*/) { return false; }
+    // The statement commands (textcmd::StatementCommands) of a text view:
+    // the statement dialogs run them; without those they stay disabled.
+    virtual void RunStatementCommand(CInputView& /*view*/, int /*command*/) {}
+    virtual bool IsStatementCommandEnabled(CInputView& /*view*/, int /*command*/) { return false; }
     // An open file's new parse, for the open file lists.
     virtual void OnDocumentInfoChanged(const CShortInfo& /*summary*/) {}
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/TestHook.h"
+#include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
 
 namespace vexdesk {
@@ -68,6 +69,10 @@ void RegisterTextTestVerbs(platform::CTestHook& hook, std::function<CInputView*(
         return std::string("ok");
     }));
     hook.AddVerb("underlines", withView([](CInputView& view, const std::string&) { return view.UnderlinesJson(); }));
+    hook.AddVerb("doctext", withView([](CInputView& view, const std::string&) {
+        CInputDoc* document = view.GetInputDoc();
+        return document ? platform::JsonQuote(document->GetText()) : std::string("error no document");
+    }));
 }
 
 }  // namespace vexdesk

@@ -21,6 +21,7 @@ class CInputView;
 //                          (backslash, n) as Enter; "ok" (the program
 //                          registers it for every editor window, LaTeX too)
 //   underlines             the active view's underlines as one JSON line
+//   doctext                the active document's text as a JSON string
 //   find <text>            (registered by the program for text and result
 //                          windows alike) Find Next of the text as the Find
 //                          dialog's button does: "line column" of the

@@ -23,6 +23,24 @@ inline constexpr int ConvertToStatements = 6043;
 inline constexpr int NextError = 6045;
 inline constexpr int PreviousError = 6050;
 inline constexpr int EditStatement = 6182;
+inline constexpr int InsertAlteredFunction = 6184;
+inline constexpr int InsertBlock = 6185;
+inline constexpr int InsertElement = 6186;
+inline constexpr int InsertEquation = 6187;
+inline constexpr int InsertImpulseFunction = 6188;
+inline constexpr int PolynomialByCoefficients = 6189;
+inline constexpr int PolynomialByRoots = 6190;
+inline constexpr int InsertSubmodel = 6191;
+inline constexpr int InsertTabularFunction = 6192;
+inline constexpr int EditSystemParameters = 6193;
+inline constexpr int InsertCoupling = 6238;
+inline constexpr int InsertEvent = 6241;
+// The commands that compose statements in dialogs.
+inline constexpr int StatementCommands[] = {EditStatement,       InsertAlteredFunction, InsertBlock,
+                                            InsertElement,       InsertEquation,        InsertImpulseFunction,
+                                            PolynomialByCoefficients, PolynomialByRoots, InsertSubmodel,
+                                            InsertTabularFunction, EditSystemParameters, InsertCoupling,
+                                            InsertEvent};
 inline constexpr int SubmodelPdf = 6125;
 inline constexpr int SubmodelHtml = 6126;
 inline constexpr int ViewSubmodelText = 6124;

@@ -228,7 +228,8 @@ TEST(ContextHelp, PopUpTextIsTheRowOrElementOfThePlace)
 {
     const std::string books = MORVEX_HELP_DIR;
     EXPECT_EQ(HelpPopupText(books, "guide/dialogs.html#d321"),
-              "Insert Equation: Writes an implicit equation 0 = expression; into the text.");
+              "Insert Equation: Writes an explicit definition (left-hand side = right-hand side;) or, with the type Implicit, "
+              "an equation 0 = expression; into the text.");
     test::TempFolder folder;
     std::filesystem::create_directories(folder.Path() / "guide");
     std::ofstream(folder / "guide/p.html") << "<table><tr><td id=\"a\">A</td><td>first &amp; <b>only</b></td></tr></table>\n"

@@ -134,7 +134,9 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
     // The recent-files entry appears once the window has been active.
     std::string state =
         AskUntil([&] { return State(program); }, "\"text\":\"&1 rc_lowpass.prb\"", 100, std::chrono::milliseconds(20));
-    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Run\",\"&Publishing\",\"&Tools\",\"&Window\",\"&Help\"]")) << state;
+    EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Run\",\"&Insert\",\"&Analysis\","
+                                "\"&Publishing\",\"&Tools\",\"&Window\",\"&Help\"]"))
+        << state;
     const std::vector<MenuEntry> items = MenuItems(state);
     std::set<int> ids;
     for (const MenuEntry& entry : items)
@@ -150,11 +152,12 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
         EXPECT_TRUE(ids.count(id)) << id << " missing from " << state;
 
     // Every enabled item that neither opens a dialog of its own (printing,
-    // page setup, options, help) or a window that takes the focus (the file
-    // lists) nor ends windows or the program runs, and the program goes on
-    // answering without an error box.
+    // page setup, options, help, the statement dialogs) or a window that
+    // takes the focus (the file lists) nor ends windows or the program runs,
+    // and the program goes on answering without an error box.
     const std::set<int> notHere = {57600, 57601, 57602, 57604, 57607, 57609, 57605, 57665, 6216, 57667, 57664,
-                                   6097, 6155, 6156, 6157, 6158, 6211, 6212};
+                                   6097, 6155, 6156, 6157, 6158, 6211, 6212, 6182, 6184, 6185, 6186, 6187,
+                                   6188, 6189, 6190, 6191, 6192, 6193, 6238, 6241};
     for (const MenuEntry& entry : items) {
         if (!entry.enabled || notHere.count(entry.id))
             continue;

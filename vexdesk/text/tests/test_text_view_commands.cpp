@@ -138,6 +138,11 @@ public:
         layouts.push_back(path);
         return true;
     }
+    void RunStatementCommand(vexdesk::CInputView&, int command) override { statementCommands.push_back(command); }
+    bool IsStatementCommandEnabled(vexdesk::CInputView&, int command) override
+    {
+        return command != textcmd::EditSystemParameters;
+    }
     void SaveModifiedDocuments() override { ++saves; }
     void StartDocumentConversion(int mode, const std::string& path) override { conversions.emplace_back(mode, path); }
     void OpenWithViewer(const std::string& kind, const std::string& path) override { viewed.push_back(kind + " " + path); }
@@ -148,6 +153,7 @@ public:
     }
 
     std::vector<std::string> notified;
+    std::vector<int> statementCommands;
     std::vector<std::pair<std::string, unsigned>> runs;
     bool running = false;
     std::vector<std::pair<int, std::string>> shown;
@@ -257,6 +263,19 @@ TEST_F(ProblemText, ConversionsReplaceTheSelectionAsOneUndoStep)
     EXPECT_EQ(document.GetTextBuffer().GetUndoActionCode(), vexdesk::StatementsActionCode);
     document.GetTextBuffer().Undo();
     EXPECT_EQ(document.GetText(), ":::R1 a = 1;\r\n:::::: R2 a = 2;\r\nR3 a = 3;\r\n");
+}
+
+TEST_F(ProblemText, StatementCommandsGoToTheServicesWhileTheTextIsWritable)
+{
+    auto* view = Open<vexdesk::CProblemView>("s.prb", "*SYSTEM;\r\nR1 a = 1;\r\n*END;\r\n");
+    EXPECT_TRUE(Enabled(textcmd::InsertElement));
+    EXPECT_TRUE(Enabled(textcmd::EditStatement));
+    EXPECT_FALSE(Enabled(textcmd::EditSystemParameters));
+    EXPECT_TRUE(view->ExecuteCommand(textcmd::InsertEvent));
+    EXPECT_EQ(services.statementCommands, std::vector<int>{textcmd::InsertEvent});
+    document.GetTextBuffer().SetReadOnly(true);
+    for (const int id : textcmd::StatementCommands)
+        EXPECT_FALSE(Enabled(id)) << id;
 }
 
 TEST_F(ProblemText, NextAndPreviousErrorWrapAndPutTheCaretOnTheMessage)

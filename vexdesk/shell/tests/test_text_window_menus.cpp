@@ -1,0 +1,46 @@
+#include "vexdesk/shell/MainFrameTables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const platform::MenuItem* FindPopup(const std::vector<platform::MenuItem>& menu, const std::string& text)
+{
+    for (const platform::MenuItem& item : menu)
+        if (item.id == 0 && item.text == text)
+            return &item;
+    return nullptr;
+}
+
+std::vector<int> Ids(const platform::MenuItem& popup)
+{
+    std::vector<int> ids;
+    for (const platform::MenuItem& item : popup.items)
+        ids.push_back(item.items.empty() ? item.id : -1);
+    return ids;
+}
+
+TEST(TextWindowMenus, ProblemsHaveInsertAndAnalysisSubmodelsInsertOnly)
+{
+    const auto& problem = vexdesk::TextWindowMenu(true);
+    const auto& submodel = vexdesk::TextWindowMenu(false);
+    const platform::MenuItem* insert = FindPopup(problem, "&Insert");
+    ASSERT_NE(insert, nullptr);
+    // -1: the "&Polynomial" popup; 0: separators.
+    const std::vector<int> expected = {6187, 6186, 6238, 6241, 6185, 6191, 0, 6188, 6192, -1, 6184, 0, 6182, 6193};
+    EXPECT_EQ(Ids(*insert), expected);
+    const platform::MenuItem* polynomial = FindPopup(insert->items, "&Polynomial");
+    ASSERT_NE(polynomial, nullptr);
+    EXPECT_EQ(Ids(*polynomial), (std::vector<int>{6189, 6190}));
+    ASSERT_NE(FindPopup(problem, "&Analysis"), nullptr);
+    EXPECT_EQ(Ids(*FindPopup(problem, "&Analysis")), (std::vector<int>{6003, 6002, 6005, 6001}));
+
+    ASSERT_NE(FindPopup(submodel, "&Insert"), nullptr);
+    EXPECT_EQ(Ids(*FindPopup(submodel, "&Insert")), expected);
+    EXPECT_EQ(FindPopup(submodel, "&Analysis"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include "language/ParseResults.h"
+#include "vexdesk/statements/SupportDlg.h"
+
+// The statement commands of the problem and submodel text views: insert a
+// statement composed in a dialog at the caret, again and again until Cancel,
+// and edit the statement under the caret in the dialog that makes it.
+
+namespace vexdesk {
+
+class CInputView;
+
+// The statement kind and sub-kind an insert command opens; false for other
+// commands (Edit Statement and Edit System Parameters included).
+bool StatementCommandKind(int command, int& kind, int& subKind);
+
+// A dialog of the item's kind filled from its parse record; null for kinds
+// without one.
+std::unique_ptr<CSupportDlg> CreateEditDialog(QWidget* parent, const ItemAt& item);
+// Whether the item is one that Edit Statement edits.
+bool IsEditableItem(const ItemAt& item);
+
+// The item Edit Statement edits at the offset of the text, with the span its
+// statement takes; kind none when there is none. An event's record starts
+// at its name: its span takes in the "EVENT" before it and the ";" after it,
+// and an event written in a list with others is not edited alone.
+struct EditTarget {
+    ItemAt item;
+    int start = -1;
+    int end = -1;
+};
+EditTarget FindEditTarget(const CSystemInfo& info, const std::string& text, int offset);
+
+// true when a statement was inserted.
+bool InsertStatement(CInputView& view, int kind, int subKind);
+void EditStatement(CInputView& view);
+
+// The text views' statement commands (through the text services).
+void RunStatementCommand(CInputView& view, int command);
+bool IsStatementCommandEnabled(CInputView& view, int command);
+
+}  // namespace vexdesk
