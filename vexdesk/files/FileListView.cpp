@@ -264,8 +264,22 @@ void CFileListView::OnDoubleClick(int column, bool control)
         OnListCommand(6071);
     else if (id == column::Diagram)
         OnListCommand(6206);
-    else if (id != column::Animation)  // the animation tool is still to come
+    else if (id == column::Animation)
+        Animate();
+    else
         OnListCommand(6207);
+}
+
+void CFileListView::Animate()
+{
+    const std::string base = BasePath();
+    if (base.empty())
+        return;
+    // The animation reads the listing: a problem never solved is solved
+    // first, to the end.
+    if (!utils::FileExists(base + ".o"))
+        GetTextServices().RunSolver(base + ".prb", textrun::Synchronous);
+    GetTextServices().RunJavaTool("kbtAnim.jar", {base + ".anim"});
 }
 
 void CFileListView::ExportToHtml()

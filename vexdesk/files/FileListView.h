@@ -68,6 +68,8 @@ public:
 
 private:
     void OnDoubleClick(int column, bool control);
+    // The double click on the "Animation" column.
+    void Animate();
     void ShowListMenu(const QPoint& global);
     void ShowTreeMenu(const QPoint& global);
     void ShowBase(int templateIndex, const char* extension);

@@ -46,7 +46,19 @@ public:
         shown.push_back(std::to_string(templateIndex) + " " + path);
         return nullptr;
     }
+    void RunSolver(const std::string& problem, unsigned flags) override
+    {
+        started.push_back("solve " + problem + " " + std::to_string(flags));
+    }
+    void RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments) override
+    {
+        std::string line = archive;
+        for (const std::string& argument : arguments)
+            line += " " + argument;
+        started.push_back(line);
+    }
     std::vector<std::string> shown;
+    std::vector<std::string> started;
 };
 
 class FileListWindow : public TempFolderTest {
@@ -151,6 +163,17 @@ TEST_F(FileListWindow, ListsTheDataFolderWithWhatTheParserSays)
     ASSERT_EQ(textServices.shown.size(), 1u);
     EXPECT_EQ(textServices.shown[0], "0 " + Path("data/rc.prb"));
     EXPECT_EQ(services.viewed.back(), "ps " + Path("data/rc.ps"));
+
+    // A double click on the "Animation" column animates: a problem never
+    // solved is solved first, to the end; one with its listing is not.
+    list.onDoubleClick(list.ColumnIndex(column::Animation), false);
+    ASSERT_EQ(textServices.started.size(), 2u);
+    EXPECT_EQ(textServices.started[0], "solve " + Path("data/rc.prb") + " " + std::to_string(textrun::Synchronous));
+    EXPECT_EQ(textServices.started[1], "kbtAnim.jar " + Path("data/rc.anim"));
+    Write("data/rc.o", "listing\n");
+    list.onDoubleClick(list.ColumnIndex(column::Animation), false);
+    ASSERT_EQ(textServices.started.size(), 3u);
+    EXPECT_EQ(textServices.started[2], "kbtAnim.jar " + Path("data/rc.anim"));
 
     // Without a private folder nothing is written and no viewer starts.
     services.privateFolder.clear();
