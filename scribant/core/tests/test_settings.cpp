@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "scribant/core/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Settings : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() / ("scribant_settings_" + std::to_string(::getpid()));
+        fs::create_directories(m_folder);
+        ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("XDG_CONFIG_HOME");
+        fs::remove_all(m_folder);
+    }
+    fs::path m_folder;
+};
+
+}  // namespace
+
+TEST_F(Settings, DefaultsAndStoredValues)
+{
+    EXPECT_EQ(scribant::ReadSetting("address"), "localhost:3000");
+    EXPECT_EQ(scribant::DocumentationHost(), "localhost");
+    EXPECT_EQ(scribant::PageJobPortSetting(), 8000);
+    EXPECT_EQ(scribant::BuildSetting(6, "/p"),
+              "-no_navigation -split 0 -link 0 -math_scale_factor 1.29 -figure_scale_factor 1.29");
+    EXPECT_EQ(scribant::BuildSetting(0, "/p"), "/p");
+    EXPECT_EQ(scribant::BuildSetting(1, "/p"), "0");
+    EXPECT_EQ(scribant::BuildSetting(4, "/p"), "");
+    EXPECT_EQ(scribant::BuildSetting(2, "/p"), "");
+
+    scribant::WriteSetting("cmdline", "-split 1");
+    scribant::WriteSetting("address", "docs");
+    scribant::WriteSetting("psviewer", "/usr/bin/gv");
+    scribant::WriteSetting("pageport", "80x");
+    EXPECT_TRUE(fs::exists(m_folder / "QOR" / "scribant.ini"));
+    EXPECT_EQ(scribant::BuildSetting(6, "/p"), "-split 1");
+    // An address without ':' is kept as typed.
+    EXPECT_EQ(scribant::BuildSetting(5, "/p"), "docs");
+    EXPECT_EQ(scribant::DocumentationHost(), "docs");
+    EXPECT_EQ(scribant::BuildSetting(2, "/p"), "/usr/bin/gv");
+    EXPECT_EQ(scribant::PageJobPortSetting(), 8000);
+    scribant::WriteSetting("pageport", "40123");
+    EXPECT_EQ(scribant::PageJobPortSetting(), 40123);
+}
