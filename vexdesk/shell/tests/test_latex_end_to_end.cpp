@@ -87,7 +87,8 @@ TEST(LatexEndToEnd, TypeBuildViewRestoreAndStartTheJavaClient)
         EXPECT_TRUE(Contains(ReadText(tex), "\\section{Intro}")) << ReadText(tex);
         EXPECT_TRUE(fs::exists(work / "manual.pdf"));
         const std::string opener = (bin / "xdg-open.args").string();
-        AskUntil([&] { return fs::exists(opener) ? std::string("ok") : std::string(); }, "ok", 100,
+        // The fake writes its file while the test looks: wait for a whole line.
+        AskUntil([&] { return ReadText(opener).ends_with("\n") ? std::string("ok") : std::string(); }, "ok", 100,
                  std::chrono::milliseconds(50));
         EXPECT_EQ(ReadText(opener), (work / "manual.pdf").string() + "\n");
         const std::string state = program.Ask("state");
@@ -96,10 +97,11 @@ TEST(LatexEndToEnd, TypeBuildViewRestoreAndStartTheJavaClient)
 
         EXPECT_EQ(program.Ask("cmd 6231"), "ok");
         const std::string started = (bin / "java.args").string();
-        AskUntil([&] { return fs::exists(started) ? std::string("ok") : std::string(); }, "ok", 100,
+        const std::string jarLine = "-jar\n" + (jars / "kbt.jar").string() + "\n";
+        AskUntil([&] { return Contains(ReadText(started), jarLine) ? std::string("ok") : std::string(); }, "ok", 100,
                  std::chrono::milliseconds(50));
         const std::string arguments = ReadText(started);
-        EXPECT_TRUE(Contains(arguments, "-jar\n" + (jars / "kbt.jar").string() + "\n")) << arguments;
+        EXPECT_TRUE(Contains(arguments, jarLine)) << arguments;
         EXPECT_TRUE(Contains(arguments, "-Dorg.prenta.errorFile=")) << arguments;
 
         EXPECT_EQ(program.Ask("caret 3 4"), "3 4");
