@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "PnmImage.h"
 #include "TempFolderTest.h"
 #include "diagram/Library.h"
 #include "platform/gdc/MeasureDC.h"
@@ -24,37 +25,6 @@ constexpr int Margin = 300;
 constexpr int Reach = 20;
 // 144 pixels per inch: a pixel is half a point, 5 device units.
 constexpr int UnitsPerPixel = 5;
-
-struct Gray {
-    int width = 0;
-    int height = 0;
-    std::string pixels;
-};
-
-// A binary PGM as ghostscript writes it (comments allowed in the header).
-bool ReadPgm(const std::string& path, Gray& image)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    if (magic != "P5")
-        return false;
-    int values[3];
-    for (int& value : values) {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string comment;
-            std::getline(in, comment);
-            in >> std::ws;
-        }
-        in >> value;
-    }
-    in.get();
-    image.width = values[0];
-    image.height = values[1];
-    image.pixels.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return static_cast<int>(image.pixels.size()) == image.width * image.height;
-}
 
 class EpsEndToEnd : public TempFolderTest {};
 
@@ -86,8 +56,8 @@ TEST_F(EpsEndToEnd, SymbolsRenderWithInkInsideTheirBoundingRectangles)
                                            "-sDEVICE=pgmraw", "-r144", "-sOutputFile=" + pgm, eps},
                                           0, utils::RunProcessWait, {}, &exitCode));
             ASSERT_EQ(exitCode, 0) << symbol->GetName();
-            Gray image;
-            ASSERT_TRUE(ReadPgm(pgm, image)) << symbol->GetName();
+            test::PnmImage image;
+            ASSERT_TRUE(test::ReadPnm(pgm, image) && image.channels == 1) << symbol->GetName();
             EXPECT_EQ(image.width, bounds.Width() / UnitsPerPixel) << symbol->GetName();
             EXPECT_EQ(image.height, bounds.Height() / UnitsPerPixel) << symbol->GetName();
             const int left = (Margin - Reach) / UnitsPerPixel;

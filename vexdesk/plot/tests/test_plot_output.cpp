@@ -18,6 +18,7 @@
 #include <iterator>
 #include <map>
 
+#include "PnmImage.h"
 #include "TempFolderTest.h"
 #include "platform/GuiServices.h"
 #include "platform/tests/TestSupport.h"
@@ -247,25 +248,12 @@ TEST_F(PlotOutputTest, PrintingWithMarginsLeavesInkInTheMiddleOnly)
                                    "-sOutputFile=" + pgm, pdf},
                                   0, utils::RunProcessWait, {}, &exitCode));
     ASSERT_EQ(exitCode, 0);
-    std::ifstream in(pgm, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    int header[3] = {};
-    for (int& value : header) {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string comment;
-            std::getline(in, comment);
-            in >> std::ws;
-        }
-        in >> value;
-    }
-    in.get();
-    const int width = header[0];
-    const int height = header[1];
-    const std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(magic, "P5");
-    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width * height));
+    ::test::PnmImage image;
+    ASSERT_TRUE(::test::ReadPnm(pgm, image));
+    ASSERT_EQ(image.channels, 1);
+    const int width = image.width;
+    const int height = image.height;
+    const std::string& pixels = image.pixels;
     int left = width, right = -1;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)

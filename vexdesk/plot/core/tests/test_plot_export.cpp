@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "PlotStateSupport.h"
+#include "PnmImage.h"
 #include "TempFolderTest.h"
 #include "platform/gdc/MeasureDC.h"
 #include "platform/gdc/styles/StyleEntry.h"
@@ -20,37 +21,6 @@ namespace vexdesk {
 namespace {
 
 using test::MakePlot;
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::string pixels;  // RGB
-};
-
-// A binary PPM as ghostscript writes it (comments allowed in the header).
-bool ReadPpm(const std::string& path, Picture& image)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    if (magic != "P6")
-        return false;
-    int values[3];
-    for (int& value : values) {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string comment;
-            std::getline(in, comment);
-            in >> std::ws;
-        }
-        in >> value;
-    }
-    in.get();
-    image.width = values[0];
-    image.height = values[1];
-    image.pixels.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return static_cast<int>(image.pixels.size()) == image.width * image.height * 3;
-}
 
 class PlotExport : public TempFolderTest {
 protected:
@@ -143,8 +113,8 @@ TEST_F(PlotExport, GhostscriptShowsEveryCurvesColourInsideThePlotArea)
                                    "-r72", "-sOutputFile=" + ppm, eps},
                                   0, utils::RunProcessWait, {}, &exitCode));
     ASSERT_EQ(exitCode, 0);
-    Picture image;
-    ASSERT_TRUE(ReadPpm(ppm, image));
+    ::test::PnmImage image;
+    ASSERT_TRUE(::test::ReadPnm(ppm, image) && image.channels == 3);
     ASSERT_FALSE(s.curveAreaRects.empty());
     const gdc::Rect area = s.curveAreaRects[0];
     // Device units: ten a pixel; a pen's width may reach 2 pixels past a rectangle.
