@@ -3,6 +3,7 @@
 // restored plot.
 
 #include "EndToEnd.h"
+#include "PlotAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,28 +23,8 @@ using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
-
-struct PlotAnswer {
-    double xMin = 0;
-    double xMax = 0;
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-bool ParsePlot(const std::string& json, PlotAnswer& answer)
-{
-    std::smatch m;
-    if (!std::regex_search(json, m, std::regex(R"("x":\[([^,\]]+),([^\]]+)\])")))
-        return false;
-    answer.xMin = std::stod(m[1]);
-    answer.xMax = std::stod(m[2]);
-    if (!std::regex_search(json, m, std::regex(R"("areas":\[\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])")))
-        return false;
-    answer.left = std::stoi(m[1]);
-    answer.top = std::stoi(m[2]);
-    answer.right = std::stoi(m[3]);
-    answer.bottom = std::stoi(m[4]);
-    return true;
-}
+using vexdesk_e2e::ParsePlot;
+using vexdesk_e2e::PlotAnswer;
 
 TEST(PlotLayoutEndToEnd, AZoomedPlotComesBackWithItsLayoutAndIsCopiedAndExported)
 {
