@@ -57,6 +57,7 @@ bool CBatchProcessor::OnInitDialog()
 {
     m_list = new CTreeListCtrl(this);
     m_list->CreateFromPlaceholder(GetDlgItem(IDC_BATCH_LIST), TLS_HEADER, "Layout\\HeaderTabs\\BatchProcessor");
+    ReplaceControl(IDC_BATCH_LIST, m_list);
     m_list->AddColumnRelative("File", 0.6);
     m_list->AddColumnRelative("Action", 0);
     return platform::CDialog::OnInitDialog();
