@@ -178,6 +178,16 @@ TEST_F(ScribantEndToEnd, OptionsOkWritesTheSettings)
     EXPECT_TRUE(Contains(ini, "\"address\"=\"docs:4000\"")) << ini;
     EXPECT_TRUE(Contains(ini, "\"cmdline\"=\"-split 1\"")) << ini;
     EXPECT_TRUE(Contains(ini, "\"htmlviewer\"=\"/usr/bin/true\"")) << ini;
+
+    // Help Contents shows the program's page; About its version.
+    EXPECT_EQ(program.Ask("cmd 32802"), "ok");
+    EXPECT_TRUE(Contains(AskUntil([&] { return StateOf(program); }, "scribant.html", 50, std::chrono::milliseconds(100)),
+                         "\"help\":\"scribant.html\""));
+    EXPECT_EQ(program.Ask("cmd 57664"), "ok");
+    const std::string about = AskUntil([&] { return StateOf(program); }, "About scribant", 50,
+                                       std::chrono::milliseconds(100));
+    EXPECT_TRUE(Contains(about, "scribant Version 1.0")) << about;
+    EXPECT_EQ(program.Ask("press 1"), "ok");
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
 }

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -13,6 +12,7 @@
 #include <sstream>
 
 #include "platform/CommandManager.h"
+#include "platform/Dialog.h"
 #include "platform/Seams.h"
 #include "platform/SingleDocTemplate.h"
 #include "platform/StandardCommands.h"
@@ -159,9 +159,13 @@ void CScribantApp::OpenRecentFile(int index)
 
 void CScribantApp::ShowAbout()
 {
-    QMessageBox box(QMessageBox::Information, "About scribant", "scribant Version 1.0", QMessageBox::Ok, m_frame.get());
-    box.setIconPixmap(windowIcon().pixmap(32, 32));
-    box.exec();
+    platform::DialogTemplate about;
+    about.id = 100;
+    about.caption = "About scribant";
+    about.items = {{101, platform::ControlKind::Label, "scribant Version 1.0", 40, 10, 120, 10},
+                   {platform::IDOK, platform::ControlKind::DefaultButton, "OK", 110, 30, 50, 14}};
+    platform::CDialog dialog(about, m_frame.get());
+    dialog.DoModal();
 }
 
 void CScribantApp::ShowHelpPage(const std::string& place)
@@ -174,6 +178,8 @@ void CScribantApp::ShowHelpPage(const std::string& place)
     if (!m_help) {
         m_help = std::make_unique<QTextBrowser>();
         m_help->setWindowTitle("scribant Help");
+        // The program ends with its main window, help shown or not.
+        m_help->setAttribute(Qt::WA_QuitOnClose, false);
         m_help->setOpenExternalLinks(false);
         m_help->resize(700, 600);
     }
