@@ -263,25 +263,4 @@ void CScribantApp::AddTestVerbs(platform::CTestHook& hook)
     });
 }
 
-std::string CDocumentationHost::GetSetting(int id)
-{
-    CScribantApp* application = CScribantApp::Instance();
-    return BuildSetting(id, application ? application->GetProgramFolder() : utils::GetProgramFolder());
-}
-
-void CDocumentationHost::ShowLog(const std::string& path, bool hasErrors)
-{
-    if (!hasErrors)
-        return;
-    // The desktop's text editor for the log, started without waiting.
-    if (!utils::RunProcess({"xdg-open", path}, 0, utils::RunProcessQuiet))
-        utils::ShowMessage("The build's log is " + path, utils::MessageStyle::IconWarning);
-}
-
-void CDocumentationHost::SetStatus(const std::string& text)
-{
-    if (CScribantApp* application = CScribantApp::Instance())
-        application->SetStatusText(text, ProgressPane);
-}
-
 }  // namespace scribant

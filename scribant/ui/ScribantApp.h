@@ -66,14 +66,4 @@ private:
     std::unique_ptr<QTextBrowser> m_help;
 };
 
-// The host of one documentation build: the settings by number, the log in
-// a text editor when it holds errors, progress in the status bar.
-class CDocumentationHost : public IDocumentationHost {
-public:
-    std::string GetSetting(int id) override;
-    void OpenResult(int /*kind*/, const std::string& /*path*/) override {}
-    void ShowLog(const std::string& path, bool hasErrors) override;
-    void SetStatus(const std::string& text) override;
-};
-
 }  // namespace scribant
