@@ -300,7 +300,7 @@ CInsertFunctionAlteredPage::CInsertFunctionAlteredPage(QWidget* parent)
           parent),
       m_list(new CTreeListCtrl(this))
 {
-    m_identifier = m_fields.identifier;
+    m_fields.identifier.clear();
     m_list->CreateFromPlaceholder(GetDlgItem(fnid::FunctionList), 0, "");
     ReplaceControl(fnid::FunctionList, m_list);
     connect(m_list, &CTreeListCtrl::selChange, this, [this] { OnFieldChanged(); });
@@ -355,7 +355,7 @@ CInsertFunctionRootPage::CInsertFunctionRootPage(QWidget* parent)
                               TLS_HEADER | TLS_FIRSTCOLUMNREQUIRED | TLS_APPENDROWS | TLS_EDITCOLUMN0 | TLS_EDITCOLUMN1,
                               "Layout\\HeaderTabs\\InsertFunctionRootPage", {3197, 3187}, parent)
 {
-    m_identifier = m_fields.identifier;
+    m_fields.identifier.clear();
     if (QLineEdit* constant = Edit(fnid::Constant))
         connect(constant, &QLineEdit::textChanged, this, [this] { OnFieldChanged(); });
     TrackFocus({fnid::Constant});
@@ -422,7 +422,7 @@ CInsertFunctionPolyPage::CInsertFunctionPolyPage(QWidget* parent)
                               TLS_HEADER | TLS_NUMBEREDROWS | TLS_APPENDROWS | TLS_EDITCOLUMN1,
                               "Layout\\HeaderTabs\\InsertFunctionPolyPage", {3182, 3202}, parent)
 {
-    m_identifier = m_fields.identifier;
+    m_fields.identifier.clear();
 }
 
 void CInsertFunctionPolyPage::FillRows()
@@ -453,7 +453,7 @@ CInsertFunctionTabPage::CInsertFunctionTabPage(QWidget* parent)
                               TLS_HEADER | TLS_APPENDROWS | TLS_EDITCOLUMN0 | TLS_EDITCOLUMN1,
                               "Layout\\HeaderTabs\\InsertFunctionTabPage", {3180, 3185}, parent)
 {
-    m_identifier = m_fields.identifier;
+    m_fields.identifier.clear();
 }
 
 void CInsertFunctionTabPage::FillRows()
@@ -499,7 +499,7 @@ DialogTemplate PulseTemplate()
 CInsertFunctionPulsePage::CInsertFunctionPulsePage(QWidget* parent)
     : CInsertFunctionPropertiesPage(PulseTemplate(), parent)
 {
-    m_identifier = m_fields.identifier;
+    m_fields.identifier.clear();
     for (const int id : PulseEditIds)
         if (QLineEdit* edit = Edit(id))
             connect(edit, &QLineEdit::textChanged, this, [this] { OnFieldChanged(); });

@@ -105,7 +105,8 @@ private:
     CInsertFunctionDlg* m_dialog = nullptr;
 };
 
-// Base of the kind pages: the identifier and the edit mode.
+// Base of the kind pages: the identifier (empty until typed or preset) and
+// the edit mode.
 class CInsertFunctionPropertiesPage : public CInsertFunctionPage {
     Q_OBJECT
 public:

@@ -90,7 +90,6 @@ TEST_F(FunctionDialogTest, RootPageRowsAndModifiersMakeThePreview)
     EXPECT_EQ(dialog.Tabs().tabText(3), "Periodicity");
 
     // Without an identifier the modifier pages are not usable.
-    EditOf(page, fnid::Identifier)->setText("");
     EXPECT_TRUE(TabsEnabled(dialog, false));
     EXPECT_EQ(Preview(dialog), " /ROOT/ 1;");
     EditOf(page, fnid::Identifier)->setText("R");
@@ -145,13 +144,13 @@ TEST_F(FunctionDialogTest, KindPagesByFunctionCode)
         const char* tab;
         const char* preview;
     } rows[] = {
-        {24, "Impulse", "IMP /PULSE/ ;"},
-        {25, "Tabular", "T /TAB/ ;"},
-        {27, "Coefficients", "P /POLY/ ;"},
-        {28, "Roots", "R /ROOT/ 1;"},
-        {1, "Composed", "F // ;"},
-        {0, "Composed", "F // ;"},
-        {26, "Composed", "F // ;"},
+        {24, "Impulse", " /PULSE/ ;"},
+        {25, "Tabular", " /TAB/ ;"},
+        {27, "Coefficients", " /POLY/ ;"},
+        {28, "Roots", " /ROOT/ 1;"},
+        {1, "Composed", " // ;"},
+        {0, "Composed", " // ;"},
+        {26, "Composed", " // ;"},
     };
     for (const Row& row : rows) {
         std::unique_ptr<CSupportDlg> made = CreateStatementDialog(nullptr, StatementKind::Function, row.code);
@@ -160,8 +159,8 @@ TEST_F(FunctionDialogTest, KindPagesByFunctionCode)
         dialog->show();
         EXPECT_EQ(dialog->Tabs().tabText(0).toStdString(), row.tab);
         EXPECT_EQ(dialog->GetStatementText(), row.preview) << row.code;
-        // An altered function without a chosen base keeps the modifiers off.
-        EXPECT_TRUE(TabsEnabled(*dialog, std::string(row.tab) != "Composed")) << row.code;
+        // Without an identifier the modifier pages are not usable.
+        EXPECT_TRUE(TabsEnabled(*dialog, false)) << row.code;
     }
 
     // A nested Unknown Function dialog names the function.
@@ -227,7 +226,10 @@ TEST_F(FunctionDialogTest, InvalidModifierKeepsItsPage)
     dialog.show();
     auto& page = dynamic_cast<CInsertFunctionAlteredPage&>(dialog.KindPage());
     ASSERT_EQ(page.List()->GetItemCount(), 21);
+    EditOf(page, fnid::Identifier)->setText("F");
+    EXPECT_TRUE(TabsEnabled(dialog, false));  // no base function yet
     page.List()->HookSelectRow(16);  // SIN
+    EXPECT_TRUE(TabsEnabled(dialog, true));
     EXPECT_EQ(dialog.GetStatementText(), "F /SIN/ ;");
     dialog.Tabs().setCurrentIndex(1);
     ASSERT_EQ(dialog.Tabs().currentIndex(), 1);
