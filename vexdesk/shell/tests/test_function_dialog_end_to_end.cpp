@@ -171,4 +171,22 @@ TEST_F(FunctionDialogEndToEnd, EditStatementRewritesAnAlteredFunctionInPlace)
     EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
 }
 
+// Closing the program while a function dialog runs nested in the equation
+// dialog (or while Unknown Function asks) ends it cleanly: the dialogs die
+// with their window and nothing of them is touched afterwards.
+TEST_F(FunctionDialogEndToEnd, ClosingUnderNestedDialogsEndsCleanly)
+{
+    ASSERT_EQ(program.Ask("caret 5 0"), "5 0");
+    ASSERT_EQ(program.Ask("cmd 6187"), "ok");
+    ASSERT_TRUE(Contains(WaitForDialog(program, "Insert Equation"), "Insert Equation"));
+    EXPECT_EQ(program.Ask("set 1150 g(time)"), "ok");
+    EXPECT_EQ(program.Ask("press 1185"), "ok");
+    ASSERT_TRUE(Contains(WaitForDialog(program, "Unknown Function"), "Unknown Function"));
+    EXPECT_EQ(program.Ask("check 1229 1"), "ok");  // "Given by roots"
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    const std::string state = WaitForDialog(program, "Insert Function");
+    EXPECT_TRUE(Contains(state, "\"1087\"")) << state;  // the roots page's constant
+    // TearDown closes the program and expects a clean exit.
+}
+
 }  // namespace
