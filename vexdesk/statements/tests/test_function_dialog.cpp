@@ -19,6 +19,8 @@
 #include "vexdesk/statements/StatementCommands.h"
 #include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/statements/TabBarEx.h"
+#include "vexdesk/text/ExpressionDialog.h"
+#include "vexdesk/ui/InPlaceEdit.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 namespace {
@@ -217,6 +219,101 @@ TEST_F(FunctionDialogTest, FormulaButtonShowsTheIdentifierOfTheLastActivation)
     EXPECT_EQ(button->text(), "den");
     dialog.Tabs().setCurrentIndex(1);
     EXPECT_EQ(button->text(), "num");
+}
+
+// Unit prefixes and the expression helper write into the field that last
+// had the focus on each page (the constant or the cell being edited on the
+// roots page, the period's edit on its page even before any focus).
+TEST_F(FunctionDialogTest, EachPageWritesPrefixesIntoItsValueEdit)
+{
+    CInsertFunctionDlg dialog(28);
+    dialog.show();
+    auto& root = dynamic_cast<CInsertFunctionRootPage&>(dialog.KindPage());
+    EditOf(root, fnid::Identifier)->setText("R");
+    const auto focus = [](QLineEdit* edit) {
+        QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+        QApplication::sendEvent(edit, &in);
+        edit->setCursorPosition(static_cast<int>(edit->text().size()));
+    };
+    struct Row {
+        CInsertFunctionPage* page;
+        int edit;  // 0: the page answers without a focused edit
+    } rows[] = {
+        {&root, fnid::Constant},
+        {&dialog.TransformationPage(), fnid::C},
+        {&dialog.TrimmingPage(), fnid::U},
+        {&dialog.PeriodicityPage(), 0},
+    };
+    for (const Row& row : rows) {
+        QLineEdit* edit = row.edit ? EditOf(*row.page, row.edit) : EditOf(*row.page, fnid::P);
+        edit->setText("3");
+        if (row.edit)
+            focus(edit);
+        else
+            edit->setCursorPosition(1);
+        EXPECT_EQ(row.page->GetValueEdit(), edit);
+        row.page->Helper().InsertUnitPrefix(6171);
+        EXPECT_EQ(edit->text(), "3n");
+    }
+    EXPECT_EQ(dialog.GetStatementText(), "R /ROOT/ 3n, C=3n,U=3n,P=3n;");
+
+    // A selected row takes the value edit back from the constant: the cell's editor.
+    qobject_cast<QPushButton*>(root.GetDlgItem(fnid::InsertRow))->click();
+    ASSERT_NE(root.List()->Editor(), nullptr);
+    EXPECT_EQ(root.GetValueEdit(), root.List()->Editor());
+    EXPECT_TRUE(shown.empty());
+}
+
+// The expression window is one for the dialog: it writes into the page in
+// front, and into the cell being edited, which the focus going to the
+// "Expression..." button or the window itself does not end.
+TEST_F(FunctionDialogTest, SharedExpressionWindowWritesIntoThePageInFront)
+{
+    const std::string text = Problem("F /SIN/ A=2;");
+    const Parsed parsed(text);
+    StatementContext context;
+    context.currentSystem = &parsed.System();
+    context.documentOffset = static_cast<int>(text.find("F /SIN/"));
+    CInsertFunctionDlg dialog(27);
+    dialog.SetContext(context);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto& poly = dynamic_cast<CInsertFunctionPolyPage&>(dialog.KindPage());
+    EditOf(poly, fnid::Identifier)->setText("p");
+    qobject_cast<QPushButton*>(poly.GetDlgItem(fnid::InsertRow))->click();
+    CTreeListEdit* cell = poly.List()->Editor();
+    ASSERT_NE(cell, nullptr);
+    cell->setFocus(Qt::OtherFocusReason);
+    auto* expressionButton = qobject_cast<QPushButton*>(poly.GetDlgItem(stmtid::Expression));
+    ASSERT_TRUE(expressionButton->isEnabled());
+    expressionButton->setFocus(Qt::MouseFocusReason);
+    expressionButton->click();
+    CExpressionDlg* expression = dialog.Helper().ExpressionWindow();
+    ASSERT_NE(expression, nullptr);
+    EXPECT_EQ(poly.List()->Editor(), cell);
+    CTreeListModel& functions = expression->List(ExpressionPane::Functions)->Model();
+    CTreeListItem* sin = functions.GetNextItem(functions.GetRootItem());
+    while (sin && sin->GetText() != "SIN( )")
+        sin = functions.GetNextItem(sin);
+    ASSERT_NE(sin, nullptr);
+    EXPECT_TRUE(expression->InsertRow(ExpressionPane::Functions, sin));
+    const std::string inserted = cell->text().toStdString();
+    EXPECT_EQ(inserted, "SIN()");
+
+    // The Transformation page in front takes the writes into its focused field.
+    dialog.Tabs().setCurrentIndex(1);
+    ASSERT_EQ(dialog.Tabs().currentIndex(), 1);
+    QLineEdit* d = EditOf(dialog.TransformationPage(), fnid::D);
+    d->setText("");
+    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(d, &in);
+    EXPECT_TRUE(expression->InsertRow(ExpressionPane::Functions, sin));
+    EXPECT_EQ(d->text().toStdString(), inserted);
+    // Only one expression window for the dialog.
+    dialog.TransformationPage().GetDlgItem(stmtid::Expression);
+    qobject_cast<QPushButton*>(dialog.TransformationPage().GetDlgItem(stmtid::Expression))->click();
+    EXPECT_EQ(dialog.Helper().ExpressionWindow(), expression);
+    EXPECT_EQ(dialog.TransformationPage().Helper().ExpressionWindow(), nullptr);
 }
 
 // A page whose values do not pass keeps its tab whatever asked for the change.
