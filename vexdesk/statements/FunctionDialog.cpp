@@ -941,9 +941,21 @@ void CInsertFunctionDlg::OnButton(int id)
     CSupportDlg::OnButton(id);
 }
 
+bool IsEditableFunction(const FunctionRecord& record)
+{
+    const int type = record.type;
+    const std::vector<int>& altered = AlteredFunctionCodes();
+    const bool shown = type == PulseFunctionCode || type == TabFunctionCode || type == PolyFunctionCode ||
+                       type == RootFunctionCode || std::find(altered.begin(), altered.end(), type) != altered.end();
+    const bool fromFile = !record.fileName.empty() ||
+                          std::any_of(record.givenNames.begin(), record.givenNames.end(),
+                                      [](const GivenName& given) { return given.nameIndex == 0; });
+    return shown && !fromFile;
+}
+
 std::unique_ptr<CSupportDlg> CreateFunctionEditDialog(QWidget* parent, const FunctionRecord& record)
 {
-    if (!HasStatementDialog(StatementKind::Function))
+    if (!HasStatementDialog(StatementKind::Function) || !IsEditableFunction(record))
         return nullptr;
     auto dialog = std::make_unique<CInsertFunctionDlg>(record.type, parent);
     dialog->SetFunctionRecord(record);

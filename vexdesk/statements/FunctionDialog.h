@@ -369,6 +369,10 @@ private:
     bool m_initialised = false;
 };
 
+// Whether the dialog can show the function whole: a kind it has a page for,
+// and no values read from a function file (FILE is no field of the dialog).
+bool IsEditableFunction(const FunctionRecord& record);
+
 // A function dialog of the record's kind filled from it; null when the kind
 // has no dialog.
 std::unique_ptr<CSupportDlg> CreateFunctionEditDialog(QWidget* parent, const FunctionRecord& record);

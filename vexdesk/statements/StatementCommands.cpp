@@ -132,8 +132,10 @@ bool IsEditableItem(const ItemAt& item)
         return HasStatementDialog(StatementKind::InductiveCoupling);
     case skEvent:
         return HasStatementDialog(StatementKind::Event);
-    case skUserFunction:
-        return HasStatementDialog(StatementKind::Function);
+    case skUserFunction: {
+        const FunctionRecord* function = item.system->GetFunction(item.ref);
+        return function && IsEditableFunction(*function) && HasStatementDialog(StatementKind::Function);
+    }
     default:
         // Functions and submodel uses come with their dialogs.
         return false;

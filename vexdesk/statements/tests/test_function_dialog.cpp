@@ -415,6 +415,16 @@ TEST_F(FunctionDialogTest, EditModeGivesTheWrittenStatementBack)
         EXPECT_EQ(dialog->result(), platform::IDOK) << statement;
     }
     EXPECT_TRUE(shown.empty()) << shown.front();
+
+    // Functions the dialog cannot show whole are not offered for editing, so
+    // that Insert cannot drop what it does not show.
+    for (const char* statement : {"N /NORMAL/ A=1;", "T /TAB/ FILE=diode;"}) {
+        const std::string text = Problem(statement);
+        const Parsed parsed(text);
+        const int at = static_cast<int>(text.find(statement));
+        EXPECT_EQ(FindEditTarget(parsed.System(), text, at + 1).start, -1) << statement;
+        EXPECT_EQ(FindEditTarget(parsed.System(), text, at + 1).item.ref.kind, skNone) << statement;
+    }
 }
 
 }  // namespace
