@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -243,6 +244,36 @@ TEST(PropertySheet, LeavingAPageTakesItsValuesAndAFailureKeepsItInFront)
     EXPECT_EQ(sheet.GetActivePage(), second);
     EXPECT_EQ(first->count, 7);
     EXPECT_TRUE(second->IsInitialised());
+}
+
+// A sheet inside a dialog is a child without buttons: the tab widget given
+// decides about leaving a page (asking CanLeaveActivePage), pages are filled
+// when they first come to the front.
+TEST(PropertySheet, EmbeddedSheetIsAChildThatLeavesPageChangesToItsTabs)
+{
+    CNumberDialog dialog;
+    auto* tabs = new QTabWidget;
+    auto* sheet = new CPropertySheet(&dialog, tabs);
+    dialog.layout()->addWidget(sheet);
+    auto* first = new CNumberPage(600, 1);
+    auto* second = new CNumberPage(601, 2);
+    sheet->AddPage(first);
+    sheet->AddPage(second);
+    EXPECT_TRUE(sheet->IsEmbedded());
+    EXPECT_EQ(sheet->Tabs(), tabs);
+    EXPECT_EQ(sheet->findChild<QDialogButtonBox*>(), nullptr);
+    dialog.show();
+    EXPECT_FALSE(sheet->isWindow());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(first->IsInitialised());
+    EXPECT_FALSE(second->IsInitialised());
+
+    qobject_cast<QLineEdit*>(first->GetDlgItem(100))->setText("bad");
+    EXPECT_FALSE(sheet->CanLeaveActivePage());
+    sheet->SetActivePage(1);  // a plain tab widget asks nobody
+    EXPECT_EQ(sheet->GetActivePage(), second);
+    EXPECT_TRUE(second->IsInitialised());
+    EXPECT_TRUE(sheet->CanLeaveActivePage());
 }
 
 TEST(Dialog, ALabelsMarkGoesToTheControlAfterIt)

@@ -11,6 +11,7 @@
 #include "language/Vocabulary.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/statements/FunctionDialog.h"
 #include "vexdesk/statements/InputDocStatements.h"
 #include "vexdesk/statements/StatementCheck.h"
 #include "vexdesk/statements/StatementDialogs.h"
@@ -131,6 +132,10 @@ bool IsEditableItem(const ItemAt& item)
         return HasStatementDialog(StatementKind::InductiveCoupling);
     case skEvent:
         return HasStatementDialog(StatementKind::Event);
+    case skUserFunction: {
+        const FunctionRecord* function = item.system->GetFunction(item.ref);
+        return function && IsEditableFunction(*function) && HasStatementDialog(StatementKind::Function);
+    }
     default:
         // Functions and submodel uses come with their dialogs.
         return false;
@@ -301,6 +306,10 @@ std::unique_ptr<CSupportDlg> CreateEditDialog(QWidget* parent, const ItemAt& ite
         auto dialog = std::make_unique<CInsertEventDlg>(parent);
         dialog->SetFields(fields);
         return dialog;
+    }
+    case skUserFunction: {
+        const FunctionRecord* function = system.GetFunction(ref);
+        return function ? CreateFunctionEditDialog(parent, *function) : nullptr;
     }
     default:
         return nullptr;

@@ -17,6 +17,7 @@
 #include "utils/StringUtils.h"
 #include "vexdesk/statements/DropDownEdit.h"
 #include "vexdesk/statements/FieldChecks.h"
+#include "vexdesk/statements/FunctionDialog.h"
 #include "vexdesk/statements/IdentifierPicker.h"
 #include "vexdesk/statements/StatementStrings.h"
 
@@ -762,6 +763,7 @@ void RegisterStatementDialogs()
     RegisterStatementDialog(StatementKind::Event, [](QWidget* parent, int) -> std::unique_ptr<CSupportDlg> {
         return std::make_unique<CInsertEventDlg>(parent);
     });
+    RegisterFunctionDialog();
 }
 
 }  // namespace vexdesk
