@@ -33,6 +33,9 @@ class CPropertySheet : public QDialog {
     Q_OBJECT
 public:
     explicit CPropertySheet(const std::string& caption, QWidget* parent = nullptr, int selectPage = 0);
+    // With a tab widget of the caller's kind (one whose bar skips disabled
+    // tabs, say), which the sheet takes over.
+    CPropertySheet(const std::string& caption, QTabWidget* tabs, QWidget* parent = nullptr, int selectPage = 0);
 
     // The sheet does not own the pages' values; it takes ownership of the
     // page widgets.
@@ -43,6 +46,8 @@ public:
     int GetActiveIndex() const;
     void SetActivePage(int index);
     QTabWidget* Tabs() const noexcept { return m_tabs; }
+    // Shown as a page area inside another window: no frame, no buttons.
+    void EmbedAsChild();
 
     int DoModal();
     virtual void OnOK();
