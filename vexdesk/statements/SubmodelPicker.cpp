@@ -161,6 +161,9 @@ bool SelectSubmodelInLists(const std::string& name, CSystemInfo* system, QTreeWi
     const bool embedded = system && (system->IndexOfLocalSubmodel(submodel) >= 0 ||
                                      (!system->GetPath().empty() && submodel->GetPath() == system->GetPath()));
     const std::string folder = embedded ? std::string() : utils::GetFolder(submodel->GetPath());
+    // Names may differ from their files in case; the file's own spelling
+    // wins over another file that differs only in case.
+    const std::string fileName = embedded ? name : utils::GetBaseName(submodel->GetPath());
     if (found)
         found->Release();
 
@@ -178,12 +181,20 @@ bool SelectSubmodelInLists(const std::string& name, CSystemInfo* system, QTreeWi
     }
     if (!opened)
         return false;
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        if (strcasecmp(list.GetItemText(row, 0).c_str(), name.c_str()) == 0) {
-            list.SelectRow(row);
-            return true;
+    int match = -1;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        const std::string text = list.GetItemText(row, 0);
+        if (text == fileName) {
+            match = row;
+            break;
         }
-    return false;
+        if (match < 0 && strcasecmp(text.c_str(), name.c_str()) == 0)
+            match = row;
+    }
+    if (match < 0)
+        return false;
+    list.SelectRow(match);
+    return true;
 }
 
 void ShowSubmodelsOfTreeItem(CSystemInfo* system, QTreeWidget& tree, files::CFileListPane& list)

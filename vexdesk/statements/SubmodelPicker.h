@@ -64,8 +64,8 @@ bool OpenSubmodelFolder(QTreeWidget& tree, const std::string& folder);
 // the host's search from the system's folder (without a system: from no
 // folder). A submodel read from the system's own file is embedded. The
 // list is refilled by the tree's selection change (its owner calls
-// ShowSubmodelsOfTreeItem); the row of the name (ignoring case) is then
-// selected and shown. False when the submodel, its folder or its row is
+// ShowSubmodelsOfTreeItem); the row of the submodel's file (else of the
+// name ignoring case) is then selected and shown. False when the submodel, its folder or its row is
 // not found.
 bool SelectSubmodelInLists(const std::string& name, CSystemInfo* system, QTreeWidget& tree,
                            files::CFileListPane& list);
