@@ -457,8 +457,7 @@ void CInsertModuleDlg::SetContext(const StatementContext& context)
 void CInsertModuleDlg::SetEditData(const SubmodelUseEditData& data)
 {
     m_edit = data;
-    if (auto* name = qobject_cast<QLineEdit*>(m_properties->GetDlgItem(moduleid::InstanceName)))
-        name->setText(QString::fromStdString(data.instanceName));
+    m_properties->SetInstanceName(data.instanceName);
     m_properties->SetPreset(data.submodel);
     m_interface->SetEditMode();
     m_parameters->SetEditMode();
@@ -504,11 +503,6 @@ void CInsertModuleDlg::OnOK()
     if (!m_properties->UpdateData(true))
         return;
     CSupportDlg::OnOK();
-}
-
-void CInsertModuleDlg::OnButton(int id)
-{
-    CSupportDlg::OnButton(id);
 }
 
 int CInsertModuleDlg::PickerOffset() const

@@ -53,6 +53,7 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(platform::CDataExchange& dx) override;
 
+    void SetInstanceName(const std::string& name) { m_instanceName = name; }
     void SetPreset(const std::string& name)
     {
         m_presetName = name;
@@ -165,9 +166,6 @@ public:
     CCSPropertySheet* Sheet() const noexcept { return m_sheet; }
     CTabWidgetEx* Tabs() const noexcept { return m_tabs; }
     QToolBar* ToolBar() const noexcept { return m_toolBar; }
-
-protected:
-    void OnButton(int id) override;
 
 private:
     void OnToolCommand(int command);
