@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "language/ParseResults.h"
+#include "platform/TestHook.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/files/FileListPanes.h"
@@ -111,6 +112,48 @@ CTreeListCtrl* MakeTable(platform::CDialogForm& form, QWidget* parent, std::uint
 
 }  // namespace
 
+// --- hook rows --------------------------------------------------------------------
+
+QString CSubmodelFolderTree::HookRows() const
+{
+    std::string json = "[";
+    for (QTreeWidgetItemIterator it(const_cast<CSubmodelFolderTree*>(this)); *it; ++it) {
+        const QTreeWidgetItem* item = *it;
+        int depth = 0;
+        bool shown = !item->isHidden();
+        for (const QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent(), ++depth)
+            shown = shown && parent->isExpanded();
+        if (!shown)
+            continue;
+        json += json.size() > 1 ? "," : "";
+        json += "{\"texts\":[" + platform::JsonQuote(item->text(0).toStdString()) + "],\"depth\":" +
+                std::to_string(depth) + ",\"kind\":" + (item->childCount() > 0 ? "2" : "0") +
+                ",\"selected\":" + (item == currentItem() ? "true" : "false") + "}";
+    }
+    return QString::fromStdString(json + "]");
+}
+
+QString CSubmodelList::HookRows()
+{
+    std::string json = "[";
+    const int selected = SelectedRow();
+    for (int row = 0; row < GetItemCount(); ++row) {
+        json += row > 0 ? "," : "";
+        json += "{\"texts\":[" + platform::JsonQuote(GetItemText(row, 0)) + "," +
+                platform::JsonQuote(GetItemText(row, 1)) + "],\"depth\":0,\"kind\":0,\"selected\":" +
+                (row == selected ? "true" : "false") + "}";
+    }
+    return QString::fromStdString(json + "]");
+}
+
+bool CSubmodelList::HookSelectRow(int row)
+{
+    if (row < 0 || row >= GetItemCount())
+        return false;
+    SelectRow(row);
+    return true;
+}
+
 // --- Properties -------------------------------------------------------------------
 
 CInsertModulePropertiesPage::CInsertModulePropertiesPage(CInsertModuleDlg& dialog)
@@ -121,12 +164,12 @@ CInsertModulePropertiesPage::CInsertModulePropertiesPage(CInsertModuleDlg& dialo
 bool CInsertModulePropertiesPage::OnInitDialog()
 {
     CCSPropertyPage::OnInitDialog();
-    m_tree = new QTreeWidget(this);
+    m_tree = new CSubmodelFolderTree(this);
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
     ReplacePlaceholder(moduleid::FolderTree, m_tree);
 
-    m_list = new files::CFileListPane(this);
+    m_list = new CSubmodelList(this);
     m_list->SetSubmodelList(true);
     m_list->AddColumn(files::column::Text);
     m_list->Model().AddColumn(QString::fromStdString(SubmodelDialogString(3190)));

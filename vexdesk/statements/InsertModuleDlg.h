@@ -3,13 +3,14 @@
 #include <memory>
 #include <string>
 
+#include <QTreeWidget>
+
+#include "vexdesk/files/FileListPanes.h"
 #include "vexdesk/statements/SubmodelComposer.h"
 #include "vexdesk/statements/SubmodelPicker.h"
 #include "vexdesk/statements/SupportDlg.h"
 
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 // "Insert Submodel": the Properties page picks the submodel in a folder tree
 // and a file list, the Interface page names the node of each pole, the
@@ -44,6 +45,23 @@ inline constexpr int ViewPdf = 6125;
 inline constexpr int ViewHtml = 6126;
 }  // namespace modulecmd
 
+// The picker's folder tree and submodel list as the test hook sees them:
+// their shown rows (platform/TestHook.h), the list's selectable by row.
+class CSubmodelFolderTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+    Q_INVOKABLE QString HookRows() const;
+};
+
+class CSubmodelList : public files::CFileListPane {
+    Q_OBJECT
+public:
+    using files::CFileListPane::CFileListPane;
+    Q_INVOKABLE QString HookRows();
+    Q_INVOKABLE bool HookSelectRow(int row);
+};
+
 class CInsertModulePropertiesPage : public CCSPropertyPage {
     Q_OBJECT
 public:
@@ -65,7 +83,7 @@ public:
     std::string SelectedName() const;
     std::string InstanceNameText() const;
     QTreeWidget* Tree() const noexcept { return m_tree; }
-    files::CFileListPane* List() const noexcept { return m_list; }
+    CSubmodelList* List() const noexcept { return m_list; }
     // SelectSubmodelInLists with the dialog's current system.
     bool SelectInLists(const std::string& name);
     // Ends the dialog when no folder holds a submodel (set by OnInitDialog).
@@ -77,8 +95,8 @@ private:
     void OnRowChanged();
 
     CInsertModuleDlg& m_dialog;
-    QTreeWidget* m_tree = nullptr;
-    files::CFileListPane* m_list = nullptr;
+    CSubmodelFolderTree* m_tree = nullptr;
+    CSubmodelList* m_list = nullptr;
     std::string m_instanceName;
     std::string m_type;
     std::string m_presetName;
