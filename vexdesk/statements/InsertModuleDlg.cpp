@@ -105,6 +105,9 @@ CTreeListCtrl* MakeTable(platform::CDialogForm& form, QWidget* parent, std::uint
 {
     auto* list = new CTreeListCtrl(parent);
     list->CreateFromPlaceholder(form.GetDlgItem(moduleid::List), style, key);
+    // Columns share the width the table has when they are added.
+    list->setMinimumSize(480, 220);
+    list->resize(list->minimumSize());
     for (const auto& [title, fraction] : columns)
         list->AddColumnRelative(SubmodelDialogString(title), fraction);
     return list;
@@ -167,6 +170,10 @@ bool CInsertModulePropertiesPage::OnInitDialog()
     m_tree = new CSubmodelFolderTree(this);
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
+    // Long folder paths scroll rather than being cut short.
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->setMinimumSize(200, 220);
     ReplacePlaceholder(moduleid::FolderTree, m_tree);
 
     m_list = new CSubmodelList(this);
@@ -176,8 +183,9 @@ bool CInsertModulePropertiesPage::OnInitDialog()
     m_list->AddColumn(files::column::Title);
     m_list->Model().AddColumn(QString::fromStdString(SubmodelDialogString(3200)));
     m_list->KeepColumnWidths();
+    m_list->setMinimumSize(280, 220);
     ReplacePlaceholder(moduleid::List, m_list);
-    const int width = std::max(60, m_list->viewport()->width() - m_list->verticalScrollBar()->sizeHint().width() - 4);
+    const int width = std::max(m_list->minimumWidth(), m_list->width()) - m_list->verticalScrollBar()->sizeHint().width() - 4;
     m_list->setColumnWidth(0, width / 3);
     m_list->setColumnWidth(1, 2 * width / 3);
 

@@ -58,8 +58,10 @@ QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const std::string& text, Picke
 {
     auto* item = new QTreeWidgetItem(parent, QStringList{QString::fromStdString(text)});
     item->setData(0, PickerItemKindRole, static_cast<int>(kind));
-    if (!folder.empty())
+    if (!folder.empty()) {
         item->setData(0, ui::FolderItemRole, QString::fromStdString(folder));
+        item->setToolTip(0, QString::fromStdString(folder));
+    }
     return item;
 }
 

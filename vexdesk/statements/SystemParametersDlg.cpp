@@ -59,6 +59,9 @@ bool CSystemParametersDlg::OnInitDialog()
     m_table->CreateFromPlaceholder(GetDlgItem(paramid::Table), TLS_HEADER | TLS_EDITCOLUMN1 | TLS_EDITCOLUMN2,
                                    "Layout\\HeaderTabs\\SystemParametersDlg");
     ReplaceControl(paramid::Table, m_table);
+    // Columns share the width the table has when they are added.
+    m_table->setMinimumSize(480, 260);
+    m_table->resize(m_table->minimumSize());
     m_table->AddColumnRelative(SubmodelDialogString(3190), 0.3);
     m_table->AddColumnRelative(SubmodelDialogString(3202), 0.3);
     m_table->AddColumnRelative(SubmodelDialogString(3184), 0);
