@@ -251,6 +251,11 @@ TEST_F(SubmodelDialogsTest, EditStatementStartsFromTheStatement)
     const ItemAt item = held.info->FindItemAt(static_cast<int>(text.find("D1 >")) + 1);
     ASSERT_EQ(item.ref.kind, skInstance);
     ASSERT_TRUE(IsEditableItem(item));
+    // Edit Statement replaces the whole statement.
+    const EditTarget target = FindEditTarget(*held.info, text, static_cast<int>(text.find("D1 >")) + 1);
+    ASSERT_GE(target.start, 0);
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(target.start), static_cast<std::size_t>(target.end - target.start)),
+              "D1 > @LDIV in, out / &cat.x, RT = 10k;");
     std::unique_ptr<CSupportDlg> created = CreateEditDialog(nullptr, item);
     auto* dialog = dynamic_cast<CInsertModuleDlg*>(created.get());
     ASSERT_NE(dialog, nullptr);
@@ -271,6 +276,20 @@ TEST_F(SubmodelDialogsTest, EditStatementStartsFromTheStatement)
     EXPECT_EQ(dialog->Interface().Nodes(), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(dialog->Parameters().Values(), (std::vector<std::string>{"47k"}));
     dialog->close();
+}
+
+TEST_F(SubmodelDialogsTest, AnUnnamedUseEditsWithoutAName)
+{
+    const std::string text = std::string(kProblem).insert(std::string(kProblem).find("*END"), "@LDIV in, out;\r\n");
+    const Held held{ParseSystemOf(text, Path("doc/p.prb"))};
+    const EditTarget target = FindEditTarget(*held.info, text, static_cast<int>(text.find("@LDIV")) + 2);
+    ASSERT_EQ(target.item.ref.kind, skInstance);
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(target.start), static_cast<std::size_t>(target.end - target.start)),
+              "@LDIV in, out;");
+    const InstanceRecord* instance = held.info->GetSubmodelInstance(target.item.ref);
+    ASSERT_NE(instance, nullptr);
+    const SubmodelUseEditData data = EditDataOf(*held.info, *instance);
+    EXPECT_EQ(data.instanceName, "");
 }
 
 TEST_F(SubmodelDialogsTest, NoSubmodelsAnywhereEndsTheDialog)
