@@ -129,6 +129,27 @@ TEST(SubmodelDialogsEndToEnd, InsertSubmodelAndEditSystemParameters)
     EXPECT_EQ(program.Ask("cmd 57643"), "ok");
     EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
 
+    // New writes the definition at once and its row pairs with it, so the
+    // value typed into that row goes into that definition.
+    ASSERT_EQ(program.Ask("cmd 6193"), "ok");
+    ASSERT_TRUE(Contains(WaitForDialog(program, "System Parameters"), "System Parameters"));
+    EXPECT_EQ(program.Ask("press 1206"), "ok");
+    ASSERT_TRUE(Contains(WaitForDialog(program, "Insert Equation"), "Insert Equation"));
+    EXPECT_EQ(program.Ask("set 1106 c"), "ok");
+    EXPECT_EQ(program.Ask("set 1150 4"), "ok");
+    EXPECT_EQ(program.Ask("press 1185"), "ok");
+    state = AskUntil([&] { return program.Ask("state"); }, "\"texts\":[\"c\",\"4\",\"\"]", 150, kPause);
+    ASSERT_TRUE(Contains(state, "\"texts\":[\"c\",\"4\",\"\"]")) << state;
+    EXPECT_EQ(program.Ask("cell 1188 2 1 40"), "ok");
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    text = AskUntil([&] { return Text(program); }, "c = 40;", 150, kPause);
+    EXPECT_TRUE(Contains(text, "b = 6;\\r\\nc = 40;\\r\\nE1 in = 1;")) << text;
+    EXPECT_EQ(program.Ask("cmd 57643"), "ok");
+    text = AskUntil([&] { return Text(program); }, "c = 4;", 50, kPause);
+    EXPECT_TRUE(Contains(text, "c = 4;")) << text;
+    EXPECT_EQ(program.Ask("cmd 57643"), "ok");
+    EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
+
     EXPECT_EQ(program.Ask("answer 7"), "ok");
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
