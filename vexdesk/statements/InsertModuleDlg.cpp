@@ -556,9 +556,9 @@ void CInsertModuleDlg::OnOK()
     CSupportDlg::OnOK();
 }
 
-int CInsertModuleDlg::PickerOffset() const
+int CInsertModuleDlg::PickerOffset()
 {
-    const StatementContext& context = const_cast<CInsertModuleDlg*>(this)->Helper().Context();
+    const StatementContext& context = Helper().Context();
     return context.textOffset != -1 ? context.textOffset : context.documentOffset;
 }
 

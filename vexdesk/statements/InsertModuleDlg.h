@@ -176,7 +176,7 @@ public:
     bool IsInitialised() const noexcept { return m_initialised; }
     CSystemInfo* CurrentSystem() { return Helper().Context().currentSystem; }
     // The insertion offset the identifier picker lists up to.
-    int PickerOffset() const;
+    int PickerOffset();
 
     CInsertModulePropertiesPage& Properties() noexcept { return *m_properties; }
     CInsertModuleInterfacePage& Interface() noexcept { return *m_interface; }
