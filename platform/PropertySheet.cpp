@@ -29,8 +29,14 @@ void CPropertyPage::EnsureInitialised()
 }
 
 CPropertySheet::CPropertySheet(const std::string& caption, QWidget* parent, int selectPage)
-    : QDialog(parent), m_tabs(new QTabWidget(this)), m_selectPage(selectPage)
+    : CPropertySheet(caption, new QTabWidget, parent, selectPage)
 {
+}
+
+CPropertySheet::CPropertySheet(const std::string& caption, QTabWidget* tabs, QWidget* parent, int selectPage)
+    : QDialog(parent), m_tabs(tabs), m_selectPage(selectPage)
+{
+    m_tabs->setParent(this);
     setWindowTitle(QString::fromStdString(caption));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
@@ -83,6 +89,15 @@ bool CPropertySheet::CanLeaveActivePage()
 {
     CPropertyPage* page = GetActivePage();
     return !page || !page->IsInitialised() || page->UpdateData(true);
+}
+
+void CPropertySheet::EmbedAsChild()
+{
+    setWindowFlags(Qt::Widget);
+    if (auto* buttons = findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly))
+        buttons->hide();
+    if (layout())
+        layout()->setContentsMargins(0, 0, 0, 0);
 }
 
 void CPropertySheet::AddPage(CPropertyPage* page)

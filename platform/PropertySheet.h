@@ -38,6 +38,9 @@ public:
     // CanLeaveActivePage) in place of a plain one. The window that holds it
     // takes the values.
     CPropertySheet(QWidget* parent, QTabWidget* tabs);
+    // With a tab widget of the caller's kind (one whose bar skips disabled
+    // tabs, say), which the sheet takes over.
+    CPropertySheet(const std::string& caption, QTabWidget* tabs, QWidget* parent = nullptr, int selectPage = 0);
 
     // The sheet does not own the pages' values; it takes ownership of the
     // page widgets.
@@ -52,6 +55,8 @@ public:
     // Whether the active page may be left: its values are taken (a page not
     // yet initialised has none to take).
     bool CanLeaveActivePage();
+    // Shown as a page area inside another window: no frame, no buttons.
+    void EmbedAsChild();
 
     int DoModal();
     virtual void OnOK();

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QTabWidget>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -196,6 +197,21 @@ public:
     void DoDataExchange(CDataExchange& dx) override { DDX_Text(dx, 100, count); }
     int count;
 };
+
+TEST(PropertySheet, EmbeddedWithATabWidgetOfItsOwn)
+{
+    QWidget window;
+    auto* tabs = new QTabWidget;
+    auto* sheet = new CPropertySheet("", tabs, &window);
+    sheet->EmbedAsChild();
+    sheet->AddPage(new CNumberPage(600, 1));
+    EXPECT_EQ(sheet->Tabs(), tabs);
+    EXPECT_EQ(tabs->parentWidget(), sheet);
+    EXPECT_FALSE(sheet->isWindow());
+    window.show();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->findChild<QDialogButtonBox*>()->isVisible());
+}
 
 TEST(PropertySheet, HasNoApplyAndStaysOnAPageWhoseValuesFail)
 {

@@ -19,6 +19,7 @@
 #include "vexdesk/statements/FieldChecks.h"
 #include "vexdesk/statements/FunctionDialog.h"
 #include "vexdesk/statements/IdentifierPicker.h"
+#include "vexdesk/statements/InsertModuleDlg.h"
 #include "vexdesk/statements/StatementStrings.h"
 
 namespace vexdesk {
@@ -747,6 +748,7 @@ bool CInsertEventDlg::OnInitDialog()
 
 void RegisterStatementDialogs()
 {
+    RegisterSubmodelDialogs();
     RegisterStatementDialog(StatementKind::Element, [](QWidget* parent, int) -> std::unique_ptr<CSupportDlg> {
         return std::make_unique<CInsertElementDlg>(parent);
     });
