@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scribant/publish/DocumentationHost.h"
+#include "scribant/publish/Sources.h"
+
+// One documentation build: the LaTeX document with everything it includes
+// goes to the documentation server, which runs LaTeX and sends the results
+// back into the document's folder; or the same document is built here with
+// the TeX Live programs or the user's own script.
+
+namespace scribant {
+
+inline constexpr int LocalBuildLimitMs = 120000;
+
+struct OutputJob {
+    // A view waits for the host's DocFinished.
+    bool notify = false;
+    int kind = 0;
+    std::string documentPath;
+    // settings.extraFiles holds the files given with the request; the
+    // sources' settings lines fill the rest while they are prepared.
+    DocumentSettings settings;
+    std::unique_ptr<IDocumentationHost> host;
+    // The longest a local build may run.
+    int localLimitMs = LocalBuildLimitMs;
+};
+
+// The context of every transfer of a build: totals of one direction.
+struct BuildProgress {
+    IDocumentationHost* host = nullptr;
+    std::string text;
+    uint64_t total = 0;
+    uint64_t done = 0;
+    std::string shown;
+};
+
+// Shows text + ": k of nkB", rounded to whole kilobytes.
+void ReportBuildProgress(uint64_t transferred, void* progress);
+
+// True when the log has a line that begins with "!" after a line break.
+bool LogHasErrors(const std::string& logPath);
+
+// The server build; reports every error through the host, calls
+// DocFinished when the job notifies, and returns 0.
+unsigned RunDocumentationJob(std::unique_ptr<OutputJob> job);
+
+// The local build; the same ending, returns 1.
+unsigned RunLocalLatex(std::unique_ptr<OutputJob> job);
+
+// Where a result named by the server is stored below folder, or empty when
+// the name would leave it: absolute, with empty, "." or ".." components or
+// control characters, or with a parent that resolves out of it.
+std::string ConfinedResultPath(const std::string& folder, const std::string& name);
+
+}  // namespace scribant
