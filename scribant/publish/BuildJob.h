@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "scribant/publish/DocumentationHost.h"
+#include "scribant/core/DocumentationHost.h"
 #include "scribant/publish/Sources.h"
+#include "utils/StringUtils.h"
 
 // One documentation build: the LaTeX document with everything it includes
 // goes to the documentation server, which runs LaTeX and sends the results
@@ -16,6 +17,30 @@
 namespace scribant {
 
 inline constexpr int LocalBuildLimitMs = 120000;
+inline constexpr int DefaultReadTimeoutSeconds = 30;
+
+// Texts of the builds.
+inline constexpr const char* TextRunningLatex = "Running LaTeX...";
+inline constexpr const char* TextCannotExecute = "Cannot execute program:\n{}";
+inline constexpr const char* TextSystemError = "Documentation system error:\n{}";
+inline constexpr const char* TextConnectionAborted = "Connection aborted: {}";
+inline constexpr const char* TextLatexFailed = "Error occured during executing LaTeX";
+inline constexpr const char* TextSendingFiles = "Sending files";
+inline constexpr const char* TextWaitingForReply = "Waiting for reply...";
+inline constexpr const char* TextInvalidResponse =
+    "Invalid response from the server.\nPerhaps you are connecting to wrong server or service.";
+inline constexpr const char* TextScriptMissing = "Latex batchfile doesn't exist";
+inline constexpr const char* TextConnecting = "Connecting...";
+inline constexpr const char* TextGenerating = "Generating LaTeX source...";
+inline constexpr const char* TextReceivingFiles = "Receiving files";
+inline constexpr const char* TextFinished = "Finished";
+
+// A text with its "{}" filled.
+inline std::string FillText(const char* text, const std::string& value)
+{
+    std::string filled = text;
+    return utils::FormatPlaceholder(filled, value);
+}
 
 struct OutputJob {
     // A view waits for the host's DocFinished.

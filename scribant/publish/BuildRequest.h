@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scribant/publish/DocumentationHost.h"
+#include "scribant/core/DocumentationHost.h"
 
 // A LaTeX view's request for a build, and the hand-over of the build to its
 // worker thread.
