@@ -362,8 +362,9 @@ std::string CServerBuild::Script()
 
 void CServerBuild::Download(const std::vector<qor_utils::AnnouncedFile>& results)
 {
+    const bool html = m_job.kind == 3 || m_job.kind < 1 || m_job.kind > 3;
     std::string outputFolder;
-    if (m_job.kind == 3 || m_job.kind < 1 || m_job.kind > 3) {
+    if (html) {
         outputFolder = OutputFolderOf(m_job, m_folder, m_base);
         ::mkdir(outputFolder.c_str(), 0777);
     }
@@ -381,6 +382,10 @@ void CServerBuild::Download(const std::vector<qor_utils::AnnouncedFile>& results
                 refused.push_back(result.name);
         } else if ((extension == "html" || extension == "gif" || extension == "png") &&
                    !utils::EqualsNoCase(file, m_base + ".html")) {
+            if (outputFolder.empty())
+                outputFolder = OutputFolderOf(m_job, m_folder, m_base);
+            if (::access(outputFolder.c_str(), F_OK) != 0)
+                throw std::runtime_error("failed to create folder\n" + outputFolder);
             target = SameOrInside(outputFolder, m_folder) ? ConfinedResultPath(outputFolder, file) : std::string();
             if (target.empty())
                 refused.push_back(result.name);
