@@ -448,16 +448,21 @@ std::string ConfinedResultPath(const std::string& folder, const std::string& nam
     return target;
 }
 
-unsigned RunDocumentationJob(std::unique_ptr<OutputJob> job)
+void RunToTheEnd(OutputJob& job, void (*body)(OutputJob&))
 {
-    IDocumentationHost& host = *job->host;
+    IDocumentationHost& host = *job.host;
     try {
-        CServerBuild(*job).Run();
+        body(job);
     } catch (const std::exception& error) {
         host.ShowError(FillText(TextSystemError, error.what()));
     }
-    if (job->notify)
+    if (job.notify)
         host.DocFinished();
+}
+
+unsigned RunDocumentationJob(std::unique_ptr<OutputJob> job)
+{
+    RunToTheEnd(*job, [](OutputJob& build) { CServerBuild(build).Run(); });
     return 0;
 }
 

@@ -74,6 +74,10 @@ bool LogHasErrors(const std::string& logPath);
 // DocFinished when the job notifies, and returns 0.
 unsigned RunDocumentationJob(std::unique_ptr<OutputJob> job);
 
+// Runs the body of a build, shows its error in the host's error box and
+// calls DocFinished when the job notifies.
+void RunToTheEnd(OutputJob& job, void (*body)(OutputJob&));
+
 // The local build; the same ending, returns 1.
 unsigned RunLocalLatex(std::unique_ptr<OutputJob> job);
 

@@ -93,14 +93,7 @@ void BuildHere(OutputJob& job)
 
 unsigned RunLocalLatex(std::unique_ptr<OutputJob> job)
 {
-    IDocumentationHost& host = *job->host;
-    try {
-        BuildHere(*job);
-    } catch (const std::exception& error) {
-        host.ShowError(FillText(TextSystemError, error.what()));
-    }
-    if (job->notify)
-        host.DocFinished();
+    RunToTheEnd(*job, BuildHere);
     return 1;
 }
 
