@@ -44,7 +44,7 @@ bool BuildOutput(bool local, bool notify, int kind, std::string documentPath,
     return true;
 }
 
-bool RequestBuild(int& building, int kind, const std::string& documentPath, bool local,
+bool RequestBuild(int& building, int kind, const std::function<std::string()>& documentPath, bool local,
                   const std::function<bool()>& saveAll,
                   const std::function<std::unique_ptr<IDocumentationHost>()>& newHost, const WorkerStart& start)
 {
@@ -53,7 +53,7 @@ bool RequestBuild(int& building, int kind, const std::string& documentPath, bool
     if (!saveAll())
         return false;
     building = 1;
-    if (!BuildOutput(local, true, kind, documentPath, newHost(), nullptr, start)) {
+    if (!BuildOutput(local, true, kind, documentPath(), newHost(), nullptr, start)) {
         building = 0;
         return false;
     }

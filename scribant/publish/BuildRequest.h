@@ -27,9 +27,10 @@ bool BuildOutput(bool local, bool notify, int kind, std::string documentPath,
 
 // An output command of the view. building is the document's flag: while it
 // is set nothing happens; saveAll saves the modified documents and false
-// from it stops the request; the flag is set for the build and cleared
+// from it stops the request; documentPath is asked after the save (a new
+// document gets its path there); the flag is set for the build and cleared
 // again when the worker cannot start. True when a build started.
-bool RequestBuild(int& building, int kind, const std::string& documentPath, bool local,
+bool RequestBuild(int& building, int kind, const std::function<std::string()>& documentPath, bool local,
                   const std::function<bool()>& saveAll,
                   const std::function<std::unique_ptr<IDocumentationHost>()>& newHost,
                   const WorkerStart& start = StartDetachedWorker);

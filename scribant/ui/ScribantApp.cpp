@@ -17,6 +17,7 @@
 #include "platform/SingleDocTemplate.h"
 #include "platform/StandardCommands.h"
 #include "platform/TestHook.h"
+#include "platform/UiCall.h"
 #include "scribant/core/ServerPages.h"
 #include "scribant/core/Settings.h"
 #include "scribant/core/Viewers.h"
@@ -257,6 +258,8 @@ void CScribantApp::AddTestVerbs(platform::CTestHook& hook)
     });
 }
 
+CDocumentationHost::CDocumentationHost(CScribantLatexView* view) : m_view(view) {}
+
 std::string CDocumentationHost::GetSetting(int id)
 {
     CScribantApp* application = CScribantApp::Instance();
@@ -279,8 +282,19 @@ void CDocumentationHost::ShowError(const std::string& text)
 
 void CDocumentationHost::SetStatus(const std::string& text)
 {
-    if (CScribantApp* application = CScribantApp::Instance())
-        application->SetStatusText(text, ProgressPane);
+    platform::SendToUi(CScribantApp::Instance(), [text] {
+        if (CScribantApp* application = CScribantApp::Instance())
+            application->SetStatusText(text, ProgressPane);
+    });
+}
+
+void CDocumentationHost::DocFinished()
+{
+    const QPointer<CScribantLatexView> view = m_view;
+    platform::SendToUi(view.data(), [view] {
+        if (view)
+            view->OnDocFinished();
+    });
 }
 
 }  // namespace scribant

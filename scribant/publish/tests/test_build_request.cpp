@@ -26,7 +26,7 @@ protected:
     bool Ask(int kind, bool local = false, const WorkerStart& start = StartDetachedWorker)
     {
         return RequestBuild(
-            building, kind, path, local, [this] {
+            building, kind, [this] { return path; }, local, [this] {
                 ++saves;
                 return saveAnswer;
             },
