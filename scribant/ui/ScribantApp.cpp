@@ -290,8 +290,10 @@ void CDocumentationHost::SetStatus(const std::string& text)
 
 void CDocumentationHost::DocFinished()
 {
+    // The pointer is looked at on the interface thread, where the view lives
+    // and goes.
     const QPointer<CScribantLatexView> view = m_view;
-    platform::SendToUi(view.data(), [view] {
+    platform::SendToUi(CScribantApp::Instance(), [view] {
         if (view)
             view->OnDocFinished();
     });
