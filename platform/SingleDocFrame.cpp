@@ -1,6 +1,5 @@
 #include "platform/SingleDocFrame.h"
 
-#include "platform/Application.h"
 #include "platform/DocTemplate.h"
 #include "platform/View.h"
 
@@ -78,14 +77,14 @@ void CSingleDocFrame::OnIdleUpdate()
 
 void CSingleDocFrame::closeEvent(QCloseEvent* event)
 {
-    CApplication* application = CApplication::Instance();
-    if (application && !application->DocManager().SaveAllModified()) {
+    CDocument* document = ActiveDocument();
+    if (document && !document->SaveModified()) {
         event->ignore();
         return;
     }
-    if (application)
-        application->DocManager().CloseAllDocuments();
     SetView(nullptr);
+    if (document && document->GetDocTemplate())
+        document->GetDocTemplate()->CloseDocument(document);
     CFrame::closeEvent(event);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -203,6 +204,50 @@ TEST_F(ScribantEndToEnd, OptionsOkWritesTheSettings)
     EXPECT_TRUE(Contains(ini, "\"cmdline\"=\"-split 1\"")) << ini;
     EXPECT_TRUE(Contains(ini, "\"htmlviewer\"=\"/usr/bin/true\"")) << ini;
     EXPECT_TRUE(Contains(ini, "\"localbuild\"=\"1\"")) << ini;
+
+    // Help Contents shows the program's page; About its version.
+    EXPECT_EQ(program.Ask("cmd 32802"), "ok");
+    EXPECT_TRUE(Contains(AskUntil([&] { return StateOf(program); }, "scribant.html", 50, std::chrono::milliseconds(100)),
+                         "\"help\":\"scribant.html\""));
+    EXPECT_EQ(program.Ask("cmd 57664"), "ok");
+    const std::string about = AskUntil([&] { return StateOf(program); }, "About scribant", 50,
+                                       std::chrono::milliseconds(100));
+    EXPECT_TRUE(Contains(about, "scribant Version 1.0")) << about;
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+TEST_F(ScribantEndToEnd, FindTakesTheDesktopsDefaultProgram)
+{
+    // The desktop's tools, faked on the path: an application for HTML only.
+    const fs::path tools = m_folders.Folder("tools");
+    WriteFile(tools / "xdg-mime", "#!/bin/sh\n[ \"$3\" = text/html ] && echo browser.desktop\nexit 0\n");
+    WriteFile(tools / "xdg-open", "#!/bin/sh\nexit 0\n");
+    for (const char* name : {"xdg-mime", "xdg-open"})
+        fs::permissions(tools / name, fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (tools.string() + ":" + oldPath).c_str(), 1);
+    CChild program;
+    const bool started = StartScribant(program);
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_TRUE(started);
+    AskUntil([&] { return StateOf(program); }, "Scribo1 - scribant", 50, std::chrono::milliseconds(100));
+    EXPECT_EQ(program.Ask("cmd 32797"), "ok");
+    AskUntil([&] { return StateOf(program); }, "\"Settings\"", 50, std::chrono::milliseconds(100));
+    EXPECT_EQ(program.Ask("press 1009"), "ok");
+    EXPECT_EQ(program.Ask("press 1003"), "ok");
+    const std::string state = AskUntil([&] { return StateOf(program); }, "'ps' was not found", 50,
+                                       std::chrono::milliseconds(100));
+    const std::string opener = (tools / "xdg-open").string();
+    EXPECT_TRUE(Contains(state, "Default application for extension 'html' was found:\\n" + opener)) << state;
+    EXPECT_TRUE(Contains(state, "Default application for extension 'ps' was not found")) << state;
+    EXPECT_EQ(program.Ask("text 1007"), "\"" + opener + "\"");
+    EXPECT_EQ(program.Ask("text 1001"), "\"\"");
+    // Cancel writes nothing.
+    EXPECT_EQ(program.Ask("press 2"), "ok");
+    AskUntil([&] { return StateOf(program); }, "\"dialogs\":[]", 50, std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(utils::GetSettingsFilePath(kSettings)));
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
 }

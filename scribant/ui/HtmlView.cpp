@@ -133,7 +133,9 @@ void CHtmlView::FormatParagraph()
     buffer->DeleteText(start, end, kFormatActionCode);
     buffer->InsertText(start, QString::fromStdString(edit->text), kFormatActionCode);
     buffer->FlushUndoGroup();
-    SetCursorPos({edit->caret.column, edit->caret.line});
+    // The end of the new paragraph's last line, counted in the editor's
+    // columns.
+    SetCursorPos({buffer->GetLineLength(edit->caret.line), edit->caret.line});
     GetEditor()->ensureCursorVisible();
 }
 

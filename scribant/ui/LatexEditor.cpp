@@ -1,13 +1,13 @@
 #include "scribant/ui/LatexEditor.h"
 
 #include <QApplication>
-#include <QCursor>
 
 #include <utility>
 
 #include "scribant/core/Settings.h"
 #include "scribant/publish/BuildJob.h"
 #include "scribant/publish/BuildRequest.h"
+#include "scribant/ui/DocumentationHostImpl.h"
 #include "scribant/ui/MainFrame.h"
 #include "scribant/ui/ScribantApp.h"
 #include "vexdesk/text/latex/LatexEditing.h"
@@ -70,12 +70,12 @@ void CScribantLatexView::OnCreateOutput(int kind)
     platform::CDocument* document = GetDocument();
     if (!application || !document)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The build starts at once on its own thread, so no wait cursor stands
+    // over the save questions.
     RequestBuild(
         m_building, kind, [document] { return document->GetPathName(); }, LocalBuildSetting(),
         [application] { return application->SaveAllModifiedDocuments(); },
         [this] { return std::make_unique<CDocumentationHost>(this); });
-    QApplication::restoreOverrideCursor();
 }
 
 void CScribantLatexView::OnDocFinished()

@@ -41,26 +41,29 @@ platform::DialogTemplate OptionsTemplate()
     platform::DialogTemplate dialog;
     dialog.id = 131;
     dialog.caption = "Settings";
+    dialog.useCoordinates = true;
+    dialog.width = 314;
+    dialog.height = 182;
     dialog.items = {
-        {-1, ControlKind::GroupBox, "LaTeX server", 7, 7, 300, 40},
-        {-1, ControlKind::Label, "Enter the address in the form <hostname>:<port>", 14, 18, 280, 10},
+        {-1, ControlKind::GroupBox, "LaTeX server", 7, 4, 300, 44},
+        {-1, ControlKind::Label, "Enter the address in the form <hostname>:<port>", 14, 17, 280, 10},
         {kAddress, ControlKind::Edit, "", 14, 30, 280, 12},
         {-1, ControlKind::Label, "Command line to LaTeX2HTML", 7, 52, 300, 10},
         {kCmdline, ControlKind::Edit, "", 7, 64, 300, 12},
-        {-1, ControlKind::GroupBox, "Viewers", 7, 82, 300, 70},
+        {-1, ControlKind::GroupBox, "Viewers", 7, 82, 300, 72},
     };
     const char* labels[3] = {"Postscript", "PDF", "HTML"};
     for (int row = 0; row < 3; ++row) {
-        const int y = 94 + row * 18;
+        const int y = 96 + row * 18;
         dialog.items.push_back({-1, ControlKind::Label, labels[row], 14, y, 40, 12});
         dialog.items.push_back({kRows[row].icon, ControlKind::Placeholder, "", 56, y, 12, 12});
         dialog.items.push_back({kRows[row].edit, ControlKind::Edit, "", 70, y, 160, 12});
         dialog.items.push_back({kRows[row].browse, ControlKind::Button, "...", 234, y, 20, 12});
         dialog.items.push_back({kRows[row].find, ControlKind::Button, "Find", 258, y, 40, 12});
     }
-    dialog.items.push_back({kLocalBuild, ControlKind::CheckBox, "Build locally with TeX Live", 7, 160, 180, 14});
-    dialog.items.push_back({platform::IDOK, ControlKind::DefaultButton, "OK", 200, 160, 50, 14});
-    dialog.items.push_back({platform::IDCANCEL, ControlKind::Button, "Cancel", 256, 160, 50, 14});
+    dialog.items.push_back({kLocalBuild, ControlKind::CheckBox, "Build locally with TeX Live", 7, 162, 180, 14});
+    dialog.items.push_back({platform::IDOK, ControlKind::DefaultButton, "OK", 200, 162, 50, 14});
+    dialog.items.push_back({platform::IDCANCEL, ControlKind::Button, "Cancel", 257, 162, 50, 14});
     return dialog;
 }
 

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -13,11 +12,11 @@
 #include <sstream>
 
 #include "platform/CommandManager.h"
+#include "platform/Dialog.h"
 #include "platform/Seams.h"
 #include "platform/SingleDocTemplate.h"
 #include "platform/StandardCommands.h"
 #include "platform/TestHook.h"
-#include "platform/UiCall.h"
 #include "scribant/core/ServerPages.h"
 #include "scribant/core/Settings.h"
 #include "scribant/core/Viewers.h"
@@ -160,9 +159,13 @@ void CScribantApp::OpenRecentFile(int index)
 
 void CScribantApp::ShowAbout()
 {
-    QMessageBox box(QMessageBox::Information, "About scribant", "scribant Version 1.0", QMessageBox::Ok, m_frame.get());
-    box.setIconPixmap(windowIcon().pixmap(32, 32));
-    box.exec();
+    platform::DialogTemplate about;
+    about.id = 100;
+    about.caption = "About scribant";
+    about.items = {{101, platform::ControlKind::Label, "scribant Version 1.0", 40, 10, 120, 10},
+                   {platform::IDOK, platform::ControlKind::DefaultButton, "OK", 110, 30, 50, 14}};
+    platform::CDialog dialog(about, m_frame.get());
+    dialog.DoModal();
 }
 
 void CScribantApp::ShowHelpPage(const std::string& place)
@@ -175,6 +178,8 @@ void CScribantApp::ShowHelpPage(const std::string& place)
     if (!m_help) {
         m_help = std::make_unique<QTextBrowser>();
         m_help->setWindowTitle("scribant Help");
+        // The program ends with its main window, help shown or not.
+        m_help->setAttribute(Qt::WA_QuitOnClose, false);
         m_help->setOpenExternalLinks(false);
         m_help->resize(700, 600);
     }
@@ -255,47 +260,6 @@ void CScribantApp::AddTestVerbs(platform::CTestHook& hook)
     hook.AddStateField("modified", [this] {
         const platform::CDocument* document = m_frame ? m_frame->ActiveDocument() : nullptr;
         return std::string(document && document->IsModified() ? "true" : "false");
-    });
-}
-
-CDocumentationHost::CDocumentationHost(CScribantLatexView* view) : m_view(view) {}
-
-std::string CDocumentationHost::GetSetting(int id)
-{
-    CScribantApp* application = CScribantApp::Instance();
-    return BuildSetting(id, application ? application->GetProgramFolder() : utils::GetProgramFolder());
-}
-
-void CDocumentationHost::ShowLog(const std::string& path, bool hasErrors)
-{
-    if (!hasErrors)
-        return;
-    // The desktop's text editor for the log, started without waiting.
-    if (!utils::RunProcess({"xdg-open", path}, 0, utils::RunProcessQuiet))
-        utils::ShowMessage("The build's log is " + path, utils::MessageStyle::IconWarning);
-}
-
-void CDocumentationHost::ShowError(const std::string& text)
-{
-    utils::ShowMessage(text, utils::MessageStyle::IconError);
-}
-
-void CDocumentationHost::SetStatus(const std::string& text)
-{
-    platform::SendToUi(CScribantApp::Instance(), [text] {
-        if (CScribantApp* application = CScribantApp::Instance())
-            application->SetStatusText(text, ProgressPane);
-    });
-}
-
-void CDocumentationHost::DocFinished()
-{
-    // The pointer is looked at on the interface thread, where the view lives
-    // and goes.
-    const QPointer<CScribantLatexView> view = m_view;
-    platform::SendToUi(CScribantApp::Instance(), [view] {
-        if (view)
-            view->OnDocFinished();
     });
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QPointer>
-
 #include <memory>
 #include <string>
 
@@ -20,7 +18,6 @@ namespace scribant {
 
 class CMainFrame;
 class CScribantLatexServices;
-class CScribantLatexView;
 
 // The documentation editor: one run edits one kind of document, LaTeX
 // sources or web pages, chosen from the command line.
@@ -67,25 +64,6 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CScribantLatexServices> m_latexServices;
     std::unique_ptr<QTextBrowser> m_help;
-};
-
-// The host of one documentation build: the settings by number, the log in
-// a text editor when it holds errors, progress in the status bar, the error
-// box, and the end notice to the view that asked. The build's worker calls
-// it; each call runs on the interface thread while the worker waits, and a
-// view closed meanwhile gets nothing.
-class CDocumentationHost : public IDocumentationHost {
-public:
-    explicit CDocumentationHost(CScribantLatexView* view = nullptr);
-    std::string GetSetting(int id) override;
-    void OpenResult(int /*kind*/, const std::string& /*path*/) override {}
-    void ShowLog(const std::string& path, bool hasErrors) override;
-    void SetStatus(const std::string& text) override;
-    void ShowError(const std::string& text) override;
-    void DocFinished() override;
-
-private:
-    QPointer<CScribantLatexView> m_view;
 };
 
 }  // namespace scribant

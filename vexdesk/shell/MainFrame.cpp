@@ -16,6 +16,7 @@
 #include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/Examples.h"
 #include "vexdesk/shell/FileNew.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/JavaTools.h"
@@ -596,6 +597,7 @@ void CMainFrame::OnOptions()
     steps.clearInfoCaches = [] {
         if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
             caches->ClearInfoCaches();
+        ClearModelDocumentationCache();
     };
     steps.reloadAutosave = [this] { ReloadAutosaveSetting(); };
     steps.reparseDocuments = [] {

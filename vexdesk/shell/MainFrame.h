@@ -112,9 +112,10 @@ public:
     };
     Services& GetServices() noexcept { return m_services; }
 
-    // The program folder, where the solver and the Java tools are started
-    // from.
+    // The program folder, where the solver, the Java tools and the installed
+    // examples are found.
     void SetProgramDir(const std::string& folder);
+    const std::string& ProgramDir() const noexcept { return m_programDir; }
 
     // Starts a tool of the Java client; a failure is shown (false then).
     bool RunJavaTool(const std::string& archive, bool wait, const std::vector<std::string>& arguments);
