@@ -71,6 +71,10 @@ TEST_F(ScribantEndToEnd, LocalPageIsEditedFormattedAndSaved)
     EXPECT_TRUE(Contains(state, "{\"id\":32776,\"text\":\"&Bold\\tCtrl+B\",\"enabled\":true}")) << state;
 
     EXPECT_EQ(program.Ask("caret 1 4"), "1 4");
+    const std::string moved = AskUntil([&] { return StateOf(program); }, "Ln 2, Col 5", 50,
+                                       std::chrono::milliseconds(100));
+    EXPECT_TRUE(Contains(moved, "\"status\":[\"Ready\",\"\",\"Ln 2, Col 5\",\"\",\"\"]")) << moved;
+    EXPECT_TRUE(Contains(moved, "{\"id\":57616,\"text\":\"&1 pump.html\",\"enabled\":true}")) << moved;
     EXPECT_EQ(program.Ask("key Ctrl+F"), "ok");
     EXPECT_EQ(program.Ask("caret"), "1 26");
     EXPECT_EQ(program.Ask("caret 0 4"), "0 4");
@@ -129,6 +133,48 @@ TEST_F(ScribantEndToEnd, APageTheServerDoesNotHaveEndsTheProgram)
     CChild program;
     ASSERT_TRUE(StartScribant(program, {"http://127.0.0.1/gone.html"}));
     EXPECT_EQ(program.Wait(), 1);
+}
+
+TEST_F(ScribantEndToEnd, ARefusedServerPathSendsNoJob)
+{
+    CFakeJobServer pages(JobScript{});
+    utils::WriteRegistryString(kSettings, "address", "127.0.0.1:3000");
+    utils::WriteRegistryString(kSettings, "pageport", std::to_string(pages.GetPort()));
+    CChild program;
+    ASSERT_TRUE(StartScribant(program, {"http://127.0.0.1/a;touch", "x.html"}));
+    EXPECT_EQ(program.Wait(), 1);
+    EXPECT_TRUE(pages.GetScript().empty());
+}
+
+TEST_F(ScribantEndToEnd, AReadOnlyPageIsAskedAboutAndANoSavesNothing)
+{
+    const fs::path page = fs::path(m_folders.Folder("pages")) / "fixed.html";
+    WriteFile(page, "<p>fixed</p>\n");
+    fs::permissions(page, fs::perms::owner_read | fs::perms::group_read);
+    CChild program;
+    ASSERT_TRUE(StartScribant(program, {page.string()}));
+    // The edit question took its first button, Yes; the page is read-only
+    // again once it is open, so the save asks too.
+    std::string state = AskUntil([&] { return StateOf(program); }, "fixed.html - scribant", 50,
+                                 std::chrono::milliseconds(100));
+    EXPECT_TRUE(Contains(state, "is read only, edit anyway?\",\"style\":36,\"answer\":6")) << state;
+    EXPECT_EQ(fs::status(page).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(program.Ask("caret 0 3"), "0 3");
+    EXPECT_EQ(program.Ask("type new "), "ok");
+    EXPECT_EQ(program.Ask("answer 7"), "ok");
+    EXPECT_EQ(program.Ask("cmd 57603"), "ok");
+    state = AskUntil([&] { return StateOf(program); }, "is read only, save anyway?", 50,
+                     std::chrono::milliseconds(100));
+    EXPECT_TRUE(Contains(state, "\"modified\":true")) << state;
+    EXPECT_EQ(ReadText(page), "<p>fixed</p>\n");
+    // Yes writes it and leaves it read-only.
+    EXPECT_EQ(program.Ask("answer 6"), "ok");
+    EXPECT_EQ(program.Ask("cmd 57603"), "ok");
+    AskUntil([&] { return StateOf(program); }, "\"modified\":false", 50, std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadText(page), "<p>new fixed</p>\n");
+    EXPECT_EQ(fs::status(page).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 TEST_F(ScribantEndToEnd, LatexSourceTakesTheMenusInsertsAndAsksBeforeClosing)

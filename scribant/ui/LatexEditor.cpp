@@ -52,6 +52,10 @@ CScribantLatexView::CScribantLatexView(QWidget* parent) : vexdesk::CLatexView(2,
         OnCommand(id, [this, kind = kind] { OnCreateOutput(kind); });
         CCommandTarget::OnUpdate(id, [this, kind = kind](platform::CmdUI& ui) { ui.Enable(CanCreateOutput(kind)); });
     }
+    OnCommand(scribantcmd::Delete, [this] { GetEditor()->textCursor().deleteChar(); });
+    CCommandTarget::OnUpdate(scribantcmd::Delete, [this](platform::CmdUI& ui) {
+        ui.Enable(GetTextBuffer() && !GetTextBuffer()->GetReadOnly());
+    });
     // The view's local builds (its own keys included) are not this
     // program's: its documents build on the documentation server.
     for (const int id : {vexdesk::latexcmd::PublishPs, vexdesk::latexcmd::ConvertPdf, vexdesk::latexcmd::ConvertHtml,
