@@ -229,6 +229,33 @@ TEST_F(ScribantEndToEnd, CreatePdfOutputBuildsTheExampleLocally)
     EXPECT_EQ(program.Wait(), 0);
 }
 
+TEST_F(ScribantEndToEnd, CreatePdfOutputOnTheServerStoresTheResult)
+{
+    JobScript job;
+    job.phase1 = "commit\n";
+    job.phase2 = "file report.pdf:8\nfile ../escape.log:3\ncommit\n%PDF-1.4" "bad";
+    CFakeJobServer server(job, "Morvex server test\n");
+    utils::WriteRegistryString(kSettings, "address", server.GetAddress());
+    utils::WriteRegistryString(kSettings, "localbuild", "0");
+    const fs::path folder = m_folders.Folder("doc");
+    WriteFile(folder / "Report.tex", "\\documentclass{article}\n");
+    CChild program;
+    ASSERT_TRUE(StartScribant(program, {(folder / "Report.tex").string()}));
+    AskUntil([&] { return StateOf(program); }, "Report.tex - scribant", 50, std::chrono::milliseconds(100));
+    EXPECT_EQ(program.Ask("cmd 32774"), "ok");
+    const std::string state =
+        AskUntil([&] { return StateOf(program); }, "\"status\":[\"Finished\"", 100, std::chrono::milliseconds(100));
+    EXPECT_TRUE(Contains(state, "\"status\":[\"Finished\",\"\"")) << state;
+    // The result the server named outside the folder is refused and named.
+    EXPECT_TRUE(Contains(state, "refused result names that leave the document folder:\\n../escape.log")) << state;
+    EXPECT_EQ(ReadText(folder / "report.pdf"), "%PDF-1.4");
+    EXPECT_FALSE(fs::exists(folder.parent_path() / "escape.log"));
+    const auto script = server.GetScript();
+    EXPECT_NE(std::find(script.begin(), script.end(), "run tex2pdf report.tex"), script.end());
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 TEST_F(ScribantEndToEnd, OptionsOkWritesTheSettings)
 {
     CChild program;
