@@ -214,7 +214,7 @@ void CServerBuild::Run()
     if (!qor_utils::IsServerGreeting(m_socket.ReadLine()))
         throw std::runtime_error(TextInvalidResponse);
 
-    m_progress = {&m_host, TextSendingFiles, 0, 0, {}};
+    m_progress = {&m_host, TextSendingFiles, 0, 0, {}, {}};
     qor_utils::SocketSendString(m_socket, "documentation client\n");
     PrepareSources();
     qor_utils::SocketSendString(m_socket, Script());
@@ -231,7 +231,7 @@ void CServerBuild::Run()
     }
 
     m_host.SetStatus(TextWaitingForReply);
-    m_progress = {&m_host, TextReceivingFiles, 0, 0, {}};
+    m_progress = {&m_host, TextReceivingFiles, 0, 0, {}, {}};
     const qor_utils::PhaseResult done = qor_utils::ReadPhase(m_socket);
     if (!done.committed)
         throw std::runtime_error(FillText(TextConnectionAborted, done.message));
@@ -418,11 +418,18 @@ void ReportBuildProgress(uint64_t transferred, void* context)
     auto& progress = *static_cast<BuildProgress*>(context);
     const uint64_t k = (progress.done + transferred + 512) / 1024;
     const uint64_t n = (progress.total + 512) / 1024;
+    // Each text waits for the interface, and a large file comes in many
+    // thousands of pieces: the figures a user could not read are left out.
+    const auto now = std::chrono::steady_clock::now();
+    const bool last = progress.done + transferred >= progress.total;
+    if (!last && progress.shownAt != std::chrono::steady_clock::time_point{} &&
+        now - progress.shownAt < ProgressInterval)
+        return;
     std::string text = progress.text + ": " + std::to_string(k) + " of " + std::to_string(n) + "kB";
-    // A piece that changes no figure shows nothing new.
     if (text == progress.shown)
         return;
     progress.shown = text;
+    progress.shownAt = now;
     progress.host->SetStatus(progress.shown);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,9 +63,15 @@ struct BuildProgress {
     uint64_t total = 0;
     uint64_t done = 0;
     std::string shown;
+    std::chrono::steady_clock::time_point shownAt{};
 };
 
-// Shows text + ": k of nkB", rounded to whole kilobytes.
+// The least time between two progress texts of one direction.
+inline constexpr std::chrono::milliseconds ProgressInterval{50};
+
+// Shows text + ": k of nkB", rounded to whole kilobytes: the first figure
+// of a direction, then at most one per ProgressInterval, and the last one
+// always.
 void ReportBuildProgress(uint64_t transferred, void* progress);
 
 // True when the log has a line that begins with "!" after a line break.

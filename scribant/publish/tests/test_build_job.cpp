@@ -348,15 +348,18 @@ TEST_F(ServerBuild, MissingMainSourceIsReportedAfterTheGreeting)
     EXPECT_EQ(server->GetConnectionCount(), 1);
 }
 
-TEST(ReportBuildProgress, RoundsToWholeKilobytes)
+TEST(ReportBuildProgress, RoundsToWholeKilobytesAndShowsTheFirstAndLastFigures)
 {
     auto record = std::make_shared<HostRecord>();
     FakeHost host(record);
-    BuildProgress progress{&host, "Sending files", 40 * 1024, 10 * 1024, {}};
+    BuildProgress progress{&host, "Sending files", 40 * 1024, 10 * 1024, {}, {}};
     ReportBuildProgress(2 * 1024 - 1, &progress);
-    ReportBuildProgress(2 * 1024, &progress);  // the same figures again: nothing new shown
-    progress.total = 511;
-    progress.done = 0;
-    ReportBuildProgress(0, &progress);
-    EXPECT_EQ(record->statuses, (Lines{"Sending files: 12 of 40kB", "Sending files: 0 of 0kB"}));
+    // Right after a text only the last figure of the direction is shown.
+    ReportBuildProgress(20 * 1024, &progress);
+    ReportBuildProgress(30 * 1024, &progress);
+    ReportBuildProgress(30 * 1024, &progress);
+    BuildProgress small{&host, "Receiving files", 511, 0, {}, {}};
+    ReportBuildProgress(0, &small);
+    EXPECT_EQ(record->statuses,
+              (Lines{"Sending files: 12 of 40kB", "Sending files: 40 of 40kB", "Receiving files: 0 of 0kB"}));
 }
