@@ -459,6 +459,9 @@ void RunToTheEnd(OutputJob& job, void (*body)(OutputJob&))
 {
     IDocumentationHost& host = *job.host;
     try {
+        // A new document has no file to build until it is saved.
+        if (job.documentPath.empty())
+            throw std::runtime_error("the document has no file yet: save it first");
         body(job);
     } catch (const std::exception& error) {
         host.ShowError(FillText(TextSystemError, error.what()));

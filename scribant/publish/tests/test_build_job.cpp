@@ -346,6 +346,13 @@ TEST_F(ServerBuild, MissingMainSourceIsReportedAfterTheGreeting)
     Build(false, 2, doc + "/absent.tex");
     EXPECT_EQ(ErrorText(), "Documentation system error:\nfailed to open " + doc + "/absent.tex");
     EXPECT_EQ(server->GetConnectionCount(), 1);
+    // A document never saved has nothing to send, nor to build here.
+    for (bool local : {false, true}) {
+        record->errors.clear();
+        Build(local, 2, "");
+        EXPECT_EQ(ErrorText(), "Documentation system error:\nthe document has no file yet: save it first");
+    }
+    EXPECT_EQ(server->GetConnectionCount(), 1);
 }
 
 TEST(ReportBuildProgress, RoundsToWholeKilobytesAndShowsTheFirstAndLastFigures)
