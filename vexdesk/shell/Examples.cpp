@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -53,6 +54,24 @@ void CopyWritable(const std::string& source, const std::string& target)
     std::error_code error;
     std::filesystem::permissions(target, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
                                  error);
+}
+
+// The files an example folder holds for its problems (submodels, catalogues,
+// function tables, initial states) go along into the data folder, where the
+// copied problem looks for them; the user's own files of those names stay.
+void CopyExampleSupportFiles(const std::string& sourceFolder, const std::string& dataFolder)
+{
+    static constexpr const char* kSupport[] = {"mod", "cat", "ftn", "init"};
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(sourceFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = utils::GetExtension(name);
+        if (!entry.is_regular_file(error) || Exists(dataFolder + "/" + name) ||
+            std::none_of(std::begin(kSupport), std::end(kSupport),
+                         [&](const char* support) { return utils::EqualsNoCase(extension, support); }))
+            continue;
+        CopyWritable(entry.path().string(), dataFolder + "/" + name);
+    }
 }
 
 }  // namespace
@@ -236,6 +255,7 @@ void RunTrainingCard(CMainFrame& frame, int action, std::string name)
     std::filesystem::create_directories(GetDataDir(), error);
     if (Exists(source + ".anim") && !Exists(copy + ".anim"))
         CopyWritable(source + ".anim", copy + ".anim");
+    CopyExampleSupportFiles(program + "/" + folder, GetDataDir());
     if (action != 1 && Exists(source + "-s.lay")) {
         OpenExampleLayout(frame, source + "-s.lay", true);
         return;
