@@ -89,7 +89,7 @@ bool PackFolderToCabinet(const std::string& folder, const std::string& archive, 
   const fs::path target = fs::absolute(archive);
   CNamedCabinetBuilder builder(target.filename().string(), maxSize);
   if (!builder.Create(target.parent_path().string(), target.stem().string(), "Disk", true)) {
-    error = "failed to create cabinet archive";
+    error = "failed to create cabinet archive: " + builder.LastError();
     return false;
   }
   std::vector<fs::path> files;

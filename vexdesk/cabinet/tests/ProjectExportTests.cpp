@@ -117,4 +117,9 @@ TEST_F(ExportFixture, PackedArchiveReplacesOnlyItsTarget) {
       PackFolderToCabinet((m_dir / "work").string(), (m_dir / "dest" / "small.cab").string(), error, 60));
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
   EXPECT_EQ(ReadAll(m_dir / "dest" / "small.cab"), "kept");
+
+  // A folder that cannot be made (a file stands in its place) is named.
+  const fs::path blocked = m_dir / "work" / "model.prb" / "inner";
+  EXPECT_FALSE(PackFolderToCabinet((m_dir / "work").string(), (blocked / "model.cab").string(), error));
+  EXPECT_NE(error.find(blocked.string()), std::string::npos) << error;
 }
