@@ -78,25 +78,25 @@ platform::DialogTemplate FileNewTemplate()
     using platform::ControlKind;
     platform::DialogTemplate t{IDD_FILE_NEW, "New File", {}};
     t.useCoordinates = true;
-    t.width = 330;
+    t.width = 360;
     t.height = 190;
     t.items = {
         {-1, ControlKind::Label, "Create in", 7, 7, 150, 8},
         {IDC_NEW_FOLDERS, ControlKind::Placeholder, "", 7, 18, 150, 165},
-        {-1, ControlKind::Label, "File &type", 165, 7, 100, 8},
-        {IDC_NEW_TYPE, ControlKind::DropDownList, "", 165, 18, 100, 60},
-        {-1, ControlKind::Label, "File &name", 165, 38, 100, 8},
-        {IDC_NEW_NAME, ControlKind::Edit, "", 165, 49, 100, 13},
-        {IDC_NEW_SUBMODEL, ControlKind::CheckBox, "&Submodel", 165, 66, 100, 10},
-        {IDC_NEW_TITLE_LABEL, ControlKind::Label, "&Title", 165, 82, 100, 8},
-        {IDC_NEW_PARENT_LABEL, ControlKind::Label, "Sub&model of", 165, 82, 100, 8},
-        {IDC_NEW_TITLE, ControlKind::Edit, "", 165, 93, 100, 13},
-        {IDC_NEW_TEMPLATE_GROUP, ControlKind::GroupBox, "Template", 165, 112, 100, 40},
-        {IDC_NEW_STANDARD, ControlKind::RadioButton, "&Standard template", 172, 124, 90, 10, true},
-        {IDC_NEW_DOCUMENTATION, ControlKind::RadioButton, "&Documentation template", 172, 137, 90, 10},
-        {platform::IDOK, ControlKind::DefaultButton, "OK", 273, 7, 50, 14, true},
-        {platform::IDCANCEL, ControlKind::Button, "Cancel", 273, 24, 50, 14},
-        {platform::IDHELP, ControlKind::Button, "Help", 273, 41, 50, 14},
+        {-1, ControlKind::Label, "File &type", 165, 7, 130, 8},
+        {IDC_NEW_TYPE, ControlKind::DropDownList, "", 165, 18, 130, 14},
+        {-1, ControlKind::Label, "File &name", 165, 38, 130, 8},
+        {IDC_NEW_NAME, ControlKind::Edit, "", 165, 49, 130, 13},
+        {IDC_NEW_SUBMODEL, ControlKind::CheckBox, "&Submodel", 165, 66, 130, 10},
+        {IDC_NEW_TITLE_LABEL, ControlKind::Label, "&Title", 165, 82, 130, 8},
+        {IDC_NEW_PARENT_LABEL, ControlKind::Label, "Sub&model of", 165, 82, 130, 8},
+        {IDC_NEW_TITLE, ControlKind::Edit, "", 165, 93, 130, 13},
+        {IDC_NEW_TEMPLATE_GROUP, ControlKind::GroupBox, "Template", 165, 112, 130, 40},
+        {IDC_NEW_STANDARD, ControlKind::RadioButton, "&Standard template", 172, 124, 120, 10, true},
+        {IDC_NEW_DOCUMENTATION, ControlKind::RadioButton, "&Documentation template", 172, 137, 120, 10},
+        {platform::IDOK, ControlKind::DefaultButton, "OK", 303, 7, 50, 14, true},
+        {platform::IDCANCEL, ControlKind::Button, "Cancel", 303, 24, 50, 14},
+        {platform::IDHELP, ControlKind::Button, "Help", 303, 41, 50, 14},
     };
     return t;
 }

@@ -6,6 +6,11 @@
 #include "ShellTestSupport.h"
 #include "utils/MessageSink.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,6 +67,32 @@ TEST(FileNewDialog, PathTakesTheTypesExtensionUnlessGiven)
     EXPECT_EQ(MakeNewFilePath("/d", "parts", newfile::Library), "/d/parts.lbr");
     EXPECT_EQ(GetInputFileExtension(true), "prb");
     EXPECT_EQ(GetInputFileExtension(false), "mod");
+}
+
+// Every shown control has room for its text and covers no other: the type's
+// list, its name and the template choices stay readable.
+TEST(FileNewDialog, ControlsFitTheirTextAndDoNotCoverEachOther)
+{
+    CFileNewDlg dialog;
+    // A submodel's parent label takes the title label's place.
+    dialog.GetDlgItem(IDC_NEW_PARENT_LABEL)->hide();
+    std::vector<QWidget*> shown;
+    for (QWidget* control : dialog.findChildren<QWidget*>()) {
+        if (control->isHidden() || control->parentWidget() != &dialog || qobject_cast<QGroupBox*>(control) ||
+            control->objectName().startsWith("qt_"))
+            continue;
+        shown.push_back(control);
+        if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control) || qobject_cast<QLabel*>(control))
+            EXPECT_LE(control->sizeHint().width(), control->width())
+                << control->metaObject()->className() << " " << control->property("text").toString().toStdString();
+    }
+    ASSERT_GT(shown.size(), 10u);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << shown[i]->metaObject()->className() << " " << shown[i]->property("text").toString().toStdString()
+                << " and " << shown[j]->metaObject()->className() << " "
+                << shown[j]->property("text").toString().toStdString();
 }
 
 class NewFiles : public ::testing::Test {
