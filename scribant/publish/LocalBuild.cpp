@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -33,9 +34,32 @@ const char* KindName(int kind)
     }
 }
 
+// The first error TeX wrote into the log with the source line it names
+// ("l.12 ..."), so a failed build says why; empty when the log has none or
+// no log is named.
+std::string FirstLogError(const std::string& log)
+{
+    if (log.empty())
+        return {};
+    std::ifstream in(log);
+    std::string line;
+    std::string error;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (error.empty() && line.starts_with("!"))
+            error = line;
+        else if (!error.empty() && line.starts_with("l."))
+            return error + "\n" + line;
+    }
+    return error;
+}
+
 // Runs the steps one after another in folder; all of them together may take
-// limitMs, after which the running one is killed.
-void RunSteps(const std::vector<std::vector<std::string>>& steps, const std::string& folder, bool hide, int limitMs)
+// limitMs, after which the running one is killed. A failed step names the
+// first error of the log.
+void RunSteps(const std::vector<std::vector<std::string>>& steps, const std::string& folder, bool hide, int limitMs,
+              const std::string& log)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     for (const std::vector<std::string>& step : steps) {
@@ -54,8 +78,11 @@ void RunSteps(const std::vector<std::vector<std::string>>& steps, const std::str
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
-        if (process->Wait() != 0)
-            throw std::runtime_error(TextLatexFailed);
+        if (process->Wait() != 0) {
+            const std::string why = FirstLogError(log);
+            throw std::runtime_error(why.empty() ? std::string(TextLatexFailed)
+                                                 : std::string(TextLatexFailed) + ":\n" + why);
+        }
     }
 }
 
@@ -81,11 +108,12 @@ void BuildHere(OutputJob& job)
         if (steps.empty())
             throw std::runtime_error("unknown kind of output: " + std::to_string(job.kind));
     }
-    RunSteps(steps, folder, hide, job.localLimitMs);
+    const std::string log = folder + "/" + base + ".log";
+    // A batch file of the user's says nothing more than that it failed.
+    RunSteps(steps, folder, hide, job.localLimitMs, script.empty() ? log : std::string());
 
     if (std::atoi(host.GetSetting(SettingResultNotice).c_str()) != 0)
         host.OpenResult(2, folder + "/" + base + ".ps");
-    const std::string log = folder + "/" + base + ".log";
     host.ShowLog(log, LogHasErrors(log));
 }
 

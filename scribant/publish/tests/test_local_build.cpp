@@ -117,7 +117,9 @@ TEST_F(LocalBuild, TexLiveErrorAndShellEscape)
         GTEST_SKIP() << "TeX Live is not installed (scripts/setup.sh installs texlive-latex-base)";
     Build(true, 2,
           Write("doc/bad.tex", "\\documentclass{article}\n\\begin{document}\n\\nosuchcommand\n\\end{document}\n"));
-    EXPECT_EQ(ErrorText(), "Documentation system error:\nError occured during executing LaTeX");
+    // The box names TeX's first error and the line it stopped at.
+    EXPECT_EQ(ErrorText(), "Documentation system error:\nError occured during executing LaTeX:\n"
+                           "! Undefined control sequence.\nl.3 \\nosuchcommand");
     EXPECT_TRUE(record->logs.empty());
 
     record->errors.clear();
