@@ -187,7 +187,7 @@ TEST(AnalysisRewrite, NewSections)
     time.from = Value("0");
     time.to = Value("5m");
     time.responses = {{true, false}};
-    fre.forms = {{"FV", 1}};
+    fre.forms.Insert("FV", 1);
     EXPECT_EQ(Rewritten(tr + "*END;\r\n", group),
               tr + "*PZ;\r\nTRAN FV=V.2/E1;\r\nRUN;\r\n*TRA;\r\nTIME 0 5m;\r\nPRINT FV;\r\nRUN;\r\n"
                    "*FRE;\r\nFREQ;\r\nPRINT MOD.FV;\r\nRUN;\r\n*END;\r\n");
