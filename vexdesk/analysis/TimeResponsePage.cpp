@@ -10,7 +10,7 @@ using namespace timepage;
 
 namespace {
 
-bool IsEmptyRef(const SymbolRef& ref)
+bool NoReference(const SymbolRef& ref)
 {
     return ref.kind == skNone || ref.kind == skAmbiguous;
 }
@@ -353,7 +353,7 @@ void CSemisymbTimeState::ShowCurrentResponse()
     SymbolRef key = responseVariables.empty() ? SymbolRef(skNone, -1) : responseVariables.front();
     if (!t.empty() || !s.empty()) {
         const OfferedTransform* transform = FindTransform(FirstWord(s.empty() ? t : s));
-        if (transform && !IsEmptyRef(transform->response))
+        if (transform && !NoReference(transform->response))
             key = transform->response;
     }
     controls.Combo(ResponseVariableCombo).SelectPrefix(Name(key));
