@@ -44,6 +44,11 @@ public:
     void SetActivePage(int index);
     QTabWidget* Tabs() const noexcept { return m_tabs; }
 
+    // Leaves the active page for another: the active page's values are
+    // taken first (when it was initialised); false, with that page kept and
+    // its control focused, when they fail.
+    bool LeaveActivePage();
+
     int DoModal();
     virtual void OnOK();
     // The Help button.
@@ -52,6 +57,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Clicks on another tab, the arrow keys and the wheel on the tabs, and
+    // Ctrl+Tab, Ctrl+PageUp and Ctrl+PageDown leave the page only when it
+    // lets go.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QTabWidget* m_tabs;
