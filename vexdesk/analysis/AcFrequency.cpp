@@ -5,6 +5,7 @@
 #include "language/SectionCommands.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/analysis/AcTransformStrings.h"
+#include "vexdesk/analysis/AnalysisStrings.h"
 #include "vexdesk/ui/TreeListModel.h"
 
 namespace vexdesk {
@@ -50,7 +51,7 @@ void AddSystemVariables(CTreeListModel& tree, const std::string& nodeName, const
     };
 
     if (!system.nodes.empty()) {
-        tree.AppendItem(TreeListNewHeading(utils::LoadStringResource(acstr::SolvedVariables)), holder);
+        tree.AppendItem(TreeListNewHeading(AnalysisString(analysisstr::SolvedVariables)), holder);
         for (std::size_t i = 0; i < system.nodes.size(); ++i)
             leaf(skNode, i);
     }
@@ -65,13 +66,13 @@ void AddSystemVariables(CTreeListModel& tree, const std::string& nodeName, const
                 any = true;
             }
         if (any)
-            tree.InsertItemAfter(noted, TreeListNewHeading(utils::LoadStringResource(heading)), holder);
+            tree.InsertItemAfter(noted, TreeListNewHeading(AnalysisString(heading)), holder);
     };
-    elementGroup(acstr::ElementAcrossVariables, skElementAcross, [&](const ElementRecord& e, std::size_t i) {
+    elementGroup(analysisstr::ElementAcross, skElementAcross, [&](const ElementRecord& e, std::size_t i) {
         return IsClassY(e.type) ||
                top.seriesRelation.count(SymbolRef(skElement, static_cast<int32_t>(i), instance, 0)) == 0;
     });
-    elementGroup(acstr::ElementThroughVariables, skElementThrough,
+    elementGroup(analysisstr::ElementThrough, skElementThrough,
                  [](const ElementRecord& e, std::size_t) { return !IsClassY(e.type); });
 
     // Instances are as deep as submodels nest, which the parser bounds.
@@ -86,7 +87,7 @@ void AddSystemVariables(CTreeListModel& tree, const std::string& nodeName, const
             AddSystemVariables(tree, record->name, top, *sub, holder, instance + entry, selection);
     }
     if (holder->lastChild != noted)
-        tree.InsertItemAfter(noted, TreeListNewHeading(utils::LoadStringResource(acstr::Submodels)), holder);
+        tree.InsertItemAfter(noted, TreeListNewHeading(AnalysisString(analysisstr::Submodels)), holder);
 
     if (instance != 0 && !holder->firstChild)
         tree.RemoveItem(holder, true);
@@ -168,18 +169,18 @@ AcScaleCheck CheckAcScale(const AcScaleFields& fields, const std::function<bool(
     const double from = fields.from.value;
     if (usable(From)) {
         if (fields.linear == 1 && !(IsSet(fields.from) && from >= 0))
-            return {ids::LinearLowerLimitNegative, From};
+            return {analysisstr::LinearLowerLimitNegative, From};
         if (fields.linear == 0 && !(IsSet(fields.from) && from > 0))
-            return {ids::LogarithmicLowerLimitNotPositive, From};
+            return {analysisstr::LogarithmicLowerLimitNotPositive, From};
     }
     if (usable(From) && usable(To) && IsSet(fields.from) && IsSet(fields.to) && !(from < fields.to.value))
-        return {ids::FrequencyRangeNotAscending, From};
+        return {analysisstr::RangeOrder, From};
     if (usable(PointList))
         for (const SourceValue* item : fields.list.items)
             if (!item || !IsSet(*item) || !(item->value >= 0))
-                return {ids::FrequencyPointsNegative, PointList};
+                return {analysisstr::FrequencyPointsNegative, PointList};
     if (usable(Points) && !(IsSet(fields.points) && fields.points.value >= 2))
-        return {ids::EquidistantPointsTooFew, Points};
+        return {analysisstr::TooFewPoints, Points};
     return {};
 }
 
@@ -197,7 +198,6 @@ AcScaleData ToAcScaleData(const AcScaleFields& fields)
 
 void FillAcOutputTree(CTreeListModel& tree, const CSystemInfo& top, const OutputSelection& selection)
 {
-    RegisterAcTransformStrings();
     AddSystemVariables(tree, std::string(), top, top, tree.GetRootItem(), 0, selection);
 }
 

@@ -28,14 +28,6 @@ inline constexpr int To = 1131;
 inline constexpr int PointList = 1094;
 }  // namespace acctl
 
-namespace ids {
-inline constexpr unsigned EquidistantPointsTooFew = 3162;
-inline constexpr unsigned FrequencyRangeNotAscending = 3168;
-inline constexpr unsigned FrequencyPointsNegative = 3172;
-inline constexpr unsigned LinearLowerLimitNegative = 3173;
-inline constexpr unsigned LogarithmicLowerLimitNotPositive = 3176;
-}  // namespace ids
-
 // The frequency page's fields, with their defaults.
 struct AcScaleFields {
     int mode = 0;  // 0 range, 1 list of points

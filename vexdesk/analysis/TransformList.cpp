@@ -86,10 +86,9 @@ bool IsValidImpulseSource(const CSystemInfo& system, const SymbolRef& ref)
     }
 }
 
-CTransformList::CTransformList(CProblemInfo* problem, int position)
+CTransformList::CTransformList(const CProblemInfo* problem, int position)
     : m_problem(problem), m_system(problem ? problem->system : nullptr), m_position(position)
 {
-    RegisterAcTransformStrings();
 }
 
 int CTransformList::Load()
@@ -200,7 +199,7 @@ std::array<std::string, 4> CTransformList::RowTexts(std::size_t index) const
         texts[1] = NameOf(entry.single, "?");
     }
     if (entry.coef)
-        texts[3] = utils::LoadStringResource(3228);
+        texts[3] = AcTransformString(analysisstr::Yes);
     return texts;
 }
 
@@ -279,17 +278,17 @@ TransformCheck CTransformList::CheckFields(const std::string& name, const std::s
 {
     TransformCheck check;
     if (!IsNameUnique(name)) {
-        check.messageId = ids::TransformNameUsed;
-        check.message = utils::LoadStringResource(ids::TransformNameUsed);
+        check.messageId = analysisstr::TransformNameUsed;
+        check.message = AcTransformString(analysisstr::TransformNameUsed);
         utils::FormatPlaceholder(check.message, name);
         check.control = transformctl::Name;
     } else if (responseUsable && !(m_system && IsValidResponse(*m_system, Resolve(response)))) {
-        check.messageId = ids::InvalidTransformOutput;
-        check.message = utils::LoadStringResource(ids::InvalidTransformOutput);
+        check.messageId = analysisstr::InvalidTransformOutput;
+        check.message = AcTransformString(analysisstr::InvalidTransformOutput);
         check.control = transformctl::Response;
     } else if (sourceUsable && !(m_system && IsValidImpulseSource(*m_system, Resolve(source)))) {
-        check.messageId = ids::InvalidTransformInput;
-        check.message = utils::LoadStringResource(ids::InvalidTransformInput);
+        check.messageId = analysisstr::InvalidTransformInput;
+        check.message = AcTransformString(analysisstr::InvalidTransformInput);
         check.control = transformctl::Source;
     }
     return check;

@@ -17,13 +17,6 @@
 
 namespace vexdesk {
 
-// String-table ids of the page's checks.
-namespace ids {
-inline constexpr unsigned TransformNameUsed = 3160;
-inline constexpr unsigned InvalidTransformOutput = 3169;
-inline constexpr unsigned InvalidTransformInput = 3170;
-}  // namespace ids
-
 // Control ids of the page that its checks name.
 namespace transformctl {
 inline constexpr int AddCoefficients = 1055;
@@ -87,7 +80,7 @@ class CTransformList {
 public:
     // problem may be null (a page without a sheet); position is the sheet's
     // analysis position (-2 for a new semisymbolic group).
-    CTransformList(CProblemInfo* problem, int position);
+    CTransformList(const CProblemInfo* problem, int position);
 
     // The transforms of the TRAN before the analysis's RUN; the index of
     // that TRAN, -1 when none. Without one the list starts with one empty
@@ -130,7 +123,7 @@ private:
     // Names the TRAN commands before the nearest one define, upper-cased.
     const std::map<std::string, int>& EarlierNames() const;
 
-    CProblemInfo* m_problem;
+    const CProblemInfo* m_problem;
     CSystemInfo* m_system;
     int m_position;
     std::vector<TransformEntry> m_transforms;
