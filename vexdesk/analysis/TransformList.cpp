@@ -7,6 +7,7 @@
 #include "language/SectionCommands.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/analysis/AcTransformStrings.h"
+#include "vexdesk/analysis/AnalysisLoaders.h"
 #include "vexdesk/statements/FieldChecks.h"
 
 namespace vexdesk {
@@ -115,6 +116,10 @@ int CTransformList::Load()
                 entry.coef = function->coef;
                 m_transforms.push_back(entry);
             }
+            // The INIT of the TRAN's run block, which ends with the RUN at p.
+            int mode = 0;
+            m_initialStates.clear();
+            LoadInitialValues(*m_problem, ckSectionPz, p, m_initialStates, mode);
         }
     }
     if (m_transforms.empty())
@@ -256,21 +261,21 @@ bool CTransformList::IsComplete(std::size_t index) const
     return !IsEmptyRef(entry.single) || (!IsEmptyRef(entry.source) && !IsEmptyRef(entry.response));
 }
 
-std::optional<std::size_t> CTransformList::FirstIncomplete() const
+std::vector<std::size_t> CTransformList::IncompleteTransforms() const
 {
-    // Names counted once, not once per transform.
     std::map<std::string, int> counts = EarlierNames();
     for (const TransformEntry& entry : m_transforms)
         ++counts[utils::ToUpper(entry.name)];
+    std::vector<std::size_t> incomplete;
     for (std::size_t i = 0; i < m_transforms.size(); ++i) {
         const TransformEntry& entry = m_transforms[i];
         const bool named = ValidName(entry.name) && counts[utils::ToUpper(entry.name)] < 2;
         const bool given =
             !IsEmptyRef(entry.single) || (!IsEmptyRef(entry.source) && !IsEmptyRef(entry.response));
         if (!named || !given)
-            return i;
+            incomplete.push_back(i);
     }
-    return std::nullopt;
+    return incomplete;
 }
 
 TransformCheck CTransformList::CheckFields(const std::string& name, const std::string& response,

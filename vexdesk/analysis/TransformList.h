@@ -82,9 +82,9 @@ public:
     // analysis position (-2 for a new semisymbolic group).
     CTransformList(const CProblemInfo* problem, int position);
 
-    // The transforms of the TRAN before the analysis's RUN; the index of
-    // that TRAN, -1 when none. Without one the list starts with one empty
-    // record.
+    // The transforms of the TRAN before the analysis's RUN and the initial
+    // states of its run block; the index of that TRAN, -1 when none. Without
+    // one the list starts with one empty record.
     int Load();
 
     const std::vector<TransformEntry>& Transforms() const noexcept { return m_transforms; }
@@ -108,7 +108,8 @@ public:
 
     bool IsNameUnique(const std::string& name) const;
     bool IsComplete(std::size_t index) const;
-    std::optional<std::size_t> FirstIncomplete() const;
+    // The incomplete transforms in order, the names counted once for all.
+    std::vector<std::size_t> IncompleteTransforms() const;
     // The checks of the shown fields on OK, in order; a usable control is
     // one shown and enabled.
     TransformCheck CheckFields(const std::string& name, const std::string& response, bool responseUsable,

@@ -219,9 +219,9 @@ TEST(TransformList, NamesAreUniqueAcrossEarlierTransforms)
     list.AddCopyOf(0);
     rename(list, 1, "h1");
     EXPECT_FALSE(list.IsNameUnique("H1"));
-    EXPECT_EQ(list.FirstIncomplete(), std::optional<std::size_t>(0));
+    EXPECT_EQ(list.IncompleteTransforms(), (std::vector<std::size_t>{0, 1}));
     rename(list, 1, "H2");
-    EXPECT_EQ(list.FirstIncomplete(), std::nullopt);
+    EXPECT_EQ(list.IncompleteTransforms(), std::vector<std::size_t>{});
 
     // The group sheet counts its own transforms only.
     CTransformList group(problem.problem, -2);
