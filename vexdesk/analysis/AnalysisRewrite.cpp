@@ -270,6 +270,15 @@ bool RewriteSemisymbolicGroup(CTextEdits& edits, const CProblemInfo& problem, co
     return true;
 }
 
+bool RewriteGroupOperatorFunctions(CTextEdits& edits, const CProblemInfo& problem,
+                                   const OperatorFunctionsData& functions)
+{
+    const int count = problem.GetCommandCount();
+    const int last = problem.FindLastRunOfSection(ckSectionPz);
+    const bool isRun = last >= 0 && last < count && problem.commands[last]->kind == ckRun;
+    return RewriteOperatorFunctions(edits, isRun ? last : count, problem, functions);
+}
+
 CarriedTrParts CarriedPartsOf(const CSectionCommand& trCommand, const CSystemInfo& system)
 {
     CarriedTrParts parts;
