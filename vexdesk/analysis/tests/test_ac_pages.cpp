@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "language/tests/ParserTestSupport.h"
-#include "utils/MessageSink.h"
+#include "platform/tests/TestSupport.h"
 #include "vexdesk/analysis/AcPages.h"
 #include "vexdesk/analysis/AnalysisWriters.h"
 #include "vexdesk/ui/TreeListCtrl.h"
@@ -19,19 +19,6 @@ namespace {
 const char* const Text =
     "*: t\r\n*SYSTEM;\r\nE1 in = 1;\r\nR1 in, out = 1k;\r\nC1 out = 1u;\r\n\r\n"
     "*AC;\r\nFREQ 10, 1MEG;\r\nPRINT DB.V.C1, MOD.out;\r\nRUN;\r\n*END;\r\n";
-
-struct MessageLog {
-    std::vector<std::string> texts;
-    utils::MessageSink previous;
-    MessageLog()
-    {
-        previous = utils::SetMessageSink([this](const std::string& text, unsigned, unsigned) {
-            texts.push_back(text);
-            return utils::MessageResult::Ok;
-        });
-    }
-    ~MessageLog() { utils::SetMessageSink(previous); }
-};
 
 struct Sheet {
     Problem problem{Text};
@@ -90,7 +77,7 @@ TEST(AcPages, FrequencyPageLoadsAndChecks)
     EXPECT_FALSE(page.GetDlgItem(PointList)->isEnabled());
 
     // Linear scale from 0 passes; logarithmic from 0 does not.
-    MessageLog log;
+    platform::test::ScriptedBoxes log;
     s.Button(page, Linear)->click();
     s.Type(From, "0");
     EXPECT_TRUE(page.UpdateData(true));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "language/tests/ParserTestSupport.h"
-#include "utils/MessageSink.h"
+#include "platform/tests/TestSupport.h"
 #include "vexdesk/analysis/AnalysisWriters.h"
 #include "vexdesk/analysis/SemisymbInitDlg.h"
 #include "vexdesk/analysis/SemisymbSheet.h"
@@ -25,20 +25,6 @@ const char* const System =
     "BS1 x = 2 * V.a;\r\n";
 
 std::string Sections(const std::string& sections) { return std::string(System) + "\r\n" + sections + "*END;\r\n"; }
-
-// The boxes the page shows, in order.
-struct MessageLog {
-    std::vector<std::string> texts;
-    utils::MessageSink previous;
-    MessageLog()
-    {
-        previous = utils::SetMessageSink([this](const std::string& text, unsigned, unsigned) {
-            texts.push_back(text);
-            return utils::MessageResult::Ok;
-        });
-    }
-    ~MessageLog() { utils::SetMessageSink(previous); }
-};
 
 // The group sheet over a problem, its pages initialised as when it opens.
 struct Sheet {
@@ -164,7 +150,7 @@ TEST(TransformPage, ChecksOnOk)
         s.Type(Name, c.name);
         s.Type(Response, c.response);
         s.Type(Source, c.source);
-        MessageLog log;
+        platform::test::ScriptedBoxes log;
         const bool accepted = s.page->UpdateData(true);
         EXPECT_EQ(accepted, std::string(c.message).empty()) << c.what;
         if (accepted) {
@@ -184,7 +170,7 @@ TEST(TransformPage, IncompleteTransformIsShownAndReportedOnEveryOk)
     s.Type(Name, "H3");
     s.Type(Source, "");        // incomplete: no source
     s.Select(0);
-    MessageLog log;
+    platform::test::ScriptedBoxes log;
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_FALSE(s.page->UpdateData(true)) << attempt;
         // The incomplete transform comes into the fields with its problem.
