@@ -45,6 +45,8 @@ class CApplication;
 //   tab <n>        shows page n (from 0) of the topmost dialog's property
 //                  sheet (the dialog itself or one it embeds) or tab control;
 //                  "ok", "error no tab <n>", "error disabled tab <n>"
+//   popup <text>   chooses the item of the text ('&' ignored) in the open
+//                  popup menu; "ok", "error no popup", "error no item <text>"
 //   clipboard      the clipboard's text as a JSON string
 //   mouse press|move|release <x> <y> [ctrl|shift]
 //                  the left button at (x, y) in the active view's client

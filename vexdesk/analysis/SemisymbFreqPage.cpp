@@ -78,7 +78,8 @@ bool CSemisymbFreqPage::OnInitDialog()
 {
     const bool result = CAnalysisPage::OnInitDialog();
     m_list = new CTreeListCtrl(this);
-    m_list->CreateFromPlaceholder(GetDlgItem(FunctionList), 0, "");
+    ReplacePlaceholder(FunctionList, m_list);
+    m_list->CreateFromPlaceholder(nullptr, 0, "");
     m_list->AddColumnRelative("", 0);
     m_list->Model().SetItemImages(true);
     connect(m_list, &CTreeListCtrl::selChange, this, [this](int, CTreeListItem* row) {

@@ -95,7 +95,8 @@ bool CSemisymbTimePage::OnInitDialog()
 {
     const bool result = CAnalysisPage::OnInitDialog();
     m_list = new CTreeListCtrl(this);
-    m_list->CreateFromPlaceholder(GetDlgItem(ResponseList), TLS_HEADER,
+    ReplacePlaceholder(ResponseList, m_list);
+    m_list->CreateFromPlaceholder(nullptr, TLS_HEADER,
                                   "Layout\\HeaderTabs\\SemisymbolicLinearDlg\\TimecharPage");
     m_list->AddColumnRelative("Response transform", 0.4);
     m_list->AddColumnRelative("Semisymbolic form", 0.3);
