@@ -13,6 +13,8 @@
 #include "vexdesk/shell/SolverRuns.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/StatusProgress.h"
+#include "vexdesk/analysis/AnalysisCommands.h"
+#include "vexdesk/analysis/NonlinearPages.h"
 #include "vexdesk/statements/StatementCommands.h"
 #include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/text/InputDoc.h"
@@ -39,6 +41,7 @@ CShellTextServices::CShellTextServices(CMainFrame& frame, const platform::CDocMa
         return StatementFormat{GetSettingInt(formatWidth), GetSettingInt(formatHangingIndent)};
     });
     RegisterStatementDialogs();
+    RegisterNonlinearSheet();
 }
 
 void CShellTextServices::RunStatementCommand(CInputView& view, int command)
@@ -49,6 +52,16 @@ void CShellTextServices::RunStatementCommand(CInputView& view, int command)
 bool CShellTextServices::IsStatementCommandEnabled(CInputView& view, int command)
 {
     return vexdesk::IsStatementCommandEnabled(view, command);
+}
+
+void CShellTextServices::RunAnalysisCommand(CProblemView& view, int kind)
+{
+    OnAnalysisCommand(view, kind);
+}
+
+bool CShellTextServices::IsAnalysisCommandEnabled(CProblemView& view, int kind)
+{
+    return vexdesk::IsAnalysisCommandEnabled(view, kind);
 }
 
 void CShellTextServices::SetStatusText(const std::string& text)

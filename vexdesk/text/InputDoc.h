@@ -29,7 +29,9 @@ public:
     void SetModifiedFlag(bool modified = true) override;
     void RefreshFromDisk() override;
 
-    // Replaces the whole text as one undo group of the action code.
+    // The text becomes the given one as one undo group of the action code,
+    // editing only the span between what both share at the start and the
+    // end; the view (the first one when none) keeps its caret and scroll.
     void ReplaceText(const std::string& text, CInputView* view, int actionCode);
     void UpdateContextDisplay(CInputView* view);
     // The diagram's time in nanoseconds since 1970, -1 when it has none.
