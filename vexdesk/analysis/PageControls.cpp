@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "platform/Dialog.h"
+#include "vexdesk/ui/TreeListCtrl.h"
 
 namespace vexdesk {
 
@@ -53,6 +54,15 @@ void SetFormText(const platform::CDialogForm& form, int id, const std::string& t
         edit->setText(QString::fromStdString(text));
     else if (auto* label = qobject_cast<QLabel*>(control))
         label->setText(QString::fromStdString(text));
+}
+
+CTreeListCtrl* MakeFormTree(platform::CDialogForm& form, QWidget* owner, int placeholder, std::uint32_t style,
+                            const std::string& key)
+{
+    auto* tree = new CTreeListCtrl(owner);
+    form.ReplacePlaceholder(placeholder, tree);
+    tree->CreateFromPlaceholder(nullptr, style, key);
+    return tree;
 }
 
 void GroupFormRadios(const platform::CDialogForm& form, QWidget* owner, std::initializer_list<int> ids)

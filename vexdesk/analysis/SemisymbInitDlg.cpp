@@ -3,6 +3,7 @@
 #include "language/SectionCommands.h"
 #include "vexdesk/analysis/AnalysisLoaders.h"
 #include "vexdesk/analysis/AnalysisStrings.h"
+#include "vexdesk/analysis/PageControls.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 namespace vexdesk {
@@ -36,9 +37,8 @@ CSemisymbInitDlg::CSemisymbInitDlg(const CProblemInfo& problem, const std::vecto
 bool CSemisymbInitDlg::OnInitDialog()
 {
     const bool result = platform::CDialog::OnInitDialog();
-    m_tree = new CTreeListCtrl(this);
-    m_tree->CreateFromPlaceholder(GetDlgItem(TreePlaceholder), TLS_HEADER | TLS_EDITCOLUMN1,
-                                  "Layout\\HeaderTabs\\SemisymbolicLinearDlg\\InitPage");
+    m_tree = MakeFormTree(*this, this, TreePlaceholder, TLS_HEADER | TLS_EDITCOLUMN1,
+                          "Layout\\HeaderTabs\\SemisymbolicLinearDlg\\InitPage");
     m_tree->AddColumnRelative(AnalysisString(analysisstr::Variable), 0.25);
     m_tree->AddColumnRelative(AnalysisString(analysisstr::Value), 0.25);
     m_tree->AddColumnRelative(AnalysisString(analysisstr::Description), 0);

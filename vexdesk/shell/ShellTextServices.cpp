@@ -14,7 +14,9 @@
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/StatusProgress.h"
 #include "vexdesk/analysis/AnalysisCommands.h"
+#include "vexdesk/analysis/AcPages.h"
 #include "vexdesk/analysis/NonlinearPages.h"
+#include "vexdesk/analysis/SemisymbSheet.h"
 #include "vexdesk/statements/StatementCommands.h"
 #include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/text/InputDoc.h"
@@ -42,6 +44,8 @@ CShellTextServices::CShellTextServices(CMainFrame& frame, const platform::CDocMa
     });
     RegisterStatementDialogs();
     RegisterNonlinearSheet();
+    RegisterAcSheet();
+    RegisterSemisymbolicSheets();
 }
 
 void CShellTextServices::RunStatementCommand(CInputView& view, int command)
