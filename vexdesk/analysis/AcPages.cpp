@@ -251,6 +251,8 @@ void RegisterAcSheet()
         ckSectionAc, [](QWidget* parent, const CProblemInfo& problem, int, int position, AnalysisSheetData& data) {
             // Closing the window under the sheet deletes it with its parent.
             const QPointer<CAcSheet> sheet = new CAcSheet(parent, &problem, position);
+            // Pages loaded before the sheet shows: it opens at the size they need.
+            sheet->OnInitDialog();
             const bool accepted = sheet->Run(data);
             delete sheet.data();
             return accepted;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -62,6 +63,16 @@ CTreeListCtrl* MakeFormTree(platform::CDialogForm& form, QWidget* owner, int pla
     auto* tree = new CTreeListCtrl(owner);
     form.ReplacePlaceholder(placeholder, tree);
     tree->CreateFromPlaceholder(nullptr, style, key);
+    // The template's size (dialog units: a quarter of the average character
+    // width, an eighth of the line height) before the columns take their
+    // shares of it; the layout may make it larger.
+    const QFontMetrics metrics(tree->font());
+    for (const platform::DialogItem& item : form.Template().items)
+        if (item.id == placeholder) {
+            const QSize size(item.width * metrics.averageCharWidth() / 4, item.height * metrics.height() / 8);
+            tree->setMinimumSize(size);
+            tree->resize(size);
+        }
     return tree;
 }
 
