@@ -111,8 +111,7 @@ CAcOutputPage::CAcOutputPage(CAnalysisSheet* sheet) : CAnalysisPage(OutputTempla
 bool CAcOutputPage::OnInitDialog()
 {
     const bool result = CAnalysisPage::OnInitDialog();
-    m_tree = new CTreeListCtrl(this);
-    m_tree->CreateFromPlaceholder(GetDlgItem(TreePlaceholder), TLS_HEADER, "Layout\\HeaderTabs\\AcDlg\\OutputPage");
+    m_tree = MakeFormTree(*this, this, TreePlaceholder, TLS_HEADER, "Layout\\HeaderTabs\\AcDlg\\OutputPage");
     m_tree->AddColumnRelative(AnalysisString(analysisstr::Variable), 0.33);
     m_tree->AddColumnRelative(AnalysisString(analysisstr::Description), 0);
     m_tree->Model().SetItemImages(true);
@@ -252,6 +251,8 @@ void RegisterAcSheet()
         ckSectionAc, [](QWidget* parent, const CProblemInfo& problem, int, int position, AnalysisSheetData& data) {
             // Closing the window under the sheet deletes it with its parent.
             const QPointer<CAcSheet> sheet = new CAcSheet(parent, &problem, position);
+            // Pages loaded before the sheet shows: it opens at the size they need.
+            sheet->OnInitDialog();
             const bool accepted = sheet->Run(data);
             delete sheet.data();
             return accepted;

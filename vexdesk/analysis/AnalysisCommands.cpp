@@ -192,7 +192,12 @@ AnalysisEdit EditAnalysis(QWidget* parent, CTextEdits& edits, const CProblemInfo
         written = RewriteFrequencyCharacteristics(edits, position, problem, data.characteristics);
         break;
     case GroupKind:
-        written = RewriteSemisymbolicGroup(edits, problem, data.functions, data.responses, data.characteristics);
+        // A group sheet without the time and frequency pages leaves their
+        // sections as written.
+        written = HasAnalysisSheet(ckSectionTra) && HasAnalysisSheet(ckSectionFre)
+                      ? RewriteSemisymbolicGroup(edits, problem, data.functions, data.responses,
+                                                 data.characteristics)
+                      : RewriteGroupOperatorFunctions(edits, problem, data.functions);
         break;
     default:
         return AnalysisEdit::Cancelled;

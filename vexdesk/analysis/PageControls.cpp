@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "platform/Dialog.h"
+#include "vexdesk/ui/TreeListCtrl.h"
 
 namespace vexdesk {
 
@@ -53,6 +55,25 @@ void SetFormText(const platform::CDialogForm& form, int id, const std::string& t
         edit->setText(QString::fromStdString(text));
     else if (auto* label = qobject_cast<QLabel*>(control))
         label->setText(QString::fromStdString(text));
+}
+
+CTreeListCtrl* MakeFormTree(platform::CDialogForm& form, QWidget* owner, int placeholder, std::uint32_t style,
+                            const std::string& key)
+{
+    auto* tree = new CTreeListCtrl(owner);
+    form.ReplacePlaceholder(placeholder, tree);
+    tree->CreateFromPlaceholder(nullptr, style, key);
+    // The template's size (dialog units: a quarter of the average character
+    // width, an eighth of the line height) before the columns take their
+    // shares of it; the layout may make it larger.
+    const QFontMetrics metrics(tree->font());
+    for (const platform::DialogItem& item : form.Template().items)
+        if (item.id == placeholder) {
+            const QSize size(item.width * metrics.averageCharWidth() / 4, item.height * metrics.height() / 8);
+            tree->setMinimumSize(size);
+            tree->resize(size);
+        }
+    return tree;
 }
 
 void GroupFormRadios(const platform::CDialogForm& form, QWidget* owner, std::initializer_list<int> ids)

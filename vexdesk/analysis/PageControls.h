@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string>
 
+#include <cstdint>
+
 class QAbstractButton;
 class QWidget;
 
@@ -15,12 +17,18 @@ class CDialogForm;
 
 namespace vexdesk {
 
+class CTreeListCtrl;
+
 QAbstractButton* FormButton(const platform::CDialogForm& form, int id);
 bool IsFormChecked(const platform::CDialogForm& form, int id);
 void SetFormChecked(const platform::CDialogForm& form, int id, bool checked);
 void EnableFormControls(const platform::CDialogForm& form, std::initializer_list<int> ids, bool enable);
 std::string FormText(const platform::CDialogForm& form, int id);
 void SetFormText(const platform::CDialogForm& form, int id, const std::string& text);
+// A tree list in the place of the placeholder; the form (and the test hook)
+// knows it by the placeholder's id.
+CTreeListCtrl* MakeFormTree(platform::CDialogForm& form, QWidget* owner, int placeholder, std::uint32_t style,
+                            const std::string& key);
 // The radio buttons exclude each other and no others of the form.
 void GroupFormRadios(const platform::CDialogForm& form, QWidget* owner, std::initializer_list<int> ids);
 

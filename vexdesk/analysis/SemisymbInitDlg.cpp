@@ -3,6 +3,7 @@
 #include "language/SectionCommands.h"
 #include "vexdesk/analysis/AnalysisLoaders.h"
 #include "vexdesk/analysis/AnalysisStrings.h"
+#include "vexdesk/analysis/PageControls.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 namespace vexdesk {
@@ -31,17 +32,17 @@ CSemisymbInitDlg::CSemisymbInitDlg(const CProblemInfo& problem, const std::vecto
 {
     if (given)
         entries = *given;
+    // Made here rather than when shown, so that the dialog opens at its size.
+    m_tree = MakeFormTree(*this, this, TreePlaceholder, TLS_HEADER | TLS_EDITCOLUMN1,
+                          "Layout\\HeaderTabs\\SemisymbolicLinearDlg\\InitPage");
+    m_tree->AddColumnRelative(AnalysisString(analysisstr::Variable), 0.25);
+    m_tree->AddColumnRelative(AnalysisString(analysisstr::Value), 0.25);
+    m_tree->AddColumnRelative(AnalysisString(analysisstr::Description), 0);
 }
 
 bool CSemisymbInitDlg::OnInitDialog()
 {
     const bool result = platform::CDialog::OnInitDialog();
-    m_tree = new CTreeListCtrl(this);
-    m_tree->CreateFromPlaceholder(GetDlgItem(TreePlaceholder), TLS_HEADER | TLS_EDITCOLUMN1,
-                                  "Layout\\HeaderTabs\\SemisymbolicLinearDlg\\InitPage");
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Variable), 0.25);
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Value), 0.25);
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Description), 0);
     if (m_problem.system)
         FillInitialValueTree(m_tree->Model(), "", m_problem, ckSectionPz, entries, *m_problem.system, nullptr, 0);
     m_tree->SelectItem(nullptr, 0, false, false);

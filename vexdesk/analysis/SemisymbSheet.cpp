@@ -18,6 +18,8 @@ bool RunSheet(QWidget* parent, const CProblemInfo& problem, int position, int ty
 {
     // Closing the window under the sheet deletes it with its parent.
     const QPointer<CSemisymbSheet> sheet = new CSemisymbSheet(parent, &problem, position, type);
+    // Pages loaded before the sheet shows: it opens at the size they need.
+    sheet->OnInitDialog();
     const bool accepted = sheet->Run(data);
     delete sheet.data();
     return accepted;

@@ -105,9 +105,7 @@ bool CSemisymbFunctionsPage::OnInitDialog()
     m_responseEdit = makeEdit(Response, picker::OutputVariables);
     m_sourceEdit = makeEdit(Source, picker::Sources);
 
-    m_tree = new CTreeListCtrl(this);
-    m_tree->CreateFromPlaceholder(GetDlgItem(List), TLS_HEADER,
-                                  "Layout\\HeaderTabs\\SemisymbolicLinearDlg\\FunctionsPage");
+    m_tree = MakeFormTree(*this, this, List, TLS_HEADER, "Layout\\HeaderTabs\\SemisymbolicLinearDlg\\FunctionsPage");
     m_tree->AddColumnRelative(AcTransformString(analysisstr::Identifier), 0.3);
     m_tree->AddColumnRelative(AcTransformString(analysisstr::Response), 0.3);
     m_tree->AddColumnRelative("Excitation", 0.3);
@@ -120,6 +118,16 @@ bool CSemisymbFunctionsPage::OnInitDialog()
         SetTransformRow(m_tree->AppendItem(TreeListNewItem("")), i);
     SelectRow(0);
     return result;
+}
+
+void CSemisymbFunctionsPage::OnButton(int id)
+{
+    switch (id) {
+    case transformctl::NewTransform: OnNewTransform(); break;
+    case transformctl::Remove: OnRemoveTransform(); break;
+    case transformctl::Open: OnOpenInitialStates(); break;
+    default: CAnalysisPage::OnButton(id); break;
+    }
 }
 
 std::size_t CSemisymbFunctionsPage::CurrentIndex() const

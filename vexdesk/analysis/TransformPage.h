@@ -42,6 +42,9 @@ public:
     std::string sourceText;
     int transformKind = -1;
 
+protected:
+    void OnButton(int id) override;
+
 private:
     // The index of the current row in the list; the list's size when none.
     std::size_t CurrentIndex() const;

@@ -24,30 +24,39 @@ std::string Text(CChild& program) { return program.Ask("doctext"); }
 
 std::string WaitForDialog(CChild& program, const std::string& caption)
 {
-    return AskUntil([&] { return program.Ask("state"); }, "\"caption\":\"" + caption + "\"", 150, kPause);
+    return AskUntil([&] { return program.Ask("state"); }, "\"title\":\"" + caption + "\"", 150, kPause);
 }
 
-// The index among the shown rows of the last tree list in the state whose
-// row's first text is the name; -1 when none.
+// The rows of the tree list of the last dialog shown that has one.
+std::string LastRows(const std::string& state)
+{
+    const std::size_t dialogs = state.find("\"dialogs\":");
+    const std::size_t end = state.find("\"firstPaintMs\"", dialogs);
+    if (dialogs == std::string::npos || end == std::string::npos)
+        return {};
+    const std::size_t rows = state.rfind("\"rows\":[", end);
+    return rows == std::string::npos || rows < dialogs ? std::string() : state.substr(rows, end - rows);
+}
+
+// The index among those rows of the row whose first text is the name; -1
+// when none.
 int RowIndex(const std::string& state, const std::string& name)
 {
-    const std::size_t rows = state.rfind("\"rows\":[");
-    if (rows == std::string::npos)
-        return -1;
+    const std::string rows = LastRows(state);
     int index = 0;
-    for (std::size_t at = state.find("{\"texts\":[", rows); at != std::string::npos;
-         at = state.find("{\"texts\":[", at + 1), ++index)
-        if (state.compare(at + 10, name.size() + 2, "\"" + name + "\"") == 0)
+    for (std::size_t at = rows.find("{\"texts\":["); at != std::string::npos;
+         at = rows.find("{\"texts\":[", at + 1), ++index)
+        if (rows.compare(at + 10, name.size() + 2, "\"" + name + "\"") == 0)
             return index;
     return -1;
 }
 
-// The JSON of the row that RowIndex finds; empty when none.
+// The JSON of that row; empty when none.
 std::string RowJson(const std::string& state, const std::string& name)
 {
-    const std::size_t rows = state.rfind("\"rows\":[");
-    const std::size_t at = rows == std::string::npos ? rows : state.find("{\"texts\":[\"" + name + "\"", rows);
-    return at == std::string::npos ? std::string() : state.substr(at, state.find('}', at) - at + 1);
+    const std::string rows = LastRows(state);
+    const std::size_t at = rows.find("{\"texts\":[\"" + name + "\"");
+    return at == std::string::npos ? std::string() : rows.substr(at, rows.find('}', at) - at + 1);
 }
 
 // Opens the example in vexdesk; the document's text before any command.
@@ -142,7 +151,7 @@ TEST(FrequencySheetsEndToEnd, TransformOfTheInitialStateWithItsInit)
     EXPECT_EQ(program.Ask("check 1229 1"), "ok");
     EXPECT_EQ(program.Ask("press 1027"), "ok");
     std::string state = WaitForDialog(program, "Initial State");
-    ASSERT_TRUE(Contains(state, "\"caption\":\"Initial State\"")) << state;
+    ASSERT_TRUE(Contains(state, "\"title\":\"Initial State\"")) << state;
     const int c1 = RowIndex(state, "V.C1");
     ASSERT_GE(c1, 0) << state;
     EXPECT_EQ(program.Ask("cell 1188 " + std::to_string(c1) + " 1 0.5"), "ok");
