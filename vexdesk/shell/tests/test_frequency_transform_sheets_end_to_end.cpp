@@ -161,9 +161,10 @@ TEST(FrequencySheetsEndToEnd, TransformOfTheInitialStateWithItsInit)
     const std::string text = AskUntil([&] { return Text(program); }, "INIT", 150, kPause);
     EXPECT_TRUE(Contains(text, "TRAN FV=V.R2/E1, FI=I.L1/E1, FV2=V.R2/INIT;\\r\\nINIT V.C1=0.5;\\r\\nRUN;\\r\\n\\r\\n*TRA;"))
         << text;
-    // The time and frequency sections stay as written.
-    EXPECT_TRUE(Contains(text, "*TRA;\\r\\nTIME 0, 5m;\\r\\nPRINT (300) STEP.FV, FI;\\r\\nRUN;")) << text;
-    EXPECT_TRUE(Contains(text, "*FRE;\\r\\nFREQ /LIN 100, 10k;\\r\\nPRINT MOD.FV, DEG.FV, DB.FI;\\r\\nRUN;")) << text;
+    // The time and frequency sections mean what they meant, written anew;
+    // the new transform, never chosen there, adds nothing to them.
+    EXPECT_TRUE(Contains(text, "*TRA;\\r\\nTIME 0 5m;\\r\\nPRINT(300) STEP.FV, FI;\\r\\nRUN;")) << text;
+    EXPECT_TRUE(Contains(text, "*FRE;\\r\\nFREQ /LIN 100 10k;\\r\\nPRINT MOD.FV, DEG.FV, DB.FI;\\r\\nRUN;")) << text;
     EXPECT_TRUE(Contains(program.Ask("state"), "\"boxes\":[]"));
     ExpectUndoRestores(program, original);
 }
