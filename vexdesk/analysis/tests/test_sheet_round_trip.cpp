@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -126,6 +127,87 @@ TEST_F(SheetRoundTrip, ExamplesOpenedAndAcceptedUnchanged)
         ExpectSameResults(std::string(name) + "_group", text, out);
         ++analyses;
     }
+    EXPECT_EQ(analyses, 6);
+}
+
+// What a command means as far as the semisymbolic pages write it.
+std::string Meaning(const CSectionCommand& command, const CSystemInfo& system)
+{
+    std::ostringstream out;
+    out << command.kind;
+    auto name = [&](const SymbolRef& ref) { return system.GetSymbolName(ref, true, "-"); };
+    if (const auto* tra = dynamic_cast<const CTraPrintCommand*>(&command)) {
+        out << " " << tra->pointCount.value;
+        for (const TraPrintItem& item : tra->items)
+            out << " " << item.input.kind << ":" << name(item.input) << "." << name(item.function) << "+"
+                << name(item.cascade);
+    } else if (const auto* print = dynamic_cast<const CPrintCommand*>(&command)) {
+        out << " " << print->pointCount.value;
+        for (const PositionedRef& variable : print->variables)
+            out << " " << name(variable.ref);
+    } else if (const auto* list = dynamic_cast<const CListCommand*>(&command)) {
+        out << " " << list->mode << " " << list->from.value << " " << list->to.value;
+        for (const SourceValue* value : list->values.items)
+            out << " " << value->value;
+    } else if (const auto* tran = dynamic_cast<const CTranCommand*>(&command)) {
+        for (const SymbolRef& ref : tran->functions)
+            if (const OperatorFunctionRecord* function = system.GetOperatorFunction(ref))
+                out << " " << function->name << "=" << name(function->output) << "/" << name(function->input)
+                    << (function->coef ? " COEF" : "");
+    }
+    return out.str();
+}
+
+std::vector<std::string> Meanings(const std::string& text)
+{
+    Problem problem(text);
+    std::vector<std::string> meanings;
+    for (const CSectionCommand* command : problem->commands)
+        meanings.push_back(Meaning(*command, problem.System()));
+    return meanings;
+}
+
+// Through "Semisymbolic Linear..." (the group) and through the list of
+// analyses (each time-response and frequency analysis on its own page).
+TEST_F(SheetRoundTrip, TimeResponsesAndFrequencyCharacteristicsOpenedAndAcceptedUnchanged)
+{
+    int analyses = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(MORVEX_SOURCE_DIR) + "/examples")) {
+        const std::string text = ReadFile(entry.path().string());
+        if (entry.path().extension() != ".prb" ||
+            (text.find("*TRA") == std::string::npos && text.find("*FRE") == std::string::npos))
+            continue;
+        const std::string name = entry.path().stem().string();
+        Problem problem(text);
+        auto check = [&](const std::string& what, const std::string& out) {
+            ExpectSameResults(name + "_" + what, text, out);
+            EXPECT_EQ(Meanings(out), Meanings(text)) << name << " " << what << "\n" << out;
+            ++analyses;
+        };
+        for (int run = 0; run < problem->GetCommandCount(); ++run) {
+            const int kind = problem->GetSectionKindAt(run);
+            if (problem->commands[run]->kind != ckRun || (kind != ckSectionTra && kind != ckSectionFre))
+                continue;
+            CSemisymbSheet sheet(nullptr, problem.problem, run, kind == ckSectionTra ? 1 : 2);
+            AnalysisSheetData data;
+            ASSERT_TRUE(Accept(sheet, data)) << name << " " << run;
+            check(std::to_string(run), Rewritten(text, [&](CTextEdits& edits) {
+                      return kind == ckSectionTra
+                                 ? RewriteTimeResponses(edits, run, *problem.problem, data.responses)
+                                 : RewriteFrequencyCharacteristics(edits, run, *problem.problem, data.characteristics);
+                  }));
+        }
+        int kind = 19;
+        ASSERT_EQ(PickAnalysis(*problem.problem, kind, nullptr), -2) << name;
+        CSemisymbSheet sheet(nullptr, problem.problem, -2, -1);
+        AnalysisSheetData data;
+        ASSERT_TRUE(Accept(sheet, data)) << name;
+        check("group", Rewritten(text, [&](CTextEdits& edits) {
+                  return RewriteSemisymbolicGroup(edits, *problem.problem, data.functions, data.responses,
+                                                  data.characteristics);
+              }));
+    }
+    // Two examples, each with one time-response and one frequency analysis.
     EXPECT_EQ(analyses, 6);
 }
 
