@@ -43,16 +43,6 @@ void ShowCombo(QComboBox& combo, const ComboState& state)
 
 }  // namespace
 
-void GroupRadios(platform::CDialogForm& form, QWidget* owner, std::initializer_list<int> ids)
-{
-    auto* group = new QButtonGroup(owner);
-    for (int id : ids)
-        if (auto* button = qobject_cast<QAbstractButton*>(form.GetDlgItem(id))) {
-            button->setAutoExclusive(false);
-            group->addButton(button);
-        }
-}
-
 void ShowPageControls(const platform::CDialogForm& form, const CPageControls& controls)
 {
     for (const auto& [id, state] : controls.Controls()) {

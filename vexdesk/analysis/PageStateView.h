@@ -1,10 +1,6 @@
 #pragma once
 
-#include <initializer_list>
-
 #include "vexdesk/analysis/PageState.h"
-
-class QWidget;
 
 namespace platform {
 class CDialogForm;
@@ -15,8 +11,6 @@ class CDialogForm;
 
 namespace vexdesk {
 
-// The radios exclude each other and no others of the form.
-void GroupRadios(platform::CDialogForm& form, QWidget* owner, std::initializer_list<int> ids);
 // Checks, enabled flags, combo items and selections into the controls.
 void ShowPageControls(const platform::CDialogForm& form, const CPageControls& controls);
 // The checks of the form's check boxes and radios into the state.

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QTabWidget>
 
+#include "vexdesk/analysis/PageControls.h"
 #include "vexdesk/analysis/PageStateView.h"
 #include "vexdesk/statements/FieldChecks.h"
 #include "vexdesk/ui/TreeListCtrl.h"
@@ -20,15 +21,15 @@ platform::DialogTemplate FreqTemplate()
             "Frequency Characteristics",
             {
                 {-1, ControlKind::Label, "Select a transfer &function", 5, 5, 120, 10},
-                {FunctionList, ControlKind::Placeholder, "", 5, 17, 120, 110},
-                {1039, ControlKind::CheckBox, "&Magnitude", 135, 17, 100, 10, true},
-                {1040, ControlKind::CheckBox, "Magnitude in d&B", 135, 30, 100, 10},
-                {1041, ControlKind::CheckBox, "Phase in r&adians", 135, 43, 100, 10},
-                {1042, ControlKind::CheckBox, "&Phase in degrees", 135, 56, 100, 10},
-                {1043, ControlKind::CheckBox, "&Real part", 135, 69, 100, 10},
-                {1044, ControlKind::CheckBox, "&Imaginary part", 135, 82, 100, 10},
-                {1045, ControlKind::CheckBox, "&Group delay", 135, 95, 100, 10},
-                {1046, ControlKind::CheckBox, "Magnitude &slope", 135, 108, 100, 10},
+                {FunctionList, ControlKind::Placeholder, "", 5, 17, 310, 80},
+                {1039, ControlKind::CheckBox, "&Magnitude", 5, 101, 75, 10, true},
+                {1040, ControlKind::CheckBox, "Magnitude in d&B", 85, 101, 75, 10},
+                {1041, ControlKind::CheckBox, "Phase in r&adians", 165, 101, 75, 10},
+                {1042, ControlKind::CheckBox, "&Phase in degrees", 245, 101, 75, 10},
+                {1043, ControlKind::CheckBox, "&Real part", 5, 114, 75, 10},
+                {1044, ControlKind::CheckBox, "&Imaginary part", 85, 114, 75, 10},
+                {1045, ControlKind::CheckBox, "&Group delay", 165, 114, 75, 10},
+                {1046, ControlKind::CheckBox, "Magnitude &slope", 245, 114, 75, 10},
                 {PointsRadio, ControlKind::RadioButton, "Evaluation at:", 5, 136, 60, 10, true},
                 {PointsEdit, ControlKind::Edit, "", 70, 135, 40, 12},
                 {PointsLabel, ControlKind::Label, "equidistant points within the frequency range", 115, 136, 180, 10},
@@ -53,9 +54,9 @@ platform::DialogTemplate FreqTemplate()
 
 CSemisymbFreqPage::CSemisymbFreqPage(CAnalysisSheet* sheet) : CAnalysisPage(FreqTemplate(), sheet)
 {
-    GroupRadios(*this, this, {PointsRadio, ListRadio});
-    GroupRadios(*this, this, {DeterminedRadio, UserRangeRadio});
-    GroupRadios(*this, this, {LinearRadio, LogarithmicRadio});
+    GroupFormRadios(*this, this, {PointsRadio, ListRadio});
+    GroupFormRadios(*this, this, {DeterminedRadio, UserRangeRadio});
+    GroupFormRadios(*this, this, {LinearRadio, LogarithmicRadio});
     m_state.SetContext(sheet ? sheet->GetProblemInfo() : nullptr, sheet ? sheet->GetPosition() : 0);
     auto onClick = [this](int id, std::function<void()> handler) {
         if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
@@ -77,9 +78,7 @@ void CSemisymbFreqPage::SetTransformSource(std::function<std::vector<OfferedTran
 bool CSemisymbFreqPage::OnInitDialog()
 {
     const bool result = CAnalysisPage::OnInitDialog();
-    m_list = new CTreeListCtrl(this);
-    ReplacePlaceholder(FunctionList, m_list);
-    m_list->CreateFromPlaceholder(nullptr, 0, "");
+    m_list = MakeFormTree(*this, this, FunctionList, 0, "");
     m_list->AddColumnRelative("", 0);
     m_list->Model().SetItemImages(true);
     connect(m_list, &CTreeListCtrl::selChange, this, [this](int, CTreeListItem* row) {

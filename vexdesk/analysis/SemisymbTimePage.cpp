@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QTabWidget>
 
+#include "vexdesk/analysis/PageControls.h"
 #include "vexdesk/analysis/PageStateView.h"
 #include "vexdesk/statements/FieldChecks.h"
 #include "vexdesk/ui/TreeListCtrl.h"
@@ -56,9 +57,9 @@ platform::DialogTemplate TimeTemplate()
 
 CSemisymbTimePage::CSemisymbTimePage(CAnalysisSheet* sheet) : CAnalysisPage(TimeTemplate(), sheet)
 {
-    GroupRadios(*this, this, {ImpulseRadio, StepRadio});
-    GroupRadios(*this, this, {PointsRadio, ListRadio});
-    GroupRadios(*this, this, {DeterminedRadio, UserRangeRadio});
+    GroupFormRadios(*this, this, {ImpulseRadio, StepRadio});
+    GroupFormRadios(*this, this, {PointsRadio, ListRadio});
+    GroupFormRadios(*this, this, {DeterminedRadio, UserRangeRadio});
     m_state.SetContext(sheet ? sheet->GetProblemInfo() : nullptr, sheet ? sheet->GetPosition() : 0);
     // Clicks and choices come from the user only: clicked and activated.
     auto onClick = [this](int id, std::function<void()> handler) {
@@ -94,10 +95,8 @@ void CSemisymbTimePage::SetTransformSource(std::function<std::vector<OfferedTran
 bool CSemisymbTimePage::OnInitDialog()
 {
     const bool result = CAnalysisPage::OnInitDialog();
-    m_list = new CTreeListCtrl(this);
-    ReplacePlaceholder(ResponseList, m_list);
-    m_list->CreateFromPlaceholder(nullptr, TLS_HEADER,
-                                  "Layout\\HeaderTabs\\SemisymbolicLinearDlg\\TimecharPage");
+    m_list = MakeFormTree(*this, this, ResponseList, TLS_HEADER,
+                          "Layout\\HeaderTabs\\SemisymbolicLinearDlg\\TimecharPage");
     m_list->AddColumnRelative("Response transform", 0.4);
     m_list->AddColumnRelative("Semisymbolic form", 0.3);
     m_list->AddColumnRelative("Numerical form", 0);
