@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
-#include "platform/Dialog.h"
+#include <QTabWidget>
+
+#include "vexdesk/analysis/AnalysisSheet.h"
+#include "vexdesk/ui/TreeListCtrl.h"
 
 namespace vexdesk {
 
@@ -63,6 +66,50 @@ void ReadPageButtons(const platform::CDialogForm& form, CPageControls& controls)
     for (int id : form.ControlIds())
         if (auto* button = qobject_cast<QAbstractButton*>(form.GetDlgItem(id)); button && button->isCheckable())
             controls.Check(id, button->isChecked());
+}
+
+void ShowTreeRows(CTreeListCtrl& tree, const std::vector<std::vector<std::string>>& rows,
+                  const std::vector<int>& images, int current)
+{
+    CTreeListModel& model = tree.Model();
+    const int count = static_cast<int>(rows.size());
+    if (model.GetItemCount() != count) {
+        tree.DeleteAllItems();
+        for (int i = 0; i < count; ++i)
+            tree.AppendItem(TreeListNewItem(""));
+    }
+    for (int i = 0; i < count; ++i) {
+        CTreeListItem* row = model.GetItemByIndex(i);
+        bool changed = false;
+        for (std::size_t column = 0; column < rows[i].size(); ++column)
+            if (row->GetColumnText(column) != rows[i][column]) {
+                row->SetColumnText(column, rows[i][column]);
+                changed = true;
+            }
+        const int image = i < static_cast<int>(images.size()) ? images[i] : -1;
+        if (row->image != image) {
+            row->image = image;
+            changed = true;
+        }
+        if (changed)
+            tree.RedrawItem(row);
+    }
+    CTreeListItem* selected = current >= 0 && current < count ? model.GetItemByIndex(current) : nullptr;
+    if (selected != tree.GetSelectedItem())
+        tree.SelectItem(selected, -1, false, false);
+    tree.viewport()->update();
+}
+
+void OnPageTurnedCurrent(CAnalysisPage& page, std::function<void()> handler)
+{
+    CAnalysisSheet* sheet = page.GetSheet();
+    if (!sheet)
+        return;
+    QObject::connect(sheet->Tabs(), &QTabWidget::currentChanged, &page,
+                     [&page, sheet, handler = std::move(handler)](int index) {
+                         if (sheet->GetPage(index) == &page && sheet->GetActivePage() == &page)
+                             handler();
+                     });
 }
 
 }  // namespace vexdesk

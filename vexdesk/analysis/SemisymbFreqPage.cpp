@@ -1,7 +1,6 @@
 #include "vexdesk/analysis/SemisymbFreqPage.h"
 
 #include <QAbstractButton>
-#include <QTabWidget>
 
 #include "vexdesk/analysis/PageControls.h"
 #include "vexdesk/analysis/PageStateView.h"
@@ -90,11 +89,7 @@ bool CSemisymbFreqPage::OnInitDialog()
     m_state.OnInitDialog();
     UpdateData(false);
     ShowState();
-    if (CAnalysisSheet* sheet = GetSheet())
-        connect(sheet->Tabs(), &QTabWidget::currentChanged, this, [this, sheet](int index) {
-            if (sheet->GetPage(index) == this && sheet->GetActivePage() == this)
-                OnChildActivate();
-        });
+    OnPageTurnedCurrent(*this, [this] { OnChildActivate(); });
     return result;
 }
 
@@ -115,39 +110,17 @@ void CSemisymbFreqPage::ShowState()
     ShowPageControls(*this, m_state.controls);
     if (!m_list)
         return;
-    CTreeListModel& model = m_list->Model();
-    const int count = static_cast<int>(m_state.rows.size());
-    bool same = model.GetItemCount() == count;
-    for (int i = 0; same && i < count; ++i)
-        same = model.GetItemByIndex(i)->GetText() == m_state.rows[i];
-    if (!same) {
-        m_list->DeleteAllItems();
-        for (const std::string& name : m_state.rows)
-            m_list->AppendItem(TreeListNewItem(name));
-    }
-    for (int i = 0; i < count; ++i) {
-        CTreeListItem* row = model.GetItemByIndex(i);
-        if (row->image != m_state.images[i]) {
-            row->image = m_state.images[i];
-            m_list->RedrawItem(row);
-        }
-    }
-    CTreeListItem* current = m_state.current >= 0 ? model.GetItemByIndex(m_state.current) : nullptr;
-    if (current != m_list->GetSelectedItem())
-        m_list->SelectItem(current, -1, false, false);
-    m_list->viewport()->update();
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(m_state.rows.size());
+    for (const std::string& name : m_state.rows)
+        rows.push_back({name});
+    ShowTreeRows(*m_list, rows, m_state.images, m_state.current);
 }
 
 void CSemisymbFreqPage::DoDataExchange(platform::CDataExchange& dx)
 {
     CAnalysisPage::DoDataExchange(dx);
-    if (dx.IsSaving()) {
-        ReadPageButtons(*this, m_state.controls);
-        m_state.SaveRadios();
-    } else {
-        m_state.LoadRadios();
-        ShowPageControls(*this, m_state.controls);
-    }
+    ExchangeRadios(dx, *this, m_state);
     DDX_NumberList(dx, ListEdit, m_state.list);
     DDX_Integer(dx, PointsEdit, m_state.points);
     DDX_Value(dx, FromEdit, m_state.from);

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QTabWidget>
 
 #include "vexdesk/analysis/PageControls.h"
 #include "vexdesk/analysis/PageStateView.h"
@@ -110,11 +109,7 @@ bool CSemisymbTimePage::OnInitDialog()
     m_state.OnInitDialog();
     UpdateData(false);
     ShowState();
-    if (CAnalysisSheet* sheet = GetSheet())
-        connect(sheet->Tabs(), &QTabWidget::currentChanged, this, [this, sheet](int index) {
-            if (sheet->GetPage(index) == this && sheet->GetActivePage() == this)
-                OnChildActivate();
-        });
+    OnPageTurnedCurrent(*this, [this] { OnChildActivate(); });
     return result;
 }
 
@@ -143,40 +138,17 @@ void CSemisymbTimePage::ShowState()
     ShowPageControls(*this, m_state.controls);
     if (!m_list)
         return;
-    CTreeListModel& model = m_list->Model();
-    const int count = static_cast<int>(m_state.rows.size());
-    if (model.GetItemCount() != count) {
-        m_list->DeleteAllItems();
-        for (int i = 0; i < count; ++i)
-            m_list->AppendItem(TreeListNewItem(""));
-    }
-    for (int i = 0; i < count; ++i) {
-        CTreeListItem* row = model.GetItemByIndex(i);
-        bool changed = false;
-        for (std::size_t column = 0; column < 3; ++column)
-            if (row->GetColumnText(column) != m_state.rows[i][column]) {
-                row->SetColumnText(column, m_state.rows[i][column]);
-                changed = true;
-            }
-        if (changed)
-            m_list->RedrawItem(row);
-    }
-    CTreeListItem* current = m_state.current >= 0 ? model.GetItemByIndex(m_state.current) : nullptr;
-    if (current != m_list->GetSelectedItem())
-        m_list->SelectItem(current, -1, false, false);
-    m_list->viewport()->update();
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(m_state.rows.size());
+    for (const auto& row : m_state.rows)
+        rows.emplace_back(row.begin(), row.end());
+    ShowTreeRows(*m_list, rows, {}, m_state.current);
 }
 
 void CSemisymbTimePage::DoDataExchange(platform::CDataExchange& dx)
 {
     CAnalysisPage::DoDataExchange(dx);
-    if (dx.IsSaving()) {
-        ReadPageButtons(*this, m_state.controls);
-        m_state.SaveRadios();
-    } else {
-        m_state.LoadRadios();
-        ShowPageControls(*this, m_state.controls);
-    }
+    ExchangeRadios(dx, *this, m_state);
     DDX_Value(dx, FromEdit, m_state.from);
     DDX_Value(dx, ToEdit, m_state.to);
     DDX_Integer(dx, PointsEdit, m_state.points);

@@ -1,10 +1,9 @@
 // The semisymbolic sheet with its three pages on a problem of 10^4
 // statements and 10^2 response transforms: opening it, and the refresh of the
-// time and frequency pages when they turn current.
+// time and frequency pages when they turn current. Linked into the sheet
+// benchmark, whose main makes the application.
 
 #include <benchmark/benchmark.h>
-
-#include <QApplication>
 
 #include <string>
 
@@ -58,36 +57,22 @@ void BM_OpenSemisymbolicGroupSheet(benchmark::State& state)
 }
 BENCHMARK(BM_OpenSemisymbolicGroupSheet)->Unit(benchmark::kMillisecond);
 
-void BM_TimePageTurnsCurrent(benchmark::State& state)
+// Argument 0 the time page, 1 the frequency page.
+void BM_SemisymbolicPageTurnsCurrent(benchmark::State& state)
 {
     const Parsed parsed;
     CSemisymbSheet sheet(nullptr, parsed.problem, -2, -1);
     sheet.OnInitDialog();
-    for (auto _ : state)
-        sheet.timePage->OnChildActivate();
-    state.counters["variables"] = static_cast<double>(sheet.timePage->State().responseVariables.size());
+    const bool time = state.range(0) == 0;
+    for (auto _ : state) {
+        if (time)
+            sheet.timePage->OnChildActivate();
+        else
+            sheet.freqPage->OnChildActivate();
+    }
+    state.counters["entries"] = static_cast<double>(time ? sheet.timePage->State().responseVariables.size()
+                                                         : sheet.freqPage->State().rows.size());
 }
-BENCHMARK(BM_TimePageTurnsCurrent)->Unit(benchmark::kMillisecond);
-
-void BM_FrequencyPageTurnsCurrent(benchmark::State& state)
-{
-    const Parsed parsed;
-    CSemisymbSheet sheet(nullptr, parsed.problem, -2, -1);
-    sheet.OnInitDialog();
-    for (auto _ : state)
-        sheet.freqPage->OnChildActivate();
-    state.counters["rows"] = static_cast<double>(sheet.freqPage->State().rows.size());
-}
-BENCHMARK(BM_FrequencyPageTurnsCurrent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SemisymbolicPageTurnsCurrent)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,6 +1,7 @@
 // The Analysis menu of a problem window as a user drives it: the nonlinear
-// sheet rewrites its analysis in place, the list of analyses picks one of
-// several, and one Undo takes each rewrite back.
+// and semisymbolic sheets rewrite their analyses in place, the list of
+// analyses picks one of several or adds one, and one Undo takes each rewrite
+// back.
 
 #include "EndToEnd.h"
 #include "utils/FileUtils.h"
@@ -139,6 +140,82 @@ TEST(AnalysisEndToEnd, TheListOfAnalysesPicksOneOfSeveral)
                                "MODIFY RL = 47;\\r\\nDC;"))
         << text;
     EXPECT_TRUE(Contains(text, "DC RL 10 100;\\r\\nPRINT V.C1, I.RL;\\r\\nRUN;\\r\\n*END;")) << text;
+    EXPECT_EQ(program.Ask("cmd 57643"), "ok");
+    EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
+}
+
+// The semisymbolic sheet on the operator-function example: a form added to a
+// frequency characteristic leaves the other analyses meaning what they meant.
+TEST(AnalysisEndToEnd, SemisymbolicSheetAddsAFrequencyForm)
+{
+    if (utils::FindProgramOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild program;
+    const std::string original = OpenExample(program, folders, "rlc_operator_functions.prb");
+    ASSERT_TRUE(Contains(original, "PRINT MOD.FV, DEG.FV, DB.FI;")) << original;
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(program.Ask("cmd 6005"), "ok");
+    ASSERT_TRUE(Contains(WaitForDialog(program, "Semisymbolic Analysis"), "\"template\":374"));
+    vexdesk_e2e::PrintTiming("6005 to the semisymbolic sheet with its three pages", start);
+    ASSERT_EQ(program.Ask("tab 2"), "ok");
+    std::string state = program.Ask("state");
+    ASSERT_TRUE(Contains(state, "\"template\":373")) << state;
+    // Both transfer functions print something: both carry the marker.
+    EXPECT_TRUE(Contains(state, "{\"texts\":[\"FV\"],\"depth\":0,\"kind\":0,\"selected\":true,\"image\":0}")) << state;
+    EXPECT_TRUE(Contains(state, "{\"texts\":[\"FI\"],\"depth\":0,\"kind\":0,\"selected\":false,\"image\":0}")) << state;
+    EXPECT_TRUE(Contains(state, "\"1039\":{\"text\":\"&Magnitude\",\"enabled\":true,\"checked\":true}")) << state;
+    EXPECT_EQ(program.Ask("select 1188 1"), "ok");
+    state = program.Ask("state");
+    EXPECT_TRUE(Contains(state, "\"1040\":{\"text\":\"Magnitude in d&B\",\"enabled\":true,\"checked\":true}"))
+        << state;
+    EXPECT_TRUE(Contains(state, "\"1039\":{\"text\":\"&Magnitude\",\"enabled\":true,\"checked\":false}")) << state;
+    EXPECT_EQ(program.Ask("check 1045 1"), "ok");
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    WaitForNoDialog(program);
+    const std::string text = AskUntil([&] { return Text(program); }, "DEL.FI", 150, kPause);
+    EXPECT_TRUE(Contains(text, "*FRE;\\r\\nFREQ /LIN 100 10k;\\r\\nPRINT MOD.FV, DEG.FV, DB.FI, DEL.FI;\\r\\nRUN;"))
+        << text;
+    // The operator functions and the time responses as they were, written anew.
+    EXPECT_TRUE(Contains(text, "TRAN FV=V.R2/E1, FI=I.L1/E1;\\r\\nRUN;")) << text;
+    EXPECT_TRUE(Contains(text, "*TRA;\\r\\nTIME 0 5m;\\r\\nPRINT(300) STEP.FV, FI;\\r\\nRUN;")) << text;
+    EXPECT_FALSE(Contains(text, "SYMB")) << text;
+    EXPECT_EQ(program.Ask("cmd 57643"), "ok");
+    EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
+}
+
+// "Add new" in the list of analyses makes a second analysis of a kind.
+TEST(AnalysisEndToEnd, TheListOfAnalysesAddsANewOne)
+{
+    if (utils::FindProgramOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild program;
+    const std::string original = OpenExample(program, folders, "rlc_operator_functions.prb");
+
+    ASSERT_EQ(program.Ask("cmd 6001"), "ok");
+    std::string state = WaitForDialog(program, "List of Analyses");
+    int row = 1;
+    for (const char* type : {"PZ", "TRA", "FRE"})
+        EXPECT_TRUE(Contains(state, std::string("{\"texts\":[\"") + type + "\",\"Analysis #" +
+                                        std::to_string(row++) + "\"]"))
+            << state;
+    EXPECT_EQ(program.Ask("press 1001"), "ok");
+    EXPECT_EQ(AskUntil([&] { return program.Ask("popup &Frequency characteristics of transfer functions..."); },
+                       "ok", 100, kPause),
+              "ok");
+    state = WaitForDialog(program, "Semisymbolic Analysis");
+    // The frequency page alone, starting from the section's last analysis.
+    ASSERT_TRUE(Contains(state, "\"template\":373")) << state;
+    EXPECT_EQ(program.Ask("tab 1"), "error no tab 1");
+    EXPECT_EQ(program.Ask("text 1130"), "\"100\"");
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    WaitForNoDialog(program);
+    const std::string text = AskUntil([&] { return Text(program); }, "RUN;\\r\\nFREQ", 150, kPause);
+    EXPECT_TRUE(Contains(text, "*FRE;\\r\\nFREQ /LIN 100, 10k;\\r\\nPRINT MOD.FV, DEG.FV, DB.FI;\\r\\nRUN;\\r\\n"
+                               "FREQ /LIN 100 10k;\\r\\nPRINT MOD.FV, DEG.FV, DB.FI;\\r\\nRUN;\\r\\n*END;"))
+        << text;
     EXPECT_EQ(program.Ask("cmd 57643"), "ok");
     EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
 }
