@@ -169,3 +169,23 @@ TEST(FrequencySheetsEndToEnd, TransformOfTheInitialStateWithItsInit)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrequencySheetsEndToEnd, ClosingTheProgramUnderTheInitialStateDialogEndsCleanly)
+{
+    if (utils::FindProgramOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild program;
+    OpenExample(program, folders, "rlc_operator_functions.prb");
+    ASSERT_EQ(program.Ask("cmd 6005"), "ok");
+    ASSERT_TRUE(Contains(WaitForDialog(program, "Semisymbolic Analysis"), "Semisymbolic Analysis"));
+    EXPECT_EQ(program.Ask("check 1229 1"), "ok");
+    EXPECT_EQ(program.Ask("press 1027"), "ok");
+    ASSERT_TRUE(Contains(WaitForDialog(program, "Initial State"), "\"title\":\"Initial State\""));
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace
