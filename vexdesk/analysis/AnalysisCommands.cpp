@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QTextDocument>
 
 #include "language/SectionCommands.h"
 #include "language/Vocabulary.h"
@@ -269,6 +270,7 @@ void OnAnalysisCommand(CProblemView& view, int kind)
         sheetProblem = own->problem;
 
     const std::string text = document->GetText();
+    const int revision = view.GetTextBuffer()->GetDocument()->revision();
     CTextEdits edits(text);
     const AnalysisEdit result = EditAnalysis(&view, edits, *sheetProblem, *problem, kind, position);
     if (result == AnalysisEdit::Cancelled || !viewAlive || view.GetProblemDoc() != document)
@@ -280,7 +282,13 @@ void OnAnalysisCommand(CProblemView& view, int kind)
     }
     if (rewritten == text)
         return;
-    document->ReplaceText(rewritten, &view, AnalysisActionCode);
+    // The text may have been reloaded while the sheet was open: the
+    // analysis was written against the text before.
+    if (view.GetTextBuffer()->GetDocument()->revision() != revision) {
+        utils::ShowMessage("The text changed while the analysis was being edited.\nThe analysis was not written.");
+        return;
+    }
+    document->ReplaceText(rewritten, &view, AnalysisActionCode, &text);
     document->SetModifiedFlag(true);
 }
 

@@ -108,7 +108,7 @@ void CInputDoc::Reparse()
     info->Release();
 }
 
-void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actionCode)
+void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current)
 {
     if (!view) {
         for (platform::CViewBase* candidate : GetViews())
@@ -118,8 +118,10 @@ void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actio
     CEditTextBuffer& buffer = GetTextBuffer();
     // Only the span that differs is edited: a change in a large text costs
     // its own lines, and the rest keeps its marks and colouring.
-    const std::string before = buffer.GetText();
-    const ChangedSpan span = FindChangedSpan(before, text);
+    std::string read;
+    if (!current)
+        read = buffer.GetText();
+    const ChangedSpan span = FindChangedSpan(current ? *current : read, text);
     m_stale = true;
     m_contextRefresh = true;
     if (span.IsEmpty())

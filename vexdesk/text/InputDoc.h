@@ -32,7 +32,9 @@ public:
     // The text becomes the given one as one undo group of the action code,
     // editing only the span between what both share at the start and the
     // end; the view (the first one when none) keeps its caret and scroll.
-    void ReplaceText(const std::string& text, CInputView* view, int actionCode);
+    // current, when given, is the buffer's whole text as the caller read it
+    // with no change since; it spares reading the text again.
+    void ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current = nullptr);
     void UpdateContextDisplay(CInputView* view);
     // The diagram's time in nanoseconds since 1970, -1 when it has none.
     std::int64_t GetDiagramTime() const;

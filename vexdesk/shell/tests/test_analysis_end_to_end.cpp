@@ -1,0 +1,146 @@
+// The Analysis menu of a problem window as a user drives it: the nonlinear
+// sheet rewrites its analysis in place, the list of analyses picks one of
+// several, and one Undo takes each rewrite back.
+
+#include "EndToEnd.h"
+#include "utils/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexdesk_e2e::AskUntil;
+using vexdesk_e2e::CChild;
+using vexdesk_e2e::CIsolatedFolders;
+using vexdesk_e2e::Contains;
+
+constexpr std::chrono::milliseconds kPause(20);
+
+std::string Text(CChild& program) { return program.Ask("doctext"); }
+
+std::string WaitForDialog(CChild& program, const std::string& caption)
+{
+    return AskUntil([&] { return program.Ask("state"); }, "\"title\":\"" + caption + "\"", 150, kPause);
+}
+
+void WaitForNoDialog(CChild& program)
+{
+    AskUntil([&] { return program.Ask("state"); }, "\"dialogs\":[]", 150, kPause);
+}
+
+// Opens a copy of the example in the program; its text as the hook gives it.
+std::string OpenExample(CChild& program, CIsolatedFolders& folders, const std::string& name)
+{
+    const fs::path copy = fs::path(folders.Folder("models")) / name;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / name, copy, fs::copy_options::overwrite_existing);
+    if (!vexdesk_e2e::StartVexdesk(program, {copy.string()}))
+        return {};
+    AskUntil([&] { return program.Ask("state"); }, "\"title\":\"" + name + "\"", 150, kPause);
+    return Text(program);
+}
+
+TEST(AnalysisEndToEnd, NonlinearSheetRewritesTheAnalysisInPlace)
+{
+    if (utils::FindProgramOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild program;
+    const std::string original = OpenExample(program, folders, "rc_lowpass.prb");
+    ASSERT_TRUE(Contains(original, "TR 0 10m;\\r\\nPRINT V.C1, I.R1;\\r\\nRUN;")) << original;
+
+    ASSERT_EQ(program.Ask("cmd 6003"), "ok");
+    std::string state = WaitForDialog(program, "Nonlinear Analysis");
+    ASSERT_TRUE(Contains(state, "\"template\":347")) << state;
+    EXPECT_EQ(program.Ask("text 1131"), "\"10m\"");
+    EXPECT_EQ(program.Ask("set 1131 20m"), "ok");
+    EXPECT_EQ(program.Ask("check 1153 1"), "ok");
+    // One point fails its check: the page stays in front.
+    EXPECT_EQ(program.Ask("set 1128 1"), "ok");
+    EXPECT_EQ(program.Ask("tab 1"), "error tab refused 1");
+    state = program.Ask("state");
+    EXPECT_TRUE(Contains(state, "Number of equidistant points should be 2 at least.")) << state;
+    EXPECT_TRUE(Contains(state, "\"template\":347")) << state;
+    EXPECT_EQ(program.Ask("set 1128 101"), "ok");
+    // The first analysis has no System Parameters page: Computation
+    // Control is the fourth.
+    EXPECT_EQ(program.Ask("tab 3"), "ok");
+    state = program.Ask("state");
+    ASSERT_TRUE(Contains(state, "\"template\":348")) << state;
+    EXPECT_EQ(program.Ask("cell 1188 0 1 1E-4"), "ok");
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    WaitForNoDialog(program);
+    const std::string text = AskUntil([&] { return Text(program); }, "20m", 150, kPause);
+    EXPECT_TRUE(Contains(text, "*TR;\\r\\nTR 0 20m;\\r\\nPRINT(101) V.C1, I.R1;\\r\\nRUN EPS=1E-4;\\r\\n*END;")) << text;
+    EXPECT_EQ(program.Ask("cmd 57643"), "ok");
+    EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
+}
+
+TEST(AnalysisEndToEnd, ANewAnalysisInAProblemWithoutSections)
+{
+    if (utils::FindProgramOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path problem = fs::path(folders.Folder("models")) / "bare.prb";
+    std::ofstream(problem) << "*:no analysis yet\n*SYSTEM;\nE1 in = 1;\nR1 in = 1k;\n*END;\n";
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {problem.string()}));
+    AskUntil([&] { return program.Ask("state"); }, "\"title\":\"bare.prb\"", 150, kPause);
+    const std::string original = Text(program);
+
+    ASSERT_EQ(program.Ask("cmd 6003"), "ok");
+    const std::string state = WaitForDialog(program, "Nonlinear Analysis");
+    // Defaults: transient from 0 to 1.
+    EXPECT_EQ(program.Ask("text 1130"), "\"0\"");
+    EXPECT_EQ(program.Ask("text 1131"), "\"1\"");
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    WaitForNoDialog(program);
+    // No variables chosen: no PRINT, which would not read back without one.
+    const std::string text = AskUntil([&] { return Text(program); }, "*TR;", 150, kPause);
+    EXPECT_TRUE(Contains(text, "R1 in = 1k;\\r\\n*TR;\\r\\nTR 0 1;\\r\\nRUN;\\r\\n*END;")) << text;
+    EXPECT_EQ(program.Ask("cmd 57643"), "ok");
+    EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
+}
+
+TEST(AnalysisEndToEnd, TheListOfAnalysesPicksOneOfSeveral)
+{
+    if (utils::FindProgramOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild program;
+    const std::string original = OpenExample(program, folders, "rlc_transient_fourier.prb");
+    ASSERT_TRUE(Contains(original, "SAVE startup;\\r\\nFOUR 20m, 20;\\r\\nPRINT V.C1;\\r\\nRUN;")) << original;
+
+    ASSERT_EQ(program.Ask("cmd 6003"), "ok");
+    std::string state = WaitForDialog(program, "List of Analyses");
+    EXPECT_TRUE(Contains(state, "{\"texts\":[\"TR\",\"first run: start-up from rest\"]")) << state;
+    for (const char* row : {"Analysis #2", "Analysis #3", "Analysis #4"})
+        EXPECT_TRUE(Contains(state, std::string("{\"texts\":[\"TR\",\"") + row + "\"]")) << state;
+    EXPECT_FALSE(Contains(state, "Analysis #5")) << state;
+    EXPECT_EQ(program.Ask("select 1188 1"), "ok");
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    state = WaitForDialog(program, "Nonlinear Analysis");
+    // The second analysis: Fourier over 20 ms with 20 harmonics.
+    EXPECT_EQ(program.Ask("text 1126"), "\"20m\"");
+    EXPECT_EQ(program.Ask("text 1103"), "\"20\"");
+    EXPECT_EQ(program.Ask("set 1103 30"), "ok");
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    WaitForNoDialog(program);
+    const std::string text = AskUntil([&] { return Text(program); }, "FOUR 20m, 30", 150, kPause);
+    // Only that analysis changed; its SAVE stays, and its RUN repeats the
+    // control values it inherits from the first.
+    EXPECT_TRUE(Contains(text, "RUN EPS = 1m, MAXIT = 20, HOLD;\\r\\n:: first run: start-up from rest\\r\\n"
+                               "SAVE startup;\\r\\nFOUR 20m, 30;\\r\\nPRINT V.C1;\\r\\nRUN EPS=1m, MAXIT=20;\\r\\n"
+                               "MODIFY RL = 47;\\r\\nDC;"))
+        << text;
+    EXPECT_TRUE(Contains(text, "DC RL 10 100;\\r\\nPRINT V.C1, I.RL;\\r\\nRUN;\\r\\n*END;")) << text;
+    EXPECT_EQ(program.Ask("cmd 57643"), "ok");
+    EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
+}
+
+}  // namespace
