@@ -243,22 +243,24 @@ void OnAnalysisCommand(CProblemView& view, int kind)
         utils::ShowMessageById(analysisstr::SyntaxErrors);
         return;
     }
+    // The list on the heap: closing the window under it deletes it with the
+    // view, which a list on the stack would then be deleted twice.
+    auto choose = [&](int filter, int& chosen, int& chosenKind) {
+        const QPointer<CAnalysisSelectDlg> dialog = new CAnalysisSelectDlg(&view, *problem, filter);
+        const int result = dialog->DoModal();
+        if (!dialog || !viewAlive)
+            return false;
+        chosen = dialog->GetPosition();
+        chosenKind = dialog->GetKind();
+        delete dialog.data();
+        return result == platform::IDOK;
+    };
     int position = -1;
     if (kind == -1) {
-        CAnalysisSelectDlg dialog(&view, *problem, -1);
-        if (dialog.DoModal() != platform::IDOK || !viewAlive)
+        if (!choose(-1, position, kind))
             return;
-        position = dialog.GetPosition();
-        kind = dialog.GetKind();
     } else {
-        position = PickAnalysis(*problem, kind, [&](int filter, int& chosen, int& chosenKind) {
-            CAnalysisSelectDlg dialog(&view, *problem, filter);
-            if (dialog.DoModal() != platform::IDOK || !viewAlive)
-                return false;
-            chosen = dialog.GetPosition();
-            chosenKind = dialog.GetKind();
-            return true;
-        });
+        position = PickAnalysis(*problem, kind, choose);
         if (position == -1 || !viewAlive)
             return;
     }
