@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QWheelEvent>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace platform {
 
@@ -94,11 +94,8 @@ void CPropertySheet::WatchTabs()
         if (CPropertyPage* page = GetPage(index); page && isVisible())
             page->EnsureInitialised();
     });
-    // An embedded sheet's own tab widget decides about leaving a page.
-    if (!m_embedded) {
-        m_tabs->tabBar()->installEventFilter(this);
-        m_tabs->installEventFilter(this);
-    }
+    m_tabs->tabBar()->installEventFilter(this);
+    m_tabs->installEventFilter(this);
 }
 
 bool CPropertySheet::CanLeaveActivePage()
@@ -143,7 +140,7 @@ int CPropertySheet::GetActiveIndex() const
 
 void CPropertySheet::SetActivePage(int index)
 {
-    if (!m_reverting && index != m_tabs->currentIndex() && index >= 0 && index < GetPageCount() &&
+    if (!m_embedded && !m_reverting && index != m_tabs->currentIndex() && index >= 0 && index < GetPageCount() &&
         !LeaveActivePage())
         return;
     m_tabs->setCurrentIndex(index);
@@ -152,7 +149,7 @@ void CPropertySheet::SetActivePage(int index)
 bool CPropertySheet::LeaveActivePage()
 {
     CPropertyPage* page = GetActivePage();
-    return m_embedded || !page || !page->IsInitialised() || !isVisible() || page->UpdateData(true);
+    return !page || !page->IsInitialised() || !isVisible() || page->UpdateData(true);
 }
 
 namespace {
@@ -209,7 +206,8 @@ bool LeavesPage(QTabWidget& tabs, QObject* watched, QEvent* event)
 
 bool CPropertySheet::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == m_tabs || watched == m_tabs->tabBar()) && !m_reverting && LeavesPage(*m_tabs, watched, event)) {
+    if (!m_embedded && (watched == m_tabs || watched == m_tabs->tabBar()) && !m_reverting &&
+        LeavesPage(*m_tabs, watched, event)) {
         if (!LeaveActivePage()) {
             event->accept();
             return true;
@@ -228,6 +226,7 @@ bool CPropertySheet::eventFilter(QObject* watched, QEvent* event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
 
 int CPropertySheet::DoModal()
 {

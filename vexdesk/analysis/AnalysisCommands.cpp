@@ -243,17 +243,17 @@ void OnAnalysisCommand(CProblemView& view, int kind)
         utils::ShowMessageById(analysisstr::SyntaxErrors);
         return;
     }
-    // On the heap: closing the window under the dialog deletes it with its
-    // parent.
+    // The list on the heap: closing the window under it deletes it with the
+    // view, which a list on the stack would then be deleted twice.
     auto choose = [&](int filter, int& chosen, int& chosenKind) {
         const QPointer<CAnalysisSelectDlg> dialog = new CAnalysisSelectDlg(&view, *problem, filter);
-        const bool accepted = dialog->DoModal() == platform::IDOK && dialog && viewAlive;
-        if (accepted) {
-            chosen = dialog->GetPosition();
-            chosenKind = dialog->GetKind();
-        }
+        const int result = dialog->DoModal();
+        if (!dialog || !viewAlive)
+            return false;
+        chosen = dialog->GetPosition();
+        chosenKind = dialog->GetKind();
         delete dialog.data();
-        return accepted;
+        return result == platform::IDOK;
     };
     int position = -1;
     if (kind == -1) {

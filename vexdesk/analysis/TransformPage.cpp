@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <climits>
 
@@ -247,11 +248,17 @@ void CSemisymbFunctionsPage::OnOpenInitialStates()
     const CProblemInfo* problem = GetProblemInfo();
     if (!problem)
         return;
-    CSemisymbInitDlg dialog(*problem, &m_list.InitialStates(), this);
-    if (dialog.DoModal() != platform::IDOK)
+    // On the heap: closing the window under the sheet deletes the page and,
+    // with it, the dialog.
+    const QPointer<CSemisymbInitDlg> dialog = new CSemisymbInitDlg(*problem, &m_list.InitialStates(), this);
+    const int result = dialog->DoModal();
+    if (!dialog)
         return;
-    m_list.InitialStates() = dialog.entries;
-    ShowInitialStates();
+    if (result == platform::IDOK) {
+        m_list.InitialStates() = dialog->entries;
+        ShowInitialStates();
+    }
+    delete dialog.data();
 }
 
 void CSemisymbFunctionsPage::ShowInitialStates()

@@ -20,11 +20,13 @@ TEST(OutputSelection, MakeFormRefOverEveryKindAndCode)
             else
                 EXPECT_EQ(made, SymbolRef(first + code - 5, 7, 3, 0)) << base << " " << code;
         }
-    // Kinds that have no output forms, including forms themselves.
-    for (const int kind : {skNone, skNodeDiff, skNodeMod, skElement, skElementAcrossMod, skElementThroughIm, skBlock,
-                           skAmbiguous})
-        for (int code = 5; code <= 10; ++code)
+    // Every other kind has no output forms, forms themselves included.
+    for (int kind = skNone; kind <= skAmbiguous; ++kind) {
+        if (kind == skNode || kind == skElementAcross || kind == skElementThrough)
+            continue;
+        for (int code = 4; code <= 11; ++code)
             EXPECT_EQ(MakeFormRef(SymbolRef(kind, 1, 0, 0), code), empty) << kind << " " << code;
+    }
 }
 
 TEST(OutputSelection, KeepsOrderAndFindsFirstEqual)

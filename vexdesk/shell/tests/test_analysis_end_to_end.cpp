@@ -3,7 +3,7 @@
 // analyses picks one of several or adds one, and one Undo takes each rewrite
 // back.
 
-#include "EndToEnd.h"
+#include "AnalysisEndToEnd.h"
 #include "utils/FileUtils.h"
 
 #include <gtest/gtest.h>
@@ -23,28 +23,10 @@ using vexdesk_e2e::Contains;
 
 constexpr std::chrono::milliseconds kPause(20);
 
-std::string Text(CChild& program) { return program.Ask("doctext"); }
-
-std::string WaitForDialog(CChild& program, const std::string& caption)
-{
-    return AskUntil([&] { return program.Ask("state"); }, "\"title\":\"" + caption + "\"", 150, kPause);
-}
-
-void WaitForNoDialog(CChild& program)
-{
-    AskUntil([&] { return program.Ask("state"); }, "\"dialogs\":[]", 150, kPause);
-}
-
-// Opens a copy of the example in the program; its text as the hook gives it.
-std::string OpenExample(CChild& program, CIsolatedFolders& folders, const std::string& name)
-{
-    const fs::path copy = fs::path(folders.Folder("models")) / name;
-    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / name, copy, fs::copy_options::overwrite_existing);
-    if (!vexdesk_e2e::StartVexdesk(program, {copy.string()}))
-        return {};
-    AskUntil([&] { return program.Ask("state"); }, "\"title\":\"" + name + "\"", 150, kPause);
-    return Text(program);
-}
+using vexdesk_e2e::OpenExample;
+using vexdesk_e2e::Text;
+using vexdesk_e2e::WaitForDialog;
+using vexdesk_e2e::WaitForNoDialog;
 
 TEST(AnalysisEndToEnd, NonlinearSheetRewritesTheAnalysisInPlace)
 {

@@ -2,7 +2,7 @@
 // a user does it: the analysis is rewritten in place and one Undo takes the
 // rewrite back.
 
-#include "EndToEnd.h"
+#include "AnalysisEndToEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
@@ -20,12 +19,10 @@ using vexdesk_e2e::Contains;
 
 constexpr std::chrono::milliseconds kPause(20);
 
-std::string Text(CChild& program) { return program.Ask("doctext"); }
-
-std::string WaitForDialog(CChild& program, const std::string& caption)
-{
-    return AskUntil([&] { return program.Ask("state"); }, "\"title\":\"" + caption + "\"", 150, kPause);
-}
+using vexdesk_e2e::OpenExample;
+using vexdesk_e2e::Text;
+using vexdesk_e2e::WaitForDialog;
+using vexdesk_e2e::WaitForNoDialog;
 
 // The rows of the tree list of the last dialog shown that has one.
 std::string LastRows(const std::string& state)
@@ -59,20 +56,9 @@ std::string RowJson(const std::string& state, const std::string& name)
     return at == std::string::npos ? std::string() : rows.substr(at, rows.find('}', at) - at + 1);
 }
 
-// Opens the example in vexdesk; the document's text before any command.
-std::string OpenExample(CChild& program, const CIsolatedFolders& folders, const std::string& name)
-{
-    const fs::path copy = fs::path(folders.Folder("models")) / name;
-    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / name, copy);
-    EXPECT_TRUE(vexdesk_e2e::StartVexdesk(program, {copy.string()}));
-    const std::string state = AskUntil([&] { return program.Ask("state"); }, "\"title\":\"" + name + "\"", 150, kPause);
-    EXPECT_TRUE(Contains(state, "\"title\":\"" + name + "\"")) << state;
-    return Text(program);
-}
-
 void ExpectUndoRestores(CChild& program, const std::string& original)
 {
-    AskUntil([&] { return program.Ask("state"); }, "\"dialogs\":[]", 150, kPause);
+    WaitForNoDialog(program);
     EXPECT_EQ(program.Ask("cmd 57643"), "ok");
     EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
 }
@@ -84,6 +70,7 @@ TEST(FrequencySheetsEndToEnd, NumericalFrequencyAnalysisRewrittenInPlace)
     CIsolatedFolders folders;
     CChild program;
     const std::string original = OpenExample(program, folders, "rc_filter_ac.prb");
+    ASSERT_FALSE(original.empty());
     ASSERT_TRUE(Contains(original, "FREQ 10, 1MEG;")) << original;
 
     const auto start = std::chrono::steady_clock::now();
@@ -167,6 +154,26 @@ TEST(FrequencySheetsEndToEnd, TransformOfTheInitialStateWithItsInit)
     EXPECT_TRUE(Contains(text, "*FRE;\\r\\nFREQ /LIN 100 10k;\\r\\nPRINT MOD.FV, DEG.FV, DB.FI;\\r\\nRUN;")) << text;
     EXPECT_TRUE(Contains(program.Ask("state"), "\"boxes\":[]"));
     ExpectUndoRestores(program, original);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrequencySheetsEndToEnd, ClosingTheProgramUnderTheInitialStateDialogEndsCleanly)
+{
+    if (utils::FindProgramOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild program;
+    OpenExample(program, folders, "rlc_operator_functions.prb");
+    ASSERT_EQ(program.Ask("cmd 6005"), "ok");
+    ASSERT_TRUE(Contains(WaitForDialog(program, "Semisymbolic Analysis"), "Semisymbolic Analysis"));
+    EXPECT_EQ(program.Ask("check 1229 1"), "ok");
+    EXPECT_EQ(program.Ask("press 1027"), "ok");
+    ASSERT_TRUE(Contains(WaitForDialog(program, "Initial State"), "\"title\":\"Initial State\""));
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 }  // namespace
