@@ -109,8 +109,9 @@ bool CAnalysisSelectDlg::OnInitDialog()
     m_tree = new CTreeListCtrl(this);
     ReplacePlaceholder(TreePlaceholder, m_tree);
     m_tree->CreateFromPlaceholder(nullptr, TLS_HEADER, "Layout\\HeaderTabs\\SelectAnalysisDlg");
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Type), 0.166);
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Description), 0.834);
+    SizeTreeColumns(*m_tree,
+                    {{AnalysisString(analysisstr::Type), 0.166}, {AnalysisString(analysisstr::Description), 0.834}},
+                    250, 120);
     for (const AnalysisListRow& row : ListAnalyses(m_problem, m_kind))
         m_tree->AppendItem(TreeListNewItemWithData(row.position, row.type, row.description.c_str()));
     m_tree->SelectItem(nullptr, 0, false, false);
@@ -218,6 +219,25 @@ struct ProblemReference {
     }
 };
 
+// Runs the list of analyses; false on Cancel or when the view went away
+// with the dialog (closing the window under it deletes both).
+bool ChooseAnalysis(CProblemView& view, const CProblemInfo& problem, int filter, int& position, int& kind)
+{
+    const QPointer<CProblemView> viewAlive(&view);
+    const QPointer<CAnalysisSelectDlg> dialog = new CAnalysisSelectDlg(&view, problem, filter);
+    const int result = dialog->DoModal();
+    if (!dialog || !viewAlive)
+        return false;
+    position = dialog->GetPosition();
+    kind = dialog->GetKind();
+    delete dialog.data();
+    return result == platform::IDOK;
+}
+
+// One analysis command at a time: the sheets are modal, but a command can
+// still arrive while one is open.
+bool g_commandRunning = false;
+
 void ShowWriteFailure()
 {
     utils::ShowMessage("The analysis could not be written into the text.\nThe text is unchanged.");
@@ -227,6 +247,12 @@ void ShowWriteFailure()
 
 void OnAnalysisCommand(CProblemView& view, int kind)
 {
+    if (g_commandRunning)
+        return;
+    g_commandRunning = true;
+    struct Running {
+        ~Running() { g_commandRunning = false; }
+    } running;
     // Ends an edit in progress anywhere before the problem is read.
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
@@ -243,24 +269,14 @@ void OnAnalysisCommand(CProblemView& view, int kind)
         utils::ShowMessageById(analysisstr::SyntaxErrors);
         return;
     }
-    // The list on the heap: closing the window under it deletes it with the
-    // view, which a list on the stack would then be deleted twice.
-    auto choose = [&](int filter, int& chosen, int& chosenKind) {
-        const QPointer<CAnalysisSelectDlg> dialog = new CAnalysisSelectDlg(&view, *problem, filter);
-        const int result = dialog->DoModal();
-        if (!dialog || !viewAlive)
-            return false;
-        chosen = dialog->GetPosition();
-        chosenKind = dialog->GetKind();
-        delete dialog.data();
-        return result == platform::IDOK;
-    };
     int position = -1;
     if (kind == -1) {
-        if (!choose(-1, position, kind))
+        if (!ChooseAnalysis(view, *problem, -1, position, kind) || !viewAlive)
             return;
     } else {
-        position = PickAnalysis(*problem, kind, choose);
+        position = PickAnalysis(*problem, kind, [&](int filter, int& chosen, int& chosenKind) {
+            return ChooseAnalysis(view, *problem, filter, chosen, chosenKind);
+        });
         if (position == -1 || !viewAlive)
             return;
     }
@@ -296,7 +312,7 @@ void OnAnalysisCommand(CProblemView& view, int kind)
 
 bool IsAnalysisCommandEnabled(CProblemView& view, int kind)
 {
-    if (!view.GetProblemDoc() || !view.GetTextBuffer() || view.GetTextBuffer()->GetReadOnly())
+    if (g_commandRunning || !view.GetProblemDoc() || !view.GetTextBuffer() || view.GetTextBuffer()->GetReadOnly())
         return false;
     if (kind == -1) {
         for (int k : {0, 1, 2, 3, 4, GroupKind})

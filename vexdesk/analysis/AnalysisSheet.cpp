@@ -1,11 +1,16 @@
 #include "vexdesk/analysis/AnalysisSheet.h"
 
+#include <QFontMetrics>
 #include <QPointer>
+#include <QTabWidget>
+
+#include <cmath>
 
 #include <map>
 
 #include "vexdesk/analysis/AnalysisStrings.h"
 #include "vexdesk/statements/FieldChecks.h"
+#include "vexdesk/ui/TreeListCtrl.h"
 
 namespace vexdesk {
 
@@ -40,6 +45,8 @@ CAnalysisSheet::CAnalysisSheet(unsigned captionId, QWidget* parent, const CProbl
     : CCSPropertySheet(AnalysisString(captionId), parent), m_problem(problem), m_position(position)
 {
     EnableContextHelp();
+    // Every page's tab in sight: the sheet is as wide as its tabs.
+    Tabs()->setUsesScrollButtons(false);
 }
 
 bool CAnalysisSheet::OnInitDialog()
@@ -70,6 +77,18 @@ bool CAnalysisSheet::Run(AnalysisSheetData& data)
         return false;
     GetData(data);
     return true;
+}
+
+void SizeTreeColumns(CTreeListCtrl& tree, const std::vector<std::pair<std::string, double>>& columns, int widthDu,
+                     int heightDu)
+{
+    // Dialog units: a quarter of the average character width, an eighth of
+    // the line height.
+    const QFontMetrics metrics(tree.font());
+    const int width = widthDu * metrics.averageCharWidth() / 4;
+    tree.setMinimumSize(width, heightDu * metrics.height() / 8);
+    for (const auto& [title, fraction] : columns)
+        tree.AddColumn(title, static_cast<int>(std::lround(width * fraction)));
 }
 
 namespace {

@@ -2,12 +2,18 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "language/ParseResults.h"
 #include "vexdesk/analysis/AnalysisData.h"
 #include "vexdesk/ui/CSDialog.h"
 
 class QWidget;
+
+namespace vexdesk {
+class CTreeListCtrl;
+}
 
 // The property sheets of the analyses and the one way the set-up reaches
 // them: by the kind of analysis, the parsed problem and the analysis
@@ -81,6 +87,12 @@ private:
     int m_position;
     bool m_initialised = false;
 };
+
+// Gives a tree list of a page or dialog its size in dialog units as its
+// smallest size and the columns their shares of that width (the last one
+// takes what is left), before it first shows.
+void SizeTreeColumns(CTreeListCtrl& tree, const std::vector<std::pair<std::string, double>>& columns, int widthDu,
+                     int heightDu);
 
 // Opens the sheet of the kind (0 nonlinear, 1 numerical frequency, 2-4 one
 // semisymbolic kind, 19 the semisymbolic group) on the problem at the

@@ -170,13 +170,21 @@ SourceValue NumberValue(double number)
 }
 
 CTreeListCtrl* MakeTree(platform::CDialogForm& form, QWidget* page, int placeholder, std::uint32_t style,
-                        const char* key)
+                        const char* key, const std::vector<std::pair<std::string, double>>& columns)
 {
     auto* tree = new CTreeListCtrl(page);
     // The form knows the list by the placeholder's id, as the test hook does.
     form.ReplacePlaceholder(placeholder, tree);
     tree->CreateFromPlaceholder(nullptr, style, std::string("Layout\\HeaderTabs\\NumericalNonlinearDlg\\") + key);
+    SizeTreeColumns(*tree, columns, 300, 150);
     return tree;
+}
+
+std::vector<std::pair<std::string, double>> ValueColumns()
+{
+    return {{AnalysisString(analysisstr::Variable), 0.25},
+            {AnalysisString(analysisstr::Value), 0.25},
+            {AnalysisString(analysisstr::Description), 0.5}};
 }
 
 }  // namespace
@@ -321,11 +329,11 @@ bool CNonlinearControlPage::OnInitDialog()
 {
     const bool result = CAnalysisPage::OnInitDialog();
     RegisterAnalysisStrings();
-    m_tree = MakeTree(*this, this, TreePlaceholder, EditTreeStyle, "ControlPage");
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Parameter), 0.14);
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Value), 0.1);
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Default), 0.1);
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Description), 0.66);
+    m_tree = MakeTree(*this, this, TreePlaceholder, EditTreeStyle, "ControlPage",
+                      {{AnalysisString(analysisstr::Parameter), 0.14},
+                       {AnalysisString(analysisstr::Value), 0.1},
+                       {AnalysisString(analysisstr::Default), 0.1},
+                       {AnalysisString(analysisstr::Description), 0.66}});
     const auto addRow = [this](int code, const std::string& description) {
         m_tree->AppendItem(TreeListNewItemWithData(code, ControlParameterNames[code], "",
                                                    ControlParameterTable[code].text, description.c_str()));
@@ -369,10 +377,7 @@ bool CNonlinearInitPage::OnInitDialog()
         for (int i = 0; i < 3; ++i)
             if (QWidget* radio = GetDlgItem(FirstRadio + i))
                 radio->hide();
-    m_tree = MakeTree(*this, this, TreePlaceholder, EditTreeStyle, "InitPage");
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Variable), 0.25);
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Value), 0.25);
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Description), 0.5);
+    m_tree = MakeTree(*this, this, TreePlaceholder, EditTreeStyle, "InitPage", ValueColumns());
     const CProblemInfo* problem = GetProblemInfo();
     if (problem && !HasRunBefore(*problem, GetPosition()))
         if (QWidget* clear = GetDlgItem(FirstRadio))
@@ -412,10 +417,7 @@ bool CNonlinearModifyPage::OnInitDialog()
 {
     const bool result = CAnalysisPage::OnInitDialog();
     RegisterAnalysisStrings();
-    m_tree = MakeTree(*this, this, TreePlaceholder, EditTreeStyle, "ModifyPage");
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Variable), 0.25);
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Value), 0.25);
-    m_tree->AddColumnRelative(AnalysisString(analysisstr::Description), 0.5);
+    m_tree = MakeTree(*this, this, TreePlaceholder, EditTreeStyle, "ModifyPage", ValueColumns());
     if (const CProblemInfo* problem = GetProblemInfo()) {
         LoadParameterChanges(*problem, GetPosition(), entries);
         if (problem->system)
@@ -440,12 +442,10 @@ bool CNonlinearOutputPage::OnInitDialog()
 {
     const bool result = CAnalysisPage::OnInitDialog();
     RegisterAnalysisStrings();
-    m_tree = MakeTree(*this, this, TreePlaceholder, CheckTreeStyle, "OutputPage");
-    m_diffTree = MakeTree(*this, this, SecondTreePlaceholder, CheckTreeStyle, "OutputPageDiff");
-    for (CTreeListCtrl* tree : {m_tree, m_diffTree}) {
-        tree->AddColumnRelative(AnalysisString(analysisstr::Variable), 0.3);
-        tree->AddColumnRelative(AnalysisString(analysisstr::Description), 0.7);
-    }
+    const std::vector<std::pair<std::string, double>> columns = {
+        {AnalysisString(analysisstr::Variable), 0.3}, {AnalysisString(analysisstr::Description), 0.7}};
+    m_tree = MakeTree(*this, this, TreePlaceholder, CheckTreeStyle, "OutputPage", columns);
+    m_diffTree = MakeTree(*this, this, SecondTreePlaceholder, CheckTreeStyle, "OutputPageDiff", columns);
     m_diffTree->hide();
     if (const CProblemInfo* problem = GetProblemInfo()) {
         LoadOutputSelection(*problem, GetPosition(), selection);
