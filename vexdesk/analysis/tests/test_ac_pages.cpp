@@ -108,6 +108,10 @@ TEST(AcPages, FormChecksFollowTheSelectedRow)
     CTreeListItem* out = s.Row("out");
     CTreeListItem* c1 = s.Row("V.C1");
     ASSERT_TRUE(out && c1);
+    // The columns share the tree's own width, not that of a control not yet
+    // laid out: the names are readable.
+    EXPECT_GT(tree.GetColumnWidth(0), 100);
+    EXPECT_GT(tree.GetColumnWidth(1), tree.GetColumnWidth(0));
     EXPECT_EQ(out->image, 0);
     EXPECT_EQ(c1->image, 0);
     EXPECT_EQ(s.Row("in")->image, -1);
