@@ -327,6 +327,7 @@ DbParameter& CSolverDatabase::SetParameter(const SymbolRef& symbol, double value
     DbParameter& parameter = m_parameters[static_cast<std::size_t>(FindParameter(symbol, 0))];
     parameter.value = value;
     parameter.expression = -1;
+    ++m_parameterEdits;
     return parameter;
 }
 
