@@ -329,7 +329,14 @@ private:
     bool SetInitialValues();
     double ElementAcrossValue(int element, bool derivative);
     double ElementThroughValue(int element);
-    double SolvedValue(int index, bool derivative) const;
+    // The reference node, and -1 for a terminal that is none, read 0.
+    double SolvedValue(int index, bool derivative) const
+    {
+        if (index <= 0 || static_cast<std::size_t>(index) >= m_solved.size())
+            return 0.0;
+        const DbSolvedVariable& variable = m_solved[static_cast<std::size_t>(index)];
+        return derivative ? variable.derivative : variable.value;
+    }
     // Where a listed variable's value lives: a global or a parameter.
     double& ValueRefOf(const DesiredVariable& variable);
     mutable LookupIndex m_solvedIndex;
