@@ -3,7 +3,8 @@
 
 RC ladder: N sections of 10 ohm and 1 pF driven by a 1 V trapezoidal pulse,
 1 us run, 1 ns print step. Full-wave bridges: M bridges (tabulated diodes) with
-RC loads on one 50 Hz source over 200 ms, 100 us print step.
+RC loads on one 50 Hz source over 200 ms, 100 us print step; the source
+node that all bridges share is numbered last.
 
 Fair by construction:
 - timing: the two programs run in turn, one warm-up each and then five pairs
@@ -121,17 +122,20 @@ def diode_table_text():
 
 
 def rectifier_problem(m):
-    lines = [f"*:{m} full-wave bridge rectifiers", "*SYSTEM;",
-             "id / TAB / FILE = diode;",
-             f"E1 s = {SOURCE_AMPLITUDE} * SIN(2PI * {FREQUENCY} * time);"]
+    # Nodes are numbered as they first appear: the source node that every
+    # bridge shares comes last, after all the bridges' own nodes, so that
+    # eliminating it does not fill the factors.
+    lines = [f"*:{m} full-wave bridge rectifiers", "*SYSTEM;", "id / TAB / FILE = diode;"]
+    shared = []
     for k in range(1, m + 1):
         p, q = f"p{k}", f"q{k}"
-        lines += [f"JA{k} s, {p} = id(V.s - V.{p});",
-                  f"JB{k} 0, {p} = id(-V.{p});",
-                  f"JC{k} {q}, s = id(V.{q} - V.s);",
+        lines += [f"JB{k} 0, {p} = id(-V.{p});",
                   f"JD{k} {q}, 0 = id(V.{q});",
                   f"C{k} {p}, {q} = {LOAD_C};",
                   f"R{k} {p}, {q} = {LOAD_R};"]
+        shared += [f"JA{k} s, {p} = id(V.s - V.{p});",
+                   f"JC{k} {q}, s = id(V.{q} - V.s);"]
+    lines += shared + [f"E1 s = {SOURCE_AMPLITUDE} * SIN(2PI * {FREQUENCY} * time);"]
     # The point count makes the print step the step bound, as tmax does for ngspice.
     points = int(round(RECTIFIER_END / RECTIFIER_STEP)) + 1
     lines += ["*TR;", "INIT !XMAX = 1m;", f"TR 0 {RECTIFIER_END};", f"PRINT ({points}) V.C1;", "RUN;", "*END;"]
