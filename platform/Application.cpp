@@ -86,10 +86,15 @@ CApplication* CApplication::Instance()
 
 CMDIFrame* CApplication::MainFrame() const noexcept
 {
+    return qobject_cast<CMDIFrame*>(m_mainFrame.data());
+}
+
+CFrame* CApplication::Frame() const noexcept
+{
     return m_mainFrame.data();
 }
 
-void CApplication::SetMainFrame(CMDIFrame* frame)
+void CApplication::SetMainFrame(CFrame* frame)
 {
     m_mainFrame = frame;
 }
@@ -115,8 +120,8 @@ std::vector<CCommandTarget*> CApplication::CommandChain() const
             chain.push_back(view);
         if (CDocument* document = m_mainFrame->ActiveDocument())
             chain.push_back(document);
-        if (CMDIChildFrame* child = m_mainFrame->ActiveChild())
-            chain.push_back(child);
+        if (CCommandTarget* window = m_mainFrame->ActiveWindowTarget())
+            chain.push_back(window);
         chain.push_back(m_mainFrame.data());
     } else if (m_mainWindow && m_mainTarget) {
         chain.push_back(m_mainTarget);

@@ -17,6 +17,7 @@ class QPrinter;
 namespace platform {
 
 class CCommandManager;
+class CFrame;
 class CMDIFrame;
 
 // The application: document templates, the command route and the idle
@@ -32,16 +33,19 @@ public:
 
     CDocManager& DocManager() noexcept { return m_docManager; }
     CCommandManager& Commands() noexcept { return *m_commands; }
+    // The main frame when it holds several documents; null otherwise.
     CMDIFrame* MainFrame() const noexcept;
-    void SetMainFrame(CMDIFrame* frame);
+    // The main frame of either kind.
+    CFrame* Frame() const noexcept;
+    void SetMainFrame(CFrame* frame);
     // A program whose main window is a dialog: the window closes as the main
     // frame would, and the target takes the commands the frame would.
     void SetMainWindow(QWidget* window, CCommandTarget* target);
     // The main frame, else the window set above; null when neither.
     QWidget* MainWindow() const noexcept;
 
-    // Active view, its document, the active child frame, the main frame and
-    // the application; absent links are left out.
+    // Active view, its document, the active document window, the main frame
+    // and the application; absent links are left out.
     std::vector<CCommandTarget*> CommandChain() const;
     bool RouteCommand(int id);
     void UpdateCommandUI(CmdUI& ui);
@@ -66,7 +70,7 @@ private:
 
     CDocManager m_docManager;
     CCommandManager* m_commands;
-    QPointer<CMDIFrame> m_mainFrame;
+    QPointer<CFrame> m_mainFrame;
     QPointer<QWidget> m_mainWindow;
     CCommandTarget* m_mainTarget = nullptr;
     std::unique_ptr<QPrinter> m_printer;

@@ -54,7 +54,7 @@ public:
 
     // An empty path makes a new untitled document. Null when the document
     // cannot be made, read or shown.
-    CDocument* OpenDocumentFile(const std::string& path, bool makeVisible = true);
+    virtual CDocument* OpenDocumentFile(const std::string& path, bool makeVisible = true);
     // Closes the document's windows without asking and destroys it.
     virtual void CloseDocument(CDocument* document);
     // Asks every modified document; false as soon as one refuses.

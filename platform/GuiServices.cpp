@@ -37,7 +37,7 @@ QWidget* BoxOwner()
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     CApplication* application = CApplication::Instance();
-    return application ? application->MainFrame() : nullptr;
+    return application ? application->MainWindow() : nullptr;
 }
 
 int ShowBox(const std::string& text, unsigned int style, unsigned int /*helpId*/)

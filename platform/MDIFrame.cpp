@@ -11,24 +11,14 @@
 #include <algorithm>
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
-#include <QStatusTipEvent>
 #include <QStyle>
-#include <QToolBar>
 
 namespace platform {
 
-namespace {
-
-const char* const kIdleMessage = "Ready";
-
-}  // namespace
-
-CMDIFrame::CMDIFrame(QWidget* parent) : QMainWindow(parent), m_mdiArea(new QMdiArea)
+CMDIFrame::CMDIFrame(QWidget* parent) : CFrame(parent), m_mdiArea(new QMdiArea)
 {
     m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(m_mdiArea);
@@ -41,19 +31,6 @@ CMDIFrame::CMDIFrame(QWidget* parent) : QMainWindow(parent), m_mdiArea(new QMdiA
     OnCommand(cmd::WindowArrange, [this] { m_mdiArea->tileSubWindows(); });
     for (int id : {cmd::WindowCascade, cmd::WindowTileHorz, cmd::WindowTileVert, cmd::WindowArrange})
         OnUpdate(id, [this](CmdUI& ui) { ui.Enable(!m_mdiArea->subWindowList().isEmpty()); });
-    OnCommand(cmd::ViewToolbar, [this] {
-        if (!m_toolBars.empty())
-            m_toolBars.front()->setVisible(!m_toolBars.front()->isVisible());
-    });
-    OnUpdate(cmd::ViewToolbar, [this](CmdUI& ui) {
-        ui.Enable(!m_toolBars.empty());
-        ui.SetCheck(!m_toolBars.empty() && m_toolBars.front()->isVisible() ? 1 : 0);
-    });
-    OnCommand(cmd::ViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
-    OnUpdate(cmd::ViewStatusBar, [this](CmdUI& ui) {
-        ui.Enable(true);
-        ui.SetCheck(statusBar()->isVisible() ? 1 : 0);
-    });
 }
 
 CMDIFrame::~CMDIFrame()
@@ -64,43 +41,9 @@ CMDIFrame::~CMDIFrame()
     disconnect(m_mdiArea, nullptr, this, nullptr);
 }
 
-void CMDIFrame::BuildFromTables(const FrameTables& tables)
+void CMDIFrame::OnMenuBarBuilt()
 {
-    if (m_built)
-        return;
-    m_built = true;
-    CCommandManager& commands = CApplication::Instance()->Commands();
-    commands.AddStrings(tables.strings);
-    commands.FillMenuBar(menuBar(), tables.menu);
     AttachWindowList(menuBar()->actions());
-    for (const ToolBarSpec& spec : tables.toolBars) {
-        QToolBar* bar = MakeToolBar(spec);
-        addToolBar(bar);
-        bar->setObjectName(QString("ToolBar%1").arg(spec.id));
-        bar->setIconSize(QSize(16, 16));
-        commands.FillToolBar(bar, spec);
-        m_toolBars.push_back(bar);
-        m_toolBarsById[spec.id] = bar;
-    }
-    commands.AddAccelerators(this, tables.accelerators);
-
-    std::vector<StatusPane> panes = tables.statusPanes;
-    if (panes.empty())
-        panes.push_back({});
-    for (std::size_t index = 0; index < panes.size(); ++index) {
-        auto* label = new QLabel(QString::fromStdString(panes[index].initialText));
-        if (index == 0) {
-            statusBar()->addWidget(label, 1);
-        } else {
-            label->setAlignment(Qt::AlignCenter);
-            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            const int width = label->fontMetrics().horizontalAdvance(QString::fromStdString(panes[index].sampleText));
-            label->setMinimumWidth(width + 8);
-            statusBar()->addPermanentWidget(label);
-        }
-        m_panes.push_back(label);
-    }
-    SetStatusText(0, {});
 }
 
 QRect CMDIFrame::NewChildGeometry(const QRect& area, const QRect& previous, int step)
@@ -152,29 +95,9 @@ CDocument* CMDIFrame::ActiveDocument() const
     return child ? child->GetDocument() : nullptr;
 }
 
-QToolBar* CMDIFrame::MakeToolBar(const ToolBarSpec& spec)
+CCommandTarget* CMDIFrame::ActiveWindowTarget() const
 {
-    return new QToolBar(QString::fromStdString(spec.title), this);
-}
-
-QToolBar* CMDIFrame::ToolBar(int id) const
-{
-    const auto it = m_toolBarsById.find(id);
-    return it == m_toolBarsById.end() ? nullptr : it->second;
-}
-
-QString CMDIFrame::StatusText(int pane) const
-{
-    if (pane < 0 || pane >= StatusPaneCount())
-        return {};
-    return m_panes[pane]->text();
-}
-
-void CMDIFrame::SetStatusText(int pane, const QString& text)
-{
-    if (pane < 0 || pane >= StatusPaneCount())
-        return;
-    m_panes[pane]->setText(pane == 0 && text.isEmpty() ? QString(kIdleMessage) : text);
+    return ActiveChild();
 }
 
 void CMDIFrame::OnIdleUpdate()
@@ -232,15 +155,6 @@ void CMDIFrame::FillWindowList(QMenu* menu)
                 m_mdiArea->setActiveSubWindow(target);
         });
     }
-}
-
-bool CMDIFrame::event(QEvent* event)
-{
-    if (event->type() == QEvent::StatusTip && !m_panes.empty()) {
-        SetStatusText(0, static_cast<QStatusTipEvent*>(event)->tip());
-        return true;
-    }
-    return QMainWindow::event(event);
 }
 
 void CMDIFrame::closeEvent(QCloseEvent* event)

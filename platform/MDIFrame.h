@@ -1,19 +1,14 @@
 #pragma once
 
-#include "platform/CommandTables.h"
-#include "platform/CommandTarget.h"
+#include "platform/Frame.h"
 
-#include <QMainWindow>
 #include <QPointer>
 
 #include <map>
-#include <vector>
 
-class QLabel;
 class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
-class QToolBar;
 
 namespace platform {
 
@@ -22,16 +17,13 @@ class CMDIChildFrame;
 class CMultiDocTemplate;
 class CView;
 
-// The main window: document windows in an MDI area (activation order by
-// history), menus, tool bars and status panes built from tables.
-class CMDIFrame : public QMainWindow, public CCommandTarget {
+// The main window of several documents: document windows in an MDI area
+// (activation order by history).
+class CMDIFrame : public CFrame {
     Q_OBJECT
 public:
     explicit CMDIFrame(QWidget* parent = nullptr);
     ~CMDIFrame() override;
-
-    // Builds menus, tool bars, accelerators and status panes; once.
-    void BuildFromTables(const FrameTables& tables);
 
     QMdiArea* MdiArea() const noexcept { return m_mdiArea; }
     // Shows a new document window: the first fills the area, later ones
@@ -39,19 +31,12 @@ public:
     void AddChild(CMDIChildFrame* child);
     static QRect NewChildGeometry(const QRect& area, const QRect& previous, int step);
     CMDIChildFrame* ActiveChild() const;
-    CView* ActiveView() const;
-    CDocument* ActiveDocument() const;
-
-    QToolBar* ToolBar(int id) const;
-    const std::vector<QToolBar*>& ToolBars() const noexcept { return m_toolBars; }
-
-    int StatusPaneCount() const noexcept { return static_cast<int>(m_panes.size()); }
-    QString StatusText(int pane) const;
-    // An empty text for pane 0 shows the idle message "Ready".
-    void SetStatusText(int pane, const QString& text);
+    CView* ActiveView() const override;
+    CDocument* ActiveDocument() const override;
+    CCommandTarget* ActiveWindowTarget() const override;
 
     // Idle work: child titles and the frame's caption.
-    virtual void OnIdleUpdate();
+    void OnIdleUpdate() override;
     // Asks every modified document; false leaves the windows that were not
     // closed open.
     bool CloseAllChildren();
@@ -64,9 +49,7 @@ signals:
     void childActivated(platform::CMDIChildFrame* now, platform::CMDIChildFrame* before);
 
 protected:
-    // The widget of one table bar; BuildFromTables fills and docks it.
-    virtual QToolBar* MakeToolBar(const ToolBarSpec& spec);
-    bool event(QEvent* event) override;
+    void OnMenuBarBuilt() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -78,9 +61,6 @@ private:
     void OnFocusChanged(QWidget* now);
 
     QMdiArea* m_mdiArea;
-    std::vector<QToolBar*> m_toolBars;
-    std::map<int, QToolBar*> m_toolBarsById;
-    std::vector<QLabel*> m_panes;
     QPointer<CMDIChildFrame> m_lastActive;
     // The frame's own menu bar entries, taken when a template's menu first
     // replaces them (after any start-up edits).
@@ -90,7 +70,6 @@ private:
     const CMultiDocTemplate* m_menuTemplate = nullptr;
     QString m_windowMenuTitle = "&Window";
     std::map<const CMultiDocTemplate*, QList<QAction*>> m_templateMenus;
-    bool m_built = false;
 };
 
 }  // namespace platform

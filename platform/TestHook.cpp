@@ -352,7 +352,7 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         Qt::KeyboardModifiers modifiers = modifier == "ctrl"    ? Qt::ControlModifier
                                           : modifier == "shift" ? Qt::ShiftModifier
                                                                 : Qt::NoModifier;
-        CMDIFrame* frame = m_application.MainFrame();
+        CFrame* frame = m_application.Frame();
         CView* view = frame ? frame->ActiveView() : nullptr;
         if (!view)
             return std::string("error no view");
@@ -664,17 +664,18 @@ void CTestHook::HandleLine(const std::string& line)
 
 std::string CTestHook::StateJson() const
 {
-    const CMDIFrame* frame = m_application.MainFrame();
+    const CFrame* frame = m_application.Frame();
+    const CMDIFrame* mdiFrame = m_application.MainFrame();
     std::string json = "{";
     const QWidget* window = m_application.MainWindow();
     json += "\"title\":" + JsonQuote(window ? window->windowTitle().toStdString() : std::string());
     json += ",\"enabled\":" + std::string(window && window->isEnabled() ? "true" : "false");
 
     json += ",\"windows\":[";
-    const CMDIChildFrame* active = frame ? frame->ActiveChild() : nullptr;
-    if (frame) {
+    const CMDIChildFrame* active = mdiFrame ? mdiFrame->ActiveChild() : nullptr;
+    if (mdiFrame) {
         bool first = true;
-        for (QMdiSubWindow* window : frame->MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+        for (QMdiSubWindow* window : mdiFrame->MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
             const auto* child = qobject_cast<const CMDIChildFrame*>(window);
             json += first ? "" : ",";
             first = false;
@@ -682,8 +683,14 @@ std::string CTestHook::StateJson() const
             json += ",\"kind\":" + std::to_string(ViewKindOf(child));
             json += ",\"active\":" + std::string(child && child == active ? "true" : "false") + "}";
         }
+    } else if (frame && frame->ActiveDocument()) {
+        // A frame of one document: its one window.
+        const CView* view = frame->ActiveView();
+        json += "{\"title\":" + JsonQuote(frame->ActiveDocument()->GetTitle()) +
+                ",\"kind\":" + std::to_string(view ? view->ViewKind() : 0) + ",\"active\":true}";
     }
-    json += "],\"activeViewKind\":" + std::to_string(ViewKindOf(active));
+    const CView* activeView = frame ? frame->ActiveView() : nullptr;
+    json += "],\"activeViewKind\":" + std::to_string(activeView ? activeView->ViewKind() : 0);
 
     json += ",\"menus\":[";
     if (frame && frame->menuBar()) {

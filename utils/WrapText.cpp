@@ -29,6 +29,58 @@ std::string LineBreakWithIndent(int indent)
     return "\r\n" + std::string(static_cast<std::size_t>(std::max(indent, 0)), ' ');
 }
 
+namespace {
+
+// The text being wrapped: the finished part (out), then a short pending
+// text (the indentation of the last break), then the input from pos on.
+// Breaks only ever change the text at or after the current line's start,
+// so each break appends the lines before it to out instead of copying the
+// rest of the text, and wrapping stays linear in the text's length.
+class CWrapBuffer {
+public:
+    explicit CWrapBuffer(const std::string& input) : m_input(input) {}
+
+    std::ptrdiff_t Size() const
+    {
+        return static_cast<std::ptrdiff_t>(m_out.size() + m_pending.size() + m_input.size() - m_pos);
+    }
+    char At(std::ptrdiff_t i) const
+    {
+        const std::size_t offset = static_cast<std::size_t>(i) - m_out.size();
+        return offset < m_pending.size() ? m_pending[offset] : m_input[m_pos + offset - m_pending.size()];
+    }
+    // text[0 .. keepEnd) + separator + text[resumeAt ..]; keepEnd is never
+    // before the finished part's end.
+    void Splice(std::ptrdiff_t keepEnd, const std::string& separator, std::ptrdiff_t resumeAt)
+    {
+        const std::size_t keep = static_cast<std::size_t>(keepEnd) - m_out.size();
+        const std::size_t resume = static_cast<std::size_t>(resumeAt) - m_out.size();
+        const std::size_t fromPending = std::min(keep, m_pending.size());
+        m_out.append(m_pending, 0, fromPending);
+        m_out.append(m_input, m_pos, keep - fromPending);
+        if (resume < m_pending.size()) {
+            m_pending = separator + m_pending.substr(resume);
+        } else {
+            m_pos += resume - m_pending.size();
+            m_pending = separator;
+        }
+    }
+    std::string Finish()
+    {
+        m_out += m_pending;
+        m_out.append(m_input, m_pos, std::string::npos);
+        return std::move(m_out);
+    }
+
+private:
+    const std::string& m_input;
+    std::string m_out;
+    std::string m_pending;
+    std::size_t m_pos = 0;
+};
+
+}  // namespace
+
 std::string WrapText(const std::string& input, int width, int indent, int firstLineUsed, bool breakAtComma,
                      WrapClassFunction classOf)
 {
@@ -43,14 +95,12 @@ std::string WrapText(const std::string& input, int width, int indent, int firstL
     const std::ptrdiff_t firstUsed = std::clamp(firstLineUsed, 0, width - 1);
     const std::string lineBreak = LineBreakWithIndent(static_cast<int>(ind));
 
-    std::string text = input;
-    auto size = [&text] { return static_cast<std::ptrdiff_t>(text.size()); };
-    auto cls = [&](std::ptrdiff_t i) { return classOf(text[static_cast<std::size_t>(i)]); };
-    auto at = [&](std::ptrdiff_t i) { return text[static_cast<std::size_t>(i)]; };
-    // text[0 .. keepEnd) + separator + text[resumeAt ..]
-    auto splice = [&](std::ptrdiff_t keepEnd, const std::string& separator, std::ptrdiff_t resumeAt) {
-        text = text.substr(0, static_cast<std::size_t>(keepEnd)) + separator
-            + text.substr(static_cast<std::size_t>(resumeAt));
+    CWrapBuffer text(input);
+    auto size = [&text] { return text.Size(); };
+    auto at = [&text](std::ptrdiff_t i) { return text.At(i); };
+    auto cls = [&](std::ptrdiff_t i) { return classOf(text.At(i)); };
+    auto splice = [&text](std::ptrdiff_t keepEnd, const std::string& separator, std::ptrdiff_t resumeAt) {
+        text.Splice(keepEnd, separator, resumeAt);
     };
 
     std::ptrdiff_t start = 0;
@@ -131,7 +181,8 @@ std::string WrapText(const std::string& input, int width, int indent, int firstL
         splice(end, k < size() ? lineBreak : std::string(), k);
         start = end + 2;
     }
-    return text;
+    return text.Finish();
 }
+
 
 }  // namespace utils

@@ -262,21 +262,34 @@ std::string MessagesPage()
     return Page("Messages", body + "</table>\n");
 }
 
+// A problem's links that copy it into the data folder and open it, the
+// second also solving it and showing its results.
+std::string OpenLinks(const std::string& fileName)
+{
+    if (!fileName.ends_with(".prb"))
+        return {};
+    const std::string name = fileName.substr(0, fileName.size() - 4);
+    return "<a href=\"tcard:0/" + name + "\">Open</a> | <a href=\"tcard:1/" + name + "\">Open with Results</a>";
+}
+
 std::string ExamplesIndex(const std::vector<ExampleFile>& examples)
 {
-    std::string body = "<p>The files of the <code>examples/</code> folder. Open one in vexdesk with File &gt; Open; "
-                       "F5 runs a problem (.prb) and shows its listing. Submodels (.mod), catalogues (.cat), "
-                       "function files (.ftn) and saved states (.init) are used by the problems beside them.</p>\n"
+    std::string body = "<p>The files of the <code>examples/</code> folder. In vexdesk, Open copies a problem (.prb) "
+                       "into your data folder and opens it; Open with Results also solves it and shows its listing. "
+                       "F5 runs a problem again. Submodels (.mod), catalogues (.cat), function files (.ftn) and saved "
+                       "states (.init) are used by the problems beside them.</p>\n"
                        "<table border=\"1\" cellpadding=\"3\">\n";
     for (const ExampleFile& example : examples)
         body += "<tr><td><a href=\"" + ExamplePageName(example.name) + "\">" + EscapeHtml(example.name) +
-                "</a></td><td>" + EscapeHtml(example.title) + "</td></tr>\n";
+                "</a></td><td>" + EscapeHtml(example.title) + "</td><td>" + OpenLinks(example.name) + "</td></tr>\n";
     return Page("Examples &amp; Submodels", body + "</table>\n");
 }
 
 std::string ExamplePage(const ExampleFile& example)
 {
     std::string body = "<p><a href=\"index.html\">All examples</a></p>\n<p>" + EscapeHtml(example.title) + "</p>\n";
+    if (const std::string links = OpenLinks(example.name); !links.empty())
+        body += "<p>" + links + "</p>\n";
     if (!example.note.empty())
         body += "<h2 id=\"look\">What to look at</h2>\n<p>" + example.note + "</p>\n";
     body += "<h2 id=\"text\">The file</h2>\n<pre>" + EscapeHtml(example.text) + "</pre>\n";
@@ -403,7 +416,8 @@ std::vector<ExampleFile> ReadExamples(const fs::path& folder, const fs::path& no
     std::vector<ExampleFile> examples;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (!entry.is_regular_file())
+        // Screen layouts only arrange an example's windows.
+        if (!entry.is_regular_file() || entry.path().extension() == ".lay")
             continue;
         ExampleFile example;
         example.name = entry.path().filename().string();

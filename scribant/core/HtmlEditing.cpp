@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "utils/StringUtils.h"
 #include "utils/WrapText.h"
@@ -37,39 +36,6 @@ int ColumnsOf(const std::string& indentation)
     for (const char c : indentation)
         columns += c == '\t' ? 4 : 1;
     return columns;
-}
-
-// WrapText copies the rest of its text at every break, so a long paragraph
-// goes to it in pieces: the lines of a piece but its last two are final, as
-// a line depends only on the text from its start to a little past the width.
-// The joined text has single blanks and no line ends, so each final line
-// stands for its own characters and the one blank after it.
-std::string WrapJoined(const std::string& joined, int width)
-{
-    const std::size_t piece = std::max<std::size_t>(1024, static_cast<std::size_t>(width) * 16);
-    std::string out;
-    std::size_t pos = 0;
-    while (joined.size() - pos > piece) {
-        const std::string wrapped = utils::WrapText(joined.substr(pos, piece), width);
-        std::vector<std::string> lines;
-        for (std::size_t begin = 0;;) {
-            const std::size_t end = wrapped.find("\r\n", begin);
-            lines.push_back(wrapped.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-            if (end == std::string::npos)
-                break;
-            begin = end + 2;
-        }
-        if (lines.size() < 3)
-            break;
-        for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
-            out += lines[i];
-            out += "\r\n";
-            pos += lines[i].size();
-            if (pos < joined.size() && joined[pos] == ' ')
-                ++pos;
-        }
-    }
-    return out + utils::WrapText(joined.substr(pos), width);
 }
 
 // The indentation in front of every line, built in one pass (replacing in
@@ -131,7 +97,7 @@ std::optional<ParagraphEdit> FormatHtmlParagraph(const std::function<std::string
         joined += "\r\n";
     }
     const int width = std::max(1, HtmlLineWidth - ColumnsOf(indentation));
-    std::string wrapped = WrapJoined(utils::NormalizeSpaces(joined, " \r\n\t"), width);
+    std::string wrapped = utils::WrapText(utils::NormalizeSpaces(joined, " \r\n\t"), width);
     wrapped = utils::RemoveSuffix(wrapped, "\r\n");
     wrapped = IndentLines(wrapped, indentation);
 

@@ -1,5 +1,7 @@
 #include "vexdesk/shell/Examples.h"
 
+#include "help/gen/HelpGen.h"
+#include "platform/Application.h"
 #include "platform/TestHook.h"
 #include "utils/Convert.h"
 #include "utils/FileUtils.h"
@@ -8,11 +10,13 @@
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HelpWindow.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SolverRuns.h"
 #include "vexdesk/text/TextServices.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -166,61 +170,148 @@ void ShowModelDocumentation(const std::string& modelPath)
     const std::string topic = FindExampleTopic(modelPath);
     if (topic.empty())
         return;
-    const std::string program = GetProgramDir();
-    const std::string place = topic + "/" + utils::GetBaseName(modelPath) + "/index.html";
-    const std::string helpFolder = program + "/help";
+    // The help's examples book has one page per example file.
+    const std::string helpFolder = GetProgramDir() + "/help";
+    const std::string place = "examples/" + helpgen::ExamplePageName(utils::GetBaseName(modelPath, true));
     if (Exists(helpFolder + "/" + place))
         OpenHelpPlace(helpFolder, place, nullptr);
 }
+
+std::vector<std::string> ExampleLayoutCopies(const std::vector<std::string>& layoutLines)
+{
+    std::vector<std::string> copies;
+    for (const std::string& line : layoutLines) {
+        if (!line.starts_with("Path=./") && !line.starts_with("Path=.\\"))
+            continue;
+        const std::string name = line.substr(7);
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+            continue;
+        const std::string extension = utils::GetExtension(name);
+        if (utils::EqualsNoCase(extension, "o"))
+            continue;
+        copies.push_back(name);
+        if (utils::EqualsNoCase(extension, "dia"))
+            copies.push_back(utils::ChangeExtension(name, "prb"));
+    }
+    return copies;
+}
+
+bool OpenExampleLayout(CMainFrame& frame, const std::string& layoutPath, bool solveMissingResults)
+{
+    RegisterStrings();
+    const std::string data = utils::RemoveSuffix(GetDataDir(), "/");
+    const std::string source = utils::RemoveSuffix(utils::GetFolder(layoutPath), "/");
+    const std::string copy = data + "/" + utils::GetBaseName(layoutPath, true);
+    if (Exists(copy) &&
+        utils::ShowMessage(utils::LoadStringResource(3253), utils::MessageStyle::YesNo) != utils::MessageResult::Yes)
+        return false;
+    std::error_code error;
+    if (data.empty() || !std::filesystem::is_directory(data, error))
+        throw std::runtime_error("Data folder\n" + data + "\nis invalid");
+    std::vector<std::string> lines;
+    if (!ReadTextFileLines(layoutPath, lines))
+        utils::ShowMessage("Failed to open layout file\n" + layoutPath + "\n" + std::strerror(errno));
+    for (const std::string& name : ExampleLayoutCopies(lines))
+        CopyWritable(source + "/" + name, data + "/" + name);
+    CopyWritable(layoutPath, copy);
+    return RestoreScreenLayout(frame, true, copy, solveMissingResults);
+}
+
+namespace {
+
+// Steps 1 to 8 of the card; the caller brings the frame to the top.
+void RunTrainingCard(CMainFrame& frame, int action, std::string name)
+{
+    name = utils::ReplaceAll(name, "_ ", "_");
+    const std::string program = frame.ProgramDir();
+    std::vector<std::string> index;
+    if (!ReadTextFileLines(program + "/examples.index", index))
+        utils::ShowMessage(std::string("Failed to open 'examples.index' file\n") + std::strerror(errno));
+    const std::string folder = FindExampleFolder(index, name);
+    if (folder.empty())
+        throw std::runtime_error("Failed to find item " + name + " in 'examples.index' string");
+    const std::string source = program + "/" + folder + "/" + name;
+    const std::string copy = GetDataDir() + "/" + name;
+    std::error_code error;
+    std::filesystem::create_directories(GetDataDir(), error);
+    if (Exists(source + ".anim") && !Exists(copy + ".anim"))
+        CopyWritable(source + ".anim", copy + ".anim");
+    if (action != 1 && Exists(source + "-s.lay")) {
+        OpenExampleLayout(frame, source + "-s.lay", true);
+        return;
+    }
+    if (Exists(source + ".lay")) {
+        OpenExampleLayout(frame, source + ".lay", action == 1);
+        return;
+    }
+    if (!Exists(source + ".dia") && !Exists(source + ".prb"))
+        throw std::runtime_error("problem file was not found in Morvex installation");
+    if ((Exists(copy + ".dia") || Exists(copy + ".prb")) &&
+        utils::ShowMessage(utils::LoadStringResource(3253), utils::MessageStyle::YesNo) != utils::MessageResult::Yes)
+        return;
+    frame.CloseAllWindows(false);
+    int kind = doctemplate::Problem;
+    std::string shown = copy + ".prb";
+    if (Exists(source + ".dia")) {
+        CopyWritable(source + ".dia", copy + ".dia");
+        kind = doctemplate::Diagram;
+        shown = copy + ".dia";
+    }
+    if (Exists(source + ".prb"))
+        CopyWritable(source + ".prb", copy + ".prb");
+    if (platform::CDocTemplate* docTemplate = GetDocTemplate(kind))
+        ShowDocumentView(docTemplate, shown);
+    if (action == 1 && Exists(source + ".prb")) {
+        if (!Exists(copy + ".o"))
+            frame.SolverRuns().RunSolver(copy + ".prb", runflag::Synchronous);
+        platform::CDocTemplate* results = GetDocTemplate(doctemplate::Plot);
+        if (!results)
+            results = GetDocTemplate(doctemplate::ResultText);
+        if (results && Exists(copy + ".o"))
+            ShowDocumentView(results, copy + ".o");
+    }
+}
+
+}  // namespace
 
 void OnTrainingCard(CMainFrame& frame, int action, std::string name)
 {
     RegisterStrings();
     try {
-        name = utils::ReplaceAll(name, "_ ", "_");
-        const std::string program = GetProgramDir();
-        std::vector<std::string> index;
-        if (!ReadTextFileLines(program + "/examples.index", index))
-            utils::ShowMessage(std::string("Failed to open 'examples.index' file\n") + std::strerror(errno));
-        const std::string folder = FindExampleFolder(index, name);
-        if (folder.empty())
-            throw std::runtime_error("Failed to find item " + name + " in 'examples.index' string");
-        const std::string source = program + "/" + folder + "/" + name;
-        const std::string copy = GetDataDir() + "/" + name;
-        if (Exists(source + ".anim") && !Exists(copy + ".anim"))
-            CopyWritable(source + ".anim", copy + ".anim");
-        if (!Exists(source + ".dia") && !Exists(source + ".prb"))
-            throw std::runtime_error("problem file was not found in Morvex installation");
-        if ((Exists(copy + ".dia") || Exists(copy + ".prb")) &&
-            utils::ShowMessage(utils::LoadStringResource(3253), utils::MessageStyle::YesNo) !=
-                utils::MessageResult::Yes)
-            return;
-        std::filesystem::create_directories(GetDataDir());
-        frame.CloseAllWindows(false);
-        int kind = doctemplate::Problem;
-        std::string shown = copy + ".prb";
-        if (Exists(source + ".dia")) {
-            CopyWritable(source + ".dia", copy + ".dia");
-            kind = doctemplate::Diagram;
-            shown = copy + ".dia";
-        }
-        if (Exists(source + ".prb"))
-            CopyWritable(source + ".prb", copy + ".prb");
-        if (platform::CDocTemplate* docTemplate = GetDocTemplate(kind))
-            ShowDocumentView(docTemplate, shown);
-        if (action == 1 && Exists(source + ".prb")) {
-            if (!Exists(copy + ".o"))
-                frame.SolverRuns().RunSolver(copy + ".prb", runflag::Synchronous);
-            platform::CDocTemplate* results = GetDocTemplate(doctemplate::Plot);
-            if (!results)
-                results = GetDocTemplate(doctemplate::ResultText);
-            if (results && Exists(copy + ".o"))
-                ShowDocumentView(results, copy + ".o");
-        }
+        RunTrainingCard(frame, action, std::move(name));
     } catch (const std::exception& error) {
         utils::ShowMessage(error.what());
     }
     frame.raise();
+}
+
+namespace {
+
+void PostTrainingCard(CMainFrame& frame, int action, const std::string& name)
+{
+    QPointer<CMainFrame> owner(&frame);
+    QTimer::singleShot(0, owner, [owner, action, name] {
+        if (owner)
+            OnTrainingCard(*owner, action, name);
+    });
+}
+
+}  // namespace
+
+bool OnTrainingCardLink(const std::string& link)
+{
+    static constexpr std::string_view kScheme = "tcard:";
+    if (link.size() < kScheme.size() || !utils::EqualsNoCase(link.substr(0, kScheme.size()), std::string(kScheme)))
+        return false;
+    const std::string rest = link.substr(kScheme.size());
+    const std::size_t slash = rest.find('/');
+    platform::CApplication* application = platform::CApplication::Instance();
+    auto* frame = application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr;
+    if (slash == std::string::npos || slash == 0 || !frame)
+        return true;
+    PostTrainingCard(*frame, utils::StringToInt(rest.substr(0, slash)),
+                     QUrl::fromPercentEncoding(QByteArray::fromStdString(rest.substr(slash + 1))).toStdString());
+    return true;
 }
 
 void InstallExampleTestVerbs(platform::CTestHook& hook, CMainFrame& frame)
@@ -231,11 +322,7 @@ void InstallExampleTestVerbs(platform::CTestHook& hook, CMainFrame& frame)
         if (!owner || space == std::string::npos)
             return std::string("error bad tcard");
         const int action = utils::StringToInt(arguments.substr(0, space));
-        const std::string name = arguments.substr(space + 1);
-        QTimer::singleShot(0, owner, [owner, action, name] {
-            if (owner)
-                OnTrainingCard(*owner, action, name);
-        });
+        PostTrainingCard(*owner, action, arguments.substr(space + 1));
         return std::string("ok");
     });
 }

@@ -42,9 +42,23 @@ void ClearModelDocumentationCache();
 // The archive through the Java viewer; an example's page in the help window.
 void ShowModelDocumentation(const std::string& modelPath);
 
-// Copies the example into the data folder and opens it; action 1 also solves
-// it when its results are missing and opens them.
+// The files an example layout's "Path=./<name>" lines bring along: each
+// window's file but listings (made by solving), a diagram's problem text
+// too. A name with a folder part would reach outside the data folder and is
+// left out.
+std::vector<std::string> ExampleLayoutCopies(const std::vector<std::string>& layoutLines);
+// Copies the layout and its files into the data folder and restores it
+// there; false when the user keeps an existing copy or the restore fails.
+// Throws on an invalid data folder or a failed copy.
+bool OpenExampleLayout(CMainFrame& frame, const std::string& layoutPath, bool solveMissingResults);
+
+// Copies the example into the data folder and opens it, through its layout
+// when it has one; action 1 also solves it when its results are missing and
+// opens them.
 void OnTrainingCard(CMainFrame& frame, int action, std::string name);
+// A help page's training-card link, "tcard:<action>/<name>": the card runs
+// once the link's handling is over. False for any other link.
+bool OnTrainingCardLink(const std::string& link);
 
 // tcard <action> <name>: the training card; "ok" (it runs next).
 void InstallExampleTestVerbs(platform::CTestHook& hook, CMainFrame& frame);

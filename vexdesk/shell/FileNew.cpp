@@ -1,6 +1,7 @@
 #include "vexdesk/shell/FileNew.h"
 
 #include "platform/Application.h"
+#include "platform/Icons.h"
 #include "platform/StandardCommands.h"
 #include "platform/editkit/CrystalEditView.h"
 #include "utils/FileUtils.h"
@@ -45,6 +46,20 @@ void RegisterStrings()
 
 const char* const kTypeTexts[] = {"Problem text", "Submodel text", "Diagram", "Symbol library"};
 const char* const kKindWords[] = {"Problem", "Model", "Diagram", "Library"};
+// Theme pictures where the desktop has them, our own letters otherwise.
+QIcon TypeIcon(std::size_t type)
+{
+    static const struct {
+        const char* themeName;
+        const char* glyph;
+        std::uint32_t colour;
+    } kIcons[] = {{"text-x-generic", "P", 0x1A5276},
+                  {"text-x-generic", "S", 0x117864},
+                  {"x-office-drawing", "D", 0x7D3C98},
+                  {"x-office-address-book", "L", 0x935116}};
+    return QIcon::fromTheme(kIcons[type].themeName, platform::MakeGlyphIcon(kIcons[type].glyph, kIcons[type].colour));
+}
+
 const int kDocTemplates[] = {doctemplate::Problem, doctemplate::Submodel, doctemplate::Diagram,
                              doctemplate::SymbolLibrary};
 
@@ -264,8 +279,8 @@ bool CFileNewDlg::OnInitDialog()
     });
     if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_NEW_TYPE))) {
         combo->clear();
-        for (const char* text : kTypeTexts)
-            combo->addItem(text);
+        for (std::size_t type = 0; type < std::size(kTypeTexts); ++type)
+            combo->addItem(TypeIcon(type), kTypeTexts[type]);
         QObject::connect(combo, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
     }
     if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_NEW_SUBMODEL)))

@@ -1,6 +1,7 @@
 #include "vexdesk/shell/HelpWindow.h"
 
 #include "vexdesk/shell/ContextHelp.h"
+#include "vexdesk/shell/Examples.h"
 #include "vexdesk/shell/StateContext.h"
 
 #include <QDir>
@@ -181,6 +182,9 @@ CHelpWindow::CHelpWindow(std::string helpFolder, QWidget* parent)
     });
     // Only pages of the help folder open; any other link is ignored.
     connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        // The examples book opens examples through training-card links.
+        if (OnTrainingCardLink(link.toString().toStdString()))
+            return;
         const QUrl url = link.isRelative() ? m_browser->source().resolved(link) : link;
         if (url.isLocalFile() && QFile::exists(url.toLocalFile()))
             m_browser->setSource(url);

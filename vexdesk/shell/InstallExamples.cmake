@@ -1,6 +1,6 @@
 # Copies the examples into <program>/examples/<group>/ and writes the
 # program's examples.index: one line per group, its folder and the base names
-# of its problems. The other files (submodels, catalogues, function tables,
+# of its problems. Screen layouts go with their problems. The other files (submodels, catalogues, function tables,
 # initial states) go into every group, where its problems find them.
 # Run with -DSOURCE=<examples folder> -DTARGET=<program folder>.
 cmake_minimum_required(VERSION 3.21)
@@ -20,7 +20,19 @@ foreach(group IN LISTS groups)
     endif()
     string(REGEX REPLACE "\\.[^.]*$" "" base ${file})
     string(REGEX MATCH "\\.[^.]*$" extension ${file})
-    if(extension STREQUAL ".prb")
+    if(extension STREQUAL ".lay")
+      # A layout goes with its problem ("<name>.lay", "<name>-s.lay").
+      string(REGEX REPLACE "-s$" "" owner ${base})
+      set(member electric)
+      if(owner IN_LIST mechanics)
+        set(member mechanics)
+      elseif(owner IN_LIST control)
+        set(member control)
+      endif()
+      if(NOT member STREQUAL group)
+        continue()
+      endif()
+    elseif(extension STREQUAL ".prb")
       set(member electric)
       if(base IN_LIST mechanics)
         set(member mechanics)

@@ -16,6 +16,7 @@
 #include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/Examples.h"
 #include "vexdesk/shell/FileNew.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/JavaTools.h"
@@ -160,10 +161,10 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
         ui.Enable(true);
         ui.SetCheck(m_toolbarShown ? 1 : 0);
     });
-    m_recentFiles = std::make_unique<CRecentFiles>(std::string(ProgramKey) + "\\Recent File List");
-    OnCommandRange(platform::cmd::FileMruFirst, platform::cmd::FileMruFirst + CRecentFiles::MaxFiles - 1,
+    m_recentFiles = std::make_unique<utils::CRecentFiles>(std::string(ProgramKey) + "\\Recent File List");
+    OnCommandRange(platform::cmd::FileMruFirst, platform::cmd::FileMruFirst + utils::CRecentFiles::MaxFiles - 1,
                    [this](int id) { OpenRecentFile(id - platform::cmd::FileMruFirst); });
-    OnUpdateRange(platform::cmd::FileMruFirst, platform::cmd::FileMruFirst + CRecentFiles::MaxFiles - 1,
+    OnUpdateRange(platform::cmd::FileMruFirst, platform::cmd::FileMruFirst + utils::CRecentFiles::MaxFiles - 1,
                   [this](platform::CmdUI& ui) {
                       const int index = ui.Id() - platform::cmd::FileMruFirst;
                       const std::string text = m_recentFiles->MenuText(index);
@@ -426,7 +427,7 @@ void CMainFrame::OnIdleUpdate()
     if (document && !document->GetPathName().empty())
         m_recentFiles->Add(document->GetPathName());
     platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
-    for (int index = 0; index < CRecentFiles::MaxFiles; ++index)
+    for (int index = 0; index < utils::CRecentFiles::MaxFiles; ++index)
         if (QAction* action = commands.FindAction(platform::cmd::FileMruFirst + index))
             action->setVisible(index < static_cast<int>(m_recentFiles->Files().size()));
 }
@@ -596,6 +597,7 @@ void CMainFrame::OnOptions()
     steps.clearInfoCaches = [] {
         if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
             caches->ClearInfoCaches();
+        ClearModelDocumentationCache();
     };
     steps.reloadAutosave = [this] { ReloadAutosaveSetting(); };
     steps.reparseDocuments = [] {

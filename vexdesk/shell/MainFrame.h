@@ -2,7 +2,7 @@
 
 #include "platform/MDIFrame.h"
 #include "utils/HandOver.h"
-#include "vexdesk/shell/RecentFiles.h"
+#include "utils/RecentFiles.h"
 #include "vexdesk/shell/SolverRuns.h"
 
 #include <QRect>
@@ -112,9 +112,10 @@ public:
     };
     Services& GetServices() noexcept { return m_services; }
 
-    // The program folder, where the solver and the Java tools are started
-    // from.
+    // The program folder, where the solver, the Java tools and the installed
+    // examples are found.
     void SetProgramDir(const std::string& folder);
+    const std::string& ProgramDir() const noexcept { return m_programDir; }
 
     // Starts a tool of the Java client; a failure is shown (false then).
     bool RunJavaTool(const std::string& archive, bool wait, const std::vector<std::string>& arguments);
@@ -127,7 +128,7 @@ public:
     CDocumentConversions& Conversions() noexcept { return *m_conversions; }
 
     CSolverRuns& SolverRuns() noexcept { return *m_solverRuns; }
-    CRecentFiles& RecentFiles() noexcept { return *m_recentFiles; }
+    utils::CRecentFiles& RecentFiles() noexcept { return *m_recentFiles; }
 
     // A new listing beside the window it came from: side by side when the
     // client area is wide enough for two useful halves, else one above the
@@ -169,7 +170,7 @@ private:
     };
     std::vector<ToolWindow> m_toolWindows;
     bool m_toolbarSwitching = true;
-    std::unique_ptr<CRecentFiles> m_recentFiles;
+    std::unique_ptr<utils::CRecentFiles> m_recentFiles;
     // View > Toolbar: whether the current set's bar shows at all.
     bool m_toolbarShown = true;
     bool m_expressionShown = false;

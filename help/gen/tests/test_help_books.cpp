@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -129,6 +130,8 @@ TEST(HelpBooks, EveryExampleFileHasItsPageInTheIndex)
     int files = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(MORVEX_SOURCE_DIR) / "examples")) {
         const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".lay")
+            continue;
         const std::string page = Read(kHelp / "examples" / ExamplePageName(name));
         ++files;
         EXPECT_NE(index.find("href=\"" + ExamplePageName(name) + "\""), std::string::npos) << name;
@@ -138,6 +141,9 @@ TEST(HelpBooks, EveryExampleFileHasItsPageInTheIndex)
     }
     EXPECT_GT(files, 20);
     EXPECT_NE(index.find("RC low-pass filter driven by a 2 ms pulse"), std::string::npos);
+    // Problems open in vexdesk from the index; other files do not.
+    EXPECT_NE(index.find("<a href=\"tcard:1/rc_lowpass\">Open with Results</a>"), std::string::npos);
+    EXPECT_EQ(index.find("tcard:0/npn"), std::string::npos);
 }
 
 TEST(HelpBooks, EveryLinkLeadsToAnExistingPageAndAnchorAndNoPageRunsScripts)
@@ -154,6 +160,12 @@ TEST(HelpBooks, EveryLinkLeadsToAnExistingPageAndAnchorAndNoPageRunsScripts)
         EXPECT_NE(text.find("<title>"), std::string::npos) << name;
         for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it, ++links) {
             const std::string target = (*it)[2];
+            // Training cards open an example problem in vexdesk.
+            if (std::smatch card; std::regex_match(target, card, std::regex("tcard:[01]/([a-z0-9_]+)"))) {
+                EXPECT_TRUE(fs::is_regular_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / (card[1].str() + ".prb")))
+                    << name << ": " << target;
+                continue;
+            }
             ASSERT_EQ(target.find(':'), std::string::npos) << name << ": " << target << " leaves the help";
             const std::size_t hash = target.find('#');
             const std::string file = target.substr(0, hash);

@@ -94,5 +94,15 @@ TEST(ExampleTopic, InstalledExamplesAndCopiesInTheDataFolder)
         EXPECT_EQ(FindExampleTopic(c.path, "/opt/m", "/home/u/.local/share/QOR", index), c.topic) << c.path;
 }
 
+TEST(ExampleLayout, CopiesEachWindowsFileButListingsAndNothingOutsideTheFolder)
+{
+    const std::vector<std::string> lines = {
+        "[Main]",       "Views=6",          "Path=./a.prb",       "Path=.\\b.mod", "Path=./a.o",
+        "Path=./R.O",   "Path=./d.DIA",     "Path=./../up.prb",   "Path=./sub/x.prb",
+        "Path=.\\..\\y.prb", "Path=./",   "Path=/abs/z.prb",    "Path=./..",       " Path=./t.prb",
+    };
+    EXPECT_EQ(ExampleLayoutCopies(lines), (std::vector<std::string>{"a.prb", "b.mod", "d.DIA", "d.prb"}));
+}
+
 }  // namespace
 }  // namespace vexdesk

@@ -101,6 +101,14 @@ TEST(ExamplesEndToEnd, TrainingCardCopiesSolvesAndOpensTheResults)
         vexdesk_e2e::AskUntil([&] { return program.Ask("state"); }, "Failed to find item", 50, pause);
     EXPECT_TRUE(vexdesk_e2e::Contains(missing, "Failed to find item no_such_example in 'examples.index' string"))
         << missing;
+
+    // An example with a layout opens as the layout lays it out, solved.
+    EXPECT_EQ(program.Ask("tcard 1 rlc_transient_fourier"), "ok");
+    const std::string laidOut =
+        vexdesk_e2e::AskUntil([&] { return program.Ask("state"); }, "rlc_transient_fourier.o", 100, pause);
+    EXPECT_TRUE(vexdesk_e2e::Contains(laidOut, "rlc_transient_fourier.prb")) << laidOut;
+    EXPECT_TRUE(std::filesystem::exists(data + "/rlc_transient_fourier.lay"));
+    EXPECT_TRUE(std::filesystem::exists(data + "/rlc_transient_fourier.o"));
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
 }

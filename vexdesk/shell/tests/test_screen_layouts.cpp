@@ -13,14 +13,17 @@
 #include "utils/SettingsStore.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/Examples.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/MainFrameTables.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/ShellTemplates.h"
+#include "vexdesk/text/TextServices.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -413,6 +416,95 @@ TEST_F(ScreenLayoutTest, LayoutCommandStatusTexts)
     EXPECT_EQ(commands.FindAction(cmd::LoadScreenLayout)->statusTip().toStdString(),
               "Restore the last saved window layout");
     EXPECT_EQ(commands.FindAction(cmd::SaveScreenLayout)->statusTip().toStdString(), "Save the current window layout");
+}
+
+// An installed example with a layout, opened by training cards: the layout
+// and its files are copied into the data folder, listings are made by
+// solving, and a layout line leading out of the folder copies nothing.
+TEST_F(ScreenLayoutTest, TrainingCardsOpenExampleLayoutsInTheDataFolder)
+{
+    const fs::path program = fs::path(m_folder) / "bin";
+    const fs::path examples = program / "examples" / "electric";
+    fs::create_directories(examples);
+    std::ofstream(program / "solver") << "#!/bin/sh\nprintf 'solved %s\\n' \"$(basename \"$1\")\" > \"$3\"\n";
+    fs::permissions(program / "solver", fs::perms::owner_all);
+    std::ofstream(program / "examples.index") << "examples/electric ex plain\n";
+    std::ofstream(examples / "ex.prb") << "R1 a, b = 1;\n";
+    std::ofstream(examples / "ex.lay") << "[Main]\nViews=2\n[View0]\nPath=./ex.prb\nDoc=Problem\n[View1]\n"
+                                          "Path=./ex.o\nDoc=Result\n[View2]\nPath=./../secret.prb\nDoc=Problem\n";
+    std::ofstream(program / "examples" / "secret.prb") << "not for copying\n";
+    m_frame->SetProgramDir(program.string());
+    const std::string data = GetDataDir();
+    fs::create_directories(data);
+    fs::remove(data + "/ex.prb");
+    fs::remove(data + "/ex.lay");
+    fs::remove(data + "/ex.o");
+
+    // The help page's link runs the card once the click is handled.
+    EXPECT_FALSE(OnTrainingCardLink("examples/ex_prb.html"));
+    ASSERT_TRUE(OnTrainingCardLink("tcard:0/ex"));
+    for (int i = 0; i < 100 && Titles().empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"ex.prb"});
+    EXPECT_EQ(ReadAll(data + "/ex.prb"), "R1 a, b = 1;\n");
+    EXPECT_TRUE(fs::exists(data + "/ex.lay"));
+    EXPECT_FALSE(fs::exists(data + "/ex.o"));
+    EXPECT_FALSE(fs::exists(fs::path(data).parent_path() / "secret.prb"));
+
+    // With results: the copy exists, Yes replaces it and the listing is made.
+    {
+        test::RecordedBoxes boxes(utils::MessageResult::Yes);
+        OnTrainingCard(*m_frame, 1, "ex");
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("A copy of the problem text file already exists"), std::string::npos);
+    }
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"ex.prb", "ex.o"}));
+    EXPECT_EQ(ReadAll(data + "/ex.o"), "solved ex.prb\n");
+
+    // A "-s" layout is the one a plain Open takes; No keeps everything.
+    std::ofstream(examples / "ex-s.lay") << "[Main]\nViews=1\n[View0]\nPath=./ex.o\nDoc=Result\n";
+    m_frame->CloseAllWindows(true);
+    fs::remove(data + "/ex.o");
+    OnTrainingCard(*m_frame, 0, "ex");
+    EXPECT_EQ(Titles(), std::vector<std::string>{"ex.o"});
+    {
+        test::RecordedBoxes boxes(utils::MessageResult::No);
+        OnTrainingCard(*m_frame, 0, "ex");
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    EXPECT_EQ(Titles(), std::vector<std::string>{"ex.o"});
+}
+
+class RecordingJavaServices : public CPlainTextServices {
+public:
+    void RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments) override
+    {
+        runs.push_back(archive);
+        runs.insert(runs.end(), arguments.begin(), arguments.end());
+    }
+    std::vector<std::string> runs;
+};
+
+// A model's HTML archive opens in the Java viewer; the answer whether it has
+// documentation is cached until the caches are emptied.
+TEST_F(ScreenLayoutTest, ModelDocumentationArchiveOpensInItsViewerAndIsCached)
+{
+    RecordingJavaServices services;
+    ITextServices* previous = SetTextServices(&services);
+    m_frame->SetProgramDir(m_folder + "/no-program");
+    const std::string model = File("amp stage.mod", 1);
+    EXPECT_FALSE(HasModelDocumentation(model));
+    std::ofstream(model + ".html.zip") << "zip";
+    EXPECT_FALSE(HasModelDocumentation(model));
+    ClearModelDocumentationCache();
+    EXPECT_TRUE(HasModelDocumentation(model));
+    ShowModelDocumentation(model);
+    EXPECT_EQ(services.runs, (std::vector<std::string>{"kbtShowHtml.jar", model + ".html.zip"}));
+    fs::remove(model + ".html.zip");
+    EXPECT_TRUE(HasModelDocumentation(model));
+    ClearModelDocumentationCache();
+    EXPECT_FALSE(HasModelDocumentation(model));
+    SetTextServices(previous);
 }
 
 }  // namespace

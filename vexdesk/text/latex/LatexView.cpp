@@ -345,7 +345,7 @@ void CLatexView::OnContextMenu(const QPoint& point)
     QMenu menu(this);
     std::vector<platform::CCommandTarget*> chain{this, GetDocument()};
     if (platform::CApplication* application = platform::CApplication::Instance()) {
-        chain.push_back(application->MainFrame());
+        chain.push_back(application->Frame());
         chain.push_back(application);
     }
     for (const LatexMenuRow& row : LatexContextMenu()) {

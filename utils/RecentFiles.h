@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace vexdesk {
+namespace utils {
 
 // The File menu's list of recently used files: most recent first, each path
 // once, at most MaxFiles, kept in the settings under the program's key.
@@ -28,4 +28,4 @@ private:
     std::vector<std::string> m_files;
 };
 
-}  // namespace vexdesk
+}  // namespace utils

@@ -1,4 +1,4 @@
-#include "vexdesk/shell/RecentFiles.h"
+#include "utils/RecentFiles.h"
 
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <exception>
 
-namespace vexdesk {
+namespace utils {
 
 namespace {
 
@@ -72,4 +72,4 @@ void CRecentFiles::Save() const
     }
 }
 
-}  // namespace vexdesk
+}  // namespace utils
