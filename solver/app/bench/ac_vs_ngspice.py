@@ -119,7 +119,10 @@ def errors(rows, exact):
         if abs(frequency - f) > 1e-5 * f:
             return float("inf"), float("inf")
         listed = log_of(modulus)
-        relative = 1.0 if listed is None else abs(math.expm1(listed - log_exact))
+        # A listed modulus more than e^700 times the exact one is off by more
+        # than a double can say.
+        relative = 1.0 if listed is None else (abs(math.expm1(listed - log_exact)) if listed - log_exact < 700
+                                               else math.inf)
         worst_modulus = max(worst_modulus, relative)
         turn = (phase - phase_exact) % 360.0
         worst_phase = max(worst_phase, min(turn, 360.0 - turn))
