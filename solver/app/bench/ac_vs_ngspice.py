@@ -110,14 +110,16 @@ def ngspice_rows(path):
 
 
 def errors(rows, exact):
-    """Largest relative error of the modulus and largest phase error (degrees,
-    modulo a turn) over every point; inf when the frequencies disagree."""
+    """Largest relative error of the modulus, largest phase error (degrees,
+    modulo a turn) over every point, and the number of points whose modulus
+    is within 1e-3 and phase within 0.1 degree; inf when the frequencies
+    disagree."""
     if len(rows) != len(exact):
-        return float("inf"), float("inf")
-    worst_modulus, worst_phase = 0.0, 0.0
+        return float("inf"), float("inf"), 0
+    worst_modulus, worst_phase, good = 0.0, 0.0, 0
     for (frequency, modulus, phase), (f, log_exact, phase_exact) in zip(rows, exact):
         if abs(frequency - f) > 1e-5 * f:
-            return float("inf"), float("inf")
+            return float("inf"), float("inf"), 0
         listed = log_of(modulus)
         # A listed modulus more than e^700 times the exact one is off by more
         # than a double can say.
@@ -125,8 +127,10 @@ def errors(rows, exact):
                                                else math.inf)
         worst_modulus = max(worst_modulus, relative)
         turn = (phase - phase_exact) % 360.0
-        worst_phase = max(worst_phase, min(turn, 360.0 - turn))
-    return worst_modulus, worst_phase
+        phase_error = min(turn, 360.0 - turn)
+        worst_phase = max(worst_phase, phase_error)
+        good += relative <= 1e-3 and phase_error <= 0.1
+    return worst_modulus, worst_phase, good
 
 
 def main():
@@ -143,9 +147,9 @@ def main():
     print(f"RC ladder AC sweep, {POINTS} points from {START:g} Hz to {END:g} Hz; medians of {args.pairs} "
           "interleaved pairs;")
     print("errors against the exact response at every point: largest relative error of the modulus, "
-          "largest phase error in degrees")
-    print(f"{'N':>6} | {'solver s':>9} {'mod err':>9} {'deg err':>9} | {'ngspice s':>9} {'mod err':>9} {'deg err':>9}"
-          f" | {'time ratio':>10}")
+          f"largest phase error in degrees, points right (modulus to 1e-3, phase to 0.1 degree) of {POINTS}")
+    print(f"{'N':>6} | {'solver s':>9} {'mod err':>9} {'deg err':>9} {'right':>5} | {'ngspice s':>9} {'mod err':>9}"
+          f" {'deg err':>9} {'right':>5} | {'time ratio':>10}")
     sizes, our_times, their_times = [], [], []
     with tempfile.TemporaryDirectory() as folder:
         for n in (int(x) for x in args.ladder.split(",") if x):
@@ -157,13 +161,14 @@ def main():
                                                          [ngspice, "-b", "ladder_ac.cir"], folder, args.pairs)
             exact = [(f,) + exact_response(n, f) for f in frequencies]
             with open(os.path.join(folder, "ladder_ac.o")) as f:
-                our_modulus, our_phase = errors(solver_rows(f.read()), exact)
-            their_modulus, their_phase = errors(ngspice_rows(os.path.join(folder, "ladder_ac.txt")), exact)
+                our_modulus, our_phase, our_good = errors(solver_rows(f.read()), exact)
+            their_modulus, their_phase, their_good = errors(ngspice_rows(os.path.join(folder, "ladder_ac.txt")),
+                                                            exact)
             sizes.append(n)
             our_times.append(ours)
             their_times.append(theirs)
-            print(f"{n:>6} | {ours:9.3f} {our_modulus:9.2e} {our_phase:9.2e} | {theirs:9.3f} {their_modulus:9.2e}"
-                  f" {their_phase:9.2e} | {pair_ratio:10.2f}", flush=True)
+            print(f"{n:>6} | {ours:9.3f} {our_modulus:9.2e} {our_phase:9.2e} {our_good:>5} | {theirs:9.3f}"
+                  f" {their_modulus:9.2e} {their_phase:9.2e} {their_good:>5} | {pair_ratio:10.2f}", flush=True)
     print(f"time ~ N^p: solver p = {exponent(sizes, our_times):.2f}, ngspice p = {exponent(sizes, their_times):.2f}")
     return 0
 
