@@ -173,9 +173,10 @@ TEST_F(SheetRoundTrip, TimeResponsesAndFrequencyCharacteristicsOpenedAndAccepted
 {
     int analyses = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(MORVEX_SOURCE_DIR) + "/examples")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".prb")
+            continue;
         const std::string text = ReadFile(entry.path().string());
-        if (entry.path().extension() != ".prb" ||
-            (text.find("*TRA") == std::string::npos && text.find("*FRE") == std::string::npos))
+        if (text.find("*TRA") == std::string::npos && text.find("*FRE") == std::string::npos)
             continue;
         const std::string name = entry.path().stem().string();
         Problem problem(text);
