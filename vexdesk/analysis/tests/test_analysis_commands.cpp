@@ -163,6 +163,33 @@ TEST(AnalysisCommand, OkWritesTheAnalysisAsOneUndoStepAndCancelLeavesTheText)
     EXPECT_EQ(viewed.document.GetText(), text);
 }
 
+TEST(AnalysisCommand, ATextChangedUnderTheSheetIsNotWrittenOver)
+{
+    ScriptedSheets sheets({ckSectionTr});
+    std::vector<std::string> shown;
+    const utils::MessageSink previous = utils::SetMessageSink([&](const std::string& text, unsigned, unsigned) {
+        shown.push_back(text);
+        return utils::MessageResult::Ok;
+    });
+    ViewedProblem viewed(System + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n");
+    // The file is reloaded while the sheet is open; and a second command
+    // cannot start meanwhile.
+    sheets.answer = [&](int, int, AnalysisSheetData& data) {
+        EXPECT_FALSE(IsAnalysisCommandEnabled(*viewed.view, 0));
+        viewed.document.GetTextBuffer().InsertText({0, 0}, QStringLiteral(": reloaded\r\n"), 0);
+        data.nonlinear.analysis.timeFrom.text = "0";
+        data.nonlinear.analysis.timeTo.text = "5m";
+        return true;
+    };
+    OnAnalysisCommand(*viewed.view, 0);
+    utils::SetMessageSink(previous);
+    const std::string text = viewed.document.GetText();
+    EXPECT_EQ(text.find("5m"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind(": reloaded\r\n", 0), 0u) << text;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(IsAnalysisCommandEnabled(*viewed.view, 0));
+}
+
 TEST(AnalysisCommand, ANewAnalysisInAProblemWithoutSections)
 {
     ScriptedSheets sheets({ckSectionTr});

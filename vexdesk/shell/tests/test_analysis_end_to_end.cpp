@@ -40,6 +40,8 @@ TEST(AnalysisEndToEnd, NonlinearSheetRewritesTheAnalysisInPlace)
     ASSERT_EQ(program.Ask("cmd 6003"), "ok");
     std::string state = WaitForDialog(program, "Nonlinear Analysis");
     ASSERT_TRUE(Contains(state, "\"template\":347")) << state;
+    // One analysis command at a time.
+    EXPECT_EQ(program.Ask("cmd 6001"), "error disabled 6001");
     EXPECT_EQ(program.Ask("text 1131"), "\"10m\"");
     EXPECT_EQ(program.Ask("set 1131 20m"), "ok");
     EXPECT_EQ(program.Ask("check 1153 1"), "ok");
