@@ -29,22 +29,51 @@ void CPropertyPage::EnsureInitialised()
 }
 
 CPropertySheet::CPropertySheet(const std::string& caption, QWidget* parent, int selectPage)
-    : QDialog(parent), m_tabs(new QTabWidget(this)), m_selectPage(selectPage)
+    : CPropertySheet(caption, new QTabWidget, parent, selectPage)
 {
+}
+
+CPropertySheet::CPropertySheet(const std::string& caption, QTabWidget* tabs, QWidget* parent, int selectPage)
+    : QDialog(parent), m_tabs(tabs), m_selectPage(selectPage)
+{
+    m_tabs->setParent(this);
     setWindowTitle(QString::fromStdString(caption));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { OnHelp(); });
+    WatchTabs();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(buttons);
+}
+
+CPropertySheet::CPropertySheet(QWidget* parent, QTabWidget* tabs)
+    : QDialog(parent), m_tabs(tabs), m_embedded(true), m_selectPage(0)
+{
+    // A dialog is a window of its own unless told to be a child.
+    setWindowFlags(Qt::Widget);
+    m_tabs->setParent(this);
+    WatchTabs();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabs);
+}
+
+void CPropertySheet::WatchTabs()
+{
     // A page is filled when it first comes to the front, as with tabs that
     // were never opened.
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_reverting)
+        // A tab bar that put its tab back while the change was being told
+        // leaves a stale index behind.
+        if (m_reverting || index != m_tabs->currentIndex())
             return;
         // Leaving a page takes its values; one that fails comes back to the
         // front with its control focused.
         CPropertyPage* left = GetPage(m_current);
-        if (left && left != GetPage(index) && left->IsInitialised() && isVisible() && !left->UpdateData(true)) {
+        if (!m_embedded && left && left != GetPage(index) && left->IsInitialised() && isVisible() &&
+            !left->UpdateData(true)) {
             m_reverting = true;
             m_tabs->setCurrentIndex(m_current);
             m_reverting = false;
@@ -54,9 +83,21 @@ CPropertySheet::CPropertySheet(const std::string& caption, QWidget* parent, int 
         if (CPropertyPage* page = GetPage(index); page && isVisible())
             page->EnsureInitialised();
     });
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs);
-    layout->addWidget(buttons);
+}
+
+bool CPropertySheet::CanLeaveActivePage()
+{
+    CPropertyPage* page = GetActivePage();
+    return !page || !page->IsInitialised() || page->UpdateData(true);
+}
+
+void CPropertySheet::EmbedAsChild()
+{
+    setWindowFlags(Qt::Widget);
+    if (auto* buttons = findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly))
+        buttons->hide();
+    if (layout())
+        layout()->setContentsMargins(0, 0, 0, 0);
 }
 
 void CPropertySheet::AddPage(CPropertyPage* page)

@@ -33,6 +33,14 @@ class CPropertySheet : public QDialog {
     Q_OBJECT
 public:
     explicit CPropertySheet(const std::string& caption, QWidget* parent = nullptr, int selectPage = 0);
+    // A sheet shown inside another window as a child: no caption, no buttons,
+    // the tab widget given (a subclass that rules the tab changes, asking
+    // CanLeaveActivePage) in place of a plain one. The window that holds it
+    // takes the values.
+    CPropertySheet(QWidget* parent, QTabWidget* tabs);
+    // With a tab widget of the caller's kind (one whose bar skips disabled
+    // tabs, say), which the sheet takes over.
+    CPropertySheet(const std::string& caption, QTabWidget* tabs, QWidget* parent = nullptr, int selectPage = 0);
 
     // The sheet does not own the pages' values; it takes ownership of the
     // page widgets.
@@ -43,6 +51,12 @@ public:
     int GetActiveIndex() const;
     void SetActivePage(int index);
     QTabWidget* Tabs() const noexcept { return m_tabs; }
+    bool IsEmbedded() const noexcept { return m_embedded; }
+    // Whether the active page may be left: its values are taken (a page not
+    // yet initialised has none to take).
+    bool CanLeaveActivePage();
+    // Shown as a page area inside another window: no frame, no buttons.
+    void EmbedAsChild();
 
     int DoModal();
     virtual void OnOK();
@@ -54,7 +68,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void WatchTabs();
+
     QTabWidget* m_tabs;
+    bool m_embedded = false;
     int m_selectPage;
     int m_current = 0;
     bool m_reverting = false;

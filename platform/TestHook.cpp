@@ -323,6 +323,8 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         if (sheet) {
             if (index < 0 || index >= sheet->GetPageCount())
                 return "error no tab " + arguments;
+            if (!sheet->Tabs()->isTabEnabled(index))
+                return "error disabled tab " + arguments;
             sheet->SetActivePage(index);
             return sheet->GetActiveIndex() == index ? std::string("ok") : "error tab refused " + arguments;
         }

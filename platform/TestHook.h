@@ -44,7 +44,8 @@ class CApplication;
 //                  editable (rows counted from 0 down the shown rows); "ok"
 //   tab <n>        shows page n (from 0) of the topmost dialog's property
 //                  sheet (the dialog itself or one it embeds) or tab control;
-//                  "ok", "error no tab <n>", "error disabled tab <n>"
+//                  "ok", "error no tab <n>", "error disabled tab <n>",
+//                  "error tab refused <n>" (the active page kept the front)
 //   clipboard      the clipboard's text as a JSON string
 //   mouse press|move|release <x> <y> [ctrl|shift]
 //                  the left button at (x, y) in the active view's client

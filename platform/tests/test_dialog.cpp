@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QTabWidget>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -196,6 +198,21 @@ public:
     int count;
 };
 
+TEST(PropertySheet, EmbeddedWithATabWidgetOfItsOwn)
+{
+    QWidget window;
+    auto* tabs = new QTabWidget;
+    auto* sheet = new CPropertySheet("", tabs, &window);
+    sheet->EmbedAsChild();
+    sheet->AddPage(new CNumberPage(600, 1));
+    EXPECT_EQ(sheet->Tabs(), tabs);
+    EXPECT_EQ(tabs->parentWidget(), sheet);
+    EXPECT_FALSE(sheet->isWindow());
+    window.show();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->findChild<QDialogButtonBox*>()->isVisible());
+}
+
 TEST(PropertySheet, HasNoApplyAndStaysOnAPageWhoseValuesFail)
 {
     CPropertySheet sheet("Options");
@@ -243,6 +260,36 @@ TEST(PropertySheet, LeavingAPageTakesItsValuesAndAFailureKeepsItInFront)
     EXPECT_EQ(sheet.GetActivePage(), second);
     EXPECT_EQ(first->count, 7);
     EXPECT_TRUE(second->IsInitialised());
+}
+
+// A sheet inside a dialog is a child without buttons: the tab widget given
+// decides about leaving a page (asking CanLeaveActivePage), pages are filled
+// when they first come to the front.
+TEST(PropertySheet, EmbeddedSheetIsAChildThatLeavesPageChangesToItsTabs)
+{
+    CNumberDialog dialog;
+    auto* tabs = new QTabWidget;
+    auto* sheet = new CPropertySheet(&dialog, tabs);
+    dialog.layout()->addWidget(sheet);
+    auto* first = new CNumberPage(600, 1);
+    auto* second = new CNumberPage(601, 2);
+    sheet->AddPage(first);
+    sheet->AddPage(second);
+    EXPECT_TRUE(sheet->IsEmbedded());
+    EXPECT_EQ(sheet->Tabs(), tabs);
+    EXPECT_EQ(sheet->findChild<QDialogButtonBox*>(), nullptr);
+    dialog.show();
+    EXPECT_FALSE(sheet->isWindow());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(first->IsInitialised());
+    EXPECT_FALSE(second->IsInitialised());
+
+    qobject_cast<QLineEdit*>(first->GetDlgItem(100))->setText("bad");
+    EXPECT_FALSE(sheet->CanLeaveActivePage());
+    sheet->SetActivePage(1);  // a plain tab widget asks nobody
+    EXPECT_EQ(sheet->GetActivePage(), second);
+    EXPECT_TRUE(second->IsInitialised());
+    EXPECT_TRUE(sheet->CanLeaveActivePage());
 }
 
 TEST(Dialog, ALabelsMarkGoesToTheControlAfterIt)

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QToolBar>
 
 #include <atomic>
@@ -329,6 +330,10 @@ TEST_F(TestHookTest, EmbeddedPagesFirstToolBarCommandsCellsAndTabs)
     EXPECT_EQ(Ask("set 400 other"), "ok");
     EXPECT_EQ(GetWindowTextUtf8(dialog.sheet->GetPage(1)->GetDlgItem(400)), "other");
     EXPECT_EQ(Ask("tab 2"), "error no tab 2");
+    dialog.sheet->Tabs()->setTabEnabled(0, false);
+    EXPECT_EQ(Ask("tab 0"), "error disabled tab 0");
+    EXPECT_EQ(dialog.sheet->GetActiveIndex(), 1);
+    dialog.sheet->Tabs()->setTabEnabled(0, true);
     EXPECT_EQ(Ask("press 6174"), "ok");
     EXPECT_TRUE(test::ProcessUntil([&] { return dialog.triggered == 1; }));
     EXPECT_EQ(Ask("press 6176"), "error disabled 6176");

@@ -17,6 +17,10 @@ std::string DefaultOf(const std::string& name)
         return "-no_navigation -split 0 -link 0 -math_scale_factor 1.29 -figure_scale_factor 1.29";
     if (name == "pageport")
         return "8000";
+    if (name == "localbuild")
+        return "1";
+    if (name == "readtimeout")
+        return "30";
     return {};
 }
 
@@ -36,6 +40,8 @@ std::string DocumentationHost()
 {
     return qor_utils::ParseHostPort(ReadSetting("address")).first;
 }
+
+bool LocalBuildSetting() { return ReadSetting("localbuild") != "0"; }
 
 int PageJobPortSetting()
 {
@@ -61,6 +67,8 @@ std::string BuildSetting(int id, const std::string& programFolder)
         return ReadSetting("address");
     case 6:
         return ReadSetting("cmdline");
+    case 7:
+        return ReadSetting("readtimeout");
     default:
         return {};
     }

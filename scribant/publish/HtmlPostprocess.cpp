@@ -453,7 +453,8 @@ void PostProcessHtml(std::string& page, const PageSettings& settings, const Post
 }
 
 void PostProcessHtmlFile(const std::string& path, const PageSettings& settings, const PostprocessTable& table,
-                         const std::string& base, std::vector<std::string>& externalImages)
+                         const std::string& base, std::vector<std::string>& externalImages,
+                         const std::string& pageName)
 {
     std::string page;
     {
@@ -465,7 +466,7 @@ void PostProcessHtmlFile(const std::string& path, const PageSettings& settings, 
         page = buffer.str();
     }
     const std::size_t slash = path.find_last_of('/');
-    std::string name = path.substr(slash == npos ? 0 : slash + 1);
+    std::string name = pageName.empty() ? path.substr(slash == npos ? 0 : slash + 1) : pageName;
     const std::size_t dot = name.find_last_of('.');
     if (dot != npos)
         name.erase(dot);

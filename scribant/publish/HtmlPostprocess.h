@@ -49,8 +49,11 @@ void ShiftScriptImages(std::string& page, char letter);
 void PostProcessHtml(std::string& page, const PageSettings& settings, const PostprocessTable& table, bool isIndex,
                      const std::string& base, std::vector<std::string>& externalImages);
 
-// The same on the page at path; a page that cannot be read or written is left alone.
+// The same on the page at path; a page that cannot be read or written is left
+// alone. pageName, when given, is the name the page goes by (path may be a
+// temporary file).
 void PostProcessHtmlFile(const std::string& path, const PageSettings& settings, const PostprocessTable& table,
-                         const std::string& base, std::vector<std::string>& externalImages);
+                         const std::string& base, std::vector<std::string>& externalImages,
+                         const std::string& pageName = {});
 
 }  // namespace scribant

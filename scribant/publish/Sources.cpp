@@ -49,13 +49,15 @@ struct Collector {
     std::vector<std::string>& refused;
     std::vector<std::string> chain;  // real paths being collected
 
-    std::string Collect(const std::string& path);
+    std::string Collect(const std::string& path, const std::string& serverName = {});
 };
 
-std::string Collector::Collect(const std::string& path)
+std::string Collector::Collect(const std::string& path, const std::string& serverName)
 {
-    const std::string name = UniqueServerName(path, map);
+    const std::string name = serverName.empty() ? UniqueServerName(path, map) : serverName;
     SourceFile source = ReadSourceFile(path);
+    // Held before the includes are followed, so that none of them takes it.
+    map[name] = {};
     chain.push_back(RealPath(path));
 
     // Each pass copies the text once, so many includes or figures cost one sweep.
@@ -246,10 +248,10 @@ bool IsInsideTree(const std::string& path, const std::string& root)
 
 std::string CollectSourceFiles(const std::string& folder, const std::string& path, std::vector<std::string>* figures,
                                SourceFileMap& map, const std::string& templateFolder,
-                               std::vector<std::string>& refused)
+                               std::vector<std::string>& refused, const std::string& serverName)
 {
     Collector collector{folder, templateFolder, figures, map, refused, {}};
-    return collector.Collect(path);
+    return collector.Collect(path, serverName);
 }
 
 void FilterOutputBlocks(std::string& text, int kind)

@@ -42,10 +42,11 @@ bool IsInComment(const std::string& text, std::size_t pos);
 // and figures that resolve outside folder (or templateFolder for ccmds.tex)
 // are left as written and named in refused. An include already on the chain
 // of inclusion stays as written; inclusion stops 64 levels deep. figures may
-// be null. Returns the server name.
+// be null. The source goes under serverName when one is given, else under
+// UniqueServerName. Returns the server name.
 std::string CollectSourceFiles(const std::string& folder, const std::string& path, std::vector<std::string>* figures,
                                SourceFileMap& map, const std::string& templateFolder,
-                               std::vector<std::string>& refused);
+                               std::vector<std::string>& refused, const std::string& serverName = {});
 
 void FilterOutputBlocks(std::string& text, int kind);
 

@@ -185,7 +185,7 @@ TEST_F(ScribantEndToEnd, LatexSourceTakesTheMenusInsertsAndAsksBeforeClosing)
     ASSERT_TRUE(StartScribant(program, {source.string()}));
     const std::string state = AskUntil([&] { return StateOf(program); }, "model.tex - scribant", 50,
                                        std::chrono::milliseconds(100));
-    for (const char* item : {"{\"id\":32773,\"text\":\"Create &PostScript Output\",\"enabled\":false}",
+    for (const char* item : {"{\"id\":32773,\"text\":\"Create &PostScript Output\",\"enabled\":true}",
                              "{\"id\":32781,\"text\":\"Inline m&ath\\tCtrl+M\",\"enabled\":true}",
                              "{\"id\":32796,\"text\":\"Code\\tCtrl+Shift+C\",\"enabled\":true}"})
         EXPECT_TRUE(Contains(state, item)) << item << "\n" << state;
@@ -203,6 +203,57 @@ TEST_F(ScribantEndToEnd, LatexSourceTakesTheMenusInsertsAndAsksBeforeClosing)
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
     EXPECT_EQ(ReadText(source), "\\section{Model}\n");
+}
+
+TEST_F(ScribantEndToEnd, CreatePdfOutputBuildsTheExampleLocally)
+{
+    if (utils::FindProgramOnPath("pdflatex").empty())
+        GTEST_SKIP() << "pdflatex is not installed (scripts/setup.sh installs texlive-latex-base)";
+    const fs::path folder = m_folders.Folder("doc");
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "doc" / "rc_lowpass.tex", folder / "rc_lowpass.tex");
+    CChild program;
+    ASSERT_TRUE(StartScribant(program, {(folder / "rc_lowpass.tex").string()}));
+    AskUntil([&] { return StateOf(program); }, "rc_lowpass.tex - scribant", 50, std::chrono::milliseconds(100));
+    EXPECT_EQ(program.Ask("cmd 32774"), "ok");
+    const std::string state =
+        AskUntil([&] { return StateOf(program); }, "\"status\":[\"Finished\"", 600, std::chrono::milliseconds(100));
+    EXPECT_TRUE(Contains(state, "\"status\":[\"Finished\",\"\"")) << state;
+    EXPECT_TRUE(Contains(state, "\"boxes\":[]")) << state;
+    EXPECT_EQ(ReadText(folder / "rc_lowpass.pdf").rfind("%PDF", 0), 0u);
+    // The build may run again once it has finished.
+    EXPECT_EQ(program.Ask("cmd 32773"), "ok");
+    AskUntil([&] { return fs::exists(folder / "rc_lowpass.ps") ? std::string("ps") : StateOf(program); }, "ps", 600,
+             std::chrono::milliseconds(100));
+    EXPECT_TRUE(fs::exists(folder / "rc_lowpass.ps"));
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+TEST_F(ScribantEndToEnd, CreatePdfOutputOnTheServerStoresTheResult)
+{
+    JobScript job;
+    job.phase1 = "commit\n";
+    job.phase2 = "file report.pdf:8\nfile ../escape.log:3\ncommit\n%PDF-1.4" "bad";
+    CFakeJobServer server(job, "Morvex server test\n");
+    utils::WriteRegistryString(kSettings, "address", server.GetAddress());
+    utils::WriteRegistryString(kSettings, "localbuild", "0");
+    const fs::path folder = m_folders.Folder("doc");
+    WriteFile(folder / "Report.tex", "\\documentclass{article}\n");
+    CChild program;
+    ASSERT_TRUE(StartScribant(program, {(folder / "Report.tex").string()}));
+    AskUntil([&] { return StateOf(program); }, "Report.tex - scribant", 50, std::chrono::milliseconds(100));
+    EXPECT_EQ(program.Ask("cmd 32774"), "ok");
+    const std::string state =
+        AskUntil([&] { return StateOf(program); }, "\"status\":[\"Finished\"", 100, std::chrono::milliseconds(100));
+    EXPECT_TRUE(Contains(state, "\"status\":[\"Finished\",\"\"")) << state;
+    // The result the server named outside the folder is refused and named.
+    EXPECT_TRUE(Contains(state, "refused result names that leave the document folder:\\n../escape.log")) << state;
+    EXPECT_EQ(ReadText(folder / "report.pdf"), "%PDF-1.4");
+    EXPECT_FALSE(fs::exists(folder.parent_path() / "escape.log"));
+    const auto script = server.GetScript();
+    EXPECT_NE(std::find(script.begin(), script.end(), "run tex2pdf report.tex"), script.end());
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 TEST_F(ScribantEndToEnd, OptionsOkWritesTheSettings)
@@ -225,6 +276,7 @@ TEST_F(ScribantEndToEnd, OptionsOkWritesTheSettings)
     EXPECT_TRUE(Contains(ini, "\"address\"=\"docs:4000\"")) << ini;
     EXPECT_TRUE(Contains(ini, "\"cmdline\"=\"-split 1\"")) << ini;
     EXPECT_TRUE(Contains(ini, "\"htmlviewer\"=\"/usr/bin/true\"")) << ini;
+    EXPECT_TRUE(Contains(ini, "\"localbuild\"=\"1\"")) << ini;
 
     // Help Contents shows the program's page; About its version.
     EXPECT_EQ(program.Ask("cmd 32802"), "ok");

@@ -1,10 +1,16 @@
 #include "scribant/ui/LatexEditor.h"
 
+#include <QApplication>
+
 #include <utility>
 
-#include "vexdesk/text/latex/LatexEditing.h"
+#include "scribant/core/Settings.h"
+#include "scribant/publish/BuildJob.h"
+#include "scribant/publish/BuildRequest.h"
+#include "scribant/ui/DocumentationHostImpl.h"
 #include "scribant/ui/MainFrame.h"
 #include "scribant/ui/ScribantApp.h"
+#include "vexdesk/text/latex/LatexEditing.h"
 
 namespace scribant {
 
@@ -59,10 +65,32 @@ CScribantLatexView::CScribantLatexView(QWidget* parent) : vexdesk::CLatexView(2,
 
 bool CScribantLatexView::CanCreateOutput(int /*kind*/) const
 {
-    return false;
+    return GetDocument() != nullptr;
 }
 
-void CScribantLatexView::OnCreateOutput(int /*kind*/) {}
+void CScribantLatexView::OnCreateOutput(int kind)
+{
+    CScribantApp* application = CScribantApp::Instance();
+    platform::CDocument* document = GetDocument();
+    if (!application || !document)
+        return;
+    // The build starts at once on its own thread, so no wait cursor stands
+    // over the save questions.
+    RequestBuild(
+        m_building, kind, [document] { return document->GetPathName(); }, LocalBuildSetting(),
+        [application] { return application->SaveAllModifiedDocuments(); },
+        [this] { return std::make_unique<CDocumentationHost>(this); });
+}
+
+void CScribantLatexView::OnDocFinished()
+{
+    m_building = 0;
+    if (CScribantApp* application = CScribantApp::Instance()) {
+        application->SetStatusText("", ProgressPane);
+        application->SetStatusText(TextFinished, 0);
+    }
+    QApplication::beep();
+}
 
 bool CScribantLatexServices::SaveModifiedDocuments()
 {

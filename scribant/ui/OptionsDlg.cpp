@@ -20,6 +20,7 @@ using platform::ControlKind;
 
 constexpr int kAddress = 1000;
 constexpr int kCmdline = 1013;
+constexpr int kLocalBuild = 1014;
 // Per viewer row: edit, "...", "Find", icon placeholder.
 struct ViewerRow {
     int edit;
@@ -60,6 +61,7 @@ platform::DialogTemplate OptionsTemplate()
         dialog.items.push_back({kRows[row].browse, ControlKind::Button, "...", 234, y, 20, 12});
         dialog.items.push_back({kRows[row].find, ControlKind::Button, "Find", 258, y, 40, 12});
     }
+    dialog.items.push_back({kLocalBuild, ControlKind::CheckBox, "Build locally with TeX Live", 7, 162, 180, 14});
     dialog.items.push_back({platform::IDOK, ControlKind::DefaultButton, "OK", 200, 162, 50, 14});
     dialog.items.push_back({platform::IDCANCEL, ControlKind::Button, "Cancel", 257, 162, 50, 14});
     return dialog;
@@ -104,6 +106,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : platform::CDialog(OptionsTemplate(),
 {
     address = ReadSetting("address");
     cmdline = ReadSetting("cmdline");
+    localBuild = LocalBuildSetting();
     for (int row = 0; row < 3; ++row)
         viewers[row] = ReadSetting(kRows[row].key);
 }
@@ -127,6 +130,7 @@ void COptionsDlg::DoDataExchange(platform::CDataExchange& dx)
 {
     platform::DDX_Text(dx, kAddress, address);
     platform::DDX_Text(dx, kCmdline, cmdline);
+    platform::DDX_Check(dx, kLocalBuild, localBuild);
     for (int row = 0; row < 3; ++row)
         platform::DDX_Text(dx, kRows[row].edit, viewers[row]);
 }
@@ -137,6 +141,7 @@ void COptionsDlg::OnOK()
         return;
     WriteSetting("address", address);
     WriteSetting("cmdline", cmdline);
+    WriteSetting("localbuild", localBuild ? "1" : "0");
     for (int row = 0; row < 3; ++row)
         WriteSetting(kRows[row].key, viewers[row]);
     EndDialog(platform::IDOK);

@@ -27,9 +27,10 @@ private:
     QIcon m_icon;
 };
 
-// The settings: the documentation server's address, the LaTeX2HTML options
-// and the three viewer programs, each with a browse and a find button. OK
-// writes all five back; Cancel writes nothing.
+// The settings: the documentation server's address, the LaTeX2HTML options,
+// the three viewer programs, each with a browse and a find button, and
+// whether the output commands build locally. OK writes them all back;
+// Cancel writes nothing.
 class COptionsDlg : public platform::CDialog {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ public:
 
     std::string address;
     std::string cmdline;
+    bool localBuild = true;
     std::string viewers[3];
 
 protected:

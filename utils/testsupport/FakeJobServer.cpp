@@ -66,8 +66,10 @@ bool PeerClosed(CBufferedSocket& connection)
 
 // ---- CFakeJobServer --------------------------------------------------------------
 
-CFakeJobServer::CFakeJobServer(JobScript script)
-    : CLoopbackServer([this](CBufferedSocket& connection) { Serve(connection); }), m_job(std::move(script))
+CFakeJobServer::CFakeJobServer(JobScript script, std::string greeting)
+    : CLoopbackServer([this](CBufferedSocket& connection) { Serve(connection); }),
+      m_job(std::move(script)),
+      m_greeting(std::move(greeting))
 {
 }
 
@@ -85,6 +87,8 @@ std::map<std::string, std::string> CFakeJobServer::GetUploads()
 
 void CFakeJobServer::Serve(CBufferedSocket& connection)
 {
+    if (!m_greeting.empty())
+        qor_utils::SocketSendString(connection, m_greeting);
     const std::vector<std::string> script = ReadScript(connection);
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -29,7 +29,9 @@ struct JobScript {
 // contents of the put lines when phase 1 committed, and sends phase 2.
 class CFakeJobServer : public CLoopbackServer {
 public:
-    explicit CFakeJobServer(JobScript script);
+    // greeting, when given, is sent as soon as the client connects, before
+    // its script is read: clients that check the greeting wait for it.
+    explicit CFakeJobServer(JobScript script, std::string greeting = {});
     ~CFakeJobServer() override { Stop(); }
 
     // Of the last job.
@@ -40,6 +42,7 @@ private:
     void Serve(qor_utils::CBufferedSocket& connection);
 
     JobScript m_job;
+    std::string m_greeting;
     std::mutex m_mutex;
     std::vector<std::string> m_script;
     std::map<std::string, std::string> m_uploads;

@@ -147,9 +147,9 @@ CDocumentConversions::~CDocumentConversions()
 
 int CDocumentConversions::Running() { return m_jobs.Running(); }
 
-void CDocumentConversions::Start(int mode, const std::string& path)
+void CDocumentConversions::Start(int mode, const std::string& path, std::function<void(const std::string&)> done)
 {
-    m_jobs.Start([this, mode, path] {
+    m_jobs.Start([this, mode, path, done = std::move(done)] {
         std::string failure;
         try {
             failure = m_env.tools ? m_env.tools->RunJavaTool(ConverterArchive, true, ConverterArguments(mode, path))
@@ -160,6 +160,10 @@ void CDocumentConversions::Start(int mode, const std::string& path)
         if (m_env.post) {
             // Boxes open on the interface thread, never here.
             // The call may run after this object is gone: it carries copies.
+            if (done) {
+                m_env.post([done, failure] { done(failure.empty() ? failure : JavaToolFailureText(failure)); });
+                return;
+            }
             m_env.post([showFailure = m_env.showFailure, finished = m_env.finished, failure, path, mode] {
                 if (!failure.empty() && showFailure)
                     showFailure(JavaToolFailureText(failure));

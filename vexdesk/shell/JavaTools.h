@@ -104,7 +104,9 @@ public:
     CDocumentConversions(const CDocumentConversions&) = delete;
     CDocumentConversions& operator=(const CDocumentConversions&) = delete;
 
-    void Start(int mode, const std::string& path);
+    // Without done a failure is shown and the environment hears of the
+    // end; with it, done alone gets the failure's text (empty on success).
+    void Start(int mode, const std::string& path, std::function<void(const std::string& failure)> done = {});
     int Running();
 
 private:

@@ -14,6 +14,7 @@
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/shell/AboutDlg.h"
+#include "vexdesk/shell/BatchProcessor.h"
 #include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/Examples.h"
@@ -28,6 +29,7 @@
 #include "vexdesk/shell/StatusProgress.h"
 #include "vexdesk/shell/ToolbarSets.h"
 #include "vexdesk/shell/UserTools.h"
+#include "vexdesk/files/FileListPanes.h"
 #include "vexdesk/files/FileListView.h"
 #include "vexdesk/plot/PlotToolbar.h"
 #include "vexdesk/plot/PlotWindows.h"
@@ -181,6 +183,8 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     OnUpdate(cmd::CloseAll, [this](platform::CmdUI& ui) { ui.Enable(!MdiArea()->subWindowList().isEmpty()); });
     OnCommand(cmd::CopyDocumentPath, [this] { CopyDocumentPath(); });
     OnUpdate(cmd::CopyDocumentPath, [](platform::CmdUI& ui) { ui.Enable(true); });
+    OnCommand(cmd::BatchProcessing, [this] { OnBatchProcessing(); });
+    OnUpdate(cmd::BatchProcessing, [](platform::CmdUI& ui) { ui.Enable(true); });
     OnCommand(cmd::JavaClient, [this] { RunJavaTool(JavaClientArchive, false, {}); });
     OnUpdate(cmd::JavaClient, [](platform::CmdUI& ui) { ui.Enable(true); });
     OnCommand(cmd::LoadScreenLayout, [this] { OnLoadScreenLayout(*this); });
@@ -317,6 +321,41 @@ void CMainFrame::StartDocumentConversion(int mode, const std::string& path)
     m_conversions->Start(mode, path);
     QApplication::restoreOverrideCursor();
     ShowHint(3028, "DocStarted");
+}
+
+void CMainFrame::OnBatchProcessing()
+{
+    // A file list's selected folder is where the batch starts.
+    std::string start;
+    if (auto* list = dynamic_cast<files::CFileListView*>(ActiveView()))
+        start = list->Tree().SelectedFolder();
+    CBatchProcessor::Environment environment;
+    QPointer<CMainFrame> self(this);
+    environment.convert = [self](int mode, const std::string& path, std::function<void(const std::string&)> done) {
+        if (self && self->m_conversions)
+            self->m_conversions->Start(mode, path, std::move(done));
+    };
+    auto progressKey = std::make_shared<int>(-1);
+    environment.progress = [self, progressKey](std::size_t handled, std::size_t total) {
+        if (!self)
+            return;
+        CStatusProgress& progress = GetStatusProgress(*self);
+        if (total == 0) {
+            if (*progressKey >= 0)
+                progress.EndProgress(*progressKey);
+            *progressKey = -1;
+            vexdesk::SetStatusText(*self, QString(), 1);
+            return;
+        }
+        if (*progressKey < 0)
+            *progressKey = progress.BeginProgress("Batch processing");
+        progress.SetProgressPos(*progressKey, static_cast<int>(handled * 100 / total));
+        vexdesk::SetStatusText(*self, QString("%1 of %2").arg(handled).arg(total), 1);
+    };
+    SaveModifiedDocuments(platform::CApplication::Instance()->DocManager(), false);
+    RunBatchProcessor(this, std::move(environment), start);
+    if (*progressKey >= 0)
+        GetStatusProgress(*this).EndProgress(*progressKey);
 }
 
 void CMainFrame::OnDocumentConverted(const std::string& path, int /*mode*/)

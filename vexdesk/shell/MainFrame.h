@@ -123,6 +123,8 @@ public:
     // a thread of its own; the end clears the busy flag of the open
     // documents of the path and tells their views.
     void StartDocumentConversion(int mode, const std::string& path);
+    // Batch Processing: documentation of every text below a folder.
+    void OnBatchProcessing();
     void OnDocumentConverted(const std::string& path, int mode);
     CJavaTools& JavaTools() noexcept { return *m_javaTools; }
     CDocumentConversions& Conversions() noexcept { return *m_conversions; }

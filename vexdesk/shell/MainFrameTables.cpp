@@ -24,7 +24,7 @@ std::vector<platform::MenuItem> RecentFileItems()
     return items;
 }
 
-std::vector<platform::MenuItem> FileMenu(bool editable)
+std::vector<platform::MenuItem> FileMenu(bool editable, bool model = false)
 {
     std::vector<platform::MenuItem> items = {Item("&New...\tCtrl+N", fw::FileNew), Item("&Open...\tCtrl+O", fw::FileOpen),
                                              Item("&Close\tCtrl+W", fw::FileClose)};
@@ -32,6 +32,8 @@ std::vector<platform::MenuItem> FileMenu(bool editable)
         items.push_back(Item("&Save\tCtrl+S", fw::FileSave));
         items.push_back(Item("Save &As...", fw::FileSaveAs));
     }
+    if (model)
+        items.push_back(Item("&Export File", textcmd::ExportFile));
     items.push_back(Separator());
     items.push_back(Item("&Print...\tCtrl+P", fw::FilePrint));
     items.push_back(Item("Print Pre&view", fw::FilePrintPreview));
@@ -168,6 +170,7 @@ platform::FrameTables MakeTables()
         {cmd::Debug, "Runs the analysis under the debugger\nDebug"},
         {cmd::JavaClient, "Starts the Java client\nJava Client"},
         {cmd::AnimationTool, "Starts the animation tool on the problem's results\nAnimation Tool"},
+        {textcmd::ExportFile, "Export a Problem Text file with the related files to a folder or packed file."},
         {6105, "Insert bold statement\nBold (Ctrl+B)"},
         {6106, "Insert code statement\nCode (Ctrl+Shift+C)"},
         {6107, "Insert displayed math statement\nDisplayed Math (Ctrl+D)"},
@@ -219,7 +222,7 @@ platform::MenuItem InsertMenu()
 std::vector<platform::MenuItem> MakeTextWindowMenu(bool problem)
 {
     std::vector<platform::MenuItem> menu = {
-        Popup("&File", FileMenu(true)),
+        Popup("&File", FileMenu(true, true)),
         Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo), Separator(),
                         Item("Cu&t\tCtrl+X", fw::EditCut), Item("&Copy\tCtrl+C", fw::EditCopy),
                         Item("&Paste\tCtrl+V", fw::EditPaste), Item("Select &All\tCtrl+A", fw::EditSelectAll),

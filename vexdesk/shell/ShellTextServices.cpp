@@ -8,6 +8,7 @@
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/Examples.h"
 #include "vexdesk/shell/MainFrame.h"
+#include "vexdesk/shell/ProjectExportDlg.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/SolverRuns.h"
@@ -122,6 +123,8 @@ void CShellTextServices::OpenWithViewer(const std::string& kind, const std::stri
 {
     vexdesk::OpenWithViewer(kind, path);
 }
+
+void CShellTextServices::ExportFile(const std::string& path) { vexdesk::ExportFile(&m_frame, path); }
 
 void CShellTextServices::RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments)
 {

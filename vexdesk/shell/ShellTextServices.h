@@ -36,6 +36,7 @@ public:
     void SaveModifiedDocuments() override;
     void StartDocumentConversion(int mode, const std::string& path) override;
     void OpenWithViewer(const std::string& kind, const std::string& path) override;
+    void ExportFile(const std::string& path) override;
     void RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments) override;
     bool HasModelDocumentation(const std::string& path) override;
     void ShowModelDocumentation(const std::string& path) override;

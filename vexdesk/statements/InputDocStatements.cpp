@@ -36,6 +36,8 @@ bool CInputDocStatementDocument::ReplaceRange(int from, int to, const std::strin
         done = buffer.InsertText(start, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                                  DeclarationActionCode);
     buffer.FlushUndoGroup();
+    // A parse asked for right after the edit must see it.
+    m_document.SetStale();
     return done;
 }
 

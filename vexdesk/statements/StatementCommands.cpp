@@ -11,11 +11,14 @@
 #include "language/Vocabulary.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/statements/FunctionDialog.h"
 #include "vexdesk/statements/InputDocStatements.h"
+#include "vexdesk/statements/InsertModuleDlg.h"
 #include "vexdesk/statements/StatementCheck.h"
 #include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/statements/StatementPlacement.h"
 #include "vexdesk/statements/StatementStrings.h"
+#include "vexdesk/statements/SystemParametersDlg.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
 #include "vexdesk/text/StatementText.h"
@@ -116,6 +119,8 @@ bool IsEditableItem(const ItemAt& item)
     if (!item.system)
         return false;
     switch (item.ref.kind) {
+    case skInstance:
+        return HasStatementDialog(StatementKind::Submodel);
     case skDefinition:
         return HasStatementDialog(StatementKind::Equation);
     case skBlock: {
@@ -131,6 +136,10 @@ bool IsEditableItem(const ItemAt& item)
         return HasStatementDialog(StatementKind::InductiveCoupling);
     case skEvent:
         return HasStatementDialog(StatementKind::Event);
+    case skUserFunction: {
+        const FunctionRecord* function = item.system->GetFunction(item.ref);
+        return function && IsEditableFunction(*function) && HasStatementDialog(StatementKind::Function);
+    }
     default:
         // Functions and submodel uses come with their dialogs.
         return false;
@@ -202,6 +211,14 @@ std::unique_ptr<CSupportDlg> CreateEditDialog(QWidget* parent, const ItemAt& ite
     const CSystemInfo& system = *item.system;
     const SymbolRef& ref = item.ref;
     switch (ref.kind) {
+    case skInstance: {
+        const InstanceRecord* instance = system.GetSubmodelInstance(ref);
+        if (!instance)
+            return nullptr;
+        auto dialog = std::make_unique<CInsertModuleDlg>(parent);
+        dialog->SetEditData(EditDataOf(system, *instance));
+        return dialog;
+    }
     case skDefinition: {
         const ParameterItem* definition = system.GetVariableDefinition(ref);
         if (!definition)
@@ -302,6 +319,10 @@ std::unique_ptr<CSupportDlg> CreateEditDialog(QWidget* parent, const ItemAt& ite
         dialog->SetFields(fields);
         return dialog;
     }
+    case skUserFunction: {
+        const FunctionRecord* function = system.GetFunction(ref);
+        return function ? CreateFunctionEditDialog(parent, *function) : nullptr;
+    }
     default:
         return nullptr;
     }
@@ -384,10 +405,32 @@ void EditStatement(CInputView& view)
     WriteStatement(view, start, end, WrapStatementText(dialog->GetStatementText(), ColumnAt(text, start)));
 }
 
+void EditSystemParameters(CInputView& view)
+{
+    CInputDoc* document = view.GetInputDoc();
+    editkit::CCrystalTextBuffer* buffer = view.GetTextBuffer();
+    if (!document || !buffer || buffer->GetReadOnly())
+        return;
+    CInputDocStatementDocument target(*document);
+    // The dialog is modal over the view that holds the document.
+    auto dialog = std::make_unique<CSystemParametersDlg>(
+        target, [document]() -> CSystemInfo* { return document->GetInfo(true); }, &view);
+    std::unique_ptr<CSupportDlg> owned(dialog.release());
+    if (!RunDialog(owned, view))
+        return;
+    const std::string text = static_cast<CSystemParametersDlg&>(*owned).BuildText();
+    if (text != document->GetText())
+        document->ReplaceText(text, &view, CInputView::InsertActionCode);
+}
+
 void RunStatementCommand(CInputView& view, int command)
 {
     if (command == textcmd::EditStatement) {
         EditStatement(view);
+        return;
+    }
+    if (command == textcmd::EditSystemParameters) {
+        EditSystemParameters(view);
         return;
     }
     int kind = 0;
@@ -408,6 +451,8 @@ bool IsStatementCommandEnabled(CInputView& view, int command)
         const ReleaseInfo release{info};
         return info && FindEditTarget(*info, document->GetText(), CaretOffset(view)).start >= 0;
     }
+    if (command == textcmd::EditSystemParameters)
+        return view.GetInputDoc() && view.GetTextBuffer() && !view.GetTextBuffer()->GetReadOnly();
     int kind = 0;
     int subKind = 0;
     return StatementCommandKind(command, kind, subKind) && HasStatementDialog(kind);

@@ -37,6 +37,8 @@ EditTarget FindEditTarget(const CSystemInfo& info, const std::string& text, int 
 // true when a statement was inserted.
 bool InsertStatement(CInputView& view, int kind, int subKind);
 void EditStatement(CInputView& view);
+// Runs the system-parameters dialog; OK replaces the text as one undo step.
+void EditSystemParameters(CInputView& view);
 
 // The text views' statement commands (through the text services).
 void RunStatementCommand(CInputView& view, int command);

@@ -17,7 +17,9 @@
 #include "utils/StringUtils.h"
 #include "vexdesk/statements/DropDownEdit.h"
 #include "vexdesk/statements/FieldChecks.h"
+#include "vexdesk/statements/FunctionDialog.h"
 #include "vexdesk/statements/IdentifierPicker.h"
+#include "vexdesk/statements/InsertModuleDlg.h"
 #include "vexdesk/statements/StatementStrings.h"
 
 namespace vexdesk {
@@ -746,6 +748,7 @@ bool CInsertEventDlg::OnInitDialog()
 
 void RegisterStatementDialogs()
 {
+    RegisterSubmodelDialogs();
     RegisterStatementDialog(StatementKind::Element, [](QWidget* parent, int) -> std::unique_ptr<CSupportDlg> {
         return std::make_unique<CInsertElementDlg>(parent);
     });
@@ -762,6 +765,7 @@ void RegisterStatementDialogs()
     RegisterStatementDialog(StatementKind::Event, [](QWidget* parent, int) -> std::unique_ptr<CSupportDlg> {
         return std::make_unique<CInsertEventDlg>(parent);
     });
+    RegisterFunctionDialog();
 }
 
 }  // namespace vexdesk

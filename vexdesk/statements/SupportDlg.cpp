@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -61,6 +62,21 @@ void PutText(QLineEdit& edit, const QString& head, const QString& inserted, cons
         cell->Commit();
     edit.setCursorPosition(static_cast<int>(head.size() + inserted.size()) - caretBack);
     edit.setFocus(Qt::OtherFocusReason);
+}
+
+// The choice of an Unknown Identifier or Unknown Function dialog; -1 for
+// Cancel. The dialog lives on the heap and is gone before the choice is
+// acted on: closing the window under it deletes the owner's children.
+template <class Dialog>
+int AskChoice(const std::string& message, QWidget* owner)
+{
+    const QPointer<Dialog> dialog(new Dialog(message, owner));
+    const int result = dialog->DoModal();
+    if (!dialog)
+        return -1;
+    const int choice = result == platform::IDOK ? dialog->Choice() : -1;
+    delete dialog.data();
+    return choice;
 }
 
 }  // namespace
@@ -219,15 +235,15 @@ bool CSupportDlgHelper::CheckStatement(bool ignorePrecedence)
         return false;
     }
     if (identifier) {
-        CUnknownIdentifierDlg dialog(blocking.text, m_owner.OwnerWidget());
-        if (dialog.DoModal() == platform::IDOK)
-            DeclareIdentifier(dialog.Choice(), blocking.name);
+        const int choice = AskChoice<CUnknownIdentifierDlg>(blocking.text, m_owner.OwnerWidget());
+        if (choice >= 0)
+            DeclareIdentifier(choice, blocking.name);
         return false;
     }
     if (function) {
-        CUnknownFunctionDlg dialog(blocking.text, m_owner.OwnerWidget());
-        if (dialog.DoModal() == platform::IDOK)
-            DefineFunction(dialog.Choice(), blocking.name);
+        const int choice = AskChoice<CUnknownFunctionDlg>(blocking.text, m_owner.OwnerWidget());
+        if (choice >= 0)
+            DefineFunction(choice, blocking.name);
         return false;
     }
     utils::ShowMessage(blocking.text, utils::MessageStyle::Ok, 0);
@@ -268,7 +284,10 @@ void CSupportDlgHelper::DeclareIdentifier(int choice, const std::string& name)
         node->name = name;
         system.nodes.push_back(node);
     } else {
-        const bool inserted = RunNested(StatementKind::Equation, 1, name);
+        bool gone = false;
+        const bool inserted = RunNested(StatementKind::Equation, 1, name, gone);
+        if (gone)
+            return;
         GiveExpressionWindowBack();
         if (!inserted) {
             if (!DialogTable().count(StatementKind::Equation)) {
@@ -290,8 +309,11 @@ void CSupportDlgHelper::DefineFunction(int choice, const std::string& name)
 {
     if (!m_context.document || !m_context.currentSystem)
         return;
+    bool gone = false;
     const bool inserted =
-        RunNested(StatementKind::Function, choice == 0 ? PolyFunctionCode : RootFunctionCode, name);
+        RunNested(StatementKind::Function, choice == 0 ? PolyFunctionCode : RootFunctionCode, name, gone);
+    if (gone)
+        return;
     GiveExpressionWindowBack();
     if (!inserted)
         return;
@@ -309,7 +331,7 @@ void CSupportDlgHelper::Adopt(CSupportDlgHelper& nested)
     nested.m_parent = this;
 }
 
-bool CSupportDlgHelper::RunNested(int kind, int subKind, const std::string& name)
+bool CSupportDlgHelper::RunNested(int kind, int subKind, const std::string& name, bool& gone)
 {
     std::unique_ptr<CSupportDlg> dialog = CreateStatementDialog(m_owner.OwnerWidget(), kind, subKind);
     if (!dialog)
@@ -322,7 +344,19 @@ bool CSupportDlgHelper::RunNested(int kind, int subKind, const std::string& name
     context.documentOffset = m_context.documentOffset;
     dialog->SetContext(context);
     Adopt(dialog->Helper());
-    if (dialog->DoModal() != platform::IDOK)
+    // Closing the window under the dialogs deletes the owner, and with it
+    // the nested dialog, while the nested one runs: then nothing here may
+    // be touched again.
+    const QPointer<QWidget> ownerAlive(m_owner.OwnerWidget());
+    const QPointer<CSupportDlg> dialogAlive(dialog.get());
+    const int result = dialog->DoModal();
+    if (!dialogAlive || !ownerAlive) {
+        gone = true;
+        if (!dialogAlive)
+            (void)dialog.release();
+        return false;
+    }
+    if (result != platform::IDOK)
         return false;
 
     // Declarations made inside the nested dialog have moved this offset on.

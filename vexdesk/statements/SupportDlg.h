@@ -141,8 +141,9 @@ private:
     // edit lies at or before the insertion point.
     bool EditDocument(int from, int to, const std::string& text);
     // Runs a nested statement dialog and inserts its statement at the
-    // insertion point; false when it was cancelled or does not exist.
-    bool RunNested(int kind, int subKind, const std::string& name);
+    // insertion point; false when it was cancelled or does not exist. gone:
+    // the owner was deleted while the nested dialog ran.
+    bool RunNested(int kind, int subKind, const std::string& name, bool& gone);
     void GiveExpressionWindowBack();
 
     IStatementOwner& m_owner;

@@ -92,6 +92,8 @@ public:
     // A model's documentation (its HTML archive, or its example's page).
     virtual bool HasModelDocumentation(const std::string& /*path*/) { return false; }
     virtual void ShowModelDocumentation(const std::string& /*path*/) {}
+    // Export File: the model text with the files it needs.
+    virtual void ExportFile(const std::string& /*path*/) {}
     // Starts a tool of the Java client; failures are shown.
     virtual void RunJavaTool(const std::string& /*archive*/, const std::vector<std::string>& /*arguments*/) {}
 };

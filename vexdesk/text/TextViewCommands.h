@@ -76,6 +76,7 @@ inline constexpr int ConvertHtml = 6020;
 inline constexpr int ViewPs = 6027;
 inline constexpr int ViewPdf = 6026;
 inline constexpr int ViewHtml = 6025;
+inline constexpr int ExportFile = 6068;
 }  // namespace textcmd
 
 // Undo action codes of the conversions.

@@ -247,6 +247,12 @@ CCSPropertySheet::CCSPropertySheet(const std::string& caption, QWidget* parent, 
     EnableContextHelp();
 }
 
+CCSPropertySheet::CCSPropertySheet(const std::string& caption, QTabWidget* tabs, QWidget* parent, int selectPage)
+    : CPropertySheet(caption, tabs, parent, selectPage)
+{
+    EnableContextHelp();
+}
+
 void CCSPropertySheet::OnHelp()
 {
     if (platform::CPropertyPage* page = GetActivePage())

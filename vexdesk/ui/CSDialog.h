@@ -65,6 +65,7 @@ class CCSPropertySheet : public platform::CPropertySheet {
     Q_OBJECT
 public:
     explicit CCSPropertySheet(const std::string& caption, QWidget* parent = nullptr, int selectPage = 0);
+    CCSPropertySheet(const std::string& caption, QTabWidget* tabs, QWidget* parent = nullptr, int selectPage = 0);
     void OnHelp() override;
 };
 

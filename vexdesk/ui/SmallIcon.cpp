@@ -27,6 +27,9 @@ std::vector<QIcon> DialogBitmapImages(int bitmapId)
     case 113:
         return {Themed("list-add", "+", 0x2E7D32), Themed("list-remove", "x", 0xC62828),
                 Themed("go-down", "v", 0x1565C0), Themed("go-up", "^", 0x1565C0)};
+    case 116:
+        return {Themed("text-x-generic", "T", 0x1A5276), Themed("application-pdf", "P", 0xC62828),
+                Themed("text-html", "H", 0x117864)};
     case 123:
         return {Themed("accessories-text-editor", "E", 0x1A5276), Themed("x-office-spreadsheet", "P", 0x7D3C98),
                 Themed("x-office-drawing", "D", 0x117864), Themed("applications-utilities", "T", 0x935116),

@@ -72,6 +72,11 @@ void WalkDepthFirst(QTreeWidgetItem* item, const std::function<void(QTreeWidgetI
 
 }  // namespace
 
+std::string GetTreeItemFolder(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, FolderItemRole).toString().toStdString() : std::string();
+}
+
 std::string GetTreeItemPath(const QTreeWidgetItem* item)
 {
     std::string path;
@@ -204,6 +209,7 @@ bool FillFolderItem(QTreeWidget& tree, const std::string& folder, QTreeWidgetIte
         else
             tree.addTopLevelItem(item);
         const std::string path = folder + "/" + name;
+        item->setData(0, FolderItemRole, QString::fromStdString(path));
         if (FolderHasSubfolders(path, extension)) {
             item->addChild(new QTreeWidgetItem(QStringList{TreePlaceholder}));
             found = true;
@@ -223,9 +229,12 @@ void ExpandFolderTreeItem(QTreeWidget& tree, QTreeWidgetItem* item, const std::s
     if (!item || item->childCount() == 0 || item->child(0)->text(0) != TreePlaceholder)
         return;
     delete item->takeChild(0);
-    std::string folder = GetTreeItemPath(item);
-    folder = pathOffset < folder.size() ? folder.substr(pathOffset) : std::string();
-    std::replace(folder.begin(), folder.end(), '\\', '/');
+    std::string folder = GetTreeItemFolder(item);
+    if (folder.empty()) {
+        folder = GetTreeItemPath(item);
+        folder = pathOffset < folder.size() ? folder.substr(pathOffset) : std::string();
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+    }
     FillFolderItem(tree, folder, item, extension);
 }
 

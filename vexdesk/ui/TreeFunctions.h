@@ -16,6 +16,11 @@ namespace vexdesk::ui {
 
 // The child text that marks a folder not read yet.
 inline constexpr const char* TreePlaceholder = "...";
+// The item-data role (Qt::UserRole + 32) that holds a folder item's real
+// folder: names may hold the "\" that joins tree paths.
+inline constexpr int FolderItemRole = 0x0100 + 32;
+// The folder kept in the item's data; empty when it has none.
+std::string GetTreeItemFolder(const QTreeWidgetItem* item);
 
 // The texts from the top-level item down, joined by "\".
 std::string GetTreeItemPath(const QTreeWidgetItem* item);
@@ -40,12 +45,13 @@ bool FolderHasSubfolders(const std::string& folder, const std::string& extension
 // The subfolders shown, sorted ignoring case.
 std::vector<std::string> ListShownSubfolders(const std::string& folder);
 // Appends the folder's subfolders under the parent (placeholders where they
-// have subfolders worth showing); true when the folder holds something
-// worth showing.
+// have subfolders worth showing), each keeping its folder in its data; true
+// when the folder holds something worth showing.
 bool FillFolderItem(QTreeWidget& tree, const std::string& folder, QTreeWidgetItem* parent,
                     const std::string& extension);
 // For itemExpanded: a placeholder is replaced by the folder's contents; the
-// folder is the item path without its first pathOffset characters.
+// folder is the one in the item's data, else the item path without its
+// first pathOffset characters.
 void ExpandFolderTreeItem(QTreeWidget& tree, QTreeWidgetItem* item, const std::string& extension,
                           std::size_t pathOffset);
 // Brings a filled branch in line with the disk.

@@ -1,5 +1,7 @@
 #include "vexdesk/ui/TreeListCtrl.h"
 
+#include <algorithm>
+
 #include "platform/Seams.h"
 #include "platform/memdc/MemDC.h"
 #include "utils/SettingsStore.h"
@@ -452,13 +454,23 @@ bool CTreeListCtrl::OnEditorKeyDown()
 
 // --- focus -------------------------------------------------------------------
 
+void CTreeListCtrl::AddKeepEditWindow(QWidget* window)
+{
+    if (window && std::find(m_keepEditWindows.begin(), m_keepEditWindows.end(), window) == m_keepEditWindows.end())
+        m_keepEditWindows.emplace_back(window);
+}
+
 void CTreeListCtrl::OnFocusChanged(QWidget* old, QWidget* now)
 {
     if (m_closingEditor)
         return;
     QWidget* editor = m_editor;
     QWidget* button = m_button;
-    const bool toOwn = now && (now == editor || now == button);
+    const bool toOwn = now && (now == editor || now == button ||
+                               std::any_of(m_keepEditWindows.begin(), m_keepEditWindows.end(),
+                                           [now](const QPointer<QWidget>& window) {
+                                               return window && (window == now || window->isAncestorOf(now));
+                                           }));
     if (old && old == editor)
         m_model.EndEditOnFocusLoss(toOwn);
     else if (old && old == button)

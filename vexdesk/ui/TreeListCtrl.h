@@ -81,6 +81,9 @@ public:
     void AppendRowIfLastFilled() { m_model.AppendRowIfLastFilled(); }
 
     CTreeListEdit* Editor() const { return m_editor; }
+    // Windows that may take the focus without ending an in-place edit (a
+    // helper that writes into the cell being edited, the button opening it).
+    void AddKeepEditWindow(QWidget* window);
 
     // For the test hook (platform/TestHook.h), which knows them by name. Rows
     // count from 0 down the shown rows.
@@ -172,6 +175,7 @@ private:
     TlPoint m_lastMouse{-1, -1};
     bool m_closingEditor = false;
     QEventLoop* m_popupLoop = nullptr;
+    std::vector<QPointer<QWidget>> m_keepEditWindows;
 };
 
 }  // namespace vexdesk

@@ -129,6 +129,9 @@ TEST(HelpBooks, EveryExampleFileHasItsPageInTheIndex)
     const std::string index = Read(kHelp / "examples" / "index.html");
     int files = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(MORVEX_SOURCE_DIR) / "examples")) {
+        // Folders (the documentation examples in doc/) are not model examples.
+        if (!entry.is_regular_file())
+            continue;
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() == ".lay")
             continue;

@@ -40,6 +40,8 @@ TEST_F(Settings, DefaultsAndStoredValues)
     EXPECT_EQ(scribant::BuildSetting(1, "/p"), "0");
     EXPECT_EQ(scribant::BuildSetting(4, "/p"), "");
     EXPECT_EQ(scribant::BuildSetting(2, "/p"), "");
+    EXPECT_EQ(scribant::BuildSetting(7, "/p"), "30");
+    EXPECT_TRUE(scribant::LocalBuildSetting());
 
     scribant::WriteSetting("cmdline", "-split 1");
     scribant::WriteSetting("address", "docs");
@@ -54,4 +56,6 @@ TEST_F(Settings, DefaultsAndStoredValues)
     EXPECT_EQ(scribant::PageJobPortSetting(), 8000);
     scribant::WriteSetting("pageport", "40123");
     EXPECT_EQ(scribant::PageJobPortSetting(), 40123);
+    scribant::WriteSetting("localbuild", "0");
+    EXPECT_FALSE(scribant::LocalBuildSetting());
 }

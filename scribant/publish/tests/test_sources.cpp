@@ -58,6 +58,16 @@ TEST_F(SourcesTest, IncludesGetUniqueServerNamesAndCommentsAreSkipped)
     EXPECT_TRUE(refused.empty());
 }
 
+TEST_F(SourcesTest, AnIncludeOfTheSameNameKeepsItsParent)
+{
+    Write("doc/parts/intro.tex", "part\n");
+    const std::string main = Write("doc/Intro.TEX", "\\input{parts/intro}\n");
+    EXPECT_EQ(CollectSourceFiles(doc, main, &figures, map, templ, refused, "intro.tex"), "intro.tex");
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map["intro.tex"].text, "\\input{intro1}\n");
+    EXPECT_EQ(map["intro1.tex"].text, "part\n");
+}
+
 TEST_F(SourcesTest, CcmdsComesFromTheTemplateFolder)
 {
     Write("doc/ccmds.tex", "document's own\n");

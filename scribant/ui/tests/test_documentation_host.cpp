@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "platform/tests/TestSupport.h"
 #include "scribant/core/Settings.h"
 #include "scribant/ui/DocumentationHostImpl.h"
+#include "scribant/ui/LatexEditor.h"
 #include "scribant/ui/MainFrame.h"
 
 namespace fs = std::filesystem;
@@ -44,4 +46,18 @@ TEST(DocumentationHost, SettingsAreReadAtEachCallAndProgressReachesTheSecondPane
     platform::CApplication::Instance()->SetMainFrame(nullptr);
     ::unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(folder);
+}
+
+TEST(DocumentationHost, EndNoticeToAClosedViewReturnsWithoutIt)
+{
+    auto* view = new scribant::CScribantLatexView;
+    scribant::CDocumentationHost host(view);
+    delete view;
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        host.DocFinished();
+        returned = true;
+    });
+    EXPECT_TRUE(platform::test::ProcessUntil([&] { return returned.load(); }));
+    worker.join();
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -80,11 +81,27 @@ void BM_BatchRun(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchRun)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// 10^3 files, 100 MB in all: copied into a folder, then packed.
+// Model texts: element lines with names, nodes, values and comments.
+std::string ModelText(std::mt19937& random, std::size_t size) {
+    std::string text;
+    text.reserve(size + 200);
+    for (int i = 0; text.size() < size; ++i) {
+        char line[200];
+        std::snprintf(line, sizeof line, "R%d n%u, n%u = %.4gk;  :: series resistor of stage %d\nC%d n%u = %.3gu;\n",
+                      i, random() % 5000, random() % 5000, (random() % 100000) / 100.0, i, i, random() % 5000,
+                      (random() % 10000) / 100.0);
+        text += line;
+    }
+    text.resize(size);
+    return text;
+}
+
+// 10^3 files, 100 MB in all: copied into a folder, then packed. The digit
+// pattern is deflate's slow case; model texts are what a project holds.
 struct ExportFiles {
     fs::path root = MakeTemp("benchexport");
     CExportSet set;
-    ExportFiles() {
+    explicit ExportFiles(bool modelText = false) {
         std::mt19937 random(1);
         std::string bytes(100 * 1000, '\0');
         std::string conflict;
@@ -92,6 +109,8 @@ struct ExportFiles {
             // Half-compressible content, like text with numbers.
             for (std::size_t k = 0; k < bytes.size(); ++k)
                 bytes[k] = k % 2 ? static_cast<char>('0' + random() % 10) : ' ';
+            if (modelText)
+                bytes = ModelText(random, bytes.size());
             const fs::path file = root / "src" / ("file" + std::to_string(i) + ".mod");
             fs::create_directories(file.parent_path());
             std::ofstream(file, std::ios::binary) << bytes;
@@ -111,7 +130,7 @@ void BM_ExportFolder(benchmark::State& state) {
 BENCHMARK(BM_ExportFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExportArchive(benchmark::State& state) {
-    ExportFiles files;
+    ExportFiles files(state.range(0) == 1);
     std::string error;
     for (auto _ : state) {
         if (!CopyExportSet(files.set, (files.root / "work").string(), error) ||
@@ -120,6 +139,7 @@ void BM_ExportArchive(benchmark::State& state) {
         fs::remove_all(files.root / "work");
     }
 }
-BENCHMARK(BM_ExportArchive)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Argument 0: the digit pattern; 1: model texts.
+BENCHMARK(BM_ExportArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

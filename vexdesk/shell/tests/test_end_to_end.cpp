@@ -32,7 +32,7 @@ TEST(EndToEnd, MainFrameThroughTheTestHook)
     EXPECT_TRUE(Contains(state, "\"boxes\":[]")) << state;
 
     // A command nobody handles yet is refused.
-    EXPECT_EQ(program.Ask("cmd 6016"), "error disabled 6016");
+    EXPECT_EQ(program.Ask("cmd 6097"), "error disabled 6097");
 
     EXPECT_EQ(program.Ask("throw"), "ok");
     const std::string after = program.Ask("state");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "language/ParseResults.h"
 #include "vexdesk/text/InputDoc.h"
 
 namespace {
@@ -28,6 +29,30 @@ TEST(InputDocStatements, DeclarationsAreUndoableEditsOfTheBuffer)
     document.GetTextBuffer().Undo();
     EXPECT_EQ(target.GetText(), text);
     EXPECT_FALSE(target.IsSubmodel());
+}
+
+}  // namespace
+
+namespace {
+
+// A parse asked for right after an edit (System Parameters pairs its rows
+// with it) sees the edited text.
+TEST(InputDocStatements, AParseRightAfterAnEditSeesIt)
+{
+    vexdesk::CProblemDoc document;
+    document.OnNewDocument();
+    document.ReplaceText("*SYSTEM;\r\na = 1;\r\nR1 x, 0 = a;\r\n*END;\r\n", nullptr, 9);
+    CSystemInfo* before = document.GetInfo(true);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->definitions.size(), 1u);
+    before->Release();
+    vexdesk::CInputDocStatementDocument target(document);
+    const int at = static_cast<int>(target.GetText().find("R1"));
+    ASSERT_TRUE(target.ReplaceRange(at, at, "b = 2;\r\n"));
+    CSystemInfo* after = document.GetInfo(true);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->definitions.size(), 2u);
+    after->Release();
 }
 
 }  // namespace

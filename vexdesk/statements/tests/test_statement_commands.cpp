@@ -83,7 +83,7 @@ protected:
     ~StatementCommandsTest() override
     {
         for (const int kind : {StatementKind::Element, StatementKind::InductiveCoupling, StatementKind::BasicBlock,
-                               StatementKind::Equation, StatementKind::Event})
+                               StatementKind::Equation, StatementKind::Event, StatementKind::Function})
             RegisterStatementDialog(kind, nullptr);
     }
     std::string configHome = testing::TempDir() + "statement_commands_config";

@@ -2,6 +2,7 @@
 
 #include "utils/FileUtils.h"
 #include "utils/Process.h"
+#include "utils/TexLive.h"
 
 #include <chrono>
 #include <csignal>
@@ -27,35 +28,10 @@ std::string ReadWhole(const std::string& path)
 
 std::vector<std::vector<std::string>> LatexBuildCommands(int mode, const std::string& texPath)
 {
-    const fs::path path(texPath);
-    const std::string name = path.filename().string();
-    const std::string base = path.stem().string();
-    const std::vector<std::string> tex = {"-interaction=nonstopmode", "-halt-on-error", "-no-shell-escape", name};
-    const auto program = [&tex](const char* command) {
-        std::vector<std::string> arguments = {command};
-        arguments.insert(arguments.end(), tex.begin(), tex.end());
-        return arguments;
-    };
-    switch (mode) {
-    case LatexModePs:
-        // -R: no shell commands from the document's \special.
-        return {program("latex"), {"dvips", "-R", "-o", base + ".ps", base + ".dvi"}};
-    case LatexModePdf:
-        return {program("pdflatex")};
-    case LatexModeHtml:
-        // Asking whether to reuse an old folder would wait for an answer
-        // that never comes: old images are reused.
-        return {{"latex2html", "-dir", base, "-mkdir", "-noinfo", name}};
-    default:
-        return {};
-    }
+    return utils::TexLiveCommands(mode, texPath);
 }
 
-std::string LatexHtmlFolder(const std::string& texPath)
-{
-    const fs::path path(texPath);
-    return (path.parent_path() / path.stem()).string();
-}
+std::string LatexHtmlFolder(const std::string& texPath) { return utils::TexLiveHtmlFolder(texPath); }
 
 std::string LatexLogErrors(const std::string& log, std::size_t limit)
 {

@@ -9,11 +9,10 @@
 
 #include "utils/ThreadSet.h"
 
-// Building a LaTeX document with texlive: mode 1 PostScript (latex, then
-// dvips), mode 2 PDF (pdflatex), mode 3 HTML (latex2html into the folder
-// named like the document). Every program runs from an argument vector in
-// the document's folder, without a shell, its standard streams on
-// /dev/null, and is killed when it runs too long.
+// Building a LaTeX document with texlive through the shared table of
+// utils/TexLive.h: mode 1 PostScript, 2 PDF, 3 HTML. Every program runs from
+// an argument vector in the document's folder, without a shell, its standard
+// streams on /dev/null, and is killed when it runs too long.
 
 namespace vexdesk {
 

@@ -41,7 +41,7 @@ TEST(LatexBuild, ProgramsOfEachModeAreArgumentVectors)
               (Commands{with("latex", "my \"doc\";x.tex"), {"dvips", "-R", "-o", "my \"doc\";x.ps", "my \"doc\";x.dvi"}}));
     EXPECT_EQ(LatexBuildCommands(2, path), (Commands{with("pdflatex", "my \"doc\";x.tex")}));
     EXPECT_EQ(LatexBuildCommands(3, path),
-              (Commands{{"latex2html", "-dir", "my \"doc\";x", "-mkdir", "-noinfo", "my \"doc\";x.tex"}}));
+              (Commands{{"latex2html", "-dir", "my \"doc\";x", "-mkdir", "-noinfo", "-image_type", "png", "my \"doc\";x.tex"}}));
     EXPECT_TRUE(LatexBuildCommands(0, path).empty());
     EXPECT_EQ(LatexHtmlFolder("/w/a.b.tex"), "/w/a.b");
 }

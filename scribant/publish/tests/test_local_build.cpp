@@ -1,0 +1,139 @@
+// The local build: the user's script from its argument vector, its
+// failures and time limit, and the TeX Live programs on a small document.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "BuildFixture.h"
+#include "utils/Process.h"
+
+using namespace scribant;
+
+namespace {
+
+class LocalBuild : public BuildTest {
+protected:
+    std::string Script(const std::string& name, const std::string& body, mode_t mode = 0755)
+    {
+        const std::string path = Write("program/" + name, "#!/bin/sh\n" + body);
+        ::chmod(path.c_str(), mode);
+        return path;
+    }
+
+    void RunWithLimit(const std::string& path, int kind, int limitMs)
+    {
+        auto job = std::make_unique<OutputJob>();
+        job->kind = kind;
+        job->documentPath = path;
+        job->host = Host();
+        job->localLimitMs = limitMs;
+        EXPECT_EQ(RunLocalLatex(std::move(job)), 1u);
+    }
+
+    static bool HasTexLive(std::initializer_list<const char*> programs)
+    {
+        for (const char* program : programs)
+            if (utils::FindProgramOnPath(program).empty())
+                return false;
+        return true;
+    }
+
+    const std::string good = "\\documentclass{article}\n\\begin{document}\n\\section{RC}\nHello $x^2$.\n\\end{document}\n";
+};
+
+}  // namespace
+
+TEST_F(LocalBuild, ScriptRunsInTheDocumentFolderWithItsArguments)
+{
+    record->settings[SettingLocalScript] = Script("build.sh", "printf '%s\\n' \"$PWD\" \"$@\" > args.txt\n");
+    const std::string path = Write("doc/My Docs/Report.tex", good);
+
+    Build(true, 2, path);
+
+    EXPECT_EQ(ErrorText(), "");
+    EXPECT_EQ(Read(doc + "/My Docs/args.txt"), doc + "/My Docs\n" + program + "\nReport\npdf\n");
+    EXPECT_EQ(record->statuses, (std::vector<std::string>{"Running LaTeX..."}));
+    ASSERT_EQ(record->logs.size(), 1u);
+    EXPECT_EQ(record->logs[0], std::make_pair(doc + "/My Docs/Report.log", false));
+}
+
+TEST_F(LocalBuild, FailuresOfTheScript)
+{
+    const std::string path = Write("doc/report.tex", good);
+    struct Case {
+        std::string script;
+        std::string error;
+    } cases[] = {
+        {Script("fails.sh", "printf 'x\\n! Undefined control sequence.\\n' > report.log\nexit 1\n"),
+         "Documentation system error:\nError occured during executing LaTeX"},
+        {program + "/absent.sh", "Documentation system error:\nLatex batchfile doesn't exist"},
+        {Script("plain.sh", "exit 0\n", 0644),
+         "Documentation system error:\nCannot execute program:\n" + program + "/plain.sh: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        record->settings[SettingLocalScript] = c.script;
+        record->errors.clear();
+        Build(true, 1, path);
+        EXPECT_EQ(ErrorText(), c.error);
+    }
+    // The log of a failed run is not shown.
+    EXPECT_TRUE(record->logs.empty());
+}
+
+TEST_F(LocalBuild, ARunThatDoesNotEndIsStopped)
+{
+    record->settings[SettingLocalScript] = Script("loops.sh", "while :; do sleep 1; done\n");
+    RunWithLimit(Write("doc/report.tex", good), 2, 300);
+    EXPECT_EQ(ErrorText(), "Documentation system error:\nError occured during executing LaTeX: '" + program +
+                               "/loops.sh' was stopped after 1 s");
+}
+
+TEST_F(LocalBuild, ResultNoticeNamesThePostScriptWhateverTheKind)
+{
+    record->settings[SettingLocalScript] = Script("ok.sh", "exit 0\n");
+    record->settings[SettingResultNotice] = "1";
+    Build(true, 3, Write("doc/Report.tex", good));
+    EXPECT_EQ(record->opened, (std::vector<std::pair<int, std::string>>{{2, doc + "/Report.ps"}}));
+}
+
+TEST_F(LocalBuild, TexLivePostScriptAndPdfWithCleanLogs)
+{
+    if (!HasTexLive({"latex", "dvips", "pdflatex"}))
+        GTEST_SKIP() << "TeX Live is not installed (scripts/setup.sh installs texlive-latex-base)";
+    const std::string path = Write("doc/Rc Filter.tex", good);
+    Build(true, 1, path);
+    Build(true, 2, path);
+    EXPECT_EQ(ErrorText(), "");
+    EXPECT_EQ(Read(doc + "/Rc Filter.ps").rfind("%!PS", 0), 0u);
+    EXPECT_EQ(Read(doc + "/Rc Filter.pdf").rfind("%PDF", 0), 0u);
+    const std::pair<std::string, bool> clean{doc + "/Rc Filter.log", false};
+    EXPECT_EQ(record->logs, (std::vector<std::pair<std::string, bool>>{clean, clean}));
+}
+
+TEST_F(LocalBuild, TexLiveErrorAndShellEscape)
+{
+    if (!HasTexLive({"latex", "dvips", "pdflatex"}))
+        GTEST_SKIP() << "TeX Live is not installed (scripts/setup.sh installs texlive-latex-base)";
+    Build(true, 2,
+          Write("doc/bad.tex", "\\documentclass{article}\n\\begin{document}\n\\nosuchcommand\n\\end{document}\n"));
+    EXPECT_EQ(ErrorText(), "Documentation system error:\nError occured during executing LaTeX");
+    EXPECT_TRUE(record->logs.empty());
+
+    record->errors.clear();
+    const std::string path = Write("doc/escape.tex", "\\documentclass{article}\n\\begin{document}\n"
+                                                     "\\immediate\\write18{touch ran}\nx\n\\end{document}\n");
+    for (int kind : {1, 2})
+        Build(true, kind, path);
+    EXPECT_EQ(ErrorText(), "");
+    EXPECT_FALSE(std::filesystem::exists(doc + "/ran"));
+}
+
+TEST_F(LocalBuild, TexLiveHtml)
+{
+    if (!HasTexLive({"latex", "latex2html"}))
+        GTEST_SKIP() << "latex2html is not installed (scripts/setup.sh installs it)";
+    Build(true, 3, Write("doc/guide.tex", good));
+    EXPECT_EQ(ErrorText(), "");
+    EXPECT_TRUE(std::filesystem::exists(doc + "/guide/index.html"));
+}

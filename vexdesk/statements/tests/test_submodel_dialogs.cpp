@@ -1,0 +1,376 @@
+#include "vexdesk/statements/InsertModuleDlg.h"
+#include "vexdesk/statements/SystemParametersDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ScopedEnvironment.h"
+#include "TempFolderTest.h"
+#include "language/Parser.h"
+#include "language/ParserHost.h"
+#include "language/ParseResults.h"
+#include "platform/tests/TestSupport.h"
+#include "utils/MessageSink.h"
+#include "vexdesk/files/FileListPanes.h"
+#include "vexdesk/files/FileListServices.h"
+#include "vexdesk/statements/StatementCommands.h"
+#include "vexdesk/statements/StatementDialogs.h"
+#include "vexdesk/statements/TabBarEx.h"
+#include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/TextServices.h"
+#include "vexdesk/ui/TreeListCtrl.h"
+
+namespace {
+
+using namespace vexdesk;
+namespace fs = std::filesystem;
+
+class CFakeDocument : public IStatementDocument {
+public:
+    CFakeDocument(std::string text, std::string path) : text(std::move(text)), path(std::move(path)) {}
+    std::string GetText() const override { return text; }
+    std::string GetPathName() const override { return path; }
+    bool IsSubmodel() const override { return false; }
+    bool ReplaceRange(int from, int to, const std::string& inserted) override
+    {
+        if (from < 0 || to < from || to > static_cast<int>(text.size()))
+            return false;
+        text.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from), inserted);
+        return true;
+    }
+    void SetModified() override { modified = true; }
+    std::string text;
+    std::string path;
+    bool modified = false;
+};
+
+// The system of a parse of the text with one reference for the caller.
+CSystemInfo* ParseSystemOf(const std::string& text, const std::string& path)
+{
+    CProblemInfo* problem = ParseProblemText(text, path.c_str());
+    CSystemInfo* system = problem->system;
+    system->AddRef();
+    problem->AddRef();
+    problem->SafeDelete();
+    problem->Release();
+    return system;
+}
+
+struct Held {
+    CSystemInfo* info;
+    ~Held()
+    {
+        if (info)
+            info->Release();
+    }
+};
+
+class CFolders : public IInfoCacheEnvironment, public files::IFileListServices {
+public:
+    std::vector<std::string> GetModelFolders() const override { return folders; }
+    std::vector<std::string> GetModelFolders() override { return folders; }
+    bool GetOpenDocumentText(const std::string&, std::string&) const override { return false; }
+    bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
+    std::vector<std::string> folders;
+};
+
+// Answers the next modal dialog once.
+void WhenModal(std::function<void(QWidget*)> step)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            QTimer::singleShot(0, [step, modal] { step(modal); });
+        }
+    });
+    timer->start(5);
+}
+
+class SubmodelDialogsTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        models = Path("models");
+        fs::create_directories(models + "/sub");
+        std::ofstream(models + "/sub/amp.mod") << ":: Amplifier\n"
+                                                  "amp in, :: input\n"
+                                                  "    out, :: output\n"
+                                                  "    ref / :: reference\n"
+                                                  "    GAIN = 1; :: voltage gain\n"
+                                                  "E1 out, ref = GAIN*in;\nEO@;\n";
+        std::ofstream(models + "/sub/amp.pdf") << "%PDF";
+        fs::create_directories(Path("doc"));
+        environment.folders = {models};
+        caches = std::make_unique<CInfoCaches>(environment);
+        host = std::make_unique<CParserHostScope>(caches.get());
+        services.caches = caches.get();
+        previousText = SetTextServices(&services);
+        previousFiles = files::SetFileListServices(&environment);
+        RegisterStatementDialogs();
+        previousSink = utils::SetMessageSink([this](const std::string& text, unsigned, unsigned) {
+            messages.push_back(text);
+            return utils::MessageResult::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        utils::SetMessageSink(previousSink);
+        files::SetFileListServices(previousFiles);
+        SetTextServices(previousText);
+        host.reset();
+        caches.reset();
+        TempFolderTest::TearDown();
+    }
+
+    std::string models;
+    CFolders environment;
+    std::unique_ptr<CInfoCaches> caches;
+    std::unique_ptr<CParserHostScope> host;
+    CPlainTextServices services;
+    ITextServices* previousText = nullptr;
+    files::IFileListServices* previousFiles = nullptr;
+    utils::MessageSink previousSink;
+    std::vector<std::string> messages;
+    ScopedEnvironment config{"XDG_CONFIG_HOME", (testing::TempDir() + "submodel_dialogs_config").c_str()};
+};
+
+const char* const kProblem =
+    "*SYSTEM;\r\n"
+    "DEFMAC :: Local divider\r\n"
+    "LDIV top, mid / RT = 47k;\r\n"
+    "R1 top, mid = RT;\r\nEO@;\r\n"
+    "E1 in = 1;\r\n"
+    "R1 in, out = 1k;\r\n"
+    "*END;\r\n";
+
+std::string Preview(CInsertModuleDlg& dialog)
+{
+    auto* preview = qobject_cast<QLabel*>(dialog.GetDlgItem(stmtid::Preview));
+    return preview ? preview->text().toStdString() : std::string();
+}
+
+void SetEdit(platform::CDialogForm& form, int id, const std::string& text)
+{
+    qobject_cast<QLineEdit*>(form.GetDlgItem(id))->setText(QString::fromStdString(text));
+}
+
+QAction* ToolAction(CInsertModuleDlg& dialog, int command)
+{
+    for (QAction* action : dialog.ToolBar()->actions())
+        if (action->data().toInt() == command)
+            return action;
+    return nullptr;
+}
+
+TEST_F(SubmodelDialogsTest, InsertSubmodelPicksComposesAndEnablesTabs)
+{
+    const std::string path = Path("doc/p.prb");
+    CFakeDocument document(kProblem, path);
+    const Held held{ParseSystemOf(kProblem, path)};
+    ASSERT_EQ(held.info->GetErrorCount(), 0) << held.info->GetMessageText(0);
+    CInsertModuleDlg dialog;
+    StatementContext context;
+    context.document = &document;
+    context.modelInfo = held.info;
+    context.currentSystem = held.info;
+    context.documentOffset = static_cast<int>(document.text.find("*END"));
+    dialog.SetContext(context);
+    dialog.show();
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return dialog.IsInitialised(); }));
+
+    // Embedded models first, then the model folder; the document's folder
+    // holds no submodel.
+    QTreeWidget* tree = dialog.Properties().Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).toStdString(), "Embedded Models");
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    EXPECT_FALSE(dialog.Tabs()->isTabEnabled(1));
+    EXPECT_FALSE(dialog.Tabs()->isTabEnabled(2));
+    EXPECT_FALSE(ToolAction(dialog, modulecmd::ViewPdf)->isEnabled());
+
+    SetEdit(dialog.Properties(), moduleid::InstanceName, "X1");
+    SetEdit(dialog.Properties(), moduleid::Type, "amp");
+    EXPECT_EQ(dialog.Properties().SelectedName(), "amp");
+    EXPECT_TRUE(dialog.Tabs()->isTabEnabled(1));
+    EXPECT_TRUE(dialog.Tabs()->isTabEnabled(2));
+    EXPECT_TRUE(ToolAction(dialog, modulecmd::ViewPdf)->isEnabled());
+    EXPECT_FALSE(ToolAction(dialog, modulecmd::ViewText)->isEnabled());
+    EXPECT_EQ(Preview(dialog), "X1 > @amp ,,;");
+
+    CTreeListCtrl* poles = dialog.Interface().ListCtrl();
+    ASSERT_EQ(poles->GetItemCount(), 3);
+    for (const auto& [row, node] : {std::pair{0, "in"}, std::pair{1, "out"}, std::pair{2, "0"}})
+        ASSERT_TRUE(poles->HookSetCell(row, 1, node));
+    CTreeListCtrl* parameters = dialog.Parameters().ListCtrl();
+    ASSERT_EQ(parameters->GetItemCount(), 1);
+    ASSERT_TRUE(parameters->HookSetCell(0, 1, "10"));
+    EXPECT_EQ(Preview(dialog), "X1 > @amp in,out,0 / GAIN=10;");
+    EXPECT_EQ(parameters->Model().FirstRow()->boldColumn, 1);
+    ASSERT_TRUE(parameters->HookSetCell(0, 1, "1"));
+    EXPECT_EQ(parameters->Model().FirstRow()->boldColumn, -1);
+    EXPECT_EQ(Preview(dialog), "X1 > @amp in,out,0;");
+
+    // Clearing the name drops " > "; a local submodel is found among the
+    // embedded ones, and the pages follow the selection.
+    SetEdit(dialog.Properties(), moduleid::InstanceName, "");
+    SetEdit(dialog.Properties(), moduleid::Type, "ldiv");
+    EXPECT_EQ(tree->currentItem()->text(0).toStdString(), "Embedded Models");
+    EXPECT_EQ(dialog.Properties().SelectedName(), "LDIV");
+    EXPECT_EQ(poles->GetItemCount(), 2);
+    EXPECT_EQ(Preview(dialog), "@LDIV ,;");
+    EXPECT_FALSE(ToolAction(dialog, modulecmd::ViewPdf)->isEnabled());
+
+    // A type that names nothing leaves the selection.
+    SetEdit(dialog.Properties(), moduleid::Type, "nothing");
+    EXPECT_EQ(dialog.Properties().SelectedName(), "LDIV");
+    dialog.close();
+}
+
+TEST_F(SubmodelDialogsTest, EditStatementStartsFromTheStatement)
+{
+    const std::string text = std::string(kProblem).insert(std::string(kProblem).find("*END"),
+                                                          "D1 > @LDIV in, out / &cat.x, RT = 10k;\r\n");
+    const std::string path = Path("doc/p.prb");
+    CFakeDocument document(text, path);
+    const Held held{ParseSystemOf(text, path)};
+    const ItemAt item = held.info->FindItemAt(static_cast<int>(text.find("D1 >")) + 1);
+    ASSERT_EQ(item.ref.kind, skInstance);
+    ASSERT_TRUE(IsEditableItem(item));
+    // Edit Statement replaces the whole statement.
+    const EditTarget target = FindEditTarget(*held.info, text, static_cast<int>(text.find("D1 >")) + 1);
+    ASSERT_GE(target.start, 0);
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(target.start), static_cast<std::size_t>(target.end - target.start)),
+              "D1 > @LDIV in, out / &cat.x, RT = 10k;");
+    std::unique_ptr<CSupportDlg> created = CreateEditDialog(nullptr, item);
+    auto* dialog = dynamic_cast<CInsertModuleDlg*>(created.get());
+    ASSERT_NE(dialog, nullptr);
+    StatementContext context;
+    context.document = &document;
+    context.modelInfo = held.info;
+    context.currentSystem = item.system;
+    dialog->SetContext(context);
+    dialog->show();
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return dialog->IsInitialised(); }));
+    EXPECT_EQ(dialog->Properties().SelectedName(), "LDIV");
+    EXPECT_EQ(dialog->Interface().Nodes(), (std::vector<std::string>{"in", "out"}));
+    EXPECT_EQ(dialog->Parameters().Values(), (std::vector<std::string>{"10k"}));
+    EXPECT_EQ(Preview(*dialog), "D1 > @LDIV in,out / &cat.x,RT=10k;");
+    // Edit mode lasts for the first fill only.
+    SetEdit(dialog->Properties(), moduleid::Type, "amp");
+    SetEdit(dialog->Properties(), moduleid::Type, "ldiv");
+    EXPECT_EQ(dialog->Interface().Nodes(), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(dialog->Parameters().Values(), (std::vector<std::string>{"47k"}));
+    dialog->close();
+}
+
+TEST_F(SubmodelDialogsTest, AnUnnamedUseEditsWithoutAName)
+{
+    const std::string text = std::string(kProblem).insert(std::string(kProblem).find("*END"), "@LDIV in, out;\r\n");
+    const Held held{ParseSystemOf(text, Path("doc/p.prb"))};
+    const EditTarget target = FindEditTarget(*held.info, text, static_cast<int>(text.find("@LDIV")) + 2);
+    ASSERT_EQ(target.item.ref.kind, skInstance);
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(target.start), static_cast<std::size_t>(target.end - target.start)),
+              "@LDIV in, out;");
+    const InstanceRecord* instance = held.info->GetSubmodelInstance(target.item.ref);
+    ASSERT_NE(instance, nullptr);
+    const SubmodelUseEditData data = EditDataOf(*held.info, *instance);
+    EXPECT_EQ(data.instanceName, "");
+}
+
+TEST_F(SubmodelDialogsTest, NoSubmodelsAnywhereEndsTheDialog)
+{
+    environment.folders = {Path("doc")};
+    const std::string text = "*SYSTEM;\r\nR1 a, 0 = 1;\r\n*END;\r\n";
+    CFakeDocument document(text, Path("doc/p.prb"));
+    const Held held{ParseSystemOf(text, document.path)};
+    CInsertModuleDlg dialog;
+    StatementContext context;
+    context.document = &document;
+    context.modelInfo = held.info;
+    context.currentSystem = held.info;
+    dialog.SetContext(context);
+    EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
+    EXPECT_EQ(messages, (std::vector<std::string>{"There are no submodels available"}));
+}
+
+// System Parameters over a text in memory, parsed anew at every request.
+class SystemParametersDlgTest : public SubmodelDialogsTest {
+protected:
+    CSystemParametersDlg::Parse ParseOf(CFakeDocument& document)
+    {
+        return [&document] { return ParseSystemOf(document.text, document.path); };
+    }
+};
+
+TEST_F(SystemParametersDlgTest, OkWritesTheEditedCells)
+{
+    CFakeDocument document("*SYSTEM;\r\na = 5; b = 6;\r\nR1 x, 0 = a;\r\n*END;\r\n", Path("doc/p.prb"));
+    CSystemParametersDlg dialog(document, ParseOf(document));
+    dialog.show();
+    CTreeListCtrl* table = dialog.Table();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetItemCount(), 2);
+    ASSERT_TRUE(table->HookSetCell(0, 1, "7"));
+    ASSERT_TRUE(table->HookSetCell(0, 2, "gain"));
+    // The name is not edited in place.
+    EXPECT_FALSE(table->Model().IsColumnEditable(0));
+    dialog.OnOK();
+    EXPECT_EQ(dialog.result(), platform::IDOK);
+    EXPECT_EQ(dialog.BuildText(), "*SYSTEM;\r\na = 7; :: gain\r\nb = 6;\r\nR1 x, 0 = a;\r\n*END;\r\n");
+}
+
+TEST_F(SystemParametersDlgTest, AValueThatIsNoExpressionKeepsTheDialogOpen)
+{
+    CFakeDocument document("*SYSTEM;\r\na = 5;\r\n*END;\r\n", Path("doc/p.prb"));
+    CSystemParametersDlg dialog(document, ParseOf(document));
+    dialog.show();
+    ASSERT_TRUE(dialog.Table()->HookSetCell(0, 1, "5 +"));
+    dialog.OnOK();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(dialog.BuildText().empty());
+}
+
+// New among definitions that are not plain numbers: the row lands where
+// the reparse lists the definition, so OK writes each value into its own.
+TEST_F(SystemParametersDlgTest, NewRowPairsWithItsDefinition)
+{
+    CFakeDocument document("*SYSTEM;\r\na = 1;\r\nk = 2*a;\r\nb = 3;\r\nR1 x, 0 = k;\r\n*END;\r\n", Path("doc/p.prb"));
+    CSystemParametersDlg dialog(document, ParseOf(document));
+    dialog.show();
+    WhenModal([](QWidget* modal) {
+        auto* equation = qobject_cast<CInsertEquationDlg*>(modal);
+        ASSERT_NE(equation, nullptr);
+        SetEdit(*equation, 1106, "c");
+        SetEdit(*equation, stmtid::ValueEdit, "4");
+        equation->OnOK();
+    });
+    dialog.AddParameter();
+    EXPECT_EQ(document.text, "*SYSTEM;\r\na = 1;\r\nc = 4;\r\nk = 2*a;\r\nb = 3;\r\nR1 x, 0 = k;\r\n*END;\r\n");
+    EXPECT_TRUE(document.modified);
+    const std::vector<ParameterRow> rows = dialog.Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].name, "c");
+    ASSERT_TRUE(dialog.Table()->HookSetCell(3, 1, "30"));
+    ASSERT_TRUE(dialog.Table()->HookSetCell(1, 1, "40"));
+    dialog.OnOK();
+    EXPECT_EQ(dialog.BuildText(),
+              "*SYSTEM;\r\na = 1;\r\nc = 40;\r\nk = 2*a;\r\nb = 30;\r\nR1 x, 0 = k;\r\n*END;\r\n");
+}
+
+}  // namespace
