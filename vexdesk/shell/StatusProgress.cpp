@@ -154,8 +154,7 @@ int CStatusProgress::BeginProgress(const QString& text, std::atomic<bool>* cance
     label->setFont(m_statusBar->font());
     // The item covers the message pane: a message shown meanwhile stays under it.
     label->setAutoFillBackground(true);
-    label->setContentsMargins(s, 0, 0, 0);
-    label->setGeometry(x, client.top(), s + t, client.height());
+    label->setGeometry(x + s, client.top(), t, client.height());
     label->show();
     auto* bar = new QProgressBar(m_statusBar);
     bar->setRange(0, 100);
