@@ -278,6 +278,7 @@ int CCrystalTextBuffer::GetLineLength(int line) const
 
 std::string CCrystalTextBuffer::GetText() const
 {
+    Complete();
     // One conversion of the whole document rather than one per line: the
     // paragraph separators become CR LF and the stand-ins their bytes again.
     const QString whole = m_document->toRawText();
