@@ -95,15 +95,6 @@ Instruction CSolverDatabase::ResolveIdentifier(const SymbolRef& symbol, int inst
     return {};
 }
 
-double CSolverDatabase::SolvedValue(int index, bool derivative) const
-{
-    // The reference node, and -1 for a terminal that is none, read 0.
-    if (index <= 0 || static_cast<std::size_t>(index) >= m_solved.size())
-        return 0.0;
-    const DbSolvedVariable& variable = m_solved[static_cast<std::size_t>(index)];
-    return derivative ? variable.derivative : variable.value;
-}
-
 double CSolverDatabase::ElementAcrossValue(int index, bool derivative)
 {
     const DbElement& element = m_elements[static_cast<std::size_t>(index)];
@@ -324,6 +315,7 @@ DbParameter& CSolverDatabase::SetParameter(const SymbolRef& symbol, double value
     DbParameter& parameter = m_parameters[static_cast<std::size_t>(FindParameter(symbol, 0))];
     parameter.value = value;
     parameter.expression = -1;
+    ++m_parameterEdits;
     return parameter;
 }
 

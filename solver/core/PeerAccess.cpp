@@ -108,6 +108,7 @@ bool CSolverDatabase::SetValueByName(const std::string& name, double value)
     DbParameter& record = m_parameters[static_cast<std::size_t>(parameter)];
     record.expression = AppendConstantInstruction(value);
     record.value = value;
+    ++m_parameterEdits;
     return true;
 }
 
