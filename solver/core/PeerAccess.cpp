@@ -159,6 +159,8 @@ bool CSolverDatabase::SetCouplingFactor(const SymbolRef& symbol, double value)
     coupling->factorExpression = AppendConstantInstruction(value);
     record.expression = EmitOperation(OperatorMultiply, root, coupling->factorExpression);
     record.value = EvaluateExpressionTree(record.expression);
+    // Kept values that read M must follow it.
+    ++m_parameterEdits;
     return true;
 }
 
