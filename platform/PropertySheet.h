@@ -58,6 +58,11 @@ public:
     // Shown as a page area inside another window: no frame, no buttons.
     void EmbedAsChild();
 
+    // Leaves the active page for another: the active page's values are
+    // taken first (when it was initialised); false, with that page kept and
+    // its control focused, when they fail.
+    bool LeaveActivePage();
+
     int DoModal();
     virtual void OnOK();
     // The Help button.
@@ -66,6 +71,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Clicks on another tab, the arrow keys and the wheel on the tabs, and
+    // Ctrl+Tab, Ctrl+PageUp and Ctrl+PageDown leave the page only when it
+    // lets go.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void WatchTabs();

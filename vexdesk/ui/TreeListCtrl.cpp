@@ -268,6 +268,16 @@ void CTreeListCtrl::DrawRow(QPainter& painter, CTreeListItem* item, int position
                        (isEnabled() ? QStyle::State_Enabled : QStyle::State_None);
         style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
     }
+    if (layout.itemImageX >= 0) {
+        // The marker: a filled dot in a square of the row height.
+        const QRect box(layout.itemImageX + h / 4, row.top() + h / 4, h / 2, h / 2);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isEnabled() ? QColor(0, 0, 128) : palette().color(QPalette::Disabled, QPalette::Text));
+        painter.drawEllipse(box);
+        painter.restore();
+    }
     for (std::size_t i = 0; i < layout.textRects.size(); ++i)
         DrawCellText(painter, item->GetColumnText(i), layout.textRects[i], position,
                      item->boldColumn == static_cast<int>(i));
@@ -666,6 +676,8 @@ QString CTreeListCtrl::HookRows() const
         json += QString(",\"selected\":") + (row == m_model.GetSelectedItem() ? "true" : "false");
         if (m_model.HasStyle(TLS_CHECKBOXES))
             json += QString(",\"checked\":") + (row->checked ? "true" : "false");
+        if (m_model.HasItemImages())
+            json += ",\"image\":" + QString::number(row->image);
         json += "}";
     }
     return json + "]";
