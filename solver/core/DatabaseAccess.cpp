@@ -1,8 +1,6 @@
 // The database's interface operations: value references, their values and
 // names, and the table accessors of the analyses.
 
-#include <cstdio>
-
 #include "language/ParseResults.h"
 #include "solver/core/ComplexResponse.h"
 #include "solver/core/DatabaseSupport.h"
@@ -193,7 +191,6 @@ double CSolverDatabase::GetValueRef(Instruction reference)
         }
         return ComplexToQuantity(re, im, 0.0, 0.0, kind - 22, 0.0);
     }
-    std::printf("Expression type is %i\n", kind);
     return 0.0;
 }
 

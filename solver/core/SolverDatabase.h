@@ -201,6 +201,9 @@ public:
     // One MODIFY entry: the time, the frequency, the temperature or a
     // parameter takes the entry's value for good.
     void ModifyParameter(const InitRecord& entry);
+    // A K coupling takes a new factor K in place of its mutual inductance;
+    // false for any other symbol. Throws for a factor beyond 1 in magnitude.
+    bool SetCouplingFactor(const SymbolRef& symbol, double value);
     double GetParameter(const SymbolRef& symbol) override;
     std::string GetEntityName(const SymbolRef& symbol) override;
     Instruction ResolveIdentifier(const SymbolRef& symbol, int instance) override;
