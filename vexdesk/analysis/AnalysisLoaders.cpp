@@ -9,6 +9,7 @@
 #include "language/Vocabulary.h"
 #include "vexdesk/analysis/AnalysisRewrite.h"
 #include "vexdesk/analysis/AnalysisStrings.h"
+#include "vexdesk/statements/FieldChecks.h"
 
 namespace vexdesk {
 
@@ -213,6 +214,26 @@ void UpdateEntry(std::vector<InitialValueEntry>& list, const SymbolRef& target, 
 std::string ControlDefaultText(int code)
 {
     return code >= 0 && code < ControlParameterRecordCount ? ControlParameterTable[code].text : "";
+}
+
+int FirstUnreadableValue(const std::vector<InitialValueEntry>& list, std::string& message)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (const FieldParse parse = ParseExpressionTextResult(list[i].value.text, nullptr); !parse.ok) {
+            message = parse.message;
+            return static_cast<int>(i);
+        }
+    return -1;
+}
+
+int FirstUnreadableControlValue(const std::vector<IndexedValue>& list, std::string& message)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (const FieldParse parse = ParseNumberTextResult(list[i].value.text, false, nullptr); !parse.ok) {
+            message = parse.message;
+            return static_cast<int>(i);
+        }
+    return -1;
 }
 
 void UpdateControlValue(std::vector<IndexedValue>& list, int code, const std::string& text)

@@ -47,6 +47,13 @@ void UpdateControlValue(std::vector<IndexedValue>& list, int code, const std::st
 // The default text of a control parameter (codes 0-17); empty outside.
 std::string ControlDefaultText(int code);
 
+// Typed values are written into the text as they are: the index of the
+// first that would not read back as one value (an expression for INIT and
+// MODIFY, a number for RUN), its message in message; -1 when all read.
+// Names resolve in the field checks' validation system.
+int FirstUnreadableValue(const std::vector<InitialValueEntry>& list, std::string& message);
+int FirstUnreadableControlValue(const std::vector<IndexedValue>& list, std::string& message);
+
 // The target a row of the trees below holds; null for headings and nodes.
 const SymbolRef* RowTarget(const CTreeListItem* row);
 // The row's "Value" cell into the list (UpdateEntry).

@@ -12,6 +12,7 @@
 #include "utils/MessageSink.h"
 #include "vexdesk/analysis/AnalysisLoaders.h"
 #include "vexdesk/analysis/AnalysisStrings.h"
+#include "vexdesk/analysis/PageControls.h"
 #include "vexdesk/statements/DropDownEdit.h"
 #include "vexdesk/statements/FieldChecks.h"
 #include "vexdesk/ui/TreeListCtrl.h"
@@ -356,6 +357,13 @@ bool CNonlinearControlPage::OnInitDialog()
     return result;
 }
 
+void CNonlinearControlPage::DoDataExchange(platform::CDataExchange& dx)
+{
+    CAnalysisPage::DoDataExchange(dx);
+    if (m_tree)
+        CheckControlValueCells(dx, TreePlaceholder, *m_tree, parameters);
+}
+
 void CNonlinearControlPage::OnValueEdited(CTreeListItem* row)
 {
     if (row)
@@ -398,6 +406,8 @@ void CNonlinearInitPage::DoDataExchange(platform::CDataExchange& dx)
     CAnalysisPage::DoDataExchange(dx);
     if (!dx.IsSaving())
         return;
+    if (m_tree)
+        CheckValueCells(dx, TreePlaceholder, *m_tree, entries);
     const int checked = CheckedRadio(*this, FirstRadio, 3);
     if (checked >= 0)
         initialValuesMode = checked;
@@ -426,6 +436,13 @@ bool CNonlinearModifyPage::OnInitDialog()
     m_tree->SelectItem(nullptr, 0, false, false);
     connect(m_tree, &CTreeListCtrl::cellChanged, this, [this](int, CTreeListItem* row) { OnValueEdited(row); });
     return result;
+}
+
+void CNonlinearModifyPage::DoDataExchange(platform::CDataExchange& dx)
+{
+    CAnalysisPage::DoDataExchange(dx);
+    if (m_tree)
+        CheckValueCells(dx, TreePlaceholder, *m_tree, entries);
 }
 
 void CNonlinearModifyPage::OnValueEdited(CTreeListItem* row)

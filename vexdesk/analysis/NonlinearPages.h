@@ -53,6 +53,7 @@ public:
     explicit CNonlinearControlPage(CAnalysisSheet* sheet = nullptr, int variant = 1);
 
     bool OnInitDialog() override;
+    void DoDataExchange(platform::CDataExchange& dx) override;
     // A "Value" cell was edited.
     void OnValueEdited(CTreeListItem* row);
     CTreeListCtrl* Tree() const { return m_tree; }
@@ -92,6 +93,7 @@ public:
     explicit CNonlinearModifyPage(CAnalysisSheet* sheet = nullptr);
 
     bool OnInitDialog() override;
+    void DoDataExchange(platform::CDataExchange& dx) override;
     void OnValueEdited(CTreeListItem* row);
     CTreeListCtrl* Tree() const { return m_tree; }
 

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 
 #include "platform/Dialog.h"
+#include "utils/MessageSink.h"
+#include "vexdesk/analysis/AnalysisLoaders.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 namespace vexdesk {
@@ -74,6 +76,51 @@ CTreeListCtrl* MakeFormTree(platform::CDialogForm& form, QWidget* owner, int pla
             tree->resize(size);
         }
     return tree;
+}
+
+namespace {
+
+[[noreturn]] void FailAtRow(platform::CDataExchange& dx, int treeId, CTreeListCtrl& tree, CTreeListItem* row,
+                            const std::string& message)
+{
+    std::string text = message;
+    if (row) {
+        tree.EnsureVisible(row);
+        tree.SelectItem(row, 1, false, false);
+        text = row->GetColumnText(0) + ": " + message;
+    }
+    utils::ShowMessage(text);
+    dx.PrepareCtrl(treeId);
+    dx.Fail();
+}
+
+}  // namespace
+
+void CheckValueCells(platform::CDataExchange& dx, int treeId, CTreeListCtrl& tree,
+                     const std::vector<InitialValueEntry>& list)
+{
+    if (!dx.IsSaving())
+        return;
+    std::string message;
+    const int bad = FirstUnreadableValue(list, message);
+    if (bad < 0)
+        return;
+    const SymbolRef target = list[bad].variable;
+    FailAtRow(dx, treeId, tree, tree.Model().FindItemIf([&](void* object) {
+        return object && *static_cast<const SymbolRef*>(object) == target;
+    }),
+              message);
+}
+
+void CheckControlValueCells(platform::CDataExchange& dx, int treeId, CTreeListCtrl& tree,
+                            const std::vector<IndexedValue>& list)
+{
+    if (!dx.IsSaving())
+        return;
+    std::string message;
+    const int bad = FirstUnreadableControlValue(list, message);
+    if (bad >= 0)
+        FailAtRow(dx, treeId, tree, tree.Model().FindItemByData(list[bad].index), message);
 }
 
 void GroupFormRadios(const platform::CDialogForm& form, QWidget* owner, std::initializer_list<int> ids)

@@ -5,13 +5,17 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <cstdint>
+
+#include "vexdesk/analysis/AnalysisData.h"
 
 class QAbstractButton;
 class QWidget;
 
 namespace platform {
+class CDataExchange;
 class CDialogForm;
 }
 
@@ -29,6 +33,13 @@ void SetFormText(const platform::CDialogForm& form, int id, const std::string& t
 // knows it by the placeholder's id.
 CTreeListCtrl* MakeFormTree(platform::CDialogForm& form, QWidget* owner, int placeholder, std::uint32_t style,
                             const std::string& key);
+// Saving fails at the first value of the list that would not read back
+// (FirstUnreadableValue): its row of the tree of the id is selected and
+// focused, and the message names the row.
+void CheckValueCells(platform::CDataExchange& dx, int treeId, CTreeListCtrl& tree,
+                     const std::vector<InitialValueEntry>& list);
+void CheckControlValueCells(platform::CDataExchange& dx, int treeId, CTreeListCtrl& tree,
+                            const std::vector<IndexedValue>& list);
 // The radio buttons exclude each other and no others of the form.
 void GroupFormRadios(const platform::CDialogForm& form, QWidget* owner, std::initializer_list<int> ids);
 

@@ -4,6 +4,7 @@
 #include "vexdesk/analysis/AnalysisLoaders.h"
 #include "vexdesk/analysis/AnalysisStrings.h"
 #include "vexdesk/analysis/PageControls.h"
+#include "vexdesk/statements/FieldChecks.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 namespace vexdesk {
@@ -48,6 +49,14 @@ bool CSemisymbInitDlg::OnInitDialog()
     m_tree->SelectItem(nullptr, 0, false, false);
     connect(m_tree, &CTreeListCtrl::cellChanged, this, [this](int, CTreeListItem* row) { OnCellChanged(row); });
     return result;
+}
+
+void CSemisymbInitDlg::DoDataExchange(platform::CDataExchange& dx)
+{
+    platform::CDialog::DoDataExchange(dx);
+    SetValidationContext(m_problem.system, false);
+    if (m_tree)
+        CheckValueCells(dx, TreePlaceholder, *m_tree, entries);
 }
 
 void CSemisymbInitDlg::OnCellChanged(CTreeListItem* row)

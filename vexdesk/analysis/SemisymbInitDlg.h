@@ -21,6 +21,8 @@ public:
                      QWidget* parent = nullptr);
 
     bool OnInitDialog() override;
+    // OK keeps the dialog open at a value that would not read back.
+    void DoDataExchange(platform::CDataExchange& dx) override;
     // A "Value" cell was edited.
     void OnCellChanged(CTreeListItem* row);
     CTreeListCtrl* Tree() const noexcept { return m_tree; }

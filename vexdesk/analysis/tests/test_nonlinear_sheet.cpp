@@ -256,6 +256,58 @@ TEST(NonlinearSheet, ControlValuesFollowTheirCellsAgainstTheDefaultText)
     EXPECT_EQ(sheet.controlPage->parameters.size(), 1u);
 }
 
+// Typed values go into the text as they are: one that would not read back
+// as a single value (or would add a command) keeps its page, names its row
+// and selects it; a sound value then leaves.
+TEST(NonlinearSheet, AValueCellThatWouldNotReadBackKeepsItsPage)
+{
+    Problem problem(std::string(Circuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\nTR 0 2m;\r\nRUN;\r\n*END;\r\n");
+    struct Case {
+        int page;  // Initial Values 2, System Parameters 3, Computation Control 4
+        const char* row;
+        const char* bad;
+        const char* good;
+    };
+    const std::vector<Case> cases = {
+        {4, "EPS", "1E-4; DC", "1E-4"},
+        {4, "MAXIT", "2*u", "20"},
+        {2, "V.C1", "1)+", "2*u"},
+        {2, "V.C1", "1, V.1=2", "0.5"},
+        {3, "R1", "2k; TR 0 1", "2k"},
+        {3, "R1", "nowhere", "u*1k"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " = " + c.bad);
+        platform::test::ScriptedBoxes boxes;
+        CNonlinearSheet sheet(nullptr, problem.problem, RunAt(*problem.problem, 1));
+        sheet.show();
+        CTreeListCtrl* trees[] = {nullptr, nullptr, sheet.initPage->Tree(), sheet.modifyPage->Tree(),
+                                  sheet.controlPage->Tree()};
+        CTreeListCtrl* tree = trees[c.page];
+        ASSERT_NE(tree, nullptr);
+        sheet.SetActivePage(c.page);
+        ASSERT_EQ(sheet.GetActiveIndex(), c.page);
+        int row = 0;
+        CTreeListItem* item = tree->Model().FirstRow();
+        for (; item && item->GetColumnText(0) != c.row; item = tree->Model().NextRow(item))
+            ++row;
+        ASSERT_NE(item, nullptr);
+        tree->HookSetCell(row, 1, c.bad);
+        sheet.SetActivePage(0);
+        EXPECT_EQ(sheet.GetActiveIndex(), c.page);
+        sheet.OnOK();
+        EXPECT_NE(sheet.result(), QDialog::Accepted);
+        ASSERT_EQ(boxes.texts.size(), 2u);
+        EXPECT_EQ(boxes.texts[0].rfind(std::string(c.row) + ": ", 0), 0u) << boxes.texts[0];
+        EXPECT_EQ(tree->GetSelectedItem(), item);
+
+        tree->HookSetCell(row, 1, c.good);
+        sheet.OnOK();
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+        EXPECT_EQ(boxes.texts.size(), 2u);
+    }
+}
+
 TEST(NonlinearSheet, InitialValuesModeAndTheirTree)
 {
     // The first analysis cannot clear a last solution, yet RESET in its

@@ -221,5 +221,30 @@ TEST(TransformPage, InitialStatesEditedInTheirDialog)
     EXPECT_EQ(label(), "V.C1=0.5");
 }
 
+// OK of the initial-state dialog keeps it open at a value that would not
+// read back as one expression, with the row selected.
+TEST(TransformPage, InitialStateValueThatWouldNotReadBackKeepsTheDialog)
+{
+    platform::test::ScriptedBoxes boxes;
+    Sheet s(Sections("*PZ;\r\nTRAN FV = V.R2 / INIT;\r\nINIT V.C1 = 0.25;\r\nRUN;\r\n"), 3);
+    CSemisymbInitDlg dialog(*s.problem.problem, &s.page->Transforms().InitialStates());
+    dialog.OnInitDialog();
+    CTreeListModel& tree = dialog.Tree()->Model();
+    CTreeListItem* c1 = nullptr;
+    for (CTreeListItem* item = tree.GetItemByIndex(0); item; item = tree.GetNextItem(item))
+        if (item->GetText() == "V.C1")
+            c1 = item;
+    ASSERT_NE(c1, nullptr);
+    c1->SetColumnText(1, "0.5; DC");
+    dialog.OnCellChanged(c1);
+    EXPECT_FALSE(dialog.UpdateData(true));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("V.C1: ", 0), 0u) << boxes.texts[0];
+    EXPECT_EQ(tree.GetSelectedItem(), c1);
+    c1->SetColumnText(1, "0.5");
+    dialog.OnCellChanged(c1);
+    EXPECT_TRUE(dialog.UpdateData(true));
+}
+
 }  // namespace
 }  // namespace vexdesk
