@@ -384,6 +384,7 @@ void CTreeListCtrl::OpenEditor(CTreeListItem* row, int column, const std::string
     m_editor->show();
     m_editor->SetReady(false);
     m_editor->setText(QString::fromStdString(text));
+    m_editor->SetStartText(m_editor->text());
     m_editor->ResizeToFit(m_model.GetItemCellRect(row, column));
     m_editor->selectAll();
     m_editor->SetReady(true);
@@ -439,6 +440,11 @@ void CTreeListCtrl::EditorCommit(const std::string& text, bool ready)
         m_model.EditorCommit(text);
     else
         emit inplaceCommit(m_id);
+}
+
+void CTreeListCtrl::EditorDone()
+{
+    setFocus(Qt::OtherFocusReason);
 }
 
 bool CTreeListCtrl::EditorNavigate(EditorKey key)

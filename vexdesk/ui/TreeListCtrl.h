@@ -148,6 +148,7 @@ private:
     void EditorResized(const TlRect& rect) override;
     void EditorCommit(const std::string& text, bool ready) override;
     bool EditorNavigate(EditorKey key) override;
+    void EditorDone() override;
 
     void Setup(std::uint32_t style);
     void UpdateClientSize();
