@@ -1,5 +1,7 @@
 #include "vexdesk/analysis/TimeResponsePage.h"
 
+#include <algorithm>
+
 #include "language/ParserNames.h"
 #include "language/SectionCommands.h"
 #include "utils/StringUtils.h"
@@ -13,6 +15,17 @@ namespace {
 bool NoReference(const SymbolRef& ref)
 {
     return ref.kind == skNone || ref.kind == skAmbiguous;
+}
+
+// Whether each transform the response names is still offered.
+bool NamesOffered(const TimeResponse& response, const std::vector<OfferedTransform>& offered)
+{
+    const auto has = [&](const std::string& name) {
+        return name.empty() || std::any_of(offered.begin(), offered.end(), [&](const OfferedTransform& transform) {
+                   return utils::EqualsNoCase(transform.name, name);
+               });
+    };
+    return has(FirstWord(response.transferFunction)) && has(FirstWord(response.initialStateTransform));
 }
 
 }  // namespace
@@ -221,6 +234,15 @@ void CSemisymbTimeState::RefreshTransforms()
     transferFunctions.clear();
     initialStateTransforms.clear();
     m_pageTransforms = pageTransforms ? pageTransforms() : std::vector<OfferedTransform>();
+    // A response of a transform removed or renamed on the transforms page
+    // would name nothing, or be shown as another's: it goes with it.
+    for (int row = static_cast<int>(responses.size()) - 1; row >= 0; --row)
+        if (!NamesOffered(responses[row], m_pageTransforms)) {
+            responses.erase(responses.begin() + row);
+            rows.erase(rows.begin() + row);
+            if (current > row || current == static_cast<int>(rows.size()))
+                --current;
+        }
     for (const OfferedTransform& transform : m_pageTransforms) {
         const SymbolRef& key = transform.response;
         if (!transferFunctions.count(key) && !initialStateTransforms.count(key))
@@ -460,9 +482,14 @@ TimeResponsesData CSemisymbTimeState::Data() const
     data.to = to;
     data.list = list.text;
     data.points = points.value == UnsetValue ? 501 : points.value;
-    data.responses = responses;
-    for (const auto& row : rows)
-        data.rows.push_back(row[0]);
+    // The transforms page may have changed since this page last turned current.
+    const bool group = m_position == -2 && pageTransforms;
+    const std::vector<OfferedTransform> offered = group ? pageTransforms() : std::vector<OfferedTransform>();
+    for (std::size_t row = 0; row < responses.size() && row < rows.size(); ++row)
+        if (!group || NamesOffered(responses[row], offered)) {
+            data.responses.push_back(responses[row]);
+            data.rows.push_back(rows[row][0]);
+        }
     return data;
 }
 

@@ -197,6 +197,50 @@ TEST(SemisymbolicPages, OpeningAndOkKeepTheResponses)
     EXPECT_EQ(page.Column(1), (std::vector<std::string>{"", "", "", ""}));
 }
 
+// In the group, a transform removed or renamed on the transforms page takes
+// its responses with it: none is written naming nothing, and the one shown
+// is not turned into another transform's.
+TEST(SemisymbolicPages, TimeResponsesGoWithTheirTransform)
+{
+    Parsed parsed("*TRA;\r\nTIME 0 1m;\r\nPRINT H1, STEP.H3, H2;\r\nRUN;\r\n");
+    struct Case {
+        const char* what;
+        int shown;             // the row current when the transforms change
+        const char* gone;      // the transform removed
+        const char* renamed;   // or its new name
+        bool refreshed;        // the page turned current since
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"removed, its row shown", 1, "H3", nullptr, true, {"H1", "H2"}},
+        {"removed, another row shown", 0, "H3", nullptr, true, {"H1", "H2"}},
+        {"renamed, page not visited again", 0, "H1", "K1", false, {"STEP.H3", "H2"}},
+        {"initial-state transform removed", 2, "H2", nullptr, true, {"H1", "STEP.H3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimePage page(*parsed.problem, -2, TransformsOf(*parsed.problem));
+        ASSERT_EQ(page.Column(0), (std::vector<std::string>{"H1", "STEP.H3", "H2"}));
+        page.current = c.shown;
+        page.OnTreeSelChange(ResponseList);
+        std::erase_if(page.offered, [&](OfferedTransform& transform) {
+            if (transform.name != c.gone)
+                return false;
+            if (!c.renamed)
+                return true;
+            transform.name = c.renamed;
+            return false;
+        });
+        if (c.refreshed) {
+            page.OnChildActivate();
+            EXPECT_EQ(page.Column(0), c.texts);
+            EXPECT_GE(page.current, 0);
+            EXPECT_LT(page.current, static_cast<int>(page.rows.size()));
+        }
+        EXPECT_EQ(page.Data().rows, c.texts);
+    }
+}
+
 TEST(SemisymbolicPages, TimeCommandsOfEveryForm)
 {
     struct Case {
