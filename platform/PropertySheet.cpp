@@ -53,16 +53,11 @@ CPropertySheet::CPropertySheet(const std::string& caption, QTabWidget* tabs, QWi
     layout->addWidget(buttons);
 }
 
-CPropertySheet::CPropertySheet(QWidget* parent, QTabWidget* tabs)
-    : QDialog(parent), m_tabs(tabs), m_embedded(true), m_selectPage(0)
+CPropertySheet::CPropertySheet(QWidget* parent, QTabWidget* tabs) : CPropertySheet(std::string(), tabs, parent)
 {
-    // A dialog is a window of its own unless told to be a child.
-    setWindowFlags(Qt::Widget);
-    m_tabs->setParent(this);
-    WatchTabs();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_tabs);
+    EmbedAsChild();
+    // Made as a child, it never has buttons to show.
+    delete findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void CPropertySheet::WatchTabs()
@@ -106,6 +101,9 @@ bool CPropertySheet::CanLeaveActivePage()
 
 void CPropertySheet::EmbedAsChild()
 {
+    // The tab widget given rules the changes of page from now on.
+    m_embedded = true;
+    // A dialog is a window of its own unless told to be a child.
     setWindowFlags(Qt::Widget);
     if (auto* buttons = findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly))
         buttons->hide();
