@@ -309,9 +309,11 @@ bool CDialogForm::IsGroupStart(int id) const
 bool CDialogForm::UpdateData(bool saveAndValidate)
 {
     CDataExchange dx(*this, saveAndValidate);
+    m_failed = nullptr;
     try {
         DoDataExchange(dx);
     } catch (const CExchangeFailed&) {
+        m_failed = dx.LastControl();
         if (QWidget* control = dx.LastControl()) {
             control->setFocus(Qt::OtherFocusReason);
             if (auto* edit = qobject_cast<QLineEdit*>(control))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -120,6 +121,9 @@ public:
 
     // Runs DoDataExchange; a failure focuses the control and answers false.
     bool UpdateData(bool saveAndValidate = true);
+    // The control that the last failed exchange focused; null after one
+    // that passed.
+    QWidget* FailedControl() const noexcept { return m_failed; }
     virtual void DoDataExchange(CDataExchange& /*dx*/) {}
 
     // The widget takes the control's place: its slot in the layout (or its
@@ -147,6 +151,7 @@ private:
     DialogTemplate m_template;
     std::map<int, QWidget*> m_controls;
     std::vector<int> m_order;
+    QPointer<QWidget> m_failed;
 };
 
 // A modal dialog from a template. OK takes the values (staying open when

@@ -1,9 +1,14 @@
 #include "platform/PropertySheet.h"
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace platform {
 
@@ -48,16 +53,11 @@ CPropertySheet::CPropertySheet(const std::string& caption, QTabWidget* tabs, QWi
     layout->addWidget(buttons);
 }
 
-CPropertySheet::CPropertySheet(QWidget* parent, QTabWidget* tabs)
-    : QDialog(parent), m_tabs(tabs), m_embedded(true), m_selectPage(0)
+CPropertySheet::CPropertySheet(QWidget* parent, QTabWidget* tabs) : CPropertySheet(std::string(), tabs, parent)
 {
-    // A dialog is a window of its own unless told to be a child.
-    setWindowFlags(Qt::Widget);
-    m_tabs->setParent(this);
-    WatchTabs();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_tabs);
+    EmbedAsChild();
+    // Made as a child, it never has buttons to show.
+    delete findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void CPropertySheet::WatchTabs()
@@ -77,12 +77,20 @@ void CPropertySheet::WatchTabs()
             m_reverting = true;
             m_tabs->setCurrentIndex(m_current);
             m_reverting = false;
+            // The control was focused while its page was hidden.
+            if (QWidget* control = left->FailedControl()) {
+                control->setFocus(Qt::OtherFocusReason);
+                if (auto* edit = qobject_cast<QLineEdit*>(control))
+                    edit->selectAll();
+            }
             return;
         }
         m_current = index;
         if (CPropertyPage* page = GetPage(index); page && isVisible())
             page->EnsureInitialised();
     });
+    m_tabs->tabBar()->installEventFilter(this);
+    m_tabs->installEventFilter(this);
 }
 
 bool CPropertySheet::CanLeaveActivePage()
@@ -93,6 +101,9 @@ bool CPropertySheet::CanLeaveActivePage()
 
 void CPropertySheet::EmbedAsChild()
 {
+    // The tab widget given rules the changes of page from now on.
+    m_embedded = true;
+    // A dialog is a window of its own unless told to be a child.
     setWindowFlags(Qt::Widget);
     if (auto* buttons = findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly))
         buttons->hide();
@@ -127,8 +138,93 @@ int CPropertySheet::GetActiveIndex() const
 
 void CPropertySheet::SetActivePage(int index)
 {
+    if (!m_embedded && !m_reverting && index != m_tabs->currentIndex() && index >= 0 && index < GetPageCount() &&
+        !LeaveActivePage())
+        return;
     m_tabs->setCurrentIndex(index);
 }
+
+bool CPropertySheet::LeaveActivePage()
+{
+    CPropertyPage* page = GetActivePage();
+    return !page || !page->IsInitialised() || !isVisible() || page->UpdateData(true);
+}
+
+namespace {
+
+// Whether the event on the tab bar (or, for the keys that reach it from the
+// pages, on the tab widget) would bring another page to the front.
+bool LeavesPage(QTabWidget& tabs, QObject* watched, QEvent* event)
+{
+    QTabBar* bar = tabs.tabBar();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        if (watched != bar)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const int index = bar->tabAt(mouse->position().toPoint());
+        return mouse->button() == Qt::LeftButton && index >= 0 && index != bar->currentIndex();
+    }
+    case QEvent::Wheel:
+        return watched == bar && bar->count() > 1;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        if (watched == bar)
+            switch (key->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                return bar->count() > 1;
+            default:
+                break;
+            }
+        if (!control)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return bar->count() > 1;
+        default:
+            return false;
+        }
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool CPropertySheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_embedded && (watched == m_tabs || watched == m_tabs->tabBar()) && !m_reverting &&
+        LeavesPage(*m_tabs, watched, event)) {
+        if (!LeaveActivePage()) {
+            event->accept();
+            return true;
+        }
+        // The tab widget knows Ctrl+Tab; the previous and next page by
+        // Ctrl+PageUp and Ctrl+PageDown are the sheet's.
+        const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+        if (key && (key->modifiers() & Qt::ControlModifier) &&
+            (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
+            const int count = GetPageCount();
+            const int step = key->key() == Qt::Key_PageDown ? 1 : count - 1;
+            m_tabs->setCurrentIndex((m_tabs->currentIndex() + step) % count);
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 
 int CPropertySheet::DoModal()
 {

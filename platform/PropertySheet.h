@@ -33,10 +33,7 @@ class CPropertySheet : public QDialog {
     Q_OBJECT
 public:
     explicit CPropertySheet(const std::string& caption, QWidget* parent = nullptr, int selectPage = 0);
-    // A sheet shown inside another window as a child: no caption, no buttons,
-    // the tab widget given (a subclass that rules the tab changes, asking
-    // CanLeaveActivePage) in place of a plain one. The window that holds it
-    // takes the values.
+    // A sheet shown inside another window as a child (see EmbedAsChild).
     CPropertySheet(QWidget* parent, QTabWidget* tabs);
     // With a tab widget of the caller's kind (one whose bar skips disabled
     // tabs, say), which the sheet takes over.
@@ -55,8 +52,16 @@ public:
     // Whether the active page may be left: its values are taken (a page not
     // yet initialised has none to take).
     bool CanLeaveActivePage();
-    // Shown as a page area inside another window: no frame, no buttons.
+    // Shown as a page area inside another window: no frame, no buttons; the
+    // tab widget given (a subclass that rules the tab changes, asking
+    // CanLeaveActivePage) decides whether a page may be left, and the
+    // window that holds the sheet takes the values.
     void EmbedAsChild();
+
+    // Leaves the active page for another: the active page's values are
+    // taken first (when it was initialised); false, with that page kept and
+    // its control focused, when they fail.
+    bool LeaveActivePage();
 
     int DoModal();
     virtual void OnOK();
@@ -66,6 +71,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Clicks on another tab, the arrow keys and the wheel on the tabs, and
+    // Ctrl+Tab, Ctrl+PageUp and Ctrl+PageDown leave the page only when it
+    // lets go.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void WatchTabs();

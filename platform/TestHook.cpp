@@ -15,6 +15,8 @@
 #include "utils/MessageSink.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -309,6 +311,24 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         QMetaObject::invokeMethod(control, "HookSetCell", Qt::DirectConnection, Q_RETURN_ARG(bool, done),
                                   Q_ARG(int, row), Q_ARG(int, column), Q_ARG(QString, QString::fromStdString(text)));
         return done ? std::string("ok") : "error no cell " + std::to_string(row) + " " + std::to_string(column);
+    });
+    AddVerb("popup", [](const std::string& arguments) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return std::string("error no popup");
+        const QString wanted = QString::fromStdString(arguments).remove('&');
+        for (QAction* action : menu->actions()) {
+            if (action->text().remove('&') != wanted)
+                continue;
+            if (!action->isEnabled())
+                return "error disabled " + arguments;
+            // As the user's Return on the item: the menu closes with it.
+            menu->setActiveAction(action);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &press);
+            return std::string("ok");
+        }
+        return "error no item " + arguments;
     });
     AddVerb("tab", [this](const std::string& arguments) {
         int index = 0;

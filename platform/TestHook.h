@@ -46,6 +46,8 @@ class CApplication;
 //                  sheet (the dialog itself or one it embeds) or tab control;
 //                  "ok", "error no tab <n>", "error disabled tab <n>",
 //                  "error tab refused <n>" (the active page kept the front)
+//   popup <text>   chooses the item of the text ('&' ignored) in the open
+//                  popup menu; "ok", "error no popup", "error no item <text>"
 //   clipboard      the clipboard's text as a JSON string
 //   mouse press|move|release <x> <y> [ctrl|shift]
 //                  the left button at (x, y) in the active view's client
@@ -68,7 +70,8 @@ class CApplication;
 // shown: title, template id, modal, and each visible control's text,
 // enabled state and, for check boxes and radio buttons, checked state; a
 // tree list adds "rows": its shown rows, each with "texts", "depth", "kind"
-// (0 leaf, 1 heading, 2 node), "selected" and with check boxes "checked".
+// (0 leaf, 1 heading, 2 node), "selected", with check boxes "checked" and
+// with item images "image" (-1 none, 0 the marker).
 // The verbs that take a control id look in the active page of a property
 // sheet that the dialog embeds first, then in the dialog's own controls;
 // "d<id>" names the dialog's own control only (and is its key in "dialogs"

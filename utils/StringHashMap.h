@@ -160,13 +160,13 @@ private:
     // The slot for the entry among the given slots: that of an equal key,
     // else the first deleted slot passed, else the empty slot that ended the
     // probe; -1 when the probe met none of them.
-    static int Place(const Entry& entry, Entry* const* slots, std::uint32_t size)
+    static int Place(const Entry& entry, Entry* const* table, std::uint32_t size)
     {
         const std::uint32_t start = ProbeStart(Keys::Hash(entry.key));
         int firstDeleted = -1;
         for (std::uint32_t step = 0; step < size; ++step) {
             const std::uint32_t slot = ProbeSlot(start, step, size);
-            Entry* current = slots[slot];
+            Entry* current = table[slot];
             if (current == nullptr)
                 return firstDeleted >= 0 ? firstDeleted : static_cast<int>(slot);
             if (current == Deleted()) {
@@ -192,18 +192,18 @@ private:
     // (nothing changed) when one of them found no place.
     bool Rebuild(std::uint32_t size)
     {
-        auto slots = std::make_unique<Entry*[]>(size);
+        auto table = std::make_unique<Entry*[]>(size);
         int count = 0;
         for (std::uint32_t slot = 0; slot < m_size; ++slot) {
             if (!IsLive(slot))
                 continue;
-            const int target = Place(*m_slots[slot], slots.get(), size);
+            const int target = Place(*m_slots[slot], table.get(), size);
             if (target < 0)
                 return false;
-            slots[target] = m_slots[slot];
+            table[target] = m_slots[slot];
             ++count;
         }
-        m_slots = std::move(slots);
+        m_slots = std::move(table);
         m_size = size;
         m_count = count;
         return true;

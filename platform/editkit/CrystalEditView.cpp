@@ -32,6 +32,9 @@ protected:
         QPlainTextEdit::paintEvent(event);
         QPainter painter(viewport());
         m_view.PaintOverlay(painter);
+        // The first lines of a large file are on screen: the rest goes in now.
+        if (CCrystalTextBuffer* buffer = m_view.GetTextBuffer())
+            buffer->FinishLoadingSoon();
     }
     void focusInEvent(QFocusEvent* event) override
     {
@@ -50,6 +53,9 @@ protected:
     // same as from a menu.
     void keyPressEvent(QKeyEvent* event) override
     {
+        // Keys such as Ctrl+End or Select All mean the whole text.
+        if (CCrystalTextBuffer* buffer = m_viewGone ? nullptr : m_view.GetTextBuffer())
+            buffer->FinishLoading();
         const bool undo = event->matches(QKeySequence::Undo);
         // Both redo keys users bring from other editors, whatever the
         // platform's own binding.
@@ -164,7 +170,11 @@ void CCrystalEditView::InstallEditCommands()
     CCommandTarget::OnUpdate(cmd::EditCopy, [=](platform::CmdUI& ui) { ui.Enable(selection()); });
     OnCommand(cmd::EditPaste, [this] { m_editor->paste(); });
     CCommandTarget::OnUpdate(cmd::EditPaste, [=, this](platform::CmdUI& ui) { ui.Enable(writable() && m_editor->canPaste()); });
-    OnCommand(cmd::EditSelectAll, [this] { m_editor->selectAll(); });
+    OnCommand(cmd::EditSelectAll, [this] {
+        if (m_buffer)
+            m_buffer->FinishLoading();
+        m_editor->selectAll();
+    });
     CCommandTarget::OnUpdate(cmd::EditSelectAll, [](platform::CmdUI& ui) { ui.Enable(true); });
     OnCommand(cmd::EditUndo, [this] { UndoLastAction(); });
     CCommandTarget::OnUpdate(cmd::EditUndo, [=, this](platform::CmdUI& ui) { ui.Enable(writable() && m_buffer->CanUndo()); });
@@ -192,7 +202,7 @@ void CCrystalEditView::InstallEditCommands()
         ask->setWindowTitle(tr("Go to Line"));
         ask->setLabelText(tr("&Line number:"));
         ask->setInputMode(QInputDialog::IntInput);
-        ask->setIntRange(1, std::max(1, m_editor->document()->blockCount()));
+        ask->setIntRange(1, std::max(1, m_buffer ? m_buffer->GetLineCount() : m_editor->document()->blockCount()));
         ask->setIntValue(GetCursorPos().line + 1);
         connect(ask, &QInputDialog::intValueSelected, this, [this](int line) { GoToLine(line); });
         ask->open();
@@ -205,6 +215,8 @@ FindOptions CCrystalEditView::s_lastFind;
 bool CCrystalEditView::FindNext(const FindOptions& options)
 {
     s_lastFind = options;
+    if (m_buffer)
+        m_buffer->FinishLoading();
     const QTextCursor found = FindMatch(*m_editor->document(), m_editor->textCursor(), options);
     if (found.isNull()) {
         std::string text = "Cannot find the string '{}'.";
@@ -232,6 +244,8 @@ bool CCrystalEditView::ReplaceCurrent(const FindOptions& options, const QString&
 int CCrystalEditView::ReplaceAll(const FindOptions& options, const QString& with)
 {
     s_lastFind = options;
+    if (m_buffer)
+        m_buffer->FinishLoading();
     if (!m_buffer || m_buffer->GetReadOnly() || options.what.isEmpty())
         return 0;
     QTextDocument* document = m_editor->document();
@@ -280,6 +294,8 @@ void CCrystalEditView::ShowFindDialog(bool replace)
 
 void CCrystalEditView::GoToLine(int line)
 {
+    if (m_buffer)
+        m_buffer->FinishLoading();
     SetCursorPos({0, std::clamp(line - 1, 0, m_editor->document()->blockCount() - 1)});
     m_editor->ensureCursorVisible();
     m_editor->setFocus();
@@ -340,8 +356,10 @@ TextPoint CCrystalEditView::GetCursorPos() const
 
 namespace {
 
-int DocumentPosition(QTextDocument* document, TextPoint at)
+int DocumentPosition(CCrystalTextBuffer* buffer, QTextDocument* document, TextPoint at)
 {
+    if (buffer && at.line >= document->blockCount())
+        buffer->FinishLoading();
     const QTextBlock block = document->findBlockByNumber(std::clamp(at.line, 0, document->blockCount() - 1));
     return block.position() + std::clamp(at.column, 0, block.length() - 1);
 }
@@ -351,15 +369,15 @@ int DocumentPosition(QTextDocument* document, TextPoint at)
 void CCrystalEditView::SetCursorPos(TextPoint position)
 {
     QTextCursor cursor = m_editor->textCursor();
-    cursor.setPosition(DocumentPosition(m_editor->document(), position));
+    cursor.setPosition(DocumentPosition(m_buffer, m_editor->document(), position));
     m_editor->setTextCursor(cursor);
 }
 
 void CCrystalEditView::SetSelection(TextPoint start, TextPoint end)
 {
     QTextCursor cursor = m_editor->textCursor();
-    cursor.setPosition(DocumentPosition(m_editor->document(), start));
-    cursor.setPosition(DocumentPosition(m_editor->document(), end), QTextCursor::KeepAnchor);
+    cursor.setPosition(DocumentPosition(m_buffer, m_editor->document(), start));
+    cursor.setPosition(DocumentPosition(m_buffer, m_editor->document(), end), QTextCursor::KeepAnchor);
     m_editor->setTextCursor(cursor);
 }
 

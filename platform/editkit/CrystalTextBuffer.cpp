@@ -4,9 +4,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/editkit/CrystalEditView.h"
 #include "platform/editkit/Utf8Columns.h"
@@ -32,6 +35,9 @@ QString EditorLine(const std::string& bytes)
     }
     return line;
 }
+
+// Pieces in which a large text goes into the document.
+constexpr qsizetype FillPiece = 1 << 20;
 
 // A line's bytes as the file and the parser have them.
 std::string FileLine(QString line)
@@ -75,6 +81,23 @@ bool CCrystalTextBuffer::IsModified() const { return m_document->isModified(); }
 
 void CCrystalTextBuffer::ClearModified() { m_document->setModified(false); }
 
+namespace {
+
+CCrystalTextBuffer::LoadProgress& ProgressSink()
+{
+    static CCrystalTextBuffer::LoadProgress sink;
+    return sink;
+}
+
+}  // namespace
+
+CCrystalTextBuffer::LoadProgress CCrystalTextBuffer::SetLoadProgress(LoadProgress progress)
+{
+    LoadProgress previous = std::move(ProgressSink());
+    ProgressSink() = std::move(progress);
+    return previous;
+}
+
 void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
 {
     // A line goes in as read unless it carries stray line-end characters or
@@ -111,62 +134,81 @@ void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
         lengths.push_back(Utf8Length(line));
     }
     flush();
+    // A large text shows its first lines at once; the rest waits for the
+    // first paint. The first piece stops before a line end, so that every
+    // line in the document is whole while the rest waits.
+    m_pending.clear();
+    m_pendingFrom = 0;
+    m_fillProgress = nullptr;
+    qsizetype first = text.size();
+    if (text.size() > FilledLater) {
+        first = text.indexOf(QChar(u'\n'), FillPiece);
+        if (first < 0)
+            first = text.size();
+    }
     m_loading = true;
-    InsertAllText(text);
+    m_document->setPlainText(first < text.size() ? text.left(first) : text);
     m_document->clearUndoRedoStacks();
     m_document->setModified(false);
     m_undoCodes.clear();
     m_redoCodes.clear();
     m_loading = false;
-    if (static_cast<int>(lengths.size()) == m_document->blockCount())
-        m_index.Reset(std::move(lengths));
-    else
+    m_index.Reset(std::move(lengths));
+    if (first < text.size()) {
+        m_pending = std::move(text);
+        m_pendingFrom = first;
+        m_fillProgress = ProgressSink();
+    } else if (m_index.GetLineCount() != m_document->blockCount()) {
         RebuildIndex();
+    }
+    for (CCrystalEditView* view : m_views)
+        view->OnReadOnlyChanged();
     emit TextChanged();
 }
 
-namespace {
-
-CCrystalTextBuffer::LoadProgress& ProgressSink()
+void CCrystalTextBuffer::FinishLoading()
 {
-    static CCrystalTextBuffer::LoadProgress sink;
-    return sink;
-}
-
-}  // namespace
-
-CCrystalTextBuffer::LoadProgress CCrystalTextBuffer::SetLoadProgress(LoadProgress progress)
-{
-    LoadProgress previous = std::move(ProgressSink());
-    ProgressSink() = std::move(progress);
-    return previous;
-}
-
-void CCrystalTextBuffer::InsertAllText(const QString& text)
-{
-    // Small texts in one step; large ones in pieces that end at a line end,
-    // telling the sink how far they are.
-    constexpr qsizetype Piece = 1 << 20;
-    const LoadProgress& progress = ProgressSink();
-    if (!progress || text.size() <= 4 * Piece) {
-        m_document->setPlainText(text);
+    if (!IsFilling())
         return;
-    }
+    // Taken out first: whatever the insertion sets off sees a whole text.
+    const QString text = std::exchange(m_pending, QString());
+    qsizetype from = std::exchange(m_pendingFrom, 0);
+    const LoadProgress progress = std::exchange(m_fillProgress, nullptr);
+    m_loading = true;
     const bool undo = m_document->isUndoRedoEnabled();
     m_document->setUndoRedoEnabled(false);
-    m_document->clear();
     QTextCursor cursor(m_document);
+    cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    for (qsizetype from = 0; from < text.size();) {
-        qsizetype to = std::min(text.size(), from + Piece);
-        const qsizetype lineEnd = text.indexOf(QChar(u'\n'), to);
-        to = lineEnd < 0 ? text.size() : lineEnd + 1;
-        cursor.insertText(text.mid(from, to - from));
+    while (from < text.size()) {
+        // Each piece starts at a line end and stops before one.
+        const qsizetype lineEnd = text.indexOf(QChar(u'\n'), std::min(text.size(), from + FillPiece));
+        const qsizetype to = lineEnd < 0 ? text.size() : lineEnd;
+        cursor.insertText(text.sliced(from, to - from));
         from = to;
-        progress(static_cast<int>(from * 100 / text.size()));
+        if (progress)
+            progress(static_cast<int>(from * 100 / text.size()));
     }
     cursor.endEditBlock();
     m_document->setUndoRedoEnabled(undo);
+    m_document->setModified(false);
+    m_loading = false;
+    if (m_index.GetLineCount() != m_document->blockCount())
+        RebuildIndex();
+    for (CCrystalEditView* view : m_views)
+        view->OnReadOnlyChanged();
+    emit TextChanged();
+}
+
+void CCrystalTextBuffer::FinishLoadingSoon()
+{
+    if (!IsFilling() || m_fillScheduled)
+        return;
+    m_fillScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fillScheduled = false;
+        FinishLoading();
+    });
 }
 
 void CCrystalTextBuffer::InitNew(LineEndStyle style)
@@ -192,6 +234,7 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, std::string& erro
 
 std::vector<std::string> CCrystalTextBuffer::FileLines() const
 {
+    Complete();
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(GetLineCount()));
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
@@ -213,18 +256,65 @@ void CCrystalTextBuffer::FreeAll()
     SetLines({std::string()});
 }
 
-int CCrystalTextBuffer::GetLineCount() const { return m_document->blockCount(); }
+int CCrystalTextBuffer::GetLineCount() const
+{
+    Complete();
+    return m_document->blockCount();
+}
 
-QString CCrystalTextBuffer::GetLine(int line) const { return m_document->findBlockByNumber(line).text(); }
+QString CCrystalTextBuffer::GetLine(int line) const
+{
+    if (line >= m_document->blockCount())
+        Complete();
+    return m_document->findBlockByNumber(line).text();
+}
 
 int CCrystalTextBuffer::GetLineLength(int line) const
 {
+    if (line >= m_document->blockCount())
+        Complete();
     return m_document->findBlockByNumber(line).length() - 1;
 }
 
 std::string CCrystalTextBuffer::GetText() const
 {
-    return JoinLines(FileLines(), LineEndStyle::CrLf);
+    Complete();
+    // One conversion of the whole document rather than one per line: the
+    // paragraph separators become CR LF and the stand-ins their bytes again.
+    const QString whole = m_document->toRawText();
+    const bool strays = whole.contains(QChar(StrayCr)) || whole.contains(QChar(StrayLf));
+    const QByteArray raw = whole.toUtf8();
+    std::string text;
+    text.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(m_document->blockCount()));
+    const char* at = raw.constData();
+    const char* const end = at + raw.size();
+    const char* copied = at;
+    // The three characters are three bytes each; the separator leads with
+    // 0xE2, the stand-ins with 0xEE.
+    while (at + 2 < end) {
+        if (!strays) {
+            at = static_cast<const char*>(std::memchr(at, '\xE2', static_cast<std::size_t>(end - 2 - at)));
+            if (!at)
+                break;
+        }
+        const char* replacement = nullptr;
+        if (std::memcmp(at, "\xE2\x80\xA9", 3) == 0)
+            replacement = "\r\n";
+        else if (strays && std::memcmp(at, "\xEE\x80\x8D", 3) == 0)
+            replacement = "\r";
+        else if (strays && std::memcmp(at, "\xEE\x80\x8A", 3) == 0)
+            replacement = "\n";
+        if (!replacement) {
+            ++at;
+            continue;
+        }
+        text.append(copied, at);
+        text += replacement;
+        at += 3;
+        copied = at;
+    }
+    text.append(copied, end);
+    return text;
 }
 
 QString CCrystalTextBuffer::GetTextRange(TextPoint start, TextPoint end) const
@@ -262,6 +352,7 @@ QTextCursor CursorAt(QTextDocument* document, TextPoint at)
 
 bool CCrystalTextBuffer::InsertText(TextPoint at, const QString& text, int actionCode, TextPoint* end)
 {
+    FinishLoading();
     if (m_readOnly)
         return false;
     m_actionCode = actionCode;
@@ -277,6 +368,7 @@ bool CCrystalTextBuffer::InsertText(TextPoint at, const QString& text, int actio
 
 bool CCrystalTextBuffer::DeleteText(TextPoint start, TextPoint end, int actionCode)
 {
+    FinishLoading();
     if (m_readOnly)
         return false;
     m_actionCode = actionCode;
@@ -289,6 +381,7 @@ bool CCrystalTextBuffer::DeleteText(TextPoint start, TextPoint end, int actionCo
 
 void CCrystalTextBuffer::BeginUndoGroup(int actionCode)
 {
+    FinishLoading();
     if (m_groupDepth++ == 0) {
         m_groupCode = actionCode;
         QTextCursor(m_document).beginEditBlock();
@@ -382,7 +475,10 @@ TextPoint CCrystalTextBuffer::OffsetToPosition(std::int64_t offset) const
     return {ColumnOfByteColumn(View16(GetLine(at.line)), at.byteColumn), at.line};
 }
 
-bool CCrystalTextBuffer::IsLarge() const { return m_document->characterCount() > LargeText; }
+bool CCrystalTextBuffer::IsLarge() const
+{
+    return m_document->characterCount() + (m_pending.size() - m_pendingFrom) > LargeText;
+}
 
 void CCrystalTextBuffer::AddView(CCrystalEditView* view)
 {

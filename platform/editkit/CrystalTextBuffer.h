@@ -37,9 +37,9 @@ public:
 
     QTextDocument* GetDocument() const { return m_document; }
 
-    // Told the percentage done while a large text goes into a buffer (a
-    // file read or a whole new text); the program's status bar shows it.
-    // Returns the sink before.
+    // Told the percentage done while a large file's text goes into a
+    // buffer; the program's status bar shows it. A buffer whose text is still
+    // filling keeps a copy of the sink until it is full. Returns the sink before.
     using LoadProgress = std::function<void(int percent)>;
     static LoadProgress SetLoadProgress(LoadProgress progress);
 
@@ -47,6 +47,15 @@ public:
     // before its lines are coloured and checked.
     static constexpr int LargeText = 1 << 20;
     bool IsLarge() const;
+    // Of a file's text longer than this, only the first lines go in at
+    // once; the rest fills in when a view has first been drawn, or as soon
+    // as anything asks for the whole text. Until then the buffer is read-only.
+    static constexpr int FilledLater = 4 << 20;
+    bool IsFilling() const { return m_pendingFrom < m_pending.size(); }
+    // Puts the rest of the text in now (nothing when it is all in).
+    void FinishLoading();
+    // Puts the rest in at the next turn of the event loop.
+    void FinishLoadingSoon();
 
     // One empty line, not modified; new files take LF.
     void InitNew(LineEndStyle style = LineEndStyle::Lf);
@@ -68,7 +77,7 @@ public:
 
     LineEndStyle GetLineEndStyle() const { return m_style; }
     void SetLineEndStyle(LineEndStyle style) { m_style = style; }
-    bool GetReadOnly() const { return m_readOnly; }
+    bool GetReadOnly() const { return m_readOnly || IsFilling(); }
     void SetReadOnly(bool readOnly);
     // 0-based line of the first bytes that were not UTF-8 when read; -1 when none.
     int GetFirstInvalidLine() const { return m_firstInvalidLine; }
@@ -113,7 +122,13 @@ private:
     void OnContentsChange(int position, int removed, int added);
     void RebuildIndex();
     void SetLines(const std::vector<std::string>& lines);
-    void InsertAllText(const QString& text);
+    // Callers that need every line fill the text first; the buffer is
+    // never a const object, only seen through const accessors.
+    void Complete() const
+    {
+        if (IsFilling())
+            const_cast<CCrystalTextBuffer*>(this)->FinishLoading();
+    }
     // The lines' bytes as the file has them.
     std::vector<std::string> FileLines() const;
     int CurrentActionCode() const { return m_groupDepth > 0 ? m_groupCode : m_actionCode; }
@@ -124,6 +139,11 @@ private:
     bool m_readOnly = false;
     int m_firstInvalidLine = -1;
     bool m_loading = false;
+    // The text still to fill in from m_pendingFrom, which is a line end.
+    QString m_pending;
+    qsizetype m_pendingFrom = 0;
+    LoadProgress m_fillProgress;
+    bool m_fillScheduled = false;
     int m_actionCode = 0;
     int m_groupCode = 0;
     int m_groupDepth = 0;

@@ -13,11 +13,18 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/tests/TestSupport.h"
 
 namespace platform {
 namespace {
@@ -260,6 +267,69 @@ TEST(PropertySheet, LeavingAPageTakesItsValuesAndAFailureKeepsItInFront)
     EXPECT_EQ(sheet.GetActivePage(), second);
     EXPECT_EQ(first->count, 7);
     EXPECT_TRUE(second->IsInitialised());
+}
+
+TEST(PropertySheet, EveryWayOfLeavingAPageAsksItFirst)
+{
+    struct Way {
+        const char* what;
+        std::function<void(CPropertySheet&)> act;
+    };
+    const auto key = [](QWidget* target, int code, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        QApplication::sendEvent(target, &press);
+    };
+    const std::vector<Way> ways = {
+        {"a click on the other tab",
+         [](CPropertySheet& sheet) {
+             QTabBar* bar = sheet.Tabs()->tabBar();
+             const QPoint at = bar->tabRect(1).center();
+             QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
+             QApplication::sendEvent(bar, &press);
+             QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton,
+                                 Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(bar, &release);
+         }},
+        {"the arrow key on the tabs", [&](CPropertySheet& sheet) { key(sheet.Tabs()->tabBar(), Qt::Key_Right, {}); }},
+        {"Ctrl+Tab in the page",
+         [&](CPropertySheet& sheet) { key(sheet.GetPage(0)->GetDlgItem(100), Qt::Key_Tab, Qt::ControlModifier); }},
+        {"Ctrl+PageDown in the page",
+         [&](CPropertySheet& sheet) {
+             key(sheet.GetPage(0)->GetDlgItem(100), Qt::Key_PageDown, Qt::ControlModifier);
+         }},
+        {"the wheel over the tabs",
+         [](CPropertySheet& sheet) {
+             QTabBar* bar = sheet.Tabs()->tabBar();
+             const QPointF at = bar->tabRect(0).center();
+             QWheelEvent wheel(at, bar->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+             QApplication::sendEvent(bar, &wheel);
+         }},
+        {"the sheet's own page change", [](CPropertySheet& sheet) { sheet.SetActivePage(1); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        test::ScriptedBoxes boxes;
+        CPropertySheet sheet("Options");
+        auto* first = new CNumberPage(600, 1);
+        auto* second = new CNumberPage(601, 2);
+        sheet.AddPage(first);
+        sheet.AddPage(second);
+        sheet.show();
+        auto* edit = qobject_cast<QLineEdit*>(first->GetDlgItem(100));
+        edit->setText("bad");
+        way.act(sheet);
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        EXPECT_FALSE(second->IsInitialised());
+        EXPECT_EQ(first->FailedControl(), edit);
+
+        edit->setText("5");
+        way.act(sheet);
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_EQ(first->count, 5);
+        EXPECT_EQ(first->FailedControl(), nullptr);
+    }
 }
 
 // A sheet inside a dialog is a child without buttons: the tab widget given

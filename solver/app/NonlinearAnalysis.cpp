@@ -136,6 +136,7 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
     if (!m_nonlinear->EvaluateParameters())
         return ssEvaluationFailed;
     const double limit = m_nonlinear->GetControlParameter(cpFeps) * eps;
+    bool restarted = false;
     for (;;) {
         if (m_target == StopAfterIteration) {
             const double d = m_communicator->DebugCommandLoop(*m_nonlinear, *m_output, false);
@@ -145,6 +146,18 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         }
         ++statistics.iterations;
         if (!m_solver.DecomposeAndSolve()) {
+            // A prediction can land where the Newton matrix is too badly
+            // scaled for the pivot rule: the jump of the first step from
+            // unset values, extrapolated, doubles every source-driven node,
+            // and a product of N of them then has derivatives of 2^(N-1)
+            // beside ones. The last accepted values are a start as good.
+            if (!restarted && statistics.iterationsInStep == 0 && accumulationRow >= 0 &&
+                RestartFromAccepted(static_cast<std::size_t>(accumulationRow))) {
+                restarted = true;
+                if (!m_nonlinear->EvaluateParameters())
+                    return ssEvaluationFailed;
+                continue;
+            }
             const std::set<int> columns = m_solver.GetDiagnosedColumns();
             m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()));
             return ssSingular;
@@ -183,6 +196,26 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             return converged ? ssConverged : ssNotConverged;
         }
     }
+}
+
+bool CNonlinearAnalysis::RestartFromAccepted(std::size_t accumulationRow)
+{
+    // Moved like a correction, so that the derivatives and the accumulated
+    // correction of the step stay consistent with the values.
+    DbSolvedVariable* x = Solved();
+    const double alpha = m_nonlinear->GetAuxValueRef();
+    bool moved = false;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        double* history = Of(j);
+        const double delta = history[0] - x[j].value;
+        if (delta == 0.0 || !std::isfinite(delta))
+            continue;
+        moved = true;
+        x[j].value = history[0];
+        x[j].derivative += alpha * delta;
+        history[accumulationRow] += delta;
+    }
+    return moved;
 }
 
 void CNonlinearAnalysis::EstimateError(bool, int q, double beta)

@@ -50,6 +50,9 @@ private:
     DbSolvedVariable* Solved() { return m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr; }
     double& Time() { return static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef(); }
     void ListIteration();
+    // Puts the step's values back at the last accepted ones; false when they
+    // are there already.
+    bool RestartFromAccepted(std::size_t accumulationRow);
     bool OptimisationActive() const;
     bool Connected() const;
     // The end of a run: the debugger's last word when a peer drives it.

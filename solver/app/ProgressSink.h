@@ -19,6 +19,10 @@ public:
     virtual void ShowPercent(int percent) = 0;
     // The listing cannot be written: the window says so and closes.
     virtual void ReportOutputFailure(const std::string& path) = 0;
+    // The listing could not be written in full (a full disk): the window
+    // shows the text, whose last line is the path, and closes. The job has
+    // ended; JobFinished does not follow.
+    virtual void ReportWriteFailure(const std::string& text) = 0;
     // The job has ended: the window closes.
     virtual void JobFinished() = 0;
 };

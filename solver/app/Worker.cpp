@@ -43,11 +43,16 @@ int RunSolverJob(const SolverOptions& options, const std::string& programFolder,
     if (options.remove)
         std::remove(options.input.c_str());
     stream.close();
-    // A listing that could not be written in full (a full disk) is no success.
+    // A listing that could not be written in full (a full disk) is no success,
+    // and the listing cannot say so: the window, or standard error, does.
     if (stream.fail() || !failure.empty()) {
         result = jrFailure;
-        std::cerr << (failure.empty() ? std::string("Cannot write the listing") : failure) << ": " << options.output
-                  << "\n";
+        const std::string reason = failure.empty() ? std::string("Cannot write the listing") : failure;
+        std::cerr << reason << ": " << options.output << "\n";
+        if (sink) {
+            sink->ReportWriteFailure(reason + "\n" + options.output);
+            return result;
+        }
     }
     if (sink)
         sink->JobFinished();

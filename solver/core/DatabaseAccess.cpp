@@ -1,8 +1,6 @@
 // The database's interface operations: value references, their values and
 // names, and the table accessors of the analyses.
 
-#include <cstdio>
-
 #include "language/ParseResults.h"
 #include "solver/core/ComplexResponse.h"
 #include "solver/core/DatabaseSupport.h"
@@ -95,15 +93,6 @@ Instruction CSolverDatabase::ResolveIdentifier(const SymbolRef& symbol, int inst
     if (kind >= skOperatorFunction && kind <= skOperatorFunctionSlo)
         return {ikOperatorFunction + (kind - skOperatorFunction), FindEntityEntry(adjusted, 0)};
     return {};
-}
-
-double CSolverDatabase::SolvedValue(int index, bool derivative) const
-{
-    // The reference node, and -1 for a terminal that is none, read 0.
-    if (index <= 0 || static_cast<std::size_t>(index) >= m_solved.size())
-        return 0.0;
-    const DbSolvedVariable& variable = m_solved[static_cast<std::size_t>(index)];
-    return derivative ? variable.derivative : variable.value;
 }
 
 double CSolverDatabase::ElementAcrossValue(int index, bool derivative)
@@ -202,7 +191,6 @@ double CSolverDatabase::GetValueRef(Instruction reference)
         }
         return ComplexToQuantity(re, im, 0.0, 0.0, kind - 22, 0.0);
     }
-    std::printf("Expression type is %i\n", kind);
     return 0.0;
 }
 
@@ -327,6 +315,7 @@ DbParameter& CSolverDatabase::SetParameter(const SymbolRef& symbol, double value
     DbParameter& parameter = m_parameters[static_cast<std::size_t>(FindParameter(symbol, 0))];
     parameter.value = value;
     parameter.expression = -1;
+    ++m_parameterEdits;
     return parameter;
 }
 

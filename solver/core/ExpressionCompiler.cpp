@@ -60,6 +60,7 @@ int CSolverDatabase::FindOrAppendConstant(double value)
 // point at the entries removed.
 void CSolverDatabase::TruncateConstants(std::size_t count)
 {
+    ++m_parameterEdits;
     if (count >= m_constants.size())
         return;
     for (std::size_t k = count; k < m_constants.size() && k < m_constantsIndexed; ++k) {

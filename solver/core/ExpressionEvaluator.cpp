@@ -55,6 +55,7 @@ uint64_t CSolverDatabase::BeginExpressionPass()
 // code cut off goes with it.
 void CSolverDatabase::ForgetInstructionsFrom(std::size_t count)
 {
+    ++m_parameterEdits;
     m_instructions.resize(count);
     if (m_notConstant.size() > count)
         m_notConstant.resize(count);
@@ -348,25 +349,85 @@ void CSolverDatabase::ReportDomainError(int i, double first, double second)
     m_output->WriteText("\n");
 }
 
-std::size_t CSolverDatabase::SetConstantParameters(std::size_t first, std::size_t independent, std::size_t swept)
+int32_t CSolverDatabase::ClassifyInstruction(int root, std::size_t parameter)
 {
-    DbParameter* const parameters = m_parameters.data();
-    const std::size_t count = m_parameters.size();
-    const Instruction* const instructions = m_instructions.data();
-    const std::size_t instructionCount = m_instructions.size();
-    const double* const constants = m_constants.data();
-    const std::size_t constantCount = m_constants.size();
-    std::size_t i = first;
-    for (; i < count; ++i) {
-        const auto expression = static_cast<std::size_t>(parameters[i].expression);
-        if (expression >= instructionCount || i == independent || i == swept)
-            break;
-        const Instruction root = instructions[expression];
-        if (root.kind != ikConstant || static_cast<std::size_t>(root.value) >= constantCount)
-            break;
-        parameters[i].value = constants[root.value];
+    const int size = static_cast<int>(m_instructions.size());
+    if (root < 0 || root >= size)
+        return FixityVariable;
+    // Operands lie before the instruction that uses them: an explicit stack
+    // walks code of any depth, each instruction once for all parameters.
+    m_fixityStack.assign(1, root);
+    while (!m_fixityStack.empty()) {
+        const int j = m_fixityStack.back();
+        if (m_instructionFixity[static_cast<std::size_t>(j)] != FixityUnknown) {
+            m_fixityStack.pop_back();
+            continue;
+        }
+        const Instruction instruction = m_instructions[static_cast<std::size_t>(j)];
+        int32_t fixity = FixityVariable;
+        bool pending = false;
+        if (instruction.kind == ikConstant) {
+            if (instruction.value >= 0 && static_cast<std::size_t>(instruction.value) < m_constants.size())
+                fixity = 0;
+        } else if (instruction.kind == ikParameter) {
+            // Only parameters before this one: a later one is read with the
+            // value it had before the evaluation.
+            const auto p = static_cast<std::size_t>(instruction.value);
+            if (instruction.value >= 0 && p < parameter && m_parameterFixity[p] != pfEvaluate)
+                fixity = instruction.value + 1;
+        } else if (instruction.kind == ikOperation || instruction.kind == ikFunction) {
+            const bool two = instruction.kind == ikOperation || instruction.value == FunctionAtan2;
+            fixity = 0;
+            for (int slot = j - (two ? 2 : 1); slot < j && fixity != FixityVariable; ++slot) {
+                const Instruction operand = slot >= 0 ? m_instructions[static_cast<std::size_t>(slot)] : Instruction{};
+                if (slot < 0 || operand.kind != ikOperand || operand.value < 0 || operand.value >= slot) {
+                    fixity = FixityVariable;
+                    break;
+                }
+                const int32_t known = m_instructionFixity[static_cast<std::size_t>(operand.value)];
+                if (known == FixityUnknown) {
+                    m_fixityStack.push_back(operand.value);
+                    pending = true;
+                } else if (known == FixityVariable) {
+                    fixity = FixityVariable;
+                } else {
+                    fixity = std::max(fixity, known);
+                }
+            }
+            if (pending && fixity != FixityVariable)
+                continue;
+        }
+        m_instructionFixity[static_cast<std::size_t>(j)] = fixity;
+        // An operand pushed above it is left to find on its own.
+        if (!pending)
+            m_fixityStack.pop_back();
     }
-    return i;
+    return m_instructionFixity[static_cast<std::size_t>(root)];
+}
+
+void CSolverDatabase::PrepareFixedParameters(std::size_t independent, std::size_t swept)
+{
+    const FixedParameterKey key{m_parameters.size(), m_instructions.size(), m_constants.size(),
+                                independent,         swept,                 m_parameterEdits};
+    if (m_fixedKeyValid && key == m_fixedKey)
+        return;
+    m_fixedKey = key;
+    m_fixedKeyValid = true;
+    m_parameterFixity.assign(m_parameters.size(), pfEvaluate);
+    m_instructionFixity.assign(m_instructions.size(), FixityUnknown);
+    // Written outside the evaluation of parameters: delay outputs (which
+    // also have no code) and the run's own parameters.
+    std::vector<bool> written(m_parameters.size(), false);
+    for (const DbDelay& delay : m_delays)
+        if (delay.outputParameter >= 0 && static_cast<std::size_t>(delay.outputParameter) < written.size())
+            written[static_cast<std::size_t>(delay.outputParameter)] = true;
+    for (std::size_t i = 0; i < m_parameters.size(); ++i) {
+        const int expression = m_parameters[i].expression;
+        if (expression < 0 || i == independent || i == swept || written[i])
+            continue;
+        if (ClassifyInstruction(expression, i) != FixityVariable)
+            m_parameterFixity[i] = pfFixed;
+    }
 }
 
 bool CSolverDatabase::EvaluateParameters()
@@ -383,23 +444,25 @@ bool CSolverDatabase::EvaluateParameters()
         m_independent.kind == ikParameter ? static_cast<std::size_t>(m_independent.index) : SIZE_MAX;
     const std::size_t swept = m_sweep.kind == ikParameter ? static_cast<std::size_t>(m_sweep.index) : SIZE_MAX;
     const bool listing = m_problem && m_problem->HasListOption(loEval);
+    // The listing shows every evaluation, so nothing is kept for it.
+    if (!listing)
+        PrepareFixedParameters(independent, swept);
     std::size_t current = 0;
     try {
         // Table order: an expression sees the new values of the parameters
         // before it. The table may grow and shrink inside an evaluation (slopes
         // of user functions), so nothing refers into it across one.
         for (current = 0; current < m_parameters.size(); ++current) {
-            // Most parameters hold a written constant: runs of them are read
-            // as LeafValue would, up to the next one that needs more.
-            if (!listing)
-                current = SetConstantParameters(current, independent, swept);
-            if (current >= m_parameters.size())
-                break;
+            const bool sorted = !listing && current < m_parameterFixity.size();
+            if (sorted && m_parameterFixity[current] == pfKept)
+                continue;
             const int expression = m_parameters[current].expression;
             if (expression < 0 || current == independent || current == swept)
                 continue;
             const double value = EvaluateExpressionTree(expression);
             m_parameters[current].value = value;
+            if (sorted && m_parameterFixity[current] == pfFixed)
+                m_parameterFixity[current] = pfKept;
             if (listing) {
                 m_output->WriteText("Expression ");
                 PrintExpression(expression);

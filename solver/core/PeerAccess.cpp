@@ -1,9 +1,11 @@
 // Values read and changed by the names a user writes, for the debugger and
 // optimiser peers and for MODIFY.
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include "language/Evaluate.h"
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
 #include "solver/core/DatabaseSupport.h"
@@ -76,7 +78,11 @@ double CSolverDatabase::GetValueByName(const std::string& name)
     const SymbolRef symbol = ResolveName(name);
     if (!symbol.HasKind())
         return UnsetValue;
-    return GetValueRef(ResolveIdentifier(symbol, 0));
+    // A name with no value of its own (a submodel instance, a function ...).
+    const Instruction reference = ResolveIdentifier(symbol, 0);
+    if (reference.kind < 0)
+        return UnsetValue;
+    return GetValueRef(reference);
 }
 
 bool CSolverDatabase::SetValueByName(const std::string& name, double value)
@@ -91,6 +97,8 @@ bool CSolverDatabase::SetValueByName(const std::string& name, double value)
     const SourceValue* source = SourceValueOf(symbol);
     if (source && !source->isConstant)
         throw std::runtime_error("Cannot set value to secondary variable '" + name + "', which is not constant");
+    if (symbol.kind == skCoupling && SetCouplingFactor(symbol, value))
+        return true;
     const int parameter = FindParameter(symbol, 0);
     if (parameter < 0)
         return false;
@@ -100,6 +108,7 @@ bool CSolverDatabase::SetValueByName(const std::string& name, double value)
     DbParameter& record = m_parameters[static_cast<std::size_t>(parameter)];
     record.expression = AppendConstantInstruction(value);
     record.value = value;
+    ++m_parameterEdits;
     return true;
 }
 
@@ -129,6 +138,32 @@ std::vector<std::string> CSolverDatabase::GetPrimaries()
     return lines;
 }
 
+bool CSolverDatabase::SetCouplingFactor(const SymbolRef& symbol, double value)
+{
+    const int parameter = FindParameter(symbol, 0);
+    const auto coupling = std::find_if(m_couplings.begin(), m_couplings.end(), [&](const DbCoupling& c) {
+        return c.valueParameter == parameter && c.factorExpression >= 0;
+    });
+    if (parameter < 0 || coupling == m_couplings.end())
+        return false;
+    // The parameter holds M = SQRT(L1 * L2) * K; a K coupling is given, and
+    // set, by its factor K, so M keeps following the inductances.
+    DbParameter& record = m_parameters[static_cast<std::size_t>(parameter)];
+    const int mutual = record.expression;
+    if (mutual < 2 || m_instructions[static_cast<std::size_t>(mutual) - 1].value != coupling->factorExpression)
+        return false;
+    if (!(std::fabs(value) <= 1.0))
+        throw std::runtime_error("The coupling factor of '" + GetEntityName(coupling->symbol) + "' is " +
+                                 FormatNumber(value) + "; its magnitude cannot exceed 1");
+    const int root = m_instructions[static_cast<std::size_t>(mutual) - 2].value;
+    coupling->factorExpression = AppendConstantInstruction(value);
+    record.expression = EmitOperation(OperatorMultiply, root, coupling->factorExpression);
+    record.value = EvaluateExpressionTree(record.expression);
+    // Kept values that read M must follow it.
+    ++m_parameterEdits;
+    return true;
+}
+
 void CSolverDatabase::ModifyParameter(const InitRecord& entry)
 {
     // A value that was not written evaluates to the constant 0.
@@ -144,6 +179,8 @@ void CSolverDatabase::ModifyParameter(const InitRecord& entry)
         m_temperature = value;
         break;
     default:
+        if (entry.variable.kind == skCoupling && SetCouplingFactor(entry.variable, value))
+            break;
         // Only a symbol with a parameter record can take the value.
         if (FindParameter(entry.variable, 0) >= 0)
             SetParameter(entry.variable, value);

@@ -582,8 +582,10 @@ void CSolverDatabase::RegisterCoupling(int index, int instance)
             const int product = EmitOperation(OperatorMultiply, l1, l2);
             const int root = EmitFunctionCall(FunctionSqrt, product);
             const int mutual = EmitOperation(OperatorMultiply, root, k);
-            if (mutual >= 0)
+            if (mutual >= 0) {
                 m_parameters[static_cast<std::size_t>(value)].expression = mutual;
+                ++m_parameterEdits;
+            }
         }
     }
     DbCoupling& db = m_couplings[position];

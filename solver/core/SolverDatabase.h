@@ -69,17 +69,35 @@ public:
     int ClaimFreeVariable();
 
     std::vector<DbSolvedVariable>& SolvedVariables() { return m_solved; }
-    std::vector<DbParameter>& Parameters() { return m_parameters; }
+    // The tables handed out whole may be changed by the caller: the values
+    // kept for fixed parameters are then sorted anew.
+    std::vector<DbParameter>& Parameters()
+    {
+        ++m_parameterEdits;
+        return m_parameters;
+    }
     std::vector<DbElement>& Elements() { return m_elements; }
     std::vector<DbBlock>& Blocks() { return m_blocks; }
-    std::vector<DbDelay>& Delays() { return m_delays; }
+    std::vector<DbDelay>& Delays()
+    {
+        ++m_parameterEdits;
+        return m_delays;
+    }
     std::vector<DbSampleHold>& SampleHolds() { return m_sampleHolds; }
     std::vector<DbCoupling>& Couplings() { return m_couplings; }
     std::vector<DbFunction>& Functions() { return m_functions; }
     std::vector<DbEvent>& Events() { return m_events; }
     std::vector<DbEntityEntry>& EntityEntries() { return m_entities; }
-    std::vector<Instruction>& Instructions() { return m_instructions; }
-    std::vector<double>& Constants() { return m_constants; }
+    std::vector<Instruction>& Instructions()
+    {
+        ++m_parameterEdits;
+        return m_instructions;
+    }
+    std::vector<double>& Constants()
+    {
+        ++m_parameterEdits;
+        return m_constants;
+    }
     std::vector<DbRandomSource>& RandomSources() { return m_randomSources; }
     std::vector<DbInitialCondition>& InitialConditions() { return m_initialConditions; }
     std::vector<EquationTerm>& Terms() { return m_terms; }
@@ -183,6 +201,9 @@ public:
     // One MODIFY entry: the time, the frequency, the temperature or a
     // parameter takes the entry's value for good.
     void ModifyParameter(const InitRecord& entry);
+    // A K coupling takes a new factor K in place of its mutual inductance;
+    // false for any other symbol. Throws for a factor beyond 1 in magnitude.
+    bool SetCouplingFactor(const SymbolRef& symbol, double value);
     double GetParameter(const SymbolRef& symbol) override;
     std::string GetEntityName(const SymbolRef& symbol) override;
     Instruction ResolveIdentifier(const SymbolRef& symbol, int instance) override;
@@ -311,7 +332,14 @@ private:
     bool SetInitialValues();
     double ElementAcrossValue(int element, bool derivative);
     double ElementThroughValue(int element);
-    double SolvedValue(int index, bool derivative) const;
+    // The reference node, and -1 for a terminal that is none, read 0.
+    double SolvedValue(int index, bool derivative) const
+    {
+        if (index <= 0 || static_cast<std::size_t>(index) >= m_solved.size())
+            return 0.0;
+        const DbSolvedVariable& variable = m_solved[static_cast<std::size_t>(index)];
+        return derivative ? variable.derivative : variable.value;
+    }
     // Where a listed variable's value lives: a global or a parameter.
     double& ValueRefOf(const DesiredVariable& variable);
     mutable LookupIndex m_solvedIndex;
@@ -351,9 +379,34 @@ private:
     double CombineOperands(int instruction, double first, double second, bool zeroTimes, uint64_t pass);
     void ReportDomainError(int instruction, double first, double second);
     void TruncateConstants(std::size_t count);
-    // Sets the parameters from first on whose expression is a constant;
-    // answers the first one that is not (or is excluded).
-    std::size_t SetConstantParameters(std::size_t first, std::size_t independent, std::size_t swept);
+    // A parameter whose code reaches only constants and such parameters
+    // before it in the table has the same value at every evaluation: it is
+    // evaluated once after the tables last changed and then kept. Whatever
+    // can change a value or code outside the evaluation (the tables' sizes,
+    // the run's independent and swept parameters, a peer's or MODIFY's
+    // setting) changes the key, and the parameters are sorted anew.
+    struct FixedParameterKey {
+        std::size_t parameters = 0;
+        std::size_t instructions = 0;
+        std::size_t constants = 0;
+        std::size_t independent = 0;
+        std::size_t swept = 0;
+        uint64_t edits = 0;
+        bool operator==(const FixedParameterKey&) const = default;
+    };
+    enum ParameterFixity : uint8_t { pfEvaluate, pfFixed, pfKept };
+    void PrepareFixedParameters(std::size_t independent, std::size_t swept);
+    // The highest parameter (+1, 0 for none) that fixed code at an
+    // instruction reads, or FixityVariable; FixityUnknown until asked.
+    int32_t ClassifyInstruction(int root, std::size_t parameter);
+    static constexpr int32_t FixityUnknown = -2;
+    static constexpr int32_t FixityVariable = -1;
+    std::vector<uint8_t> m_parameterFixity;
+    std::vector<int32_t> m_instructionFixity;
+    std::vector<int32_t> m_fixityStack;
+    FixedParameterKey m_fixedKey;
+    bool m_fixedKeyValid = false;
+    uint64_t m_parameterEdits = 0;
     std::vector<ExpressionCacheEntry> m_expressionCache;  // one per instruction
     // Instructions that folding found not constant; cleared for code cut off.
     std::vector<bool> m_notConstant;

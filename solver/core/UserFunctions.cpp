@@ -7,6 +7,7 @@
 
 #include "language/Evaluate.h"
 #include "language/ParseResults.h"
+#include "language/Vocabulary.h"
 #include "solver/core/Eigenvalues.h"
 #include "solver/core/Formulation.h"
 #include "solver/core/FunctionRecords.h"
@@ -70,9 +71,17 @@ std::vector<double> Multiply(const std::vector<double>& a, const std::vector<dou
 double CSolverDatabase::EvaluateFunctionRecord(int record, double x, bool slope)
 {
     const DbFunction& f = m_functions[record];
-    IValueInterface& values = static_cast<IDelayBlockInterface&>(*this);
-    const auto named = [&](int number) { return FunctionParameter(f, values, number); };
-    const auto extra = [&](int j) { return ExtraParameterValue(f, values, j); };
+    // Read from the table itself, as FunctionParameter and
+    // ExtraParameterValue would through the value interface: this runs for
+    // every device at every evaluation.
+    const DbParameter* const parameters = m_parameters.data();
+    const auto named = [&](int number) {
+        if (number < 0 || number >= FunctionParameterCount)
+            return 0.0;
+        const int parameter = f.named[number];
+        return parameter == -1 ? FunctionParameterTable[number].defaultValue : parameters[parameter].value;
+    };
+    const auto extra = [&](int j) { return parameters[f.firstExtra + j].value; };
 
     if (f.kind == FunctionPulse)
         x -= named(fpTD);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "language/ParseResults.h"
+#include "utils/StringHashMap.h"
+
+struct TraPrintItem;
 
 // What the analysis sheets hand to the command writers: plain data, filled by
 // the pages and read by the writers and the rewrite, nothing else.
@@ -96,9 +99,24 @@ struct OperatorFunctionsData {
     std::vector<InitialValueEntry> initialStates;
 };
 
+// A time-domain response: of a transfer function to a unit impulse or step,
+// of an initial-state transform, or their sum.
 struct TimeResponse {
-    bool numerical = false;
-    bool semisymbolic = false;
+    TimeResponse(bool numerical_ = false, bool semisymbolic_ = false)
+        : numerical(numerical_), semisymbolic(semisymbolic_) {}
+
+    bool numerical = false;     // PRINT
+    bool semisymbolic = false;  // SYMB
+    std::string transferFunction;
+    std::string initialStateTransform;
+    // 58 unit impulse, 59 unit step, 37 the BT block that prefixes the item,
+    // -1 not set.
+    SymbolRef excitation{skNone, -1};
+
+    // The same excitation and both names equal ignoring case.
+    bool SameAs(const TimeResponse& other) const;
+    // An item of a TRA PRINT or SYMB command, both flags clear.
+    static TimeResponse FromOutputItem(const TraPrintItem& item, const CSystemInfo& system);
 };
 
 struct TimeResponsesData {
@@ -120,7 +138,7 @@ struct FrequencyCharacteristicsData {
     std::string list;
     double points = 501;
     std::vector<std::string> rows;     // the transfer-function list
-    std::map<std::string, int> forms;  // upper-case row name -> form bits 0-7
+    utils::StringHashMap<int> forms;   // row name (any case) -> form bits 0-7
 };
 
 bool HasResponseOutputs(const TimeResponsesData& page);

@@ -74,6 +74,37 @@ bool IsPlainTr(const CSectionCommand& command)
     return command.kind == ckTr && static_cast<const CTrCommand&>(command).mode == trPlain;
 }
 
+constexpr int HoldCode = 18;
+
+// The RUN before the analysis at the position (for a new one: the last RUN
+// of the last TR section, where it goes) held its results.
+bool ContinuesHoldSession(const CProblemInfo& problem, int position)
+{
+    int previous = -1;
+    if (position >= problem.GetCommandCount()) {
+        previous = problem.FindLastRunOfSection(ckSectionTr);
+    } else {
+        const int first = problem.FindRunBlockStart(position);
+        previous = first > 0 ? first - 1 : -1;
+    }
+    if (!ValidCommand(problem, previous) || problem.commands[previous]->kind != ckRun)
+        return false;
+    for (const RunParameter* parameter : static_cast<const CRunCommand*>(problem.commands[previous])->parameters)
+        if (parameter && parameter->index == HoldCode)
+            return true;
+    return false;
+}
+
+bool BlockHas(const CProblemInfo& problem, int position, int kind)
+{
+    if (position >= problem.GetCommandCount())
+        return false;
+    for (int i = problem.FindRunBlockStart(position); i >= 0 && i < position; ++i)
+        if (problem.commands[i] && problem.commands[i]->kind == kind)
+            return true;
+    return false;
+}
+
 bool RewriteExisting(CTextEdits& edits, const CProblemInfo& problem, int run, std::vector<Planned>& plan,
                      const std::string* runText, bool reset)
 {
@@ -86,9 +117,18 @@ bool RewriteExisting(CTextEdits& edits, const CProblemInfo& problem, int run, st
     if (runText && !edits.Replace(runCommand.position.from, runCommand.position.to, Finished(*runText)))
         return false;
 
+    // A kept RESET stays where it was: SAVE or LOAD around it depend on its
+    // place, so only a block without one gets a new RESET at its start.
+    int keptReset = -1;
+    if (reset)
+        for (int i = first; i < run && keptReset < 0; ++i)
+            if (problem.commands[i]->kind == ckReset)
+                keptReset = i;
     std::vector<bool> met(plan.size(), false);
     for (int i = run - 1; i >= first; --i) {
         const CSectionCommand& command = *problem.commands[i];
+        if (i == keptReset)
+            continue;
         auto found = std::find_if(plan.begin(), plan.end(), [&](const Planned& p) { return p.kind == command.kind; });
         if (found == plan.end())
             continue;
@@ -103,7 +143,7 @@ bool RewriteExisting(CTextEdits& edits, const CProblemInfo& problem, int run, st
         if (!ok)
             return false;
     }
-    if (reset && !edits.Insert(problem.commands[first]->position.from, "RESET;\r\n"))
+    if (reset && keptReset < 0 && !edits.Insert(problem.commands[first]->position.from, "RESET;\r\n"))
         return false;
     for (std::size_t k = 0; k < plan.size(); ++k)
         if (!met[k] && !plan[k].keepExisting && !plan[k].text.empty())
@@ -183,6 +223,11 @@ bool RewriteNonlinearAnalysis(CTextEdits& edits, int position, const CProblemInf
          !sheet.parametersShown},
         {ckReset, std::string()},
     };
+    // A block that continues a HOLD session cannot change the desired
+    // variables: the solver ignores a PRINT there with a warning. One that
+    // has none gets none.
+    if (ContinuesHoldSession(problem, position) && !BlockHas(problem, position, ckPrint))
+        plan[1].keepExisting = true;
     const std::string run = WriteRunCommand(&sheet.control, page.holdResults);
     return Rewrite(edits, position, problem, ckSectionTr, std::move(plan), &run,
                    sheet.initialValuesMode == ivClearLastSolution);
@@ -268,6 +313,15 @@ bool RewriteSemisymbolicGroup(CTextEdits& edits, const CProblemInfo& problem, co
             return false;
     }
     return true;
+}
+
+bool RewriteGroupOperatorFunctions(CTextEdits& edits, const CProblemInfo& problem,
+                                   const OperatorFunctionsData& functions)
+{
+    const int count = problem.GetCommandCount();
+    const int last = problem.FindLastRunOfSection(ckSectionPz);
+    const bool isRun = last >= 0 && last < count && problem.commands[last]->kind == ckRun;
+    return RewriteOperatorFunctions(edits, isRun ? last : count, problem, functions);
 }
 
 CarriedTrParts CarriedPartsOf(const CSectionCommand& trCommand, const CSystemInfo& system)

@@ -37,6 +37,12 @@ bool RewriteFrequencyCharacteristics(CTextEdits& edits, int position, const CPro
 bool RewriteSemisymbolicGroup(CTextEdits& edits, const CProblemInfo& problem, const OperatorFunctionsData& functions,
                               const TimeResponsesData& responses, const FrequencyCharacteristicsData& characteristics);
 
+// The group sheet's operator functions alone: the last RUN of the last PZ
+// section is rewritten, or a new PZ analysis made; TRA and FRE stay as
+// written (for a group sheet without their pages).
+bool RewriteGroupOperatorFunctions(CTextEdits& edits, const CProblemInfo& problem,
+                                   const OperatorFunctionsData& functions);
+
 // The sheet's starting data taken from a parsed TR command: what no page
 // shows (second stepped variable, SYNTH) rides along so a rewrite keeps it.
 CarriedTrParts CarriedPartsOf(const CSectionCommand& trCommand, const CSystemInfo& system);

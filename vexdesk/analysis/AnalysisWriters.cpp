@@ -51,11 +51,8 @@ bool HasResponseOutputs(const TimeResponsesData& page)
 
 static int FormsOf(const FrequencyCharacteristicsData& page, const std::string& row)
 {
-    std::string key = row;
-    for (char& c : key)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto found = page.forms.find(key);
-    return found == page.forms.end() ? -1 : found->second;
+    const int slot = page.forms.Find(row);
+    return slot < 0 ? -1 : page.forms.GetValue(slot);
 }
 
 bool HasCharacteristicOutputs(const FrequencyCharacteristicsData& page)

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QPlainTextEdit>
@@ -33,6 +34,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <strings.h>
 
@@ -236,10 +238,22 @@ CLargeFileOpening::CLargeFileOpening(const std::string& path)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CStatusProgress& progress = GetStatusProgress(*frame);
     m_key = progress.BeginProgress(QString::fromStdString("Opening " + utils::GetBaseName(path, true)));
+    // The item and the wait cursor go with the last holder of the sink: this
+    // opening, or the buffer that fills the rest of its text after the first
+    // paint. The cursor stays until the window has been drawn.
+    const QPointer<CMainFrame> owner(frame);
+    std::shared_ptr<void> ending(nullptr, [owner, key = m_key](void*) {
+        if (owner)
+            GetStatusProgress(*owner).EndProgress(key);
+        QTimer::singleShot(0, qApp, [] { QApplication::restoreOverrideCursor(); });
+    });
     // The text goes in while no event is handled: the bar is drawn at once.
-    m_previous = editkit::CCrystalTextBuffer::SetLoadProgress([&progress, key = m_key](int percent) {
-        const int slot = progress.FindProgress(key);
-        if (QProgressBar* bar = slot < progress.Count() ? progress.Bar(slot) : nullptr) {
+    m_previous = editkit::CCrystalTextBuffer::SetLoadProgress([owner, key = m_key, ending](int percent) {
+        if (!owner)
+            return;
+        CStatusProgress& items = GetStatusProgress(*owner);
+        const int slot = items.FindProgress(key);
+        if (QProgressBar* bar = slot < items.Count() ? items.Bar(slot) : nullptr) {
             bar->setValue(percent);
             bar->repaint();
         }
@@ -250,12 +264,8 @@ CLargeFileOpening::CLargeFileOpening(const std::string& path)
 
 CLargeFileOpening::~CLargeFileOpening()
 {
-    if (!m_frame)
-        return;
-    editkit::CCrystalTextBuffer::SetLoadProgress(std::move(m_previous));
-    GetStatusProgress(*m_frame).EndProgress(m_key);
-    // The wait cursor stays until the new window has been drawn.
-    QTimer::singleShot(0, qApp, [] { QApplication::restoreOverrideCursor(); });
+    if (m_frame)
+        editkit::CCrystalTextBuffer::SetLoadProgress(std::move(m_previous));
 }
 
 bool ReloadTextDocument(platform::CDocument* document, const std::string& temporary)

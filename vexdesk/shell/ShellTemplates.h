@@ -45,7 +45,8 @@ platform::CDocument* OpenDocumentByExtension(const std::string& path);
 class CMainFrame;
 
 // While a large file opens: the wait cursor (until its window has been
-// drawn) and a status-bar progress item that follows the text going in.
+// drawn and its whole text is in) and a status-bar progress item that
+// follows the text going in.
 // Smaller files and programs without a main frame get neither.
 class CLargeFileOpening {
 public:

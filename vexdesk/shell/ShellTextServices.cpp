@@ -14,6 +14,10 @@
 #include "vexdesk/shell/SolverRuns.h"
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/StatusProgress.h"
+#include "vexdesk/analysis/AnalysisCommands.h"
+#include "vexdesk/analysis/AcPages.h"
+#include "vexdesk/analysis/NonlinearPages.h"
+#include "vexdesk/analysis/SemisymbSheet.h"
 #include "vexdesk/statements/StatementCommands.h"
 #include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/text/InputDoc.h"
@@ -40,6 +44,9 @@ CShellTextServices::CShellTextServices(CMainFrame& frame, const platform::CDocMa
         return StatementFormat{GetSettingInt(formatWidth), GetSettingInt(formatHangingIndent)};
     });
     RegisterStatementDialogs();
+    RegisterNonlinearSheet();
+    RegisterAcSheet();
+    RegisterSemisymbolicSheets();
 }
 
 void CShellTextServices::RunStatementCommand(CInputView& view, int command)
@@ -50,6 +57,16 @@ void CShellTextServices::RunStatementCommand(CInputView& view, int command)
 bool CShellTextServices::IsStatementCommandEnabled(CInputView& view, int command)
 {
     return vexdesk::IsStatementCommandEnabled(view, command);
+}
+
+void CShellTextServices::RunAnalysisCommand(CProblemView& view, int kind)
+{
+    OnAnalysisCommand(view, kind);
+}
+
+bool CShellTextServices::IsAnalysisCommandEnabled(CProblemView& view, int kind)
+{
+    return vexdesk::IsAnalysisCommandEnabled(view, kind);
 }
 
 void CShellTextServices::SetStatusText(const std::string& text)

@@ -32,6 +32,8 @@ public:
     bool RestoreLayoutFile(const std::string& path) override;
     void RunStatementCommand(CInputView& view, int command) override;
     bool IsStatementCommandEnabled(CInputView& view, int command) override;
+    void RunAnalysisCommand(CProblemView& view, int kind) override;
+    bool IsAnalysisCommandEnabled(CProblemView& view, int kind) override;
     void OnDocumentInfoChanged(const CShortInfo& summary) override;
     void SaveModifiedDocuments() override;
     void StartDocumentConversion(int mode, const std::string& path) override;

@@ -152,6 +152,8 @@ int CStatusProgress::BeginProgress(const QString& text, std::atomic<bool>* cance
     const QRect client = m_statusBar->rect().adjusted(0, 1, 0, -1);
     auto* label = new QLabel(text, m_statusBar);
     label->setFont(m_statusBar->font());
+    // The item covers the message pane: a message shown meanwhile stays under it.
+    label->setAutoFillBackground(true);
     label->setGeometry(x + s, client.top(), t, client.height());
     label->show();
     auto* bar = new QProgressBar(m_statusBar);

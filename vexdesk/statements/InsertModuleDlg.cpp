@@ -491,10 +491,7 @@ CInsertModuleDlg::CInsertModuleDlg(QWidget* parent)
     m_sheet->AddPage(m_parameters);
     ReplacePlaceholder(moduleid::SheetSlot, m_sheet);
     // The page asks before it is left: a bad name keeps Properties in front.
-    m_tabs->Bar().Model().canLeaveActivePage = [this] {
-        platform::CPropertyPage* page = m_sheet->GetActivePage();
-        return !page || !page->IsInitialised() || page->UpdateData(true);
-    };
+    m_tabs->Bar().Model().canLeaveActivePage = [this] { return m_sheet->CanLeaveActivePage(); };
 }
 
 CInsertModuleDlg::~CInsertModuleDlg() = default;

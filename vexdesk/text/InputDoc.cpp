@@ -12,6 +12,7 @@
 #include "utils/DirManager.h"
 #include "platform/editkit/TextFileIO.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/text/ChangedSpan.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputView.h"
 #include "vexdesk/text/TextServices.h"
@@ -107,23 +108,35 @@ void CInputDoc::Reparse()
     info->Release();
 }
 
-void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actionCode)
+void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current)
 {
     if (!view) {
         for (platform::CViewBase* candidate : GetViews())
             if ((view = dynamic_cast<CInputView*>(candidate)))
                 break;
     }
+    CEditTextBuffer& buffer = GetTextBuffer();
+    // Only the span that differs is edited: a change in a large text costs
+    // its own lines, and the rest keeps its marks and colouring.
+    std::string read;
+    if (!current)
+        read = buffer.GetText();
+    const ChangedSpan span = FindChangedSpan(current ? *current : read, text);
+    m_stale = true;
+    m_contextRefresh = true;
+    if (span.IsEmpty())
+        return;
     const int topLine = view ? view->GetTopLine() : 0;
     const int offsetChar = view ? view->GetOffsetChar() : 0;
     const editkit::TextPoint caret = view ? view->GetCursorPos() : editkit::TextPoint{};
-    CEditTextBuffer& buffer = GetTextBuffer();
+    const editkit::TextPoint start = buffer.OffsetToPosition(static_cast<std::int64_t>(span.start));
     buffer.BeginUndoGroup(actionCode);
-    if (buffer.GetLineCount() > 1 || buffer.GetLineLength(0) > 0) {
-        const int last = buffer.GetLineCount() - 1;
-        buffer.DeleteText({0, 0}, {buffer.GetLineLength(last), last}, actionCode);
-    }
-    buffer.InsertText({0, 0}, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), actionCode);
+    if (span.oldEnd > span.start)
+        buffer.DeleteText(start, buffer.OffsetToPosition(static_cast<std::int64_t>(span.oldEnd)), actionCode);
+    if (span.newEnd > span.start)
+        buffer.InsertText(start,
+                          QString::fromUtf8(text.data() + span.start, static_cast<qsizetype>(span.newEnd - span.start)),
+                          actionCode);
     buffer.FlushUndoGroup();
     if (view) {
         const int line = std::min(caret.line, buffer.GetLineCount() - 1);
@@ -131,8 +144,6 @@ void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actio
         view->ScrollToLine(topLine);
         view->ScrollToChar(offsetChar);
     }
-    m_stale = true;
-    m_contextRefresh = true;
 }
 
 void CInputDoc::UpdateContextDisplay(CInputView* view)

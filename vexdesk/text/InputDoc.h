@@ -29,8 +29,12 @@ public:
     void SetModifiedFlag(bool modified = true) override;
     void RefreshFromDisk() override;
 
-    // Replaces the whole text as one undo group of the action code.
-    void ReplaceText(const std::string& text, CInputView* view, int actionCode);
+    // The text becomes the given one as one undo group of the action code,
+    // editing only the span between what both share at the start and the
+    // end; the view (the first one when none) keeps its caret and scroll.
+    // current, when given, is the buffer's whole text as the caller read it
+    // with no change since; it spares reading the text again.
+    void ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current = nullptr);
     void UpdateContextDisplay(CInputView* view);
     // The diagram's time in nanoseconds since 1970, -1 when it has none.
     std::int64_t GetDiagramTime() const;

@@ -93,6 +93,19 @@ void CTreeListEdit::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Up: key = EditorKey::Up; break;
     case Qt::Key_Down: key = EditorKey::Down; break;
+    case Qt::Key_Escape:
+        if (text() != m_startText) {
+            setText(m_startText);
+            Commit();
+        }
+        [[fallthrough]];
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The cell's Enter and Esc end its edit; they would otherwise close
+        // the dialog under it, Esc throwing away every other change made there.
+        event->accept();
+        m_treeOwner->EditorDone();
+        return;
     default: break;
     }
     if (key != EditorKey::Other) {

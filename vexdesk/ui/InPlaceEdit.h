@@ -65,6 +65,8 @@ public:
     virtual void EditorCommit(const std::string& text, bool ready) = 0;
     // A navigation key; true when it was used up.
     virtual bool EditorNavigate(EditorKey key) = 0;
+    // Enter or Esc ended the edit: the editor closes, the list keeps the focus.
+    virtual void EditorDone() = 0;
 };
 
 class CTreeListEdit : public CInPlaceEdit {
@@ -73,12 +75,15 @@ public:
     CTreeListEdit(ITreeListEditOwner* owner, QWidget* parent);
     // Stores the text into the cell now (pickers that set the text call it).
     void Commit();
+    // The cell's text when the edit began, which Esc puts back.
+    void SetStartText(const QString& text) { m_startText = text; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ITreeListEditOwner* m_treeOwner;
+    QString m_startText;
 };
 
 // The button at the editor's right edge; made once, then shown and hidden.

@@ -268,6 +268,16 @@ void CTreeListCtrl::DrawRow(QPainter& painter, CTreeListItem* item, int position
                        (isEnabled() ? QStyle::State_Enabled : QStyle::State_None);
         style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, this);
     }
+    if (layout.itemImageX >= 0) {
+        // The marker: a filled dot in a square of the row height.
+        const QRect box(layout.itemImageX + h / 4, row.top() + h / 4, h / 2, h / 2);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isEnabled() ? QColor(0, 0, 128) : palette().color(QPalette::Disabled, QPalette::Text));
+        painter.drawEllipse(box);
+        painter.restore();
+    }
     for (std::size_t i = 0; i < layout.textRects.size(); ++i)
         DrawCellText(painter, item->GetColumnText(i), layout.textRects[i], position,
                      item->boldColumn == static_cast<int>(i));
@@ -374,6 +384,7 @@ void CTreeListCtrl::OpenEditor(CTreeListItem* row, int column, const std::string
     m_editor->show();
     m_editor->SetReady(false);
     m_editor->setText(QString::fromStdString(text));
+    m_editor->SetStartText(m_editor->text());
     m_editor->ResizeToFit(m_model.GetItemCellRect(row, column));
     m_editor->selectAll();
     m_editor->SetReady(true);
@@ -429,6 +440,11 @@ void CTreeListCtrl::EditorCommit(const std::string& text, bool ready)
         m_model.EditorCommit(text);
     else
         emit inplaceCommit(m_id);
+}
+
+void CTreeListCtrl::EditorDone()
+{
+    setFocus(Qt::OtherFocusReason);
 }
 
 bool CTreeListCtrl::EditorNavigate(EditorKey key)
@@ -666,6 +682,8 @@ QString CTreeListCtrl::HookRows() const
         json += QString(",\"selected\":") + (row == m_model.GetSelectedItem() ? "true" : "false");
         if (m_model.HasStyle(TLS_CHECKBOXES))
             json += QString(",\"checked\":") + (row->checked ? "true" : "false");
+        if (m_model.HasItemImages())
+            json += ",\"image\":" + QString::number(row->image);
         json += "}";
     }
     return json + "]";

@@ -88,7 +88,7 @@ public:
     // For the test hook (platform/TestHook.h), which knows them by name. Rows
     // count from 0 down the shown rows.
     // The shown rows as a JSON array of {"texts", "depth", "kind",
-    // "selected"[, "checked"]}.
+    // "selected"[, "checked"][, "image"]}.
     Q_INVOKABLE QString HookRows() const;
     // The cell gets the text as the in-place editor gives it (when the column
     // is editable), else directly; the parent hears of the change.
@@ -148,6 +148,7 @@ private:
     void EditorResized(const TlRect& rect) override;
     void EditorCommit(const std::string& text, bool ready) override;
     bool EditorNavigate(EditorKey key) override;
+    void EditorDone() override;
 
     void Setup(std::uint32_t style);
     void UpdateClientSize();

@@ -717,6 +717,11 @@ TreeListRowLayout CTreeListModel::RowLayout(const CTreeListItem* item, int posit
         layout.checkImageX = x;
         x += h + 4;
     }
+    if (m_itemImages && item->kind == CTreeListItem::Leaf) {
+        if (item->image >= 0)
+            layout.itemImageX = x;
+        x += h + 4;
+    }
     for (std::size_t i = 0; i < item->texts.size() && static_cast<int>(i) < std::max(1, GetColumnCount()); ++i) {
         TlRect rect = GetCellRect(position, static_cast<int>(i));
         if (i == 0)

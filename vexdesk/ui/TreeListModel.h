@@ -84,6 +84,8 @@ public:
     bool expanded = false;
     bool greyed = false;
     int boldColumn = -1;
+    // The item image before a leaf's text (0 the marker); -1 none.
+    int image = -1;
     std::vector<std::string> texts;
     std::int32_t itemData = 0;
 
@@ -191,6 +193,7 @@ struct TreeListRowLook {
 struct TreeListRowLayout {
     int nodeImageX = -1;      // -1: no node image
     int checkImageX = -1;     // -1: no check box
+    int itemImageX = -1;      // -1: no item image (none shown or no room kept)
     std::vector<TlRect> textRects;  // one per column drawn, already narrowed
 };
 
@@ -208,6 +211,9 @@ public:
     bool HasStyle(std::uint32_t flag) const { return (m_style & flag) != 0; }
     bool IsColumnEditable(int column) const;
     bool HasEditableColumn() const { return (m_style & 0x7) != 0; }
+    // Leaves keep room for an item image before their text.
+    void SetItemImages(bool on) { m_itemImages = on; }
+    bool HasItemImages() const { return m_itemImages; }
 
     // Geometry, set by the window.
     void SetRowHeight(int height) { m_rowHeight = height; }
@@ -362,6 +368,7 @@ private:
     void EndRowDrag();
 
     std::uint32_t m_style;
+    bool m_itemImages = false;
     ITreeListHost* m_host;
     ITreeListHost m_noHost;
     CTreeListItem m_root;

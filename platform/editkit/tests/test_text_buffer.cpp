@@ -146,3 +146,32 @@ TEST_F(TextBuffer, StrayLineEndCharactersOfAnotherStyleSurvive)
 }
 
 }  // namespace
+
+namespace {
+
+// The whole text in one piece is the lines joined by CR LF, with stray line
+// ends and characters that share lead bytes with the separators as written.
+TEST_F(TextBuffer, WholeTextJoinsTheLinesByCrLf)
+{
+    struct Row {
+        const char* file;
+        const char* text;
+    } rows[] = {
+        {"one\ntwo\n", "one\r\ntwo\r\n"},
+        {"\n\n", "\r\n\r\n"},
+        {"no end", "no end"},
+        {"a\r\nb\rx\r\n", "a\r\nb\rx\r\n"},
+        {"a\nb\r\n", "a\r\nb\r\r\n"},
+        {"\xE2\x82\xAC \xE2\x80\xA8 \xEE\x80\x80 \xEE\x80\x8E\n\xC3\xA4", "\xE2\x82\xAC \xE2\x80\xA8 \xEE\x80\x80 \xEE\x80\x8E\r\n\xC3\xA4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        WriteBytes(Path("w.prb"), row.file);
+        CCrystalTextBuffer buffer;
+        std::string error;
+        ASSERT_TRUE(buffer.LoadFromFile(Path("w.prb"), error));
+        EXPECT_EQ(buffer.GetText(), row.text);
+    }
+}
+
+}  // namespace

@@ -3,22 +3,30 @@
 
 RC ladder: N sections of 10 ohm and 1 pF driven by a 1 V AC source, swept
 logarithmically from 1 kHz to 10 GHz with 100 points per decade (701 points).
-Both programs list the modulus and the phase of the last node; the wall time
-of the whole program run is compared (best of --repeat runs), and the moduli
-of both at every point are checked against each other.
+Both programs list the modulus and the phase of the last node.
 
-Usage: ac_vs_ngspice.py SOLVER [--ladder 10,100,1000,5000] [--repeat 3]
+Fair by construction: the programs run in turn, one warm-up each and then
+five pairs, and the medians and the median of the pair ratios are printed;
+every point of both is checked against the ladder's exact response (a
+backward recursion over the sections in complex arithmetic, kept as a
+logarithm so that moduli far below the range of doubles stay exact), also
+the points whose modulus is below 1e-12: a modulus listed as 0 where the
+exact one is not counts as a relative error of 1. The exponent p of
+time ~ N^p is fitted over the sizes run.
+
+Usage: ac_vs_ngspice.py SOLVER [--ladder 10,100,1000,5000,20000] [--pairs 5]
 ngspice is needed for the comparison only; it is no part of the build.
 """
 
 import argparse
+import cmath
 import math
 import os
 import shutil
 import sys
 import tempfile
 
-from transient_vs_ngspice import ngspice_rows, run_timed, solver_table
+from transient_vs_ngspice import exponent, timed_pairs
 
 START, END, PER_DECADE = 1e3, 1e10, 100
 POINTS = int(round(math.log10(END / START) * PER_DECADE)) + 1
@@ -43,68 +51,125 @@ def ladder_netlist(n):
     return "\n".join(lines) + "\n"
 
 
-def largest_difference(ours, theirs):
-    """Largest relative difference of the moduli (both listed to 7 digits);
-    moduli below 1e-12 of the first are left out, as both round them away."""
-    if len(ours) != len(theirs) or not ours:
-        return float("inf")
-    scale = abs(ours[0][1]) or 1.0
-    worst = 0.0
-    for (f1, m1, *_), (f2, m2, *_) in zip(ours, theirs):
-        if abs(f1 - f2) > 1e-5 * f2:
-            return float("inf")
-        if max(abs(m1), abs(m2)) < 1e-12 * scale:
+def exact_response(n, frequency):
+    """ln |V(n) / V(0)| and its phase in degrees, from the far end back:
+    each section divides the voltage by (R + Z) / Z, Z being the impedance
+    of what lies beyond."""
+    jwc = 2j * math.pi * frequency * 1e-12
+    z = 1 / jwc
+    log_modulus, phase = 0.0, 0.0
+    for k in range(n, 0, -1):
+        ratio = z / (10 + z)
+        log_modulus += math.log(abs(ratio))
+        phase += math.degrees(cmath.phase(ratio))
+        if k > 1:
+            z = 1 / (jwc + 1 / (10 + z))
+    return log_modulus, phase
+
+
+def log_of(text):
+    """ln |x| of a listed number, exact also beyond the range of doubles;
+    None for 0."""
+    mantissa, _, power = text.lower().partition("e")
+    m = abs(float(mantissa))
+    if m == 0:
+        return None
+    return math.log(m) + (int(power) if power else 0) * math.log(10)
+
+
+def solver_rows(listing):
+    """(frequency, modulus text, phase) of the first table of a listing."""
+    rows, started = [], False
+    for line in listing.splitlines():
+        fields = line.split()
+        if fields[:1] == ["X"]:
+            started = True
             continue
-        worst = max(worst, abs(m1 - m2) / max(abs(m1), abs(m2)))
-    return worst
+        if not started or len(fields) != 3:
+            if rows:
+                break
+            continue
+        try:
+            rows.append((float(fields[0]), fields[1], float(fields[2])))
+        except ValueError:
+            if rows:
+                break
+    return rows
 
 
-def best_of(repeat, command, cwd, output):
-    """Best wall time; None when the program wrote no output file."""
-    best, result = None, None
-    for _ in range(repeat):
-        path = os.path.join(cwd, output)
-        if os.path.exists(path):
-            os.remove(path)
-        seconds, result = run_timed(command, cwd)
-        # ngspice in batch mode with a control block ends with 1 after a
-        # good run; the output file tells.
-        if not os.path.exists(path):
-            return None, result
-        best = seconds if best is None else min(best, seconds)
-    return best, result
+def ngspice_rows(path):
+    """(frequency, modulus text, phase in degrees): wrdata writes a frequency
+    column before each vector, the phase in radians."""
+    rows = []
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 4:
+                rows.append((float(fields[0]), fields[1], math.degrees(float(fields[3]))))
+    return rows
+
+
+def errors(rows, exact):
+    """Largest relative error of the modulus, largest phase error (degrees,
+    modulo a turn) over every point, and the number of points whose modulus
+    is within 1e-3 and phase within 0.1 degree; inf when the frequencies
+    disagree."""
+    if len(rows) != len(exact):
+        return float("inf"), float("inf"), 0
+    worst_modulus, worst_phase, good = 0.0, 0.0, 0
+    for (frequency, modulus, phase), (f, log_exact, phase_exact) in zip(rows, exact):
+        if abs(frequency - f) > 1e-5 * f:
+            return float("inf"), float("inf"), 0
+        listed = log_of(modulus)
+        # A listed modulus more than e^700 times the exact one is off by more
+        # than a double can say.
+        relative = 1.0 if listed is None else (abs(math.expm1(listed - log_exact)) if listed - log_exact < 700
+                                               else math.inf)
+        worst_modulus = max(worst_modulus, relative)
+        turn = (phase - phase_exact) % 360.0
+        phase_error = min(turn, 360.0 - turn)
+        worst_phase = max(worst_phase, phase_error)
+        good += relative <= 1e-3 and phase_error <= 0.1
+    return worst_modulus, worst_phase, good
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("solver")
-    parser.add_argument("--ladder", default="10,100,1000,5000")
-    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--ladder", default="10,100,1000,5000,20000")
+    parser.add_argument("--pairs", type=int, default=5)
     args = parser.parse_args()
+    solver = os.path.abspath(args.solver)
     ngspice = shutil.which("ngspice")
-    print(f"RC ladder AC sweep, {POINTS} points from {START:g} Hz to {END:g} Hz")
-    print(f"{'N':>6} {'solver s':>10} {'ngspice s':>10} {'ratio':>7} {'max rel diff':>13}")
+    if not ngspice:
+        sys.exit("ngspice is not installed")
+    frequencies = [START * 10 ** (k / PER_DECADE) for k in range(POINTS)]
+    print(f"RC ladder AC sweep, {POINTS} points from {START:g} Hz to {END:g} Hz; medians of {args.pairs} "
+          "interleaved pairs;")
+    print("errors against the exact response at every point: largest relative error of the modulus, "
+          f"largest phase error in degrees, points right (modulus to 1e-3, phase to 0.1 degree) of {POINTS}")
+    print(f"{'N':>6} | {'solver s':>9} {'mod err':>9} {'deg err':>9} {'right':>5} | {'ngspice s':>9} {'mod err':>9}"
+          f" {'deg err':>9} {'right':>5} | {'time ratio':>10}")
+    sizes, our_times, their_times = [], [], []
     with tempfile.TemporaryDirectory() as folder:
-        for n in (int(x) for x in args.ladder.split(",")):
+        for n in (int(x) for x in args.ladder.split(",") if x):
             with open(os.path.join(folder, "ladder_ac.prb"), "w") as f:
                 f.write(ladder_problem(n))
-            ours, result = best_of(args.repeat, [args.solver, "ladder_ac.prb", "--hidden"], folder, "ladder_ac.o")
-            if ours is None:
-                print(f"{n:>6} solver failed: {result.stderr.strip()}")
-                continue
+            with open(os.path.join(folder, "ladder_ac.cir"), "w") as f:
+                f.write(ladder_netlist(n))
+            ours, theirs, pair_ratio, _, _ = timed_pairs([solver, "ladder_ac.prb", "--hidden"],
+                                                         [ngspice, "-b", "ladder_ac.cir"], folder, args.pairs)
+            exact = [(f,) + exact_response(n, f) for f in frequencies]
             with open(os.path.join(folder, "ladder_ac.o")) as f:
-                our_rows = solver_table(f.read())
-            theirs, difference = None, None
-            if ngspice:
-                with open(os.path.join(folder, "ladder_ac.cir"), "w") as f:
-                    f.write(ladder_netlist(n))
-                theirs, _ = best_of(args.repeat, [ngspice, "-b", "ladder_ac.cir"], folder, "ladder_ac.txt")
-                if theirs is not None:
-                    difference = largest_difference(our_rows, ngspice_rows(os.path.join(folder, "ladder_ac.txt")))
-            ratio = f"{ours / theirs:7.2f}" if theirs else "      -"
-            theirs_text = f"{theirs:10.3f}" if theirs else "         -"
-            difference_text = f"{difference:13.2e}" if difference is not None else "            -"
-            print(f"{n:>6} {ours:10.3f} {theirs_text} {ratio} {difference_text}", flush=True)
+                our_modulus, our_phase, our_good = errors(solver_rows(f.read()), exact)
+            their_modulus, their_phase, their_good = errors(ngspice_rows(os.path.join(folder, "ladder_ac.txt")),
+                                                            exact)
+            sizes.append(n)
+            our_times.append(ours)
+            their_times.append(theirs)
+            print(f"{n:>6} | {ours:9.3f} {our_modulus:9.2e} {our_phase:9.2e} {our_good:>5} | {theirs:9.3f}"
+                  f" {their_modulus:9.2e} {their_phase:9.2e} {their_good:>5} | {pair_ratio:10.2f}", flush=True)
+    print(f"time ~ N^p: solver p = {exponent(sizes, our_times):.2f}, ngspice p = {exponent(sizes, their_times):.2f}")
     return 0
 
 

@@ -24,6 +24,7 @@ public:
     void ShowStatus(int, const std::string&) override {}
     void ShowPercent(int) override {}
     void ReportOutputFailure(const std::string&) override {}
+    void ReportWriteFailure(const std::string&) override {}
     void JobFinished() override {}
 };
 

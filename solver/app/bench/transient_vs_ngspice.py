@@ -1,23 +1,39 @@
 #!/usr/bin/env python3
 """Transient runs of the solver side by side with ngspice on the same circuits.
 
-RC ladder: N sections driven by a 1 V trapezoidal pulse, 1 us run, 1 ns print
-step. Rectifier: M full-wave bridges (tabulated diodes) with RC loads on one
-50 Hz source over 200 ms; the ripple of the first load in the last period is
-compared with a fine fixed-step reference (rectifier_reference.c).
+RC ladder: N sections of 10 ohm and 1 pF driven by a 1 V trapezoidal pulse,
+1 us run, 1 ns print step. Full-wave bridges: M bridges (tabulated diodes) with
+RC loads on one 50 Hz source over 200 ms, 100 us print step; the source
+node that all bridges share is numbered last.
 
-Both sides keep their default relative tolerances (EPS 5e-4, reltol 1e-3); the
-solver's tolerance floor is raised from 1e-9 to 1 mV (INIT !XMAX), which at EPS
-bounds the error of a quiet node by 0.5 uV, next to ngspice's vntol of 1 uV.
+Fair by construction:
+- timing: the two programs run in turn, one warm-up each and then five pairs
+  (A B A B ...); the medians and the median of the pair ratios are printed;
+- the same step bound on both sides: the solver's bound is the print step
+  (PRINT with a point count), ngspice's is given as tmax; ngspice lists its
+  values interpolated to the same print grid (.options interp);
+- comparable tolerances: both keep their default relative tolerances (EPS
+  5e-4, reltol 1e-3); the solver's tolerance floor is raised from 1e-9 to 1 mV
+  (INIT !XMAX), which at EPS bounds the error of a quiet node by 0.5 uV, next
+  to ngspice's vntol of 1 uV;
+- accuracy against references independent of both programs: a fine
+  fixed-step trapezoidal run of the ladder (ladder_reference.c; its own error,
+  from halving its step, is printed) and a fine Runge-Kutta run of one bridge
+  (rectifier_reference.c), never one program against the other;
+- sizes up to N = 20000 and M = 300, with the exponent p of time ~ size^p
+  fitted over the sizes run.
 
-Usage: transient_vs_ngspice.py SOLVER [--ladder 10,100,1000,5000] [--bridges 1,10,100]
+Usage: transient_vs_ngspice.py SOLVER [--ladder 10,100,1000,5000,20000]
+                               [--bridges 1,10,100,300] [--pairs 5]
 ngspice is needed for the comparison only; it is no part of the build.
 """
 
 import argparse
+import math
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -34,6 +50,29 @@ FREQUENCY = 50.0
 LOAD_R = 1000.0
 LOAD_C = 100e-6
 RECTIFIER_END = 0.2
+RECTIFIER_STEP = 100e-6
+LADDER_END = 1e-6
+LADDER_STEP = 1e-9
+# The pulse: delay, rise, width, fall (V from 0 to 1).
+PULSE = (10e-9, 1e-9, 300e-9, 1e-9)
+# Beyond this many sections the pulse has not arrived within the run (the
+# voltage at section n falls like erfc(n / (2 sqrt(t / RC))), 2e-11 here):
+# the reference runs this many and lists 0 further on.
+REFERENCE_SECTIONS = 3000
+
+# Diode clipper: a 5 V, 1 kHz source through 1 kohm onto 10 nF with two
+# antiparallel diodes (Is 1e-14 A, emission coefficient 1, kT/q at 27 C);
+# 2 ms, 1 us print step.
+CLIPPER = dict(amplitude=5.0, frequency=1000.0, r=1000.0, c=10e-9, saturation=1e-14, thermal=0.025864917,
+               end=2e-3, step=1e-6)
+# Tank of 0.5 m2 fed 0.5 l/s and drained through a valve of flow
+# 1e-3 sqrt(level) m3/s, from a level of 2 m towards 0.25 m; 2000 s, 1 s print
+# step. The level is a node voltage, the flows currents.
+TANK = dict(area=0.5, valve=1e-3, inflow=0.5e-3, start=2.0, end=2000.0, step=1.0)
+# Stiff chain: seven first-order lags in cascade (each a transconductance of
+# 1 mS into 1 kohm and a capacitor) with time constants 1 us, 10 us, ... 1 s,
+# driven by a 1 V step rising in 1 us; 5 s, 1 ms print step.
+CHAIN = dict(taus=[10.0 ** (k - 6) for k in range(7)], r=1000.0, rise=1e-6, end=5.0, step=1e-3)
 
 
 def run_timed(command, cwd):
@@ -42,17 +81,49 @@ def run_timed(command, cwd):
     return time.perf_counter() - start, result
 
 
+def timed_pairs(ours, theirs, cwd, pairs):
+    """Runs both commands in turn, one warm-up each, then the pairs; answers
+    the median seconds of each, the median of the pair ratios and the last
+    results of both."""
+    run_timed(ours, cwd)
+    run_timed(theirs, cwd)
+    our_times, their_times, ratios = [], [], []
+    our_result = their_result = None
+    for _ in range(pairs):
+        a, our_result = run_timed(ours, cwd)
+        b, their_result = run_timed(theirs, cwd)
+        our_times.append(a)
+        their_times.append(b)
+        ratios.append(a / b if b > 0 else float("inf"))
+    return (statistics.median(our_times), statistics.median(their_times), statistics.median(ratios),
+            our_result, their_result)
+
+
+def exponent(sizes, times):
+    """Least-squares slope of log(time) over log(size): time ~ size^p."""
+    points = [(math.log(s), math.log(t)) for s, t in zip(sizes, times) if s > 0 and t > 0]
+    if len(points) < 2:
+        return float("nan")
+    mx = sum(x for x, _ in points) / len(points)
+    my = sum(y for _, y in points) / len(points)
+    sxx = sum((x - mx) ** 2 for x, _ in points)
+    return sum((x - mx) * (y - my) for x, y in points) / sxx if sxx > 0 else float("nan")
+
+
 # ---- solver problems -------------------------------------------------------------
 
 def ladder_problem(n):
+    td, tr, width, tf = PULSE
     lines = [f"*:RC ladder of {n} sections", "*SYSTEM;",
-             "pls / PULSE / L1 = 0, L2 = 1, TD = 10n, TR = 1n, TT = 300n, TF = 1n, P = 10u;",
+             f"pls / PULSE / L1 = 0, L2 = 1, TD = {td:g}, TR = {tr:g}, TT = {width:g}, TF = {tf:g}, P = 10u;",
              "E1 n0 = pls(time);"]
     for i in range(1, n + 1):
         lines.append(f"R{i} n{i - 1}, n{i} = 10;")
         lines.append(f"C{i} n{i} = 1p;")
     probes = ladder_probes(n)
-    lines += ["*TR;", "INIT !XMAX = 1m;", "TR 0 1u;", "PRINT (1001) " + ", ".join(f"n{p}" for p in probes) + ";", "RUN;", "*END;"]
+    points = int(round(LADDER_END / LADDER_STEP)) + 1
+    lines += ["*TR;", "INIT !XMAX = 1m;", f"TR 0 {LADDER_END:g};",
+              f"PRINT ({points}) " + ", ".join(f"n{p}" for p in probes) + ";", "RUN;", "*END;"]
     return "\n".join(lines) + "\n"
 
 
@@ -65,18 +136,23 @@ def diode_table_text():
 
 
 def rectifier_problem(m):
-    lines = [f"*:{m} full-wave bridge rectifiers", "*SYSTEM;",
-             "id / TAB / FILE = diode;",
-             f"E1 s = {SOURCE_AMPLITUDE} * SIN(2PI * {FREQUENCY} * time);"]
+    # Nodes are numbered as they first appear: the source node that every
+    # bridge shares comes last, after all the bridges' own nodes, so that
+    # eliminating it does not fill the factors.
+    lines = [f"*:{m} full-wave bridge rectifiers", "*SYSTEM;", "id / TAB / FILE = diode;"]
+    shared = []
     for k in range(1, m + 1):
         p, q = f"p{k}", f"q{k}"
-        lines += [f"JA{k} s, {p} = id(V.s - V.{p});",
-                  f"JB{k} 0, {p} = id(-V.{p});",
-                  f"JC{k} {q}, s = id(V.{q} - V.s);",
+        lines += [f"JB{k} 0, {p} = id(-V.{p});",
                   f"JD{k} {q}, 0 = id(V.{q});",
                   f"C{k} {p}, {q} = {LOAD_C};",
                   f"R{k} {p}, {q} = {LOAD_R};"]
-    lines += ["*TR;", "INIT !XMAX = 1m;", f"TR 0 {RECTIFIER_END};", "PRINT V.C1;", "RUN;", "*END;"]
+        shared += [f"JA{k} s, {p} = id(V.s - V.{p});",
+                   f"JC{k} {q}, s = id(V.{q} - V.s);"]
+    lines += shared + [f"E1 s = {SOURCE_AMPLITUDE} * SIN(2PI * {FREQUENCY} * time);"]
+    # The point count makes the print step the step bound, as tmax does for ngspice.
+    points = int(round(RECTIFIER_END / RECTIFIER_STEP)) + 1
+    lines += ["*TR;", "INIT !XMAX = 1m;", f"TR 0 {RECTIFIER_END};", f"PRINT ({points}) V.C1;", "RUN;", "*END;"]
     return "\n".join(lines) + "\n"
 
 
@@ -100,23 +176,70 @@ def solver_table(listing):
             if rows:
                 break
             continue
+        if not rows and all(f.isdigit() for f in fields):
+            continue  # the header's own continuation: column numbers
         try:
-            rows.append([float(f) for f in fields])
+            values = [float(f) for f in fields]
         except ValueError:
             if rows:
                 break
+            continue
+        # More than four values wrap onto lines indented past the x column.
+        if rows and len(line) - len(line.lstrip()) > 8:
+            rows[-1] += values
+        else:
+            rows.append(values)
     return rows
+
+
+def clipper_problem():
+    c = CLIPPER
+    points = int(round(c["end"] / c["step"])) + 1
+    diode = f"{c['saturation']:g} * (EXP({{}}V.out / {c['thermal']!r}) - 1)"
+    return "\n".join([
+        "*:Diode clipper", "*SYSTEM;",
+        f"E1 in = {c['amplitude']:g} * SIN(2PI * {c['frequency']:g} * time);",
+        f"R1 in, out = {c['r']:g};", f"C1 out = {c['c']:g};",
+        f"JD1 out = {diode.format('')};", f"JD2 0, out = {diode.format('-')};",
+        "*TR;", "INIT !XMAX = 1m;", f"TR 0 {c['end']:g};", f"PRINT ({points}) out;", "RUN;", "*END;"]) + "\n"
+
+
+def tank_problem():
+    t = TANK
+    points = int(round(t["end"] / t["step"])) + 1
+    return "\n".join([
+        "*:Tank drained through a valve", "*SYSTEM;",
+        f"J1 0, level = {t['inflow']:g};", f"C1 level = {t['area']:g};",
+        f"J2 level = {t['valve']:g} * SQRT(V.level);",
+        "*TR;", f"INIT level = {t['start']:g}, !XMAX = 1m;", f"TR 0 {t['end']:g};",
+        f"PRINT ({points}) level;", "RUN;", "*END;"]) + "\n"
+
+
+def chain_problem():
+    c = CHAIN
+    points = int(round(c["end"] / c["step"])) + 1
+    lines = ["*:Stiff chain of first-order lags", "*SYSTEM;",
+             f"pls / PULSE / L1 = 0, L2 = 1, TD = 0, TR = {c['rise']:g}, TT = 100, TF = {c['rise']:g}, P = 1000;",
+             "E1 a0 = pls(time);"]
+    for k, tau in enumerate(c["taus"], 1):
+        lines += [f"J{k} 0, a{k} = V.a{k - 1} / {c['r']:g};", f"R{k} a{k} = {c['r']:g};",
+                  f"C{k} a{k} = {tau / c['r']:g};"]
+    probes = ", ".join(f"a{k}" for k in range(1, len(c["taus"]) + 1))
+    lines += ["*TR;", "INIT !XMAX = 1m;", f"TR 0 {c['end']:g};", f"PRINT ({points}) {probes};", "RUN;", "*END;"]
+    return "\n".join(lines) + "\n"
 
 
 # ---- ngspice netlists ------------------------------------------------------------
 
 def ladder_netlist(n):
-    lines = [f"* RC ladder of {n} sections", "V1 n0 0 PULSE(0 1 10n 1n 1n 300n 10u)"]
+    td, tr, width, tf = PULSE
+    lines = [f"* RC ladder of {n} sections", f"V1 n0 0 PULSE(0 1 {td:g} {tr:g} {tf:g} {width:g} 10u)"]
     for i in range(1, n + 1):
         lines.append(f"R{i} n{i - 1} n{i} 10")
         lines.append(f"C{i} n{i} 0 1p")
     saves = " ".join(f"v(n{p})" for p in ladder_probes(n))
-    lines += [".options noacct", f".save {saves}", ".control", "tran 1n 1u", "rusage all",
+    lines += [".options noacct interp", f".save {saves}", ".control",
+              f"tran {LADDER_STEP:g} {LADDER_END:g} 0 {LADDER_STEP:g}", "rusage all",
               f"wrdata ladder.txt {saves}", ".endc", ".end"]
     return "\n".join(lines) + "\n"
 
@@ -132,7 +255,8 @@ def rectifier_netlist(m):
                   f"BD{k} {q} 0 I = pwl(v({q}), {table})",
                   f"C{k} {p} {q} {LOAD_C}",
                   f"R{k} {p} {q} {LOAD_R}"]
-    lines += [".options noacct", ".save v(p1) v(q1)", ".control", f"tran 100u {RECTIFIER_END}", "rusage all",
+    lines += [".options noacct interp", ".save v(p1) v(q1)", ".control",
+              f"tran {RECTIFIER_STEP:g} {RECTIFIER_END} 0 {RECTIFIER_STEP:g}", "rusage all",
               "wrdata rectifier.txt v(p1)-v(q1)", ".endc", ".end"]
     return "\n".join(lines) + "\n"
 
@@ -154,23 +278,43 @@ def ngspice_rows(path):
     return rows
 
 
+def clipper_netlist():
+    c = CLIPPER
+    # ngspice's own diode model: no series resistance or junction capacitance,
+    # so the same exponential (beside ngspice's gmin of 1e-12 S).
+    return "\n".join([
+        "* diode clipper", f"V1 in 0 SIN(0 {c['amplitude']:g} {c['frequency']:g})",
+        f"R1 in out {c['r']:g}", f"C1 out 0 {c['c']:g}", "D1 out 0 dx", "D2 0 out dx",
+        f".model dx D(IS={c['saturation']:g} N=1)",
+        ".options noacct interp", ".save v(out)", ".control",
+        f"tran {c['step']:g} {c['end']:g} 0 {c['step']:g}", "rusage all", "wrdata clipper.txt v(out)",
+        ".endc", ".end"]) + "\n"
+
+
+def tank_netlist():
+    t = TANK
+    return "\n".join([
+        "* tank drained through a valve", f"I1 0 level {t['inflow']:g}", f"C1 level 0 {t['area']:g}",
+        f"B1 level 0 I = {t['valve']:g} * sqrt(v(level))", f".ic v(level)={t['start']:g}",
+        ".options noacct interp", ".save v(level)", ".control",
+        f"tran {t['step']:g} {t['end']:g} 0 {t['step']:g}", "rusage all", "wrdata tank.txt v(level)",
+        ".endc", ".end"]) + "\n"
+
+
+def chain_netlist():
+    c = CHAIN
+    lines = ["* stiff chain of first-order lags", f"V1 a0 0 PULSE(0 1 0 {c['rise']:g} {c['rise']:g} 100 1000)"]
+    for k, tau in enumerate(c["taus"], 1):
+        lines += [f"G{k} 0 a{k} a{k - 1} 0 {1 / c['r']:g}", f"R{k} a{k} 0 {c['r']:g}",
+                  f"C{k} a{k} 0 {tau / c['r']:g}"]
+    saves = " ".join(f"v(a{k})" for k in range(1, len(c["taus"]) + 1))
+    lines += [".options noacct interp", f".save {saves}", ".control",
+              f"tran {c['step']:g} {c['end']:g} 0 {c['step']:g}", "rusage all", f"wrdata chain.txt {saves}",
+              ".endc", ".end"]
+    return "\n".join(lines) + "\n"
+
+
 # ---- comparison ------------------------------------------------------------------
-
-def interpolate(rows, t, column):
-    low, high = 0, len(rows) - 1
-    if t <= rows[0][0]:
-        return rows[0][column]
-    if t >= rows[high][0]:
-        return rows[high][column]
-    while high - low > 1:
-        middle = (low + high) // 2
-        if rows[middle][0] <= t:
-            low = middle
-        else:
-            high = middle
-    a, b = rows[low], rows[high]
-    return a[column] + (b[column] - a[column]) * (t - a[0]) / (b[0] - a[0])
-
 
 def ripple(points):
     """Peak-to-peak of the last period of (t, v) points."""
@@ -189,67 +333,243 @@ def reference_ripple(folder):
     return float(output.split()[0])
 
 
-def ratio(a, b):
-    return f"{a / b:6.2f}" if a and b else "   n/a"
+def ladder_reference(folder, n, step):
+    """Rows (t, probe values...) of the fine fixed-step reference at every
+    print point; sections past REFERENCE_SECTIONS stay at 0."""
+    program = os.path.join(folder, "ladder_reference")
+    if not os.path.exists(program):
+        subprocess.run(["cc", "-O2", "-o", program, os.path.join(HERE, "ladder_reference.c")], check=True)
+    sections = min(n, REFERENCE_SECTIONS)
+    td, tr, width, tf = PULSE
+    arguments = [str(sections), "10", "1e-12", repr(step), repr(LADDER_END), repr(LADDER_STEP),
+                 repr(td), repr(tr), repr(width), repr(tf)] + [str(p) for p in ladder_probes(n)]
+    output = subprocess.run([program] + arguments, capture_output=True, text=True, check=True).stdout
+    return [[float(x) for x in line.split()] for line in output.splitlines() if line.strip()]
+
+
+def largest_error(rows, reference, first_column=1, stride=1, print_step=LADDER_STEP):
+    """Largest absolute difference over every print point and probe; rows
+    whose time is not on the reference's grid count as failures."""
+    by_time = {round(r[0] / print_step): r for r in reference}
+    worst, far = 0.0, 0.0
+    if not rows:
+        return float("inf"), float("inf")
+    for row in rows:
+        exact = by_time.get(round(row[0] / print_step))
+        if exact is None or abs(exact[0] - row[0]) > 1e-3 * print_step:
+            return float("inf"), float("inf")
+        values = [row[first_column + stride * k] for k in range(len(exact) - 1)]
+        errors = [abs(v - e) for v, e in zip(values, exact[1:])]
+        worst = max(worst, max(errors))
+        far = max(far, errors[-1])
+    return worst, far
+
+
+def clipper_reference(folder, step):
+    """Rows (t, v) of the fine Runge-Kutta reference of the clipper."""
+    program = os.path.join(folder, "clipper_reference")
+    if not os.path.exists(program):
+        subprocess.run(["cc", "-O2", "-o", program, os.path.join(HERE, "clipper_reference.c"), "-lm"], check=True)
+    c = CLIPPER
+    arguments = [repr(c[k]) for k in ("amplitude", "frequency", "r", "c", "saturation", "thermal", "end", "step")]
+    output = subprocess.run([program] + arguments + [repr(step)], capture_output=True, text=True, check=True).stdout
+    return [[float(x) for x in line.split()] for line in output.splitlines() if line.strip()]
+
+
+def tank_reference():
+    """Rows (t, level) of the closed form: with s = sqrt(level) and
+    se = inflow / valve, t = 2 area / valve ((s0 - s) + se ln((s0 - se) / (s - se)));
+    solved for s by bisection to the last bit."""
+    t = TANK
+    se = t["inflow"] / t["valve"]
+    s0 = math.sqrt(t["start"])
+    scale = 2.0 * t["area"] / t["valve"]
+
+    def level(time):
+        if time <= 0.0:
+            return t["start"]
+        low, high = 0.0, s0 - se  # bounds of s - se
+        for _ in range(200):
+            u = 0.5 * (low + high)
+            if u in (low, high):
+                break
+            if scale * ((s0 - se - u) + se * math.log((s0 - se) / u)) > time:
+                low = u
+            else:
+                high = u
+        return (se + 0.5 * (low + high)) ** 2
+
+    points = int(round(t["end"] / t["step"])) + 1
+    return [[k * t["step"], level(k * t["step"])] for k in range(points)]
+
+
+def chain_reference():
+    """Rows (t, a1 ... an) of the closed form: the cascade of the first i lags
+    answers a unit step with 1 - sum c_k exp(-t / tau_k), c_k = prod over
+    j != k of tau_k / (tau_k - tau_j); the input's ramp of length tr averages
+    that over [t - tr, t]."""
+    c = CHAIN
+    rise = c["rise"]
+
+    def output(taus, time):
+        if time <= 0.0:
+            return 0.0
+        weights = []
+        for k, tk in enumerate(taus):
+            w = 1.0
+            for j, tj in enumerate(taus):
+                if j != k:
+                    w *= tk / (tk - tj)
+            weights.append(w)
+        if time <= rise:
+            # integral of the step response up to t, over tr
+            return (time + sum(w * tk * math.expm1(-time / tk) for w, tk in zip(weights, taus))) / rise
+        return 1.0 - sum(w * tk / rise * math.exp(-time / tk) * math.expm1(rise / tk) for w, tk in zip(weights, taus))
+
+    points = int(round(c["end"] / c["step"])) + 1
+    rows = []
+    for k in range(points):
+        time = k * c["step"]
+        rows.append([time] + [output(c["taus"][:i], time) for i in range(1, len(c["taus"]) + 1)])
+    return rows
 
 
 def main():
-    parser = argparse.ArgumentParser()
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("solver")
-    parser.add_argument("--ladder", default="10,100,1000,5000")
-    parser.add_argument("--bridges", default="1,10,100")
+    parser.add_argument("--ladder", default="10,100,1000,5000,20000")
+    parser.add_argument("--bridges", default="1,10,100,300")
+    parser.add_argument("--circuits", default="clipper,tank,chain")
+    parser.add_argument("--pairs", type=int, default=5)
     arguments = parser.parse_args()
     solver = os.path.abspath(arguments.solver)
     ngspice = shutil.which("ngspice")
     if not ngspice:
         sys.exit("ngspice is not installed")
     folder = tempfile.mkdtemp(prefix="bench-transient-")
+    pairs = arguments.pairs
 
-    print("RC ladder, 1 us, 1 ns print step")
-    print(f"{'N':>6} | {'solver s':>9} {'steps':>6} {'iters':>6} | {'ngspice s':>9} {'steps':>6} {'iters':>6} |"
-          f" {'time ratio':>10} {'max |dv|':>9}")
-    for n in [int(x) for x in arguments.ladder.split(",") if x]:
+    circuits = [x for x in arguments.circuits.split(",") if x]
+    unknown = set(circuits) - set(SMALL_CIRCUITS)
+    if unknown:
+        sys.exit("unknown circuit: " + ", ".join(sorted(unknown)))
+    if circuits:
+        small_circuits(solver, ngspice, folder, pairs, circuits)
+
+    ladder_sizes = [int(x) for x in arguments.ladder.split(",") if x]
+    bridge_sizes = [int(x) for x in arguments.bridges.split(",") if x]
+    if ladder_sizes:
+        ladders(solver, ngspice, folder, pairs, ladder_sizes)
+    if bridge_sizes:
+        bridges(solver, ngspice, folder, pairs, bridge_sizes)
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def ladders(solver, ngspice, folder, pairs, ladder_sizes):
+    print(f"\nRC ladder, 1 us, 1 ns print step and step bound; medians of {pairs} interleaved pairs;")
+    print("errors: largest |v - reference| over every print point and probe (far: the last section)")
+    print(f"{'N':>6} | {'solver s':>9} {'steps':>6} {'error':>9} {'far':>9} | {'ngspice s':>9} {'steps':>6}"
+          f" {'error':>9} {'far':>9} | {'time ratio':>10} | {'ref. own':>9}")
+    sizes, our_times, their_times = [], [], []
+    for n in ladder_sizes:
         with open(os.path.join(folder, "ladder.prb"), "w") as f:
             f.write(ladder_problem(n))
         with open(os.path.join(folder, "ladder.cir"), "w") as f:
             f.write(ladder_netlist(n))
-        solver_time, _ = run_timed([solver, "ladder.prb", "--hidden"], folder)
+        ours, theirs, pair_ratio, _, spice = timed_pairs([solver, "ladder.prb", "--hidden"],
+                                                         [ngspice, "-b", "ladder.cir"], folder, pairs)
         listing = open(os.path.join(folder, "ladder.o")).read()
-        steps, iterations = solver_statistics(listing)
-        spice_time, spice = run_timed([ngspice, "-b", "ladder.cir"], folder)
-        spice_steps, spice_iterations = ngspice_statistics(spice.stdout + spice.stderr)
-        # Every probe at the print points; ngspice lists its own time points,
-        # interpolated here linearly (wrdata writes a time column per vector).
-        theirs = ngspice_rows(os.path.join(folder, "ladder.txt"))
-        difference = 0.0
-        for row in solver_table(listing):
-            for column, value in enumerate(row[1:]):
-                difference = max(difference, abs(value - interpolate(theirs, row[0], 2 * column + 1)))
-        print(f"{n:>6} | {solver_time:9.3f} {steps:>6} {iterations:>6} | {spice_time:9.3f} {spice_steps!s:>6} "
-              f"{spice_iterations!s:>6} | {ratio(solver_time, spice_time):>10} {difference:9.2e}")
+        steps, _ = solver_statistics(listing)
+        spice_steps, _ = ngspice_statistics(spice.stdout + spice.stderr)
+        fine = ladder_reference(folder, n, 1e-12)
+        coarse = ladder_reference(folder, n, 2e-12)
+        own, _ = largest_error(coarse, fine)
+        our_error, our_far = largest_error(solver_table(listing), fine)
+        # wrdata writes a time column before each vector.
+        their_error, their_far = largest_error(ngspice_rows(os.path.join(folder, "ladder.txt")), fine, 1, 2)
+        sizes.append(n)
+        our_times.append(ours)
+        their_times.append(theirs)
+        print(f"{n:>6} | {ours:9.3f} {steps!s:>6} {our_error:9.2e} {our_far:9.2e} | {theirs:9.3f} {spice_steps!s:>6}"
+              f" {their_error:9.2e} {their_far:9.2e} | {pair_ratio:10.2f} | {own:9.2e}", flush=True)
+    print(f"time ~ N^p: solver p = {exponent(sizes, our_times):.2f}, ngspice p = {exponent(sizes, their_times):.2f}")
 
+
+def bridges(solver, ngspice, folder, pairs, bridge_sizes):
     reference = reference_ripple(folder)
-    print(f"\nFull-wave bridges, 200 ms; reference ripple of load 1: {reference:.6f} V")
-    print(f"{'M':>6} | {'solver s':>9} {'steps':>6} {'iters':>6} {'ripple err':>10} | {'ngspice s':>9} {'steps':>6}"
-          f" {'iters':>6} {'ripple err':>10} | {'time ratio':>10}")
-    for m in [int(x) for x in arguments.bridges.split(",") if x]:
+    print(f"\nFull-wave bridges, 200 ms, 100 us print step and step bound; reference ripple of load 1: "
+          f"{reference:.6f} V")
+    print(f"{'M':>6} | {'solver s':>9} {'steps':>6} {'ripple err':>10} | {'ngspice s':>9} {'steps':>6}"
+          f" {'ripple err':>10} | {'time ratio':>10}")
+    sizes, our_times, their_times = [], [], []
+    for m in bridge_sizes:
         with open(os.path.join(folder, "bridge.prb"), "w") as f:
             f.write(rectifier_problem(m))
         with open(os.path.join(folder, "diode.ftn"), "w") as f:
             f.write(diode_table_text())
         with open(os.path.join(folder, "bridge.cir"), "w") as f:
             f.write(rectifier_netlist(m))
-        solver_time, _ = run_timed([solver, "bridge.prb", "--hidden"], folder)
+        ours_s, theirs_s, pair_ratio, _, spice = timed_pairs([solver, "bridge.prb", "--hidden"],
+                                                             [ngspice, "-b", "bridge.cir"], folder, pairs)
         listing = open(os.path.join(folder, "bridge.o")).read()
-        steps, iterations = solver_statistics(listing)
+        steps, _ = solver_statistics(listing)
         ours = ripple([(row[0], row[1]) for row in solver_table(listing)])
-        spice_time, spice = run_timed([ngspice, "-b", "bridge.cir"], folder)
-        spice_steps, spice_iterations = ngspice_statistics(spice.stdout + spice.stderr)
+        spice_steps, _ = ngspice_statistics(spice.stdout + spice.stderr)
         theirs = ripple([(row[0], row[1]) for row in ngspice_rows(os.path.join(folder, "rectifier.txt"))])
-        print(f"{m:>6} | {solver_time:9.3f} {steps:>6} {iterations:>6} {abs(ours - reference) / reference:10.2e} |"
-              f" {spice_time:9.3f} {spice_steps!s:>6} {spice_iterations!s:>6} {abs(theirs - reference) / reference:10.2e}"
-              f" | {ratio(solver_time, spice_time):>10}")
-    shutil.rmtree(folder, ignore_errors=True)
+        sizes.append(m)
+        our_times.append(ours_s)
+        their_times.append(theirs_s)
+        print(f"{m:>6} | {ours_s:9.3f} {steps!s:>6} {abs(ours - reference) / reference:10.2e} |"
+              f" {theirs_s:9.3f} {spice_steps!s:>6} {abs(theirs - reference) / reference:10.2e}"
+              f" | {pair_ratio:10.2f}", flush=True)
+    print(f"time ~ M^p: solver p = {exponent(sizes, our_times):.2f}, ngspice p = {exponent(sizes, their_times):.2f}")
+
+
+# name: (title, parameters, solver problem, ngspice netlist, reference rows)
+SMALL_CIRCUITS = {
+    "clipper": ("diode clipper", CLIPPER, clipper_problem, clipper_netlist, None),
+    "tank": ("tank through a valve", TANK, tank_problem, tank_netlist, tank_reference),
+    "chain": ("stiff chain", CHAIN, chain_problem, chain_netlist, chain_reference),
+}
+
+
+def small_circuits(solver, ngspice, folder, pairs, names):
+    print(f"Small circuits; the print step is the step bound on both sides; medians of {pairs} interleaved pairs;")
+    print("error: largest |v - reference| over every print point and probe; the solver lists 7 digits, so")
+    print("its error holds up to 5e-7 of the value's own rounding")
+    print(f"{'circuit':<22} | {'solver s':>9} {'steps':>6} {'error':>9} | {'ngspice s':>9} {'steps':>6} {'error':>9}"
+          f" | {'time ratio':>10} | {'ref. own':>9}")
+    for name in names:
+        title, parameters, problem, netlist, exact = SMALL_CIRCUITS[name]
+        with open(os.path.join(folder, name + ".prb"), "w") as f:
+            f.write(problem())
+        with open(os.path.join(folder, name + ".cir"), "w") as f:
+            f.write(netlist())
+        ours, theirs, pair_ratio, _, spice = timed_pairs([solver, name + ".prb", "--hidden"],
+                                                         [ngspice, "-b", name + ".cir"], folder, pairs)
+        if exact is None:
+            # The Runge-Kutta reference's own error, from halving its step.
+            reference = clipper_reference(folder, 1e-9)
+            own, _ = largest_error(clipper_reference(folder, 2e-9), reference, print_step=parameters["step"])
+            own_text = f"{own:9.2e}"
+        else:
+            reference = exact()
+            own_text = f"{'exact':>9}"
+        listing = open(os.path.join(folder, name + ".o")).read()
+        steps, _ = solver_statistics(listing)
+        spice_steps, _ = ngspice_statistics(spice.stdout + spice.stderr)
+        our_rows = solver_table(listing)
+        their_rows = ngspice_rows(os.path.join(folder, name + ".txt"))
+        our_error, _ = largest_error(our_rows, reference, print_step=parameters["step"])
+        # wrdata writes a time column before each vector.
+        their_error, _ = largest_error(their_rows, reference, 1, 2, print_step=parameters["step"])
+        # A listing that stops short counts as a failure, not as a smaller error.
+        if len(our_rows) != len(reference):
+            our_error = float("inf")
+        if len(their_rows) != len(reference):
+            their_error = float("inf")
+        print(f"{title:<22} | {ours:9.3f} {steps!s:>6} {our_error:9.2e} | {theirs:9.3f} {spice_steps!s:>6}"
+              f" {their_error:9.2e} | {pair_ratio:10.2f} | {own_text}", flush=True)
 
 
 if __name__ == "__main__":

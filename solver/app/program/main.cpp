@@ -4,13 +4,11 @@
 #include <exception>
 #include <iostream>
 
-#include <QApplication>
-
 #include "solver/app/CommandLine.h"
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverApp.h"
+#include "solver/app/WindowPlugin.h"
 #include "solver/app/Worker.h"
-#include "solver/app/progress/ProgressDialog.h"
 #include "utils/StringUtils.h"
 
 namespace {
@@ -43,17 +41,39 @@ int RunHidden(const SolverOptions& options, const std::string& programFolder)
     return worker.Join();
 }
 
+// The job on its worker thread, started by the window's plugin.
+class CWorkerJob : public IWindowedJob {
+public:
+    CWorkerJob(const SolverOptions& options, const std::string& programFolder)
+        : m_options(options), m_programFolder(programFolder)
+    {
+    }
+    void Start(CProgressChannel& channel) override { m_worker.Start(m_options, m_programFolder, channel); }
+    int Join() override { return m_worker.Join(); }
+
+private:
+    const SolverOptions& m_options;
+    const std::string& m_programFolder;
+    CSolverWorker m_worker;
+};
+
+// A plugin that cannot be opened costs the window, never the listing.
+bool LoadWindow(CWindowPlugin& plugin)
+{
+    std::string error;
+    if (plugin.Load(error))
+        return true;
+    std::cerr << "Cannot show the progress window (" << error << "); solving without it.\n";
+    return false;
+}
+
 int RunWithWindow(int argc, char** argv, const SolverOptions& options, const std::string& programFolder)
 {
-    QApplication application(argc, argv);
-    CProgressDialog dialog(QString::fromStdString(utils::GetBaseName(options.input, true)));
-    CProgressChannel channel(&dialog);
-    dialog.Attach(channel);
-    dialog.show();
-    CSolverWorker worker;
-    worker.Start(options, programFolder, channel);
-    QApplication::exec();
-    return worker.Join();
+    CWindowPlugin plugin;
+    if (!LoadWindow(plugin))
+        return RunHidden(options, programFolder);
+    CWorkerJob job(options, programFolder);
+    return plugin.RunWindow(argc, argv, utils::GetBaseName(options.input, true), job);
 }
 
 }  // namespace
@@ -62,9 +82,9 @@ int main(int argc, char** argv)
 {
     SolverOptions options;
     if (!ParseCommandLine(argc - 1, argv + 1, options)) {
-        if (!AskedForHidden(argc, argv) && HasDisplay()) {
-            QApplication application(argc, argv);
-            CProgressDialog::ShowAbout(nullptr);
+        CWindowPlugin plugin;
+        if (!AskedForHidden(argc, argv) && HasDisplay() && LoadWindow(plugin)) {
+            plugin.ShowAbout(argc, argv);
         } else {
             std::cerr << GetAboutText() << "\n";
         }

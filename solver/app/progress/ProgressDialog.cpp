@@ -92,11 +92,21 @@ void CProgressDialog::ShowPercent(int percent)
 
 void CProgressDialog::ReportOutputFailure(const std::string& path)
 {
+    std::string text = "Cannot open output file\n{}";
+    utils::FormatPlaceholder(text, path);
+    ShowFailureAndClose(text);
+}
+
+void CProgressDialog::ReportWriteFailure(const std::string& text)
+{
+    ShowFailureAndClose(text);
+}
+
+void CProgressDialog::ShowFailureAndClose(const std::string& text)
+{
     QMetaObject::invokeMethod(
         this,
-        [this, path] {
-            std::string text = "Cannot open output file\n{}";
-            utils::FormatPlaceholder(text, path);
+        [this, text] {
             QMessageBox::critical(this, windowTitle(), ToQString(text));
             m_finished = true;
             QApplication::quit();

@@ -28,6 +28,7 @@ public:
     void ShowStatus(int line, const std::string& text) override;
     void ShowPercent(int percent) override;
     void ReportOutputFailure(const std::string& path) override;
+    void ReportWriteFailure(const std::string& text) override;
     void JobFinished() override;
 
     // The About box of the solver program.
@@ -41,6 +42,8 @@ protected:
 
 private:
     void SetPercent(int percent);
+    // Queued to the window's thread: the message box, then the loop ends.
+    void ShowFailureAndClose(const std::string& text);
     void TickNoConvergence();
     void RequestStop();
 

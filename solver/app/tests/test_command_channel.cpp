@@ -363,6 +363,7 @@ public:
     void ShowStatus(int, const std::string&) override {}
     void ShowPercent(int) override {}
     void ReportOutputFailure(const std::string&) override {}
+    void ReportWriteFailure(const std::string&) override {}
     void JobFinished() override {}
 };
 
@@ -654,6 +655,50 @@ TEST_F(SolverPeer, ProgressPollStopsThePolesAndZerosOfALongLadder)
     const std::string listing = Listing();
     EXPECT_NE(listing.find(" *** Execution was interrupted on user's request ***"), std::string::npos);
     EXPECT_EQ(listing.find("Poles of the operator function"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The libraries mapped into a running process, one path a line.
+std::string MappedFiles(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string text;
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t slash = line.find('/');
+        if (slash != std::string::npos)
+            text += line.substr(slash) + "\n";
+    }
+    return text;
+}
+
+// A hidden run, such as each evaluation of an optimiser, maps no Qt library;
+// a run with a window opens the window's plugin and Qt with it. Both are
+// checked while the solver waits for its peer's commands.
+TEST_F(SolverPeer, OnlyARunWithAWindowMapsQt)
+{
+    const struct {
+        bool hidden;
+        bool mapsQt;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden ? "hidden" : "with a window");
+        const int port = FreePort(qor_utils::SocketType::Stream);
+        std::vector<std::string> options{"-c", "-p", std::to_string(port)};
+        if (c.hidden)
+            options.push_back("--hidden");
+        Start(std::string(kRcCharge) + "OPTIMIZE R (1k) / (V.C1)(2m) = 0.8;\nRUN;\n*END;\n", options);
+        Peer peer(port);
+        EXPECT_EQ(peer.Exchange({"getParameterNames"}, 2), (std::vector<std::string>{"ok", "R"}));
+        const std::string mapped = MappedFiles(m_pid);
+        EXPECT_NE(mapped.find("libc.so"), std::string::npos) << mapped;
+        EXPECT_EQ(mapped.find("libQt6") != std::string::npos, c.mapsQt) << mapped;
+        EXPECT_EQ(mapped.find("libsolverwindow") != std::string::npos, c.mapsQt) << mapped;
+        EXPECT_EQ(peer.Exchange({"exit"}, 1), (std::vector<std::string>{"ok"}));
+        EXPECT_EQ(Wait(), 0);
+    }
 }
 
 }  // namespace

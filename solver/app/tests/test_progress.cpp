@@ -17,6 +17,7 @@ public:
     void ShowStatus(int line, const std::string& text) override { statuses.emplace_back(line, text); }
     void ShowPercent(int percent) override { percents.push_back(percent); }
     void ReportOutputFailure(const std::string&) override {}
+    void ReportWriteFailure(const std::string&) override {}
     void JobFinished() override {}
 
     std::vector<std::pair<int, std::string>> statuses;

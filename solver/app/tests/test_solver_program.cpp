@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "solver/app/tests/SolverRunSupport.h"
+#include "utils/tests/ScopedEnvironment.h"
 #include "utils/tests/TempFolderTest.h"
 
 namespace {
@@ -191,6 +192,18 @@ TEST_F(SolverProgram, TransientRunListsItsTable)
     const std::vector<std::string> lines = Lines();
     EXPECT_TRUE(Contains(lines, "  1.000000e+000  1.000000e+001"));
     EXPECT_TRUE(Contains(lines, "Number of errors: 0, Number of warnings: 0"));
+}
+
+// A copy of the program without its window plugin beside it still solves:
+// the window is missing, the listing is not.
+TEST_F(SolverProgram, MissingWindowPluginCostsOnlyTheWindow)
+{
+    std::filesystem::create_directories(Path("bin"));
+    std::filesystem::copy_file(MORVEX_SOLVER_PROGRAM, Path("bin/solver"));
+    std::ofstream(Path("p.prb")) << kClean;
+    const ScopedEnvironment platform("QT_QPA_PLATFORM", "offscreen");
+    ASSERT_EQ(solver_run::RunProgram({Path("bin/solver"), Path("p.prb")}), 0);
+    EXPECT_TRUE(Contains(Lines(), "Number of errors: 0, Number of warnings: 0"));
 }
 
 }  // namespace

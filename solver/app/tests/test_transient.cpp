@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -185,6 +188,28 @@ TEST_F(Transient, OrderStaysOneWithKmaxOne)
     ASSERT_NE(second, std::string::npos) << listing;
     const std::string raised = listing.substr(second, listing.find('\n', second) - second);
     EXPECT_EQ(raised.find("       0       0       0       0       0"), std::string::npos) << raised;
+}
+
+// Where the print grid holds the step at its bound, every error estimate
+// meets the tolerance floor eps / FEPS; ties go to the lower order, so the
+// integration stays at order 1 for nearly all of the run.
+TEST_F(Transient, OrderFallsToOneWhileTheStepIsAtItsBound)
+{
+    std::string problem = "*:RC ladder\n*SYSTEM;\npls / PULSE / L1 = 0, L2 = 1, TD = 10n, TR = 1n, TT = 300n, TF = 1n, "
+                          "P = 10u;\nE1 n0 = pls(time);\n";
+    for (int i = 1; i <= 10; ++i)
+        problem += "R" + std::to_string(i) + " n" + std::to_string(i - 1) + ", n" + std::to_string(i) + " = 10;\nC" +
+                   std::to_string(i) + " n" + std::to_string(i) + " = 1p;\n";
+    ASSERT_EQ(Solve(problem + "*TR;\nINIT !XMAX = 1m;\nTR 0 1u;\nPRINT (1001) n10;\nRUN;\n*END;\n"), 0);
+    const std::size_t row = listing.find("\nSteps: ");
+    ASSERT_NE(row, std::string::npos) << listing;
+    std::istringstream counts(listing.substr(row + 8, listing.find('\n', row + 1) - row - 8));
+    std::vector<int> perOrder{std::istream_iterator<int>(counts), std::istream_iterator<int>()};
+    ASSERT_EQ(perOrder.size(), 6u);
+    const int steps = std::accumulate(perOrder.begin(), perOrder.end(), 0);
+    // 1000 print intervals of the bound and a few more for the pulse's edges.
+    EXPECT_GE(steps, 1000);
+    EXPECT_GT(perOrder[0], steps * 8 / 10);
 }
 
 TEST_F(Transient, IterationLimitsBeyondTheIntegerRangeMeanNoLimit)

@@ -198,6 +198,33 @@ TEST_F(TransientRuns, RangesNarrowerThanTheTimeResolutionStillEnd)
     }
 }
 
+// Every node driven by a source to e^(t/N) and one source to their product,
+// e^t. The jump of the first step from zero, extrapolated, doubles each node
+// at the next prediction, where the product's derivatives are 2^(N-1) beside
+// ones: from 48 factors on the pivot rule refused that matrix.
+TEST_F(TransientRuns, ProductOfManyDrivenNodesFollowsItsClosedForm)
+{
+    for (const int factors : {48, 100}) {
+        std::string problem = "*:product\n*SYSTEM;\n";
+        std::string product;
+        for (int k = 1; k <= factors; ++k) {
+            const std::string node = "n" + std::to_string(k);
+            problem += "E" + std::to_string(k) + " " + node + " = EXP(time / " + std::to_string(factors) + ");\n";
+            product += (k > 1 ? " * " : "") + node;
+        }
+        problem += "E0 p = " + product + ";\nRP p = 1;\n*TR;\nTR 0 1;\nPRINT (11) p;\nRUN;\n*END;\n";
+        ASSERT_EQ(Solve(problem), 0) << factors << "\n" << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), 11u) << listing;
+        // The first row is the start, from unset values.
+        for (std::size_t i = 1; i < tables[0].size(); ++i) {
+            const double t = tables[0][i][0];
+            EXPECT_NEAR(tables[0][i][1] / std::exp(t), 1.0, 1e-3) << factors << " factors at " << t;
+        }
+    }
+}
+
 TEST(IntegrationStatistics, FormatListsTheIterationsTwice)
 {
     qor_solver::IntegrationStatistics statistics;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@ public:
     void ShowStatus(int, const std::string&) override {}
     void ShowPercent(int) override {}
     void ReportOutputFailure(const std::string& path) override { events.push_back("output failure " + path); }
+    void ReportWriteFailure(const std::string& text) override { events.push_back("write failure " + text); }
     void JobFinished() override { events.push_back("finished"); }
 
     std::vector<std::string> events;
@@ -44,6 +46,7 @@ public:
     }
     void ShowPercent(int) override {}
     void ReportOutputFailure(const std::string&) override {}
+    void ReportWriteFailure(const std::string&) override {}
     void JobFinished() override {}
 
 private:
@@ -72,6 +75,16 @@ TEST_F(Worker, TellsTheWindowHowTheJobEnded)
         CProgressChannel channel(&sink);
         EXPECT_EQ(RunSolverJob(options, "", channel), jrFailure);
         EXPECT_EQ(sink.events, (std::vector<std::string>{"output failure " + options.output}));
+    }
+    if (std::filesystem::exists("/dev/full")) {
+        // A full disk: the window tells the user why and where, and closes.
+        options.output = "/dev/full";
+        EventSink sink;
+        CProgressChannel channel(&sink);
+        EXPECT_EQ(RunSolverJob(options, "", channel), jrFailure);
+        ASSERT_EQ(sink.events.size(), 1u);
+        EXPECT_TRUE(sink.events[0].starts_with("write failure Cannot write the listing")) << sink.events[0];
+        EXPECT_TRUE(sink.events[0].ends_with("\n/dev/full")) << sink.events[0];
     }
 }
 

@@ -303,6 +303,52 @@ TEST_F(ParameterPass, TableOrderWithSkippedIndependentAndSweptParameters)
     EXPECT_EQ(listing.str(), "");
 }
 
+// Parameters of constant code are kept between passes; every change made
+// outside a pass (MODIFY, a peer's setting, the swept and independent
+// values) reaches them and whatever depends on them at the next pass.
+TEST(FixedParameters, FollowEveryChangeMadeOutsideThePass)
+{
+    BuiltDatabase b("*SYSTEM;\nk = 2;\nm = k*3;\nn = m + k;\nw = 2*TIME + m;\nE1 a = n;\nR1 a = 1;\n*END;\n");
+    ASSERT_TRUE(b.built) << b.Listing();
+    CSolverDatabase& db = b.db;
+    const auto values = [&] {
+        std::vector<double> result;
+        for (const char* name : {"k", "m", "n", "w"})
+            result.push_back(db.GetParameter(b.Resolve(name)));
+        return result;
+    };
+    const auto pass = [&] {
+        EXPECT_TRUE(db.EvaluateParameters());
+        return values();
+    };
+    EXPECT_EQ(pass(), (std::vector<double>{2, 6, 8, 6}));
+    EXPECT_EQ(pass(), (std::vector<double>{2, 6, 8, 6}));
+    db.SetParameter(b.Resolve("k"), 5);
+    EXPECT_EQ(pass(), (std::vector<double>{5, 15, 20, 15}));
+    EXPECT_TRUE(db.SetValueByName("k", 7));
+    EXPECT_EQ(pass(), (std::vector<double>{7, 21, 28, 21}));
+
+    DesiredVariable time;
+    time.kind = ikTime;
+    db.SetIndependentVariable(time);
+    db.GetIndependentVariableValueRef() = 1.5;
+    EXPECT_EQ(pass(), (std::vector<double>{7, 21, 28, 24}));
+    db.GetIndependentVariableValueRef() = 2;
+    EXPECT_EQ(pass(), (std::vector<double>{7, 21, 28, 25}));
+
+    DesiredVariable sweep;
+    sweep.kind = ikParameter;
+    sweep.index = db.FindParameter(b.Resolve("k"), 0);
+    db.SetSweepParameter(sweep);
+    for (const double k : {4.0, 10.0}) {
+        db.GetSweepParameterValueRef() = k;
+        EXPECT_EQ(pass(), (std::vector<double>{k, 3 * k, 4 * k, 4 + 3 * k})) << k;
+    }
+    // Without the sweep the parameter has its own code again.
+    db.SetSweepParameter(DesiredVariable{});
+    EXPECT_EQ(pass(), (std::vector<double>{7, 21, 28, 25}));
+}
+
 TEST_F(ParameterPass, EvalListingWritesEachValue)
 {
     problem->listOptions[loEval] = true;

@@ -154,4 +154,64 @@ TEST(PeerAccess, ModifyFixesParametersAndTheTemperature)
     EXPECT_EQ(b.db.GetValueByName("one"), 8.0);
 }
 
+// Two coupled coils, M = SQRT(4m * 1m) * K.
+const char* const kCoupled = R"(*:coupled coils
+*SYSTEM;
+num / POLY / 1;
+E1 a = 1;
+R1 a, b = 1;
+L1 b = 4m;
+L2 c = 1m;
+R2 c = 1;
+K1 L1 - L2 = 0.25;
+k = 1;
+*TR;
+MODIFY k = 0.5;
+*END;
+)";
+
+// A K coupling is set by its factor, by a peer and by MODIFY alike; M keeps
+// following the inductances.
+TEST(PeerAccess, CouplingFactorIsSetAsAFactor)
+{
+    BuiltDatabase b(kCoupled);
+    ASSERT_TRUE(b.built) << b.Listing();
+    ASSERT_TRUE(b.db.EvaluateParameters());
+    EXPECT_DOUBLE_EQ(b.db.GetValueByName("K1"), 0.0005);
+
+    EXPECT_TRUE(b.db.SetValueByName("K1", 0.75));
+    EXPECT_DOUBLE_EQ(b.db.GetValueByName("K1"), 0.0015);
+    ASSERT_TRUE(b.db.EvaluateParameters());
+    EXPECT_DOUBLE_EQ(b.db.GetValueByName("K1"), 0.0015);
+
+    // The MODIFY entry written for k, applied to K1.
+    const auto& modify = static_cast<const CInitCommand&>(*b.problem->commands.back());
+    ASSERT_EQ(modify.kind, ckModify);
+    InitRecord entry = *modify.items.front();
+    entry.variable = b.Resolve("K1");
+    b.db.ModifyParameter(entry);
+    ASSERT_TRUE(b.db.EvaluateParameters());
+    EXPECT_DOUBLE_EQ(b.db.GetValueByName("K1"), 0.001);
+
+    // No physical coupling has a factor beyond 1; M stays as it was.
+    EXPECT_EQ(SetError(b.db, "K1", -1.5), "The coupling factor of 'K1' is -1.5; its magnitude cannot exceed 1");
+    EXPECT_DOUBLE_EQ(b.db.GetValueByName("K1"), 0.001);
+}
+
+// A name without a value of its own reads as nothing, and no value read
+// writes to the process's standard output, which may be a peer's pipe.
+TEST(PeerAccess, ValuelessNamesReadNothingAndPrintNothing)
+{
+    BuiltDatabase b(kCoupled);
+    ASSERT_TRUE(b.built) << b.Listing();
+    ::testing::internal::CaptureStdout();
+    const double function = b.db.GetValueByName("num");
+    const double none = b.db.GetValueRef({});
+    const double operatorFunction = b.db.GetValueRef({ikOperatorFunction, 0});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(function, UnsetValue);
+    EXPECT_EQ(none, 0.0);
+    EXPECT_EQ(operatorFunction, 0.0);
+}
+
 }  // namespace

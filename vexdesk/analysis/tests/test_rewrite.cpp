@@ -73,6 +73,17 @@ TEST(AnalysisRewrite, NonlinearAnalysis)
         {"clear last solution keeps one RESET at the start",
          "*TR;\r\nRESET;\r\nTR 0 1m;\r\nRESET;\r\nPRINT V.1;\r\nRUN;\r\n", clear, true,
          "*TR;\r\nRESET;\r\nTR 0 2m;\r\nPRINT V.1;\r\nRUN;\r\n"},
+        {"a RESET between SAVE and LOAD keeps its place",
+         "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\nSAVE s;\r\nRESET;\r\nLOAD s;\r\nTR 0 1m;\r\nPRINT V.1;\r\n"
+         "RUN;\r\n",
+         clear, true,
+         "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\nSAVE s;\r\nRESET;\r\nLOAD s;\r\nTR 0 2m;\r\nPRINT V.1;\r\n"
+         "RUN;\r\n"},
+        {"a block that continues a HOLD session gets no PRINT",
+         "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN HOLD;\r\nMODIFY R1=2k;\r\nRUN;\r\n", Transient("0", "1m"), true,
+         "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN HOLD;\r\nTR 0 1m;\r\nMODIFY R1=2k;\r\nRUN;\r\n"},
+        {"a new analysis after a held RUN gets no PRINT", "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN HOLD;\r\n",
+         Transient("0", "1m"), false, "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN HOLD;\r\nTR 0 1m;\r\nRUN;\r\n"},
         {"another mode removes every RESET", "*TR;\r\nRESET;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n",
          Transient("0", "1m"), true, "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n"},
         {"quiescent operating point gives DCTR", "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n", quiescent, true,
@@ -187,7 +198,7 @@ TEST(AnalysisRewrite, NewSections)
     time.from = Value("0");
     time.to = Value("5m");
     time.responses = {{true, false}};
-    fre.forms = {{"FV", 1}};
+    fre.forms.Insert("FV", 1);
     EXPECT_EQ(Rewritten(tr + "*END;\r\n", group),
               tr + "*PZ;\r\nTRAN FV=V.2/E1;\r\nRUN;\r\n*TRA;\r\nTIME 0 5m;\r\nPRINT FV;\r\nRUN;\r\n"
                    "*FRE;\r\nFREQ;\r\nPRINT MOD.FV;\r\nRUN;\r\n*END;\r\n");

@@ -176,7 +176,8 @@ TEST(AnalysisWriters, ResponseAndCharacteristicOutputs)
     fre.rows = {"K1", "k2"};
     EXPECT_FALSE(HasCharacteristicOutputs(fre));
     EXPECT_EQ(WriteCharacteristicsPrintCommand(fre, 0), "");
-    fre.forms = {{"K1", 0x3}, {"K2", 0x80}};
+    fre.forms.Insert("K1", 0x3);
+    fre.forms.Insert("K2", 0x80);
     EXPECT_TRUE(HasCharacteristicOutputs(fre));
     EXPECT_EQ(WriteCharacteristicsPrintCommand(fre, 0), "PRINT MOD.K1, DB.K1, SLO.k2");
     EXPECT_EQ(PrintPointsOf(501), 0);

@@ -14,11 +14,14 @@
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/SolverRuns.h"
 #include "vexdesk/shell/bench/BenchApplication.h"
+#include "vexdesk/text/InputDoc.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,8 +145,9 @@ protected:
 
 // File Open of a 20 MB problem until its text has been drawn (the check
 // that follows is not part of it), then its window closed: busyCursor counts
-// the opens that showed the wait cursor, residentGrowthMb is the memory kept
-// after the last close.
+// the opens that showed the wait cursor, wholeTextMs is the mean time from
+// File Open until the whole text is in (and editable), residentGrowthMb is
+// the memory kept after the last close.
 void BM_Open20MbProblemToFirstPaint(benchmark::State& state)
 {
     platform::CApplication& application = vexdesk::bench::Application();
@@ -166,8 +170,10 @@ void BM_Open20MbProblemToFirstPaint(benchmark::State& state)
     }
     const long before = ResidentKb();
     int busy = 0;
+    double whole = 0;
     for (auto _ : state) {
         CPaintProbe probe;
+        const auto start = std::chrono::steady_clock::now();
         platform::CDocument* document = vexdesk::OpenDocumentByExtension(path.string());
         const bool waiting = QApplication::overrideCursor() != nullptr;
         platform::CView* view = frame.ActiveView();
@@ -181,12 +187,17 @@ void BM_Open20MbProblemToFirstPaint(benchmark::State& state)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         busy += waiting ? 1 : 0;
         state.PauseTiming();
+        auto* input = dynamic_cast<vexdesk::CInputDoc*>(document);
+        while (input && input->GetTextBuffer().IsFilling())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        whole += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         frame.CloseAllWindows(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["busyCursor"] = busy;
+    state.counters["wholeTextMs"] = whole / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
     state.counters["residentGrowthMb"] = static_cast<double>(ResidentKb() - before) / 1024.0;
 }
 BENCHMARK(BM_Open20MbProblemToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +27,24 @@ namespace fs = std::filesystem;
 
 class BatchProcessorTest : public TempFolderTest {
 protected:
+    // The dialog stores its values; tests running side by side must not
+    // share a settings file.
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            m_oldConfig = old;
+        ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_oldConfig)
+            ::setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        TempFolderTest::TearDown();
+    }
+
     void Touch(const std::string& relative)
     {
         fs::create_directories(fs::path(Path(relative)).parent_path());
@@ -60,6 +80,8 @@ protected:
         });
         dialog.DoModal();
     }
+
+    std::optional<std::string> m_oldConfig;
 };
 
 TEST_F(BatchProcessorTest, RowsFollowTheWalkAtMostTheLimitRunAndFailuresAreToldOnce)

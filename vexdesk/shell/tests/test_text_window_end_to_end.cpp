@@ -164,12 +164,12 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
         EXPECT_TRUE(ids.count(id)) << id << " missing from " << state;
 
     // Every enabled item that neither opens a dialog of its own (printing,
-    // page setup, options, help, the statement dialogs) or a window that
+    // page setup, options, help, the statement and analysis dialogs) or a window that
     // takes the focus (the file lists) nor ends windows or the program runs,
     // and the program goes on answering without an error box.
     const std::set<int> notHere = {57600, 57601, 57602, 57604, 57607, 57609, 57605, 57665, 6216, 57667, 57664,
                                    6097, 6155, 6156, 6157, 6158, 6211, 6212, 6182, 6184, 6185, 6186, 6187,
-                                   6188, 6189, 6190, 6191, 6192, 6193, 6238, 6241};
+                                   6188, 6189, 6190, 6191, 6192, 6193, 6238, 6241, 6001, 6002, 6003, 6005};
     const std::set<int> conversions = {6023, 6022, 6020, 6021, 6024, 6219, 6220, 6221, 6222};
     for (const MenuEntry& entry : items) {
         if (!entry.enabled || notHere.count(entry.id))

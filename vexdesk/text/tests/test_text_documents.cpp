@@ -21,6 +21,7 @@
 #include "platform/Seams.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/ChangedSpan.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
 #include "vexdesk/text/TextServices.h"
@@ -29,6 +30,8 @@ namespace {
 
 using editkit::TextPoint;
 using vexdesk::CCrystalEditDoc;
+using vexdesk::ChangedSpan;
+using vexdesk::FindChangedSpan;
 using vexdesk::CInputView;
 using vexdesk::CProblemDoc;
 
@@ -177,6 +180,71 @@ TEST_F(TextDocuments, ReplaceTextIsOneUndoStepAndKeepsAnEmptyBufferWhole)
     document.GetTextBuffer().Undo();
     EXPECT_EQ(document.GetText(), "a\r\nb");
     EXPECT_TRUE(document.IsStale());
+}
+
+TEST_F(TextDocuments, ReplaceTextEditsOnlyTheChangedSpanAndUndoesInOneStep)
+{
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"one word in the middle", "*TR;\r\nTR 0 1m;\r\nRUN;\r\n", "*TR;\r\nTR 0 20m;\r\nRUN;\r\n"},
+        {"lines inserted", "a\r\nb\r\n", "a\r\nx;\r\ny;\r\nb\r\n"},
+        {"lines removed", "a\r\nx;\r\ny;\r\nb\r\n", "a\r\nb\r\n"},
+        {"a line end added at the end", "a", "a\r\n"},
+        {"a line end removed at the start", "\r\na", "a"},
+        {"CR LF pairs next to the change", "a\r\n\r\nb", "a\r\nb"},
+        {"a changed multi-byte character", "x \xC3\xA9 y", "x \xC3\xAA y"},
+        {"a character that starts the same", "\xC3\xA9", "\xC3\xA9\xC3\xA9"},
+        {"everything", "abc", "xyz"},
+        {"all lines to one", "abc\r\ndef", "x"},
+        {"one line to several", "x", "abc\r\ndef"},
+        {"no change", "same\r\ntext", "same\r\ntext"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProblemDoc document;
+        document.OnNewDocument();
+        document.ReplaceText(c.before, nullptr, 9);
+        ASSERT_EQ(document.GetText(), c.before);
+        document.GetTextBuffer().FlushUndoGroup();
+        const int beforeCode = document.GetTextBuffer().GetUndoActionCode();
+        document.ReplaceText(c.after, nullptr, 13);
+        EXPECT_EQ(document.GetText(), c.after);
+        EXPECT_TRUE(document.IsStale());
+        if (c.before == c.after) {
+            EXPECT_EQ(document.GetTextBuffer().GetUndoActionCode(), beforeCode);
+            continue;
+        }
+        EXPECT_EQ(document.GetTextBuffer().GetUndoActionCode(), 13);
+        ASSERT_TRUE(document.GetTextBuffer().Undo());
+        EXPECT_EQ(document.GetText(), c.before);
+    }
+}
+
+TEST(ChangedSpan, TheSharedStartAndEndAreLeftAlone)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+        std::size_t start, oldEnd, newEnd;
+    };
+    const Case cases[] = {
+        {"TR 0 1m;", "TR 0 20m;", 5, 6, 7},
+        {"ab", "ab", 2, 2, 2},
+        {"a\r\nb", "a\r\nc\r\nb", 3, 3, 6},  // from the line start, not between CR and LF
+        {"aa", "aaa", 2, 2, 3},
+        {"\xC3\xA9", "\xC3\xAA", 0, 2, 2},  // the whole character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+        const ChangedSpan span = FindChangedSpan(c.before, c.after);
+        EXPECT_EQ(span.start, c.start);
+        EXPECT_EQ(span.oldEnd, c.oldEnd);
+        EXPECT_EQ(span.newEnd, c.newEnd);
+    }
 }
 
 const char* const BrokenProblem = "*: broken\r\n*SYSTEM;\r\nE1 in = 1;\r\nR1 in out = ;\r\nR2 out = 1k;\r\n*END;\r\n";

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -160,6 +161,52 @@ TEST(TreeListCtrl, EditorRunNotificationOrder)
     Key(d.list->Editor(), Qt::Key_Down);
     EXPECT_EQ(r.Take(), "keydown\n");
     EXPECT_EQ(d.list->GetSelectedItem(), b);
+}
+
+// Enter and Esc end a cell's edit and stay with the list, so a dialog under
+// it neither closes nor, for Esc, throws away its other changes; Esc puts the
+// cell's text back.
+TEST(TreeListCtrl, EnterAndEscEndTheCellEditInsideADialog)
+{
+    struct Case {
+        int key;
+        const char* cell;
+        const char* log;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, "xy", "endedit a 1\n"},
+        {Qt::Key_Enter, "xy", "endedit a 1\n"},
+        {Qt::Key_Escape, "1", "cellchanged a\ncommit\nendedit a 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Dialog d(TLS_EDITCOLUMN1);
+        int closed = 0;
+        auto* dialog = new QDialog(&d.window);
+        QObject::connect(dialog, &QDialog::finished, [&](int) { ++closed; });
+        auto* list = new CTreeListCtrl(dialog);
+        list->CreateFromPlaceholder(nullptr, TLS_EDITCOLUMN1, "");
+        list->setGeometry(0, 0, 240, 150);
+        list->AddColumn("A", 100);
+        list->AddColumn("B", 100);
+        CTreeListItem* a = list->AppendItem(TreeListNewItem("a", "1"));
+        dialog->show();
+        dialog->activateWindow();
+        QApplication::processEvents();
+        list->SelectItem(a, -1, true, true);
+        ASSERT_TRUE(list->Editor());
+        Recorder r(list);
+        Key(list->Editor(), Qt::Key_X, "x");
+        Key(list->Editor(), Qt::Key_Y, "y");
+        r.Take();
+        Key(list->Editor(), c.key);
+        EXPECT_EQ(r.Take(), c.log);
+        EXPECT_EQ(a->GetColumnText(1), c.cell);
+        EXPECT_FALSE(list->Editor());
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(closed, 0);
+    }
 }
 
 TEST(TreeListCtrl, MouseRunNotificationOrder)

@@ -578,6 +578,17 @@ TEST(TreeListGeometry, RowLooksAndLayout)
     EXPECT_EQ(layout.nodeImageX, -1);
     EXPECT_EQ(layout.checkImageX, 10);
     EXPECT_EQ(layout.textRects[0].left, 26);
+    // With item images every leaf keeps the image's room, so marking a row
+    // does not move its text; only a marked leaf draws the image.
+    f.model.SetItemImages(true);
+    layout = f.model.RowLayout(leaf, 2, 4);
+    EXPECT_EQ(layout.itemImageX, -1);
+    EXPECT_EQ(layout.textRects[0].left, 40);
+    leaf->image = 0;
+    layout = f.model.RowLayout(leaf, 2, 4);
+    EXPECT_EQ(layout.itemImageX, 24);
+    EXPECT_EQ(layout.textRects[0].left, 40);
+    EXPECT_EQ(f.model.RowLayout(node, 1, 4).textRects[0].left, 16);
 }
 
 // --- selection and row editing ----------------------------------------------

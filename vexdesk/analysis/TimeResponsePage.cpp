@@ -1,0 +1,496 @@
+#include "vexdesk/analysis/TimeResponsePage.h"
+
+#include <algorithm>
+
+#include "language/ParserNames.h"
+#include "language/SectionCommands.h"
+#include "utils/StringUtils.h"
+
+namespace vexdesk {
+
+using namespace timepage;
+
+namespace {
+
+bool NoReference(const SymbolRef& ref)
+{
+    return ref.kind == skNone || ref.kind == skAmbiguous;
+}
+
+// Whether each transform the response names is still offered.
+bool NamesOffered(const TimeResponse& response, const std::vector<OfferedTransform>& offered)
+{
+    const auto has = [&](const std::string& name) {
+        return name.empty() || std::any_of(offered.begin(), offered.end(), [&](const OfferedTransform& transform) {
+                   return utils::EqualsNoCase(transform.name, name);
+               });
+    };
+    return has(FirstWord(response.transferFunction)) && has(FirstWord(response.initialStateTransform));
+}
+
+}  // namespace
+
+void CopyValueTexts(const SourceValueList& values, SourceValueList& into)
+{
+    into.Clear();
+    into.text.clear();
+    for (const SourceValue* value : values.items) {
+        into.items.push_back(new SourceValue(MakeSourceValue(value->text)));
+        into.text += value->text + ",";
+    }
+    if (!into.text.empty())
+        into.text.pop_back();
+}
+
+bool TimeResponse::SameAs(const TimeResponse& other) const
+{
+    return excitation == other.excitation && utils::EqualsNoCase(transferFunction, other.transferFunction) &&
+           utils::EqualsNoCase(initialStateTransform, other.initialStateTransform);
+}
+
+TimeResponse TimeResponse::FromOutputItem(const TraPrintItem& item, const CSystemInfo& system)
+{
+    TimeResponse response;
+    response.transferFunction = system.GetSymbolName(item.function, true, "");
+    response.initialStateTransform = system.GetSymbolName(item.cascade, true, "");
+    response.excitation = item.input;
+    return response;
+}
+
+OfferedTransform OfferOperatorFunction(const OperatorFunctionRecord& function, const CSystemInfo& system)
+{
+    OfferedTransform offered;
+    offered.name = function.name;
+    offered.response = function.output;
+    offered.responseName = system.GetSymbolName(function.output, true, "?");
+    offered.initialState = function.input.kind == skInputInit;
+    offered.sourceName = offered.initialState ? "INIT" : system.GetSymbolName(function.input, true, "?");
+    return offered;
+}
+
+std::string TransferFunctionText(const OfferedTransform* transform)
+{
+    return transform ? transform->name + " = " + transform->responseName + "/" + transform->sourceName : "?";
+}
+
+std::string InitialStateTransformText(const OfferedTransform* transform)
+{
+    return transform ? transform->name + " = " + transform->responseName + "/INIT" : "?";
+}
+
+SourceValue MakeSourceValue(const std::string& text)
+{
+    SourceValue value;
+    value.text = text;
+    value.position = TextPosition{-1, -1, -1, -1};
+    value.value = UnsetValue;
+    value.isNumeric = false;
+    value.isConstant = true;
+    return value;
+}
+
+int GetTimeCode(int evaluationMode, int userRange)
+{
+    return evaluationMode == 1 ? tmList : userRange != 0 ? tmRange : tmNone;
+}
+
+void SetFromTimeCode(int code, int& evaluationMode, int& userRange)
+{
+    switch (code) {
+    case tmNone: evaluationMode = 0; userRange = 0; break;
+    case tmRange: evaluationMode = 0; userRange = 1; break;
+    case tmList: evaluationMode = 1; userRange = 0; break;
+    default: break;
+    }
+}
+
+std::string ResponseText(const TimeResponse& response, const CSystemInfo* system)
+{
+    const std::string& t = response.transferFunction;
+    const std::string& s = response.initialStateTransform;
+    if (response.excitation.kind == skNone)
+        return s;
+    std::string text;
+    if (response.excitation.kind == skInputStep)
+        text = "STEP.";
+    else if (response.excitation.kind == skBlock)
+        text = (system ? system->GetSymbolName(response.excitation, true, "?") : std::string("?")) + ".";
+    else if (response.excitation.kind != skInputNone)
+        text = "?.";
+    if (!t.empty() && !s.empty())
+        text += FirstWord(t) + " + " + FirstWord(s);
+    else if (!t.empty())
+        text += t;
+    else if (!s.empty())
+        text += s;
+    else
+        text += "?";
+    return text;
+}
+
+CSemisymbTimeState::CSemisymbTimeState()
+{
+    points.value = 501;
+}
+
+void CSemisymbTimeState::SetContext(const CProblemInfo* problem, int position)
+{
+    m_problem = problem;
+    m_position = position;
+}
+
+std::string CSemisymbTimeState::Name(const SymbolRef& ref) const
+{
+    return m_problem && m_problem->system ? m_problem->system->GetSymbolName(ref, true, "?") : "?";
+}
+
+void CSemisymbTimeState::SaveRadios()
+{
+    evaluationMode = controls.IsChecked(ListRadio) ? 1 : 0;
+    userRange = controls.IsChecked(UserRangeRadio) ? 1 : 0;
+}
+
+void CSemisymbTimeState::LoadRadios()
+{
+    controls.CheckRadio(PointsRadio, ListRadio, evaluationMode == 1 ? ListRadio : PointsRadio);
+    controls.CheckRadio(DeterminedRadio, UserRangeRadio, userRange != 0 ? UserRangeRadio : DeterminedRadio);
+}
+
+void CSemisymbTimeState::OnInitDialog()
+{
+    updating = true;
+    if (!m_problem) {
+        LoadRadios();
+        OnEvaluationModeChange();
+        return;
+    }
+    const CProblemInfo& problem = *m_problem;
+    int p = m_position == -2 ? problem.FindSingleRunOfSection(ckSectionTra) : m_position;
+    if (p != -1) {
+        const int time = problem.FindPreviousCommand(p, ckTime, 2);
+        if (time >= 0) {
+            const auto& command = static_cast<const CListCommand&>(*problem.commands[time]);
+            SetFromTimeCode(command.mode, evaluationMode, userRange);
+            if (command.mode == tmRange) {
+                from.text = command.from.text;
+                to.text = command.to.text;
+            } else if (command.mode == tmList) {
+                CopyValueTexts(command.values, list);
+            }
+        }
+        const int print = problem.FindPreviousCommand(p, ckPrint, 1);
+        if (print >= 0 && problem.GetSectionKindAt(print) == ckSectionTra) {
+            const auto& command = static_cast<const CTraPrintCommand&>(*problem.commands[print]);
+            if (command.pointCount.value != UnsetValue)
+                points.value = command.pointCount.value;
+            for (const TraPrintItem& item : command.items) {
+                TimeResponse response = TimeResponse::FromOutputItem(item, *problem.system);
+                response.numerical = true;
+                responses.push_back(response);
+            }
+        }
+        const int symb = problem.FindPreviousCommand(p, ckSymb, 1);
+        if (symb >= 0) {
+            const auto& command = static_cast<const CTraPrintCommand&>(*problem.commands[symb]);
+            for (const TraPrintItem& item : command.items) {
+                TimeResponse response = TimeResponse::FromOutputItem(item, *problem.system);
+                bool met = false;
+                for (TimeResponse& loaded : responses)
+                    if (loaded.SameAs(response)) {
+                        loaded.semisymbolic = met = true;
+                        break;
+                    }
+                if (!met) {
+                    response.semisymbolic = true;
+                    responses.push_back(response);
+                }
+            }
+        }
+    }
+    LoadRadios();
+    UpdateCurrentResponse(Cause::Show);
+    OnEvaluationModeChange();
+    rows.resize(responses.size());
+    for (int row = 0; row < static_cast<int>(responses.size()); ++row)
+        SetResponseRow(row);
+    RefreshTransforms();
+    if (!rows.empty())
+        SelectRow(0, true);
+    updating = false;
+    if (current >= 0)
+        ShowCurrentResponse();
+}
+
+void CSemisymbTimeState::RefreshTransforms()
+{
+    if (m_position != -2)
+        return;
+    const bool wasUpdating = updating;
+    updating = true;
+    ComboState& variables = controls.Combo(ResponseVariableCombo);
+    const std::string remembered = variables.Text();
+    variables.Clear();
+    responseVariables.clear();
+    transferFunctions.clear();
+    initialStateTransforms.clear();
+    m_pageTransforms = pageTransforms ? pageTransforms() : std::vector<OfferedTransform>();
+    // A response of a transform removed or renamed on the transforms page
+    // would name nothing, or be shown as another's: it goes with it.
+    for (int row = static_cast<int>(responses.size()) - 1; row >= 0; --row)
+        if (!NamesOffered(responses[row], m_pageTransforms)) {
+            responses.erase(responses.begin() + row);
+            rows.erase(rows.begin() + row);
+            if (current > row || current == static_cast<int>(rows.size()))
+                --current;
+        }
+    for (const OfferedTransform& transform : m_pageTransforms) {
+        const SymbolRef& key = transform.response;
+        if (!transferFunctions.count(key) && !initialStateTransforms.count(key))
+            responseVariables.push_back(key);
+        if (transform.initialState)
+            initialStateTransforms[key] = transform;
+        else
+            transferFunctions[key].push_back(transform);
+    }
+    for (const SymbolRef& key : responseVariables)
+        variables.Add(Name(key));
+    if (!variables.items.empty()) {
+        variables.selection = 0;
+        if (!remembered.empty())
+            variables.SelectPrefix(remembered);
+    }
+    // The combos follow the new transforms without a write-back: the current
+    // response keeps what it holds and is shown again below.
+    OnResponseVariableChange();
+    updating = wasUpdating;
+    if (current >= 0)
+        SelectRow(current, true);
+}
+
+void CSemisymbTimeState::OnResponseVariableChange()
+{
+    const ComboState& variables = controls.Combo(ResponseVariableCombo);
+    const SymbolRef key = variables.selection >= 0 && variables.selection < static_cast<int>(responseVariables.size())
+                              ? responseVariables[variables.selection]
+                              : SymbolRef(skNone, -1);
+    ComboState& functions = controls.Combo(TransferFunctionCombo);
+    ComboState& initial = controls.Combo(InitialStateCombo);
+    functions.Clear();
+    initial.Clear();
+
+    auto transfer = transferFunctions.find(key);
+    if (transfer == transferFunctions.end()) {
+        functions.enabled = false;
+        controls.Enable({TransferFunctionCheck, ImpulseRadio, StepRadio, ToLabel}, false);
+        controls.Check(TransferFunctionCheck, false);
+        controls.Check(InitialStateCheck, true);
+    } else {
+        for (const OfferedTransform& transform : transfer->second)
+            functions.Add(TransferFunctionText(&transform));
+        functions.enabled = true;
+        controls.Enable({ImpulseRadio, StepRadio, ToLabel, TransferFunctionCheck}, true);
+        functions.selection = 0;
+    }
+    auto state = initialStateTransforms.find(key);
+    if (state == initialStateTransforms.end()) {
+        initial.enabled = false;
+        controls.Enable(InitialStateCheck, false);
+        controls.Check(InitialStateCheck, false);
+        controls.Check(TransferFunctionCheck, true);
+    } else {
+        initial.selection = initial.Add(InitialStateTransformText(&state->second));
+        initial.enabled = true;
+        controls.Enable(InitialStateCheck, true);
+    }
+    UpdateCurrentResponse();
+}
+
+void CSemisymbTimeState::OnResponseKindCheck()
+{
+    const bool enabled = controls.IsEnabled(TransferFunctionCheck);
+    const bool checked = controls.IsChecked(TransferFunctionCheck);
+    if (!enabled || !checked) {
+        // Disabled but checked: nothing to choose from, the response shown
+        // keeps its excitation.
+        if (!checked)
+            controls.CheckRadio(ImpulseRadio, StepRadio, ImpulseRadio);
+        controls.Enable({ImpulseRadio, StepRadio, ToLabel}, false);
+    } else {
+        controls.Enable({ImpulseRadio, StepRadio, ToLabel}, true);
+    }
+    UpdateCurrentResponse();
+}
+
+void CSemisymbTimeState::UpdateCurrentResponse(Cause cause)
+{
+    if (updating)
+        return;
+    updating = true;
+    if (rows.empty()) {
+        responses.push_back(TimeResponse{});
+        rows.emplace_back();
+        SetResponseRow(0);
+        SelectRow(0, true);
+        controls.Check(NumericalCheck, true);
+    }
+    if (current >= 0 && current < static_cast<int>(responses.size())) {
+        TimeResponse& response = responses[current];
+        // Empty combos (an existing analysis) offer nothing to choose: the
+        // response keeps its names and its excitation.
+        const ComboState& functions = controls.Combo(TransferFunctionCombo);
+        const ComboState& initial = controls.Combo(InitialStateCombo);
+        if (!functions.items.empty())
+            response.transferFunction =
+                controls.IsChecked(TransferFunctionCheck) ? FirstWord(functions.Text()) : std::string();
+        if (!initial.items.empty())
+            response.initialStateTransform =
+                controls.IsChecked(InitialStateCheck) ? FirstWord(initial.Text()) : std::string();
+        const bool keepExcitation = (response.excitation.kind == skBlock && cause != Cause::Radio) ||
+                                    (functions.items.empty() && response.excitation.kind != skNone);
+        if (!keepExcitation)
+            response.excitation = SymbolRef(controls.IsChecked(StepRadio) ? skInputStep : skInputNone, -1);
+        response.numerical = controls.IsChecked(NumericalCheck);
+        // Showing a response is no choice of the user's.
+        if (cause != Cause::Show)
+            response.semisymbolic = true;
+        SetResponseRow(current);
+    }
+    updating = false;
+}
+
+void CSemisymbTimeState::ShowCurrentResponse()
+{
+    if (current < 0 || current >= static_cast<int>(responses.size()))
+        return;
+    updating = true;
+    const TimeResponse response = responses[current];
+    const std::string& t = response.transferFunction;
+    const std::string& s = response.initialStateTransform;
+    controls.Combo(TransferFunctionCombo).SelectPrefix(t);
+    controls.Combo(InitialStateCombo).SelectPrefix(s);
+    if (response.excitation.kind != skBlock)
+        controls.CheckRadio(ImpulseRadio, StepRadio,
+                            response.excitation.kind == skInputStep ? StepRadio : ImpulseRadio);
+
+    SymbolRef key = responseVariables.empty() ? SymbolRef(skNone, -1) : responseVariables.front();
+    if (!t.empty() || !s.empty()) {
+        const OfferedTransform* transform = FindTransform(FirstWord(s.empty() ? t : s));
+        if (transform && !NoReference(transform->response))
+            key = transform->response;
+    }
+    controls.Combo(ResponseVariableCombo).SelectPrefix(Name(key));
+    OnResponseVariableChange();
+
+    ComboState& initial = controls.Combo(InitialStateCombo);
+    if (!s.empty())
+        initial.SelectPrefix(InitialStateTransformText(FindTransform(FirstWord(s))));
+    else
+        initial.selection = -1;
+    controls.Check(InitialStateCheck, !s.empty());
+    ComboState& functions = controls.Combo(TransferFunctionCombo);
+    if (!t.empty())
+        functions.SelectPrefix(TransferFunctionText(FindTransform(FirstWord(t))));
+    else
+        functions.selection = -1;
+    controls.Check(TransferFunctionCheck, !t.empty());
+    controls.Check(NumericalCheck, response.numerical);
+    UpdateCurrentResponse(Cause::Show);
+    updating = false;
+    UpdateCurrentResponse(Cause::Show);
+}
+
+void CSemisymbTimeState::OnTreeSelChange(int controlId)
+{
+    if (!updating && current >= 0 && controlId == ResponseList)
+        ShowCurrentResponse();
+}
+
+void CSemisymbTimeState::OnNewResponse()
+{
+    responses.push_back(TimeResponse{});
+    rows.emplace_back();
+    const int row = static_cast<int>(rows.size()) - 1;
+    SetResponseRow(row);
+    SelectRow(row, true);
+    UpdateCurrentResponse();
+    OnResponseVariableChange();
+}
+
+void CSemisymbTimeState::OnRemoveResponse()
+{
+    if (rows.empty() || current < 0 || current >= static_cast<int>(rows.size()))
+        return;
+    const int removed = current;
+    const bool last = removed == static_cast<int>(rows.size()) - 1;
+    responses.erase(responses.begin() + removed);
+    rows.erase(rows.begin() + removed);
+    current = -1;
+    if (!rows.empty())
+        SelectRow(last ? removed - 1 : removed, true);
+}
+
+void CSemisymbTimeState::OnEvaluationModeChange()
+{
+    const bool points = controls.IsChecked(PointsRadio);
+    const bool list = controls.IsChecked(ListRadio);
+    controls.Enable({PointsLabel, PointsEdit, DeterminedRadio, UserRangeRadio}, points);
+    controls.Enable({ListEdit, ListUnit}, list);
+    OnRangeModeChange();
+}
+
+void CSemisymbTimeState::OnRangeModeChange()
+{
+    controls.Enable({FromLabel, FromEdit, ToRangeLabel, ToEdit, ToUnit},
+                    controls.IsChecked(PointsRadio) && controls.IsChecked(UserRangeRadio));
+}
+
+const OfferedTransform* CSemisymbTimeState::FindTransform(const std::string& name) const
+{
+    if (m_problem && m_problem->system) {
+        const CSystemInfo& system = *m_problem->system;
+        const SymbolRef ref = ResolveOperatorFunctionRef(system, name, TextPosition{}, nullptr);
+        if (const OperatorFunctionRecord* function = ref.HasKind() ? system.GetOperatorFunction(ref) : nullptr) {
+            m_found = OfferOperatorFunction(*function, system);
+            return &m_found;
+        }
+    }
+    for (const OfferedTransform& transform : m_pageTransforms)
+        if (utils::EqualsNoCase(transform.name, name))
+            return &transform;
+    return nullptr;
+}
+
+void CSemisymbTimeState::SetResponseRow(int row)
+{
+    const TimeResponse& response = responses[row];
+    rows[row] = {ResponseText(response, m_problem ? m_problem->system : nullptr),
+                 response.semisymbolic ? "yes" : "", response.numerical ? "yes" : ""};
+}
+
+void CSemisymbTimeState::SelectRow(int row, bool notify)
+{
+    current = row;
+    if (notify)
+        OnTreeSelChange(ResponseList);
+}
+
+TimeResponsesData CSemisymbTimeState::Data() const
+{
+    TimeResponsesData data;
+    data.timeCode = GetTimeCode(evaluationMode, userRange);
+    data.from = from;
+    data.to = to;
+    data.list = list.text;
+    data.points = points.value == UnsetValue ? 501 : points.value;
+    // The transforms page may have changed since this page last turned current.
+    const bool group = m_position == -2 && pageTransforms;
+    const std::vector<OfferedTransform> offered = group ? pageTransforms() : std::vector<OfferedTransform>();
+    for (std::size_t row = 0; row < responses.size() && row < rows.size(); ++row)
+        if (!group || NamesOffered(responses[row], offered)) {
+            data.responses.push_back(responses[row]);
+            data.rows.push_back(rows[row][0]);
+        }
+    return data;
+}
+
+}  // namespace vexdesk
