@@ -96,13 +96,11 @@ void CBatchProcessor::OnCancel()
 
 void CBatchProcessor::OnBrowseFolder()
 {
-    std::string current;
-    if (QWidget* edit = GetDlgItem(IDC_BATCH_FOLDER))
-        current = edit->property("text").toString().toStdString();
-    CFolderDialog dialog(current, 0, this);
+    // The typed folder is where browsing starts, and stays with the mode.
+    UpdateData(true);
+    CFolderDialog dialog(folder, 0, this);
     if (dialog.DoModal() != platform::IDOK)
         return;
-    UpdateData(true);
     folder = dialog.GetFolderPath();
     UpdateData(false);
 }
