@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "language/ParseResults.h"
+#include "language/ParseResultsExternal.h"
 #include "platform/TestHook.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
@@ -380,7 +381,7 @@ bool CInsertModuleParametersPage::OnInitDialog()
         browse->hide();
     if (auto* catalog = qobject_cast<QLineEdit*>(GetDlgItem(moduleid::Catalog))) {
         catalog->setText(QString::fromStdString(m_catalog));
-        connect(catalog, &QLineEdit::textChanged, this, [this] { m_dialog.ComposeStatement(); });
+        connect(catalog, &QLineEdit::textChanged, this, [this] { OnCatalogChanged(); });
     }
     if (m_editMode)
         FillParameters(m_dialog.Properties().PresetName());
@@ -400,6 +401,34 @@ void CInsertModuleParametersPage::OnButton(int id)
         CSupportPage::OnButton(id);
 }
 
+std::vector<SubmodelFormal> CInsertModuleParametersPage::FormalsWithCatalog(const CSystemInfo& submodel) const
+{
+    std::vector<SubmodelFormal> formals = FormalsOf(submodel);
+    const std::string reference = utils::Trim(CatalogText(), " \t");
+    const std::size_t dot = reference.find('.');
+    CSystemInfo* system = m_dialog.CurrentSystem();
+    if (!system || dot == std::string::npos || dot == 0)
+        return formals;
+    // The compiler takes the catalogue of the system that holds the statement.
+    const std::string catalogName = reference.substr(0, dot);
+    CCatalog* held = system->FindHeldCatalog(catalogName);
+    CCatalog* loaded = held ? nullptr : FindCatalog(catalogName, system->GetFolder(), 0);
+    const CCatalog* catalog = held ? held : loaded;
+    if (catalog && catalog->GetErrorCount() == 0)
+        if (const CatalogComponent* component = catalog->FindComponent(reference.substr(dot + 1)))
+            ApplyCatalogValues(formals, *component);
+    if (loaded)
+        loaded->Release();
+    return formals;
+}
+
+void CInsertModuleParametersPage::MarkChanged(CTreeListItem* row, int index)
+{
+    const std::string& base =
+        index < static_cast<int>(m_formals.size()) ? m_formals[static_cast<std::size_t>(index)].defaultText : "";
+    row->boldColumn = row->GetColumnText(1) == base ? -1 : 1;
+}
+
 void CInsertModuleParametersPage::FillParameters(const std::string& submodel)
 {
     if (!m_list)
@@ -407,32 +436,53 @@ void CInsertModuleParametersPage::FillParameters(const std::string& submodel)
     CSystemInfo* system = m_dialog.CurrentSystem();
     CSystemInfo* found = system && !submodel.empty() ? system->ResolveSubmodel(submodel) : nullptr;
     m_submodel = submodel;
+    m_formals = found ? FormalsWithCatalog(*found) : std::vector<SubmodelFormal>();
     m_list->DeleteAllItems();
     if (found) {
         int index = 0;
         for (const ParameterItem* formal : found->formalParameters) {
-            const std::string defaultText = formal ? formal->value.text : std::string();
-            const std::string value = m_editMode ? EditedValue(m_dialog.EditData(), index, defaultText) : defaultText;
+            const std::string& base = m_formals[static_cast<std::size_t>(index)].defaultText;
+            const std::string value = m_editMode ? EditedValue(m_dialog.EditData(), index, base) : base;
             CTreeListItem* row = m_list->AppendItem(TreeListNewItem(formal ? formal->name : std::string(), value.c_str(),
                                                                     formal ? formal->comment.c_str() : ""));
-            row->boldColumn = value != defaultText ? 1 : -1;
+            MarkChanged(row, index);
             ++index;
         }
     }
     m_editMode = false;
 }
 
-void CInsertModuleParametersPage::OnCellChanged(CTreeListItem* row)
+void CInsertModuleParametersPage::OnCatalogChanged()
 {
     CSystemInfo* system = m_dialog.CurrentSystem();
-    CSystemInfo* found = system && row && !m_submodel.empty() ? system->ResolveSubmodel(m_submodel) : nullptr;
-    if (found) {
+    CSystemInfo* found = system && !m_submodel.empty() ? system->ResolveSubmodel(m_submodel) : nullptr;
+    if (found && m_list) {
+        // Rows the user has not changed follow the newly named component.
+        const std::vector<SubmodelFormal> formals = FormalsWithCatalog(*found);
+        int index = 0;
+        ForEachRow(m_list, [&](CTreeListItem* row) {
+            const auto at = static_cast<std::size_t>(index);
+            if (at < formals.size() && at < m_formals.size() && row->GetColumnText(1) == m_formals[at].defaultText)
+                row->SetColumnText(1, formals[at].defaultText);
+            ++index;
+        });
+        m_formals = formals;
+        index = 0;
+        ForEachRow(m_list, [&](CTreeListItem* row) {
+            MarkChanged(row, index++);
+            m_list->RedrawItem(row);
+        });
+    }
+    m_dialog.ComposeStatement();
+}
+
+void CInsertModuleParametersPage::OnCellChanged(CTreeListItem* row)
+{
+    if (row && m_list) {
         int index = 0;
         ForEachRow(m_list, [&](CTreeListItem* each) {
-            if (each == row && index < static_cast<int>(found->formalParameters.size())) {
-                const ParameterItem* formal = found->formalParameters[static_cast<std::size_t>(index)];
-                const std::string defaultText = formal ? formal->value.text : std::string();
-                row->boldColumn = row->GetColumnText(1) == defaultText ? -1 : 1;
+            if (each == row) {
+                MarkChanged(row, index);
                 m_list->RedrawItem(row);
             }
             ++index;
@@ -611,10 +661,15 @@ void CInsertModuleDlg::ComposeStatement()
     SubmodelUseFields fields;
     fields.instanceName = m_properties->InstanceNameText();
     fields.submodel = m_properties->SelectedName();
+    // The edited statement's spelling of the same submodel is kept.
+    if (!m_edit.submodel.empty() && utils::EqualsNoCase(fields.submodel, m_edit.submodel))
+        fields.submodel = m_edit.submodel;
     if (!fields.submodel.empty()) {
         fields.nodes = m_interface->Nodes();
         fields.values = m_parameters->Values();
-        if (CSystemInfo* system = CurrentSystem())
+        if (utils::EqualsNoCase(m_parameters->ListedSubmodel(), fields.submodel))
+            fields.formals = m_parameters->Formals();
+        else if (CSystemInfo* system = CurrentSystem())
             if (CSystemInfo* submodel = system->ResolveSubmodel(fields.submodel))
                 fields.formals = FormalsOf(*submodel);
     }

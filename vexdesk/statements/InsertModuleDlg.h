@@ -142,15 +142,26 @@ public:
     std::string CatalogText() const;
     void SetCatalog(const std::string& catalog) { m_catalog = catalog; }
     CTreeListCtrl* ListCtrl() const noexcept { return m_list; }
+    // The submodel whose parameters are listed, and its formals with the
+    // value each row starts from: the chosen catalogue component's, else the
+    // default.
+    const std::string& ListedSubmodel() const noexcept { return m_submodel; }
+    const std::vector<SubmodelFormal>& Formals() const noexcept { return m_formals; }
 
 private:
     void OnCellChanged(CTreeListItem* row);
+    void OnCatalogChanged();
     void OnButton(int id) override;
+    // The submodel's formals with the values of the catalogue component that
+    // the catalogue edit names, found as the compiler finds it.
+    std::vector<SubmodelFormal> FormalsWithCatalog(const CSystemInfo& submodel) const;
+    void MarkChanged(CTreeListItem* row, int index);
 
     CInsertModuleDlg& m_dialog;
     CTreeListCtrl* m_list = nullptr;
     std::string m_catalog;
     std::string m_submodel;
+    std::vector<SubmodelFormal> m_formals;
     bool m_editMode = false;
 };
 

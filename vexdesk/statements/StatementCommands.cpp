@@ -399,6 +399,9 @@ void EditStatement(CInputView& view)
     dialog->SetContext(context);
     if (!RunDialog(dialog, view))
         return;
+    // Nothing changed: the statement stays as the user wrote it.
+    if (dialog->GetStatementText() == dialog->OpeningStatementText())
+        return;
     const int start = dialog->Helper().DocumentOffset();
     const int end = target.end + (start - target.start);
     const std::string text = document->GetText();

@@ -1,6 +1,10 @@
 #include "vexdesk/statements/SubmodelComposer.h"
 
+#include <charconv>
+
 #include "language/ParseResults.h"
+#include "language/ParseResultsExternal.h"
+#include "utils/StringUtils.h"
 
 namespace vexdesk {
 
@@ -44,6 +48,24 @@ std::vector<SubmodelFormal> FormalsOf(const CSystemInfo& submodel)
     for (const ParameterItem* formal : submodel.formalParameters)
         formals.push_back({formal ? formal->name : std::string(), formal ? formal->value.text : std::string()});
     return formals;
+}
+
+std::string CatalogValueText(double value)
+{
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+void ApplyCatalogValues(std::vector<SubmodelFormal>& formals, const CatalogComponent& component)
+{
+    for (SubmodelFormal& formal : formals)
+        for (const CatalogParameter* parameter : component.parameters)
+            if (parameter && utils::EqualsNoCase(parameter->name, formal.name)) {
+                if (parameter->value != UnsetValue)
+                    formal.defaultText = CatalogValueText(parameter->value);
+                break;
+            }
 }
 
 SubmodelUseEditData EditDataOf(const CSystemInfo& system, const InstanceRecord& instance)

@@ -4,6 +4,7 @@
 #include <vector>
 
 class CSystemInfo;
+struct CatalogComponent;
 struct InstanceRecord;
 
 // The submodel-use statement as a pure function of the insert-submodel
@@ -15,7 +16,8 @@ namespace vexdesk {
 
 struct SubmodelFormal {
     std::string name;
-    // The default value as written in the submodel's header.
+    // The default value as written in the submodel's header, or the value
+    // of the chosen catalogue component.
     std::string defaultText;
 };
 
@@ -40,6 +42,16 @@ bool IsChangedParameterValue(const std::string& value, const std::string& defaul
 
 // The formal parameters of a parsed submodel, in declaration order.
 std::vector<SubmodelFormal> FormalsOf(const CSystemInfo& submodel);
+
+// A catalogue value as the Parameters page shows it: the shortest text that
+// reads back as the same number.
+std::string CatalogValueText(double value);
+
+// Formals whose default a catalogue component gives: the component's value
+// of the same name (ignoring case) replaces the default text, as it replaces
+// the default when the statement is compiled. Values the catalogue could not
+// compute are left out.
+void ApplyCatalogValues(std::vector<SubmodelFormal>& formals, const CatalogComponent& component);
 
 // What an edited statement gives the dialog: the node name of each written
 // connection ("?" for one the system cannot name), the value text of each

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QToolBar>
 
 #include <cstdio>
@@ -510,6 +511,16 @@ void CSupportDlg::OnCancel()
 {
     m_helper.SaveLayout();
     CCSDialog::OnCancel();
+}
+
+void CSupportDlg::showEvent(QShowEvent* event)
+{
+    // The first show runs OnInitDialog, which composes the statement.
+    const bool first = !m_shown;
+    m_shown = true;
+    CCSDialog::showEvent(event);
+    if (first)
+        m_openingStatement = m_statement;
 }
 
 void CSupportDlg::closeEvent(QCloseEvent* event)

@@ -168,6 +168,9 @@ public:
     // edit 1150 unless overridden.
     QLineEdit* GetValueEdit() override;
     std::string GetStatementText() const override { return m_statement; }
+    // The statement as composed when the dialog had initialised, before the
+    // user changed anything; equal to GetStatementText while nothing changed.
+    const std::string& OpeningStatementText() const noexcept { return m_openingStatement; }
     // A name the framework fills in when it opens the dialog nested; nothing
     // by default.
     virtual void SetPresetName(const std::string& /*name*/) {}
@@ -188,6 +191,7 @@ protected:
     void SetStatementText(const std::string& text);
     void OnButton(int id) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     QWidget* OwnerWidget() override { return this; }
     platform::CDialogForm& OwnerForm() override { return *this; }
@@ -196,6 +200,8 @@ protected:
 private:
     CSupportDlgHelper m_helper;
     std::string m_statement;
+    std::string m_openingStatement;
+    bool m_shown = false;
 };
 
 // The base of statement pages; the page's owner gives its helper the context

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ScopedEnvironment.h"
+#include "ViewedProblem.h"
 #include "language/MessageTable.h"
 #include "language/Parser.h"
 #include "language/ParseResults.h"
@@ -336,32 +337,6 @@ TEST_F(StatementCommandsTest, BlockAndEquationDialogs)
     EXPECT_EQ(equation.GetStatementText(), "0 = ;");
     EXPECT_FALSE(equation.GetDlgItem(dlgid::Name)->isVisibleTo(&equation));
 }
-
-}  // namespace
-
-namespace {
-
-// A problem document with a view, the caret placed by the test.
-class ViewedProblem {
-public:
-    explicit ViewedProblem(const std::string& text)
-    {
-        document.OnNewDocument();
-        document.ReplaceText(text, nullptr, 9);
-        view = new CProblemView;
-        document.AddView(view);
-        view->OnInitialUpdate();
-    }
-    ~ViewedProblem()
-    {
-        document.RemoveView(view);
-        delete view;
-    }
-    void Caret(int offset) { view->SetCursorPos(document.GetTextBuffer().OffsetToPosition(offset)); }
-
-    CProblemDoc document;
-    CProblemView* view;
-};
 
 TEST_F(StatementCommandsTest, ASyntaxErrorBeforeTheCaretStopsInsertAndEditButNotOneAfter)
 {

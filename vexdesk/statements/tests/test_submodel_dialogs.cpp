@@ -17,6 +17,7 @@
 
 #include "ScopedEnvironment.h"
 #include "TempFolderTest.h"
+#include "ViewedProblem.h"
 #include "language/Parser.h"
 #include "language/ParserHost.h"
 #include "language/ParseResults.h"
@@ -290,6 +291,133 @@ TEST_F(SubmodelDialogsTest, AnUnnamedUseEditsWithoutAName)
     ASSERT_NE(instance, nullptr);
     const SubmodelUseEditData data = EditDataOf(*held.info, *instance);
     EXPECT_EQ(data.instanceName, "");
+}
+
+// Edit Statement closed with OK: a dialog in which nothing changed leaves the
+// statement as written; a change keeps the submodel's spelling.
+TEST_F(SubmodelDialogsTest, EditStatementRewritesOnlyAChangedStatement)
+{
+    struct Case {
+        const char* written;
+        std::function<void(CInsertModuleDlg&)> change;  // none: OK at once
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"@ AMP in, out, 0;", nullptr, "@ AMP in, out, 0;"},
+        {"X1 > @Amp  in,out , 0 / GAIN = 1.0;", nullptr, "X1 > @Amp  in,out , 0 / GAIN = 1.0;"},
+        {"D1 > @ ldiv in, out / RT = 10k;", nullptr, "D1 > @ ldiv in, out / RT = 10k;"},
+        {"@ AMP in, out, 0;", [](CInsertModuleDlg& dialog) { SetEdit(dialog.Properties(), moduleid::InstanceName, "X1"); },
+         "X1 > @AMP in,out,0;"},
+        {"D1 > @ ldiv in, out / RT = 10k;",
+         [](CInsertModuleDlg& dialog) { ASSERT_TRUE(dialog.Parameters().ListCtrl()->HookSetCell(0, 1, "22k")); },
+         "D1 > @ldiv in,out / RT=22k;"},
+        // Another submodel is written as the list names it.
+        {"@ AMP in, out, 0;",
+         [](CInsertModuleDlg& dialog) {
+             SetEdit(dialog.Properties(), moduleid::Type, "ldiv");
+             ASSERT_TRUE(dialog.Interface().ListCtrl()->HookSetCell(0, 1, "in"));
+             ASSERT_TRUE(dialog.Interface().ListCtrl()->HookSetCell(1, 1, "out"));
+         },
+         "@LDIV in,out;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string text = std::string(kProblem).insert(std::string(kProblem).find("*END"),
+                                                              std::string(c.written) + "\r\n");
+        ViewedProblem problem(text);
+        problem.Caret(static_cast<int>(text.find(c.written)) + 1);
+        bool opened = false;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<CInsertModuleDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            opened = true;
+            if (c.change)
+                c.change(*dialog);
+            dialog->OnOK();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        EditStatement(*problem.view);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(problem.document.GetText(), std::string(text).replace(text.find(c.written),
+                                                                          std::string(c.written).size(), c.expected));
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// The Parameters page starts each row from the value the statement gives the
+// parameter: the named catalogue component's, else the default; only values
+// that differ from it are written.
+TEST_F(SubmodelDialogsTest, ParametersShowTheCatalogueComponentsValues)
+{
+    std::ofstream(models + "/parts.cat") << "A1 GAIN = 5;\nA2 GAIN = 1k;\nA3 OFFSET = 2;\n";
+    const std::string path = Path("doc/p.prb");
+    CFakeDocument document(kProblem, path);
+    const Held held{ParseSystemOf(kProblem, path)};
+    CInsertModuleDlg dialog;
+    StatementContext context;
+    context.document = &document;
+    context.modelInfo = held.info;
+    context.currentSystem = held.info;
+    context.documentOffset = static_cast<int>(document.text.find("*END"));
+    dialog.SetContext(context);
+    dialog.show();
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return dialog.IsInitialised(); }));
+    SetEdit(dialog.Properties(), moduleid::Type, "amp");
+    CTreeListCtrl* rows = dialog.Parameters().ListCtrl();
+    ASSERT_EQ(rows->GetItemCount(), 1);
+    struct Step {
+        const char* catalog;  // null: left as it is
+        const char* typed;    // null: no value typed
+        const char* shown;
+        int image;
+        const char* statement;
+    };
+    const Step steps[] = {
+        {"parts.a1", nullptr, "5", -1, "@amp ,, / &parts.a1;"},
+        // The default differs from the component's value, so it is written.
+        {nullptr, "1", "1", 1, "@amp ,, / &parts.a1,GAIN=1;"},
+        {nullptr, "5", "5", -1, "@amp ,, / &parts.a1;"},
+        // A row left alone follows the component named next.
+        {"parts.a2", nullptr, "1000", -1, "@amp ,, / &parts.a2;"},
+        {"parts.a3", nullptr, "1", -1, "@amp ,, / &parts.a3;"},
+        {"parts.none", nullptr, "1", -1, "@amp ,, / &parts.none;"},
+        // A value the user typed stays.
+        {nullptr, "7", "7", 1, "@amp ,, / &parts.none,GAIN=7;"},
+        {"parts.a1", nullptr, "7", 1, "@amp ,, / &parts.a1,GAIN=7;"},
+        {"", nullptr, "7", 1, "@amp ,, / GAIN=7;"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.catalog ? step.catalog : "-") + " " + (step.typed ? step.typed : "-"));
+        if (step.catalog)
+            SetEdit(dialog.Parameters(), moduleid::Catalog, step.catalog);
+        if (step.typed) {
+            ASSERT_TRUE(rows->HookSetCell(0, 1, step.typed));
+        }
+        EXPECT_EQ(dialog.Parameters().Values(), std::vector<std::string>{step.shown});
+        EXPECT_EQ(rows->Model().FirstRow()->boldColumn, step.image);
+        EXPECT_EQ(Preview(dialog), step.statement);
+    }
+    dialog.close();
+
+    // Editing a statement that names a component starts from its values.
+    const std::string text =
+        std::string(kProblem).insert(std::string(kProblem).find("*END"), "X2 > @amp in, out, 0 / &parts.a2;\r\n");
+    const Held edited{ParseSystemOf(text, path)};
+    const EditTarget target = FindEditTarget(*edited.info, text, static_cast<int>(text.find("X2")));
+    ASSERT_EQ(target.item.ref.kind, skInstance);
+    std::unique_ptr<CSupportDlg> created = CreateEditDialog(nullptr, target.item);
+    auto* editor = dynamic_cast<CInsertModuleDlg*>(created.get());
+    ASSERT_NE(editor, nullptr);
+    context.modelInfo = edited.info;
+    context.currentSystem = target.item.system;
+    context.documentOffset = target.start;
+    editor->SetContext(context);
+    editor->show();
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return editor->IsInitialised(); }));
+    EXPECT_EQ(editor->Parameters().Values(), std::vector<std::string>{"1000"});
+    EXPECT_EQ(Preview(*editor), "X2 > @amp in,out,0 / &parts.a2;");
+    editor->close();
 }
 
 TEST_F(SubmodelDialogsTest, NoSubmodelsAnywhereEndsTheDialog)
