@@ -1,6 +1,6 @@
 #include "vexdesk/statements/SubmodelComposer.h"
 
-#include <charconv>
+#include <cstdio>
 
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
@@ -53,8 +53,8 @@ std::vector<SubmodelFormal> FormalsOf(const CSystemInfo& submodel)
 std::string CatalogValueText(double value)
 {
     char text[32];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
 }
 
 void ApplyCatalogValues(std::vector<SubmodelFormal>& formals, const CatalogComponent& component)

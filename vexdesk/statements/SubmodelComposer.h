@@ -43,8 +43,8 @@ bool IsChangedParameterValue(const std::string& value, const std::string& defaul
 // The formal parameters of a parsed submodel, in declaration order.
 std::vector<SubmodelFormal> FormalsOf(const CSystemInfo& submodel);
 
-// A catalogue value as the Parameters page shows it: the shortest text that
-// reads back as the same number.
+// A catalogue value as the Parameters page shows it: 15 significant digits,
+// which hide the rounding of the catalogue's own arithmetic (22n is 2.2e-08).
 std::string CatalogValueText(double value);
 
 // Formals whose default a catalogue component gives: the component's value

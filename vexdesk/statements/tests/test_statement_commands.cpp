@@ -372,4 +372,32 @@ TEST_F(StatementCommandsTest, ASyntaxErrorBeforeTheCaretStopsInsertAndEditButNot
     utils::SetMessageSink(previous);
 }
 
+// OK in a dialog where nothing was changed leaves the statement as written;
+// a change writes the dialog's statement.
+TEST_F(StatementCommandsTest, EditStatementWritesOnlyAChange)
+{
+    const std::string statement = "R1  in - out =1k ;";
+    const std::string text = Crlf({"*SYSTEM;", "E1 in = 1;", "R1  in - out =1k ;", "*END;"});
+    for (const bool change : {false, true}) {
+        ViewedProblem problem(text);
+        problem.Caret(At(text, statement) + 1);
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CInsertElementDlg*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            opened = true;
+            if (change)
+                qobject_cast<QLineEdit*>(dialog->GetDlgItem(stmtid::ValueEdit))->setText("2k");
+            dialog->OnOK();
+        });
+        EditStatement(*problem.view);
+        EXPECT_TRUE(opened);
+        std::string expected = text;
+        if (change)
+            expected.replace(static_cast<std::size_t>(At(text, statement)), statement.size(), "R1 in-out = 2k;");
+        EXPECT_EQ(problem.document.GetText(), expected) << change;
+    }
+}
+
 }  // namespace

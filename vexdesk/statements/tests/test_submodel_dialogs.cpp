@@ -350,7 +350,7 @@ TEST_F(SubmodelDialogsTest, EditStatementRewritesOnlyAChangedStatement)
 // that differ from it are written.
 TEST_F(SubmodelDialogsTest, ParametersShowTheCatalogueComponentsValues)
 {
-    std::ofstream(models + "/parts.cat") << "A1 GAIN = 5;\nA2 GAIN = 1k;\nA3 OFFSET = 2;\n";
+    std::ofstream(models + "/parts.cat") << "A1 GAIN = 5;\nA2 GAIN = 1k;\nA3 OFFSET = 2;\nA4 GAIN = 22n;\n";
     const std::string path = Path("doc/p.prb");
     CFakeDocument document(kProblem, path);
     const Held held{ParseSystemOf(kProblem, path)};
@@ -380,6 +380,7 @@ TEST_F(SubmodelDialogsTest, ParametersShowTheCatalogueComponentsValues)
         {nullptr, "5", "5", -1, "@amp ,, / &parts.a1;"},
         // A row left alone follows the component named next.
         {"parts.a2", nullptr, "1000", -1, "@amp ,, / &parts.a2;"},
+        {"parts.a4", nullptr, "2.2e-08", -1, "@amp ,, / &parts.a4;"},
         {"parts.a3", nullptr, "1", -1, "@amp ,, / &parts.a3;"},
         {"parts.none", nullptr, "1", -1, "@amp ,, / &parts.none;"},
         // A value the user typed stays.
