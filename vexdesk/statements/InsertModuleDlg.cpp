@@ -517,7 +517,10 @@ void CInsertModuleParametersPage::DoDataExchange(platform::CDataExchange& dx)
     const CSystemInfo* submodel = system->FindSubmodel(m_submodel);
     if (!submodel)
         return;
-    const std::string message = CheckCatalogReference(m_catalog, submodel->GetFolder());
+    std::string message = CheckCatalogReference(m_catalog, submodel->GetFolder());
+    // The compiler finds catalogues beside the statement's own system as well.
+    if (!message.empty() && CheckCatalogReference(m_catalog, system->GetFolder()).empty())
+        message.clear();
     if (message.empty())
         return;
     utils::ShowMessage(message);

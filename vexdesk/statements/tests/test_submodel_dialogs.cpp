@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ScopedEnvironment.h"
@@ -419,6 +420,37 @@ TEST_F(SubmodelDialogsTest, ParametersShowTheCatalogueComponentsValues)
     EXPECT_EQ(editor->Parameters().Values(), std::vector<std::string>{"1000"});
     EXPECT_EQ(Preview(*editor), "X2 > @amp in,out,0 / &parts.a2;");
     editor->close();
+}
+
+// Leaving the Parameters page checks the catalogue reference; a catalogue
+// beside the problem is one the compiler finds, so it is accepted there too.
+TEST_F(SubmodelDialogsTest, LeavingParametersAcceptsACatalogueBesideTheProblem)
+{
+    std::ofstream(Path("doc/local.cat")) << "B1 GAIN = 3;\n";
+    const std::string path = Path("doc/p.prb");
+    CFakeDocument document(kProblem, path);
+    const Held held{ParseSystemOf(kProblem, path)};
+    CInsertModuleDlg dialog;
+    StatementContext context;
+    context.document = &document;
+    context.modelInfo = held.info;
+    context.currentSystem = held.info;
+    context.documentOffset = static_cast<int>(document.text.find("*END"));
+    dialog.SetContext(context);
+    dialog.show();
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return dialog.IsInitialised(); }));
+    SetEdit(dialog.Properties(), moduleid::Type, "amp");
+    dialog.Sheet()->SetActivePage(2);
+    for (const auto& [reference, accepted, shown] :
+         {std::tuple{"local.b1", true, "3"}, std::tuple{"local.b2", false, "1"}, std::tuple{"none.b1", false, "1"}}) {
+        SCOPED_TRACE(reference);
+        messages.clear();
+        SetEdit(dialog.Parameters(), moduleid::Catalog, reference);
+        EXPECT_EQ(dialog.Parameters().Values(), std::vector<std::string>{shown});
+        EXPECT_EQ(dialog.Parameters().UpdateData(true), accepted);
+        EXPECT_EQ(messages.empty(), accepted);
+    }
+    dialog.close();
 }
 
 TEST_F(SubmodelDialogsTest, NoSubmodelsAnywhereEndsTheDialog)
