@@ -14,6 +14,7 @@
 #include "vexdesk/shell/SolverRuns.h"
 #include "vexdesk/text/TextServices.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -329,6 +330,12 @@ bool OnTrainingCardLink(const std::string& link)
     auto* frame = application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr;
     if (slash == std::string::npos || slash == 0 || !frame)
         return true;
+    // Help stays usable over a modal dialog, but the card would close and
+    // open windows behind it, the dialog's own document among them.
+    if (QApplication::activeModalWidget()) {
+        utils::ShowMessage("Close the open dialog first, then open the example again.");
+        return true;
+    }
     PostTrainingCard(*frame, utils::StringToInt(rest.substr(0, slash)),
                      QUrl::fromPercentEncoding(QByteArray::fromStdString(rest.substr(slash + 1))).toStdString());
     return true;

@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -440,6 +441,18 @@ TEST_F(ScreenLayoutTest, TrainingCardsOpenExampleLayoutsInTheDataFolder)
     fs::remove(data + "/ex.lay");
     fs::remove(data + "/ex.o");
 
+    // Help read over a modal dialog runs no card behind the dialog.
+    {
+        test::RecordedBoxes boxes;
+        QDialog dialog(m_frame.get());
+        dialog.open();
+        EXPECT_TRUE(OnTrainingCardLink("tcard:0/ex"));
+        dialog.reject();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(Titles().empty());
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"Close the open dialog first, then open the example again."});
+    }
     // The help page's link runs the card once the click is handled.
     EXPECT_FALSE(OnTrainingCardLink("examples/ex_prb.html"));
     ASSERT_TRUE(OnTrainingCardLink("tcard:0/ex"));
