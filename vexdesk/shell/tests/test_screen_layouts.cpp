@@ -488,6 +488,53 @@ TEST_F(ScreenLayoutTest, TrainingCardsOpenExampleLayoutsInTheDataFolder)
     EXPECT_EQ(Titles(), std::vector<std::string>{"ex.o"});
 }
 
+// "Open with Results" after the problem was deleted, or replaced by the
+// card: the listing a last session left is older than the text, so the
+// example is solved again rather than that listing shown; with and without
+// a layout.
+TEST_F(ScreenLayoutTest, TrainingCardSolvesAgainOverAStaleListing)
+{
+    const fs::path program = fs::path(m_folder) / "bin";
+    const fs::path examples = program / "examples" / "electric";
+    fs::create_directories(examples);
+    std::ofstream(program / "solver") << "#!/bin/sh\nprintf 'solved %s\\n' \"$(basename \"$1\")\" > \"$3\"\n";
+    fs::permissions(program / "solver", fs::perms::owner_all);
+    std::ofstream(program / "examples.index") << "examples/electric laid plain\n";
+    std::ofstream(examples / "laid.prb") << "R1 a, b = 1;\n";
+    std::ofstream(examples / "laid.lay") << "[Main]\nViews=2\n[View0]\nPath=./laid.prb\nDoc=Problem\n[View1]\n"
+                                            "Path=./laid.o\nDoc=Result\n";
+    std::ofstream(examples / "plain.prb") << "R1 a, b = 2;\n";
+    m_frame->SetProgramDir(program.string());
+    const std::string data = GetDataDir();
+    fs::create_directories(data);
+    for (const char* name : {"laid", "plain"}) {
+        SCOPED_TRACE(name);
+        const std::string base = data + "/" + name;
+        fs::remove(base + ".prb");
+        fs::remove(base + ".lay");
+        std::ofstream(base + ".o") << "an old listing\n";
+        fs::last_write_time(base + ".o", fs::file_time_type::clock::now() - std::chrono::hours(1));
+        m_frame->CloseAllWindows(true);
+        test::RecordedBoxes boxes;
+        OnTrainingCard(*m_frame, 1, name);
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(ReadAll(base + ".o"), "solved " + std::string(name) + ".prb\n");
+        const std::vector<std::string> titles = Titles();
+        // The listing opens as a result text or as a plot of it.
+        EXPECT_TRUE(std::any_of(titles.begin(), titles.end(),
+                                [&](const std::string& title) { return title.ends_with(std::string(name) + ".o"); }))
+            << ::testing::PrintToString(titles);
+
+        // A listing newer than its text is shown as it is.
+        m_frame->CloseAllWindows(true);
+        std::ofstream(base + ".o") << "a current listing\n";
+        fs::last_write_time(base + ".o", fs::file_time_type::clock::now() + std::chrono::hours(1));
+        test::RecordedBoxes again(utils::MessageResult::Yes);
+        OnTrainingCard(*m_frame, 1, name);
+        EXPECT_EQ(ReadAll(base + ".o"), "a current listing\n");
+    }
+}
+
 // A plain example problem brings the files its folder holds for it
 // (submodels, catalogues, function tables, initial states) into the data
 // folder, where the copy is solved; a user's file of such a name is kept.
