@@ -79,6 +79,21 @@ protected:
         return titles;
     }
 
+    // An installed examples folder "examples/electric" of the examples named,
+    // below a program folder whose solver writes "solved <problem>" as the
+    // listing; the program folder becomes the frame's.
+    fs::path InstallExamples(const std::string& names)
+    {
+        const fs::path program = fs::path(m_folder) / "bin";
+        const fs::path examples = program / "examples" / "electric";
+        fs::create_directories(examples);
+        std::ofstream(program / "solver") << "#!/bin/sh\nprintf 'solved %s\\n' \"$(basename \"$1\")\" > \"$3\"\n";
+        fs::permissions(program / "solver", fs::perms::owner_all);
+        std::ofstream(program / "examples.index") << "examples/electric " << names << "\n";
+        m_frame->SetProgramDir(program.string());
+        return examples;
+    }
+
     QPlainTextEdit* ActiveText() const
     {
         platform::CView* view = m_frame->ActiveView();
@@ -424,12 +439,8 @@ TEST_F(ScreenLayoutTest, LayoutCommandStatusTexts)
 // solving, and a layout line leading out of the folder copies nothing.
 TEST_F(ScreenLayoutTest, TrainingCardsOpenExampleLayoutsInTheDataFolder)
 {
-    const fs::path program = fs::path(m_folder) / "bin";
-    const fs::path examples = program / "examples" / "electric";
-    fs::create_directories(examples);
-    std::ofstream(program / "solver") << "#!/bin/sh\nprintf 'solved %s\\n' \"$(basename \"$1\")\" > \"$3\"\n";
-    fs::permissions(program / "solver", fs::perms::owner_all);
-    std::ofstream(program / "examples.index") << "examples/electric ex plain\n";
+    const fs::path examples = InstallExamples("ex plain");
+    const fs::path program = examples.parent_path().parent_path();
     std::ofstream(examples / "ex.prb") << "R1 a, b = 1;\n";
     std::ofstream(examples / "ex.lay") << "[Main]\nViews=2\n[View0]\nPath=./ex.prb\nDoc=Problem\n[View1]\n"
                                           "Path=./ex.o\nDoc=Result\n[View2]\nPath=./../secret.prb\nDoc=Problem\n";
@@ -494,17 +505,11 @@ TEST_F(ScreenLayoutTest, TrainingCardsOpenExampleLayoutsInTheDataFolder)
 // a layout.
 TEST_F(ScreenLayoutTest, TrainingCardSolvesAgainOverAStaleListing)
 {
-    const fs::path program = fs::path(m_folder) / "bin";
-    const fs::path examples = program / "examples" / "electric";
-    fs::create_directories(examples);
-    std::ofstream(program / "solver") << "#!/bin/sh\nprintf 'solved %s\\n' \"$(basename \"$1\")\" > \"$3\"\n";
-    fs::permissions(program / "solver", fs::perms::owner_all);
-    std::ofstream(program / "examples.index") << "examples/electric laid plain\n";
+    const fs::path examples = InstallExamples("laid plain");
     std::ofstream(examples / "laid.prb") << "R1 a, b = 1;\n";
     std::ofstream(examples / "laid.lay") << "[Main]\nViews=2\n[View0]\nPath=./laid.prb\nDoc=Problem\n[View1]\n"
                                             "Path=./laid.o\nDoc=Result\n";
     std::ofstream(examples / "plain.prb") << "R1 a, b = 2;\n";
-    m_frame->SetProgramDir(program.string());
     const std::string data = GetDataDir();
     fs::create_directories(data);
     for (const char* name : {"laid", "plain"}) {
