@@ -60,8 +60,7 @@ bool IndexIsNewer(const fs::path& document) {
 std::vector<SBatchJob> CollectBatchJobs(const std::string& folder, int mode) {
   std::vector<SBatchJob> jobs;
   std::vector<SFrame> stack;
-  const fs::path root(folder);
-  stack.push_back(ListFolder(root));
+  stack.push_back(ListFolder(folder));
   while (!stack.empty()) {
     SFrame& top = stack.back();
     if (top.next < top.subfolders.size()) {
@@ -72,8 +71,7 @@ std::vector<SBatchJob> CollectBatchJobs(const std::string& folder, int mode) {
     for (const fs::path& file : top.files) {
       if (!IsDocument(file) || !std::ifstream(file).is_open())
         continue;
-      jobs.push_back({mode, file.string(), mode == 3 && IndexIsNewer(file),
-                      file.lexically_relative(root).generic_string()});
+      jobs.push_back({mode, file.string(), mode == 3 && IndexIsNewer(file)});
     }
     stack.pop_back();
   }

@@ -10,9 +10,6 @@ struct SBatchJob {
   int mode = 0;          // conversion mode 0-3 (TeX, PostScript, PDF, HTML)
   std::string path;      // the problem or submodel text
   bool skipped = false;  // HTML mode with an index newer than the text
-  // The path below the walked folder, "/"-separated: what the user sees, and
-  // "ladder.prb" and "ladder.mod" stay apart.
-  std::string name;
 };
 
 // The documents below folder: every subfolder's documents before the

@@ -163,7 +163,7 @@ void CBatchProcessor::SetRow(std::size_t index, const std::string& action)
         return;
     if (!m_rows[index]) {
         m_rows[index] = m_list->AppendItem(
-            TreeListNewItem(m_jobs[index].name, action.c_str()));
+            TreeListNewItem(utils::GetBaseName(m_jobs[index].path), action.c_str()));
     } else {
         m_rows[index]->SetColumnText(1, action);
         m_list->RedrawItem(m_rows[index]);

@@ -43,10 +43,10 @@ TEST(BatchExportEndToEnd, BatchRunListsEveryDocumentAndEnds)
     EXPECT_EQ(program.Ask("set 1138 " + work), "ok");
     EXPECT_EQ(program.Ask("press 1250"), "ok");
     const std::string done = vexdesk_e2e::AskUntil([&] { return State(program); }, "\"Done\"", 100, kPause);
-    EXPECT_TRUE(Contains(done, "\"texts\":[\"sub/inner.mod\",\"failed\"]")) << done;
-    EXPECT_TRUE(Contains(done, "\"texts\":[\"top.prb\",\"failed\"]")) << done;
-    EXPECT_LT(done.find("\"sub/inner.mod\""), done.find("\"top.prb\""));
-    EXPECT_FALSE(Contains(done, "notes.tex")) << done;
+    EXPECT_TRUE(Contains(done, "\"texts\":[\"inner\",\"failed\"]")) << done;
+    EXPECT_TRUE(Contains(done, "\"texts\":[\"top\",\"failed\"]")) << done;
+    EXPECT_LT(done.find("\"inner\""), done.find("\"top\""));
+    EXPECT_FALSE(Contains(done, "\"notes\"")) << done;
     const std::string told =
         vexdesk_e2e::AskUntil([&] { return State(program); }, "could not be converted", 50, kPause);
     EXPECT_TRUE(Contains(told, "2 documents could not be converted")) << told;

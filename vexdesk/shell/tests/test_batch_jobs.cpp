@@ -26,11 +26,8 @@ protected:
   }
   std::vector<std::string> Names(const std::vector<SBatchJob>& jobs) {
     std::vector<std::string> names;
-    for (const SBatchJob& job : jobs) {
+    for (const SBatchJob& job : jobs)
       names.push_back(fs::relative(job.path, m_dir).string() + (job.skipped ? " skipped" : ""));
-      // The shown name is the same path below the folder.
-      EXPECT_EQ(job.name, fs::relative(job.path, m_dir).generic_string());
-    }
     return names;
   }
   fs::path m_dir;
@@ -50,19 +47,6 @@ TEST_F(BatchWalk, SubfoldersComeFirstAndOnlyDocumentsCount) {
   for (const SBatchJob& job : jobs)
     EXPECT_EQ(job.mode, 1);
   EXPECT_TRUE(CollectBatchJobs((m_dir / "missing").string(), 0).empty());
-}
-
-// Documents of one base name stay apart in what the user sees, whatever
-// form the folder was typed in.
-TEST_F(BatchWalk, ShownNamesTellDocumentsOfOneBaseNameApart) {
-  for (const char* file : {"ladder.prb", "ladder.mod", "sub/ladder.prb"})
-    Touch(file);
-  for (const std::string& folder : {m_dir.string(), m_dir.string() + "/", m_dir.string() + "/./"}) {
-    std::vector<std::string> shown;
-    for (const SBatchJob& job : CollectBatchJobs(folder, 0))
-      shown.push_back(job.name);
-    EXPECT_EQ(shown, (std::vector<std::string>{"sub/ladder.prb", "ladder.mod", "ladder.prb"})) << folder;
-  }
 }
 
 TEST_F(BatchWalk, HtmlModeSkipsDocumentsWithANewerIndex) {

@@ -113,7 +113,7 @@ TEST_F(BatchProcessorTest, RowsFollowTheWalkAtMostTheLimitRunAndFailuresAreToldO
     test::RecordedBoxes boxes;
     Run(dialog, [&] { Start(dialog)->click(); });
 
-    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"sub/bad.prb failed", "sub/inner.mod done", "top.prb done", "Done"}));
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"bad failed", "inner done", "top done", "Done"}));
     EXPECT_EQ(converted, (std::vector<std::string>{"bad.prb", "inner.mod", "top.prb"}));
     EXPECT_EQ(most, 2);
     ASSERT_EQ(boxes.texts.size(), 1u);
@@ -151,7 +151,7 @@ TEST_F(BatchProcessorTest, StopLetsRunningConversionsEnd)
     });
     EXPECT_TRUE(disabledWhileStopping);
     EXPECT_EQ(pending.size(), 1u);
-    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"a.prb done", "Done"}));
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"a done", "Done"}));
     EXPECT_TRUE(Start(dialog)->isEnabled());
 }
 
@@ -195,7 +195,7 @@ TEST_F(BatchProcessorTest, ConvertersThatStartAndFailAreFailures)
     Run(dialog, [&] { Start(dialog)->click(); });
 
     EXPECT_EQ(Rows(dialog),
-              (std::vector<std::string>{"bad.prb failed", "crash.mod failed", "good.prb done", "Done"}));
+              (std::vector<std::string>{"bad failed", "crash failed", "good done", "Done"}));
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], "2 documents could not be converted. The first failure:\n" +
                                   JavaToolFailureText("Java tool 'kbtCmdl.jar' failed with exit status 3."));
