@@ -17,15 +17,21 @@ bool NoReference(const SymbolRef& ref)
     return ref.kind == skNone || ref.kind == skAmbiguous;
 }
 
-// Whether each transform the response names is still offered.
-bool NamesOffered(const TimeResponse& response, const std::vector<OfferedTransform>& offered)
+// The transforms the response names, followed from before to after; false
+// when one of them is gone.
+bool FollowTransforms(TimeResponse& response, const std::vector<OfferedTransform>& before,
+                      const std::vector<OfferedTransform>& after)
 {
-    const auto has = [&](const std::string& name) {
-        return name.empty() || std::any_of(offered.begin(), offered.end(), [&](const OfferedTransform& transform) {
-                   return utils::EqualsNoCase(transform.name, name);
-               });
-    };
-    return has(FirstWord(response.transferFunction)) && has(FirstWord(response.initialStateTransform));
+    for (std::string* name : {&response.transferFunction, &response.initialStateTransform}) {
+        if (name->empty())
+            continue;
+        const std::optional<std::string> now = FollowTransformName(FirstWord(*name), before, after);
+        if (!now)
+            return false;
+        if (*now != FirstWord(*name))
+            *name = *now;
+    }
+    return true;
 }
 
 }  // namespace
@@ -55,6 +61,24 @@ TimeResponse TimeResponse::FromOutputItem(const TraPrintItem& item, const CSyste
     response.initialStateTransform = system.GetSymbolName(item.cascade, true, "");
     response.excitation = item.input;
     return response;
+}
+
+std::optional<std::string> FollowTransformName(const std::string& name, const std::vector<OfferedTransform>& before,
+                                               const std::vector<OfferedTransform>& after)
+{
+    const auto named = [&name](const OfferedTransform& transform) { return utils::EqualsNoCase(transform.name, name); };
+    const auto was = std::find_if(before.begin(), before.end(), named);
+    if (was != before.end() && was->id >= 0) {
+        const int id = was->id;
+        const auto now = std::find_if(after.begin(), after.end(),
+                                      [id](const OfferedTransform& transform) { return transform.id == id; });
+        if (now == after.end())
+            return std::nullopt;
+        return now->name;
+    }
+    if (std::any_of(after.begin(), after.end(), named))
+        return name;
+    return std::nullopt;
 }
 
 OfferedTransform OfferOperatorFunction(const OperatorFunctionRecord& function, const CSystemInfo& system)
@@ -233,11 +257,15 @@ void CSemisymbTimeState::RefreshTransforms()
     responseVariables.clear();
     transferFunctions.clear();
     initialStateTransforms.clear();
+    const std::vector<OfferedTransform> before = std::move(m_pageTransforms);
     m_pageTransforms = pageTransforms ? pageTransforms() : std::vector<OfferedTransform>();
-    // A response of a transform removed or renamed on the transforms page
-    // would name nothing, or be shown as another's: it goes with it.
+    // A response follows its transform: renamed on the transforms page, it
+    // names the new name; removed there, it would name nothing, or be shown
+    // as another's, and goes with it.
     for (int row = static_cast<int>(responses.size()) - 1; row >= 0; --row)
-        if (!NamesOffered(responses[row], m_pageTransforms)) {
+        if (FollowTransforms(responses[row], before, m_pageTransforms)) {
+            SetResponseRow(row);
+        } else {
             responses.erase(responses.begin() + row);
             rows.erase(rows.begin() + row);
             if (current > row || current == static_cast<int>(rows.size()))
@@ -485,11 +513,16 @@ TimeResponsesData CSemisymbTimeState::Data() const
     // The transforms page may have changed since this page last turned current.
     const bool group = m_position == -2 && pageTransforms;
     const std::vector<OfferedTransform> offered = group ? pageTransforms() : std::vector<OfferedTransform>();
-    for (std::size_t row = 0; row < responses.size() && row < rows.size(); ++row)
-        if (!group || NamesOffered(responses[row], offered)) {
-            data.responses.push_back(responses[row]);
+    for (std::size_t row = 0; row < responses.size() && row < rows.size(); ++row) {
+        TimeResponse response = responses[row];
+        if (!group) {
+            data.responses.push_back(response);
             data.rows.push_back(rows[row][0]);
+        } else if (FollowTransforms(response, m_pageTransforms, offered)) {
+            data.rows.push_back(ResponseText(response, m_problem ? m_problem->system : nullptr));
+            data.responses.push_back(std::move(response));
         }
+    }
     return data;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,16 @@ struct OfferedTransform {
     std::string responseName;  // "?" when it cannot be named
     std::string sourceName;
     bool initialState = false;  // the response to the initial state
+    int id = -1;  // the record's on the transforms page; -1 when not known
 };
 
 OfferedTransform OfferOperatorFunction(const OperatorFunctionRecord& function, const CSystemInfo& system);
+
+// The name that the transform offered as name in before bears in after: a
+// renamed transform's new name, nothing for a removed one. A name before
+// does not know stands when after offers it.
+std::optional<std::string> FollowTransformName(const std::string& name, const std::vector<OfferedTransform>& before,
+                                               const std::vector<OfferedTransform>& after);
 
 // "FV = V.R2/E1"; "?" without a transform.
 std::string TransferFunctionText(const OfferedTransform* transform);
