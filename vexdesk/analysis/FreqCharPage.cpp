@@ -25,9 +25,9 @@ void CarryForms(utils::StringHashMap<int>& forms, const std::vector<OfferedTrans
         const int slot = forms.Find(transform.name);
         if (slot < 0)
             continue;
-        const std::optional<std::string> now = FollowTransformName(transform.name, before, after);
-        if (now && !utils::EqualsNoCase(*now, transform.name))
-            moves.push_back({transform.name, *now, forms.GetValue(slot)});
+        const OfferedTransform* now = FollowTransform(transform.name, transform.id, before, after);
+        if (now && !utils::EqualsNoCase(now->name, transform.name))
+            moves.push_back({transform.name, now->name, forms.GetValue(slot)});
     }
     const auto offered = [&after](const std::string& name) {
         return std::any_of(after.begin(), after.end(),
@@ -174,8 +174,10 @@ void CSemisymbFreqState::RefreshTransferFunctions()
     const std::vector<OfferedTransform> before = std::move(m_pageTransforms);
     m_pageTransforms = pageTransforms ? pageTransforms() : std::vector<OfferedTransform>();
     // A transform renamed on the transforms page keeps its row and its forms.
-    if (!remembered.empty())
-        remembered = FollowTransformName(remembered, before, m_pageTransforms).value_or("");
+    if (!remembered.empty()) {
+        const OfferedTransform* now = FollowTransform(remembered, -1, before, m_pageTransforms);
+        remembered = now ? now->name : std::string();
+    }
     CarryForms(forms, before, m_pageTransforms);
     rows.clear();
     images.clear();

@@ -22,14 +22,19 @@ bool NoReference(const SymbolRef& ref)
 bool FollowTransforms(TimeResponse& response, const std::vector<OfferedTransform>& before,
                       const std::vector<OfferedTransform>& after)
 {
-    for (std::string* name : {&response.transferFunction, &response.initialStateTransform}) {
-        if (name->empty())
+    const std::pair<std::string*, int*> names[] = {{&response.transferFunction, &response.transferFunctionId},
+                                                   {&response.initialStateTransform, &response.initialStateTransformId}};
+    for (const auto& [name, id] : names) {
+        if (name->empty()) {
+            *id = -1;
             continue;
-        const std::optional<std::string> now = FollowTransformName(FirstWord(*name), before, after);
+        }
+        const OfferedTransform* now = FollowTransform(FirstWord(*name), *id, before, after);
         if (!now)
             return false;
-        if (*now != FirstWord(*name))
-            *name = *now;
+        if (now->name != FirstWord(*name))
+            *name = now->name;
+        *id = now->id;
     }
     return true;
 }
@@ -63,22 +68,17 @@ TimeResponse TimeResponse::FromOutputItem(const TraPrintItem& item, const CSyste
     return response;
 }
 
-std::optional<std::string> FollowTransformName(const std::string& name, const std::vector<OfferedTransform>& before,
-                                               const std::vector<OfferedTransform>& after)
+const OfferedTransform* FollowTransform(const std::string& name, int id, const std::vector<OfferedTransform>& before,
+                                        const std::vector<OfferedTransform>& after)
 {
     const auto named = [&name](const OfferedTransform& transform) { return utils::EqualsNoCase(transform.name, name); };
-    const auto was = std::find_if(before.begin(), before.end(), named);
-    if (was != before.end() && was->id >= 0) {
-        const int id = was->id;
-        const auto now = std::find_if(after.begin(), after.end(),
-                                      [id](const OfferedTransform& transform) { return transform.id == id; });
-        if (now == after.end())
-            return std::nullopt;
-        return now->name;
-    }
-    if (std::any_of(after.begin(), after.end(), named))
-        return name;
-    return std::nullopt;
+    if (id < 0)
+        if (const auto was = std::find_if(before.begin(), before.end(), named); was != before.end())
+            id = was->id;
+    const auto now = id >= 0 ? std::find_if(after.begin(), after.end(),
+                                            [id](const OfferedTransform& transform) { return transform.id == id; })
+                             : std::find_if(after.begin(), after.end(), named);
+    return now == after.end() ? nullptr : &*now;
 }
 
 OfferedTransform OfferOperatorFunction(const OperatorFunctionRecord& function, const CSystemInfo& system)
@@ -367,12 +367,19 @@ void CSemisymbTimeState::UpdateCurrentResponse(Cause cause)
         // response keeps its names and its excitation.
         const ComboState& functions = controls.Combo(TransferFunctionCombo);
         const ComboState& initial = controls.Combo(InitialStateCombo);
+        // A name that stays keeps its record: the combos show it by name.
+        const auto take = [this](std::string& name, int& id, bool checked, const ComboState& combo, int comboId) {
+            const std::string chosen = checked ? FirstWord(combo.Text()) : std::string();
+            if (chosen.empty() || id < 0 || !utils::EqualsNoCase(chosen, name))
+                id = chosen.empty() ? -1 : ChosenTransformId(comboId);
+            name = chosen;
+        };
         if (!functions.items.empty())
-            response.transferFunction =
-                controls.IsChecked(TransferFunctionCheck) ? FirstWord(functions.Text()) : std::string();
+            take(response.transferFunction, response.transferFunctionId, controls.IsChecked(TransferFunctionCheck),
+                 functions, TransferFunctionCombo);
         if (!initial.items.empty())
-            response.initialStateTransform =
-                controls.IsChecked(InitialStateCheck) ? FirstWord(initial.Text()) : std::string();
+            take(response.initialStateTransform, response.initialStateTransformId,
+                 controls.IsChecked(InitialStateCheck), initial, InitialStateCombo);
         const bool keepExcitation = (response.excitation.kind == skBlock && cause != Cause::Radio) ||
                                     (functions.items.empty() && response.excitation.kind != skNone);
         if (!keepExcitation)
@@ -486,6 +493,24 @@ const OfferedTransform* CSemisymbTimeState::FindTransform(const std::string& nam
         if (utils::EqualsNoCase(transform.name, name))
             return &transform;
     return nullptr;
+}
+
+int CSemisymbTimeState::ChosenTransformId(int combo) const
+{
+    const ComboState& variables = controls.Combo(ResponseVariableCombo);
+    if (variables.selection < 0 || variables.selection >= static_cast<int>(responseVariables.size()))
+        return -1;
+    const SymbolRef& key = responseVariables[variables.selection];
+    const int selection = controls.Combo(combo).selection;
+    if (combo == InitialStateCombo) {
+        const auto state = initialStateTransforms.find(key);
+        return state != initialStateTransforms.end() && selection == 0 ? state->second.id : -1;
+    }
+    const auto functions = transferFunctions.find(key);
+    if (functions == transferFunctions.end() || selection < 0 ||
+        selection >= static_cast<int>(functions->second.size()))
+        return -1;
+    return functions->second[selection].id;
 }
 
 void CSemisymbTimeState::SetResponseRow(int row)

@@ -3,7 +3,6 @@
 #include <array>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +30,11 @@ struct OfferedTransform {
 
 OfferedTransform OfferOperatorFunction(const OperatorFunctionRecord& function, const CSystemInfo& system);
 
-// The name that the transform offered as name in before bears in after: a
-// renamed transform's new name, nothing for a removed one. A name before
-// does not know stands when after offers it.
-std::optional<std::string> FollowTransformName(const std::string& name, const std::vector<OfferedTransform>& before,
-                                               const std::vector<OfferedTransform>& after);
+// The transform of after that a name of before (the record of the id, when
+// known) is now: a renamed transform under its new name, none for a removed
+// one. A name before does not tell apart is looked up in after.
+const OfferedTransform* FollowTransform(const std::string& name, int id, const std::vector<OfferedTransform>& before,
+                                        const std::vector<OfferedTransform>& after);
 
 // "FV = V.R2/E1"; "?" without a transform.
 std::string TransferFunctionText(const OfferedTransform* transform);
@@ -142,6 +141,8 @@ public:
 private:
     void SetResponseRow(int row);
     void SelectRow(int row, bool notify);
+    // The id of the transform that the combo's chosen item offers; -1 when none.
+    int ChosenTransformId(int combo) const;
     std::string Name(const SymbolRef& ref) const;
 
     const CProblemInfo* m_problem = nullptr;

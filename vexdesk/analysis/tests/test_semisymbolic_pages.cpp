@@ -268,6 +268,20 @@ TEST(SemisymbolicPages, TimeResponsesGoWithTheirTransform)
         page.OnChildActivate();
         EXPECT_EQ(page.Data().rows, c.texts);
     }
+
+    // A name given twice on the way to another, the page turned current in
+    // between: each response stays with its own transform.
+    TimePage page(*parsed.problem, -2, TransformsOf(*parsed.problem));
+    Edit(page.offered, {{"H3", "H1"}});
+    page.OnChildActivate();
+    EXPECT_EQ(page.Column(0), (std::vector<std::string>{"H1", "STEP.H1", "H2", "STEP.H1 + H2"}));
+    for (int row : {1, 0, 3}) {
+        page.current = row;
+        page.OnTreeSelChange(ResponseList);
+    }
+    page.offered.back().name = "K3";
+    page.OnChildActivate();
+    EXPECT_EQ(page.Column(0), (std::vector<std::string>{"H1", "STEP.K3", "H2", "STEP.H1 + H2"}));
 }
 
 TEST(SemisymbolicPages, TimeCommandsOfEveryForm)
