@@ -2,6 +2,7 @@
 // domain-error reports.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -192,7 +193,7 @@ inline double CSolverDatabase::CombineOperands(int i, double first, double secon
         break;
     case ikUserFunction:
     case ikUserFunctionSlope:
-        value = known ? EvaluateFunctionRecord(instruction.value, first, instruction.kind == ikUserFunctionSlope)
+        value = known ? CallFunctionRecord(i, instruction.value, first, instruction.kind == ikUserFunctionSlope)
                       : UnsetValue;
         break;
     default:
@@ -208,6 +209,48 @@ inline double CSolverDatabase::CombineOperands(int i, double first, double secon
     if (i < static_cast<int>(m_usesCounted) && m_operandUses[i] > 1)
         m_expressionCache[i] = {pass, value};
     return value;
+}
+
+double CSolverDatabase::CallFunctionRecord(int i, int record, double x, bool slope)
+{
+    const int argument = m_instructions[i - 1].value;
+    const bool remember = m_memoActive && argument >= 0 && m_recordsKeptFor == m_fixedGeneration &&
+                          static_cast<std::size_t>(record) < m_recordKept.size() && m_recordKept[record] != 0;
+    if (!remember)
+        return EvaluateFunctionRecord(record, x, slope);
+    const auto slot = static_cast<std::size_t>(argument);
+    if (slot < m_functionMemo.size()) {
+        const FunctionMemo& memo = m_functionMemo[slot];
+        if (memo.generation == m_fixedGeneration && memo.record == record &&
+            std::bit_cast<uint64_t>(memo.x) == std::bit_cast<uint64_t>(x) && (!slope || memo.result.withSlope))
+            return slope ? memo.result.slope : memo.result.value;
+    }
+    FunctionResult result;
+    if (!FunctionRecordValues(record, x, slope, result))
+        return UnsetValue;
+    // Sized after the call: a standard function's slope runs nested passes.
+    if (m_functionMemo.size() <= slot)
+        m_functionMemo.resize(std::max(slot + 1, m_instructions.size()));
+    m_functionMemo[slot] = {m_fixedGeneration, record, x, result};
+    return slope ? result.slope : result.value;
+}
+
+// Taken after an evaluation that kept every fixed parameter it could.
+void CSolverDatabase::NoteRecordsKept()
+{
+    const auto kept = [this](int parameter) {
+        return parameter >= 0 && static_cast<std::size_t>(parameter) < m_parameterFixity.size() &&
+               m_parameterFixity[static_cast<std::size_t>(parameter)] == pfKept;
+    };
+    m_recordKept.assign(m_functions.size(), 0);
+    for (std::size_t record = 0; record < m_functions.size(); ++record) {
+        const DbFunction& f = m_functions[record];
+        bool all = std::all_of(f.named.begin(), f.named.end(), [&](int p) { return p == -1 || kept(p); });
+        for (int j = 0; j < f.extraCount && all; ++j)
+            all = kept(f.firstExtra + j);
+        m_recordKept[record] = all ? 1 : 0;
+    }
+    m_recordsKeptFor = m_fixedGeneration;
 }
 
 // The literal recursion, with each instruction's value kept for the rest of
@@ -413,6 +456,7 @@ void CSolverDatabase::PrepareFixedParameters(std::size_t independent, std::size_
         return;
     m_fixedKey = key;
     m_fixedKeyValid = true;
+    ++m_fixedGeneration;
     m_parameterFixity.assign(m_parameters.size(), pfEvaluate);
     m_instructionFixity.assign(m_instructions.size(), FixityUnknown);
     // Written outside the evaluation of parameters: delay outputs (which
@@ -448,6 +492,13 @@ bool CSolverDatabase::EvaluateParameters()
     if (!listing)
         PrepareFixedParameters(independent, swept);
     std::size_t current = 0;
+    struct MemoScope {
+        bool& active;
+        bool saved;
+        ~MemoScope() { active = saved; }
+    } memoScope{m_memoActive, m_memoActive};
+    m_memoActive = !listing;
+    const bool useTapes = !listing && m_tapesFor == m_fixedGeneration;
     try {
         // Table order: an expression sees the new values of the parameters
         // before it. The table may grow and shrink inside an evaluation (slopes
@@ -459,7 +510,14 @@ bool CSolverDatabase::EvaluateParameters()
             const int expression = m_parameters[current].expression;
             if (expression < 0 || current == independent || current == swept)
                 continue;
-            const double value = EvaluateExpressionTree(expression);
+            double value = 0.0;
+            const bool taped = useTapes && current < m_tapes.size() && m_tapes[current].end > m_tapes[current].begin;
+            if (!taped || !RunTape(current, value)) {
+                // Code that fails, or that 0 * X spares a failure, stays with the recursion.
+                if (taped)
+                    m_tapes[current] = TapeRange{};
+                value = EvaluateExpressionTree(expression);
+            }
             m_parameters[current].value = value;
             if (sorted && m_parameterFixity[current] == pfFixed)
                 m_parameterFixity[current] = pfKept;
@@ -479,6 +537,12 @@ bool CSolverDatabase::EvaluateParameters()
         PrintExpressionValues(expression);
         return false;
     }
+    // The first evaluation after a sorting keeps what it can; the second
+    // finds the sorting still standing and makes the lists.
+    if (!listing && m_recordsKeptFor != m_fixedGeneration)
+        NoteRecordsKept();
+    else if (!listing && m_tapesFor != m_fixedGeneration)
+        BuildParameterTapes(independent, swept);
     for (int record = 0; record < static_cast<int>(m_functions.size()); ++record)
         UpdateFunctionRecord(record);
     return true;

@@ -85,7 +85,11 @@ public:
     }
     std::vector<DbSampleHold>& SampleHolds() { return m_sampleHolds; }
     std::vector<DbCoupling>& Couplings() { return m_couplings; }
-    std::vector<DbFunction>& Functions() { return m_functions; }
+    std::vector<DbFunction>& Functions()
+    {
+        ++m_parameterEdits;
+        return m_functions;
+    }
     std::vector<DbEvent>& Events() { return m_events; }
     std::vector<DbEntityEntry>& EntityEntries() { return m_entities; }
     std::vector<Instruction>& Instructions()
@@ -131,6 +135,12 @@ public:
 
     // ---- User-defined functions and tables ----
     double EvaluateFunctionRecord(int record, double x, bool slope);
+    struct FunctionResult {
+        double value = 0.0;
+        double slope = 0.0;
+        bool withSlope = false;  // slope holds the slope, not a 0 never formed
+    };
+    bool FunctionRecordValues(int record, double x, bool slope, FunctionResult& result);
     double LookupTable3D(int record, double x, double y, bool slopeX, bool slopeY);
     void UpdateFunctionRecord(int record);
 
@@ -407,6 +417,50 @@ private:
     FixedParameterKey m_fixedKey;
     bool m_fixedKeyValid = false;
     uint64_t m_parameterEdits = 0;
+    // A device calls a record for its value and again for each slope, at the
+    // same argument: within an evaluation of all parameters, the results of
+    // a record whose parameters are all kept are remembered by the
+    // instruction that holds the argument, and used again for the same
+    // argument bit for bit. Sorting the parameters anew forgets them all.
+    struct FunctionMemo {
+        uint64_t generation = 0;
+        int32_t record = -1;
+        double x = 0.0;
+        FunctionResult result;
+    };
+    double CallFunctionRecord(int instruction, int record, double x, bool slope);
+    void NoteRecordsKept();
+    std::vector<FunctionMemo> m_functionMemo;  // by argument instruction
+    std::vector<uint8_t> m_recordKept;         // every parameter of the record kept
+    uint64_t m_fixedGeneration = 1;            // counts the sortings of the parameters
+    uint64_t m_recordsKeptFor = 0;             // the sorting m_recordKept was taken in
+    bool m_memoActive = false;                 // within an evaluation of all parameters
+    // The code of a parameter that reads nothing with an effect of its own
+    // (no random signal) as a flat list: each instruction once, operands
+    // before it, in the recursion's order, run without visits or caches. A
+    // list that meets a value that cannot be formed stops, and the recursion
+    // runs the code again from the start: it skips what 0 * X does not need
+    // and reports the failure as it always has.
+    struct TapeStep {
+        int32_t kind;
+        int32_t value;
+        int32_t first;   // step whose value is the first operand, or -1
+        int32_t second;  // the second, or -1
+        int32_t instruction;
+    };
+    struct TapeRange {
+        uint32_t begin = 0;
+        uint32_t end = 0;  // begin == end: no list, the recursion evaluates
+    };
+    void BuildParameterTapes(std::size_t independent, std::size_t swept);
+    bool AppendTape(int root, uint32_t list, std::size_t limit);
+    bool RunTape(std::size_t parameter, double& value);
+    std::vector<TapeStep> m_tapeSteps;
+    std::vector<TapeRange> m_tapes;        // by parameter
+    std::vector<double> m_tapeValues;      // one per step of the running list
+    std::vector<uint64_t> m_tapeSeen;      // by instruction: list number << 32 | step
+    std::vector<std::pair<int32_t, int32_t>> m_tapeStack;
+    uint64_t m_tapesFor = 0;               // the sorting the lists were made in
     std::vector<ExpressionCacheEntry> m_expressionCache;  // one per instruction
     // Instructions that folding found not constant; cleared for code cut off.
     std::vector<bool> m_notConstant;

@@ -70,6 +70,16 @@ std::vector<double> Multiply(const std::vector<double>& a, const std::vector<dou
 
 double CSolverDatabase::EvaluateFunctionRecord(int record, double x, bool slope)
 {
+    FunctionResult result;
+    if (!FunctionRecordValues(record, x, slope, result))
+        return UnsetValue;
+    return slope ? result.slope : result.value;
+}
+
+// The value, and the slope where it costs nothing or is asked for: a standard
+// function's slope runs code of its own, and may fail where the value does not.
+bool CSolverDatabase::FunctionRecordValues(int record, double x, bool slope, FunctionResult& result)
+{
     const DbFunction& f = m_functions[record];
     // Read from the table itself, as FunctionParameter and
     // ExtraParameterValue would through the value interface: this runs for
@@ -109,6 +119,7 @@ double CSolverDatabase::EvaluateFunctionRecord(int record, double x, bool slope)
 
     double g = 0.0;
     double gSlope = 0.0;
+    bool formed = true;  // gSlope is the slope (not the 0 of a slope not formed)
     const int n = f.extraCount;
     switch (f.kind) {
     case FunctionLin:
@@ -158,7 +169,7 @@ double CSolverDatabase::EvaluateFunctionRecord(int record, double x, bool slope)
             if (x1 != x0)
                 gSlope = (y1 - y0) / (x1 - x0);
             else if (i == points)
-                return UnsetValue;  // equal last abscissae give no extension
+                return false;  // equal last abscissae give no extension
             // Beyond the last point the line runs through the last point.
             g = i == points ? y1 + (u - x1) * gSlope : y0 + (u - x0) * gSlope;
         }
@@ -186,16 +197,17 @@ double CSolverDatabase::EvaluateFunctionRecord(int record, double x, bool slope)
     default:
         if (!IsStandardKind(f.kind)) {
             m_output->WriteMessage(20).Arg(std::string(SolverFunctionName(f.kind)));
-            return UnsetValue;
+            return false;
         }
         g = EvaluateStandardFunction(f.kind, u, 0.0);
         if (g == UnsetValue)
-            return UnsetValue;
+            return false;
         // Without limits and without a slope asked for, the slope is never used.
-        if (slope || lower != -NoLimit || upper != NoLimit) {
+        formed = slope || lower != -NoLimit || upper != NoLimit;
+        if (formed) {
             gSlope = StandardFunctionSlope(*this, f.kind, u);
             if (gSlope == UnsetValue)
-                return UnsetValue;
+                return false;
         }
         break;
     }
@@ -205,7 +217,7 @@ double CSolverDatabase::EvaluateFunctionRecord(int record, double x, bool slope)
     if (e != 1) {
         double* slopes[] = {&s};
         if (!RaiseToExponent(e, g, slopes, 1))
-            return UnsetValue;
+            return false;
     }
     const double b = named(fpB);
     double value = named(fpA) + b * g;
@@ -216,7 +228,10 @@ double CSolverDatabase::EvaluateFunctionRecord(int record, double x, bool slope)
             valueSlope = given;
         value = value + over * valueSlope;
     }
-    return slope ? valueSlope : value;
+    result.value = value;
+    result.slope = valueSlope;
+    result.withSlope = formed;
+    return true;
 }
 
 double CSolverDatabase::LookupTable3D(int record, double x, double y, bool slopeX, bool slopeY)

@@ -122,8 +122,15 @@ bool CAnalysisSelectDlg::OnInitDialog()
             ok->setEnabled(row != nullptr);
     });
     connect(m_tree, &CTreeListCtrl::doubleClicked, this, [this](int, CTreeListItem*) { OnOK(); });
-    if (QWidget* addNew = GetDlgItem(AddNewButton))
+    QWidget* addNew = GetDlgItem(AddNewButton);
+    if (addNew)
         addNew->setEnabled(!NewKinds().empty());
+    // The keyboard starts on the analyses, where arrows choose one and Enter
+    // opens it; without any, on "Add new".
+    if (m_tree->GetItemCount() == 0 && addNew && addNew->isEnabled())
+        addNew->setFocus(Qt::OtherFocusReason);
+    else
+        m_tree->setFocus(Qt::OtherFocusReason);
     return result;
 }
 

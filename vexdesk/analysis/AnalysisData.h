@@ -109,6 +109,10 @@ struct TimeResponse {
     bool semisymbolic = false;  // SYMB
     std::string transferFunction;
     std::string initialStateTransform;
+    // Which of the transforms page's records the names are, -1 when not
+    // known: a name the user typed twice there still tells them apart.
+    int transferFunctionId = -1;
+    int initialStateTransformId = -1;
     // 58 unit impulse, 59 unit step, 37 the BT block that prefixes the item,
     // -1 not set.
     SymbolRef excitation{skNone, -1};

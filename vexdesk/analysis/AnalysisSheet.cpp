@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include <map>
@@ -87,8 +88,15 @@ void SizeTreeColumns(CTreeListCtrl& tree, const std::vector<std::pair<std::strin
     const QFontMetrics metrics(tree.font());
     const int width = widthDu * metrics.averageCharWidth() / 4;
     tree.setMinimumSize(width, heightDu * metrics.height() / 8);
-    for (const auto& [title, fraction] : columns)
-        tree.AddColumn(title, static_cast<int>(std::lround(width * fraction)));
+    // A share too narrow for its header text grows to fit it; the last
+    // column, which takes the rest, gives the room.
+    // Measured unrounded, as eliding measures it.
+    const QFontMetricsF header(tree.parentWidget() ? tree.parentWidget()->font() : tree.font());
+    for (const auto& [title, fraction] : columns) {
+        const int titleWidth = static_cast<int>(std::ceil(header.horizontalAdvance(QString::fromStdString(title)))) +
+                               2 * CTreeListCtrl::HeaderTextInset;
+        tree.AddColumn(title, std::max(static_cast<int>(std::lround(width * fraction)), titleWidth));
+    }
 }
 
 namespace {

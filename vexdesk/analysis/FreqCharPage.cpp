@@ -1,10 +1,47 @@
 #include "vexdesk/analysis/FreqCharPage.h"
 
+#include <algorithm>
+
 #include "language/SectionCommands.h"
+#include "utils/StringUtils.h"
 
 namespace vexdesk {
 
 using namespace freqpage;
+
+namespace {
+
+// The forms chosen for a transform renamed between before and after move to
+// its new name; a name that after still offers keeps its own.
+void CarryForms(utils::StringHashMap<int>& forms, const std::vector<OfferedTransform>& before,
+                const std::vector<OfferedTransform>& after)
+{
+    struct Move {
+        std::string from, to;
+        int mask;
+    };
+    std::vector<Move> moves;
+    for (const OfferedTransform& transform : before) {
+        const int slot = forms.Find(transform.name);
+        if (slot < 0)
+            continue;
+        const OfferedTransform* now = FollowTransform(transform.name, transform.id, before, after);
+        if (now && !utils::EqualsNoCase(now->name, transform.name))
+            moves.push_back({transform.name, now->name, forms.GetValue(slot)});
+    }
+    const auto offered = [&after](const std::string& name) {
+        return std::any_of(after.begin(), after.end(),
+                           [&name](const OfferedTransform& transform) { return utils::EqualsNoCase(transform.name, name); });
+    };
+    // All taken before any is stored: two transforms may swap their names.
+    for (const Move& move : moves)
+        if (!offered(move.from))
+            forms.Remove(move.from);
+    for (const Move& move : moves)
+        forms.Insert(move.to, move.mask);
+}
+
+}  // namespace
 
 void SetFromFreqCode(int code, int& mode, int& userRange, int& scale)
 {
@@ -133,19 +170,26 @@ void CSemisymbFreqState::RefreshTransferFunctions()
 {
     if (m_position != -2)
         return;
-    const std::string remembered = current >= 0 && current < static_cast<int>(rows.size()) ? rows[current] : "";
+    std::string remembered = current >= 0 && current < static_cast<int>(rows.size()) ? rows[current] : "";
+    const std::vector<OfferedTransform> before = std::move(m_pageTransforms);
+    m_pageTransforms = pageTransforms ? pageTransforms() : std::vector<OfferedTransform>();
+    // A transform renamed on the transforms page keeps its row and its forms.
+    if (!remembered.empty()) {
+        const OfferedTransform* now = FollowTransform(remembered, -1, before, m_pageTransforms);
+        remembered = now ? now->name : std::string();
+    }
+    CarryForms(forms, before, m_pageTransforms);
     rows.clear();
     images.clear();
     current = -1;
     int kept = -1;
-    if (pageTransforms)
-        for (const OfferedTransform& transform : pageTransforms()) {
-            if (transform.initialState)
-                continue;
-            AddRow(transform.name);
-            if (!remembered.empty() && transform.name == remembered)
-                kept = static_cast<int>(rows.size()) - 1;
-        }
+    for (const OfferedTransform& transform : m_pageTransforms) {
+        if (transform.initialState)
+            continue;
+        AddRow(transform.name);
+        if (!remembered.empty() && transform.name == remembered)
+            kept = static_cast<int>(rows.size()) - 1;
+    }
     if (kept >= 0)
         SelectRow(kept, true);
     else
@@ -222,6 +266,16 @@ void CSemisymbFreqState::FillData(FrequencyCharacteristicsData& data) const
     for (unsigned slot = 0; slot < forms.Size(); ++slot)
         if (forms.IsLive(static_cast<int>(slot)))
             data.forms.Insert(forms.GetKey(static_cast<int>(slot)), forms.GetValue(static_cast<int>(slot)));
+    // The transforms page may have changed since this page last turned
+    // current: the rows are its transfer functions now.
+    if (m_position == -2 && pageTransforms) {
+        const std::vector<OfferedTransform> after = pageTransforms();
+        CarryForms(data.forms, m_pageTransforms, after);
+        data.rows.clear();
+        for (const OfferedTransform& transform : after)
+            if (!transform.initialState)
+                data.rows.push_back(transform.name);
+    }
 }
 
 }  // namespace vexdesk

@@ -93,6 +93,7 @@ private:
 
     const CProblemInfo* m_problem = nullptr;
     int m_position = -1;
+    std::vector<OfferedTransform> m_pageTransforms;  // as last refreshed
 };
 
 }  // namespace vexdesk

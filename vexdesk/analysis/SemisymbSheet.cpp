@@ -31,6 +31,7 @@ OfferedTransform OfferTransform(const TransformEntry& entry, const CSystemInfo* 
     auto name = [system](const SymbolRef& ref) { return system ? system->GetSymbolName(ref, true, "?") : "?"; };
     OfferedTransform offered;
     offered.name = entry.name;
+    offered.id = entry.id;
     offered.response = entry.response;
     offered.responseName = name(entry.response);
     offered.initialState = entry.source.kind == skInputInit;

@@ -17,15 +17,26 @@ bool NoReference(const SymbolRef& ref)
     return ref.kind == skNone || ref.kind == skAmbiguous;
 }
 
-// Whether each transform the response names is still offered.
-bool NamesOffered(const TimeResponse& response, const std::vector<OfferedTransform>& offered)
+// The transforms the response names, followed from before to after; false
+// when one of them is gone.
+bool FollowTransforms(TimeResponse& response, const std::vector<OfferedTransform>& before,
+                      const std::vector<OfferedTransform>& after)
 {
-    const auto has = [&](const std::string& name) {
-        return name.empty() || std::any_of(offered.begin(), offered.end(), [&](const OfferedTransform& transform) {
-                   return utils::EqualsNoCase(transform.name, name);
-               });
-    };
-    return has(FirstWord(response.transferFunction)) && has(FirstWord(response.initialStateTransform));
+    const std::pair<std::string*, int*> names[] = {{&response.transferFunction, &response.transferFunctionId},
+                                                   {&response.initialStateTransform, &response.initialStateTransformId}};
+    for (const auto& [name, id] : names) {
+        if (name->empty()) {
+            *id = -1;
+            continue;
+        }
+        const OfferedTransform* now = FollowTransform(FirstWord(*name), *id, before, after);
+        if (!now)
+            return false;
+        if (now->name != FirstWord(*name))
+            *name = now->name;
+        *id = now->id;
+    }
+    return true;
 }
 
 }  // namespace
@@ -55,6 +66,19 @@ TimeResponse TimeResponse::FromOutputItem(const TraPrintItem& item, const CSyste
     response.initialStateTransform = system.GetSymbolName(item.cascade, true, "");
     response.excitation = item.input;
     return response;
+}
+
+const OfferedTransform* FollowTransform(const std::string& name, int id, const std::vector<OfferedTransform>& before,
+                                        const std::vector<OfferedTransform>& after)
+{
+    const auto named = [&name](const OfferedTransform& transform) { return utils::EqualsNoCase(transform.name, name); };
+    if (id < 0)
+        if (const auto was = std::find_if(before.begin(), before.end(), named); was != before.end())
+            id = was->id;
+    const auto now = id >= 0 ? std::find_if(after.begin(), after.end(),
+                                            [id](const OfferedTransform& transform) { return transform.id == id; })
+                             : std::find_if(after.begin(), after.end(), named);
+    return now == after.end() ? nullptr : &*now;
 }
 
 OfferedTransform OfferOperatorFunction(const OperatorFunctionRecord& function, const CSystemInfo& system)
@@ -233,11 +257,15 @@ void CSemisymbTimeState::RefreshTransforms()
     responseVariables.clear();
     transferFunctions.clear();
     initialStateTransforms.clear();
+    const std::vector<OfferedTransform> before = std::move(m_pageTransforms);
     m_pageTransforms = pageTransforms ? pageTransforms() : std::vector<OfferedTransform>();
-    // A response of a transform removed or renamed on the transforms page
-    // would name nothing, or be shown as another's: it goes with it.
+    // A response follows its transform: renamed on the transforms page, it
+    // names the new name; removed there, it would name nothing, or be shown
+    // as another's, and goes with it.
     for (int row = static_cast<int>(responses.size()) - 1; row >= 0; --row)
-        if (!NamesOffered(responses[row], m_pageTransforms)) {
+        if (FollowTransforms(responses[row], before, m_pageTransforms)) {
+            SetResponseRow(row);
+        } else {
             responses.erase(responses.begin() + row);
             rows.erase(rows.begin() + row);
             if (current > row || current == static_cast<int>(rows.size()))
@@ -339,12 +367,19 @@ void CSemisymbTimeState::UpdateCurrentResponse(Cause cause)
         // response keeps its names and its excitation.
         const ComboState& functions = controls.Combo(TransferFunctionCombo);
         const ComboState& initial = controls.Combo(InitialStateCombo);
+        // A name that stays keeps its record: the combos show it by name.
+        const auto take = [this](std::string& name, int& id, bool checked, const ComboState& combo, int comboId) {
+            const std::string chosen = checked ? FirstWord(combo.Text()) : std::string();
+            if (chosen.empty() || id < 0 || !utils::EqualsNoCase(chosen, name))
+                id = chosen.empty() ? -1 : ChosenTransformId(comboId);
+            name = chosen;
+        };
         if (!functions.items.empty())
-            response.transferFunction =
-                controls.IsChecked(TransferFunctionCheck) ? FirstWord(functions.Text()) : std::string();
+            take(response.transferFunction, response.transferFunctionId, controls.IsChecked(TransferFunctionCheck),
+                 functions, TransferFunctionCombo);
         if (!initial.items.empty())
-            response.initialStateTransform =
-                controls.IsChecked(InitialStateCheck) ? FirstWord(initial.Text()) : std::string();
+            take(response.initialStateTransform, response.initialStateTransformId,
+                 controls.IsChecked(InitialStateCheck), initial, InitialStateCombo);
         const bool keepExcitation = (response.excitation.kind == skBlock && cause != Cause::Radio) ||
                                     (functions.items.empty() && response.excitation.kind != skNone);
         if (!keepExcitation)
@@ -460,6 +495,24 @@ const OfferedTransform* CSemisymbTimeState::FindTransform(const std::string& nam
     return nullptr;
 }
 
+int CSemisymbTimeState::ChosenTransformId(int combo) const
+{
+    const ComboState& variables = controls.Combo(ResponseVariableCombo);
+    if (variables.selection < 0 || variables.selection >= static_cast<int>(responseVariables.size()))
+        return -1;
+    const SymbolRef& key = responseVariables[variables.selection];
+    const int selection = controls.Combo(combo).selection;
+    if (combo == InitialStateCombo) {
+        const auto state = initialStateTransforms.find(key);
+        return state != initialStateTransforms.end() && selection == 0 ? state->second.id : -1;
+    }
+    const auto functions = transferFunctions.find(key);
+    if (functions == transferFunctions.end() || selection < 0 ||
+        selection >= static_cast<int>(functions->second.size()))
+        return -1;
+    return functions->second[selection].id;
+}
+
 void CSemisymbTimeState::SetResponseRow(int row)
 {
     const TimeResponse& response = responses[row];
@@ -485,11 +538,16 @@ TimeResponsesData CSemisymbTimeState::Data() const
     // The transforms page may have changed since this page last turned current.
     const bool group = m_position == -2 && pageTransforms;
     const std::vector<OfferedTransform> offered = group ? pageTransforms() : std::vector<OfferedTransform>();
-    for (std::size_t row = 0; row < responses.size() && row < rows.size(); ++row)
-        if (!group || NamesOffered(responses[row], offered)) {
-            data.responses.push_back(responses[row]);
+    for (std::size_t row = 0; row < responses.size() && row < rows.size(); ++row) {
+        TimeResponse response = responses[row];
+        if (!group) {
+            data.responses.push_back(response);
             data.rows.push_back(rows[row][0]);
+        } else if (FollowTransforms(response, m_pageTransforms, offered)) {
+            data.rows.push_back(ResponseText(response, m_problem ? m_problem->system : nullptr));
+            data.responses.push_back(std::move(response));
         }
+    }
     return data;
 }
 

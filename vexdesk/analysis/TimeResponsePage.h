@@ -25,9 +25,16 @@ struct OfferedTransform {
     std::string responseName;  // "?" when it cannot be named
     std::string sourceName;
     bool initialState = false;  // the response to the initial state
+    int id = -1;  // the record's on the transforms page; -1 when not known
 };
 
 OfferedTransform OfferOperatorFunction(const OperatorFunctionRecord& function, const CSystemInfo& system);
+
+// The transform of after that a name of before (the record of the id, when
+// known) is now: a renamed transform under its new name, none for a removed
+// one. A name before does not tell apart is looked up in after.
+const OfferedTransform* FollowTransform(const std::string& name, int id, const std::vector<OfferedTransform>& before,
+                                        const std::vector<OfferedTransform>& after);
 
 // "FV = V.R2/E1"; "?" without a transform.
 std::string TransferFunctionText(const OfferedTransform* transform);
@@ -134,6 +141,8 @@ public:
 private:
     void SetResponseRow(int row);
     void SelectRow(int row, bool notify);
+    // The id of the transform that the combo's chosen item offers; -1 when none.
+    int ChosenTransformId(int combo) const;
     std::string Name(const SymbolRef& ref) const;
 
     const CProblemInfo* m_problem = nullptr;

@@ -114,6 +114,7 @@ int CTransformList::Load()
                 entry.response = function->output;
                 entry.single = function->transferBlock;
                 entry.coef = function->coef;
+                entry.id = m_nextId++;
                 m_transforms.push_back(entry);
             }
             // The INIT of the TRAN's run block, which ends with the RUN at p.
@@ -123,7 +124,7 @@ int CTransformList::Load()
         }
     }
     if (m_transforms.empty())
-        m_transforms.emplace_back();
+        m_transforms.emplace_back().id = m_nextId++;
     return tran;
 }
 
@@ -178,6 +179,7 @@ std::size_t CTransformList::AddCopyOf(std::optional<std::size_t> index)
     TransformEntry entry;
     if (index && *index < m_transforms.size())
         entry = m_transforms[*index];
+    entry.id = m_nextId++;
     m_transforms.push_back(entry);
     return m_transforms.size() - 1;
 }

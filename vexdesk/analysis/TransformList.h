@@ -45,6 +45,9 @@ struct TransformEntry {
     SymbolRef response = EmptyRef;
     SymbolRef single = EmptyRef;
     bool coef = false;
+    // Stays with the record through every edit, so that the pages offering
+    // the transform can tell a renamed one from a removed one.
+    int id = -1;
 };
 
 // What a transform shows in the page's fields.
@@ -128,6 +131,7 @@ private:
     CSystemInfo* m_system;
     int m_position;
     std::vector<TransformEntry> m_transforms;
+    int m_nextId = 0;
     std::vector<InitialValueEntry> m_initialStates;
     mutable std::optional<std::map<std::string, int>> m_earlierNames;
 };

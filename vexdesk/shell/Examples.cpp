@@ -14,6 +14,7 @@
 #include "vexdesk/shell/SolverRuns.h"
 #include "vexdesk/text/TextServices.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -196,17 +197,49 @@ void ShowModelDocumentation(const std::string& modelPath)
         OpenHelpPlace(helpFolder, place, nullptr);
 }
 
-std::vector<std::string> ExampleLayoutCopies(const std::vector<std::string>& layoutLines)
+namespace {
+
+// The file names of a layout's "Path=./<name>" lines; a name with a folder
+// part would reach outside the layout's folder and is left out.
+std::vector<std::string> LayoutFileNames(const std::vector<std::string>& layoutLines)
 {
-    std::vector<std::string> copies;
+    std::vector<std::string> names;
     for (const std::string& line : layoutLines) {
         if (!line.starts_with("Path=./") && !line.starts_with("Path=.\\"))
             continue;
         const std::string name = line.substr(7);
         if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
             continue;
+        names.push_back(name);
+    }
+    return names;
+}
+
+bool IsListing(const std::string& name) { return utils::EqualsNoCase(utils::GetExtension(name), "o"); }
+
+// A listing older than its problem text (one just copied over it from the
+// example, say) shows results of a text that is gone; without it the
+// results are made again by solving.
+void ForgetStaleListing(const std::string& listing)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto listingTime = fs::last_write_time(listing, error);
+    if (error)
+        return;
+    const auto textTime = fs::last_write_time(utils::ChangeExtension(listing, "prb"), error);
+    if (!error && listingTime <= textTime)
+        fs::remove(listing, error);
+}
+
+}  // namespace
+
+std::vector<std::string> ExampleLayoutCopies(const std::vector<std::string>& layoutLines)
+{
+    std::vector<std::string> copies;
+    for (const std::string& name : LayoutFileNames(layoutLines)) {
         const std::string extension = utils::GetExtension(name);
-        if (utils::EqualsNoCase(extension, "o"))
+        if (IsListing(name))
             continue;
         copies.push_back(name);
         if (utils::EqualsNoCase(extension, "dia"))
@@ -232,6 +265,10 @@ bool OpenExampleLayout(CMainFrame& frame, const std::string& layoutPath, bool so
         utils::ShowMessage("Failed to open layout file\n" + layoutPath + "\n" + std::strerror(errno));
     for (const std::string& name : ExampleLayoutCopies(lines))
         CopyWritable(source + "/" + name, data + "/" + name);
+    if (solveMissingResults)
+        for (const std::string& name : LayoutFileNames(lines))
+            if (IsListing(name))
+                ForgetStaleListing(data + "/" + name);
     CopyWritable(layoutPath, copy);
     return RestoreScreenLayout(frame, true, copy, solveMissingResults);
 }
@@ -282,6 +319,7 @@ void RunTrainingCard(CMainFrame& frame, int action, std::string name)
     if (platform::CDocTemplate* docTemplate = GetDocTemplate(kind))
         ShowDocumentView(docTemplate, shown);
     if (action == 1 && Exists(source + ".prb")) {
+        ForgetStaleListing(copy + ".o");
         if (!Exists(copy + ".o"))
             frame.SolverRuns().RunSolver(copy + ".prb", runflag::Synchronous);
         platform::CDocTemplate* results = GetDocTemplate(doctemplate::Plot);
@@ -329,6 +367,12 @@ bool OnTrainingCardLink(const std::string& link)
     auto* frame = application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr;
     if (slash == std::string::npos || slash == 0 || !frame)
         return true;
+    // Help stays usable over a modal dialog, but the card would close and
+    // open windows behind it, the dialog's own document among them.
+    if (QApplication::activeModalWidget()) {
+        utils::ShowMessage("Close the open dialog first, then open the example again.");
+        return true;
+    }
     PostTrainingCard(*frame, utils::StringToInt(rest.substr(0, slash)),
                      QUrl::fromPercentEncoding(QByteArray::fromStdString(rest.substr(slash + 1))).toStdString());
     return true;

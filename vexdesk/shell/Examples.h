@@ -49,12 +49,13 @@ void ShowModelDocumentation(const std::string& modelPath);
 std::vector<std::string> ExampleLayoutCopies(const std::vector<std::string>& layoutLines);
 // Copies the layout and its files into the data folder and restores it
 // there; false when the user keeps an existing copy or the restore fails.
+// With solveMissingResults a listing older than its text is made again.
 // Throws on an invalid data folder or a failed copy.
 bool OpenExampleLayout(CMainFrame& frame, const std::string& layoutPath, bool solveMissingResults);
 
 // Copies the example into the data folder and opens it, through its layout
-// when it has one; action 1 also solves it when its results are missing and
-// opens them.
+// when it has one; action 1 also solves it when its results are missing or
+// older than its text, and opens them.
 void OnTrainingCard(CMainFrame& frame, int action, std::string name);
 // A help page's training-card link, "tcard:<action>/<name>": the card runs
 // once the link's handling is over. False for any other link.

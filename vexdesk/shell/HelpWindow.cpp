@@ -4,16 +4,20 @@
 #include "vexdesk/shell/Examples.h"
 #include "vexdesk/shell/StateContext.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cctype>
@@ -204,9 +208,40 @@ bool CHelpWindow::ShowPlace(const std::string& place)
     m_lastBook = place.substr(0, place.find('/'));
     if (!isVisible())
         show();
+    JoinModalDialog();
     raise();
     activateWindow();
     return true;
+}
+
+void CHelpWindow::JoinModalDialog()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    QWindow* handle = windowHandle();
+    if (!handle)
+        return;
+    QWindow* owner = parentWidget() ? parentWidget()->window()->windowHandle() : nullptr;
+    QWindow* dialog = modal && modal != this && !isAncestorOf(modal) ? modal->window()->windowHandle() : nullptr;
+    if (dialog && modal != m_joined) {
+        if (m_joined)
+            m_joined->removeEventFilter(this);
+        m_joined = modal;
+        modal->installEventFilter(this);
+        connect(modal, &QObject::destroyed, this, [this] { JoinModalDialog(); }, Qt::QueuedConnection);
+    }
+    handle->setTransientParent(dialog ? dialog : owner);
+}
+
+bool CHelpWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The dialog went: back to the owner, or to the dialog still open below.
+    if (watched == m_joined && event->type() == QEvent::Hide) {
+        m_joined->removeEventFilter(this);
+        disconnect(m_joined, &QObject::destroyed, this, nullptr);
+        m_joined = nullptr;
+        QTimer::singleShot(0, this, [this] { JoinModalDialog(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::string CHelpWindow::CurrentPlace() const

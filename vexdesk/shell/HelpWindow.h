@@ -2,6 +2,7 @@
 
 #include "platform/Seams.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -63,8 +64,15 @@ public:
     void Search(const std::string& text);
     QTextBrowser* Browser() const noexcept { return m_browser; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowContents();
+    // A modal dialog blocks every window outside its own; help shown while
+    // one is open belongs to it until it goes, so it can be read, scrolled
+    // and searched, while the windows the dialog blocks stay blocked.
+    void JoinModalDialog();
 
     std::string m_helpFolder;
     QTextBrowser* m_browser;
@@ -72,6 +80,7 @@ private:
     QToolButton* m_back;
     QToolButton* m_forward;
     std::string m_lastBook = "guide";
+    QPointer<QWidget> m_joined;
 };
 
 // The program's help window; null until the first help request made it.

@@ -123,8 +123,17 @@ std::string CJavaTools::RunJavaTool(const std::string& archive, bool wait, const
         return "Failed to start " + java;
     }
     if (wait) {
-        if (WaitFor(*process) && m_env.postFinished)
+        if (!WaitFor(*process))
+            return {};
+        if (m_env.postFinished)
             m_env.postFinished(errorFile);
+        // A tool that started and then failed is no success.
+        const int status = process->Wait();
+        if (status > 128)
+            return "Java tool '" + archive + "' was ended by signal " + std::to_string(status - 128) + ".";
+        // Below 0: the status could not be told.
+        if (status > 0)
+            return "Java tool '" + archive + "' failed with exit status " + std::to_string(status) + ".";
         return {};
     }
     // A stopped wait leaves the tool running; its child is reaped in the

@@ -65,7 +65,8 @@ public:
 
     // Starts the tool; empty on success, else why it did not start (the
     // caller shows it on the interface thread). With wait the call returns
-    // when the tool has ended or waiting was stopped.
+    // when the tool has ended or waiting was stopped, and a tool that ended
+    // with a non-zero status or by a signal failed too.
     std::string RunJavaTool(const std::string& archive, bool wait, const std::vector<std::string>& arguments);
     void Stop();
     // Wait threads not yet ended.

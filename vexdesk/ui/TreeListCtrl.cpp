@@ -214,7 +214,7 @@ void CTreeListCtrl::DrawHeader(QPainter& painter)
         const int width = m_model.GetColumnWidth(column);
         const QRect cell(x, 0, width, height);
         qDrawShadePanel(&painter, cell, palette(), false, 1);
-        const QRect text = cell.adjusted(4, 0, -4, 0);
+        const QRect text = cell.adjusted(HeaderTextInset, 0, -HeaderTextInset, 0);
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                          metrics.elidedText(QString::fromStdString(m_model.GetColumnTitle(column)), Qt::ElideRight,
                                             std::max(0, text.width())));

@@ -44,6 +44,8 @@ public:
     virtual QColor GetBackgroundColor() const;
 
     // The operations dialogs call, forwarded to the model.
+    // How far a header's text keeps from either edge of its column.
+    static constexpr int HeaderTextInset = 4;
     void AddColumn(const std::string& title, int width) { m_model.AddColumn(title, width); }
     void AddColumnRelative(const std::string& title, double fraction);
     int GetColumnWidth(int column) const { return m_model.GetColumnWidth(column); }

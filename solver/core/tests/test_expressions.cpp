@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -347,6 +350,69 @@ TEST(FixedParameters, FollowEveryChangeMadeOutsideThePass)
     // Without the sweep the parameter has its own code again.
     db.SetSweepParameter(DesiredVariable{});
     EXPECT_EQ(pass(), (std::vector<double>{7, 21, 28, 25}));
+}
+
+// From the third pass on, a pass runs the parameters' code from flat lists
+// and remembers a function record's results by argument. The database
+// "recursion" is handed its parameter table before each pass, so it keeps
+// nothing and every pass runs the recursion: both must agree bit for bit,
+// fail at the same pass with the same report, and follow a table value set
+// between passes. The code holds an ATAN2 (operands taken the other way
+// round), a record called for its value and for slopes, one whose table
+// changes at every pass, a standard function with limits, shared code,
+// 0 * X where X fails and 0 * X where X < 0 (+0, not -0).
+TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
+{
+    const std::string text =
+        "*SYSTEM;\nk = 0.5;\nF / TAB / -1, -2, 0, 0, k, 1, 2, 3;\nG / SIN / C = 2, L = -1, U = 1;\n"
+        "P / POLY / 1, k, 2;\nE1 s = 1;\nR1 s, a = 1;\nJ1 a, 0 = F(V.a - V.b) + G(V.a) * P(V.b);\n"
+        "R2 a, b = 2;\nJ2 b, 0 = (ABS(V.b - 0.5) + V.b - 0.5) * LOG(-V.b) + F(V.a - V.b)**2;\n"
+        "w = ATAN2(V.a, V.b + 2) * k;\nz = (ABS(V.b - 0.5) + V.b - 0.5) * (V.b - 1);\n"
+        "q = 1 + V.a;\nH / TAB / 0, 0, 1, q;\nh = H(k) + H(k);\n*END;\n";
+    BuiltDatabase lists(text);
+    BuiltDatabase recursion(text);
+    ASSERT_TRUE(lists.built) << lists.Listing();
+    ASSERT_TRUE(recursion.built) << recursion.Listing();
+    const std::size_t parameters = lists.db.Parameters().size();
+    ASSERT_EQ(parameters, recursion.db.Parameters().size());
+    ASSERT_GT(parameters, 20u);  // the slopes of J1 and J2 are parameters of their own
+    const std::size_t variables = lists.db.SolvedVariables().size();
+    const auto a = static_cast<std::size_t>(lists.Variable(lists.Resolve("a")));
+    const auto b = static_cast<std::size_t>(lists.Variable(lists.Resolve("b")));
+    ASSERT_LT(std::max(a, b), variables);
+
+    // Node values per pass: 0 <= b <= 0.5 spares LOG(-b) by 0 * X; b = 0.6 fails in it.
+    const struct {
+        double a, b;
+        const char* setK;  // a table value set before the pass
+    } passes[] = {{0.3, -0.2, nullptr},  {0.7, -0.1, nullptr},   {-0.4, -0.3, nullptr},  {1.6, 0.25, nullptr},
+                  {0.45, -0.05, nullptr}, {0.45, -0.05, "0.25"}, {0.45, -0.05, nullptr}, {0.2, 0.0, nullptr},
+                  {-1.5, -2.5, nullptr},  {0.9, -0.6, nullptr},  {0.6, 0.4, nullptr},    {0.6, 0.6, nullptr}};
+    for (std::size_t pass = 0; pass < std::size(passes); ++pass) {
+        for (BuiltDatabase* built : {&lists, &recursion}) {
+            auto& solved = built->db.SolvedVariables();
+            for (std::size_t i = 1; i < variables; ++i)
+                solved[i].value = 0.01 * static_cast<double>(i);
+            solved[a].value = passes[pass].a;
+            solved[b].value = passes[pass].b;
+            if (passes[pass].setK) {
+                EXPECT_TRUE(built->db.SetValueByName("k", std::stod(passes[pass].setK)));
+            }
+        }
+        recursion.db.Parameters();
+        const bool listed = lists.db.EvaluateParameters();
+        ASSERT_EQ(listed, recursion.db.EvaluateParameters()) << "pass " << pass;
+        for (std::size_t p = 0; p < parameters; ++p) {
+            const double mine = lists.db.GetParameterValue(static_cast<int>(p));
+            const double theirs = recursion.db.GetParameterValue(static_cast<int>(p));
+            EXPECT_EQ(std::bit_cast<uint64_t>(mine), std::bit_cast<uint64_t>(theirs))
+                << "pass " << pass << ", parameter " << p << ": " << mine << " against " << theirs;
+        }
+    }
+    // The last pass failed in LOG(-V.b) where 0 * X no longer spares it.
+    const std::string report = lists.Listing();
+    EXPECT_NE(report.find("Domain error in function 'LOG'"), std::string::npos) << report;
+    EXPECT_EQ(report, recursion.Listing());
 }
 
 TEST_F(ParameterPass, EvalListingWritesEachValue)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -108,6 +111,39 @@ TEST(AnalysisList, OkTakesTheSelectedRowAndAddNewAlwaysMakesANewAnalysis)
         EXPECT_EQ(dialog.GetPosition(), problem->GetCommandCount());
         EXPECT_EQ(dialog.GetKind(), ckSectionFre);
     }
+}
+
+// The list opens with the keyboard on the analyses: Down takes the first and
+// Enter opens it, as a user reaches for them, without a click first. Without
+// analyses it is on "Add new".
+TEST(AnalysisList, OpensWithTheKeyboardOnTheList)
+{
+    ScriptedSheets sheets({ckSectionTr});
+    auto shown = [](CAnalysisSelectDlg& dialog) {
+        dialog.show();
+        dialog.activateWindow();
+        QApplication::processEvents();
+        return dialog.focusWidget();
+    };
+    Problem bare(System + "*END;\r\n");
+    CAnalysisSelectDlg none(nullptr, *bare.problem, -1);
+    QWidget* focus = shown(none);
+    EXPECT_EQ(focus, none.GetDlgItem(1001));  // "&Add new"
+
+    Problem problem(FourAnalyses);
+    CAnalysisSelectDlg dialog(nullptr, *problem.problem, ckSectionTr);
+    focus = shown(dialog);
+    ASSERT_EQ(focus, dialog.Tree());
+    auto key = [&](int code) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(dialog.focusWidget(), &press);
+    };
+    key(Qt::Key_Down);
+    EXPECT_TRUE(dialog.GetDlgItem(platform::IDOK)->isEnabled());
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), platform::IDOK);
+    EXPECT_EQ(dialog.GetPosition(), ListAnalyses(*problem.problem, ckSectionTr)[1].position);
 }
 
 // A problem document with its view.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "vexdesk/analysis/NonlinearPages.h"
 #include "vexdesk/analysis/TextEdits.h"
 #include "vexdesk/ui/TreeListCtrl.h"
+#include "vexdesk/ui/tests/UiTestSupport.h"
 
 namespace vexdesk {
 namespace {
@@ -254,6 +257,31 @@ TEST(NonlinearSheet, ControlValuesFollowTheirCellsAgainstTheDefaultText)
     tree->HookSetCell(2, 1, "50");
     tree->HookSetCell(4, 1, "");
     EXPECT_EQ(sheet.controlPage->parameters.size(), 1u);
+}
+
+// At the sheet's default size every column shows its whole header text.
+TEST(NonlinearSheet, HeadersFitTheirColumnsAtTheDefaultSize)
+{
+    test::ProfileFolder profile;  // no column widths a user saved
+    Problem problem(std::string(Circuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\nTR 0 2m;\r\nRUN;\r\n*END;\r\n");
+    CNonlinearSheet sheet(nullptr, problem.problem, RunAt(*problem.problem, 1));
+    sheet.show();
+    const std::vector<std::pair<int, CTreeListCtrl*>> trees = {
+        {2, sheet.initPage->Tree()}, {3, sheet.modifyPage->Tree()}, {4, sheet.controlPage->Tree()}};
+    for (const auto& [page, tree] : trees) {
+        ASSERT_NE(tree, nullptr);
+        sheet.SetActivePage(page);
+        QApplication::processEvents();
+        const QFontMetrics metrics(tree->parentWidget()->font());
+        for (int column = 0; column < tree->Model().GetColumnCount(); ++column) {
+            const std::string& title = tree->Model().GetColumnTitle(column);
+            // As the header draws it: elided to the column less its insets.
+            const QString text = QString::fromStdString(title);
+            const int room = tree->GetColumnWidth(column) - 2 * CTreeListCtrl::HeaderTextInset;
+            EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, room).toStdString(), title)
+                << "page " << page << ", column \"" << title << "\"";
+        }
+    }
 }
 
 // Typed values go into the text as they are: one that would not read back

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,33 @@ struct Parsed : Problem {
     int LastRun() const { return problem->FindLastRunOfSection(problem->GetSectionKindAt(problem->GetCommandCount())); }
 };
 
-// The transforms of the response-transforms page, as the parsed TRAN lists them.
+// The transforms of the response-transforms page, as the parsed TRAN lists them,
+// each with its own id as the page gives it.
 std::vector<OfferedTransform> TransformsOf(const CProblemInfo& problem)
 {
     std::vector<OfferedTransform> offered;
-    for (const OperatorFunctionRecord* function : problem.system->operatorFunctions)
+    for (const OperatorFunctionRecord* function : problem.system->operatorFunctions) {
         offered.push_back(OfferOperatorFunction(*function, *problem.system));
+        offered.back().id = static_cast<int>(offered.size());
+    }
     return offered;
+}
+
+// The transforms page's changes: each name of renames given a new name,
+// each of gone removed.
+void Edit(std::vector<OfferedTransform>& offered, const std::vector<std::pair<std::string, std::string>>& renames,
+          const std::vector<std::string>& gone = {})
+{
+    std::erase_if(offered, [&](const OfferedTransform& transform) {
+        return std::find(gone.begin(), gone.end(), transform.name) != gone.end();
+    });
+    std::vector<std::string> names;
+    for (OfferedTransform& transform : offered)
+        names.push_back(transform.name);
+    for (const auto& [from, to] : renames)
+        for (std::size_t i = 0; i < offered.size(); ++i)
+            if (names[i] == from)
+                offered[i].name = to;
 }
 
 struct TimePage : CSemisymbTimeState {
@@ -197,40 +218,45 @@ TEST(SemisymbolicPages, OpeningAndOkKeepTheResponses)
     EXPECT_EQ(page.Column(1), (std::vector<std::string>{"", "", "", ""}));
 }
 
-// In the group, a transform removed or renamed on the transforms page takes
-// its responses with it: none is written naming nothing, and the one shown
-// is not turned into another transform's.
+// In the group, a transform removed on the transforms page takes its
+// responses with it: none is written naming nothing, and the one shown is not
+// turned into another transform's. A transform renamed there keeps them,
+// under its new name.
 TEST(SemisymbolicPages, TimeResponsesGoWithTheirTransform)
 {
-    Parsed parsed("*TRA;\r\nTIME 0 1m;\r\nPRINT H1, STEP.H3, H2;\r\nRUN;\r\n");
+    Parsed parsed("*TRA;\r\nTIME 0 1m;\r\nPRINT H1, STEP.H3, H2;\r\nSYMB STEP.H1 + H2;\r\nRUN;\r\n");
     struct Case {
         const char* what;
-        int shown;             // the row current when the transforms change
-        const char* gone;      // the transform removed
-        const char* renamed;   // or its new name
-        bool refreshed;        // the page turned current since
+        int shown;  // the row current when the transforms change
+        std::vector<std::pair<std::string, std::string>> renamed;
+        std::vector<std::string> gone;
+        bool refreshed;  // the page turned current since
         std::vector<std::string> texts;
+        const char* added = nullptr;  // a new transform's name
     };
     const std::vector<Case> cases = {
-        {"removed, its row shown", 1, "H3", nullptr, true, {"H1", "H2"}},
-        {"removed, another row shown", 0, "H3", nullptr, true, {"H1", "H2"}},
-        {"renamed, page not visited again", 0, "H1", "K1", false, {"STEP.H3", "H2"}},
-        {"initial-state transform removed", 2, "H2", nullptr, true, {"H1", "STEP.H3"}},
+        {"removed, its row shown", 1, {}, {"H3"}, true, {"H1", "H2", "STEP.H1 + H2"}},
+        {"removed, another row shown", 0, {}, {"H3"}, true, {"H1", "H2", "STEP.H1 + H2"}},
+        {"initial-state transform removed", 2, {}, {"H2"}, true, {"H1", "STEP.H3"}},
+        {"renamed, page visited again", 0, {{"H1", "K1"}}, {}, true, {"K1", "STEP.H3", "H2", "STEP.K1 + H2"}},
+        {"renamed, page not visited again", 0, {{"H1", "K1"}}, {}, false, {"K1", "STEP.H3", "H2", "STEP.K1 + H2"}},
+        {"initial-state transform renamed", 3, {{"H2", "S"}}, {}, true, {"H1", "STEP.H3", "S", "STEP.H1 + S"}},
+        {"two names swapped", 1, {{"H1", "H3"}, {"H3", "H1"}}, {}, false, {"H3", "STEP.H1", "H2", "STEP.H3 + H2"}},
+        {"renamed, and a new one under the old name", 0, {{"H1", "K1"}}, {}, true,
+         {"K1", "STEP.H3", "H2", "STEP.K1 + H2"}, "H1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TimePage page(*parsed.problem, -2, TransformsOf(*parsed.problem));
-        ASSERT_EQ(page.Column(0), (std::vector<std::string>{"H1", "STEP.H3", "H2"}));
+        ASSERT_EQ(page.Column(0), (std::vector<std::string>{"H1", "STEP.H3", "H2", "STEP.H1 + H2"}));
         page.current = c.shown;
         page.OnTreeSelChange(ResponseList);
-        std::erase_if(page.offered, [&](OfferedTransform& transform) {
-            if (transform.name != c.gone)
-                return false;
-            if (!c.renamed)
-                return true;
-            transform.name = c.renamed;
-            return false;
-        });
+        Edit(page.offered, c.renamed, c.gone);
+        if (c.added) {
+            page.offered.push_back(page.offered.front());
+            page.offered.back().name = c.added;
+            page.offered.back().id = 99;
+        }
         if (c.refreshed) {
             page.OnChildActivate();
             EXPECT_EQ(page.Column(0), c.texts);
@@ -238,7 +264,24 @@ TEST(SemisymbolicPages, TimeResponsesGoWithTheirTransform)
             EXPECT_LT(page.current, static_cast<int>(page.rows.size()));
         }
         EXPECT_EQ(page.Data().rows, c.texts);
+        // A second refresh with nothing changed changes nothing.
+        page.OnChildActivate();
+        EXPECT_EQ(page.Data().rows, c.texts);
     }
+
+    // A name given twice on the way to another, the page turned current in
+    // between: each response stays with its own transform.
+    TimePage page(*parsed.problem, -2, TransformsOf(*parsed.problem));
+    Edit(page.offered, {{"H3", "H1"}});
+    page.OnChildActivate();
+    EXPECT_EQ(page.Column(0), (std::vector<std::string>{"H1", "STEP.H1", "H2", "STEP.H1 + H2"}));
+    for (int row : {1, 0, 3}) {
+        page.current = row;
+        page.OnTreeSelChange(ResponseList);
+    }
+    page.offered.back().name = "K3";
+    page.OnChildActivate();
+    EXPECT_EQ(page.Column(0), (std::vector<std::string>{"H1", "STEP.K3", "H2", "STEP.H1 + H2"}));
 }
 
 TEST(SemisymbolicPages, TimeCommandsOfEveryForm)
@@ -492,6 +535,46 @@ TEST(SemisymbolicPages, FrequencyPageOfANewGroup)
     EXPECT_EQ(empty.current, 0);
     EXPECT_EQ(empty.Checked(), (std::vector<int>{1041}));
     EXPECT_EQ(empty.Print(), "PRINT RAD.G");
+}
+
+// In the group, the forms chosen for a transform follow it when it is
+// renamed on the transforms page, and go when it is removed, whether or not
+// the page turns current again before OK.
+TEST(SemisymbolicPages, FrequencyFormsFollowTheirTransform)
+{
+    Parsed parsed("*FRE;\r\nFREQ;\r\nPRINT MOD.H1, DB.G;\r\nRUN;\r\n");
+    struct Case {
+        const char* what;
+        int shown;
+        std::vector<std::pair<std::string, std::string>> renamed;
+        std::vector<std::string> gone;
+        std::string print;
+        std::vector<std::string> rows;  // after the page turned current again
+        std::vector<int> checked;       // of the row still shown
+    };
+    const std::vector<Case> cases = {
+        {"renamed", 0, {{"H1", "K1"}}, {}, "PRINT MOD.K1, DB.G", {"K1", "G", "H3"}, {1039}},
+        {"the shown one renamed", 1, {{"G", "F"}}, {}, "PRINT MOD.H1, DB.F", {"H1", "F", "H3"}, {1040}},
+        {"renamed in case only", 0, {{"H1", "h1"}}, {}, "PRINT MOD.h1, DB.G", {"h1", "G", "H3"}, {1039}},
+        {"two names swapped", 0, {{"H1", "G"}, {"G", "H1"}}, {}, "PRINT MOD.G, DB.H1", {"G", "H1", "H3"}, {1039}},
+        {"removed", 1, {}, {"H1"}, "PRINT DB.G", {"G", "H3"}, {1040}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool visited : {false, true}) {
+            FreqPage page(*parsed.problem, -2, TransformsOf(*parsed.problem));
+            ASSERT_EQ(page.rows, (std::vector<std::string>{"H1", "G", "H3"}));
+            page.SelectRow(c.shown, true);
+            Edit(page.offered, c.renamed, c.gone);
+            if (visited) {
+                page.OnChildActivate();
+                EXPECT_EQ(page.rows, c.rows);
+                ASSERT_GE(page.current, 0);
+                EXPECT_EQ(page.Checked(), c.checked);
+            }
+            EXPECT_EQ(page.Print(), c.print) << visited;
+        }
+    }
 }
 
 TEST(SemisymbolicPages, FrequencyPrintItemsNoBoxShows)

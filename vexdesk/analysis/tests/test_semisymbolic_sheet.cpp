@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <fstream>
 #include <iterator>
@@ -9,9 +10,12 @@
 
 #include "language/SectionCommands.h"
 #include "language/tests/ParserTestSupport.h"
+#include "vexdesk/analysis/AnalysisRewrite.h"
 #include "vexdesk/analysis/SemisymbFreqPage.h"
 #include "vexdesk/analysis/SemisymbSheet.h"
 #include "vexdesk/analysis/SemisymbTimePage.h"
+#include "vexdesk/analysis/TextEdits.h"
+#include "vexdesk/analysis/TransformPage.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 namespace vexdesk {
@@ -78,6 +82,46 @@ TEST(SemisymbolicSheet, PagesShowTheirStateAndHearTheUserOnly)
     EXPECT_EQ(all.functions.transforms.size(), 2u);
     EXPECT_EQ(all.responses.rows, (std::vector<std::string>{"STEP.FI", "FI"}));
     EXPECT_EQ(all.characteristics.rows, (std::vector<std::string>{"FV", "FI"}));
+}
+
+// A transform renamed on the transforms page keeps its time responses and
+// frequency forms under the new name, whether or not their pages are visited
+// again, and the rewritten text reads back without a message.
+TEST(SemisymbolicSheet, RenamedTransformKeepsItsResponsesAndForms)
+{
+    const std::string text = Example("rlc_operator_functions.prb");
+    Problem problem(text);
+    for (const bool visited : {false, true}) {
+        SCOPED_TRACE(visited ? "pages visited again" : "OK at once");
+        CSemisymbSheet sheet(nullptr, problem.problem, -2, -1);
+        sheet.OnInitDialog();
+        auto* name = qobject_cast<QLineEdit*>(sheet.functionsPage->GetDlgItem(transformctl::Name));
+        ASSERT_NE(name, nullptr);
+        ASSERT_EQ(name->text().toStdString(), "FV");
+        // Typed a character at a time, through names that are no identifier.
+        name->clear();
+        for (const char* typed : {"N", "NE", "NEW"})
+            name->setText(typed);
+        if (visited) {
+            sheet.timePage->OnChildActivate();
+            sheet.freqPage->OnChildActivate();
+            EXPECT_EQ(sheet.timePage->State().rows[0][0], "STEP.NEW");
+            EXPECT_EQ(sheet.freqPage->State().rows, (std::vector<std::string>{"NEW", "FI"}));
+        }
+
+        AnalysisSheetData data;
+        sheet.GetData(data);
+        EXPECT_EQ(data.responses.rows, (std::vector<std::string>{"STEP.NEW", "FI"}));
+        EXPECT_EQ(data.characteristics.rows, (std::vector<std::string>{"NEW", "FI"}));
+        CTextEdits edits(text);
+        std::string out;
+        ASSERT_TRUE(RewriteSemisymbolicGroup(edits, *problem.problem, data.functions, data.responses,
+                                             data.characteristics));
+        ASSERT_TRUE(edits.Build(out));
+        EXPECT_NE(out.find("STEP.NEW, FI"), std::string::npos) << out;
+        EXPECT_NE(out.find("MOD.NEW, DEG.NEW, DB.FI"), std::string::npos) << out;
+        EXPECT_EQ(Codes(Problem(out).System()), std::vector<int>{}) << out;
+    }
 }
 
 }  // namespace

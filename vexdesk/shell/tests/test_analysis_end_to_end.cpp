@@ -169,6 +169,31 @@ TEST(AnalysisEndToEnd, SemisymbolicSheetAddsAFrequencyForm)
     EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
 }
 
+// A transform renamed in the semisymbolic sheet takes its time response and
+// its frequency forms along, though their pages are not visited again.
+TEST(AnalysisEndToEnd, SemisymbolicSheetRenamesATransformEverywhere)
+{
+    if (utils::FindProgramOnPath("xvfb-run").empty())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild program;
+    const std::string original = OpenExample(program, folders, "rlc_operator_functions.prb");
+
+    ASSERT_EQ(program.Ask("cmd 6005"), "ok");
+    ASSERT_TRUE(Contains(WaitForDialog(program, "Semisymbolic Analysis"), "\"template\":374"));
+    EXPECT_EQ(program.Ask("text 1106"), "\"FV\"");
+    EXPECT_EQ(program.Ask("set 1106 VOUT"), "ok");
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    WaitForNoDialog(program);
+    const std::string text = AskUntil([&] { return Text(program); }, "VOUT", 150, kPause);
+    EXPECT_TRUE(Contains(text, "TRAN VOUT=V.R2/E1, FI=I.L1/E1;\\r\\nRUN;")) << text;
+    EXPECT_TRUE(Contains(text, "*TRA;\\r\\nTIME 0 5m;\\r\\nPRINT(300) STEP.VOUT, FI;\\r\\nRUN;")) << text;
+    EXPECT_TRUE(Contains(text, "PRINT MOD.VOUT, DEG.VOUT, DB.FI;\\r\\nRUN;")) << text;
+    EXPECT_FALSE(Contains(text, "FV")) << text;
+    EXPECT_EQ(program.Ask("cmd 57643"), "ok");
+    EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
+}
+
 // "Add new" in the list of analyses makes a second analysis of a kind.
 TEST(AnalysisEndToEnd, TheListOfAnalysesAddsANewOne)
 {

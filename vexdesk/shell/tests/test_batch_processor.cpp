@@ -5,11 +5,13 @@
 #include "utils/SettingsStore.h"
 #include "utils/tests/TempFolderTest.h"
 #include "vexdesk/shell/BatchProcessor.h"
+#include "vexdesk/shell/JavaTools.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -151,6 +153,52 @@ TEST_F(BatchProcessorTest, StopLetsRunningConversionsEnd)
     EXPECT_EQ(pending.size(), 1u);
     EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"a done", "Done"}));
     EXPECT_TRUE(Start(dialog)->isEnabled());
+}
+
+// The real conversion chain over a converter that starts and then fails:
+// an exit status or a crash marks the row "failed" and counts in the run's
+// one box, as a converter that could not start does.
+TEST_F(BatchProcessorTest, ConvertersThatStartAndFailAreFailures)
+{
+    for (const char* file : {"docs/bad.prb", "docs/crash.mod", "docs/good.prb"})
+        Touch(file);
+    const fs::path program = Path("program");
+    fs::create_directories(program / "jars");
+    std::ofstream(program / "jars" / ConverterArchive) << "jar";
+    const std::string java = Path("java");
+    std::ofstream(java) << "#!/bin/sh\n"
+                           "for a in \"$@\"; do last=\"$a\"; done\n"
+                           "case \"$last\" in\n"
+                           "  *bad.prb) exit 3;;\n"
+                           "  *crash.mod) kill -SEGV $$;;\n"
+                           "esac\n"
+                           "exit 0\n";
+    fs::permissions(java, fs::perms::owner_all);
+    fs::create_directories(Path("errors"));
+    CJavaTools tools({program.string(), [&] { return java; }, [this] { return Path("errors"); },
+                      [](const std::string& errorFile) { TakeJavaErrorText(errorFile); }});
+    CDocumentConversions::Environment chain;
+    chain.tools = &tools;
+    chain.post = [](std::function<void()> call) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+    };
+    CDocumentConversions conversions(chain);
+
+    CBatchProcessor::Environment environment;
+    environment.limit = 1;
+    environment.convert = [&](int mode, const std::string& path, std::function<void(const std::string&)> done) {
+        conversions.Start(mode, path, std::move(done));
+    };
+    CBatchProcessor dialog(environment);
+    dialog.folder = Path("docs");
+    test::RecordedBoxes boxes;
+    Run(dialog, [&] { Start(dialog)->click(); });
+
+    EXPECT_EQ(Rows(dialog),
+              (std::vector<std::string>{"bad failed", "crash failed", "good done", "Done"}));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "2 documents could not be converted. The first failure:\n" +
+                                  JavaToolFailureText("Java tool 'kbtCmdl.jar' failed with exit status 3."));
 }
 
 }  // namespace

@@ -4,10 +4,15 @@
 #include "ShellTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -305,6 +310,64 @@ TEST(ContextHelp, ViewerOpensTheHelpWindowOrSaysHelpIsMissing)
     EXPECT_EQ(FindHelpWindow()->CurrentPlace(), "guide/dialogs.html#d332");
     EXPECT_EQ(boxes.texts.size(), 1u);
     delete FindHelpWindow();
+}
+
+// Help asked for in a modal dialog takes keys through the window system
+// while the dialog is open, and the windows the dialog blocks stay blocked;
+// so for a dialog run to its end and for one opened without waiting.
+TEST(ContextHelp, HelpFromAModalDialogTakesInputWhileTheDialogIsOpen)
+{
+    test::EnsureApplication();
+    delete FindHelpWindow();
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "guide");
+    std::ofstream(folder / "guide/index.html") << "<html><body><p id=\"d1\">Interface</p></body></html>";
+    for (const bool waits : {true, false}) {
+        SCOPED_TRACE(waits ? "run to its end" : "opened without waiting");
+        QWidget frame;
+        auto* frameEdit = new QLineEdit(&frame);
+        frame.show();
+        platform::DialogTemplate dialogTemplate{332, "Dialog", {}};
+        dialogTemplate.items = {{platform::IDOK, platform::ControlKind::DefaultButton, "OK", 0, 0, 50, 14, true}};
+        platform::CDialog dialog(dialogTemplate, &frame);
+        std::string typedInHelp;
+        std::string typedInFrame;
+        bool dialogStillModal = false;
+        const auto typeWhileOpen = [&] {
+            ASSERT_TRUE(OpenHelpPlace(folder.Path().string(), "guide/index.html#d1", &frame));
+            CHelpWindow* help = FindHelpWindow();
+            ASSERT_NE(help, nullptr);
+            auto* search = help->findChild<QLineEdit*>();
+            ASSERT_NE(search, nullptr);
+            search->setFocus();
+            QTest::keyClick(help->windowHandle(), Qt::Key_A);
+            QTest::keyClick(help->windowHandle(), Qt::Key_B);
+            typedInHelp = search->text().toStdString();
+            frameEdit->setFocus();
+            QTest::keyClick(frame.windowHandle(), Qt::Key_X);
+            typedInFrame = frameEdit->text().toStdString();
+            dialogStillModal = QApplication::activeModalWidget() == &dialog;
+        };
+        if (waits) {
+            QTimer::singleShot(0, &dialog, [&] {
+                typeWhileOpen();
+                dialog.EndDialog(platform::IDCANCEL);
+            });
+            dialog.DoModal();
+        } else {
+            dialog.open();
+            typeWhileOpen();
+            dialog.reject();
+        }
+        EXPECT_EQ(typedInHelp, "ab");
+        EXPECT_EQ(typedInFrame, "");
+        EXPECT_TRUE(dialogStillModal);
+        // Once the dialog is gone the help window is the frame's again.
+        QCoreApplication::processEvents();
+        ASSERT_NE(FindHelpWindow(), nullptr);
+        EXPECT_EQ(FindHelpWindow()->windowHandle()->transientParent(), frame.windowHandle());
+        delete FindHelpWindow();
+    }
 }
 
 }  // namespace

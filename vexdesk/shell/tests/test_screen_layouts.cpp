@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -76,6 +77,21 @@ protected:
         for (auto it = windows.rbegin(); it != windows.rend(); ++it)
             titles.push_back((*it)->windowTitle().toStdString());
         return titles;
+    }
+
+    // An installed examples folder "examples/electric" of the examples named,
+    // below a program folder whose solver writes "solved <problem>" as the
+    // listing; the program folder becomes the frame's.
+    fs::path InstallExamples(const std::string& names)
+    {
+        const fs::path program = fs::path(m_folder) / "bin";
+        const fs::path examples = program / "examples" / "electric";
+        fs::create_directories(examples);
+        std::ofstream(program / "solver") << "#!/bin/sh\nprintf 'solved %s\\n' \"$(basename \"$1\")\" > \"$3\"\n";
+        fs::permissions(program / "solver", fs::perms::owner_all);
+        std::ofstream(program / "examples.index") << "examples/electric " << names << "\n";
+        m_frame->SetProgramDir(program.string());
+        return examples;
     }
 
     QPlainTextEdit* ActiveText() const
@@ -423,12 +439,8 @@ TEST_F(ScreenLayoutTest, LayoutCommandStatusTexts)
 // solving, and a layout line leading out of the folder copies nothing.
 TEST_F(ScreenLayoutTest, TrainingCardsOpenExampleLayoutsInTheDataFolder)
 {
-    const fs::path program = fs::path(m_folder) / "bin";
-    const fs::path examples = program / "examples" / "electric";
-    fs::create_directories(examples);
-    std::ofstream(program / "solver") << "#!/bin/sh\nprintf 'solved %s\\n' \"$(basename \"$1\")\" > \"$3\"\n";
-    fs::permissions(program / "solver", fs::perms::owner_all);
-    std::ofstream(program / "examples.index") << "examples/electric ex plain\n";
+    const fs::path examples = InstallExamples("ex plain");
+    const fs::path program = examples.parent_path().parent_path();
     std::ofstream(examples / "ex.prb") << "R1 a, b = 1;\n";
     std::ofstream(examples / "ex.lay") << "[Main]\nViews=2\n[View0]\nPath=./ex.prb\nDoc=Problem\n[View1]\n"
                                           "Path=./ex.o\nDoc=Result\n[View2]\nPath=./../secret.prb\nDoc=Problem\n";
@@ -440,6 +452,18 @@ TEST_F(ScreenLayoutTest, TrainingCardsOpenExampleLayoutsInTheDataFolder)
     fs::remove(data + "/ex.lay");
     fs::remove(data + "/ex.o");
 
+    // Help read over a modal dialog runs no card behind the dialog.
+    {
+        test::RecordedBoxes boxes;
+        QDialog dialog(m_frame.get());
+        dialog.open();
+        EXPECT_TRUE(OnTrainingCardLink("tcard:0/ex"));
+        dialog.reject();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(Titles().empty());
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"Close the open dialog first, then open the example again."});
+    }
     // The help page's link runs the card once the click is handled.
     EXPECT_FALSE(OnTrainingCardLink("examples/ex_prb.html"));
     ASSERT_TRUE(OnTrainingCardLink("tcard:0/ex"));
@@ -473,6 +497,47 @@ TEST_F(ScreenLayoutTest, TrainingCardsOpenExampleLayoutsInTheDataFolder)
         EXPECT_EQ(boxes.texts.size(), 1u);
     }
     EXPECT_EQ(Titles(), std::vector<std::string>{"ex.o"});
+}
+
+// "Open with Results" after the problem was deleted, or replaced by the
+// card: the listing a last session left is older than the text, so the
+// example is solved again rather than that listing shown; with and without
+// a layout.
+TEST_F(ScreenLayoutTest, TrainingCardSolvesAgainOverAStaleListing)
+{
+    const fs::path examples = InstallExamples("laid plain");
+    std::ofstream(examples / "laid.prb") << "R1 a, b = 1;\n";
+    std::ofstream(examples / "laid.lay") << "[Main]\nViews=2\n[View0]\nPath=./laid.prb\nDoc=Problem\n[View1]\n"
+                                            "Path=./laid.o\nDoc=Result\n";
+    std::ofstream(examples / "plain.prb") << "R1 a, b = 2;\n";
+    const std::string data = GetDataDir();
+    fs::create_directories(data);
+    for (const char* name : {"laid", "plain"}) {
+        SCOPED_TRACE(name);
+        const std::string base = data + "/" + name;
+        fs::remove(base + ".prb");
+        fs::remove(base + ".lay");
+        std::ofstream(base + ".o") << "an old listing\n";
+        fs::last_write_time(base + ".o", fs::file_time_type::clock::now() - std::chrono::hours(1));
+        m_frame->CloseAllWindows(true);
+        test::RecordedBoxes boxes;
+        OnTrainingCard(*m_frame, 1, name);
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(ReadAll(base + ".o"), "solved " + std::string(name) + ".prb\n");
+        const std::vector<std::string> titles = Titles();
+        // The listing opens as a result text or as a plot of it.
+        EXPECT_TRUE(std::any_of(titles.begin(), titles.end(),
+                                [&](const std::string& title) { return title.ends_with(std::string(name) + ".o"); }))
+            << ::testing::PrintToString(titles);
+
+        // A listing newer than its text is shown as it is.
+        m_frame->CloseAllWindows(true);
+        std::ofstream(base + ".o") << "a current listing\n";
+        fs::last_write_time(base + ".o", fs::file_time_type::clock::now() + std::chrono::hours(1));
+        test::RecordedBoxes again(utils::MessageResult::Yes);
+        OnTrainingCard(*m_frame, 1, name);
+        EXPECT_EQ(ReadAll(base + ".o"), "a current listing\n");
+    }
 }
 
 // A plain example problem brings the files its folder holds for it

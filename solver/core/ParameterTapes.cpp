@@ -1,0 +1,203 @@
+// Flat lists of the parameters' code for the evaluation of all parameters.
+
+#include <cmath>
+#include <cstdint>
+
+#include "language/Evaluate.h"
+#include "solver/core/FunctionRecords.h"
+#include "solver/core/SolverDatabase.h"
+
+namespace qor_solver {
+
+namespace {
+
+// Leaves whose reading has no effect and cannot fail: a random signal that
+// cannot be formed reports and fails, so its code stays with the recursion.
+bool IsQuietLeaf(int32_t kind)
+{
+    switch (kind) {
+    case ikConstant:
+    case ikVariable:
+    case ikVariableDerivative:
+    case ikParameter:
+    case ikEvent:
+    case ikElementAcross:
+    case ikElementAcrossDerivative:
+    case ikElementThrough:
+    case ikTime:
+    case ikFrequency:
+    case ikTemperature:
+        return true;
+    default:
+        return (kind >= ikVariableMod && kind < ikVariableMod + 6) ||
+               (kind >= ikElementAcrossMod && kind < ikElementAcrossMod + 6);
+    }
+}
+
+// A list longer than this per instruction of the code is not made: the
+// lists are kept, and code shared by many parameters would repeat in each.
+constexpr std::size_t StepsPerInstruction = 16;
+
+}  // namespace
+
+// Appends root's code, each instruction once after its operands in the order
+// the recursion first reaches them; false, with nothing appended, for code
+// the list does not run (random signals, three-dimensional tables, records
+// of unknown kind, which report as they fail, and operands that do not point
+// back).
+bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
+{
+    const std::size_t begin = m_tapeSteps.size();
+    const auto size = static_cast<int>(m_instructions.size());
+    const auto fail = [&] {
+        m_tapeSteps.resize(begin);
+        return false;
+    };
+    const auto stepOf = [&](int i) {
+        const uint64_t mark = m_tapeSeen[static_cast<std::size_t>(i)];
+        return (mark >> 32) == list ? static_cast<int32_t>(mark & 0xffffffffu) : -1;
+    };
+    const auto append = [&](const TapeStep& step) {
+        m_tapeSeen[static_cast<std::size_t>(step.instruction)] =
+            (static_cast<uint64_t>(list) << 32) | static_cast<uint64_t>(m_tapeSteps.size() - begin);
+        m_tapeSteps.push_back(step);
+    };
+    if (root < 0 || root >= size)
+        return false;
+    m_tapeStack.assign(1, {root, 0});
+    while (!m_tapeStack.empty()) {
+        const int i = m_tapeStack.back().first;
+        const int stage = m_tapeStack.back().second;
+        if (stage == 0 && stepOf(i) >= 0) {
+            m_tapeStack.pop_back();
+            continue;
+        }
+        if (m_tapeSteps.size() >= limit)
+            return fail();
+        const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+        if (instruction.kind < ikOperation || instruction.kind > ikTable3DSlopeY) {
+            if (!IsQuietLeaf(instruction.kind))
+                return fail();
+            append({instruction.kind, instruction.value, -1, -1, i});
+            m_tapeStack.pop_back();
+            continue;
+        }
+        if (instruction.kind >= ikTable3D)
+            return fail();
+        if (instruction.kind == ikUserFunction || instruction.kind == ikUserFunctionSlope) {
+            const bool known = instruction.value >= 0 && instruction.value < static_cast<int>(m_functions.size());
+            if (!known)
+                return fail();
+            const int kind = m_functions[static_cast<std::size_t>(instruction.value)].kind;
+            const bool quiet = IsStandardKind(kind) || kind == FunctionLin || kind == FunctionPulse ||
+                               kind == FunctionTab || kind == FunctionPoly || kind == FunctionRoot;
+            if (!quiet)
+                return fail();
+        }
+        const bool two = instruction.kind == ikOperation ||
+                         (instruction.kind == ikFunction && instruction.value == FunctionAtan2);
+        const int count = two ? 2 : 1;
+        if (i < count)
+            return fail();
+        for (int slot = i - count; slot < i; ++slot) {
+            const Instruction operand = m_instructions[static_cast<std::size_t>(slot)];
+            if (operand.kind != ikOperand || operand.value < 0 || operand.value >= slot)
+                return fail();
+        }
+        // The recursion's order: an operation's left operand first, a
+        // function's argument at i - 1 first.
+        const int left = instruction.kind == ikOperation ? i - 2 : i - 1;
+        const int right = instruction.kind == ikOperation ? i - 1 : i - 2;
+        const int operands[2] = {m_instructions[static_cast<std::size_t>(left)].value,
+                                 count == 2 ? m_instructions[static_cast<std::size_t>(right)].value : -1};
+        if (stage < count) {
+            m_tapeStack.back().second = stage + 1;
+            m_tapeStack.push_back({operands[stage], 0});
+            continue;
+        }
+        append({instruction.kind, instruction.value, stepOf(operands[0]), count == 2 ? stepOf(operands[1]) : -1, i});
+        m_tapeStack.pop_back();
+    }
+    return true;
+}
+
+void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t swept)
+{
+    m_tapeSteps.clear();
+    m_tapes.assign(m_parameters.size(), TapeRange{});
+    m_tapeSeen.assign(m_instructions.size(), 0);
+    const std::size_t limit = StepsPerInstruction * m_instructions.size() + 4096;
+    uint32_t list = 0;
+    for (std::size_t p = 0; p < m_parameters.size() && m_tapeSteps.size() < limit; ++p) {
+        // Kept parameters are not evaluated; a leaf is read as fast as a list runs.
+        const bool evaluated = p < m_parameterFixity.size() && m_parameterFixity[p] == pfEvaluate;
+        const int root = m_parameters[p].expression;
+        if (!evaluated || p == independent || p == swept || root < 0 ||
+            root >= static_cast<int>(m_instructions.size()))
+            continue;
+        const int32_t kind = m_instructions[static_cast<std::size_t>(root)].kind;
+        if (kind < ikOperation || kind > ikTable3DSlopeY)
+            continue;
+        const auto begin = static_cast<uint32_t>(m_tapeSteps.size());
+        if (AppendTape(root, ++list, limit))
+            m_tapes[p] = {begin, static_cast<uint32_t>(m_tapeSteps.size())};
+    }
+    m_tapesFor = m_fixedGeneration;
+}
+
+// The value of the parameter's list; false where a value cannot be formed.
+bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
+{
+    const TapeRange range = m_tapes[parameter];
+    const std::size_t count = range.end - range.begin;
+    if (m_tapeValues.size() < count)
+        m_tapeValues.resize(count);
+    // Neither list is resized while it runs; the tables may be (a record's
+    // slope code is made on its first use), so they are indexed afresh.
+    const TapeStep* const steps = m_tapeSteps.data() + range.begin;
+    double* const values = m_tapeValues.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const TapeStep& step = steps[k];
+        const auto index = static_cast<std::size_t>(step.value);
+        double result = 0.0;
+        switch (step.kind) {
+        case ikConstant:
+            result = index < m_constants.size() ? m_constants[index] : 0.0;
+            break;
+        case ikParameter:
+            result = index < m_parameters.size() ? m_parameters[index].value : 0.0;
+            break;
+        case ikOperation: {
+            const double first = values[step.first];
+            // 0 * X is 0 whatever X is, as in the recursion.
+            if (step.value == OperatorMultiply && first == 0)
+                break;
+            result = EvaluateOperation(step.value, first, values[step.second]);
+            if (result == UnsetValue || !std::isfinite(result))
+                return false;
+            break;
+        }
+        case ikFunction:
+            result = EvaluateStandardFunction(step.value, values[step.first],
+                                              step.second >= 0 ? values[step.second] : 0.0);
+            if (result == UnsetValue || !std::isfinite(result))
+                return false;
+            break;
+        case ikUserFunction:
+        case ikUserFunctionSlope:
+            result = CallFunctionRecord(step.instruction, step.value, values[step.first],
+                                        step.kind == ikUserFunctionSlope);
+            if (result == UnsetValue || !std::isfinite(result))
+                return false;
+            break;
+        default:  // the other leaves through the value access, as the recursion reads them
+            result = GetValueRef({step.kind, step.value});
+            break;
+        }
+        values[k] = result;
+    }
+    value = values[count - 1];
+    return true;
+}
+
+}  // namespace qor_solver
