@@ -35,4 +35,10 @@ std::string FormatWindowPlacement(const WindowPlacement& placement);
 // maximized position becomes (-1, -1).
 bool ParseWindowPlacement(const std::string& text, WindowPlacement& placement);
 
+// A stored normal rectangle as the window system applies it: no larger than
+// the screen area, and moved onto it when it lies wholly outside, so that a
+// hand-edited or stale placement neither hides the window nor makes it huge.
+// An empty rectangle (no width or height) is returned as it is.
+WindowRect FitToArea(const WindowRect& rect, const WindowRect& area);
+
 }  // namespace utils

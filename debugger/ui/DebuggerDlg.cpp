@@ -16,11 +16,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QTabBar>
 #include <QToolBar>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 namespace debugger {
@@ -464,10 +467,20 @@ void CDebuggerDlg::ApplyState(const DebuggerState& state)
 {
     utils::WindowPlacement placement;
     if (!state.placement.empty() && utils::ParseWindowPlacement(state.placement, placement)) {
-        const utils::WindowRect& r = placement.normalPosition;
-        const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-        if (rect.width() > 0 && rect.height() > 0)
-            setGeometry(rect);
+        // Onto the screen that holds the middle of the stored rectangle, and
+        // no larger than it, as the system places a window.
+        utils::WindowRect r = placement.normalPosition;
+        const QPoint middle(static_cast<int>((std::int64_t{r.left} + r.right) / 2),
+                            static_cast<int>((std::int64_t{r.top} + r.bottom) / 2));
+        const QScreen* screen = QGuiApplication::screenAt(middle);
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            r = utils::FitToArea(r, {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
+        }
+        if (std::int64_t{r.right} - r.left > 0 && std::int64_t{r.bottom} - r.top > 0)
+            setGeometry(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
         if (placement.showCommand == 3)
             setWindowState(windowState() | Qt::WindowMaximized);
     }

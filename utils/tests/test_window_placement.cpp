@@ -52,3 +52,29 @@ TEST(WindowPlacementText, IncompleteTextLeavesThePlacementZeroed)
         EXPECT_TRUE(IsZero(placement)) << text;
     }
 }
+
+TEST(WindowPlacementText, FitToAreaKeepsAStoredWindowOnTheScreen)
+{
+    const WindowRect area{0, 0, 1280, 1000};
+    struct Case {
+        const char* what;
+        WindowRect rect;
+        WindowRect expected;
+    };
+    const Case cases[] = {
+        {"on the screen: as stored", {100, 50, 580, 382}, {100, 50, 580, 382}},
+        {"partly off: as stored", {1000, 900, 1480, 1232}, {1000, 900, 1480, 1232}},
+        {"larger than the screen", {0, 0, 2000000000, 2000000000}, {0, 0, 1280, 1000}},
+        {"wholly right and below", {3000, 3000, 3480, 3332}, {800, 668, 1280, 1000}},
+        {"wholly left and above", {-2147483647 - 1, -900, -2147483647 - 1 + 480, -568}, {0, 0, 480, 332}},
+        {"the widest span", {-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647}, {0, 0, 1280, 1000}},
+        {"empty: untouched", {500, 500, 100, 100}, {500, 500, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        const WindowRect fitted = FitToArea(c.rect, area);
+        EXPECT_EQ(fitted.left, c.expected.left) << c.what;
+        EXPECT_EQ(fitted.top, c.expected.top) << c.what;
+        EXPECT_EQ(fitted.right, c.expected.right) << c.what;
+        EXPECT_EQ(fitted.bottom, c.expected.bottom) << c.what;
+    }
+}

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <csignal>
@@ -135,6 +136,29 @@ TEST(DebuggerDlg, ClosingDuringARunEndsTheRunAndTheSolver)
     }
     std::error_code ignored;
     fs::remove_all(work, ignored);
+}
+
+// A stored placement larger than the screen, or wholly off it, would make a
+// window the size of the number or one the user cannot reach.
+TEST(DebuggerDlg, AStoredPlacementIsKeptOnTheScreen)
+{
+    CDebuggerDlg dialog({});
+    const QRect area = dialog.screen()->availableGeometry();
+    for (const char* placement : {"1,[-1,-1],[0,0,2000000000,2000000000]", "1,[-1,-1],[90000,90000,90480,90332]",
+                                  "1,[-1,-1],[-2147483648,-2147483648,2147483647,2147483647]"}) {
+        DebuggerState state;
+        state.placement = placement;
+        dialog.ApplyState(state);
+        const QRect placed = dialog.geometry();
+        EXPECT_LE(placed.width(), area.width()) << placement;
+        EXPECT_LE(placed.height(), area.height()) << placement;
+        EXPECT_TRUE(placed.intersects(area)) << placement;
+    }
+    // One on the screen stays where it was kept.
+    DebuggerState state;
+    state.placement = "1,[-1,-1],[20,30,520,380]";
+    dialog.ApplyState(state);
+    EXPECT_EQ(dialog.geometry(), QRect(20, 30, 500, 350));
 }
 
 }  // namespace
