@@ -37,7 +37,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     : platform::CDialog(AboutTemplate(), parent)
     , m_version(FormatText("Morvex Debugger v%s", DebuggerVersion))
     , m_release(FormatText("Release date: %s", DebuggerReleaseDate))
-    , m_notice("Part of the Morvex modelling and simulation system.")
+    , m_notice("Part of the Morvex simulation system.")
 {
 }
 

@@ -1,6 +1,7 @@
 // The main dialog in this process on the real solver: the pages it fills,
 // Enter during a run, and the run's end.
 
+#include "debugger/ui/AboutDlg.h"
 #include "debugger/ui/DebuggerDlg.h"
 #include "debugger/ui/VarGridCtrl.h"
 
@@ -159,6 +160,20 @@ TEST(DebuggerDlg, AStoredPlacementIsKeptOnTheScreen)
     state.placement = "1,[-1,-1],[20,30,520,380]";
     dialog.ApplyState(state);
     EXPECT_EQ(dialog.geometry(), QRect(20, 30, 500, 350));
+}
+
+// The box's texts are read whole: none is cut at its control's edge.
+TEST(AboutDlg, EveryLineFitsItsControl)
+{
+    CAboutDlg about;
+    ASSERT_TRUE(about.UpdateData(false));
+    for (const int id : {IDC_ABOUT_VERSION, IDC_ABOUT_RELEASE, IDC_ABOUT_NOTICE}) {
+        const auto* label = qobject_cast<QLabel*>(about.GetDlgItem(id));
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_FALSE(label->text().isEmpty()) << id;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+            << id << ": " << label->text().toStdString();
+    }
 }
 
 }  // namespace
