@@ -16,8 +16,13 @@ void CheckDependent(std::vector<unsigned>& dependents, unsigned index, bool chec
 void ToggleDependent(std::vector<unsigned>& dependents, unsigned index);
 
 // Removes imported plot j: its X entry, its curves, and the indices after its
-// variables move down by their count. Nothing for a j out of range.
-void RemoveImportedPlot(CPlot& plot, int j, std::vector<unsigned>& independents, std::vector<unsigned>& dependents);
+// variables move down by their count. Nothing for a j out of range. The
+// plot's window state (may be null) is renumbered the same way at once, as
+// the plot itself has changed whether the choice is confirmed or not: its
+// curves, X variables, zoom levels, notes and reference marks keep naming
+// the same variables, and those of the removed plot go.
+void RemoveImportedPlot(CPlot& plot, int j, std::vector<unsigned>& independents, std::vector<unsigned>& dependents,
+                        PlotViewState* state = nullptr);
 
 // Appends an imported plot with its X variable; every zoom level of the
 // state (may be null) takes its variables' full ranges.

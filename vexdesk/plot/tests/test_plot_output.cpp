@@ -412,6 +412,56 @@ TEST_F(PlotOutputTest, SelectVariablesChoosesCurvesImportsAndRemovesPlots)
     EXPECT_EQ(s.activeCurve, 0);
 }
 
+// The listing's own plot imported into the dialog's plot, X variable 0.
+void ImportOwnPlot(CPlotSelectvarsDlg& dialog, CPlots* plots, const std::string& path)
+{
+    CPlotSelectImportDlg import(plots, path, path, &dialog);
+    QTimer::singleShot(0, [&import] { import.OnOK(); });
+    ASSERT_EQ(import.DoModal(), platform::IDOK);
+    dialog.Import(std::move(import.result), import.independentIndex);
+}
+
+TEST_F(PlotOutputTest, RemovingAnImportedPlotKeepsTheOtherCurvesOnTheirVariablesEvenOnCancel)
+{
+    Load();
+    view->RebuildPlotBitmap();
+    // Own variables 0..2, imported plot A 3..5, imported plot B 6..8; the
+    // curves are the own v1 and B's v2.
+    QTimer::singleShot(0, [this] {
+        auto* dialog = dynamic_cast<CPlotSelectvarsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ImportOwnPlot(*dialog, document.GetPlots(), Path("run.o"));
+        ImportOwnPlot(*dialog, document.GetPlots(), Path("run.o"));
+        CTreeListCtrl& list = *dialog->List();
+        Row(list, 10)->checked = true;
+        dialog->OnRowChecked(Row(list, 10));
+        EXPECT_EQ(dialog->dependents[0], (std::vector<unsigned>{1, 8}));
+        qobject_cast<QPushButton*>(dialog->GetDlgItem(platform::IDOK))->click();
+    });
+    view->SelectVariables();
+    view->RebuildPlotBitmap();
+    ASSERT_EQ(view->ActiveState()->dependents, (std::vector<unsigned>{1, 8}));
+    view->ActiveState()->CurrentLevel()[8] = {-5, 50, true};
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<CPlotSelectvarsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->OnRowCommand(Row(*dialog->List(), 4), CPlotSelectvarsDlg::RemovePlotCommand));
+        qobject_cast<QPushButton*>(dialog->GetDlgItem(platform::IDCANCEL))->click();
+    });
+    view->SelectVariables();
+    view->RebuildPlotBitmap();
+    const PlotViewState& s = *view->ActiveState();
+    ASSERT_EQ(s.plot->imported.size(), 1u);
+    EXPECT_EQ(s.dependents, (std::vector<unsigned>{1, 5}));
+    ASSERT_NE(s.Variable(5), nullptr);
+    EXPECT_EQ(s.GroupOf(5), 1);
+    EXPECT_EQ(s.Variable(5)->name, "v2");
+    // B's custom range went with it.
+    EXPECT_EQ(s.RangeOf(5), (RangeEntry{-5, 50, true}));
+    EXPECT_EQ(s.CurrentLevel().size(), 6u);
+}
+
 TEST_F(PlotOutputTest, ImportingAFileWithoutTablesSaysSoAndCancels)
 {
     Load();
