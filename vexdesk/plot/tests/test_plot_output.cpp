@@ -150,7 +150,16 @@ TEST_F(PlotOutputTest, ExportDialogTakesNumbersAndTheFlags)
     EXPECT_EQ(platform::GetWindowTextUtf8(dialog.GetDlgItem(D::HeightEdit)), "75.5");
     EXPECT_EQ(Confirm(dialog, {{D::WidthEdit, "12,5"}}), D::WidthEdit);
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"Please enter a number."});
-    EXPECT_EQ(Confirm(dialog, {{D::WidthEdit, " 80.25 "}, {D::FileEdit, "/w/other.eps"}}), 0);
+    // A picture of no size, or one too large for its coordinates, is refused.
+    for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{
+             {D::WidthEdit, "0"}, {D::WidthEdit, "-10"}, {D::HeightEdit, "0.5"}, {D::WidthEdit, "1e12"}}) {
+        platform::test::ScriptedBoxes refused;
+        const int other = id == D::WidthEdit ? D::HeightEdit : D::WidthEdit;
+        EXPECT_EQ(Confirm(dialog, {{other, "100"}, {id, text}}), id) << text;
+        EXPECT_EQ(refused.texts, std::vector<std::string>{"Please enter a number between 1 and 100000."}) << text;
+    }
+    EXPECT_EQ(Confirm(dialog, {{D::WidthEdit, " 80.25 "}, {D::HeightEdit, "75.5"}, {D::FileEdit, "/w/other.eps"}}),
+              0);
     EXPECT_EQ(dialog.width, 80.25);
     EXPECT_EQ(dialog.fileName, "/w/other.eps");
     EXPECT_TRUE(dialog.drawTitle);
