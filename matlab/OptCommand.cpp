@@ -122,6 +122,12 @@ std::uint32_t OptGetOutputCount(SolverConnectionHandle handle, IMexConsole& cons
 double OptEvaluateErrorNorm(SolverConnectionHandle handle, const std::vector<double>& values, IMexConsole& console)
 {
     try {
+        // The solver reads "nan" or "inf" as some number and would answer
+        // for parameters that were never asked for.
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!std::isfinite(values[i]))
+                throw std::runtime_error("parameter " + std::to_string(i + 1) + " is not a finite number");
+        }
         CSolverChannel channel(handle);
         channel.SendOptCommand("setParameters " + FormatValueList(values));
         channel.SendOptCommand("run");

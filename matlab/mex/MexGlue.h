@@ -5,12 +5,20 @@
 
 #include <mex.h>
 
+#include <csignal>
+// Octave keeps a Ctrl-C pending until the command returns.
+#if __has_include(<octave/quit.h>)
+#include <octave/quit.h>
+#define MORVEX_MEX_INTERRUPT_STATE 1
+#endif
+
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "matlab/MexArguments.h"
+#include "matlab/SolverConnection.h"
 
 namespace qor_mex {
 
@@ -74,6 +82,11 @@ inline void RunCommand(Dispatch dispatch, int nlhs, mxArray* plhs[], int nrhs, c
 {
     static char message[4096];
     static bool locked = false;
+#ifdef MORVEX_MEX_INTERRUPT_STATE
+    // A stuck solver must not hold the session: Ctrl-C ends the wait, and
+    // Octave interrupts the caller once the command has returned.
+    SetInterruptCheck([] { return octave_interrupt_state > 0; });
+#endif
     // A solver started here is reaped by a thread that runs this file's code:
     // the file must stay loaded.
     if (!locked) {
