@@ -353,6 +353,13 @@ public final class KbtTest {
         Path model = write("title/sub.mod", ":: Old\nSUB a;\nR1 a = 1k;\nEO@;\n");
         kbt.changeTitle(model.toString(), "New");
         expectEqual("a submodel's title line", ":: New\nSUB a;\nR1 a = 1k;\nEO@;\n", read(model));
+        for (String broken : new String[] {"New\n*SYSTEM;", "Two\rlines", "Ends\r\n"}) {
+            expectThrows("a title of more than one line " + show(broken), "the title holds a line break", () -> {
+                kbt.changeTitle(model.toString(), broken);
+                return null;
+            });
+        }
+        expectEqual("the file keeps its title", ":: New\nSUB a;\nR1 a = 1k;\nEO@;\n", read(model));
 
         String untitled = "*SYSTEM;\nR1 a = 1k;\n*END;\n";
         Path none = write("title/none.prb", untitled);
