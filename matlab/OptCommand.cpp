@@ -128,8 +128,13 @@ double OptEvaluateErrorNorm(SolverConnectionHandle handle, const std::vector<dou
             if (!std::isfinite(values[i]))
                 throw std::runtime_error("parameter " + std::to_string(i + 1) + " is not a finite number");
         }
+        const std::string setParameters = "setParameters " + FormatValueList(values);
+        // The solver drops a connection whose line is longer than it reads.
+        if (setParameters.size() > qor_utils::CBufferedSocket::MaxLineLength)
+            throw std::runtime_error(std::to_string(values.size()) +
+                                     " parameters make a line longer than the solver reads");
         CSolverChannel channel(handle);
-        channel.SendOptCommand("setParameters " + FormatValueList(values));
+        channel.SendOptCommand(setParameters);
         channel.SendOptCommand("run");
         const std::string reply = channel.Exchange("getErrors");
         channel.Detach();

@@ -141,7 +141,7 @@ TEST(OptCommand, FailedEvaluationsReadAsNotANumber)
     }
 }
 
-TEST(OptCommand, ParametersThatAreNoNumbersAreNeverSent)
+TEST(OptCommand, ParametersTheSolverCannotTakeAreNeverSent)
 {
     FakeSolver solver({"ok\n", "ok\n", "3,4\n"});
     struct Case {
@@ -150,7 +150,10 @@ TEST(OptCommand, ParametersThatAreNoNumbersAreNeverSent)
     };
     for (const Case& c : {Case{{NAN}, "qorOpt: qorOptEvaluate: parameter 1 is not a finite number\r\n\r\n"},
                           Case{{1, INFINITY}, "qorOpt: qorOptEvaluate: parameter 2 is not a finite number\r\n\r\n"},
-                          Case{{-INFINITY, 1}, "qorOpt: qorOptEvaluate: parameter 1 is not a finite number\r\n\r\n"}}) {
+                          Case{{-INFINITY, 1}, "qorOpt: qorOptEvaluate: parameter 1 is not a finite number\r\n\r\n"},
+                          Case{std::vector<double>(60000, 1.0 / 3),
+                               "qorOpt: qorOptEvaluate: 60000 parameters make a line longer than the solver "
+                               "reads\r\n\r\n"}}) {
         RecordingConsole console;
         EXPECT_TRUE(std::isnan(OptEvaluateErrorNorm(solver.handle, c.values, console))) << c.printed;
         EXPECT_EQ(console.printed, c.printed);
