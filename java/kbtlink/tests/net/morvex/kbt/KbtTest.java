@@ -421,6 +421,19 @@ public final class KbtTest {
             return null;
         });
 
+        Path model = write("fail/cut.mod", ":: Cut\nCUT a;\nR1 a = 1k;\nEO@;\n");
+        String cut = model + "\u0000.prb";
+        expectThrows("a path with a NUL", "path holds a NUL character", () -> kbt.buildProblemInfo0(cut));
+        expectThrows("a title with a NUL", "title holds a NUL character", () -> {
+            kbt.changeTitle(model.toString(), "A\u0000B");
+            return null;
+        });
+        expectThrows("a path with a NUL is not written", "path holds a NUL character", () -> {
+            kbt.changeTitle(cut, "T");
+            return null;
+        });
+        expectEqual("the file behind the NUL is left alone", ":: Cut\nCUT a;\nR1 a = 1k;\nEO@;\n", read(model));
+
         // A submodel file that cannot be found is the parse's message.
         store(null, "ModelCount=dword:0");
         Path unset = write("fail/noplace.prb", "*: No place\n*SYSTEM;\nX1 > @ GONE n;\n*END;\n");
