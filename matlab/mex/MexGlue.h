@@ -38,6 +38,7 @@ public:
     std::size_t GetRows() const override { return mxGetM(m_array); }
     std::size_t GetColumns() const override { return mxGetN(m_array); }
     bool IsComplex() const override { return mxIsComplex(m_array); }
+    bool IsSparse() const override { return mxIsSparse(m_array); }
     bool GetString(char* buffer, std::size_t size) const override
     {
         return mxGetString(m_array, buffer, static_cast<mwSize>(size)) == 0;
