@@ -1,6 +1,7 @@
 #include "matlab/OptCommand.h"
 
 #include <locale.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "matlab/StartCommand.h"
 #include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
 
@@ -88,6 +90,15 @@ SolverConnectionHandle OptInit(const std::string& file, IMexConsole& console)
     try {
         PrintMessage(console, "Loading " + file + " into Morvex\n");
         const std::string listing = utils::ChangeExtension(file.substr(0, file.find(';')), "o");
+        // A device would be read without end, and a file of gigabytes taken
+        // into the session's memory before the solver refused it.
+        struct stat status {};
+        if (::stat(file.c_str(), &status) == 0) {
+            if (!S_ISREG(status.st_mode))
+                throw std::runtime_error("failed to open " + file);
+            if (static_cast<std::size_t>(status.st_size) > MaxProblemText)
+                throw std::runtime_error(file + " is longer than 64 MiB");
+        }
         const std::string text = utils::ReadWholeFile(file);
         CStdoutConsole out;
         handle = StartLocalSolver(text, listing, {true, false}, out);

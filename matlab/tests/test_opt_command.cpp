@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -19,7 +21,9 @@
 
 #include "matlab/OptCommand.h"
 #include "matlab/SolverConnection.h"
+#include "matlab/StartCommand.h"
 #include "matlab/tests/FakeArrays.h"
+#include "matlab/tests/StoreTest.h"
 #include "utils/BufferedSocket.h"
 
 using namespace qor_mex;
@@ -291,6 +295,30 @@ TEST(OptCommand, InitOfAMissingFilePrintsAndGivesNoHandle)
     EXPECT_EQ(console.printed,
               "qorOpt: Loading /nonexistent/x.prb into Morvex\n"
               "qorOpt: qorOptInit error: failed to open /nonexistent/x.prb\n");
+}
+
+namespace {
+
+class OptInitFiles : public StoreTest {};
+
+}  // namespace
+
+TEST_F(OptInitFiles, OnlyAProblemFileOfReasonableSizeIsRead)
+{
+    const std::string big = dir + "/big.prb";
+    std::ofstream(big).close();
+    std::filesystem::resize_file(big, MaxProblemText + 1);
+    struct Case {
+        std::string file;
+        std::string error;
+    };
+    for (const Case& c : {Case{"/dev/null", "failed to open /dev/null"}, Case{dir, "failed to open " + dir},
+                          Case{big, big + " is longer than 64 MiB"}}) {
+        RecordingConsole console;
+        EXPECT_EQ(OptInit(c.file, console), NoConnection) << c.file;
+        EXPECT_EQ(console.printed,
+                  "qorOpt: Loading " + c.file + " into Morvex\nqorOpt: qorOptInit error: " + c.error + "\n");
+    }
 }
 
 TEST(OptCommand, ArgumentsAreCheckedBeforeAnythingIsSent)
