@@ -1,6 +1,7 @@
 #include "vexdesk/plot/core/PlotVariables.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -41,31 +42,51 @@ void RenumberChoice(int j, unsigned first, unsigned count, std::vector<unsigned>
             d -= count;
 }
 
-void RenumberState(PlotViewState& state, int j, unsigned first, unsigned count)
+// Gives every variable index the state keeps its new index (-1: gone).
+void RemapVariables(PlotViewState& state, const std::function<int(int)>& newIndex)
 {
     const int active = state.activeCurve >= 0 && static_cast<std::size_t>(state.activeCurve) < state.dependents.size()
-                           ? static_cast<int>(state.dependents[static_cast<std::size_t>(state.activeCurve)])
+                           ? newIndex(static_cast<int>(state.dependents[static_cast<std::size_t>(state.activeCurve)]))
                            : -1;
-    RenumberChoice(j, first, count, state.independents, state.dependents);
-    const auto gone = [first, count](int index) {
-        return index >= static_cast<int>(first) && index < static_cast<int>(first + count);
-    };
-    const auto moved = [first, count](int index) {
-        return index >= static_cast<int>(first + count) ? index - static_cast<int>(count) : index;
-    };
-    state.activeCurve = active < 0 || gone(active) ? -1 : state.DependentPosition(moved(active));
-    for (ZoomLevel& level : state.zoomLevels)
-        if (level.size() > first)
-            level.erase(level.begin() + first, level.begin() + std::min<std::size_t>(level.size(), first + count));
-    std::erase_if(state.notes, [&gone](const std::unique_ptr<PlotNote>& note) { return !note || gone(note->curve); });
+    std::vector<unsigned> dependents;
+    for (const unsigned d : state.dependents)
+        if (const int n = newIndex(static_cast<int>(d)); n >= 0)
+            dependents.push_back(static_cast<unsigned>(n));
+    state.dependents = std::move(dependents);
+    state.activeCurve = state.DependentPosition(active);
+    // Entries no variable takes are left empty for the states' alignment
+    // with the plots to fill.
+    for (ZoomLevel& level : state.zoomLevels) {
+        ZoomLevel moved;
+        for (std::size_t k = 0; k < level.size(); ++k)
+            if (const int n = newIndex(static_cast<int>(k)); n >= 0) {
+                if (static_cast<std::size_t>(n) >= moved.size())
+                    moved.resize(static_cast<std::size_t>(n) + 1);
+                moved[static_cast<std::size_t>(n)] = level[k];
+            }
+        level = std::move(moved);
+    }
+    std::erase_if(state.notes,
+                  [&newIndex](const std::unique_ptr<PlotNote>& note) { return !note || newIndex(note->curve) < 0; });
     for (const auto& note : state.notes)
-        note->curve = moved(note->curve);
+        note->curve = newIndex(note->curve);
     state.editedNote = -1;
     std::map<int, gdc::PointD> marks;
     for (const auto& [curve, point] : state.referenceMarks)
-        if (!gone(curve))
-            marks.emplace(moved(curve), point);
+        if (const int n = newIndex(curve); n >= 0)
+            marks.emplace(n, point);
     state.referenceMarks = std::move(marks);
+}
+
+void RenumberState(PlotViewState& state, int j, unsigned first, unsigned count)
+{
+    if (static_cast<std::size_t>(j) + 1 < state.independents.size())
+        state.independents.erase(state.independents.begin() + j + 1);
+    RemapVariables(state, [first, count](int index) {
+        if (index < static_cast<int>(first))
+            return index;
+        return index < static_cast<int>(first + count) ? -1 : index - static_cast<int>(count);
+    });
 }
 
 }  // namespace
@@ -98,6 +119,35 @@ void AddImportedPlot(CPlot& plot, std::unique_ptr<ImportedPlotRef> entry, unsign
     plot.imported.push_back(std::move(entry));
     independents.resize(plot.imported.size(), 0);
     independents.push_back(independent);
+}
+
+void RenumberGroups(PlotViewState& state, const std::vector<unsigned>& before, const std::vector<unsigned>& after)
+{
+    if (before == after)
+        return;
+    RemapVariables(state, [&before, &after](int index) {
+        if (index < 0)
+            return -1;
+        unsigned oldFirst = 0;
+        unsigned newFirst = 0;
+        for (std::size_t g = 0; g < before.size(); ++g) {
+            if (static_cast<unsigned>(index) < oldFirst + before[g]) {
+                const unsigned local = static_cast<unsigned>(index) - oldFirst;
+                return g < after.size() && local < after[g] ? static_cast<int>(newFirst + local) : -1;
+            }
+            oldFirst += before[g];
+            newFirst += g < after.size() ? after[g] : 0;
+        }
+        return -1;
+    });
+}
+
+std::vector<unsigned> GroupSizes(const CPlot& plot)
+{
+    std::vector<unsigned> sizes{static_cast<unsigned>(plot.variables.size())};
+    for (const auto& entry : plot.imported)
+        sizes.push_back(entry && entry->plot ? static_cast<unsigned>(entry->plot->variables.size()) : 0);
+    return sizes;
 }
 
 }  // namespace vexdesk

@@ -29,4 +29,13 @@ void RemoveImportedPlot(CPlot& plot, int j, std::vector<unsigned>& independents,
 void AddImportedPlot(CPlot& plot, std::unique_ptr<ImportedPlotRef> entry, unsigned independent,
                      std::vector<unsigned>& independents, PlotViewState* state);
 
+// The variable count of each group of the plot: its own, then each imported
+// plot's (0 for an entry without a plot).
+std::vector<unsigned> GroupSizes(const CPlot& plot);
+
+// The plot's groups changed size (a reload brought other tables): the
+// state's curves, zoom levels, notes and reference marks keep naming the same
+// group and position within it, and those past a group's new end go.
+void RenumberGroups(PlotViewState& state, const std::vector<unsigned>& before, const std::vector<unsigned>& after);
+
 }  // namespace vexdesk

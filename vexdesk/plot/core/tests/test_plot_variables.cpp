@@ -98,6 +98,44 @@ TEST(PlotVariables, RemovingAnImportedPlotRenumbersTheWindowStateAtOnce)
     EXPECT_EQ(state.zoomLevels[1].size(), 4u);
 }
 
+TEST(PlotVariables, GroupsThatChangeSizeKeepTheChoicesOnTheirVariables)
+{
+    // Before: own 0..2, group 1 at 3..4, group 2 at 5..8. After: the own
+    // plot has a fourth variable and group 1 lost its plot.
+    PlotViewState state;
+    state.dependents = {1, 4, 8};
+    state.activeCurve = 2;
+    ZoomLevel level;
+    for (int k = 0; k < 9; ++k)
+        level.push_back({static_cast<double>(k), k + 1.0, k == 4 || k == 8});
+    state.zoomLevels = {level};
+    for (const int curve : {4, 6}) {
+        auto note = std::make_unique<PlotNote>();
+        note->curve = curve;
+        state.notes.push_back(std::move(note));
+    }
+    state.referenceMarks = {{4, {4, 4}}, {8, {8, 8}}};
+
+    RenumberGroups(state, {3, 2, 4}, {4, 0, 4});
+
+    EXPECT_EQ(state.dependents, (std::vector<unsigned>{1, 7}));
+    EXPECT_EQ(state.activeCurve, 1);
+    const ZoomLevel& moved = state.zoomLevels[0];
+    ASSERT_EQ(moved.size(), 8u);
+    EXPECT_EQ(moved[2], level[2]);
+    EXPECT_FALSE(moved[3].custom);  // the new own variable: left to the alignment
+    EXPECT_EQ(moved[4], level[5]);
+    EXPECT_EQ(moved[7], level[8]);
+    ASSERT_EQ(state.notes.size(), 1u);
+    EXPECT_EQ(state.notes[0]->curve, 5);
+    ASSERT_EQ(state.referenceMarks.size(), 1u);
+    EXPECT_EQ(state.referenceMarks.begin()->first, 7);
+
+    // Unchanged sizes change nothing.
+    RenumberGroups(state, {4, 0, 4}, {4, 0, 4});
+    EXPECT_EQ(state.dependents, (std::vector<unsigned>{1, 7}));
+}
+
 TEST(PlotVariables, AnImportedPlotAddsItsRangesToEveryZoomLevel)
 {
     PlotsPtr plots(new CPlots);
