@@ -21,6 +21,8 @@
 #include "PnmImage.h"
 #include "TempFolderTest.h"
 #include "platform/GuiServices.h"
+#include "platform/Seams.h"
+#include "platform/StandardCommands.h"
 #include "platform/tests/TestSupport.h"
 #include "utils/FileUtils.h"
 #include "utils/Process.h"
@@ -103,6 +105,16 @@ int Confirm(platform::CDialog& dialog, const std::map<int, std::string>& texts)
     if (dialog.UpdateData(true))
         return 0;
     return dialog.ControlId(dialog.focusWidget());
+}
+
+TEST_F(PlotOutputTest, F1OpensThePageOfPlotWindows)
+{
+    std::vector<unsigned int> topics;
+    const platform::HelpSeam previousHelp =
+        platform::SetHelpSeam([&topics](const platform::HelpRequest& request) { topics.push_back(request.id); });
+    EXPECT_TRUE(view->ExecuteCommand(platform::cmd::Help));
+    platform::SetHelpSeam(previousHelp);
+    EXPECT_EQ(topics, (std::vector<unsigned int>{1113}));
 }
 
 TEST_F(PlotOutputTest, PrintScalingRefusesMarginsOutOfOrderOrRange)
