@@ -39,7 +39,7 @@ std::uint32_t GetUint32Argument(const IMexArray& argument, const std::string& na
             refuse();
         return argument.GetFirstUint32();
     }
-    if (argument.GetClass() != ArrayClass::Double || empty)
+    if (argument.GetClass() != ArrayClass::Double || empty || argument.IsSparse())
         refuse();
     // Beyond the 32-bit range a rounded value would wrap into an unrelated
     // number: a handle or count made of it would name something else.
@@ -53,7 +53,7 @@ std::uint32_t GetUint32Argument(const IMexArray& argument, const std::string& na
 void GetDoubleVectorArgument(std::vector<double>& values, const IMexArray& argument, std::uint32_t count,
                              const std::string& name)
 {
-    if (argument.GetClass() != ArrayClass::Double || argument.IsComplex() ||
+    if (argument.GetClass() != ArrayClass::Double || argument.IsComplex() || argument.IsSparse() ||
         argument.GetRows() * argument.GetColumns() != count)
         Refuse(name, " must be a noncomplex double vector of size " + std::to_string(count));
     const double* data = argument.GetReal();

@@ -22,6 +22,9 @@ public:
     virtual std::size_t GetRows() const = 0;
     virtual std::size_t GetColumns() const = 0;
     virtual bool IsComplex() const = 0;
+    // A sparse array keeps only its non-zero elements: GetReal does not
+    // give rows times columns of them.
+    virtual bool IsSparse() const = 0;
     // The text copied into buffer (size characters with the NUL); false when
     // it did not fit. Only for Char.
     virtual bool GetString(char* buffer, std::size_t size) const = 0;
@@ -53,9 +56,10 @@ inline MexValue CreateDoubleRow(std::vector<double> values) { return DoubleRow{s
 // The readers throw std::runtime_error with the name and what was wrong.
 std::string GetStringArgument(const IMexArray& argument, const std::string& name);
 // A double is rounded to the nearest integer, halves away from zero, and a
-// negative one kept as its two's complement; NaN, an infinity or an empty
-// array is refused.
+// negative one kept as its two's complement; NaN, an infinity, an empty or a
+// sparse array is refused.
 std::uint32_t GetUint32Argument(const IMexArray& argument, const std::string& name);
+// A sparse array is refused like any other that is not count doubles.
 void GetDoubleVectorArgument(std::vector<double>& values, const IMexArray& argument, std::uint32_t count,
                              const std::string& name);
 

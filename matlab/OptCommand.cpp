@@ -1,6 +1,7 @@
 #include "matlab/OptCommand.h"
 
 #include <locale.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "matlab/StartCommand.h"
 #include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
 
@@ -88,6 +90,15 @@ SolverConnectionHandle OptInit(const std::string& file, IMexConsole& console)
     try {
         PrintMessage(console, "Loading " + file + " into Morvex\n");
         const std::string listing = utils::ChangeExtension(file.substr(0, file.find(';')), "o");
+        // A device would be read without end, and a file of gigabytes taken
+        // into the session's memory before the solver refused it.
+        struct stat status {};
+        if (::stat(file.c_str(), &status) == 0) {
+            if (!S_ISREG(status.st_mode))
+                throw std::runtime_error("failed to open " + file);
+            if (static_cast<std::size_t>(status.st_size) > MaxProblemText)
+                throw std::runtime_error(file + " is longer than 64 MiB");
+        }
         const std::string text = utils::ReadWholeFile(file);
         CStdoutConsole out;
         handle = StartLocalSolver(text, listing, {true, false}, out);
@@ -122,8 +133,19 @@ std::uint32_t OptGetOutputCount(SolverConnectionHandle handle, IMexConsole& cons
 double OptEvaluateErrorNorm(SolverConnectionHandle handle, const std::vector<double>& values, IMexConsole& console)
 {
     try {
+        // The solver reads "nan" or "inf" as some number and would answer
+        // for parameters that were never asked for.
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!std::isfinite(values[i]))
+                throw std::runtime_error("parameter " + std::to_string(i + 1) + " is not a finite number");
+        }
+        const std::string setParameters = "setParameters " + FormatValueList(values);
+        // The solver drops a connection whose line is longer than it reads.
+        if (setParameters.size() > qor_utils::CBufferedSocket::MaxLineLength)
+            throw std::runtime_error(std::to_string(values.size()) +
+                                     " parameters make a line longer than the solver reads");
         CSolverChannel channel(handle);
-        channel.SendOptCommand("setParameters " + FormatValueList(values));
+        channel.SendOptCommand(setParameters);
         channel.SendOptCommand("run");
         const std::string reply = channel.Exchange("getErrors");
         channel.Detach();

@@ -29,7 +29,9 @@ void OptExit(SolverConnectionHandle handle, IMexConsole& console);
 // getParameterNames or getOutputNames counted.
 std::uint32_t OptGetInputCount(SolverConnectionHandle handle, IMexConsole& console);
 std::uint32_t OptGetOutputCount(SolverConnectionHandle handle, IMexConsole& console);
-// The sum of the squared errors; NaN after a printed failure.
+// The sum of the squared errors; NaN after a printed failure. Parameters
+// that are NaN or infinite, or too many for one line of the solver, are
+// refused before anything is sent.
 double OptEvaluateErrorNorm(SolverConnectionHandle handle, const std::vector<double>& values, IMexConsole& console);
 // Every scale; none after a printed failure.
 std::vector<double> OptGetParameterScales(SolverConnectionHandle handle, IMexConsole& console);

@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -31,7 +34,64 @@ constexpr const char* ConnectionFailure = "failed to establish connection with M
 // A solver left without its peer is stopped; this long it may take to go.
 constexpr int StopWaitMs = 5000;
 
+// How often a waiting command looks whether the user stopped it.
+constexpr int InterruptPollMs = 50;
+
 using Clock = std::chrono::steady_clock;
+
+std::atomic<InterruptCheck> g_interruptCheck{nullptr};
+
+bool InterruptRequested()
+{
+    const InterruptCheck check = g_interruptCheck.load();
+    return check && check();
+}
+
+// While it lives, a stop asked by the user cancels the socket's blocking
+// calls; the connection is shut down then.
+class CInterruptWatch {
+public:
+    explicit CInterruptWatch(qor_utils::CSocket& socket) : m_socket(socket)
+    {
+        if (g_interruptCheck.load())
+            m_thread = std::thread([this] { Watch(); });
+    }
+    ~CInterruptWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    CInterruptWatch(const CInterruptWatch&) = delete;
+    CInterruptWatch& operator=(const CInterruptWatch&) = delete;
+
+    bool Fired() const { return m_fired.load(); }
+
+private:
+    void Watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_done) {
+            if (InterruptRequested()) {
+                m_fired = true;
+                m_socket.CancelBlockingCall();
+                return;
+            }
+            m_wake.wait_for(lock, std::chrono::milliseconds(InterruptPollMs));
+        }
+    }
+
+    qor_utils::CSocket& m_socket;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
+};
 
 // A loopback port that nothing listens on at the moment.
 int FreeLoopbackPort()
@@ -109,6 +169,8 @@ std::string ReadListing(const std::string& path)
 
 }  // namespace
 
+void SetInterruptCheck(InterruptCheck check) { g_interruptCheck = check; }
+
 void CStdoutConsole::Print(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -144,8 +206,19 @@ CSolverChannel::CSolverChannel(SolverConnectionHandle handle)
 
 std::string CSolverChannel::Exchange(const std::string& command)
 {
-    qor_utils::SocketSendString(m_socket, command + "\n");
-    return m_socket.ReadLine();
+    CInterruptWatch watch(m_socket);
+    std::string reply;
+    try {
+        qor_utils::SocketSendString(m_socket, command + "\n");
+        reply = m_socket.ReadLine();
+    } catch (const qor_utils::socket_error&) {
+        if (!watch.Fired())
+            throw;
+    }
+    // A stop that came as the reply arrived has shut the connection down all the same.
+    if (watch.Fired())
+        throw std::runtime_error(InterruptedText);
+    return reply;
 }
 
 void CSolverChannel::SendOptCommand(const std::string& command)
@@ -201,6 +274,7 @@ SolverConnectionHandle StartLocalSolver(const std::string& problemText, const st
     // as long as the problem needs.
     qor_utils::CBufferedSocket socket;
     bool connected = false;
+    bool interrupted = false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(style.listenWaitMs);
     for (;;) {
         socket.Close();
@@ -208,17 +282,27 @@ SolverConnectionHandle StartLocalSolver(const std::string& problemText, const st
             connected = true;
             break;
         }
-        if (!process->IsRunning() || Clock::now() >= deadline)
+        interrupted = InterruptRequested();
+        if (interrupted || !process->IsRunning() || Clock::now() >= deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(ConnectRetryMs));
     }
     std::string first;
     if (connected) {
         socket.SetReceiveTimeout(ReplyTimeoutMs);
-        try {
-            first = socket.ReadLine();
-        } catch (const qor_utils::socket_error&) {
-            // No greeting: a failed start like any other.
+        {
+            CInterruptWatch watch(socket);
+            try {
+                first = socket.ReadLine();
+            } catch (const qor_utils::socket_error&) {
+                // No greeting: a failed start like any other.
+            }
+            interrupted = watch.Fired();
+        }
+        if (interrupted) {
+            socket.Close();
+            StopSolver(*process);
+            throw std::runtime_error(InterruptedText);
         }
         if (socket.GetFillCount() > 0) {
             if (style.noticeAsWarning)
@@ -231,6 +315,8 @@ SolverConnectionHandle StartLocalSolver(const std::string& problemText, const st
     }
     socket.Close();
     StopSolver(*process);
+    if (interrupted)
+        throw std::runtime_error(InterruptedText);
     ReportSolverConnectionFailure(ReadListing(output), console);
 }
 

@@ -22,6 +22,14 @@ inline constexpr int ReplyTimeoutMs = 3600 * 1000;
 inline constexpr int ListenWaitMs = 60 * 1000;
 inline constexpr int ConnectRetryMs = 20;
 
+// Whether the user asked the running command to stop (Ctrl-C). While a
+// command waits on a solver it asks this from a thread of its own, so a
+// stuck solver never holds the user's session; null asks nothing.
+using InterruptCheck = bool (*)();
+void SetInterruptCheck(InterruptCheck check);
+// What a wait that the user stopped throws.
+inline constexpr const char* InterruptedText = "interrupted by the user";
+
 // True when the descriptor is a connected TCP stream: a number from MATLAB
 // may name anything, and a protocol line must never reach the console, a
 // file or a listening socket.
@@ -33,7 +41,8 @@ class CSolverChannel {
 public:
     // Throws "failed to attach to communication channel " + the handle.
     explicit CSolverChannel(SolverConnectionHandle handle);
-    // Sends the command and a line end; the reply line.
+    // Sends the command and a line end; the reply line. Throws
+    // InterruptedText when the user stops the wait, which ends the connection.
     std::string Exchange(const std::string& command);
     // Sends the command; throws "failed to execute command " + command + ": "
     // + reply unless the reply is exactly "ok".
@@ -58,7 +67,7 @@ struct SolverStartStyle {
 // connects to it; the listing goes to the expanded outputSpec (empty: beside
 // the input). When no connection comes about, the listing is printed and
 // "failed to establish connection with Morvex solver" thrown; no solver is
-// left running then.
+// left running then, nor when the user stops the start (InterruptedText).
 SolverConnectionHandle StartLocalSolver(const std::string& problemText, const std::string& outputSpec,
                                         const SolverStartStyle& style, IMexConsole& console);
 

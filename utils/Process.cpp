@@ -1,6 +1,7 @@
 #include "utils/Process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,9 +41,26 @@ int Spawn(const std::vector<std::string>& arguments, const std::string& workingF
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    if (int code = ::posix_spawn_file_actions_init(&actions); code != 0)
+    // A host that blocks signals in its own thread (Octave blocks SIGTERM and
+    // SIGINT) must not hand that to the program: it could not be stopped.
+    posix_spawnattr_t attributes;
+    if (int code = ::posix_spawnattr_init(&attributes); code != 0)
         return code;
+    sigset_t none;
+    ::sigemptyset(&none);
+    if (int code = ::posix_spawnattr_setsigmask(&attributes, &none); code != 0) {
+        ::posix_spawnattr_destroy(&attributes);
+        return code;
+    }
+    if (int code = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK); code != 0) {
+        ::posix_spawnattr_destroy(&attributes);
+        return code;
+    }
+    posix_spawn_file_actions_t actions;
+    if (int code = ::posix_spawn_file_actions_init(&actions); code != 0) {
+        ::posix_spawnattr_destroy(&attributes);
+        return code;
+    }
     // Only the standard descriptors reach the child.
     int code = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     for (int fd = 0; quiet && code == 0 && fd < 3; ++fd)
@@ -50,8 +68,9 @@ int Spawn(const std::vector<std::string>& arguments, const std::string& workingF
     if (code == 0 && !workingFolder.empty())
         code = ::posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     if (code == 0)
-        code = ::posix_spawnp(&id, argv[0], &actions, nullptr, argv.data(), environ);
+        code = ::posix_spawnp(&id, argv[0], &actions, &attributes, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
     return code;
 }
 

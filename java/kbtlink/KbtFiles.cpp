@@ -186,6 +186,9 @@ std::string GetDataWithEmbeddedSubmodels(const std::string& path)
 
 void ChangeTitle(const std::string& path, const std::string& title)
 {
+    // A second line would land in the model text as a statement.
+    if (title.find_first_of("\r\n") != std::string::npos)
+        throw std::runtime_error("the title holds a line break");
     const std::string text = ReadFileText(path);
     SystemHandle system(ParseFileText(path, text));
     const TextPosition& line = system->documentation;

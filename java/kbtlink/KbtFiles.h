@@ -61,7 +61,8 @@ std::string GetDataWithEmbeddedSubmodels(const std::string& path);
 
 // Replaces the title line by "*: <title>" (a problem) or ":: <title>" and
 // saves the file in one step, keeping its permissions. Throws "<path> has no
-// title line" and leaves the file alone when it has none.
+// title line" and leaves the file alone when it has none, "the title holds a
+// line break" when the title is more than one line.
 void ChangeTitle(const std::string& path, const std::string& title);
 
 // Replaces the contents of an existing file in one step (a temporary file

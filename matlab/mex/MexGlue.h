@@ -5,12 +5,20 @@
 
 #include <mex.h>
 
+#include <csignal>
+// Octave keeps a Ctrl-C pending until the command returns.
+#if __has_include(<octave/quit.h>)
+#include <octave/quit.h>
+#define MORVEX_MEX_INTERRUPT_STATE 1
+#endif
+
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "matlab/MexArguments.h"
+#include "matlab/SolverConnection.h"
 
 namespace qor_mex {
 
@@ -30,6 +38,7 @@ public:
     std::size_t GetRows() const override { return mxGetM(m_array); }
     std::size_t GetColumns() const override { return mxGetN(m_array); }
     bool IsComplex() const override { return mxIsComplex(m_array); }
+    bool IsSparse() const override { return mxIsSparse(m_array); }
     bool GetString(char* buffer, std::size_t size) const override
     {
         return mxGetString(m_array, buffer, static_cast<mwSize>(size)) == 0;
@@ -74,6 +83,11 @@ inline void RunCommand(Dispatch dispatch, int nlhs, mxArray* plhs[], int nrhs, c
 {
     static char message[4096];
     static bool locked = false;
+#ifdef MORVEX_MEX_INTERRUPT_STATE
+    // A stuck solver must not hold the session: Ctrl-C ends the wait, and
+    // Octave interrupts the caller once the command has returned.
+    SetInterruptCheck([] { return octave_interrupt_state > 0; });
+#endif
     // A solver started here is reaped by a thread that runs this file's code:
     // the file must stay loaded.
     if (!locked) {

@@ -39,6 +39,7 @@ public:
     std::size_t GetRows() const override { return m_rows; }
     std::size_t GetColumns() const override { return m_columns; }
     bool IsComplex() const override { return complex; }
+    bool IsSparse() const override { return sparse; }
     bool GetString(char* buffer, std::size_t size) const override
     {
         // As MATLAB does with a text whose multibyte form needs more room.
@@ -54,6 +55,7 @@ public:
     std::uint32_t GetFirstUint32() const override { return m_uint; }
 
     bool complex = false;
+    bool sparse = false;
     bool truncated = false;
 
 private:

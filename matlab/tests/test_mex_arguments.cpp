@@ -59,6 +59,9 @@ TEST(MexArguments, Uint32)
     EXPECT_EQ(ErrorOf([] { GetUint32Argument(FakeArray::Doubles({}), "4nd argument"); }), refused);
     EXPECT_EQ(ErrorOf([] { GetUint32Argument(FakeArray::Text("1"), "4nd argument"); }), refused);
     EXPECT_EQ(ErrorOf([] { GetUint32Argument(FakeArray(ArrayClass::Other, 1, 1), "4nd argument"); }), refused);
+    FakeArray sparse = FakeArray::Doubles({3});
+    sparse.sparse = true;
+    EXPECT_EQ(ErrorOf([&] { GetUint32Argument(sparse, "4nd argument"); }), refused);
 }
 
 TEST(MexArguments, DoubleVectors)
@@ -74,4 +77,9 @@ TEST(MexArguments, DoubleVectors)
     EXPECT_EQ(ErrorOf([&] { GetDoubleVectorArgument(values, FakeArray::Doubles({1, 2, 3}), 2, "3nd argument"); }),
               refused);
     EXPECT_EQ(ErrorOf([&] { GetDoubleVectorArgument(values, FakeArray::Text("ab"), 2, "3nd argument"); }), refused);
+    // Its elements are not all stored: reading two would run past them.
+    FakeArray sparse = FakeArray::Doubles({0, 1500});
+    sparse.sparse = true;
+    EXPECT_EQ(ErrorOf([&] { GetDoubleVectorArgument(values, sparse, 2, "3nd argument"); }), refused);
+    EXPECT_EQ(values, (std::vector<double>{7, 1, 2, 3, 4})) << "nothing taken from a refused argument";
 }

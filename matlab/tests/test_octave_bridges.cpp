@@ -133,6 +133,8 @@ TEST_F(OctaveBridges, FailuresReachOctaveAsItsErrors)
         "try, h = qorStart('L', 'loop.prb;" + Path("models") + "', 'local'); catch e, printf('\\ncaught=%s\\n', e.message); end\n"
         "try, qorOpt(); catch e, printf('\\ncaught=%s\\n', e.message); end\n"
         "try, n = qorOpt('getInputCount', Inf); catch e, printf('\\ncaught=%s\\n', e.message); end\n"
+        "try, n = qorOpt('evaluateErrorNorm', 0, sparse([0 1500]), 2);\n"
+        "catch e, printf('\\ncaught=%s\\n', e.message); end\n"
         "h = qorOpt('init', 'bad.prb'); printf('\\nhandle=%u\\n', h);\n");
     EXPECT_NE(output.find("failed to establish connection with Morvex solver\n(probably error in input file). "
                           "The output file follows:\n\n"),
@@ -144,6 +146,10 @@ TEST_F(OctaveBridges, FailuresReachOctaveAsItsErrors)
     EXPECT_NE(output.find("\ncaught=qorStart: submodel 'loopa' refers to itself\n"), std::string::npos) << output;
     EXPECT_NE(output.find("\ncaught=qorOpt: invalid arguments; try HELP qorOpt\n"), std::string::npos) << output;
     EXPECT_NE(output.find("\ncaught=qorOpt: 2nd argument must be a 1x1 matrix with 32bit unsigned integer\n"),
+              std::string::npos)
+        << output;
+    // A sparse row keeps only its non-zero elements.
+    EXPECT_NE(output.find("\ncaught=qorOpt: 3nd argument must be a noncomplex double vector of size 2\n"),
               std::string::npos)
         << output;
     EXPECT_EQ(Value(output, "handle"), 4294967295.0) << output;

@@ -7,7 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -17,7 +21,9 @@
 
 #include "matlab/OptCommand.h"
 #include "matlab/SolverConnection.h"
+#include "matlab/StartCommand.h"
 #include "matlab/tests/FakeArrays.h"
+#include "matlab/tests/StoreTest.h"
 #include "utils/BufferedSocket.h"
 
 using namespace qor_mex;
@@ -139,6 +145,76 @@ TEST(OptCommand, FailedEvaluationsReadAsNotANumber)
     }
 }
 
+TEST(OptCommand, ParametersTheSolverCannotTakeAreNeverSent)
+{
+    FakeSolver solver({"ok\n", "ok\n", "3,4\n"});
+    struct Case {
+        std::vector<double> values;
+        const char* printed;
+    };
+    for (const Case& c : {Case{{NAN}, "qorOpt: qorOptEvaluate: parameter 1 is not a finite number\r\n\r\n"},
+                          Case{{1, INFINITY}, "qorOpt: qorOptEvaluate: parameter 2 is not a finite number\r\n\r\n"},
+                          Case{{-INFINITY, 1}, "qorOpt: qorOptEvaluate: parameter 1 is not a finite number\r\n\r\n"},
+                          Case{std::vector<double>(60000, 1.0 / 3),
+                               "qorOpt: qorOptEvaluate: 60000 parameters make a line longer than the solver "
+                               "reads\r\n\r\n"}}) {
+        RecordingConsole console;
+        EXPECT_TRUE(std::isnan(OptEvaluateErrorNorm(solver.handle, c.values, console))) << c.printed;
+        EXPECT_EQ(console.printed, c.printed);
+    }
+    // The connection is still there for the next evaluation.
+    RecordingConsole console;
+    EXPECT_EQ(OptEvaluateErrorNorm(solver.handle, {1.5, 2}, console), 25.0);
+    EXPECT_EQ(solver.received, (std::vector<std::string>{"setParameters 1.5,2", "run", "getErrors"}));
+    EXPECT_FALSE(solver.PeerClosed());
+    ::close(static_cast<int>(solver.handle));
+}
+
+namespace {
+
+std::atomic<bool> g_stopAsked{false};
+
+}  // namespace
+
+TEST(OptCommand, TheUserStopsAWaitForASolverThatDoesNotAnswer)
+{
+    // The solver's end reads the command and answers only if the connection
+    // is still there after a long while.
+    qor_utils::CSocket listener;
+    qor_utils::SocketCreate(listener, 0, qor_utils::SocketType::Stream, "127.0.0.1");
+    qor_utils::SocketListen(listener, 1);
+    bool closed = false;
+    std::thread peer([&] {
+        qor_utils::CBufferedSocket stream;
+        if (!listener.Accept(stream))
+            return;
+        stream.ReadLine();
+        stream.SetReceiveTimeout(20000);
+        char byte = 0;
+        closed = stream.Receive(&byte, 1) == 0;
+        if (!closed)
+            qor_utils::SocketSendString(stream, "a,b\n");
+    });
+    qor_utils::CSocket client;
+    qor_utils::SocketConnect(client, "127.0.0.1", listener.GetLocalPort());
+    const auto handle = static_cast<SolverConnectionHandle>(client.Detach());
+
+    g_stopAsked = false;
+    SetInterruptCheck([] { return g_stopAsked.load(); });
+    std::thread user([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        g_stopAsked = true;
+    });
+    RecordingConsole console;
+    const std::uint32_t count = OptGetInputCount(handle, console);
+    user.join();
+    peer.join();
+    SetInterruptCheck(nullptr);
+    EXPECT_EQ(count, 4294967295u);
+    EXPECT_EQ(console.printed, "qorOpt: qorOptGetInputCount: interrupted by the user\r\n\r\n");
+    EXPECT_TRUE(closed) << "the connection to the stuck solver ends";
+}
+
 TEST(OptCommand, CountsAndScales)
 {
     {
@@ -219,6 +295,30 @@ TEST(OptCommand, InitOfAMissingFilePrintsAndGivesNoHandle)
     EXPECT_EQ(console.printed,
               "qorOpt: Loading /nonexistent/x.prb into Morvex\n"
               "qorOpt: qorOptInit error: failed to open /nonexistent/x.prb\n");
+}
+
+namespace {
+
+class OptInitFiles : public StoreTest {};
+
+}  // namespace
+
+TEST_F(OptInitFiles, OnlyAProblemFileOfReasonableSizeIsRead)
+{
+    const std::string big = dir + "/big.prb";
+    std::ofstream(big).close();
+    std::filesystem::resize_file(big, MaxProblemText + 1);
+    struct Case {
+        std::string file;
+        std::string error;
+    };
+    for (const Case& c : {Case{"/dev/null", "failed to open /dev/null"}, Case{dir, "failed to open " + dir},
+                          Case{big, big + " is longer than 64 MiB"}}) {
+        RecordingConsole console;
+        EXPECT_EQ(OptInit(c.file, console), NoConnection) << c.file;
+        EXPECT_EQ(console.printed,
+                  "qorOpt: Loading " + c.file + " into Morvex\nqorOpt: qorOptInit error: " + c.error + "\n");
+    }
 }
 
 TEST(OptCommand, ArgumentsAreCheckedBeforeAnythingIsSent)

@@ -4,10 +4,13 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "matlab/OptCommand.h"
 #include "matlab/SolverConnection.h"
@@ -100,6 +103,38 @@ TEST_F(SolverStart, ASolverThatNeverListensIsStopped)
     ASSERT_GT(pid, 0);
     EXPECT_NE(::kill(pid, 0), 0) << "the solver was left waiting for a peer";
     EXPECT_NE(console.printed.find("The output file follows:\n\n"), std::string::npos);
+}
+
+namespace {
+
+std::atomic<bool> g_stopAsked{false};
+
+}  // namespace
+
+TEST_F(SolverStart, TheUserStopsAStartThatHangs)
+{
+    Install();
+    // Never listening, or taking the connection without a greeting.
+    for (const char* mode : {"silent ", "mute "}) {
+        SolverStartStyle style;
+        style.listenWaitMs = 20000;
+        const std::string pidFile = Path(std::string(mode) + "pid");
+        g_stopAsked = false;
+        SetInterruptCheck([] { return g_stopAsked.load(); });
+        std::thread user([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            g_stopAsked = true;
+        });
+        const std::string result = Start(mode + pidFile + "\n", style);
+        user.join();
+        SetInterruptCheck(nullptr);
+        EXPECT_EQ(result, "interrupted by the user") << mode;
+        int pid = 0;
+        std::ifstream(pidFile) >> pid;
+        ASSERT_GT(pid, 0) << mode;
+        EXPECT_NE(::kill(pid, 0), 0) << mode << "the solver is stopped";
+    }
+    EXPECT_EQ(console.printed, "") << "no listing: nothing failed";
 }
 
 TEST_F(SolverStart, MissingProgramOrInstallation)

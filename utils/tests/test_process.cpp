@@ -102,6 +102,24 @@ TEST_F(ProcessTest, OnlyTheStandardDescriptorsAreInherited)
     EXPECT_EQ(exitCode, 0);
 }
 
+TEST_F(ProcessTest, SignalsBlockedByTheCallerAreNotBlockedInTheProgram)
+{
+    // As a host that keeps its signals for a thread of its own.
+    sigset_t blocked;
+    sigset_t previous;
+    ::sigemptyset(&blocked);
+    ::sigaddset(&blocked, SIGTERM);
+    ::sigaddset(&blocked, SIGINT);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+    int exitCode = -1;
+    // grep itself, not a shell: a shell clears the mask when it starts.
+    const auto process =
+        RunProcess({"grep", "-qx", "SigBlk:[[:space:]]*0*", "/proc/self/status"}, 0, RunProcessWait, {}, &exitCode);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(exitCode, 0) << "SIGTERM would not stop the program";
+}
+
 TEST_F(ProcessTest, MissingProgramGivesNullAndShowsOnlyWhenAsked)
 {
     const std::vector<std::string> missing = {Path("no-such-program")};

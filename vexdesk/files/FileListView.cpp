@@ -2,8 +2,11 @@
 
 #include "platform/Application.h"
 #include "platform/ChildFrame.h"
+#include "platform/Dialog.h"
 #include "platform/CmdUI.h"
 #include "platform/DocTemplate.h"
+#include "platform/Seams.h"
+#include "platform/StandardCommands.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
@@ -59,6 +62,9 @@ struct SortCommand {
 const SortCommand kSortCommands[] = {{6064, column::Text}, {6066, column::Title},    {6065, column::Size},
                                      {6063, column::Modified}, {6057, column::Text}, {6067, column::Title},
                                      {6062, column::Size},     {6053, column::Modified}};
+
+// The help topic of the file-list windows.
+constexpr unsigned int FolderListHelpTopic = 1114;
 
 // Commands that work on the selected row.
 const int kRowCommands[] = {6207, 6059, 6206, 6208, 6210, 6156, 6157, 6071, 6082, 6027, 6025, 6235};
@@ -130,6 +136,9 @@ CFileListView::CFileListView()
                                                                             ui.Id() == 6067 || ui.Id() == 6062 ||
                                                                             ui.Id() == 6053); });
         }
+    // F1 and the Help command of either pane: the page of the folder lists.
+    for (const int command : {platform::cmd::Help, platform::IDHELP})
+        OnCommand(command, [] { platform::ShowHelp({platform::HelpRequest::Kind::Topic, FolderListHelpTopic}); });
     for (const int command : {6058, 6061, 6055, 6054}) {
         OnCommand(command, [this, command] { OnTreeCommand(command); });
         platform::CCommandTarget::OnUpdate(command, [this](platform::CmdUI& ui) { ui.Enable(m_tree->currentItem() != nullptr); });

@@ -4,7 +4,9 @@
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/plot/PlotServices.h"
+#include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/plot/core/PlotTableReader.h"
+#include "vexdesk/plot/core/PlotVariables.h"
 #include "vexdesk/results/ResultDoc.h"
 #include "vexdesk/text/TextServices.h"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 namespace vexdesk {
 
@@ -154,8 +157,18 @@ void CPlotDoc::OnPlotsLoaded(std::uint64_t load, PlotsPtr plots, bool cancelled)
     if (plots && plots->empty())
         plots.reset();
     PlotsPtr old = TakePlots();
-    if (plots && old)
+    if (plots && old) {
+        const std::size_t common = std::min(old->size(), plots->size());
+        std::vector<std::vector<unsigned>> before;
+        for (std::size_t i = 0; i < common; ++i)
+            before.push_back(GroupSizes(*(*old)[i]));
         CarryImported(*old, *plots, m_loadPath);
+        // The windows' choices name variables by their place among all the
+        // groups; groups that grew or shrank would move them onto others.
+        for (platform::CViewBase* view : GetViews())
+            if (auto* plotView = dynamic_cast<CPlotViewBase*>(view))
+                plotView->KeepChoicesThroughReload(before, *plots);
+    }
     old.reset();
     SetPlots(std::move(plots));
     if (!GetPlots()) {

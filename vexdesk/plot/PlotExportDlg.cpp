@@ -60,6 +60,17 @@ void ExchangeNumber(platform::CDataExchange& dx, int id, double& value)
     value = number;
 }
 
+// A size of the exported picture in millimetres: at least 1, and small
+// enough that the picture's coordinates (tenths of a point) stay in range.
+void ExchangeSize(platform::CDataExchange& dx, int id, double& value)
+{
+    ExchangeNumber(dx, id, value);
+    if (dx.IsSaving() && !(value >= 1 && value <= 100000)) {
+        utils::ShowMessage("Please enter a number between 1 and 100000.", utils::MessageStyle::IconWarning);
+        dx.Fail();
+    }
+}
+
 platform::DialogTemplate PrintscalingTemplate()
 {
     platform::DialogTemplate dialog;
@@ -139,8 +150,8 @@ CPlotExportDlg::CPlotExportDlg(QWidget* parent) : platform::CDialog(ExportTempla
 void CPlotExportDlg::DoDataExchange(platform::CDataExchange& dx)
 {
     platform::DDX_Text(dx, FileEdit, fileName);
-    ExchangeNumber(dx, HeightEdit, height);
-    ExchangeNumber(dx, WidthEdit, width);
+    ExchangeSize(dx, HeightEdit, height);
+    ExchangeSize(dx, WidthEdit, width);
     platform::DDX_Check(dx, TitleCheck, drawTitle);
     platform::DDX_Check(dx, DescriptionCheck, drawDescription);
 }

@@ -1,5 +1,6 @@
 #include "platform/CmdUI.h"
 #include "platform/GuiServices.h"
+#include "platform/Seams.h"
 #include "platform/StandardCommands.h"
 #include "platform/gdc/qt/QtMeasureDC.h"
 #include "platform/gdc/qt/WindowsGDC.h"
@@ -30,6 +31,9 @@
 namespace vexdesk {
 
 namespace {
+
+// The help topic of plot windows.
+constexpr unsigned int PlotViewHelpTopic = 1113;
 
 inline constexpr unsigned ReplaceFileText = 3256;
 
@@ -106,6 +110,8 @@ void CPlotView::AddOutputCommands()
     OnCommand(platform::cmd::FilePrint, [this] { Print(false); });
     OnCommand(platform::cmd::FilePrintPreview, [this] { Print(true); });
     OnCommand(plotcmd::CustomRange, [this] { CustomRanges(); });
+    // F1: the page of plot windows.
+    OnCommand(platform::cmd::Help, [] { platform::ShowHelp({platform::HelpRequest::Kind::Topic, PlotViewHelpTopic}); });
     OnCommand(plotcmd::SetVariables, [this] { SelectVariables(); });
     CCommandTarget::OnUpdate(plotcmd::SetVariables, [this](platform::CmdUI& ui) { ui.Enable(IsAttached()); });
     for (const int id : {platform::cmd::EditCopy, plotcmd::CopyAsText, plotcmd::ExportBitmap, plotcmd::ExportPostScript,

@@ -68,6 +68,8 @@ void CPlotToolbar::CreateControls()
         arrows->addWidget(arrow);
     }
     row->addLayout(arrows);
+    // The arrows stay beside the field however wide the bar lays it out.
+    m_markField->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_markEdit, &QLineEdit::textChanged, this, &CPlotToolbar::OnMarkTextChanged);
     connect(m_markUp, &QToolButton::clicked, this, [this] { StepMark(1); });
     connect(m_markDown, &QToolButton::clicked, this, [this] { StepMark(-1); });

@@ -333,7 +333,8 @@ bool CPlotSelectvarsDlg::OnRowCommand(CTreeListItem* row, int command)
     case RemovePlotCommand:
         if (group == 0)
             return false;
-        RemoveImportedPlot(*(*m_plots)[p], group - 1, independents[p], dependents[p]);
+        RemoveImportedPlot(*(*m_plots)[p], group - 1, independents[p], dependents[p],
+                           m_states && p < m_states->size() ? (*m_states)[p].get() : nullptr);
         FillLists();
         return true;
     default:

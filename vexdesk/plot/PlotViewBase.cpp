@@ -7,6 +7,7 @@
 #include "vexdesk/plot/PlotDocBase.h"
 #include "vexdesk/plot/PlotServices.h"
 #include "vexdesk/plot/core/PlotRender.h"
+#include "vexdesk/plot/core/PlotVariables.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -163,6 +164,13 @@ void CPlotViewBase::RebuildPlotBitmap(const PlotProperties* properties, double s
     m_bitmap = deleted ? QImage() : std::move(image);
     if (deleted)
         update();
+}
+
+void CPlotViewBase::KeepChoicesThroughReload(const std::vector<std::vector<unsigned>>& before, const CPlots& plots)
+{
+    for (std::size_t i = 0; i < before.size() && i < plots.size() && i < m_states.size(); ++i)
+        if (m_states[i])
+            RenumberGroups(*m_states[i], before[i], GroupSizes(*plots[i]));
 }
 
 void CPlotViewBase::paintEvent(QPaintEvent* event)

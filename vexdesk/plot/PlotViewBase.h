@@ -70,6 +70,9 @@ public:
     unsigned LastMessage() const { return m_lastMessage; }
     const QImage& PlotBitmap() const { return m_bitmap; }
     PlotHit HitTestAt(gdc::Point p, bool skipNotes) const;
+    // The document read its plots again: before holds each plot's group
+    // sizes as they were, so the states keep naming the same variables.
+    void KeepChoicesThroughReload(const std::vector<std::vector<unsigned>>& before, const CPlots& plots);
 
 protected:
     // The states and the active plot, for the plot layout.

@@ -308,7 +308,11 @@ CResultView::CResultView(QWidget* parent) : platform::CView(parent)
     OnCommand(fw::EditFind, [this] { OnEditFind(); });
     OnCommand(fw::EditRepeat, [this] { OnEditRepeat(); });
     OnUpdate(fw::EditRepeat, [this](platform::CmdUI& ui) { ui.Enable(!m_findText.empty()); });
-    OnCommand(HelpCommand, [] { platform::ShowHelp(platform::HelpRequest(platform::HelpRequest::Kind::Topic, ResultViewHelpTopic)); });
+    // F1 and the Help command: the page of result windows.
+    for (const int command : {platform::cmd::Help, HelpCommand})
+        OnCommand(command, [] {
+            platform::ShowHelp(platform::HelpRequest(platform::HelpRequest::Kind::Topic, ResultViewHelpTopic));
+        });
 }
 
 CResultView::~CResultView() = default;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -116,6 +117,26 @@ QString PageTitle(const QString& html, const QString& fallback)
     return match.hasMatch() ? match.captured(1).trimmed() : fallback;
 }
 
+// Pages of the books are HTML; any other file a page links to (the problem
+// files of the tutorials) shows as its plain text, not parsed as markup that
+// would fold its lines and swallow what stands between '<' and '>'.
+class CHelpBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        const QString suffix = QFileInfo(name.path()).suffix().toLower();
+        if (type != QTextDocument::HtmlResource || suffix == "html" || suffix == "htm")
+            return QTextBrowser::loadResource(type, name);
+        const QUrl url = name.isRelative() ? source().resolved(name) : name;
+        QFile file(url.toLocalFile());
+        if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly))
+            return QTextBrowser::loadResource(type, name);
+        return QString("<pre>" + QString::fromUtf8(file.readAll()).toHtmlEscaped() + "</pre>");
+    }
+};
+
 }  // namespace
 
 std::string HelpPopupText(const std::string& helpFolder, const std::string& place)
@@ -149,7 +170,7 @@ CHelpWindow::CHelpWindow(std::string helpFolder, QWidget* parent)
 {
     setObjectName("HelpWindow");
     setWindowTitle("Morvex Help");
-    m_browser = new QTextBrowser(this);
+    m_browser = new CHelpBrowser(this);
     // Pages link to pages; nothing leaves the help folder.
     m_browser->setOpenLinks(false);
     m_browser->setSearchPaths({QString::fromStdString(m_helpFolder)});

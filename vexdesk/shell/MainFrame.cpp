@@ -498,6 +498,10 @@ void CMainFrame::OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIC
     };
     if (before)
         apply(ui::ActivationSteps(kindOf(before), false, now != nullptr));
+    // The closing last window has lost its view by now, so its kind cannot
+    // say which set to leave: with no window left the basic set comes back.
+    if (!now)
+        RestoreToolbarLayout(0);
     if (now) {
         m_snapper->Watch(now);
         apply(ui::ActivationSteps(kindOf(now), true, before != nullptr));

@@ -25,6 +25,9 @@ QToolBar* CreateToolbarInDialog(QWidget* dialog, int buttonCount, QWidget* place
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->setMovable(false);
     bar->setFloatable(false);
+    // A row of the form shares its width by the template's widths; the bar
+    // never gives up a button to its overflow menu for a long label beside it.
+    bar->setSizePolicy(QSizePolicy::Minimum, bar->sizePolicy().verticalPolicy());
     const std::vector<QIcon> images = DialogBitmapImages(bitmapId);
     static const char* const kTips[] = {"New Row", "Delete Row", "Move Row Down", "Move Row Up"};
     for (int i = 0; i < buttonCount && i < static_cast<int>(images.size()); ++i) {

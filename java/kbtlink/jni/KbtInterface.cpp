@@ -20,7 +20,12 @@ std::string JStringToUtf8(JNIEnv* env, jstring text, const char* what)
 {
     if (!text)
         throw std::runtime_error(std::string(what) + " is null");
-    return utils::CStringToUtf8(jnikit::JavaStringUnits(env, text));
+    const std::u16string units = jnikit::JavaStringUnits(env, text);
+    // The file system ends a name at a NUL: "a.mod\0.prb" would open a.mod
+    // and be written as a problem.
+    if (units.find(u'\0') != std::u16string::npos)
+        throw std::runtime_error(std::string(what) + " holds a NUL character");
+    return utils::CStringToUtf8(units);
 }
 
 jstring ToJavaString(JNIEnv* env, const std::string& text)

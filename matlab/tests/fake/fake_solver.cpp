@@ -4,6 +4,8 @@
 //   "silent <pid-file>"  write its process id and wait for ever without listening
 //   "greet <text>"  listen, send "ok\n" and the text right behind it, answer
 //                   every line "ok" until "exit"
+//   "mute <pid-file>"  write its process id, listen and take the connection,
+//                   and greet only when the peer is still there 20 s later
 
 #include <unistd.h>
 
@@ -37,12 +39,23 @@ int main(int argc, char** argv)
         for (;;)
             ::pause();
     }
+    const bool mute = mode.rfind("mute ", 0) == 0;
+    if (mute)
+        std::ofstream(mode.substr(5)) << ::getpid();
     qor_utils::CSocket listener;
     qor_utils::SocketCreate(listener, port, qor_utils::SocketType::Stream, "127.0.0.1");
     qor_utils::SocketListen(listener, 1);
     qor_utils::CBufferedSocket peer;
     if (!listener.Accept(peer))
         return 1;
+    if (mute) {
+        char byte = 0;
+        peer.SetReceiveTimeout(20000);
+        if (peer.Receive(&byte, 1) == 0)
+            return 0;
+        qor_utils::SocketSendString(peer, "ok\n");
+        return 0;
+    }
     qor_utils::SocketSendString(peer, "ok\n" + mode.substr(6));
     try {
         while (peer.ReadLine() != "exit")

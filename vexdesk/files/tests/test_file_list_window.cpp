@@ -4,6 +4,9 @@
 
 #include "TempFolderTest.h"
 #include "platform/Application.h"
+#include "platform/Dialog.h"
+#include "platform/Seams.h"
+#include "platform/StandardCommands.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/text/TextSubsystem.h"
@@ -253,6 +256,18 @@ TEST_F(FileListWindow, DeleteAsksAndTakesTheModelsFiles)
     EXPECT_TRUE(fs::exists(Path("data/rc2.prb")));
     ASSERT_EQ(view->List().GetItemCount(), 2);
     EXPECT_EQ(view->List().GetItemText(1, 0), "rc2");
+}
+
+TEST_F(FileListWindow, F1AndHelpOpenThePageOfTheFolderLists)
+{
+    std::vector<unsigned int> topics;
+    const platform::HelpSeam previous =
+        platform::SetHelpSeam([&topics](const platform::HelpRequest& request) { topics.push_back(request.id); });
+    // F1 in either pane, and the Help command the panes answer.
+    EXPECT_TRUE(view->ExecuteCommand(platform::cmd::Help));
+    EXPECT_TRUE(view->ExecuteCommand(platform::IDHELP));
+    platform::SetHelpSeam(previous);
+    EXPECT_EQ(topics, (std::vector<unsigned int>{1114, 1114}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "utils/FileUtils.h"
 #include "vexdesk/plot/PlotDoc.h"
 #include "vexdesk/plot/PlotServices.h"
+#include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/text/TextServices.h"
 
 namespace vexdesk {
@@ -290,6 +291,43 @@ TEST_F(PlotDocTest, ImportedPlotsFollowTheReload)
     EXPECT_EQ(after[0], nullptr);
     EXPECT_EQ(after[1].get(), otherRef);
     EXPECT_EQ(after[1]->plot->title, "Other");
+}
+
+TEST_F(PlotDocTest, ARereadPlotWithMoreVariablesKeepsTheImportedCurvesChosen)
+{
+    const std::string header = "#  A\n\n  X ...    t\n  1 ...    v\n";
+    const std::string rows = "\n       X      1\n 0.0 1.0 2.0\n 1.0 2.0 3.0\n\n";
+    Write(header + "\n       X      1\n 0.0 1.0\n 1.0 2.0\n\n");
+    CPlotDoc document;
+    Open(document);
+    ASSERT_TRUE(Loaded(document));
+    auto* other = new CPlot;
+    other->title = "Other";
+    for (const char* name : {"s", "b", "c"}) {
+        other->variables.push_back(std::make_unique<PlotVariable>());
+        other->variables.back()->name = name;
+    }
+    document.GetPlots()->front()->imported.push_back(
+        std::make_unique<ImportedPlotRef>(true, Path("other.o"), 0, other));
+    auto* view = new CPlotView(4);
+    document.AddView(view);
+    view->resize(400, 300);
+    view->RebuildPlotBitmap();
+    ASSERT_NE(view->ActiveState(), nullptr);
+    // The own v and the other plot's c.
+    view->ActiveState()->dependents = {1, 4};
+
+    // The run now prints a second variable.
+    Write(header + "  2 ...    w\n" + rows);
+    document.Reload();
+    ASSERT_TRUE(Loaded(document));
+    view->RebuildPlotBitmap();
+    const PlotViewState& s = *view->ActiveState();
+    EXPECT_EQ(s.dependents, (std::vector<unsigned>{1, 5}));
+    ASSERT_NE(s.Variable(5), nullptr);
+    EXPECT_EQ(s.Variable(5)->name, "c");
+    document.RemoveView(view);
+    delete view;
 }
 
 TEST_F(PlotDocTest, OutsideChangesAskBeforeReloading)

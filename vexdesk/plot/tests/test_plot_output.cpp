@@ -21,6 +21,8 @@
 #include "PnmImage.h"
 #include "TempFolderTest.h"
 #include "platform/GuiServices.h"
+#include "platform/Seams.h"
+#include "platform/StandardCommands.h"
 #include "platform/tests/TestSupport.h"
 #include "utils/FileUtils.h"
 #include "utils/Process.h"
@@ -105,6 +107,16 @@ int Confirm(platform::CDialog& dialog, const std::map<int, std::string>& texts)
     return dialog.ControlId(dialog.focusWidget());
 }
 
+TEST_F(PlotOutputTest, F1OpensThePageOfPlotWindows)
+{
+    std::vector<unsigned int> topics;
+    const platform::HelpSeam previousHelp =
+        platform::SetHelpSeam([&topics](const platform::HelpRequest& request) { topics.push_back(request.id); });
+    EXPECT_TRUE(view->ExecuteCommand(platform::cmd::Help));
+    platform::SetHelpSeam(previousHelp);
+    EXPECT_EQ(topics, (std::vector<unsigned int>{1113}));
+}
+
 TEST_F(PlotOutputTest, PrintScalingRefusesMarginsOutOfOrderOrRange)
 {
     using D = CPlotPrintscalingDlg;
@@ -150,7 +162,16 @@ TEST_F(PlotOutputTest, ExportDialogTakesNumbersAndTheFlags)
     EXPECT_EQ(platform::GetWindowTextUtf8(dialog.GetDlgItem(D::HeightEdit)), "75.5");
     EXPECT_EQ(Confirm(dialog, {{D::WidthEdit, "12,5"}}), D::WidthEdit);
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"Please enter a number."});
-    EXPECT_EQ(Confirm(dialog, {{D::WidthEdit, " 80.25 "}, {D::FileEdit, "/w/other.eps"}}), 0);
+    // A picture of no size, or one too large for its coordinates, is refused.
+    for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{
+             {D::WidthEdit, "0"}, {D::WidthEdit, "-10"}, {D::HeightEdit, "0.5"}, {D::WidthEdit, "1e12"}}) {
+        platform::test::ScriptedBoxes refused;
+        const int other = id == D::WidthEdit ? D::HeightEdit : D::WidthEdit;
+        EXPECT_EQ(Confirm(dialog, {{other, "100"}, {id, text}}), id) << text;
+        EXPECT_EQ(refused.texts, std::vector<std::string>{"Please enter a number between 1 and 100000."}) << text;
+    }
+    EXPECT_EQ(Confirm(dialog, {{D::WidthEdit, " 80.25 "}, {D::HeightEdit, "75.5"}, {D::FileEdit, "/w/other.eps"}}),
+              0);
     EXPECT_EQ(dialog.width, 80.25);
     EXPECT_EQ(dialog.fileName, "/w/other.eps");
     EXPECT_TRUE(dialog.drawTitle);
@@ -410,6 +431,56 @@ TEST_F(PlotOutputTest, SelectVariablesChoosesCurvesImportsAndRemovesPlots)
     const PlotViewState& s = *view->ActiveState();
     EXPECT_EQ(s.dependents, std::vector<unsigned>{2});
     EXPECT_EQ(s.activeCurve, 0);
+}
+
+// The listing's own plot imported into the dialog's plot, X variable 0.
+void ImportOwnPlot(CPlotSelectvarsDlg& dialog, CPlots* plots, const std::string& path)
+{
+    CPlotSelectImportDlg import(plots, path, path, &dialog);
+    QTimer::singleShot(0, [&import] { import.OnOK(); });
+    ASSERT_EQ(import.DoModal(), platform::IDOK);
+    dialog.Import(std::move(import.result), import.independentIndex);
+}
+
+TEST_F(PlotOutputTest, RemovingAnImportedPlotKeepsTheOtherCurvesOnTheirVariablesEvenOnCancel)
+{
+    Load();
+    view->RebuildPlotBitmap();
+    // Own variables 0..2, imported plot A 3..5, imported plot B 6..8; the
+    // curves are the own v1 and B's v2.
+    QTimer::singleShot(0, [this] {
+        auto* dialog = dynamic_cast<CPlotSelectvarsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ImportOwnPlot(*dialog, document.GetPlots(), Path("run.o"));
+        ImportOwnPlot(*dialog, document.GetPlots(), Path("run.o"));
+        CTreeListCtrl& list = *dialog->List();
+        Row(list, 10)->checked = true;
+        dialog->OnRowChecked(Row(list, 10));
+        EXPECT_EQ(dialog->dependents[0], (std::vector<unsigned>{1, 8}));
+        qobject_cast<QPushButton*>(dialog->GetDlgItem(platform::IDOK))->click();
+    });
+    view->SelectVariables();
+    view->RebuildPlotBitmap();
+    ASSERT_EQ(view->ActiveState()->dependents, (std::vector<unsigned>{1, 8}));
+    view->ActiveState()->CurrentLevel()[8] = {-5, 50, true};
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<CPlotSelectvarsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->OnRowCommand(Row(*dialog->List(), 4), CPlotSelectvarsDlg::RemovePlotCommand));
+        qobject_cast<QPushButton*>(dialog->GetDlgItem(platform::IDCANCEL))->click();
+    });
+    view->SelectVariables();
+    view->RebuildPlotBitmap();
+    const PlotViewState& s = *view->ActiveState();
+    ASSERT_EQ(s.plot->imported.size(), 1u);
+    EXPECT_EQ(s.dependents, (std::vector<unsigned>{1, 5}));
+    ASSERT_NE(s.Variable(5), nullptr);
+    EXPECT_EQ(s.GroupOf(5), 1);
+    EXPECT_EQ(s.Variable(5)->name, "v2");
+    // B's custom range went with it.
+    EXPECT_EQ(s.RangeOf(5), (RangeEntry{-5, 50, true}));
+    EXPECT_EQ(s.CurrentLevel().size(), 6u);
 }
 
 TEST_F(PlotOutputTest, ImportingAFileWithoutTablesSaysSoAndCancels)

@@ -301,3 +301,27 @@ TEST_F(PlotInteraction, TheToolbarFollowsTheViewAndFeedsBack)
 
 }  // namespace
 }  // namespace vexdesk
+
+namespace vexdesk {
+namespace {
+
+TEST(PlotToolbarLayout, TheMarkArrowsStayBesideTheFieldOnAWideBar)
+{
+    CPlotToolbar toolbar("Plotting");
+    for (const int id : {plotcmd::CurveList, plotcmd::MarkEdit})
+        toolbar.addAction(QString::number(id))->setProperty("commandId", id);
+    toolbar.CreateControls();
+    toolbar.resize(1200, 40);
+    toolbar.show();
+    QApplication::processEvents();
+    const auto* up = toolbar.findChild<QWidget*>(QString::number(plotcmd::MarkSpin));
+    ASSERT_NE(up, nullptr);
+    const QLineEdit* edit = toolbar.MarkEdit();
+    const int fieldRight = edit->mapTo(&toolbar, QPoint(edit->width(), 0)).x();
+    const int arrowsLeft = up->mapTo(&toolbar, QPoint(0, 0)).x();
+    EXPECT_GE(arrowsLeft, fieldRight - 1);
+    EXPECT_LE(arrowsLeft, fieldRight + 2);
+}
+
+}  // namespace
+}  // namespace vexdesk

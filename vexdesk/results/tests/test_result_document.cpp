@@ -3,6 +3,8 @@
 
 #include "platform/CmdUI.h"
 #include "platform/CommandTarget.h"
+#include "platform/Dialog.h"
+#include "platform/Seams.h"
 #include "platform/StandardCommands.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/results/ResultDoc.h"
@@ -149,6 +151,18 @@ TEST_F(ResultDocTest, ReloadTakesTheNewListingAndResetsTheViews)
     ASSERT_TRUE(m_document->Reload());
     EXPECT_EQ(view.GetLine(0).toStdString(), "$ again");
     EXPECT_EQ(view.GetLineCount(), 1);
+}
+
+TEST_F(ResultDocTest, F1AndHelpOpenThePageOfResultWindows)
+{
+    Open(Write("run.o", "line\n"));
+    std::vector<unsigned int> topics;
+    const platform::HelpSeam previous =
+        platform::SetHelpSeam([&topics](const platform::HelpRequest& request) { topics.push_back(request.id); });
+    EXPECT_TRUE(m_views[0]->ExecuteCommand(platform::cmd::Help));
+    EXPECT_TRUE(m_views[0]->ExecuteCommand(platform::IDHELP));
+    platform::SetHelpSeam(previous);
+    EXPECT_EQ(topics, (std::vector<unsigned int>{1109, 1109}));
 }
 
 TEST_F(ResultDocTest, ReloadAndOpenFailures)

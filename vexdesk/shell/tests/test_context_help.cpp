@@ -289,6 +289,26 @@ TEST(ContextHelp, HelpWindowFollowsLinksBackAndForthAndSearchesItsBook)
     EXPECT_TRUE(window.Browser()->toPlainText().contains("No page holds every word.")) << window.Browser()->toPlainText().toStdString();
 }
 
+TEST(ContextHelp, HelpWindowShowsALinkedProblemFileAsItWasWritten)
+{
+    test::EnsureApplication();
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "tutorials");
+    std::ofstream(folder / "tutorials/index.html") << "<html><body><a href=\"heater.prb\">heater.prb</a></body></html>";
+    const std::string problem = "*:Heater\nJ1 0, block = P * (time < 300);\nEVENT hot = block > 50;\n*END;\n";
+    std::ofstream(folder / "tutorials/heater.prb") << problem;
+
+    CHelpWindow window(folder.Path().string());
+    ASSERT_TRUE(window.ShowPlace("tutorials/index.html"));
+    emit window.Browser()->anchorClicked(QUrl("heater.prb"));
+    EXPECT_EQ(window.CurrentPlace(), "tutorials/heater.prb");
+    // Every line, and what stands between '<' and '>', as in the file.
+    EXPECT_EQ(window.Browser()->toPlainText().toStdString() + "\n", problem);
+    window.Browser()->backward();
+    EXPECT_EQ(window.CurrentPlace(), "tutorials/index.html");
+    EXPECT_EQ(window.Browser()->toPlainText().toStdString(), "heater.prb");
+}
+
 TEST(ContextHelp, ViewerOpensTheHelpWindowOrSaysHelpIsMissing)
 {
     test::EnsureApplication();

@@ -1,5 +1,6 @@
 // The help window in the real program: F1 in the Open dialog, F1 in a
-// problem window, the Help menu's books, and its place kept in a layout.
+// problem window and in a file list, the Help menu's books, and its place
+// kept in a layout.
 
 #include "EndToEnd.h"
 
@@ -58,6 +59,12 @@ TEST(HelpEndToEnd, F1AndTheHelpMenuOpenTheHelpWindowAtTheirPage)
     EXPECT_TRUE(Contains(program.Ask("state"), "rc.prb"));
     EXPECT_EQ(program.Ask("cmd " + std::to_string(kHelpCommand)), "ok");
     EXPECT_EQ(HelpField(program.Ask("state")), "\"guide/windows.html#editor\"");
+
+    // F1 in a file list: the page of the file lists.
+    EXPECT_EQ(program.Ask("cmd 6211"), "ok");
+    EXPECT_TRUE(Contains(program.Ask("state"), "\"title\":\"List of Problems\""));
+    EXPECT_EQ(program.Ask("cmd " + std::to_string(kHelpCommand)), "ok");
+    EXPECT_EQ(HelpField(program.Ask("state")), "\"guide/windows.html#folders\"");
 
     // The Help menu opens each book at its start.
     EXPECT_EQ(program.Ask("cmd 6092"), "ok");

@@ -28,6 +28,7 @@
 #include <QMdiArea>
 #include <QAction>
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QImage>
 #include <QToolBar>
 
@@ -160,6 +161,25 @@ TEST_F(MainFrameTest, OneBarPerKindOfWindowAndNoSwitchingWhileClosing)
     EXPECT_FALSE(frame.ToolbarSwitching());
     frame.RestoreToolbarLayout(0);
     EXPECT_EQ(VisibleBars(), "0010000");
+}
+
+TEST_F(MainFrameTest, TheBasicBarComesBackWhenTheLastWindowCloses)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    for (const bool all : {true, false}) {
+        frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+        QApplication::processEvents();
+        EXPECT_EQ(VisibleBars(), "0100000") << all;
+        // Close All, then the window's own close.
+        if (all)
+            frame.CloseAllWindows(false);
+        else
+            frame.MdiArea()->subWindowList().front()->close();
+        QApplication::processEvents();
+        EXPECT_TRUE(frame.MdiArea()->subWindowList().isEmpty()) << all;
+        EXPECT_EQ(VisibleBars(), "1000000") << all;
+    }
 }
 
 // View > Toolbar shows the check of the bar on screen and hides or shows

@@ -6,9 +6,12 @@
 #include "vexdesk/ui/TreeListCtrl.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -317,6 +320,31 @@ TEST_F(PrefsSheetTest, AFailingPageKeepsTheSheetOpenOnIt)
     // Every tool removed: the count is 0 and the old values stay.
     EXPECT_EQ(ReadUserToolCount(), 0);
     EXPECT_EQ(utils::ReadRegistryString(UserToolsKey(), "UserTool1", ""), "Broken");
+}
+
+TEST_F(PrefsSheetTest, EveryRowButtonShowsBesideItsLabel)
+{
+    // The long label beside the folder list's buttons must not push any of
+    // them into the bar's overflow menu, where Move Row Up and Down hide.
+    ShowOptions(nullptr, "/prog", {}, [](CPrefsSheet& sheet) {
+        sheet.show();
+        for (const int page : {prefspage::Tools, prefspage::Folders}) {
+            sheet.SetActivePageIndex(page);
+            QApplication::processEvents();
+            QWidget* form = page == prefspage::Tools ? static_cast<QWidget*>(sheet.ToolsPage())
+                                                     : static_cast<QWidget*>(sheet.DirsPage());
+            auto* bar = form->findChild<QToolBar*>();
+            EXPECT_NE(bar, nullptr) << page;
+            if (!bar)
+                continue;
+            EXPECT_EQ(bar->actions().size(), 4) << page;
+            for (QAction* action : bar->actions()) {
+                QWidget* button = bar->widgetForAction(action);
+                EXPECT_TRUE(button && button->isVisible()) << page << " " << action->toolTip().toStdString();
+            }
+        }
+        return platform::IDCANCEL;
+    });
 }
 
 TEST_F(PrefsSheetTest, MacroMenusInsertAtTheCaret)

@@ -133,6 +133,10 @@ protected:
         utils::SetMessageSink(previousSink);
         files::SetFileListServices(previousFiles);
         SetTextServices(previousText);
+        // Tests run after these in one process expect no dialog of these kinds.
+        for (const int kind : {StatementKind::Element, StatementKind::InductiveCoupling, StatementKind::BasicBlock,
+                               StatementKind::Equation, StatementKind::Event, StatementKind::Function})
+            RegisterStatementDialog(kind, nullptr);
         host.reset();
         caches.reset();
         TempFolderTest::TearDown();

@@ -353,6 +353,13 @@ public final class KbtTest {
         Path model = write("title/sub.mod", ":: Old\nSUB a;\nR1 a = 1k;\nEO@;\n");
         kbt.changeTitle(model.toString(), "New");
         expectEqual("a submodel's title line", ":: New\nSUB a;\nR1 a = 1k;\nEO@;\n", read(model));
+        for (String broken : new String[] {"New\n*SYSTEM;", "Two\rlines", "Ends\r\n"}) {
+            expectThrows("a title of more than one line " + show(broken), "the title holds a line break", () -> {
+                kbt.changeTitle(model.toString(), broken);
+                return null;
+            });
+        }
+        expectEqual("the file keeps its title", ":: New\nSUB a;\nR1 a = 1k;\nEO@;\n", read(model));
 
         String untitled = "*SYSTEM;\nR1 a = 1k;\n*END;\n";
         Path none = write("title/none.prb", untitled);
@@ -413,6 +420,19 @@ public final class KbtTest {
             kbt.changeTitle(missing, null);
             return null;
         });
+
+        Path model = write("fail/cut.mod", ":: Cut\nCUT a;\nR1 a = 1k;\nEO@;\n");
+        String cut = model + "\u0000.prb";
+        expectThrows("a path with a NUL", "path holds a NUL character", () -> kbt.buildProblemInfo0(cut));
+        expectThrows("a title with a NUL", "title holds a NUL character", () -> {
+            kbt.changeTitle(model.toString(), "A\u0000B");
+            return null;
+        });
+        expectThrows("a path with a NUL is not written", "path holds a NUL character", () -> {
+            kbt.changeTitle(cut, "T");
+            return null;
+        });
+        expectEqual("the file behind the NUL is left alone", ":: Cut\nCUT a;\nR1 a = 1k;\nEO@;\n", read(model));
 
         // A submodel file that cannot be found is the parse's message.
         store(null, "ModelCount=dword:0");
