@@ -3,6 +3,7 @@
 #include "vexdesk/shell/ContextHelp.h"
 #include "vexdesk/shell/Examples.h"
 #include "vexdesk/shell/StateContext.h"
+#include "utils/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -356,8 +359,18 @@ void RestoreHelpWindowState(CStateContext& context, const std::string& helpFolde
     int x = 0, y = 0, width = 0, height = 0;
     char comma = 0;
     std::istringstream area(context.GetString("HelpPlace"));
-    if (area >> x >> comma >> y >> comma >> width >> comma >> height && width > 0 && height > 0)
-        g_window->setGeometry(x, y, width, height);
+    if (!(area >> x >> comma >> y >> comma >> width >> comma >> height) || width <= 0 || height <= 0)
+        return;
+    // A layout written on a larger screen, or edited by hand, must neither
+    // hide the window nor make it huge (its backing store grows with it).
+    utils::WindowRect place{x, y, static_cast<int>(std::min<std::int64_t>(std::int64_t{x} + width, INT32_MAX)),
+                            static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + height, INT32_MAX))};
+    if (const QScreen* screen = g_window->screen() ? g_window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        place = utils::FitToArea(place, {available.left(), available.top(), available.left() + available.width(),
+                                         available.top() + available.height()});
+    }
+    g_window->setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
 }
 
 }  // namespace vexdesk

@@ -1,12 +1,15 @@
 #include "vexdesk/shell/ContextHelp.h"
 #include "vexdesk/shell/HelpWindow.h"
+#include "vexdesk/shell/StateContext.h"
 
 #include "ShellTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QMenu>
 #include <QTest>
 #include <QTextBrowser>
@@ -16,6 +19,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 
 #include <set>
 
@@ -386,6 +391,56 @@ TEST(ContextHelp, HelpFromAModalDialogTakesInputWhileTheDialogIsOpen)
         QCoreApplication::processEvents();
         ASSERT_NE(FindHelpWindow(), nullptr);
         EXPECT_EQ(FindHelpWindow()->windowHandle()->transientParent(), frame.windowHandle());
+        delete FindHelpWindow();
+    }
+}
+
+// The help window's place from a screen layout: one written on a larger
+// screen or edited by hand comes back on the screen and no larger than it.
+TEST(ContextHelp, ARestoredHelpWindowStaysOnTheScreen)
+{
+    test::EnsureApplication();
+    delete FindHelpWindow();
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "guide");
+    std::ofstream(folder / "guide/index.html") << "<html><body><p>Interface</p></body></html>";
+    class CMemoryContext : public CStateContext {
+    public:
+        std::map<std::string, std::string> values;
+        bool IsValid() override { return true; }
+        void WriteString(const std::string& key, const std::string& value) override { values[key] = value; }
+        void WriteInt(const std::string& key, int value) override { values[key] = std::to_string(value); }
+        std::string GetString(const std::string& key) override { return values.count(key) ? values[key] : ""; }
+        int GetInt(const std::string& key, int defaultValue) override
+        {
+            return values.count(key) ? std::stoi(values[key]) : defaultValue;
+        }
+        std::unique_ptr<CStateContext> Clone() override { return std::make_unique<CMemoryContext>(*this); }
+        std::vector<std::pair<std::string, std::string>> ReadSection() override
+        {
+            return {values.begin(), values.end()};
+        }
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* place;
+        bool kept;  // as written, when it fits
+    } rows[] = {{"40,30,300,200", true},
+                {"0,0,2000000000,2000000000", false},
+                {"-2147483647,5,300,200", false},
+                {"2000000000,2000000000,300,200", false}};
+    for (const auto& row : rows) {
+        CMemoryContext context;
+        context.values = {{"Help", "1"}, {"HelpPage", "guide/index.html"}, {"HelpPlace", row.place}};
+        RestoreHelpWindowState(context, folder.Path().string(), nullptr);
+        ASSERT_NE(FindHelpWindow(), nullptr) << row.place;
+        const QRect shown = FindHelpWindow()->geometry();
+        EXPECT_LE(shown.width(), screen.width()) << row.place;
+        EXPECT_LE(shown.height(), screen.height()) << row.place;
+        EXPECT_TRUE(shown.intersects(screen)) << row.place;
+        if (row.kept) {
+            EXPECT_EQ(shown, QRect(40, 30, 300, 200));
+        }
         delete FindHelpWindow();
     }
 }
