@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FileWatchingDocument.h"
 #include "vexdesk/text/base/CrystalEditDoc.h"
 
 class CProblemInfo;
@@ -15,7 +16,7 @@ class CInputView;
 // A problem or submodel text tied to the parser: a stale mark, parsing on
 // demand, the change time compared with the text's diagram, removal of the
 // backup copy and the refresh of what shows the caret's context.
-class CInputDoc : public CCrystalEditDoc {
+class CInputDoc : public CCrystalEditDoc, public platform::IFileWatchingDocument {
 public:
     CInputDoc();
     ~CInputDoc() override;
@@ -28,6 +29,9 @@ public:
     bool OnOpenDocument(const std::string& path) override;
     void SetModifiedFlag(bool modified = true) override;
     void RefreshFromDisk() override;
+    // The application's check for outside changes: the refresh above.
+    void CheckFileOnDisk() override { RefreshFromDisk(); }
+    void OnFileChanged(const std::string& path) override { OnSubmodelChanged(path); }
 
     // The text becomes the given one as one undo group of the action code,
     // editing only the span between what both share at the start and the

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
+#include "platform/tests/TestSupport.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/ShellTemplates.h"
@@ -14,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vexdesk {
 namespace {
@@ -103,6 +106,46 @@ TEST_F(ShellTextServicesTest, SubmodelNoticeMakesOpenTextsStale)
     m_services->NotifySubmodelChanged("half");
     EXPECT_TRUE(first->IsStale());
     EXPECT_TRUE(second->IsStale());
+}
+
+// Activating the environment lets open problem and submodel texts look at
+// their files: a text changed outside is offered for reloading, once.
+TEST_F(ShellTextServicesTest, OpenTextsJoinTheDiskCheck)
+{
+    const std::string problem = Write("rc.prb", "*SYSTEM;\r\nX1 a = half;\r\n*END;\r\n");
+    const std::string submodel = Write("half.mod", "*SYSTEM;\r\nR1 a = 1;\r\n*END;\r\n");
+    // Files written a minute ago, so that a rewrite now is a later change.
+    for (const std::string& path : {problem, submodel})
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::minutes(1));
+    auto* first = dynamic_cast<CInputDoc*>(GetDocTemplate(doctemplate::Problem)->OpenDocumentFile(problem, true));
+    auto* second = dynamic_cast<CInputDoc*>(GetDocTemplate(doctemplate::Submodel)->OpenDocumentFile(submodel, true));
+    ASSERT_TRUE(first && second);
+    {
+        test::RecordedBoxes boxes;
+        CheckDocumentsOnDisk(platform::CApplication::Instance()->DocManager());
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    first->Reparse();
+    ASSERT_FALSE(first->IsStale());
+    Write("rc.prb", "*SYSTEM;\r\nX2 a = half;\r\n*END;\r\n");
+    Write("half.mod", "*SYSTEM;\r\nR2 a = 2;\r\n*END;\r\n");
+    {
+        // Yes reloads the problem; No keeps the submodel's text as it is.
+        platform::test::ScriptedBoxes boxes({utils::MessageResult::Yes, utils::MessageResult::No});
+        CheckDocumentsOnDisk(platform::CApplication::Instance()->DocManager());
+        EXPECT_EQ(boxes.texts,
+                  (std::vector<std::string>{
+                      "File 'rc.prb' has been modified outside Morvex Shell. Do you want to reload it?",
+                      "File 'half.mod' has been modified outside Morvex Shell. Do you want to reload it?"}));
+    }
+    EXPECT_EQ(first->GetText(), "*SYSTEM;\r\nX2 a = half;\r\n*END;\r\n");
+    EXPECT_EQ(second->GetText(), "*SYSTEM;\r\nR1 a = 1;\r\n*END;\r\n");
+    EXPECT_TRUE(first->IsStale());
+    {
+        test::RecordedBoxes boxes;
+        CheckDocumentsOnDisk(platform::CApplication::Instance()->DocManager());
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    }
 }
 
 }  // namespace
