@@ -153,7 +153,11 @@ void SaveFileSafely(const std::string& path, const std::string& bytes)
     const std::string target = FollowLinks(path);
     const std::string folder = FolderOf(target);
     struct stat status {};
-    const mode_t mode = ::stat(target.c_str(), &status) == 0 ? (status.st_mode & 07777) : utils::NewFileMode();
+    const bool exists = ::stat(target.c_str(), &status) == 0;
+    // The rename would replace a file that nobody may write: it is refused as a write to it would be.
+    if (exists && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throw std::runtime_error(utils::GetSystemErrorText(EACCES));
+    const mode_t mode = exists ? (status.st_mode & 07777) : utils::NewFileMode();
     if (int code = utils::WriteFileAtomically(target, bytes, folder + "/CREXXXXXX", 0, mode))
         throw std::runtime_error(utils::GetSystemErrorText(code));
     // The rename itself reaches the disk only with its folder.

@@ -38,7 +38,8 @@ std::string JoinLines(const std::vector<std::string>& lines, LineEndStyle style)
 // Writes the bytes to a temporary file "CRE..." beside the real target (a
 // link is followed, so the link stays a link), gives it the target's
 // permission bits, syncs it and renames it over the target. Throws
-// std::runtime_error with the system's text of the failure.
+// std::runtime_error with the system's text of the failure; a target that
+// has no write permission is refused, not replaced.
 void SaveFileSafely(const std::string& path, const std::string& bytes);
 
 }  // namespace editkit

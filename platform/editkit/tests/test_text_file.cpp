@@ -95,6 +95,19 @@ TEST_F(TextFile, SaveIntoMissingFolderThrows)
     EXPECT_THROW(editkit::SaveFileSafely(Path("none/x.prb"), "x"), std::runtime_error);
 }
 
+// A save over a file without write permission fails like a write into it
+// would, and the file keeps its bytes.
+TEST_F(TextFile, SaveOntoReadOnlyFileThrowsAndKeepsIt)
+{
+    const std::string path = Path("ro.prb");
+    WriteBytes(path, "precious");
+    ::chmod(path.c_str(), 0444);
+    EXPECT_THROW(editkit::SaveFileSafely(path, "other"), std::runtime_error);
+    EXPECT_EQ(ReadBytes(path), "precious");
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string().rfind("CRE", 0), 0u) << "temporary left behind";
+}
+
 TEST_F(TextFile, StampsSeeWritesWithinOneSecond)
 {
     const std::string path = Path("s.prb");
