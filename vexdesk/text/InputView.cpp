@@ -1,6 +1,7 @@
 #include "vexdesk/text/InputView.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
 #include <QPrinter>
@@ -296,27 +297,29 @@ QFont PrinterFont()
 
 }  // namespace
 
-int CInputView::LinesPerPage(QPainter& painter, QPrinter& printer) const
+int CInputView::LinesPerPage(QPrinter& printer) const
 {
-    painter.setFont(PrinterFont());
-    const int lineHeight = std::max(1, painter.fontMetrics().lineSpacing());
+    // Metrics of the printer itself: the count comes before any painter is
+    // active on it, and one painter at a time may draw on a printer.
+    const int lineHeight = std::max(1, QFontMetrics(PrinterFont(), &printer).lineSpacing());
     const int height = static_cast<int>(printer.pageRect(QPrinter::DevicePixel).height());
     return std::max(1, height / lineHeight - 2);  // the header and a blank line
 }
 
 int CInputView::PageCount(QPrinter& printer)
 {
-    QPainter painter(&printer);
     const int lines = GetTextBuffer() ? GetTextBuffer()->GetLineCount() : 1;
-    const int perPage = LinesPerPage(painter, printer);
+    const int perPage = LinesPerPage(printer);
     return (lines + perPage - 1) / perPage;
 }
 
 void CInputView::OnPrint(QPainter& painter, QPrinter& printer, int page)
 {
-    const int perPage = LinesPerPage(painter, printer);
-    const int lineHeight = std::max(1, painter.fontMetrics().lineSpacing());
-    const int ascent = painter.fontMetrics().ascent();
+    painter.setFont(PrinterFont());
+    const QFontMetrics metrics(PrinterFont(), &printer);
+    const int perPage = LinesPerPage(printer);
+    const int lineHeight = std::max(1, metrics.lineSpacing());
+    const int ascent = metrics.ascent();
     const std::string path = GetDocument() ? GetDocument()->GetPathName() : std::string();
     painter.drawText(0, ascent, QString::fromStdString(PrintHeaderText(path, std::time(nullptr))));
     if (!GetTextBuffer())

@@ -125,7 +125,7 @@ public:
     const std::vector<PaintedMark>& GetPaintedMarks() const { return m_paintedMarks; }
 
 private:
-    int LinesPerPage(QPainter& painter, QPrinter& printer) const;
+    int LinesPerPage(QPrinter& printer) const;
     void InstallCommands();
     // The selection becomes the text as one undo group of the action code,
     // selected with the caret at its start.

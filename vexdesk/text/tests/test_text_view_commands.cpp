@@ -9,11 +9,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPrinter>
 
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include <fstream>
+#include <sstream>
 #include <memory>
 
 #include "ConfigFolderTest.h"
@@ -597,4 +599,37 @@ TEST_F(ProblemText, AnalysisCommandsRunByKindOnceTheirSheetExistsAndNeverReadOnl
     EXPECT_EQ(services.analysisCommands, (std::vector<int>{0, 19, -1, 1}));
     document.GetTextBuffer().SetReadOnly(true);
     EXPECT_FALSE(Enabled(textcmd::NonlinearAnalysis));
+}
+
+// A long text prints on as many pages as its lines need at the printer's own
+// resolution, so that no line is left off the end.
+TEST_F(ProblemText, PrintingGivesEveryLineAPage)
+{
+    std::string text;
+    const int lines = 300;
+    for (int line = 0; line < lines; ++line)
+        text += "R" + std::to_string(line) + " a = 1;\r\n";
+    auto* view = Open<vexdesk::CProblemView>("long.prb", text);
+    const std::string pdf = Path("long.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(12.0);
+    const int spacing = QFontMetrics(font, &printer).lineSpacing();
+    const int perPage = static_cast<int>(printer.pageRect(QPrinter::DevicePixel).height()) / spacing - 2;
+    ASSERT_GT(perPage, 10);
+    const int expected = (lines + 1 + perPage - 1) / perPage;  // the empty line after the last line end too
+    view->Print(printer);
+    std::ifstream in(pdf, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string written = bytes.str();
+    int pages = 0;
+    for (std::size_t at = written.find("/Type /Page"); at != std::string::npos;
+         at = written.find("/Type /Page", at + 1))
+        if (written.compare(at, 12, "/Type /Pages") != 0)
+            ++pages;
+    EXPECT_EQ(pages, expected);
 }
