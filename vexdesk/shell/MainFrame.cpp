@@ -95,6 +95,15 @@ std::string RefusalReason(const std::string& path)
     return std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
 }
 
+// Parsed submodels, catalogues, file-existence answers and documentation
+// availability are forgotten: files and folders may have changed meanwhile.
+void ClearParsedFileCaches()
+{
+    if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
+        caches->ClearInfoCaches();
+    ClearModelDocumentationCache();
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(new ui::CGridSnapper(this))
@@ -611,6 +620,8 @@ void CMainFrame::changeEvent(QEvent* event)
         return;
     // A question box of the check activates the frame again when it closes.
     m_activating = true;
+    // Back from another program: what it changed on disk is read again.
+    ClearParsedFileCaches();
     CheckDocumentsOnDisk(platform::CApplication::Instance()->DocManager());
     m_activating = false;
 }
@@ -637,11 +648,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 void CMainFrame::OnOptions()
 {
     OptionsSteps steps;
-    steps.clearInfoCaches = [] {
-        if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
-            caches->ClearInfoCaches();
-        ClearModelDocumentationCache();
-    };
+    steps.clearInfoCaches = ClearParsedFileCaches;
     steps.reloadAutosave = [this] { ReloadAutosaveSetting(); };
     steps.reparseDocuments = [] {
         for (const int index : {doctemplate::Problem, doctemplate::Submodel})

@@ -11,9 +11,13 @@
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/ShellTextServices.h"
+#include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/TextServices.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <chrono>
 #include <filesystem>
@@ -146,6 +150,33 @@ TEST_F(ShellTextServicesTest, OpenTextsJoinTheDiskCheck)
         CheckDocumentsOnDisk(platform::CApplication::Instance()->DocManager());
         EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
     }
+}
+
+class NoOpenDocuments : public IInfoCacheEnvironment {
+public:
+    std::vector<std::string> GetModelFolders() const override { return {}; }
+    bool GetOpenDocumentText(const std::string&, std::string&) const override { return false; }
+    bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
+};
+
+// Coming back to the environment forgets what was cached about files, so
+// that a file another program wrote or changed meanwhile is read again.
+TEST_F(ShellTextServicesTest, ActivationForgetsCachedFileAnswers)
+{
+    NoOpenDocuments environment;
+    CInfoCaches caches(environment);
+    CPlainTextServices services;
+    services.caches = &caches;
+    ITextServices* previous = SetTextServices(&services);
+    const std::string path = m_folder / "later.o";
+    EXPECT_FALSE(caches.FileExistsCached(path));
+    Write("later.o", "listing");
+    EXPECT_FALSE(caches.FileExistsCached(path));  // the answer is kept
+    m_frame->show();
+    m_frame->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    EXPECT_TRUE(caches.FileExistsCached(path));
+    SetTextServices(previous);
 }
 
 }  // namespace
