@@ -34,8 +34,9 @@ bool IsQuietLeaf(int32_t kind)
     }
 }
 
-// A list longer than this per instruction of the code is not made: the
-// lists are kept, and code shared by many parameters would repeat in each.
+// All lists together hold at most this many steps per instruction of the
+// code (plus a few thousand): code shared by many parameters repeats in each
+// list, and parameters past the bound stay with the recursion.
 constexpr std::size_t StepsPerInstruction = 16;
 
 }  // namespace
