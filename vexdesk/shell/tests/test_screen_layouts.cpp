@@ -340,6 +340,27 @@ TEST_F(ScreenLayoutTest, PlacementsAreFittedToTheScreenAndTheWindowArea)
     }
 }
 
+// A layout file opened as a document (command line, second instance, recent
+// files) that cannot be read is told, and the open windows stay.
+TEST_F(ScreenLayoutTest, AnUnreadableLayoutFileIsToldAndClosesNothing)
+{
+    Open(doctemplate::Problem, File("a.prb", 2));
+    fs::create_directories(m_folder + "/folder.lay");
+    const struct {
+        std::string path;
+        std::string reason;
+    } rows[] = {
+        {m_folder + "/gone.lay", "No such file or directory"},
+        {m_folder + "/folder.lay", "Is a directory"},
+    };
+    for (const auto& row : rows) {
+        test::RecordedBoxes boxes;
+        EXPECT_EQ(OpenDocumentByExtension(row.path), nullptr);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{row.path + "\n" + row.reason});
+        EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"}) << row.path;
+    }
+}
+
 // A result window whose listing was deleted: the problem is solved first.
 TEST_F(ScreenLayoutTest, MissingListingIsSolvedBeforeItsWindowOpens)
 {
