@@ -25,7 +25,7 @@ CMDIFrame::CMDIFrame(QWidget* parent) : CFrame(parent), m_mdiArea(new QMdiArea)
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMDIFrame::OnSubWindowActivated);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
 
-    OnCommand(cmd::WindowCascade, [this] { m_mdiArea->cascadeSubWindows(); });
+    OnCommand(cmd::WindowCascade, [this] { CascadeChildren(); });
     OnCommand(cmd::WindowTileHorz, [this] { m_mdiArea->tileSubWindows(); });
     OnCommand(cmd::WindowTileVert, [this] { m_mdiArea->tileSubWindows(); });
     OnCommand(cmd::WindowArrange, [this] { m_mdiArea->tileSubWindows(); });
@@ -75,6 +75,26 @@ void CMDIFrame::AddChild(CMDIChildFrame* child)
     m_mdiArea->setActiveSubWindow(child);
     if (CView* view = child->GetActiveView())
         view->setFocus();
+}
+
+void CMDIFrame::CascadeChildren()
+{
+    // The area's own cascade sizes each window to its size hint, which leaves
+    // a view too small to use; here every window gets the size a new one
+    // gets, back to front, so that the front window stays on top.
+    const QRect area = m_mdiArea->viewport()->rect();
+    QRect previous;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (window->isHidden() || window->isMinimized())
+            continue;
+        if (window->isMaximized())
+            window->showNormal();
+        const int step = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 16);
+        if (!previous.isValid())
+            previous = QRect(area.topLeft() - QPoint(step, step), area.size());
+        previous = NewChildGeometry(area, previous, step);
+        window->setGeometry(previous);
+    }
 }
 
 CMDIChildFrame* CMDIFrame::ActiveChild() const

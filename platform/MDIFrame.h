@@ -30,6 +30,9 @@ public:
     // cascade at a useful size (NewChildGeometry); it takes the frame's icon.
     void AddChild(CMDIChildFrame* child);
     static QRect NewChildGeometry(const QRect& area, const QRect& previous, int step);
+    // Window, Cascade: the shown windows overlap one title bar apart, each at
+    // the size of a new window.
+    void CascadeChildren();
     CMDIChildFrame* ActiveChild() const;
     CView* ActiveView() const override;
     CDocument* ActiveDocument() const override;

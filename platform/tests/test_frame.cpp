@@ -280,6 +280,45 @@ TEST_F(FrameTest, OneDocumentEditedInTwoSplitterPanes)
     EXPECT_TRUE(m_frame->MdiArea()->subWindowList().isEmpty());
 }
 
+// Cascade leaves every shown window large enough to use, one title bar
+// apart inside the area, the front window still in front; a maximized one
+// comes back to normal size and a minimized one stays as it is.
+TEST_F(FrameTest, CascadeGivesEachWindowAUsefulSize)
+{
+    auto docTemplate = TextTemplate();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE(docTemplate->OpenDocumentFile({}), nullptr);
+    QList<QMdiSubWindow*> windows = m_frame->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(windows.size(), 4);
+    windows[0]->showMinimized();
+    const QRect minimized = windows[0]->geometry();
+    windows[1]->showMaximized();
+    QMdiSubWindow* front = m_frame->MdiArea()->activeSubWindow();
+    ASSERT_TRUE(App().RouteCommand(cmd::WindowCascade));
+
+    const QRect area = m_frame->MdiArea()->viewport()->rect();
+    EXPECT_EQ(windows[0]->geometry(), minimized);
+    EXPECT_TRUE(windows[0]->isMinimized());
+    windows = m_frame->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    QPoint before(-1, -1);
+    for (QMdiSubWindow* window : windows) {
+        if (window->isMinimized())
+            continue;
+        EXPECT_FALSE(window->isMaximized());
+        EXPECT_TRUE(area.contains(window->geometry())) << window->windowTitle().toStdString();
+        EXPECT_GE(window->width(), area.width() / 2) << window->windowTitle().toStdString();
+        EXPECT_GE(window->height(), area.height() / 2) << window->windowTitle().toStdString();
+        EXPECT_GT(window->x(), before.x());
+        EXPECT_GT(window->y(), before.y());
+        before = window->pos();
+    }
+    EXPECT_EQ(m_frame->MdiArea()->activeSubWindow(), front);
+    EXPECT_EQ(windows.back(), front);
+    // The windows go before their template.
+    m_frame->MdiArea()->closeAllSubWindows();
+    test::FlushDeletes();
+}
+
 TEST(NewChildGeometry, FirstFillsLaterOnesCascadeAtAUsefulSize)
 {
     const QRect area(0, 0, 1000, 600);

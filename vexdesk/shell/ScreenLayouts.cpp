@@ -25,8 +25,11 @@
 #include "vexdesk/shell/StateContext.h"
 #include "vexdesk/ui/DialogHelpers.h"
 
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
@@ -72,14 +75,40 @@ utils::WindowPlacement PlacementOf(const QWidget& window, const QRect& normal)
     return placement;
 }
 
-// Placements with no width are left alone.
+utils::WindowRect RectOf(const QRect& area)
+{
+    return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+// Where a stored rectangle may lie: a document window in the frame's window
+// area (none while the frame is not shown, its size is not known yet), the
+// frame on the screen that holds the rectangle's middle.
+QRect PlacementArea(const QWidget& window, const utils::WindowRect& r)
+{
+    if (const auto* child = qobject_cast<const QMdiSubWindow*>(&window)) {
+        const QMdiArea* area = child->mdiArea();
+        return area && area->isVisible() ? area->viewport()->rect() : QRect();
+    }
+    const QPoint middle(static_cast<int>((std::int64_t{r.left} + r.right) / 2),
+                        static_cast<int>((std::int64_t{r.top} + r.bottom) / 2));
+    const QScreen* screen = QGuiApplication::screenAt(middle);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Placements with no width are left alone. A layout written on a larger
+// screen or edited by hand must neither hide the window where it cannot be
+// reached nor make it huge: the rectangle is fitted to its area.
 void ApplyPlacement(QWidget& window, const utils::WindowPlacement& placement)
 {
-    const utils::WindowRect& r = placement.normalPosition;
+    utils::WindowRect r = placement.normalPosition;
+    if (std::int64_t{r.right} - r.left <= 0)
+        return;
+    if (const QRect area = PlacementArea(window, r); !area.isEmpty())
+        r = utils::FitToArea(r, RectOf(area));
     const std::int64_t width = std::int64_t{r.right} - r.left;
     const std::int64_t height = std::int64_t{r.bottom} - r.top;
-    if (width <= 0)
-        return;
     window.showNormal();
     window.setGeometry(r.left, r.top, static_cast<int>(std::min<std::int64_t>(width, QWIDGETSIZE_MAX)),
                        static_cast<int>(std::clamp<std::int64_t>(height, 0, QWIDGETSIZE_MAX)));

@@ -32,11 +32,13 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace vexdesk {
 
@@ -210,6 +212,14 @@ platform::CDocument* OpenDocumentByExtension(const std::string& path)
     const std::string extension = ExtensionOf(path);
     // Screen layouts are restored, never opened as documents.
     if (strcasecmp(extension.c_str(), "lay") == 0) {
+        // One that cannot be read is told as any file that cannot be opened;
+        // restoring it would say nothing, or close every window for nothing.
+        struct stat info {};
+        const int problem = ::stat(path.c_str(), &info) != 0 ? errno : (S_ISDIR(info.st_mode) ? EISDIR : 0);
+        if (problem != 0) {
+            utils::ShowMessage(path + "\n" + utils::GetSystemErrorText(problem), utils::MessageStyle::IconError);
+            return nullptr;
+        }
         platform::CApplication* application = platform::CApplication::Instance();
         if (auto* frame = application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr)
             if (frame->GetServices().restoreLayoutFile)

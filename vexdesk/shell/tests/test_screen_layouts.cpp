@@ -26,7 +26,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextBlock>
 
 #include <filesystem>
@@ -293,6 +295,69 @@ TEST_F(ScreenLayoutTest, BadLayoutsRestoreWhatTheyCan)
         EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"});
         EXPECT_TRUE(m_frame->ToolbarSwitching());
         open->SetModifiedFlag(false);
+    }
+}
+
+// Placements from a larger screen or edited by hand: every window comes back
+// where it can be reached and no larger than its area; a placement that fits
+// is kept as it is.
+TEST_F(ScreenLayoutTest, PlacementsAreFittedToTheScreenAndTheWindowArea)
+{
+    const std::string a = File("a.prb", 3);
+    const std::string layout = m_folder + "/placed.lay";
+    m_frame->show();
+    const QRect screen = m_frame->screen()->availableGeometry();
+    const QRect inside(screen.left() + 10, screen.top() + 20, screen.width() / 2, screen.height() / 2);
+    const struct {
+        std::string place;
+        bool kept;
+    } rows[] = {
+        {std::to_string(inside.left()) + "," + std::to_string(inside.top()) + "," +
+             std::to_string(inside.right() + 1) + "," + std::to_string(inside.bottom() + 1),
+         true},
+        {"3000,2500,5000,4000", false},
+        {"-5000,-4000,-4500,-3600", false},
+        {"0,0,90000,80000", false},
+        {"-2147483648,-2147483648,2147483647,2147483647", false},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(layout) << "[Main]\nViews=1\nWindowPlacement=1,[-1,-1],[" << row.place << "]\n"
+                              << "[View0]\nPath=" << a << "\nDoc=Problem\nWindowPlacement=1,[-1,-1],[" << row.place
+                              << "]\n";
+        ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
+        const QRect frame = m_frame->geometry();
+        EXPECT_TRUE(screen.intersects(frame)) << row.place;
+        EXPECT_LE(frame.width(), screen.width()) << row.place;
+        EXPECT_LE(frame.height(), screen.height()) << row.place;
+        const QMdiSubWindow* child = m_frame->MdiArea()->activeSubWindow();
+        ASSERT_NE(child, nullptr) << row.place;
+        const QRect area = m_frame->MdiArea()->viewport()->rect();
+        EXPECT_TRUE(area.intersects(child->geometry())) << row.place;
+        EXPECT_LE(child->width(), area.width()) << row.place;
+        EXPECT_LE(child->height(), area.height()) << row.place;
+        if (row.kept)
+            EXPECT_EQ(frame, inside);
+    }
+}
+
+// A layout file opened as a document (command line, second instance, recent
+// files) that cannot be read is told, and the open windows stay.
+TEST_F(ScreenLayoutTest, AnUnreadableLayoutFileIsToldAndClosesNothing)
+{
+    Open(doctemplate::Problem, File("a.prb", 2));
+    fs::create_directories(m_folder + "/folder.lay");
+    const struct {
+        std::string path;
+        std::string reason;
+    } rows[] = {
+        {m_folder + "/gone.lay", "No such file or directory"},
+        {m_folder + "/folder.lay", "Is a directory"},
+    };
+    for (const auto& row : rows) {
+        test::RecordedBoxes boxes;
+        EXPECT_EQ(OpenDocumentByExtension(row.path), nullptr);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{row.path + "\n" + row.reason});
+        EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"}) << row.path;
     }
 }
 
