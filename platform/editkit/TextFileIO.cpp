@@ -73,9 +73,18 @@ LoadedText SplitText(const std::string& bytes)
 
 bool LoadTextFile(const std::string& path, LoadedText& result, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe would block the open until a writer comes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = utils::GetSystemErrorText();
+        return false;
+    }
+    // A device or a pipe never ends or never starts (a layout naming
+    // /dev/zero would fill the memory at every start): texts are files.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = "not a regular file";
+        ::close(fd);
         return false;
     }
     std::string bytes;

@@ -73,6 +73,20 @@ TEST_F(TextFile, ReadOnlyAttributeAndMissingFile)
     EXPECT_FALSE(error.empty());
 }
 
+// Only files are read as texts: a device never ends, a pipe never starts,
+// a folder is no text; each is refused at once with its reason.
+TEST_F(TextFile, OnlyRegularFilesAreRead)
+{
+    const std::string pipe = Path("pipe.prb");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), pipe, Path("")}) {
+        editkit::LoadedText text;
+        std::string error;
+        EXPECT_FALSE(editkit::LoadTextFile(path, text, error)) << path;
+        EXPECT_EQ(error, "not a regular file") << path;
+    }
+}
+
 TEST_F(TextFile, SafeSaveKeepsPermissionsAndLinks)
 {
     const std::string real = Path("real.mod");
