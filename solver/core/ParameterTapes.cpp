@@ -174,27 +174,24 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
             if (step.value == OperatorMultiply && first == 0)
                 break;
             result = EvaluateOperation(step.value, first, values[step.second]);
-            if (result == UnsetValue || !std::isfinite(result))
-                return false;
             break;
         }
         case ikFunction:
             result = EvaluateStandardFunction(step.value, values[step.first],
                                               step.second >= 0 ? values[step.second] : 0.0);
-            if (result == UnsetValue || !std::isfinite(result))
-                return false;
             break;
         case ikUserFunction:
         case ikUserFunctionSlope:
             result = CallFunctionRecord(step.instruction, step.value, values[step.first],
                                         step.kind == ikUserFunctionSlope);
-            if (result == UnsetValue || !std::isfinite(result))
-                return false;
             break;
         default:  // the other leaves through the value access, as the recursion reads them
             result = GetValueRef({step.kind, step.value});
             break;
         }
+        // Only an operation or a call can fail; a leaf's value is passed on as it is.
+        if (step.first >= 0 && (result == UnsetValue || !std::isfinite(result)))
+            return false;
         values[k] = result;
     }
     value = values[count - 1];
