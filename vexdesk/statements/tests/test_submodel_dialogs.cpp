@@ -142,6 +142,19 @@ protected:
         TempFolderTest::TearDown();
     }
 
+    // The dialog inserting before the document's "*END", shown and ready.
+    static bool ShowBeforeEnd(CInsertModuleDlg& dialog, CFakeDocument& document, const Held& held)
+    {
+        StatementContext context;
+        context.document = &document;
+        context.modelInfo = held.info;
+        context.currentSystem = held.info;
+        context.documentOffset = static_cast<int>(document.text.find("*END"));
+        dialog.SetContext(context);
+        dialog.show();
+        return platform::test::ProcessUntil([&] { return dialog.IsInitialised(); });
+    }
+
     std::string models;
     CFolders environment;
     std::unique_ptr<CInfoCaches> caches;
@@ -189,14 +202,7 @@ TEST_F(SubmodelDialogsTest, InsertSubmodelPicksComposesAndEnablesTabs)
     const Held held{ParseSystemOf(kProblem, path)};
     ASSERT_EQ(held.info->GetErrorCount(), 0) << held.info->GetMessageText(0);
     CInsertModuleDlg dialog;
-    StatementContext context;
-    context.document = &document;
-    context.modelInfo = held.info;
-    context.currentSystem = held.info;
-    context.documentOffset = static_cast<int>(document.text.find("*END"));
-    dialog.SetContext(context);
-    dialog.show();
-    ASSERT_TRUE(platform::test::ProcessUntil([&] { return dialog.IsInitialised(); }));
+    ASSERT_TRUE(ShowBeforeEnd(dialog, document, held));
 
     // Embedded models first, then the model folder; the document's folder
     // holds no submodel.
@@ -360,14 +366,7 @@ TEST_F(SubmodelDialogsTest, ParametersShowTheCatalogueComponentsValues)
     CFakeDocument document(kProblem, path);
     const Held held{ParseSystemOf(kProblem, path)};
     CInsertModuleDlg dialog;
-    StatementContext context;
-    context.document = &document;
-    context.modelInfo = held.info;
-    context.currentSystem = held.info;
-    context.documentOffset = static_cast<int>(document.text.find("*END"));
-    dialog.SetContext(context);
-    dialog.show();
-    ASSERT_TRUE(platform::test::ProcessUntil([&] { return dialog.IsInitialised(); }));
+    ASSERT_TRUE(ShowBeforeEnd(dialog, document, held));
     SetEdit(dialog.Properties(), moduleid::Type, "amp");
     CTreeListCtrl* rows = dialog.Parameters().ListCtrl();
     ASSERT_EQ(rows->GetItemCount(), 1);
@@ -415,6 +414,8 @@ TEST_F(SubmodelDialogsTest, ParametersShowTheCatalogueComponentsValues)
     std::unique_ptr<CSupportDlg> created = CreateEditDialog(nullptr, target.item);
     auto* editor = dynamic_cast<CInsertModuleDlg*>(created.get());
     ASSERT_NE(editor, nullptr);
+    StatementContext context;
+    context.document = &document;
     context.modelInfo = edited.info;
     context.currentSystem = target.item.system;
     context.documentOffset = target.start;
@@ -435,14 +436,7 @@ TEST_F(SubmodelDialogsTest, LeavingParametersAcceptsACatalogueBesideTheProblem)
     CFakeDocument document(kProblem, path);
     const Held held{ParseSystemOf(kProblem, path)};
     CInsertModuleDlg dialog;
-    StatementContext context;
-    context.document = &document;
-    context.modelInfo = held.info;
-    context.currentSystem = held.info;
-    context.documentOffset = static_cast<int>(document.text.find("*END"));
-    dialog.SetContext(context);
-    dialog.show();
-    ASSERT_TRUE(platform::test::ProcessUntil([&] { return dialog.IsInitialised(); }));
+    ASSERT_TRUE(ShowBeforeEnd(dialog, document, held));
     SetEdit(dialog.Properties(), moduleid::Type, "amp");
     dialog.Sheet()->SetActivePage(2);
     for (const auto& [reference, accepted, shown] :
