@@ -46,6 +46,38 @@ function(morvex_check_layer name)
   add_dependencies(${name} ${name}_layer)
 endfunction()
 
+# What every test program shares. Each process gets folders of its own
+# (TestFolders.cpp). The headers nearly every test file includes are compiled
+# once per program. The tests' own code is built with light optimisation:
+# the code under test keeps the build's, and the test bodies, which gain
+# nothing from more, are what costs most to compile. GUI adds the Qt headers
+# of drawing, WIDGETS those of windows too.
+set(MORVEX_TEST_HEADERS <gtest/gtest.h> <algorithm> <chrono> <cstdlib> <filesystem> <fstream> <functional>
+    <map> <memory> <set> <sstream> <string> <thread> <vector>)
+set(MORVEX_GUI_HEADERS <QGuiApplication> <QString> <QTimer> <QPainter> <QKeyEvent> <QMouseEvent> <QPointer>
+    <QImage>)
+set(MORVEX_WIDGETS_HEADERS <QApplication> <QWidget> <QLabel> <QLineEdit> <QPushButton> <QComboBox> <QMenu>
+    <QAction> <QAbstractButton> <QPlainTextEdit> <QDialog>)
+function(morvex_test_program target)
+  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "" ${ARGN})
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestFolders.cpp)
+  set(headers ${MORVEX_TEST_HEADERS})
+  if(ARG_GUI OR ARG_WIDGETS)
+    list(APPEND headers ${MORVEX_GUI_HEADERS})
+  endif()
+  if(ARG_WIDGETS)
+    list(APPEND headers ${MORVEX_WIDGETS_HEADERS})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()
+
+# A library of windows: the Qt headers its files share, compiled once.
+function(morvex_widgets_headers target)
+  target_precompile_headers(${target} PRIVATE ${MORVEX_GUI_HEADERS} ${MORVEX_WIDGETS_HEADERS} <string> <vector>
+    <memory> <functional>)
+endfunction()
+
 # One test program per library: <library>_tests from tests/*.cpp.
 function(morvex_tests library)
   if(NOT MORVEX_BUILD_TESTS)
@@ -58,6 +90,7 @@ function(morvex_tests library)
   set(test_name ${library}_tests)
   add_executable(${test_name} ${sources})
   target_link_libraries(${test_name} PRIVATE ${library} GTest::gtest GTest::gtest_main GTest::gmock)
+  morvex_test_program(${test_name})
   target_compile_definitions(${test_name} PRIVATE
     MORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MORVEX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
@@ -67,15 +100,21 @@ endfunction()
 
 # A test program of a Qt library that draws off screen: <target> from the
 # SOURCES given; EXTRA adds shared sources (a test main that makes the one
-# application object), GTEST_MAIN links GoogleTest's own main instead.
+# application object), GTEST_MAIN links GoogleTest's own main instead,
+# GUI_ONLY says the library draws without widgets.
 function(morvex_qt_tests target library)
-  cmake_parse_arguments(ARG "GTEST_MAIN" "" "SOURCES;EXTRA" ${ARGN})
+  cmake_parse_arguments(ARG "GTEST_MAIN;GUI_ONLY" "" "SOURCES;EXTRA" ${ARGN})
   if(NOT MORVEX_BUILD_TESTS OR NOT ARG_SOURCES)
     return()
   endif()
   add_executable(${target} ${ARG_SOURCES} ${ARG_EXTRA})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE ${library} GTest::gtest)
+  if(ARG_GUI_ONLY)
+    morvex_test_program(${target} GUI)
+  else()
+    morvex_test_program(${target} WIDGETS)
+  endif()
   if(ARG_GTEST_MAIN)
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()

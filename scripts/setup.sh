@@ -1,6 +1,6 @@
 # Sourced by the build scripts: installs the Debian packages the build
 # needs when any is missing (apt-get update once, then install).
-morvex_packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsuitesparse-dev qt6-base-dev xvfb xauth clang libclang-rt-14-dev ghostscript adwaita-icon-theme liboctave-dev default-jdk-headless texlive-latex-base latex2html libgcab-dev cabextract xdg-utils)
+morvex_packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsuitesparse-dev qt6-base-dev xvfb xauth clang libclang-rt-14-dev ccache ghostscript adwaita-icon-theme liboctave-dev default-jdk-headless texlive-latex-base latex2html libgcab-dev cabextract xdg-utils)
 
 morvex_missing=()
 for p in "${morvex_packages[@]}"; do

@@ -63,8 +63,7 @@ fs::path CopyExample(const CIsolatedFolders& folders)
 
 TEST(DebuggerEndToEnd, StepsRunsToTheEndAndClosesTheSolver)
 {
-    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
-    if (xvfbRun.empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = CopyExample(folders);
@@ -72,9 +71,9 @@ TEST(DebuggerEndToEnd, StepsRunsToTheEndAndClosesTheSolver)
 
     // As vexdesk starts it.
     CChild program;
-    ASSERT_TRUE(program.Start({xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", DEBUGGER_PROGRAM, SOLVER_PROGRAM,
-                               problem, "-o", (work / "rc_lowpass.o").string(), "-m",
-                               std::string(MORVEX_SOURCE_DIR) + "/examples", "--debug"}));
+    ASSERT_TRUE(program.Start(vexdesk_e2e::OnVirtualDisplay(
+        {DEBUGGER_PROGRAM, SOLVER_PROGRAM, problem, "-o", (work / "rc_lowpass.o").string(), "-m",
+         std::string(MORVEX_SOURCE_DIR) + "/examples", "--debug"})));
     const std::string first = AskUntil([&] { return program.Ask("state"); }, "\"time\":\"time = 1e-07\"", 200,
                                        std::chrono::milliseconds(50));
     ASSERT_TRUE(Contains(first, "\"Variables\":[[\"in\",\"0\"],[\"out\",\"0\"],[\"I.E1\",\"0\"]")) << first;
@@ -110,15 +109,14 @@ TEST(DebuggerEndToEnd, StepsRunsToTheEndAndClosesTheSolver)
 // Panes, tabs, mode, watched and plotted variables come back on the next start.
 TEST(DebuggerEndToEnd, ASecondStartRestoresTheArrangement)
 {
-    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
-    if (xvfbRun.empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = CopyExample(folders);
     const std::string problem = (work / "rc_lowpass.prb").string();
-    const std::vector<std::string> command{xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", DEBUGGER_PROGRAM,
-                                           SOLVER_PROGRAM, problem, "-o", (work / "rc_lowpass.o").string(), "-m",
-                                           std::string(MORVEX_SOURCE_DIR) + "/examples", "--debug"};
+    const std::vector<std::string> command = vexdesk_e2e::OnVirtualDisplay(
+        {DEBUGGER_PROGRAM, SOLVER_PROGRAM, problem, "-o", (work / "rc_lowpass.o").string(), "-m",
+         std::string(MORVEX_SOURCE_DIR) + "/examples", "--debug"});
     {
         CChild program;
         ASSERT_TRUE(program.Start(command));
@@ -165,8 +163,7 @@ TEST(DebuggerEndToEnd, AProblemTheSolverRefusesEndsTheStart)
     const fs::path work = folders.Folder("models");
     std::ofstream(work / "broken.prb") << "*SYSTEM;\nR1 a, = ;\n*END;\n";
     CChild program;
-    // Off screen: the program ends within moments, and xvfb-run's own clean-up
-    // can then fail and replace the exit code.
+    // Off screen: the program ends within moments.
     ASSERT_TRUE(program.Start({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", DEBUGGER_PROGRAM, SOLVER_PROGRAM,
                                (work / "broken.prb").string(), "-o", (work / "broken.o").string(), "--debug"}));
     EXPECT_EQ(program.Wait(60000), 1);
@@ -189,7 +186,7 @@ TEST(DebuggerEndToEnd, AnEmptyCommandLineShowsTheAboutBoxFirst)
 
 TEST(DebuggerEndToEnd, VexdeskDebugStartsTheDebugger)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = CopyExample(folders);

@@ -28,10 +28,9 @@ const char* const kSettings = "Software\\QOR\\scribant\\settings";
 
 bool StartScribant(CChild& program, const std::vector<std::string>& arguments = {})
 {
-    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
-    if (xvfbRun.empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         return false;
-    std::vector<std::string> command = {xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", SCRIBANT_PROGRAM};
+    std::vector<std::string> command = {VIRTUAL_DISPLAY_PROGRAM, SCRIBANT_PROGRAM};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return program.Start(command);
 }
@@ -48,7 +47,7 @@ class ScribantEndToEnd : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (utils::FindProgramOnPath("xvfb-run").empty())
+        if (!vexdesk_e2e::HaveVirtualDisplay())
             GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     }
     CIsolatedFolders m_folders;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -235,13 +236,22 @@ TEST(JobTimeouts, SilentPeerAndClosedPort)
     SocketSendString(client, "service x\ncommit\n");
     EXPECT_EQ(ErrorText([&] { ReadPhase(client); }), "Failed to receive data: Connection timed out");
 
-    // A peer that reads nothing stops a large send once the buffers are full.
-    CLoopbackServer deaf([](CBufferedSocket&) { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+    // A peer that reads nothing stops a send once the buffers are full: it
+    // keeps the connection unread until the send has failed, and the send
+    // goes on until it does, whatever the machine's buffer sizes.
+    std::promise<void> release;
+    CLoopbackServer deaf([released = release.get_future().share()](CBufferedSocket&) { released.wait(); });
+    struct CRelease {
+        std::promise<void>& promise;
+        ~CRelease() { promise.set_value(); }
+    } releaseAtEnd{release};
     CBufferedSocket sender;
     ConnectJob(sender, ServerAddress(deaf.GetAddress()), 200);
-    const std::vector<char> block(64 << 20, 'z');
-    EXPECT_EQ(ErrorText([&] { SendData(sender, block.data(), block.size()); }),
-              "Failed to send data: Connection timed out");
+    const std::vector<char> block(4 << 20, 'z');
+    std::string sendError = "<no error>";
+    for (int blocks = 0; sendError == "<no error>" && blocks < 1024; ++blocks)
+        sendError = ErrorText([&] { SendData(sender, block.data(), block.size()); });
+    EXPECT_EQ(sendError, "Failed to send data: Connection timed out");
 
     CBufferedSocket refused;
     EXPECT_EQ(ErrorText([&] {

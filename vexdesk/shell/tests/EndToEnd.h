@@ -141,19 +141,30 @@ private:
 };
 
 // Why a test that needs the virtual display is skipped.
-inline constexpr const char* kNoVirtualDisplay =
-    "xvfb-run is not installed (scripts/setup.sh installs the xvfb package)";
+inline constexpr const char* kNoVirtualDisplay = "Xvfb is not installed (scripts/setup.sh installs the xvfb package)";
+
+inline bool HaveVirtualDisplay()
+{
+    return !utils::FindProgramOnPath("Xvfb").empty();
+}
+
+// The command that runs a program on a virtual display of its own, which
+// ends with it, or with the test when the test dies first.
+inline std::vector<std::string> OnVirtualDisplay(std::vector<std::string> command)
+{
+    command.insert(command.begin(), VIRTUAL_DISPLAY_PROGRAM);
+    return command;
+}
 
 // Starts the vexdesk under test on a virtual display, the files as its
-// arguments; false when xvfb-run is missing or the start fails.
+// arguments; false when Xvfb is missing or the start fails.
 inline bool StartVexdesk(CChild& program, const std::vector<std::string>& files = {})
 {
-    const std::string xvfbRun = utils::FindProgramOnPath("xvfb-run");
-    if (xvfbRun.empty())
+    if (!HaveVirtualDisplay())
         return false;
-    std::vector<std::string> arguments = {xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", VEXDESK_PROGRAM};
+    std::vector<std::string> arguments = {VEXDESK_PROGRAM};
     arguments.insert(arguments.end(), files.begin(), files.end());
-    return program.Start(arguments);
+    return program.Start(OnVirtualDisplay(arguments));
 }
 
 inline bool Contains(const std::string& text, const std::string& part)

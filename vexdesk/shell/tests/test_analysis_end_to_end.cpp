@@ -30,7 +30,7 @@ using vexdesk_e2e::WaitForNoDialog;
 
 TEST(AnalysisEndToEnd, NonlinearSheetRewritesTheAnalysisInPlace)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;
@@ -68,7 +68,7 @@ TEST(AnalysisEndToEnd, NonlinearSheetRewritesTheAnalysisInPlace)
 
 TEST(AnalysisEndToEnd, ANewAnalysisInAProblemWithoutSections)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path problem = fs::path(folders.Folder("models")) / "bare.prb";
@@ -94,7 +94,7 @@ TEST(AnalysisEndToEnd, ANewAnalysisInAProblemWithoutSections)
 
 TEST(AnalysisEndToEnd, TheListOfAnalysesPicksOneOfSeveral)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;
@@ -132,7 +132,7 @@ TEST(AnalysisEndToEnd, TheListOfAnalysesPicksOneOfSeveral)
 // frequency characteristic leaves the other analyses meaning what they meant.
 TEST(AnalysisEndToEnd, SemisymbolicSheetAddsAFrequencyForm)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;
@@ -173,7 +173,7 @@ TEST(AnalysisEndToEnd, SemisymbolicSheetAddsAFrequencyForm)
 // its frequency forms along, though their pages are not visited again.
 TEST(AnalysisEndToEnd, SemisymbolicSheetRenamesATransformEverywhere)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;
@@ -197,7 +197,7 @@ TEST(AnalysisEndToEnd, SemisymbolicSheetRenamesATransformEverywhere)
 // "Add new" in the list of analyses makes a second analysis of a kind.
 TEST(AnalysisEndToEnd, TheListOfAnalysesAddsANewOne)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;

@@ -1,4 +1,4 @@
-// Batch Processing and Export File in the real program under xvfb-run,
+// Batch Processing and Export File in the real program on a virtual display,
 // driven through its test hook.
 
 #include "EndToEnd.h"
@@ -26,7 +26,7 @@ std::string State(CChild& program) { return program.Ask("state"); }
 // "failed", the run ends with "Done" and one box tells why.
 TEST(BatchExportEndToEnd, BatchRunListsEveryDocumentAndEnds)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const std::string work = folders.Folder("docs");
@@ -60,7 +60,7 @@ TEST(BatchExportEndToEnd, BatchRunListsEveryDocumentAndEnds)
 // refused and deletes nothing.
 TEST(BatchExportEndToEnd, ExportPacksTheProblemWithEverythingItUses)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     if (utils::FindProgramOnPath("cabextract").empty())
         GTEST_SKIP() << "cabextract is not installed";

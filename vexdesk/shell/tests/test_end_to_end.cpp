@@ -1,4 +1,4 @@
-// Runs the real vexdesk program under xvfb-run and drives it through its test
+// Runs the real vexdesk program on a virtual display and drives it through its test
 // hook on standard input and output.
 
 #include "EndToEnd.h"
@@ -15,7 +15,7 @@ using vexdesk_e2e::Contains;
 
 TEST(EndToEnd, MainFrameThroughTheTestHook)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
 
     vexdesk_e2e::CIsolatedFolders folders;

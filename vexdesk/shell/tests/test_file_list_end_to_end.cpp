@@ -38,7 +38,7 @@ std::string Idle(CChild& program)
 
 TEST(FileListEndToEnd, ScanSortDeleteAndRestart)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path data = folders.DataFolder();

@@ -1,4 +1,4 @@
-// File > New in the real program under xvfb-run, driven through its test
+// File > New in the real program on a virtual display, driven through its test
 // hook, with the data folder in a temporary place.
 
 #include "EndToEnd.h"
@@ -18,7 +18,7 @@ using vexdesk_e2e::ReadText;
 
 TEST(FileNewEndToEnd, ProblemFromTheTemplateAndADiagramThatKeepsItsCompanion)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const auto pause = std::chrono::milliseconds(100);
@@ -73,7 +73,7 @@ namespace {
 
 TEST(ExamplesEndToEnd, TrainingCardCopiesSolvesAndOpensTheResults)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     vexdesk_e2e::CIsolatedFolders folders;
     const auto pause = std::chrono::milliseconds(100);

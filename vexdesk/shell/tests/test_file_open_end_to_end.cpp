@@ -17,7 +17,7 @@ using vexdesk_e2e::ReadText;
 
 TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     // Blanks, a quote, letters beyond ASCII and a detour through "..".
@@ -56,7 +56,7 @@ TEST(FileOpenEndToEnd, OpensTheChosenProblemAndRemembersFolderAndFilter)
 
 TEST(FileOpenEndToEnd, F1InADialogShowsTheDialogsTopic)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;

@@ -65,7 +65,7 @@ void ExpectUndoRestores(CChild& program, const std::string& original)
 
 TEST(FrequencySheetsEndToEnd, NumericalFrequencyAnalysisRewrittenInPlace)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;
@@ -103,7 +103,7 @@ TEST(FrequencySheetsEndToEnd, NumericalFrequencyAnalysisRewrittenInPlace)
 
 TEST(FrequencySheetsEndToEnd, FirstOperatorFunctionGetsItsSection)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;
@@ -122,7 +122,7 @@ TEST(FrequencySheetsEndToEnd, FirstOperatorFunctionGetsItsSection)
 
 TEST(FrequencySheetsEndToEnd, TransformOfTheInitialStateWithItsInit)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;
@@ -162,7 +162,7 @@ namespace {
 
 TEST(FrequencySheetsEndToEnd, ClosingTheProgramUnderTheInitialStateDialogEndsCleanly)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;

@@ -53,7 +53,7 @@ class FunctionDialogEndToEnd : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (utils::FindProgramOnPath("xvfb-run").empty())
+        if (!vexdesk_e2e::HaveVirtualDisplay())
             GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
         const fs::path problem = fs::path(folders.Folder("models")) / "shaped.prb";
         std::ofstream(problem) << kProblem;

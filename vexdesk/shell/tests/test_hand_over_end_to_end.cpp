@@ -57,7 +57,7 @@ std::pair<int, long long> HandOver(const std::string& argument, const std::strin
 
 TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild first;
@@ -91,7 +91,7 @@ TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
 
 TEST(HandOverEndToEnd, StartWithoutAFileShowsTheBasicBarAloneAndRecordsTheInstallation)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     CChild program;

@@ -27,7 +27,7 @@ std::string HelpField(const std::string& state)
 
 TEST(HelpEndToEnd, F1AndTheHelpMenuOpenTheHelpWindowAtTheirPage)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const std::filesystem::path folder =

@@ -1,4 +1,4 @@
-// The About box and a hint in the real program under xvfb-run, driven
+// The About box and a hint in the real program on a virtual display, driven
 // through the test hook.
 
 #include "EndToEnd.h"
@@ -24,7 +24,7 @@ bool PositionOf(const std::string& answer, int& x, int& y)
 
 TEST(HintEndToEnd, AboutBoxAndADraggedHintThatIsNotShownAgain)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     vexdesk_e2e::CIsolatedFolders folders;
     const auto pause = std::chrono::milliseconds(100);

@@ -46,7 +46,7 @@ private:
 
 TEST(LatexEndToEnd, TypeBuildViewRestoreAndStartTheJavaClient)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     if (utils::FindProgramOnPath("pdflatex").empty())
         GTEST_SKIP() << "pdflatex is not installed (scripts/setup.sh installs texlive-latex-base)";

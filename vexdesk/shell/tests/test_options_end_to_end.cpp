@@ -1,4 +1,4 @@
-// Tools > Options and a modal user tool in the real program under xvfb-run,
+// Tools > Options and a modal user tool in the real program on a virtual display,
 // driven through the test hook.
 
 #include "EndToEnd.h"
@@ -26,7 +26,7 @@ void WriteStore(const std::string& file, const std::string& text)
 
 TEST(OptionsEndToEnd, AModalToolWaitsAndTheSheetChecksTheAutosavePeriod)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     vexdesk_e2e::CIsolatedFolders folders;
     const auto pause = std::chrono::milliseconds(100);

@@ -24,7 +24,7 @@ using vexdesk_e2e::PlotAnswer;
 
 TEST(PlotEndToEnd, CtrlF5PlotsADragZoomsAndUndoRestores)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("models");

@@ -28,7 +28,7 @@ using vexdesk_e2e::PlotAnswer;
 
 TEST(PlotLayoutEndToEnd, AZoomedPlotComesBackWithItsLayoutAndIsCopiedAndExported)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("models");

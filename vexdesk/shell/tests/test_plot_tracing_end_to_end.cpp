@@ -55,7 +55,7 @@ bool ParseCursor(const std::string& state, CursorField& field)
 
 TEST(PlotTracingEndToEnd, APressOnTheCurveTracesItByArrowKeys)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("models");

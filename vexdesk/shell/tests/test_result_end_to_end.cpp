@@ -21,7 +21,7 @@ using vexdesk_e2e::Contains;
 
 TEST(ResultEndToEnd, OperatorFunctionsMarksAndTheResultsDialog)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("models");

@@ -53,7 +53,7 @@ bool Solve(const CIsolatedFolders& folders, const std::string& path)
 
 TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = CopyExample(folders);
@@ -110,7 +110,7 @@ TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
 // and loaded by the main frame's commands.
 TEST(SolverRunEndToEnd, ProblemCommandsAndScreenLayoutCommands)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = CopyExample(folders);

@@ -52,7 +52,7 @@ std::string WaitForText(CChild& program, const std::string& id, const std::strin
 
 TEST(StatementDialogsEndToEnd, InsertMenuComposesWritesAndUndoes)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path problem = fs::path(folders.Folder("models")) / "rc_lowpass.prb";

@@ -1,4 +1,4 @@
-// The options' Plot page in the real program under xvfb-run: opened where a
+// The options' Plot page in the real program on a virtual display: opened where a
 // caller asked for it, a selection that greys the fields that do not apply,
 // OK, and the sets in memory after a restart.
 
@@ -28,7 +28,7 @@ std::string JsonArray(const gdc::PlotStyleEntries& set)
 
 TEST(StyleEndToEnd, PlotPageOnPostScriptGreysFieldsAndTheSetsSurviveARestart)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     vexdesk_e2e::CIsolatedFolders folders;
     const auto pause = std::chrono::milliseconds(100);

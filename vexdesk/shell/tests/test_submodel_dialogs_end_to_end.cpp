@@ -61,7 +61,7 @@ void WaitForNoDialog(CChild& program)
 
 TEST(SubmodelDialogsEndToEnd, InsertSubmodelAndEditSystemParameters)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const std::string models = folders.Folder("models");

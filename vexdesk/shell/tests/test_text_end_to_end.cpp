@@ -55,7 +55,7 @@ std::string StatusPaneZero(const std::string& state)
 
 TEST(TextEndToEnd, ProblemMessagesAreUnderlinedShownAtTheCaretAndFollowTyping)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const std::string problem = WriteFaultyProblem(folders);
@@ -122,7 +122,7 @@ std::string TextTools(CChild& program)
 
 TEST(TextEndToEnd, ToolWindowsToggleByCommandAndFollowTheCaret)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const std::string problem = WriteFaultyProblem(folders);

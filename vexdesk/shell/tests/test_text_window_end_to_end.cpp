@@ -47,7 +47,7 @@ const char* const kTyped =
 
 TEST(TextWindowEndToEnd, ANewProblemSavedAsKeepsCountingEditsUpToItsRun)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("models");
@@ -135,7 +135,7 @@ std::vector<MenuEntry> MenuItems(const std::string& state)
 
 TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("models");

@@ -1,4 +1,4 @@
-// Messaging mode in the real program under xvfb-run: a tutor announces
+// Messaging mode in the real program on a virtual display: a tutor announces
 // itself and writes, the student answers through the send dialog, a burst
 // of messages opens no more than ten windows, and the list holds every row.
 
@@ -31,7 +31,7 @@ void SendBlock(int port, const std::string& block)
 
 TEST(TutorEndToEnd, PresenceMessageSendAndTheWindowCap)
 {
-    if (utils::FindProgramOnPath("xvfb-run").empty())
+    if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     vexdesk_e2e::CIsolatedFolders folders;
     utils::WriteRegistryDword(std::string(vexdesk::ProgramKey) + "\\Settings\\Messaging", "Port", 0);

@@ -1,4 +1,4 @@
-// Runs on a real display (xvfb-run): the picker is a pop-up window with its
+// Runs on a real display (a virtual one): the picker is a pop-up window with its
 // own event loop.
 #include "vexdesk/statements/DropDownEdit.h"
 #include "vexdesk/statements/IdentifierPicker.h"

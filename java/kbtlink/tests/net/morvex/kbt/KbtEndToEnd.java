@@ -18,8 +18,9 @@ import java.util.concurrent.TimeUnit;
 /**
  * The natives against the real vexdesk on a virtual display, driven through
  * its test hook. Arguments: the vexdesk program, a scratch folder (where
- * XDG_CONFIG_HOME and XDG_RUNTIME_DIR point) and the examples folder. Exits
- * 77 (skipped) without xvfb-run, non-zero when a check fails.
+ * XDG_CONFIG_HOME and XDG_RUNTIME_DIR point), the examples folder and the
+ * program that runs vexdesk on a display of its own. Exits 77 (skipped)
+ * without Xvfb, non-zero when a check fails.
  */
 public final class KbtEndToEnd {
     private static int failures;
@@ -49,8 +50,8 @@ public final class KbtEndToEnd {
         private final OutputStream input;
         private final BlockingQueue<String> lines = new LinkedBlockingQueue<>();
 
-        Vexdesk(String xvfbRun, String program) throws IOException {
-            ProcessBuilder builder = new ProcessBuilder(xvfbRun, "-a", "-s", "-screen 0 1280x1024x24", program);
+        Vexdesk(String virtualDisplay, String program) throws IOException {
+            ProcessBuilder builder = new ProcessBuilder(virtualDisplay, program);
             builder.environment().put("VEXDESK_TEST_HOOKS", "1");
             builder.environment().remove("QT_QPA_PLATFORM");
             builder.redirectError(ProcessBuilder.Redirect.INHERIT);
@@ -90,9 +91,8 @@ public final class KbtEndToEnd {
     }
 
     public static void main(String[] args) throws Exception {
-        String xvfbRun = findOnPath("xvfb-run");
-        if (xvfbRun == null) {
-            System.out.println("skipped: xvfb-run is not installed (scripts/setup.sh installs the xvfb package)");
+        if (findOnPath("Xvfb") == null) {
+            System.out.println("skipped: Xvfb is not installed (scripts/setup.sh installs the xvfb package)");
             System.exit(77);
         }
         Path scratch = Paths.get(args[1]).toAbsolutePath();
@@ -111,7 +111,7 @@ public final class KbtEndToEnd {
         Path listing = work.resolve("rc_lowpass.o");
 
         KbtInterface kbt = new KbtInterface();
-        try (Vexdesk vexdesk = new Vexdesk(xvfbRun, args[0])) {
+        try (Vexdesk vexdesk = new Vexdesk(args[3], args[0])) {
             String state = vexdesk.ask("state");
             check("vexdesk answers", state.startsWith("{"), state);
 
