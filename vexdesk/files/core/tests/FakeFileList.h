@@ -123,8 +123,6 @@ public:
             m_gateChanged.wait(lock, [this] { return m_open; });
             ++reads;
         }
-        if (delay.count())
-            std::this_thread::sleep_for(delay);
         std::ifstream file(record.path);
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         if (!file.good() && text.empty())
@@ -189,10 +187,12 @@ public:
             ++ran;
         }
     }
-    // Pumps until the list is idle (bounded so a fault fails, never hangs).
+    // Pumps until the list is idle (bounded so a fault fails, never hangs;
+    // the bound is generous for a busy machine).
     bool PumpUntilIdle(CFileListBase& list)
     {
-        for (int i = 0; i < 2000 && list.IsScanning(); ++i) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (list.IsScanning() && std::chrono::steady_clock::now() < limit) {
             {
                 std::unique_lock lock(m_lock);
                 m_posted.wait_for(lock, std::chrono::milliseconds(5), [this] { return !m_calls.empty(); });
@@ -208,7 +208,6 @@ public:
         m_calls.clear();
     }
 
-    std::chrono::milliseconds delay{0};
     bool progressAvailable = true;
     std::string progressText;
     std::atomic<bool>* cancelFlag = nullptr;
