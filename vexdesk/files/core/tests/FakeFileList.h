@@ -120,6 +120,8 @@ public:
     {
         {
             std::unique_lock lock(m_lock);
+            m_arrived = true;
+            m_gateChanged.notify_all();
             m_gateChanged.wait(lock, [this] { return m_open; });
             ++reads;
         }
@@ -169,6 +171,13 @@ public:
         std::lock_guard lock(m_lock);
         m_open = true;
         m_gateChanged.notify_all();
+    }
+    // Waits until the worker has come to a file (bounded so a fault fails,
+    // never hangs).
+    bool WaitForTheWorker()
+    {
+        std::unique_lock lock(m_lock);
+        return m_gateChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_arrived; });
     }
     // Runs the waiting calls; returns how many ran.
     int Pump()
@@ -222,6 +231,7 @@ private:
     std::condition_variable m_posted;
     std::deque<std::function<void()>> m_calls;
     bool m_open = true;
+    bool m_arrived = false;
 };
 
 inline std::vector<int> ProblemColumns() { return {0, 1, 6, 2, 3, 4, 5}; }

@@ -252,6 +252,7 @@ TEST_F(FileListTest, ClosingMidScanEndsTheWorkerFirst)
     auto list = MakeList();
     list->SetFolder(dir);
     ASSERT_NE(host.cancelFlag, nullptr);
+    ASSERT_TRUE(host.WaitForTheWorker());
     const std::atomic<bool>* stopAsked = host.cancelFlag;
     std::thread opener([&] {
         while (!stopAsked->load())
