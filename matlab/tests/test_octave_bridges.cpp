@@ -188,6 +188,6 @@ TEST_F(OctaveBridges, ServerProblemOnTheRemoteSolver)
     EXPECT_EQ(output.find("s3cr3tPw"), std::string::npos) << output;
     EXPECT_EQ(output.find("Wr0ngPw"), std::string::npos) << output;
     EXPECT_EQ(server.GetLoads(), (std::vector<std::string>{"rc.sch", "rcstage.mod"}));
-    EXPECT_TRUE(server.WaitForClosed(2, 5000));
-    EXPECT_TRUE(service.WaitForClosed(1, 5000));
+    EXPECT_TRUE(server.WaitForClosed(2, 30000));
+    EXPECT_TRUE(service.WaitForClosed(1, 30000));
 }

@@ -56,8 +56,12 @@ public:
     }
 
     // Waits until the script is done and tells whether the peer closed.
+    // A connection still open here is shown so by a byte sent on it, so the
+    // answer does not hang on how soon the server thread looks.
     bool PeerClosed()
     {
+        if (::fcntl(static_cast<int>(handle), F_GETFD) != -1)
+            ::send(static_cast<int>(handle), "#", 1, MSG_NOSIGNAL);
         m_thread.join();
         return m_closed;
     }
@@ -76,8 +80,9 @@ private:
                 received.push_back(stream.ReadLine());
                 qor_utils::SocketSendString(stream, reply);
             }
+            // The bound only ends a hang.
             char byte = 0;
-            stream.SetReceiveTimeout(200);
+            stream.SetReceiveTimeout(30000);
             m_closed = stream.Receive(&byte, 1) == 0;
         } catch (const std::exception&) {
             m_closed = true;
@@ -184,11 +189,14 @@ TEST(OptCommand, TheUserStopsAWaitForASolverThatDoesNotAnswer)
     qor_utils::SocketCreate(listener, 0, qor_utils::SocketType::Stream, "127.0.0.1");
     qor_utils::SocketListen(listener, 1);
     bool closed = false;
+    g_stopAsked = false;
     std::thread peer([&] {
         qor_utils::CBufferedSocket stream;
         if (!listener.Accept(stream))
             return;
         stream.ReadLine();
+        // The user stops once the command is out, whatever the pace of either side.
+        g_stopAsked = true;
         stream.SetReceiveTimeout(20000);
         char byte = 0;
         closed = stream.Receive(&byte, 1) == 0;
@@ -199,15 +207,9 @@ TEST(OptCommand, TheUserStopsAWaitForASolverThatDoesNotAnswer)
     qor_utils::SocketConnect(client, "127.0.0.1", listener.GetLocalPort());
     const auto handle = static_cast<SolverConnectionHandle>(client.Detach());
 
-    g_stopAsked = false;
     SetInterruptCheck([] { return g_stopAsked.load(); });
-    std::thread user([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        g_stopAsked = true;
-    });
     RecordingConsole console;
     const std::uint32_t count = OptGetInputCount(handle, console);
-    user.join();
     peer.join();
     SetInterruptCheck(nullptr);
     EXPECT_EQ(count, 4294967295u);

@@ -78,7 +78,7 @@ TEST_F(RemoteStart, ScriptPortAndUploadThenTheSolver)
     const SolverConnectionHandle handle = RunRemoteSolver(Problem, "", console);
     EXPECT_TRUE(IsConnectedStream(static_cast<int>(handle)));
     ::close(static_cast<int>(handle));
-    EXPECT_TRUE(service.WaitForClosed(1, 5000));
+    EXPECT_TRUE(service.WaitForClosed(1, 30000));
     EXPECT_EQ(service.GetScript(), (std::vector<std::string>{"service solver", "client Morvex MEX file 3.9.17",
                                                              "put in:" + std::to_string(Problem.size()) + ":",
                                                              "get out:", "allocate port",
@@ -136,7 +136,7 @@ TEST_F(RemoteStart, FailuresCloseTheJob)
         CFakeJobServer service(row.job);
         RecordingConsole out;
         EXPECT_EQ(ErrorOf([&] { RunRemoteSolver(Problem, service.GetAddress(), out); }), row.error) << row.name;
-        EXPECT_TRUE(service.WaitForClosed(1, 5000)) << row.name;
+        EXPECT_TRUE(service.WaitForClosed(1, 30000)) << row.name;
         EXPECT_EQ(service.GetUploads().count("in"), row.uploaded ? 1u : 0u) << row.name;
         if (!row.printed.empty()) {
             EXPECT_NE(out.printed.find(row.printed), std::string::npos) << row.name << "\n" << out.printed;
@@ -153,14 +153,14 @@ TEST_F(RemoteStart, RealSolverThroughTheService)
         CSolverChannel channel(handle);
         EXPECT_NE(channel.Exchange("exit"), "error");
     }
-    EXPECT_TRUE(service.WaitForClosed(1, 5000));
+    EXPECT_TRUE(service.WaitForClosed(1, 30000));
 
     // A broken text: the solver's listing comes back through the job.
     RecordingConsole failed;
     EXPECT_EQ(ErrorOf([&] { RunRemoteSolver("*SYSTEM;\nR1 a, b = ;\n*END;\n", service.GetAddress(), failed); }),
               "failed to establish connection with Morvex solver");
     EXPECT_NE(failed.printed.find("R1 a, b = ;"), std::string::npos) << failed.printed;
-    EXPECT_TRUE(service.WaitForClosed(2, 5000));
+    EXPECT_TRUE(service.WaitForClosed(2, 30000));
 }
 
 TEST_F(RemoteStart, DefaultAddressesStayOnThisMachine)
@@ -185,7 +185,7 @@ protected:
     std::string Fail(const std::string& authorisation)
     {
         const std::string error = ErrorOf([&] { LoadServerProblem(authorisation, server.GetAddress()); });
-        EXPECT_TRUE(server.WaitForClosed(server.GetConnectionCount(), 5000)) << authorisation;
+        EXPECT_TRUE(server.WaitForClosed(server.GetConnectionCount(), 30000)) << authorisation;
         if (server.GetConnectionCount() > 0) {
             EXPECT_EQ(server.GetLines().back(), "exit") << authorisation;
         }
@@ -200,7 +200,7 @@ TEST_F(ServerDownload, TextAfterTheMarkerWithSubmodelsOnce)
 {
     SetText("Settings\\Solver", "ModelServer", server.GetAddress());
     EXPECT_EQ(LoadServerProblem("u;secret;rc", ""), "*SYSTEM;\ndefmac R1 x;\nR x, 0 = 1;\n\nX1 > @R1 a;\nX2 > @r1 b;\n*END;\n");
-    EXPECT_TRUE(server.WaitForClosed(1, 5000));
+    EXPECT_TRUE(server.WaitForClosed(1, 30000));
     EXPECT_EQ(server.GetLoads(), (std::vector<std::string>{"rc.sch", "r1.mod"}));
     const std::vector<std::string> lines = server.GetLines();
     EXPECT_EQ(lines.front(), "user:u");

@@ -4,7 +4,6 @@
 
 #include <signal.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -91,25 +90,54 @@ TEST_F(SolverStart, AGreetingWithMoreBehindItIsNoticedAndTaken)
     }
 }
 
+namespace {
+
+// The stand-in's process id once it has written it, else 0.
+std::string g_pidFile;
+
+int StandInPid()
+{
+    int pid = 0;
+    std::ifstream(g_pidFile) >> pid;
+    return pid;
+}
+
+// Asked between connection attempts: holds the start until the stand-in
+// runs, so that a slow start of the program does not use up the short wait
+// for it to listen. The bound only ends a hang.
+bool WaitForTheStandIn()
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (StandInPid() <= 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return false;
+}
+
+// The user stops the start once the stand-in has written its id: the silent
+// one while it does not listen, the mute one once it took the connection.
+bool StopOnceTheStandInRuns()
+{
+    return StandInPid() > 0;
+}
+
+}  // namespace
+
 TEST_F(SolverStart, ASolverThatNeverListensIsStopped)
 {
     Install();
     SolverStartStyle style;
     style.listenWaitMs = 300;
     const std::string pidFile = Path("pid");
+    g_pidFile = pidFile;
+    SetInterruptCheck(WaitForTheStandIn);
     EXPECT_EQ(Start("silent " + pidFile + "\n", style), "failed to establish connection with Morvex solver");
+    SetInterruptCheck(nullptr);
     int pid = 0;
     std::ifstream(pidFile) >> pid;
     ASSERT_GT(pid, 0);
     EXPECT_NE(::kill(pid, 0), 0) << "the solver was left waiting for a peer";
     EXPECT_NE(console.printed.find("The output file follows:\n\n"), std::string::npos);
 }
-
-namespace {
-
-std::atomic<bool> g_stopAsked{false};
-
-}  // namespace
 
 TEST_F(SolverStart, TheUserStopsAStartThatHangs)
 {
@@ -119,14 +147,9 @@ TEST_F(SolverStart, TheUserStopsAStartThatHangs)
         SolverStartStyle style;
         style.listenWaitMs = 20000;
         const std::string pidFile = Path(std::string(mode) + "pid");
-        g_stopAsked = false;
-        SetInterruptCheck([] { return g_stopAsked.load(); });
-        std::thread user([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            g_stopAsked = true;
-        });
+        g_pidFile = pidFile;
+        SetInterruptCheck(StopOnceTheStandInRuns);
         const std::string result = Start(mode + pidFile + "\n", style);
-        user.join();
         SetInterruptCheck(nullptr);
         EXPECT_EQ(result, "interrupted by the user") << mode;
         int pid = 0;

@@ -34,9 +34,10 @@ private:
     std::deque<int> m_answers;
 };
 
-// Runs the event loop until the condition holds or a generous limit passes;
+// Runs the event loop until the condition holds or a limit passes that only
+// ends a hang, generous enough for a busy machine;
 // answers the condition.
-inline bool ProcessUntil(const std::function<bool()>& condition, int limitMs = 5000)
+inline bool ProcessUntil(const std::function<bool()>& condition, int limitMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,9 @@
 namespace {
 
 using utils::HandOverRequest;
+
+// The server thread may be slow to run on a busy machine; the limit only ends a hang.
+constexpr int kAnswerLimitMs = 30000;
 
 class HandOverTest : public TempFolderTest {
 protected:
@@ -38,6 +42,16 @@ protected:
     }
 
     std::optional<ScopedEnvironment> runtime;
+
+    // The listener does not block: waits for the client to be pending; the
+    // bound only ends a hang.
+    static int AcceptOne(int listener)
+    {
+        pollfd descriptor{listener, POLLIN, 0};
+        if (::poll(&descriptor, 1, kAnswerLimitMs) <= 0)
+            return -1;
+        return ::accept(listener, nullptr, nullptr);
+    }
 };
 
 TEST_F(HandOverTest, OnlyAbsolutePathsOfExistingRegularFilesAreAccepted)
@@ -114,9 +128,8 @@ TEST_F(HandOverTest, ARequestIsAnsweredZeroOnceHandled)
 
     std::string received;
     std::thread server([&] {
-        int connection = -1;
-        while ((connection = ::accept(listener, nullptr, nullptr)) < 0)
-            ::usleep(1000);
+        const int connection = AcceptOne(listener);
+        ASSERT_GE(connection, 0);
         EXPECT_TRUE(utils::PeerIsSameUser(connection));
         char chunk[256];
         while (received.find('\n') == std::string::npos) {
@@ -130,19 +143,18 @@ TEST_F(HandOverTest, ARequestIsAnsweredZeroOnceHandled)
     });
     const int client = utils::ConnectHandOver(socketPath);
     ASSERT_GE(client, 0);
-    EXPECT_TRUE(utils::SendHandOverRequest(client, {utils::HandOverOpenDocument, Path("model.prb")}, 5000));
+    EXPECT_TRUE(utils::SendHandOverRequest(client, {utils::HandOverOpenDocument, Path("model.prb")}, kAnswerLimitMs));
     server.join();
     EXPECT_EQ(received, std::string(utils::HandOverOpenDocument) + " " + Path("model.prb") + "\n");
 
     // A server that closes without answering is not a hand-over.
     std::thread silent([&] {
-        int connection = -1;
-        while ((connection = ::accept(listener, nullptr, nullptr)) < 0)
-            ::usleep(1000);
+        const int connection = AcceptOne(listener);
+        ASSERT_GE(connection, 0);
         ::close(connection);
     });
     EXPECT_FALSE(utils::SendHandOverRequest(utils::ConnectHandOver(socketPath), {utils::HandOverOpenDocument, "/x"},
-                                            5000));
+                                            kAnswerLimitMs));
     silent.join();
     ::close(listener);
 }

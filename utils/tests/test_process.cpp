@@ -144,9 +144,10 @@ TEST_F(ProcessTest, ChildLeftRunningIsReapedAfterItsHolderGoes)
     EXPECT_TRUE(process->IsRunning());
     const pid_t id = process->GetId();
     process.reset();
-    // A zombie still answers kill; a reaped child does not.
-    int attempts = 0;
-    while (::kill(id, 0) == 0 && ++attempts < 200)
+    // A zombie still answers kill; a reaped child does not. The bound only
+    // ends a hang: a busy machine may be slow to end the child.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::kill(id, 0) == 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_EQ(::kill(id, 0), -1);
 

@@ -25,8 +25,10 @@ TEST(ThreadSet, EndedThreadsAreJoinedAndTheRestWhenTheSetGoes)
                 release.wait(lock, [&] { return go; });
                 ++done;
             });
-        // The quick one ends by itself; the waiting ones still run.
-        for (int tries = 0; tries < 500 && threads.Running() > 3; ++tries)
+        // The quick one ends by itself; the waiting ones still run. The bound
+        // only ends a hang: a busy machine may be slow to run the quick one.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (threads.Running() > 3 && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_EQ(threads.Running(), 3);
         {

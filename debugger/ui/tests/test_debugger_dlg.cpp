@@ -55,9 +55,8 @@ TEST(DebuggerDlg, EnterStepsWhenIdleAndDoesNothingDuringARun)
         const std::string before = time->text().toStdString();
         QTest::keyClick(&dialog, Qt::Key_Return);
         EXPECT_EQ(time->text().toStdString(), before);
-        for (int i = 0; i < 500 && dialog.IsRunning(); ++i)
-            QTest::qWait(20);
-        EXPECT_FALSE(dialog.IsRunning());
+        // The bound only ends a hang: the solver may run slowly on a busy machine.
+        EXPECT_TRUE(QTest::qWaitFor([&dialog] { return !dialog.IsRunning(); }, 60000));
         EXPECT_TRUE(dialog.Grid(IDC_VARIABLES)->isEnabled());
 
         // After the end a step is answered "-1.0" and shows the last time.

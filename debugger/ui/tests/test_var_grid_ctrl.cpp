@@ -116,8 +116,8 @@ TEST(VarGridCtrl, TipsOnlyForCutTextsAfterTheMouseRests)
     };
     moveTo(f.RowPoint(1, 200));
     EXPECT_FALSE(f.grid.IsTipShown());
-    QTest::qWait(700);
-    EXPECT_TRUE(f.grid.IsTipShown());
+    // The tip's timer may fire late on a busy machine; the bound only ends a hang.
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return f.grid.IsTipShown(); }, 30000));
     moveTo(f.RowPoint(0, 200));
     EXPECT_FALSE(f.grid.IsTipShown());
     QTest::qWait(700);

@@ -4,7 +4,7 @@
 //   "silent <pid-file>"  write its process id and wait for ever without listening
 //   "greet <text>"  listen, send "ok\n" and the text right behind it, answer
 //                   every line "ok" until "exit"
-//   "mute <pid-file>"  write its process id, listen and take the connection,
+//   "mute <pid-file>"  listen, take the connection, then write its process id,
 //                   and greet only when the peer is still there 20 s later
 
 #include <unistd.h>
@@ -40,8 +40,6 @@ int main(int argc, char** argv)
             ::pause();
     }
     const bool mute = mode.rfind("mute ", 0) == 0;
-    if (mute)
-        std::ofstream(mode.substr(5)) << ::getpid();
     qor_utils::CSocket listener;
     qor_utils::SocketCreate(listener, port, qor_utils::SocketType::Stream, "127.0.0.1");
     qor_utils::SocketListen(listener, 1);
@@ -49,6 +47,8 @@ int main(int argc, char** argv)
     if (!listener.Accept(peer))
         return 1;
     if (mute) {
+        // Written only now, so the test can tell that the peer waits for the greeting.
+        std::ofstream(mode.substr(5)) << ::getpid();
         char byte = 0;
         peer.SetReceiveTimeout(20000);
         if (peer.Receive(&byte, 1) == 0)

@@ -37,12 +37,14 @@ protected:
         fs::permissions(path, fs::perms::owner_all);
         return path.string();
     }
-    // The viewer writes its arguments; waits for them with a generous bound.
+    // The viewer writes its arguments, then the marker that it is done; the
+    // bound only ends a hang.
     std::string WaitForFile(const fs::path& path)
     {
-        for (int i = 0; i < 500 && !fs::exists(path); ++i)
+        const fs::path done = path.string() + ".done";
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(done) && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::ifstream in(path);
         std::stringstream text;
         text << in.rdbuf();
@@ -81,7 +83,8 @@ TEST_F(Viewers, DefaultApplicationNeedsAnAssociationAndTheTools)
 TEST_F(Viewers, RunViewerStartsTheViewerWithTheFile)
 {
     const fs::path log = m_folder / "args";
-    const std::string viewer = Script("my viewer", "printf '%s|' \"$@\" > '" + log.string() + "'");
+    const std::string viewer =
+        Script("my viewer", "printf '%s|' \"$@\" > '" + log.string() + "'; : > '" + log.string() + ".done'");
     EXPECT_EQ(scribant::RunViewer(viewer, "pdf", "/tmp/a b.pdf"), "");
     EXPECT_EQ(WaitForFile(log), "/tmp/a b.pdf|");
 

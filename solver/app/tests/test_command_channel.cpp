@@ -55,13 +55,15 @@ int FreePort(qor_utils::SocketType type)
 // The peer's end: connects while the solver side is still starting.
 class Peer {
 public:
+    // The bound only ends a hang: a solver on a busy machine may take long to listen.
     explicit Peer(int port, const std::string& host = "127.0.0.1")
     {
-        for (int attempt = 0; attempt < 500; ++attempt) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
             if (m_socket.Connect(host, port))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        } while (std::chrono::steady_clock::now() < limit);
         ADD_FAILURE() << "no connection on port " << port;
     }
     void Send(const std::string& line) { qor_utils::SocketSendString(m_socket, line + "\n"); }
@@ -369,8 +371,7 @@ public:
 
 class Poller {
 public:
-    // attempts: tens of milliseconds to wait for a reply.
-    explicit Poller(int attempts = 500) : m_attempts(attempts)
+    Poller()
     {
         qor_utils::SocketCreate(m_socket, 0, qor_utils::SocketType::Datagram, "127.0.0.1");
     }
@@ -385,23 +386,24 @@ public:
         to.length = sizeof address;
         ASSERT_EQ(m_socket.SendTo(bytes.data(), bytes.size(), to), static_cast<int64_t>(bytes.size()));
     }
-    // The next reply, waiting for it.
-    std::vector<unsigned char> Reply()
+    // The next reply, waiting for it; the default bound only ends a hang,
+    // as a solver on a busy machine may be slow to poll.
+    std::vector<unsigned char> Reply(std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
         unsigned char buffer[64];
         qor_utils::SocketAddress from;
-        for (int attempt = 0; attempt < m_attempts; ++attempt) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        do {
             const int64_t n = m_socket.ReceiveFromNow(buffer, sizeof buffer, from);
             if (n >= 0)
                 return std::vector<unsigned char>(buffer, buffer + n);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        } while (std::chrono::steady_clock::now() < until);
         return {};
     }
 
 private:
     qor_utils::CSocket m_socket;
-    int m_attempts;
 };
 
 std::vector<unsigned char> Ints(std::initializer_list<int32_t> values)
@@ -612,13 +614,15 @@ TEST_F(SolverPeer, PeerOfAProblemWithoutRunsHearsError)
     EXPECT_EQ(Wait(), 0);
 }
 
-// Requests sent before the solver listens are lost: asks until one is answered.
+// Requests sent before the solver listens are lost: asks again after a short
+// wait until one is answered. The overall bound only ends a hang.
 std::vector<unsigned char> FirstReply(Poller& poller, int port)
 {
     std::vector<unsigned char> reply;
-    for (int attempt = 0; attempt < 100 && reply.empty(); ++attempt) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (reply.empty() && std::chrono::steady_clock::now() < limit) {
         poller.Request(port, Ints({0, 0}));
-        reply = poller.Reply();
+        reply = poller.Reply(std::chrono::milliseconds(200));
     }
     return reply;
 }
@@ -627,7 +631,7 @@ TEST_F(SolverPeer, ProgressPollAnswersAndStopsAnInfiniteRun)
 {
     const int port = FreePort(qor_utils::SocketType::Datagram);
     Start(std::string(kRcCharge) + "RUN;\n*END;\n", {"-p", std::to_string(port), "--infinite"});
-    Poller poller(20);
+    Poller poller;
     const std::vector<unsigned char> reply = FirstReply(poller, port);
     ASSERT_EQ(reply.size(), 12u);
     EXPECT_EQ(std::vector<unsigned char>(reply.begin(), reply.begin() + 4), Ints({12}));
@@ -646,7 +650,7 @@ TEST_F(SolverPeer, ProgressPollStopsThePolesAndZerosOfALongLadder)
 {
     const int port = FreePort(qor_utils::SocketType::Datagram);
     Start(generated::RcLadderPolesZeros(1500), {"-p", std::to_string(port)});
-    Poller poller(20);
+    Poller poller;
     const std::vector<unsigned char> reply = FirstReply(poller, port);
     ASSERT_EQ(reply.size(), 12u);
     poller.Request(port, Ints({0, 1}));

@@ -12,6 +12,7 @@
 #include "vexdesk/text/TextSubsystem.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
 
@@ -112,8 +113,11 @@ protected:
     }
     void Idle()
     {
-        // Bounded, so a scan that never ends fails instead of hanging.
-        for (int i = 0; i < 5000 && (view->List().IsScanning() || i == 0); ++i) {
+        // Bounded, so a scan that never ends fails instead of hanging; the
+        // bound is generous for a busy machine.
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i == 0 || (view->List().IsScanning() && clock.elapsed() < 60000); ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(1);
         }

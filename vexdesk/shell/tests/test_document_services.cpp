@@ -326,14 +326,17 @@ TEST(DocumentServices, ViewerStartsFromAnArgumentVector)
     test::TempFolder folder;
     const std::string viewer = folder / "viewer";
     const std::string out = folder / "args.txt";
-    std::ofstream(viewer) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out << "'\n";
+    // The marker tells that the arguments are all written.
+    std::ofstream(viewer) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out << "'\n: > '"
+                          << out << ".done'\n";
     ::chmod(viewer.c_str(), 0755);
     utils::WriteRegistryString(kKey + "\\Settings\\Run", "PDFViewer", viewer);
     const std::string file = folder / "a \"b\" $(x); c.pdf";
     OpenWithViewer("PDF", file);
-    for (int i = 0; i < 500 && !fs::exists(out); ++i)
+    // The bound only ends a hang.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(out + ".done") && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream lines(out);
     std::string line;
     std::vector<std::string> arguments;

@@ -152,8 +152,10 @@ TEST_F(JavaToolsTest, FakeJavaGetsTheVectorAndEachStartItsOwnErrorFile)
     EXPECT_NE(both[1], errorFile);
     EXPECT_EQ(Recorded().back(), (program / "jars" / "kbt.jar").string());
     TakeJavaErrorText(both[1]);
-    // The first tool's wait thread ends just after it posted.
-    for (int tries = 0; tries < 200 && tools.Waiting() > 0; ++tries)
+    // The first tool's wait thread ends just after it posted; the bound only
+    // ends a hang.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (tools.Waiting() > 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(tools.Waiting(), 0);
 }
@@ -176,7 +178,8 @@ TEST_F(JavaToolsTest, StoppingEndsTheWaitsAndLeavesTheToolRunning)
     EXPECT_EQ(tools->Waiting(), 1);
     const auto start = std::chrono::steady_clock::now();
     tools.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Well short of the tool's 30 s, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_TRUE(finished.WaitFor(0).empty());
 }
 
@@ -208,8 +211,10 @@ TEST_F(JavaToolsTest, ConversionJobsEndOnTheInterfaceThreadByPath)
     const std::string problem = (folder.Path() / "r c.prb").string();
     std::ofstream(problem) << "R1 a = 1;";
     conversions->Start(2, problem);
+    // The bound only ends a hang.
     const auto runQueued = [&](std::size_t count) {
-        for (int i = 0; i < 300; ++i) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < limit) {
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (queued.size() >= count)

@@ -166,11 +166,11 @@ protected:
         return path;
     }
 
-    // The next posted completion; fails after 10 s.
+    // The next posted completion; the bound only ends a hang.
     SolverRun NextPosted()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        const bool came = m_postedSignal.wait_for(lock, std::chrono::seconds(10), [this] { return !m_posted.empty(); });
+        const bool came = m_postedSignal.wait_for(lock, std::chrono::seconds(30), [this] { return !m_posted.empty(); });
         EXPECT_TRUE(came) << "no completion was posted";
         if (!came)
             return {};

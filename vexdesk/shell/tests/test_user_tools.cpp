@@ -31,6 +31,13 @@ using test::TempFolder;
 
 const std::string kDirs = std::string(ProgramKey) + "\\Settings\\Dirs";
 
+// The tool's body that waits until the test has made the file; the bound
+// only ends a hang.
+std::string WaitForFile(const std::string& path)
+{
+    return "i=0; while [ ! -e '" + path + "' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done";
+}
+
 std::string MakeScript(const TempFolder& folder, const std::string& name, const std::string& body)
 {
     const std::string path = folder / name;
@@ -151,7 +158,10 @@ TEST(UserTools, ArgumentsKeepBlanksQuotesAndMacroTextsInOneWord)
 {
     test::EnsureApplication();
     TempFolder folder;
-    const std::string tool = MakeScript(folder, "record", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\nsleep 0.3");
+    // The tool stays until the ticks and the queued call were seen meanwhile.
+    const std::string release = folder / "release";
+    const std::string tool =
+        MakeScript(folder, "record", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n" + WaitForFile(release));
     const std::string odd = folder / "a b\"c$(x)";
     std::filesystem::create_directories(odd);
     const std::string document = odd + "/rlc net.prb";
@@ -167,7 +177,10 @@ TEST(UserTools, ArgumentsKeepBlanksQuotesAndMacroTextsInOneWord)
     // Timers and queued calls go on while the modal tool is waited for.
     platform::CQtTicker ticker;
     int ticks = 0;
-    ticker.Start(10, [&ticks] { ++ticks; });
+    ticker.Start(10, [&ticks, &calls, release] {
+        if (++ticks > 3 && !calls.empty())
+            std::ofstream{release};
+    });
     platform::PostToUi(QCoreApplication::instance(), [&calls] { calls.push_back("posted"); });
 
     const UserTool modal{"Record", tool, "$(FilePath) \"$(FileName) two\"  plain $(ShortName).$(FileExt)", "$(FileDir)",
@@ -264,7 +277,9 @@ TEST_F(UserToolsFrameTest, TheToolsMenuEndsWithTheStoredTools)
 
 TEST_F(UserToolsFrameTest, AModalToolDisablesTheFrameWhichRefusesToClose)
 {
-    const std::string tool = MakeScript(m_folder, "wait", "sleep 0.4");
+    // The tool stays until the frame was looked at meanwhile.
+    const std::string release = m_folder / "release";
+    const std::string tool = MakeScript(m_folder, "wait", WaitForFile(release));
     WriteUserTools({{"Wait", tool, "", "", "yes"}});
     m_frame->show();
     bool enabledMeanwhile = true;
@@ -277,6 +292,7 @@ TEST_F(UserToolsFrameTest, AModalToolDisablesTheFrameWhichRefusesToClose)
         m_frame->close();
         stillOpen = m_frame->isVisible();
         status = m_frame->StatusText(0).toStdString();
+        std::ofstream{release};
     });
     m_frame->RunUserTool(1);
     EXPECT_FALSE(enabledMeanwhile);

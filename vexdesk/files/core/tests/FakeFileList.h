@@ -120,11 +120,11 @@ public:
     {
         {
             std::unique_lock lock(m_lock);
+            m_arrived = true;
+            m_gateChanged.notify_all();
             m_gateChanged.wait(lock, [this] { return m_open; });
             ++reads;
         }
-        if (delay.count())
-            std::this_thread::sleep_for(delay);
         std::ifstream file(record.path);
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         if (!file.good() && text.empty())
@@ -172,6 +172,13 @@ public:
         m_open = true;
         m_gateChanged.notify_all();
     }
+    // Waits until the worker has come to a file (bounded so a fault fails,
+    // never hangs).
+    bool WaitForTheWorker()
+    {
+        std::unique_lock lock(m_lock);
+        return m_gateChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_arrived; });
+    }
     // Runs the waiting calls; returns how many ran.
     int Pump()
     {
@@ -189,10 +196,12 @@ public:
             ++ran;
         }
     }
-    // Pumps until the list is idle (bounded so a fault fails, never hangs).
+    // Pumps until the list is idle (bounded so a fault fails, never hangs;
+    // the bound is generous for a busy machine).
     bool PumpUntilIdle(CFileListBase& list)
     {
-        for (int i = 0; i < 2000 && list.IsScanning(); ++i) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (list.IsScanning() && std::chrono::steady_clock::now() < limit) {
             {
                 std::unique_lock lock(m_lock);
                 m_posted.wait_for(lock, std::chrono::milliseconds(5), [this] { return !m_calls.empty(); });
@@ -208,7 +217,6 @@ public:
         m_calls.clear();
     }
 
-    std::chrono::milliseconds delay{0};
     bool progressAvailable = true;
     std::string progressText;
     std::atomic<bool>* cancelFlag = nullptr;
@@ -223,6 +231,7 @@ private:
     std::condition_variable m_posted;
     std::deque<std::function<void()>> m_calls;
     bool m_open = true;
+    bool m_arrived = false;
 };
 
 inline std::vector<int> ProblemColumns() { return {0, 1, 6, 2, 3, 4, 5}; }

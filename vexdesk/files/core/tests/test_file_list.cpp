@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -243,13 +246,24 @@ TEST_F(FileListTest, ClosingMidScanEndsTheWorkerFirst)
 {
     for (int i = 0; i < 50; ++i)
         Write("m" + std::to_string(i) + ".prb", "x\n");
-    host.delay = std::chrono::milliseconds(2);
+    // The worker is held at its first file until the close has asked it to
+    // stop, however fast either thread runs.
+    host.Close();
     auto list = MakeList();
     list->SetFolder(dir);
+    ASSERT_NE(host.cancelFlag, nullptr);
+    ASSERT_TRUE(host.WaitForTheWorker());
+    const std::atomic<bool>* stopAsked = host.cancelFlag;
+    std::thread opener([&] {
+        while (!stopAsked->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        host.Open();
+    });
     host.Pump();
     list.reset();
+    opener.join();
     host.Drop();
-    EXPECT_LT(host.reads, 50);
+    EXPECT_EQ(host.reads, 1);
     EXPECT_EQ(host.ended.size(), 1u);
 }
 

@@ -103,8 +103,9 @@ TEST_F(LatexBuildRun, RealPdflatexBuildsThePdfAndReportsErrors)
     EXPECT_FALSE(failed.ok);
     EXPECT_NE(failed.errors.find("! Undefined control sequence."), std::string::npos) << failed.errors;
     EXPECT_NE(failed.errors.find("l.3"), std::string::npos) << failed.errors;
-    // Each thread ends just after it reported.
-    for (int tries = 0; tries < 200 && builds.Running() > 0; ++tries)
+    // Each thread ends just after it reported; the bound only ends a hang.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (builds.Running() > 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(builds.Running(), 0);
 }

@@ -66,11 +66,15 @@ void Send(int port, const std::string& bytes, bool close = true, qor_utils::CSoc
         socket.Close();
 }
 
+// The deadline only drops a peer that stays silent: a listener thread slow
+// to read a complete message must not see it pass.
+constexpr int kGenerousDeadlineMs = 30000;
+
 TutorListenerOptions TestOptions()
 {
     TutorListenerOptions options;
     options.port = 0;
-    options.deadlineMs = 300;
+    options.deadlineMs = kGenerousDeadlineMs;
     options.clock = [] { return int64_t{42}; };
     return options;
 }
@@ -87,6 +91,7 @@ TEST(TutorListener, EveryCaseThenAGoodMessageStillArrives)
         std::string bytes;
         bool close;
         std::vector<std::string> events;
+        int deadlineMs = kGenerousDeadlineMs;
     } cases[] = {
         {"ping", "T\nping\n", true, {}},
         {"enter", "T\nenter:Ann@10.9.8.7:4567\n", true, {"enter Ann@127.0.0.1:4567"}},
@@ -102,17 +107,19 @@ TEST(TutorListener, EveryCaseThenAGoodMessageStillArrives)
         {"non-numeric length", "T\nS\nabc\nabc", true, {"dropped bad body length"}},
         {"5 KiB line", std::string(5 * 1024, 'x') + "\nS\n0\n", true, {"dropped line too long"}},
         {"5 KiB without line feed", std::string(5 * 1024, 'x'), false, {"dropped line too long"}},
-        {"silent past the deadline", "T\nS\n", false, {"dropped deadline passed"}},
+        {"silent past the deadline", "T\nS\n", false, {"dropped deadline passed"}, 3000},
         {"close after one line", "T\n", true, {"dropped closed early"}},
         {"short body", "T\nS\n10\nabc", true, {"dropped closed early"}},
         {"close at once", "", true, {"dropped closed early"}},
     };
     RecordingSink sink;
-    CTutorListener listener(sink, TestOptions());
-    ASSERT_TRUE(listener.Start());
-    ASSERT_GT(listener.GetPort(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TutorListenerOptions options = TestOptions();
+        options.deadlineMs = c.deadlineMs;
+        CTutorListener listener(sink, options);
+        ASSERT_TRUE(listener.Start());
+        ASSERT_GT(listener.GetPort(), 0);
         qor_utils::CSocket held;
         Send(listener.GetPort(), c.bytes, c.close, &held);
         Send(listener.GetPort(), goodBlock);
