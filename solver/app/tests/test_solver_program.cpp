@@ -195,6 +195,9 @@ TEST_F(SolverProgram, TerminalSaysWhatTheListingCannot)
          "Value \"70000\" of \"-p\" refused: a port is a number from 1 to 65535 (0: no link)\n" + hint},
         {{"p.prb", "-x", "--hidden"}, 1, "", "Unknown option \"-x\"\n" + hint},
         {{"--hidden"}, 1, "", "No problem file given\n" + hint},
+        {{"p.prb", "-o", "missing/p.o", "--hidden"}, 1, "",
+         "Cannot open output file missing/p.o: " + missing + "\n"},
+        {{"none.prb", "-o", "none.o", "--hidden"}, 1, "", "Cannot open input file none.prb: " + missing + "\n"},
         {{"-v", "-o", "missing/ver.txt"}, 1, version + "\n", "*missing/ver.txt\n" + missing},
     };
     for (const Case& c : cases) {
@@ -213,6 +216,8 @@ TEST_F(SolverProgram, TerminalSaysWhatTheListingCannot)
     // The version still goes into the output file, by default .o here:
     // the programs that ask for it read it there.
     EXPECT_EQ(Read(".o"), version);
+    // The listing keeps its fixed text, without the path.
+    EXPECT_TRUE(Contains(Lines("none.o"), "!Error: Cannot open input file"));
     EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 }
 
