@@ -221,6 +221,34 @@ TEST_F(SolverProgram, TerminalSaysWhatTheListingCannot)
     EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 }
 
+// A warning the run writes in its own words counts like every other one.
+TEST_F(SolverProgram, EveryWarningWrittenIsCounted)
+{
+    const std::string circuit = "*SYSTEM;\nR = 1k;\nE1 in = 1;\nFE1 src = 1 @ 0;\nR1 in, out = R;\nC1 out = 1u;\n"
+                                "R2 src, ac = R;\nC2 ac = 1u;\n";
+    struct Case {
+        std::string problem;
+        int warnings;
+    };
+    const Case cases[] = {
+        {circuit + "*TR;\nTR 0 1m;\nPRINT (5) V.C1;\nOPTIMIZE R / V.C1 (1m) = 0.5;\nRUN;\n*END;\n", 1},
+        {circuit + "*AC;\nFREQ 10, 1k;\nPRINT MOD.ac;\nOPTIMIZE R / MOD.ac (100) = 0.5;\nRUN;\n*END;\n", 1},
+        // Two runs, and the warnings of the problem text besides.
+        {circuit + "SYSVAR out;\n*TR;\nTR 0 1m;\nPRINT (5) V.C1;\nOPTIMIZE R / V.C1 (1m) = 0.5;\nRUN;\nRUN;\n*END;\n", 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Solve(c.problem), 2) << c.problem;
+        const std::string listing = Read("p.o");
+        const std::string warning = "? Warning: not in communication mode, ignoring OPTIMIZE command.\r\n";
+        std::size_t written = 0;
+        for (std::size_t at = listing.find(warning); at != std::string::npos; at = listing.find(warning, at + 1))
+            ++written;
+        EXPECT_EQ(written, c.problem.find("RUN;\nRUN;") != std::string::npos ? 2u : 1u) << listing;
+        EXPECT_TRUE(Contains(Lines(), "Number of errors: 0, Number of warnings: " + std::to_string(c.warnings)))
+            << listing;
+    }
+}
+
 TEST_F(SolverProgram, RemoveDeletesTheInputAlsoAfterAFailedParse)
 {
     ASSERT_EQ(Solve("*SYSTEM;\nR1 a = ;\n*END;\n", {"-r"}), 4);
