@@ -15,7 +15,7 @@ constexpr int MaxPort = 65535;
 
 enum class OptionField {
     Version, Models, Output, Html, Maxvars, Remove, Port, Address, Communication, Hidden, Infinite, Debug,
-    Username, Email,
+    Username, Email, Help,
 };
 
 struct OptionName {
@@ -50,6 +50,7 @@ constexpr OptionName kOptionNames[] = {
     {"-username", OptionField::Username},
     {"e", OptionField::Email},
     {"-email", OptionField::Email},
+    {"-help", OptionField::Help},
 };
 
 const OptionName* FindOption(const std::string& name)
@@ -87,8 +88,8 @@ std::string DefaultOutputPath(const std::string& input)
     return utils::ChangeExtension(input, utils::FileExtensions::Listing);
 }
 
-// False when the value cannot be used.
-bool StoreOption(OptionField field, const std::string& value, SolverOptions& options)
+// Why the value cannot be used; empty when it can.
+std::string StoreOption(OptionField field, const std::string& value, SolverOptions& options)
 {
     switch (field) {
     case OptionField::Version: options.version = true; break;
@@ -100,14 +101,14 @@ bool StoreOption(OptionField field, const std::string& value, SolverOptions& opt
         // Only -1 stands for "no limit"; another negative limit would cut
         // every list to a negative length.
         if (options.maxvars < -1)
-            return false;
+            return "the limit is a count of variables, or -1 for no limit";
         break;
     case OptionField::Remove: options.remove = true; break;
     case OptionField::Port:
         options.port = utils::StringToInt(value);
         // 0 is no link; a number outside the ports would wrap to another one.
         if (options.port < 0 || options.port > MaxPort)
-            return false;
+            return "a port is a number from 1 to 65535 (0: no link)";
         break;
     case OptionField::Address: options.address = value; break;
     case OptionField::Communication: options.communication = true; break;
@@ -116,8 +117,22 @@ bool StoreOption(OptionField field, const std::string& value, SolverOptions& opt
     case OptionField::Debug: options.debug = true; break;
     case OptionField::Username: options.username = value; break;
     case OptionField::Email: options.email = value; break;
+    case OptionField::Help: options.help = true; break;
     }
-    return true;
+    return {};
+}
+
+// Quoted, so that an empty argument or one with blanks shows as it came.
+std::string Quoted(const std::string& argument)
+{
+    return "\"" + argument + "\"";
+}
+
+bool Refuse(std::string* refusal, const std::string& text)
+{
+    if (refusal)
+        *refusal = text;
+    return false;
 }
 
 }  // namespace
@@ -133,36 +148,37 @@ bool SplitCommandLine(const std::string& text, SolverOptions& options)
     return ParseCommandLine(static_cast<int>(pointers.size()), pointers.data(), options);
 }
 
-bool ParseCommandLine(int argc, const char* const* argv, SolverOptions& options)
+bool ParseCommandLine(int argc, const char* const* argv, SolverOptions& options, std::string* refusal)
 {
     if (argc <= 0)
-        return false;
+        return Refuse(refusal, "No problem file given");
     for (int i = 0; i < argc; ++i) {
         const std::string argument = argv[i] ? argv[i] : "";
         const OptionName* option = nullptr;
         if (!argument.empty() && (argument[0] == '-' || argument[0] == '/')) {
             option = FindOption(argument.substr(1));
             if (!option && argument[0] == '-')
-                return false;
+                return Refuse(refusal, "Unknown option " + Quoted(argument));
         }
         if (!option) {
             // An absolute path begins with "/" as well.
             if (!options.input.empty())
-                return false;
+                return Refuse(refusal, "Second problem file " + Quoted(argument) + ": only " +
+                                           Quoted(options.input) + " is solved");
             options.input = argument;
             continue;
         }
         std::string value;
         if (TakesValue(option->field)) {
             if (i + 1 >= argc)
-                return false;
+                return Refuse(refusal, "Option " + Quoted(argument) + " needs a value");
             value = argv[++i] ? argv[i] : "";
         }
-        if (!StoreOption(option->field, value, options))
-            return false;
+        if (const std::string why = StoreOption(option->field, value, options); !why.empty())
+            return Refuse(refusal, "Value " + Quoted(value) + " of " + Quoted(argument) + " refused: " + why);
     }
-    if (options.input.empty() && !options.version)
-        return false;
+    if (options.input.empty() && !options.version && !options.help)
+        return Refuse(refusal, "No problem file given");
     if (options.output.empty())
         options.output = DefaultOutputPath(options.input);
     return true;
@@ -184,6 +200,32 @@ void WriteVersionBanner(const SolverOptions& options)
     stream.close();
     if (stream.fail())
         throw std::runtime_error("failed to write file\n" + options.output);
+}
+
+std::string GetUsageText()
+{
+    return "Usage: solver problem [options]\n"
+           "       solver --version [-o file]\n"
+           "Solves the problem and writes its listing, by default beside it with the extension .o.\n"
+           "\n"
+           "  -o, --output file      the listing file\n"
+           "  -m, --models folders   where submodels, catalogues and function files are looked for,\n"
+           "                         separated by \";\" (default: the current folder)\n"
+           "  -h, --html             write the listing as HTML\n"
+           "      --hidden           run without the progress window\n"
+           "      --maxvars n        cut PRINT lists longer than n variables (-1: no limit)\n"
+           "      --infinite         transient runs go on past their end time until stopped\n"
+           "  -r, --remove           delete the problem file when the run ends\n"
+           "  -v, --version          print the version and write it into the output file\n"
+           "                         (default: .o in the current folder)\n"
+           "      --help             print this text\n"
+           "  -p, --port n, -c, --communication, --debug\n"
+           "                         link to another program of the system\n"
+           "Options start with -, -- or / and may come before or after the problem.\n"
+           "\n"
+           "Exit codes: 0 normal end; 1 a command line, problem file or listing that cannot be used;\n"
+           "2 warnings only; 4 errors in the problem text; 5 the equations could not be built,\n"
+           "or a run failed or wrote errors.\n";
 }
 
 std::string GetAboutText()

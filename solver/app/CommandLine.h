@@ -15,16 +15,20 @@ inline constexpr const char* SolverReleaseDate = "February 22, 2015";
 bool SplitCommandLine(const std::string& text, SolverOptions& options);
 
 // Fills the options from the arguments (without the program's own name);
-// false when the command line cannot be used. An argument beginning with "/"
-// is an option only when the rest is exactly an option name, otherwise it is
-// a path.
-bool ParseCommandLine(int argc, const char* const* argv, SolverOptions& options);
+// false when the command line cannot be used, and then, when refusal is
+// given, one line naming the argument at fault and why. An argument beginning
+// with "/" is an option only when the rest is exactly an option name,
+// otherwise it is a path.
+bool ParseCommandLine(int argc, const char* const* argv, SolverOptions& options, std::string* refusal = nullptr);
 
 // "Version 4.0.1 February 22, 2015".
 std::string GetVersionText();
 // Writes the version text, without a line end, to the output path; throws
 // std::runtime_error when the file cannot be created.
 void WriteVersionBanner(const SolverOptions& options);
+
+// The options and exit codes, for --help.
+std::string GetUsageText();
 
 // The lines of the About box: "MORVEX Solver v4.0.1" and the release date.
 std::string GetAboutText();

@@ -110,7 +110,7 @@ void CCommunicator::RunWithOptimiser(const std::string& title, bool hold, bool a
         return;
     }
     if (!IsConnected()) {
-        m_output->WriteText("? Warning: not in communication mode, ignoring OPTIMIZE command.\r\n");
+        m_output->WriteWarningText("? Warning: not in communication mode, ignoring OPTIMIZE command.\r\n");
         runOnce();
         return;
     }

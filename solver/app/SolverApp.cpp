@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <filesystem>
 #include <iomanip>
 #include <locale>
 #include <new>
@@ -22,6 +24,7 @@
 #include "solver/core/SolverMessages.h"
 #include "solver/core/SolverUtils.h"
 #include "solver/core/StopRequest.h"
+#include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
 
@@ -79,6 +82,15 @@ public:
 private:
     const CProgressChannel* m_progress;
 };
+
+// A folder opens but holds no text, which leaves no error number.
+std::string DescribeInputFailure(const std::string& path, int code)
+{
+    std::error_code ignored;
+    if (code == 0 && std::filesystem::is_directory(path, ignored))
+        code = EISDIR;
+    return code != 0 ? utils::GetSystemErrorText(code) : std::string("the file cannot be read");
+}
 
 }  // namespace
 
@@ -150,8 +162,10 @@ int CSolver::Solve()
     try {
         WriteStartBanner();
         utils::CTextFile file;
+        errno = 0;
         if (!file.Load(m_options.input, true)) {
             inputMissing = true;
+            m_inputFailure = DescribeInputFailure(m_options.input, errno);
             throw std::runtime_error("Cannot open input file");
         }
         CMemoryInputDevice device(std::string(file.GetData(), static_cast<std::size_t>(file.GetLength())),

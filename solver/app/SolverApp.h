@@ -55,6 +55,8 @@ public:
     void WriteExitBanner();
     // Why the listing could not be written in full; empty when it was.
     const std::string& GetListingFailure() const { return m_listingFailure; }
+    // The system's reason why the input could not be read; empty when it was.
+    const std::string& GetInputFailure() const { return m_inputFailure; }
 
 private:
     const SolverOptions& m_options;
@@ -64,6 +66,7 @@ private:
     CProgressChannel* m_progress;
     std::chrono::steady_clock::time_point m_start;
     std::string m_listingFailure;
+    std::string m_inputFailure;
 };
 
 }  // namespace qor_solver

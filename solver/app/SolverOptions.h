@@ -31,6 +31,8 @@ struct SolverOptions {
     bool hidden = false;
     bool infinite = false;
     bool debug = false;
+    // Print the usage and end; nothing is solved.
+    bool help = false;
 };
 
 }  // namespace qor_solver

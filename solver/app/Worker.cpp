@@ -1,5 +1,6 @@
 #include "solver/app/Worker.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "solver/app/SolverApp.h"
 #include "solver/core/DenormalsAsZero.h"
 #include "solver/core/Output.h"
+#include "utils/FileUtils.h"
 
 namespace qor_solver {
 
@@ -20,9 +22,18 @@ int RunSolverJob(const SolverOptions& options, const std::string& programFolder,
     std::error_code ignored;
     const bool overwritesInput = std::filesystem::equivalent(options.input, options.output, ignored);
     std::ofstream stream;
-    if (!overwritesInput)
+    int openFailure = 0;
+    if (!overwritesInput) {
+        errno = 0;
         stream.open(options.output, std::ios_base::out | std::ios_base::trunc);
+        openFailure = errno;
+    }
     if (overwritesInput || !stream.good()) {
+        // No listing will say it: the terminal does, as well as the window.
+        const std::string reason = overwritesInput ? std::string("it is the problem file")
+                                   : openFailure != 0 ? utils::GetSystemErrorText(openFailure)
+                                                      : std::string("it cannot be written");
+        std::cerr << "Cannot open output file " << options.output << ": " << reason << "\n";
         if (sink)
             sink->ReportOutputFailure(options.output);
         return jrFailure;
@@ -39,6 +50,9 @@ int RunSolverJob(const SolverOptions& options, const std::string& programFolder,
             // Failed while a failure of the run was being listed.
             failure = error.what();
         }
+        // The listing holds only the fixed text; the path and the cause are for the user.
+        if (!solver.GetInputFailure().empty())
+            std::cerr << "Cannot open input file " << options.input << ": " << solver.GetInputFailure() << "\n";
     }
     if (options.remove)
         std::remove(options.input.c_str());

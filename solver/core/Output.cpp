@@ -313,6 +313,13 @@ void COutput::WriteError(const std::string& text)
     WriteText(m_html ? "<font color=red>" + line + "</font>\n" : line + "\n");
 }
 
+void COutput::WriteWarningText(const std::string& text)
+{
+    FlushPending();
+    ++m_warningCount;
+    Write(text);
+}
+
 void COutput::WriteComplex(double re, double im)
 {
     WriteText("(");

@@ -117,6 +117,9 @@ public:
     // "!Error: " and the text on a line of its own, counted as an error: a
     // failure that ends a run or refuses a statement.
     void WriteError(const std::string& text) override;
+    // A warning line of its own wording (its marker and line end included),
+    // written as it stands and counted like a warning of the message table.
+    void WriteWarningText(const std::string& text);
     void BeginResponseTable(std::vector<double>* store, double start, double step, int count,
                             bool linear) override;
     void RestartResponseTable(double value) override;

@@ -81,16 +81,22 @@ int RunWithWindow(int argc, char** argv, const SolverOptions& options, const std
 int main(int argc, char** argv)
 {
     SolverOptions options;
-    if (!ParseCommandLine(argc - 1, argv + 1, options)) {
+    std::string refusal;
+    if (!ParseCommandLine(argc - 1, argv + 1, options, &refusal)) {
+        // Said on the terminal also when the About box follows: the box names no fault.
+        std::cerr << refusal << "\nRun with --help for the options.\n";
         CWindowPlugin plugin;
-        if (!AskedForHidden(argc, argv) && HasDisplay() && LoadWindow(plugin)) {
+        if (!AskedForHidden(argc, argv) && HasDisplay() && LoadWindow(plugin))
             plugin.ShowAbout(argc, argv);
-        } else {
-            std::cerr << GetAboutText() << "\n";
-        }
         return jrFailure;
     }
+    if (options.help) {
+        std::cout << GetUsageText() << std::flush;
+        return jrSuccess;
+    }
     if (options.version) {
+        // The programs that ask for the version read it from the output file.
+        std::cout << GetVersionText() << std::endl;
         try {
             WriteVersionBanner(options);
         } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -41,6 +42,46 @@ inline std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// What a run of the program left: its exit code (-1 when it did not end
+// normally) and what it said on standard output and standard error.
+struct TerminalRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with the folder as its current folder and its standard
+// output and error caught in files of that folder.
+inline TerminalRun RunProgramIn(const std::string& folder, std::vector<std::string> arguments)
+{
+    TerminalRun run;
+    const std::string outPath = folder + "/terminal.out";
+    const std::string errPath = folder + "/terminal.err";
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return run;
+    const bool ready =
+        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+        ::posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) == 0 &&
+        ::posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) == 0 &&
+        ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) == 0;
+    pid_t pid = 0;
+    const bool started = ready && ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (!started)
+        return run;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.code = WEXITSTATUS(status);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
 }
 
 inline bool ParseNumber(const std::string& text, double& value)

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "utils/StringUtils.h"
@@ -91,6 +93,56 @@ TEST(CommandLine, FillsEveryOption)
     EXPECT_EQ(alternatives.output, "o.txt");
 }
 
+// A refused line says which argument is at fault and why, in one line.
+TEST(CommandLine, RefusalNamesTheArgumentAndTheReason)
+{
+    const std::pair<std::vector<const char*>, std::string> lines[] = {
+        {{}, "No problem file given"},
+        {{"--hidden", "-o", "x.o"}, "No problem file given"},
+        {{"in.prb", "-version"}, "Unknown option \"-version\""},
+        {{"in.prb", "-"}, "Unknown option \"-\""},
+        {{"a.prb", "b.prb"}, "Second problem file \"b.prb\": only \"a.prb\" is solved"},
+        {{"in.prb", ""}, "Second problem file \"\": only \"in.prb\" is solved"},
+        {{"in.prb", "--output"}, "Option \"--output\" needs a value"},
+        {{"in.prb", "-p", "70000"}, "Value \"70000\" of \"-p\" refused: a port is a number from 1 to 65535 (0: no link)"},
+        {{"in.prb", "/port", "-1"}, "Value \"-1\" of \"/port\" refused: a port is a number from 1 to 65535 (0: no link)"},
+        {{"in.prb", "--maxvars", "-2"},
+         "Value \"-2\" of \"--maxvars\" refused: the limit is a count of variables, or -1 for no limit"},
+    };
+    for (const auto& [arguments, expected] : lines) {
+        SolverOptions options;
+        std::string refusal;
+        EXPECT_FALSE(ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(), options, &refusal))
+            << expected;
+        EXPECT_EQ(refusal, expected);
+    }
+    // An accepted line leaves the text alone.
+    SolverOptions options;
+    std::string refusal = "unchanged";
+    const char* argv[] = {"in.prb"};
+    EXPECT_TRUE(ParseCommandLine(1, argv, options, &refusal));
+    EXPECT_EQ(refusal, "unchanged");
+}
+
+// --help needs no problem; -help and -h stay what they were.
+TEST(CommandLine, HelpStandsAlone)
+{
+    const std::tuple<const char*, bool, bool, bool> lines[] = {
+        {"--help", true, true, false},
+        {"in.prb --help", true, true, false},
+        {"/-help", true, true, false},
+        {"-help", false, false, false},
+        {"in.prb -h", true, false, true},
+    };
+    for (const auto& [text, accepted, help, html] : lines) {
+        SolverOptions options;
+        EXPECT_EQ(SplitCommandLine(text, options), accepted) << text;
+        EXPECT_EQ(options.help, help) << text;
+        EXPECT_EQ(options.html, html) << text;
+    }
+    EXPECT_NE(GetUsageText().find("  -v, --version"), std::string::npos);
+}
+
 // Read as atoi reads it; a number outside the ports 1 to 65535 (0 is no
 // link) would wrap to another port and is refused.
 TEST(CommandLine, ReadsPortsAsAtoiDoesAndRefusesThoseOutsideThePorts)
@@ -106,8 +158,9 @@ TEST(CommandLine, ReadsPortsAsAtoiDoesAndRefusesThoseOutsideThePorts)
         SolverOptions options;
         const char* argv[] = {"in.prb", "-p", text};
         ASSERT_EQ(ParseCommandLine(3, argv, options), port != refused) << text;
-        if (port != refused)
+        if (port != refused) {
             EXPECT_EQ(options.port, port) << text;
+        }
     }
 }
 

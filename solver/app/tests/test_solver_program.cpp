@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "solver/app/tests/SolverRunSupport.h"
+#include "utils/FileUtils.h"
 #include "utils/tests/ScopedEnvironment.h"
 #include "utils/tests/TempFolderTest.h"
 
@@ -167,6 +169,83 @@ TEST_F(SolverProgram, VersionQueryWritesOnlyTheVersion)
     EXPECT_EQ(Run({"--version", "-o", Path("missing/ver.txt")}), 1);
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_EQ(Run({"--version", "-o", "/dev/full"}), 1);
+    }
+}
+
+// A run that ends without a listing to read says why on the terminal; the
+// version query and --help answer there. Paths are relative to the folder
+// the program runs in.
+TEST_F(SolverProgram, TerminalSaysWhatTheListingCannot)
+{
+    std::ofstream(Path("p.prb")) << kClean;
+    const std::string version = "Version 4.0.1 February 22, 2015";
+    const std::string missing = utils::GetSystemErrorText(ENOENT);
+    const std::string hint = "Run with --help for the options.\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        std::string out;  // "*" and a text: the output contains it
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"p.prb", "--hidden"}, 0, "", ""},
+        {{"--version"}, 0, version + "\n", ""},
+        {{"--help"}, 0, "*Usage: solver problem [options]\n", ""},
+        {{"p.prb", "-p", "70000", "--hidden"}, 1, "",
+         "Value \"70000\" of \"-p\" refused: a port is a number from 1 to 65535 (0: no link)\n" + hint},
+        {{"p.prb", "-x", "--hidden"}, 1, "", "Unknown option \"-x\"\n" + hint},
+        {{"--hidden"}, 1, "", "No problem file given\n" + hint},
+        {{"p.prb", "-o", "missing/p.o", "--hidden"}, 1, "",
+         "Cannot open output file missing/p.o: " + missing + "\n"},
+        {{"none.prb", "-o", "none.o", "--hidden"}, 1, "", "Cannot open input file none.prb: " + missing + "\n"},
+        {{"-v", "-o", "missing/ver.txt"}, 1, version + "\n", "*missing/ver.txt\n" + missing},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> all{MORVEX_SOLVER_PROGRAM};
+        all.insert(all.end(), c.arguments.begin(), c.arguments.end());
+        const solver_run::TerminalRun run = solver_run::RunProgramIn(dir, all);
+        const std::string label = c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : "");
+        EXPECT_EQ(run.code, c.code) << label;
+        for (const auto& [said, expected] : {std::pair{run.out, c.out}, std::pair{run.err, c.err}}) {
+            if (!expected.empty() && expected[0] == '*')
+                EXPECT_NE(said.find(expected.substr(1)), std::string::npos) << label << ": " << said;
+            else
+                EXPECT_EQ(said, expected) << label;
+        }
+    }
+    // The version still goes into the output file, by default .o here:
+    // the programs that ask for it read it there.
+    EXPECT_EQ(Read(".o"), version);
+    // The listing keeps its fixed text, without the path.
+    EXPECT_TRUE(Contains(Lines("none.o"), "!Error: Cannot open input file"));
+    EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+}
+
+// A warning the run writes in its own words counts like every other one.
+TEST_F(SolverProgram, EveryWarningWrittenIsCounted)
+{
+    const std::string circuit = "*SYSTEM;\nR = 1k;\nE1 in = 1;\nFE1 src = 1 @ 0;\nR1 in, out = R;\nC1 out = 1u;\n"
+                                "R2 src, ac = R;\nC2 ac = 1u;\n";
+    struct Case {
+        std::string problem;
+        int warnings;
+    };
+    const Case cases[] = {
+        {circuit + "*TR;\nTR 0 1m;\nPRINT (5) V.C1;\nOPTIMIZE R / V.C1 (1m) = 0.5;\nRUN;\n*END;\n", 1},
+        {circuit + "*AC;\nFREQ 10, 1k;\nPRINT MOD.ac;\nOPTIMIZE R / MOD.ac (100) = 0.5;\nRUN;\n*END;\n", 1},
+        // Two runs, and the warnings of the problem text besides.
+        {circuit + "SYSVAR out;\n*TR;\nTR 0 1m;\nPRINT (5) V.C1;\nOPTIMIZE R / V.C1 (1m) = 0.5;\nRUN;\nRUN;\n*END;\n", 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Solve(c.problem), 2) << c.problem;
+        const std::string listing = Read("p.o");
+        const std::string warning = "? Warning: not in communication mode, ignoring OPTIMIZE command.\r\n";
+        std::size_t written = 0;
+        for (std::size_t at = listing.find(warning); at != std::string::npos; at = listing.find(warning, at + 1))
+            ++written;
+        EXPECT_EQ(written, c.problem.find("RUN;\nRUN;") != std::string::npos ? 2u : 1u) << listing;
+        EXPECT_TRUE(Contains(Lines(), "Number of errors: 0, Number of warnings: " + std::to_string(c.warnings)))
+            << listing;
     }
 }
 
