@@ -28,6 +28,11 @@ std::vector<std::string> Fields(const std::string& line)
 
 }  // namespace
 
+bool EndsSolution(const std::string& reply)
+{
+    return !reply.empty() && reply != StepAccepted;
+}
+
 std::size_t ParseCount(const std::string& line)
 {
     std::istringstream stream(line);

@@ -26,6 +26,14 @@ public:
 // A list reply holds at most this many lines.
 inline constexpr long long MaxReplyLines = 10'000'000;
 
+// The solver answers "iter" and "step" at once: "0.0" when it performs
+// them, another line ("-1.0") once the solution has ended for good.
+inline constexpr const char* StepAccepted = "0.0";
+inline constexpr const char* RunEndedText = "The run has ended.";
+// True for an answer that says the solution has ended; an empty text is no
+// answer (the line was never read).
+bool EndsSolution(const std::string& reply);
+
 // The count of a list reply as a stream reads an integer: 0 when the text
 // holds none, CBadReply when it is negative or beyond MaxReplyLines.
 std::size_t ParseCount(const std::string& line);

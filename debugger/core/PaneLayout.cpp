@@ -79,6 +79,7 @@ void ResizeFrame(DialogFrame& frame, int width, int height)
         frame.timeLabel.y += dy;
         frame.runToolbar.y += dy;
         frame.plotToolbar.y += dy;
+        frame.statusLabel.y += dy;
     }
     frame.lastWidth = width;
     frame.lastHeight = height;

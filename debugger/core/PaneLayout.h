@@ -53,7 +53,8 @@ struct PaneLayout {
 PaneLayout LayoutPanes(int mode, const std::array<int, PaneCount>& tabs, PaneRect area);
 
 // What a resize moves: the pane area grows by the change of the dialog's
-// outer size, the time label moves with both, the toolbars only down.
+// outer size, the time label moves with both, the toolbars and the status
+// line below them only down.
 struct PanePoint {
     int x = 0;
     int y = 0;
@@ -65,6 +66,7 @@ struct DialogFrame {
     PanePoint timeLabel;
     PanePoint runToolbar;
     PanePoint plotToolbar;
+    PanePoint statusLabel;
     // The outer size at the last layout; 0 until first measured.
     int lastWidth = 0;
     int lastHeight = 0;

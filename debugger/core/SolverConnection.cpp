@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
+
+#include "utils/StringUtils.h"
 
 namespace debugger {
 
@@ -17,7 +20,101 @@ struct StartError {
     std::string text;
 };
 
+// What follows an option of the solver's command line.
+enum class OptionValue { None, Text, Path, Folders };
+
+struct SolverOption {
+    const char* name;  // after its "-" or "/"
+    OptionValue value;
+};
+
+// As the solver reads them; a value is the next argument.
+constexpr SolverOption SolverOptions[] = {
+    {"v", OptionValue::None},         {"-version", OptionValue::None},  {"m", OptionValue::Folders},
+    {"-models", OptionValue::Folders}, {"models", OptionValue::Folders}, {"o", OptionValue::Path},
+    {"-output", OptionValue::Path},   {"h", OptionValue::None},         {"-html", OptionValue::None},
+    {"-maxvars", OptionValue::Text},  {"r", OptionValue::None},         {"-remove", OptionValue::None},
+    {"p", OptionValue::Text},         {"-port", OptionValue::Text},     {"port", OptionValue::Text},
+    {"a", OptionValue::Text},         {"-address", OptionValue::Text},  {"c", OptionValue::None},
+    {"-communication", OptionValue::None}, {"-hidden", OptionValue::None}, {"-infinite", OptionValue::None},
+    {"-debug", OptionValue::None},    {"u", OptionValue::Text},         {"-username", OptionValue::Text},
+    {"e", OptionValue::Text},         {"-email", OptionValue::Text},
+};
+
+const SolverOption* FindSolverOption(const std::string& argument)
+{
+    if (argument.empty() || (argument[0] != '-' && argument[0] != '/'))
+        return nullptr;
+    for (const SolverOption& option : SolverOptions)
+        if (argument.compare(1, std::string::npos, option.name) == 0)
+            return &option;
+    return nullptr;
+}
+
+std::string AbsolutePath(const std::string& path, const std::string& startFolder)
+{
+    if (path.empty() || path[0] == '/' || startFolder.empty())
+        return path;
+    return startFolder + (startFolder.back() == '/' ? "" : "/") + path;
+}
+
+// The solver splits the list at ";" (double quotes group) and reads "\" as
+// "/"; an empty entry stays its own folder. A list without a relative entry
+// is kept as written.
+std::string AbsoluteFolders(const std::string& list, const std::string& startFolder)
+{
+    std::vector<std::string> folders;
+    utils::SplitString(folders, list, ';');
+    bool changed = false;
+    std::string joined;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        std::string folder = folders[i];
+        if (!folder.empty() && folder[0] != '/' && folder[0] != '\\') {
+            folder = AbsolutePath(folder, startFolder);
+            changed = true;
+        }
+        // A quote cannot be written into the list.
+        if (folder.find('"') != std::string::npos)
+            return list;
+        if (folder.find(';') != std::string::npos)
+            folder = '"' + folder + '"';
+        joined += (i ? ";" : "") + folder;
+    }
+    return changed ? joined : list;
+}
+
 }  // namespace
+
+std::vector<std::string> AbsoluteCommandPaths(const std::vector<std::string>& arguments,
+                                              const std::string& startFolder)
+{
+    std::vector<std::string> result = arguments;
+    if (result.empty())
+        return result;
+    if (result[0].find('/') != std::string::npos)
+        result[0] = AbsolutePath(result[0], startFolder);
+    bool problemSeen = false;
+    for (std::size_t i = 1; i < result.size(); ++i) {
+        const SolverOption* option = FindSolverOption(result[i]);
+        if (!option) {
+            // An unknown "-" option is refused by the solver; a second
+            // problem too. A "/" that names no option is a path.
+            if (!problemSeen && (result[i].empty() || result[i][0] != '-')) {
+                problemSeen = true;
+                result[i] = AbsolutePath(result[i], startFolder);
+            }
+            continue;
+        }
+        if (option->value == OptionValue::None || i + 1 >= result.size())
+            continue;
+        std::string& value = result[++i];
+        if (option->value == OptionValue::Path)
+            value = AbsolutePath(value, startFolder);
+        else if (option->value == OptionValue::Folders)
+            value = AbsoluteFolders(value, startFolder);
+    }
+    return result;
+}
 
 std::vector<std::string> SolverCommand(const std::vector<std::string>& arguments, int port)
 {
@@ -58,7 +155,12 @@ bool CSolverConnection::Start(const std::vector<std::string>& arguments, StartFa
         const int port = PickFreePort();
         if (port == 0)
             qor_utils::ThrowSocketError(qor_utils::smCreateFailed);
-        m_process = utils::RunProcess(SolverCommand(arguments, port), 0, 0, SolverFolder(arguments[0]));
+        // The solver starts in its own folder; the paths the user gave are
+        // meant from the folder the debugger was started in.
+        std::error_code noFolder;
+        const std::vector<std::string> command =
+            AbsoluteCommandPaths(arguments, std::filesystem::current_path(noFolder).string());
+        m_process = utils::RunProcess(SolverCommand(command, port), 0, 0, SolverFolder(command[0]));
         if (!m_process) {
             const int error = errno;
             const char* reason = error ? std::strerror(error) : nullptr;

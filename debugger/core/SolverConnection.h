@@ -47,6 +47,13 @@ struct StartFailure {
 // The solver's argument vector: the debugger's arguments and the options of
 // the debug command loop on the port.
 std::vector<std::string> SolverCommand(const std::vector<std::string>& arguments, int port);
+// The debugger's arguments with the paths in them made absolute against the
+// folder the user started from, since the solver runs in its own folder: the
+// solver's path when it names a folder (a bare name is looked up on PATH),
+// the problem, the listing after -o and each model folder after -m. Nothing
+// changes when the start folder is empty.
+std::vector<std::string> AbsoluteCommandPaths(const std::vector<std::string>& arguments,
+                                              const std::string& startFolder);
 // The folder of the solver program: the path before its last "/", empty
 // when it has none.
 std::string SolverFolder(const std::string& solverPath);

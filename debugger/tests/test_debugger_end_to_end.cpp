@@ -95,15 +95,55 @@ TEST(DebuggerEndToEnd, StepsRunsToTheEndAndClosesTheSolver)
     const std::string idle =
         AskUntil([&] { return program.Ask("state"); }, "\"running\":false", 200, std::chrono::milliseconds(50));
     EXPECT_TRUE(Contains(idle, "\"runToolbar\":{\"I\":true,\"S\":true,\"R\":true,\"X\":false,")) << idle;
-    // The run went to the end: a further step is refused and shows the last time.
+    // The run went to the end: the pages show it at once, and the status says so.
+    EXPECT_TRUE(Contains(idle, "\"time\":\"time = 0.01\"")) << idle;
+    EXPECT_TRUE(Contains(idle, "\"runStatus\":\"The run has ended.\"")) << idle;
+    EXPECT_TRUE(Contains(idle, "\"1013\":{\"text\":\"The run has ended.\"")) << idle;
+    // A further step is refused and shows the last time.
     ASSERT_EQ(program.Ask("cmd 301"), "ok");
     const std::string end = program.Ask("state");
     EXPECT_TRUE(Contains(end, "\"time\":\"time = 0.01\"")) << end;
+    EXPECT_TRUE(Contains(end, "\"runStatus\":\"The run has ended.\"")) << end;
     EXPECT_TRUE(Contains(end, "\"boxes\":[]")) << end;
 
     ASSERT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
     EXPECT_FALSE(Alive(solvers[0]));
+}
+
+// The README's command, typed in the user's folder: every path in it is taken
+// from there, though the solver runs in its own folder.
+TEST(DebuggerEndToEnd, RelativePathsAreTakenFromTheStartFolder)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path top = folders.Folder("top");
+    fs::create_directories(top / "lib");
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/ladder.prb", top / "ladder.prb");
+    for (const char* file : {"ladder.mod", "rcstage.mod", "parts.cat"})
+        fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/" + file, top / "lib" / file);
+    const std::string solver = fs::relative(SOLVER_PROGRAM, top).string();
+    ASSERT_TRUE(Contains(solver, "/")) << solver;
+
+    CChild program;
+    ASSERT_TRUE(program.Start(
+        vexdesk_e2e::OnVirtualDisplay({DEBUGGER_PROGRAM, solver, "ladder.prb", "-o", "ladder.o", "-m", "lib"}),
+        top.string()));
+    // The pages are filled once the solver has read the problem and its submodels.
+    const std::string first =
+        AskUntil([&] { return program.Ask("state"); }, "\"Variables\":[[\"", 200, std::chrono::milliseconds(50));
+    ASSERT_TRUE(Contains(first, "\"boxes\":[]")) << first;
+    ASSERT_TRUE(Contains(first, "\"runStatus\":\"\"")) << first;
+    ASSERT_EQ(program.Ask("cmd 302"), "ok");
+    const std::string end = AskUntil([&] { return program.Ask("state"); }, "\"runStatus\":\"The run has ended.\"",
+                                     400, std::chrono::milliseconds(50));
+    EXPECT_TRUE(Contains(end, "\"time\":\"time = 0.005\"")) << end;
+    EXPECT_TRUE(Contains(end, "\"running\":false")) << end;
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_TRUE(fs::is_regular_file(top / "ladder.o"));
+    EXPECT_FALSE(fs::exists(fs::path(SOLVER_PROGRAM).parent_path() / "ladder.o"));
 }
 
 // Panes, tabs, mode, watched and plotted variables come back on the next start.

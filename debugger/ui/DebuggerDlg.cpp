@@ -58,12 +58,13 @@ platform::DialogTemplate MainTemplate()
     dialog.caption = "Morvex Debugger";
     dialog.useCoordinates = true;
     dialog.width = 320;
-    dialog.height = 190;
+    dialog.height = 200;
     dialog.items = {
         {IDC_PANE_FRAME, ControlKind::Placeholder, "", 5, 5, 305, 160},
         {IDC_RUN_TOOLBAR, ControlKind::Placeholder, "", 5, 175, 115, 13},
         {IDC_PLOT_TOOLBAR, ControlKind::Placeholder, "", 120, 175, 54, 13},
         {IDC_TIME, ControlKind::Label, "time = ", 205, 175, 100, 8},
+        {IDC_STATUS, ControlKind::Label, "", 5, 189, 305, 8},
     };
     return dialog;
 }
@@ -92,6 +93,7 @@ CDebuggerDlg::CDebuggerDlg(std::vector<std::string> arguments, QWidget* parent)
 {
     setSizeGripEnabled(true);
     m_timeLabel = qobject_cast<QLabel*>(GetDlgItem(IDC_TIME));
+    m_statusLabel = qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS));
 
     MakeToolbars();
     OnCommand(ID_ONE_ITERATION, [this] { OnOneIteration(); });
@@ -139,6 +141,7 @@ CDebuggerDlg::CDebuggerDlg(std::vector<std::string> arguments, QWidget* parent)
     m_frame.timeLabel = {m_timeLabel->x(), m_timeLabel->y()};
     m_frame.runToolbar = {m_runBar->x(), m_runBar->y()};
     m_frame.plotToolbar = {m_plotBar->x(), m_plotBar->y()};
+    m_frame.statusLabel = {m_statusLabel->x(), m_statusLabel->y()};
     m_frame.lastWidth = minimumWidth();
     m_frame.lastHeight = minimumHeight();
     resize(minimumSize());
@@ -269,7 +272,7 @@ QWidget* CDebuggerDlg::GetPageWindow(int tab) const
 
 void CDebuggerDlg::LayoutPanes()
 {
-    if (m_layingOut || !m_tabs[0] || !m_timeLabel)
+    if (m_layingOut || !m_tabs[0] || !m_timeLabel || !m_statusLabel)
         return;
     m_layingOut = true;
     ResizeFrame(m_frame, width(), height());
@@ -305,6 +308,7 @@ void CDebuggerDlg::LayoutPanes()
     m_timeLabel->move(m_frame.timeLabel.x, m_frame.timeLabel.y);
     m_runBar->move(m_frame.runToolbar.x, m_frame.runToolbar.y);
     m_plotBar->move(m_frame.plotToolbar.x, m_frame.plotToolbar.y);
+    m_statusLabel->move(m_frame.statusLabel.x, m_frame.statusLabel.y);
     m_layingOut = false;
 }
 
@@ -579,14 +583,21 @@ void CDebuggerDlg::Advance(const char* command)
 {
     if (m_running || !m_started || m_ended)
         return;
+    // The solver would only answer that it has ended; the status says so.
+    if (m_solutionEnded)
+        return;
+    bool ends = false;
     try {
         std::lock_guard<std::mutex> lock(m_lock);
         m_channel.Send(command);
-        m_channel.ReadLine();
+        ends = EndsSolution(m_channel.ReadLine());
         RefreshPages();
     } catch (const std::exception& error) {
         ShowErrorAndClose(error.what());
+        return;
     }
+    if (ends)
+        SetSolutionEnded();
 }
 
 void CDebuggerDlg::OnOneIteration()
@@ -601,13 +612,14 @@ void CDebuggerDlg::OnOneStep()
 
 void CDebuggerDlg::OnRun()
 {
-    if (!m_started || m_ended)
+    if (!m_started || m_ended || m_solutionEnded)
         return;
     SetRunningState(true);
     if (m_worker.joinable())
         return;
     m_stop = false;
     m_workerDone = false;
+    m_workerSawEnd = false;
     m_worker = std::thread([this] { StepWorker(); });
     m_timer.start();
 }
@@ -624,7 +636,8 @@ void CDebuggerDlg::StepWorker()
         } catch (const std::exception&) {
             // Before the reply the run ends; after it the sample is lost.
         }
-        if (reply != "0.0") {
+        if (reply != StepAccepted) {
+            m_workerSawEnd = EndsSolution(reply);
             m_stop = true;
             QMetaObject::invokeMethod(this, [this] { OnStop(); }, Qt::QueuedConnection);
         }
@@ -634,8 +647,21 @@ void CDebuggerDlg::StepWorker()
 
 void CDebuggerDlg::OnStop()
 {
-    if (!m_worker.joinable() || m_stopping)
+    if (!StopWorker())
         return;
+    // A close asked for while the worker ended comes now.
+    if (m_closeAfterStop) {
+        m_closeAfterStop = false;
+        close();
+        return;
+    }
+    ShowStoppedState();
+}
+
+bool CDebuggerDlg::StopWorker()
+{
+    if (!m_worker.joinable() || m_stopping)
+        return false;
     m_stopping = true;
     m_stop = true;
     // The posted Stop and the timer are still served while the worker ends.
@@ -647,11 +673,29 @@ void CDebuggerDlg::OnStop()
     m_timer.stop();
     m_stopping = false;
     SetRunningState(false);
-    // A close asked for while the worker ended comes now.
-    if (m_closeAfterStop) {
-        m_closeAfterStop = false;
-        close();
+    return true;
+}
+
+void CDebuggerDlg::ShowStoppedState()
+{
+    if (m_ended)
+        return;
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        RefreshPages();
+    } catch (const std::exception& error) {
+        ShowErrorAndClose(error.what());
+        return;
     }
+    if (m_workerSawEnd)
+        SetSolutionEnded();
+}
+
+void CDebuggerDlg::SetSolutionEnded()
+{
+    m_solutionEnded = true;
+    if (m_statusLabel)
+        m_statusLabel->setText(QString::fromUtf8(RunEndedText));
 }
 
 void CDebuggerDlg::OnTimer()
@@ -671,7 +715,7 @@ void CDebuggerDlg::OnTimer()
         }
     }
     if (!failure.empty()) {
-        OnStop();
+        StopWorker();
         ShowErrorAndClose(failure);
     }
 }
@@ -710,7 +754,7 @@ void CDebuggerDlg::Shutdown()
     if (m_ended)
         return;
     m_ended = true;
-    OnStop();
+    StopWorker();
     if (m_started)
         SaveState();
     m_connection.Shutdown();
@@ -779,6 +823,9 @@ void CDebuggerDlg::AddTestFields(platform::CTestHook& hook)
     });
     hook.AddStateField("time", [this] {
         return platform::JsonQuote(m_timeLabel ? m_timeLabel->text().toStdString() : std::string());
+    });
+    hook.AddStateField("runStatus", [this] {
+        return platform::JsonQuote(m_statusLabel ? m_statusLabel->text().toStdString() : std::string());
     });
     hook.AddStateField("running", [this] { return std::string(m_running ? "true" : "false"); });
     hook.AddStateField("runToolbar", [this] {

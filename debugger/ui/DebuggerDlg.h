@@ -41,6 +41,8 @@ inline constexpr int IDC_STATISTICS = 1004;
 inline constexpr int IDC_PRIMARIES = 1005;
 inline constexpr int IDC_USERVARS = 1009;
 inline constexpr int IDC_PANE_FRAME = 1011;
+// The status line below the toolbars: says when the run has ended.
+inline constexpr int IDC_STATUS = 1013;
 inline constexpr int IDC_RUN_TOOLBAR = 1001;
 inline constexpr int IDC_PLOT_TOOLBAR = 1007;
 // The pane tab controls 0-3.
@@ -79,17 +81,20 @@ public:
     bool Start();
     int ExitCode() const { return m_exitCode; }
     bool IsRunning() const { return m_worker.joinable(); }
+    // The solver has answered that its solution has ended.
+    bool SolutionEnded() const { return m_solutionEnded; }
     // The solver's process id; 0 when none runs for this dialog.
     pid_t SolverId() { return m_connection.Process() ? m_connection.Process()->GetId() : 0; }
     CDebugPages& Pages() { return m_pages; }
     CVarGridCtrl* Grid(int controlId) const;
     // The hook's state gains "pages" (each page's rows as arrays of column
-    // texts), "time" (the time label), "running", "runToolbar" (each
-    // button's text and enabled state), "panes" (mode, tabs, pressed tile
-    // buttons and shown pages) and "plot" (shown numbers, message, y-axis
-    // flags, toolbar); the verb "activate <id> <row>" activates a row of a
-    // page as a double click does, "pane <pane> <index>" selects a pane's tab
-    // and "plotvar <number>" ticks or unticks a variable as the chooser does.
+    // texts), "time" (the time label), "runStatus" (the status line),
+    // "running", "runToolbar" (each button's text and enabled state),
+    // "panes" (mode, tabs, pressed tile buttons and shown pages) and "plot"
+    // (shown numbers, message, y-axis flags, toolbar); the verb "activate
+    // <id> <row>" activates a row of a page as a double click does, "pane
+    // <pane> <index>" selects a pane's tab and "plotvar <number>" ticks or
+    // unticks a variable as the chooser does.
     void AddTestFields(platform::CTestHook& hook);
 
     void OnOneIteration();
@@ -144,6 +149,14 @@ private:
     void Advance(const char* command);
     void RefreshPages();
     void OnTimer();
+    // Ends the worker and the timer; false when no run was active or one is
+    // ending already.
+    bool StopWorker();
+    // After a run the pages show where the solver stopped, not the last
+    // timed refresh.
+    void ShowStoppedState();
+    // Remembers that the solution has ended and says so.
+    void SetSolutionEnded();
     void OnRowActivated(int controlId, CVarGridRow* row);
     void StepWorker();
     void ShowErrorAndClose(const std::string& text);
@@ -157,6 +170,7 @@ private:
     CDebugPages m_pages;
     std::vector<CVarGridCtrl*> m_grids;
     QLabel* m_timeLabel = nullptr;
+    QLabel* m_statusLabel = nullptr;
     QToolBar* m_runBar = nullptr;
     QToolBar* m_plotBar = nullptr;
     std::array<QTabBar*, PaneCount> m_tabs{};
@@ -169,6 +183,8 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_workerDone{true};
+    // Set by the worker when the solver says the solution has ended.
+    std::atomic<bool> m_workerSawEnd{false};
     // Held for one whole step or refresh, so that lines never interleave.
     std::mutex m_lock;
     bool m_running = false;
@@ -176,6 +192,7 @@ private:
     bool m_closeAfterStop = false;
     bool m_started = false;
     bool m_ended = false;
+    bool m_solutionEnded = false;
     int m_exitCode = ExitNormal;
 };
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,6 +55,15 @@ void AddSample(CScript& script, const char* time, const char* x, const char* y)
     script.Add({time, "2"});
     script.replies.push_back(std::string("x:") + x + ":0:0:0:1e-9");
     script.replies.push_back(std::string("y:") + y + ":0:0:0:1e-9");
+}
+
+// Only an answer other than "0.0" ends the solution; a line never read does not.
+TEST(DebugPages, WhichAnswerEndsTheSolution)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"0.0", false}, {"-1.0", true}, {"", false}, {"0.0 ", true}, {"0", true}, {"error", true}};
+    for (const auto& [reply, ends] : cases)
+        EXPECT_EQ(EndsSolution(reply), ends) << "\"" << reply << "\"";
 }
 
 TEST(DebugPages, FirstFillingKeepsOnlyWellFormedLines)

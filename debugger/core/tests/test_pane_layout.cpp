@@ -92,6 +92,7 @@ TEST(PaneLayout, ResizeGrowsTheAreaAndMovesLabelAndToolbars)
     frame.timeLabel = {300, 260};
     frame.runToolbar = {8, 260};
     frame.plotToolbar = {180, 260};
+    frame.statusLabel = {8, 280};
     // The first measure only records the size.
     ResizeFrame(frame, 640, 400);
     EXPECT_EQ(frame.area, Area);
@@ -100,11 +101,13 @@ TEST(PaneLayout, ResizeGrowsTheAreaAndMovesLabelAndToolbars)
     EXPECT_EQ(frame.timeLabel, (PanePoint{360, 290}));
     EXPECT_EQ(frame.runToolbar, (PanePoint{8, 290}));
     EXPECT_EQ(frame.plotToolbar, (PanePoint{180, 290}));
+    EXPECT_EQ(frame.statusLabel, (PanePoint{8, 310}));
     // Smaller again: everything returns.
     ResizeFrame(frame, 640, 400);
     EXPECT_EQ(frame.area, Area);
     EXPECT_EQ(frame.timeLabel, (PanePoint{300, 260}));
     EXPECT_EQ(frame.runToolbar, (PanePoint{8, 260}));
+    EXPECT_EQ(frame.statusLabel, (PanePoint{8, 280}));
 }
 
 }  // namespace

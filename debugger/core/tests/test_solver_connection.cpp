@@ -64,6 +64,58 @@ TEST(SolverCommandLine, OptionsFolderAndPort)
     EXPECT_TRUE(again.Create(port, qor_utils::SocketType::Stream, "127.0.0.1"));
 }
 
+// The solver runs in its own folder: every path it reads is made absolute
+// against the folder the debugger was started in, and nothing else moves.
+TEST(SolverCommandLine, PathsAreTakenFromTheStartFolder)
+{
+    using Args = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Args given;
+        Args expected;
+    };
+    const Case cases[] = {
+        {"as the README writes it",
+         {"build/vexdesk/solver", "file.prb", "-o", "file.o", "-m", "lib;../shared"},
+         {"/home/u/top/build/vexdesk/solver", "/home/u/top/file.prb", "-o", "/home/u/top/file.o", "-m",
+          "/home/u/top/lib;/home/u/top/../shared"}},
+        {"absolute paths stay",
+         {"/opt/m/solver", "/p/a.prb", "-o", "/p/a.o", "-m", "/lib;/usr/lib", "--hidden", "--debug"},
+         {"/opt/m/solver", "/p/a.prb", "-o", "/p/a.o", "-m", "/lib;/usr/lib", "--hidden", "--debug"}},
+        {"a bare solver name is looked up on PATH",
+         {"solver", "./a.prb"},
+         {"solver", "/home/u/top/./a.prb"}},
+        {"long and slash options, values that are no paths",
+         {"./solver", "--output", "out/a.o", "/m", "lib", "-p", "12", "--maxvars", "5", "/o", "b.o", "a.prb"},
+         {"/home/u/top/./solver", "--output", "/home/u/top/out/a.o", "/m", "/home/u/top/lib", "-p", "12",
+          "--maxvars", "5", "/o", "/home/u/top/b.o", "/home/u/top/a.prb"}},
+        {"a value that looks like an option is still a value",
+         {"/s", "-o", "-x.o", "a.prb"},
+         {"/s", "-o", "/home/u/top/-x.o", "/home/u/top/a.prb"}},
+        {"an unknown option and a second problem are left to the solver",
+         {"/s", "-z", "a.prb", "b.prb"},
+         {"/s", "-z", "/home/u/top/a.prb", "b.prb"}},
+        {"empty and backslash model folders, one with a semicolon",
+         {"/s", "a.prb", "-m", ";\\lib;\"x;y\";sub\\m"},
+         {"/s", "/home/u/top/a.prb", "-m", ";\\lib;\"/home/u/top/x;y\";/home/u/top/sub\\m"}},
+        {"a list without a relative folder is kept as written",
+         {"/s", "a.prb", "-m", "\"/a;b\";/c"},
+         {"/s", "/home/u/top/a.prb", "-m", "\"/a;b\";/c"}},
+        {"an option without its value",
+         {"/s", "a.prb", "-o"},
+         {"/s", "/home/u/top/a.prb", "-o"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AbsoluteCommandPaths(c.given, "/home/u/top"), c.expected);
+        EXPECT_EQ(AbsoluteCommandPaths(c.given, "/home/u/top/"), c.expected);
+        EXPECT_EQ(AbsoluteCommandPaths(c.given, ""), c.given);
+    }
+    // A start folder with a semicolon keeps the folder one entry.
+    EXPECT_EQ(AbsoluteCommandPaths({"/s", "/a.prb", "-m", "lib"}, "/x;y"),
+              (Args{"/s", "/a.prb", "-m", "\"/x;y/lib\""}));
+}
+
 TEST(SolverStart, MissingArgumentsAndAMissingProgram)
 {
     CSolverConnection connection;
@@ -148,6 +200,38 @@ TEST(SolverStart, ASolverThatIgnoresEverythingIsKilled)
     connection.Shutdown(std::chrono::milliseconds(100));
     EXPECT_FALSE(Alive(id));
     EXPECT_EQ(ReadText(folder.Path() + "/sent.txt"), "debug\nexit\n");
+}
+
+// Run from the user's folder with relative paths, as a user types it: the
+// solver is found, reads the problem and the submodels of the model folder
+// and writes the listing there, though it runs in its own folder.
+TEST(RealSolver, RelativePathsAreTheUsersFolder)
+{
+    TempFolder folder;
+    const fs::path top = folder.Path();
+    fs::create_directories(top / "lib");
+    fs::create_directories(top / "out");
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/ladder.prb", top / "ladder.prb");
+    for (const char* file : {"ladder.mod", "rcstage.mod", "parts.cat"})
+        fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/" + file, top / "lib" / file);
+    const fs::path solver = fs::absolute(SOLVER_PROGRAM);
+    ASSERT_NE(solver.parent_path(), top);
+    const fs::path before = fs::current_path();
+    fs::current_path(top);
+    CSolverConnection connection;
+    StartFailure failure;
+    const bool started = connection.Start({fs::relative(solver, top).string(), "ladder.prb", "-o", "out/ladder.o",
+                                           "-m", "lib", "--hidden", "--debug"},
+                                          failure);
+    fs::current_path(before);
+    ASSERT_TRUE(started) << failure.text;
+    CSocketChannel channel(connection.Socket());
+    CDebugPages pages;
+    pages.Populate(channel);
+    EXPECT_GT(pages.Primaries().RowCount(), 0);
+    connection.Shutdown();
+    EXPECT_TRUE(fs::is_regular_file(top / "out" / "ladder.o"));
+    EXPECT_FALSE(fs::exists(solver.parent_path() / "out" / "ladder.o"));
 }
 
 TEST(RealSolver, StepsToTheEndAndShutsDown)

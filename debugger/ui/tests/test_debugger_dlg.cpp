@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,22 @@ TEST(DebuggerDlg, EnterStepsWhenIdleAndDoesNothingDuringARun)
         // The bound only ends a hang: the solver may run slowly on a busy machine.
         EXPECT_TRUE(QTest::qWaitFor([&dialog] { return !dialog.IsRunning(); }, 60000));
         EXPECT_TRUE(dialog.Grid(IDC_VARIABLES)->isEnabled());
+        // The pages show the end of the solution, not the last timed refresh.
+        EXPECT_EQ(time->text().toStdString(), "time = 0.01");
+        EXPECT_EQ(dialog.Pages().Statistics().FirstRow()->GetValue(), "96");
+        EXPECT_TRUE(dialog.SolutionEnded());
+        const auto* status = qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_STATUS));
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text().toStdString(), RunEndedText);
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->width());
 
-        // After the end a step is answered "-1.0" and shows the last time.
+        // After the end a step changes nothing and the status stays.
         dialog.OnOneStep();
         EXPECT_EQ(time->text().toStdString(), "time = 0.01");
+        EXPECT_EQ(status->text().toStdString(), RunEndedText);
+        dialog.OnRun();
+        EXPECT_FALSE(dialog.IsRunning());
         if (const char* shot = std::getenv("DEBUGGER_SCREENSHOT"))
             dialog.grab().save(shot);
         const pid_t solver = dialog.SolverId();
@@ -71,6 +84,48 @@ TEST(DebuggerDlg, EnterStepsWhenIdleAndDoesNothingDuringARun)
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.ExitCode(), ExitNormal);
         EXPECT_NE(::kill(solver, 0), 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+}
+
+// Stopped in the middle, the pages show where the solver stopped, not the last
+// timed refresh; the solution goes on at the next step.
+TEST(DebuggerDlg, StopShowsWhereTheSolverStopped)
+{
+    const fs::path work = fs::temp_directory_path() / ("debugger-stop-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    // A source that never settles: 10^5 steps, a run that outlasts a refresh.
+    std::ofstream(work / "ring.prb") << "*SYSTEM;\nE1 in = sin(10000*time);\nR1 in, out = 1k;\nC1 out = 1u;\n"
+                                        "*TR;\nTR 0 1000;\nPRINT V.C1;\nRUN;\n*END;\n";
+    {
+        CDebuggerDlg dialog({SOLVER_PROGRAM, (work / "ring.prb").string(), "-o", (work / "ring.o").string(),
+                             "--hidden", "--debug"});
+        ASSERT_TRUE(dialog.Start());
+        dialog.show();
+        auto* time = qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_TIME));
+        ASSERT_NE(time, nullptr);
+        dialog.OnOneStep();
+        dialog.OnOneStep();
+        const QString before = time->text();
+        dialog.OnRun();
+        // Until a timed refresh has shown the run moving.
+        for (int i = 0; i < 1000 && time->text() == before && dialog.IsRunning(); ++i)
+            QTest::qWait(20);
+        ASSERT_TRUE(dialog.IsRunning());
+        dialog.OnStop();
+        ASSERT_FALSE(dialog.IsRunning());
+        const CDebugPages& pages = dialog.Pages();
+        EXPECT_EQ(time->text().toStdString(), "time = " + pages.TimeText());
+        ASSERT_FALSE(pages.PlotCopy().series.empty());
+        EXPECT_EQ(pages.PlotCopy().series[0].values.back(), ParseTime(pages.TimeText()));
+        EXPECT_FALSE(dialog.SolutionEnded());
+        EXPECT_EQ(qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_STATUS))->text().toStdString(), "");
+        const QString stopped = time->text();
+        dialog.OnOneStep();
+        EXPECT_NE(time->text(), stopped);
+        dialog.close();
+        EXPECT_EQ(dialog.ExitCode(), ExitNormal);
     }
     std::error_code ignored;
     fs::remove_all(work, ignored);

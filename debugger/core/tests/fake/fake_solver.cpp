@@ -1,6 +1,7 @@
 // A stand-in for the solver that misbehaves on request, for the debugger's
-// start: the problem word names the behaviour, "-o" a file that receives
-// every line the debugger sent, "-p" the port.
+// start: the problem's file name names the behaviour (the debugger hands the
+// problem on as a path), "-o" a file that receives every line the debugger
+// sent, "-p" the port.
 //   exit       ends at once without listening
 //   ok-blank   first line "ok " (with a blank)
 //   OK         first line "OK"
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
         else if (word == "-p" && i + 1 < argc)
             port = std::stoi(argv[++i]);
         else if (mode.empty() && word[0] != '-')
-            mode = word;
+            mode = word.substr(word.rfind('/') + 1);
     }
     if (mode == "exit")
         return 4;
