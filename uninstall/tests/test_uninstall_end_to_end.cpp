@@ -66,6 +66,27 @@ TEST_F(UninstallProgram, DryRunThenYesRemovesTheInstallation)
     EXPECT_EQ(message, "Morvex installation not found!\n");
 }
 
+TEST_F(UninstallProgram, UserFilesBesideTheListedOnesAreKeptWithoutFailure)
+{
+    Write(root_ + "/my model.prb");
+    Write(root_ + "/template/mine.tpl");
+    utils::WriteRegistryString("Software\\QOR\\vexdesk\\Settings", "Type", "1");
+    const std::string settings = utils::GetSettingsFilePath("Software\\QOR\\vexdesk");
+    const auto [dryStatus, listing] = Run("--dry-run");
+    EXPECT_EQ(dryStatus, 0) << listing;
+    EXPECT_NE(listing.find("remove settings " + settings + "\n"), std::string::npos) << listing;
+
+    const auto [status, output] = Run("--yes");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "keep " + root_ + "/template\nkeep " + root_ + "\n");
+    EXPECT_NE(listing.find("keep " + root_ + "/template\nkeep " + root_ + "\n"), std::string::npos) << listing;
+    EXPECT_TRUE(fs::exists(root_ + "/my model.prb"));
+    EXPECT_TRUE(fs::exists(root_ + "/template/mine.tpl"));
+    for (const char* gone : {"/vexdesk", "/template/qor2tex.ini", "/setup.lst"})
+        EXPECT_FALSE(fs::exists(root_ + gone)) << gone;
+    EXPECT_FALSE(fs::exists(settings));
+}
+
 TEST_F(UninstallProgram, AnsweringNoRemovesNothing)
 {
     const auto before = Snapshot();
