@@ -5,7 +5,6 @@
 #include "uninstall/ui/UninstallDlg.h"
 
 #include <cstdlib>
-
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -42,17 +41,14 @@ int main(int argc, char** argv)
         return 0;
     }
     if (!yes) {
-        std::cout << uninstall::ConfirmationText(plan.root) << " [y/N] " << std::flush;
+        std::cout << uninstall::ConfirmationText(plan) << " [y/N] " << std::flush;
         std::string answer;
         std::getline(std::cin, answer);
         if (answer != "y" && answer != "Y" && answer != "yes")
             return 0;
     }
     const uninstall::Result result = uninstall::Execute(plan);
-    const std::string report = uninstall::FormatResult(result);
-    if (!report.empty()) {
-        std::cerr << report;
-        return 1;
-    }
-    return 0;
+    std::cout << uninstall::FormatKept(result) << std::flush;
+    std::cerr << uninstall::FormatResult(result);
+    return uninstall::ExitStatus(result);
 }

@@ -459,6 +459,14 @@ void DeleteRegistryTree(const std::string& keyPath)
     if (::stat(location->file.c_str(), &info) != 0 && errno == ENOENT)
         return;
     WriterLock lock(location->file);
+    // The program key is the whole file: it goes rather than staying empty.
+    if (location->section.empty()) {
+        if (::unlink(location->file.c_str()) != 0 && errno != ENOENT) {
+            const int code = errno;
+            ThrowWriteFailure(location->file, code);
+        }
+        return;
+    }
     Document document = Load(location->file);
     std::string below;
     const std::size_t before = document.size();

@@ -79,7 +79,8 @@ RegistryRead ReadRegistryValue(SettingsScope scope, const std::string& keyPath, 
 bool DeleteRegistryValue(const std::string& keyPath, const std::string& valueName);
 
 // Removes the key with its values and every sub-key below it; nothing
-// happens when none is stored. Throws as the writes do.
+// happens when none is stored. The program key itself takes its file with
+// it. Throws as the writes do.
 void DeleteRegistryTree(const std::string& keyPath);
 
 }  // namespace utils

@@ -404,24 +404,35 @@ Result Execute(const Plan& plan, bool removeSettings)
             folder = OpenFolderChain(rootFd.get(), parts, parts.size() - 1);
             openFolder = folderRel;
         }
-        if (!folder.ok() || ::unlinkat(folder.get(), parts.back().c_str(), 0) != 0)
+        if (!folder.ok() || ::unlinkat(folder.get(), parts.back().c_str(), 0) != 0) {
             result.notRemoved.push_back(Join(plan.root, rel) + ": " + utils::GetSystemErrorText());
+            result.listedFileRemains = true;
+        }
     }
+    for (const std::string& rel : plan.keptFolders)
+        result.kept.push_back(Join(plan.root, rel));
+    // A folder that filled since the plan, or that keeps a listed file that
+    // would not go, is kept like those the plan found.
+    auto folderFailed = [&](const std::string& path) {
+        const int error = errno;
+        if (error == ENOTEMPTY || error == EEXIST)
+            result.kept.push_back(path);
+        else
+            result.notRemoved.push_back(path + ": " + utils::GetSystemErrorText(error));
+    };
     for (const std::string& rel : plan.folders) {
         if (rel == ".") {
             // The root itself, by its plain path, which was checked to hold no link.
             Fd parent(::open(ParentOf(plan.root).c_str(), kDirFlags));
             if (!parent.ok() || ::unlinkat(parent.get(), NameOf(plan.root).c_str(), AT_REMOVEDIR) != 0)
-                result.notRemoved.push_back(plan.root + ": " + utils::GetSystemErrorText());
+                folderFailed(plan.root);
             continue;
         }
         const std::vector<std::string> parts = SplitPath(rel);
         Fd folder = OpenFolderChain(rootFd.get(), parts, parts.size() - 1);
         if (!folder.ok() || ::unlinkat(folder.get(), parts.back().c_str(), AT_REMOVEDIR) != 0)
-            result.notRemoved.push_back(Join(plan.root, rel) + ": " + utils::GetSystemErrorText());
+            folderFailed(Join(plan.root, rel));
     }
-    for (const std::string& rel : plan.keptFolders)
-        result.notRemoved.push_back(Join(plan.root, rel) + ": holds files the list does not name");
     if (removeSettings) {
         try {
             utils::DeleteRegistryTree(kSettingsKey);
@@ -443,14 +454,16 @@ Result Execute(const Plan& plan, bool removeSettings)
     return result;
 }
 
-std::string ConfirmationText(const std::string& root)
+std::string ConfirmationText(const Plan& plan)
 {
-    std::string t = kProductTitle;
-    return "Uninstall procedure will:\n\n* Remove " + t + " program files from the \n    " + root +
-           "\n   folder.\n* Remove the " + t + " program group.\n* Remove " + t +
-           " icons from the Start Menu.\n* Remove " + t +
-           " configuration information from the registry.\n\nYour models and documents are kept.\n\n"
-           "Do you want to continue?";
+    const std::string t = kProductTitle;
+    std::string text = "Uninstall procedure will:\n\n* Remove " + t + " program files from the \n    " + plan.root +
+                       "\n   folder.\n";
+    for (const std::string& menu : plan.menuFolders)
+        text += "* Remove the " + t + " menu folder\n    " + menu + "\n";
+    text += "* Remove the vexdesk settings file\n    " + utils::GetSettingsFilePath(kSettingsKey) +
+            "\n\nYour models and documents are kept.\n\nDo you want to continue?";
+    return text;
 }
 
 std::string FormatPlan(const Plan& plan)
@@ -467,6 +480,19 @@ std::string FormatPlan(const Plan& plan)
         out << "refused " << line << "\n";
     out << "keep your data folder and documents\n";
     return out.str();
+}
+
+std::string FormatKept(const Result& result)
+{
+    std::string text;
+    for (const std::string& path : result.kept)
+        text += "keep " + path + "\n";
+    return text;
+}
+
+int ExitStatus(const Result& result)
+{
+    return result.listedFileRemains ? 1 : 0;
 }
 
 std::string FormatResult(const Result& result)

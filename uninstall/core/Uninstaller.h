@@ -29,6 +29,8 @@ struct Plan {
 
 struct Result {
     std::vector<std::string> notRemoved;    // absolute paths with the reason
+    std::vector<std::string> kept;          // absolute folders that keep what the list does not name
+    bool listedFileRemains = false;         // a listed file is among notRemoved
 };
 
 // Empty when the folder may be removed as an installation; otherwise the
@@ -47,10 +49,17 @@ Plan MakePlan(const std::string& root);
 // the plan's files and folders were attempted.
 Result Execute(const Plan& plan, bool removeSettings = true);
 
-// The confirmation text, the dry run's listing and the closing report.
-std::string ConfirmationText(const std::string& root);
+// The confirmation text, naming the plan's folders and the settings file.
+std::string ConfirmationText(const Plan& plan);
+// The dry run's listing.
 std::string FormatPlan(const Plan& plan);
+// What could not be removed; empty when everything planned went.
 std::string FormatResult(const Result& result);
+// The kept folders, one "keep" line each as the dry run names them.
+std::string FormatKept(const Result& result);
+// The program's exit status: kept folders are the intended outcome, so only
+// a listed file that is still there makes it 1.
+int ExitStatus(const Result& result);
 
 // Absolute paths of the planned removals, in order.
 std::vector<std::string> PlannedPaths(const Plan& plan);

@@ -4,6 +4,7 @@
 #include "utils/SettingsStore.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
@@ -64,6 +65,66 @@ TEST_F(UninstallProgram, DryRunThenYesRemovesTheInstallation)
     const auto [again, message] = Run("--yes");
     EXPECT_EQ(again, 1);
     EXPECT_EQ(message, "Morvex installation not found!\n");
+}
+
+TEST_F(UninstallProgram, UserFilesBesideTheListedOnesAreKeptWithoutFailure)
+{
+    Write(root_ + "/my model.prb");
+    Write(root_ + "/template/mine.tpl");
+    utils::WriteRegistryString("Software\\QOR\\vexdesk\\Settings", "Type", "1");
+    const std::string settings = utils::GetSettingsFilePath("Software\\QOR\\vexdesk");
+    const auto [dryStatus, listing] = Run("--dry-run");
+    EXPECT_EQ(dryStatus, 0) << listing;
+    EXPECT_NE(listing.find("remove settings " + settings + "\n"), std::string::npos) << listing;
+
+    const auto [status, output] = Run("--yes");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "keep " + root_ + "/template\nkeep " + root_ + "\n");
+    EXPECT_NE(listing.find("keep " + root_ + "/template\nkeep " + root_ + "\n"), std::string::npos) << listing;
+    EXPECT_TRUE(fs::exists(root_ + "/my model.prb"));
+    EXPECT_TRUE(fs::exists(root_ + "/template/mine.tpl"));
+    for (const char* gone : {"/vexdesk", "/template/qor2tex.ini", "/setup.lst"})
+        EXPECT_FALSE(fs::exists(root_ + gone)) << gone;
+    EXPECT_FALSE(fs::exists(settings));
+}
+
+// The build's list of the program folder names every file the build put
+// there, and none of the files CMake keeps in it.
+TEST_F(UninstallProgram, TheBuildsListNamesTheWholeProgramFolder)
+{
+    const std::vector<std::string> program = {"vexdesk", "solver", "libsolverwindow.so", "scribant", "uninstall",
+                                              "examples.index", "help/basics/a page.html", "help/style.css",
+                                              "examples/electric/rc_lowpass.prb", "template/Model1.tpl",
+                                              "template/qor2tex.ini", ".hidden"};
+    const std::vector<std::string> cmake = {"CMakeFiles/x.dir/a.o", "cmake_install.cmake", "CTestTestfile.cmake",
+                                            "shell/CMakeFiles/y", "shell/libvexdeskshell.a", "shell/bench/z"};
+    fs::remove(root_ + "/setup.lst");
+    for (const std::string& f : program)
+        Write(root_ + "/" + f);
+    for (const std::string& f : cmake)
+        Write(root_ + "/" + f);
+    const std::string command = std::string("'") + CMAKE_PROGRAM + "' -DFOLDER='" + root_ +
+                                "' -DVERSION=1 -DSKIP=CMakeFiles,cmake_install.cmake,CTestTestfile.cmake,shell,"
+                                "shell/bench -P '" + LIST_SCRIPT + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(root_ + "/setup.lst");
+    const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(list.find("\"a page.html\" help/basics file 1\n"), std::string::npos) << list;
+    const std::string last = "setup.lst \"\" list 1\n";
+    EXPECT_TRUE(list.size() > last.size() && list.compare(list.size() - last.size(), last.size(), last) == 0) << list;
+
+    const auto [status, output] = Run("--yes");
+    EXPECT_EQ(status, 0) << output;
+    for (const std::string& f : program)
+        EXPECT_FALSE(fs::exists(root_ + "/" + f)) << f;
+    EXPECT_FALSE(fs::exists(root_ + "/setup.lst"));
+    for (const std::string& f : cmake)
+        EXPECT_TRUE(fs::exists(root_ + "/" + f)) << f;
+    for (const char* gone : {"help", "examples", "template"})
+        EXPECT_FALSE(fs::exists(root_ + "/" + gone)) << gone;
+    EXPECT_EQ(output, "keep " + root_ + "/CMakeFiles/x.dir\nkeep " + root_ + "/CMakeFiles\nkeep " + root_ +
+                          "/shell/CMakeFiles\nkeep " + root_ + "/shell/bench\nkeep " + root_ + "/shell\nkeep " +
+                          root_ + "\n");
 }
 
 TEST_F(UninstallProgram, AnsweringNoRemovesNothing)

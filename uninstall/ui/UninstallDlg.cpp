@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <algorithm>
+
 namespace uninstall {
 
 namespace {
@@ -28,13 +30,34 @@ platform::DialogTemplate UninstallTemplate()
 }  // namespace
 
 CUninstallDlg::CUninstallDlg(Plan plan, QWidget* parent)
-    : platform::CDialog(UninstallTemplate(), parent), m_plan(std::move(plan)), m_text(ConfirmationText(m_plan.root))
+    : platform::CDialog(UninstallTemplate(), parent), m_plan(std::move(plan)), m_text(ConfirmationText(m_plan))
 {
 }
 
 void CUninstallDlg::DoDataExchange(platform::CDataExchange& dx)
 {
     platform::DDX_Text(dx, IDC_UNINSTALL_TEXT, m_text);
+}
+
+bool CUninstallDlg::OnInitDialog()
+{
+    platform::CDialog::OnInitDialog();
+    // The text names folders of any length: the dialog grows until it shows
+    // the whole text, the buttons staying below it.
+    QWidget* text = GetDlgItem(IDC_UNINSTALL_TEXT);
+    const QSize need = text->sizeHint();
+    const int wider = std::max(0, need.width() - text->width());
+    const int taller = std::max(0, need.height() - text->height());
+    if (wider > 0 || taller > 0) {
+        text->resize(text->width() + wider, text->height() + taller);
+        for (int id : {platform::IDOK, platform::IDCANCEL}) {
+            QWidget* button = GetDlgItem(id);
+            button->move(button->x() + wider / 2, button->y() + taller);
+        }
+        setMinimumSize(minimumSize() + QSize(wider, taller));
+    }
+    resize(minimumSize().expandedTo(size()));
+    return true;
 }
 
 void CUninstallDlg::OnOK()
@@ -57,11 +80,21 @@ int RunWithDialog(int& argc, char** argv)
     dialog.DoModal();
     if (!dialog.GetResult())
         return 0;
-    const std::string report = FormatResult(*dialog.GetResult());
-    if (report.empty())
+    const Result& result = *dialog.GetResult();
+    const std::string report = FormatResult(result);
+    if (report.empty() && result.kept.empty())
         return 0;
-    QMessageBox::warning(nullptr, kProductTitle, QString::fromUtf8(report.c_str()));
-    return 1;
+    // Kept folders are what was meant, not a failure: they are named in
+    // the details, where their number does not matter.
+    QString text = QString::fromUtf8(report.c_str());
+    if (!result.kept.empty())
+        text += QStringLiteral("Folders holding files the list does not name are kept.");
+    QMessageBox box(report.empty() ? QMessageBox::Information : QMessageBox::Warning, kProductTitle, text,
+                    QMessageBox::Ok);
+    if (!result.kept.empty())
+        box.setDetailedText(QString::fromUtf8(FormatKept(result).c_str()));
+    box.exec();
+    return ExitStatus(result);
 }
 
 }  // namespace uninstall

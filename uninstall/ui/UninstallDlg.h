@@ -18,6 +18,7 @@ class CUninstallDlg : public platform::CDialog {
 public:
     explicit CUninstallDlg(Plan plan, QWidget* parent = nullptr);
     void DoDataExchange(platform::CDataExchange& dx) override;
+    bool OnInitDialog() override;
     void OnOK() override;
 
     // Set once Yes has run the plan.

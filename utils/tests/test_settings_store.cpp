@@ -197,6 +197,22 @@ TEST_F(SettingsStoreTest, DeletingAKeyTreeKeepsItsNeighbours)
     EXPECT_THROW(DeleteRegistryTree("Software\\QOR"), std::runtime_error);
 }
 
+TEST_F(SettingsStoreTest, DeletingTheProgramKeyRemovesItsFileAndNoOther)
+{
+    const std::string debugger = GetSettingsFilePath("Software\\QOR\\debugger");
+    WriteRegistryDword(ProgramKey, "Count", 1);
+    WriteRegistryString(std::string(ProgramKey) + "\\Runtime", "Path", "/opt/morvex");
+    WriteRegistryString("Software\\QOR\\debugger\\Profile", "Last", "x");
+    // Both spellings of the program key, and once more when the file is gone.
+    for (const char* key : {"Software\\QOR\\vexdesk", "QOR/vexdesk"}) {
+        DeleteRegistryTree(key);
+        EXPECT_FALSE(std::filesystem::exists(File())) << key;
+        EXPECT_EQ(ReadRegistryString(std::string(ProgramKey) + "\\Runtime", "Path", "-"), "-");
+    }
+    EXPECT_EQ(ReadRegistryString("Software\\QOR\\debugger\\Profile", "Last", "-"), "x");
+    EXPECT_TRUE(std::filesystem::exists(debugger));
+}
+
 TEST_F(SettingsStoreTest, DeletingBeforeAnythingIsStoredDoesNothing)
 {
     // Not even the settings folder exists yet.

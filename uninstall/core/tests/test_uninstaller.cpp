@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -66,10 +67,67 @@ TEST_F(Uninstaller, ListLinesFieldsQuotesAndListings)
     // file stays with its parents and is reported.
     for (const char* kept : {"three", "five", "keep/child/unlisted"})
         EXPECT_TRUE(Exists(root_ + "/" + kept)) << kept;
-    const std::string report = uninstall::FormatResult(result);
-    EXPECT_THAT(report, HasSubstr(root_ + "/keep/child:"));
-    EXPECT_THAT(report, HasSubstr(root_ + "/keep:"));
-    EXPECT_THAT(report, HasSubstr(root_ + ":"));
+    EXPECT_EQ(result.kept, (std::vector<std::string>{root_ + "/keep/child", root_ + "/keep", root_}));
+    EXPECT_EQ(uninstall::FormatKept(result),
+              "keep " + root_ + "/keep/child\nkeep " + root_ + "/keep\nkeep " + root_ + "\n");
+    EXPECT_EQ(uninstall::FormatResult(result), "");
+}
+
+// Keeping what the list does not name is the intended outcome; only a listed
+// file that stays is a failure.
+TEST_F(Uninstaller, KeptFoldersAreNoFailureARemainingListedFileIs)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;          // below the root; the list names the first two
+        std::function<void()> afterPlan;
+        std::vector<std::string> kept;           // below the root, "." for the root
+        bool failed;
+    };
+    const std::vector<Case> cases = {
+        {"listed only", {"vexdesk", "help/a.html"}, [] {}, {}, false},
+        {"a user file beside them", {"vexdesk", "help/a.html", "mine.prb"}, [] {}, {"."}, false},
+        {"a file arriving after the plan", {"vexdesk", "help/a.html"},
+         [this] { Write(root_ + "/help/new.html"); }, {"help", "."}, false},
+        {"a listed file whose folder became a link", {"vexdesk", "help/a.html"},
+         [this] {
+             fs::rename(root_ + "/help", tmp_ + "/moved");
+             fs::create_directory_symlink(outside_, root_ + "/help");
+         },
+         {"."}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_);
+        Write(root_ + "/setup.lst", "vexdesk \"\" program 1\na.html help data 1\nsetup.lst \"\" list 1\n");
+        for (const std::string& f : c.files)
+            Write(root_ + "/" + f);
+        const uninstall::Plan plan = uninstall::MakePlan(root_);
+        const std::string listing = uninstall::FormatPlan(plan);
+        c.afterPlan();
+        const uninstall::Result result = Run(plan);
+
+        std::vector<std::string> kept;
+        for (const std::string& rel : c.kept)
+            kept.push_back(rel == "." ? root_ : root_ + "/" + rel);
+        EXPECT_EQ(result.kept, kept);
+        EXPECT_EQ(uninstall::ExitStatus(result), c.failed ? 1 : 0) << uninstall::FormatResult(result);
+        EXPECT_EQ(result.listedFileRemains, c.failed);
+        if (c.failed) {
+            EXPECT_THAT(uninstall::FormatResult(result), HasSubstr(root_ + "/help/a.html: "));
+        } else {
+            EXPECT_EQ(uninstall::FormatResult(result), "");
+            EXPECT_FALSE(Exists(root_ + "/help/a.html"));
+        }
+        EXPECT_EQ(Exists(root_), !kept.empty());
+        EXPECT_FALSE(Exists(root_ + "/vexdesk"));
+        // What the plan found to keep, the run reports as the dry run did.
+        for (const std::string& rel : plan.keptFolders) {
+            const std::string line = "keep " + (rel == "." ? root_ : root_ + "/" + rel) + "\n";
+            EXPECT_THAT(listing, HasSubstr(line));
+            EXPECT_THAT(uninstall::FormatKept(result), HasSubstr(line));
+        }
+    }
 }
 
 TEST_F(Uninstaller, RootsThatAreNoInstallationAreRefused)
@@ -204,7 +262,22 @@ TEST_F(Uninstaller, SettingsAndMenuFoldersGoOthersStay)
     EXPECT_TRUE(Exists(home_ + "/models/m.prb"));
     EXPECT_EQ(uninstall::GetInstallFolder(), "");
     EXPECT_EQ(utils::ReadRegistryString("Software\\QOR\\debugger\\Profile", "Last", ""), "x");
-    EXPECT_THAT(uninstall::ConfirmationText(root_), HasSubstr("kept"));
+    EXPECT_FALSE(Exists(utils::GetSettingsFilePath(uninstall::kSettingsKey)));
+    EXPECT_TRUE(Exists(utils::GetSettingsFilePath("Software\\QOR\\debugger")));
+}
+
+TEST_F(Uninstaller, ConfirmationNamesWhatGoesHere)
+{
+    Write(root_ + "/setup.lst", "setup.lst \"\" l 1\n");
+    Write(tmp_ + "/data/applications/morvex/vexdesk.desktop");
+    const std::string text = uninstall::ConfirmationText(uninstall::MakePlan(root_));
+    for (const std::string& part : {"Remove Morvex program files from the \n    " + root_ + "\n   folder.\n",
+                                    "* Remove the Morvex menu folder\n    " + tmp_ + "/data/applications/morvex\n",
+                                    "* Remove the vexdesk settings file\n    " + tmp_ + "/config/QOR/vexdesk.ini\n",
+                                    std::string("kept"), std::string("Do you want to continue?")})
+        EXPECT_THAT(text, HasSubstr(part));
+    for (const char* absent : {"Start Menu", "registry", "program group"})
+        EXPECT_THAT(text, ::testing::Not(HasSubstr(absent)));
 }
 
 TEST_F(Uninstaller, MissingOrUnreadableListRemovesNothing)

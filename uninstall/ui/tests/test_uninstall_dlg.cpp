@@ -47,6 +47,34 @@ TEST_F(UninstallDlg, NoRemovesNothing)
     EXPECT_NE(text.find("Do you want to continue?"), std::string::npos);
 }
 
+// The whole text shows, however long the folders it names, and the buttons
+// stay below it inside the dialog.
+TEST_F(UninstallDlg, TheTextFitsAboveTheButtons)
+{
+    const std::string deep = tmp_ + "/" + std::string(150, 'n') + "/install";
+    Write(deep + "/setup.lst", "setup.lst \"\" l 1\n");
+    Write(tmp_ + "/data/applications/morvex/vexdesk.desktop");
+    for (const std::string& root : {root_, deep}) {
+        SCOPED_TRACE(root);
+        uninstall::CUninstallDlg dialog(uninstall::MakePlan(root));
+        dialog.show();
+        auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(uninstall::IDC_UNINSTALL_TEXT));
+        ASSERT_TRUE(label);
+        EXPECT_NE(label->text().indexOf(QString::fromStdString(root)), -1);
+        EXPECT_NE(label->text().indexOf("menu folder"), -1);
+        const QSize need = label->sizeHint();
+        EXPECT_GE(label->width(), need.width());
+        EXPECT_GE(label->height(), need.height());
+        EXPECT_TRUE(dialog.rect().contains(label->geometry())) << dialog.width() << "x" << dialog.height();
+        for (int id : {platform::IDOK, platform::IDCANCEL}) {
+            const QRect button = dialog.GetDlgItem(id)->geometry();
+            EXPECT_GE(button.top(), label->geometry().bottom()) << id;
+            EXPECT_TRUE(dialog.rect().contains(button)) << id;
+        }
+        dialog.reject();
+    }
+}
+
 TEST_F(UninstallDlg, YesRemovesTheInstallation)
 {
     const auto result = Press(platform::IDOK);
