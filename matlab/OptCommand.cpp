@@ -46,9 +46,9 @@ bool IsErrorReply(const std::string& reply) { return reply == "error" || reply.r
     throw std::runtime_error(reply.substr(6));
 }
 
-// The number of names the command's reply lists. After a refusal the channel
+// The number of fields of the command's reply. After a refusal the channel
 // stays open; after a failed exchange it has closed.
-std::uint32_t CountNames(CSolverChannel& channel, const char* command)
+std::uint32_t CountFields(CSolverChannel& channel, const char* command)
 {
     const std::string reply = channel.Exchange(command);
     if (IsErrorReply(reply)) {
@@ -61,7 +61,7 @@ std::uint32_t CountNames(CSolverChannel& channel, const char* command)
 std::uint32_t CountNames(SolverConnectionHandle handle, const char* command)
 {
     CSolverChannel channel(handle);
-    const std::uint32_t count = CountNames(channel, command);
+    const std::uint32_t count = CountFields(channel, command);
     channel.Detach();
     return count;
 }
@@ -159,7 +159,9 @@ double OptEvaluateErrorNorm(SolverConnectionHandle handle, const std::vector<dou
         CSolverChannel channel(handle);
         // The solver takes as many values as it has parameters and leaves
         // the rest unread: a mismatch would be a fit of other parameters.
-        const std::uint32_t parameters = CountNames(channel, "getParameterNames");
+        // The scales count them: a list of numbers, unlike one of names,
+        // never reads as the refusal "error".
+        const std::uint32_t parameters = CountFields(channel, "getParameterScales");
         if (values.size() != parameters) {
             channel.Detach();
             throw std::runtime_error(Counted(values.size(), "parameter") + " given, but the problem has " +

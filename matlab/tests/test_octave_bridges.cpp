@@ -136,6 +136,19 @@ TEST_F(OctaveBridges, AFailedEvaluationLeavesTheSessionToTheOptimiser)
     EXPECT_EQ(text.find("Evaluation #4"), std::string::npos) << text;
 }
 
+// A parameter may be called "error": the list of its name is no refusal.
+TEST_F(OctaveBridges, AParameterNamedErrorIsOptimised)
+{
+    Write("named.prb",
+          "*:RC stage\n*SYSTEM;\nerror = 1k;\nE1 in = 1;\nR1 in, out = error;\nC1 out = 1u;\n"
+          "*TR;\nTR 0 5m;\nPRINT (11) V.C1;\nOPTIMIZE error / V.C1 (1m) = 0.5;\nRUN;\n*END;\n");
+    const std::string output = RunOctave(
+        "h = qorOpt('init', 'named.prb');\n"
+        "printf('\\nnorm=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1000, 1));\n"
+        "qorOpt('exit', h);\n");
+    EXPECT_NEAR(Value(output, "norm"), 0.264193 * 0.264193, 1e-6) << output;
+}
+
 TEST_F(OctaveBridges, StartEmbedsSubmodelsAndNamesTheInterface)
 {
     std::filesystem::create_directories(Path("models"));

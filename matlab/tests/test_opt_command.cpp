@@ -128,11 +128,11 @@ TEST(OptCommand, ValuesTravelWithEveryDigitInTheClassicLocale)
 
 TEST(OptCommand, EvaluateSendsParametersRunsAndSumsSquaredErrors)
 {
-    FakeSolver solver({"a,b\n", "ok\n", "ok\n", "3,4\n"});
+    FakeSolver solver({"1,1\n", "ok\n", "ok\n", "3,4\n"});
     RecordingConsole console;
     EXPECT_EQ(OptEvaluateErrorNorm(solver.handle, {1.5, 2}, console), 25.0);
     EXPECT_EQ(solver.received,
-              (std::vector<std::string>{"getParameterNames", "setParameters 1.5,2", "run", "getErrors"}));
+              (std::vector<std::string>{"getParameterScales", "setParameters 1.5,2", "run", "getErrors"}));
     EXPECT_EQ(console.printed, "");
     EXPECT_FALSE(solver.PeerClosed()) << "the connection stays open between calls";
     ::close(static_cast<int>(solver.handle));
@@ -146,20 +146,20 @@ TEST(OptCommand, FailedEvaluationsReadAsNotANumber)
         bool closes;
     };
     for (const Case& c : {
-             Case{{"p\n", "error\n"},
+             Case{{"1\n", "error\n"},
                   "qorOpt: qorOptEvaluate: failed to execute command setParameters 2: error\r\n\r\n", true},
-             Case{{"p\n", "ok\n", "busy\n"}, "qorOpt: qorOptEvaluate: failed to execute command run: busy\r\n\r\n",
+             Case{{"1\n", "ok\n", "busy\n"}, "qorOpt: qorOptEvaluate: failed to execute command run: busy\r\n\r\n",
                   true},
-             Case{{"p\n", "ok\n", "ok\n", "error\n"},
+             Case{{"1\n", "ok\n", "ok\n", "error\n"},
                   "qorOpt: qorOptEvaluate: failed to execute command getErrors\r\n\r\n", false},
              // The solver could not run this point: its reason, and the session goes on.
-             Case{{"p\n", "ok\n", "ok\n", "error Floating-point overflow during LU decomposition\n"},
+             Case{{"1\n", "ok\n", "ok\n", "error Floating-point overflow during LU decomposition\n"},
                   "qorOpt: qorOptEvaluate: Floating-point overflow during LU decomposition\r\n\r\n", false},
-             Case{{"p\n", "ok\n", "ok\n", "0.5,oops\n"}, "", false},
+             Case{{"1\n", "ok\n", "ok\n", "0.5,oops\n"}, "", false},
              // Nothing is set when the counts differ.
-             Case{{"a,b\n"}, "qorOpt: qorOptEvaluate: 1 parameter given, but the problem has 2\r\n\r\n", false},
+             Case{{"1,1000\n"}, "qorOpt: qorOptEvaluate: 1 parameter given, but the problem has 2\r\n\r\n", false},
              Case{{"\n"}, "qorOpt: qorOptEvaluate: 1 parameter given, but the problem has 0\r\n\r\n", false},
-             Case{{"error\n"}, "qorOpt: qorOptEvaluate: failed to execute command getParameterNames\r\n\r\n",
+             Case{{"error\n"}, "qorOpt: qorOptEvaluate: failed to execute command getParameterScales\r\n\r\n",
                   false},
          }) {
         FakeSolver solver(c.replies);
@@ -174,7 +174,7 @@ TEST(OptCommand, FailedEvaluationsReadAsNotANumber)
 
 TEST(OptCommand, ParametersTheSolverCannotTakeAreNeverSent)
 {
-    FakeSolver solver({"a,b\n", "ok\n", "ok\n", "3,4\n"});
+    FakeSolver solver({"1,1\n", "ok\n", "ok\n", "3,4\n"});
     struct Case {
         std::vector<double> values;
         const char* printed;
@@ -193,7 +193,7 @@ TEST(OptCommand, ParametersTheSolverCannotTakeAreNeverSent)
     RecordingConsole console;
     EXPECT_EQ(OptEvaluateErrorNorm(solver.handle, {1.5, 2}, console), 25.0);
     EXPECT_EQ(solver.received,
-              (std::vector<std::string>{"getParameterNames", "setParameters 1.5,2", "run", "getErrors"}));
+              (std::vector<std::string>{"getParameterScales", "setParameters 1.5,2", "run", "getErrors"}));
     EXPECT_FALSE(solver.PeerClosed());
     ::close(static_cast<int>(solver.handle));
 }
