@@ -35,22 +35,40 @@ std::vector<std::string> SplitReply(const std::string& reply)
     return fields;
 }
 
-std::uint32_t CountNames(SolverConnectionHandle handle, const char* command, const char* label,
-                         IMexConsole& console)
+// The solver refuses a command with "error", or with "error", a blank and
+// the reason.
+bool IsErrorReply(const std::string& reply) { return reply == "error" || reply.rfind("error ", 0) == 0; }
+
+[[noreturn]] void ThrowRefused(const std::string& command, const std::string& reply)
 {
-    std::uint32_t count = 0;
-    try {
-        CSolverChannel channel(handle);
-        count = NoConnection;
-        const std::string reply = channel.Exchange(command);
+    if (reply == "error")
+        throw std::runtime_error("failed to execute command " + command);
+    throw std::runtime_error(reply.substr(6));
+}
+
+// The number of fields of the command's reply. After a refusal the channel
+// stays open; after a failed exchange it has closed.
+std::uint32_t CountFields(CSolverChannel& channel, const char* command)
+{
+    const std::string reply = channel.Exchange(command);
+    if (IsErrorReply(reply)) {
         channel.Detach();
-        if (reply == "error")
-            throw std::runtime_error(std::string("failed to execute command ") + command);
-        count = static_cast<std::uint32_t>(SplitReply(reply).size());
-    } catch (const std::exception& error) {
-        PrintMessage(console, std::string(label) + error.what() + "\r\n\r\n");
+        ThrowRefused(command, reply);
     }
+    return static_cast<std::uint32_t>(SplitReply(reply).size());
+}
+
+std::uint32_t CountNames(SolverConnectionHandle handle, const char* command)
+{
+    CSolverChannel channel(handle);
+    const std::uint32_t count = CountFields(channel, command);
+    channel.Detach();
     return count;
+}
+
+std::string Counted(std::size_t count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 void Require(bool condition)
@@ -120,15 +138,9 @@ void OptExit(SolverConnectionHandle handle, IMexConsole& console)
     }
 }
 
-std::uint32_t OptGetInputCount(SolverConnectionHandle handle, IMexConsole& console)
-{
-    return CountNames(handle, "getParameterNames", "qorOptGetInputCount: ", console);
-}
+std::uint32_t OptGetInputCount(SolverConnectionHandle handle) { return CountNames(handle, "getParameterNames"); }
 
-std::uint32_t OptGetOutputCount(SolverConnectionHandle handle, IMexConsole& console)
-{
-    return CountNames(handle, "getOutputNames", "qorOptGetOutputCount: ", console);
-}
+std::uint32_t OptGetOutputCount(SolverConnectionHandle handle) { return CountNames(handle, "getOutputNames"); }
 
 double OptEvaluateErrorNorm(SolverConnectionHandle handle, const std::vector<double>& values, IMexConsole& console)
 {
@@ -145,12 +157,23 @@ double OptEvaluateErrorNorm(SolverConnectionHandle handle, const std::vector<dou
             throw std::runtime_error(std::to_string(values.size()) +
                                      " parameters make a line longer than the solver reads");
         CSolverChannel channel(handle);
+        // The solver takes as many values as it has parameters and leaves
+        // the rest unread: a mismatch would be a fit of other parameters.
+        // The scales count them: a list of numbers, unlike one of names,
+        // never reads as the refusal "error".
+        const std::uint32_t parameters = CountFields(channel, "getParameterScales");
+        if (values.size() != parameters) {
+            channel.Detach();
+            throw std::runtime_error(Counted(values.size(), "parameter") + " given, but the problem has " +
+                                     std::to_string(parameters));
+        }
         channel.SendOptCommand(setParameters);
         channel.SendOptCommand("run");
         const std::string reply = channel.Exchange("getErrors");
         channel.Detach();
-        if (reply == "error")
-            throw std::runtime_error("failed to execute command getErrors");
+        // A failed evaluation is refused with the solver's reason.
+        if (IsErrorReply(reply))
+            ThrowRefused("getErrors", reply);
         double sum = 0.0;
         for (const std::string& field : SplitReply(reply)) {
             const double error = ParseValue(field);
@@ -170,8 +193,8 @@ std::vector<double> OptGetParameterScales(SolverConnectionHandle handle, IMexCon
         CSolverChannel channel(handle);
         const std::string reply = channel.Exchange("getParameterScales");
         channel.Detach();
-        if (reply == "error")
-            throw std::runtime_error("failed to execute command getParameterScales");
+        if (IsErrorReply(reply))
+            ThrowRefused("getParameterScales", reply);
         std::vector<double> scales;
         for (const std::string& field : SplitReply(reply))
             scales.push_back(ParseValue(field));
@@ -201,8 +224,9 @@ std::vector<MexValue> DispatchOptCommand(int nlhs, const std::vector<const IMexA
     if (name == "getInputCount" || name == "getOutputCount") {
         Require(nlhs == 1 && nrhs == 2);
         const SolverConnectionHandle handle = handleArgument();
-        return {CreateUint32Scalar(name == "getInputCount" ? OptGetInputCount(handle, console)
-                                                           : OptGetOutputCount(handle, console))};
+        // A count that failed ends the call with an error: no number could
+        // stand for it.
+        return {CreateUint32Scalar(name == "getInputCount" ? OptGetInputCount(handle) : OptGetOutputCount(handle))};
     }
     if (name == "evaluateErrorNorm") {
         Require(nlhs == 1 && nrhs == 4);

@@ -26,12 +26,16 @@ double ParseValue(const std::string& field);
 
 SolverConnectionHandle OptInit(const std::string& file, IMexConsole& console);
 void OptExit(SolverConnectionHandle handle, IMexConsole& console);
-// getParameterNames or getOutputNames counted.
-std::uint32_t OptGetInputCount(SolverConnectionHandle handle, IMexConsole& console);
-std::uint32_t OptGetOutputCount(SolverConnectionHandle handle, IMexConsole& console);
-// The sum of the squared errors; NaN after a printed failure. Parameters
-// that are NaN or infinite, or too many for one line of the solver, are
-// refused before anything is sent.
+// getParameterNames or getOutputNames counted. A failure throws: the
+// solver's refusal (the connection stays), or a failed exchange (the
+// connection has closed).
+std::uint32_t OptGetInputCount(SolverConnectionHandle handle);
+std::uint32_t OptGetOutputCount(SolverConnectionHandle handle);
+// The sum of the squared errors; NaN after a printed failure, such as an
+// evaluation the solver could not run (its reason is printed and the
+// connection stays). Parameters that are NaN or infinite, or too many for
+// one line of the solver, are refused before anything is sent; a number of
+// them other than the problem's is refused before any is set.
 double OptEvaluateErrorNorm(SolverConnectionHandle handle, const std::vector<double>& values, IMexConsole& console);
 // Every scale; none after a printed failure.
 std::vector<double> OptGetParameterScales(SolverConnectionHandle handle, IMexConsole& console);

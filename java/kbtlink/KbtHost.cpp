@@ -33,6 +33,21 @@ std::string SubmodelsFolder(const std::string& installFolder)
     return installFolder.empty() ? std::string() : installFolder + "/submodels";
 }
 
+// The folder of a file named without one (a bare name given by the caller)
+// is the current folder; an empty model folder, though, finds nothing.
+std::string ReferringFolder(const std::string& folder) { return folder.empty() ? std::string(".") : folder; }
+
+// The file "<name>.<extension>" (names ignoring case) in the folder or below
+// it, read whole; false when there is none or it is empty or unreadable.
+bool ReadModelFile(const std::string& name, const char* extension, const std::string& folder, std::string& path,
+                   std::string& text)
+{
+    if (folder.empty() || name.empty())
+        return false;
+    path = utils::FindFileIgnoringCase(folder, utils::ToLower(name) + "." + extension);
+    return !path.empty() && TryReadFileText(path, text) && !text.empty();
+}
+
 }  // namespace
 
 std::string ReadInstallFolder()
@@ -74,14 +89,9 @@ std::vector<std::string> ReadModelFolders()
 
 CSystemInfo* LoadSubmodelFrom(const std::string& name, const std::string& folder)
 {
-    if (folder.empty() || name.empty())
-        return nullptr;
-    const std::string fileName = utils::ToLower(name) + "." + utils::FileExtensions::Submodel;
-    const std::string path = utils::FindFileIgnoringCase(folder, fileName);
-    if (path.empty())
-        return nullptr;
+    std::string path;
     std::string text;
-    if (!TryReadFileText(path, text) || text.empty())
+    if (!ReadModelFile(name, utils::FileExtensions::Submodel, folder, path, text))
         return nullptr;
     CMemoryInputDevice device(std::move(text), path.c_str(), 0);
     // A submodel reached again through the files it uses is not read again.
@@ -92,7 +102,7 @@ CSystemInfo* LoadSubmodelFrom(const std::string& name, const std::string& folder
 
 CSystemInfo* FindSubmodelInfo(const std::string& name, const std::string& firstFolder, int)
 {
-    if (CSystemInfo* found = LoadSubmodelFrom(name, firstFolder))
+    if (CSystemInfo* found = LoadSubmodelFrom(name, ReferringFolder(firstFolder)))
         return found;
     for (const std::string& folder : ReadModelFolders())
         if (CSystemInfo* found = LoadSubmodelFrom(name, folder))
@@ -102,9 +112,10 @@ CSystemInfo* FindSubmodelInfo(const std::string& name, const std::string& firstF
 
 CFunctionInfo* LoadFunctionInfo(const std::string& name, const std::string& folder)
 {
-    if (folder.empty() || name.empty())
+    if (name.empty())
         return nullptr;
-    const std::string path = folder + "/" + name + "." + utils::FileExtensions::FunctionSpecification;
+    const std::string path =
+        ReferringFolder(folder) + "/" + name + "." + utils::FileExtensions::FunctionSpecification;
     std::string text;
     if (!TryReadFileText(path, text) || text.empty())
         return nullptr;
@@ -113,7 +124,26 @@ CFunctionInfo* LoadFunctionInfo(const std::string& name, const std::string& fold
     return HandOverParseResult(parser.ParseFunctionSpecification(name));
 }
 
-CCatalog* FindCatalog(const std::string&, const std::string&, int) { return nullptr; }
+CCatalog* LoadCatalogFrom(const std::string& name, const std::string& folder)
+{
+    std::string path;
+    std::string text;
+    if (!ReadModelFile(name, utils::FileExtensions::Catalog, folder, path, text))
+        return nullptr;
+    CMemoryInputDevice device(std::move(text), path.c_str(), 0);
+    CMorvexParser parser(&device);
+    return HandOverParseResult(parser.ParseCatalog(name));
+}
+
+CCatalog* FindCatalog(const std::string& name, const std::string& firstFolder, int)
+{
+    if (CCatalog* found = LoadCatalogFrom(name, ReferringFolder(firstFolder)))
+        return found;
+    for (const std::string& folder : ReadModelFolders())
+        if (CCatalog* found = LoadCatalogFrom(name, folder))
+            return found;
+    return nullptr;
+}
 
 CSystemInfo* CKbtHost::FindSubmodelInfo(const std::string& name, const std::string& folder, int flag)
 {

@@ -9,11 +9,11 @@ class CSystemInfo;
 class CFunctionInfo;
 class CCatalog;
 
-// The front end's host services of the Java client library: submodels are
-// read from the folder of the referring file, then from the model folders
-// vexdesk keeps in its settings. Nothing is cached and nothing is written:
-// every lookup reads the settings and the files afresh, so the services may
-// run on several threads at once.
+// The front end's host services of the Java client library: submodels and
+// catalogues are read from the folder of the referring file, then from the
+// model folders vexdesk keeps in its settings. Nothing is cached and nothing
+// is written: every lookup reads the settings and the files afresh, so the
+// services may run on several threads at once.
 namespace kbtlink {
 
 // The installation folder vexdesk records at its start; empty when none.
@@ -28,12 +28,15 @@ std::vector<std::string> ReadModelFolders();
 // folder or below it; folder links are not followed. Null when there is no
 // such file or it is empty or unreadable. One reference for the caller.
 CSystemInfo* LoadSubmodelFrom(const std::string& name, const std::string& folder);
-// The first folder (unless empty), then the model folders in order. The flag
-// is accepted for the front end's sake and has no effect.
+// The folder of the referring file (empty: a file named without a folder,
+// so the current one), then the model folders in order.
+// The flag is accepted for the front end's sake and has no effect.
 CSystemInfo* FindSubmodelInfo(const std::string& name, const std::string& firstFolder, int flag);
-// "<name>.ftn" in the given folder only.
+// "<name>.ftn" in the given folder only (empty: the current one).
 CFunctionInfo* LoadFunctionInfo(const std::string& name, const std::string& folder);
-// Component catalogues are never loaded here.
+// The catalogue parsed from "<name>.cat" found as a submodel is; one
+// reference for the caller.
+CCatalog* LoadCatalogFrom(const std::string& name, const std::string& folder);
 CCatalog* FindCatalog(const std::string& name, const std::string& firstFolder, int flag);
 
 // Stateless: installed once for the whole process.

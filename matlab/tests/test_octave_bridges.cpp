@@ -99,6 +99,56 @@ TEST_F(OctaveBridges, OptimiserDrivesTheSolver)
     EXPECT_TRUE(std::filesystem::exists(Path("optimize.o")));
 }
 
+// An optimiser explores points the solver cannot run: each is a NaN with the
+// reason, and the session goes on; a wrong number of parameters is refused.
+TEST_F(OctaveBridges, AFailedEvaluationLeavesTheSessionToTheOptimiser)
+{
+    std::filesystem::copy_file(OptimiseProblem, Path("optimize.prb"));
+    Write("plain.prb", "*:no optimiser goals\n*SYSTEM;\nR1 in = 1k;\nE1 in = 1;\n*TR;\nTR 0 1m;\nRUN;\n*END;\n");
+    const std::string output = RunOctave(
+        "h = qorOpt('init', 'optimize.prb');\n"
+        "printf('\\nfailed=%.17g\\n', qorOpt('evaluateErrorNorm', h, -5, 1));\n"
+        "printf('\\nafter=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1000, 1));\n"
+        "printf('\\nsurplus=%.17g\\n', qorOpt('evaluateErrorNorm', h, [1000 2], 2));\n"
+        "printf('\\nagain=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1000, 1));\n"
+        "qorOpt('exit', h);\n"
+        "p = qorOpt('init', 'plain.prb');\n"
+        "try, n = qorOpt('getInputCount', p); printf('\\ncount=%u\\n', n);\n"
+        "catch e, printf('\\ncaught=%s\\n', e.message); end\n"
+        "qorOpt('exit', p);\n");
+    EXPECT_TRUE(std::isnan(Value(output, "failed"))) << output;
+    EXPECT_NE(output.find("qorOpt: qorOptEvaluate: Floating-point overflow during LU decomposition\r\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NEAR(Value(output, "after"), 0.264193 * 0.264193, 1e-6) << output;
+    EXPECT_TRUE(std::isnan(Value(output, "surplus"))) << output;
+    EXPECT_NE(output.find("qorOpt: qorOptEvaluate: 2 parameters given, but the problem has 1\r\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(Value(output, "again"), Value(output, "after")) << output;
+    EXPECT_NE(output.find("\ncaught=qorOpt: failed to execute command getParameterNames\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("\ncount="), std::string::npos) << output;
+    // The surplus call set nothing.
+    std::ifstream listing(Path("optimize.o"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(listing)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Setting parameters to 1000\nEvaluation #3\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Evaluation #4"), std::string::npos) << text;
+}
+
+// A parameter may be called "error": the list of its name is no refusal.
+TEST_F(OctaveBridges, AParameterNamedErrorIsOptimised)
+{
+    Write("named.prb",
+          "*:RC stage\n*SYSTEM;\nerror = 1k;\nE1 in = 1;\nR1 in, out = error;\nC1 out = 1u;\n"
+          "*TR;\nTR 0 5m;\nPRINT (11) V.C1;\nOPTIMIZE error / V.C1 (1m) = 0.5;\nRUN;\n*END;\n");
+    const std::string output = RunOctave(
+        "h = qorOpt('init', 'named.prb');\n"
+        "printf('\\nnorm=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1000, 1));\n"
+        "qorOpt('exit', h);\n");
+    EXPECT_NEAR(Value(output, "norm"), 0.264193 * 0.264193, 1e-6) << output;
+}
+
 TEST_F(OctaveBridges, StartEmbedsSubmodelsAndNamesTheInterface)
 {
     std::filesystem::create_directories(Path("models"));

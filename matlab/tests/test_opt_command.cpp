@@ -95,6 +95,17 @@ private:
     bool m_closed = false;
 };
 
+// The text of the error the call throws; "(none)" when it returns.
+std::string ErrorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "(none)";
+}
+
 }  // namespace
 
 TEST(OptCommand, ValuesTravelWithEveryDigitInTheClassicLocale)
@@ -117,10 +128,11 @@ TEST(OptCommand, ValuesTravelWithEveryDigitInTheClassicLocale)
 
 TEST(OptCommand, EvaluateSendsParametersRunsAndSumsSquaredErrors)
 {
-    FakeSolver solver({"ok\n", "ok\n", "3,4\n"});
+    FakeSolver solver({"1,1\n", "ok\n", "ok\n", "3,4\n"});
     RecordingConsole console;
     EXPECT_EQ(OptEvaluateErrorNorm(solver.handle, {1.5, 2}, console), 25.0);
-    EXPECT_EQ(solver.received, (std::vector<std::string>{"setParameters 1.5,2", "run", "getErrors"}));
+    EXPECT_EQ(solver.received,
+              (std::vector<std::string>{"getParameterScales", "setParameters 1.5,2", "run", "getErrors"}));
     EXPECT_EQ(console.printed, "");
     EXPECT_FALSE(solver.PeerClosed()) << "the connection stays open between calls";
     ::close(static_cast<int>(solver.handle));
@@ -134,11 +146,21 @@ TEST(OptCommand, FailedEvaluationsReadAsNotANumber)
         bool closes;
     };
     for (const Case& c : {
-             Case{{"error\n"}, "qorOpt: qorOptEvaluate: failed to execute command setParameters 2: error\r\n\r\n", true},
-             Case{{"ok\n", "busy\n"}, "qorOpt: qorOptEvaluate: failed to execute command run: busy\r\n\r\n", true},
-             Case{{"ok\n", "ok\n", "error\n"}, "qorOpt: qorOptEvaluate: failed to execute command getErrors\r\n\r\n",
+             Case{{"1\n", "error\n"},
+                  "qorOpt: qorOptEvaluate: failed to execute command setParameters 2: error\r\n\r\n", true},
+             Case{{"1\n", "ok\n", "busy\n"}, "qorOpt: qorOptEvaluate: failed to execute command run: busy\r\n\r\n",
+                  true},
+             Case{{"1\n", "ok\n", "ok\n", "error\n"},
+                  "qorOpt: qorOptEvaluate: failed to execute command getErrors\r\n\r\n", false},
+             // The solver could not run this point: its reason, and the session goes on.
+             Case{{"1\n", "ok\n", "ok\n", "error Floating-point overflow during LU decomposition\n"},
+                  "qorOpt: qorOptEvaluate: Floating-point overflow during LU decomposition\r\n\r\n", false},
+             Case{{"1\n", "ok\n", "ok\n", "0.5,oops\n"}, "", false},
+             // Nothing is set when the counts differ.
+             Case{{"1,1000\n"}, "qorOpt: qorOptEvaluate: 1 parameter given, but the problem has 2\r\n\r\n", false},
+             Case{{"\n"}, "qorOpt: qorOptEvaluate: 1 parameter given, but the problem has 0\r\n\r\n", false},
+             Case{{"error\n"}, "qorOpt: qorOptEvaluate: failed to execute command getParameterScales\r\n\r\n",
                   false},
-             Case{{"ok\n", "ok\n", "0.5,oops\n"}, "", false},
          }) {
         FakeSolver solver(c.replies);
         RecordingConsole console;
@@ -152,7 +174,7 @@ TEST(OptCommand, FailedEvaluationsReadAsNotANumber)
 
 TEST(OptCommand, ParametersTheSolverCannotTakeAreNeverSent)
 {
-    FakeSolver solver({"ok\n", "ok\n", "3,4\n"});
+    FakeSolver solver({"1,1\n", "ok\n", "ok\n", "3,4\n"});
     struct Case {
         std::vector<double> values;
         const char* printed;
@@ -170,7 +192,8 @@ TEST(OptCommand, ParametersTheSolverCannotTakeAreNeverSent)
     // The connection is still there for the next evaluation.
     RecordingConsole console;
     EXPECT_EQ(OptEvaluateErrorNorm(solver.handle, {1.5, 2}, console), 25.0);
-    EXPECT_EQ(solver.received, (std::vector<std::string>{"setParameters 1.5,2", "run", "getErrors"}));
+    EXPECT_EQ(solver.received,
+              (std::vector<std::string>{"getParameterScales", "setParameters 1.5,2", "run", "getErrors"}));
     EXPECT_FALSE(solver.PeerClosed());
     ::close(static_cast<int>(solver.handle));
 }
@@ -208,25 +231,24 @@ TEST(OptCommand, TheUserStopsAWaitForASolverThatDoesNotAnswer)
     const auto handle = static_cast<SolverConnectionHandle>(client.Detach());
 
     SetInterruptCheck([] { return g_stopAsked.load(); });
-    RecordingConsole console;
-    const std::uint32_t count = OptGetInputCount(handle, console);
+    const std::string error = ErrorOf([&] { OptGetInputCount(handle); });
     peer.join();
     SetInterruptCheck(nullptr);
-    EXPECT_EQ(count, 4294967295u);
-    EXPECT_EQ(console.printed, "qorOpt: qorOptGetInputCount: interrupted by the user\r\n\r\n");
+    EXPECT_EQ(error, "interrupted by the user");
     EXPECT_TRUE(closed) << "the connection to the stuck solver ends";
 }
 
 TEST(OptCommand, CountsAndScales)
 {
     {
-        FakeSolver solver({"a,b,c\n", "\n", "error\n"});
-        RecordingConsole console;
-        EXPECT_EQ(OptGetInputCount(solver.handle, console), 3u);
-        EXPECT_EQ(OptGetOutputCount(solver.handle, console), 0u);
-        EXPECT_EQ(OptGetOutputCount(solver.handle, console), 4294967295u);
-        EXPECT_EQ(console.printed, "qorOpt: qorOptGetOutputCount: failed to execute command getOutputNames\r\n\r\n");
-        EXPECT_EQ(solver.received, (std::vector<std::string>{"getParameterNames", "getOutputNames", "getOutputNames"}));
+        // A refused count is an error, not a number, and the connection stays.
+        FakeSolver solver({"a,b,c\n", "\n", "error\n", "error no OPTIMIZE command\n"});
+        EXPECT_EQ(OptGetInputCount(solver.handle), 3u);
+        EXPECT_EQ(OptGetOutputCount(solver.handle), 0u);
+        for (const char* expected : {"failed to execute command getOutputNames", "no OPTIMIZE command"})
+            EXPECT_EQ(ErrorOf([&] { OptGetOutputCount(solver.handle); }), expected);
+        EXPECT_EQ(solver.received, (std::vector<std::string>{"getParameterNames", "getOutputNames", "getOutputNames",
+                                                              "getOutputNames"}));
         EXPECT_FALSE(solver.PeerClosed());
         ::close(static_cast<int>(solver.handle));
     }
@@ -235,13 +257,16 @@ TEST(OptCommand, CountsAndScales)
         std::string reply;
         for (int i = 0; i < 12000; ++i)
             reply += (i ? "," : "") + std::to_string(i % 7 + 1);
-        FakeSolver solver({reply + "\n", "error\n"});
+        FakeSolver solver({reply + "\n", "error\n", "error out of memory\n"});
         RecordingConsole console;
         const std::vector<double> scales = OptGetParameterScales(solver.handle, console);
         ASSERT_EQ(scales.size(), 12000u);
         EXPECT_EQ(scales[11999], 11999 % 7 + 1);
         EXPECT_TRUE(OptGetParameterScales(solver.handle, console).empty());
-        EXPECT_EQ(console.printed, "qorOpt: qorOptEvaluate: failed to execute command getParameterScales\r\n\r\n");
+        EXPECT_TRUE(OptGetParameterScales(solver.handle, console).empty());
+        EXPECT_EQ(console.printed,
+                  "qorOpt: qorOptEvaluate: failed to execute command getParameterScales\r\n\r\n"
+                  "qorOpt: qorOptEvaluate: out of memory\r\n\r\n");
         ::close(static_cast<int>(solver.handle));
     }
 }
@@ -280,7 +305,8 @@ TEST(OptCommand, OnlyAConnectedStreamIsTakenForAHandle)
         OptExit(value, console);
         EXPECT_EQ(console.printed, "qorOpt: qorOptExit: failed to attach to communication channel " +
                                        std::to_string(value) + "\r\n\r\n");
-        EXPECT_EQ(OptGetInputCount(value, console), 0u) << "the attach itself failed";
+        EXPECT_EQ(ErrorOf([&] { OptGetInputCount(value); }),
+                  "failed to attach to communication channel " + std::to_string(value));
         EXPECT_TRUE(std::isnan(OptEvaluateErrorNorm(value, {1}, console)));
     }
     EXPECT_NE(::fcntl(file, F_GETFD), -1) << "a refused handle is left open";

@@ -67,6 +67,17 @@ const std::vector<OptimParameter>* ParametersOf(const IOptimCommand& command)
     return nullptr;
 }
 
+// "error", a blank and the reason on one line of a bounded length.
+std::string FailureReply(const std::string& reason)
+{
+    constexpr std::size_t MaxReasonLength = 1000;
+    std::size_t length = std::min(reason.size(), MaxReasonLength);
+    // Not inside a UTF-8 sequence.
+    while (length < reason.size() && length > 0 && (static_cast<unsigned char>(reason[length]) & 0xc0) == 0x80)
+        --length;
+    return "error " + utils::TranslateCharacters(reason.substr(0, length), "\r\n", "  ") + "\n";
+}
+
 std::string CountedLines(const std::vector<std::string>& lines)
 {
     std::string reply = std::to_string(lines.size()) + "\n";
@@ -359,7 +370,11 @@ bool CCommunicator::OptimisationCommandLoop(ICommDataInterface& data, COutput& o
                 m_nextDesiredOutput = 0;
                 output.WriteText("Evaluation #" + std::to_string(m_evaluationCount) + "\n");
                 m_recordedOutputs.clear();
+                m_evaluationFailure.clear();
                 return true;
+            } else if ((word == "getOutputs" || word == "getErrors") && !m_evaluationFailure.empty()) {
+                // The outputs of a failed evaluation would read as a result.
+                reply = FailureReply(m_evaluationFailure);
             } else if (word == "getOutputs") {
                 reply = JoinNumbers(m_recordedOutputs, ",") + "\n";
             } else if (word == "getErrors") {

@@ -116,6 +116,7 @@ void CCommunicator::RunWithOptimiser(const std::string& title, bool hold, bool a
     }
     m_desiredOutputs.clear();
     m_nextDesiredOutput = 0;
+    m_recordedOutputs.clear();
     for (int i = 0, n = optimisation->GetGoalCount(); i < n; ++i) {
         const IOptimValue* goal = optimisation->GetGoal(i);
         m_desiredOutputs.push_back(
@@ -127,8 +128,11 @@ void CCommunicator::RunWithOptimiser(const std::string& title, bool hold, bool a
     // Every evaluation starts from the same reset state.
     const std::vector<DbSolvedVariable> saved = m_database->GetSolvedStates();
     ICommDataInterface& data = static_cast<INonlinearInterface&>(*m_database);
+    m_evaluationFailure.clear();
     while (OptimisationCommandLoop(data, *m_output, *optimisation)) {
-        runOnce();
+        // An optimiser explores bad points: the failure of one is listed and
+        // counted, the optimiser hears of it and goes on.
+        m_evaluationFailure = ContainFailure(runOnce);
         m_database->SetSolvedStates(saved);
     }
 }

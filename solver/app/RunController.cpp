@@ -25,6 +25,10 @@ constexpr int32_t HoldParameter = 18;
 // Entity-entry state of an operator function whose poles and zeros are known.
 constexpr int EntityPolesZerosKnown = 2;
 
+const char* const NoMemoryText = "Not enough memory for the run";
+// An evaluation failure's own report is in the listing already.
+const char* const EvaluationFailedText = "The evaluation failed; the listing tells why";
+
 // A number written as a count: truncated toward zero; the fallback when the
 // value was not written or does not fit.
 int32_t TruncatedCount(double value, int32_t fallback)
@@ -554,7 +558,7 @@ void CCommunicator::RunAnalysis(const CRunCommand& command)
     });
 }
 
-void CCommunicator::ContainFailure(const std::function<void()>& work)
+std::string CCommunicator::ContainFailure(const std::function<void()>& work)
 {
     try {
         work();
@@ -566,15 +570,20 @@ void CCommunicator::ContainFailure(const std::function<void()>& work)
         // Its report is already listed and counted.
         delete failure;
         EndFailedRun();
+        return EvaluationFailedText;
     } catch (const std::bad_alloc&) {
         EndFailedRun();
-        m_output->WriteError("Not enough memory for the run");
+        m_output->WriteError(NoMemoryText);
+        return NoMemoryText;
     } catch (const std::exception& error) {
         // A failure of any kind (a numerical overflow of the linear solver,
         // a table too long for a container) ends that command alone.
         EndFailedRun();
-        m_output->WriteError(*error.what() != '\0' ? error.what() : "The run failed");
+        const std::string text = *error.what() != '\0' ? error.what() : "The run failed";
+        m_output->WriteError(text);
+        return text;
     }
+    return {};
 }
 
 void CCommunicator::CheckEndlessRunCanStop(bool infinite)

@@ -192,7 +192,8 @@ protected:
     void EndHoldSeriesUnlisted();
     // Runs the work; a failure of it is listed once, counted, and ends that
     // work alone. An interrupt and a listing that cannot be written go on.
-    void ContainFailure(const std::function<void()>& work);
+    // The failure's text; empty when the work succeeded.
+    std::string ContainFailure(const std::function<void()>& work);
     // After a RUN that failed: its table and HOLD series end unlisted.
     void EndFailedRun();
     // CheckTableSize with this run's limit.
@@ -218,6 +219,8 @@ protected:
     std::vector<DesiredOutput> m_desiredOutputs;  // by argument, then index
     int32_t m_evaluationCount = 0;
     int32_t m_nextDesiredOutput = 0;
+    // Why the last evaluation failed; empty when it succeeded.
+    std::string m_evaluationFailure;
     const IOptimCommand* m_activeOptimisation = nullptr;
     CAcAnalysis* m_currentAc = nullptr;
     qor_utils::CSocket m_datagram;

@@ -586,21 +586,30 @@ TEST_F(SolverPeer, OptimiserRunsEvaluations)
     EXPECT_NE(listing.find("Setting parameters to 500\nEvaluation #2\n"), std::string::npos) << listing;
 }
 
-// An evaluation that fails ends its RUN as a counted failure, and the job
-// goes on: the next RUN of the section serves the optimiser again.
-TEST_F(SolverPeer, FailedEvaluationIsAFailureOfItsRun)
+// An evaluation that fails is listed and counted, its outputs and errors are
+// refused with the reason, and the optimiser goes on with the next point.
+TEST_F(SolverPeer, FailedEvaluationIsReportedAndTheOptimiserGoesOn)
 {
     const int port = FreePort(qor_utils::SocketType::Stream);
     Start(std::string(kRcCharge) + "OPTIMIZE R (1k) / (V.C1)(2m) = 0.8;\nRUN;\nMODIFY R = 1k;\nRUN;\n*END;\n",
           {"--hidden", "-c", "-p", std::to_string(port)});
     Peer peer(port);
-    EXPECT_EQ(peer.Exchange({"setParameters -1e308", "run", "getOutputs", "exit"}, 5),
-              (std::vector<std::string>{"ok", "ok", "ok", "", "ok"}));
+    const std::string failure = "error Floating-point overflow during LU decomposition";
+    EXPECT_EQ(peer.Exchange({"setParameters -1e308", "run", "getErrors", "getOutputs"}, 5),
+              (std::vector<std::string>{"ok", "ok", "ok", failure, failure}));
+    EXPECT_EQ(peer.Exchange({"setParameters 1", "run"}, 2), (std::vector<std::string>{"ok", "ok"}));
+    const std::vector<double> outputs = ParseNumberList(peer.Exchange({"getOutputs"}, 1)[0], ',');
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_NEAR(outputs[0], 0.864665, 1e-3);
+    EXPECT_EQ(peer.Exchange({"exit"}, 1), (std::vector<std::string>{"ok"}));
+    // The next RUN serves the optimiser afresh: nothing of the last is left.
+    EXPECT_EQ(peer.Exchange({"getOutputs", "getErrors", "exit"}, 3), (std::vector<std::string>{"", "", "ok"}));
     EXPECT_EQ(Wait(), 5);
     const std::string listing = Listing();
     EXPECT_NE(listing.find("Evaluation #1\n!Error: Floating-point overflow during LU decomposition\n"),
               std::string::npos)
         << listing;
+    EXPECT_NE(listing.find("Setting parameters to 1000\nEvaluation #2\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Number of errors: 1,"), std::string::npos) << listing;
 }
 
