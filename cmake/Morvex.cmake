@@ -46,36 +46,41 @@ function(morvex_check_layer name)
   add_dependencies(${name} ${name}_layer)
 endfunction()
 
-# What every test program shares. Each process gets folders of its own
-# (TestFolders.cpp). The headers nearly every test file includes are compiled
-# once per program. The tests' own code is built with light optimisation:
-# the code under test keeps the build's, and the test bodies, which gain
-# nothing from more, are what costs most to compile. GUI adds the Qt headers
-# of drawing, WIDGETS those of windows too.
-set(MORVEX_TEST_HEADERS <gtest/gtest.h> <algorithm> <chrono> <cstdlib> <filesystem> <fstream> <functional>
-    <map> <memory> <set> <sstream> <string> <thread> <vector>)
-set(MORVEX_GUI_HEADERS <QGuiApplication> <QString> <QTimer> <QPainter> <QKeyEvent> <QMouseEvent> <QPointer>
-    <QImage>)
-set(MORVEX_WIDGETS_HEADERS <QApplication> <QWidget> <QLabel> <QLineEdit> <QPushButton> <QComboBox> <QMenu>
-    <QAction> <QAbstractButton> <QPlainTextEdit> <QDialog>)
-function(morvex_test_program target)
-  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "" ${ARGN})
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestFolders.cpp)
-  set(headers ${MORVEX_TEST_HEADERS})
-  if(ARG_GUI OR ARG_WIDGETS)
-    list(APPEND headers ${MORVEX_GUI_HEADERS})
+# Headers most files of a library of windows include, compiled once for it.
+set(MORVEX_WIDGETS_HEADERS <QApplication> <QWidget> <QString> <QLabel> <QLineEdit> <QPushButton> <QComboBox>
+    <QTimer> <QPainter> <QKeyEvent> <QMouseEvent> <QPointer> <QMenu> <QAction> <QAbstractButton> <QDialog>
+    <string> <vector> <memory> <functional>)
+
+# A library of windows: with many files, the Qt headers they share are
+# compiled once; with few, that would cost more than it saves.
+function(morvex_widgets_headers target)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(count GREATER_EQUAL 12)
+    target_precompile_headers(${target} PRIVATE ${MORVEX_WIDGETS_HEADERS})
   endif()
-  if(ARG_WIDGETS)
-    list(APPEND headers ${MORVEX_WIDGETS_HEADERS})
-  endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
 endfunction()
 
-# A library of windows: the Qt headers its files share, compiled once.
-function(morvex_widgets_headers target)
-  target_precompile_headers(${target} PRIVATE ${MORVEX_GUI_HEADERS} ${MORVEX_WIDGETS_HEADERS} <string> <vector>
-    <memory> <functional>)
+# What every test program shares. Each process gets folders of its own
+# (TestFolders.cpp). Test files are compiled in batches, which share the
+# parsing of their headers and the code of the templates they all use; each
+# file's own helpers then need names of their own within the program. The
+# tests' own code is built with light optimisation: the code under test
+# keeps the build's, and the test bodies, which gain nothing from more, are
+# what costs most to compile.
+function(morvex_test_program target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestFolders.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/TestFolders.cpp TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # End-to-end tests are light to compile and each keeps its own small
+  # dialogue helpers.
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "_end_to_end\\.cpp$")
+  if(sources)
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage $<$<CONFIG:Release>:-O1>)
 endfunction()
 
 # One test program per library: <library>_tests from tests/*.cpp.
@@ -100,21 +105,16 @@ endfunction()
 
 # A test program of a Qt library that draws off screen: <target> from the
 # SOURCES given; EXTRA adds shared sources (a test main that makes the one
-# application object), GTEST_MAIN links GoogleTest's own main instead,
-# GUI_ONLY says the library draws without widgets.
+# application object), GTEST_MAIN links GoogleTest's own main instead.
 function(morvex_qt_tests target library)
-  cmake_parse_arguments(ARG "GTEST_MAIN;GUI_ONLY" "" "SOURCES;EXTRA" ${ARGN})
+  cmake_parse_arguments(ARG "GTEST_MAIN" "" "SOURCES;EXTRA" ${ARGN})
   if(NOT MORVEX_BUILD_TESTS OR NOT ARG_SOURCES)
     return()
   endif()
   add_executable(${target} ${ARG_SOURCES} ${ARG_EXTRA})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE ${library} GTest::gtest)
-  if(ARG_GUI_ONLY)
-    morvex_test_program(${target} GUI)
-  else()
-    morvex_test_program(${target} WIDGETS)
-  endif()
+  morvex_test_program(${target})
   if(ARG_GTEST_MAIN)
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()

@@ -6,8 +6,18 @@
 
 #include "language/ParseResults.h"
 #include "language/Parser.h"
+#include "language/SectionCommands.h"
 
 // Holders of parse results shared by the language tests.
+
+// Ends a parse result at count 0 like its owner would.
+struct SafeDeleter {
+    void operator()(qor_utils::CSafeObject* object) const
+    {
+        if (object)
+            object->SafeDelete();
+    }
+};
 
 // Ends a problem at count 0 like its owner would.
 struct ProblemDeleter {
@@ -42,3 +52,15 @@ inline std::vector<int> Codes(const CSystemInfo& system)
         codes.push_back(message.code);
     return codes;
 }
+
+// The kinds of a problem's commands, in order.
+inline std::vector<int> Kinds(const CProblemInfo& problem)
+{
+    std::vector<int> kinds;
+    for (const CSectionCommand* command : problem.commands)
+        kinds.push_back(command->kind);
+    return kinds;
+}
+
+// A position of one line from the offsets.
+inline TextPosition Range(int from, int to) { return TextPosition(from, to, 1, from); }

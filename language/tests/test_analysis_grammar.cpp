@@ -68,14 +68,6 @@ const T& As(const CSectionCommand* command)
     return *typed;
 }
 
-std::vector<int> Kinds(const CProblemInfo& problem)
-{
-    std::vector<int> kinds;
-    for (const CSectionCommand* command : problem.commands)
-        kinds.push_back(command->kind);
-    return kinds;
-}
-
 // One valid command after a section head: it must parse without a message,
 // append exactly one command of the kind, and satisfy the check.
 struct CommandRow {

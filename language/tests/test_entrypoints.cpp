@@ -14,14 +14,6 @@
 
 namespace {
 
-std::vector<int> Kinds(const CProblemInfo& problem)
-{
-    std::vector<int> kinds;
-    for (const CSectionCommand* command : problem.commands)
-        kinds.push_back(command->kind);
-    return kinds;
-}
-
 TEST(ParseProblem, Frame)
 {
     struct Case {

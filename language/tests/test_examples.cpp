@@ -11,6 +11,7 @@
 #include "language/Parser.h"
 #include "language/ParserHost.h"
 #include "utils/StringUtils.h"
+#include "language/tests/ParserTestSupport.h"
 
 namespace {
 
@@ -60,14 +61,6 @@ private:
             result->SafeDelete();
         }
         return result;
-    }
-};
-
-struct SafeDeleter {
-    void operator()(qor_utils::CSafeObject* object) const
-    {
-        if (object)
-            object->SafeDelete();
     }
 };
 

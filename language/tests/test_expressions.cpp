@@ -8,12 +8,10 @@
 #include "language/InputDevice.h"
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
+#include "language/tests/ParserTestSupport.h"
 
 namespace {
 
-struct SafeDeleter {
-    void operator()(CSystemInfo* system) const { system->SafeDelete(); }
-};
 using SystemPtr = std::unique_ptr<CSystemInfo, SafeDeleter>;
 
 SymbolRef Ref(int root) { return SymbolRef(skOperand, root); }

@@ -7,6 +7,7 @@
 #include "language/ParserHost.h"
 #include "language/SectionCommands.h"
 #include "utils/StringUtils.h"
+#include "language/tests/ParserTestSupport.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ private:
     bool* m_destroyed;
 };
 
-TextPosition Range(int from, int to) { return TextPosition(from, to, 1, from); }
 
 }  // namespace
 

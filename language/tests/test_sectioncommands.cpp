@@ -4,10 +4,10 @@
 #include <tuple>
 
 #include "language/SectionCommands.h"
+#include "language/tests/ParserTestSupport.h"
 
 namespace {
 
-TextPosition Range(int from, int to) { return TextPosition(from, to, 1, from); }
 
 // Answers which reference or value it was asked about.
 class FakeDescriber : public ICommandDescriber {

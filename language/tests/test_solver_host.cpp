@@ -12,6 +12,7 @@
 #include "language/Parser.h"
 #include "utils/tests/TempFolderTest.h"
 
+namespace solver_host_tests {
 using namespace qor_solver;
 
 namespace {
@@ -120,3 +121,5 @@ TEST_F(SolverHostTest, ProblemReachesSubmodelThroughInstalledHost)
 }
 
 }  // namespace
+
+}  // namespace solver_host_tests

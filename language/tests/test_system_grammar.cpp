@@ -11,16 +11,10 @@
 #include "language/ParseResultsExternal.h"
 #include "language/Parser.h"
 #include "language/ParserHost.h"
+#include "language/tests/ParserTestSupport.h"
 
 namespace {
 
-struct SafeDeleter {
-    void operator()(qor_utils::CSafeObject* object) const
-    {
-        if (object)
-            object->SafeDelete();
-    }
-};
 using SystemPtr = std::unique_ptr<CSystemInfo, SafeDeleter>;
 
 // A system body read as the "*SYSTEM" section of a problem reads it: offsets

@@ -9,6 +9,7 @@
 #include "language/Parser.h"
 #include "language/ParserHost.h"
 #include "language/SectionCommands.h"
+#include "language/tests/ParserTestSupport.h"
 
 // Mistakes users make in problem texts. Each must give one message at the
 // place of the mistake, and the statements and commands around it must still
@@ -17,16 +18,8 @@
 
 namespace {
 
-struct SafeDeleter {
-    void operator()(qor_utils::CSafeObject* object) const
-    {
-        if (object)
-            object->SafeDelete();
-    }
-};
-
 // Lines: 1 title, 2 "*SYSTEM;", the body from line 3.
-std::string Problem(const std::string& body, const std::string& sections)
+std::string MistakeProblem(const std::string& body, const std::string& sections)
 {
     return "*:Mistakes\n*SYSTEM;\n" + body + sections;
 }
@@ -59,59 +52,59 @@ TEST(UserMistakes, OneClearMessageAndTheRestIsRead)
 
     const std::vector<Mistake> mistakes{
         {"missing ';' between statements: the next statement goes with it",
-         Problem("E1 in = 1\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End), 78, 3, 9, {"C1"}, TrRun},
+         MistakeProblem("E1 in = 1\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End), 78, 3, 9, {"C1"}, TrRun},
         {"missing ';' before a section start",
-         Problem("E1 in = 1;\nR1 in, out = 1k;\nC1 out = 1u\n", Transient + End), 78, 5, 11, {"E1", "R1"}, TrRun},
+         MistakeProblem("E1 in = 1;\nR1 in, out = 1k;\nC1 out = 1u\n", Transient + End), 78, 5, 11, {"E1", "R1"}, TrRun},
         {"missing ';' of a command before the next section",
-         Problem(Body, "*TR;\nTR 0 1m\n*AC;\nPRINT MOD.out;\nRUN;\n" + End), 78, 7, 7, All,
+         MistakeProblem(Body, "*TR;\nTR 0 1m\n*AC;\nPRINT MOD.out;\nRUN;\n" + End), 78, 7, 7, All,
          {ckSectionTr, ckSectionAc, ckPrint, ckRun}},
         {"missing ';' after RUN before *END",
-         Problem(Body, "*TR;\nTR 0 1m;\nPRINT out;\nRUN\n" + End), 78, 9, 3, All, {ckSectionTr, ckTr, ckPrint}},
+         MistakeProblem(Body, "*TR;\nTR 0 1m;\nPRINT out;\nRUN\n" + End), 78, 9, 3, All, {ckSectionTr, ckTr, ckPrint}},
         {"missing ';' after a range before the next command",
-         Problem(Body, "*TR;\nTR 0 1m\nPRINT out;\nRUN;\n" + End), 78, 7, 7, All, {ckSectionTr, ckRun}},
+         MistakeProblem(Body, "*TR;\nTR 0 1m\nPRINT out;\nRUN;\n" + End), 78, 7, 7, All, {ckSectionTr, ckRun}},
         {"value missing after '=' before a section start",
-         Problem(Body + "R2 out =\n", Transient + End), 86, 7, 0, All, TrRun},
+         MistakeProblem(Body + "R2 out =\n", Transient + End), 86, 7, 0, All, TrRun},
         {"value missing after '=' before a section start on the same line",
-         Problem(Body + "R2 out = *TR;\nTR 0 1m;\nPRINT out;\nRUN;\n", End), 86, 6, 9, All, TrRun},
-        {"value missing after '='", Problem("E1 in = 1;\nR1 in, out = ;\nC1 out = 1u;\n", Transient + End), 86, 4, 13,
+         MistakeProblem(Body + "R2 out = *TR;\nTR 0 1m;\nPRINT out;\nRUN;\n", End), 86, 6, 9, All, TrRun},
+        {"value missing after '='", MistakeProblem("E1 in = 1;\nR1 in, out = ;\nC1 out = 1u;\n", Transient + End), 86, 4, 13,
          {"E1", "C1"}, TrRun},
-        {"value missing after '=' in RUN", Problem(Body, "*TR;\nTR 0 1m;\nPRINT out;\nRUN EPS = ;\n" + End), 85, 9,
+        {"value missing after '=' in RUN", MistakeProblem(Body, "*TR;\nTR 0 1m;\nPRINT out;\nRUN EPS = ;\n" + End), 85, 9,
          10, All, {ckSectionTr, ckTr, ckPrint}},
-        {"'=' missing in an element", Problem("E1 in = 1;\nR1 in, out 1k;\nC1 out = 1u;\n", Transient + End), 78, 4,
+        {"'=' missing in an element", MistakeProblem("E1 in = 1;\nR1 in, out 1k;\nC1 out = 1u;\n", Transient + End), 78, 4,
          10, {"E1", "C1"}, TrRun},
-        {"misspelt command", Problem(Body, "*TR;\nTR 0 1m;\nPRNT out;\nRUN;\n" + End), 79, 8, 0, All,
+        {"misspelt command", MistakeProblem(Body, "*TR;\nTR 0 1m;\nPRNT out;\nRUN;\n" + End), 79, 8, 0, All,
          {ckSectionTr, ckTr, ckRun}},
-        {"misspelt section name", Problem(Body, Transient + "*TRAN;\nTRAN F = V.C1 / E1;\n" + End), 83, 10, 1, All,
+        {"misspelt section name", MistakeProblem(Body, Transient + "*TRAN;\nTRAN F = V.C1 / E1;\n" + End), 83, 10, 1, All,
          TrRun},
-        {"unknown RUN parameter", Problem(Body, "*TR;\nTR 0 1m;\nPRINT out;\nRUN EPSILON = 1m;\n" + End), 66, 9, 4,
+        {"unknown RUN parameter", MistakeProblem(Body, "*TR;\nTR 0 1m;\nPRINT out;\nRUN EPSILON = 1m;\n" + End), 66, 9, 4,
          All, TrRun},
-        {"undefined node in PRINT", Problem(Body, "*TR;\nTR 0 1m;\nPRINT out, outt;\nRUN;\n" + End), 7, 8, 11, All,
+        {"undefined node in PRINT", MistakeProblem(Body, "*TR;\nTR 0 1m;\nPRINT out, outt;\nRUN;\n" + End), 7, 8, 11, All,
          TrRun},
-        {"limits in the wrong order", Problem(Body, "*TR;\nTR 1m 0;\nPRINT out;\nRUN;\n" + End), 16, 7, 3, All,
+        {"limits in the wrong order", MistakeProblem(Body, "*TR;\nTR 1m 0;\nPRINT out;\nRUN;\n" + End), 16, 7, 3, All,
          TrRun},
         {"wrong argument count of a built-in function",
-         Problem("E1 in = SIN(1, time);\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End), 44, 3, 8, All, TrRun},
+         MistakeProblem("E1 in = SIN(1, time);\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End), 44, 3, 8, All, TrRun},
         {"wrong argument count of a user function",
-         Problem("f / TAB / 0, 0, 1, 1;\nE1 in = f(time, 1);\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End),
+         MistakeProblem("f / TAB / 0, 0, 1, 1;\nE1 in = f(time, 1);\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End),
          44, 4, 8, All, TrRun},
-        {"pi is no name", Problem("E1 in = SIN(2 * PI * 50 * time);\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End),
+        {"pi is no name", MistakeProblem("E1 in = SIN(2 * PI * 50 * time);\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End),
          7, 3, 16, All, TrRun},
-        {"unclosed parenthesis", Problem("E1 in = 2 * (1 + time;\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End),
+        {"unclosed parenthesis", MistakeProblem("E1 in = 2 * (1 + time;\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End),
          78, 3, 21, {"R1", "C1"}, TrRun},
-        {"doubled ';'", Problem("E1 in = 1;;\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End), 79, 3, 10, All,
+        {"doubled ';'", MistakeProblem("E1 in = 1;;\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End), 79, 3, 10, All,
          TrRun},
-        {"missing *END;", Problem(Body, Transient), 82, 10, 0, All, TrRun},
-        {"element name of no type", Problem("E1 in = 1;\nB1 in, out = 1k;\nC1 out = 1u;\n", Transient + End), 94, 4, 0,
+        {"missing *END;", MistakeProblem(Body, Transient), 82, 10, 0, All, TrRun},
+        {"element name of no type", MistakeProblem("E1 in = 1;\nB1 in, out = 1k;\nC1 out = 1u;\n", Transient + End), 94, 4, 0,
          {"E1", "C1"}, TrRun},
         {"node named like a definition (names ignore case)",
-         Problem("Vcc = 12;\nE1 vcc = Vcc;\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End), 17, 4, 3, All,
+         MistakeProblem("Vcc = 12;\nE1 vcc = Vcc;\nR1 in, out = 1k;\nC1 out = 1u;\n", Transient + End), 17, 4, 3, All,
          TrRun},
-        {"submodel not found", Problem(Body + "X1 > @ STAGES out, x;\nC2 x = 1u;\n", Transient + End), 52, 6, 7,
+        {"submodel not found", MistakeProblem(Body + "X1 > @ STAGES out, x;\nC2 x = 1u;\n", Transient + End), 52, 6, 7,
          {"E1", "R1", "C1", "C2"}, TrRun},
-        {"too few connections of a submodel", Problem(Body + "X1 > @ STAGE out;\nC2 x = 1u;\n", Transient + End), 55,
+        {"too few connections of a submodel", MistakeProblem(Body + "X1 > @ STAGE out;\nC2 x = 1u;\n", Transient + End), 55,
          6, 13, {"E1", "R1", "C1", "C2"}, TrRun},
         {"component missing in the catalogue",
-         Problem(Body + "X1 > @ STAGE out, x / &parts.LP2k;\nC2 x = 1u;\n", Transient + End), 12, 6, 23,
+         MistakeProblem(Body + "X1 > @ STAGE out, x / &parts.LP2k;\nC2 x = 1u;\n", Transient + End), 12, 6, 23,
          {"E1", "R1", "C1", "C2"}, TrRun},
     };
 
@@ -143,7 +136,7 @@ TEST(UserMistakes, TransferBlockWithoutInputBeforeASection)
 {
     // The "*" of "*TR" is no input of the block: the missing input and the
     // missing ';' are reported, and the section is read.
-    const std::string text = Problem("num / POLY / 1;\nden / POLY / 1, 1m;\nBT1 y = num / den\n", "*TR;\nTR 0 1m;\nRUN;\n" + End);
+    const std::string text = MistakeProblem("num / POLY / 1;\nden / POLY / 1, 1m;\nBT1 y = num / den\n", "*TR;\nTR 0 1m;\nRUN;\n" + End);
     std::unique_ptr<CProblemInfo, SafeDeleter> problem(ParseProblemText(text, "mistake.prb"));
     ASSERT_TRUE(problem);
     const CSystemInfo& system = *problem->system;

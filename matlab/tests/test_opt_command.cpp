@@ -96,7 +96,7 @@ private:
 };
 
 // The text of the error the call throws; "(none)" when it returns.
-std::string ErrorOf(const std::function<void()>& call)
+std::string OptErrorOf(const std::function<void()>& call)
 {
     try {
         call();
@@ -231,7 +231,7 @@ TEST(OptCommand, TheUserStopsAWaitForASolverThatDoesNotAnswer)
     const auto handle = static_cast<SolverConnectionHandle>(client.Detach());
 
     SetInterruptCheck([] { return g_stopAsked.load(); });
-    const std::string error = ErrorOf([&] { OptGetInputCount(handle); });
+    const std::string error = OptErrorOf([&] { OptGetInputCount(handle); });
     peer.join();
     SetInterruptCheck(nullptr);
     EXPECT_EQ(error, "interrupted by the user");
@@ -246,7 +246,7 @@ TEST(OptCommand, CountsAndScales)
         EXPECT_EQ(OptGetInputCount(solver.handle), 3u);
         EXPECT_EQ(OptGetOutputCount(solver.handle), 0u);
         for (const char* expected : {"failed to execute command getOutputNames", "no OPTIMIZE command"})
-            EXPECT_EQ(ErrorOf([&] { OptGetOutputCount(solver.handle); }), expected);
+            EXPECT_EQ(OptErrorOf([&] { OptGetOutputCount(solver.handle); }), expected);
         EXPECT_EQ(solver.received, (std::vector<std::string>{"getParameterNames", "getOutputNames", "getOutputNames",
                                                               "getOutputNames"}));
         EXPECT_FALSE(solver.PeerClosed());
@@ -305,7 +305,7 @@ TEST(OptCommand, OnlyAConnectedStreamIsTakenForAHandle)
         OptExit(value, console);
         EXPECT_EQ(console.printed, "qorOpt: qorOptExit: failed to attach to communication channel " +
                                        std::to_string(value) + "\r\n\r\n");
-        EXPECT_EQ(ErrorOf([&] { OptGetInputCount(value); }),
+        EXPECT_EQ(OptErrorOf([&] { OptGetInputCount(value); }),
                   "failed to attach to communication channel " + std::to_string(value));
         EXPECT_TRUE(std::isnan(OptEvaluateErrorNorm(value, {1}, console)));
     }

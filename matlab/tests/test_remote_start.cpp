@@ -32,7 +32,7 @@ namespace {
 
 const std::string Problem = "*SYSTEM;\nR1 a, 0 = 1k;\n*END;\n";
 
-std::string ErrorOf(const std::function<void()>& action)
+std::string RemoteErrorOf(const std::function<void()>& action)
 {
     try {
         action();
@@ -43,15 +43,15 @@ std::string ErrorOf(const std::function<void()>& action)
 }
 
 // A solver stand-in that greets with the given line.
-class FakeSolver : public CLoopbackServer {
+class FakeRemoteSolver : public CLoopbackServer {
 public:
-    explicit FakeSolver(std::string greeting)
+    explicit FakeRemoteSolver(std::string greeting)
         : CLoopbackServer([greeting](qor_utils::CBufferedSocket& connection) {
               qor_utils::SocketSendString(connection, greeting);
           })
     {
     }
-    ~FakeSolver() override { Stop(); }
+    ~FakeRemoteSolver() override { Stop(); }
 };
 
 class RemoteStart : public StoreTest {
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(RemoteStart, ScriptPortAndUploadThenTheSolver)
 {
-    FakeSolver solver("ok\n");
+    FakeRemoteSolver solver("ok\n");
     JobScript job;
     job.phase1 = "Morvex server 2.0\n\nnote queued\nport 1\nport " + std::to_string(solver.GetPort()) + "\ncommit\n";
     CFakeJobServer service(job);
@@ -90,7 +90,7 @@ TEST_F(RemoteStart, ScriptPortAndUploadThenTheSolver)
 
 TEST_F(RemoteStart, BytesAfterTheGreetingAreWarnedOf)
 {
-    FakeSolver solver("ok\nmore\n");
+    FakeRemoteSolver solver("ok\nmore\n");
     CFakeJobServer service({"port " + std::to_string(solver.GetPort()) + "\ncommit\n"});
     const SolverConnectionHandle handle = RunRemoteSolver(Problem, service.GetAddress(), console);
     ::close(static_cast<int>(handle));
@@ -99,7 +99,7 @@ TEST_F(RemoteStart, BytesAfterTheGreetingAreWarnedOf)
 
 TEST_F(RemoteStart, FailuresCloseTheJob)
 {
-    FakeSolver refusing("busy\n");
+    FakeRemoteSolver refusing("busy\n");
     const std::string port = "port " + std::to_string(refusing.GetPort()) + "\n";
     const struct {
         const char* name;
@@ -135,7 +135,7 @@ TEST_F(RemoteStart, FailuresCloseTheJob)
     for (const auto& row : rows) {
         CFakeJobServer service(row.job);
         RecordingConsole out;
-        EXPECT_EQ(ErrorOf([&] { RunRemoteSolver(Problem, service.GetAddress(), out); }), row.error) << row.name;
+        EXPECT_EQ(RemoteErrorOf([&] { RunRemoteSolver(Problem, service.GetAddress(), out); }), row.error) << row.name;
         EXPECT_TRUE(service.WaitForClosed(1, 30000)) << row.name;
         EXPECT_EQ(service.GetUploads().count("in"), row.uploaded ? 1u : 0u) << row.name;
         if (!row.printed.empty()) {
@@ -157,7 +157,7 @@ TEST_F(RemoteStart, RealSolverThroughTheService)
 
     // A broken text: the solver's listing comes back through the job.
     RecordingConsole failed;
-    EXPECT_EQ(ErrorOf([&] { RunRemoteSolver("*SYSTEM;\nR1 a, b = ;\n*END;\n", service.GetAddress(), failed); }),
+    EXPECT_EQ(RemoteErrorOf([&] { RunRemoteSolver("*SYSTEM;\nR1 a, b = ;\n*END;\n", service.GetAddress(), failed); }),
               "failed to establish connection with Morvex solver");
     EXPECT_NE(failed.printed.find("R1 a, b = ;"), std::string::npos) << failed.printed;
     EXPECT_TRUE(service.WaitForClosed(2, 30000));
@@ -184,7 +184,7 @@ protected:
     // The error of a load, after checking that the session ended properly.
     std::string Fail(const std::string& authorisation)
     {
-        const std::string error = ErrorOf([&] { LoadServerProblem(authorisation, server.GetAddress()); });
+        const std::string error = RemoteErrorOf([&] { LoadServerProblem(authorisation, server.GetAddress()); });
         EXPECT_TRUE(server.WaitForClosed(server.GetConnectionCount(), 30000)) << authorisation;
         if (server.GetConnectionCount() > 0) {
             EXPECT_EQ(server.GetLines().back(), "exit") << authorisation;
@@ -239,6 +239,6 @@ TEST_F(ServerDownload, FailuresEndTheSession)
 TEST_F(ServerDownload, SilentServerTimesOut)
 {
     CLoopbackServer silent([&](qor_utils::CBufferedSocket&) { silent.KeepSilent(); });
-    EXPECT_EQ(ErrorOf([&] { LoadServerProblem("u;secret;rc", silent.GetAddress()); }),
+    EXPECT_EQ(RemoteErrorOf([&] { LoadServerProblem("u;secret;rc", silent.GetAddress()); }),
               "Failed to receive data: Connection timed out");
 }

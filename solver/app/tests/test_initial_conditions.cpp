@@ -26,7 +26,7 @@ namespace {
 
 // Solved variables: the nodes in, a, averyveryverylongnodename and the
 // through variables of E1 and L1; k is a parameter.
-const std::string kModel = R"(*:initial conditions fixture
+const std::string kInitialModel = R"(*:initial conditions fixture
 *SYSTEM;
 E1 in = 1;
 R1 in, a = 1k;
@@ -40,7 +40,7 @@ protected:
     // Parses and builds the problem in the test's folder; sections follow the system.
     void Build(const std::string& sections)
     {
-        problem = ParseProblemText(kModel + sections + "\n*END;\n", Path("p.prb").c_str());
+        problem = ParseProblemText(kInitialModel + sections + "\n*END;\n", Path("p.prb").c_str());
         for (const MessageRecord& message : problem->system->messages)
             ADD_FAILURE() << "line " << message.position.line << ": " << message.text;
         output = std::make_unique<COutput>(stream, false);

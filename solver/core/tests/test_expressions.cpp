@@ -456,11 +456,11 @@ TEST_F(ParameterPass, FailureListsTheExpressionAndItsValues)
 
 namespace {
 
-const char* const Circuit = "R1 a, 0 = 1;\nJ1 a, 0 = 1;\n";
+const char* const ExpressionCircuit = "R1 a, 0 = 1;\nJ1 a, 0 = 1;\n";
 
 std::string Problem(const std::string& definitions, const std::string& analysis = "")
 {
-    return "*SYSTEM;\n" + definitions + Circuit + analysis + "*END;\n";
+    return "*SYSTEM;\n" + definitions + ExpressionCircuit + analysis + "*END;\n";
 }
 
 int ParameterOf(BuiltDatabase& built, const std::string& name)

@@ -41,10 +41,10 @@ TEST(FunctionRecords, ConditionTruth)
 
 TEST(FunctionRecords, NamedParametersFallBackToTheirDefaults)
 {
-    const double defaults[FunctionParameterCount] = {0, 0, 1, 1, 0, 1, 0, -1e300, 1e300, 1e300, 1e300, 0, 1, 0, 0, 1, 0};
+    const double defaults[qor_solver::FunctionParameterCount] = {0, 0, 1, 1, 0, 1, 0, -1e300, 1e300, 1e300, 1e300, 0, 1, 0, 0, 1, 0};
     FakeValues values({7.5, 2.5, -3.0});
     DbFunction record;
-    for (int k = 0; k < FunctionParameterCount; ++k)
+    for (int k = 0; k < qor_solver::FunctionParameterCount; ++k)
         EXPECT_EQ(FunctionParameter(record, values, k), defaults[k]) << k;
     record.named[fpC] = 1;
     record.named[fpTF] = 0;

@@ -12,8 +12,8 @@ using namespace qor_solver;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kQuietNaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -21,12 +21,12 @@ TEST(SolverUtils, FinitenessRejectsOnlyInfinities)
 {
     volatile double big = 1e308;
     EXPECT_FALSE(IsFinite(big * 10.0));
-    EXPECT_FALSE(IsFinite(-kInf));
-    EXPECT_TRUE(IsFinite(kNaN));
+    EXPECT_FALSE(IsFinite(-kInfinity));
+    EXPECT_TRUE(IsFinite(kQuietNaN));
     EXPECT_TRUE(IsFinite(1e308));
-    EXPECT_FALSE(IsFiniteComplex(1.0, -kInf));
-    EXPECT_FALSE(IsFiniteComplex(kInf, 0.0));
-    EXPECT_TRUE(IsFiniteComplex(kNaN, 2.0));
+    EXPECT_FALSE(IsFiniteComplex(1.0, -kInfinity));
+    EXPECT_FALSE(IsFiniteComplex(kInfinity, 0.0));
+    EXPECT_TRUE(IsFiniteComplex(kQuietNaN, 2.0));
 }
 
 TEST(SolverUtils, FindIntervalTable)

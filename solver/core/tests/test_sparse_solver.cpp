@@ -24,8 +24,8 @@ namespace {
 
 using Complex = qor_utils::tcomplex<double>;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinite = std::numeric_limits<double>::infinity();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // Records what the solver writes. Exact mode prints numbers as hexadecimal
 // floats, so two texts are equal only when every value is the same double.
@@ -558,7 +558,7 @@ void FillRandom(MatrixData<T>& data, int n, std::mt19937& random, Kind kind, dou
     for (int i = 0; i < n; ++i) {
         data.At(i, n) = RandomValue<T>(random, integers);
         if (random() % 200 == 0)
-            data.At(i, n) = Scalar<T>(random() % 2 ? kInf : kNaN, 0.0);
+            data.At(i, n) = Scalar<T>(random() % 2 ? kInfinite : kNotANumber, 0.0);
     }
     // No negative zeros: a summing store starts from +0 and never makes one.
     for (int k = 0; k <= n; ++k) {
@@ -823,7 +823,7 @@ TEST(SparseSolver, NonFiniteSolutionThrows)
         double pivot;
         double rhs;
     };
-    for (const RealCase c : {RealCase{1.0, kInf}, RealCase{1.0, -kInf}, RealCase{1.0, kNaN}, RealCase{1e-300, 1e300}}) {
+    for (const RealCase c : {RealCase{1.0, kInfinite}, RealCase{1.0, -kInfinite}, RealCase{1.0, kNotANumber}, RealCase{1e-300, 1e300}}) {
         MatrixData<double> data({{c.pivot}}, {c.rhs});
         TSparseSLESolver<double> solver(&data, nullptr, false, false, 0.0);
         solver.Order();
@@ -834,7 +834,7 @@ TEST(SparseSolver, NonFiniteSolutionThrows)
             EXPECT_STREQ(error.what(), "Floating-point overflow during LU decomposition");
         }
     }
-    for (const Complex rhs : {Complex(0.0, kInf), Complex(kNaN, 0.0), Complex(1.0, kNaN)}) {
+    for (const Complex rhs : {Complex(0.0, kInfinite), Complex(kNotANumber, 0.0), Complex(1.0, kNotANumber)}) {
         MatrixData<Complex> data({{Complex(0.0, 2.0)}}, {rhs});
         TSparseSLESolver<Complex> solver(&data, nullptr, false, false, 1e-14);
         solver.Order();

@@ -13,12 +13,12 @@ namespace vexdesk {
 namespace {
 
 // L1 is written in series with R1; X1 holds variables, X2 none.
-const char* const System =
+const char* const kAcSystem =
     "*: t\r\n*SYSTEM;\r\nDEFMAC CELL a / Rv = 1;\r\nR1 a, m = Rv;\r\nC1 m = 1u;\r\nEO@;\r\n"
     "DEFMAC BARE p / q = 1;\r\nw = q;\r\nEO@;\r\n"
     "E1 in = 1;\r\nR1 in, out = 1k;\r\nL1 -R1 = 1m;\r\nC1 out = 1u;\r\nX1 > @ CELL out;\r\nX2 > @ BARE out;\r\n";
 
-std::string Sections(const std::string& sections) { return std::string(System) + "\r\n" + sections + "*END;\r\n"; }
+std::string AcSections(const std::string& sections) { return std::string(kAcSystem) + "\r\n" + sections + "*END;\r\n"; }
 
 SourceValue Number(double value)
 {
@@ -50,7 +50,7 @@ std::vector<std::string> Rows(const CTreeListModel& tree)
 
 TEST(AcFrequency, WithoutAnAcSectionEverythingIsDefault)
 {
-    Problem problem(Sections("*TR;\r\nTR 0 1m;\r\nPRINT (7) V.C1;\r\nRUN;\r\n"));
+    Problem problem(AcSections("*TR;\r\nTR 0 1m;\r\nPRINT (7) V.C1;\r\nRUN;\r\n"));
     ExpectNoMessages(problem);
     const int position = problem->GetCommandCount();
     AcScaleFields fields;
@@ -96,7 +96,7 @@ TEST(AcFrequency, WithoutAnAcSectionEverythingIsDefault)
 
 TEST(AcFrequency, LoadsFreqAndPrintOfTheAnalysis)
 {
-    Problem problem(Sections("*AC;\r\nFREQ /LIN 1, .5k;\r\nPRINT (50) DB.V.C1, MOD.out;\r\nRUN;\r\n"
+    Problem problem(AcSections("*AC;\r\nFREQ /LIN 1, .5k;\r\nPRINT (50) DB.V.C1, MOD.out;\r\nRUN;\r\n"
                              "FREQ = 1, 2.5, 4;\r\nPRINT MOD.I.L1;\r\nRUN;\r\n"));
     ExpectNoMessages(problem);
     struct Case {

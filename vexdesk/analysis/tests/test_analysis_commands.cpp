@@ -24,9 +24,9 @@
 namespace vexdesk {
 namespace {
 
-const std::string System = "*: commands\r\n*SYSTEM;\r\nu = 1;\r\nE1 1 = u;\r\nR1 1, 2 = 1k;\r\nC1 2 = 1u;\r\n";
+const std::string kCommandsSystem = "*: commands\r\n*SYSTEM;\r\nu = 1;\r\nE1 1 = u;\r\nR1 1, 2 = 1k;\r\nC1 2 = 1u;\r\n";
 
-const std::string FourAnalyses = System +
+const std::string FourAnalyses = kCommandsSystem +
                                  "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n:: first run: from rest\r\n"
                                  "TR 0 2m;\r\nRUN;\r\n*AC;\r\nFREQ 1 1k;\r\nPRINT MOD.1;\r\nRUN;\r\n*TR;\r\n"
                                  "TR 0 3m;\r\nRUN;\r\nSAVE s;\r\nTR 0 4m;\r\nRUN;\r\n*END;\r\n";
@@ -125,7 +125,7 @@ TEST(AnalysisList, OpensWithTheKeyboardOnTheList)
         QApplication::processEvents();
         return dialog.focusWidget();
     };
-    Problem bare(System + "*END;\r\n");
+    Problem bare(kCommandsSystem + "*END;\r\n");
     CAnalysisSelectDlg none(nullptr, *bare.problem, -1);
     QWidget* focus = shown(none);
     EXPECT_EQ(focus, none.GetDlgItem(1001));  // "&Add new"
@@ -170,7 +170,7 @@ public:
 TEST(AnalysisCommand, OkWritesTheAnalysisAsOneUndoStepAndCancelLeavesTheText)
 {
     ScriptedSheets sheets({ckSectionTr});
-    const std::string text = System + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n";
+    const std::string text = kCommandsSystem + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n";
     ViewedProblem viewed(text);
     EXPECT_TRUE(IsAnalysisCommandEnabled(*viewed.view, 0));
     EXPECT_TRUE(IsAnalysisCommandEnabled(*viewed.view, -1));
@@ -191,7 +191,7 @@ TEST(AnalysisCommand, OkWritesTheAnalysisAsOneUndoStepAndCancelLeavesTheText)
         return true;
     };
     OnAnalysisCommand(*viewed.view, 0);
-    const std::string after = System + "*TR;\r\nTR 0 20m;\r\nPRINT(101) V.1;\r\nRUN EPS=1E-4;\r\n*END;\r\n";
+    const std::string after = kCommandsSystem + "*TR;\r\nTR 0 20m;\r\nPRINT(101) V.1;\r\nRUN EPS=1E-4;\r\n*END;\r\n";
     EXPECT_EQ(viewed.document.GetText(), after);
     EXPECT_TRUE(viewed.document.IsModified());
     EXPECT_EQ(viewed.document.GetTextBuffer().GetUndoActionCode(), AnalysisActionCode);
@@ -207,7 +207,7 @@ TEST(AnalysisCommand, ATextChangedUnderTheSheetIsNotWrittenOver)
         shown.push_back(text);
         return utils::MessageResult::Ok;
     });
-    ViewedProblem viewed(System + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n");
+    ViewedProblem viewed(kCommandsSystem + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n");
     // The file is reloaded while the sheet is open; and a second command
     // cannot start meanwhile.
     sheets.answer = [&](int, int, AnalysisSheetData& data) {
@@ -234,9 +234,9 @@ TEST(AnalysisCommand, ANewAnalysisInAProblemWithoutSections)
         data.nonlinear.analysis.timeTo.text = "1";
         return true;
     };
-    ViewedProblem viewed(System + "*END;\r\n");
+    ViewedProblem viewed(kCommandsSystem + "*END;\r\n");
     OnAnalysisCommand(*viewed.view, 0);
-    EXPECT_EQ(viewed.document.GetText(), System + "*TR;\r\nTR 0 1;\r\nRUN;\r\n*END;\r\n");
+    EXPECT_EQ(viewed.document.GetText(), kCommandsSystem + "*TR;\r\nTR 0 1;\r\nRUN;\r\n*END;\r\n");
 }
 
 TEST(AnalysisCommand, SyntaxErrorsStopTheCommandAndAReadOnlyTextDisablesIt)
@@ -247,14 +247,14 @@ TEST(AnalysisCommand, SyntaxErrorsStopTheCommandAndAReadOnlyTextDisablesIt)
         shown.push_back(text);
         return utils::MessageResult::Ok;
     });
-    ViewedProblem broken(System + "R2 1, = ;\r\n*TR;\r\nTR 0 1m;\r\nRUN;\r\n*END;\r\n");
+    ViewedProblem broken(kCommandsSystem + "R2 1, = ;\r\n*TR;\r\nTR 0 1m;\r\nRUN;\r\n*END;\r\n");
     OnAnalysisCommand(*broken.view, 0);
     utils::SetMessageSink(previous);
     EXPECT_TRUE(sheets.opened.empty());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], AnalysisString(analysisstr::SyntaxErrors));
 
-    ViewedProblem locked(System + "*END;\r\n");
+    ViewedProblem locked(kCommandsSystem + "*END;\r\n");
     locked.document.GetTextBuffer().SetReadOnly(true);
     EXPECT_FALSE(IsAnalysisCommandEnabled(*locked.view, 0));
 }

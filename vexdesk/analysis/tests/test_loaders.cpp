@@ -12,7 +12,7 @@ namespace vexdesk {
 namespace {
 
 // Two submodels: one with storage elements, one with resistors only.
-const char* const Circuit =
+const char* const kLoaderCircuit =
     "*: loaders\r\n*SYSTEM;\r\n"
     "DEFMAC STAGE a, b / K = 2;\r\nR1 a, b = K;\r\nC1 b = 1u;\r\nEO@;\r\n"
     "DEFMAC PLAIN a, b;\r\nR1 a, b = 1;\r\nEO@;\r\n"
@@ -21,7 +21,7 @@ const char* const Circuit =
 
 std::string Parsed(const std::string& sections)
 {
-    return std::string(Circuit) + sections + "*END;\r\n";
+    return std::string(kLoaderCircuit) + sections + "*END;\r\n";
 }
 
 struct Fixture {

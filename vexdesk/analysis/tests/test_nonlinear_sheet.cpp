@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const Circuit = "*: sheet\r\n*SYSTEM;\r\nu = 1;\r\nE1 1 = u;\r\nR1 1, 2 = 1k;\r\nC1 2 = 1u;\r\n";
+const char* const kSheetCircuit = "*: sheet\r\n*SYSTEM;\r\nu = 1;\r\nE1 1 = u;\r\nR1 1, 2 = 1k;\r\nC1 2 = 1u;\r\n";
 
 int RunAt(const CProblemInfo& problem, int n)
 {
@@ -154,7 +154,7 @@ std::vector<std::string> PageCaptions(const CNonlinearSheet& sheet)
 
 TEST(NonlinearSheet, SystemParametersAppearAfterAnEarlierRun)
 {
-    Problem problem(std::string(Circuit) +
+    Problem problem(std::string(kSheetCircuit) +
                     "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\nMODIFY R1=2k;\r\nRUN;\r\n*END;\r\n");
     CNonlinearSheet first(nullptr, problem.problem, RunAt(*problem.problem, 0));
     EXPECT_EQ(PageCaptions(first), (std::vector<std::string>{"Analysis", "Desired Variables", "Initial Values",
@@ -178,7 +178,7 @@ bool OkAtOnce(CNonlinearSheet& sheet, AnalysisSheetData& data)
 
 TEST(NonlinearSheet, OkRightAwayWritesWhatEveryPageLoaded)
 {
-    Problem problem(std::string(Circuit) +
+    Problem problem(std::string(kSheetCircuit) +
                     "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN EPS=1m, HOLD;\r\n"
                     "RESET;\r\nINIT V.C1=1;\r\nMODIFY R1=2k;\r\nFOUR 2m, 20;\r\nPRINT(11) I.R1;\r\nRUN MAXIT=20;\r\n"
                     "*END;\r\n");
@@ -210,7 +210,7 @@ TEST(NonlinearSheet, OkRightAwayWritesWhatEveryPageLoaded)
 TEST(NonlinearSheet, AFailedCheckKeepsThePageInFront)
 {
     platform::test::ScriptedBoxes boxes;
-    Problem problem(std::string(Circuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n");
+    Problem problem(std::string(kSheetCircuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n");
     CNonlinearSheet sheet(nullptr, problem.problem, RunAt(*problem.problem, 0));
     sheet.show();
     auto* equidistant = qobject_cast<QAbstractButton*>(sheet.analysisPage->GetDlgItem(nlctl::Equidistant));
@@ -240,7 +240,7 @@ TEST(NonlinearSheet, AFailedCheckKeepsThePageInFront)
 
 TEST(NonlinearSheet, ControlValuesFollowTheirCellsAgainstTheDefaultText)
 {
-    Problem problem(std::string(Circuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN DAMP=0.5;\r\n*END;\r\n");
+    Problem problem(std::string(kSheetCircuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN DAMP=0.5;\r\n*END;\r\n");
     CNonlinearSheet sheet(nullptr, problem.problem, problem->GetCommandCount());
     sheet.show();
     CTreeListCtrl* tree = sheet.controlPage->Tree();
@@ -263,7 +263,7 @@ TEST(NonlinearSheet, ControlValuesFollowTheirCellsAgainstTheDefaultText)
 TEST(NonlinearSheet, HeadersFitTheirColumnsAtTheDefaultSize)
 {
     test::ProfileFolder profile;  // no column widths a user saved
-    Problem problem(std::string(Circuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\nTR 0 2m;\r\nRUN;\r\n*END;\r\n");
+    Problem problem(std::string(kSheetCircuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\nTR 0 2m;\r\nRUN;\r\n*END;\r\n");
     CNonlinearSheet sheet(nullptr, problem.problem, RunAt(*problem.problem, 1));
     sheet.show();
     const std::vector<std::pair<int, CTreeListCtrl*>> trees = {
@@ -289,7 +289,7 @@ TEST(NonlinearSheet, HeadersFitTheirColumnsAtTheDefaultSize)
 // and selects it; a sound value then leaves.
 TEST(NonlinearSheet, AValueCellThatWouldNotReadBackKeepsItsPage)
 {
-    Problem problem(std::string(Circuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\nTR 0 2m;\r\nRUN;\r\n*END;\r\n");
+    Problem problem(std::string(kSheetCircuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\nTR 0 2m;\r\nRUN;\r\n*END;\r\n");
     struct Case {
         int page;  // Initial Values 2, System Parameters 3, Computation Control 4
         const char* row;
@@ -340,7 +340,7 @@ TEST(NonlinearSheet, InitialValuesModeAndTheirTree)
 {
     // The first analysis cannot clear a last solution, yet RESET in its
     // block still shows as the mode.
-    Problem problem(std::string(Circuit) + "*TR;\r\nRESET;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n");
+    Problem problem(std::string(kSheetCircuit) + "*TR;\r\nRESET;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n");
     CNonlinearSheet sheet(nullptr, problem.problem, RunAt(*problem.problem, 0));
     sheet.show();
     auto* clear = qobject_cast<QAbstractButton*>(sheet.initPage->GetDlgItem(1228));
@@ -369,7 +369,7 @@ TEST(NonlinearSheet, InitialValuesModeAndTheirTree)
 
 TEST(NonlinearSheet, CheckingADerivativeAddsItToTheSamePrint)
 {
-    Problem problem(std::string(Circuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n");
+    Problem problem(std::string(kSheetCircuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n");
     CNonlinearSheet sheet(nullptr, problem.problem, RunAt(*problem.problem, 0));
     sheet.show();
     CNonlinearOutputPage& page = *sheet.outputPage;

@@ -17,7 +17,7 @@ SourceValue Value(const std::string& text)
     return value;
 }
 
-const char* const System = "*: t\r\n*SYSTEM;\r\nu = 1;\r\nE1 1 = u;\r\nR1 1, 2 = 1k;\r\nC1 2 = 1u;\r\n";
+const char* const kRewriteSystem = "*: t\r\n*SYSTEM;\r\nu = 1;\r\nE1 1 = u;\r\nR1 1, 2 = 1k;\r\nC1 2 = 1u;\r\n";
 
 template <typename Rewrite>
 std::string Rewritten(const std::string& text, Rewrite rewrite)
@@ -104,14 +104,14 @@ TEST(AnalysisRewrite, NonlinearAnalysis)
          "*TR;\r\nTR 0 1;\r\nPRINT V.1;\r\nRUN;\r\n"},
     };
     for (const Case& c : cases) {
-        const std::string text = System + c.before + "*END;\r\n";
+        const std::string text = kRewriteSystem + c.before + "*END;\r\n";
         const std::string out = Rewritten(text, [&](CTextEdits& edits, const CProblemInfo& problem) {
             int position = problem.GetCommandCount();
             if (c.existing)
                 position = problem.FindLastRunOfSection(ckSectionTr);
             return RewriteNonlinearAnalysis(edits, position, problem, c.sheet);
         });
-        const std::string expected = c.after.empty() ? text : System + c.after + "*END;\r\n";
+        const std::string expected = c.after.empty() ? text : kRewriteSystem + c.after + "*END;\r\n";
         EXPECT_EQ(out, expected) << c.what;
     }
 }
@@ -142,7 +142,7 @@ TEST(AnalysisRewrite, WhatNoPageShowsIsKept)
               stepping);
 
     // "*TR;;" has no page mode: it stays, and no TR joins it.
-    const std::string plain = std::string(System) + "*TR;;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n";
+    const std::string plain = std::string(kRewriteSystem) + "*TR;;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n";
     EXPECT_EQ(Rewritten(plain,
                         [](CTextEdits& edits, const CProblemInfo& problem) {
                             return RewriteNonlinearAnalysis(edits, problem.FindLastRunOfSection(ckSectionTr),
@@ -151,7 +151,7 @@ TEST(AnalysisRewrite, WhatNoPageShowsIsKept)
               plain);
 
     // The frequency sheet has no initial values and no control data.
-    const std::string ac = std::string(System) +
+    const std::string ac = std::string(kRewriteSystem) +
                            "*AC;\r\nFREQ 10, 1MEG;\r\nINIT V.1=1;\r\nPRINT MOD.1;\r\nRUN HOLD, EPS=1m;\r\n*END;\r\n";
     AcSheetData acSheet;
     acSheet.scale.from = Value("1");
@@ -162,12 +162,12 @@ TEST(AnalysisRewrite, WhatNoPageShowsIsKept)
                             return RewriteAcAnalysis(edits, problem.FindLastRunOfSection(ckSectionAc), problem,
                                                      acSheet);
                         }),
-              std::string(System) + "*AC;\r\nFREQ 1 1k;\r\nINIT V.1=1;\r\nPRINT MOD.2;\r\nRUN HOLD, EPS=1m;\r\n*END;\r\n");
+              std::string(kRewriteSystem) + "*AC;\r\nFREQ 1 1k;\r\nINIT V.1=1;\r\nPRINT MOD.2;\r\nRUN HOLD, EPS=1m;\r\n*END;\r\n");
 }
 
 TEST(AnalysisRewrite, NewSections)
 {
-    const std::string tr = std::string(System) + "*TR;\r\nTR 0 1;\r\nPRINT V.1;\r\nRUN;\r\n";
+    const std::string tr = std::string(kRewriteSystem) + "*TR;\r\nTR 0 1;\r\nPRINT V.1;\r\nRUN;\r\n";
     AcSheetData acSheet;
     acSheet.scale.from = Value("1");
     acSheet.scale.to = Value("1k");
@@ -220,7 +220,7 @@ namespace {
 
 TEST(AnalysisRewrite, PickAnalysis)
 {
-    const std::string sections = std::string(System) +
+    const std::string sections = std::string(kRewriteSystem) +
                                  "*TR;\r\nTR 0 1;\r\nRUN;\r\n*AC;\r\nFREQ 1 2;\r\nRUN;\r\nFREQ 1 3;\r\nRUN;\r\n"
                                  "*PZ;\r\nTRAN FV = V.1 / E1;\r\nRUN;\r\n*END;\r\n";
     Problem problem(sections);
@@ -258,7 +258,7 @@ TEST(AnalysisRewrite, PickAnalysis)
 TEST(AnalysisRewrite, AFailedEditLeavesTheTextAlone)
 {
     // Positions of a parse that no longer fits the text: the rewrite stops.
-    const std::string text = std::string(System) + "*TR;\r\nTR 0 1;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n";
+    const std::string text = std::string(kRewriteSystem) + "*TR;\r\nTR 0 1;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n";
     Problem problem(text);
     const std::string shorter = text.substr(0, text.size() / 2);
     CTextEdits edits(shorter);

@@ -13,12 +13,12 @@ namespace {
 
 // L1 is written in series with R1; J1 is a current source, BS1 an explicit
 // block, BT1 a transfer block.
-const char* const System =
+const char* const kListSystem =
     "*: t\r\n*SYSTEM;\r\nnum / POLY / 1;\r\nden / POLY / 1, 1m;\r\nE1 in = 1;\r\nJ1 0, a = 1m;\r\n"
     "R1 in, a = 1k;\r\nL1 -R1 = 1m;\r\nC1 a = 1u;\r\nR2 a = 1k;\r\nBS1 x = 2 * V.a;\r\n"
     "BT1 y = 1 * num / den (x);\r\n";
 
-std::string Sections(const std::string& sections) { return std::string(System) + "\r\n" + sections + "*END;\r\n"; }
+std::string ListSections(const std::string& sections) { return std::string(kListSystem) + "\r\n" + sections + "*END;\r\n"; }
 
 SymbolRef Resolved(CSystemInfo& system, const std::string& text)
 {
@@ -44,7 +44,7 @@ TEST(TransformList, NextTransformName)
 
 TEST(TransformList, ResponsesAndSourcesFollowTheLanguage)
 {
-    Problem problem(Sections("*PZ;\r\nTRAN H = V.C1 / E1;\r\nRUN;\r\n"));
+    Problem problem(ListSections("*PZ;\r\nTRAN H = V.C1 / E1;\r\nRUN;\r\n"));
     ExpectNoMessages(problem);
     CSystemInfo& system = problem.System();
     struct Case {
@@ -80,14 +80,14 @@ TEST(TransformList, ResponsesAndSourcesFollowTheLanguage)
     // What the page accepts, TRAN reads back without a message.
     for (const Case& c : cases)
         if (c.response) {
-            Problem again(Sections(std::string("*PZ;\r\nTRAN H = ") + c.text + " / E1;\r\nRUN;\r\n"));
+            Problem again(ListSections(std::string("*PZ;\r\nTRAN H = ") + c.text + " / E1;\r\nRUN;\r\n"));
             ExpectNoMessages(again);
         }
 }
 
 TEST(TransformList, LoadsTheTranBeforeTheRun)
 {
-    Problem problem(Sections("*PZ;\r\nTRAN A = V.C1 / E1;\r\nRUN;\r\n"
+    Problem problem(ListSections("*PZ;\r\nTRAN A = V.C1 / E1;\r\nRUN;\r\n"
                              "TRAN H1 = V.C1 / E1 COEF, H2 = V.R2 / INIT, H3 = BT1;\r\nRUN;\r\n"));
     ExpectNoMessages(problem);
     const int run = problem->GetCommandCount() - 1;
@@ -128,7 +128,7 @@ TEST(TransformList, LoadsTheTranBeforeTheRun)
         EXPECT_FALSE(fresh.IsComplete(0));
     }
     // The group sheet finds the single PZ analysis itself.
-    Problem single(Sections("*PZ;\r\nTRAN FV = V.R2 / E1;\r\nRUN;\r\n"));
+    Problem single(ListSections("*PZ;\r\nTRAN FV = V.R2 / E1;\r\nRUN;\r\n"));
     CTransformList group(single.problem, -2);
     EXPECT_EQ(group.Load(), 1);
     EXPECT_EQ(group.RowTexts(0)[0], "FV");
@@ -136,7 +136,7 @@ TEST(TransformList, LoadsTheTranBeforeTheRun)
 
 TEST(TransformList, EditedFieldsAreWrittenBack)
 {
-    Problem problem(Sections("*PZ;\r\nTRAN H1 = V.C1 / E1 COEF;\r\nRUN;\r\n"));
+    Problem problem(ListSections("*PZ;\r\nTRAN H1 = V.C1 / E1 COEF;\r\nRUN;\r\n"));
     CTransformList list(problem.problem, 2);
     list.Load();
     struct Case {
@@ -162,7 +162,7 @@ TEST(TransformList, EditedFieldsAreWrittenBack)
 
 TEST(TransformList, NewTransformCopiesAndRemoveKeepsOneRow)
 {
-    Problem problem(Sections("*PZ;\r\nTRAN H1 = V.C1 / E1 COEF;\r\nRUN;\r\n"));
+    Problem problem(ListSections("*PZ;\r\nTRAN H1 = V.C1 / E1 COEF;\r\nRUN;\r\n"));
     CTransformList list(problem.problem, 2);
     list.Load();
     EXPECT_FALSE(list.Remove(0));  // the only row stays
@@ -185,7 +185,7 @@ TEST(TransformList, NewTransformCopiesAndRemoveKeepsOneRow)
 TEST(TransformList, NamesAreUniqueAcrossEarlierTransforms)
 {
     // The nearest TRAN is the edited analysis's own and is skipped.
-    Problem problem(Sections("*PZ;\r\nTRAN A = V.C1 / E1;\r\nRUN;\r\nTRAN B = V.C1 / E1;\r\nRUN;\r\n"
+    Problem problem(ListSections("*PZ;\r\nTRAN A = V.C1 / E1;\r\nRUN;\r\nTRAN B = V.C1 / E1;\r\nRUN;\r\n"
                              "TRAN H1 = V.C1 / E1;\r\nRUN;\r\n"));
     const int run = problem->GetCommandCount() - 1;
     CTransformList list(problem.problem, run);
@@ -232,7 +232,7 @@ TEST(TransformList, NamesAreUniqueAcrossEarlierTransforms)
 
 TEST(TransformList, ChecksOnOkInOrder)
 {
-    Problem problem(Sections("*PZ;\r\nTRAN H1 = V.C1 / E1, H2 = V.R2 / E1;\r\nRUN;\r\n"));
+    Problem problem(ListSections("*PZ;\r\nTRAN H1 = V.C1 / E1, H2 = V.R2 / E1;\r\nRUN;\r\n"));
     CTransformList list(problem.problem, 2);
     list.Load();
     // The second transform renamed like the first, as typing in its row does.

@@ -20,11 +20,11 @@ namespace {
 
 using namespace transformctl;
 
-const char* const System =
+const char* const kPageSystem =
     "*: t\r\n*SYSTEM;\r\nE1 in = 1;\r\nR1 in, a = 1k;\r\nL1 -R1 = 1m;\r\nC1 a = 1u;\r\nR2 a = 1k;\r\n"
     "BS1 x = 2 * V.a;\r\n";
 
-std::string Sections(const std::string& sections) { return std::string(System) + "\r\n" + sections + "*END;\r\n"; }
+std::string PageSections(const std::string& sections) { return std::string(kPageSystem) + "\r\n" + sections + "*END;\r\n"; }
 
 // The group sheet over a problem, its pages initialised as when it opens.
 struct Sheet {
@@ -72,7 +72,7 @@ struct Sheet {
     }
 };
 
-const std::string TwoTransforms = Sections("*PZ;\r\nTRAN H1 = V.C1 / E1 COEF, H2 = V.R2 / INIT;\r\nRUN;\r\n");
+const std::string TwoTransforms = PageSections("*PZ;\r\nTRAN H1 = V.C1 / E1 COEF, H2 = V.R2 / INIT;\r\nRUN;\r\n");
 
 TEST(TransformPage, ShowsLoadedTransformsAndTheirKinds)
 {
@@ -109,7 +109,7 @@ TEST(TransformPage, ShowsLoadedTransformsAndTheirKinds)
 
 TEST(TransformPage, NewAndRemove)
 {
-    Sheet s(Sections("*PZ;\r\nTRAN H9 = V.C1 / E1 COEF;\r\nRUN;\r\n"), 2);
+    Sheet s(PageSections("*PZ;\r\nTRAN H9 = V.C1 / E1 COEF;\r\nRUN;\r\n"), 2);
     s.page->OnRemoveTransform();  // the only row stays
     EXPECT_EQ(s.Rows(), 1);
     s.page->OnNewTransform();
@@ -190,7 +190,7 @@ TEST(TransformPage, IncompleteTransformIsShownAndReportedOnEveryOk)
 
 TEST(TransformPage, InitialStatesEditedInTheirDialog)
 {
-    Sheet s(Sections("*PZ;\r\nTRAN FV = V.R2 / INIT;\r\nINIT V.C1 = 0.25;\r\nRUN;\r\n"), 3);
+    Sheet s(PageSections("*PZ;\r\nTRAN FV = V.R2 / INIT;\r\nINIT V.C1 = 0.25;\r\nRUN;\r\n"), 3);
     EXPECT_EQ(s.page->Transforms().InitialStates().size(), 1u);
     auto label = [&] { return s.page->GetDlgItem(InitialStates)->property("text").toString().toStdString(); };
     EXPECT_EQ(label(), "V.C1=0.25");
@@ -226,7 +226,7 @@ TEST(TransformPage, InitialStatesEditedInTheirDialog)
 TEST(TransformPage, InitialStateValueThatWouldNotReadBackKeepsTheDialog)
 {
     platform::test::ScriptedBoxes boxes;
-    Sheet s(Sections("*PZ;\r\nTRAN FV = V.R2 / INIT;\r\nINIT V.C1 = 0.25;\r\nRUN;\r\n"), 3);
+    Sheet s(PageSections("*PZ;\r\nTRAN FV = V.R2 / INIT;\r\nINIT V.C1 = 0.25;\r\nRUN;\r\n"), 3);
     CSemisymbInitDlg dialog(*s.problem.problem, &s.page->Transforms().InitialStates());
     dialog.OnInitDialog();
     CTreeListModel& tree = dialog.Tree()->Model();

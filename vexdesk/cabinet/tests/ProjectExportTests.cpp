@@ -11,12 +11,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteAll(const fs::path& path, const std::string& bytes) {
+void WriteExportFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string ReadAll(const fs::path& path) {
+std::string ReadExportFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -57,8 +57,8 @@ TEST(ExportSet, ArchivePathGetsCabOnce) {
 }
 
 TEST_F(ExportFixture, DestinationHoldingASourceIsRefusedBeforeAnythingIsDeleted) {
-  WriteAll(m_dir / "proj" / "model.prb", "problem");
-  WriteAll(m_dir / "proj" / "lib" / "valve.mod", "submodel");
+  WriteExportFile(m_dir / "proj" / "model.prb", "problem");
+  WriteExportFile(m_dir / "proj" / "lib" / "valve.mod", "submodel");
   CExportSet set;
   std::string error;
   ASSERT_TRUE(set.Add((m_dir / "proj" / "model.prb").string(), error));
@@ -70,34 +70,34 @@ TEST_F(ExportFixture, DestinationHoldingASourceIsRefusedBeforeAnythingIsDeleted)
     EXPECT_FALSE(CopyExportSet(set, bad.string(), error));
     EXPECT_FALSE(error.empty());
   }
-  EXPECT_EQ(ReadAll(m_dir / "proj" / "model.prb"), "problem");
-  EXPECT_EQ(ReadAll(m_dir / "proj" / "lib" / "valve.mod"), "submodel");
+  EXPECT_EQ(ReadExportFile(m_dir / "proj" / "model.prb"), "problem");
+  EXPECT_EQ(ReadExportFile(m_dir / "proj" / "lib" / "valve.mod"), "submodel");
 
   // A link to the sources inside an old export is removed, not followed.
   const fs::path out = m_dir / "proj" / "export";
-  WriteAll(out / "old.txt", "old");
+  WriteExportFile(out / "old.txt", "old");
   fs::create_directory_symlink(m_dir / "proj" / "lib", out / "link");
   fs::permissions(m_dir / "proj" / "model.prb", fs::perms::owner_write, fs::perm_options::remove);
   ASSERT_TRUE(CopyExportSet(set, out.string(), error)) << error;
   EXPECT_FALSE(fs::exists(out / "old.txt"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(out / "link")));
-  EXPECT_EQ(ReadAll(m_dir / "proj" / "lib" / "valve.mod"), "submodel");
-  EXPECT_EQ(ReadAll(out / "valve.mod"), "submodel");
-  EXPECT_EQ(ReadAll(out / "model.prb"), "problem");
+  EXPECT_EQ(ReadExportFile(m_dir / "proj" / "lib" / "valve.mod"), "submodel");
+  EXPECT_EQ(ReadExportFile(out / "valve.mod"), "submodel");
+  EXPECT_EQ(ReadExportFile(out / "model.prb"), "problem");
   EXPECT_NE(fs::status(out / "model.prb").permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 TEST_F(ExportFixture, PackedArchiveReplacesOnlyItsTarget) {
-  WriteAll(m_dir / "work" / "model.prb", "problem");
-  WriteAll(m_dir / "work" / "valve.mod", "submodel");
-  WriteAll(m_dir / "work" / "pipe.mod", "another");
-  WriteAll(m_dir / "work" / "sub" / "ignored.txt", "no recursion");
-  WriteAll(m_dir / "dest" / "model1.cab", "unrelated file");
-  WriteAll(m_dir / "dest" / "model.cab", "old archive");
+  WriteExportFile(m_dir / "work" / "model.prb", "problem");
+  WriteExportFile(m_dir / "work" / "valve.mod", "submodel");
+  WriteExportFile(m_dir / "work" / "pipe.mod", "another");
+  WriteExportFile(m_dir / "work" / "sub" / "ignored.txt", "no recursion");
+  WriteExportFile(m_dir / "dest" / "model1.cab", "unrelated file");
+  WriteExportFile(m_dir / "dest" / "model.cab", "old archive");
   std::string error;
   ASSERT_TRUE(PackFolderToCabinet((m_dir / "work").string(), (m_dir / "dest" / "model.cab").string(), error))
       << error;
-  EXPECT_EQ(ReadAll(m_dir / "dest" / "model1.cab"), "unrelated file");
+  EXPECT_EQ(ReadExportFile(m_dir / "dest" / "model1.cab"), "unrelated file");
   EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "dest"), fs::directory_iterator()), 2);
   if (std::system("command -v cabextract >/dev/null 2>&1") == 0) {
     const std::string cab = (m_dir / "dest" / "model.cab").string();
@@ -105,18 +105,18 @@ TEST_F(ExportFixture, PackedArchiveReplacesOnlyItsTarget) {
     ASSERT_EQ(std::system(("cabextract -q -t '" + cab + "' >/dev/null").c_str()), 0);
     ASSERT_EQ(std::system(("cabextract -d '" + (m_dir / "x").string() + "' '" + cab + "' >/dev/null").c_str()),
               0);
-    EXPECT_EQ(ReadAll(m_dir / "x" / "valve.mod"), "submodel");
-    EXPECT_EQ(ReadAll(m_dir / "x" / "model.prb"), "problem");
-    EXPECT_EQ(ReadAll(m_dir / "x" / "pipe.mod"), "another");
+    EXPECT_EQ(ReadExportFile(m_dir / "x" / "valve.mod"), "submodel");
+    EXPECT_EQ(ReadExportFile(m_dir / "x" / "model.prb"), "problem");
+    EXPECT_EQ(ReadExportFile(m_dir / "x" / "pipe.mod"), "another");
     EXPECT_FALSE(fs::exists(m_dir / "x" / "ignored.txt"));
   }
 
   // Too large for the bound: refused, the old archive kept.
-  WriteAll(m_dir / "dest" / "small.cab", "kept");
+  WriteExportFile(m_dir / "dest" / "small.cab", "kept");
   EXPECT_FALSE(
       PackFolderToCabinet((m_dir / "work").string(), (m_dir / "dest" / "small.cab").string(), error, 60));
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
-  EXPECT_EQ(ReadAll(m_dir / "dest" / "small.cab"), "kept");
+  EXPECT_EQ(ReadExportFile(m_dir / "dest" / "small.cab"), "kept");
 
   // A folder that cannot be made (a file stands in its place) is named.
   const fs::path blocked = m_dir / "work" / "model.prb" / "inner";

@@ -106,7 +106,7 @@ TEST(CurveDecimation, TheDecimatedCurveDrawsTheSamePixels)
 }
 
 // A document that holds the plots it is given.
-class TestPlotDoc : public CPlotDocBase {
+class ViewTestPlotDoc : public CPlotDocBase {
 public:
     using CPlotDocBase::SetPlots;
     bool loading = false;
@@ -144,7 +144,7 @@ protected:
 
 class PlotViewTest : public ::testing::Test {
 protected:
-    TestPlotDoc document;
+    ViewTestPlotDoc document;
     ThrowingView* view = nullptr;
 
     void SetUp() override

@@ -38,7 +38,7 @@ struct Parsed {
     CProblemInfo* problem;
 };
 
-std::string Problem(const std::string& statement)
+std::string ProblemWith(const std::string& statement)
 {
     return "*SYSTEM;\r\nE1 y = 1;\r\n" + statement + "\r\n*END;\r\n";
 }
@@ -269,7 +269,7 @@ TEST_F(FunctionDialogTest, EachPageWritesPrefixesIntoItsValueEdit)
 // "Expression..." button or the window itself does not end.
 TEST_F(FunctionDialogTest, SharedExpressionWindowWritesIntoThePageInFront)
 {
-    const std::string text = Problem("F /SIN/ A=2;");
+    const std::string text = ProblemWith("F /SIN/ A=2;");
     const Parsed parsed(text);
     StatementContext context;
     context.currentSystem = &parsed.System();
@@ -386,7 +386,7 @@ TEST_F(FunctionDialogTest, EditModeGivesTheWrittenStatementBack)
         "IMP2 /PULSE/ TT=2;",
     };
     for (const char* statement : statements) {
-        const std::string text = Problem(statement);
+        const std::string text = ProblemWith(statement);
         const Parsed parsed(text);
         ASSERT_EQ(parsed.System().messages.size(), 0u) << statement << ": " << parsed.System().GetMessageText(0);
         const int at = static_cast<int>(text.find(statement));
@@ -419,7 +419,7 @@ TEST_F(FunctionDialogTest, EditModeGivesTheWrittenStatementBack)
     // Functions the dialog cannot show whole are not offered for editing, so
     // that Insert cannot drop what it does not show.
     for (const char* statement : {"N /NORMAL/ A=1;", "T /TAB/ FILE=diode;"}) {
-        const std::string text = Problem(statement);
+        const std::string text = ProblemWith(statement);
         const Parsed parsed(text);
         const int at = static_cast<int>(text.find(statement));
         EXPECT_EQ(FindEditTarget(parsed.System(), text, at + 1).start, -1) << statement;

@@ -38,7 +38,7 @@ std::string Crlf(std::initializer_list<const char*> lines)
     return text;
 }
 
-const std::string kProblem = Crlf({
+const std::string kCommandsProblem = Crlf({
     "*: statements of every kind",
     "*SYSTEM;",
     "R = 1k;  :: series resistance",
@@ -65,9 +65,9 @@ const std::string kProblem = Crlf({
 });
 
 // A parsed text, released at the end.
-struct Parsed {
-    explicit Parsed(const std::string& text) : problem(ParseProblemText(text, "commands.prb")) { problem->AddRef(); }
-    ~Parsed()
+struct CommandsParsed {
+    explicit CommandsParsed(const std::string& text) : problem(ParseProblemText(text, "commands.prb")) { problem->AddRef(); }
+    ~CommandsParsed()
     {
         problem->SafeDelete();
         problem->Release();
@@ -114,7 +114,7 @@ TEST(StatementPlacement, InFrontOfCommentsButBehindDescriptions)
 
 TEST(StatementPlacement, InsertionPointsAndSyntaxErrors)
 {
-    const Parsed parsed(kProblem);
+    const CommandsParsed parsed(kCommandsProblem);
     CSystemInfo& system = parsed.System();
     ASSERT_EQ(system.GetFatalCount(), 0) << system.GetMessageText(0);
     const TextPosition body = system.bodyPosition;
@@ -123,15 +123,15 @@ TEST(StatementPlacement, InsertionPointsAndSyntaxErrors)
         const char* caretAt;
         int expected;
     } rows[] = {
-        {"C1 out", At(kProblem, "C1 out")},
-        {"out = 1u", At(kProblem, "C1 out")},     // inside a statement: before it
-        {"load", At(kProblem, ": load")},         // in a comment: before it
-        {"series", At(kProblem, "E1 in")},        // in a description: the next line
+        {"C1 out", At(kCommandsProblem, "C1 out")},
+        {"out = 1u", At(kCommandsProblem, "C1 out")},     // inside a statement: before it
+        {"load", At(kCommandsProblem, ": load")},         // in a comment: before it
+        {"series", At(kCommandsProblem, "E1 in")},        // in a description: the next line
         {"statements of", body.from},             // before the statements
         {"TR 0", body.to},                        // behind them
     };
     for (const Row& row : rows) {
-        const InsertionPlan plan = PlanInsertion(system, kProblem, At(kProblem, row.caretAt));
+        const InsertionPlan plan = PlanInsertion(system, kCommandsProblem, At(kCommandsProblem, row.caretAt));
         EXPECT_EQ(plan.documentOffset, row.expected) << row.caretAt;
         EXPECT_EQ(plan.textOffset, row.expected);
         EXPECT_EQ(plan.currentSystem, &system);
@@ -140,7 +140,7 @@ TEST(StatementPlacement, InsertionPointsAndSyntaxErrors)
 
     // A syntax error blocks only the points behind it.
     const std::string broken = Crlf({"*SYSTEM;", "R1 a-b = 1;", "C1 a = (1;", "L1 a-b = 1m;", "*END;"});
-    const Parsed bad(broken);
+    const CommandsParsed bad(broken);
     ASSERT_GT(bad.System().GetFatalCount(), 0);
     EXPECT_FALSE(PlanInsertion(bad.System(), broken, At(broken, "R1")).blocked);
     EXPECT_TRUE(PlanInsertion(bad.System(), broken, At(broken, "L1")).blocked);
@@ -148,8 +148,8 @@ TEST(StatementPlacement, InsertionPointsAndSyntaxErrors)
     // A view with a parse result of its own: the document's statements' end,
     // checked against its own text.
     const std::string own = Crlf({"*SYSTEM;", "R9 x = 1;", "*END;"});
-    const Parsed ownParsed(own);
-    const InsertionPlan plan = PlanInsertion(system, kProblem, 0, &ownParsed.System(), own);
+    const CommandsParsed ownParsed(own);
+    const InsertionPlan plan = PlanInsertion(system, kCommandsProblem, 0, &ownParsed.System(), own);
     EXPECT_EQ(plan.documentOffset, body.to);
     EXPECT_EQ(plan.currentSystem, &ownParsed.System());
     EXPECT_EQ(plan.text, own);
@@ -158,7 +158,7 @@ TEST(StatementPlacement, InsertionPointsAndSyntaxErrors)
 
 TEST_F(StatementCommandsTest, EditDialogsWriteTheParsedStatementAgain)
 {
-    const Parsed parsed(kProblem);
+    const CommandsParsed parsed(kCommandsProblem);
     CSystemInfo& system = parsed.System();
     for (const char* statement :
          {"E1 in = 1;", "R1 in-out = R;", "C1 out = 1u;", "L1 out = 1m;", "L2 out-a = 1m;", "R2>C a = 1u;",
@@ -166,27 +166,27 @@ TEST_F(StatementCommandsTest, EditDialogsWriteTheParsedStatementAgain)
           "BX1 w = y after 1m default 0;", "BH1 h = y period 10m shift 1m;", "v = y*2;", "0 = v-y;",
           "EVENT M (2) = y > 1;"}) {
         // The caret anywhere in the statement, its first character included.
-        for (const int caret : {At(kProblem, statement), At(kProblem, statement) + 3}) {
-            const EditTarget target = FindEditTarget(system, kProblem, caret);
-            ASSERT_EQ(target.start, At(kProblem, statement)) << statement;
+        for (const int caret : {At(kCommandsProblem, statement), At(kCommandsProblem, statement) + 3}) {
+            const EditTarget target = FindEditTarget(system, kCommandsProblem, caret);
+            ASSERT_EQ(target.start, At(kCommandsProblem, statement)) << statement;
             EXPECT_EQ(target.end, target.start + static_cast<int>(std::string(statement).size())) << statement;
         }
-        const ItemAt item = FindEditTarget(system, kProblem, At(kProblem, statement)).item;
+        const ItemAt item = FindEditTarget(system, kCommandsProblem, At(kCommandsProblem, statement)).item;
         std::unique_ptr<CSupportDlg> dialog = CreateEditDialog(nullptr, item);
         ASSERT_NE(dialog, nullptr) << statement;
         StatementContext context;
         context.currentSystem = &system;
-        context.documentOffset = At(kProblem, statement);
+        context.documentOffset = At(kCommandsProblem, statement);
         dialog->SetContext(context);
         dialog->show();
         EXPECT_EQ(dialog->GetStatementText(), statement);
         dialog->close();
     }
     // Not editable: a comment line, an analysis command, one event of a list.
-    EXPECT_EQ(FindEditTarget(system, kProblem, At(kProblem, "statements of")).start, -1);
-    EXPECT_EQ(FindEditTarget(system, kProblem, At(kProblem, "TR 0")).start, -1);
+    EXPECT_EQ(FindEditTarget(system, kCommandsProblem, At(kCommandsProblem, "statements of")).start, -1);
+    EXPECT_EQ(FindEditTarget(system, kCommandsProblem, At(kCommandsProblem, "TR 0")).start, -1);
     const std::string list = Crlf({"*SYSTEM;", "E1 y = 1;", "EVENT a = y > 1, b = y < 0;", "*END;"});
-    const Parsed listed(list);
+    const CommandsParsed listed(list);
     EXPECT_EQ(FindEditTarget(listed.System(), list, At(list, "b =")).start, -1);
 }
 
@@ -194,13 +194,13 @@ TEST_F(StatementCommandsTest, EditDialogsWriteTheParsedStatementAgain)
 // new message into the record the fields describe.
 TEST_F(StatementCommandsTest, ComposedStatementsParseBackToTheirFields)
 {
-    const Parsed before(kProblem);
+    const CommandsParsed before(kCommandsProblem);
     const std::size_t messages = before.System().messages.size();
     const int end = before.System().bodyPosition.to;
     auto reparse = [&](const std::string& statement, const std::function<void(CSystemInfo&)>& check) {
-        std::string text = kProblem;
+        std::string text = kCommandsProblem;
         text.insert(static_cast<std::size_t>(end), statement + "\r\n");
-        const Parsed after(text);
+        const CommandsParsed after(text);
         EXPECT_EQ(after.System().messages.size(), messages) << statement << ": " << after.System().GetMessageText(0);
         check(after.System());
     };

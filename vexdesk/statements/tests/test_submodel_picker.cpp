@@ -24,7 +24,7 @@ namespace {
 using namespace vexdesk;
 namespace fs = std::filesystem;
 
-class CFolders : public IInfoCacheEnvironment {
+class CPickerFolders : public IInfoCacheEnvironment {
 public:
     std::vector<std::string> GetModelFolders() const override { return folders; }
     bool GetOpenDocumentText(const std::string&, std::string&) const override { return false; }
@@ -93,7 +93,7 @@ protected:
     std::string Selected() { return List().SelectedRow() < 0 ? std::string() : List().GetItemText(List().SelectedRow(), 0); }
 
     std::string models;
-    CFolders environment;
+    CPickerFolders environment;
     std::unique_ptr<CInfoCaches> caches;
     std::unique_ptr<CParserHostScope> host;
     CPlainTextServices services;

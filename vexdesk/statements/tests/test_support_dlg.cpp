@@ -31,9 +31,9 @@ namespace {
 using namespace vexdesk;
 
 // A problem or submodel text in memory.
-class CFakeDocument : public IStatementDocument {
+class CFakeStatementDocument : public IStatementDocument {
 public:
-    explicit CFakeDocument(std::string text) : text(std::move(text)) {}
+    explicit CFakeStatementDocument(std::string text) : text(std::move(text)) {}
     std::string GetText() const override { return text; }
     std::string GetPathName() const override { return "fake.prb"; }
     bool IsSubmodel() const override { return false; }
@@ -133,7 +133,7 @@ class SupportDlgTest : public testing::Test {
 protected:
     void Load(const std::string& text)
     {
-        document = std::make_unique<CFakeDocument>(text);
+        document = std::make_unique<CFakeStatementDocument>(text);
         problem = ParseProblemText(text, "fake.prb");
         problem->AddRef();
         context = {};
@@ -161,7 +161,7 @@ protected:
 
     std::string configHome = testing::TempDir() + "support_dlg_config";
     ScopedEnvironment config{"XDG_CONFIG_HOME", configHome.c_str()};
-    std::unique_ptr<CFakeDocument> document;
+    std::unique_ptr<CFakeStatementDocument> document;
     CProblemInfo* problem = nullptr;
     StatementContext context;
     Messages messages;

@@ -12,9 +12,9 @@ namespace {
 
 using namespace vexdesk;
 
-struct Parsed {
-    explicit Parsed(const std::string& text) : problem(ParseProblemText(text, "parameters.prb")) { problem->AddRef(); }
-    ~Parsed()
+struct ParametersParsed {
+    explicit ParametersParsed(const std::string& text) : problem(ParseProblemText(text, "parameters.prb")) { problem->AddRef(); }
+    ~ParametersParsed()
     {
         problem->SafeDelete();
         problem->Release();
@@ -23,17 +23,17 @@ struct Parsed {
     CProblemInfo* problem;
 };
 
-std::string Problem(const std::string& statements) { return "*SYSTEM;\r\n" + statements + "*END;\r\n"; }
+std::string SystemProblem(const std::string& statements) { return "*SYSTEM;\r\n" + statements + "*END;\r\n"; }
 
 int MessageCount(const std::string& text)
 {
-    const Parsed parsed(text);
+    const ParametersParsed parsed(text);
     return parsed.System().GetErrorCount() + parsed.System().GetWarningCount();
 }
 
 TEST(SystemParameters, RowsShowNameValueAndDescription)
 {
-    const Parsed parsed(Problem("R = 1k;  :: series resistance\r\nR1 a, 0 = R;\r\ngain = 2*R; : not a description\r\n"
+    const ParametersParsed parsed(SystemProblem("R = 1k;  :: series resistance\r\nR1 a, 0 = R;\r\ngain = 2*R; : not a description\r\n"
                                 "a = 5; b = 6;\r\n"));
     const std::vector<ParameterRow> rows = ParameterRowsOf(parsed.System());
     ASSERT_EQ(rows.size(), 4u);
@@ -85,8 +85,8 @@ TEST(SystemParameters, BuildTextWritesValuesAndDescriptions)
          "a = 5; :: two lines\r\n"},
     };
     for (const Case& c : cases) {
-        const std::string text = Problem(c.statements);
-        const Parsed parsed(text);
+        const std::string text = SystemProblem(c.statements);
+        const ParametersParsed parsed(text);
         std::vector<ParameterRow> rows = ParameterRowsOf(parsed.System());
         ASSERT_EQ(rows.size(), c.rows.size()) << c.what;
         for (std::size_t i = 0; i < rows.size(); ++i)
@@ -96,15 +96,15 @@ TEST(SystemParameters, BuildTextWritesValuesAndDescriptions)
             }
         std::string out;
         ASSERT_TRUE(BuildParametersText(text, parsed.System(), rows, out)) << c.what;
-        EXPECT_EQ(out, Problem(c.expected)) << c.what;
+        EXPECT_EQ(out, SystemProblem(c.expected)) << c.what;
         EXPECT_EQ(MessageCount(out), MessageCount(text)) << c.what;
     }
 }
 
 TEST(SystemParameters, BuildTextRefusesRowsThatDoNotPair)
 {
-    const std::string text = Problem("a = 5;\r\nb = 6;\r\n");
-    const Parsed parsed(text);
+    const std::string text = SystemProblem("a = 5;\r\nb = 6;\r\n");
+    const ParametersParsed parsed(text);
     std::vector<ParameterRow> rows = ParameterRowsOf(parsed.System());
     rows.push_back({"c", "1", ""});
     std::string out = "left over";
@@ -116,8 +116,8 @@ TEST(SystemParameters, BuildTextRefusesRowsThatDoNotPair)
 
 TEST(SystemParameters, UnchangedRowsGiveTheTextBack)
 {
-    const std::string text = Problem("R = 1k;  :: series\r\nR1 a, 0 = R;\r\nk = R/2;\r\n");
-    const Parsed parsed(text);
+    const std::string text = SystemProblem("R = 1k;  :: series\r\nR1 a, 0 = R;\r\nk = R/2;\r\n");
+    const ParametersParsed parsed(text);
     std::string out;
     ASSERT_TRUE(BuildParametersText(text, parsed.System(), ParameterRowsOf(parsed.System()), out));
     EXPECT_EQ(out, text);
@@ -143,14 +143,14 @@ TEST(SystemParameters, NewDefinitionPlaceAndItsRow)
         {"only plain numbers: in front of the last", "a = 1;\r\nb = 2;\r\n", "b = 2", 1},
     };
     for (const Case& c : cases) {
-        const std::string text = Problem(c.statements);
-        const Parsed parsed(text);
+        const std::string text = SystemProblem(c.statements);
+        const ParametersParsed parsed(text);
         const int place = NewDefinitionPlace(parsed.System(), text);
         EXPECT_EQ(place, static_cast<int>(text.find(c.before))) << c.what;
         const std::string statement = "added = 4;\r\n";
         std::string changed = text;
         changed.insert(static_cast<std::size_t>(place), statement);
-        const Parsed reparsed(changed);
+        const ParametersParsed reparsed(changed);
         EXPECT_EQ(reparsed.System().GetErrorCount(), 0) << c.what << "\n" << changed;
         EXPECT_EQ(IndexOfDefinitionIn(reparsed.System(), place, place + static_cast<int>(statement.size())), c.index)
             << c.what;
