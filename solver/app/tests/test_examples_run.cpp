@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -16,10 +17,15 @@ namespace {
 
 using solver_run::Tables;
 
-// Column `column` of table `table` at x, interpolated linearly between the
-// listed rows.
-double ValueAt(const std::vector<std::vector<double>>& rows, double x, std::size_t column)
+// Column `column` of a table at x, interpolated linearly between the listed
+// rows. A row too wide for the line goes on in a line of its own, which is
+// passed over.
+double ValueAt(const std::vector<std::vector<double>>& table, double x, std::size_t column)
 {
+    std::vector<std::vector<double>> rows;
+    for (const auto& row : table)
+        if (row.size() > column)
+            rows.push_back(row);
     for (std::size_t i = 1; i < rows.size(); ++i) {
         if (rows[i][0] >= x) {
             const auto& a = rows[i - 1];
@@ -44,11 +50,24 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
 {
     namespace fs = std::filesystem;
     const double e1 = 1.0 - std::exp(-1.0);
+    // Series RLC with damping ratio 0.5: the first peak after the step, at
+    // half the damped period.
+    const double zeta = 0.5;
+    const double rlcPeakTime = M_PI / (1e4 * std::sqrt(1.0 - zeta * zeta));
+    const double rlcPeak = 1.0 + std::exp(-M_PI * zeta / std::sqrt(1.0 - zeta * zeta));
     // Closed forms and hand calculations, named in each example's header.
-    const std::map<std::string, Check> checks = {
+    const std::multimap<std::string, Check> checks = {
         {"rc_lowpass.prb", {0, 3e-3, 1, 1.0 - std::exp(-2.0), 2e-3}},
         {"rc_filter_ac.prb", {0, 1e-4, 1, e1, 2e-3}},
         {"series_rlc.prb", {0, 5e-4, 1, 1.074591, 5e-3}},
+        {"series_rlc.prb", {0, rlcPeakTime, 1, rlcPeak, 5e-3}},
+        // Both runs settle at the set point; the second starts from rest.
+        {"sampled_loop.prb", {0, 3.0, 2, 100.0, 1.0}},
+        {"sampled_loop.prb", {1, 0.1, 1, 0.0, 1e-9}},
+        {"sampled_loop.prb", {1, 3.0, 1, 100.0, 1.0}},
+        // The start-up from rest is listed with the source voltage beside it.
+        {"rlc_transient_fourier.prb", {0, 0.0, 1, 0.0, 1e-9}},
+        {"rlc_transient_fourier.prb", {0, 0.2, 3, 1.0, 1e-3}},
         {"mass_spring_damper.prb", {0, 2.0, 2, 0.0920884, 2e-3}},
         {"block_loop.prb", {0, 5.0, 1, 1.0, 2e-3}},
         {"dc_sweep.prb", {0, 1100.0, 1, 10.0 * 1100.0 / 2100.0 - 5.0, 1e-5}},
@@ -68,22 +87,27 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         fs::path listingPath = entry.path();
         listingPath.replace_extension(".o");
         const std::string listing = solver_run::ReadFile(listingPath.string());
-        // 0 clean, 2 warnings only.
-        EXPECT_TRUE(code == 0 || code == 2) << name << " exit code " << code << "\n" << listing;
+        // Only the OPTIMIZE examples warn, run without the optimiser they
+        // are written for; every other example runs clean.
+        const bool optimises = name == "optimize.prb" || name == "opamp_lowpass.prb";
+        EXPECT_EQ(code, optimises ? 2 : 0) << name << "\n" << listing;
+        if (!optimises) {
+            EXPECT_EQ(listing.find("Warning"), std::string::npos) << name << "\n" << listing;
+        }
         EXPECT_NE(listing.find("Number of errors: 0,"), std::string::npos) << name << "\n" << listing;
         EXPECT_NE(listing.find("Program MORVEX exited on"), std::string::npos) << name;
         // Each example runs at least one analysis: a listing without a table
         // is a run whose results went nowhere.
         EXPECT_FALSE(Tables(listing).empty()) << name << "\n" << listing;
-        const auto check = checks.find(name);
-        if (check == checks.end())
-            continue;
         const auto tables = Tables(listing);
-        ASSERT_GT(tables.size(), check->second.table) << name << "\n" << listing;
-        const auto& rows = tables[check->second.table];
-        EXPECT_NEAR(ValueAt(rows, check->second.x, check->second.column), check->second.expected,
-                    check->second.tolerance)
-            << name;
+        const auto [from, to] = checks.equal_range(name);
+        for (auto check = from; check != to; ++check) {
+            ASSERT_GT(tables.size(), check->second.table) << name << "\n" << listing;
+            const auto& rows = tables[check->second.table];
+            EXPECT_NEAR(ValueAt(rows, check->second.x, check->second.column), check->second.expected,
+                        check->second.tolerance)
+                << name << " table " << check->second.table << " at " << check->second.x;
+        }
     }
     EXPECT_GE(examples, checks.size());
 }
