@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -34,6 +35,18 @@ double ValueAt(const std::vector<std::vector<double>>& table, double x, std::siz
         }
     }
     return rows.empty() ? NAN : rows.back()[column];
+}
+
+// A value as the listing writes it, for example 8.646712e-001.
+std::string Cell(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6e", value);
+    std::string cell = text;
+    const std::size_t e = cell.find('e');
+    if (cell.size() - e == 4)  // e-05 -> e-005
+        cell.insert(e + 2, "0");
+    return cell;
 }
 
 struct Check {
@@ -110,6 +123,53 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         }
     }
     EXPECT_GE(examples, checks.size());
+}
+
+// The quick start shows the RC example's listing through this summary: the
+// listing opens with rows of zeros before the pulse, so the summary has to
+// reach the rows where the capacitor charges and name each variable's range.
+TEST_F(Examples, ListingSummaryShowsTheResponse)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "rc_lowpass.prb", Path("rc_lowpass.prb"));
+    ASSERT_EQ(solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, Path("rc_lowpass.prb"), "--hidden"}), 0);
+    const std::string listing = solver_run::ReadFile(Path("rc_lowpass.o"));
+    const std::string script = (fs::path(MORVEX_SOURCE_DIR) / "scripts" / "listing_summary.sh").string();
+    const auto run = solver_run::RunProgramIn(dir, {"/bin/bash", script, Path("rc_lowpass.o")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_NE(run.out.find("#  RC low-pass filter driven by a 2 ms pulse"), std::string::npos) << run.out;
+
+    // Every shown row is a row of the listing, and together they reach the
+    // charged capacitor (1 - e^-2 at the end of the pulse) and the decay.
+    const auto tables = Tables(listing);
+    ASSERT_FALSE(tables.empty());
+    const auto shown = Tables(run.out);
+    ASSERT_EQ(shown.size(), 1u) << run.out;
+    EXPECT_GE(shown[0].size(), 8u) << run.out;
+    EXPECT_LE(shown[0].size(), 15u) << run.out;
+    double highest = 0.0;
+    for (const auto& row : shown[0]) {
+        EXPECT_NE(std::find(tables[0].begin(), tables[0].end(), row), tables[0].end()) << run.out;
+        highest = std::max(highest, row[1]);
+    }
+    EXPECT_GT(highest, 0.8) << run.out;
+    EXPECT_EQ(shown[0].back(), tables[0].back()) << run.out;
+
+    // Minimum, maximum and final value of each printed variable.
+    const char* names[] = {"V.C1", "I.R1"};
+    for (std::size_t column = 1; column <= 2; ++column) {
+        double low = tables[0][0][column];
+        double high = low;
+        for (const auto& row : tables[0]) {
+            low = std::min(low, row[column]);
+            high = std::max(high, row[column]);
+        }
+        char line[128];
+        std::snprintf(line, sizeof line, "  %-14s %14s %14s %14s\n", names[column - 1], Cell(low).c_str(),
+                      Cell(high).c_str(), Cell(tables[0].back()[column]).c_str());
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+    }
 }
 
 }  // namespace
