@@ -89,7 +89,9 @@ void RunSteps(const std::vector<std::vector<std::string>>& steps, const std::str
 void BuildHere(OutputJob& job)
 {
     IDocumentationHost& host = *job.host;
-    const std::filesystem::path document(job.documentPath);
+    // A document opened by its bare name lies in the current folder; its
+    // folder must not come out empty, or the log would be looked for at "/".
+    const std::filesystem::path document = std::filesystem::absolute(job.documentPath);
     const std::string folder = document.parent_path().string();
     const std::string base = document.stem().string();
     const bool hide = std::atoi(host.GetSetting(SettingHideScript).c_str()) != 0;
