@@ -163,7 +163,27 @@ TEST_F(LocalBuild, TexLiveHtml)
 {
     if (!HasTexLive({"latex", "latex2html"}))
         GTEST_SKIP() << "latex2html is not installed (scripts/setup.sh installs it)";
-    Build(true, 3, Write("doc/guide.tex", good));
+    // The footer comes from an included file, as it may for the server.
+    Write("doc/common.tex", "%footer <p class=\"footer\">Morvex guide</p>\n");
+    const std::string withFooter = "\\documentclass{article}\n\\input{common}\n\\begin{document}\n"
+                                   "\\section{RC}\nHello.\n\\section{RL}\nAgain.\n\\end{document}\n";
+    Build(true, 3, Write("doc/guide.tex", withFooter));
     EXPECT_EQ(ErrorText(), "");
-    EXPECT_TRUE(std::filesystem::exists(doc + "/guide/index.html"));
+    ASSERT_TRUE(std::filesystem::exists(doc + "/guide/index.html"));
+    int pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(doc + "/guide")) {
+        if (entry.path().extension() != ".html")
+            continue;
+        ++pages;
+        const std::string page = Read(entry.path().string());
+        const std::size_t footer = page.find("<p class=\"footer\">Morvex guide</p>");
+        EXPECT_NE(footer, std::string::npos) << entry.path();
+        EXPECT_EQ(page.find("<p class=\"footer\">", footer + 1), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(pages, 0);
+
+    // A second build rewrites the pages: still one footer each.
+    Build(true, 3, doc + "/guide.tex");
+    const std::string index = Read(doc + "/guide/index.html");
+    EXPECT_EQ(index.find("Morvex guide"), index.rfind("Morvex guide"));
 }
