@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Shows what each result table of a solver listing holds in a few lines: its
 # title, about a dozen rows spread evenly over the independent variable, and
-# the minimum, maximum and final value of every listed variable. The start
-# of a table is often all zeros (a source that switches on later), so the
-# first lines of the listing say little.
+# the minimum, maximum and final value of every listed variable; then the
+# solver's messages and their count. The start of a table is often all
+# zeros (a source that switches on later), so the first lines of the
+# listing say little.
 #   listing_summary.sh <listing> [rows]
 set -euo pipefail
 listing=${1:?usage: listing_summary.sh <listing> [rows]}
@@ -34,6 +35,8 @@ function flush(   i, k, target, span, last, c, line) {
     count = 0
     delete seen
 }
+# The messages of the solver and their count, shown after the tables.
+/^[!?]/ || /^Number of errors:/ { messages[++messageCount] = $0 }
 # The legend before a table names its columns.
 /^#/ { flush(); title = $0; delete names; next }
 /^  [0-9]+ \.\.\. / { names[$1] = $3; next }
@@ -64,7 +67,11 @@ inside && /^  [-+0-9.]/ {
     next
 }
 inside { inside = 0; flush() }
-END { flush() }
+END {
+    flush()
+    for (m = 1; m <= messageCount; ++m)
+        print messages[m]
+}
 function track(c, field) {
     if (!(c in seen) || field + 0 < low[c]) {
         low[c] = field + 0; lowText[c] = field

@@ -139,6 +139,8 @@ TEST_F(Examples, ListingSummaryShowsTheResponse)
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
     EXPECT_NE(run.out.find("#  RC low-pass filter driven by a 2 ms pulse"), std::string::npos) << run.out;
+    // The count of messages closes the summary, as it closes the listing.
+    EXPECT_TRUE(run.out.ends_with("\nNumber of errors: 0, Number of warnings: 0\n")) << run.out;
 
     // Every shown row is a row of the listing, and together they reach the
     // charged capacitor (1 - e^-2 at the end of the pulse) and the decay.
