@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and builds the system. With a display it starts vexdesk on an
 # example problem; without one it runs the solver on that problem without a
-# window and shows the start of its result listing.
+# window and shows what its result listing holds: rows spread over the run and
+# the range and final value of each printed variable.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -19,4 +20,4 @@ build/solver/app/solver "$problem" -o "$listing" -m examples --hidden || status=
 echo "Solver exit code: $status"
 echo "Result listing: $listing"
 echo "----"
-head -n 40 "$listing"
+bash scripts/listing_summary.sh "$listing"

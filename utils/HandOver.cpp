@@ -3,6 +3,7 @@
 #include "utils/FileUtils.h"
 #include "utils/Process.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -66,9 +67,38 @@ std::string HandOverFolder()
     return IsPrivateFolder(folder) ? folder : std::string();
 }
 
+std::string HandOverDisplay()
+{
+    std::string display;
+    if (const char* x = std::getenv("DISPLAY"); x && x[0]) {
+        display = x;
+        const std::size_t colon = display.rfind(':');
+        if (colon != std::string::npos) {
+            const std::size_t screen = display.find('.', colon);
+            if (screen != std::string::npos)
+                display.erase(screen);
+            // Xlib reads "unix:0" as the local display ":0".
+            if (display.compare(0, colon, "unix") == 0)
+                display.erase(0, colon);
+        }
+    } else if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && wayland[0]) {
+        display = wayland;
+    }
+    // The name must stay one file name and fit a socket address.
+    for (char& c : display)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != ':' && c != '_' && c != '-')
+            c = '_';
+    if (display.size() > 64)
+        display.resize(64);
+    return display;
+}
+
 std::string HandOverSocketPath(const std::string& folder)
 {
-    return folder.empty() ? std::string() : folder + "/Morvex Shell";
+    if (folder.empty())
+        return {};
+    const std::string display = HandOverDisplay();
+    return folder + "/Morvex Shell" + (display.empty() ? std::string() : " " + display);
 }
 
 std::string FormatHandOverRequest(const HandOverRequest& request)
@@ -184,7 +214,7 @@ HandOverStart StartHandOver(const std::optional<HandOverRequest>& request, int l
     int server = -1;
     {
         // Looking for a server and becoming one is a single step between instances.
-        CFileLock lock(folder + "/Morvex Shell.lock", false);
+        CFileLock lock(start.socketPath + ".lock", false);
         if (!lock.IsHeld())
             return start;
         server = ConnectHandOver(start.socketPath);

@@ -5,8 +5,10 @@
 #include <string>
 
 // The single-instance hand-over: a running vexdesk serves a local socket
-// named "Morvex Shell" in a folder only its user can enter; a second start
-// sends it one line "<message name> <path>" and waits for the answer "0".
+// named "Morvex Shell <display>" in a folder only its user can enter; a
+// second start on the same display sends it one line "<message name> <path>"
+// and waits for the answer "0". A start on another display (another seat,
+// another session, a remote X) finds no server there and runs on its own.
 // Both ends check that the other runs as the same user. Nothing here needs
 // a window system, so the second start hands over before any is opened.
 
@@ -22,6 +24,12 @@ inline constexpr std::size_t HandOverMaxRequest = 16384;
 // mode 0700 when missing. Empty when it is not a real folder (a link is
 // refused) owned by this user with no access for others.
 std::string HandOverFolder();
+// The display this process shows on, as a part of a file name: DISPLAY
+// without its screen number (":0.1" is display ":0", "unix:0" is ":0"),
+// else WAYLAND_DISPLAY; characters other than letters, digits and ".:_-"
+// become '_', and at most 64 are kept. Empty without either.
+std::string HandOverDisplay();
+// folder + "/Morvex Shell " + the display ("/Morvex Shell" without one).
 std::string HandOverSocketPath(const std::string& folder);
 
 struct HandOverRequest {

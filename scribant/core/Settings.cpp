@@ -43,6 +43,13 @@ std::string DocumentationHost()
 
 bool LocalBuildSetting() { return ReadSetting("localbuild") != "0"; }
 
+std::string CreateOutputPrompt(int kind, bool local)
+{
+    const char* output = kind == 1 ? "PostScript" : kind == 2 ? "PDF" : "HTML";
+    const std::string where = local ? " here with TeX Live" : " on the documentation server";
+    return std::string("Build ") + output + where + "\nCreate " + output + " Output";
+}
+
 int PageJobPortSetting()
 {
     const std::string text = ReadSetting("pageport");

@@ -23,6 +23,10 @@ std::string DocumentationHost();
 // Whether the output commands build here with TeX Live ("localbuild" not
 // "0") rather than on the documentation server.
 bool LocalBuildSetting();
+// The status prompt and, after a line break, the tool tip of Create
+// PostScript (kind 1), PDF (2) or HTML (3) Output: the prompt names where the
+// build runs.
+std::string CreateOutputPrompt(int kind, bool local);
 // The page jobs' port ("pageport"); 8000 when it is not a port number.
 int PageJobPortSetting();
 

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
@@ -309,6 +311,8 @@ void ReplaceMarkers(std::string& page, const PostprocessTable& table, std::vecto
     page.swap(out);
 }
 
+}  // namespace
+
 void PlaceFooter(std::string& page, const std::string& footer)
 {
     const std::size_t rule = Find(page, "<HR>\r\n\r\n</BODY>", 0, false);
@@ -319,6 +323,38 @@ void PlaceFooter(std::string& page, const std::string& footer)
     const std::size_t body = Find(page, "</BODY>", 0, false);
     if (body != npos)
         page.insert(body, footer);
+}
+
+namespace {
+
+// Reads the page at path, lets edit rewrite it and writes it back beside and
+// renamed, so a failed write keeps the page as it was; a page that cannot be
+// read is left alone.
+void RewritePageFile(const std::string& path, const std::function<void(std::string&)>& edit)
+{
+    std::string page;
+    {
+        std::ifstream stream(path, std::ios::binary);
+        if (!stream)
+            return;
+        std::ostringstream buffer;
+        buffer << stream.rdbuf();
+        page = buffer.str();
+    }
+    edit(page);
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+        if (!stream)
+            return;
+        stream.write(page.data(), static_cast<std::streamsize>(page.size()));
+        if (!stream.flush()) {
+            std::remove(temporary.c_str());
+            return;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        std::remove(temporary.c_str());
 }
 
 std::mutex tableMutex;
@@ -456,35 +492,25 @@ void PostProcessHtmlFile(const std::string& path, const PageSettings& settings, 
                          const std::string& base, std::vector<std::string>& externalImages,
                          const std::string& pageName)
 {
-    std::string page;
-    {
-        std::ifstream stream(path, std::ios::binary);
-        if (!stream)
-            return;
-        std::ostringstream buffer;
-        buffer << stream.rdbuf();
-        page = buffer.str();
-    }
     const std::size_t slash = path.find_last_of('/');
     std::string name = pageName.empty() ? path.substr(slash == npos ? 0 : slash + 1) : pageName;
     const std::size_t dot = name.find_last_of('.');
     if (dot != npos)
         name.erase(dot);
-    PostProcessHtml(page, settings, table, utils::EqualsNoCase(name, "index"), base, externalImages);
-    // Written beside and renamed, so a failed write keeps the received page.
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-        if (!stream)
-            return;
-        stream.write(page.data(), static_cast<std::streamsize>(page.size()));
-        if (!stream.flush()) {
-            std::remove(temporary.c_str());
-            return;
-        }
+    RewritePageFile(path, [&](std::string& page) {
+        PostProcessHtml(page, settings, table, utils::EqualsNoCase(name, "index"), base, externalImages);
+    });
+}
+
+void PlaceFooterInPages(const std::string& folder, const std::string& footer)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file(error) && !entry.is_symlink(error) &&
+            (utils::EqualsNoCase(extension, ".html") || utils::EqualsNoCase(extension, ".htm")))
+            RewritePageFile(entry.path().string(), [&footer](std::string& page) { PlaceFooter(page, footer); });
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        std::remove(temporary.c_str());
 }
 
 }  // namespace scribant

@@ -49,7 +49,15 @@ void ShiftScriptImages(std::string& page, char letter);
 void PostProcessHtml(std::string& page, const PageSettings& settings, const PostprocessTable& table, bool isIndex,
                      const std::string& base, std::vector<std::string>& externalImages);
 
-// The same on the page at path; a page that cannot be read or written is left
+// The footer in place of a closing "<HR>" and two line breaks before
+// "</BODY>", else in front of "</BODY>"; a page without "</BODY>" is left.
+void PlaceFooter(std::string& page, const std::string& footer);
+
+// The footer placed in every HTML page of folder (not below it), as the
+// pages of a local build get it.
+void PlaceFooterInPages(const std::string& folder, const std::string& footer);
+
+// The same as PostProcessHtml on the page at path; a page that cannot be read or written is left
 // alone. pageName, when given, is the name the page goes by (path may be a
 // temporary file).
 void PostProcessHtmlFile(const std::string& path, const PageSettings& settings, const PostprocessTable& table,

@@ -1,4 +1,7 @@
 #include "scribant/publish/BuildJob.h"
+#include "scribant/publish/Entities.h"
+#include "scribant/publish/HtmlPostprocess.h"
+#include "scribant/publish/Sources.h"
 
 #include <sys/stat.h>
 
@@ -86,10 +89,30 @@ void RunSteps(const std::vector<std::vector<std::string>>& steps, const std::str
     }
 }
 
+// The "%footer" line of the document and its includes, read as the server
+// build reads it: from the passages of an HTML build, the last one found.
+std::string HtmlFooter(const std::string& folder, const std::string& documentPath, const std::string& base,
+                       const std::string& templateFolder)
+{
+    SourceFileMap sources;
+    std::vector<std::string> refused;
+    CollectSourceFiles(folder, documentPath, nullptr, sources, templateFolder, refused,
+                       utils::ToLower(base) + ".tex");
+    std::string footer;
+    for (auto& [name, source] : sources) {
+        FilterOutputBlocks(source.text, 3);
+        ReplaceEntities(source.text, templateFolder);
+        ReadSettingValue(source.text, "footer", footer);
+    }
+    return footer;
+}
+
 void BuildHere(OutputJob& job)
 {
     IDocumentationHost& host = *job.host;
-    const std::filesystem::path document(job.documentPath);
+    // A document opened by its bare name lies in the current folder; its
+    // folder must not come out empty, or the log would be looked for at "/".
+    const std::filesystem::path document = std::filesystem::absolute(job.documentPath);
     const std::string folder = document.parent_path().string();
     const std::string base = document.stem().string();
     const bool hide = std::atoi(host.GetSetting(SettingHideScript).c_str()) != 0;
@@ -111,6 +134,15 @@ void BuildHere(OutputJob& job)
     const std::string log = folder + "/" + base + ".log";
     // A batch file of the user's says nothing more than that it failed.
     RunSteps(steps, folder, hide, job.localLimitMs, script.empty() ? log : std::string());
+
+    // The pages latex2html wrote get the document's footer as the server's
+    // pages do; a script of the user's makes its pages as it likes.
+    if (script.empty() && job.kind == utils::TexLiveHtml) {
+        const std::string templateFolder = host.GetSetting(SettingProgramFolder) + "/template";
+        const std::string footer = HtmlFooter(folder, document.string(), base, templateFolder);
+        if (!footer.empty())
+            PlaceFooterInPages(utils::TexLiveHtmlFolder(document.string()), footer);
+    }
 
     if (std::atoi(host.GetSetting(SettingResultNotice).c_str()) != 0)
         host.OpenResult(2, folder + "/" + base + ".ps");

@@ -84,6 +84,7 @@ platform::FrameTables ScribantFrameTables()
                          {sc::ViewHtml, "vH", 0x306080}}}};
     tables.accelerators = {{fw::FileNew, "Ctrl+N"}, {fw::FileOpen, "Ctrl+O"}, {fw::FileSave, "Ctrl+S"}};
     tables.statusPanes = {{"", ""}, {std::string(54, ' '), ""}, {"============", ""}, {"OVR", ""}, {"CAP", ""}};
+    const bool local = LocalBuildSetting();
     tables.strings = {
         {fw::FileNew, "Create a new document\nNew"},
         {fw::FileOpen, "Open an existing document\nOpen"},
@@ -93,9 +94,9 @@ platform::FrameTables ScribantFrameTables()
         {fw::EditPaste, "Insert Clipboard contents\nPaste"},
         {fw::EditUndo, "Undo the last action\nUndo"},
         {fw::EditRedo, "Redo the previously undone action\nRedo"},
-        {sc::CreatePs, "Build PostScript on the documentation server\nCreate PostScript Output"},
-        {sc::CreatePdf, "Build PDF on the documentation server\nCreate PDF Output"},
-        {sc::CreateHtml, "Build HTML on the documentation server\nCreate HTML Output"},
+        {sc::CreatePs, CreateOutputPrompt(1, local)},
+        {sc::CreatePdf, CreateOutputPrompt(2, local)},
+        {sc::CreateHtml, CreateOutputPrompt(3, local)},
         {sc::Bold, "Bold text\nBold"},
         {sc::Italic, "Italic text\nItalic"},
         {sc::Enumeration, "A numbered list\nEnumeration"},
@@ -120,11 +121,26 @@ CMainFrame::CMainFrame()
     OnCommand(scribantcmd::Options, [this] {
         COptionsDlg dialog(this);
         dialog.DoModal();
+        ShowBuildPrompts();
     });
     OnUpdate(scribantcmd::Options, [](platform::CmdUI& ui) { ui.Enable(true); });
 }
 
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::ShowBuildPrompts()
+{
+    const bool local = LocalBuildSetting();
+    platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
+    const int ids[] = {scribantcmd::CreatePs, scribantcmd::CreatePdf, scribantcmd::CreateHtml};
+    for (int kind = 1; kind <= 3; ++kind) {
+        QAction* action = commands.FindAction(ids[kind - 1]);
+        if (!action)
+            continue;
+        const std::string prompt = CreateOutputPrompt(kind, local);
+        action->setStatusTip(QString::fromStdString(prompt.substr(0, prompt.find('\n'))));
+    }
+}
 
 void CMainFrame::ShowStatusFromAnyThread(const std::string& text, int pane)
 {

@@ -49,6 +49,8 @@ public:
     // A progress text from any thread; returns once it is shown.
     void ShowStatusFromAnyThread(const std::string& text, int pane);
     utils::CRecentFiles& RecentFiles() noexcept { return *m_recentFiles; }
+    // The prompts of the output commands name where builds now run.
+    void ShowBuildPrompts();
 
     // The caret, overwrite and caps panes, the recent files and the caption.
     void OnIdleUpdate() override;

@@ -117,6 +117,77 @@ TEST_F(HandOverTest, TheFolderIsPrivateAndNeverALink)
     EXPECT_EQ(utils::HandOverFolder(), "");
 }
 
+TEST_F(HandOverTest, TheSocketIsNamedAfterTheDisplay)
+{
+    const std::string folder = utils::HandOverFolder();
+    const std::string longName(100, 'w');
+    const struct {
+        const char* x;
+        const char* wayland;
+        std::string name;
+    } rows[] = {
+        {":0", nullptr, "Morvex Shell :0"},
+        {":0.1", nullptr, "Morvex Shell :0"},  // another screen of the same display
+        {"unix:3.0", nullptr, "Morvex Shell :3"},
+        {"localhost:10.0", nullptr, "Morvex Shell localhost:10"},
+        {":1", "wayland-0", "Morvex Shell :1"},
+        {nullptr, "wayland-1", "Morvex Shell wayland-1"},
+        {"", "/run/user/1000/wayland-0", "Morvex Shell _run_user_1000_wayland-0"},
+        {nullptr, longName.c_str(), "Morvex Shell " + longName.substr(0, 64)},
+        {"/tmp/x y:0", nullptr, "Morvex Shell _tmp_x_y:0"},
+        {nullptr, nullptr, "Morvex Shell"},
+        {"", "", "Morvex Shell"},
+    };
+    for (const auto& row : rows) {
+        ScopedEnvironment x("DISPLAY", row.x);
+        ScopedEnvironment wayland("WAYLAND_DISPLAY", row.wayland);
+        EXPECT_EQ(utils::HandOverSocketPath(folder), folder + "/" + row.name)
+            << (row.x ? row.x : "(none)") << " " << (row.wayland ? row.wayland : "(none)");
+    }
+}
+
+// A start hands over only to the instance on its own display: one on another
+// display runs by itself, one on another screen of the same display hands over.
+TEST_F(HandOverTest, AStartOnAnotherDisplayRunsOnItsOwn)
+{
+    ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+    std::optional<ScopedEnvironment> display;
+    display.emplace("DISPLAY", ":7");
+    const utils::HandOverStart first = utils::StartHandOver(std::nullopt);
+    ASSERT_GE(first.listenFd, 0);
+
+    display.emplace("DISPLAY", ":8");
+    const utils::HandOverStart other =
+        utils::StartHandOver(HandOverRequest{utils::HandOverOpenDocument, Path("model.prb")}, kAnswerLimitMs);
+    EXPECT_FALSE(other.handedOver);
+    EXPECT_GE(other.listenFd, 0);
+    EXPECT_NE(other.socketPath, first.socketPath);
+    ::close(other.listenFd);
+
+    std::string received;
+    std::thread server([&] {
+        const int connection = AcceptOne(first.listenFd);
+        ASSERT_GE(connection, 0);
+        char chunk[256];
+        while (received.find('\n') == std::string::npos) {
+            const ssize_t got = ::read(connection, chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            received.append(chunk, static_cast<std::size_t>(got));
+        }
+        EXPECT_EQ(::write(connection, "0\n", 2), 2);
+        ::close(connection);
+    });
+    display.emplace("DISPLAY", ":7.1");
+    const utils::HandOverStart same =
+        utils::StartHandOver(HandOverRequest{utils::HandOverOpenDocument, Path("model.prb")}, kAnswerLimitMs);
+    server.join();
+    EXPECT_TRUE(same.handedOver);
+    EXPECT_EQ(same.listenFd, -1);
+    EXPECT_EQ(received, std::string(utils::HandOverOpenDocument) + " " + Path("model.prb") + "\n");
+    ::close(first.listenFd);
+}
+
 TEST_F(HandOverTest, ARequestIsAnsweredZeroOnceHandled)
 {
     const std::string socketPath = utils::HandOverSocketPath(utils::HandOverFolder());

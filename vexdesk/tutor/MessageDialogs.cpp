@@ -49,7 +49,7 @@ platform::DialogTemplate ReplyTemplate()
                {-1, ControlKind::Label, "Subject:", 7, 19, 40, 8},
                {IDC_MESSAGE_SUBJECT, ControlKind::Edit, "", 50, 19, 200, 12},
                {IDC_MESSAGE_BODY, ControlKind::MultiLineEdit, "", 7, 35, 243, 100},
-               {IDC_REPLY_CLOSE, ControlKind::DefaultButton, "Close", 140, 141, 50, 14},
+               {IDC_REPLY_SEND, ControlKind::DefaultButton, "&Send", 140, 141, 50, 14},
                {platform::IDCANCEL, ControlKind::Button, "Cancel", 200, 141, 50, 14}};
     return t;
 }
@@ -186,7 +186,7 @@ void CMessageReplyDlg::DoDataExchange(platform::CDataExchange& dx)
 
 void CMessageReplyDlg::OnButton(int id)
 {
-    if (id != IDC_REPLY_CLOSE) {
+    if (id != IDC_REPLY_SEND) {
         CDialog::OnButton(id);
         return;
     }

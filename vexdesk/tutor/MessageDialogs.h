@@ -23,7 +23,7 @@ inline constexpr int IDC_MESSAGE_SUBJECT = 1253;
 inline constexpr int IDC_MESSAGE_BODY = 1014;
 inline constexpr int IDC_MESSAGE_REPLY = 1242;
 inline constexpr int IDC_MESSAGE_TO = 1385;
-inline constexpr int IDC_REPLY_CLOSE = 8;
+inline constexpr int IDC_REPLY_SEND = 8;
 
 // Sends subject and body; throws with the socket layer's text.
 using MessageSender = std::function<void(const std::string& subject, const std::string& body)>;
@@ -72,8 +72,8 @@ private:
     std::function<void(const std::string&, const std::string&, const std::string&)> m_send;
 };
 
-// Modal: the answer to a message, subject and quoted body prepared. "Close"
-// sends what the user edited; a failed send keeps it open with its text.
+// Modal: the answer to a message, subject and quoted body prepared. "Send"
+// (the default button) sends what the user edited; a failed send keeps it open with its text.
 class CMessageReplyDlg : public platform::CDialog {
     Q_OBJECT
 public:

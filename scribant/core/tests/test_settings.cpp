@@ -59,3 +59,21 @@ TEST_F(Settings, DefaultsAndStoredValues)
     scribant::WriteSetting("localbuild", "0");
     EXPECT_FALSE(scribant::LocalBuildSetting());
 }
+
+TEST(BuildPrompts, NameWhereTheBuildRuns)
+{
+    const struct {
+        int kind;
+        bool local;
+        const char* prompt;
+    } cases[] = {
+        {1, false, "Build PostScript on the documentation server\nCreate PostScript Output"},
+        {2, false, "Build PDF on the documentation server\nCreate PDF Output"},
+        {3, false, "Build HTML on the documentation server\nCreate HTML Output"},
+        {1, true, "Build PostScript here with TeX Live\nCreate PostScript Output"},
+        {2, true, "Build PDF here with TeX Live\nCreate PDF Output"},
+        {3, true, "Build HTML here with TeX Live\nCreate HTML Output"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scribant::CreateOutputPrompt(c.kind, c.local), c.prompt) << c.kind << " " << c.local;
+}

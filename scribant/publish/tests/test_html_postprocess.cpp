@@ -236,6 +236,30 @@ TEST_F(PageFileTest, IndexPageIsRewrittenInPlaceAndMissingPagesAreLeft)
     EXPECT_FALSE(std::filesystem::exists(root + "/missing.html"));
 }
 
+TEST_F(PageFileTest, FooterGoesIntoEveryPageOfTheFolder)
+{
+    const std::string footer = "<p>Morvex</p>";
+    const struct {
+        std::string name, before, after;
+    } pages[] = {
+        {"index.html", "<HTML><BODY>x\n<HR>\r\n\r\n</BODY></HTML>", "<HTML><BODY>x\n<p>Morvex</p></BODY></HTML>"},
+        {"node2.html", "<html><body>x\n</body>\n</html>\n", "<html><body>x\n<p>Morvex</p></body>\n</html>\n"},
+        {"Part.HTM", "<BODY>y</BODY>", "<BODY>y<p>Morvex</p></BODY>"},
+        {"frame.html", "<FRAMESET></FRAMESET>", "<FRAMESET></FRAMESET>"},
+        {"notes.txt", "</BODY>", "</BODY>"},
+        {"sub/inner.html", "</BODY>", "</BODY>"},
+    };
+    for (const auto& page : pages)
+        Write(page.name, page.before);
+    PlaceFooterInPages(root, footer);
+    for (const auto& page : pages) {
+        std::ifstream stream(root + "/" + page.name, std::ios::binary);
+        std::stringstream text;
+        text << stream.rdbuf();
+        EXPECT_EQ(text.str(), page.after) << page.name;
+    }
+}
+
 TEST(TemplateFiles, OurTablesLoad)
 {
     PostprocessTable table;

@@ -39,6 +39,17 @@ protected:
         return true;
     }
 
+    // Builds the document by its bare name from inside its folder, as
+    // scribant does when started there with only the file name.
+    void BuildByBareName(int kind, const std::string& path)
+    {
+        const std::filesystem::path before = std::filesystem::current_path();
+        const std::filesystem::path document(path);
+        std::filesystem::current_path(document.parent_path());
+        Build(true, kind, document.filename().string());
+        std::filesystem::current_path(before);
+    }
+
     const std::string good = "\\documentclass{article}\n\\begin{document}\n\\section{RC}\nHello $x^2$.\n\\end{document}\n";
 };
 
@@ -56,6 +67,17 @@ TEST_F(LocalBuild, ScriptRunsInTheDocumentFolderWithItsArguments)
     EXPECT_EQ(record->statuses, (std::vector<std::string>{"Running LaTeX..."}));
     ASSERT_EQ(record->logs.size(), 1u);
     EXPECT_EQ(record->logs[0], std::make_pair(doc + "/My Docs/Report.log", false));
+}
+
+TEST_F(LocalBuild, ABareNameBuildsInTheCurrentFolder)
+{
+    record->settings[SettingLocalScript] = Script("build.sh", "printf '%s\\n' \"$PWD\" \"$@\" > args.txt\n");
+    BuildByBareName(2, Write("doc/Report.tex", good));
+
+    EXPECT_EQ(ErrorText(), "");
+    EXPECT_EQ(Read(doc + "/args.txt"), doc + "\n" + program + "\nReport\npdf\n");
+    ASSERT_EQ(record->logs.size(), 1u);
+    EXPECT_EQ(record->logs[0], std::make_pair(doc + "/Report.log", false));
 }
 
 TEST_F(LocalBuild, FailuresOfTheScript)
@@ -122,6 +144,12 @@ TEST_F(LocalBuild, TexLiveErrorAndShellEscape)
                            "! Undefined control sequence.\nl.3 \\nosuchcommand");
     EXPECT_TRUE(record->logs.empty());
 
+    // The same box when the document was opened by its bare name.
+    record->errors.clear();
+    BuildByBareName(2, doc + "/bad.tex");
+    EXPECT_EQ(ErrorText(), "Documentation system error:\nError occured during executing LaTeX:\n"
+                           "! Undefined control sequence.\nl.3 \\nosuchcommand");
+
     record->errors.clear();
     const std::string path = Write("doc/escape.tex", "\\documentclass{article}\n\\begin{document}\n"
                                                      "\\immediate\\write18{touch ran}\nx\n\\end{document}\n");
@@ -135,7 +163,27 @@ TEST_F(LocalBuild, TexLiveHtml)
 {
     if (!HasTexLive({"latex", "latex2html"}))
         GTEST_SKIP() << "latex2html is not installed (scripts/setup.sh installs it)";
-    Build(true, 3, Write("doc/guide.tex", good));
+    // The footer comes from an included file, as it may for the server.
+    Write("doc/common.tex", "%footer <p class=\"footer\">Morvex guide</p>\n");
+    const std::string withFooter = "\\documentclass{article}\n\\input{common}\n\\begin{document}\n"
+                                   "\\section{RC}\nHello.\n\\section{RL}\nAgain.\n\\end{document}\n";
+    Build(true, 3, Write("doc/guide.tex", withFooter));
     EXPECT_EQ(ErrorText(), "");
-    EXPECT_TRUE(std::filesystem::exists(doc + "/guide/index.html"));
+    ASSERT_TRUE(std::filesystem::exists(doc + "/guide/index.html"));
+    int pages = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(doc + "/guide")) {
+        if (entry.path().extension() != ".html")
+            continue;
+        ++pages;
+        const std::string page = Read(entry.path().string());
+        const std::size_t footer = page.find("<p class=\"footer\">Morvex guide</p>");
+        EXPECT_NE(footer, std::string::npos) << entry.path();
+        EXPECT_EQ(page.find("<p class=\"footer\">", footer + 1), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(pages, 0);
+
+    // A second build rewrites the pages: still one footer each.
+    Build(true, 3, doc + "/guide.tex");
+    const std::string index = Read(doc + "/guide/index.html");
+    EXPECT_EQ(index.find("Morvex guide"), index.rfind("Morvex guide"));
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,10 +18,15 @@ namespace {
 
 using solver_run::Tables;
 
-// Column `column` of table `table` at x, interpolated linearly between the
-// listed rows.
-double ValueAt(const std::vector<std::vector<double>>& rows, double x, std::size_t column)
+// Column `column` of a table at x, interpolated linearly between the listed
+// rows. A row too wide for the line goes on in a line of its own, which is
+// passed over.
+double ValueAt(const std::vector<std::vector<double>>& table, double x, std::size_t column)
 {
+    std::vector<std::vector<double>> rows;
+    for (const auto& row : table)
+        if (row.size() > column)
+            rows.push_back(row);
     for (std::size_t i = 1; i < rows.size(); ++i) {
         if (rows[i][0] >= x) {
             const auto& a = rows[i - 1];
@@ -28,6 +35,18 @@ double ValueAt(const std::vector<std::vector<double>>& rows, double x, std::size
         }
     }
     return rows.empty() ? NAN : rows.back()[column];
+}
+
+// A value as the listing writes it, for example 8.646712e-001.
+std::string Cell(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6e", value);
+    std::string cell = text;
+    const std::size_t e = cell.find('e');
+    if (cell.size() - e == 4)  // e-05 -> e-005
+        cell.insert(e + 2, "0");
+    return cell;
 }
 
 struct Check {
@@ -44,11 +63,24 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
 {
     namespace fs = std::filesystem;
     const double e1 = 1.0 - std::exp(-1.0);
+    // Series RLC with damping ratio 0.5: the first peak after the step, at
+    // half the damped period.
+    const double zeta = 0.5;
+    const double rlcPeakTime = M_PI / (1e4 * std::sqrt(1.0 - zeta * zeta));
+    const double rlcPeak = 1.0 + std::exp(-M_PI * zeta / std::sqrt(1.0 - zeta * zeta));
     // Closed forms and hand calculations, named in each example's header.
-    const std::map<std::string, Check> checks = {
+    const std::multimap<std::string, Check> checks = {
         {"rc_lowpass.prb", {0, 3e-3, 1, 1.0 - std::exp(-2.0), 2e-3}},
         {"rc_filter_ac.prb", {0, 1e-4, 1, e1, 2e-3}},
         {"series_rlc.prb", {0, 5e-4, 1, 1.074591, 5e-3}},
+        {"series_rlc.prb", {0, rlcPeakTime, 1, rlcPeak, 5e-3}},
+        // Both runs settle at the set point; the second starts from rest.
+        {"sampled_loop.prb", {0, 3.0, 2, 100.0, 1.0}},
+        {"sampled_loop.prb", {1, 0.1, 1, 0.0, 1e-9}},
+        {"sampled_loop.prb", {1, 3.0, 1, 100.0, 1.0}},
+        // The start-up from rest is listed with the source voltage beside it.
+        {"rlc_transient_fourier.prb", {0, 0.0, 1, 0.0, 1e-9}},
+        {"rlc_transient_fourier.prb", {0, 0.2, 3, 1.0, 1e-3}},
         {"mass_spring_damper.prb", {0, 2.0, 2, 0.0920884, 2e-3}},
         {"block_loop.prb", {0, 5.0, 1, 1.0, 2e-3}},
         {"dc_sweep.prb", {0, 1100.0, 1, 10.0 * 1100.0 / 2100.0 - 5.0, 1e-5}},
@@ -68,24 +100,78 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         fs::path listingPath = entry.path();
         listingPath.replace_extension(".o");
         const std::string listing = solver_run::ReadFile(listingPath.string());
-        // 0 clean, 2 warnings only.
-        EXPECT_TRUE(code == 0 || code == 2) << name << " exit code " << code << "\n" << listing;
+        // Only the OPTIMIZE examples warn, run without the optimiser they
+        // are written for; every other example runs clean.
+        const bool optimises = name == "optimize.prb" || name == "opamp_lowpass.prb";
+        EXPECT_EQ(code, optimises ? 2 : 0) << name << "\n" << listing;
+        if (!optimises) {
+            EXPECT_EQ(listing.find("Warning"), std::string::npos) << name << "\n" << listing;
+        }
         EXPECT_NE(listing.find("Number of errors: 0,"), std::string::npos) << name << "\n" << listing;
         EXPECT_NE(listing.find("Program MORVEX exited on"), std::string::npos) << name;
         // Each example runs at least one analysis: a listing without a table
         // is a run whose results went nowhere.
         EXPECT_FALSE(Tables(listing).empty()) << name << "\n" << listing;
-        const auto check = checks.find(name);
-        if (check == checks.end())
-            continue;
         const auto tables = Tables(listing);
-        ASSERT_GT(tables.size(), check->second.table) << name << "\n" << listing;
-        const auto& rows = tables[check->second.table];
-        EXPECT_NEAR(ValueAt(rows, check->second.x, check->second.column), check->second.expected,
-                    check->second.tolerance)
-            << name;
+        const auto [from, to] = checks.equal_range(name);
+        for (auto check = from; check != to; ++check) {
+            ASSERT_GT(tables.size(), check->second.table) << name << "\n" << listing;
+            const auto& rows = tables[check->second.table];
+            EXPECT_NEAR(ValueAt(rows, check->second.x, check->second.column), check->second.expected,
+                        check->second.tolerance)
+                << name << " table " << check->second.table << " at " << check->second.x;
+        }
     }
     EXPECT_GE(examples, checks.size());
+}
+
+// The quick start shows the RC example's listing through this summary: the
+// listing opens with rows of zeros before the pulse, so the summary has to
+// reach the rows where the capacitor charges and name each variable's range.
+TEST_F(Examples, ListingSummaryShowsTheResponse)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "rc_lowpass.prb", Path("rc_lowpass.prb"));
+    ASSERT_EQ(solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, Path("rc_lowpass.prb"), "--hidden"}), 0);
+    const std::string listing = solver_run::ReadFile(Path("rc_lowpass.o"));
+    const std::string script = (fs::path(MORVEX_SOURCE_DIR) / "scripts" / "listing_summary.sh").string();
+    const auto run = solver_run::RunProgramIn(dir, {"/bin/bash", script, Path("rc_lowpass.o")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_NE(run.out.find("#  RC low-pass filter driven by a 2 ms pulse"), std::string::npos) << run.out;
+    // The count of messages closes the summary, as it closes the listing.
+    EXPECT_TRUE(run.out.ends_with("\nNumber of errors: 0, Number of warnings: 0\n")) << run.out;
+
+    // Every shown row is a row of the listing, and together they reach the
+    // charged capacitor (1 - e^-2 at the end of the pulse) and the decay.
+    const auto tables = Tables(listing);
+    ASSERT_FALSE(tables.empty());
+    const auto shown = Tables(run.out);
+    ASSERT_EQ(shown.size(), 1u) << run.out;
+    EXPECT_GE(shown[0].size(), 8u) << run.out;
+    EXPECT_LE(shown[0].size(), 15u) << run.out;
+    double highest = 0.0;
+    for (const auto& row : shown[0]) {
+        EXPECT_NE(std::find(tables[0].begin(), tables[0].end(), row), tables[0].end()) << run.out;
+        highest = std::max(highest, row[1]);
+    }
+    EXPECT_GT(highest, 0.8) << run.out;
+    EXPECT_EQ(shown[0].back(), tables[0].back()) << run.out;
+
+    // Minimum, maximum and final value of each printed variable.
+    const char* names[] = {"V.C1", "I.R1"};
+    for (std::size_t column = 1; column <= 2; ++column) {
+        double low = tables[0][0][column];
+        double high = low;
+        for (const auto& row : tables[0]) {
+            low = std::min(low, row[column]);
+            high = std::max(high, row[column]);
+        }
+        char line[128];
+        std::snprintf(line, sizeof line, "  %-14s %14s %14s %14s\n", names[column - 1], Cell(low).c_str(),
+                      Cell(high).c_str(), Cell(tables[0].back()[column]).c_str());
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+    }
 }
 
 }  // namespace

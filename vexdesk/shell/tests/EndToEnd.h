@@ -243,7 +243,34 @@ public:
     CIsolatedFolders& operator=(const CIsolatedFolders&) = delete;
 
     std::string StoreFile() const { return m_root + "/config/QOR/vexdesk.ini"; }
-    std::string SocketPath() const { return m_root + "/runtime/QOR/Morvex Shell"; }
+    // The hand-over socket of a vexdesk on the display (its name carries
+    // the display, as utils::HandOverSocketPath makes it).
+    std::string SocketPath(const std::string& display) const
+    {
+        return m_root + "/runtime/QOR/Morvex Shell " + display;
+    }
+    // The displays of the vexdesks serving in these folders, read from
+    // their sockets' names, sorted.
+    std::vector<std::string> ServedDisplays() const
+    {
+        const std::string prefix = "Morvex Shell ";
+        std::vector<std::string> displays;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(m_root + "/runtime/QOR", error)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_socket(error) && name.rfind(prefix, 0) == 0)
+                displays.push_back(name.substr(prefix.size()));
+        }
+        std::sort(displays.begin(), displays.end());
+        return displays;
+    }
+    // The socket of the one vexdesk serving in these folders; empty when
+    // none or several serve.
+    std::string SocketPath() const
+    {
+        const std::vector<std::string> displays = ServedDisplays();
+        return displays.size() == 1 ? SocketPath(displays[0]) : std::string();
+    }
     // The default data folder of the programs started.
     std::string DataFolder() const { return m_root + "/share/QOR"; }
     // A folder of the test's own files beside the store, made on first use;

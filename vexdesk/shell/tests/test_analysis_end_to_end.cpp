@@ -119,7 +119,7 @@ TEST(AnalysisEndToEnd, TheListOfAnalysesPicksOneOfSeveral)
     const std::string text = AskUntil([&] { return Text(program); }, "FOUR 20m, 30", 150, kPause);
     // Only that analysis changed; its SAVE stays, and its RUN repeats the
     // control values it inherits from the first.
-    EXPECT_TRUE(Contains(text, "RUN EPS = 1m, MAXIT = 20, HOLD;\\r\\n:: first run: start-up from rest\\r\\n"
+    EXPECT_TRUE(Contains(text, "RUN EPS = 1m, MAXIT = 20;\\r\\n:: first run: start-up from rest\\r\\n"
                                "SAVE startup;\\r\\nFOUR 20m, 30;\\r\\nPRINT V.C1;\\r\\nRUN EPS=1m, MAXIT=20;\\r\\n"
                                "MODIFY RL = 47;\\r\\nDC;"))
         << text;

@@ -1,5 +1,5 @@
-// A second vexdesk hands its file to the running one and ends, without a
-// display of its own.
+// A second vexdesk on the same display hands its file to the running one and
+// ends before it opens a window; one on another display runs on its own.
 
 #include "EndToEnd.h"
 
@@ -8,8 +8,10 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,21 +39,46 @@ std::string VisibleBars(const std::string& state)
     return flags;
 }
 
-// Starts a second instance with no display; its exit code and time taken.
-std::pair<int, long long> HandOver(const std::string& argument, const std::string& workingFolder)
+// Sets (or, with null, removes) an environment variable of the test for
+// the programs it starts, and puts the old value back afterwards.
+class CScopedVariable {
+public:
+    CScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~CScopedVariable()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    CScopedVariable(const CScopedVariable&) = delete;
+    CScopedVariable& operator=(const CScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Starts a second instance on the display; its exit code and time taken.
+std::pair<int, long long> HandOver(const std::string& argument, const std::string& workingFolder,
+                                   const std::string& display)
 {
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display ? display : "";
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
+    CScopedVariable x("DISPLAY", display.c_str());
+    CScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
     const auto start = std::chrono::steady_clock::now();
     CChild second;
     const bool started = second.Start({VEXDESK_PROGRAM, argument}, workingFolder);
     const int code = started ? second.Wait(10000) : -2;
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    if (!saved.empty())
-        ::setenv("DISPLAY", saved.c_str(), 1);
     return {code, ms};
 }
 
@@ -68,8 +95,14 @@ TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
     // The Text Editor bar alone over a problem.
     EXPECT_EQ(VisibleBars(opened), "0100000") << opened;
 
+    // The first serves on its virtual display.
+    const std::vector<std::string> displays = folders.ServedDisplays();
+    ASSERT_EQ(displays.size(), 1u);
+    const std::string display = displays[0];
+    const std::string socket = folders.SocketPath(display);
+
     // A relative path, made absolute by the second instance.
-    const auto [code, ms] = HandOver("dc_motor.prb", kExamples);
+    const auto [code, ms] = HandOver("dc_motor.prb", kExamples, display);
     EXPECT_EQ(code, 0);
     std::cout << "[ timing ] hand-over to the running vexdesk: " << ms << " ms\n";
     const std::string handed = first.Ask("state");
@@ -77,7 +110,7 @@ TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
     EXPECT_TRUE(Contains(handed, "\"boxes\":[]")) << handed;
 
     // A missing file is refused with the system's reason and opens nothing.
-    EXPECT_EQ(HandOver("missing.prb", kExamples).first, 0);
+    EXPECT_EQ(HandOver("missing.prb", kExamples, display).first, 0);
     const std::string refused = first.Ask("state");
     EXPECT_TRUE(Contains(refused, "\"boxes\":[{\"text\":\"Failed to open document:\\nNo such file or directory\""))
         << refused;
@@ -86,7 +119,40 @@ TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
     EXPECT_EQ(first.Ask("close"), "ok");
     EXPECT_EQ(first.Wait(), 0);
     // The socket goes with the instance that served it.
-    EXPECT_FALSE(std::filesystem::exists(folders.SocketPath()));
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// The same user starts vexdesk on another display with settings of its own:
+// it opens its file in a window there instead of handing it to the first.
+TEST(HandOverEndToEnd, AStartOnAnotherDisplayOpensItsOwnWindow)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild first;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(first, {kExamples + "/rc_lowpass.prb"}));
+    ASSERT_FALSE(first.Ask("state").empty()) << "no answer from vexdesk";
+    ASSERT_EQ(folders.ServedDisplays().size(), 1u);
+
+    CChild other;
+    {
+        CScopedVariable config("XDG_CONFIG_HOME", folders.Folder("other-config").c_str());
+        ASSERT_TRUE(vexdesk_e2e::StartVexdesk(other, {kExamples + "/dc_motor.prb"}));
+    }
+    const std::string own = other.Ask("state");
+    ASSERT_FALSE(own.empty()) << "the start on the other display did not stay";
+    EXPECT_TRUE(Contains(own, "\"windows\":[{\"title\":\"dc_motor.prb\",\"kind\":1,\"active\":true}]")) << own;
+    const std::string untouched = first.Ask("state");
+    EXPECT_TRUE(Contains(untouched, "\"windows\":[{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}]"))
+        << untouched;
+    EXPECT_FALSE(Contains(untouched, "dc_motor.prb")) << untouched;
+    // Each serves on its own display.
+    EXPECT_EQ(folders.ServedDisplays().size(), 2u);
+
+    EXPECT_EQ(other.Ask("close"), "ok");
+    EXPECT_EQ(other.Wait(), 0);
+    EXPECT_EQ(first.Ask("close"), "ok");
+    EXPECT_EQ(first.Wait(), 0);
 }
 
 TEST(HandOverEndToEnd, StartWithoutAFileShowsTheBasicBarAloneAndRecordsTheInstallation)

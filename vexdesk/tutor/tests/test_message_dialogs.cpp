@@ -163,17 +163,22 @@ TEST(MessageReplyDlg, SendsWhatTheUserEditedAndStaysOpenOnFailure)
     Boxes boxes;
     std::vector<std::string> prepared;
     std::string afterFailure;
+    std::vector<std::string> buttons;
     OnModal([&](platform::CDialog& modal) {
         prepared = {Text(modal, IDC_MESSAGE_TO), Text(modal, IDC_MESSAGE_SUBJECT), Text(modal, IDC_MESSAGE_BODY)};
+        // The button that sends says so; Cancel sends nothing.
+        for (int id : {IDC_REPLY_SEND, platform::IDCANCEL})
+            buttons.push_back(qobject_cast<QAbstractButton*>(modal.GetDlgItem(id))->text().toStdString());
         SetText(modal, IDC_MESSAGE_SUBJECT, "changed");
         SetText(modal, IDC_MESSAGE_BODY, "answer" + Text(modal, IDC_MESSAGE_BODY));
-        Press(modal, IDC_REPLY_CLOSE);
+        Press(modal, IDC_REPLY_SEND);
         afterFailure = Text(modal, IDC_MESSAGE_BODY);
         fail = false;
-        Press(modal, IDC_REPLY_CLOSE);
+        Press(modal, IDC_REPLY_SEND);
     });
     EXPECT_EQ(dialog.DoModal(), platform::IDOK);
     EXPECT_EQ(prepared, (std::vector<std::string>{"Ann@h:1", "Re: re: x", "\n\n> a\n> b"}));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"&Send", "Cancel"}));
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"Failed to send message:\nreset"});
     EXPECT_EQ(afterFailure, "answer\n\n> a\n> b");
     EXPECT_EQ(sent, std::vector<std::string>{"changed|answer\n\n> a\n> b"});

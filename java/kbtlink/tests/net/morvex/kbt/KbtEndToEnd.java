@@ -10,7 +10,9 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.util.ArrayList;
 import java.util.Comparator;
+import java.util.List;
 import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
@@ -19,11 +21,15 @@ import java.util.concurrent.TimeUnit;
  * The natives against the real vexdesk on a virtual display, driven through
  * its test hook. Arguments: the vexdesk program, a scratch folder (where
  * XDG_CONFIG_HOME and XDG_RUNTIME_DIR point), the examples folder and the
- * program that runs vexdesk on a display of its own. Exits 77 (skipped)
- * without Xvfb, non-zero when a check fails.
+ * program that runs a program on a display of its own. vexdesk serves the
+ * hand-over on its display only, so the test runs itself again on that
+ * display and starts vexdesk there. Exits 77 (skipped) without Xvfb,
+ * non-zero when a check fails.
  */
 public final class KbtEndToEnd {
     private static int failures;
+    // Set in the run on the virtual display.
+    private static final String ON_DISPLAY = "KBT_E2E_ON_DISPLAY";
 
     private KbtEndToEnd() {
     }
@@ -50,8 +56,8 @@ public final class KbtEndToEnd {
         private final OutputStream input;
         private final BlockingQueue<String> lines = new LinkedBlockingQueue<>();
 
-        Vexdesk(String virtualDisplay, String program) throws IOException {
-            ProcessBuilder builder = new ProcessBuilder(virtualDisplay, program);
+        Vexdesk(String program) throws IOException {
+            ProcessBuilder builder = new ProcessBuilder(program);
             builder.environment().put("VEXDESK_TEST_HOOKS", "1");
             builder.environment().remove("QT_QPA_PLATFORM");
             builder.redirectError(ProcessBuilder.Redirect.INHERIT);
@@ -90,11 +96,25 @@ public final class KbtEndToEnd {
         }
     }
 
+    /** This test again, in a JVM of its own on a virtual display; its exit code. */
+    private static int runOnVirtualDisplay(String[] args) throws IOException, InterruptedException {
+        List<String> command = new ArrayList<>(List.of(args[3],
+                Paths.get(System.getProperty("java.home"), "bin", "java").toString(), "-Xcheck:jni",
+                "-Djava.library.path=" + System.getProperty("java.library.path"),
+                "-cp", System.getProperty("java.class.path"), KbtEndToEnd.class.getName()));
+        command.addAll(List.of(args));
+        ProcessBuilder builder = new ProcessBuilder(command).inheritIO();
+        builder.environment().put(ON_DISPLAY, "1");
+        return builder.start().waitFor();
+    }
+
     public static void main(String[] args) throws Exception {
         if (findOnPath("Xvfb") == null) {
             System.out.println("skipped: Xvfb is not installed (scripts/setup.sh installs the xvfb package)");
             System.exit(77);
         }
+        if (System.getenv(ON_DISPLAY) == null)
+            System.exit(runOnVirtualDisplay(args));
         Path scratch = Paths.get(args[1]).toAbsolutePath();
         Path examples = Paths.get(args[2]).toAbsolutePath();
         if (Files.exists(scratch)) {
@@ -111,7 +131,7 @@ public final class KbtEndToEnd {
         Path listing = work.resolve("rc_lowpass.o");
 
         KbtInterface kbt = new KbtInterface();
-        try (Vexdesk vexdesk = new Vexdesk(args[3], args[0])) {
+        try (Vexdesk vexdesk = new Vexdesk(args[0])) {
             String state = vexdesk.ask("state");
             check("vexdesk answers", state.startsWith("{"), state);
 

@@ -470,6 +470,38 @@ public final class KbtTest {
 
     // ---- hand-over ----------------------------------------------------------
 
+    /**
+     * The hand-over socket's name on this process's display, as vexdesk
+     * names it: DISPLAY without its screen number ("unix:0" is ":0"), else
+     * WAYLAND_DISPLAY, other characters than letters, digits and ".:_-"
+     * as '_', at most 64 of them.
+     */
+    static String socketName() {
+        String display = System.getenv().getOrDefault("DISPLAY", "");
+        if (!display.isEmpty()) {
+            int colon = display.lastIndexOf(':');
+            if (colon >= 0) {
+                int screen = display.indexOf('.', colon);
+                if (screen >= 0)
+                    display = display.substring(0, screen);
+                if (display.substring(0, colon).equals("unix"))
+                    display = display.substring(colon);
+            }
+        } else {
+            display = System.getenv().getOrDefault("WAYLAND_DISPLAY", "");
+        }
+        StringBuilder name = new StringBuilder();
+        for (byte b : display.getBytes(StandardCharsets.UTF_8)) {
+            char c = (char) (b & 0xff);
+            boolean kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                    || ".:_-".indexOf(c) >= 0;
+            name.append(kept ? c : '_');
+        }
+        if (name.length() > 64)
+            name.setLength(64);
+        return name.length() == 0 ? "Morvex Shell" : "Morvex Shell " + name;
+    }
+
     // A stand-in for vexdesk's hand-over socket: takes one request line per
     // connection, waits a moment, then answers "0".
     private final class FakeShell implements AutoCloseable {
@@ -482,7 +514,7 @@ public final class KbtTest {
             Path folder = scratch.resolve("runtime/QOR");
             Files.createDirectories(folder);
             Files.setPosixFilePermissions(folder, PosixFilePermissions.fromString("rwx------"));
-            Path socket = folder.resolve("Morvex Shell");
+            Path socket = folder.resolve(socketName());
             Files.deleteIfExists(socket);
             server = ServerSocketChannel.open(java.net.StandardProtocolFamily.UNIX);
             server.bind(java.net.UnixDomainSocketAddress.of(socket));
@@ -537,7 +569,7 @@ public final class KbtTest {
             } catch (InterruptedException interrupted) {
                 Thread.currentThread().interrupt();
             }
-            Files.deleteIfExists(scratch.resolve("runtime/QOR/Morvex Shell"));
+            Files.deleteIfExists(scratch.resolve("runtime/QOR").resolve(socketName()));
         }
     }
 
