@@ -45,7 +45,7 @@ protected:
     std::vector<std::string> shown;
 };
 
-std::string ErrorOf(const std::function<void()>& action)
+std::string ProcessErrorOf(const std::function<void()>& action)
 {
     try {
         action();
@@ -169,7 +169,7 @@ TEST_F(ProcessTest, TemporaryFolder)
     }
     {
         ScopedEnvironment tmp("TMPDIR", Path("gone").c_str());
-        EXPECT_EQ(ErrorOf([] { GetTempFolder(); }),
+        EXPECT_EQ(ProcessErrorOf([] { GetTempFolder(); }),
                   "Failed to determine temporary directory:\n" + GetSystemErrorText(ENOENT));
     }
 }
@@ -192,7 +192,7 @@ TEST_F(ProcessTest, TemporaryFilesAreNewPrivateAndEmpty)
     }
     // Braces in the folder's name are part of the name, not a placeholder.
     for (const std::string& missing : {Path("missing"), Path("missing {}")}) {
-        EXPECT_EQ(ErrorOf([&] { CreateTempFile(missing); }),
+        EXPECT_EQ(ProcessErrorOf([&] { CreateTempFile(missing); }),
                   "Failed to create temporary file in\n" + missing + "\n" + GetSystemErrorText(ENOENT));
     }
 }
@@ -201,7 +201,7 @@ TEST_F(ProcessTest, ShortPathAliasIsThePathItself)
 {
     EXPECT_EQ(GetShortPathAlias(dir), dir);
     for (const std::string& missing : {Path("Long Name.txt"), Path("Long {} Name.txt")}) {
-        EXPECT_EQ(ErrorOf([&] { GetShortPathAlias(missing); }),
+        EXPECT_EQ(ProcessErrorOf([&] { GetShortPathAlias(missing); }),
                   "Failed to create DOS alias for\n" + missing + "\n" + GetSystemErrorText(ENOENT));
     }
 }
