@@ -2,6 +2,7 @@
 // ends before it opens a window; one on another display runs on its own.
 
 #include "EndToEnd.h"
+#include "utils/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -39,40 +40,12 @@ std::string VisibleBars(const std::string& state)
     return flags;
 }
 
-// Sets (or, with null, removes) an environment variable of the test for
-// the programs it starts, and puts the old value back afterwards.
-class CScopedVariable {
-public:
-    CScopedVariable(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~CScopedVariable()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    CScopedVariable(const CScopedVariable&) = delete;
-    CScopedVariable& operator=(const CScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 // Starts a second instance on the display; its exit code and time taken.
 std::pair<int, long long> HandOver(const std::string& argument, const std::string& workingFolder,
                                    const std::string& display)
 {
-    CScopedVariable x("DISPLAY", display.c_str());
-    CScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnvironment x("DISPLAY", display.c_str());
+    ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
     const auto start = std::chrono::steady_clock::now();
     CChild second;
     const bool started = second.Start({VEXDESK_PROGRAM, argument}, workingFolder);
@@ -136,7 +109,7 @@ TEST(HandOverEndToEnd, AStartOnAnotherDisplayOpensItsOwnWindow)
 
     CChild other;
     {
-        CScopedVariable config("XDG_CONFIG_HOME", folders.Folder("other-config").c_str());
+        ScopedEnvironment config("XDG_CONFIG_HOME", folders.Folder("other-config").c_str());
         ASSERT_TRUE(vexdesk_e2e::StartVexdesk(other, {kExamples + "/dc_motor.prb"}));
     }
     const std::string own = other.Ask("state");
