@@ -46,21 +46,6 @@ function(morvex_check_layer name)
   add_dependencies(${name} ${name}_layer)
 endfunction()
 
-# Headers most files of a library of windows include, compiled once for it.
-set(MORVEX_WIDGETS_HEADERS <QApplication> <QWidget> <QString> <QLabel> <QLineEdit> <QPushButton> <QComboBox>
-    <QTimer> <QPainter> <QKeyEvent> <QMouseEvent> <QPointer> <QMenu> <QAction> <QAbstractButton> <QDialog>
-    <string> <vector> <memory> <functional>)
-
-# A library of windows: with many files, the Qt headers they share are
-# compiled once; with few, that would cost more than it saves.
-function(morvex_widgets_headers target)
-  get_target_property(sources ${target} SOURCES)
-  list(LENGTH sources count)
-  if(count GREATER_EQUAL 12)
-    target_precompile_headers(${target} PRIVATE ${MORVEX_WIDGETS_HEADERS})
-  endif()
-endfunction()
-
 # What every test program shares. Each process gets folders of its own
 # (TestFolders.cpp). Test files are compiled in batches, which share the
 # parsing of their headers and the code of the templates they all use; each
