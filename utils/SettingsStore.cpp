@@ -459,12 +459,14 @@ void DeleteRegistryTree(const std::string& keyPath)
     if (::stat(location->file.c_str(), &info) != 0 && errno == ENOENT)
         return;
     WriterLock lock(location->file);
-    // The program key is the whole file: it goes rather than staying empty.
+    // The program key is the whole file: it goes rather than staying empty,
+    // and its lock with it, removed while held so no writer is inside.
     if (location->section.empty()) {
         if (::unlink(location->file.c_str()) != 0 && errno != ENOENT) {
             const int code = errno;
             ThrowWriteFailure(location->file, code);
         }
+        ::unlink((location->file + ".lock").c_str());
         return;
     }
     Document document = Load(location->file);

@@ -207,6 +207,7 @@ TEST_F(SettingsStoreTest, DeletingTheProgramKeyRemovesItsFileAndNoOther)
     for (const char* key : {"Software\\QOR\\vexdesk", "QOR/vexdesk"}) {
         DeleteRegistryTree(key);
         EXPECT_FALSE(std::filesystem::exists(File())) << key;
+        EXPECT_FALSE(std::filesystem::exists(File() + ".lock")) << key;
         EXPECT_EQ(ReadRegistryString(std::string(ProgramKey) + "\\Runtime", "Path", "-"), "-");
     }
     EXPECT_EQ(ReadRegistryString("Software\\QOR\\debugger\\Profile", "Last", "-"), "x");
