@@ -15,7 +15,9 @@ namespace kbtlink {
 
 namespace {
 
-// Appends the escaped text without a copy of its own.
+// Appends the escaped text without a copy of its own. The control
+// characters XML 1.0 cannot hold, not even as references, become U+FFFD, so
+// a model text that holds one still gives a well-formed document.
 void AppendEscaped(std::string& xml, const std::string& text)
 {
     for (const char c : text) {
@@ -24,7 +26,15 @@ void AppendEscaped(std::string& xml, const std::string& text)
         case '"': xml += "&quot;"; break;
         case '<': xml += "&lt;"; break;
         case '>': xml += "&gt;"; break;
-        default: xml += c; break;
+        case '\t':
+        case '\n':
+        case '\r': xml += c; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+                xml += "\xEF\xBF\xBD";
+            else
+                xml += c;
+            break;
         }
     }
 }

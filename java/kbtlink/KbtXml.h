@@ -13,7 +13,9 @@ class CProblemInfo;
 // escape and come out unchanged.
 namespace kbtlink {
 
-// "&" first, then double quote, "<" and ">"; apostrophes stay.
+// "&" first, then double quote, "<" and ">"; apostrophes, tabs and line
+// breaks stay; other control characters, which XML 1.0 cannot hold, become
+// U+FFFD.
 std::string EscapeXml(const std::string& text);
 // '<element from="a" to="b" />' for a set range (from not -1), else nothing.
 std::string FormatTextRange(const TextPosition& range, const char* element);
