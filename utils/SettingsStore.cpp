@@ -153,14 +153,22 @@ std::optional<SettingValue> ReadValue(const std::string& line, std::size_t posit
 Document Parse(std::istream& stream)
 {
     Document document(1);
+    // An empty header "[]" names the program key itself: its values join
+    // the key's own, where a write puts them back, instead of a second
+    // nameless section that a write would merge into the one before it.
+    std::size_t current = 0;
     std::string line;
     while (std::getline(stream, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty() && line[0] == '[') {
             const std::size_t close = line.rfind(']');
-            if (close != std::string::npos && close > 0)
+            if (close != std::string::npos && close > 1) {
                 document.push_back({line.substr(1, close - 1), {}});
+                current = document.size() - 1;
+            } else if (close == 1) {
+                current = 0;
+            }
             continue;
         }
         std::size_t position = 0;
@@ -168,7 +176,7 @@ Document Parse(std::istream& stream)
         if (!ReadQuoted(line, position, name) || position >= line.size() || line[position] != '=')
             continue;  // not a setting: ignored
         if (auto value = ReadValue(line, position + 1))
-            document.back().settings.push_back({name, *value});
+            document[current].settings.push_back({name, *value});
     }
     return document;
 }

@@ -127,6 +127,22 @@ TEST_F(SettingsStoreTest, HandEditedFilesAreReadLeniently)
     EXPECT_EQ(ReadRegistryString(std::string(ProgramKey) + "\\Sub", "A", ""), "in sub");
 }
 
+// A hand-written "[]" header: its values are the program key's own, read
+// there and written back there, not into the section before it.
+TEST_F(SettingsStoreTest, AnEmptySectionHeaderNamesTheProgramKey)
+{
+    CreateFolderOrThrow(Path("QOR"));
+    std::ofstream(File()) << "\"A\"=\"top\"\n[Sub]\n\"S\"=\"in sub\"\n[]\n\"B\"=\"below\"\n";
+    const std::string sub = std::string(ProgramKey) + "\\Sub";
+    EXPECT_EQ(ReadRegistryString(ProgramKey, "B", "-"), "below");
+    WriteRegistryString(sub, "T", "new");
+    EXPECT_EQ(ReadRegistryString(sub, "B", "-"), "-");
+    EXPECT_EQ(ReadRegistryString(ProgramKey, "B", "-"), "below");
+    EXPECT_EQ(ReadRegistryString(ProgramKey, "A", "-"), "top");
+    EXPECT_EQ(ReadRegistryString(sub, "S", "-"), "in sub");
+    EXPECT_EQ(ReadRegistryString(sub, "T", "-"), "new");
+}
+
 TEST_F(SettingsStoreTest, ReadingNeedsNoWriteAccess)
 {
     WriteRegistryDword(ProgramKey, "Width", 800);
