@@ -24,6 +24,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "utils/Process.h"
+
 namespace {
 
 constexpr int kDisplayStartMs = 60000;
@@ -68,21 +70,6 @@ pid_t StartChild(const std::vector<std::string>& command, int deathSignal, const
     ::execvp(argv[0], argv.data());
     std::fprintf(stderr, "virtualdisplay: cannot run %s: %s\n", argv[0], std::strerror(errno));
     ::_exit(127);
-}
-
-bool OnPath(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 // The display number the server writes when it is ready; -1 when it did not.
@@ -153,7 +140,7 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != starter)
         return 1;
-    if (!OnPath("Xvfb")) {
+    if (utils::FindProgramOnPath("Xvfb").empty()) {
         std::fprintf(stderr, "virtualdisplay: Xvfb is not installed (the xvfb package)\n");
         return 77;
     }
