@@ -52,6 +52,23 @@ protected:
             return -1;
         return ::accept(listener, nullptr, nullptr);
     }
+
+    // Reads one request line from the connection, answers "0" (taken) and
+    // closes it; the line read.
+    static std::string AnswerTaken(int connection)
+    {
+        std::string received;
+        char chunk[256];
+        while (received.find('\n') == std::string::npos) {
+            const ssize_t got = ::read(connection, chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            received.append(chunk, static_cast<std::size_t>(got));
+        }
+        EXPECT_EQ(::write(connection, "0\n", 2), 2);
+        ::close(connection);
+        return received;
+    }
 };
 
 TEST_F(HandOverTest, OnlyAbsolutePathsOfExistingRegularFilesAreAccepted)
@@ -168,15 +185,7 @@ TEST_F(HandOverTest, AStartOnAnotherDisplayRunsOnItsOwn)
     std::thread server([&] {
         const int connection = AcceptOne(first.listenFd);
         ASSERT_GE(connection, 0);
-        char chunk[256];
-        while (received.find('\n') == std::string::npos) {
-            const ssize_t got = ::read(connection, chunk, sizeof chunk);
-            if (got <= 0)
-                break;
-            received.append(chunk, static_cast<std::size_t>(got));
-        }
-        EXPECT_EQ(::write(connection, "0\n", 2), 2);
-        ::close(connection);
+        received = AnswerTaken(connection);
     });
     display.emplace("DISPLAY", ":7.1");
     const utils::HandOverStart same =
@@ -202,15 +211,7 @@ TEST_F(HandOverTest, ARequestIsAnsweredZeroOnceHandled)
         const int connection = AcceptOne(listener);
         ASSERT_GE(connection, 0);
         EXPECT_TRUE(utils::PeerIsSameUser(connection));
-        char chunk[256];
-        while (received.find('\n') == std::string::npos) {
-            const ssize_t got = ::read(connection, chunk, sizeof chunk);
-            if (got <= 0)
-                break;
-            received.append(chunk, static_cast<std::size_t>(got));
-        }
-        EXPECT_EQ(::write(connection, "0\n", 2), 2);
-        ::close(connection);
+        received = AnswerTaken(connection);
     });
     const int client = utils::ConnectHandOver(socketPath);
     ASSERT_GE(client, 0);
