@@ -37,6 +37,19 @@ std::string SubmodelsFolder(const std::string& installFolder)
 // is the current folder; an empty model folder, though, finds nothing.
 std::string ReferringFolder(const std::string& folder) { return folder.empty() ? std::string(".") : folder; }
 
+// What load finds in the referring folder, else in the first model folder
+// that has it, as the front end searches; null when none has it.
+template <class Load>
+auto SearchModelFolders(const std::string& firstFolder, Load load) -> decltype(load(std::string()))
+{
+    if (auto* found = load(ReferringFolder(firstFolder)))
+        return found;
+    for (const std::string& folder : ReadModelFolders())
+        if (auto* found = load(folder))
+            return found;
+    return nullptr;
+}
+
 // The file "<name>.<extension>" (names ignoring case) in the folder or below
 // it, read whole; false when there is none or it is empty or unreadable.
 bool ReadModelFile(const std::string& name, const char* extension, const std::string& folder, std::string& path,
@@ -102,12 +115,7 @@ CSystemInfo* LoadSubmodelFrom(const std::string& name, const std::string& folder
 
 CSystemInfo* FindSubmodelInfo(const std::string& name, const std::string& firstFolder, int)
 {
-    if (CSystemInfo* found = LoadSubmodelFrom(name, ReferringFolder(firstFolder)))
-        return found;
-    for (const std::string& folder : ReadModelFolders())
-        if (CSystemInfo* found = LoadSubmodelFrom(name, folder))
-            return found;
-    return nullptr;
+    return SearchModelFolders(firstFolder, [&](const std::string& folder) { return LoadSubmodelFrom(name, folder); });
 }
 
 CFunctionInfo* LoadFunctionInfo(const std::string& name, const std::string& folder)
@@ -137,12 +145,7 @@ CCatalog* LoadCatalogFrom(const std::string& name, const std::string& folder)
 
 CCatalog* FindCatalog(const std::string& name, const std::string& firstFolder, int)
 {
-    if (CCatalog* found = LoadCatalogFrom(name, ReferringFolder(firstFolder)))
-        return found;
-    for (const std::string& folder : ReadModelFolders())
-        if (CCatalog* found = LoadCatalogFrom(name, folder))
-            return found;
-    return nullptr;
+    return SearchModelFolders(firstFolder, [&](const std::string& folder) { return LoadCatalogFrom(name, folder); });
 }
 
 CSystemInfo* CKbtHost::FindSubmodelInfo(const std::string& name, const std::string& folder, int flag)
