@@ -238,12 +238,20 @@ void CResponseAnalysis::NumericTimeResponses(const SweepRange& range, int timeMo
         AutoTimeRange(roots);
     const SweepRange used{m_start, m_end, range.count, range.values};
     const CSweepPoints points(used, false, timeMode == 2);
+    const std::uint32_t count = points.Count();
     const int width = m_tfc.GetLineWidth();
-    for (std::uint32_t i = 0; i < points.Count(); ++i) {
-        const double t = points[i];
-        for (std::size_t j = 0; j < requests.size(); ++j)
-            values[j] = EvaluateTerms(t, coefficients[j], roots[j]);
-        m_output.WriteResponsePoint(width, true, t, values);
+    try {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const double t = points[i];
+            for (std::size_t j = 0; j < requests.size(); ++j)
+                values[j] = EvaluateTerms(t, coefficients[j], roots[j]);
+            m_output.WriteResponsePoint(width, true, t, values);
+            if (m_communicator.ReportProgress(static_cast<int>(i * 100.0 / count), false))
+                throw qor_utils::user_interrupt();
+        }
+    } catch (...) {
+        m_output.WriteTableEnd(width, true, nullptr);
+        throw;
     }
     m_output.WriteTableEnd(width, true, nullptr);
 }

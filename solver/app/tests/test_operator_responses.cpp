@@ -232,8 +232,15 @@ TEST_F(Responses, InterruptClosesTheTable)
     CResponseAnalysis stopped(b.output, b.db, stopping);
     EXPECT_THROW(stopped.FrequencyResponseOfFunction({1.0, 10.0, 5, {}}, 2, {{10, 0, {}, 0, UnsetValue}}, "t"),
                  qor_utils::user_interrupt);
-    const std::string listing = b.Listing();
+    std::string listing = b.Listing();
     EXPECT_NE(listing.find("MAX"), std::string::npos) << listing;
+    const std::size_t frequencyEnd = listing.size();
+    EXPECT_THROW(stopped.NumericTimeResponses({0.0, 1.0, 5, {}}, 1, {{0, -1, 58, -1}}, "time"),
+                 qor_utils::user_interrupt);
+    listing = b.Listing();
+    EXPECT_NE(listing.find("MAX", frequencyEnd), std::string::npos) << listing;
+    // The first point is listed, the second (t = 0.25) is not.
+    EXPECT_EQ(listing.find("2.500000e-001", frequencyEnd), std::string::npos) << listing;
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +156,72 @@ TEST_F(Worker, CancelReachesThePencilReductionAndTheDifferentiation)
             EXPECT_EQ(listing.find(c.result), std::string::npos);
         }
     }
+}
+
+// A window that tells the test when the TRA run has shown its first
+// progress, so that Cancel comes from the test's own thread.
+class ProgressSignalSink : public IProgressSink {
+public:
+    void ShowStatus(int, const std::string& text) override
+    {
+        if (text == "Performing TRA analysis")
+            m_started = true;
+    }
+    void ShowPercent(int) override
+    {
+        if (!m_started)
+            return;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_progressed = true;
+        m_changed.notify_all();
+    }
+    void ReportOutputFailure(const std::string&) override {}
+    void ReportWriteFailure(const std::string&) override {}
+    void JobFinished() override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    // Whether progress came before the bound; false also when the job ended first.
+    bool WaitForProgress(std::chrono::seconds bound)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, bound, [this] { return m_progressed || m_finished; });
+        return m_progressed;
+    }
+
+private:
+    bool m_started = false;  // worker thread only
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_progressed = false;
+    bool m_finished = false;
+};
+
+// A TRA table of ten million points takes most of a minute to list; Cancel
+// ends it within the table, which is closed, and the listing notes it.
+TEST_F(Worker, CancelEndsTheTimeResponseTable)
+{
+    std::ofstream(Path("p.prb")) << "*SYSTEM;\nE1 in = 1;\nR1 in, out = 1k;\nC1 out = 1u;\n"
+                                    "*PZ;\nTRAN H = V.C1 / E1;\nRUN;\n*TRA;\nTIME 0, 1;\nPRINT (10000000) STEP.H;\nRUN;\n*END;\n";
+    SolverOptions options;
+    options.input = Path("p.prb");
+    options.output = Path("p.o");
+    ProgressSignalSink sink;
+    CProgressChannel channel(&sink);
+    CSolverWorker worker;
+    worker.Start(options, "", channel);
+    const bool progressed = sink.WaitForProgress(std::chrono::seconds(60));
+    channel.interrupt = true;
+    worker.Join();
+    ASSERT_TRUE(progressed);
+    const std::string listing = solver_run::ReadFile(Path("p.o"));
+    EXPECT_NE(listing.find("*** Execution was interrupted on user's request ***"), std::string::npos);
+    const auto tables = solver_run::Tables(listing);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_GT(tables[0].size(), 0u);
+    EXPECT_LT(tables[0].size(), 10000000u);
 }
 
 }  // namespace
