@@ -184,13 +184,12 @@ bool CPzAnalysis::ComputePolesZeros(int index, bool zeros)
     CDenseMatrix b;
     BuildPencil(entry, a, b, zeros);
     const int d1 = ReducePencil(a, b, g);
-    if (d1 < 0) {
-        ReportFunctionFailure(index, GetSolverMessage(17));
-        return false;
-    }
-    const int d2 = ReducePencil(b, a, g);
+    const int d2 = d1 < 0 ? -1 : ReducePencil(b, a, g);
     if (d2 < 0) {
-        ReportFunctionFailure(index, GetSolverMessage(17));
+        // A singular numerator over a regular denominator is a function that
+        // is zero for every s: the output does not depend on the input.
+        const bool zeroFunction = zeros && DenominatorIsRegular(entry);
+        ReportFunctionFailure(index, GetSolverMessage(zeroFunction ? 36 : 17));
         return false;
     }
     CRealMatrix m;
@@ -216,6 +215,24 @@ bool CPzAnalysis::ComputePolesZeros(int index, bool zeros)
         entry.gain.DivAssign(g);
     SortRoots(target);
     return true;
+}
+
+bool CPzAnalysis::DenominatorIsRegular(const DbEntityEntry& entry)
+{
+    CDenseMatrix a;
+    CDenseMatrix b;
+    BuildPencil(entry, a, b, false);
+    BigReal g(1.0, 0);
+    // The check is not part of the function's reduction: no dumps of it.
+    m_dumps = false;
+    try {
+        const bool regular = ReducePencil(a, b, g) >= 0 && ReducePencil(b, a, g) >= 0;
+        m_dumps = true;
+        return regular;
+    } catch (...) {
+        m_dumps = true;
+        throw;
+    }
 }
 
 void CPzAnalysis::BuildPencil(const DbEntityEntry& entry, CDenseMatrix& a, CDenseMatrix& b, bool zeros)
@@ -498,7 +515,7 @@ void CPzAnalysis::PrintPolynomial(const RootList& roots, bool coefficients)
 void CPzAnalysis::DumpMatrixPair(const CDenseMatrix& a, const CDenseMatrix& b, const BigReal& g,
                                  const std::string& title)
 {
-    if (!HasListOption(m_tran, loReduce))
+    if (!m_dumps || !HasListOption(m_tran, loReduce))
         return;
     m_output.WriteSeparator();
     m_output.WriteText("\n" + title + ":\n\nMatrix A\n\n");

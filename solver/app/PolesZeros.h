@@ -29,6 +29,9 @@ public:
     // The roots and the gain factor of one determinant into the entry's
     // zeros (zeros set) or poles; false after listing the failure.
     bool ComputePolesZeros(int entry, bool zeros);
+    // Whether the determinant of the function's denominator pencil is not
+    // zero for every s.
+    bool DenominatorIsRegular(const DbEntityEntry& entry);
     // The constant matrix a and the s-matrix b of the function's pencil.
     void BuildPencil(const DbEntityEntry& entry, CDenseMatrix& a, CDenseMatrix& b, bool zeros);
     // Reduces the pencil until both matrices are regular; its final size, or
@@ -54,6 +57,8 @@ public:
 private:
     IOutputInterface& m_output;
     ITranInterface& m_tran;
+    // Off while the reduction is only a check.
+    bool m_dumps = true;
 };
 
 }  // namespace qor_solver

@@ -44,7 +44,7 @@ const std::array<std::string, SolverMessageCount> kMessages = {
     "",  // 33
     "Cannot evaluate decibels for the zero value of variable: '{}'",  // 34
     "",  // 35
-    "",  // 36
+    "The output does not depend on the input",  // 36
     "",  // 37
     "",  // 38
     "",  // 39

@@ -168,15 +168,31 @@ TEST(PolesZeros, ListingWithCoefficientsGolden)
 
 TEST(PolesZeros, SingularPencilIsReportedAndTheFunctionMarkedFailed)
 {
-    // Nodes a and b float together: both rows of the pencil are dependent.
-    BuiltDatabase b(Problem("E1 in = 1;\nR1 in, out = 1k;\nC1 out = 1u;\nC2 a, b = 1u;", "TRAN H = V.C1 / E1;"));
-    ASSERT_TRUE(b.built) << b.Listing();
-    EvaluateAll(b);
-    EXPECT_EQ(b.db.EntityEntries().at(0).state, 1);
-    EXPECT_NE(b.Listing().find("!Run-time error: Evaluation of operator function 'H' failed - "
-                               "The system of implicit equations is singular\n"),
-              std::string::npos)
-        << b.Listing();
+    struct Case {
+        const char* name;
+        std::string system;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        // Nodes a and b float together: both rows of the pencil are dependent.
+        {"floating pair", "E1 in = 1;\nR1 in, out = 1k;\nC1 out = 1u;\nC2 a, b = 1u;",
+         "The system of implicit equations is singular"},
+        // A ladder cut in two: the system is regular, but the far half's
+        // output is zero for every input.
+        {"cut ladder", "E1 in = 1;\nR1 in, a = 1k;\nC3 a = 1u;\nR2 b, out = 1k;\nC2 b = 1u;\nC1 out = 1u;",
+         "The output does not depend on the input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuiltDatabase b(Problem(c.system, "TRAN H = V.C1 / E1;"));
+        ASSERT_TRUE(b.built) << b.Listing();
+        EvaluateAll(b);
+        EXPECT_EQ(b.db.EntityEntries().at(0).state, 1);
+        EXPECT_NE(b.Listing().find(std::string("!Run-time error: Evaluation of operator function 'H' failed - ") +
+                                   c.reason + "\n"),
+                  std::string::npos)
+            << b.Listing();
+    }
 }
 
 TEST(PolesZeros, DumpsOnlyWithTheirListingOptions)

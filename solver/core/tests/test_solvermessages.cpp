@@ -51,7 +51,7 @@ TEST(SolverMessages, UnusedAndOutsideNumbersAreEmpty)
     int used = 0;
     for (int number = 0; number < SolverMessageCount; ++number)
         used += GetSolverMessage(number).empty() ? 0 : 1;
-    EXPECT_EQ(used, 62);
+    EXPECT_EQ(used, 63);
 }
 
 TEST(SolverMessages, NumberDecidesTheClass)
