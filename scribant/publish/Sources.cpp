@@ -14,6 +14,9 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace scribant {
 
@@ -42,23 +45,62 @@ std::string FileNameOf(const std::string& path)
 }
 
 struct Collector {
+    Collector(std::string folder, std::string templateFolder, std::vector<std::string>* figures,
+              SourceFileMap& map, std::vector<std::string>& refused)
+        : folder(std::move(folder)), templateFolder(std::move(templateFolder)), figures(figures), map(map),
+          refused(refused)
+    {
+        for (const auto& entry : map)
+            taken.insert(entry.first);
+    }
+
     std::string folder;
     std::string templateFolder;
     std::vector<std::string>* figures;
     SourceFileMap& map;
     std::vector<std::string>& refused;
     std::vector<std::string> chain;  // real paths being collected
+    // A file reached again through another include (a diamond) is collected
+    // once: without this, each path to it collected it anew, 2^depth times.
+    std::unordered_map<std::string, std::string> collected;  // real path -> server name
+    std::unordered_set<std::string> taken;                   // server names in use
+    // The last number tried per file name, so that many files of one name
+    // are named in linear time.
+    std::unordered_map<std::string, unsigned> lastNumber;
 
+    // UniqueServerName's answer, found without trying the numbers from 1.
+    std::string TakeName(const std::string& path);
     std::string Collect(const std::string& path, const std::string& serverName = {});
 };
 
+std::string Collector::TakeName(const std::string& path)
+{
+    const std::string name = FileNameOf(path);
+    if (taken.insert(name).second)
+        return name;
+    const std::size_t dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    for (unsigned& n = lastNumber[name];;) {
+        std::string candidate = stem + std::to_string(++n) + "." + extension;
+        if (taken.insert(candidate).second)
+            return candidate;
+    }
+}
+
 std::string Collector::Collect(const std::string& path, const std::string& serverName)
 {
-    const std::string name = serverName.empty() ? UniqueServerName(path, map) : serverName;
+    std::string name = serverName;
+    if (name.empty())
+        name = TakeName(path);
+    else
+        taken.insert(name);
     SourceFile source = ReadSourceFile(path);
     // Held before the includes are followed, so that none of them takes it.
     map[name] = {};
-    chain.push_back(RealPath(path));
+    const std::string real = RealPath(path);
+    chain.push_back(real);
+    collected.emplace(real, name);
 
     // Each pass copies the text once, so many includes or figures cost one sweep.
     std::string& in = source.text;
@@ -96,8 +138,8 @@ std::string Collector::Collect(const std::string& path, const std::string& serve
             refused.push_back(includedPath);
             follow = false;
         }
+        const std::string real = follow ? RealPath(includedPath) : std::string();
         if (follow) {
-            const std::string real = RealPath(includedPath);
             for (const std::string& onChain : chain)
                 if (onChain == real)
                     follow = false;
@@ -109,7 +151,8 @@ std::string Collector::Collect(const std::string& path, const std::string& serve
             pos = close;
             continue;
         }
-        const std::string serverName = Collect(includedPath);
+        const auto known = collected.find(real);
+        const std::string serverName = known != collected.end() ? known->second : Collect(includedPath);
         const std::size_t dot = serverName.find_last_of('.');
         out.append(in, pos, s - pos);
         out += dot == std::string::npos ? serverName : serverName.substr(0, dot);
@@ -250,7 +293,7 @@ std::string CollectSourceFiles(const std::string& folder, const std::string& pat
                                SourceFileMap& map, const std::string& templateFolder,
                                std::vector<std::string>& refused, const std::string& serverName)
 {
-    Collector collector{folder, templateFolder, figures, map, refused, {}};
+    Collector collector(folder, templateFolder, figures, map, refused);
     return collector.Collect(path, serverName);
 }
 

@@ -41,9 +41,11 @@ bool IsInComment(const std::string& text, std::size_t pos);
 // Reads path into map and follows its \input and .eps references. Includes
 // and figures that resolve outside folder (or templateFolder for ccmds.tex)
 // are left as written and named in refused. An include already on the chain
-// of inclusion stays as written; inclusion stops 64 levels deep. figures may
-// be null. The source goes under serverName when one is given, else under
-// UniqueServerName. Returns the server name.
+// of inclusion stays as written; inclusion stops 64 levels deep. A file
+// included more than once (by its real path) is collected once and every
+// include of it names that one copy. figures may be null. The source goes
+// under serverName when one is given, else under UniqueServerName. Returns
+// the server name.
 std::string CollectSourceFiles(const std::string& folder, const std::string& path, std::vector<std::string>* figures,
                                SourceFileMap& map, const std::string& templateFolder,
                                std::vector<std::string>& refused, const std::string& serverName = {});

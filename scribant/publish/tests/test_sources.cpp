@@ -50,12 +50,46 @@ TEST(IsInComment, Table)
 TEST_F(SourcesTest, IncludesGetUniqueServerNamesAndCommentsAreSkipped)
 {
     Write("doc/chapter.tex", "chapter\n");
-    const std::string main = Write("doc/main.tex", "\\input{chapter}\n% \\input{old}\n50\\% \\input{chapter}\n");
+    Write("doc/a/chapter.tex", "a\n");
+    Write("doc/b/chapter.tex", "b\n");
+    Write("doc/chapter1.tex", "one\n");
+    const std::string main = Write("doc/main.tex", "\\input{chapter}\n% \\input{old}\n50\\% \\input{chapter}\n"
+                                                   "\\input{chapter1}\n\\input{a/chapter}\n\\input{b/chapter}\n");
     EXPECT_EQ(CollectSourceFiles(doc, main, &figures, map, templ, refused), "main.tex");
-    ASSERT_EQ(map.size(), 3u);
-    EXPECT_EQ(map["main.tex"].text, "\\input{chapter}\n% \\input{old}\n50\\% \\input{chapter1}\n");
-    EXPECT_EQ(map["chapter1.tex"].text, "chapter\n");
+    ASSERT_EQ(map.size(), 5u);
+    // The same file twice is one copy; files of one name are numbered past
+    // the names already taken.
+    EXPECT_EQ(map["main.tex"].text, "\\input{chapter}\n% \\input{old}\n50\\% \\input{chapter}\n"
+                                    "\\input{chapter1}\n\\input{chapter2}\n\\input{chapter3}\n");
+    EXPECT_EQ(map["chapter.tex"].text, "chapter\n");
+    EXPECT_EQ(map["chapter1.tex"].text, "one\n");
+    EXPECT_EQ(map["chapter2.tex"].text, "a\n");
+    EXPECT_EQ(map["chapter3.tex"].text, "b\n");
     EXPECT_TRUE(refused.empty());
+}
+
+// Each file includes the next one twice: every file is collected once, and
+// both includes name that copy (collecting per path took 2^depth reads).
+TEST_F(SourcesTest, DiamondIncludesAreCollectedOnce)
+{
+    constexpr int depth = 30;
+    for (int i = 0; i < depth; ++i) {
+        const std::string next = "f" + std::to_string(i + 1);
+        Write("doc/f" + std::to_string(i) + ".tex", "\\input{" + next + "}\n\\input{" + next + "}\n");
+    }
+    Write("doc/f" + std::to_string(depth) + ".tex", "leaf\n");
+    // A second path to the same file through a link is the same file.
+    std::filesystem::create_symlink(doc + "/f1.tex", doc + "/linked.tex");
+    Write("doc/main.tex", "\\input{f0}\n\\input{linked}\n");
+    CollectSourceFiles(doc, doc + "/main.tex", &figures, map, templ, refused);
+    ASSERT_EQ(map.size(), static_cast<std::size_t>(depth + 2));
+    EXPECT_EQ(map["main.tex"].text, "\\input{f0}\n\\input{f1}\n");
+    for (int i = 0; i < depth; ++i) {
+        const std::string next = "f" + std::to_string(i + 1);
+        EXPECT_EQ(map["f" + std::to_string(i) + ".tex"].text, "\\input{" + next + "}\n\\input{" + next + "}\n")
+            << i;
+    }
+    EXPECT_EQ(map["f" + std::to_string(depth) + ".tex"].text, "leaf\n");
 }
 
 TEST_F(SourcesTest, AnIncludeOfTheSameNameKeepsItsParent)
