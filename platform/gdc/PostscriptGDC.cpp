@@ -557,7 +557,8 @@ ColorRef CPostscriptGDC::SetTextColor(ColorRef color)
 
 int CPostscriptGDC::GetTextLineHeight() const
 {
-    return static_cast<int>(ScreenLineHeight(m_font) * 0.6);
+    // As on the screen: layouts made with it give text the same room there.
+    return ScreenLineHeight(m_font);
 }
 
 }  // namespace gdc

@@ -15,6 +15,8 @@ QColor ColourOf(gdc::ColorRef c)
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
+const QString NotOnCurveText = QStringLiteral("The pointer is not on a curve");
+
 }  // namespace
 
 CPlotCursorDlg::CPlotCursorDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
@@ -39,14 +41,25 @@ void CPlotCursorDlg::SetValues(const std::string& xName, const TickValue& x, con
     m_values[1] = y;
     m_colour = colour;
     m_hasValues = true;
+    m_notOnCurve = false;
     update();
 }
 
 void CPlotCursorDlg::ClearValues()
 {
-    if (!m_hasValues)
+    if (!m_hasValues && !m_notOnCurve)
         return;
     m_hasValues = false;
+    m_notOnCurve = false;
+    update();
+}
+
+void CPlotCursorDlg::ShowNotOnCurve()
+{
+    if (!m_hasValues && m_notOnCurve)
+        return;
+    m_hasValues = false;
+    m_notOnCurve = true;
     update();
 }
 
@@ -60,6 +73,11 @@ std::string CPlotCursorDlg::RowText(int row) const
 void CPlotCursorDlg::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
+    if (m_notOnCurve) {
+        QPainter painter(this);
+        painter.drawText(rect(), Qt::AlignCenter, NotOnCurveText);
+        return;
+    }
     if (!m_hasValues)
         return;
     QPainter painter(this);

@@ -21,6 +21,9 @@ public:
     void SetValues(const std::string& xName, const TickValue& x, const std::string& yName, const TickValue& y,
                    gdc::ColorRef colour);
     void ClearValues();
+    // No values: the pointer is not over a shown point of a curve.
+    void ShowNotOnCurve();
+    bool NotOnCurve() const { return m_notOnCurve; }
     bool HasValues() const { return m_hasValues; }
     // "name = value" of row 1 (X) or 2 (the curve); empty without values.
     std::string RowText(int row) const;
@@ -30,6 +33,7 @@ protected:
 
 private:
     bool m_hasValues = false;
+    bool m_notOnCurve = false;
     std::string m_names[2];
     TickValue m_values[2];
     gdc::ColorRef m_colour = 0;

@@ -99,7 +99,8 @@ std::string PlotToolsJson(CPlotViewBase* view)
         mark = toolbar->MarkEdit()->text().toStdString();
     }
     json += ",\"curveList\":" + curves + "],\"curve\":" + std::to_string(selected) +
-            ",\"mark\":" + platform::JsonQuote(mark) + "}";
+            ",\"mark\":" + platform::JsonQuote(mark) +
+            ",\"notOnCurve\":" + std::string(cursor && cursor->NotOnCurve() ? "true" : "false") + "}";
     return json;
 }
 

@@ -209,7 +209,8 @@ private:
 
     void AddInteractionCommands();
     void ToggleTracing();
-    void StartTracing(gdc::Point p);
+    // hitCurve: the curve of the area pressed, -1 in a shared area.
+    void StartTracing(gdc::Point p, int hitCurve);
     void TraceStep(double d);
     void SetReferenceMarkAt(PlotHit hit, gdc::Point p);
     void AddNote();

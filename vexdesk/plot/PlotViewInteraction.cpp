@@ -267,9 +267,23 @@ void CPlotView::TrackCursor(gdc::Point p)
     const gdc::Point clamped{std::clamp(p.x, area->left, std::max(area->left, area->right - 1)),
                              std::clamp(p.y, area->top, std::max(area->top, area->bottom - 1))};
     SetCursorPoint(clamped, true);
-    const gdc::PointD value =
-        MapToValues(*area, s->xAxis, s->yAxes[static_cast<std::size_t>(k)], {double(clamped.x), double(clamped.y)});
-    UpdateCursorValues(value, clamped, k);
+    // The row carries the curve's name, so it shows the curve's own point
+    // nearest in x, and the cursor sits on it (the zoom band keeps the
+    // pointer).
+    if (CursorWindowShown() || m_trackingMode != 0) {
+        const CurveSearchResult found = NearestPointInX(*s, k, clamped.x);
+        if (found.curve < 0) {
+            PlotCursorWindow().ShowNotOnCurve();
+        } else {
+            const CurvePolyline line(*s, k);
+            const gdc::Point pixel = TracePixel(line, found.position);
+            if (!Selecting())
+                SetCursorPoint(pixel, true);
+            UpdateCursorValues(TraceValues(line, found.position), pixel, k);
+        }
+    } else if (CPlotCursorDlg* window = PlotCursorWindowIfMade()) {
+        window->ClearValues();
+    }
     InvalidateCursor(previous);
 }
 
@@ -302,14 +316,19 @@ void CPlotView::ToggleTracing()
     }
 }
 
-void CPlotView::StartTracing(gdc::Point p)
+void CPlotView::StartTracing(gdc::Point p, int hitCurve)
 {
     PlotViewState* s = ActiveState();
     if (!s)
         return;
-    const CurveSearchResult found = FindCurve(*s, p);
+    // A press off every curve snaps to the curve under it at the pointer's x.
+    CurveSearchResult found = FindCurve(*s, p);
     if (found.curve < 0)
+        found = SnapToCurve(*s, p, hitCurve);
+    if (found.curve < 0) {
+        PlotCursorWindow().ShowNotOnCurve();
         return;
+    }
     SetActiveCurve(found.curve);
     const CurvePolyline line(*s, found.curve);
     m_trace = found.position;
@@ -653,7 +672,7 @@ void CPlotView::mousePressEvent(QMouseEvent* event)
     else if (m_referenceMode && hit.code == HitCurveArea)
         SetReferenceMarkAt(hit, p);
     else if (m_trackingMode == 1 && hit.code == HitCurveArea)
-        StartTracing(p);
+        StartTracing(p, hit.index);
     platform::CView::mousePressEvent(event);
 }
 

@@ -231,8 +231,8 @@ TEST_F(PostscriptTest, QueriesOfTheDevice)
     EXPECT_EQ(dc.GetPenWidth(7), 7);
     EXPECT_EQ(dc.CreatePointFont(12).height, -120);
     dc.SelectFont({"Arial", -120});
-    // |int(-120 * 1.1 + 0.5)| * 0.6 = 131 * 0.6
-    EXPECT_EQ(dc.GetTextLineHeight(), 78);
+    // |int(-120 * 1.1 + 0.5)|, as on the screen
+    EXPECT_EQ(dc.GetTextLineHeight(), 131);
     EXPECT_EQ(dc.GetTextExtent("abc"), (Size{180, 120}));
     EXPECT_EQ(dc.MoveTo(4, 5), (Point{4, 5}));
 }

@@ -124,7 +124,8 @@ bool PlotRenderer::Render()
         Message(AreaTooSmallText);
         return false;
     }
-    const int scale = 10 * dc.GetFontScale();
+    // Notes are made in points; the device turns points into its own units.
+    const int scale = 10;
     for (std::size_t i = 0; i < s.notes.size(); ++i)
         if (static_cast<int>(i) != s.editedNote && s.DependentPosition(s.notes[i]->curve) >= 0)
             DrawNote(*s.notes[i], dc, scale, s);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vexdesk {
 
@@ -166,6 +167,60 @@ CurveSearchResult FindCurve(const PlotViewState& state, gdc::Point p)
                       : SearchCurve<false, false>(xv, yv, n, mapX, mapY, p, best, nearest);
         if (best < CurveSearchLimit)
             result = {k, nearest};
+    }
+    return result;
+}
+
+CurveSearchResult NearestPointInX(const PlotViewState& state, int k, int x)
+{
+    CurveSearchResult result;
+    const CurvePolyline line(state, k);
+    if (!line.Valid())
+        return result;
+    const gdc::Rect& area = line.Area();
+    const AxisLine mapX(state.xAxis, area.left, area.right);
+    const AxisLine mapY(state.yAxes[static_cast<std::size_t>(k)], area.top, area.bottom);
+    const double* xs = line.XValues();
+    const double* ys = line.YValues();
+    const std::size_t n = line.PointCount();
+    double best = std::numeric_limits<double>::infinity();
+    std::size_t nearest = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double px = mapX(xs[i]);
+        const double py = mapY(ys[i]);
+        // The edges count (the ends of the range lie on them); NaN fails every
+        // comparison, so points that are not finite drop out.
+        if (!(px >= area.left - 0.5 && px <= area.right + 0.5 && py >= area.top - 0.5 && py <= area.bottom + 0.5))
+            continue;
+        const double d = std::fabs(px - x);
+        if (d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    if (nearest == n)
+        return result;
+    result.curve = k;
+    result.position = n < 2 ? TracePosition{0, 0} : nearest + 1 < n ? TracePosition{nearest, 0} : TracePosition{n - 2, 1};
+    return result;
+}
+
+CurveSearchResult SnapToCurve(const PlotViewState& state, gdc::Point p, int k)
+{
+    if (k >= 0)
+        return NearestPointInX(state, k, p.x);
+    CurveSearchResult result;
+    double best = std::numeric_limits<double>::infinity();
+    const int curves = static_cast<int>(std::min(state.dependents.size(), state.yAxes.size()));
+    for (int i = 0; i < curves; ++i) {
+        const CurveSearchResult found = NearestPointInX(state, i, p.x);
+        if (found.curve < 0)
+            continue;
+        const double d = std::fabs(TracePixel(CurvePolyline(state, i), found.position).y - p.y);
+        if (d < best) {
+            best = d;
+            result = found;
+        }
     }
     return result;
 }

@@ -62,6 +62,15 @@ inline constexpr double CurveSearchLimit = 5;
 // its nearest segment (the first of equal ones) and the projection on it.
 CurveSearchResult FindCurve(const PlotViewState& state, gdc::Point p);
 
+// The point of curve k nearest in x to pixel column x among those drawn
+// inside the curve's area, as a trace position (the last point is the end of
+// the last segment); curve -1 when none shows.
+CurveSearchResult NearestPointInX(const PlotViewState& state, int k, int x);
+// The curve a press at p off every curve snaps to: curve k when the press is
+// in its own area (k >= 0), else the curve of the shared area whose point
+// nearest in x lies nearest to p vertically; curve -1 when none shows.
+CurveSearchResult SnapToCurve(const PlotViewState& state, gdc::Point p, int k);
+
 // The visible stretch that holds the start: forward to where the polyline
 // leaves the area, backward to where it enters it; the ends of the line
 // (or the break of a value that is not finite) without a crossing.

@@ -42,8 +42,14 @@ public:
     std::string GetSetting(int n) override { return settings.count(n) ? settings[n] : std::string(); }
     void WriteSetting(int n, const std::string& text) override { settings[n] = text; }
     std::string PromptSaveFile(const std::string&, const std::string&) override { return saveAs; }
+    std::string PlotFontFace() override { return face; }
+    int PlotFontSize() override { return points; }
+    std::string StyleFontFace(int) override { return face; }
+    int StyleFontSize(int) override { return points; }
     std::map<int, std::string> settings;
     std::string saveAs;
+    std::string face;
+    int points = 0;
 };
 
 class TestPlotDoc : public CPlotDocBase {
@@ -292,6 +298,104 @@ TEST_F(PlotOutputTest, PrintingWithMarginsLeavesInkInTheMiddleOnly)
     EXPECT_LE(right, areaLeft + 0.9 * areaWidth + 2) << right;
     EXPECT_LE(left, areaLeft + 0.2 * areaWidth) << left;
     EXPECT_GE(right, areaLeft + 0.8 * areaWidth) << right;
+}
+
+// The box of the dark pixels of an 8-bit grey picture inside r; empty when
+// there are none.
+QRect DarkBox(const QImage& grey, const QRect& r)
+{
+    QRect box;
+    for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), grey.height() - 1); ++y)
+        for (int x = std::max(r.left(), 0); x <= std::min(r.right(), grey.width() - 1); ++x)
+            if (grey.constScanLine(y)[x] < 100)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(PlotOutputTest, PostScriptExportMatchesTheBitmapExport)
+{
+    if (utils::FindProgramOnPath("gs").empty())
+        GTEST_SKIP() << "ghostscript is not installed";
+    // Values in thousandths put an exponent over the axis; a note of
+    // 12 points sits under the curve; no grid, so only text is dark.
+    PlotsPtr plots(new CPlots);
+    auto* plot = new CPlot;
+    plot->title = "Response";
+    for (int k = 0; k < 3; ++k) {
+        auto variable = std::make_unique<PlotVariable>();
+        variable->name = k == 0 ? "time" : "v" + std::to_string(k);
+        for (int i = 0; i < 5; ++i)
+            variable->Append(k == 0 ? i * 0.5 : i * k * 1e-3);
+        plot->variables.push_back(std::move(variable));
+    }
+    plots->push_back(plot);
+    document.SetPlots(std::move(plots));
+    view->OnUpdate(nullptr, plothint::PlotsLoaded, nullptr);
+    // 480 pixels at 96 per inch are 127 mm.
+    view->resize(480, 480);
+    services.face = "Arial";
+    services.points = 10;
+    services.settings[15] = "127";
+    view->RebuildPlotBitmap();
+    PlotViewState& state = *view->ActiveState();
+    state.grid = false;
+    auto note = std::make_unique<PlotNote>();
+    note->text = "Note";
+    note->size = 12;
+    note->curve = static_cast<int>(state.dependents[0]);
+    note->x = 1.5;
+    note->y = 0.5e-3;
+    state.notes.push_back(std::move(note));
+    view->RebuildPlotBitmap();
+    ASSERT_EQ(view->PlotBitmap().width(), 480);
+    ASSERT_FALSE(state.curveAreaRects.empty());
+    // The regions from the window's layout: the export draws it again.
+    const gdc::Rect area = state.curveAreaRects[0];
+    const gdc::Rect labels = state.yLabelRects[0];
+    const gdc::Point anchor =
+        RoundToPoint(MapToPixels(area, state.xAxis, state.yAxes[0], {1.5, 0.5e-3}));
+    const struct {
+        const char* name;
+        QRect r;
+    } regions[] = {
+        {"title and exponent", QRect(0, 0, 480, area.top - 2)},
+        {"y labels", QRect(0, area.top, labels.right - 3, area.bottom - area.top)},
+        {"x labels and legend", QRect(0, area.bottom + 8, 480, 480 - area.bottom - 8)},
+    };
+    const QRect noteRegion(anchor.x - 4, anchor.y - 12, 100, 40);
+
+    services.saveAs = Path("plot.bmp");
+    view->ExportBitmap();
+    const std::string eps = Path("plot.eps");
+    AnswerExportDialog(eps, 127);
+    view->ExportPostScript();
+    const std::string pgm = Path("plot.pgm");
+    int exitCode = -1;
+    ASSERT_TRUE(utils::RunProcess({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=pgmraw",
+                                   "-r96", "-sOutputFile=" + pgm, eps},
+                                  0, utils::RunProcessWait, {}, &exitCode));
+    ASSERT_EQ(exitCode, 0);
+    const QImage screen = QImage(QString::fromStdString(services.saveAs)).convertToFormat(QImage::Format_Grayscale8);
+    const QImage printed = QImage(QString::fromStdString(pgm)).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(screen.size(), QSize(480, 480));
+    ASSERT_EQ(printed.size(), QSize(480, 480));
+    for (const auto& region : regions) {
+        const QRect a = DarkBox(screen, region.r), b = DarkBox(printed, region.r);
+        ASSERT_FALSE(a.isEmpty()) << region.name;
+        ASSERT_FALSE(b.isEmpty()) << region.name;
+        // The text's baseline is placed from the line height, a pixel or
+        // so off the font's own ascent.
+        EXPECT_NEAR(b.top(), a.top(), 3) << region.name;
+        EXPECT_NEAR(b.bottom(), a.bottom(), 3) << region.name;
+        EXPECT_NEAR(b.left(), a.left(), 4) << region.name;
+        EXPECT_NEAR(b.right(), a.right(), 2) << region.name;
+    }
+    // The note keeps its size in points.
+    const QRect a = DarkBox(screen, noteRegion), b = DarkBox(printed, noteRegion);
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_NEAR(b.width(), a.width(), 2);
+    EXPECT_NEAR(b.height(), a.height(), 2);
 }
 
 TEST_F(PlotOutputTest, ALayoutRestoredBeforeThePlotsArriveIsAppliedOnce)

@@ -149,10 +149,14 @@ TEST_F(PlotInteraction, TracingFollowsTheCurveByKeysAndTheRightButtonLeaves)
     Click(At(1, 10, 10), Qt::RightButton);
     EXPECT_EQ(view->TrackingMode(), 0);
     EXPECT_FALSE(PlotCursorWindow().isVisible());
-    // A press beside every curve starts nothing.
+    // A press beside every curve snaps to the one nearest above or below
+    // (down at 80, not up at 20), at its point nearest in x.
     Run(6146);
     Mouse(QEvent::MouseButtonPress, At(0, 20, 60));
-    EXPECT_EQ(view->TrackingMode(), 1);
+    EXPECT_EQ(view->TrackingMode(), 2);
+    EXPECT_EQ(State().activeCurve, 1);
+    EXPECT_NEAR(CursorX(), 20, 0.2);
+    EXPECT_EQ(PlotCursorWindow().RowText(2), "down = 80.00") << PlotCursorWindow().RowText(2);
 }
 
 TEST_F(PlotInteraction, ReferenceMarksFromTheReferenceCursor)

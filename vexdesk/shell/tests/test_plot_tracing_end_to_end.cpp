@@ -125,4 +125,85 @@ TEST(PlotTracingEndToEnd, APressOnTheCurveTracesItByArrowKeys)
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// The capacitor's voltage of rc_lowpass: a 1 V pulse from 1 ms to 3 ms
+// through a time constant of 1 ms.
+double CapacitorVolts(double t)
+{
+    const double tau = 1e-3;
+    if (t <= 1e-3)
+        return 0;
+    if (t <= 3e-3)
+        return 1 - std::exp(-(t - 1e-3) / tau);
+    return (1 - std::exp(-2.0)) * std::exp(-(t - 3e-3) / tau);
+}
+
+// The cursor window's rows name the curve: their value is the curve's at the
+// time shown, wherever the pointer is.
+void ExpectOnTheCurve(const CursorField& field)
+{
+    double t = 0, v = 0;
+    ASSERT_TRUE(RowValue(field.rows[0], "time", t)) << field.rows[0];
+    ASSERT_TRUE(RowValue(field.rows[1], "V\\.C1", v)) << field.rows[1];
+    EXPECT_NEAR(v, CapacitorVolts(t), 0.02) << field.rows[0] << " " << field.rows[1];
+}
+
+TEST(PlotTracingEndToEnd, APressOffTheCurveSnapsToItAndTheRowsShowTheCurvesValues)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("models");
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "rc_lowpass.prb").string()}));
+    ASSERT_EQ(program.Ask("cmd 6157"), "ok");
+    const std::string drawn =
+        AskUntil([&program] { return program.Ask("plot"); }, "\"message\":\"\"", 300, std::chrono::milliseconds(50));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(drawn, m, std::regex(R"("areas":\[\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])")))
+        << drawn;
+    const int left = std::stoi(m[1]), top = std::stoi(m[2]), right = std::stoi(m[3]);
+    ASSERT_GT(right - left, 100);
+    ASSERT_TRUE(std::regex_search(drawn, m, std::regex(R"("x":\[([^,\]]+),([^,\]]+)\])"))) << drawn;
+    const double t0 = std::stod(m[1]), t1 = std::stod(m[2]);
+    ASSERT_GT(t1, t0);
+    CursorField field;
+    AskUntil([&program] { return program.Ask("state"); }, "\"curveList\":[\"V.C1", 100, std::chrono::milliseconds(50));
+
+    ASSERT_EQ(program.Ask("cmd 6146"), "ok");
+    // 2 ms into the charge, where the curve is near 0.63, far below the top
+    // edge the pointer is on.
+    const int x = left + static_cast<int>((2e-3 - t0) / (t1 - t0) * (right - left));
+    const std::string at = std::to_string(x) + " " + std::to_string(top + 2);
+    // Moves count once the view has the focus, which the window system gives.
+    const std::string moved = AskUntil(
+        [&program, &at] {
+            program.Ask("mouse move " + at);
+            return program.Ask("state");
+        },
+        "\"rows\":[\"time", 600, std::chrono::milliseconds(50));
+    ASSERT_TRUE(ParseCursor(moved, field));
+    EXPECT_EQ(field.tracking, 1);
+    ExpectOnTheCurve(field);
+
+    // The press starts tracing on the curve; the arrows follow it.
+    ASSERT_EQ(program.Ask("mouse press " + at), "ok");
+    ASSERT_EQ(program.Ask("mouse release " + at), "ok");
+    ASSERT_TRUE(ParseCursor(program.Ask("state"), field));
+    EXPECT_EQ(field.tracking, 2);
+    ExpectOnTheCurve(field);
+    double before = 0, after = 0;
+    ASSERT_TRUE(RowValue(field.rows[0], "time", before)) << field.rows[0];
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(program.Ask("key Right"), "ok");
+    ASSERT_TRUE(ParseCursor(program.Ask("state"), field));
+    ExpectOnTheCurve(field);
+    ASSERT_TRUE(RowValue(field.rows[0], "time", after)) << field.rows[0];
+    EXPECT_GT(after, before);
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 }  // namespace

@@ -123,6 +123,44 @@ TEST_F(Tracing, CurveSearchPicksTheLastCurveWithinFivePixels)
     }
 }
 
+TEST_F(Tracing, APressOffEveryCurveSnapsToTheCurvePointNearestInX)
+{
+    // a falls from y 90 to -10 in steps of 10 pixels, leaving the area after
+    // x 90; b stays on y 20 (pixel 80); c shows nowhere.
+    Use(MakePlot("A", {{"t", {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+                       {"a", {90, 80, 70, 60, 50, 40, 30, 20, 10, 0, -10}},
+                       {"b", {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20}},
+                       {"c", {500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500}}}),
+        {1, 2, 3});
+    const struct {
+        gdc::Point p;
+        int k;  // the area's curve, -1 for the shared area
+        int curve;
+        TracePosition at;
+    } cases[] = {
+        {{33, 50}, 0, 0, {3, 0}},  // 17 pixels under a: a's point at x 30
+        {{36, 50}, 0, 0, {4, 0}},
+        {{33, 50}, -1, 0, {3, 0}},  // a at pixel 40 is nearer than b at 80
+        {{33, 75}, -1, 1, {3, 0}},
+        {{100, 60}, 0, 0, {9, 0}},  // a's last shown point, on the bottom edge
+        {{99, 99}, 1, 1, {9, 1}},  // b's last point ends its last segment
+        {{50, 50}, 2, -1, {}},
+    };
+    for (const auto& c : cases) {
+        const CurveSearchResult found = SnapToCurve(state, c.p, c.k);
+        EXPECT_EQ(found.curve, c.curve) << c.p.x << "," << c.p.y << " in " << c.k;
+        if (c.curve < 0)
+            continue;
+        EXPECT_EQ(found.position, c.at) << c.p.x << "," << c.p.y << " in " << c.k;
+        // The values shown are those of the curve's point under the cursor.
+        const CurvePolyline line(state, c.curve);
+        const gdc::PointD value = TraceValues(line, found.position);
+        const gdc::Point pixel = TracePixel(line, found.position);
+        EXPECT_EQ(pixel.x, static_cast<int>(value.x));
+        EXPECT_EQ(pixel.y, 100 - static_cast<int>(value.y));
+    }
+}
+
 TEST_F(Tracing, EmptyImportedEntriesCountAsPlotsWithoutVariables)
 {
     Use(MakePlot("A", {{"t", {0, 100}}, {"a", {50, 50}}}), {1, 3});
