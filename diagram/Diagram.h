@@ -55,6 +55,8 @@ public:
     // A new bus entry, or null when the points are equal.
     CDBusEntry* AddBusEntry(Point from, Point to, Selection* selection = nullptr);
     void AddMarker(const Rect& rect, std::string message);
+    // The connectors that strictly contain the point, in list order.
+    std::vector<CDConnector*> FindConnectorsContaining(Point p) const { return m_linkIndex.Containing(p); }
 
     // Hit tests in logical units; containment leaves right and bottom edges out.
     CDNode* FindNodeAt(Point p, int tolerance) const;
