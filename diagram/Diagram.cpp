@@ -187,7 +187,9 @@ void CDDiagram::CutConnectorsAt(CDNode* node)
         from = sequence + 1;
         CDNode* end0 = connector->GetNode(0);
         CDNode* end1 = connector->GetNode(1);
-        if (!end0 || !end1)
+        // A link moved off its nodes may have its end-1 node here: cutting it
+        // would make a link from the point to itself and cut again, endlessly.
+        if (!end0 || !end1 || end1->GetPosition() == p)
             continue;
         AddConnector(p, end1->GetPosition());
         connector->SetEnds(end0, node);
