@@ -155,6 +155,44 @@ Rect OrientRect(const Rect& r, int orientation, bool mirrored, bool normalise)
     return normalise ? NormalizedRect(result) : result;
 }
 
+Point MirrorPoint(Point p, const Rect& r, bool horizontal)
+{
+    if (horizontal)
+        return {ClampCoordinate(std::int64_t{r.left} + r.right - p.x), p.y};
+    return {p.x, ClampCoordinate(std::int64_t{r.top} + r.bottom - p.y)};
+}
+
+Point RotatePoint(Point p, const Rect& r)
+{
+    const std::int64_t cx = (std::int64_t{r.left} + r.right) / 2;
+    const std::int64_t cy = (std::int64_t{r.top} + r.bottom) / 2;
+    return {ClampCoordinate(cx + cy - p.y), ClampCoordinate(p.x + cy - cx)};
+}
+
+bool PointOnSegment(Point p, Point a, Point b, bool ends)
+{
+    if (p == a || p == b)
+        return ends;
+    if (p.x < std::min(a.x, b.x) || p.x > std::max(a.x, b.x) || p.y < std::min(a.y, b.y) ||
+        p.y > std::max(a.y, b.y))
+        return false;
+    if ((p.x == a.x) != (p.x == b.x) || (p.y == a.y) != (p.y == b.y))
+        return false;
+    // Differences of bounded coordinates: each product fits 64 bits.
+    return (std::int64_t{p.y} - b.y) * (std::int64_t{a.x} - p.x) ==
+           (std::int64_t{a.y} - p.y) * (std::int64_t{p.x} - b.x);
+}
+
+Rect UnionRect(const Rect& a, const Rect& b)
+{
+    if (b.Width() <= 0 || b.Height() <= 0)
+        return a;
+    if (a.Width() <= 0 || a.Height() <= 0)
+        return b;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
 void WriteInt(std::ostream& out, long long value)
 {
     char buffer[24];

@@ -61,6 +61,19 @@ Point OrientOffset(Point offset, int orientation, bool mirrored);
 // Both corners through OrientOffset; normalise orders them.
 Rect OrientRect(const Rect& r, int orientation, bool mirrored, bool normalise);
 
+// The point mirrored across the rectangle's vertical centre line (horizontal)
+// or its horizontal one; computed in 64 bits and kept within the bound.
+Point MirrorPoint(Point p, const Rect& r, bool horizontal);
+// A quarter turn clockwise on the screen about the rectangle's centre, the
+// centre truncated toward zero; kept within the bound.
+Point RotatePoint(Point p, const Rect& r);
+// Whether p lies on the segment a-b: an end point counts only with ends,
+// otherwise p must lie strictly inside.
+bool PointOnSegment(Point p, Point a, Point b, bool ends);
+// The smallest rectangle holding both; one without width or height adds
+// nothing.
+Rect UnionRect(const Rect& a, const Rect& b);
+
 // Texts of the library files: decimal integers separated by blanks.
 void WriteInt(std::ostream& out, long long value);
 void WritePoint(std::ostream& out, Point p);

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "diagram/Connector.h"
+#include "diagram/LinkIndex.h"
+#include "diagram/Part.h"
+#include "diagram/SimpleObjects.h"
+
+namespace diagram {
+
+// A problem of the connectivity, shown on the sheet.
+struct DiagramMarker {
+    Rect rect;
+    std::string message;
+};
+
+// The content of one diagram sheet: its objects by value in one list per
+// kind (insertion order), the junction nodes, the markers of the
+// connectivity, the title and whether the sheet is a submodel. Nodes are
+// found by position and connectors by the points they strictly contain
+// through indexes, so building or copying a diagram is near-linear.
+class CDDiagram {
+public:
+    CDDiagram() = default;
+    // The undo copy: new empty nodes at the source's node positions, then a
+    // copy of every object, linked anew; the copies of selected objects and
+    // tags go into the result sets, and currentCopy is the copy's first node
+    // at current's position (null for none). Markers are not copied.
+    CDDiagram(const CDDiagram& source, const Selection& selection, const TagSelection& tags, const CDNode* current,
+              Selection& selectionCopy, TagSelection& tagsCopy, CDNode*& currentCopy);
+    CDDiagram(const CDDiagram&) = delete;
+    CDDiagram& operator=(const CDDiagram&) = delete;
+    ~CDDiagram();
+
+    // A copy appended to the list of the object's kind, its pins connected;
+    // the stored copy. Throws std::runtime_error for an unknown kind.
+    CDSelectable* Insert(const CDSelectable& object);
+    // Destroys the object of that address; nothing when it is not here. Pins
+    // stay as they are: Detach unlinks first.
+    void Remove(CDSelectable* object);
+    // Links each pin to the node at its position, made when there is none.
+    void ConnectPins(CDSelectable& object);
+
+    // The first node at the point, or null.
+    CDNode* FindNodeExact(Point p) const;
+    // With lookup the first node at the point when there is one; otherwise a
+    // new node there, which cuts every connector that strictly contains it.
+    CDNode* GetOrCreateNode(Point p, bool lookup);
+    // A new connector between the nodes at the points (a connector from a
+    // point to itself gets two nodes); a given selection then holds only it.
+    CDConnector* AddConnector(Point from, Point to, Selection* selection = nullptr);
+    // A new bus entry, or null when the points are equal.
+    CDBusEntry* AddBusEntry(Point from, Point to, Selection* selection = nullptr);
+    void AddMarker(const Rect& rect, std::string message);
+    // The connectors that strictly contain the point, in list order.
+    std::vector<CDConnector*> FindConnectorsContaining(Point p) const { return m_linkIndex.Containing(p); }
+
+    // Hit tests in logical units; containment leaves right and bottom edges out.
+    CDNode* FindNodeAt(Point p, int tolerance) const;
+    // The last in list order closer than the tolerance.
+    CDConnector* FindConnectorAt(Point p, int tolerance) const;
+    CDBusEntry* FindBusEntryAt(Point p, int tolerance) const;
+    CDNodeLabel* FindLabelAt(Point p, int tolerance) const;
+    CDPart* FindPartAt(Point p) const;
+    // The first part and symbol pin whose pin rectangle, widened by the
+    // tolerance, holds the point; null and -1 when none.
+    CDPart* FindPinAt(Point p, int tolerance, int& pin) const;
+    CDTextNote* FindTextNoteAt(Point p, gdc::CGDC& g, const CDContext& context) const;
+    // A rectangle whose outline passes within 3 device units of the point.
+    CDRectangle* FindRectangleBorderAt(Point p, const CDContext& context) const;
+    // The first visible tag whose text holds the point: parts (name, then
+    // value), then labels and ports, then bus entries.
+    CDTag* FindTagAt(Point p, const CDContext& context, gdc::CGDC& g) const;
+    // This diagram's rectangle at the list position of the other's.
+    CDRectangle* FindCorrespondingRectangle(const CDDiagram& other, const CDRectangle* rectangle) const;
+
+    // The union in device units of every object's rectangle (only those in the
+    // set with restrict); (0, 0, 10, 10) when none is taken.
+    Rect GetBoundingRect(gdc::CGDC& g, const CDContext& context, const Selection* set, bool restrict) const;
+    // Markers (not when printing), the objects (only the highlighted ones
+    // with onlySelected), then every node. A device clip rectangle, when
+    // given, leaves out what lies wholly outside it.
+    void Draw(gdc::CGDC& g, const CDContext& context, const Selection* selection, const TagSelection* tags,
+              bool onlySelected, const Rect* clip = nullptr) const;
+
+    // Replaces the "??" ending part, label and port names by the smallest
+    // number that makes a name no object has (ignoring case).
+    void NumberPlaceholderNames();
+
+    ObjectList<CDNode>& GetNodes() { return m_nodes; }
+    const ObjectList<CDNode>& GetNodes() const { return m_nodes; }
+    ObjectList<CDNodeLabel>& GetLabels() { return m_labels; }
+    const ObjectList<CDNodeLabel>& GetLabels() const { return m_labels; }
+    ObjectList<CDConnector>& GetConnectors() { return m_connectors; }
+    const ObjectList<CDConnector>& GetConnectors() const { return m_connectors; }
+    ObjectList<CDBusEntry>& GetBusEntries() { return m_busEntries; }
+    const ObjectList<CDBusEntry>& GetBusEntries() const { return m_busEntries; }
+    ObjectList<CDPart>& GetParts() { return m_parts; }
+    const ObjectList<CDPart>& GetParts() const { return m_parts; }
+    ObjectList<CDTextNote>& GetTextNotes() { return m_textNotes; }
+    const ObjectList<CDTextNote>& GetTextNotes() const { return m_textNotes; }
+    ObjectList<CDRectangle>& GetRectangles() { return m_rectangles; }
+    const ObjectList<CDRectangle>& GetRectangles() const { return m_rectangles; }
+    const std::vector<DiagramMarker>& GetMarkers() const { return m_markers; }
+    bool IsSubmodel() const { return m_submodel; }
+    void SetSubmodel(bool submodel) { m_submodel = submodel; }
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(std::string title) { m_title = std::move(title); }
+
+private:
+    CDNode* AppendNode(Point p);
+    // Cuts every connector that strictly contains the node's position at it,
+    // in list order.
+    void CutConnectorsAt(CDNode* node);
+    // Gives the end its creation number when it has none.
+    void Number(IDConnectable* end);
+    template <class T>
+    T& Store(const CDSelectable& object, ObjectList<T>& list);
+
+    // The indexes come first so that they outlive the objects.
+    NodeIndex m_nodeIndex;
+    LinkIndex m_linkIndex;
+    std::uint64_t m_nextEndNumber = 1;
+
+    ObjectList<CDNode> m_nodes;
+    ObjectList<CDNodeLabel> m_labels;
+    ObjectList<CDConnector> m_connectors;
+    ObjectList<CDBusEntry> m_busEntries;
+    ObjectList<CDPart> m_parts;
+    ObjectList<CDTextNote> m_textNotes;
+    ObjectList<CDRectangle> m_rectangles;
+    std::vector<DiagramMarker> m_markers;
+    bool m_submodel = false;
+    std::string m_title;
+};
+
+}  // namespace diagram

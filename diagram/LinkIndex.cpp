@@ -1,0 +1,144 @@
+#include "diagram/LinkIndex.h"
+
+#include <algorithm>
+
+namespace diagram {
+
+namespace {
+
+// The coordinate that runs along a line of the direction.
+std::int64_t Along(const LineDirection& d, Point p) { return d.x != 0 ? p.x : p.y; }
+
+std::int64_t LineOffsetOf(const LineDirection& d, Point p) { return p.y * d.x - p.x * d.y; }
+
+}  // namespace
+
+void NodeIndex::Remove(const CDNode* node)
+{
+    const auto it = m_nodes.find(node->GetPosition());
+    if (it == m_nodes.end())
+        return;
+    std::vector<CDNode*>& nodes = it->second;
+    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+    if (nodes.empty())
+        m_nodes.erase(it);
+}
+
+CDNode* NodeIndex::First(Point p) const
+{
+    const auto it = m_nodes.find(p);
+    return it == m_nodes.end() ? nullptr : it->second.front();
+}
+
+std::size_t LinkIndex::LineKeyHash::operator()(const LineKey& k) const noexcept
+{
+    std::size_t h = std::hash<std::int64_t>()(k.direction.x);
+    h = h * 1000003u ^ std::hash<std::int64_t>()(k.direction.y);
+    return h * 1000003u ^ std::hash<std::int64_t>()(k.offset);
+}
+
+void LinkIndex::Add(CDConnector* connector, std::uint64_t sequence)
+{
+    Entry& entry = m_entries[connector];
+    entry.sequence = sequence;
+    connector->m_index = this;
+    Insert(connector, entry);
+}
+
+void LinkIndex::Remove(CDConnector* connector)
+{
+    const auto it = m_entries.find(connector);
+    if (it == m_entries.end())
+        return;
+    Unlink(it->second);
+    m_entries.erase(it);
+    connector->m_index = nullptr;
+}
+
+void LinkIndex::Update(CDConnector* connector)
+{
+    const auto it = m_entries.find(connector);
+    if (it == m_entries.end())
+        return;
+    Unlink(it->second);
+    Insert(connector, it->second);
+}
+
+void LinkIndex::Insert(CDConnector* connector, Entry& entry)
+{
+    const LineDirection d = connector->GetDirection();
+    entry.indexed = d.x != 0 || d.y != 0;
+    if (!entry.indexed)
+        return;
+    entry.key = {d, connector->GetLineOffset()};
+    const std::int64_t a = Along(d, connector->GetPoint(0));
+    const std::int64_t b = Along(d, connector->GetPoint(1));
+    Line& line = m_lines[entry.key];
+    line.longest = std::max(line.longest, std::max(a, b) - std::min(a, b));
+    entry.segment = line.segments.emplace(std::min(a, b), std::make_pair(connector, entry.sequence));
+    ++m_directions[{d.x, d.y}];
+}
+
+void LinkIndex::Unlink(Entry& entry)
+{
+    if (!entry.indexed)
+        return;
+    const auto line = m_lines.find(entry.key);
+    line->second.segments.erase(entry.segment);
+    if (line->second.segments.empty())
+        m_lines.erase(line);
+    const auto direction = m_directions.find({entry.key.direction.x, entry.key.direction.y});
+    if (--direction->second == 0)
+        m_directions.erase(direction);
+    entry.indexed = false;
+}
+
+template <class Visit>
+void LinkIndex::ForEachContaining(Point p, Visit&& visit) const
+{
+    for (const auto& [direction, count] : m_directions) {
+        const LineDirection d{direction.first, direction.second};
+        const auto line = m_lines.find({d, LineOffsetOf(d, p)});
+        if (line == m_lines.end())
+            continue;
+        const std::int64_t t = Along(d, p);
+        // A segment holding t starts after t - longest and before t.
+        auto it = line->second.segments.lower_bound(t);
+        while (it != line->second.segments.begin()) {
+            --it;
+            if (it->first <= t - line->second.longest)
+                break;
+            if (it->second.first->ContainsPoint(p, false))
+                visit(it->second.first, it->second.second);
+        }
+    }
+}
+
+std::vector<CDConnector*> LinkIndex::Containing(Point p) const
+{
+    std::vector<std::pair<std::uint64_t, CDConnector*>> found;
+    ForEachContaining(p, [&](CDConnector* connector, std::uint64_t sequence) { found.emplace_back(sequence, connector); });
+    std::sort(found.begin(), found.end());
+    std::vector<CDConnector*> result;
+    result.reserve(found.size());
+    for (const auto& item : found)
+        result.push_back(item.second);
+    return result;
+}
+
+CDConnector* LinkIndex::FirstContainingFrom(Point p, std::uint64_t from, std::uint64_t* sequence) const
+{
+    CDConnector* best = nullptr;
+    std::uint64_t bestSequence = 0;
+    ForEachContaining(p, [&](CDConnector* connector, std::uint64_t s) {
+        if (s >= from && (!best || s < bestSequence)) {
+            best = connector;
+            bestSequence = s;
+        }
+    });
+    if (best && sequence)
+        *sequence = bestSequence;
+    return best;
+}
+
+}  // namespace diagram

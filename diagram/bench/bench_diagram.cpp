@@ -1,0 +1,126 @@
+// Building, copying, numbering and drawing generated diagrams: a square grid
+// of resistors 1000 units apart, each pin b joined by one link to the right
+// neighbour's pin a and one down to the pin b below (two links a part).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "diagram/Diagram.h"
+#include "diagram/Library.h"
+#include "platform/gdc/RecordingGDC.h"
+
+namespace {
+
+using namespace diagram;
+
+CDSymbol* Resistor()
+{
+    static CDLibrary* library = [] {
+        auto* made = new CDLibrary;
+        made->ReadSymbols("symbol Resistor\nshortcut R\ntype R\nborder -100 -50 200 100\n"
+                          "pin -200 0 -100 0 a generic\npin 200 0 100 0 b output\n"
+                          "rect -100 -50 200 100\ntext 50 0 0 0 \"R\"\n\n");
+        return made;
+    }();
+    return library->FindSymbol("Resistor");
+}
+
+void Build(CDDiagram& diagram, int parts)
+{
+    const int side = static_cast<int>(std::ceil(std::sqrt(parts)));
+    for (int i = 0; i < parts; ++i) {
+        const int x = (i % side) * 1000;
+        const int y = (i / side) * 1000;
+        CDPart part(Resistor());
+        part.SetPosition({x, y});
+        diagram.Insert(part);
+    }
+    for (int i = 0; i < parts; ++i) {
+        const int x = (i % side) * 1000;
+        const int y = (i / side) * 1000;
+        diagram.AddConnector({x + 200, y}, {x + 800, y});
+        diagram.AddConnector({x + 200, y}, {x + 200, y + 1000});
+    }
+}
+
+void BM_BuildDiagram(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto diagram = std::make_unique<CDDiagram>();
+        Build(*diagram, parts);
+        benchmark::DoNotOptimize(diagram->GetNodes().size());
+        state.PauseTiming();
+        diagram.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(parts);
+    state.counters["per_object"] =
+        benchmark::Counter(3.0 * parts, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BuildDiagram)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_UndoCopy(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    CDDiagram diagram;
+    Build(diagram, parts);
+    CDPart* first = &diagram.GetParts().front();
+    const Selection selection{first};
+    const TagSelection tags{&first->GetNameTag()};
+    for (auto _ : state) {
+        Selection selectionCopy;
+        TagSelection tagsCopy;
+        CDNode* current = nullptr;
+        auto copy = std::make_unique<CDDiagram>(diagram, selection, tags, &diagram.GetNodes().front(), selectionCopy,
+                                                tagsCopy, current);
+        benchmark::DoNotOptimize(current);
+        state.PauseTiming();
+        copy.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(parts);
+    state.counters["per_object"] =
+        benchmark::Counter(3.0 * parts, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UndoCopy)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_NumberPlaceholderNames(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    CDDiagram diagram;
+    for (int i = 0; i < parts; ++i)
+        diagram.Insert(CDPart(Resistor()));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (CDPart& part : diagram.GetParts())
+            part.SetName("R??");
+        state.ResumeTiming();
+        diagram.NumberPlaceholderNames();
+    }
+}
+BENCHMARK(BM_NumberPlaceholderNames)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The whole diagram, and a clip of one 1920 by 1080 screen at zoom 1 in its
+// middle, on the recording device.
+void BM_DrawDiagram(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    const bool clipped = state.range(1) != 0;
+    CDDiagram diagram;
+    Build(diagram, parts);
+    diagram.NumberPlaceholderNames();
+    const CDContext context(0.1, 0, 0, &GetDiagramMapper(gdc::OutputDisplay));
+    const int middle = static_cast<int>(std::sqrt(parts)) * 50;
+    const Rect clip{middle - 960, middle - 540, middle + 960, middle + 540};
+    for (auto _ : state) {
+        gdc::CRecordingGDC g;
+        diagram.Draw(g, context, nullptr, nullptr, false, clipped ? &clip : nullptr);
+        benchmark::DoNotOptimize(g.Ops().size());
+        state.counters["ops"] = static_cast<double>(g.Ops().size());
+    }
+}
+BENCHMARK(BM_DrawDiagram)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace
