@@ -397,7 +397,8 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         QCoreApplication::sendEvent(view, &event);
         return std::string("ok");
     });
-    // "window <title>" brings that document window to the front.
+    // "window <title>" brings that document window, or else that top-level
+    // window, to the front.
     AddVerb("window", [this](const std::string& arguments) {
         CMDIFrame* frame = m_application.MainFrame();
         if (frame)
@@ -406,6 +407,14 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
                     frame->MdiArea()->setActiveSubWindow(window);
                     return std::string("ok");
                 }
+        // A top-level window of the title is activated, as a click on its
+        // title bar does.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle().toStdString() == arguments) {
+                window->raise();
+                window->activateWindow();
+                return std::string("ok");
+            }
         return "error no window " + arguments;
     });
 }
@@ -692,6 +701,7 @@ std::string CTestHook::StateJson() const
     const QWidget* window = m_application.MainWindow();
     json += "\"title\":" + JsonQuote(window ? window->windowTitle().toStdString() : std::string());
     json += ",\"enabled\":" + std::string(window && window->isEnabled() ? "true" : "false");
+    json += ",\"frameActive\":" + std::string(window && window->isActiveWindow() ? "true" : "false");
 
     json += ",\"windows\":[";
     const CMDIChildFrame* active = mdiFrame ? mdiFrame->ActiveChild() : nullptr;

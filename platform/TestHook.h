@@ -24,7 +24,9 @@ class CApplication;
 //   answer <code>  the next message box answers the code; "ok"
 //   file <path>    the next file dialog answers the path (several, for a
 //                  dialog that takes several, separated by tabs); "ok"
-//   state          one JSON line: windows, titles, active view kind, menus
+//   state          one JSON line: the main window's title, enabled and
+//                  whether it is the active window ("frameActive"); windows,
+//                  titles, active view kind, menus
 //                  and their items (id, text, enabled), bars, status panes,
 //                  boxes shown, dialogs, then the added fields
 //   press <id>     clicks the button of the id in the topmost dialog, or
