@@ -55,6 +55,12 @@ class CApplication;
 //                  the left button at (x, y) in the active view's client
 //                  pixels, the view focused first; a move between press and
 //                  release drags; "ok", or "error no view"
+//   shortcut <keys>  where the key press would go in the active window,
+//                  without running anything: "action <id> <text>" (the
+//                  command id, 0 for an action of no command), "ambiguous
+//                  <id> <text>" when several enabled actions share the keys,
+//                  "widget" when the focused widget takes the key itself;
+//                  "error no window" when no window is active
 //   styles         (vexdesk) the palette and the plot and diagram style sets
 //                  in memory as one JSON line
 //   close          "ok", then the main window (frame or dialog) closes
@@ -137,6 +143,9 @@ private:
     std::deque<std::string> m_lines;
     bool m_busy = false;
     bool m_mouseDown = false;
+    // While a "shortcut" probe runs: what the key reached, in order.
+    bool m_probing = false;
+    std::vector<std::string> m_reached;
     std::function<void(const std::string&)> m_writer;
     std::map<std::string, Verb> m_verbs;
     std::vector<std::pair<std::string, std::function<std::string()>>> m_stateFields;
