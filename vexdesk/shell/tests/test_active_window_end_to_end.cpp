@@ -41,7 +41,9 @@ std::string Windows(const std::string& state)
 std::string FrameTitle(const std::string& state)
 {
     const std::string key = "{\"title\":\"";
-    return state.rfind(key, 0) == 0 ? state.substr(key.size(), state.find('"', key.size()) - key.size()) : std::string();
+    if (state.rfind(key, 0) != 0)
+        return {};
+    return state.substr(key.size(), state.find('"', key.size()) - key.size());
 }
 
 // Brings the frame to the front as a click on its title bar does and waits
