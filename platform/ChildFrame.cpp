@@ -5,7 +5,10 @@
 #include "platform/View.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCloseEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QSplitter>
 
 #include <algorithm>
@@ -24,6 +27,13 @@ CMDIChildFrame::CMDIChildFrame(CMultiDocTemplate& docTemplate, CDocument& docume
     m_columnSplitters[1]->hide();
     setWidget(m_rowSplitter);
     SetSplit(1, 1);
+    // The window menu's Close takes Ctrl+F4 only: the platform's close keys
+    // include Ctrl+W, which is File > Close's, and two actions of one key
+    // run neither.
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions())
+            if (!action->shortcuts().isEmpty() && action->shortcuts() == QKeySequence::keyBindings(QKeySequence::Close))
+                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
 
     OnCommand(cmd::WindowNew, [this] {
         if (m_document)

@@ -97,6 +97,21 @@ void CMDIFrame::CascadeChildren()
     }
 }
 
+bool CMDIFrame::event(QEvent* event)
+{
+    // Coming back to the frame (a dialog or another window closed or was
+    // left) with no focus inside it would focus the first widget of the tab
+    // chain, and so activate the first document window instead of the one
+    // the user worked in: its view takes the focus first.
+    if (event->type() == QEvent::WindowActivate) {
+        const QWidget* focus = focusWidget();
+        if (!focus || !focus->isVisible())
+            if (CView* view = ActiveView())
+                view->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return CFrame::event(event);
+}
+
 CMDIChildFrame* CMDIFrame::ActiveChild() const
 {
     // The current window stays current while the application is inactive.

@@ -54,6 +54,7 @@ signals:
 protected:
     void OnMenuBarBuilt() override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void OnSubWindowActivated(QMdiSubWindow* window);

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -397,7 +398,28 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         QCoreApplication::sendEvent(view, &event);
         return std::string("ok");
     });
-    // "window <title>" brings that document window to the front.
+    AddVerb("shortcut", [this](const std::string& arguments) {
+        const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(arguments));
+        if (sequence.isEmpty())
+            return std::string("error bad key");
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window)
+            window = QApplication::activeWindow();
+        if (!window)
+            return std::string("error no window");
+        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+        const QKeyCombination key = sequence[0];
+        m_reached.clear();
+        m_probing = true;
+        QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(target, &release);
+        m_probing = false;
+        return m_reached.empty() ? std::string("none") : m_reached.front();
+    });
+    // "window <title>" brings that document window, or else that top-level
+    // window, to the front.
     AddVerb("window", [this](const std::string& arguments) {
         CMDIFrame* frame = m_application.MainFrame();
         if (frame)
@@ -406,6 +428,14 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
                     frame->MdiArea()->setActiveSubWindow(window);
                     return std::string("ok");
                 }
+        // A top-level window of the title is activated, as a click on its
+        // title bar does.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle().toStdString() == arguments) {
+                window->raise();
+                window->activateWindow();
+                return std::string("ok");
+            }
         return "error no window " + arguments;
     });
 }
@@ -419,6 +449,22 @@ CTestHook::~CTestHook()
 
 bool CTestHook::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_probing) {
+        if (event->type() == QEvent::Shortcut) {
+            const auto* shortcut = static_cast<QShortcutEvent*>(event);
+            const auto* action = qobject_cast<const QAction*>(watched);
+            const QVariant id = action ? action->property("commandId") : QVariant();
+            m_reached.push_back(std::string(shortcut->isAmbiguous() ? "ambiguous " : "action ") +
+                                std::to_string(id.isValid() ? id.toInt() : 0) + " " +
+                                (action ? action->text().toStdString() : watched->metaObject()->className()));
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            if (event->type() == QEvent::KeyPress)
+                m_reached.push_back("widget");
+            return true;
+        }
+    }
     if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
         auto* window = static_cast<QWidget*>(watched);
         std::erase_if(m_shown, [window](const QPointer<QWidget>& shown) { return !shown || shown == window; });
@@ -692,6 +738,7 @@ std::string CTestHook::StateJson() const
     const QWidget* window = m_application.MainWindow();
     json += "\"title\":" + JsonQuote(window ? window->windowTitle().toStdString() : std::string());
     json += ",\"enabled\":" + std::string(window && window->isEnabled() ? "true" : "false");
+    json += ",\"frameActive\":" + std::string(window && window->isActiveWindow() ? "true" : "false");
 
     json += ",\"windows\":[";
     const CMDIChildFrame* active = mdiFrame ? mdiFrame->ActiveChild() : nullptr;

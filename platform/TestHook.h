@@ -24,7 +24,9 @@ class CApplication;
 //   answer <code>  the next message box answers the code; "ok"
 //   file <path>    the next file dialog answers the path (several, for a
 //                  dialog that takes several, separated by tabs); "ok"
-//   state          one JSON line: windows, titles, active view kind, menus
+//   state          one JSON line: the main window's title, enabled and
+//                  whether it is the active window ("frameActive"); windows,
+//                  titles, active view kind, menus
 //                  and their items (id, text, enabled), bars, status panes,
 //                  boxes shown, dialogs, then the added fields
 //   press <id>     clicks the button of the id in the topmost dialog, or
@@ -53,6 +55,12 @@ class CApplication;
 //                  the left button at (x, y) in the active view's client
 //                  pixels, the view focused first; a move between press and
 //                  release drags; "ok", or "error no view"
+//   shortcut <keys>  where the key press would go in the active window,
+//                  without running anything: "action <id> <text>" (the
+//                  command id, 0 for an action of no command), "ambiguous
+//                  <id> <text>" when several enabled actions share the keys,
+//                  "widget" when the focused widget takes the key itself;
+//                  "error no window" when no window is active
 //   styles         (vexdesk) the palette and the plot and diagram style sets
 //                  in memory as one JSON line
 //   close          "ok", then the main window (frame or dialog) closes
@@ -135,6 +143,9 @@ private:
     std::deque<std::string> m_lines;
     bool m_busy = false;
     bool m_mouseDown = false;
+    // While a "shortcut" probe runs: what the key reached, in order.
+    bool m_probing = false;
+    std::vector<std::string> m_reached;
     std::function<void(const std::string&)> m_writer;
     std::map<std::string, Verb> m_verbs;
     std::vector<std::pair<std::string, std::function<std::string()>>> m_stateFields;

@@ -73,7 +73,7 @@ TEST_F(TestHookTest, VerbsAndTheirAnswers)
 {
     App().OnIdle(0);
     EXPECT_EQ(Ask("state"),
-              "{\"title\":\"Morvex Shell\",\"enabled\":true,\"windows\":[],\"activeViewKind\":0,"
+              "{\"title\":\"Morvex Shell\",\"enabled\":true,\"frameActive\":false,\"windows\":[],\"activeViewKind\":0,"
               "\"menus\":[\"&File\",\"&Help\"],\"menuItems\":[{\"menu\":\"&File\",\"items\":[{\"id\":57665,"
               "\"text\":\"E&xit\",\"enabled\":true}]},{\"menu\":\"&Help\",\"items\":[{\"id\":57664,"
               "\"text\":\"&About\",\"enabled\":false}]}],\"toolbars\":[{\"title\":\"Standard\",\"visible\":true,"

@@ -1,4 +1,5 @@
-# Copies the examples into <program>/examples/<group>/ and writes the
+# Copies the examples into <program>/examples/<group>/, their submodels and
+# catalogues also into <program>/submodels, and writes the
 # program's examples.index: one line per group, its folder and the base names
 # of its problems. Screen layouts go with their problems. The other files (submodels, catalogues, function tables,
 # initial states) go into every group, where its problems find them.
@@ -52,3 +53,12 @@ endforeach()
 file(WRITE ${TARGET}/examples.index.new "${index}")
 file(COPY_FILE ${TARGET}/examples.index.new ${TARGET}/examples.index ONLY_IF_DIFFERENT)
 file(REMOVE ${TARGET}/examples.index.new)
+
+# The shipped submodels and their catalogues also fill the program's default
+# submodel folder, <program>/submodels, where Insert Submodel looks first.
+file(MAKE_DIRECTORY ${TARGET}/submodels)
+foreach(file IN LISTS files)
+  if(file MATCHES "\\.(mod|cat)$" AND NOT IS_DIRECTORY ${SOURCE}/${file})
+    file(COPY_FILE ${SOURCE}/${file} ${TARGET}/submodels/${file} ONLY_IF_DIFFERENT)
+  endif()
+endforeach()

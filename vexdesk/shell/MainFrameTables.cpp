@@ -34,6 +34,11 @@ std::vector<platform::MenuItem> FileMenu(bool editable, bool model = false)
     }
     if (model)
         items.push_back(Item("&Export File", textcmd::ExportFile));
+    // The layout commands belong to the frame; they are reached from every
+    // window, where the windows to keep are open.
+    items.push_back(Separator());
+    items.push_back(Item("&Load Screen Layout", cmd::LoadScreenLayout));
+    items.push_back(Item("&Save Screen Layout", cmd::SaveScreenLayout));
     items.push_back(Separator());
     items.push_back(Item("&Print...\tCtrl+P", fw::FilePrint));
     items.push_back(Item("Print Pre&view", fw::FilePrintPreview));

@@ -1,9 +1,11 @@
 // The line reader and the examples index.
 
+#include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/Examples.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,27 @@ TEST(ExampleLayout, CopiesEachWindowsFileButListingsAndNothingOutsideTheFolder)
         "Path=.\\..\\y.prb", "Path=./",   "Path=/abs/z.prb",    "Path=./..",       " Path=./t.prb",
     };
     EXPECT_EQ(ExampleLayoutCopies(lines), (std::vector<std::string>{"a.prb", "b.mod", "d.DIA", "d.prb"}));
+}
+
+// The build fills the default submodel folder the program computes with the
+// shipped submodels and catalogues, so Insert Submodel finds them.
+TEST(ExampleSubmodels, TheDefaultSubmodelFolderHoldsTheShippedSubmodelsAndCatalogues)
+{
+    namespace fs = std::filesystem;
+    const std::string programDir = fs::path(VEXDESK_PROGRAM).parent_path().string();
+    const fs::path folder = GetModelDir(0, programDir);
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    int shipped = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(MORVEX_SOURCE_DIR) / "examples")) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".mod" && extension != ".cat"))
+            continue;
+        ++shipped;
+        const fs::path copy = folder / entry.path().filename();
+        EXPECT_TRUE(fs::is_regular_file(copy)) << copy;
+        EXPECT_EQ(fs::file_size(copy), fs::file_size(entry.path())) << copy;
+    }
+    EXPECT_GT(shipped, 0);
 }
 
 }  // namespace

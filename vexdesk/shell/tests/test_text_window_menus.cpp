@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +43,23 @@ TEST(TextWindowMenus, ProblemsHaveInsertAndAnalysisSubmodelsInsertOnly)
     ASSERT_NE(FindPopup(submodel, "&Insert"), nullptr);
     EXPECT_EQ(Ids(*FindPopup(submodel, "&Insert")), expected);
     EXPECT_EQ(FindPopup(submodel, "&Analysis"), nullptr);
+}
+
+TEST(TextWindowMenus, EveryDocumentWindowsFileMenuLoadsAndSavesTheScreenLayout)
+{
+    const std::vector<std::pair<std::string, const std::vector<platform::MenuItem>*>> windows = {
+        {"problem", &vexdesk::TextWindowMenu(true)}, {"submodel", &vexdesk::TextWindowMenu(false)},
+        {"LaTeX", &vexdesk::LatexWindowMenu()},       {"result text", &vexdesk::ResultWindowMenu()},
+        {"plot", &vexdesk::PlotWindowMenu()},          {"empty shell", &vexdesk::MainFrameTables().menu},
+    };
+    for (const auto& [kind, menu] : windows) {
+        const platform::MenuItem* file = FindPopup(*menu, "&File");
+        ASSERT_NE(file, nullptr) << kind;
+        const std::vector<int> ids = Ids(*file);
+        const auto load = std::find(ids.begin(), ids.end(), vexdesk::cmd::LoadScreenLayout);
+        ASSERT_NE(load, ids.end()) << kind;
+        EXPECT_EQ(load + 1 == ids.end() ? 0 : *(load + 1), vexdesk::cmd::SaveScreenLayout) << kind;
+    }
 }
 
 }  // namespace
