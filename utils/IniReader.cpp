@@ -3,8 +3,8 @@
 #include <set>
 
 #include <cstdlib>
-#include <fstream>
 
+#include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
 
 namespace utils {
@@ -17,14 +17,17 @@ const char* const Blanks = " \t\r\n";
 
 CIniReader::CIniReader(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!ReadRegularFile(path, MaxFileBytes, text))
         return;
     m_loaded = true;
     std::string section;
-    std::string line;
-    while (std::getline(in, line)) {
-        line = Trim(line, Blanks);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = Trim(text.substr(start, end - start), Blanks);
+        start = end + 1;
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[') {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,9 +11,13 @@ namespace utils {
 // Reads an INI file the way the private-profile functions do: section and key
 // names match ignoring case, values lose their surrounding blanks and one
 // pair of enclosing double quotes, lines starting with ';' are comments. The
-// first of several equal keys in a section wins. A missing file reads as empty.
+// first of several equal keys in a section wins. A missing file reads as
+// empty, and so does one that is no regular file or is larger than
+// MaxFileBytes (a layout naming a pipe would hold the program at start).
 class CIniReader {
 public:
+    static constexpr std::uint64_t MaxFileBytes = std::uint64_t{16} << 20;
+
     explicit CIniReader(const std::string& path);
 
     bool IsLoaded() const { return m_loaded; }

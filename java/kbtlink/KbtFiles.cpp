@@ -5,15 +5,14 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "language/InputDevice.h"
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
 #include "language/ParserHost.h"
 #include "utils/FileUtils.h"
+#include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
 
 namespace kbtlink {
@@ -27,26 +26,11 @@ bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
     throw std::runtime_error(path + " is larger than 64 MiB");
 }
 
-// 0, or the errno of the failed step; -1 when the file is too large.
-int ReadBytes(const std::string& path, std::string& text)
+// A pipe would hold the Java caller for ever and a device never ends: only
+// regular files are read.
+utils::FileCheck ReadBytes(const std::string& path, std::string& text)
 {
-    text.clear();
-    utils::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0)
-        return errno;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            return 0;
-        if (text.size() + static_cast<std::size_t>(got) > MaxTextSize)
-            return -1;
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
+    return utils::ReadRegularFile(path, MaxTextSize, text);
 }
 
 // A problem file is parsed as a problem, any other as a system named after it.
@@ -65,7 +49,7 @@ SystemHandle::~SystemHandle()
 
 bool TryReadFileText(const std::string& path, std::string& text)
 {
-    return ReadBytes(path, text) == 0;
+    return static_cast<bool>(ReadBytes(path, text));
 }
 
 void CheckUtf8(const std::string& text, const std::string& path)
@@ -89,11 +73,11 @@ void CheckUtf8(const std::string& text, const std::string& path)
 std::string ReadFileText(const std::string& path)
 {
     std::string text;
-    const int code = ReadBytes(path, text);
-    if (code < 0)
+    const utils::FileCheck read = ReadBytes(path, text);
+    if (read.refusal == utils::FileRefusal::TooLarge)
         ThrowTooLarge(path);
-    if (code > 0)
-        throw std::runtime_error("failed to open " + path + "\n" + utils::GetSystemErrorText(code));
+    if (!read)
+        throw std::runtime_error("failed to open " + path + "\n" + read.reason);
     CheckUtf8(text, path);
     return text;
 }

@@ -1,6 +1,6 @@
 #include "scribant/publish/Sources.h"
 
-#include "utils/CheckedStream.h"
+#include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
 
 #include <glob.h>
@@ -422,11 +422,15 @@ void ReadDocumentSettings(const std::string& text, DocumentSettings& settings)
     ReadSettingList(text, "headcmd", "", settings.headCommands);
     ExpandWildcards(settings.extraFiles, settings.documentFolder, settings.refused);
 
+    // Its pairs go into the uploaded sources, so it is confined like them.
     std::string table;
     if (ReadSettingValue(text, "translationTable", table) && !table.empty()) {
-        if (table[0] != '/')
-            table = settings.documentFolder + "/" + table;
-        LoadTranslationTable(settings.translationTable, table);
+        const std::string path = table[0] == '/' ? table : settings.documentFolder + "/" + table;
+        if (!IsPlainRelative(table) ||
+            (::access(path.c_str(), F_OK) == 0 && !IsInsideTree(path, settings.documentFolder)))
+            settings.refused.push_back(path);
+        else
+            LoadTranslationTable(settings.translationTable, path);
     }
 }
 
@@ -457,7 +461,10 @@ void ExpandWildcards(std::vector<std::string>& list, const std::string& root, st
 
 void LoadTranslationTable(std::map<std::string, std::string>& table, const std::string& path)
 {
-    utils::sifstream stream(path, std::ios::binary);
+    std::string text;
+    if (const utils::FileCheck read = utils::ReadRegularFile(path, MaxTranslationTableBytes, text); !read)
+        throw std::runtime_error("failed to open file\n" + path + "\n" + read.reason);
+    std::istringstream stream(text);
     std::string line;
     while (std::getline(stream, line)) {
         if (!line.empty() && line.back() == '\r')

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,13 +56,19 @@ void FilterOutputBlocks(std::string& text, int kind);
 bool ReadSettingValue(const std::string& text, const std::string& key, std::string& value);
 void ReadSettingList(const std::string& text, const std::string& key, const std::string& prefix,
                      std::vector<std::string>& list);
+// A %putfile or %translationTable that is absolute, holds "..", or resolves
+// outside the document's folder is named in refused and not used.
 void ReadDocumentSettings(const std::string& text, DocumentSettings& settings);
 
 // Entries with '*' are replaced by their glob(3) matches, appended at the
 // end; matches outside root (through ".." or a link) are dropped into refused.
 void ExpandWildcards(std::vector<std::string>& list, const std::string& root, std::vector<std::string>& refused);
 
-// Throws "failed to open file\n" + path + "\n" + the system's text.
+// A table is a short list of pairs; a larger file is refused.
+inline constexpr std::uint64_t MaxTranslationTableBytes = std::uint64_t{1} << 20;
+
+// Throws "failed to open file\n" + path + "\n" + the reason: the system's
+// text, "not a regular file" or "larger than 1 MiB".
 void LoadTranslationTable(std::map<std::string, std::string>& table, const std::string& path);
 void ApplyTranslationTable(std::string& text, const std::map<std::string, std::string>& table);
 

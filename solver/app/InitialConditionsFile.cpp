@@ -1,17 +1,19 @@
 #include "solver/app/InitialConditionsFile.h"
 
+#include <cstdint>
 #include <exception>
-#include <iterator>
 #include <locale>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 
 #include "language/InputDevice.h"
 #include "language/MorvexParser.h"
 #include "solver/app/RunController.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
-#include "utils/CheckedStream.h"
 #include "utils/FileUtils.h"
+#include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {
@@ -20,6 +22,9 @@ namespace {
 
 constexpr int SaveFailedMessage = 32;
 constexpr int LoadFailedMessage = 31;
+// The parser's offsets are 32-bit; a file of one pair per solved variable
+// stays far below this.
+constexpr std::uint64_t MaxInitFileBytes = std::uint64_t{64} << 20;
 // Names are padded or cut to this width.
 constexpr std::size_t NameWidth = 20;
 
@@ -95,7 +100,7 @@ std::vector<InitialValueRecord> ParseInitialValues(CMorvexParser& parser, CSyste
 void CCommunicator::SaveSolution(const std::string& path)
 {
     try {
-        utils::sofstream file(MakeInitFileName(path));
+        std::ostringstream file;
         file.imbue(std::locale::classic());
         const int count = m_database->GetSolvedVariableCount();
         file << ": Initial conditions file for problem\n";
@@ -106,11 +111,14 @@ void CCommunicator::SaveSolution(const std::string& path)
             file << utils::PadRight(name, NameWidth, ' ').substr(0, NameWidth) << ' '
                  << m_database->GetSolvedVariable(k).value << '\n';
         }
-        file.close();
-        if (!file) {
-            const int code = errno;
-            utils::ThrowWithSystemText("failed to write file\n" + MakeInitFileName(path) + "\n", code);
-        }
+        // A pipe or a device named like the file is left alone: writing to it
+        // would hold the run.
+        const std::string name = MakeInitFileName(path);
+        const utils::FileCheck written = utils::WriteRegularFile(name, file.str());
+        if (written.refusal == utils::FileRefusal::CannotWrite)
+            throw std::runtime_error("failed to write file\n" + name + "\n" + written.reason);
+        if (!written)
+            throw std::runtime_error("failed to create file\n" + name + "\n" + written.reason);
     } catch (const std::exception& error) {
         m_output->WriteMessage(SaveFailedMessage).Arg(error.what());
     }
@@ -120,8 +128,9 @@ void CCommunicator::LoadSolution(const std::string& path)
 {
     try {
         const std::string name = MakeInitFileName(path);
-        utils::sifstream file(name);
-        std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        std::string text;
+        if (const utils::FileCheck read = utils::ReadRegularFile(name, MaxInitFileBytes, text); !read)
+            throw std::runtime_error("failed to open file\n" + name + "\n" + read.reason);
         CMemoryInputDevice device(std::move(text), name.c_str());
         CMorvexParser parser(&device);
         CSystemInfo& system = *m_database->GetProblem()->system;

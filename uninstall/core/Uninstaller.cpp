@@ -1,6 +1,7 @@
 #include "uninstall/core/Uninstaller.h"
 
 #include "utils/FileUtils.h"
+#include "utils/RegularFile.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
 
@@ -222,16 +223,8 @@ std::string NameOf(const std::string& path)
 
 std::vector<std::string> ReadListLines(int rootFd)
 {
-    Fd file(::openat(rootFd, kListFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!file.ok() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw std::runtime_error("Cannot open list file");
     std::string text;
-    char buffer[65536];
-    ssize_t got;
-    while ((got = ::read(file.get(), buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
-    if (got < 0)
+    if (!utils::ReadRegularFileAt(rootFd, kListFileName, false, kMostListBytes, text))
         throw std::runtime_error("Cannot open list file");
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ namespace uninstall {
 
 inline constexpr const char* kProductTitle = "Morvex";
 inline constexpr const char* kListFileName = "setup.lst";
+// A larger list is refused rather than read whole.
+inline constexpr std::uint64_t kMostListBytes = std::uint64_t{64} << 20;
 inline constexpr const char* kSettingsKey = "Software\\QOR\\vexdesk";
 inline constexpr const char* kInstallFolderKey = "Software\\QOR\\vexdesk\\Runtime";
 
@@ -42,7 +45,7 @@ std::string GetInstallFolder();
 
 // Throws std::runtime_error with "Morvex installation not found!" when the
 // root fails the checks, and with "Cannot open list file" when the list
-// cannot be read.
+// cannot be read, is no regular file or is larger than kMostListBytes.
 Plan MakePlan(const std::string& root);
 
 // Removes what the plan names; the menu folders and the settings only when

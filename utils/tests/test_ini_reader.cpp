@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
+#include "FifoBound.h"
 #include "TempFolderTest.h"
 
 namespace {
@@ -33,11 +37,18 @@ TEST_F(IniReader, NamesIgnoreCaseAndValuesAreCutAtTheBuffer)
     EXPECT_EQ(ini.GetInt("alpha", "none", 7), 7);
 }
 
-TEST_F(IniReader, MissingFileReadsAsEmpty)
+TEST_F(IniReader, MissingOrUnfitFilesReadAsEmpty)
 {
-    const utils::CIniReader ini(Path("none.ini"));
-    EXPECT_FALSE(ini.IsLoaded());
-    EXPECT_EQ(ini.GetInt("s", "k", 5), 5);
+    ASSERT_EQ(::mkfifo(Path("pipe.ini").c_str(), 0600), 0);
+    std::ofstream(Path("huge.ini")) << "[s]\nk=1\n";
+    ASSERT_EQ(::truncate(Path("huge.ini").c_str(), utils::CIniReader::MaxFileBytes + 1), 0);
+    for (const char* name : {"none.ini", "pipe.ini", "huge.ini"}) {
+        EXPECT_TRUE(EndsBesidePipe(Path("pipe.ini"), [&] {
+            const utils::CIniReader ini(Path(name));
+            EXPECT_FALSE(ini.IsLoaded()) << name;
+            EXPECT_EQ(ini.GetInt("s", "k", 5), 5) << name;
+        })) << name;
+    }
 }
 
 }  // namespace

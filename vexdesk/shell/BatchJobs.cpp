@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <thread>
+
+#include "utils/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -69,7 +72,9 @@ std::vector<SBatchJob> CollectBatchJobs(const std::string& folder, int mode) {
       continue;
     }
     for (const fs::path& file : top.files) {
-      if (!IsDocument(file) || !std::ifstream(file).is_open())
+      // Checked without opening for good: a pipe named like a document would
+      // hold the interface thread. The conversion bounds what it reads.
+      if (!IsDocument(file) || !utils::CheckRegularFile(file.string(), std::numeric_limits<std::uint64_t>::max()))
         continue;
       jobs.push_back({mode, file.string(), mode == 3 && IndexIsNewer(file)});
     }

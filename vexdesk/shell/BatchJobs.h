@@ -13,8 +13,8 @@ struct SBatchJob {
 };
 
 // The documents below folder: every subfolder's documents before the
-// folder's own, entries in name order. Only readable ".prb" and ".mod" files
-// (any case) count; folder links are not followed. A folder that cannot be
+// folder's own, entries in name order. Only readable regular ".prb" and
+// ".mod" files (any case) count; folder links are not followed. A folder that cannot be
 // listed yields nothing. Iterative, so deep trees cannot exhaust the stack.
 std::vector<SBatchJob> CollectBatchJobs(const std::string& folder, int mode);
 

@@ -4,6 +4,8 @@
 #include "platform/MultiDocTemplate.h"
 #include "platform/View.h"
 #include "utils/FileUtils.h"
+#include "utils/IniReader.h"
+#include "utils/RegularFile.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/files/FileListView.h"
 #include "vexdesk/plot/PlotDoc.h"
@@ -32,13 +34,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace vexdesk {
 
@@ -47,16 +45,16 @@ namespace {
 // A document shown as its file's text, never modified.
 class CTextStandInDocument : public platform::CDocument {
 public:
+    static constexpr std::uint64_t MaxStandInBytes = std::uint64_t{64} << 20;
+
     bool OnOpenDocument(const std::string& path) override
     {
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
+        std::string text;
+        if (!utils::ReadRegularFile(path, MaxStandInBytes, text)) {
             utils::ShowMessage("Failed to open document:\n" + path);
             return false;
         }
-        std::ostringstream text;
-        text << file.rdbuf();
-        m_text = text.str();
+        m_text = std::move(text);
         std::error_code error;
         m_loadedTime = std::filesystem::last_write_time(path, error);
         return true;
@@ -214,10 +212,10 @@ platform::CDocument* OpenDocumentByExtension(const std::string& path)
     if (strcasecmp(extension.c_str(), "lay") == 0) {
         // One that cannot be read is told as any file that cannot be opened;
         // restoring it would say nothing, or close every window for nothing.
-        struct stat info {};
-        const int problem = ::stat(path.c_str(), &info) != 0 ? errno : (S_ISDIR(info.st_mode) ? EISDIR : 0);
-        if (problem != 0) {
-            utils::ShowMessage(path + "\n" + utils::GetSystemErrorText(problem), utils::MessageStyle::IconError);
+        // A pipe would hold vexdesk here for ever, a device would never end.
+        const utils::FileCheck check = utils::CheckRegularFile(path, utils::CIniReader::MaxFileBytes);
+        if (!check) {
+            utils::ShowMessage(path + "\n" + check.reason, utils::MessageStyle::IconError);
             return nullptr;
         }
         platform::CApplication* application = platform::CApplication::Instance();

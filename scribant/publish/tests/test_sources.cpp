@@ -1,8 +1,13 @@
 #include "scribant/publish/Sources.h"
 
 #include "Fixture.h"
+#include "utils/tests/FifoBound.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 using namespace scribant;
 
@@ -205,6 +210,49 @@ TEST_F(SourcesTest, SettingsLines)
     std::string text = "abcd ab";
     ApplyTranslationTable(text, settings.translationTable);
     EXPECT_EQ(text, "Yd Z");
+}
+
+// The table's pairs go into the uploaded sources: one outside the document's
+// folder is refused like a %putfile, and only a regular file of bounded size
+// is read.
+TEST_F(SourcesTest, TranslationTablesAreConfinedToTheDocument)
+{
+    Write("outside-table.txt", "ab SECRET\n");
+    Write("doc/table.txt", "ab X\n");
+    std::filesystem::create_symlink(root + "/outside-table.txt", doc + "/link.txt");
+    ASSERT_EQ(::mkfifo((doc + "/pipe.txt").c_str(), 0600), 0);
+    Write("doc/huge.txt", "ab Y\n");
+    ASSERT_EQ(::truncate((doc + "/huge.txt").c_str(), static_cast<off_t>(MaxTranslationTableBytes) + 1), 0);
+    const struct {
+        std::string table;
+        std::string refused;  // the path named in refused
+        std::string error;    // the reason thrown after the path
+        std::size_t pairs;
+    } rows[] = {
+        {"table.txt", "", "", 1},
+        {root + "/outside-table.txt", root + "/outside-table.txt", "", 0},
+        {"../outside-table.txt", doc + "/../outside-table.txt", "", 0},
+        {"link.txt", doc + "/link.txt", "", 0},
+        {"pipe.txt", "", "not a regular file", 0},
+        {"huge.txt", "", "larger than 1 MiB", 0},
+    };
+    for (const auto& row : rows) {
+        DocumentSettings settings;
+        settings.documentFolder = doc;
+        std::string error;
+        EXPECT_TRUE(EndsBesidePipe(doc + "/pipe.txt", [&] {
+            try {
+                ReadDocumentSettings("%translationTable " + row.table + "\n", settings);
+            } catch (const std::runtime_error& failure) {
+                error = failure.what();
+            }
+        })) << row.table;
+        EXPECT_EQ(settings.refused,
+                  row.refused.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.refused})
+            << row.table;
+        EXPECT_EQ(error, row.error.empty() ? "" : "failed to open file\n" + doc + "/" + row.table + "\n" + row.error);
+        EXPECT_EQ(settings.translationTable.size(), row.pairs) << row.table;
+    }
 }
 
 TEST(TranslationTable, MissingFileThrows)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "utils/FileUtils.h"
+#include "utils/tests/FifoBound.h"
 #include "utils/tests/TempFolderTest.h"
 
 using namespace qor_solver;
@@ -175,5 +177,24 @@ TEST_F(InitFileTest, FailuresAreListedAndTheRunGoesOn)
     if (::geteuid() != 0) {
         EXPECT_NE(listing.find("Failed to save the last solution"), std::string::npos) << listing;
     }
+    EXPECT_EQ(Value("a"), 2.0);
+}
+
+// A pipe would hold LOAD and SAVE for ever and a huge file would be read
+// whole: both are refused with the file's reason, and the run goes on.
+TEST_F(InitFileTest, PipesAndHugeFilesAreRefusedAndTheRunGoesOn)
+{
+    ASSERT_EQ(::mkfifo(Path("pipe.init").c_str(), 0600), 0);
+    std::ofstream(Path("huge.init")) << "in 5\n";
+    ASSERT_EQ(::truncate(Path("huge.init").c_str(), (off_t{64} << 20) + 1), 0);
+    Build("*TR;\nLOAD pipe;\nSAVE pipe;\nLOAD huge;\nINIT a = 2;");
+    EXPECT_TRUE(EndsBesidePipe(Path("pipe.init"), [&] { controller->Run(); }));
+    const std::string listing = Listing();
+    for (const std::string& expected :
+         {"Failed to load the last solution\nfailed to open file\n" + Path("pipe.init") + "\nnot a regular file",
+          "Failed to save the last solution\nfailed to create file\n" + Path("pipe.init") + "\nnot a regular file",
+          "Failed to load the last solution\nfailed to open file\n" + Path("huge.init") + "\nlarger than 64 MiB"})
+        EXPECT_NE(listing.find(expected), std::string::npos) << expected << "\n" << listing;
+    EXPECT_EQ(Value("in"), 0.0);
     EXPECT_EQ(Value("a"), 2.0);
 }

@@ -280,6 +280,22 @@ TEST_F(Uninstaller, ConfirmationNamesWhatGoesHere)
         EXPECT_THAT(text, ::testing::Not(HasSubstr(absent)));
 }
 
+// Read whole, a list of many gigabytes would end the program for lack of memory.
+TEST_F(Uninstaller, AListBeyondTheBoundRemovesNothing)
+{
+    Write(root_ + "/setup.lst", "a \"\" x 1\n");
+    Write(root_ + "/a");
+    ASSERT_EQ(::truncate((root_ + "/setup.lst").c_str(), static_cast<off_t>(uninstall::kMostListBytes) + 1), 0);
+    const std::set<std::string> before = Snapshot();
+    try {
+        uninstall::MakePlan(root_);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Cannot open list file");
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(Uninstaller, MissingOrUnreadableListRemovesNothing)
 {
     Write(root_ + "/setup.lst", "a \"\" x 1\n");

@@ -1,6 +1,10 @@
 #include "vexdesk/shell/BatchJobs.h"
 
+#include "utils/tests/FifoBound.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -47,6 +51,18 @@ TEST_F(BatchWalk, SubfoldersComeFirstAndOnlyDocumentsCount) {
   for (const SBatchJob& job : jobs)
     EXPECT_EQ(job.mode, 1);
   EXPECT_TRUE(CollectBatchJobs((m_dir / "missing").string(), 0).empty());
+}
+
+// Opening a pipe named like a document would wait for a writer for ever.
+TEST_F(BatchWalk, OnlyRegularFilesCount) {
+  Touch("plain.prb");
+  const std::string pipe = (m_dir / "pipe.prb").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", m_dir / "zero.mod");
+  fs::create_directory(m_dir / "folder.mod");
+  std::vector<SBatchJob> jobs;
+  EXPECT_TRUE(EndsBesidePipe(pipe, [&] { jobs = CollectBatchJobs(m_dir.string(), 0); }));
+  EXPECT_EQ(Names(jobs), std::vector<std::string>{"plain.prb"});
 }
 
 TEST_F(BatchWalk, HtmlModeSkipsDocumentsWithANewerIndex) {

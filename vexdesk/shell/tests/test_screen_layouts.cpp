@@ -19,6 +19,7 @@
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/text/TextServices.h"
+#include "utils/tests/FifoBound.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,9 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextBlock>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -346,19 +350,46 @@ TEST_F(ScreenLayoutTest, AnUnreadableLayoutFileIsToldAndClosesNothing)
 {
     Open(doctemplate::Problem, File("a.prb", 2));
     fs::create_directories(m_folder + "/folder.lay");
+    const std::string pipe = m_folder + "/pipe.lay";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", m_folder + "/zero.lay");
+    std::ofstream(m_folder + "/huge.lay") << "[Main]\nViews=0\n";
+    ASSERT_EQ(::truncate((m_folder + "/huge.lay").c_str(), (off_t{16} << 20) + 1), 0);
     const struct {
         std::string path;
         std::string reason;
     } rows[] = {
         {m_folder + "/gone.lay", "No such file or directory"},
         {m_folder + "/folder.lay", "Is a directory"},
+        {pipe, "not a regular file"},
+        {m_folder + "/zero.lay", "not a regular file"},
+        {m_folder + "/huge.lay", "larger than 16 MiB"},
     };
     for (const auto& row : rows) {
         test::RecordedBoxes boxes;
-        EXPECT_EQ(OpenDocumentByExtension(row.path), nullptr);
+        EXPECT_TRUE(EndsBesidePipe(pipe, [&] { EXPECT_EQ(OpenDocumentByExtension(row.path), nullptr); }))
+            << row.path;
         EXPECT_EQ(boxes.texts, std::vector<std::string>{row.path + "\n" + row.reason});
         EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"}) << row.path;
     }
+}
+
+// Kinds shown as plain text read their file only when it is a regular file
+// within the bound; the refusal is told as any file that cannot be opened.
+TEST_F(ScreenLayoutTest, TextStandInsOpenOnlyRegularFiles)
+{
+    const std::string pipe = m_folder + "/pipe.dia";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(m_folder + "/huge.dia") << "x";
+    ASSERT_EQ(::truncate((m_folder + "/huge.dia").c_str(), (off_t{64} << 20) + 1), 0);
+    for (const std::string& path : {pipe, m_folder + "/huge.dia"}) {
+        test::RecordedBoxes boxes;
+        EXPECT_TRUE(EndsBesidePipe(pipe, [&] { Open(doctemplate::Diagram, path); })) << path;
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"Failed to open document:\n" + path});
+        EXPECT_TRUE(Titles().empty()) << path;
+    }
+    Open(doctemplate::Diagram, File("net.dia", 2));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"net.dia"});
 }
 
 // A result window whose listing was deleted: the problem is solved first.
