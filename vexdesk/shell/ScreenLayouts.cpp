@@ -464,7 +464,9 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
         platform::CDocTemplate* docTemplate = FindDocTemplateByName(documents, context->GetString("Doc"));
         if (!docTemplate)
             continue;
-        if (std::error_code error; !std::filesystem::exists(path, error) && !error) {
+        // A file list's "path" names the list, not a file.
+        std::error_code error;
+        if (docTemplate != GetDocTemplate(doctemplate::FileList) && !std::filesystem::exists(path, error) && !error) {
             missing.push_back(path);
             continue;
         }
