@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 
 #include "utils/SettingsStore.h"
@@ -22,7 +23,14 @@ constexpr const char* SolverProgramName = "solver";
 
 std::string GetInstallationFolder() { return utils::ReadRegistryString(RuntimeKey, "Path", ""); }
 
-int GetModelCount() { return static_cast<std::int32_t>(utils::ReadRegistryDword(DirsKey, "ModelCount", 1)); }
+// The count as the signed number it was written as, held to what vexdesk
+// offers: none below one, at most MaxStoredCount.
+int ModelCountFromStore(std::uint32_t stored)
+{
+    return static_cast<std::int32_t>(stored) <= 0 ? 0 : utils::ClampStoredCount(stored);
+}
+
+int GetModelCount() { return ModelCountFromStore(utils::ReadRegistryDword(DirsKey, "ModelCount", 1)); }
 
 std::string GetModelFolder(int i)
 {
@@ -33,9 +41,23 @@ std::string GetModelFolder(int i)
 
 std::vector<std::string> GetModelFolderList()
 {
+    // One read of the store for the count and all folders; the last of
+    // repeated names wins, as a single read finds it.
+    std::map<std::string, const utils::RegistryValue*> named;
+    const std::vector<utils::RegistryValue> values = utils::ListRegistryTree(DirsKey);
+    for (const utils::RegistryValue& value : values)
+        if (value.section.empty())
+            named[utils::ToLower(value.name)] = &value;
+    const auto count = named.find("modelcount");
+    const int n = count == named.end() || !count->second->isNumber ? 1 : ModelCountFromStore(count->second->number);
     std::vector<std::string> folders;
-    for (int i = 0, count = GetModelCount(); i < count; ++i)
-        folders.push_back(GetModelFolder(i));
+    if (n <= 0)
+        return folders;
+    folders.resize(static_cast<std::size_t>(n));
+    folders[0] = GetInstallationFolder() + "/submodels";
+    for (int i = 1; i < n; ++i)
+        if (const auto found = named.find("model" + std::to_string(i)); found != named.end() && !found->second->isNumber)
+            folders[static_cast<std::size_t>(i)] = found->second->text;
     return folders;
 }
 

@@ -118,21 +118,52 @@ std::optional<HandOverRequest> ParseHandOverRequest(const std::string& line)
     return request;
 }
 
-std::string AcceptedHandOverPath(const HandOverRequest& request)
+HandOverRefusal CheckHandOverPath(const HandOverRequest& request)
 {
     const std::string& path = request.path;
     if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
-        return {};
+        return HandOverRefusal::NotAbsolute;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return HandOverRefusal::NotFound;
+        return errno == EACCES ? HandOverRefusal::NoAccess : HandOverRefusal::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode))
+        return HandOverRefusal::NotAFile;
     if (request.message == HandOverSolveFile) {
         const std::size_t dot = path.rfind('.');
         const std::size_t slash = path.rfind('/');
         if (dot == std::string::npos || dot < slash || strcasecmp(path.c_str() + dot, ".prb") != 0)
-            return {};
+            return HandOverRefusal::NotAProblem;
     }
-    return path;
+    return HandOverRefusal::None;
+}
+
+std::string AcceptedHandOverPath(const HandOverRequest& request)
+{
+    return CheckHandOverPath(request) == HandOverRefusal::None ? request.path : std::string();
+}
+
+std::string HandOverRefusalText(int code)
+{
+    switch (static_cast<HandOverRefusal>(code)) {
+    case HandOverRefusal::None:
+        return "taken";
+    case HandOverRefusal::NotAbsolute:
+        return "the path is not absolute";
+    case HandOverRefusal::NotFound:
+        return "no such file";
+    case HandOverRefusal::NoAccess:
+        return "permission denied";
+    case HandOverRefusal::NotAFile:
+        return "not a regular file";
+    case HandOverRefusal::NotAProblem:
+        return "not a problem file (.prb)";
+    case HandOverRefusal::Unreadable:
+        return "the file cannot be read";
+    }
+    return "refused (code " + std::to_string(code) + ")";
 }
 
 bool PeerIsSameUser(int socketFd)
@@ -181,13 +212,13 @@ int ListenHandOver(const std::string& socketPath)
     return fd;
 }
 
-bool SendHandOverRequest(int socketFd, const HandOverRequest& request, int limitMs)
+int ExchangeHandOverRequest(int socketFd, const HandOverRequest& request, int limitMs)
 {
     if (socketFd < 0)
-        return false;
+        return -1;
     std::string answer;
     bool ok = WriteAll(socketFd, FormatHandOverRequest(request) + "\n");
-    while (ok && answer.find('\n') == std::string::npos) {
+    while (ok && answer.find('\n') == std::string::npos && answer.size() <= 64) {
         pollfd descriptor{socketFd, POLLIN, 0};
         const int ready = ::poll(&descriptor, 1, limitMs);
         if (ready < 0 && errno == EINTR)
@@ -201,7 +232,21 @@ bool SendHandOverRequest(int socketFd, const HandOverRequest& request, int limit
         answer.append(chunk, static_cast<std::size_t>(got));
     }
     ::close(socketFd);
-    return answer == "0\n";
+    // One line of at most a few digits.
+    if (answer.size() < 2 || answer.size() > 10 || answer.back() != '\n')
+        return -1;
+    int code = 0;
+    for (std::size_t i = 0; i + 1 < answer.size(); ++i) {
+        if (answer[i] < '0' || answer[i] > '9')
+            return -1;
+        code = code * 10 + (answer[i] - '0');
+    }
+    return code;
+}
+
+bool SendHandOverRequest(int socketFd, const HandOverRequest& request, int limitMs)
+{
+    return ExchangeHandOverRequest(socketFd, request, limitMs) == 0;
 }
 
 HandOverStart StartHandOver(const std::optional<HandOverRequest>& request, int limitMs)

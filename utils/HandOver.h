@@ -45,6 +45,23 @@ std::optional<HandOverRequest> ParseHandOverRequest(const std::string& line);
 // empty path.
 std::string AcceptedHandOverPath(const HandOverRequest& request);
 
+// The answer line is a decimal code: "0" when the request was taken, else why
+// it was refused. Peers that know no codes take anything but "0" as failure.
+enum class HandOverRefusal : int {
+    None = 0,
+    NotAbsolute = 1,
+    NotFound = 2,
+    NoAccess = 3,
+    NotAFile = 4,    // a folder, a device, a pipe
+    NotAProblem = 5, // solving takes ".prb" files only
+    Unreadable = 6,  // any other failure to look at the path
+};
+// Why AcceptedHandOverPath refuses the request; None when it accepts it.
+HandOverRefusal CheckHandOverPath(const HandOverRequest& request);
+// The reason of a refusal code for a message; a generic text for codes this
+// side does not know.
+std::string HandOverRefusalText(int code);
+
 // True when the peer of a connected local socket runs as this user.
 bool PeerIsSameUser(int socketFd);
 
@@ -56,8 +73,10 @@ int ConnectHandOver(const std::string& socketPath);
 // or -1.
 int ListenHandOver(const std::string& socketPath);
 // Sends the request on a connected socket and waits for the answer;
-// limitMs < 0 waits without a limit. True when "0" came back. Closes the
-// socket.
+// limitMs < 0 waits without a limit. The answer's code (0: taken), or -1 when
+// no well-formed answer came. Closes the socket.
+int ExchangeHandOverRequest(int socketFd, const HandOverRequest& request, int limitMs);
+// True when "0" came back. Closes the socket.
 bool SendHandOverRequest(int socketFd, const HandOverRequest& request, int limitMs);
 
 // What a start-up found: either it handed its request to a running instance,

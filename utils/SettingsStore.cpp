@@ -311,6 +311,11 @@ std::string ReadRegistryString(const std::string& keyPath, const std::string& va
     return value && !value->isNumber ? value->text : defaultValue;
 }
 
+int ClampStoredCount(std::uint32_t count)
+{
+    return count > static_cast<std::uint32_t>(MaxStoredCount) ? MaxStoredCount : static_cast<int>(count);
+}
+
 std::uint32_t ReadRegistryDword(const std::string& keyPath, const std::string& valueName, std::uint32_t defaultValue)
 {
     Document document;

@@ -36,6 +36,12 @@ std::string ReadRegistryString(const std::string& keyPath, const std::string& va
 std::uint32_t ReadRegistryDword(const std::string& keyPath, const std::string& valueName,
                                 std::uint32_t defaultValue);
 
+// A count of numbered values ("UserToolCount", "ModelCount") read from the
+// store, which the user may edit, is held to this many, so a huge value
+// cannot make a menu, the options or a folder walk loop that often.
+inline constexpr int MaxStoredCount = 1000;
+int ClampStoredCount(std::uint32_t count);
+
 // Create the file, its folders and the section as needed; throw
 // std::runtime_error naming the file when it cannot be written.
 void WriteRegistryString(const std::string& keyPath, const std::string& valueName, const std::string& value);

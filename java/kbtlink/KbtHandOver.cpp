@@ -14,7 +14,7 @@ constexpr int kTakeLimitMs = 60000;
 
 }  // namespace
 
-HandOverResult HandFileToShell(const char* message, const std::string& path, int limitMs)
+HandOverResult HandFileToShell(const char* message, const std::string& path, int limitMs, int* refusal)
 {
     const utils::HandOverRequest request{message, utils::MakeAbsolutePath(path)};
     const std::string line = utils::FormatHandOverRequest(request);
@@ -27,17 +27,38 @@ HandOverResult HandFileToShell(const char* message, const std::string& path, int
         utils::FileDescriptor closing(socket);
         return HandOverResult::NotSent;
     }
-    return utils::SendHandOverRequest(socket, request, limitMs) ? HandOverResult::Taken : HandOverResult::NoAnswer;
+    const int code = utils::ExchangeHandOverRequest(socket, request, limitMs);
+    if (code < 0)
+        return HandOverResult::NoAnswer;
+    if (code == 0)
+        return HandOverResult::Taken;
+    if (refusal)
+        *refusal = code;
+    return HandOverResult::Refused;
 }
 
 void SolveFile(const std::string& path)
 {
-    if (HandFileToShell(utils::HandOverSolveFile, path, -1) == HandOverResult::NotRunning)
+    int refusal = 0;
+    const HandOverResult result = HandFileToShell(utils::HandOverSolveFile, path, -1, &refusal);
+    if (result == HandOverResult::NotRunning)
         throw std::runtime_error("Cannot run solver: Morvex Shell is not running.");
+    if (result == HandOverResult::Refused)
+        throw std::runtime_error("Cannot run solver on " + path + ": " + utils::HandOverRefusalText(refusal) + ".");
 }
 
-void OpenFile(const std::string& path) { HandFileToShell(utils::HandOverOpenDocument, path, kTakeLimitMs); }
+void OpenFile(const std::string& path)
+{
+    int refusal = 0;
+    if (HandFileToShell(utils::HandOverOpenDocument, path, kTakeLimitMs, &refusal) == HandOverResult::Refused)
+        throw std::runtime_error("Cannot open " + path + ": " + utils::HandOverRefusalText(refusal) + ".");
+}
 
-void ReloadFile(const std::string& path) { HandFileToShell(utils::HandOverRefreshDocument, path, kTakeLimitMs); }
+void ReloadFile(const std::string& path)
+{
+    int refusal = 0;
+    if (HandFileToShell(utils::HandOverRefreshDocument, path, kTakeLimitMs, &refusal) == HandOverResult::Refused)
+        throw std::runtime_error("Cannot reload " + path + ": " + utils::HandOverRefusalText(refusal) + ".");
+}
 
 }  // namespace kbtlink

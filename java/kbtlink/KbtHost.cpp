@@ -21,11 +21,11 @@ namespace {
 const char* const kRuntimeKey = "Software\\QOR\\vexdesk\\Runtime";
 const char* const kDirsKey = "Software\\QOR\\vexdesk\\Settings\\Dirs";
 
-// The stored count as the signed number it was written as.
+// The stored count as the signed number it was written as, held to what
+// vexdesk offers.
 int CountFromStore(std::uint32_t stored)
 {
-    const auto count = static_cast<std::int32_t>(stored);
-    return count < 0 ? 0 : count;
+    return static_cast<std::int32_t>(stored) < 0 ? 0 : utils::ClampStoredCount(stored);
 }
 
 std::string SubmodelsFolder(const std::string& installFolder)
@@ -70,8 +70,7 @@ std::string ReadInstallFolder()
 
 std::vector<std::string> ReadModelFolders()
 {
-    // One read of the store: a huge ModelCount costs only the values stored,
-    // since the folders beyond them are empty and find nothing.
+    // One read of the store; the list is no longer than the clamped count.
     int count = 1;
     std::map<int, std::string> stored;
     for (const utils::RegistryValue& value : utils::ListRegistryTree(kDirsKey)) {

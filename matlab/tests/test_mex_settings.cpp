@@ -6,6 +6,7 @@
 
 #include "matlab/MexSettings.h"
 #include "matlab/tests/StoreTest.h"
+#include "utils/SettingsStore.h"
 
 using namespace qor_mex;
 
@@ -40,6 +41,18 @@ TEST_F(MexSettings, ModelFolders)
     SetNumber("Settings\\Dirs", "ModelCount", 0);
     EXPECT_EQ(GetModelFolders(";"), "");
     EXPECT_TRUE(GetModelFolderList().empty());
+    SetNumber("Settings\\Dirs", "ModelCount", 0xFFFFFFFFu);  // -1
+    EXPECT_TRUE(GetModelFolderList().empty());
+
+    // A count edited to the largest number is held to what vexdesk offers.
+    SetNumber("Settings\\Dirs", "ModelCount", 0x7FFFFFFFu);
+    SetText("Settings\\Dirs", "Model999", "/models/last");
+    SetText("Settings\\Dirs", "Model20000000", "/models/beyond");
+    EXPECT_EQ(GetModelCount(), utils::MaxStoredCount);
+    const std::vector<std::string> folders = GetModelFolderList();
+    ASSERT_EQ(folders.size(), static_cast<std::size_t>(utils::MaxStoredCount));
+    EXPECT_EQ(folders[2], "/models/b");
+    EXPECT_EQ(folders[999], "/models/last");
 }
 
 TEST_F(MexSettings, LocalSolverPath)

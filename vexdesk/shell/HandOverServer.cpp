@@ -1,68 +1,115 @@
 #include "vexdesk/shell/HandOverServer.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
-#include <memory>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace vexdesk {
 
-CHandOverServer::CHandOverServer(int listenFd, std::string socketPath, Handler handler, QObject* parent)
+struct CHandOverServer::Connection {
+    int fd = -1;
+    QSocketNotifier* notifier = nullptr;
+    QTimer* deadline = nullptr;
+    std::string buffer;
+};
+
+CHandOverServer::CHandOverServer(int listenFd, std::string socketPath, Handler handler, QObject* parent,
+                                 int idleLimitMs)
     : QObject(parent), m_listenFd(listenFd), m_socketPath(std::move(socketPath)), m_handler(std::move(handler)),
-      m_notifier(new QSocketNotifier(listenFd, QSocketNotifier::Read, this))
+      m_notifier(new QSocketNotifier(listenFd, QSocketNotifier::Read, this)), m_acceptPause(new QTimer(this)),
+      m_idleLimitMs(idleLimitMs)
 {
     connect(m_notifier, &QSocketNotifier::activated, this, &CHandOverServer::OnConnection);
+    m_acceptPause->setSingleShot(true);
+    m_acceptPause->setInterval(AcceptPauseMs);
+    connect(m_acceptPause, &QTimer::timeout, this, [this] {
+        m_notifier->setEnabled(true);
+        OnConnection();
+    });
 }
 
 CHandOverServer::~CHandOverServer()
 {
+    // Their notifiers and timers go with this, their children.
+    for (Connection* connection : m_connections) {
+        ::close(connection->fd);
+        delete connection;
+    }
     if (m_listenFd >= 0) {
         ::close(m_listenFd);
         ::unlink(m_socketPath.c_str());
     }
 }
 
+bool CHandOverServer::AcceptPaused() const { return m_acceptPause->isActive(); }
+
 void CHandOverServer::OnConnection()
 {
     for (;;) {
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            // With no descriptor free the pending connection stays readable:
+            // wait for some to come free instead of asking again at once.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                m_notifier->setEnabled(false);
+                m_acceptPause->start();
+            }
             return;
+        }
         if (!utils::PeerIsSameUser(fd)) {
             ::close(fd);
             continue;
         }
-        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        auto buffer = std::make_shared<std::string>();
-        connect(notifier, &QSocketNotifier::activated, this,
-                [this, fd, notifier, buffer] { OnReadable(fd, notifier, buffer.get()); });
+        auto* connection = new Connection;
+        connection->fd = fd;
+        connection->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connection->deadline = new QTimer(connection->notifier);
+        connection->deadline->setSingleShot(true);
+        m_connections.insert(connection);
+        connect(connection->notifier, &QSocketNotifier::activated, this, [this, connection] { OnReadable(connection); });
+        connect(connection->deadline, &QTimer::timeout, this, [this, connection] { Finish(connection); });
+        connection->deadline->start(m_idleLimitMs);
     }
 }
 
-void CHandOverServer::OnReadable(int fd, QSocketNotifier* notifier, std::string* buffer)
+void CHandOverServer::OnReadable(Connection* connection)
 {
     char chunk[4096];
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    const ssize_t got = ::read(connection->fd, chunk, sizeof chunk);
+    std::string& buffer = connection->buffer;
     if (got > 0)
-        buffer->append(chunk, static_cast<std::size_t>(got));
-    const std::size_t end = buffer->find('\n');
+        buffer.append(chunk, static_cast<std::size_t>(got));
+    const std::size_t end = buffer.find('\n');
     const bool finished = end != std::string::npos;
-    if (!finished && got != 0 && (got > 0 || errno == EAGAIN || errno == EINTR) && buffer->size() <= utils::HandOverMaxRequest)
+    if (!finished && got != 0 && (got > 0 || errno == EAGAIN || errno == EINTR) &&
+        buffer.size() <= utils::HandOverMaxRequest)
         return;
-    notifier->setEnabled(false);
+    connection->notifier->setEnabled(false);
+    connection->deadline->stop();
     if (finished) {
-        if (std::optional<utils::HandOverRequest> request = utils::ParseHandOverRequest(buffer->substr(0, end))) {
-            if (m_handler)
-                m_handler(*request);
-            static const char answer[] = "0\n";
-            [[maybe_unused]] const ssize_t wrote = ::send(fd, answer, 2, MSG_NOSIGNAL);
+        if (std::optional<utils::HandOverRequest> request = utils::ParseHandOverRequest(buffer.substr(0, end))) {
+            // Answered once the handler has checked the path and acted on it.
+            const int code = m_handler ? m_handler(*request) : 0;
+            const std::string answer = std::to_string(code) + "\n";
+            [[maybe_unused]] const ssize_t wrote = ::send(connection->fd, answer.data(), answer.size(), MSG_NOSIGNAL);
         }
     }
-    ::close(fd);
-    notifier->deleteLater();
+    Finish(connection);
+}
+
+void CHandOverServer::Finish(Connection* connection)
+{
+    connection->notifier->setEnabled(false);
+    connection->deadline->stop();
+    ::close(connection->fd);
+    // Called from the notifier's or the timer's signal: they go later.
+    connection->notifier->deleteLater();
+    m_connections.erase(connection);
+    delete connection;
 }
 
 }  // namespace vexdesk

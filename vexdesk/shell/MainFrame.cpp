@@ -753,9 +753,10 @@ void CMainFrame::CopyDocumentPath()
         platform::SetClipboardText(document->GetPathName());
 }
 
-void CMainFrame::HandleHandOver(const utils::HandOverRequest& request)
+int CMainFrame::HandleHandOver(const utils::HandOverRequest& request)
 {
-    const std::string path = utils::AcceptedHandOverPath(request);
+    const utils::HandOverRefusal refusal = utils::CheckHandOverPath(request);
+    const std::string path = refusal == utils::HandOverRefusal::None ? request.path : std::string();
     if (request.message == utils::HandOverOpenDocument) {
         if (path.empty())
             utils::ShowMessage("Failed to open document:\n" + RefusalReason(request.path));
@@ -765,13 +766,15 @@ void CMainFrame::HandleHandOver(const utils::HandOverRequest& request)
             showNormal();
         raise();
         activateWindow();
-    } else if (request.message == utils::HandOverRefreshDocument) {
-        if (!path.empty())
+        return 0;
+    }
+    if (!path.empty()) {
+        if (request.message == utils::HandOverRefreshDocument)
             RefreshDocument(path);
-    } else if (request.message == utils::HandOverSolveFile) {
-        if (!path.empty() && m_services.solveFile)
+        else if (request.message == utils::HandOverSolveFile && m_services.solveFile)
             m_services.solveFile(path);
     }
+    return static_cast<int>(refusal);
 }
 
 void CMainFrame::OnSolverFinished(const SolverRun& run)

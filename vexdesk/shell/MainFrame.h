@@ -90,7 +90,9 @@ public:
     files::CFileListView* ShowFileList(bool submodels);
 
     // A hand-over request from another instance; the path is checked here.
-    void HandleHandOver(const utils::HandOverRequest& request);
+    // The answer code for the requester (a utils::HandOverRefusal). An open
+    // request is always taken: a refusal shows its reason here.
+    int HandleHandOver(const utils::HandOverRequest& request);
 
     // What the workers' posted calls do; each runs on the interface thread.
     void OnSolverFinished(const SolverRun& run);

@@ -49,6 +49,8 @@ constexpr std::uint32_t kShowMaximized = 3;
 // A layout never holds more windows than this; a corrupt count must not stall
 // the start.
 constexpr int kMostLayoutWindows = 1000;
+// A restore that misses more files names this many of them.
+constexpr std::size_t kMostMissingFilesListed = 10;
 
 bool IsSavedKind(const platform::CDocument& document, bool toFile)
 {
@@ -312,19 +314,36 @@ std::string Section(bool toFile, const std::string& name)
     return toFile ? std::string("Main") : "Layout\\" + name;
 }
 
-std::unique_ptr<CStateContext> MainContext(bool toFile, const std::string& name)
+// A restore passes the one parse of the layout file all its reads share.
+std::unique_ptr<CStateContext> MainContext(bool toFile, const std::string& name,
+                                           std::shared_ptr<const utils::CIniReader> reader = nullptr)
 {
     if (toFile)
-        return std::make_unique<CProfileStateContext>(name, "Main");
+        return std::make_unique<CProfileStateContext>(name, "Main", std::move(reader));
     return std::make_unique<CRegistryStateContext>(Section(false, name));
 }
 
-std::unique_ptr<CStateContext> WindowContext(bool toFile, const std::string& name, int index)
+std::unique_ptr<CStateContext> WindowContext(bool toFile, const std::string& name, int index,
+                                             std::shared_ptr<const utils::CIniReader> reader = nullptr)
 {
     const std::string view = "View" + std::to_string(index);
     if (toFile)
-        return std::make_unique<CProfileStateContext>(name, view);
+        return std::make_unique<CProfileStateContext>(name, view, std::move(reader));
     return std::make_unique<CRegistryStateContext>(Section(false, name) + "\\" + view);
+}
+
+// One box for all the files a layout names that are not there.
+void TellMissingFiles(const std::vector<std::string>& missing)
+{
+    if (missing.empty())
+        return;
+    std::string text = "These files of the screen layout were not found:";
+    const std::size_t shown = std::min(missing.size(), kMostMissingFilesListed);
+    for (std::size_t i = 0; i < shown; ++i)
+        text += "\n" + missing[i];
+    if (missing.size() > shown)
+        text += "\nand " + std::to_string(missing.size() - shown) + " more.";
+    utils::ShowMessage(text);
 }
 
 // Asks whether an automatic backup of the file is to be recovered; the
@@ -402,7 +421,10 @@ bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name)
 
 bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& name, bool solveMissingResults)
 {
-    std::unique_ptr<CStateContext> main = MainContext(fromFile, name);
+    std::shared_ptr<const utils::CIniReader> layout;
+    if (fromFile)
+        layout = std::make_shared<const utils::CIniReader>(name);
+    std::unique_ptr<CStateContext> main = MainContext(fromFile, name, layout);
     if (!main->IsValid())
         return false;
     frame.SetToolbarSwitching(false);
@@ -416,8 +438,9 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
     const int views = std::min(main->GetInt("Views", 0), kMostLayoutWindows);
     ApplyPlacement(frame, main->ReadWindowPlacement());
     platform::CDocManager& documents = platform::CApplication::Instance()->DocManager();
+    std::vector<std::string> missing;
     for (int i = views - 1; i >= 0; --i) {
-        std::unique_ptr<CStateContext> context = WindowContext(fromFile, name, i);
+        std::unique_ptr<CStateContext> context = WindowContext(fromFile, name, i, layout);
         std::string path = context->GetString("Path");
         if (path.empty())
             continue;
@@ -441,6 +464,12 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
         platform::CDocTemplate* docTemplate = FindDocTemplateByName(documents, context->GetString("Doc"));
         if (!docTemplate)
             continue;
+        // A file list's "path" names the list, not a file.
+        std::error_code error;
+        if (docTemplate != GetDocTemplate(doctemplate::FileList) && !std::filesystem::exists(path, error) && !error) {
+            missing.push_back(path);
+            continue;
+        }
         OfferBackup(path);
         platform::CView* view = nullptr;
         if (platform::CDocument* open = FindOpenDocument(docTemplate, path)) {
@@ -462,6 +491,7 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
         if (auto* plot = dynamic_cast<CPlotView*>(view))
             plot->RestoreState(std::make_unique<CPlotLayoutSection>(context->ReadSection()));
     }
+    TellMissingFiles(missing);
     RestoreHelpWindowState(*main, GetProgramDir() + "/help", &frame);
     frame.SetToolbarSwitching(true);
     frame.RestoreToolbarLayout(frame.GetActiveToolbarSet());

@@ -183,11 +183,6 @@ void WriteKey(std::string& text, const KeyNode& node, const std::string& header,
 
 }  // namespace
 
-int ClampStoredCount(std::uint32_t count)
-{
-    return count > static_cast<std::uint32_t>(MaxStoredCount) ? MaxStoredCount : static_cast<int>(count);
-}
-
 int ClampAutosavePeriod(int seconds)
 {
     return std::clamp(seconds, 20, 5000);

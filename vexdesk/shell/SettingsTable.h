@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/SettingsStore.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,11 +39,8 @@ inline constexpr int ModelServer = 45;
 inline constexpr int ServerTimeout = 46;
 }  // namespace setting
 
-// A count of numbered values ("UserToolCount", "ModelCount") read from the
-// store, which the user may edit, is held to this many, so a huge value
-// cannot make a menu, the options or a folder walk loop that often.
-inline constexpr int MaxStoredCount = 1000;
-int ClampStoredCount(std::uint32_t count);
+using utils::ClampStoredCount;
+using utils::MaxStoredCount;
 
 // The autosave period in seconds within the Editor page's range 20..5000;
 // a period of 0 would save without pause.

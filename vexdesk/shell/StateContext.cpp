@@ -94,37 +94,45 @@ bool CProfileStateContext::IsValid()
 
 void CProfileStateContext::WriteString(const std::string& key, const std::string& value)
 {
+    m_reader.reset();
     WriteProfileString(m_filePath, m_section, key, value);
 }
 
 void CProfileStateContext::WriteStrings(const std::vector<std::pair<std::string, std::string>>& values)
 {
+    m_reader.reset();
     WriteProfileStrings(m_filePath, m_section, values);
 }
 
 void CProfileStateContext::WriteInt(const std::string& key, int value)
 {
+    m_reader.reset();
     WriteProfileString(m_filePath, m_section, key, std::to_string(value));
+}
+
+std::shared_ptr<const utils::CIniReader> CProfileStateContext::Reader() const
+{
+    return m_reader ? m_reader : std::make_shared<const utils::CIniReader>(m_filePath);
 }
 
 std::string CProfileStateContext::GetString(const std::string& key)
 {
-    return utils::CIniReader(m_filePath).GetString(m_section, key, {}, ProfileValueBuffer);
+    return Reader()->GetString(m_section, key, {}, ProfileValueBuffer);
 }
 
 int CProfileStateContext::GetInt(const std::string& key, int defaultValue)
 {
-    return utils::CIniReader(m_filePath).GetInt(m_section, key, defaultValue);
+    return Reader()->GetInt(m_section, key, defaultValue);
 }
 
 std::vector<std::pair<std::string, std::string>> CProfileStateContext::ReadSection()
 {
-    return utils::CIniReader(m_filePath).GetSection(m_section, ProfileValueBuffer);
+    return Reader()->GetSection(m_section, ProfileValueBuffer);
 }
 
 std::unique_ptr<CStateContext> CProfileStateContext::Clone()
 {
-    return std::make_unique<CProfileStateContext>(m_filePath, m_section);
+    return std::make_unique<CProfileStateContext>(m_filePath, m_section, m_reader);
 }
 
 void WriteProfileString(const std::string& filePath, const std::string& section, const std::string& key,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/IniReader.h"
 #include "utils/WindowPlacement.h"
 
 #include <memory>
@@ -53,10 +54,14 @@ private:
 };
 
 // A section of an INI file. Values read back are cut at 1999 characters.
+// Without a reader each read parses the file again; with one, reads come from
+// that parse (shared by the contexts of one restore) until this context
+// writes.
 class CProfileStateContext : public CStateContext {
 public:
-    CProfileStateContext(std::string filePath, std::string section)
-        : m_filePath(std::move(filePath)), m_section(std::move(section))
+    CProfileStateContext(std::string filePath, std::string section,
+                         std::shared_ptr<const utils::CIniReader> reader = nullptr)
+        : m_filePath(std::move(filePath)), m_section(std::move(section)), m_reader(std::move(reader))
     {
     }
     // True when the file exists.
@@ -71,8 +76,11 @@ public:
     std::vector<std::pair<std::string, std::string>> ReadSection() override;
 
 private:
+    std::shared_ptr<const utils::CIniReader> Reader() const;
+
     std::string m_filePath;
     std::string m_section;
+    std::shared_ptr<const utils::CIniReader> m_reader;
 };
 
 inline constexpr std::size_t ProfileValueBuffer = 2000;

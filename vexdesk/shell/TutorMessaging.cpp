@@ -80,6 +80,10 @@ void CTutorMessaging::ShowStatus(const std::string& text) { SetStatusText(m_fram
 
 void CTutorMessaging::OnMessage(tutor::TutorMessage message)
 {
+    if (const auto refusal = m_inbox.Refusal(message)) {
+        ShowStatus(*refusal);
+        return;
+    }
     std::string status;
     m_list->AddRow(message, tutor::FormatMessageTime(message.time, Now()));
     tutor::TutorMessage shown = message;

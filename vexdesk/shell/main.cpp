@@ -333,7 +333,7 @@ int main(int argc, char** argv)
     if (handOver.listenFd >= 0)
         server = std::make_unique<vexdesk::CHandOverServer>(
             handOver.listenFd, handOver.socketPath,
-            [&frame](const utils::HandOverRequest& received) { frame->HandleHandOver(received); });
+            [&frame](const utils::HandOverRequest& received) { return frame->HandleHandOver(received); });
 
     CFirstPaintProbe probe(frame.get(), sinceStart, [hook](qint64 ms) {
         if (hook)

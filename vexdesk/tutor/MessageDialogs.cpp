@@ -86,7 +86,8 @@ bool SendWithWaitCursor(const std::string& failurePrefix, const std::function<vo
 
 CMessageReceivedDlg::CMessageReceivedDlg(TutorMessage message, std::function<void(const TutorMessage&)> onReply,
                                          QWidget* parent)
-    : CDialog(ReceivedTemplate(), parent), m_message(std::move(message)), m_onReply(std::move(onReply))
+    : CDialog(ReceivedTemplate(), parent), m_message(std::move(message)), m_shownBody(ShownBody(m_message.body)),
+      m_onReply(std::move(onReply))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -109,7 +110,7 @@ void CMessageReceivedDlg::DoDataExchange(platform::CDataExchange& dx)
 {
     platform::DDX_Text(dx, IDC_MESSAGE_FROM, m_message.sender);
     platform::DDX_Text(dx, IDC_MESSAGE_SUBJECT, m_message.subject);
-    platform::DDX_Text(dx, IDC_MESSAGE_BODY, m_message.body);
+    platform::DDX_Text(dx, IDC_MESSAGE_BODY, m_shownBody);
 }
 
 void CMessageReceivedDlg::OnButton(int id)

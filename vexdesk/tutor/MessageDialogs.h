@@ -44,6 +44,7 @@ protected:
 
 private:
     TutorMessage m_message;
+    std::string m_shownBody;
     std::function<void(const TutorMessage&)> m_onReply;
 };
 

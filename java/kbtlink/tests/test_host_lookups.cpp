@@ -112,3 +112,17 @@ TEST_F(HostLookups, ABareFileNameLooksInTheCurrentFolder)
     EXPECT_EQ(Messages("rectifier.prb"), "") << "a function file beside it";
     EXPECT_NE(kbtlink::GetDataWithEmbeddedSubmodels("p.prb").find("DEFMAC\r\n"), std::string::npos);
 }
+
+TEST_F(HostLookups, TheFolderListIsNoLongerThanTheCountVexdeskOffers)
+{
+    ScopedEnvironment config("XDG_CONFIG_HOME", Path("counts/config").c_str());
+    const std::string dirs = "Software\\QOR\\vexdesk\\Settings\\Dirs";
+    utils::WriteRegistryDword(dirs, "ModelCount", 0x7FFFFFFFu);
+    utils::WriteRegistryString(dirs, "Model3", "/models/three");
+    utils::WriteRegistryString(dirs, "Model20000000", "/models/beyond");
+    const std::vector<std::string> folders = kbtlink::ReadModelFolders();
+    ASSERT_EQ(folders.size(), 4u);
+    EXPECT_EQ(folders[3], "/models/three");
+    utils::WriteRegistryString(dirs, "Model999", "/models/last");
+    EXPECT_EQ(kbtlink::ReadModelFolders().size(), static_cast<std::size_t>(utils::MaxStoredCount));
+}

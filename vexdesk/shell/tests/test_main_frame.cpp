@@ -320,9 +320,25 @@ TEST_F(MainFrameTest, SolveOnlyProblemsAndRefreshOnlyOpenTexts)
     CMainFrame& frame = MakeFrame();
     std::vector<std::string> solved;
     frame.GetServices().solveFile = [&solved](const std::string& path) { solved.push_back(path); };
-    frame.HandleHandOver({utils::HandOverSolveFile, Example("rc_lowpass.prb")});
-    frame.HandleHandOver({utils::HandOverSolveFile, Example("ladder.mod")});
-    frame.HandleHandOver({utils::HandOverSolveFile, "rc_lowpass.prb"});
+    // The requester is answered with why a request was refused.
+    using utils::HandOverRefusal;
+    const struct {
+        const char* message;
+        std::string path;
+        HandOverRefusal answer;
+    } rows[] = {
+        {utils::HandOverSolveFile, Example("rc_lowpass.prb"), HandOverRefusal::None},
+        {utils::HandOverSolveFile, Example("ladder.mod"), HandOverRefusal::NotAProblem},
+        {utils::HandOverSolveFile, "rc_lowpass.prb", HandOverRefusal::NotAbsolute},
+        {utils::HandOverSolveFile, Example("missing.prb"), HandOverRefusal::NotFound},
+        {utils::HandOverSolveFile, "/dev/null", HandOverRefusal::NotAFile},
+        {utils::HandOverSolveFile, Example(""), HandOverRefusal::NotAFile},
+        {utils::HandOverRefreshDocument, Example("missing.mod"), HandOverRefusal::NotFound},
+        {utils::HandOverRefreshDocument, Example(""), HandOverRefusal::NotAFile},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(frame.HandleHandOver({row.message, row.path}), static_cast<int>(row.answer))
+            << row.message << " " << row.path;
     EXPECT_EQ(solved, std::vector<std::string>{Example("rc_lowpass.prb")});
 
     const std::string folder = m_folders.StoreFile() + ".d";

@@ -346,6 +346,37 @@ TEST_F(ScreenLayoutTest, PlacementsAreFittedToTheScreenAndTheWindowArea)
 
 // A layout file opened as a document (command line, second instance, recent
 // files) that cannot be read is told, and the open windows stay.
+TEST_F(ScreenLayoutTest, MissingFilesOfALayoutAreToldInOneBox)
+{
+    const std::string a = File("a.prb", 3);
+    const std::string layout = m_folder + "/missing.lay";
+    // The largest layout: 999 missing windows and one that opens.
+    const struct {
+        int missing;
+        std::string tail;
+    } rows[] = {{0, ""}, {2, ""}, {10, ""}, {999, "\nand 989 more."}};
+    for (const auto& row : rows) {
+        {
+            std::ofstream file(layout);
+            file << "[Main]\nViews=" << row.missing + 1 << "\n[View" << row.missing << "]\nPath=" << a
+                 << "\nDoc=Problem\n";
+            for (int i = 0; i < row.missing; ++i)
+                file << "[View" << i << "]\nPath=./gone" << i << ".prb\nDoc=Problem\n";
+        }
+        test::RecordedBoxes boxes;
+        ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
+        EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"}) << row.missing;
+        // Listed in the order the restore opens them, the last window first.
+        std::string expected = "These files of the screen layout were not found:";
+        for (int i = row.missing - 1; i >= std::max(0, row.missing - 10); --i)
+            expected += "\n" + m_folder + "/gone" + std::to_string(i) + ".prb";
+        if (row.missing == 0)
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+        else
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{expected + row.tail}) << row.missing;
+    }
+}
+
 TEST_F(ScreenLayoutTest, AnUnreadableLayoutFileIsToldAndClosesNothing)
 {
     Open(doctemplate::Problem, File("a.prb", 2));

@@ -100,6 +100,26 @@ TEST(StateContext, ProfileOnAMissingFileIsInvalidAndReadsDefaults)
     EXPECT_EQ(context.GetFilePath(), folder / "absent.lay");
 }
 
+TEST(StateContext, ProfileContextsShareOneParseUntilTheyWrite)
+{
+    TempFolder folder;
+    const std::string path = folder / "shared.lay";
+    std::ofstream(path) << "[Main]\nViews=2\n[View0]\nPath=a\n[View1]\nPath=b\n";
+    const auto parse = std::make_shared<const utils::CIniReader>(path);
+    CProfileStateContext main(path, "Main", parse);
+    CProfileStateContext view(path, "View1", parse);
+    std::unique_ptr<CStateContext> clone = view.Clone();
+    // What the file holds now is not parsed again.
+    std::ofstream(path) << "[Main]\nViews=9\n";
+    EXPECT_EQ(main.GetInt("Views", 0), 2);
+    EXPECT_EQ(view.GetString("Path"), "b");
+    EXPECT_EQ(clone->ReadSection(), (std::vector<std::pair<std::string, std::string>>{{"Path", "b"}}));
+    // A context that writes reads the file from then on.
+    main.WriteInt("Other", 1);
+    EXPECT_EQ(main.GetInt("Views", 0), 9);
+    EXPECT_EQ(view.GetString("Path"), "b");
+}
+
 TEST(StateContext, IniWriterKeepsTheRestOfTheFile)
 {
     TempFolder folder;

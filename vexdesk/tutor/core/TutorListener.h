@@ -1,16 +1,16 @@
 #pragma once
 
-// The listener of messaging mode: a thread that accepts tutor connections
-// one at a time and hands what they carry to a sink. It never writes to a
-// connection. A connection that breaks a rule (a line or body too long, a
-// malformed length, silence past the deadline, an early close) is closed
-// and listening goes on; only a failed bind or listen ends the thread.
+// The listener of messaging mode: a thread that serves tutor connections side
+// by side, each against a deadline for its whole block, and hands what they
+// carry to a sink. It never writes to a connection. A connection that breaks
+// a rule (a line or body too long, a malformed length, silence past the
+// deadline, an early close) is closed and listening goes on; only a failed
+// bind or listen ends the thread.
 
 #include "utils/BufferedSocket.h"
 #include "vexdesk/tutor/core/TutorWire.h"
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,6 +33,7 @@ struct TutorListenerOptions {
     std::string address = "127.0.0.1";
     int port = TutorMessagePort;  // 0 picks a free port
     int deadlineMs = 10000;       // for the whole block of one connection
+    int maxConnections = 32;      // served at once; more wait to be accepted
     std::size_t maxLine = 4096;
     int64_t maxBody = int64_t{1} << 20;
     std::function<int64_t()> clock;  // seconds since 1970; null: the system clock
@@ -50,22 +51,22 @@ public:
     // return, then starts the thread. False (and the sink told) when the
     // bind or listen failed.
     bool Start();
-    // Cancels the accept or the connection being read under the lock, then
-    // joins. Safe to call more than once.
+    // Wakes the thread, which closes every connection, then joins. Safe to
+    // call more than once.
     void Stop();
     // The bound port; -1 when not listening.
     int GetPort() const { return m_port; }
 
 private:
+    struct Connection;
     void Run();
-    void Serve(qor_utils::CSocket& connection, const std::string& peerHost);
+    // True when the connection's block is complete and handed on.
+    bool Serve(Connection& connection);
 
     ITutorSink& m_sink;
     TutorListenerOptions m_options;
-    std::mutex m_lock;
-    bool m_stopping = false;
     qor_utils::CSocket m_listening;
-    qor_utils::CSocket* m_connection = nullptr;
+    int m_wake[2] = {-1, -1};  // a pipe: Stop writes, the thread wakes
     std::thread m_thread;
     int m_port = -1;
 };

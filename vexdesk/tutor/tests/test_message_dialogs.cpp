@@ -111,6 +111,24 @@ TEST(MessageReceivedDlg, PlainTextReplyOnlyToTutorsAndFreesItself)
     EXPECT_TRUE(copy.isNull());
 }
 
+TEST(MessageReceivedDlg, AHugeBodyIsShownCutAndRepliedWhole)
+{
+    // The listener's own limit, in one line.
+    const std::string body(std::size_t{1} << 20, 'x');
+    std::vector<std::size_t> replied;
+    QPointer<CMessageReceivedDlg> dialog = new CMessageReceivedDlg(
+        Message("Ann@h:1", "s", body), [&](const TutorMessage& m) { replied.push_back(m.body.size()); });
+    dialog->show();
+    QApplication::processEvents();
+    const std::string shown = Text(*dialog, IDC_MESSAGE_BODY);
+    EXPECT_EQ(shown, ShownBody(body));
+    EXPECT_LT(shown.size(), MaxShownBody + 200);
+    Press(*dialog, IDC_MESSAGE_REPLY);
+    EXPECT_EQ(replied, std::vector<std::size_t>{body.size()});
+    dialog->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(MessageSendDlg, RefusesANameNotListedAndKeepsTheTextWhenSendingFails)
 {
     const std::map<std::string, std::string> directory{{"Bob", "127.0.0.1:2"}, {"Ann", "127.0.0.1:1"}};

@@ -92,6 +92,8 @@ TEST(TutorListener, EveryCaseThenAGoodMessageStillArrives)
         bool close;
         std::vector<std::string> events;
         int deadlineMs = kGenerousDeadlineMs;
+        // The good message, served beside this connection, arrives first.
+        bool afterGood = false;
     } cases[] = {
         {"ping", "T\nping\n", true, {}},
         {"enter", "T\nenter:Ann@10.9.8.7:4567\n", true, {"enter Ann@127.0.0.1:4567"}},
@@ -107,7 +109,7 @@ TEST(TutorListener, EveryCaseThenAGoodMessageStillArrives)
         {"non-numeric length", "T\nS\nabc\nabc", true, {"dropped bad body length"}},
         {"5 KiB line", std::string(5 * 1024, 'x') + "\nS\n0\n", true, {"dropped line too long"}},
         {"5 KiB without line feed", std::string(5 * 1024, 'x'), false, {"dropped line too long"}},
-        {"silent past the deadline", "T\nS\n", false, {"dropped deadline passed"}, 3000},
+        {"silent past the deadline", "T\nS\n", false, {"dropped deadline passed"}, 3000, true},
         {"close after one line", "T\n", true, {"dropped closed early"}},
         {"short body", "T\nS\n10\nabc", true, {"dropped closed early"}},
         {"close at once", "", true, {"dropped closed early"}},
@@ -124,9 +126,25 @@ TEST(TutorListener, EveryCaseThenAGoodMessageStillArrives)
         Send(listener.GetPort(), c.bytes, c.close, &held);
         Send(listener.GetPort(), goodBlock);
         std::vector<std::string> expected = c.events;
-        expected.push_back(goodEvent);
-        EXPECT_EQ(sink.TakeUntil(goodEvent), expected);
+        expected.insert(c.afterGood ? expected.begin() : expected.end(), goodEvent);
+        EXPECT_EQ(sink.TakeUntil(expected.back()), expected);
     }
+}
+
+TEST(TutorListener, SlowPeersDoNotHoldUpAMessage)
+{
+    RecordingSink sink;
+    TutorListenerOptions options = TestOptions();
+    options.deadlineMs = 600000;
+    CTutorListener listener(sink, options);
+    ASSERT_TRUE(listener.Start());
+    // Peers that have sent part of a block and wait.
+    std::vector<qor_utils::CSocket> slow(6);
+    for (qor_utils::CSocket& peer : slow)
+        Send(listener.GetPort(), "Slow@h:1\nS\n", false, &peer);
+    Send(listener.GetPort(), goodBlock);
+    EXPECT_EQ(sink.TakeUntil(goodEvent), std::vector<std::string>{goodEvent});
+    listener.Stop();
 }
 
 TEST(TutorListener, StopCancelsAWaitingAcceptAndAnOpenConnection)

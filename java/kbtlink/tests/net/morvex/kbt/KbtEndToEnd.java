@@ -144,6 +144,30 @@ public final class KbtEndToEnd {
             check("openFile opens the problem's window",
                     state.contains("{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}"), state);
 
+            // vexdesk checks the path and the caller learns why it refused.
+            Path model = Files.writeString(work.resolve("stage.mod"), "model");
+            String[][] refused = {
+                {"solve", work.resolve("missing.prb").toString(), "no such file"},
+                {"solve", model.toString(), "not a problem file (.prb)"},
+                {"solve", "/dev/null", "not a regular file"},
+                {"solve", work.toString(), "not a regular file"},
+                {"reload", work.resolve("missing.mod").toString(), "no such file"},
+                {"reload", work.toString(), "not a regular file"},
+            };
+            for (String[] row : refused) {
+                String what = row[0] + "File(" + row[1] + ")";
+                try {
+                    if (row[0].equals("solve"))
+                        kbt.solveFile(row[1]);
+                    else
+                        kbt.reloadFile(row[1]);
+                    check(what, false, "no exception");
+                } catch (RuntimeException expected) {
+                    String message = String.valueOf(expected.getMessage());
+                    check(what, message.contains(row[1]) && message.endsWith(": " + row[2] + "."), message);
+                }
+            }
+
             check("close", "ok".equals(vexdesk.ask("close")), "no ok");
             check("vexdesk ends", vexdesk.waitForExit() == 0, "exit code");
         }

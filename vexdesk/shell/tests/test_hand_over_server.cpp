@@ -1,0 +1,147 @@
+#include "utils/HandOver.h"
+#include "vexdesk/shell/HandOverServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kEventBoundMs = 60000;
+
+// Runs the event loop until the condition holds or the bound passes.
+bool ServeUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer bound(kEventBoundMs);
+    while (!done()) {
+        if (bound.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// True once the peer has closed the connection (a read gives end of file).
+bool PeerClosed(int fd)
+{
+    pollfd wait{fd, POLLIN, 0};
+    if (::poll(&wait, 1, 0) != 1)
+        return false;
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+}
+
+// The answer line, read once it has come.
+std::string ReadAnswer(int fd)
+{
+    std::string answer;
+    char chunk[64];
+    ssize_t got = 0;
+    while ((got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0)
+        answer.append(chunk, static_cast<std::size_t>(got));
+    return answer;
+}
+
+class HandOverServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_socketPath = utils::HandOverSocketPath(utils::HandOverFolder());
+        const int listener = utils::ListenHandOver(m_socketPath);
+        ASSERT_GE(listener, 0);
+        m_server = std::make_unique<vexdesk::CHandOverServer>(
+            listener, m_socketPath,
+            [this](const utils::HandOverRequest& request) {
+                m_requests.push_back(request.path);
+                return static_cast<int>(utils::CheckHandOverPath(request));
+            },
+            nullptr, 200);
+    }
+    int Connect() const { return utils::ConnectHandOver(m_socketPath); }
+    void Send(int fd, const std::string& line) const
+    {
+        ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+    }
+
+    std::string m_socketPath;
+    std::unique_ptr<vexdesk::CHandOverServer> m_server;
+    std::vector<std::string> m_requests;
+};
+
+TEST_F(HandOverServerTest, TheAnswerIsTheHandlersCodeOnTheWire)
+{
+    const struct {
+        std::string path;
+        std::string answer;
+    } rows[] = {{"/dev/null", "4\n"}, {"relative.prb", "1\n"}, {"/no/such/file.prb", "2\n"}};
+    for (const auto& row : rows) {
+        const int client = Connect();
+        ASSERT_GE(client, 0);
+        Send(client, std::string(utils::HandOverSolveFile) + " " + row.path + "\n");
+        const std::size_t before = m_requests.size();
+        ASSERT_TRUE(ServeUntil([&] { return m_requests.size() > before && m_server->OpenConnections() == 0; }));
+        EXPECT_EQ(ReadAnswer(client), row.answer) << row.path;
+        ::close(client);
+    }
+    EXPECT_EQ(m_requests.size(), std::size(rows));
+    // What the requester makes of it.
+    EXPECT_EQ(utils::HandOverRefusalText(4), "not a regular file");
+}
+
+TEST_F(HandOverServerTest, AnIdleConnectionIsClosedAtItsDeadline)
+{
+    const int silent = Connect();
+    const int partial = Connect();
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(partial, 0);
+    Send(partial, utils::HandOverOpenDocument);
+    ASSERT_TRUE(ServeUntil([&] { return PeerClosed(silent) && PeerClosed(partial); }));
+    EXPECT_EQ(m_server->OpenConnections(), 0);
+    EXPECT_TRUE(m_requests.empty());
+    ::close(silent);
+    ::close(partial);
+}
+
+TEST_F(HandOverServerTest, RunningOutOfDescriptorsPausesAcceptingAndLosesNoRequest)
+{
+    const int client = Connect();
+    ASSERT_GE(client, 0);
+    Send(client, std::string(utils::HandOverSolveFile) + " /dev/null\n");
+
+    // Use up every descriptor below a lowered limit.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    const int probe = ::dup(client);
+    ASSERT_GE(probe, 0);
+    low.rlim_cur = static_cast<rlim_t>(probe) + 32;
+    ::close(probe);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> hogs;
+    for (int fd; (fd = ::dup(client)) >= 0;)
+        hogs.push_back(fd);
+    EXPECT_EQ(errno, EMFILE);
+
+    const bool paused = ServeUntil([&] { return m_server->AcceptPaused(); });
+    for (int fd : hogs)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_TRUE(paused);
+
+    ASSERT_TRUE(ServeUntil([&] { return m_requests.size() == 1 && m_server->OpenConnections() == 0; }));
+    EXPECT_EQ(ReadAnswer(client), "4\n");
+    ::close(client);
+}
+
+}  // namespace
