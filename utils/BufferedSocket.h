@@ -157,6 +157,9 @@ public:
     void ReceiveExact(void* destination, int64_t length, SocketProgress progress = nullptr, void* user = nullptr);
     // The next line without its "\n" and without one "\r" right before it.
     std::string ReadLine();
+    // The same, but a line longer than maxLength closes the connection and
+    // answers false; socket failures throw.
+    bool ReadLine(std::string& line, std::size_t maxLength);
 
     int GetFillCount() const { return m_fill; }
 
