@@ -589,6 +589,7 @@ bool CBufferedSocket::ReadLine(std::string& line, std::size_t maxLength)
             }
             m_fill = 0;
         }
+        WaitForData();
         const int64_t received = Receive(m_buffer, BufferSize);
         if (received < 0)
             ThrowSocketError(smReceiveFailed);

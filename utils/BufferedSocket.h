@@ -165,6 +165,9 @@ public:
 
 protected:
     void ConnectionChanged() override { m_fill = 0; }
+    // Called before each receive of a line read that has to wait for the
+    // peer: a derived socket may wait its own way, and throw to give up.
+    virtual void WaitForData() {}
 
 private:
     char m_buffer[BufferSize] = {};
