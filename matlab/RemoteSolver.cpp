@@ -36,19 +36,25 @@ int ConnectSolver(const std::string& host, int port, int timeoutMs, IMexConsole&
 {
     CBufferedSocket solver;
     solver.SetTimeout(timeoutMs);
-    bool connected = false;
-    for (int attempt = 0; attempt < SolverConnectAttempts && !connected; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(SolverConnectPauseMs));
-        solver.Close();
-        connected = solver.Create(0, qor_utils::SocketType::Stream) && solver.Connect(host, port);
-    }
-    if (!connected)
-        return -1;
     std::string first;
-    try {
-        first = solver.ReadLine();
-    } catch (const qor_utils::socket_error&) {
-        return -1;
+    {
+        CInterruptWatch watch(solver);
+        bool connected = false;
+        for (int attempt = 0; attempt < SolverConnectAttempts && !connected && !watch.Fired(); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(SolverConnectPauseMs));
+            solver.Close();
+            connected = solver.Create(0, qor_utils::SocketType::Stream) && solver.Connect(host, port);
+        }
+        try {
+            if (connected)
+                first = solver.ReadLine();
+        } catch (const qor_utils::socket_error&) {
+            // No greeting: a failed start like any other.
+        }
+        if (watch.Fired())
+            throw std::runtime_error(InterruptedText);
+        if (!connected)
+            return -1;
     }
     if (solver.GetFillCount() > 0)
         console.Warn("qorStart: accidentaly read data :-(");
@@ -59,14 +65,9 @@ int ConnectSolver(const std::string& host, int port, int timeoutMs, IMexConsole&
     return solver.Detach();
 }
 
-}  // namespace
-
-SolverConnectionHandle RunRemoteSolver(const std::string& problemText, const std::string& serviceAddress,
-                                       IMexConsole& console)
+SolverConnectionHandle RunJob(CBufferedSocket& job, const std::string& problemText,
+                              const qor_utils::ServerAddress& address, int timeoutMs, IMexConsole& console)
 {
-    const qor_utils::ServerAddress address(serviceAddress.empty() ? GetSolverServiceAddress() : serviceAddress);
-    const int timeoutMs = GetServerTimeoutMs();
-    CBufferedSocket job;
     qor_utils::ConnectJob(job, address, timeoutMs);
     qor_utils::SocketSendString(job, "service solver\n"
                                      "client Morvex MEX file 3.9.17\n"
@@ -107,6 +108,26 @@ SolverConnectionHandle RunRemoteSolver(const std::string& problemText, const std
     qor_utils::ReceiveData(job, listing.data(), output->size);
     job.Close();
     ReportSolverConnectionFailure(qor_utils::CleanPeerText(listing), console);
+}
+
+}  // namespace
+
+SolverConnectionHandle RunRemoteSolver(const std::string& problemText, const std::string& serviceAddress,
+                                       IMexConsole& console)
+{
+    const qor_utils::ServerAddress address(serviceAddress.empty() ? GetSolverServiceAddress() : serviceAddress);
+    const int timeoutMs = GetServerTimeoutMs();
+    CBufferedSocket job;
+    // The service may keep the job waiting as long as it likes: the user can
+    // stop it as a local start.
+    CInterruptWatch watch(job);
+    try {
+        return RunJob(job, problemText, address, timeoutMs, console);
+    } catch (const std::exception&) {
+        if (watch.Fired())
+            throw std::runtime_error(InterruptedText);
+        throw;
+    }
 }
 
 }  // namespace qor_mex

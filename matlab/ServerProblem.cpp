@@ -110,8 +110,7 @@ std::string DownloadServerFile(CBufferedSocket& connection, const std::string& n
 std::string EmbedServerMacros(CBufferedSocket& connection, const std::string& text, bool nested)
 {
     CServerMacroSource source(connection);
-    std::map<std::string, std::string> expanded;
-    return EmbedMacros(text, nested, source, expanded);
+    return EmbedMacros(text, nested, source);
 }
 
 std::string LoadServerProblem(const std::string& authorisation, const std::string& serverAddress)

@@ -47,52 +47,6 @@ bool InterruptRequested()
     return check && check();
 }
 
-// While it lives, a stop asked by the user cancels the socket's blocking
-// calls; the connection is shut down then.
-class CInterruptWatch {
-public:
-    explicit CInterruptWatch(qor_utils::CSocket& socket) : m_socket(socket)
-    {
-        if (g_interruptCheck.load())
-            m_thread = std::thread([this] { Watch(); });
-    }
-    ~CInterruptWatch()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    CInterruptWatch(const CInterruptWatch&) = delete;
-    CInterruptWatch& operator=(const CInterruptWatch&) = delete;
-
-    bool Fired() const { return m_fired.load(); }
-
-private:
-    void Watch()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_done) {
-            if (InterruptRequested()) {
-                m_fired = true;
-                m_socket.CancelBlockingCall();
-                return;
-            }
-            m_wake.wait_for(lock, std::chrono::milliseconds(InterruptPollMs));
-        }
-    }
-
-    qor_utils::CSocket& m_socket;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::atomic<bool> m_fired{false};
-    std::thread m_thread;
-};
-
 // A loopback port that nothing listens on at the moment.
 int FreeLoopbackPort()
 {
@@ -170,6 +124,39 @@ std::string ReadListing(const std::string& path)
 }  // namespace
 
 void SetInterruptCheck(InterruptCheck check) { g_interruptCheck = check; }
+
+// ---- CInterruptWatch --------------------------------------------------------------------
+
+CInterruptWatch::CInterruptWatch(qor_utils::CSocket& socket) : m_socket(socket)
+{
+    if (g_interruptCheck.load())
+        m_thread = std::thread([this] { Watch(); });
+}
+
+CInterruptWatch::~CInterruptWatch()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CInterruptWatch::Watch()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_done) {
+        if (m_fired || InterruptRequested()) {
+            m_fired = true;
+            // Again at every poll: a call begun after the last cancel (a
+            // socket created anew, a connect under way) is ended too.
+            m_socket.CancelBlockingCall();
+        }
+        m_wake.wait_for(lock, std::chrono::milliseconds(InterruptPollMs));
+    }
+}
 
 void CStdoutConsole::Print(const std::string& text)
 {

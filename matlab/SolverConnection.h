@@ -4,8 +4,12 @@
 // starting a local solver on a problem text, and the handle MATLAB keeps
 // between calls, which later calls take up again for one exchange each.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "matlab/MexArguments.h"
 #include "utils/BufferedSocket.h"
@@ -29,6 +33,29 @@ using InterruptCheck = bool (*)();
 void SetInterruptCheck(InterruptCheck check);
 // What a wait that the user stopped throws.
 inline constexpr const char* InterruptedText = "interrupted by the user";
+
+// While it lives, a stop asked by the user cancels the socket's blocking
+// calls, and keeps cancelling those begun later; the connection is shut down
+// then. Without an interrupt check it does nothing.
+class CInterruptWatch {
+public:
+    explicit CInterruptWatch(qor_utils::CSocket& socket);
+    ~CInterruptWatch();
+    CInterruptWatch(const CInterruptWatch&) = delete;
+    CInterruptWatch& operator=(const CInterruptWatch&) = delete;
+
+    bool Fired() const { return m_fired.load(); }
+
+private:
+    void Watch();
+
+    qor_utils::CSocket& m_socket;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
+};
 
 // True when the descriptor is a connected TCP stream: a number from MATLAB
 // may name anything, and a protocol line must never reach the console, a

@@ -156,71 +156,101 @@ private:
     CModelIndex& m_models;
 };
 
-std::string EmbedMacros(const std::string& text, bool nested, IMacroSource& source,
-                        std::map<std::string, std::string>& expanded, IMexConsole* trace,
-                        std::vector<std::string>& chain)
-{
-    if (trace)
-        trace->Print("calling CMorvexUtils::IncludeMacros\n");
-    CheckLength(text.size());
-    std::set<std::string> handled;
-    std::string definitions;
-    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
-        std::size_t end = at + 1;
-        while (end < text.size() && IsMacroNameChar(text[end]))
-            ++end;
-        const std::string name = source.Key(text.substr(at + 1, end - at - 1));
-        at = end;
-        if (name.empty() || !handled.insert(name).second)
-            continue;
+// Where a submodel's expansion lies in the output, so that a later
+// reference copies it from there instead of keeping a text per submodel.
+struct ExpansionSpan {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+struct Embedding {
+    IMacroSource& source;
+    IMexConsole* trace;
+    std::map<std::string, ExpansionSpan> spans;
+    std::vector<std::string> chain;
+    std::string out;
+
+    void Append(const char* data, std::size_t length)
+    {
+        CheckLength(out.size() + length);
+        out.append(data, length);
+    }
+    void AppendCopy(const ExpansionSpan& span)
+    {
+        CheckLength(out.size() + span.length);
+        // Reserved first: the copy must not read from storage the growth frees.
+        out.reserve(out.size() + span.length);
+        out.append(out.data() + span.offset, span.length);
+    }
+
+    // Appends the text with a "defmac" block for each submodel it references
+    // after its anchor; every level writes straight into the one output.
+    void Emit(const std::string& text, bool nested)
+    {
         if (trace)
-            trace->Print("processing macro " + name + "\n");
-        // A file found ignoring case is the same submodel in any spelling.
-        if (std::any_of(chain.begin(), chain.end(), [&](const std::string& n) { return utils::EqualsNoCase(n, name); }))
-            throw std::runtime_error("submodel '" + name + "' refers to itself");
-        auto found = expanded.find(name);
-        if (found == expanded.end()) {
-            if (chain.size() >= static_cast<std::size_t>(MaxMacroDepth))
+            trace->Print("calling CMorvexUtils::IncludeMacros\n");
+        CheckLength(text.size());
+        const int anchor = utils::FindNoCase(text, nested ? ";" : "*SYSTEM;");
+        std::size_t insertAt = text.size();
+        if (anchor >= 0) {
+            insertAt = static_cast<std::size_t>(anchor) + (nested ? 1 : 8);
+            insertAt += LineBreakLength(text, insertAt);
+        }
+        Append(text.data(), insertAt);
+        std::set<std::string> handled;
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+            std::size_t end = at + 1;
+            while (end < text.size() && IsMacroNameChar(text[end]))
+                ++end;
+            const std::string name = source.Key(text.substr(at + 1, end - at - 1));
+            at = end;
+            if (name.empty() || !handled.insert(name).second)
+                continue;
+            if (trace)
+                trace->Print("processing macro " + name + "\n");
+            // A file found ignoring case is the same submodel in any spelling.
+            if (std::any_of(chain.begin(), chain.end(),
+                            [&](const std::string& n) { return utils::EqualsNoCase(n, name); }))
+                throw std::runtime_error("submodel '" + name + "' refers to itself");
+            const auto found = spans.find(name);
+            if (found == spans.end() && chain.size() >= static_cast<std::size_t>(MaxMacroDepth))
                 throw std::runtime_error("submodel '" + name + "' nests deeper than " + std::to_string(MaxMacroDepth) +
                                          " levels");
-            const std::string body = source.Load(name);
-            chain.push_back(name);
-            std::string result = EmbedMacros(body, true, source, expanded, trace, chain);
-            chain.pop_back();
-            found = expanded.emplace(name, std::move(result)).first;
+            Append("defmac ", 7);
+            if (found != spans.end()) {
+                AppendCopy(found->second);
+            } else {
+                const std::string body = source.Load(name);
+                const std::size_t begin = out.size();
+                chain.push_back(name);
+                Emit(body, true);
+                chain.pop_back();
+                spans.emplace(name, ExpansionSpan{begin, out.size() - begin});
+            }
+            Append("\n", 1);
         }
-        definitions += "defmac " + found->second + "\n";
-        CheckLength(text.size() + definitions.size());
-    }
-    std::string result = text;
-    if (!definitions.empty()) {
-        const int anchor = utils::FindNoCase(text, nested ? ";" : "*SYSTEM;");
-        if (anchor < 0)
+        // Told after the submodels, so that their own faults come first.
+        if (anchor < 0 && !handled.empty())
             throw std::runtime_error("cannot find the beginning of *SYSTEM section");
-        std::size_t insertAt = static_cast<std::size_t>(anchor) + (nested ? 1 : 8);
-        insertAt += LineBreakLength(text, insertAt);
-        result.insert(insertAt, definitions);
+        Append(text.data() + insertAt, text.size() - insertAt);
+        if (trace)
+            trace->Print("exitting CMorvexUtils::IncludeMacros\n");
     }
-    if (trace)
-        trace->Print("exitting CMorvexUtils::IncludeMacros\n");
-    return result;
-}
+};
 
 }  // namespace
 
-std::string EmbedMacros(const std::string& text, bool nested, IMacroSource& source,
-                        std::map<std::string, std::string>& expanded, IMexConsole* trace)
+std::string EmbedMacros(const std::string& text, bool nested, IMacroSource& source, IMexConsole* trace)
 {
-    std::vector<std::string> chain;
-    return EmbedMacros(text, nested, source, expanded, trace, chain);
+    Embedding embedding{source, trace, {}, {}, {}};
+    embedding.Emit(text, nested);
+    return std::move(embedding.out);
 }
 
 std::string CMorvexUtils::IncludeMacros(const std::string& text, bool nested, CModelIndex& models)
 {
-    // What was embedded before came from another search path.
-    m_expanded.clear();
     CFolderMacroSource source(models);
-    return EmbedMacros(text, nested, source, m_expanded, m_tracing ? &m_console : nullptr);
+    return EmbedMacros(text, nested, source, m_tracing ? &m_console : nullptr);
 }
 
 std::string JoinList(const std::vector<std::string>& list, const std::string& separator)

@@ -56,11 +56,11 @@ public:
 
 // The text with a "defmac" block for each submodel it references with "@",
 // inserted after "*SYSTEM;" (nested: after the first ";"). Nested texts come
-// from the source; a submodel embedded before is taken from expanded. A
-// reference to a submodel being expanded, more than MaxMacroDepth levels or a
-// text over MaxProblemText throw. The trace, when given, sees each step.
-std::string EmbedMacros(const std::string& text, bool nested, IMacroSource& source,
-                        std::map<std::string, std::string>& expanded, IMexConsole* trace = nullptr);
+// from the source, each loaded once; a later reference copies the expansion
+// already written. A reference to a submodel being expanded, more than
+// MaxMacroDepth levels or a text over MaxProblemText throw. The trace, when
+// given, sees each step. Memory and time grow with the result's length.
+std::string EmbedMacros(const std::string& text, bool nested, IMacroSource& source, IMexConsole* trace = nullptr);
 
 class CMorvexUtils {
 public:
@@ -79,8 +79,6 @@ private:
 
     IMexConsole& m_console;
     bool m_tracing;
-    // Submodels already embedded in this text, by name.
-    std::map<std::string, std::string> m_expanded;
 };
 
 std::string JoinList(const std::vector<std::string>& list, const std::string& separator);

@@ -558,25 +558,38 @@ void CBufferedSocket::ReceiveExact(void* destination, int64_t length, SocketProg
 std::string CBufferedSocket::ReadLine()
 {
     std::string line;
+    if (!ReadLine(line, MaxLineLength))
+        ThrowSocketErrorCode(smReceiveFailed, seMessageTooLong);
+    return line;
+}
+
+bool CBufferedSocket::ReadLine(std::string& line, std::size_t maxLength)
+{
+    line.clear();
     for (;;) {
         if (m_fill > 0) {
             const char* end = static_cast<const char*>(std::memchr(m_buffer, '\n', static_cast<std::size_t>(m_fill)));
+            const std::size_t used = end ? static_cast<std::size_t>(end - m_buffer) : static_cast<std::size_t>(m_fill);
+            // One more byte may be the "\r" that the line loses.
+            if (line.size() + used > maxLength + 1) {
+                Close();
+                return false;
+            }
+            line.append(m_buffer, used);
             if (end) {
-                const int used = static_cast<int>(end - m_buffer);
-                line.append(m_buffer, static_cast<std::size_t>(used));
-                std::memmove(m_buffer, m_buffer + used + 1, static_cast<std::size_t>(m_fill - used - 1));
-                m_fill -= used + 1;
+                std::memmove(m_buffer, m_buffer + used + 1, static_cast<std::size_t>(m_fill) - used - 1);
+                m_fill -= static_cast<int>(used) + 1;
                 if (!line.empty() && line.back() == '\r')
                     line.pop_back();
-                return line;
+                if (line.size() > maxLength) {
+                    Close();
+                    return false;
+                }
+                return true;
             }
-            line.append(m_buffer, static_cast<std::size_t>(m_fill));
             m_fill = 0;
         }
-        if (line.size() > MaxLineLength) {
-            Close();
-            ThrowSocketErrorCode(smReceiveFailed, seMessageTooLong);
-        }
+        WaitForData();
         const int64_t received = Receive(m_buffer, BufferSize);
         if (received < 0)
             ThrowSocketError(smReceiveFailed);

@@ -157,11 +157,17 @@ public:
     void ReceiveExact(void* destination, int64_t length, SocketProgress progress = nullptr, void* user = nullptr);
     // The next line without its "\n" and without one "\r" right before it.
     std::string ReadLine();
+    // The same, but a line longer than maxLength closes the connection and
+    // answers false; socket failures throw.
+    bool ReadLine(std::string& line, std::size_t maxLength);
 
     int GetFillCount() const { return m_fill; }
 
 protected:
     void ConnectionChanged() override { m_fill = 0; }
+    // Called before each receive of a line read that has to wait for the
+    // peer: a derived socket may wait its own way, and throw to give up.
+    virtual void WaitForData() {}
 
 private:
     char m_buffer[BufferSize] = {};

@@ -26,6 +26,28 @@ bool SplitFileLine(const std::string& rest, AnnouncedFile& file)
     return true;
 }
 
+std::string SizeText(std::size_t bytes)
+{
+    return bytes % (std::size_t{1} << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
+                                                 : std::to_string(bytes >> 10) + " KiB";
+}
+
+// The next reply line within the phase's remaining bytes, which it uses up
+// (its line end included).
+std::string ReadBoundedLine(CBufferedSocket& socket, std::size_t& budget)
+{
+    const std::size_t limit = std::min(MaxReplyLineLength, budget);
+    std::string line;
+    if (budget == 0 || !socket.ReadLine(line, limit - (limit == budget ? 1 : 0))) {
+        socket.Close();
+        if (limit == budget)
+            throw std::runtime_error("server reply phase is longer than " + SizeText(MaxPhaseLength));
+        throw std::runtime_error("server reply line is longer than " + SizeText(MaxReplyLineLength));
+    }
+    budget -= line.size() + 1;
+    return line;
+}
+
 }  // namespace
 
 ServerAddress::ServerAddress(const std::string& text)
@@ -92,8 +114,9 @@ PhaseResult ReadPhase(CBufferedSocket& socket, IReplyObserver* observer)
     PhaseResult result;
     std::string word;
     std::string rest;
+    std::size_t budget = MaxPhaseLength;
     for (;;) {
-        ReadReply(socket, word, rest);
+        SplitReply(ReadBoundedLine(socket, budget), word, rest);
         if (word == "commit") {
             result.committed = true;
             return result;
@@ -104,21 +127,32 @@ PhaseResult ReadPhase(CBufferedSocket& socket, IReplyObserver* observer)
         }
         if (word == "file") {
             AnnouncedFile file;
-            if (SplitFileLine(rest, file))
-                result.files.push_back(std::move(file));
+            if (!SplitFileLine(rest, file))
+                continue;
+            if (result.files.size() >= MaxAnnouncedFiles) {
+                socket.Close();
+                throw std::runtime_error("server announced more than " + std::to_string(MaxAnnouncedFiles) +
+                                         " files");
+            }
+            result.files.push_back(std::move(file));
         } else if (observer && !word.empty()) {
             observer->Reply(word, rest);
         }
     }
 }
 
-bool ReadStrictCommit(CBufferedSocket& socket) { return socket.ReadLine() == "commit"; }
+bool ReadStrictCommit(CBufferedSocket& socket)
+{
+    std::size_t budget = MaxPhaseLength;
+    return ReadBoundedLine(socket, budget) == "commit";
+}
 
 bool ReadStrictSingleFile(CBufferedSocket& socket, AnnouncedFile& file)
 {
     std::string word;
     std::string rest;
-    ReadReply(socket, word, rest);
+    std::size_t budget = MaxPhaseLength;
+    SplitReply(ReadBoundedLine(socket, budget), word, rest);
     if (word != "file" || !SplitFileLine(rest, file))
         return false;
     return ReadStrictCommit(socket);

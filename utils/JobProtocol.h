@@ -31,6 +31,11 @@ inline constexpr uint64_t WholeFile = ~uint64_t{0};
 inline constexpr std::size_t TransferPieceSize = 8192;
 // What a reply may put into a message: longer texts are cut.
 inline constexpr std::size_t MaxPeerTextLength = 4096;
+// A phase read stops with an error at any of these: a server cannot make the
+// client collect without end.
+inline constexpr std::size_t MaxReplyLineLength = std::size_t{64} << 10;
+inline constexpr std::size_t MaxPhaseLength = std::size_t{4} << 20;
+inline constexpr std::size_t MaxAnnouncedFiles = 10000;
 
 // Creates the stream socket (port 0), sets the limit for connect, sends and
 // each receive (0: none) and connects; throws socket_error.
@@ -75,11 +80,14 @@ public:
 
 // Reads replies up to "commit" or "abort", skipping every other line; lines
 // with the word "file" are collected, and the observer, when given, sees
-// every other skipped reply with a non-empty word.
+// every other skipped reply with a non-empty word. A line over
+// MaxReplyLineLength, a phase over MaxPhaseLength bytes or more than
+// MaxAnnouncedFiles files close the connection and throw std::runtime_error.
 PhaseResult ReadPhase(CBufferedSocket& socket, IReplyObserver* observer = nullptr);
 
 // Strict readers: the line must be exactly "commit"; phase 2 must be one
-// file line of two fields followed by exactly "commit". False otherwise.
+// file line of two fields followed by exactly "commit". False otherwise; a
+// line over MaxReplyLineLength throws as in ReadPhase.
 bool ReadStrictCommit(CBufferedSocket& socket);
 bool ReadStrictSingleFile(CBufferedSocket& socket, AnnouncedFile& file);
 

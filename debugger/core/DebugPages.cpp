@@ -13,11 +13,25 @@ namespace {
 constexpr std::size_t VariableFields = 3;
 constexpr std::size_t PrimaryFields = 6;
 
-// Reads the count line of a list reply.
-std::size_t ReadCount(ILineChannel& channel)
-{
-    return ParseCount(channel.ReadLine());
-}
+// The lines of one reply; more than MaxReplyBytes in all is a bad reply.
+class CReply {
+public:
+    CReply(ILineChannel& channel, const std::string& command) : m_channel(channel) { m_channel.Send(command); }
+    std::string ReadLine()
+    {
+        std::string line = m_channel.ReadLine();
+        m_bytes += line.size() + 1;
+        if (m_bytes > MaxReplyBytes)
+            throw CBadReply("The solver sent a reply longer than 64 MiB.");
+        return line;
+    }
+    // The count line of a list reply.
+    std::size_t ReadCount() { return ParseCount(ReadLine()); }
+
+private:
+    ILineChannel& m_channel;
+    std::size_t m_bytes = 0;
+};
 
 std::vector<std::string> Fields(const std::string& line)
 {
@@ -89,16 +103,16 @@ CDebugPages::CDebugPages()
 
 void CDebugPages::Populate(ILineChannel& channel)
 {
-    channel.Send("varlist\n");
-    for (std::size_t n = ReadCount(channel); n > 0; --n) {
-        const std::vector<std::string> fields = Fields(channel.ReadLine());
+    CReply variables(channel, "varlist\n");
+    for (std::size_t n = variables.ReadCount(); n > 0; --n) {
+        const std::vector<std::string> fields = Fields(variables.ReadLine());
         if (fields.size() == VariableFields)
             m_variables.AppendRow(MakeRow(fields[0], fields[2].c_str()));
     }
 
-    channel.Send("primaries\n");
-    for (std::size_t n = ReadCount(channel); n > 0; --n) {
-        const std::vector<std::string> fields = Fields(channel.ReadLine());
+    CReply primaries(channel, "primaries\n");
+    for (std::size_t n = primaries.ReadCount(); n > 0; --n) {
+        const std::vector<std::string> fields = Fields(primaries.ReadLine());
         if (fields.size() != PrimaryFields)
             continue;
         VarGridRowPtr row = MakeRow(fields[0]);
@@ -108,18 +122,20 @@ void CDebugPages::Populate(ILineChannel& channel)
     // The time and one series per primary row.
     m_plot.series.assign(static_cast<std::size_t>(m_primaries.RowCount()) + 1, PlotSeries());
 
-    channel.Send("stat\n");
-    for (std::string line = channel.ReadLine(); !line.empty(); line = channel.ReadLine())
+    CReply statistics(channel, "stat\n");
+    for (std::string line = statistics.ReadLine(); !line.empty(); line = statistics.ReadLine()) {
+        if (static_cast<std::size_t>(m_statistics.RowCount()) >= MaxStatisticsLines)
+            throw CBadReply("The solver sent more than " + std::to_string(MaxStatisticsLines) + " statistics.");
         m_statistics.AppendRow(MakeRow(utils::GetToken(line, 0, ':'), ""));
+    }
 }
 
 void CDebugPages::CollectSample(ILineChannel& channel)
 {
     m_primaryLines.clear();
-    channel.Send("getw time\n");
-    m_timeText = channel.ReadLine();
-    channel.Send("primaries\n");
-    const std::size_t count = ReadCount(channel);
+    m_timeText = CReply(channel, "getw time\n").ReadLine();
+    CReply primaries(channel, "primaries\n");
+    const std::size_t count = primaries.ReadCount();
     const double t = ParseTime(m_timeText);
     std::vector<PlotSeries>& series = m_plot.series;
     if (series.empty())
@@ -130,7 +146,7 @@ void CDebugPages::CollectSample(ILineChannel& channel)
                 one.RemoveLast();
     series[0].Add(t);
     for (std::size_t i = 1; i <= count; ++i) {
-        std::string line = channel.ReadLine();
+        std::string line = primaries.ReadLine();
         const std::vector<std::string> fields = Fields(line);
         m_primaryLines.push_back(std::move(line));
         if (fields.size() == PrimaryFields && i < series.size())
@@ -142,10 +158,10 @@ void CDebugPages::Refresh(ILineChannel& channel)
 {
     CollectSample(channel);
 
-    channel.Send("varlist\n");
+    CReply variables(channel, "varlist\n");
     CVarGridRow* row = m_variables.FirstRow();
-    for (std::size_t n = ReadCount(channel); n > 0; --n) {
-        const std::string line = channel.ReadLine();
+    for (std::size_t n = variables.ReadCount(); n > 0; --n) {
+        const std::string line = variables.ReadLine();
         if (!row)
             continue;
         const std::vector<std::string> fields = Fields(line);

@@ -23,8 +23,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A list reply holds at most this many lines.
-inline constexpr long long MaxReplyLines = 10'000'000;
+// A list reply holds at most this many lines, and no reply more bytes; the
+// statistics reply (nine lines from the solver) at most MaxStatisticsLines.
+inline constexpr long long MaxReplyLines = 1'000'000;
+inline constexpr std::size_t MaxReplyBytes = std::size_t{64} << 20;
+inline constexpr std::size_t MaxStatisticsLines = 100;
 
 // The solver answers "iter" and "step" at once: "0.0" when it performs
 // them, another line ("-1.0") once the solution has ended for good.

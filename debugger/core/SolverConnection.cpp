@@ -1,5 +1,6 @@
 #include "debugger/core/SolverConnection.h"
 
+#include <poll.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -138,6 +139,52 @@ int PickFreePort()
     return port > 0 ? port : 0;
 }
 
+void CPumpedSocket::SetPump(Pump pump, Pump waitEnded)
+{
+    m_pump = std::move(pump);
+    m_waitEnded = std::move(waitEnded);
+    m_owner = std::this_thread::get_id();
+}
+
+void CPumpedSocket::WaitForData()
+{
+    // Other threads (the run's worker) block as any socket does.
+    if (!m_pump || std::this_thread::get_id() != m_owner)
+        return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
+    bool pumped = false;
+    for (;;) {
+        if (m_cancelled) {
+            if (pumped && m_waitEnded)
+                m_waitEnded();
+            throw std::runtime_error(WaitCancelledText);
+        }
+        pollfd watched{GetHandle(), POLLIN, 0};
+        // Readable, closed or failed: the receive tells which.
+        if (::poll(&watched, 1, static_cast<int>(WaitSlice.count())) != 0)
+            break;
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        m_pump();
+        pumped = true;
+    }
+    if (pumped && m_waitEnded)
+        m_waitEnded();
+}
+
+CSolverConnection::CSolverConnection(Pump pump, Pump waitEnded)
+    : m_pump(std::move(pump)), m_waitEnded(waitEnded)
+{
+    if (m_pump)
+        m_socket.SetPump(m_pump, std::move(waitEnded));
+}
+
+void CSolverConnection::WaitEnded()
+{
+    if (m_waitEnded)
+        m_waitEnded();
+}
+
 CSolverConnection::~CSolverConnection()
 {
     EndSolver();
@@ -196,11 +243,16 @@ void CSolverConnection::Connect(int port)
         if (!m_process->IsRunning())
             throw StartError{CheckOutputText};
         if (m_socket.Connect(LoopbackAddress, port)) {
+            WaitEnded();
             std::this_thread::sleep_for(ConnectPause);
             return;
         }
         // A failed attempt leaves the socket unusable for the next one.
         m_socket.Close();
+        if (m_socket.WaitsCancelled()) {
+            WaitEnded();
+            throw StartError{WaitCancelledText};
+        }
         if (m_pump)
             m_pump();
         std::this_thread::sleep_for(ConnectRetry);
@@ -211,12 +263,15 @@ bool CSolverConnection::WaitForEnd(std::chrono::milliseconds wait)
 {
     const auto until = std::chrono::steady_clock::now() + wait;
     while (m_process->IsRunning()) {
-        if (std::chrono::steady_clock::now() >= until)
+        if (std::chrono::steady_clock::now() >= until || m_socket.WaitsCancelled()) {
+            WaitEnded();
             return false;
+        }
         if (m_pump)
             m_pump();
         std::this_thread::sleep_for(ConnectRetry);
     }
+    WaitEnded();
     return true;
 }
 

@@ -3,8 +3,10 @@
 // The solver process that the debugger starts and the connection to its
 // debug command loop: the start, the handshake and the shutdown.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,13 +62,40 @@ std::string SolverFolder(const std::string& solverPath);
 // A loopback port that was free a moment ago; 0 when none could be had.
 int PickFreePort();
 
-class CSolverConnection {
+// What a wait that the user cancelled throws.
+inline constexpr const char* WaitCancelledText = "Waiting for the solver was cancelled.";
+// How often a pumped wait looks at the socket between pumps.
+inline constexpr std::chrono::milliseconds WaitSlice{50};
+
+// A socket whose line reads on the thread that made it call the pump while
+// they wait, and give up when cancelled.
+class CPumpedSocket : public qor_utils::CBufferedSocket {
 public:
-    // Called while the start and the shutdown wait, so that windows stay
-    // alive; null for none.
     using Pump = std::function<void()>;
 
-    explicit CSolverConnection(Pump pump = {}) : m_pump(std::move(pump)) {}
+    void SetPump(Pump pump, Pump waitEnded);
+    // From the pump: the wait under way, and every later one, throws
+    // WaitCancelledText.
+    void CancelWaits() { m_cancelled = true; }
+    bool WaitsCancelled() const { return m_cancelled.load(); }
+
+protected:
+    void WaitForData() override;
+
+private:
+    Pump m_pump;
+    Pump m_waitEnded;
+    std::thread::id m_owner;
+    std::atomic<bool> m_cancelled{false};
+};
+
+class CSolverConnection {
+public:
+    // Called while the start, the replies and the shutdown wait, so that
+    // windows stay alive; waitEnded once such a wait is over. Null for none.
+    using Pump = std::function<void()>;
+
+    explicit CSolverConnection(Pump pump = {}, Pump waitEnded = {});
     // A solver still running is ended.
     ~CSolverConnection();
     CSolverConnection(const CSolverConnection&) = delete;
@@ -78,6 +107,9 @@ public:
     bool Start(const std::vector<std::string>& arguments, StartFailure& failure);
 
     qor_utils::CBufferedSocket& Socket() { return m_socket; }
+    // The wait under way and every later one give up: the start fails, a
+    // reply read throws WaitCancelledText, a shutdown ends the solver at once.
+    void CancelWaits() { m_socket.CancelWaits(); }
     // Null until started and after the solver has been waited for.
     utils::CProcess* Process() { return m_process.get(); }
 
@@ -91,8 +123,11 @@ private:
     void Connect(int port);
     bool WaitForEnd(std::chrono::milliseconds wait);
 
+    void WaitEnded();
+
     Pump m_pump;
-    qor_utils::CBufferedSocket m_socket;
+    Pump m_waitEnded;
+    CPumpedSocket m_socket;
     std::unique_ptr<utils::CProcess> m_process;
 };
 

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QTabBar>
 #include <QToolBar>
@@ -88,7 +89,7 @@ std::string RowsJson(CVarGridModel& model)
 CDebuggerDlg::CDebuggerDlg(std::vector<std::string> arguments, QWidget* parent)
     : platform::CDialog(MainTemplate(), parent)
     , m_arguments(std::move(arguments))
-    , m_connection([] { QCoreApplication::processEvents(); })
+    , m_connection([this] { PumpWhileWaiting(); }, [this] { EndWaiting(); })
     , m_channel(m_connection.Socket())
 {
     setSizeGripEnabled(true);
@@ -573,6 +574,40 @@ void CDebuggerDlg::RefreshPages()
         m_plotView->UpdatePlotView();
 }
 
+void CDebuggerDlg::PumpWhileWaiting()
+{
+    // A run's refresh waits as it always did: its worker and the posted Stop
+    // must not come in between.
+    if (m_running || m_stopping)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_waiting) {
+        m_waiting = true;
+        m_waitStart = now;
+    }
+    if (!m_waitBox && now - m_waitStart >= WaitBoxDelay) {
+        auto* box = new QProgressDialog(QStringLiteral("Waiting for the solver..."), QStringLiteral("Cancel"), 0, 0,
+                                        isVisible() ? this : nullptr);
+        box->setWindowModality(Qt::ApplicationModal);
+        box->setMinimumDuration(0);
+        connect(box, &QProgressDialog::canceled, this, [this] { m_connection.CancelWaits(); });
+        box->show();
+        m_waitBox = box;
+    }
+    // Until the modal box is up, no input: a click would start another exchange.
+    QCoreApplication::processEvents(m_waitBox ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+void CDebuggerDlg::EndWaiting()
+{
+    m_waiting = false;
+    if (m_waitBox) {
+        m_waitBox->hide();
+        m_waitBox->deleteLater();
+        m_waitBox = nullptr;
+    }
+}
+
 void CDebuggerDlg::RepaintGrids()
 {
     for (CVarGridCtrl* grid : m_grids)
@@ -701,7 +736,7 @@ void CDebuggerDlg::SetSolutionEnded()
 void CDebuggerDlg::OnTimer()
 {
     // The run is ending; its last refresh would only hold up the end.
-    if (m_stopping)
+    if (m_stopping || m_waiting)
         return;
     std::string failure;
     {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -63,6 +64,8 @@ inline constexpr int ID_COMMON_Y = 402;
 
 // The refresh timer's period during a run.
 inline constexpr int RefreshPeriodMs = 200;
+// A wait for the solver longer than this shows a box with Cancel.
+inline constexpr std::chrono::milliseconds WaitBoxDelay{1000};
 
 // Exit codes of the program.
 inline constexpr int ExitNormal = 0;
@@ -148,6 +151,10 @@ private:
     // One synchronous command and its reply, then a refresh.
     void Advance(const char* command);
     void RefreshPages();
+    // Called while the solver is waited for on this thread: the window stays
+    // alive, and after a while a box with Cancel lets the user give up.
+    void PumpWhileWaiting();
+    void EndWaiting();
     void OnTimer();
     // Ends the worker and the timer; false when no run was active or one is
     // ending already.
@@ -189,6 +196,9 @@ private:
     std::mutex m_lock;
     bool m_running = false;
     bool m_stopping = false;
+    bool m_waiting = false;
+    std::chrono::steady_clock::time_point m_waitStart;
+    QWidget* m_waitBox = nullptr;
     bool m_closeAfterStop = false;
     bool m_started = false;
     bool m_ended = false;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -141,6 +142,47 @@ TEST_F(RemoteStart, FailuresCloseTheJob)
         if (!row.printed.empty()) {
             EXPECT_NE(out.printed.find(row.printed), std::string::npos) << row.name << "\n" << out.printed;
         }
+    }
+}
+
+namespace {
+
+// The peer whose first connection stands for the user's Ctrl-C.
+std::atomic<CLoopbackServer*> g_remoteWaitedOn{nullptr};
+
+bool StopOnceTheRemotePeerIsReached()
+{
+    const CLoopbackServer* peer = g_remoteWaitedOn.load();
+    return peer && peer->GetConnectionCount() > 0;
+}
+
+}  // namespace
+
+TEST_F(RemoteStart, TheUserStopsTheWaits)
+{
+    // Far longer than the stop takes: only the stop ends the waits.
+    SetNumber("Settings\\Solver", "ServerTimeout", 60);
+    CLoopbackServer silentSolver([&](qor_utils::CBufferedSocket&) { silentSolver.KeepSilent(); });
+    const std::string port = "port " + std::to_string(silentSolver.GetPort()) + "\n";
+    const struct {
+        const char* name;
+        JobScript job;
+        bool stopAtSolver;
+    } rows[] = {
+        {"service silent", {"", "", JobScript::End::SilentBeforePhase1}, false},
+        {"line never ended", {"Morvex server 2.0\nno", ""}, false},
+        {"solver silent", {port + "commit\n", "", JobScript::End::SilentAfterUploads}, true},
+    };
+    for (const auto& row : rows) {
+        CFakeJobServer service(row.job);
+        g_remoteWaitedOn = row.stopAtSolver ? static_cast<CLoopbackServer*>(&silentSolver) : &service;
+        SetInterruptCheck(StopOnceTheRemotePeerIsReached);
+        RecordingConsole out;
+        const std::string error = RemoteErrorOf([&] { RunRemoteSolver(Problem, service.GetAddress(), out); });
+        SetInterruptCheck(nullptr);
+        g_remoteWaitedOn = nullptr;
+        EXPECT_EQ(error, "interrupted by the user") << row.name;
+        EXPECT_TRUE(service.WaitForClosed(1, 30000)) << row.name;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -138,6 +139,38 @@ TEST_F(Embedding, DepthAndSizeAreBounded)
         Write("models/e" + std::to_string(i) + ".mod", "E x;@d" + std::to_string(i) + "\n");
     Write("models/d40.mod", "D x; " + std::string(1000, 'x') + "\n");
     EXPECT_EQ(ErrorOf("*SYSTEM;\n@d0"), "the problem text with its submodels is longer than 64 MiB");
+}
+
+TEST_F(Embedding, ASecondReferenceRepeatsTheFirstExpansion)
+{
+    Write("models/a.mod", "A x;B1 x = @b;\n");
+    Write("models/b.mod", "B x;C1 x = @c;\n");
+    Write("models/c.mod", "C x;\n");
+    EXPECT_EQ(Include("*SYSTEM;@a @b @c"), "*SYSTEM;"
+                                           "defmac A x;defmac B x;defmac C x;\n\nC1 x = @c;\n\nB1 x = @b;\n\n"
+                                           "defmac B x;defmac C x;\n\nC1 x = @c;\n\n"
+                                           "defmac C x;\n\n"
+                                           "@a @b @c");
+}
+
+TEST_F(Embedding, DeepNestingKeepsNoTextPerLevel)
+{
+    constexpr int Levels = 40;
+    for (int i = 0; i < Levels; ++i)
+        Write("models/n" + std::to_string(i) + ".mod", "N x;@n" + std::to_string(i + 1) + "\n");
+    Write("models/n" + std::to_string(Levels) + ".mod", "N x;" + std::string(std::size_t{2} << 20, 'x') + "\n");
+    const auto inUse = [] {
+        const struct mallinfo2 heap = ::mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+    CMorvexUtils utilities(console);
+    CModelIndex index({Path("models")});
+    const std::size_t before = inUse();
+    const std::string result = utilities.IncludeMacros("*SYSTEM;\n@n0", false, index);
+    ASSERT_GT(result.size(), std::size_t{2} << 20);
+    // What stays allocated with the utilities alive is the result (with its
+    // spare capacity), not a copy per level.
+    EXPECT_LT(inUse() - before, 4 * result.size());
 }
 
 TEST(InterfaceSpec, Lines)

@@ -32,7 +32,9 @@ void RefuseUnsafe(const std::string& path)
 
 std::string ReadLine(qor_utils::CBufferedSocket& socket)
 {
-    std::string line = socket.ReadLine();
+    std::string line;
+    if (!socket.ReadLine(line, qor_utils::MaxReplyLineLength))
+        throw std::runtime_error("invalid server response: a line longer than 64 KiB");
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.pop_back();
     return line;
@@ -42,16 +44,32 @@ class CJobConnection {
 public:
     // The script goes out at once; the greeting that the server sends
     // first is read after it and not looked at.
-    CJobConnection(const qor_utils::ServerAddress& endpoint, int timeoutMs, const std::string& script)
+    CJobConnection(const qor_utils::ServerAddress& endpoint, int timeoutMs, const std::string& script,
+                   CPageTransfer* transfer = nullptr)
+        : m_transfer(transfer)
     {
+        if (m_transfer)
+            m_transfer->Attach(&m_socket);
         qor_utils::ConnectJob(m_socket, endpoint, timeoutMs);
+        // Again once connected: a cancel that came before the connect began
+        // could not shut the socket down.
+        if (m_transfer)
+            m_transfer->Attach(&m_socket);
         qor_utils::SocketSendString(m_socket, script);
         ReadLine(m_socket);
     }
-    ~CJobConnection() { m_socket.Close(); }
+    ~CJobConnection()
+    {
+        if (m_transfer)
+            m_transfer->Attach(nullptr);
+        m_socket.Close();
+    }
+    CJobConnection(const CJobConnection&) = delete;
+    CJobConnection& operator=(const CJobConnection&) = delete;
     qor_utils::CBufferedSocket& Socket() { return m_socket; }
 
 private:
+    CPageTransfer* m_transfer;
     qor_utils::CBufferedSocket m_socket;
 };
 
@@ -59,6 +77,39 @@ void ExpectCommit(qor_utils::CBufferedSocket& socket, const char* phase)
 {
     if (ReadLine(socket) != "commit")
         throw std::runtime_error(std::string("invalid server response in ") + phase + " protocol phase");
+}
+
+void ReportReceived(uint64_t received, void* transfer)
+{
+    static_cast<CPageTransfer*>(transfer)->SetReceived(received);
+}
+
+void ReceivePage(const qor_utils::ServerAddress& endpoint, const std::string& serverPath,
+                 const std::string& localFile, int timeoutMs, CPageTransfer* transfer)
+{
+    CJobConnection job(endpoint, timeoutMs, OpenPageScript(serverPath), transfer);
+    auto& socket = job.Socket();
+    ExpectCommit(socket, "1st");
+    const std::string fileLine = ReadLine(socket);
+    if (fileLine == "commit")
+        throw std::runtime_error("failed to download file from server: file probably doesnt exist");
+    const std::size_t colon = fileLine.find(':');
+    const std::string sizeText =
+        colon == std::string::npos ? std::string() : fileLine.substr(colon + 1, fileLine.find(':', colon + 1) - colon - 1);
+    uint64_t size = 0;
+    try {
+        size = qor_utils::ParseTransferSize(utils::Trim(sizeText, " \r\n\t"));
+    } catch (const std::runtime_error&) {
+        size = 0;
+    }
+    if (size == 0)
+        throw std::runtime_error("file has zero length, or is corrupted");
+    if (size > MaxPageSize)
+        throw std::runtime_error("the page is larger than 64 MiB (" + std::to_string(size) + " bytes)");
+    if (transfer)
+        transfer->SetSize(size);
+    ExpectCommit(socket, "2nd");
+    qor_utils::ReceiveFile(socket, localFile, size, transfer ? ReportReceived : nullptr, transfer);
 }
 
 }  // namespace
@@ -99,29 +150,34 @@ std::string SavePageScript(const std::string& serverPath, uint64_t size)
            serverPath + "\ncommit\n";
 }
 
+void CPageTransfer::Cancel()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancelled = true;
+    if (m_socket)
+        m_socket->CancelBlockingCall();
+}
+
+void CPageTransfer::Attach(qor_utils::CSocket* socket)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_socket = socket;
+    if (m_socket && m_cancelled)
+        m_socket->CancelBlockingCall();
+}
+
 void DownloadPage(const qor_utils::ServerAddress& endpoint, const std::string& serverPath,
-                  const std::string& localFile, int timeoutMs)
+                  const std::string& localFile, int timeoutMs, CPageTransfer* transfer)
 {
     RefuseUnsafe(serverPath);
-    CJobConnection job(endpoint, timeoutMs, OpenPageScript(serverPath));
-    auto& socket = job.Socket();
-    ExpectCommit(socket, "1st");
-    const std::string fileLine = ReadLine(socket);
-    if (fileLine == "commit")
-        throw std::runtime_error("failed to download file from server: file probably doesnt exist");
-    const std::size_t colon = fileLine.find(':');
-    const std::string sizeText =
-        colon == std::string::npos ? std::string() : fileLine.substr(colon + 1, fileLine.find(':', colon + 1) - colon - 1);
-    uint64_t size = 0;
     try {
-        size = qor_utils::ParseTransferSize(utils::Trim(sizeText, " \r\n\t"));
-    } catch (const std::runtime_error&) {
-        size = 0;
+        ReceivePage(endpoint, serverPath, localFile, timeoutMs, transfer);
+    } catch (const std::exception&) {
+        if (transfer && transfer->Cancelled())
+            throw CPageJobCancelled();
+        throw;
     }
-    if (size == 0)
-        throw std::runtime_error("file has zero length, or is corrupted");
-    ExpectCommit(socket, "2nd");
-    qor_utils::ReceiveFile(socket, localFile, size);
+    // A cancel that came as the last piece arrived keeps the page all the same.
 }
 
 void UploadPage(const qor_utils::ServerAddress& endpoint, const std::string& serverPath,

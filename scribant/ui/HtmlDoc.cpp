@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "scribant/core/LocalPages.h"
 #include "scribant/core/ServerPages.h"
@@ -52,6 +57,48 @@ private:
     std::string m_file;
 };
 
+// The download runs on a thread of its own; the window stays alive, and a
+// progress box that appears when it takes a while lets the user cancel it.
+void DownloadWithProgress(const std::string& serverPath, const std::string& file)
+{
+    const qor_utils::ServerAddress endpoint = PageEndpoint();
+    CPageTransfer transfer;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        try {
+            DownloadPage(endpoint, serverPath, file, PageJobTimeoutMs, &transfer);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+
+    QProgressDialog progress(QString::fromStdString("Downloading " + serverPath), "Cancel", 0, 0);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(500);
+    QObject::connect(&progress, &QProgressDialog::canceled, [&transfer] { transfer.Cancel(); });
+    QTimer update;
+    QObject::connect(&update, &QTimer::timeout, [&] {
+        if (const uint64_t size = transfer.Size()) {
+            progress.setMaximum(1000);
+            progress.setValue(static_cast<int>(transfer.Received() * 1000 / size));
+        }
+    });
+    update.start(100);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    if (!done)
+        loop.exec();
+    QApplication::restoreOverrideCursor();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void ShowFailure(const std::string& address, const std::exception& error)
 {
     utils::ShowMessage("failed to open " + address + ": " + error.what(), utils::MessageStyle::IconError);
@@ -71,12 +118,14 @@ bool CHtmlDoc::OpenServerPage(const std::string& address)
     try {
         const std::string serverPath = ServerPathOf(address, DocumentationHost());
         CPageJob job;
-        DownloadPage(PageEndpoint(), serverPath, job.File());
+        DownloadWithProgress(serverPath, job.File());
         if (!CCrystalEditDoc::OnOpenDocument(job.File()))
             return false;
         m_serverPath = serverPath;
         SetTitle(serverPath);
         return true;
+    } catch (const CPageJobCancelled&) {
+        return false;
     } catch (const std::exception& error) {
         ShowFailure(address, error);
         return false;

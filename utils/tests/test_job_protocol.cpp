@@ -226,6 +226,67 @@ TEST(JobPeers, EarlyCloseAndOversizedLines)
     EXPECT_EQ(ErrorText([&] { ReadReply(second, word, rest); }), "Failed to receive data: Message too long");
 }
 
+TEST(JobPeers, PhasesAreBounded)
+{
+    // A server that sends the head, the piece `repeat` times (0: until the
+    // client hangs up) and the tail.
+    const struct {
+        const char* name;
+        std::string head;
+        std::string piece;
+        int repeat;
+        std::string tail;
+        std::string result;
+    } rows[] = {
+        {"files up to the limit", "", "file a:1\n", static_cast<int>(MaxAnnouncedFiles), "commit\n", "10000 files"},
+        {"one file too many", "", "file a:1\n", static_cast<int>(MaxAnnouncedFiles) + 1, "commit\n",
+         "server announced more than 10000 files"},
+        {"endless file lines", "", "file a:1\n", 0, "", "server announced more than 10000 files"},
+        {"longest line", "note " + std::string(MaxReplyLineLength - 5, 'x') + "\r\n", "", 1, "commit\n", "0 files"},
+        {"endless line", "note ", std::string(4096, 'x'), 0, "", "server reply line is longer than 64 KiB"},
+        {"endless notes", "", "note " + std::string(1000, 'x') + "\n", 0, "", "server reply phase is longer than 4 MiB"},
+        {"endless empty lines", "", "\n", 0, "", "server reply phase is longer than 4 MiB"},
+    };
+    for (const auto& row : rows) {
+        CLoopbackServer server([&row](CBufferedSocket& connection) {
+            // In large sends: small ones would wait for each other's acknowledgements.
+            std::string batch;
+            while (row.repeat == 0 && batch.size() < (std::size_t{64} << 10))
+                batch += row.piece;
+            std::string whole = row.head;
+            for (int i = 0; i < row.repeat; ++i)
+                whole += row.piece;
+            try {
+                SocketSendString(connection, whole + row.tail);
+                while (row.repeat == 0)
+                    SocketSendString(connection, batch);
+            } catch (const socket_error&) {
+                // The client has hung up.
+            }
+        });
+        CBufferedSocket client;
+        ConnectJob(client, ServerAddress(server.GetAddress()), 30000);
+        const std::string result = ErrorText([&] {
+            const PhaseResult phase = ReadPhase(client);
+            throw std::runtime_error(std::to_string(phase.files.size()) + " files");
+        });
+        EXPECT_EQ(result, row.result) << row.name;
+        client.Close();
+    }
+
+    // The strict readers keep to the line limit too.
+    CLoopbackServer longLine([](CBufferedSocket& connection) {
+        try {
+            for (;;)
+                SocketSendString(connection, std::string(4096, 'c'));
+        } catch (const socket_error&) {
+        }
+    });
+    CBufferedSocket client;
+    ConnectJob(client, ServerAddress(longLine.GetAddress()), 30000);
+    EXPECT_EQ(ErrorText([&] { ReadStrictCommit(client); }), "server reply line is longer than 64 KiB");
+}
+
 TEST(JobTimeouts, SilentPeerAndClosedPort)
 {
     qor_testsupport::JobScript silent;

@@ -200,3 +200,55 @@ TEST(DebugPages, CountsAreReadAsIntegers)
 }
 
 }  // namespace
+
+namespace {
+
+// Answers the given lines and then one line for ever, counting what was read.
+class CEndlessReply : public ILineChannel {
+public:
+    CEndlessReply(std::vector<std::string> first, std::string then) : m_first(std::move(first)), m_then(std::move(then)) {}
+    void Send(const std::string&) override {}
+    std::string ReadLine() override
+    {
+        ++reads;
+        if (m_next < m_first.size())
+            return m_first[m_next++];
+        return m_then;
+    }
+    std::size_t reads = 0;
+
+private:
+    std::vector<std::string> m_first;
+    std::size_t m_next = 0;
+    std::string m_then;
+};
+
+}  // namespace
+
+TEST(DebugPages, EndlessRepliesAreBad)
+{
+    const std::string longLine(1000, 'v');
+    const struct {
+        const char* name;
+        std::vector<std::string> first;
+        std::string then;
+        std::string error;
+    } rows[] = {
+        {"statistics never ended", {"0", "0"}, "Steps:1", "The solver sent more than 100 statistics."},
+        {"variables over the size", {"1000000"}, "x:s:" + longLine, "The solver sent a reply longer than 64 MiB."},
+        {"primaries over the size", {"0", "1000000"}, "y:" + longLine, "The solver sent a reply longer than 64 MiB."},
+        {"too many variables", {"1000001"}, "x:s:1", "The solver sent a bad count: 1000001"},
+    };
+    for (const auto& row : rows) {
+        CDebugPages pages;
+        CEndlessReply channel(row.first, row.then);
+        std::string error = "(no error)";
+        try {
+            pages.Populate(channel);
+        } catch (const CBadReply& bad) {
+            error = bad.what();
+        }
+        EXPECT_EQ(error, row.error) << row.name;
+        EXPECT_LT(channel.reads, std::size_t{100000}) << row.name;
+    }
+}

@@ -175,6 +175,24 @@ TEST(SolverStart, ALateListenerIsReachedAndToldToExit)
     EXPECT_EQ(ReadText(log), "debug\nexit\n");
 }
 
+// A solver that never answers keeps the window alive through the pump, and
+// the user's cancel ends the start and the solver.
+TEST(SolverStart, ASilentSolverIsWaitedForUntilCancelled)
+{
+    TempFolder folder;
+    int pumps = 0;
+    int waitsEnded = 0;
+    CSolverConnection* self = nullptr;
+    CSolverConnection connection([&] { if (++pumps == 3) self->CancelWaits(); }, [&] { ++waitsEnded; });
+    self = &connection;
+    StartFailure failure;
+    EXPECT_FALSE(connection.Start({FAKE_SOLVER_PROGRAM, "silent", "-o", folder.Path() + "/sent.txt"}, failure));
+    EXPECT_EQ(failure.text, WaitCancelledText);
+    EXPECT_GE(pumps, 3);
+    EXPECT_GE(waitsEnded, 1);
+    EXPECT_EQ(connection.Process(), nullptr);
+}
+
 // A solver that ignores "exit" is ended once the wait is over.
 TEST(SolverStart, ASolverThatStaysIsEnded)
 {

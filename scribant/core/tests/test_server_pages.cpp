@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "scribant/core/ServerPages.h"
 #include "utils/testsupport/FakeJobServer.h"
 
 using qor_testsupport::CFakeJobServer;
+using qor_testsupport::CLoopbackServer;
 using qor_testsupport::JobScript;
 using qor_utils::ServerAddress;
 
@@ -108,6 +110,40 @@ TEST_F(ServerPages, DownloadFailures)
                   c.failure)
             << c.phase2;
     }
+}
+
+TEST_F(ServerPages, OversizedPageIsRefusedBeforeItIsWritten)
+{
+    for (const char* size : {"18446744073709551615", "67108865"}) {
+        JobScript script;
+        script.phase2 = std::string("file file:") + size + "\ncommit\nsome bytes";
+        CFakeJobServer server(script);
+        EXPECT_EQ(FailureOf([&] { scribant::DownloadPage(ServerAddress(server.GetAddress()), "/a.html", m_file); }),
+                  std::string("the page is larger than 64 MiB (") + size + " bytes)");
+        EXPECT_FALSE(std::filesystem::exists(m_file)) << size;
+    }
+}
+
+TEST_F(ServerPages, CancelEndsTheDownloadAtOnce)
+{
+    // Announces a page, sends a little of it and then keeps silent.
+    std::promise<void> waiting;
+    CLoopbackServer server([&](qor_utils::CBufferedSocket& connection) {
+        while (connection.ReadLine() != "commit") {
+        }
+        qor_utils::SocketSendString(connection, "Morvex server test\ncommit\nfile file:100000\ncommit\n<p>");
+        waiting.set_value();
+        server.KeepSilent();
+    });
+    scribant::CPageTransfer transfer;
+    auto download = std::async(std::launch::async, [&] {
+        scribant::DownloadPage(ServerAddress(server.GetAddress()), "/a.html", m_file, 600000, &transfer);
+    });
+    ASSERT_EQ(waiting.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    transfer.Cancel();
+    ASSERT_EQ(download.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_THROW(download.get(), scribant::CPageJobCancelled);
+    EXPECT_EQ(transfer.Size(), 100000u);
 }
 
 TEST_F(ServerPages, RefusedPathMakesNoConnection)

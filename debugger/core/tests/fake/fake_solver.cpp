@@ -50,6 +50,9 @@ int main(int argc, char** argv)
     if (mode == "close")
         return 0;
     try {
+        // Says nothing until the peer hangs up.
+        while (mode == "silent")
+            peer.ReadLine();
         qor_utils::SocketSendString(peer, mode == "ok-blank" ? "ok \n" : mode == "OK" ? "OK\n" : "ok\n");
         for (;;) {
             const std::string line = peer.ReadLine();
