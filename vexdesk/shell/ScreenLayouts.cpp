@@ -12,7 +12,9 @@
 #include "platform/View.h"
 #include "platform/editkit/CrystalEditView.h"
 #include "utils/FileUtils.h"
+#include "utils/IniReader.h"
 #include "utils/MessageSink.h"
+#include "utils/RegularFile.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/plot/PlotViewBase.h"
@@ -534,8 +536,14 @@ std::string AskLayoutFile(CMainFrame& frame, bool saving)
 void OnLoadScreenLayout(CMainFrame& frame)
 {
     const std::string path = AskLayoutFile(frame, false);
-    if (!path.empty())
-        RestoreScreenLayout(frame, true, path, true);
+    if (path.empty())
+        return;
+    const utils::FileCheck check = utils::CheckRegularFile(path, utils::CIniReader::MaxFileBytes);
+    if (!check) {
+        utils::ShowMessage(path + "\n" + check.reason, utils::MessageStyle::IconError);
+        return;
+    }
+    RestoreScreenLayout(frame, true, path, true);
 }
 
 void OnSaveScreenLayout(CMainFrame& frame)

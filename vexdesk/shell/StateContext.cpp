@@ -88,8 +88,9 @@ std::unique_ptr<CStateContext> CRegistryStateContext::Clone()
 
 bool CProfileStateContext::IsValid()
 {
-    std::error_code error;
-    return std::filesystem::exists(m_filePath, error);
+    // A pipe, a device or an oversized file reads as empty; restoring it would
+    // close every window for nothing.
+    return Reader()->IsLoaded();
 }
 
 void CProfileStateContext::WriteString(const std::string& key, const std::string& value)

@@ -88,7 +88,7 @@ std::string ModelText(std::mt19937& random, std::size_t size) {
     for (int i = 0; text.size() < size; ++i) {
         char line[200];
         std::snprintf(line, sizeof line, "R%d n%u, n%u = %.4gk;  :: series resistor of stage %d\nC%d n%u = %.3gu;\n",
-                      i, random() % 5000, random() % 5000, (random() % 100000) / 100.0, i, i, random() % 5000,
+                      i, static_cast<unsigned>(random() % 5000), static_cast<unsigned>(random() % 5000), (random() % 100000) / 100.0, i, i, static_cast<unsigned>(random() % 5000),
                       (random() % 10000) / 100.0);
         text += line;
     }

@@ -228,8 +228,9 @@ TEST(ContextHelp, EveryCommandDialogControlAndWindowHasAPlaceInTheBooks)
     EXPECT_EQ(requests.size(), 109u + 6u + 55u + 210u + 8u);
     for (const platform::HelpRequest& request : requests) {
         // Every topic of the tables has its own line; none falls back.
-        if (request.file.empty() && request.kind == platform::HelpRequest::Kind::Topic)
+        if (request.file.empty() && request.kind == platform::HelpRequest::Kind::Topic) {
             EXPECT_FALSE(map.Find(static_cast<int>(request.id)).empty()) << request.id;
+        }
         EXPECT_TRUE(PlaceExists(folder, ResolveHelpPlace(map, request))) << request.id << " " << request.file;
     }
 }

@@ -82,9 +82,10 @@ TEST(FileNewDialog, ControlsFitTheirTextAndDoNotCoverEachOther)
             control->objectName().startsWith("qt_"))
             continue;
         shown.push_back(control);
-        if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control) || qobject_cast<QLabel*>(control))
+        if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control) || qobject_cast<QLabel*>(control)) {
             EXPECT_LE(control->sizeHint().width(), control->width())
                 << control->metaObject()->className() << " " << control->property("text").toString().toStdString();
+        }
     }
     ASSERT_GT(shown.size(), 10u);
     for (std::size_t i = 0; i < shown.size(); ++i)

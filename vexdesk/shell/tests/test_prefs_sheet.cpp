@@ -138,8 +138,9 @@ TEST(PrefsTools, CommandsMustBeExecutableAsWrittenOrInTheInitialFolder)
         page.Fill({{"good", program, "", "", ""}, c.tool});
         CTreeListItem* invalid = page.FindInvalidTool();
         EXPECT_EQ(invalid == nullptr, c.valid) << c.tool.title;
-        if (invalid)
+        if (invalid) {
             EXPECT_EQ(invalid->GetText(), c.tool.title);
+        }
     }
 }
 
@@ -411,8 +412,9 @@ TEST_F(PrefsSheetTest, ArrowsStopAtTheRangeAndFindKeepsThePathWhenNothingOpensTh
         tools.BrowseViewer(tools.psViewer, nullptr);
         EXPECT_EQ(Text(tools, prefsid::PsViewer), "/chosen/viewer");
         EXPECT_EQ(dialog.requests.size(), 1u);
-        if (!dialog.requests.empty())
+        if (!dialog.requests.empty()) {
             EXPECT_EQ(dialog.requests[0].filter, "All files (*)|*||");
+        }
         return platform::IDCANCEL;
     });
     setenv("PATH", savedPath.c_str(), 1);

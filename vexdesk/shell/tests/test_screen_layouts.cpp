@@ -339,8 +339,9 @@ TEST_F(ScreenLayoutTest, PlacementsAreFittedToTheScreenAndTheWindowArea)
         EXPECT_TRUE(area.intersects(child->geometry())) << row.place;
         EXPECT_LE(child->width(), area.width()) << row.place;
         EXPECT_LE(child->height(), area.height()) << row.place;
-        if (row.kept)
+        if (row.kept) {
             EXPECT_EQ(frame, inside);
+        }
     }
 }
 
@@ -401,6 +402,10 @@ TEST_F(ScreenLayoutTest, AnUnreadableLayoutFileIsToldAndClosesNothing)
         EXPECT_TRUE(EndsBesidePipe(pipe, [&] { EXPECT_EQ(OpenDocumentByExtension(row.path), nullptr); }))
             << row.path;
         EXPECT_EQ(boxes.texts, std::vector<std::string>{row.path + "\n" + row.reason});
+        EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"}) << row.path;
+        // Restored straight away, as Load Screen Layout does.
+        EXPECT_TRUE(EndsBesidePipe(pipe, [&] { EXPECT_FALSE(RestoreScreenLayout(*m_frame, true, row.path, false)); }))
+            << row.path;
         EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"}) << row.path;
     }
 }

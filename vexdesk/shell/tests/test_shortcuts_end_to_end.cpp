@@ -75,8 +75,9 @@ void ExpectShownKeysReachTheirCommands(CChild& program, const std::string& kind)
                 << key.text << " " << key.keys << ": " << reached;
     }
     // The document window's Close of its window menu.
-    if (kind != "empty shell")
+    if (kind != "empty shell") {
         EXPECT_EQ(program.Ask("shortcut Ctrl+F4"), "action 0 &Close");
+    }
 }
 
 // True once no document window of the title is left, within the bound.
