@@ -52,6 +52,7 @@ void MemoryOfLargeProblem(benchmark::State& state)
         auto* view = new vexdesk::CInputView;
         document->AddView(view);
         view->OnInitialUpdate();
+        state.counters["attached"] = per();
         view->resize(1000, 800);
         view->grab();
         QApplication::processEvents();
