@@ -14,6 +14,8 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 
+#include <malloc.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -358,6 +360,13 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
             return std::string("ok");
         }
         return std::string("error no tabs");
+    });
+    AddVerb("heap", [](const std::string&) {
+        // Windows closed by the lines before are deleted on a later turn of
+        // the loop; what they held counts as freed once they are gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const struct mallinfo2 heap = ::mallinfo2();
+        return std::to_string(heap.uordblks + heap.hblkhd);
     });
     AddVerb("clipboard", [](const std::string&) {
         const QClipboard* clipboard = QGuiApplication::clipboard();

@@ -50,6 +50,8 @@ class CApplication;
 //                  "error tab refused <n>" (the active page kept the front)
 //   popup <text>   chooses the item of the text ('&' ignored) in the open
 //                  popup menu; "ok", "error no popup", "error no item <text>"
+//   heap           the heap's bytes in use (small and mapped blocks) once
+//                  the windows waiting for deletion are gone, in decimal
 //   clipboard      the clipboard's text as a JSON string
 //   mouse press|move|release <x> <y> [ctrl|shift]
 //                  the left button at (x, y) in the active view's client

@@ -9,10 +9,11 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -72,6 +73,18 @@ protected:
         }
         QPlainTextEdit::keyPressEvent(event);
     }
+    // Without wrapping a new width changes no line, yet the base lays the
+    // whole text out again, which gives every line a layout of a few
+    // hundred bytes to keep: the width change is left out.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        if (lineWrapMode() != NoWrap) {
+            QPlainTextEdit::resizeEvent(event);
+            return;
+        }
+        QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QPlainTextEdit::resizeEvent(&sameWidth);
+    }
     bool viewportEvent(QEvent* event) override
     {
         if (event->type() == QEvent::ToolTip) {
@@ -102,49 +115,95 @@ namespace {
 constexpr int StateMask = 0x3FFFFFFF;
 constexpr int PendingColours = 0x40000000;
 
-// Feeds the view's line colouring to Qt's highlighting.
-class CLineHighlighter : public QSyntaxHighlighter {
+}  // namespace
+
+// Keeps each line's colouring state in its block and its colours in its
+// layout. Qt's syntax highlighter would make a layout for every line it
+// passes, a few hundred bytes each; here only coloured lines get one, and
+// lines off screen only carry the state for the line after them.
+class CLineColourer : public QObject {
 public:
-    CLineHighlighter(QTextDocument* document, CCrystalEditView* view) : QSyntaxHighlighter(document), m_view(view) {}
+    CLineColourer(QTextDocument* document, CCrystalEditView* view) : QObject(document), m_document(document), m_view(view)
+    {
+        connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+            const QTextBlock first = m_document->findBlock(position);
+            QTextBlock last = m_document->findBlock(position + added);
+            if (!last.isValid())
+                last = m_document->lastBlock();
+            Pass(first, last, false);
+        });
+        // At the next turn of the loop, so that it does not hold up a first paint.
+        QTimer::singleShot(0, this, [this] { RecolourAll(); });
+    }
     CCrystalEditView* View() const { return m_view; }
 
-protected:
-    void highlightBlock(const QString& text) override
+    void RecolourAll() { Pass(m_document->begin(), m_document->lastBlock(), true); }
+
+    // Colours the line now; the lines after it follow when its state changed.
+    void Colour(QTextBlock block)
     {
-        const int previous = previousBlockState();
-        const auto state = static_cast<std::uint32_t>(previous < 0 ? 0 : previous & StateMask);
-        const int line = currentBlock().blockNumber();
-        bool shown = false;
-        if (CCrystalTextBuffer* buffer = m_view->GetTextBuffer()) {
-            for (const CCrystalEditView* view : buffer->GetViews())
-                shown = shown || view->IsLineOnScreen(line);
-        }
-        if (!shown) {
-            const std::uint32_t next = m_view->ParseLine(state, line, nullptr);
-            // A line never coloured (-1) reads as state 0 with its colours
-            // left for later: kept so, it ends the pass here instead of
-            // sending it on through every line below.
-            if ((next & StateMask) == 0 && currentBlockState() == -1)
-                return;
-            setCurrentBlockState(static_cast<int>(next & StateMask) | PendingColours);
-            return;
-        }
+        const int old = block.userState();
         CColourBlocks blocks;
-        const std::uint32_t next = m_view->ParseLine(state, line, &blocks);
+        const std::uint32_t next = m_view->ParseLine(StateBefore(block), block.blockNumber(), &blocks) & StateMask;
         const std::vector<ColourBlock>& list = blocks.Blocks();
+        const int size = block.length() - 1;
+        QList<QTextLayout::FormatRange> ranges;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const int end = i + 1 < list.size() ? list[i + 1].position : static_cast<int>(text.size());
-            if (end > list[i].position)
-                setFormat(list[i].position, end - list[i].position, m_view->GetColor(list[i].colour));
+            const int end = i + 1 < list.size() ? list[i + 1].position : size;
+            if (end > list[i].position) {
+                QTextLayout::FormatRange range;
+                range.start = list[i].position;
+                range.length = end - list[i].position;
+                range.format.setForeground(m_view->GetColor(list[i].colour));
+                ranges.append(range);
+            }
         }
-        setCurrentBlockState(static_cast<int>(next & StateMask));
+        block.setUserState(static_cast<int>(next));
+        QTextLayout* layout = block.layout();
+        if (layout->formats() != ranges) {
+            layout->setFormats(ranges);
+            m_document->markContentsDirty(block.position(), block.length());
+        }
+        if (old == -1 || static_cast<int>(next) != (old & StateMask))
+            Pass(block.next(), block, false);
     }
 
 private:
+    static std::uint32_t StateBefore(const QTextBlock& block)
+    {
+        const int previous = block.previous().isValid() ? block.previous().userState() : -1;
+        return static_cast<std::uint32_t>(previous < 0 ? 0 : previous & StateMask);
+    }
+
+    // States from the first line through the last, then on until a line's
+    // state is what it was; the lines passed wait for their colours until
+    // they are shown.
+    void Pass(QTextBlock block, const QTextBlock& last, bool force)
+    {
+        if (!block.isValid())
+            return;
+        std::uint32_t state = StateBefore(block);
+        bool inRange = last.isValid() && last.blockNumber() >= block.blockNumber();
+        for (; block.isValid(); block = block.next()) {
+            const int old = block.userState();
+            const std::uint32_t next = m_view->ParseLine(state, block.blockNumber(), nullptr) & StateMask;
+            // A line never coloured (-1) reads as state 0 with its colours
+            // left for later.
+            if (!inRange && !force && (old == -1 ? next == 0 : static_cast<int>(next) == (old & StateMask)))
+                break;
+            block.setUserState(static_cast<int>(next) | PendingColours);
+            state = next;
+            if (inRange && block == last)
+                inRange = false;
+        }
+        if (CCrystalTextBuffer* buffer = m_view->GetTextBuffer())
+            for (const CCrystalEditView* view : buffer->GetViews())
+                view->GetEditor()->viewport()->update();
+    }
+
+    QTextDocument* m_document;
     CCrystalEditView* m_view;
 };
-
-}  // namespace
 
 CCrystalEditView::CCrystalEditView(QWidget* parent) : platform::CView(parent), m_editor(new CEditWidget(*this))
 {
@@ -483,7 +542,7 @@ QString CCrystalEditView::GetToolTipText(const QPoint&) { return QString(); }
 void CCrystalEditView::RecolourAll()
 {
     if (m_buffer && m_buffer->m_highlighter)
-        m_buffer->m_highlighter->rehighlight();
+        m_buffer->m_highlighter->RecolourAll();
 }
 
 bool CCrystalEditView::IsLineOnScreen(int line) const
@@ -504,7 +563,7 @@ void CCrystalEditView::ColourPendingLines()
         if (m_editor->blockBoundingGeometry(block).translated(m_editor->contentOffset()).top() > height)
             break;
         if (block.userState() == -1 || (block.userState() & PendingColours))
-            m_buffer->m_highlighter->rehighlightBlock(block);
+            m_buffer->m_highlighter->Colour(block);
     }
 }
 
@@ -527,20 +586,13 @@ void CCrystalEditView::PaintOverlay(QPainter& painter)
     }
 }
 
-QSyntaxHighlighter* CCrystalEditView::CreateHighlighter(CCrystalTextBuffer& buffer, CCrystalEditView* view)
+CLineColourer* CCrystalEditView::CreateHighlighter(CCrystalTextBuffer& buffer, CCrystalEditView* view)
 {
-    return new CLineHighlighter(buffer.GetDocument(), view);
+    return new CLineColourer(buffer.GetDocument(), view);
 }
 
-CCrystalEditView* CCrystalEditView::HighlighterView(QSyntaxHighlighter* highlighter)
-{
-    return static_cast<CLineHighlighter*>(highlighter)->View();
-}
+CCrystalEditView* CCrystalEditView::HighlighterView(CLineColourer* highlighter) { return highlighter->View(); }
 
-void CCrystalEditView::DeleteHighlighter(QSyntaxHighlighter* highlighter)
-{
-    highlighter->setDocument(nullptr);
-    delete highlighter;
-}
+void CCrystalEditView::DeleteHighlighter(CLineColourer* highlighter) { delete highlighter; }
 
 }  // namespace editkit

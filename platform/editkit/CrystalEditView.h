@@ -11,11 +11,11 @@
 #include "platform/editkit/CrystalTextBuffer.h"
 #include "platform/editkit/FindReplace.h"
 
-class QSyntaxHighlighter;
 
 namespace editkit {
 
 class CEditWidget;
+class CLineColourer;
 
 // The kit's editing view: a platform view holding a QPlainTextEdit without
 // wrapping over the buffer's document, so that several views show one
@@ -109,9 +109,9 @@ public:
     // Colours the shown lines whose colours were left for later.
     void ColourPendingLines();
 
-    static QSyntaxHighlighter* CreateHighlighter(CCrystalTextBuffer& buffer, CCrystalEditView* view);
-    static CCrystalEditView* HighlighterView(QSyntaxHighlighter* highlighter);
-    static void DeleteHighlighter(QSyntaxHighlighter* highlighter);
+    static CLineColourer* CreateHighlighter(CCrystalTextBuffer& buffer, CCrystalEditView* view);
+    static CCrystalEditView* HighlighterView(CLineColourer* highlighter);
+    static void DeleteHighlighter(CLineColourer* highlighter);
 
 private:
     friend class CCrystalTextBuffer;

@@ -11,12 +11,12 @@
 #include "platform/editkit/LineByteIndex.h"
 #include "platform/editkit/TextFileIO.h"
 
-class QSyntaxHighlighter;
 class QTextDocument;
 
 namespace editkit {
 
 class CCrystalEditView;
+class CLineColourer;
 
 // An editor position: character column (UTF-16 units) and line, from 0.
 struct TextPoint {
@@ -150,7 +150,7 @@ private:
     std::vector<int> m_undoCodes;
     std::vector<int> m_redoCodes;
     std::vector<CCrystalEditView*> m_views;
-    QSyntaxHighlighter* m_highlighter = nullptr;
+    CLineColourer* m_highlighter = nullptr;
     friend class CCrystalEditView;
 };
 

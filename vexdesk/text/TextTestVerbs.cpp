@@ -69,6 +69,12 @@ void RegisterTextTestVerbs(platform::CTestHook& hook, std::function<CInputView*(
         return std::string("ok");
     }));
     hook.AddVerb("underlines", withView([](CInputView& view, const std::string&) { return view.UnderlinesJson(); }));
+    hook.AddVerb("parses", withView([](CInputView& view, const std::string&) {
+        CInputDoc* document = view.GetInputDoc();
+        if (!document)
+            return std::string("error no document");
+        return std::to_string(document->GetParseCount()) + (document->IsStale() ? " stale" : " current");
+    }));
     hook.AddVerb("doctext", withView([](CInputView& view, const std::string&) {
         CInputDoc* document = view.GetInputDoc();
         return document ? platform::JsonQuote(document->GetText()) : std::string("error no document");

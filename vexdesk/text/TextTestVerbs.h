@@ -22,6 +22,8 @@ class CInputView;
 //                          registers it for every editor window, LaTeX too)
 //   underlines             the active view's underlines as one JSON line
 //   doctext                the active document's text as a JSON string
+//   parses                 "<count> current|stale": the parses the active
+//                          document made, and whether its text changed since
 //   find <text>            (registered by the program for text and result
 //                          windows alike) Find Next of the text as the Find
 //                          dialog's button does: "line column" of the

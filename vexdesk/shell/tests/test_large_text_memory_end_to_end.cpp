@@ -1,0 +1,83 @@
+// A large problem text costs a bounded multiple of its size in memory, and
+// closing its window gives that memory back. Heap bytes in use are measured
+// in the program, not its resident size.
+
+#include "EndToEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexdesk_e2e::AskUntil;
+using vexdesk_e2e::CChild;
+using vexdesk_e2e::CIsolatedFolders;
+using vexdesk_e2e::Contains;
+
+// The example's system with numbered parts repeated to about the size.
+std::string MakeProblem(std::size_t size)
+{
+    std::string text = "*:RC low-pass filter driven by a 2 ms pulse\n*SYSTEM;\nR = 1k;  :: series resistance\n"
+                       "C = 1u;  :: capacitance\nE1 n0 = (time > 1m) & (time < 3m);\n";
+    for (int k = 1; text.size() < size; ++k) {
+        const std::string n = std::to_string(k);
+        text += ": stage " + n + "\nR" + n + " n" + std::to_string(k - 1) + ", n" + n +
+                " = R;  :: series resistance\nC" + n + " n" + n + " = C;  :: capacitance\n";
+    }
+    return text + "*TR;\nTR 0 10m;\nPRINT V.C1, I.R1;\nRUN;\n*END;\n";
+}
+
+std::int64_t Heap(CChild& program)
+{
+    const std::string answer = program.Ask("heap");
+    return answer.empty() ? -1 : std::stoll(answer);
+}
+
+TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItBack)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path problem = fs::path(folders.Folder("models")) / "large.prb";
+    const std::string text = MakeProblem(4u << 20);
+    std::ofstream(problem, std::ios::binary) << text;
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
+    const auto state = [&] { return program.Ask("state"); };
+    ASSERT_TRUE(Contains(AskUntil(state, "\"title\"", 500, std::chrono::milliseconds(20)), "\"title\""));
+    const std::int64_t before = Heap(program);
+    ASSERT_GT(before, 0);
+
+    ASSERT_EQ(program.Ask("file " + problem.string()), "ok");
+    ASSERT_EQ(program.Ask("cmd 57601"), "ok");
+    const auto parses = [&] { return program.Ask("parses"); };
+    // The running check parses the text once it is all in.
+    ASSERT_TRUE(Contains(AskUntil(parses, "1 current", 3000, std::chrono::milliseconds(20)), "1 current"));
+    const std::int64_t loaded = Heap(program);
+    // Text, line structures, colours and the parse together.
+    constexpr std::int64_t TimesSize = 40;
+    EXPECT_LE(loaded - before, TimesSize * static_cast<std::int64_t>(text.size()))
+        << "in use before " << before << ", loaded " << loaded << ", text " << text.size();
+
+    ASSERT_EQ(program.Ask("caret 5 0"), "5 0");
+    ASSERT_EQ(program.Ask("type :: an edit\\n"), "ok");
+    ASSERT_TRUE(Contains(AskUntil(parses, "2 current", 3000, std::chrono::milliseconds(20)), "2 current"));
+
+    ASSERT_EQ(program.Ask("answer 7"), "ok");  // not saved
+    ASSERT_EQ(program.Ask("cmd 57602"), "ok");
+    ASSERT_TRUE(Contains(AskUntil(state, "\"windows\":[]", 500, std::chrono::milliseconds(20)), "\"windows\":[]"));
+    const std::int64_t closed = Heap(program);
+    EXPECT_LE(closed - before, std::int64_t{20} << 20) << "in use before " << before << ", closed " << closed;
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace
