@@ -83,9 +83,9 @@ TEST(SolverRunEndToEnd, F5RunsTheProblemAndShowsTheListing)
     EXPECT_TRUE(Solve(folders, (work / "rc_lowpass.prb").string()));
     EXPECT_TRUE(fs::exists(result));
     EXPECT_TRUE(NoTemporaries(work));
-    // Not a problem: answered, nothing run.
+    // Not a problem: refused, nothing run, no box.
     std::ofstream(work / "notes.txt") << "text\n";
-    EXPECT_TRUE(Solve(folders, (work / "notes.txt").string()));
+    EXPECT_FALSE(Solve(folders, (work / "notes.txt").string()));
     EXPECT_FALSE(fs::exists(work / "notes.o"));
     EXPECT_TRUE(NoTemporaries(work));
     EXPECT_TRUE(Contains(program.Ask("state"), "\"boxes\":[]"));
