@@ -36,11 +36,28 @@ CRecordingGDC::CRecordingGDC(RecordingOptions options)
 {
 }
 
+const std::vector<RecordedOp>& CRecordingGDC::Ops() const
+{
+    for (std::size_t i = m_expanded.size(); i < m_ops.size(); ++i)
+        m_expanded.push_back(Expand(m_ops[i]));
+    return m_expanded;
+}
+
+void CRecordingGDC::Clear()
+{
+    m_ops.clear();
+    m_args.clear();
+    m_chars.clear();
+    m_states.clear();
+    m_stateChanged = true;
+    m_expanded.clear();
+}
+
 std::vector<std::string> CRecordingGDC::Trace() const
 {
     std::vector<std::string> lines;
     lines.reserve(m_ops.size());
-    for (const RecordedOp& op : m_ops)
+    for (const RecordedOp& op : Ops())
         lines.push_back(op.Describe());
     return lines;
 }
@@ -48,7 +65,7 @@ std::vector<std::string> CRecordingGDC::Trace() const
 std::vector<std::string> CRecordingGDC::DrawTrace() const
 {
     std::vector<std::string> lines;
-    for (const RecordedOp& op : m_ops)
+    for (const RecordedOp& op : Ops())
         if (!IsStateOp(op.name))
             lines.push_back(op.Describe());
     return lines;
@@ -57,31 +74,64 @@ std::vector<std::string> CRecordingGDC::DrawTrace() const
 std::vector<RecordedOp> CRecordingGDC::OpsNamed(std::string_view name) const
 {
     std::vector<RecordedOp> ops;
-    std::copy_if(m_ops.begin(), m_ops.end(), std::back_inserter(ops),
-                 [name](const RecordedOp& op) { return op.name == name; });
+    for (const CompactOp& op : m_ops)
+        if (op.name == name)
+            ops.push_back(Expand(op));
     return ops;
 }
 
-void CRecordingGDC::Record(const char* name, std::vector<long long> args, std::string_view text)
+RecordedOp CRecordingGDC::Expand(const CompactOp& op) const
 {
-    RecordedOp op;
-    op.name = name;
-    op.args = std::move(args);
-    op.text = text;
-    op.pen = m_state.pen;
-    op.brush = m_state.brush;
-    op.font = m_state.font;
-    op.textColor = m_state.textColor;
-    op.bkColor = m_state.bkColor;
-    op.clip = m_state.clip;
-    m_ops.push_back(std::move(op));
+    const DrawnState& state = m_states[op.state];
+    RecordedOp full;
+    full.name = op.name;
+    full.args.assign(m_args.begin() + op.firstArg, m_args.begin() + op.firstArg + op.argCount);
+    full.text.assign(m_chars, op.firstChar, op.charCount);
+    full.pen = state.pen;
+    full.brush = state.brush;
+    full.font = state.font;
+    full.textColor = state.textColor;
+    full.bkColor = state.bkColor;
+    full.clip = state.clip;
+    return full;
 }
 
-std::vector<long long> CRecordingGDC::RectArgs(const Rect& r, std::initializer_list<long long> more)
+void CRecordingGDC::BeginRecord(const char* name, std::string_view text)
 {
-    std::vector<long long> args{r.left, r.top, r.right, r.bottom};
-    args.insert(args.end(), more);
-    return args;
+    if (m_stateChanged) {
+        DrawnState current{m_state.pen, m_state.brush, m_state.font, m_state.textColor, m_state.bkColor, m_state.clip};
+        // A selection is mostly undone soon after: look back a few states.
+        const std::size_t lookBack = std::min<std::size_t>(m_states.size(), 4);
+        std::size_t found = m_states.size();
+        for (std::size_t i = m_states.size(); i > m_states.size() - lookBack; --i)
+            if (m_states[i - 1] == current) {
+                found = i - 1;
+                break;
+            }
+        if (found == m_states.size())
+            m_states.push_back(std::move(current));
+        m_currentState = static_cast<std::uint32_t>(found);
+        m_stateChanged = false;
+    }
+    m_ops.push_back(CompactOp{name, static_cast<std::uint32_t>(m_args.size()), 0,
+                              static_cast<std::uint32_t>(m_chars.size()), static_cast<std::uint32_t>(text.size()),
+                              m_currentState});
+    m_chars += text;
+}
+
+void CRecordingGDC::Record(const char* name, std::initializer_list<long long> args, std::string_view text)
+{
+    BeginRecord(name, text);
+    m_args.insert(m_args.end(), args);
+    m_ops.back().argCount = static_cast<std::uint32_t>(args.size());
+}
+
+void CRecordingGDC::RecordRect(const char* name, const Rect& r, std::initializer_list<long long> more)
+{
+    BeginRecord(name, {});
+    m_args.insert(m_args.end(), {r.left, r.top, r.right, r.bottom});
+    m_args.insert(m_args.end(), more);
+    m_ops.back().argCount = static_cast<std::uint32_t>(4 + more.size());
 }
 
 Point CRecordingGDC::MoveTo(int x, int y)
@@ -117,6 +167,7 @@ void CRecordingGDC::StrokeAndFillPath() { Record("StrokeAndFillPath", {}); }
 Font CRecordingGDC::SelectFont(const Font& font)
 {
     Font old = std::exchange(m_state.font, font);
+    StateChanged();
     Record("SelectFont", {font.height, font.weight, font.italic, font.underline}, font.face);
     return old;
 }
@@ -124,6 +175,7 @@ Font CRecordingGDC::SelectFont(const Font& font)
 Brush CRecordingGDC::SelectBrush(const Brush& brush)
 {
     Brush old = std::exchange(m_state.brush, brush);
+    StateChanged();
     Record("SelectBrush", {static_cast<long long>(brush.style), ColorArg(brush.color)});
     return old;
 }
@@ -131,6 +183,7 @@ Brush CRecordingGDC::SelectBrush(const Brush& brush)
 Pen CRecordingGDC::SelectPen(const Pen& pen)
 {
     Pen old = std::exchange(m_state.pen, pen);
+    StateChanged();
     Record("SelectPen", {static_cast<long long>(pen.style), pen.width, ColorArg(pen.color)});
     return old;
 }
@@ -143,18 +196,20 @@ Size CRecordingGDC::GetTextExtent(std::string_view text)
 ColorRef CRecordingGDC::SetBkColor(ColorRef color)
 {
     Record("SetBkColor", {ColorArg(color)});
+    StateChanged();
     return std::exchange(m_state.bkColor, color);
 }
 
 ColorRef CRecordingGDC::SetTextColor(ColorRef color)
 {
     Record("SetTextColor", {ColorArg(color)});
+    StateChanged();
     return std::exchange(m_state.textColor, color);
 }
 
 bool CRecordingGDC::DrawEdge(Rect& rect, unsigned edge, unsigned flags)
 {
-    Record("DrawEdge", RectArgs(rect, {edge, flags}));
+    RecordRect("DrawEdge", rect, {edge, flags});
     if (flags & EdgeAdjust)
         AdjustForEdge(rect, edge, flags);
     return true;
@@ -162,22 +217,22 @@ bool CRecordingGDC::DrawEdge(Rect& rect, unsigned edge, unsigned flags)
 
 void CRecordingGDC::DrawEllipse(const Rect& r, int penFlag, ColorRef color)
 {
-    Record("DrawEllipse", RectArgs(r, {penFlag, ColorArg(color)}));
+    RecordRect("DrawEllipse", r, {penFlag, ColorArg(color)});
 }
 
 void CRecordingGDC::DrawArc(const Rect& r, int startDegrees, int sweepDegrees, int penFlag, ColorRef color)
 {
-    Record("DrawArc", RectArgs(r, {startDegrees, sweepDegrees, penFlag, ColorArg(color)}));
+    RecordRect("DrawArc", r, {startDegrees, sweepDegrees, penFlag, ColorArg(color)});
 }
 
 void CRecordingGDC::FillRect(const Rect& r, ColorRef color)
 {
-    Record("FillRect", RectArgs(r, {ColorArg(color)}));
+    RecordRect("FillRect", r, {ColorArg(color)});
 }
 
 void CRecordingGDC::FillEllipse(const Rect& r, ColorRef color)
 {
-    Record("FillEllipse", RectArgs(r, {ColorArg(color)}));
+    RecordRect("FillEllipse", r, {ColorArg(color)});
 }
 
 int CRecordingGDC::SaveDC()
@@ -194,20 +249,23 @@ bool CRecordingGDC::RestoreDC(int saved)
     if (keep < 0)
         return false;
     m_state = m_saved[keep];
+    StateChanged();
     m_saved.resize(keep);
     return true;
 }
 
 int CRecordingGDC::ExcludeClipRect(const Rect& r)
 {
-    Record("ExcludeClipRect", RectArgs(r));
+    RecordRect("ExcludeClipRect", r);
     m_state.clip.excluded.push_back(r);
+    StateChanged();
     return 3;
 }
 
 int CRecordingGDC::IntersectClipRect(const Rect& r)
 {
-    Record("IntersectClipRect", RectArgs(r));
+    RecordRect("IntersectClipRect", r);
+    StateChanged();
     ClipState& clip = m_state.clip;
     if (!clip.clipped) {
         clip.clipped = true;

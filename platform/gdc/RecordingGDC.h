@@ -2,6 +2,8 @@
 
 #include "platform/gdc/GDC.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,17 +44,23 @@ struct RecordingOptions {
 // A device that keeps every operation instead of drawing; tests of plots and
 // diagrams assert on what it kept. Text is measured with fixed metrics
 // (CFixedMeasureDC), pen widths and line heights follow the screen device.
+//
+// Recording is cheap per operation: each operation is kept compactly, its
+// state as the index of a state kept once for all the operations drawn in
+// it. Ops() builds the full records on first use after new operations, so a
+// recording device is not shared between threads.
 class CRecordingGDC : public CGDC {
 public:
     explicit CRecordingGDC(RecordingOptions options = {});
 
-    const std::vector<RecordedOp>& Ops() const { return m_ops; }
+    const std::vector<RecordedOp>& Ops() const;
+    std::size_t OpCount() const { return m_ops.size(); }
     // Describe() of every operation.
     std::vector<std::string> Trace() const;
     // The same without selections, colour settings and SaveDC/RestoreDC.
     std::vector<std::string> DrawTrace() const;
     std::vector<RecordedOp> OpsNamed(std::string_view name) const;
-    void Clear() { m_ops.clear(); }
+    void Clear();
     Point GetCurrentPosition() const { return m_state.position; }
     const ClipState& GetClip() const { return m_state.clip; }
 
@@ -96,13 +104,44 @@ private:
         ClipState clip;
     };
 
-    void Record(const char* name, std::vector<long long> args, std::string_view text = {});
-    static std::vector<long long> RectArgs(const Rect& r, std::initializer_list<long long> more = {});
+    // The state an operation is drawn in.
+    struct DrawnState {
+        Pen pen;
+        Brush brush;
+        Font font;
+        ColorRef textColor = 0;
+        ColorRef bkColor = 0;
+        ClipState clip;
+        friend bool operator==(const DrawnState&, const DrawnState&) = default;
+    };
+    // An operation with its arguments and text in the shared pools.
+    struct CompactOp {
+        const char* name;
+        std::uint32_t firstArg;
+        std::uint32_t argCount;
+        std::uint32_t firstChar;
+        std::uint32_t charCount;
+        std::uint32_t state;
+    };
+
+    void Record(const char* name, std::initializer_list<long long> args, std::string_view text = {});
+    void RecordRect(const char* name, const Rect& r, std::initializer_list<long long> more = {});
+    void BeginRecord(const char* name, std::string_view text);
+    // The selections or the clip changed: the next operation takes a new state.
+    void StateChanged() { m_stateChanged = true; }
+    RecordedOp Expand(const CompactOp& op) const;
 
     RecordingOptions m_options;
     State m_state;
     std::vector<State> m_saved;
-    std::vector<RecordedOp> m_ops;
+    std::vector<CompactOp> m_ops;
+    std::vector<long long> m_args;
+    std::string m_chars;
+    std::vector<DrawnState> m_states;
+    std::uint32_t m_currentState = 0;
+    bool m_stateChanged = true;
+    // The full records of the first operations, extended by Ops().
+    mutable std::vector<RecordedOp> m_expanded;
 };
 
 }  // namespace gdc
