@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace gdc {
@@ -54,7 +55,7 @@ public:
     explicit CRecordingGDC(RecordingOptions options = {});
 
     const std::vector<RecordedOp>& Ops() const;
-    std::size_t OpCount() const { return m_ops.size(); }
+    std::size_t OpCount() const { return m_opCount; }
     // Describe() of every operation.
     std::vector<std::string> Trace() const;
     // The same without selections, colour settings and SaveDC/RestoreDC.
@@ -114,34 +115,42 @@ private:
         ClipState clip;
         friend bool operator==(const DrawnState&, const DrawnState&) = default;
     };
-    // An operation with its arguments and text in the shared pools.
-    struct CompactOp {
-        const char* name;
-        std::uint32_t firstArg;
-        std::uint32_t argCount;
-        std::uint32_t firstChar;
-        std::uint32_t charCount;
-        std::uint32_t state;
+    enum class OpKind : std::uint8_t;
+    // Where reading the recorded words is.
+    struct Cursor {
+        std::size_t word = 0;
+        std::size_t character = 0;
+        std::uint32_t state = 0;
     };
 
-    void Record(const char* name, std::initializer_list<long long> args, std::string_view text = {});
-    void RecordRect(const char* name, const Rect& r, std::initializer_list<long long> more = {});
-    void BeginRecord(const char* name, std::string_view text);
+    void Record(OpKind kind, std::initializer_list<long long> args, std::string_view text = {});
+    void RecordRect(OpKind kind, const Rect& r, std::initializer_list<long long> more = {});
+    void Append(OpKind kind, bool wide, std::string_view text);
+    void AppendArg(long long arg, bool wide);
     // The selections or the clip changed: the next operation takes a new state.
     void StateChanged() { m_stateChanged = true; }
-    RecordedOp Expand(const CompactOp& op) const;
+    static std::size_t StateHash(const DrawnState& state);
+    // The operation at the cursor, which moves past it; op is filled when given.
+    OpKind Read(Cursor& at, RecordedOp* op) const;
 
     RecordingOptions m_options;
     State m_state;
     std::vector<State> m_saved;
-    std::vector<CompactOp> m_ops;
-    std::vector<long long> m_args;
-    std::string m_chars;
+    // Per operation one word of its kind, the index of its state in m_states
+    // when it differs from the previous operation's, the length of its text,
+    // which goes to m_characters, and its arguments (one word each, or two
+    // when any needs them): three words for a line.
+    std::vector<std::int32_t> m_words;
+    std::string m_characters;
     std::vector<DrawnState> m_states;
+    // The indexes in m_states by StateHash, so that each state is kept once.
+    std::unordered_multimap<std::size_t, std::uint32_t> m_stateIndex;
+    std::size_t m_opCount = 0;
     std::uint32_t m_currentState = 0;
     bool m_stateChanged = true;
     // The full records of the first operations, extended by Ops().
     mutable std::vector<RecordedOp> m_expanded;
+    mutable Cursor m_expandedTo;
 };
 
 }  // namespace gdc
