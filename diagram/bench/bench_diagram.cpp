@@ -117,8 +117,8 @@ void BM_DrawDiagram(benchmark::State& state)
     for (auto _ : state) {
         gdc::CRecordingGDC g;
         diagram.Draw(g, context, nullptr, nullptr, false, clipped ? &clip : nullptr);
-        benchmark::DoNotOptimize(g.Ops().size());
-        state.counters["ops"] = static_cast<double>(g.Ops().size());
+        benchmark::DoNotOptimize(g.OpCount());
+        state.counters["ops"] = static_cast<double>(g.OpCount());
     }
 }
 BENCHMARK(BM_DrawDiagram)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);

@@ -3,9 +3,37 @@
 #include "platform/gdc/MeasureDC.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 namespace gdc {
+
+enum class CRecordingGDC::OpKind : std::uint8_t {
+    MoveTo,
+    LineTo,
+    TextOut,
+    TextOutRotated,
+    BeginPath,
+    EndPath,
+    StrokePath,
+    StrokeAndFillPath,
+    SelectFont,
+    SelectBrush,
+    SelectPen,
+    SetBkColor,
+    SetTextColor,
+    DrawEdge,
+    DrawEllipse,
+    DrawArc,
+    FillRect,
+    FillEllipse,
+    SaveDC,
+    RestoreDC,
+    ExcludeClipRect,
+    IntersectClipRect,
+};
 
 namespace {
 
@@ -17,6 +45,50 @@ long long ColorArg(ColorRef color)
 bool IsStateOp(const std::string& name)
 {
     return name.starts_with("Select") || name.starts_with("Set") || name == "SaveDC" || name == "RestoreDC";
+}
+
+struct OpKindInfo {
+    const char* name;
+    int args;
+    bool text;
+};
+
+// By OpKind.
+constexpr OpKindInfo OpKinds[] = {
+    {"MoveTo", 2, false},        {"LineTo", 2, false},           {"TextOut", 2, true},
+    {"TextOutRotated", 3, true}, {"BeginPath", 0, false},        {"EndPath", 0, false},
+    {"StrokePath", 0, false},    {"StrokeAndFillPath", 0, false}, {"SelectFont", 4, true},
+    {"SelectBrush", 2, false},   {"SelectPen", 3, false},        {"SetBkColor", 1, false},
+    {"SetTextColor", 1, false},  {"DrawEdge", 6, false},         {"DrawEllipse", 6, false},
+    {"DrawArc", 8, false},       {"FillRect", 5, false},         {"FillEllipse", 5, false},
+    {"SaveDC", 0, false},        {"RestoreDC", 1, false},        {"ExcludeClipRect", 4, false},
+    {"IntersectClipRect", 4, false},
+};
+
+// The bits of an operation's first word above its kind.
+constexpr std::int32_t WideArgs = 1 << 8;
+constexpr std::int32_t NewState = 1 << 9;
+
+bool NeedsTwoWords(long long arg)
+{
+    return arg < std::numeric_limits<std::int32_t>::min() || arg > std::numeric_limits<std::int32_t>::max();
+}
+
+long long JoinWords(std::int32_t low, std::int32_t high)
+{
+    return static_cast<long long>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32 |
+                                  static_cast<std::uint32_t>(low));
+}
+
+void Combine(std::size_t& hash, std::size_t value)
+{
+    hash ^= value + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2);
+}
+
+void Combine(std::size_t& hash, const Rect& r)
+{
+    for (const int side : {r.left, r.top, r.right, r.bottom})
+        Combine(hash, static_cast<std::size_t>(static_cast<unsigned>(side)));
 }
 
 }  // namespace
@@ -36,11 +108,48 @@ CRecordingGDC::CRecordingGDC(RecordingOptions options)
 {
 }
 
+std::size_t CRecordingGDC::StateHash(const DrawnState& state)
+{
+    std::size_t hash = std::hash<std::string>()(state.font.face);
+    for (const long long value :
+         {static_cast<long long>(state.pen.style), static_cast<long long>(state.pen.width),
+          static_cast<long long>(state.pen.color), static_cast<long long>(state.pen.flatEnds),
+          static_cast<long long>(state.brush.style), static_cast<long long>(state.brush.color),
+          static_cast<long long>(state.font.height), static_cast<long long>(state.font.weight),
+          static_cast<long long>(state.font.italic), static_cast<long long>(state.font.underline),
+          static_cast<long long>(state.textColor), static_cast<long long>(state.bkColor),
+          static_cast<long long>(state.clip.clipped)})
+        Combine(hash, static_cast<std::size_t>(value));
+    Combine(hash, state.clip.intersect);
+    for (const Rect& r : state.clip.excluded)
+        Combine(hash, r);
+    return hash;
+}
+
+const std::vector<RecordedOp>& CRecordingGDC::Ops() const
+{
+    while (m_expanded.size() < m_opCount)
+        Read(m_expandedTo, &m_expanded.emplace_back());
+    return m_expanded;
+}
+
+void CRecordingGDC::Clear()
+{
+    m_words.clear();
+    m_characters.clear();
+    m_states.clear();
+    m_stateIndex.clear();
+    m_opCount = 0;
+    m_stateChanged = true;
+    m_expanded.clear();
+    m_expandedTo = {};
+}
+
 std::vector<std::string> CRecordingGDC::Trace() const
 {
     std::vector<std::string> lines;
-    lines.reserve(m_ops.size());
-    for (const RecordedOp& op : m_ops)
+    lines.reserve(m_opCount);
+    for (const RecordedOp& op : Ops())
         lines.push_back(op.Describe());
     return lines;
 }
@@ -48,7 +157,7 @@ std::vector<std::string> CRecordingGDC::Trace() const
 std::vector<std::string> CRecordingGDC::DrawTrace() const
 {
     std::vector<std::string> lines;
-    for (const RecordedOp& op : m_ops)
+    for (const RecordedOp& op : Ops())
         if (!IsStateOp(op.name))
             lines.push_back(op.Describe());
     return lines;
@@ -57,81 +166,157 @@ std::vector<std::string> CRecordingGDC::DrawTrace() const
 std::vector<RecordedOp> CRecordingGDC::OpsNamed(std::string_view name) const
 {
     std::vector<RecordedOp> ops;
-    std::copy_if(m_ops.begin(), m_ops.end(), std::back_inserter(ops),
-                 [name](const RecordedOp& op) { return op.name == name; });
+    Cursor at;
+    for (std::size_t i = 0; i < m_opCount; ++i) {
+        Cursor start = at;
+        if (OpKinds[static_cast<int>(Read(at, nullptr))].name == name)
+            Read(start, &ops.emplace_back());
+    }
     return ops;
 }
 
-void CRecordingGDC::Record(const char* name, std::vector<long long> args, std::string_view text)
+CRecordingGDC::OpKind CRecordingGDC::Read(Cursor& at, RecordedOp* op) const
 {
-    RecordedOp op;
-    op.name = name;
-    op.args = std::move(args);
-    op.text = text;
-    op.pen = m_state.pen;
-    op.brush = m_state.brush;
-    op.font = m_state.font;
-    op.textColor = m_state.textColor;
-    op.bkColor = m_state.bkColor;
-    op.clip = m_state.clip;
-    m_ops.push_back(std::move(op));
+    static_assert(std::size(OpKinds) == static_cast<std::size_t>(OpKind::IntersectClipRect) + 1);
+    const std::int32_t first = m_words[at.word++];
+    const auto kind = static_cast<OpKind>(first & 0xff);
+    const OpKindInfo& info = OpKinds[static_cast<int>(kind)];
+    if (first & NewState)
+        at.state = static_cast<std::uint32_t>(m_words[at.word++]);
+    std::size_t textSize = 0;
+    if (info.text)
+        textSize = static_cast<std::uint32_t>(m_words[at.word++]);
+    const bool wide = first & WideArgs;
+    const std::size_t args = at.word;
+    at.word += static_cast<std::size_t>(info.args) * (wide ? 2 : 1);
+    const std::size_t text = at.character;
+    at.character += textSize;
+    if (!op)
+        return kind;
+
+    op->name = info.name;
+    op->args.resize(static_cast<std::size_t>(info.args));
+    for (std::size_t i = 0; i < op->args.size(); ++i)
+        op->args[i] = wide ? JoinWords(m_words[args + 2 * i], m_words[args + 2 * i + 1]) : m_words[args + i];
+    op->text.assign(m_characters, text, textSize);
+    const DrawnState& state = m_states[at.state];
+    op->pen = state.pen;
+    op->brush = state.brush;
+    op->font = state.font;
+    op->textColor = state.textColor;
+    op->bkColor = state.bkColor;
+    op->clip = state.clip;
+    return kind;
 }
 
-std::vector<long long> CRecordingGDC::RectArgs(const Rect& r, std::initializer_list<long long> more)
+void CRecordingGDC::Append(OpKind kind, bool wide, std::string_view text)
 {
-    std::vector<long long> args{r.left, r.top, r.right, r.bottom};
-    args.insert(args.end(), more);
-    return args;
+    std::int32_t first = static_cast<std::int32_t>(kind) | (wide ? WideArgs : 0);
+    if (m_stateChanged) {
+        m_stateChanged = false;
+        DrawnState current{m_state.pen, m_state.brush, m_state.font, m_state.textColor, m_state.bkColor, m_state.clip};
+        const std::size_t hash = StateHash(current);
+        std::size_t found = m_states.size();
+        for (auto [it, end] = m_stateIndex.equal_range(hash); it != end; ++it)
+            if (m_states[it->second] == current) {
+                found = it->second;
+                break;
+            }
+        if (found == m_states.size()) {
+            m_stateIndex.emplace(hash, static_cast<std::uint32_t>(found));
+            m_states.push_back(std::move(current));
+        }
+        if (m_opCount == 0 || found != m_currentState) {
+            m_currentState = static_cast<std::uint32_t>(found);
+            first |= NewState;
+        }
+    }
+    m_words.push_back(first);
+    if (first & NewState)
+        m_words.push_back(static_cast<std::int32_t>(m_currentState));
+    if (OpKinds[static_cast<int>(kind)].text) {
+        m_words.push_back(static_cast<std::int32_t>(text.size()));
+        m_characters += text;
+    }
+    ++m_opCount;
+}
+
+void CRecordingGDC::AppendArg(long long arg, bool wide)
+{
+    m_words.push_back(static_cast<std::int32_t>(arg));
+    if (wide)
+        m_words.push_back(static_cast<std::int32_t>(static_cast<std::uint64_t>(arg) >> 32));
+}
+
+void CRecordingGDC::Record(OpKind kind, std::initializer_list<long long> args, std::string_view text)
+{
+    const bool wide = std::any_of(args.begin(), args.end(), NeedsTwoWords);
+    Append(kind, wide, text);
+    for (const long long arg : args)
+        AppendArg(arg, wide);
+}
+
+void CRecordingGDC::RecordRect(OpKind kind, const Rect& r, std::initializer_list<long long> more)
+{
+    const bool wide = std::any_of(more.begin(), more.end(), NeedsTwoWords);
+    Append(kind, wide, {});
+    for (const long long arg : {r.left, r.top, r.right, r.bottom})
+        AppendArg(arg, wide);
+    for (const long long arg : more)
+        AppendArg(arg, wide);
 }
 
 Point CRecordingGDC::MoveTo(int x, int y)
 {
-    Record("MoveTo", {x, y});
+    Record(OpKind::MoveTo, {x, y});
     return std::exchange(m_state.position, Point{x, y});
 }
 
 bool CRecordingGDC::LineTo(int x, int y)
 {
-    Record("LineTo", {x, y});
+    Record(OpKind::LineTo, {x, y});
     m_state.position = {x, y};
     return true;
 }
 
 bool CRecordingGDC::TextOut(int x, int y, std::string_view text)
 {
-    Record("TextOut", {x, y}, text);
+    Record(OpKind::TextOut, {x, y}, text);
     return true;
 }
 
 bool CRecordingGDC::TextOutRotated(int x, int y, int quarterTurns, std::string_view text)
 {
-    Record("TextOutRotated", {x, y, quarterTurns}, text);
+    Record(OpKind::TextOutRotated, {x, y, quarterTurns}, text);
     return true;
 }
 
-void CRecordingGDC::BeginPath() { Record("BeginPath", {}); }
-void CRecordingGDC::EndPath() { Record("EndPath", {}); }
-void CRecordingGDC::StrokePath() { Record("StrokePath", {}); }
-void CRecordingGDC::StrokeAndFillPath() { Record("StrokeAndFillPath", {}); }
+void CRecordingGDC::BeginPath() { Record(OpKind::BeginPath, {}); }
+void CRecordingGDC::EndPath() { Record(OpKind::EndPath, {}); }
+void CRecordingGDC::StrokePath() { Record(OpKind::StrokePath, {}); }
+void CRecordingGDC::StrokeAndFillPath() { Record(OpKind::StrokeAndFillPath, {}); }
 
 Font CRecordingGDC::SelectFont(const Font& font)
 {
     Font old = std::exchange(m_state.font, font);
-    Record("SelectFont", {font.height, font.weight, font.italic, font.underline}, font.face);
+    StateChanged();
+    Record(OpKind::SelectFont, {font.height, font.weight, font.italic, font.underline}, font.face);
     return old;
 }
 
 Brush CRecordingGDC::SelectBrush(const Brush& brush)
 {
     Brush old = std::exchange(m_state.brush, brush);
-    Record("SelectBrush", {static_cast<long long>(brush.style), ColorArg(brush.color)});
+    StateChanged();
+    Record(OpKind::SelectBrush, {static_cast<long long>(brush.style), ColorArg(brush.color)});
     return old;
 }
 
 Pen CRecordingGDC::SelectPen(const Pen& pen)
 {
     Pen old = std::exchange(m_state.pen, pen);
-    Record("SelectPen", {static_cast<long long>(pen.style), pen.width, ColorArg(pen.color)});
+    StateChanged();
+    Record(OpKind::SelectPen, {static_cast<long long>(pen.style), pen.width, ColorArg(pen.color)});
     return old;
 }
 
@@ -142,19 +327,21 @@ Size CRecordingGDC::GetTextExtent(std::string_view text)
 
 ColorRef CRecordingGDC::SetBkColor(ColorRef color)
 {
-    Record("SetBkColor", {ColorArg(color)});
+    Record(OpKind::SetBkColor, {ColorArg(color)});
+    StateChanged();
     return std::exchange(m_state.bkColor, color);
 }
 
 ColorRef CRecordingGDC::SetTextColor(ColorRef color)
 {
-    Record("SetTextColor", {ColorArg(color)});
+    Record(OpKind::SetTextColor, {ColorArg(color)});
+    StateChanged();
     return std::exchange(m_state.textColor, color);
 }
 
 bool CRecordingGDC::DrawEdge(Rect& rect, unsigned edge, unsigned flags)
 {
-    Record("DrawEdge", RectArgs(rect, {edge, flags}));
+    RecordRect(OpKind::DrawEdge, rect, {edge, flags});
     if (flags & EdgeAdjust)
         AdjustForEdge(rect, edge, flags);
     return true;
@@ -162,52 +349,55 @@ bool CRecordingGDC::DrawEdge(Rect& rect, unsigned edge, unsigned flags)
 
 void CRecordingGDC::DrawEllipse(const Rect& r, int penFlag, ColorRef color)
 {
-    Record("DrawEllipse", RectArgs(r, {penFlag, ColorArg(color)}));
+    RecordRect(OpKind::DrawEllipse, r, {penFlag, ColorArg(color)});
 }
 
 void CRecordingGDC::DrawArc(const Rect& r, int startDegrees, int sweepDegrees, int penFlag, ColorRef color)
 {
-    Record("DrawArc", RectArgs(r, {startDegrees, sweepDegrees, penFlag, ColorArg(color)}));
+    RecordRect(OpKind::DrawArc, r, {startDegrees, sweepDegrees, penFlag, ColorArg(color)});
 }
 
 void CRecordingGDC::FillRect(const Rect& r, ColorRef color)
 {
-    Record("FillRect", RectArgs(r, {ColorArg(color)}));
+    RecordRect(OpKind::FillRect, r, {ColorArg(color)});
 }
 
 void CRecordingGDC::FillEllipse(const Rect& r, ColorRef color)
 {
-    Record("FillEllipse", RectArgs(r, {ColorArg(color)}));
+    RecordRect(OpKind::FillEllipse, r, {ColorArg(color)});
 }
 
 int CRecordingGDC::SaveDC()
 {
-    Record("SaveDC", {});
+    Record(OpKind::SaveDC, {});
     m_saved.push_back(m_state);
     return static_cast<int>(m_saved.size());
 }
 
 bool CRecordingGDC::RestoreDC(int saved)
 {
-    Record("RestoreDC", {saved});
+    Record(OpKind::RestoreDC, {saved});
     const int keep = SavedStateIndex(saved, m_saved.size());
     if (keep < 0)
         return false;
     m_state = m_saved[keep];
+    StateChanged();
     m_saved.resize(keep);
     return true;
 }
 
 int CRecordingGDC::ExcludeClipRect(const Rect& r)
 {
-    Record("ExcludeClipRect", RectArgs(r));
+    RecordRect(OpKind::ExcludeClipRect, r);
     m_state.clip.excluded.push_back(r);
+    StateChanged();
     return 3;
 }
 
 int CRecordingGDC::IntersectClipRect(const Rect& r)
 {
-    Record("IntersectClipRect", RectArgs(r));
+    RecordRect(OpKind::IntersectClipRect, r);
+    StateChanged();
     ClipState& clip = m_state.clip;
     if (!clip.clipped) {
         clip.clipped = true;

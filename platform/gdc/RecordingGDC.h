@@ -2,8 +2,11 @@
 
 #include "platform/gdc/GDC.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace gdc {
@@ -42,17 +45,23 @@ struct RecordingOptions {
 // A device that keeps every operation instead of drawing; tests of plots and
 // diagrams assert on what it kept. Text is measured with fixed metrics
 // (CFixedMeasureDC), pen widths and line heights follow the screen device.
+//
+// Recording is cheap per operation: each operation is kept compactly, its
+// state as the index of a state kept once for all the operations drawn in
+// it. Ops() builds the full records on first use after new operations, so a
+// recording device is not shared between threads.
 class CRecordingGDC : public CGDC {
 public:
     explicit CRecordingGDC(RecordingOptions options = {});
 
-    const std::vector<RecordedOp>& Ops() const { return m_ops; }
+    const std::vector<RecordedOp>& Ops() const;
+    std::size_t OpCount() const { return m_opCount; }
     // Describe() of every operation.
     std::vector<std::string> Trace() const;
     // The same without selections, colour settings and SaveDC/RestoreDC.
     std::vector<std::string> DrawTrace() const;
     std::vector<RecordedOp> OpsNamed(std::string_view name) const;
-    void Clear() { m_ops.clear(); }
+    void Clear();
     Point GetCurrentPosition() const { return m_state.position; }
     const ClipState& GetClip() const { return m_state.clip; }
 
@@ -96,13 +105,52 @@ private:
         ClipState clip;
     };
 
-    void Record(const char* name, std::vector<long long> args, std::string_view text = {});
-    static std::vector<long long> RectArgs(const Rect& r, std::initializer_list<long long> more = {});
+    // The state an operation is drawn in.
+    struct DrawnState {
+        Pen pen;
+        Brush brush;
+        Font font;
+        ColorRef textColor = 0;
+        ColorRef bkColor = 0;
+        ClipState clip;
+        friend bool operator==(const DrawnState&, const DrawnState&) = default;
+    };
+    enum class OpKind : std::uint8_t;
+    // Where reading the recorded words is.
+    struct Cursor {
+        std::size_t word = 0;
+        std::size_t character = 0;
+        std::uint32_t state = 0;
+    };
+
+    void Record(OpKind kind, std::initializer_list<long long> args, std::string_view text = {});
+    void RecordRect(OpKind kind, const Rect& r, std::initializer_list<long long> more = {});
+    void Append(OpKind kind, bool wide, std::string_view text);
+    void AppendArg(long long arg, bool wide);
+    // The selections or the clip changed: the next operation takes a new state.
+    void StateChanged() { m_stateChanged = true; }
+    static std::size_t StateHash(const DrawnState& state);
+    // The operation at the cursor, which moves past it; op is filled when given.
+    OpKind Read(Cursor& at, RecordedOp* op) const;
 
     RecordingOptions m_options;
     State m_state;
     std::vector<State> m_saved;
-    std::vector<RecordedOp> m_ops;
+    // Per operation one word of its kind, the index of its state in m_states
+    // when it differs from the previous operation's, the length of its text,
+    // which goes to m_characters, and its arguments (one word each, or two
+    // when any needs them): three words for a line.
+    std::vector<std::int32_t> m_words;
+    std::string m_characters;
+    std::vector<DrawnState> m_states;
+    // The indexes in m_states by StateHash, so that each state is kept once.
+    std::unordered_multimap<std::size_t, std::uint32_t> m_stateIndex;
+    std::size_t m_opCount = 0;
+    std::uint32_t m_currentState = 0;
+    bool m_stateChanged = true;
+    // The full records of the first operations, extended by Ops().
+    mutable std::vector<RecordedOp> m_expanded;
+    mutable Cursor m_expandedTo;
 };
 
 }  // namespace gdc

@@ -197,6 +197,64 @@ TEST(Recording, KeepsTheStateOfEachOperation)
     EXPECT_EQ(dc.GetPenColor(), Rgb(255, 0, 0));
 }
 
+// Every setting reaches the operations drawn after it and no earlier one,
+// arguments beyond 32 bits included, also when the operations are read
+// between drawing them.
+TEST(Recording, KeepsEverySettingAndArgumentOfEachOperation)
+{
+    CRecordingGDC dc;
+    const Brush brush{BrushStyle::Null, Rgb(1, 2, 3)};
+    const Font font{"Times New Roman Bold Italic", -14, 700, true, true};
+    const ColorRef wide = 0xFF000001u;
+    dc.FillRect({1, 2, 3, 4}, wide);
+    dc.SelectBrush(brush);
+    dc.SelectFont(font);
+    dc.SetBkColor(Rgb(9, 8, 7));
+    ASSERT_EQ(dc.Ops().size(), 4u);
+    dc.ExcludeClipRect({10, 20, 30, 40});
+    dc.TextOutRotated(-7, 8, 3, "rotated");
+    dc.SelectPen({PenStyle::Solid, 3, wide, true});
+    dc.DrawArc({-1, -2, 1, 2}, 90, 180, 2, CurrentPenColor);
+    dc.SelectPen({});
+    dc.SelectPen({PenStyle::Solid, 3, wide, true});
+    dc.LineTo(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+
+    EXPECT_EQ(dc.Trace(), (Lines{"FillRect 1 2 3 4 4278190081", "SelectBrush 1 197121",
+                                 "SelectFont -14 700 1 1 \"Times New Roman Bold Italic\"", "SetBkColor 460809",
+                                 "ExcludeClipRect 10 20 30 40", "TextOutRotated -7 8 3 \"rotated\"",
+                                 "SelectPen 0 3 4278190081", "DrawArc -1 -2 1 2 90 180 2 -1", "SelectPen 0 0 0",
+                                 "SelectPen 0 3 4278190081", "LineTo -2147483648 2147483647"}));
+    const auto& ops = dc.Ops();
+    ASSERT_EQ(ops.size(), 11u);
+    EXPECT_EQ(ops[0].brush, Brush{});
+    EXPECT_EQ(ops[0].font, Font{});
+    EXPECT_EQ(ops[1].brush, brush);
+    EXPECT_EQ(ops[2].font, font);
+    EXPECT_EQ(ops[3].bkColor, Rgb(255, 255, 255));
+    EXPECT_EQ(ops[4].bkColor, Rgb(9, 8, 7));
+    EXPECT_TRUE(ops[4].clip.excluded.empty());
+    EXPECT_EQ(ops[5].clip.excluded, (std::vector<Rect>{{10, 20, 30, 40}}));
+    EXPECT_EQ(ops[5].font, font);
+    EXPECT_EQ(ops[5].text, "rotated");
+    EXPECT_EQ(ops[7].pen, (Pen{PenStyle::Solid, 3, wide, true}));
+    EXPECT_EQ(ops[8].pen, Pen{});
+    EXPECT_EQ(ops[10].pen, (Pen{PenStyle::Solid, 3, wide, true}));
+    EXPECT_EQ(ops[10].brush, brush);
+    EXPECT_EQ(ops[10].bkColor, Rgb(9, 8, 7));
+    const auto arcs = dc.OpsNamed("DrawArc");
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0].pen, ops[7].pen);
+    EXPECT_EQ(arcs[0].clip, ops[7].clip);
+
+    dc.Clear();
+    EXPECT_TRUE(dc.Ops().empty());
+    dc.TextOut(1, 2, "");
+    ASSERT_EQ(dc.Ops().size(), 1u);
+    EXPECT_EQ(dc.Ops()[0].font, font);
+    EXPECT_EQ(dc.Ops()[0].clip.excluded.size(), 1u);
+    EXPECT_EQ(dc.Trace(), (Lines{"TextOut 1 2 \"\""}));
+}
+
 TEST(SavedState, RestoreTakesALevelOrOneCountedFromTheTop)
 {
     const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {3, -1}, {0, -1}, {-1, 1}, {-2, 0}, {-3, -1}};
