@@ -21,6 +21,7 @@ function(morvex_static_library name)
   add_library(${name} STATIC ${sources})
   # Goes into the JNI library and the MEX files later.
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  morvex_unity_build(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_LINKS)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
@@ -28,6 +29,17 @@ function(morvex_static_library name)
   if(ARG_BELOW)
     morvex_check_layer(${name} ${ARG_BELOW})
   endif()
+endfunction()
+
+# Sources are compiled in batches, which parse their shared headers and
+# instantiate their shared templates once instead of once a file: that is
+# most of what a library costs to compile. The helpers each file keeps in an
+# anonymous namespace therefore need names of their own within the folder.
+# A class of the library may use such a helper's type: that is no
+# duplicate, although in a batch it looks like one to the compiler.
+function(morvex_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # The check runs again whenever a source of the folder changes.

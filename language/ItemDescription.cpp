@@ -12,13 +12,8 @@
 
 namespace {
 
-bool Holds(const TextPosition& position, int offset)
-{
-    return position.IsValid() && position.from <= offset && offset < position.to;
-}
-
 // An entry of a null-terminated name list, "" outside it.
-const char* NameAt(const char* const* list, int count, int index)
+const char* ListNameAt(const char* const* list, int count, int index)
 {
     return index >= 0 && index < count && list[index] ? list[index] : "";
 }
@@ -42,7 +37,7 @@ std::string WithDescription(std::string line, const CSystemInfo& system, const S
 
 bool DescribeReferenceAt(std::string& out, int offset, const CSystemInfo& system, const PositionedRef& reference)
 {
-    if (!Holds(reference.position, offset))
+    if (!reference.position.Holds(offset))
         return false;
     out = DescribeSymbol(system, reference.ref);
     return true;
@@ -50,7 +45,7 @@ bool DescribeReferenceAt(std::string& out, int offset, const CSystemInfo& system
 
 bool DescribeValueIfHolds(std::string& out, int offset, const CSystemInfo& system, const SourceValue& value)
 {
-    if (!Holds(value.position, offset))
+    if (!value.position.Holds(offset))
         return false;
     out = DescribeValueAt(system, value, offset);
     return true;
@@ -91,13 +86,13 @@ std::string DescribeSymbol(const CSystemInfo& system, const SymbolRef& ref)
 
     if (ref.kind == skElement) {
         if (const ElementRecord* element = system.GetElement(ref))
-            line += std::string(" of type ") + NameAt(ElementTypeNames, ElementTypeCount, element->type);
+            line += std::string(" of type ") + ListNameAt(ElementTypeNames, ElementTypeCount, element->type);
     } else if (ref.kind == skBlock) {
         if (const BlockRecord* block = system.GetBlock(ref))
-            line += std::string(" of type ") + NameAt(BlockTypeNames, BlockTypeCount, block->type);
+            line += std::string(" of type ") + ListNameAt(BlockTypeNames, BlockTypeCount, block->type);
     } else if (ref.kind == skUserFunction) {
         if (const FunctionRecord* function = system.GetFunction(ref))
-            line += std::string(" of type ") + NameAt(FunctionNames, FunctionCount, function->type);
+            line += std::string(" of type ") + ListNameAt(FunctionNames, FunctionCount, function->type);
     } else if (ref.kind == skBuiltinFunction && ref.index >= 0 && ref.index < FunctionCount) {
         line += std::string(" - ") + GetMessageTableEntry(FunctionDescriptionStart + ref.index);
     }
@@ -106,7 +101,7 @@ std::string DescribeSymbol(const CSystemInfo& system, const SymbolRef& ref)
 
 std::string DescribeValueAt(const CSystemInfo& system, const SourceValue& value, int offset)
 {
-    if (!Holds(value.position, offset) || value.text.empty())
+    if (!value.position.Holds(offset) || value.text.empty())
         return {};
     // The value's text is a copy of its source characters, so offsets map
     // one to one; a scanner without error processor reports nothing.
@@ -147,8 +142,8 @@ std::string DescribeElement(int offset, const CSystemInfo& system, int index)
         DescribeValueIfHolds(out, offset, system, element->value) ||
         DescribeValueIfHolds(out, offset, system, element->secondValue))
         return out;
-    const std::string line = Fill(describe::ElementOfType, NameAt(ElementTypeNames, ElementTypeCount, element->type),
-                                  NameAt(ElementTypeDescriptions, ElementTypeCount, element->type));
+    const std::string line = Fill(describe::ElementOfType, ListNameAt(ElementTypeNames, ElementTypeCount, element->type),
+                                  ListNameAt(ElementTypeDescriptions, ElementTypeCount, element->type));
     return WithDescription(line, system, SymbolRef(skElement, index));
 }
 
@@ -162,7 +157,7 @@ std::string DescribeCoupling(int offset, const CSystemInfo& system, int index)
         DescribeReferenceAt(out, offset, system, coupling->secondInductor) ||
         DescribeValueIfHolds(out, offset, system, coupling->value))
         return out;
-    const std::string line = Fill(describe::CouplingOfType, NameAt(CouplingTypeNames, CouplingTypeCount, coupling->type));
+    const std::string line = Fill(describe::CouplingOfType, ListNameAt(CouplingTypeNames, CouplingTypeCount, coupling->type));
     return WithDescription(line, system, SymbolRef(skCoupling, index));
 }
 
@@ -182,7 +177,7 @@ std::string DescribeBlock(int offset, const CSystemInfo& system, int index)
     const char* description =
         block->type >= 0 && block->type < BlockTypeCount ? GetMessageTableEntry(BlockDescriptionStart + block->type) : "";
     const std::string line =
-        Fill(describe::BlockOfType, NameAt(BlockTypeNames, BlockTypeCount, block->type), description);
+        Fill(describe::BlockOfType, ListNameAt(BlockTypeNames, BlockTypeCount, block->type), description);
     return WithDescription(line, system, SymbolRef(skBlock, index));
 }
 
@@ -204,21 +199,21 @@ std::string DescribeUserFunction(int offset, const CSystemInfo& system, int inde
         return {};
     for (int i = 0; i < static_cast<int>(function->namedValues.size()); ++i) {
         const SourceValue* value = function->namedValues[i];
-        if (!value || !Holds(value->position, offset))
+        if (!value || !value->position.Holds(offset))
             continue;
         const std::string under = DescribeValueAt(system, *value, offset);
         if (!under.empty())
             return under;
         return Fill(describe::StandardParameter,
-                    NameAt(AllFunctionParameterNames, AllFunctionParameterCount, i));
+                    ListNameAt(AllFunctionParameterNames, AllFunctionParameterCount, i));
     }
     for (const SourceValue* value : function->positionalValues)
-        if (value && Holds(value->position, offset))
+        if (value && value->position.Holds(offset))
             return DescribeValueAt(system, *value, offset);
     const char* description = function->type >= 0 && function->type < FunctionCount
                                   ? GetMessageTableEntry(FunctionDescriptionStart + function->type)
                                   : "";
-    return Fill(describe::UserFunctionOfType, NameAt(FunctionNames, FunctionCount, function->type), description);
+    return Fill(describe::UserFunctionOfType, ListNameAt(FunctionNames, FunctionCount, function->type), description);
 }
 
 std::string DescribeSubmodelInstance(int offset, const CSystemInfo& system, int index)
@@ -228,7 +223,7 @@ std::string DescribeSubmodelInstance(int offset, const CSystemInfo& system, int 
         return {};
     const CSystemInfo* submodel = system.FindSubmodel(instance->submodelName);
 
-    if (Holds(instance->submodelNamePosition, offset)) {
+    if (instance->submodelNamePosition.Holds(offset)) {
         std::string line = std::string(GetMessageTableEntry(describe::Submodel)) + " " + instance->submodelName;
         if (submodel) {
             const std::string nameText = submodel->GetName();
@@ -241,9 +236,9 @@ std::string DescribeSubmodelInstance(int offset, const CSystemInfo& system, int 
         return line;
     }
 
-    if (Holds(instance->connectionsPosition, offset)) {
+    if (instance->connectionsPosition.Holds(offset)) {
         for (size_t i = 0; i < instance->connections.size(); ++i) {
-            if (!Holds(instance->connections[i].position, offset))
+            if (!instance->connections[i].position.Holds(offset))
                 continue;
             const CommentedNodeRecord* pin = submodel ? At(submodel->pins, static_cast<int>(i)) : nullptr;
             if (!pin)
@@ -254,7 +249,7 @@ std::string DescribeSubmodelInstance(int offset, const CSystemInfo& system, int 
         return {};
     }
 
-    if (Holds(instance->componentPosition, offset)) {
+    if (instance->componentPosition.Holds(offset)) {
         const size_t dot = instance->component.find('.');
         if (dot == std::string::npos)
             return GetMessageTableEntry(describe::InvalidComponent);
@@ -264,11 +259,11 @@ std::string DescribeSubmodelInstance(int offset, const CSystemInfo& system, int 
         return Fill(describe::CatalogNotFound, catalogName);
     }
 
-    if (Holds(instance->parametersPosition, offset)) {
+    if (instance->parametersPosition.Holds(offset)) {
         for (const IndexedValue* item : instance->parameterValues) {
-            if (!item || !Holds(item->position, offset))
+            if (!item || !item->position.Holds(offset))
                 continue;
-            if (Holds(item->value.position, offset))
+            if (item->value.position.Holds(offset))
                 return DescribeValueAt(system, item->value, offset);
             const ParameterItem* formal = submodel ? At(submodel->formalParameters, item->index) : nullptr;
             if (!formal)
@@ -288,12 +283,12 @@ std::string DescribeSubmodelInstance(int offset, const CSystemInfo& system, int 
 std::string DescribeAt(const CSystemInfo& system, int offset)
 {
     for (const MessageRecord& message : system.messages)
-        if (Holds(message.position, offset))
+        if (message.position.Holds(offset))
             return message.text;
 
     for (size_t i = 0; i < system.localSubmodelDeclarations.size(); ++i) {
         const LocalSubmodelRecord* declaration = system.localSubmodelDeclarations[i];
-        if (declaration && Holds(declaration->position, offset)) {
+        if (declaration && declaration->position.Holds(offset)) {
             const CSystemInfo* local = At(system.localSubmodels, static_cast<int>(i));
             return local ? DescribeAt(*local, offset) : std::string();
         }
@@ -322,7 +317,7 @@ std::string DescribeAt(const CProblemInfo& problem, int offset)
     if (system->bodyPosition.IsValid() && offset < system->bodyPosition.to)
         return DescribeAt(*system, offset);
     for (const MessageRecord& message : system->messages)
-        if (Holds(message.position, offset))
+        if (message.position.Holds(offset))
             return message.text;
 
     const CSystemDescriber describer(*system);
@@ -332,7 +327,7 @@ std::string DescribeAt(const CProblemInfo& problem, int offset)
             continue;
         if (command->position.from > offset)
             break;
-        if (Holds(command->position, offset)) {
+        if (command->position.Holds(offset)) {
             std::string out;
             return command->Describe(out, offset, &describer, static_cast<int>(i));
         }

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsLineBreakChar(char c) { return c == '\r' || c == '\n'; }
 
 // Range of the first line holding "::" in text[from, text end): from the
 // line's first ':' to the end of the line. text starts a line of the file,
@@ -22,17 +22,17 @@ TextPosition FindDocumentationLine(const std::string& text, int from, const Text
     if (mark == std::string::npos)
         return {};
     std::size_t lineStart = mark;
-    while (lineStart > 0 && !IsLineBreak(text[lineStart - 1]))
+    while (lineStart > 0 && !IsLineBreakChar(text[lineStart - 1]))
         --lineStart;
     std::size_t first = text.find(':', lineStart);
     std::size_t end = mark;
-    while (end < text.size() && !IsLineBreak(text[end]))
+    while (end < text.size() && !IsLineBreakChar(text[end]))
         ++end;
     int line = start.line;
     for (std::size_t i = 0; i < lineStart; ++i) {
-        if (!IsLineBreak(text[i]))
+        if (!IsLineBreakChar(text[i]))
             continue;
-        if (i + 1 < lineStart && IsLineBreak(text[i + 1]) && text[i + 1] != text[i])
+        if (i + 1 < lineStart && IsLineBreakChar(text[i + 1]) && text[i + 1] != text[i])
             ++i;
         ++line;
     }

@@ -14,11 +14,6 @@ const char* const CommandKeywords[CommandKindCount] = {
     "SAVE", "LOAD", "RESET", "RUN", "AC", "TRAN", "TIME", "SYMB", "FREQ",
 };
 
-bool Holds(const TextPosition& position, int offset)
-{
-    return position.IsValid() && position.from <= offset && offset < position.to;
-}
-
 // The describer's line for the first value holding the offset; false when none does.
 bool DescribeValues(std::string& out, int offset, const ICommandDescriber* describer,
                     std::initializer_list<const SourceValue*> values)
@@ -26,7 +21,7 @@ bool DescribeValues(std::string& out, int offset, const ICommandDescriber* descr
     if (!describer)
         return false;
     for (const SourceValue* value : values)
-        if (Holds(value->position, offset)) {
+        if (value->position.Holds(offset)) {
             out = describer->DescribeValueAt(*value, offset);
             return true;
         }
@@ -36,7 +31,7 @@ bool DescribeValues(std::string& out, int offset, const ICommandDescriber* descr
 bool DescribeReference(std::string& out, int offset, const ICommandDescriber* describer,
                        const PositionedRef& reference)
 {
-    if (!describer || !Holds(reference.position, offset))
+    if (!describer || !reference.position.Holds(offset))
         return false;
     out = describer->DescribeSymbol(reference.ref);
     return true;
@@ -133,7 +128,7 @@ std::string& CInitCommand::Describe(std::string& out, int offset, const ICommand
 std::string& CRunCommand::Describe(std::string& out, int offset, const ICommandDescriber*, int) const
 {
     for (const RunParameter* parameter : parameters) {
-        if (!parameter || !Holds(parameter->position, offset))
+        if (!parameter || !parameter->position.Holds(offset))
             continue;
         const int index = parameter->index;
         if (index < 0 || index >= ControlParameterNameCount)

@@ -43,11 +43,6 @@ const ItemRecord* ItemOf(const CSystemInfo& system, const SymbolRef& ref)
     }
 }
 
-bool Holds(const TextPosition& position, int offset)
-{
-    return position.IsValid() && position.from <= offset && offset < position.to;
-}
-
 }  // namespace
 
 // ---- Submodels and instances ---------------------------------------------------------
@@ -285,7 +280,7 @@ ItemAt CSystemInfo::FindItemAt(int offset) const
     }
     for (const SymbolRef& ref : declarationOrder) {
         const ItemRecord* item = ItemOf(*this, ref);
-        if (item && Holds(item->position, offset))
+        if (item && item->position.Holds(offset))
             return {ref, const_cast<CSystemInfo*>(this)};
     }
     return {};

@@ -17,6 +17,8 @@ struct TextPosition {
 
     constexpr bool IsValid() const { return from >= 0; }
     constexpr int32_t Length() const { return to - from; }
+    // Whether the byte at offset lies inside the range.
+    constexpr bool Holds(int32_t offset) const { return IsValid() && from <= offset && offset < to; }
 
     friend constexpr bool operator==(const TextPosition&, const TextPosition&) = default;
 };

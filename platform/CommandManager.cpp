@@ -13,11 +13,11 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kIdProperty = "commandId";
+constexpr const char* kCommandIdProperty = "commandId";
 
 int CommandIdOf(const QAction* action)
 {
-    const QVariant value = action->property(kIdProperty);
+    const QVariant value = action->property(kCommandIdProperty);
     return value.isValid() ? value.toInt() : 0;
 }
 
@@ -33,7 +33,7 @@ QAction* CCommandManager::Action(int id)
     if (QAction* existing = FindAction(id))
         return existing;
     auto* action = new QAction(this);
-    action->setProperty(kIdProperty, id);
+    action->setProperty(kCommandIdProperty, id);
     action->setEnabled(false);
     const auto text = m_strings.find(id);
     if (text != m_strings.end()) {

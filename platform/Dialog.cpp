@@ -27,7 +27,7 @@ namespace platform {
 
 namespace {
 
-const char* const kIdProperty = "dialogControlId";
+const char* const kControlIdProperty = "dialogControlId";
 
 QWidget* MakeControl(const DialogItem& item)
 {
@@ -239,7 +239,7 @@ void CDialogForm::ReplaceControl(int id, QWidget* widget)
     if (!m_controls.count(id))
         m_order.push_back(id);
     m_controls[id] = widget;
-    widget->setProperty(kIdProperty, id);
+    widget->setProperty(kControlIdProperty, id);
 }
 
 bool CDialogForm::ReplacePlaceholder(int id, QWidget* widget)
@@ -271,7 +271,7 @@ bool CDialogForm::ReplacePlaceholder(int id, QWidget* widget)
     }
     old->hide();
     old->deleteLater();
-    old->setProperty(kIdProperty, QVariant());
+    old->setProperty(kControlIdProperty, QVariant());
     widget->setVisible(true);
     return true;
 }
@@ -285,7 +285,7 @@ QWidget* CDialogForm::GetDlgItem(int id) const
 int CDialogForm::ControlId(const QWidget* widget) const
 {
     for (; widget; widget = widget->parentWidget()) {
-        const QVariant id = widget->property(kIdProperty);
+        const QVariant id = widget->property(kControlIdProperty);
         if (id.isValid() && GetDlgItem(id.toInt()) == widget)
             return id.toInt();
     }
@@ -331,7 +331,7 @@ void CDialogForm::BuildControls(QWidget& owner, QLayout* buttonRow)
     for (const DialogItem& item : m_template.items) {
         QWidget* widget = MakeControl(item);
         widget->setParent(&owner);
-        widget->setProperty(kIdProperty, item.id);
+        widget->setProperty(kControlIdProperty, item.id);
         byItem[&item] = widget;
         // Labels and group boxes often share the id -1; only real ids count.
         if (item.id >= 0 && !m_controls.count(item.id)) {

@@ -30,7 +30,8 @@ namespace platform {
 
 namespace {
 
-using namespace utils;
+namespace MessageResult = utils::MessageResult;
+namespace MessageStyle = utils::MessageStyle;
 
 QWidget* BoxOwner()
 {
@@ -160,7 +161,7 @@ std::map<unsigned int, std::string>& Formats()
 // thread while the worker waits.
 void InstallMessageBoxSink()
 {
-    SetMessageSink([](const std::string& text, unsigned int style, unsigned int helpId) {
+    utils::SetMessageSink([](const std::string& text, unsigned int style, unsigned int helpId) {
         return CallOnUi(QCoreApplication::instance(), [&] { return ShowBox(text, style, helpId); });
     });
 }

@@ -39,7 +39,7 @@ bool MakeAddress(const std::string& socketPath, sockaddr_un& address)
     return true;
 }
 
-bool WriteAll(int fd, const std::string& text)
+bool SendAll(int fd, const std::string& text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -217,7 +217,7 @@ int ExchangeHandOverRequest(int socketFd, const HandOverRequest& request, int li
     if (socketFd < 0)
         return -1;
     std::string answer;
-    bool ok = WriteAll(socketFd, FormatHandOverRequest(request) + "\n");
+    bool ok = SendAll(socketFd, FormatHandOverRequest(request) + "\n");
     while (ok && answer.find('\n') == std::string::npos && answer.size() <= 64) {
         pollfd descriptor{socketFd, POLLIN, 0};
         const int ready = ::poll(&descriptor, 1, limitMs);

@@ -16,6 +16,7 @@
 
 #include "scribant/publish/Entities.h"
 #include "scribant/publish/HtmlPostprocess.h"
+#include "scribant/publish/Paths.h"
 #include "utils/FileUtils.h"
 #include "utils/JobProtocol.h"
 #include "utils/StringUtils.h"
@@ -32,12 +33,6 @@ bool HasControlCharacter(const std::string& text)
             return true;
     }
     return false;
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FolderOf(const std::string& path)
@@ -58,12 +53,6 @@ std::string ExtensionOf(const std::string& name)
 {
     const std::size_t dot = name.find_last_of('.');
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
-std::string RealPath(const std::string& path)
-{
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
 bool IsRegularFile(const std::string& path, uint64_t& size)

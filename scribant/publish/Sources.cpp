@@ -1,5 +1,6 @@
 #include "scribant/publish/Sources.h"
 
+#include "scribant/publish/Paths.h"
 #include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
 
@@ -28,20 +29,6 @@ bool FileExists(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string RealPath(const std::string& path)
-{
-    char buffer[PATH_MAX];
-    if (!::realpath(path.c_str(), buffer))
-        return {};
-    return buffer;
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 struct Collector {

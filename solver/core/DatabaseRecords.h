@@ -73,10 +73,14 @@ struct DbSolvedVariable {
     int32_t usage = 0;
 };
 
+// The symbol of a value the solver makes itself, which names no item of the
+// model.
+inline constexpr SymbolRef AnonymousSymbol{-1, -1, 0, 0};
+
 struct DbParameter {
     double value = 0.0;
     int32_t expression = -1;  // root instruction; -1 when set directly
-    SymbolRef symbol{-1, -1, 0, 0};
+    SymbolRef symbol = AnonymousSymbol;
 };
 
 struct DbElement {

@@ -19,7 +19,6 @@ namespace qor_solver {
 namespace {
 
 constexpr int kOne = ConstantOne;
-const SymbolRef kAnonymous{-1, -1, 0, 0};
 
 // Residual kinds of a value (8) and a derivative (24) right-hand-side term.
 constexpr int kValueResidual = tkTimesValue;
@@ -98,7 +97,7 @@ std::vector<CSolverDatabase::DependencyTerm> CSolverDatabase::DependencyTerms(in
         DependencyTerm term;
         term.variables = TermReference(reference);
         const int derivative = DifferentiateExpression(expression, reference);
-        term.parameter = AppendParameter({0.0, derivative, kAnonymous});
+        term.parameter = AppendParameter({0.0, derivative, AnonymousSymbol});
         terms.push_back(term);
     }
     return terms;
@@ -112,7 +111,7 @@ int CSolverDatabase::AddAcSourcePart(int element, bool cosinePart)
     const int amplitude = std::max(ExpressionOf(m_parameters, record.valueParameter), int{ConstantZero});
     const int part = EmitFunctionCall(cosinePart ? FunctionCos : FunctionSin, phase);
     const int product = EmitOperation(OperatorMultiply, part, amplitude);
-    return AppendParameter({0.0, product, kAnonymous});
+    return AppendParameter({0.0, product, AnonymousSymbol});
 }
 
 std::vector<int> CSolverDatabase::GetPolynomialCoefficientRecords(int record)
@@ -219,10 +218,10 @@ void CSolverDatabase::FormulateEquations()
                 expression = static_cast<int>(m_instructions.size()) - 1;
             }
             const int negation = EmitFunctionCall(FunctionNot, expression);
-            const int n = AppendParameter({0.0, negation, kAnonymous});
+            const int n = AppendParameter({0.0, negation, AnonymousSymbol});
             DbEvent event;
             event.conditionParameter = v;
-            event.symbol = kAnonymous;
+            event.symbol = AnonymousSymbol;
             m_events.push_back(event);
             AddTerm(a, r, 0, v);
             AddTerm(b, r, 1, v);
@@ -280,7 +279,7 @@ void CSolverDatabase::FormulateEquationsPass2()
                 const int expression = ExpressionOf(m_parameters, f);
                 const int derivative =
                     expression >= 0 ? DifferentiateExpression(expression, {ikTime, -1}) : int{ConstantZero};
-                AddTerm(N, y, 1, AppendParameter({0.0, derivative, kAnonymous}));
+                AddTerm(N, y, 1, AppendParameter({0.0, derivative, AnonymousSymbol}));
             }
             break;
         case btBI:

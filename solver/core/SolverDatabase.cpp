@@ -56,8 +56,6 @@ SymbolRef WithoutKind(SymbolRef symbol)
     return symbol;
 }
 
-const SymbolRef kAnonymous(-1, -1, 0, 0);
-
 }  // namespace
 
 std::size_t CSolverDatabase::SymbolHash::operator()(const SymbolRef& s) const noexcept
@@ -274,7 +272,7 @@ void CSolverDatabase::InitialiseTables()
     reference.symbol = SymbolRef(skReference, -1, 0, 0);
     m_solved.push_back(reference);
     for (int k = 0; k < SpecialConstantCount; ++k)
-        AppendParameter({0.0, k, kAnonymous});
+        AppendParameter({0.0, k, AnonymousSymbol});
 }
 
 void CSolverDatabase::ResolveInstances()
@@ -528,7 +526,7 @@ void CSolverDatabase::RegisterElementValues(int index, int instance)
     const int value = RegisterParameter(SymbolRef(skElement, index), element->value, instance);
     int second = -1;
     if (element->type == etFE || element->type == etFJ)
-        second = AppendParameter({0.0, CompileAndFold(element->secondValue.expression, ConstantZero, instance), kAnonymous});
+        second = AppendParameter({0.0, CompileAndFold(element->secondValue.expression, ConstantZero, instance), AnonymousSymbol});
     DbElement& db = m_elements[static_cast<std::size_t>(record)];
     db.valueParameter = value;
     db.secondParameter = second;
@@ -548,7 +546,7 @@ void CSolverDatabase::RegisterElementValues(int index, int instance)
         resistance = m_constants[static_cast<std::size_t>(m_instructions[static_cast<std::size_t>(expression)].value)];
     const double conductance = 1.0 / resistance;
     const int instruction = AppendConstantInstruction(conductance);
-    const int parameter = AppendParameter({conductance, instruction, kAnonymous});
+    const int parameter = AppendParameter({conductance, instruction, AnonymousSymbol});
     DbElement& converted = m_elements[static_cast<std::size_t>(record)];
     converted.type = etG;
     converted.resistanceParameter = value;
@@ -650,7 +648,7 @@ void CSolverDatabase::RegisterFunction(int index, int instance)
     m_functions.push_back(record);
     const std::size_t position = m_functions.size() - 1;
     const auto compiled = [this, instance](const SourceValue* value, int defaultIndex) {
-        return AppendParameter({0.0, CompileAndFold(value ? value->expression : -1, defaultIndex, instance), kAnonymous});
+        return AppendParameter({0.0, CompileAndFold(value ? value->expression : -1, defaultIndex, instance), AnonymousSymbol});
     };
     for (int k = 0; k < FunctionParameterCount; ++k) {
         const SourceValue* value = Item(function->namedValues, k);
@@ -671,12 +669,12 @@ void CSolverDatabase::RegisterFunction(int index, int instance)
                 continue;
             compiled(positional[j], ConstantZero);
             const int written = m_parameters[static_cast<std::size_t>(first) + j + 1].expression;
-            AppendParameter({0.0, EmitFunctionCall(FunctionNegate, written), kAnonymous});
+            AppendParameter({0.0, EmitFunctionCall(FunctionNegate, written), AnonymousSymbol});
             count += 2;
         }
     }
     for (double number : function->data) {
-        AppendParameter({0.0, AppendConstantInstruction(number), kAnonymous});
+        AppendParameter({0.0, AppendConstantInstruction(number), AnonymousSymbol});
         ++count;
     }
     m_functions[position].firstExtra = first;
@@ -694,9 +692,9 @@ void CSolverDatabase::RegisterDelay(int index, int instance)
     m_delays.push_back(record);
     const std::size_t position = m_delays.size() - 1;
     const int output = AppendParameter({0.0, -1, symbol});
-    const int after = AppendParameter({0.0, CompileAndFold(delay->firstValue.expression, ConstantOne, instance), kAnonymous});
+    const int after = AppendParameter({0.0, CompileAndFold(delay->firstValue.expression, ConstantOne, instance), AnonymousSymbol});
     const int otherwise =
-        AppendParameter({0.0, CompileAndFold(delay->secondValue.expression, ConstantZero, instance), kAnonymous});
+        AppendParameter({0.0, CompileAndFold(delay->secondValue.expression, ConstantZero, instance), AnonymousSymbol});
     DbDelay& db = m_delays[position];
     db.outputParameter = output;
     db.delayParameter = after;

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "solver/core/Magnitudes.h"
 #include "solver/core/Output.h"
 #include "utils/FileUtils.h"
 
@@ -23,11 +24,6 @@ bool IsZeroValue(double v)
 bool IsZeroValue(const Complex& v)
 {
     return v.IsZero();
-}
-
-double Magnitude(double v)
-{
-    return std::fabs(v);
 }
 
 // Unlike the general finiteness test, NaN fails here too: an undefined

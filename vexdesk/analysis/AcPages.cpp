@@ -20,29 +20,19 @@ using platform::ControlKind;
 using platform::DialogItem;
 using platform::DialogTemplate;
 
-constexpr int TreePlaceholder = 1188;
+constexpr int AcTreePlaceholder = 1188;
 constexpr int FirstFormBox = FirstFormCode + FormCheckOffset;  // 1039
 constexpr int LastFormBox = LastFormCode + FormCheckOffset;    // 1044
 
 // Labels of the frequency page that follow the range and the points.
-constexpr int FromLabel = 1353;
-constexpr int ToLabel = 1354;
-constexpr int OrLabel = 1350;
-constexpr int PointsLabel = 1346;
-constexpr int PointsUnitLabel = 1348;
-constexpr int ListLabel = 1297;
+constexpr int ScaleFromLabel = 1353;
+constexpr int ScaleToLabel = 1354;
+constexpr int ScaleOrLabel = 1350;
+constexpr int ScalePointsLabel = 1346;
+constexpr int ScalePointsUnitLabel = 1348;
+constexpr int ScaleListLabel = 1297;
 
-DialogItem Label(int id, const char* text, int x, int y, int width = 40)
-{
-    return {id, ControlKind::Label, text, x, y, width, 10, false};
-}
-
-DialogItem Edit(int id, int x, int y, int width = 50)
-{
-    return {id, ControlKind::Edit, "", x, y, width, 12, false};
-}
-
-DialogItem Radio(int id, const char* text, int x, int y, int width, bool group = false)
+DialogItem RadioAt(int id, const char* text, int x, int y, int width, bool group = false)
 {
     return {id, ControlKind::RadioButton, text, x, y, width, 10, group};
 }
@@ -55,29 +45,29 @@ DialogTemplate ScaleTemplate()
     return {302,
             "Frequency",
             {
-                Radio(Range, "Frequency &range", 5, 5, 200, true),
-                Radio(List, "Individual frequency &points in Hz (comma-separated)", 5, 85, 220),
-                Label(FromLabel, "&from:", 15, 20, 25),
-                Edit(From, 42, 19),
-                Label(ToLabel, "&to:", 97, 20, 15),
-                Edit(To, 114, 19),
-                Label(-1, "[Hz]", 168, 20, 20),
-                Radio(Logarithmic, "Logarighmic", 15, 35, 70, true),
-                Radio(Linear, "Linear scale", 90, 35, 70),
-                Label(OrLabel, "or", 15, 49, 20),
-                Label(PointsLabel, "&Equidistant results at:", 15, 63, 90),
-                Edit(Points, 108, 62, 40),
-                Label(PointsUnitLabel, "points", 152, 63, 30),
-                Label(ListLabel, "P&oints:", 15, 100, 30),
-                Edit(PointList, 48, 99, 180),
+                RadioAt(Range, "Frequency &range", 5, 5, 200, true),
+                RadioAt(List, "Individual frequency &points in Hz (comma-separated)", 5, 85, 220),
+                FormLabel(ScaleFromLabel, "&from:", 15, 20, 25),
+                FormEdit(From, 42, 19),
+                FormLabel(ScaleToLabel, "&to:", 97, 20, 15),
+                FormEdit(To, 114, 19),
+                FormLabel(-1, "[Hz]", 168, 20, 20),
+                RadioAt(Logarithmic, "Logarighmic", 15, 35, 70, true),
+                RadioAt(Linear, "Linear scale", 90, 35, 70),
+                FormLabel(ScaleOrLabel, "or", 15, 49, 20),
+                FormLabel(ScalePointsLabel, "&Equidistant results at:", 15, 63, 90),
+                FormEdit(Points, 108, 62, 40),
+                FormLabel(ScalePointsUnitLabel, "points", 152, 63, 30),
+                FormLabel(ScaleListLabel, "P&oints:", 15, 100, 30),
+                FormEdit(PointList, 48, 99, 180),
             }};
 }
 
-DialogTemplate OutputTemplate()
+DialogTemplate AcOutputTemplate()
 {
     const char* const names[] = {"&Magnitude",     "Magnitude in d&B", "Phase in r&adians",
                                  "&Phase in degrees", "&Real part",     "&Imaginary part"};
-    DialogTemplate dialog{301, "Desired Variables", {{TreePlaceholder, ControlKind::Placeholder, "", 5, 5, 300, 150}}};
+    DialogTemplate dialog{301, "Desired Variables", {{AcTreePlaceholder, ControlKind::Placeholder, "", 5, 5, 300, 150}}};
     for (int i = 0; i < 6; ++i)
         dialog.items.push_back(
             {FirstFormBox + i, ControlKind::CheckBox, names[i], 5 + (i % 3) * 100, 160 + (i / 3) * 14, 95, 10});
@@ -89,7 +79,7 @@ const SymbolRef* RowRef(const CTreeListItem* row)
     return row && row->kind == CTreeListItem::Leaf ? static_cast<const SymbolRef*>(row->GetObject()) : nullptr;
 }
 
-void ShowCheckFailure(platform::CDataExchange& dx, const AcScaleCheck& check)
+void ShowScaleCheckFailure(platform::CDataExchange& dx, const AcScaleCheck& check)
 {
     utils::ShowMessage(AcTransformString(check.messageId), utils::MessageStyle::Ok, 0);
     dx.PrepareCtrl(check.control);
@@ -100,7 +90,7 @@ void ShowCheckFailure(platform::CDataExchange& dx, const AcScaleCheck& check)
 
 // ---- Desired variables ------------------------------------------------------------------
 
-CAcOutputPage::CAcOutputPage(CAnalysisSheet* sheet) : CAnalysisPage(OutputTemplate(), sheet)
+CAcOutputPage::CAcOutputPage(CAnalysisSheet* sheet) : CAnalysisPage(AcOutputTemplate(), sheet)
 {
     for (int box = FirstFormBox; box <= LastFormBox; ++box)
         if (QAbstractButton* button = FormButton(*this, box))
@@ -111,7 +101,7 @@ CAcOutputPage::CAcOutputPage(CAnalysisSheet* sheet) : CAnalysisPage(OutputTempla
 bool CAcOutputPage::OnInitDialog()
 {
     const bool result = CAnalysisPage::OnInitDialog();
-    m_tree = MakeFormTree(*this, this, TreePlaceholder, TLS_HEADER, "Layout\\HeaderTabs\\AcDlg\\OutputPage");
+    m_tree = MakeFormTree(*this, this, AcTreePlaceholder, TLS_HEADER, "Layout\\HeaderTabs\\AcDlg\\OutputPage");
     m_tree->AddColumnRelative(AnalysisString(analysisstr::Variable), 0.33);
     m_tree->AddColumnRelative(AnalysisString(analysisstr::Description), 0);
     m_tree->Model().SetItemImages(true);
@@ -200,10 +190,10 @@ void CAcScalePage::OnModeChange()
 {
     using namespace acctl;
     const bool range = IsFormChecked(*this, Range);
-    EnableFormControls(*this, {FromLabel, From, ToLabel, To, Logarithmic, Linear, OrLabel, Points, PointsLabel,
-                               PointsUnitLabel},
+    EnableFormControls(*this, {ScaleFromLabel, From, ScaleToLabel, To, Logarithmic, Linear, ScaleOrLabel, Points, ScalePointsLabel,
+                               ScalePointsUnitLabel},
                        range);
-    EnableFormControls(*this, {ListLabel, PointList}, !range);
+    EnableFormControls(*this, {ScaleListLabel, PointList}, !range);
 }
 
 void CAcScalePage::DoDataExchange(platform::CDataExchange& dx)
@@ -225,7 +215,7 @@ void CAcScalePage::DoDataExchange(platform::CDataExchange& dx)
         return;
     const AcScaleCheck check = CheckAcScale(fields, [&dx](int id) { return IsControlUsable(dx, id); });
     if (check.messageId != 0)
-        ShowCheckFailure(dx, check);
+        ShowScaleCheckFailure(dx, check);
 }
 
 // ---- The sheet ------------------------------------------------------------------------------

@@ -9,7 +9,7 @@ namespace vexdesk {
 
 namespace {
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kAcTransformStrings[] = {
     {analysisstr::Response, "Response"},
     {analysisstr::TransformNameUsed, "Identifier '{}' has been already used, please\nuse another identifier."},
     {analysisstr::InvalidTransformOutput,
@@ -29,7 +29,7 @@ const utils::StringTableEntry kStrings[] = {
 std::string AcTransformString(unsigned id)
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kAcTransformStrings); });
     return AnalysisString(id);
 }
 

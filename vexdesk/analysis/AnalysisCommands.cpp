@@ -25,16 +25,15 @@ namespace {
 
 using platform::ControlKind;
 
-constexpr int TreePlaceholder = 1188;
+constexpr int CommandsTreePlaceholder = 1188;
 constexpr int AddNewButton = 1001;
-constexpr int GroupKind = 19;
 constexpr int NewAnalysisGroup = -2;
 
 bool PassesFilter(int sectionKind, int filter)
 {
     if (filter == -1)
         return sectionKind >= ckSectionTr && sectionKind <= ckSectionFre;
-    if (filter == GroupKind)
+    if (filter == SemisymbolicGroupKind)
         return sectionKind >= ckSectionPz && sectionKind <= ckSectionFre;
     return sectionKind == filter;
 }
@@ -44,7 +43,7 @@ platform::DialogTemplate SelectTemplate()
     return {303,
             "List of Analyses",
             {
-                {TreePlaceholder, ControlKind::Placeholder, "", 5, 5, 250, 120, false},
+                {CommandsTreePlaceholder, ControlKind::Placeholder, "", 5, 5, 250, 120, false},
                 {AddNewButton, ControlKind::Button, "&Add new", 5, 130, 60, 14, false},
                 {platform::IDOK, ControlKind::DefaultButton, "OK", 130, 150, 50, 14, true},
                 {platform::IDCANCEL, ControlKind::Button, "Cancel", 185, 150, 50, 14, false},
@@ -107,7 +106,7 @@ bool CAnalysisSelectDlg::OnInitDialog()
     const bool result = CCSDialog::OnInitDialog();
     RegisterAnalysisStrings();
     m_tree = new CTreeListCtrl(this);
-    ReplacePlaceholder(TreePlaceholder, m_tree);
+    ReplacePlaceholder(CommandsTreePlaceholder, m_tree);
     m_tree->CreateFromPlaceholder(nullptr, TLS_HEADER, "Layout\\HeaderTabs\\SelectAnalysisDlg");
     SizeTreeColumns(*m_tree,
                     {{AnalysisString(analysisstr::Type), 0.166}, {AnalysisString(analysisstr::Description), 0.834}},
@@ -200,7 +199,7 @@ AnalysisEdit EditAnalysis(QWidget* parent, CTextEdits& edits, const CProblemInfo
     case ckSectionFre:
         written = RewriteFrequencyCharacteristics(edits, position, problem, data.characteristics);
         break;
-    case GroupKind:
+    case SemisymbolicGroupKind:
         // A group sheet without the time and frequency pages leaves their
         // sections as written.
         written = HasAnalysisSheet(ckSectionTra) && HasAnalysisSheet(ckSectionFre)
@@ -287,7 +286,7 @@ void OnAnalysisCommand(CProblemView& view, int kind)
         if (position == -1 || !viewAlive)
             return;
     }
-    if (position == NewAnalysisGroup && kind != GroupKind)
+    if (position == NewAnalysisGroup && kind != SemisymbolicGroupKind)
         return;
     // A command forwarded from a diagram brings the parse the sheets show.
     const CProblemInfo* sheetProblem = problem;
@@ -322,7 +321,7 @@ bool IsAnalysisCommandEnabled(CProblemView& view, int kind)
     if (g_commandRunning || !view.GetProblemDoc() || !view.GetTextBuffer() || view.GetTextBuffer()->GetReadOnly())
         return false;
     if (kind == -1) {
-        for (int k : {0, 1, 2, 3, 4, GroupKind})
+        for (int k : {0, 1, 2, 3, 4, SemisymbolicGroupKind})
             if (HasAnalysisSheet(k))
                 return true;
         return false;

@@ -15,8 +15,6 @@ namespace vexdesk {
 
 namespace {
 
-constexpr int HoldCode = 18;
-
 // FindPreviousCommand modes.
 constexpr int WithinSection = 1;
 constexpr int WholeProblem = 2;
@@ -117,7 +115,7 @@ void LoadNonlinearAnalysis(const CProblemInfo& problem, int position, NonlinearA
         position < problem.GetCommandCount() ? position : problem.FindPreviousCommand(position, ckRun, WholeProblem);
     if (const auto* run = CommandAt<CRunCommand>(problem, runIndex, ckRun))
         for (const RunParameter* parameter : run->parameters)
-            if (parameter && parameter->index == HoldCode)
+            if (parameter && parameter->index == HoldParameterIndex)
                 page.holdResults = true;
 }
 
@@ -134,7 +132,7 @@ void LoadControlParameters(const CProblemInfo& problem, int position, std::vecto
             continue;
         std::vector<bool> ownTaken(ControlParameterNameCount, false);
         for (const RunParameter* parameter : command->parameters) {
-            if (!parameter || parameter->index < 0 || parameter->index >= HoldCode)
+            if (!parameter || parameter->index < 0 || parameter->index >= HoldParameterIndex)
                 continue;
             const auto code = static_cast<std::size_t>(parameter->index);
             if (ownTaken[code]) {

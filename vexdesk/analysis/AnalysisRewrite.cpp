@@ -74,8 +74,6 @@ bool IsPlainTr(const CSectionCommand& command)
     return command.kind == ckTr && static_cast<const CTrCommand&>(command).mode == trPlain;
 }
 
-constexpr int HoldCode = 18;
-
 // The RUN before the analysis at the position (for a new one: the last RUN
 // of the last TR section, where it goes) held its results.
 bool ContinuesHoldSession(const CProblemInfo& problem, int position)
@@ -90,7 +88,7 @@ bool ContinuesHoldSession(const CProblemInfo& problem, int position)
     if (!ValidCommand(problem, previous) || problem.commands[previous]->kind != ckRun)
         return false;
     for (const RunParameter* parameter : static_cast<const CRunCommand*>(problem.commands[previous])->parameters)
-        if (parameter && parameter->index == HoldCode)
+        if (parameter && parameter->index == HoldParameterIndex)
             return true;
     return false;
 }

@@ -14,6 +14,9 @@
 
 namespace vexdesk {
 
+// The index of HOLD among the control parameters of a RUN.
+inline constexpr int HoldParameterIndex = 18;
+
 // Where a new analysis of a section kind (0-4) goes: marks 0 and 1, flag 1,
 // after the last RUN of the last section of that kind, or behind a new
 // section line before the closing statement.

@@ -94,6 +94,9 @@ private:
 void SizeTreeColumns(CTreeListCtrl& tree, const std::vector<std::pair<std::string, double>>& columns, int widthDu,
                      int heightDu);
 
+// The kind of the sheet of the semisymbolic analyses together.
+inline constexpr int SemisymbolicGroupKind = 19;
+
 // Opens the sheet of the kind (0 nonlinear, 1 numerical frequency, 2-4 one
 // semisymbolic kind, 19 the semisymbolic group) on the problem at the
 // position; false on Cancel.

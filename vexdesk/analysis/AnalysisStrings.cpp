@@ -8,7 +8,7 @@ namespace vexdesk {
 
 namespace {
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kAnalysisStrings[] = {
     {analysisstr::Submodels, "Submodels:"},
     {analysisstr::AcCaption, "Numerical Frequency Analysis"},
     {analysisstr::NonlinearCaption, "Nonlinear Analysis"},
@@ -42,7 +42,7 @@ const utils::StringTableEntry kStrings[] = {
 void RegisterAnalysisStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kAnalysisStrings); });
 }
 
 std::string AnalysisString(unsigned id)

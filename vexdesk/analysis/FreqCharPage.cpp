@@ -7,8 +7,6 @@
 
 namespace vexdesk {
 
-using namespace freqpage;
-
 namespace {
 
 // The forms chosen for a transform renamed between before and after move to
@@ -89,6 +87,7 @@ void CSemisymbFreqState::AddRow(const std::string& name)
 
 void CSemisymbFreqState::SaveRadios()
 {
+    using namespace freqpage;
     mode = controls.IsChecked(ListRadio) ? 1 : 0;
     userRange = controls.IsChecked(UserRangeRadio) ? 1 : 0;
     scale = controls.IsChecked(LinearRadio) ? 0 : 1;
@@ -96,6 +95,7 @@ void CSemisymbFreqState::SaveRadios()
 
 void CSemisymbFreqState::LoadRadios()
 {
+    using namespace freqpage;
     controls.CheckRadio(PointsRadio, ListRadio, mode == 1 ? ListRadio : PointsRadio);
     controls.CheckRadio(DeterminedRadio, UserRangeRadio, userRange != 0 ? UserRangeRadio : DeterminedRadio);
     controls.CheckRadio(LinearRadio, LogarithmicRadio, scale == 0 ? LinearRadio : LogarithmicRadio);
@@ -205,6 +205,7 @@ void CSemisymbFreqState::SelectRow(int row, bool notify)
 
 void CSemisymbFreqState::OnTreeSelChange()
 {
+    using namespace freqpage;
     if (current < 0 || current >= static_cast<int>(rows.size()))
         return;
     EnableFormChecks(true);
@@ -215,6 +216,7 @@ void CSemisymbFreqState::OnTreeSelChange()
 
 void CSemisymbFreqState::OnFormCheck()
 {
+    using namespace freqpage;
     if (current < 0 || current >= static_cast<int>(rows.size()))
         return;
     int mask = 0;
@@ -231,6 +233,7 @@ void CSemisymbFreqState::OnFormCheck()
 
 void CSemisymbFreqState::OnEvaluationModeChange()
 {
+    using namespace freqpage;
     const bool points = controls.IsChecked(PointsRadio);
     const bool list = controls.IsChecked(ListRadio);
     controls.Enable({DeterminedRadio, UserRangeRadio, LinearRadio, LogarithmicRadio, ScaleLabel, PointsLabel,
@@ -242,12 +245,14 @@ void CSemisymbFreqState::OnEvaluationModeChange()
 
 void CSemisymbFreqState::OnRangeModeChange()
 {
+    using namespace freqpage;
     controls.Enable({FromLabel, FromEdit, ToLabel, ToEdit, ToUnit},
                     controls.IsChecked(PointsRadio) && controls.IsChecked(UserRangeRadio));
 }
 
 void CSemisymbFreqState::EnableFormChecks(bool enable)
 {
+    using namespace freqpage;
     for (int i = 0; i < FormCount; ++i)
         controls.Enable(FirstFormCheck + i, enable);
 }

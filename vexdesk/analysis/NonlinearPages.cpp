@@ -25,23 +25,13 @@ using platform::ControlKind;
 using platform::DialogItem;
 using platform::DialogTemplate;
 
-constexpr int TreePlaceholder = 1188;
-constexpr int SecondTreePlaceholder = 1189;
+constexpr int NonlinearTreePlaceholder = 1188;
+constexpr int NonlinearSecondTreePlaceholder = 1189;
 constexpr int FirstRadio = 1228;
 constexpr int PickerMode = 5;
 constexpr int WprintCode = 16;
 constexpr std::uint32_t EditTreeStyle = TLS_HEADER | TLS_EDITCOLUMN1;  // 2050
 constexpr std::uint32_t CheckTreeStyle = TLS_HEADER | TLS_CHECKBOXES;  // 2112
-
-DialogItem Label(int id, const char* text, int x, int y, int width = 40)
-{
-    return {id, ControlKind::Label, text, x, y, width, 10, false};
-}
-
-DialogItem Edit(int id, int x, int y, int width = 50)
-{
-    return {id, ControlKind::Edit, "", x, y, width, 12, false};
-}
 
 DialogItem Radio(int id, const char* text, int y, bool group = false)
 {
@@ -65,42 +55,42 @@ DialogTemplate AnalysisTemplate()
             "Analysis",
             {
                 Radio(Transient, "&Transient", 5, true),
-                Label(TimeFromLabel, "Time &from:", 20, 18),
-                Edit(TimeFrom, 62, 17),
-                Label(TimeToLabel, "t&o:", 115, 18, 15),
-                Edit(TimeTo, 132, 17),
-                Label(TimeUnit, "[s]", 185, 18, 12),
+                FormLabel(TimeFromLabel, "Time &from:", 20, 18),
+                FormEdit(TimeFrom, 62, 17),
+                FormLabel(TimeToLabel, "t&o:", 115, 18, 15),
+                FormEdit(TimeTo, 132, 17),
+                FormLabel(TimeUnit, "[s]", 185, 18, 12),
                 Check(Infinite, "&Infinite", 200, 17, 40),
                 Radio(Static, "&Static or steady-state", 33),
                 Check(Sweeping, "sweeping", 20, 46, 50),
-                Label(ParameterLabel, "Param&eter", 20, 60),
+                FormLabel(ParameterLabel, "Param&eter", 20, 60),
                 {Parameter, ControlKind::Placeholder, "", 62, 59, 60, 12, false},
-                Label(SweptFromLabel, "swept from:", 125, 60),
-                Edit(SweptFrom, 167, 59, 40),
-                Label(SweptToLabel, "t&o:", 210, 60, 15),
-                Edit(SweptTo, 227, 59, 40),
+                FormLabel(SweptFromLabel, "swept from:", 125, 60),
+                FormEdit(SweptFrom, 167, 59, 40),
+                FormLabel(SweptToLabel, "t&o:", 210, 60, 15),
+                FormEdit(SweptTo, 227, 59, 40),
                 Radio(Fourier, "&Fourier", 75),
-                Label(PeriodLabel, "&Period:", 20, 88),
-                Edit(Period, 62, 87),
-                Label(PeriodUnit, "[s]", 115, 88, 12),
-                Label(HarmonicsLabel, "&Harmonics:", 130, 88),
-                Edit(Harmonics, 172, 87, 40),
-                Label(SamplesLabel, "Samples:", 20, 102),
-                Edit(Samples, 62, 101),
+                FormLabel(PeriodLabel, "&Period:", 20, 88),
+                FormEdit(Period, 62, 87),
+                FormLabel(PeriodUnit, "[s]", 115, 88, 12),
+                FormLabel(HarmonicsLabel, "&Harmonics:", 130, 88),
+                FormEdit(Harmonics, 172, 87, 40),
+                FormLabel(SamplesLabel, "Samples:", 20, 102),
+                FormEdit(Samples, 62, 101),
                 Check(Equidistant, "&Equidistant results", 5, 118),
-                Label(AtLabel, "&at:", 90, 118, 15),
-                Edit(Points, 107, 117, 40),
-                Label(PointsLabel, "points", 150, 118, 30),
+                FormLabel(AtLabel, "&at:", 90, 118, 15),
+                FormEdit(Points, 107, 117, 40),
+                FormLabel(PointsLabel, "points", 150, 118, 30),
                 Check(Hold, "&Hold results", 5, 132),
             }};
 }
 
 DialogTemplate ControlTemplate()
 {
-    return {348, "Computation Control", {Tree(TreePlaceholder, 5)}};
+    return {348, "Computation Control", {Tree(NonlinearTreePlaceholder, 5)}};
 }
 
-DialogTemplate InitTemplate()
+DialogTemplate NonlinearInitTemplate()
 {
     return {349,
             "Initial Values",
@@ -108,24 +98,24 @@ DialogTemplate InitTemplate()
                 Radio(FirstRadio, "&Clear last solution", 5, true),
                 Radio(FirstRadio + 1, "&Leave last solution", 17),
                 Radio(FirstRadio + 2, "&Quiescent operating point", 29),
-                Tree(TreePlaceholder, 43),
+                Tree(NonlinearTreePlaceholder, 43),
             }};
 }
 
 DialogTemplate ModifyTemplate()
 {
-    return {402, "System Parameters", {Tree(TreePlaceholder, 5)}};
+    return {402, "System Parameters", {Tree(NonlinearTreePlaceholder, 5)}};
 }
 
-DialogTemplate OutputTemplate()
+DialogTemplate NonlinearOutputTemplate()
 {
     return {350,
             "Desired Variables",
             {
                 Radio(FirstRadio, "&Variables", 5, true),
                 Radio(FirstRadio + 1, "&Differentiated variables", 17),
-                Tree(TreePlaceholder, 31),
-                Tree(SecondTreePlaceholder, 31),
+                Tree(NonlinearTreePlaceholder, 31),
+                Tree(NonlinearSecondTreePlaceholder, 31),
             }};
 }
 
@@ -155,7 +145,7 @@ int CheckedRadio(const platform::CDialogForm& form, int first, int count)
     return -1;
 }
 
-SourceValue TextValue(const char* text)
+SourceValue TextOnlyValue(const char* text)
 {
     SourceValue value;
     value.text = text;
@@ -194,11 +184,11 @@ std::vector<std::pair<std::string, double>> ValueColumns()
 
 CNonlinearAnalysisPage::CNonlinearAnalysisPage(CAnalysisSheet* sheet)
     : CAnalysisPage(AnalysisTemplate(), sheet),
-      timeFrom(TextValue("0")),
-      timeTo(TextValue("1")),
+      timeFrom(TextOnlyValue("0")),
+      timeTo(TextOnlyValue("1")),
       points(NumberValue(501)),
       harmonics(NumberValue(10)),
-      period(TextValue("1")),
+      period(TextOnlyValue("1")),
       samples(NumberValue(128))
 {
     // Written back as loaded; the template does not show it.
@@ -330,7 +320,7 @@ bool CNonlinearControlPage::OnInitDialog()
 {
     const bool result = CAnalysisPage::OnInitDialog();
     RegisterAnalysisStrings();
-    m_tree = MakeTree(*this, this, TreePlaceholder, EditTreeStyle, "ControlPage",
+    m_tree = MakeTree(*this, this, NonlinearTreePlaceholder, EditTreeStyle, "ControlPage",
                       {{AnalysisString(analysisstr::Parameter), 0.14},
                        {AnalysisString(analysisstr::Value), 0.1},
                        {AnalysisString(analysisstr::Default), 0.1},
@@ -361,7 +351,7 @@ void CNonlinearControlPage::DoDataExchange(platform::CDataExchange& dx)
 {
     CAnalysisPage::DoDataExchange(dx);
     if (m_tree)
-        CheckControlValueCells(dx, TreePlaceholder, *m_tree, parameters);
+        CheckControlValueCells(dx, NonlinearTreePlaceholder, *m_tree, parameters);
 }
 
 void CNonlinearControlPage::OnValueEdited(CTreeListItem* row)
@@ -373,7 +363,7 @@ void CNonlinearControlPage::OnValueEdited(CTreeListItem* row)
 // ---- Initial-values page ------------------------------------------------------------------
 
 CNonlinearInitPage::CNonlinearInitPage(CAnalysisSheet* sheet, int variant)
-    : CAnalysisPage(InitTemplate(), sheet), m_variant(variant)
+    : CAnalysisPage(NonlinearInitTemplate(), sheet), m_variant(variant)
 {
 }
 
@@ -385,7 +375,7 @@ bool CNonlinearInitPage::OnInitDialog()
         for (int i = 0; i < 3; ++i)
             if (QWidget* radio = GetDlgItem(FirstRadio + i))
                 radio->hide();
-    m_tree = MakeTree(*this, this, TreePlaceholder, EditTreeStyle, "InitPage", ValueColumns());
+    m_tree = MakeTree(*this, this, NonlinearTreePlaceholder, EditTreeStyle, "InitPage", ValueColumns());
     const CProblemInfo* problem = GetProblemInfo();
     if (problem && !HasRunBefore(*problem, GetPosition()))
         if (QWidget* clear = GetDlgItem(FirstRadio))
@@ -407,7 +397,7 @@ void CNonlinearInitPage::DoDataExchange(platform::CDataExchange& dx)
     if (!dx.IsSaving())
         return;
     if (m_tree)
-        CheckValueCells(dx, TreePlaceholder, *m_tree, entries);
+        CheckValueCells(dx, NonlinearTreePlaceholder, *m_tree, entries);
     const int checked = CheckedRadio(*this, FirstRadio, 3);
     if (checked >= 0)
         initialValuesMode = checked;
@@ -427,7 +417,7 @@ bool CNonlinearModifyPage::OnInitDialog()
 {
     const bool result = CAnalysisPage::OnInitDialog();
     RegisterAnalysisStrings();
-    m_tree = MakeTree(*this, this, TreePlaceholder, EditTreeStyle, "ModifyPage", ValueColumns());
+    m_tree = MakeTree(*this, this, NonlinearTreePlaceholder, EditTreeStyle, "ModifyPage", ValueColumns());
     if (const CProblemInfo* problem = GetProblemInfo()) {
         LoadParameterChanges(*problem, GetPosition(), entries);
         if (problem->system)
@@ -442,7 +432,7 @@ void CNonlinearModifyPage::DoDataExchange(platform::CDataExchange& dx)
 {
     CAnalysisPage::DoDataExchange(dx);
     if (m_tree)
-        CheckValueCells(dx, TreePlaceholder, *m_tree, entries);
+        CheckValueCells(dx, NonlinearTreePlaceholder, *m_tree, entries);
 }
 
 void CNonlinearModifyPage::OnValueEdited(CTreeListItem* row)
@@ -453,7 +443,7 @@ void CNonlinearModifyPage::OnValueEdited(CTreeListItem* row)
 
 // ---- Output page --------------------------------------------------------------------------
 
-CNonlinearOutputPage::CNonlinearOutputPage(CAnalysisSheet* sheet) : CAnalysisPage(OutputTemplate(), sheet) {}
+CNonlinearOutputPage::CNonlinearOutputPage(CAnalysisSheet* sheet) : CAnalysisPage(NonlinearOutputTemplate(), sheet) {}
 
 bool CNonlinearOutputPage::OnInitDialog()
 {
@@ -461,8 +451,8 @@ bool CNonlinearOutputPage::OnInitDialog()
     RegisterAnalysisStrings();
     const std::vector<std::pair<std::string, double>> columns = {
         {AnalysisString(analysisstr::Variable), 0.3}, {AnalysisString(analysisstr::Description), 0.7}};
-    m_tree = MakeTree(*this, this, TreePlaceholder, CheckTreeStyle, "OutputPage", columns);
-    m_diffTree = MakeTree(*this, this, SecondTreePlaceholder, CheckTreeStyle, "OutputPageDiff", columns);
+    m_tree = MakeTree(*this, this, NonlinearTreePlaceholder, CheckTreeStyle, "OutputPage", columns);
+    m_diffTree = MakeTree(*this, this, NonlinearSecondTreePlaceholder, CheckTreeStyle, "OutputPageDiff", columns);
     m_diffTree->hide();
     if (const CProblemInfo* problem = GetProblemInfo()) {
         LoadOutputSelection(*problem, GetPosition(), selection);

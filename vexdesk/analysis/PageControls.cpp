@@ -14,6 +14,16 @@
 
 namespace vexdesk {
 
+platform::DialogItem FormLabel(int id, const char* text, int x, int y, int width)
+{
+    return {id, platform::ControlKind::Label, text, x, y, width, 10, false};
+}
+
+platform::DialogItem FormEdit(int id, int x, int y, int width)
+{
+    return {id, platform::ControlKind::Edit, "", x, y, width, 12, false};
+}
+
 QAbstractButton* FormButton(const platform::CDialogForm& form, int id)
 {
     return qobject_cast<QAbstractButton*>(form.GetDlgItem(id));

@@ -17,11 +17,16 @@ class QWidget;
 namespace platform {
 class CDataExchange;
 class CDialogForm;
+struct DialogItem;
 }
 
 namespace vexdesk {
 
 class CTreeListCtrl;
+
+// A label and an edit box of a dialog template, at x, y.
+platform::DialogItem FormLabel(int id, const char* text, int x, int y, int width = 40);
+platform::DialogItem FormEdit(int id, int x, int y, int width = 50);
 
 QAbstractButton* FormButton(const platform::CDialogForm& form, int id);
 bool IsFormChecked(const platform::CDialogForm& form, int id);

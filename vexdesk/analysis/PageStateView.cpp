@@ -14,7 +14,7 @@ namespace vexdesk {
 
 namespace {
 
-void SetChecked(QAbstractButton& button, bool checked)
+void SetCheckedQuietly(QAbstractButton& button, bool checked)
 {
     if (button.isChecked() == checked)
         return;
@@ -54,7 +54,7 @@ void ShowPageControls(const platform::CDialogForm& form, const CPageControls& co
             continue;
         control->setEnabled(state.enabled);
         if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable())
-            SetChecked(*button, state.checked);
+            SetCheckedQuietly(*button, state.checked);
     }
     for (const auto& [id, state] : controls.Combos())
         if (auto* combo = qobject_cast<QComboBox*>(form.GetDlgItem(id)))

@@ -12,10 +12,10 @@ namespace vexdesk {
 namespace {
 
 using platform::ControlKind;
-using namespace freqpage;
 
 platform::DialogTemplate FreqTemplate()
 {
+    using namespace freqpage;
     return {373,
             "Frequency Characteristics",
             {
@@ -53,6 +53,7 @@ platform::DialogTemplate FreqTemplate()
 
 CSemisymbFreqPage::CSemisymbFreqPage(CAnalysisSheet* sheet) : CAnalysisPage(FreqTemplate(), sheet)
 {
+    using namespace freqpage;
     GroupFormRadios(*this, this, {PointsRadio, ListRadio});
     GroupFormRadios(*this, this, {DeterminedRadio, UserRangeRadio});
     GroupFormRadios(*this, this, {LinearRadio, LogarithmicRadio});
@@ -76,6 +77,7 @@ void CSemisymbFreqPage::SetTransformSource(std::function<std::vector<OfferedTran
 
 bool CSemisymbFreqPage::OnInitDialog()
 {
+    using namespace freqpage;
     const bool result = CAnalysisPage::OnInitDialog();
     m_list = MakeFormTree(*this, this, FunctionList, 0, "");
     m_list->AddColumnRelative("", 0);
@@ -119,6 +121,7 @@ void CSemisymbFreqPage::ShowState()
 
 void CSemisymbFreqPage::DoDataExchange(platform::CDataExchange& dx)
 {
+    using namespace freqpage;
     CAnalysisPage::DoDataExchange(dx);
     ExchangeRadios(dx, *this, m_state);
     DDX_NumberList(dx, ListEdit, m_state.list);

@@ -11,15 +11,15 @@ namespace vexdesk {
 
 namespace {
 
-constexpr int TreePlaceholder = 1188;
+constexpr int SemisymbTreePlaceholder = 1188;
 
-platform::DialogTemplate InitTemplate()
+platform::DialogTemplate SemisymbInitTemplate()
 {
     using platform::ControlKind;
     return {375,
             "Initial State",
             {
-                {TreePlaceholder, ControlKind::Placeholder, "", 5, 5, 300, 150},
+                {SemisymbTreePlaceholder, ControlKind::Placeholder, "", 5, 5, 300, 150},
                 {platform::IDOK, ControlKind::DefaultButton, "OK", 150, 160, 50, 14},
                 {platform::IDCANCEL, ControlKind::Button, "Cancel", 205, 160, 50, 14},
             }};
@@ -29,12 +29,12 @@ platform::DialogTemplate InitTemplate()
 
 CSemisymbInitDlg::CSemisymbInitDlg(const CProblemInfo& problem, const std::vector<InitialValueEntry>* given,
                                    QWidget* parent)
-    : platform::CDialog(InitTemplate(), parent), m_problem(problem)
+    : platform::CDialog(SemisymbInitTemplate(), parent), m_problem(problem)
 {
     if (given)
         entries = *given;
     // Made here rather than when shown, so that the dialog opens at its size.
-    m_tree = MakeFormTree(*this, this, TreePlaceholder, TLS_HEADER | TLS_EDITCOLUMN1,
+    m_tree = MakeFormTree(*this, this, SemisymbTreePlaceholder, TLS_HEADER | TLS_EDITCOLUMN1,
                           "Layout\\HeaderTabs\\SemisymbolicLinearDlg\\InitPage");
     m_tree->AddColumnRelative(AnalysisString(analysisstr::Variable), 0.25);
     m_tree->AddColumnRelative(AnalysisString(analysisstr::Value), 0.25);
@@ -56,7 +56,7 @@ void CSemisymbInitDlg::DoDataExchange(platform::CDataExchange& dx)
     platform::CDialog::DoDataExchange(dx);
     SetValidationContext(m_problem.system, false);
     if (m_tree)
-        CheckValueCells(dx, TreePlaceholder, *m_tree, entries);
+        CheckValueCells(dx, SemisymbTreePlaceholder, *m_tree, entries);
 }
 
 void CSemisymbInitDlg::OnCellChanged(CTreeListItem* row)

@@ -12,8 +12,6 @@ namespace vexdesk {
 
 namespace {
 
-constexpr int GroupKind = 19;
-
 bool RunSheet(QWidget* parent, const CProblemInfo& problem, int position, int type, AnalysisSheetData& data)
 {
     // Closing the window under the sheet deletes it with its parent.
@@ -101,7 +99,7 @@ void RegisterSemisymbolicSheets()
                                            AnalysisSheetData& data) { return RunSheet(parent, problem, position, 1, data); });
     RegisterAnalysisSheet(ckSectionFre, [](QWidget* parent, const CProblemInfo& problem, int, int position,
                                            AnalysisSheetData& data) { return RunSheet(parent, problem, position, 2, data); });
-    RegisterAnalysisSheet(GroupKind, [](QWidget* parent, const CProblemInfo& problem, int, int position,
+    RegisterAnalysisSheet(SemisymbolicGroupKind, [](QWidget* parent, const CProblemInfo& problem, int, int position,
                                         AnalysisSheetData& data) { return RunSheet(parent, problem, position, -1, data); });
 }
 

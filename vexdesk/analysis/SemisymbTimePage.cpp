@@ -13,10 +13,10 @@ namespace vexdesk {
 namespace {
 
 using platform::ControlKind;
-using namespace timepage;
 
 platform::DialogTemplate TimeTemplate()
 {
+    using namespace timepage;
     return {376,
             "Time-Domain Responses",
             {
@@ -56,6 +56,7 @@ platform::DialogTemplate TimeTemplate()
 
 CSemisymbTimePage::CSemisymbTimePage(CAnalysisSheet* sheet) : CAnalysisPage(TimeTemplate(), sheet)
 {
+    using namespace timepage;
     GroupFormRadios(*this, this, {ImpulseRadio, StepRadio});
     GroupFormRadios(*this, this, {PointsRadio, ListRadio});
     GroupFormRadios(*this, this, {DeterminedRadio, UserRangeRadio});
@@ -93,6 +94,7 @@ void CSemisymbTimePage::SetTransformSource(std::function<std::vector<OfferedTran
 
 bool CSemisymbTimePage::OnInitDialog()
 {
+    using namespace timepage;
     const bool result = CAnalysisPage::OnInitDialog();
     m_list = MakeFormTree(*this, this, ResponseList, TLS_HEADER,
                           "Layout\\HeaderTabs\\SemisymbolicLinearDlg\\TimecharPage");
@@ -120,6 +122,7 @@ void CSemisymbTimePage::OnChildActivate()
 
 void CSemisymbTimePage::OnButton(int id)
 {
+    using namespace timepage;
     if (id == NewButton)
         Act([this] { m_state.OnNewResponse(); });
     else if (id == RemoveButton)
@@ -147,6 +150,7 @@ void CSemisymbTimePage::ShowState()
 
 void CSemisymbTimePage::DoDataExchange(platform::CDataExchange& dx)
 {
+    using namespace timepage;
     CAnalysisPage::DoDataExchange(dx);
     ExchangeRadios(dx, *this, m_state);
     DDX_Value(dx, FromEdit, m_state.from);

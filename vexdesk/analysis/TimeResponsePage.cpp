@@ -8,8 +8,6 @@
 
 namespace vexdesk {
 
-using namespace timepage;
-
 namespace {
 
 bool NoReference(const SymbolRef& ref)
@@ -170,12 +168,14 @@ std::string CSemisymbTimeState::Name(const SymbolRef& ref) const
 
 void CSemisymbTimeState::SaveRadios()
 {
+    using namespace timepage;
     evaluationMode = controls.IsChecked(ListRadio) ? 1 : 0;
     userRange = controls.IsChecked(UserRangeRadio) ? 1 : 0;
 }
 
 void CSemisymbTimeState::LoadRadios()
 {
+    using namespace timepage;
     controls.CheckRadio(PointsRadio, ListRadio, evaluationMode == 1 ? ListRadio : PointsRadio);
     controls.CheckRadio(DeterminedRadio, UserRangeRadio, userRange != 0 ? UserRangeRadio : DeterminedRadio);
 }
@@ -247,6 +247,7 @@ void CSemisymbTimeState::OnInitDialog()
 
 void CSemisymbTimeState::RefreshTransforms()
 {
+    using namespace timepage;
     if (m_position != -2)
         return;
     const bool wasUpdating = updating;
@@ -297,6 +298,7 @@ void CSemisymbTimeState::RefreshTransforms()
 
 void CSemisymbTimeState::OnResponseVariableChange()
 {
+    using namespace timepage;
     const ComboState& variables = controls.Combo(ResponseVariableCombo);
     const SymbolRef key = variables.selection >= 0 && variables.selection < static_cast<int>(responseVariables.size())
                               ? responseVariables[variables.selection]
@@ -335,6 +337,7 @@ void CSemisymbTimeState::OnResponseVariableChange()
 
 void CSemisymbTimeState::OnResponseKindCheck()
 {
+    using namespace timepage;
     const bool enabled = controls.IsEnabled(TransferFunctionCheck);
     const bool checked = controls.IsChecked(TransferFunctionCheck);
     if (!enabled || !checked) {
@@ -351,6 +354,7 @@ void CSemisymbTimeState::OnResponseKindCheck()
 
 void CSemisymbTimeState::UpdateCurrentResponse(Cause cause)
 {
+    using namespace timepage;
     if (updating)
         return;
     updating = true;
@@ -395,6 +399,7 @@ void CSemisymbTimeState::UpdateCurrentResponse(Cause cause)
 
 void CSemisymbTimeState::ShowCurrentResponse()
 {
+    using namespace timepage;
     if (current < 0 || current >= static_cast<int>(responses.size()))
         return;
     updating = true;
@@ -436,6 +441,7 @@ void CSemisymbTimeState::ShowCurrentResponse()
 
 void CSemisymbTimeState::OnTreeSelChange(int controlId)
 {
+    using namespace timepage;
     if (!updating && current >= 0 && controlId == ResponseList)
         ShowCurrentResponse();
 }
@@ -466,6 +472,7 @@ void CSemisymbTimeState::OnRemoveResponse()
 
 void CSemisymbTimeState::OnEvaluationModeChange()
 {
+    using namespace timepage;
     const bool points = controls.IsChecked(PointsRadio);
     const bool list = controls.IsChecked(ListRadio);
     controls.Enable({PointsLabel, PointsEdit, DeterminedRadio, UserRangeRadio}, points);
@@ -475,6 +482,7 @@ void CSemisymbTimeState::OnEvaluationModeChange()
 
 void CSemisymbTimeState::OnRangeModeChange()
 {
+    using namespace timepage;
     controls.Enable({FromLabel, FromEdit, ToRangeLabel, ToEdit, ToUnit},
                     controls.IsChecked(PointsRadio) && controls.IsChecked(UserRangeRadio));
 }
@@ -497,6 +505,7 @@ const OfferedTransform* CSemisymbTimeState::FindTransform(const std::string& nam
 
 int CSemisymbTimeState::ChosenTransformId(int combo) const
 {
+    using namespace timepage;
     const ComboState& variables = controls.Combo(ResponseVariableCombo);
     if (variables.selection < 0 || variables.selection >= static_cast<int>(responseVariables.size()))
         return -1;
@@ -522,6 +531,7 @@ void CSemisymbTimeState::SetResponseRow(int row)
 
 void CSemisymbTimeState::SelectRow(int row, bool notify)
 {
+    using namespace timepage;
     current = row;
     if (notify)
         OnTreeSelChange(ResponseList);

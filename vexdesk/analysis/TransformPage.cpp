@@ -48,7 +48,7 @@ DialogTemplate FunctionsTemplate()
             }};
 }
 
-void ShowCheckFailure(platform::CDataExchange& dx, const TransformCheck& check)
+void ShowTransformCheckFailure(platform::CDataExchange& dx, const TransformCheck& check)
 {
     utils::ShowMessage(check.message, utils::MessageStyle::Ok, 0);
     dx.PrepareCtrl(check.control);
@@ -285,7 +285,7 @@ void CSemisymbFunctionsPage::DoDataExchange(platform::CDataExchange& dx)
     const TransformCheck check = m_list.CheckFields(transformName, responseText, IsControlUsable(dx, Response),
                                                     sourceText, IsControlUsable(dx, Source));
     if (check.messageId != 0)
-        ShowCheckFailure(dx, check);
+        ShowTransformCheckFailure(dx, check);
     for (const std::size_t i : m_list.IncompleteTransforms()) {
         SelectRow(i);
         if (!m_nestedCheck) {

@@ -13,7 +13,7 @@ namespace vexdesk {
 
 namespace {
 
-void RegisterStrings()
+void RegisterPlotCustomRangesDlgStrings()
 {
     static const utils::StringTableEntry kStrings[] = {
         {3082, "Max. Value"},
@@ -47,7 +47,7 @@ platform::DialogTemplate RangesTemplate()
 CPlotCustomRangesDlg::CPlotCustomRangesDlg(const CPlot* plot, QWidget* parent)
     : platform::CDialog(RangesTemplate(), parent), m_plot(plot)
 {
-    RegisterStrings();
+    RegisterPlotCustomRangesDlgStrings();
     setWindowTitle(QString::fromStdString(Template().caption));
 }
 

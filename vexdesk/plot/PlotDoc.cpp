@@ -24,7 +24,7 @@ namespace vexdesk {
 
 namespace {
 
-void RegisterStrings()
+void RegisterPlotDocStrings()
 {
     static const utils::StringTableEntry kStrings[] = {
         {LoadingPlotText, "Loading plot:"},
@@ -71,7 +71,7 @@ struct LoadResult {
 
 CPlotDoc::CPlotDoc() : m_receiver(std::make_unique<QObject>())
 {
-    RegisterStrings();
+    RegisterPlotDocStrings();
 }
 
 CPlotDoc::~CPlotDoc()

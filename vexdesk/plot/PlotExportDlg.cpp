@@ -17,7 +17,7 @@ namespace {
 
 using platform::ControlKind;
 
-void RegisterStrings()
+void RegisterPlotExportDlgStrings()
 {
     static const utils::StringTableEntry kStrings[] = {
         {MarginOrderText, "Left margin must be smaller than the right one"},
@@ -122,7 +122,7 @@ platform::DialogTemplate ExportTemplate()
 
 CPlotPrintscalingDlg::CPlotPrintscalingDlg(QWidget* parent) : platform::CDialog(PrintscalingTemplate(), parent)
 {
-    RegisterStrings();
+    RegisterPlotExportDlgStrings();
     setWindowTitle(QString::fromStdString(Template().caption));
 }
 

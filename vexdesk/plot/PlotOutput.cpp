@@ -62,7 +62,7 @@ int SettingInt(int n, int fallback)
     return text.empty() ? fallback : utils::StringToInt(text);
 }
 
-void RegisterStrings()
+void RegisterPlotOutputStrings()
 {
     static const utils::StringTableEntry kStrings[] = {
         {ReplaceFileText, "{}\nThis file already exists.\nShould it replace the existing file?"},
@@ -80,16 +80,16 @@ struct WaitCursor {
 };
 
 // The view's plots held for one output.
-class Hold {
+class OutputPlotsHold {
 public:
-    explicit Hold(CPlotViewBase& view) : m_view(view), m_plots(view.AcquirePlots()) {}
-    ~Hold()
+    explicit OutputPlotsHold(CPlotViewBase& view) : m_view(view), m_plots(view.AcquirePlots()) {}
+    ~OutputPlotsHold()
     {
         if (m_plots)
             m_view.ReleasePlots(m_plots);
     }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
+    OutputPlotsHold(const OutputPlotsHold&) = delete;
+    OutputPlotsHold& operator=(const OutputPlotsHold&) = delete;
     PlotViewState* State() const { return m_plots ? m_view.ActiveState() : nullptr; }
 
 private:
@@ -101,7 +101,7 @@ private:
 
 void CPlotView::AddOutputCommands()
 {
-    RegisterStrings();
+    RegisterPlotOutputStrings();
     OnCommand(platform::cmd::EditCopy, [this] { CopyPicture(); });
     OnCommand(plotcmd::CopyAsText, [this] { CopyAsText(); });
     OnCommand(plotcmd::ExportBitmap, [this] { ExportBitmap(); });
@@ -139,7 +139,7 @@ void CPlotView::CopyPicture()
 void CPlotView::CopyAsText()
 {
     WaitCursor wait;
-    Hold hold(*this);
+    OutputPlotsHold hold(*this);
     if (const PlotViewState* state = hold.State())
         platform::SetClipboardText(PlotDataText(*state));
 }
@@ -170,7 +170,7 @@ void CPlotView::ExportPostScript()
 {
     // A note being edited is finished first, so what goes out holds its text.
     EndNoteEditing();
-    Hold hold(*this);
+    OutputPlotsHold hold(*this);
     PlotViewState* state = hold.State();
     if (!state)
         return;
@@ -231,7 +231,7 @@ void CPlotView::PrintScaling()
 void CPlotView::PrintPage(QPainter& painter, const QRect& page)
 {
     {
-        Hold hold(*this);
+        OutputPlotsHold hold(*this);
         PlotViewState* state = hold.State();
         if (!state)
             return;

@@ -23,7 +23,7 @@ namespace {
 
 using platform::ControlKind;
 
-void RegisterStrings()
+void RegisterPlotVariablesDlgStrings()
 {
     static const utils::StringTableEntry kStrings[] = {
         {NoTablesText, "There are no tables to be plotted in\n{}"},
@@ -97,7 +97,7 @@ CPlotSelectImportDlg::CPlotSelectImportDlg(CPlots* plots, std::string currentPat
     : platform::CDialog(ImportTemplate(), parent), m_plots(plots), m_currentPath(std::move(currentPath)),
       m_importPath(std::move(importPath))
 {
-    RegisterStrings();
+    RegisterPlotVariablesDlgStrings();
 }
 
 CPlotSelectImportDlg::~CPlotSelectImportDlg() = default;

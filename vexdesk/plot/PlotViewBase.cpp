@@ -48,7 +48,7 @@ private:
     CPlots* m_plots;
 };
 
-void RegisterStrings()
+void RegisterPlotViewBaseStrings()
 {
     static const utils::StringTableEntry kStrings[] = {
         {PlotZoomHintText, "You have zoomed in the plot. To undo the zoom, please use the Full View or the Undo Zoom "
@@ -58,17 +58,17 @@ void RegisterStrings()
     std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
 }
 
-gdc::Point PointOf(const QMouseEvent* event)
+}  // namespace
+
+gdc::Point CPlotViewBase::PointOf(const QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     return {p.x(), p.y()};
 }
 
-}  // namespace
-
 CPlotViewBase::CPlotViewBase(QWidget* parent) : platform::CView(parent)
 {
-    RegisterStrings();
+    RegisterPlotViewBaseStrings();
     RegisterPlotRenderStrings();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);

@@ -111,6 +111,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Where the mouse event happened, in the view's pixels.
+    static gdc::Point PointOf(const QMouseEvent* event);
 
     void Toggle(bool PlotViewState::*flag, bool plotsChanged);
 

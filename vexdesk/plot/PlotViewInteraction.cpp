@@ -39,12 +39,6 @@ inline constexpr int ResultTextOfPlot = 6208;
 
 namespace {
 
-gdc::Point PointOf(const QMouseEvent* event)
-{
-    const QPoint p = event->position().toPoint();
-    return {p.x(), p.y()};
-}
-
 // Pointer warping works only where the window system lets a program move
 // the pointer.
 bool CanWarpPointer()
@@ -67,16 +61,16 @@ PlotNote* EditedNote(PlotViewState* s)
 }
 
 // The plots held for the length of a handler.
-class Hold {
+class HandlerPlotsHold {
 public:
-    explicit Hold(CPlotViewBase& view) : m_view(view), m_plots(view.AcquirePlots()) {}
-    ~Hold()
+    explicit HandlerPlotsHold(CPlotViewBase& view) : m_view(view), m_plots(view.AcquirePlots()) {}
+    ~HandlerPlotsHold()
     {
         if (m_plots)
             m_view.ReleasePlots(m_plots);
     }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
+    HandlerPlotsHold(const HandlerPlotsHold&) = delete;
+    HandlerPlotsHold& operator=(const HandlerPlotsHold&) = delete;
     explicit operator bool() const { return m_plots != nullptr; }
 
 private:
@@ -187,7 +181,7 @@ std::vector<std::pair<std::string, gdc::ColorRef>> CPlotView::CurveEntries() con
 void CPlotView::OnPlotsChanged()
 {
     {
-        Hold plots(*this);
+        HandlerPlotsHold plots(*this);
         const PlotViewState* s = ActiveState();
         CPlotToolbar* toolbar = PlotToolbarOf();
         if (!plots || !s || !toolbar)
@@ -205,7 +199,7 @@ void CPlotView::UpdateToolbar()
     if (!toolbar)
         return;
     toolbar->SetView(this);
-    Hold plots(*this);
+    HandlerPlotsHold plots(*this);
     const PlotViewState* s = ActiveState();
     if (plots && s && !s->commonY && !s->multipleY)
         toolbar->SelectCurve(s->activeCurve);
@@ -452,7 +446,7 @@ bool CPlotView::OnRightButton(gdc::Point p)
 
 void CPlotView::AddNote()
 {
-    Hold plots(*this);
+    HandlerPlotsHold plots(*this);
     PlotViewState* s = ActiveState();
     if (!plots || !s)
         return;
@@ -492,7 +486,7 @@ void CPlotView::EndNoteEditing()
 
 void CPlotView::DeleteNote()
 {
-    Hold plots(*this);
+    HandlerPlotsHold plots(*this);
     PlotViewState* s = ActiveState();
     const int index = s ? s->editedNote : -1;
     EndNoteEditing();
@@ -505,7 +499,7 @@ void CPlotView::DeleteNote()
 void CPlotView::ApplyNoteProperties(const std::string& text, const std::string& face, int size, int anchor,
                                     int curvePosition)
 {
-    Hold plots(*this);
+    HandlerPlotsHold plots(*this);
     PlotViewState* s = ActiveState();
     PlotNote* note = EditedNote(s);
     if (!plots || !note)

@@ -10,15 +10,15 @@ namespace vexdesk {
 
 namespace {
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kAboutDlgStrings[] = {
     {3000, "Release date: {}"},
     {3149, "Morvex Shell v{}"},
 };
 
-void RegisterStrings()
+void RegisterAboutDlgStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kAboutDlgStrings); });
 }
 
 platform::DialogTemplate AboutTemplate()
@@ -45,7 +45,7 @@ void CAboutDlg::DoDataExchange(platform::CDataExchange& dx)
 
 void OnAppAbout(QWidget* parent)
 {
-    RegisterStrings();
+    RegisterAboutDlgStrings();
     CAboutDlg dialog(parent);
     dialog.m_version = utils::LoadStringResource(3149);
     utils::FormatPlaceholder(dialog.m_version, ProgramVersion);

@@ -34,17 +34,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kDocumentServicesStrings[] = {
     {3230, "Open"},
     {3231, "Save"},
     {3238, "No application has been defined for viewing {} files. Use Preferences-Options and command and Tools tab "
            "to configure the application."},
 };
 
-void RegisterStrings()
+void RegisterDocumentServicesStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kDocumentServicesStrings); });
 }
 
 const std::string kDirsKey = std::string(ProgramKey) + "\\Settings\\Dirs";
@@ -323,7 +323,7 @@ std::string PromptFileName(bool open, const std::string& defaultName, bool useDe
                            unsigned int titleId, int* filterIndex, const std::string& filter,
                            std::vector<std::string>* several)
 {
-    RegisterStrings();
+    RegisterDocumentServicesStrings();
     platform::FileDialogRequest request;
     request.open = open;
     request.title = utils::LoadStringResource(titleId ? titleId : open ? 3230u : 3231u);
@@ -437,7 +437,7 @@ void OpenWithViewer(const std::string& extension, const std::string& path)
             viewer = associated;
     }
     if (viewer.empty()) {
-        RegisterStrings();
+        RegisterDocumentServicesStrings();
         std::string text = utils::LoadStringResource(3238);
         utils::ShowMessage(utils::FormatPlaceholder(text, extension));
         return;

@@ -31,15 +31,15 @@ namespace vexdesk {
 
 namespace {
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kExamplesStrings[] = {
     {3253, "A copy of the problem text file already exists in your working\nfolder. If you proceed, it will be "
            "overwritten.\n\nDo you want to proceed?"},
 };
 
-void RegisterStrings()
+void RegisterExamplesStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kExamplesStrings); });
 }
 
 bool Exists(const std::string& path)
@@ -250,7 +250,7 @@ std::vector<std::string> ExampleLayoutCopies(const std::vector<std::string>& lay
 
 bool OpenExampleLayout(CMainFrame& frame, const std::string& layoutPath, bool solveMissingResults)
 {
-    RegisterStrings();
+    RegisterExamplesStrings();
     const std::string data = utils::RemoveSuffix(GetDataDir(), "/");
     const std::string source = utils::RemoveSuffix(utils::GetFolder(layoutPath), "/");
     const std::string copy = data + "/" + utils::GetBaseName(layoutPath, true);
@@ -334,7 +334,7 @@ void RunTrainingCard(CMainFrame& frame, int action, std::string name)
 
 void OnTrainingCard(CMainFrame& frame, int action, std::string name)
 {
-    RegisterStrings();
+    RegisterExamplesStrings();
     try {
         RunTrainingCard(frame, action, std::move(name));
     } catch (const std::exception& error) {

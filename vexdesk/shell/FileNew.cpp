@@ -34,14 +34,14 @@ namespace vexdesk {
 
 namespace {
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kFileNewStrings[] = {
     {3256, "{}\nThis file already exists.\nShould it replace the existing file?"},
 };
 
-void RegisterStrings()
+void RegisterFileNewStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kFileNewStrings); });
 }
 
 const char* const kTypeTexts[] = {"Problem text", "Submodel text", "Diagram", "Symbol library"};
@@ -376,7 +376,7 @@ std::string CFileNewDlg::GetFilePath() const
 
 void OnFileNew(QWidget* parent)
 {
-    RegisterStrings();
+    RegisterFileNewStrings();
     RegisterDialogHelperStrings();
     CFileNewDlg dialog(parent);
     const int last = GetSettingInt(5);

@@ -25,7 +25,7 @@ namespace vexdesk {
 
 namespace {
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kHintsStrings[] = {
     {3027, "The publishing system has finished processing the document as indicated by the message in the status "
            "bar. Use a command from the Publishing menu to view the results."},
     {3028, "Publishing is being processed. You may watch its progress in the right part of the status line (the "
@@ -33,13 +33,13 @@ const utils::StringTableEntry kStrings[] = {
     {3233, "To get help about this editor, press F1."},
 };
 
-void RegisterStrings()
+void RegisterHintsStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kHintsStrings); });
 }
 
-std::string KeyOf(const char* section)
+std::string HintsKeyOf(const char* section)
 {
     return std::string(ProgramKey) + "\\" + section;
 }
@@ -53,11 +53,11 @@ public:
             return std::nullopt;
         return QPoint(point.x, point.y);
     }
-    void ForgetPosition() override { utils::DeleteRegistryTree(KeyOf(HintSection) + "\\position"); }
+    void ForgetPosition() override { utils::DeleteRegistryTree(HintsKeyOf(HintSection) + "\\position"); }
     void WritePosition(QPoint topLeft) override { WriteWindowPosition(HintSection, {topLeft.x(), topLeft.y()}); }
     void WriteDoNotShow(const std::string& valueName) override
     {
-        utils::WriteRegistryDword(KeyOf(DoNotShowSection), valueName, 1);
+        utils::WriteRegistryDword(HintsKeyOf(DoNotShowSection), valueName, 1);
     }
 };
 
@@ -122,7 +122,7 @@ void ReleaseHintFrame(const CMainFrame* frame)
 
 bool HintsEnabled()
 {
-    return utils::ReadRegistryDword(KeyOf(DoNotShowSection), "ShowHints", 1) != 0;
+    return utils::ReadRegistryDword(HintsKeyOf(DoNotShowSection), "ShowHints", 1) != 0;
 }
 
 void ShowPendingHint(CMainFrame& frame)
@@ -135,9 +135,9 @@ void ShowPendingHint(CMainFrame& frame)
             return;
         hint = g_pending;
     }
-    if (!HintsEnabled() || utils::ReadRegistryDword(KeyOf(DoNotShowSection), hint.valueName, 0) != 0)
+    if (!HintsEnabled() || utils::ReadRegistryDword(HintsKeyOf(DoNotShowSection), hint.valueName, 0) != 0)
         return;
-    RegisterStrings();
+    RegisterHintsStrings();
     const std::string text = utils::LoadStringResource(hint.stringId);
     if (text.empty())
         return;
@@ -153,7 +153,7 @@ void InstallHintCommands(CMainFrame& frame)
 {
     frame.OnCommand(cmd::ShowHints, [] {
         try {
-            utils::WriteRegistryDword(KeyOf(DoNotShowSection), "ShowHints", HintsEnabled() ? 0 : 1);
+            utils::WriteRegistryDword(HintsKeyOf(DoNotShowSection), "ShowHints", HintsEnabled() ? 0 : 1);
         } catch (const std::exception& error) {
             utils::ShowExceptionMessage(error);
         }

@@ -67,19 +67,13 @@ constexpr int kListOfErrors = 6052;
 constexpr int kInsertExpression = 6183;
 const std::string kExpressionSection = std::string(ProgramKey) + "\\Layout\\Dialogs\\Expression";
 
-CMainFrame* TheFrame()
-{
-    platform::CApplication* application = platform::CApplication::Instance();
-    return application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr;
-}
-
 template <class Call>
 void PostToFrame(Call call)
 {
     platform::CApplication* application = platform::CApplication::Instance();
     // The frame is looked up again when the call runs: it may be gone.
     platform::PostToUi(application, [call = std::move(call)] {
-        if (CMainFrame* frame = TheFrame())
+        if (CMainFrame* frame = ApplicationMainFrame())
             call(*frame);
     });
 }
@@ -105,6 +99,12 @@ void ClearParsedFileCaches()
 }
 
 }  // namespace
+
+CMainFrame* ApplicationMainFrame()
+{
+    platform::CApplication* application = platform::CApplication::Instance();
+    return application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr;
+}
 
 CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(new ui::CGridSnapper(this))
 {
@@ -308,7 +308,7 @@ void CMainFrame::SetProgramDir(const std::string& folder)
         platform::PostToUi(platform::CApplication::Instance(), std::move(call));
     };
     conversions.finished = [](const std::string& path, int mode) {
-        if (CMainFrame* frame = TheFrame())
+        if (CMainFrame* frame = ApplicationMainFrame())
             frame->OnDocumentConverted(path, mode);
     };
     conversions.showFailure = [](const std::string& text) { utils::ShowMessage(text); };
@@ -809,7 +809,7 @@ void PostJavaToolFinished(std::string errorFile)
 {
     // Without a frame to show it, the file still goes.
     platform::PostToUi(platform::CApplication::Instance(), [errorFile = std::move(errorFile)] {
-        if (CMainFrame* frame = TheFrame())
+        if (CMainFrame* frame = ApplicationMainFrame())
             frame->OnJavaToolFinished(errorFile);
         else
             TakeJavaErrorText(errorFile);

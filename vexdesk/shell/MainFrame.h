@@ -206,4 +206,7 @@ void PostProgressEnd(int key);
 void PostProgressCancel(int key, bool takeLock);
 void PostProgressPos(int key, int position);
 
+// The application's main frame; null when there is none.
+CMainFrame* ApplicationMainFrame();
+
 }  // namespace vexdesk

@@ -14,14 +14,14 @@ namespace vexdesk {
 
 namespace {
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kMessageDetailsDlgStrings[] = {
     {3259, "Warning"},
 };
 
-void RegisterStrings()
+void RegisterMessageDetailsDlgStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kMessageDetailsDlgStrings); });
 }
 
 platform::DialogTemplate MessageDetailsTemplate()
@@ -99,7 +99,7 @@ int ShowMessageDetailsDialog(const std::string& caption, const std::string& mess
 int ShowMessageDetails(unsigned int captionId, const std::string& message, const std::string& details,
                        int buttonMode)
 {
-    RegisterStrings();
+    RegisterMessageDetailsDlgStrings();
     return ShowMessageDetailsDialog(utils::LoadStringResource(captionId), message, details, buttonMode);
 }
 

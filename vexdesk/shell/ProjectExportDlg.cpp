@@ -27,15 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kProjectExportDlgStrings[] = {
     {3138, "Failed to export file\n{}"},
     {3139, "The file '{}' has been sucessfully exported into the folder/archive\n'{}'"},
 };
 
-void RegisterStrings()
+void RegisterProjectExportDlgStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kProjectExportDlgStrings); });
 }
 
 platform::DialogTemplate ExportTemplate()
@@ -212,7 +212,7 @@ namespace {
 
 void Export(QWidget* parent, const std::string& documentPath)
 {
-    RegisterStrings();
+    RegisterProjectExportDlgStrings();
     CProjectExportDlg dialog(parent);
     dialog.destination = utils::ChangeExtension(documentPath, "");
     if (dialog.destination.ends_with('.'))
@@ -265,7 +265,7 @@ void Export(QWidget* parent, const std::string& documentPath)
 
 void ExportFile(QWidget* parent, const std::string& documentPath)
 {
-    RegisterStrings();
+    RegisterProjectExportDlgStrings();
     GetTextServices().SaveModifiedDocuments();
     if (documentPath.empty() || !IsFile(documentPath))
         return;

@@ -84,7 +84,7 @@ constexpr std::uint32_t kIntMarker = 2000000000;
 constexpr std::uint32_t kArrayMarker = 2147483647;
 
 // The store's key of a section; a trailing backslash names the same key.
-std::string KeyOf(const std::string& section)
+std::string SectionKeyOf(const std::string& section)
 {
     std::string key = std::string(ProgramKey) + "\\" + section;
     while (!key.empty() && key.back() == '\\')
@@ -94,13 +94,13 @@ std::string KeyOf(const std::string& section)
 
 std::string ReadText(const std::string& section, const std::string& key, const std::string& fallback)
 {
-    const std::string stored = utils::ReadRegistryString(KeyOf(section), key, "");
+    const std::string stored = utils::ReadRegistryString(SectionKeyOf(section), key, "");
     return stored.empty() ? fallback : stored;
 }
 
 int ReadInt(const std::string& section, const std::string& key, const char* fallback)
 {
-    const std::uint32_t stored = utils::ReadRegistryDword(KeyOf(section), key, kIntMarker);
+    const std::uint32_t stored = utils::ReadRegistryDword(SectionKeyOf(section), key, kIntMarker);
     return stored == kIntMarker ? std::atoi(fallback) : static_cast<std::int32_t>(stored);
 }
 
@@ -108,7 +108,7 @@ int ReadInt(const std::string& section, const std::string& key, const char* fall
 void WriteText(const std::string& section, const std::string& key, const std::string& text)
 {
     try {
-        utils::WriteRegistryString(KeyOf(section), key, text);
+        utils::WriteRegistryString(SectionKeyOf(section), key, text);
     } catch (const std::exception&) {
     }
 }
@@ -116,7 +116,7 @@ void WriteText(const std::string& section, const std::string& key, const std::st
 void WriteInt(const std::string& section, const std::string& key, int value)
 {
     try {
-        utils::WriteRegistryDword(KeyOf(section), key, static_cast<std::uint32_t>(value));
+        utils::WriteRegistryDword(SectionKeyOf(section), key, static_cast<std::uint32_t>(value));
     } catch (const std::exception&) {
     }
 }
@@ -246,7 +246,7 @@ void WriteStyleSettingInt(int s, int k, int value)
 void ReadIntArray(const std::string& section, int* values, int n)
 {
     for (int i = 0; i < n; ++i) {
-        const std::uint32_t stored = utils::ReadRegistryDword(KeyOf(section), "E" + std::to_string(i), kArrayMarker);
+        const std::uint32_t stored = utils::ReadRegistryDword(SectionKeyOf(section), "E" + std::to_string(i), kArrayMarker);
         if (stored != kArrayMarker)
             values[i] = static_cast<std::int32_t>(stored);
     }
@@ -260,7 +260,7 @@ void WriteIntArray(const std::string& section, const int* values, int n)
     for (int i = 0; i < n; ++i)
         stored.push_back({{}, "E" + std::to_string(i), true, {}, static_cast<std::uint32_t>(values[i])});
     try {
-        utils::WriteRegistryValues(KeyOf(section), stored);
+        utils::WriteRegistryValues(SectionKeyOf(section), stored);
     } catch (const std::exception&) {
     }
 }
@@ -277,12 +277,12 @@ bool ParseWindowRect(const std::string& text, WindowRect& rect)
 
 bool ReadWindowPosition(const std::string& section, WindowPoint& point)
 {
-    return ParseWindowPosition(utils::ReadRegistryString(KeyOf(section), "position", ""), point);
+    return ParseWindowPosition(utils::ReadRegistryString(SectionKeyOf(section), "position", ""), point);
 }
 
 bool ReadWindowRect(const std::string& section, WindowRect& rect)
 {
-    return ParseWindowRect(utils::ReadRegistryString(KeyOf(section), "position", ""), rect);
+    return ParseWindowRect(utils::ReadRegistryString(SectionKeyOf(section), "position", ""), rect);
 }
 
 void WriteWindowPosition(const std::string& section, const WindowPoint& point)

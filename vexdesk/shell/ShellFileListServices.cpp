@@ -9,16 +9,6 @@
 
 namespace vexdesk {
 
-namespace {
-
-CMainFrame* Frame()
-{
-    platform::CApplication* application = platform::CApplication::Instance();
-    return application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr;
-}
-
-}  // namespace
-
 std::string CShellFileListServices::GetDataFolder()
 {
     return GetDataDir();
@@ -45,25 +35,25 @@ void CShellFileListServices::OpenWithViewer(const std::string& kind, const std::
 
 void CShellFileListServices::SaveLayoutFile(const std::string& path)
 {
-    if (CMainFrame* frame = Frame())
+    if (CMainFrame* frame = ApplicationMainFrame())
         SaveScreenLayout(*frame, true, path);
 }
 
 int CShellFileListServices::BeginProgress(const std::string& text, std::atomic<bool>* cancel)
 {
-    CMainFrame* frame = Frame();
+    CMainFrame* frame = ApplicationMainFrame();
     return frame ? GetStatusProgress(*frame).BeginProgress(QString::fromStdString(text), cancel) : -1;
 }
 
 void CShellFileListServices::SetProgressPos(int key, int percent)
 {
-    if (CMainFrame* frame = Frame(); frame && key >= 0)
+    if (CMainFrame* frame = ApplicationMainFrame(); frame && key >= 0)
         GetStatusProgress(*frame).SetProgressPos(key, percent);
 }
 
 void CShellFileListServices::EndProgress(int key)
 {
-    if (CMainFrame* frame = Frame(); frame && key >= 0)
+    if (CMainFrame* frame = ApplicationMainFrame(); frame && key >= 0)
         GetStatusProgress(*frame).EndProgress(key);
 }
 

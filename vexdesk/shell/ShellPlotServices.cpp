@@ -11,19 +11,9 @@
 
 namespace vexdesk {
 
-namespace {
-
-CMainFrame* Frame()
-{
-    platform::CApplication* application = platform::CApplication::Instance();
-    return application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr;
-}
-
-}  // namespace
-
 int CShellPlotServices::BeginProgress(const std::string& label, std::atomic<bool>* cancel)
 {
-    CMainFrame* frame = Frame();
+    CMainFrame* frame = ApplicationMainFrame();
     return frame ? GetStatusProgress(*frame).BeginProgress(QString::fromStdString(label), cancel) : -1;
 }
 
@@ -35,7 +25,7 @@ void CShellPlotServices::SetProgressPos(int key, int percent)
 
 void CShellPlotServices::EndProgress(int key)
 {
-    if (CMainFrame* frame = Frame(); frame && key != -1)
+    if (CMainFrame* frame = ApplicationMainFrame(); frame && key != -1)
         GetStatusProgress(*frame).EndProgress(key);
 }
 
@@ -90,7 +80,7 @@ void CShellPlotServices::ShowPlotExportOptions()
     // The options open at the plot page, and that at its export tab.
     vexdesk::WriteSettingInt(0, 1);
     vexdesk::WriteSettingInt(9, 2);
-    if (CMainFrame* frame = Frame())
+    if (CMainFrame* frame = ApplicationMainFrame())
         frame->OnOptions();
 }
 

@@ -15,7 +15,7 @@ namespace vexdesk {
 
 namespace {
 
-void RegisterStrings()
+void RegisterSolverRunsStrings()
 {
     static const utils::StringTableEntry kStrings[] = {
         {FailedToRunSolverMessage, "Failed to run solver:\r\n{}\r\n"},
@@ -89,7 +89,7 @@ void CompleteRun(const CompletionPlan& plan, const SolverRun& run, IRunResults& 
 
 CSolverRuns::CSolverRuns(Environment environment) : m_env(std::move(environment))
 {
-    RegisterStrings();
+    RegisterSolverRunsStrings();
 }
 
 CSolverRuns::~CSolverRuns()

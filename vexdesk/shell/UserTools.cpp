@@ -19,7 +19,7 @@ namespace {
 constexpr unsigned kToolStartFailed = 3237;
 constexpr unsigned kNoUserTools = 3258;
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kUserToolsStrings[] = {
     {kToolStartFailed, "Failed to run the user-defined tool:\n{}"},
     {kNoUserTools, "No user tools defined"},
 };
@@ -44,7 +44,7 @@ std::string NameOf(const std::string& path)
 void RegisterUserToolStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kUserToolsStrings); });
 }
 
 const std::string& UserToolsKey()

@@ -29,7 +29,7 @@ FieldParse FailedWith(unsigned id)
     return {false, 0, utils::LoadStringResource(id)};
 }
 
-bool Show(const FieldParse& result, bool showMessage)
+bool ReportIfFailed(const FieldParse& result, bool showMessage)
 {
     if (!result.ok && showMessage)
         utils::ShowMessage(result.message, utils::MessageStyle::Ok, 0);
@@ -103,7 +103,7 @@ bool ValidateIdentifier(const std::string& text, bool digitFirst, bool dotAllowe
     const unsigned violation = IdentifierRuleViolation(text, digitFirst, dotAllowed, emptyAllowed);
     if (violation == 0)
         return true;
-    return Show(FailedWith(violation), showMessage);
+    return ReportIfFailed(FailedWith(violation), showMessage);
 }
 
 void SetValidationContext(CSystemInfo* system, bool tolerateUndefined)
@@ -179,22 +179,22 @@ FieldParse ValidatePartParameterTextResult(const std::string& text)
 
 bool ParseNumberText(const std::string& text, bool integerOnly, SourceValue* out, bool showMessage)
 {
-    return Show(ParseNumberTextResult(text, integerOnly, out), showMessage);
+    return ReportIfFailed(ParseNumberTextResult(text, integerOnly, out), showMessage);
 }
 
 bool ParseExpressionText(const std::string& text, SourceValue* out, bool showMessage)
 {
-    return Show(ParseExpressionTextResult(text, out), showMessage);
+    return ReportIfFailed(ParseExpressionTextResult(text, out), showMessage);
 }
 
 bool ParseNumberListText(const std::string& text, SourceValueList& list, bool showMessage)
 {
-    return Show(ParseNumberListTextResult(text, list), showMessage);
+    return ReportIfFailed(ParseNumberListTextResult(text, list), showMessage);
 }
 
 bool ValidatePartParameterText(const std::string& text, bool showMessage)
 {
-    return Show(ValidatePartParameterTextResult(text), showMessage);
+    return ReportIfFailed(ValidatePartParameterTextResult(text), showMessage);
 }
 
 std::string CheckCatalogReference(const std::string& text, const std::string& folder)

@@ -45,7 +45,7 @@ constexpr int RootPicture = 125;
 constexpr int BelowPicture = 128;
 constexpr int AbovePicture = 129;
 
-DialogItem Label(int id, const char* text, int y, int x = 5, int width = 80)
+DialogItem LabelAt(int id, const char* text, int y, int x = 5, int width = 80)
 {
     return {id, ControlKind::Label, text, x, y, width, 12, false};
 }
@@ -70,7 +70,7 @@ DialogTemplate PageTemplate(int id, const char* caption, std::vector<DialogItem>
 
 std::vector<DialogItem> IdentifierRow()
 {
-    return {Label(-1, "&Identifier:", 5), EditAt(fnid::Identifier, 5)};
+    return {LabelAt(-1, "&Identifier:", 5), EditAt(fnid::Identifier, 5)};
 }
 
 DialogTemplate ListPageTemplate(int id, const char* caption, const char* formula, int picture, const char* listLabel)
@@ -78,12 +78,12 @@ DialogTemplate ListPageTemplate(int id, const char* caption, const char* formula
     std::vector<DialogItem> items = IdentifierRow();
     int y = 22;
     if (id == CInsertFunctionRootPage::TemplateId) {
-        items.push_back(Label(-1, "&Multiplicative constant:", y));
+        items.push_back(LabelAt(-1, "&Multiplicative constant:", y));
         items.push_back(EditAt(fnid::Constant, y));
         y += 17;
     }
     if (listLabel) {
-        items.push_back(Label(-1, listLabel, y));
+        items.push_back(LabelAt(-1, listLabel, y));
         y += 14;
     }
     items.push_back({fnid::List, ControlKind::Placeholder, "", 5, y, 240, 80, true});
@@ -293,8 +293,8 @@ void CInsertFunctionPageList::AppendRow(const std::string& first, const std::str
 CInsertFunctionAlteredPage::CInsertFunctionAlteredPage(QWidget* parent)
     : CInsertFunctionPropertiesPage(
           PageTemplate(TemplateId, "Composed",
-                       {Label(-1, "&Identifier:", 5), EditAt(fnid::Identifier, 5),
-                        Label(-1, "&Function to be augmented:", 22, 5, 160),
+                       {LabelAt(-1, "&Identifier:", 5), EditAt(fnid::Identifier, 5),
+                        LabelAt(-1, "&Function to be augmented:", 22, 5, 160),
                         {fnid::FunctionList, ControlKind::Placeholder, "", 5, 36, 240, 110, true}},
                        150),
           parent),
@@ -488,7 +488,7 @@ DialogTemplate PulseTemplate()
     for (int i = 0; i < PulseParameterCount; ++i) {
         const int y = 40 + 17 * (i / 2);
         const int x = i % 2 == 0 ? 5 : 130;
-        items.push_back(Label(-1, labels[i], y, x, 30));
+        items.push_back(LabelAt(-1, labels[i], y, x, 30));
         items.push_back({PulseEditIds[i], ControlKind::Edit, "", x + 35, y, 80, 12, false});
     }
     return PageTemplate(CInsertFunctionPulsePage::TemplateId, "Impulse", std::move(items), 95);
@@ -645,7 +645,7 @@ DialogTemplate TransformationTemplate()
                      [] { return new CFormulaButton; }});
     const char* const labels[] = {"&A =", "&B =", "&C =", "&D =", "&E ="};
     for (int i = 0; i < 5; ++i) {
-        items.push_back(Label(-1, labels[i], 30 + 17 * i, 5, 30));
+        items.push_back(LabelAt(-1, labels[i], 30 + 17 * i, 5, 30));
         items.push_back(EditAt(ModifierEditIds[ModifierA + i], 30 + 17 * i, 40));
     }
     items.push_back(Picture(TransformationPicture, "F(x) = A + B \u00b7 f(C \u00b7 x + D)^E", 118));
@@ -655,15 +655,15 @@ DialogTemplate TransformationTemplate()
 DialogTemplate TrimmingTemplate()
 {
     std::vector<DialogItem> items = {
-        Label(-1, "&Lower limit", 5, 5, 100),
-        Label(-1, "L =", 20, 5, 30), EditAt(fnid::L, 20, 40),
-        Label(fnid::SlopeBelowLabel, "&Slope below the limit", 37, 5, 100),
-        Label(fnid::SLLabel, "SL =", 52, 5, 30), EditAt(fnid::SL, 52, 40),
+        LabelAt(-1, "&Lower limit", 5, 5, 100),
+        LabelAt(-1, "L =", 20, 5, 30), EditAt(fnid::L, 20, 40),
+        LabelAt(fnid::SlopeBelowLabel, "&Slope below the limit", 37, 5, 100),
+        LabelAt(fnid::SLLabel, "SL =", 52, 5, 30), EditAt(fnid::SL, 52, 40),
         Picture(BelowPicture, "F(x) = F(L) + SL \u00b7 (x \u2212 L) for x < L", 67),
-        Label(-1, "&Upper limit", 84, 5, 100),
-        Label(-1, "U =", 99, 5, 30), EditAt(fnid::U, 99, 40),
-        Label(fnid::SlopeAboveLabel, "Slo&pe above the limit", 116, 5, 100),
-        Label(fnid::SULabel, "SU =", 131, 5, 30), EditAt(fnid::SU, 131, 40),
+        LabelAt(-1, "&Upper limit", 84, 5, 100),
+        LabelAt(-1, "U =", 99, 5, 30), EditAt(fnid::U, 99, 40),
+        LabelAt(fnid::SlopeAboveLabel, "Slo&pe above the limit", 116, 5, 100),
+        LabelAt(fnid::SULabel, "SU =", 131, 5, 30), EditAt(fnid::SU, 131, 40),
         Picture(AbovePicture, "F(x) = F(U) + SU \u00b7 (x \u2212 U) for x > U", 146),
     };
     return PageTemplate(CInsertFunctionTrimmingPage::TemplateId, "Trimming", std::move(items), 163);
@@ -672,7 +672,7 @@ DialogTemplate TrimmingTemplate()
 DialogTemplate PeriodicityTemplate()
 {
     return PageTemplate(CInsertFunctionPeriodicityPage::TemplateId, "Periodicity",
-                        {Label(-1, "&Period", 5, 5, 100), Label(-1, "P =", 20, 5, 30), EditAt(fnid::P, 20, 40),
+                        {LabelAt(-1, "&Period", 5, 5, 100), LabelAt(-1, "P =", 20, 5, 30), EditAt(fnid::P, 20, 40),
                          Picture(-1, "F(x + P) = F(x)", 37)},
                         54);
 }
@@ -739,7 +739,7 @@ CInsertFunctionPeriodicityPage::CInsertFunctionPeriodicityPage(QWidget* parent)
 
 namespace {
 
-DialogTemplate DialogTemplateOf()
+DialogTemplate FunctionDialogTemplate()
 {
     using platform::IDCANCEL;
     using platform::IDHELP;
@@ -770,7 +770,7 @@ CInsertFunctionPropertiesPage* MakeKindPage(FunctionKind kind)
 }  // namespace
 
 CInsertFunctionDlg::CInsertFunctionDlg(int functionCode, QWidget* parent)
-    : CSupportDlg(DialogTemplateOf(), parent),
+    : CSupportDlg(FunctionDialogTemplate(), parent),
       m_kind(KindForFunctionCode(functionCode)),
       m_kindPage(MakeKindPage(m_kind)),
       m_tabs(new CTabWidgetEx),

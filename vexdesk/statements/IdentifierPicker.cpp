@@ -29,7 +29,7 @@ constexpr unsigned kHeadingAcrossSources = 3287;
 constexpr unsigned kHeadingThroughSources = 3288;
 constexpr unsigned kHeadingInductors = 3294;
 
-std::string Text(unsigned id)
+std::string StatementText(unsigned id)
 {
     RegisterStatementStrings();
     return utils::LoadStringResource(id);
@@ -47,7 +47,7 @@ public:
 
     void Heading(unsigned id)
     {
-        m_tree.AppendItem(TreeListNewHeading(Text(id)), m_parent);
+        m_tree.AppendItem(TreeListNewHeading(StatementText(id)), m_parent);
         m_pendingHeading = 0;
     }
     // The heading id goes in front of the next item.
@@ -228,7 +228,7 @@ void FillIdentifierTree(const std::string& title, const CSystemInfo& top, const 
         FillIdentifierTree(record->name, top, *system, node, instance + entry, positionLimit, mode, tree);
     }
     if (node->lastChild != lastBefore)
-        tree.InsertItemAfter(lastBefore, TreeListNewHeading(Text(kHeadingSubsystems)), node);
+        tree.InsertItemAfter(lastBefore, TreeListNewHeading(StatementText(kHeadingSubsystems)), node);
 
     if (instance != 0 && !node->firstChild)
         tree.RemoveItem(node, true);

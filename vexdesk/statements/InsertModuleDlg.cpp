@@ -42,7 +42,7 @@ std::string EditText(const platform::CDialogForm& form, int id)
     return {};
 }
 
-platform::DialogTemplate DialogTemplateOf()
+platform::DialogTemplate InsertModuleTemplate()
 {
     std::vector<DialogItem> items = {
         {moduleid::ToolBar, ControlKind::Placeholder, "", 5, 5, 60, 14, true},
@@ -531,7 +531,7 @@ void CInsertModuleParametersPage::DoDataExchange(platform::CDataExchange& dx)
 // --- dialog -----------------------------------------------------------------------
 
 CInsertModuleDlg::CInsertModuleDlg(QWidget* parent)
-    : CSupportDlg(DialogTemplateOf(), parent),
+    : CSupportDlg(InsertModuleTemplate(), parent),
       m_properties(new CInsertModulePropertiesPage(*this)),
       m_interface(new CInsertModuleInterfacePage(*this)),
       m_parameters(new CInsertModuleParametersPage(*this))

@@ -65,7 +65,7 @@ QComboBox* TypeList(const platform::CDialogForm& form)
     return qobject_cast<QComboBox*>(form.GetDlgItem(dlgid::TypeList));
 }
 
-void Show(platform::CDialogForm& form, std::initializer_list<int> ids, bool shown)
+void ShowControls(platform::CDialogForm& form, std::initializer_list<int> ids, bool shown)
 {
     for (const int id : ids)
         if (QWidget* control = form.GetDlgItem(id))
@@ -261,8 +261,8 @@ void CInsertElementDlg::Layout()
 {
     auto* check = qobject_cast<QCheckBox*>(GetDlgItem(dlgid::InSeries));
     const bool series = check && check->isChecked() && SeriesAllowed(ListIndex(*this));
-    Show(*this, {dlgid::NodePlusLabel, dlgid::NodePlus, dlgid::NodeMinusLabel, dlgid::NodeMinus}, !series);
-    Show(*this, {dlgid::SeriesLabel, dlgid::SeriesElement}, series);
+    ShowControls(*this, {dlgid::NodePlusLabel, dlgid::NodePlus, dlgid::NodeMinusLabel, dlgid::NodeMinus}, !series);
+    ShowControls(*this, {dlgid::SeriesLabel, dlgid::SeriesElement}, series);
 }
 
 void CInsertElementDlg::OnTypeChange()
@@ -276,8 +276,8 @@ void CInsertElementDlg::OnTypeChange()
     if (renamed != name)
         SetWidgetText(*this, dlgid::Name, renamed);
     const bool ac = IsAcSourceType(type);
-    Show(*this, {dlgid::ParameterLabel, stmtid::ValueEdit}, !ac);
-    Show(*this, {dlgid::MagnitudeLabel, dlgid::Magnitude, dlgid::PhaseLabel, dlgid::Phase}, ac);
+    ShowControls(*this, {dlgid::ParameterLabel, stmtid::ValueEdit}, !ac);
+    ShowControls(*this, {dlgid::MagnitudeLabel, dlgid::Magnitude, dlgid::PhaseLabel, dlgid::Phase}, ac);
     m_valueEdit = ac ? dlgid::Magnitude : stmtid::ValueEdit;
     Layout();
     Compose();
@@ -501,14 +501,14 @@ void CInsertBlockDlg::OnTypeChange()
     if (renamed != name)
         SetWidgetText(*this, dlgid::Name, renamed);
     const bool simple = type == btBS || type == btBI || type == btBD || type == btBO;
-    Show(*this, {dlgid::ParameterLabel, stmtid::ValueEdit, stmtid::Expression}, simple);
-    Show(*this, {dlgid::InputLabel, dlgid::InputNode}, type == btBT || type == btBX || type == btBH);
-    Show(*this,
+    ShowControls(*this, {dlgid::ParameterLabel, stmtid::ValueEdit, stmtid::Expression}, simple);
+    ShowControls(*this, {dlgid::InputLabel, dlgid::InputNode}, type == btBT || type == btBX || type == btBH);
+    ShowControls(*this,
          {dlgid::FactorLabel, dlgid::Factor, dlgid::NumeratorLabel, dlgid::Numerator, dlgid::DenominatorLabel,
           dlgid::Denominator},
          type == btBT);
-    Show(*this, {dlgid::DelayLabel, dlgid::Delay}, type == btBX);
-    Show(*this, {dlgid::PeriodLabel, dlgid::Period}, type == btBH);
+    ShowControls(*this, {dlgid::DelayLabel, dlgid::Delay}, type == btBX);
+    ShowControls(*this, {dlgid::PeriodLabel, dlgid::Period}, type == btBH);
     MovePrefixBar(type == btBT ? dlgid::TransferPrefixBar
                                : (type == btBX || type == btBH ? dlgid::TimedPrefixBar : stmtid::PrefixBar));
     Compose();
@@ -638,8 +638,8 @@ void CInsertEquationDlg::Compose()
 void CInsertEquationDlg::Layout()
 {
     const bool implicit = ListIndex(*this) == 1;
-    Show(*this, {dlgid::Name}, !implicit);
-    Show(*this, {dlgid::ImplicitZero}, implicit);
+    ShowControls(*this, {dlgid::Name}, !implicit);
+    ShowControls(*this, {dlgid::ImplicitZero}, implicit);
 }
 
 void CInsertEquationDlg::DoDataExchange(platform::CDataExchange& dx)

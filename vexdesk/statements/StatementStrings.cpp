@@ -8,7 +8,7 @@ namespace vexdesk {
 
 namespace {
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kStatementStrings[] = {
     {3154, "Numbers in list should be in ascending order"},
     {3156,
      "The following error occured:\n{}\nBut the construct cannot be automatically added, because the "
@@ -54,7 +54,7 @@ const utils::StringTableEntry kStrings[] = {
 void RegisterStatementStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kStatementStrings); });
 }
 
 }  // namespace vexdesk

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kExtension = "mod";
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kSubmodelPickerStrings[] = {
     {3057, "Embedded Models"},
     {3060, "Submodel Folders"},
     {3175, "There are no submodels available"},
@@ -36,13 +36,13 @@ const utils::StringTableEntry kStrings[] = {
 std::string SubmodelDialogString(unsigned id)
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kSubmodelPickerStrings); });
     return utils::LoadStringResource(id);
 }
 
 namespace {
 
-std::string Text(unsigned id) { return SubmodelDialogString(id); }
+std::string SubmodelText(unsigned id) { return SubmodelDialogString(id); }
 
 std::vector<std::string> Components(const std::string& folder)
 {
@@ -78,10 +78,10 @@ PickerItemKind KindOfPickerItem(const QTreeWidgetItem* item)
 QTreeWidgetItem* FillSubmodelFolderTree(QTreeWidget& tree, const PickerFolders& folders)
 {
     tree.clear();
-    auto* root = new QTreeWidgetItem(&tree, QStringList{QString::fromStdString(Text(SubmodelFoldersStringId))});
+    auto* root = new QTreeWidgetItem(&tree, QStringList{QString::fromStdString(SubmodelText(SubmodelFoldersStringId))});
     root->setData(0, PickerItemKindRole, static_cast<int>(PickerItemKind::Root));
     if (folders.embedded)
-        AddItem(root, Text(EmbeddedModelsStringId), PickerItemKind::Embedded);
+        AddItem(root, SubmodelText(EmbeddedModelsStringId), PickerItemKind::Embedded);
     std::vector<std::string> shown;
     if (!folders.documentFolder.empty())
         shown.push_back(folders.documentFolder);

@@ -11,7 +11,7 @@ namespace vexdesk {
 namespace {
 
 bool IsLineBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsBlank(char c) { return IsLineBlank(c) || c == '\r' || c == '\n'; }
+bool IsSpaceOrBreak(char c) { return IsLineBlank(c) || c == '\r' || c == '\n'; }
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
 // Cells are single lines; a line break typed or pasted into one must not
@@ -34,7 +34,7 @@ int ColumnAtEnd(const std::string& text)
 int StatementStart(const std::string& text, int offset, int lowest)
 {
     int at = offset;
-    while (at > lowest && IsBlank(text[static_cast<std::size_t>(at - 1)]))
+    while (at > lowest && IsSpaceOrBreak(text[static_cast<std::size_t>(at - 1)]))
         --at;
     if (at <= lowest || !IsWordChar(text[static_cast<std::size_t>(at - 1)]))
         return offset;

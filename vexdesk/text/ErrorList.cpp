@@ -20,7 +20,7 @@ namespace vexdesk {
 
 namespace {
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kErrorListStrings[] = {
     {IDS_LOCATION_FORMAT, "Ln {}, Col {}"},
     {IDS_ERRORS_LOCATION, "Location"},
     {IDS_ERRORS_TITLE, "Title"},
@@ -66,7 +66,7 @@ std::string FillErrorLocation(std::string format, int line, int column1)
 void RegisterErrorListStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kErrorListStrings); });
 }
 
 int ByteToCharColumn(std::string_view line, int byteColumn)

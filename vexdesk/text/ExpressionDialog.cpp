@@ -45,7 +45,7 @@ enum : unsigned int {
     IDS_VARIABLE = 3286,
 };
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kExpressionDialogStrings[] = {
     {IDS_SUBMODELS, "Submodels:"},
     {IDS_DESCRIPTION, "Description"},
     {IDS_ELEMENT_ACROSS, "Element across variables:"},
@@ -123,7 +123,7 @@ const SymbolRef* RefOf(const CTreeListItem* row)
 void RegisterExpressionStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kExpressionDialogStrings); });
 }
 
 // ---- Content ----------------------------------------------------------------------------

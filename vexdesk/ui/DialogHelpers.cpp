@@ -20,7 +20,7 @@ namespace vexdesk {
 
 namespace {
 
-const utils::StringTableEntry kStrings[] = {
+const utils::StringTableEntry kDialogHelpersStrings[] = {
     {3239, "All files (*.*)|*.*"},
     {3240, "Batch files (*.bat)|*.bat"},
     {3241, "Bitmap files (.bmp)|*.bmp"},
@@ -103,7 +103,7 @@ std::vector<QRgb> DefaultPalette(std::uint32_t bitCount)
 void RegisterDialogHelperStrings()
 {
     static std::once_flag once;
-    std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
+    std::call_once(once, [] { utils::RegisterStringTable(kDialogHelpersStrings); });
 }
 
 FilterList& AddDocTemplateFilter(FilterList& filters, const platform::CDocManager& documents, int index)

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kPoints = 1000000;
+constexpr int kExportPoints = 1000000;
 
 vexdesk::PlotsPtr BigPlots(int curves)
 {
@@ -28,8 +28,8 @@ vexdesk::PlotsPtr BigPlots(int curves)
     for (int k = 0; k <= curves; ++k) {
         auto variable = std::make_unique<vexdesk::PlotVariable>();
         variable->name = k == 0 ? "time" : "V.c" + std::to_string(k);
-        variable->values.reserve(kPoints);
-        for (int i = 0; i < kPoints; ++i) {
+        variable->values.reserve(kExportPoints);
+        for (int i = 0; i < kExportPoints; ++i) {
             const double t = i * 1e-6;
             variable->Append(k == 0 ? t : std::sin(t * 37 * k) + 0.01 * std::sin(t * 9000));
         }

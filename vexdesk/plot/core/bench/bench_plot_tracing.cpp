@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kPoints = 1000000;
+constexpr int kTracedPoints = 1000000;
 
 struct Curves {
     std::unique_ptr<vexdesk::CPlot> plot = std::make_unique<vexdesk::CPlot>();
@@ -22,9 +22,9 @@ struct Curves {
         for (int k = 0; k <= curves; ++k) {
             auto variable = std::make_unique<vexdesk::PlotVariable>();
             variable->name = k == 0 ? "time" : "v" + std::to_string(k);
-            variable->values.reserve(kPoints);
-            for (int i = 0; i < kPoints; ++i) {
-                const double t = static_cast<double>(i) / kPoints;
+            variable->values.reserve(kTracedPoints);
+            for (int i = 0; i < kTracedPoints; ++i) {
+                const double t = static_cast<double>(i) / kTracedPoints;
                 variable->Append(k == 0 ? t : std::sin(t * 60 * k) + noise * ((i * 7919 + k) % 101) / 101.0);
             }
             plot->variables.push_back(std::move(variable));
@@ -55,7 +55,7 @@ void BM_CurveSearch(benchmark::State& state)
         ++step;
         benchmark::DoNotOptimize(vexdesk::FindCurve(curves.state, p));
     }
-    state.counters["points"] = 4.0 * kPoints;
+    state.counters["points"] = 4.0 * kTracedPoints;
 }
 BENCHMARK(BM_CurveSearch)->Unit(benchmark::kMillisecond);
 
