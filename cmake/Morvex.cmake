@@ -37,8 +37,11 @@ endfunction()
 # anonymous namespace therefore need names of their own within the folder.
 # A class of the library may use such a helper's type: that is no
 # duplicate, although in a batch it looks like one to the compiler.
+# MORVEX_UNITY_BATCH=0 compiles each folder as one unit: a check that no
+# two files of a folder share such a name, whatever the batches become.
+set(MORVEX_UNITY_BATCH 8 CACHE STRING "Source files of a library compiled as one unit (0: the whole folder)")
 function(morvex_unity_build target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MORVEX_UNITY_BATCH})
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 

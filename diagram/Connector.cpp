@@ -19,11 +19,6 @@ constexpr int OpenEndHalfSide = 4;
 constexpr double WedgeLength = 75;
 constexpr double WedgeDegrees = 20;
 
-Point ClampPoint(Point p)
-{
-    return {ClampCoordinate(p.x), ClampCoordinate(p.y)};
-}
-
 // The diameter of a junction dot: the device width of the Junction step; on
 // PostScript (whose pens carry the step) the step's width in points, in the
 // device's tenths of a point.

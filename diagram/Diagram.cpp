@@ -16,8 +16,6 @@ constexpr gdc::ColorRef MarkerFillColor = gdc::Rgb(255, 255, 0);
 // The reach of a rectangle's outline for hit tests, in device units.
 constexpr int BorderReach = 3;
 
-Point ClampPoint(Point p) { return {ClampCoordinate(p.x), ClampCoordinate(p.y)}; }
-
 bool Intersects(const Rect& a, const Rect& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;

@@ -22,6 +22,11 @@ int ClampCoordinate(std::int64_t value)
     return static_cast<int>(std::clamp<std::int64_t>(value, -CoordinateLimit, CoordinateLimit));
 }
 
+Point ClampPoint(Point p)
+{
+    return {ClampCoordinate(p.x), ClampCoordinate(p.y)};
+}
+
 int ShiftCoordinate(int value, std::int64_t delta)
 {
     return ClampCoordinate(static_cast<std::int64_t>(value) + delta);

@@ -22,6 +22,7 @@ using Rect = gdc::Rect;
 // this bound, so a sum or difference of two of them fits an int.
 inline constexpr int CoordinateLimit = 1000000000;
 int ClampCoordinate(std::int64_t value);
+Point ClampPoint(Point p);
 // value + delta, kept within the coordinate bound.
 int ShiftCoordinate(int value, std::int64_t delta);
 
