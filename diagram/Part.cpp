@@ -6,7 +6,6 @@ namespace diagram {
 
 namespace {
 
-const char* const Placeholder = "??";
 // Element types that never form a series chain.
 const char* const UnchainedTypes[] = {"C", "G", "J", "FJ", nullptr};
 
@@ -21,7 +20,7 @@ Rect Shifted(const Rect& r, Point by)
 }  // namespace
 
 CDPart::CDPart(CDSymbol* symbol)
-    : m_nameTag(symbol->GetShortcut() + Placeholder), m_symbol(symbol), m_pins(symbol->GetPins().size())
+    : m_nameTag(symbol->GetShortcut() + NamePlaceholder), m_symbol(symbol), m_pins(symbol->GetPins().size())
 {
     m_symbol->AddRef();
     m_nameTag.SetOwner(this);

@@ -125,6 +125,10 @@ protected:
     IDTaggable& operator=(const IDTaggable&) = default;
 };
 
+// A name or text still to be given; NumberPlaceholderNames numbers names
+// that end in it.
+inline constexpr const char* NamePlaceholder = "??";
+
 // The movable text of an object, placed at an offset from its owner's anchor.
 // The owning object sets owner, offset and visibility.
 class CDTag {

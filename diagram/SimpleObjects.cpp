@@ -9,7 +9,6 @@ namespace {
 constexpr int StubLength = 100;
 constexpr int SymbolDistance = 125;
 constexpr int SymbolHalfSide = 25;
-const char* const Placeholder = "??";
 
 // The point moved by distance in the orientation (0 up, 1 right, 2 down, 3 left).
 Point Toward(Point p, int orientation, int distance)
@@ -35,14 +34,14 @@ Point Shifted(Point p, Point offset) { return {ShiftCoordinate(p.x, offset.x), S
 // Labels and ports
 
 CDNodeLabel::CDNodeLabel(const std::string& name, bool port)
-    : m_nameTag(name.empty() ? Placeholder : name), m_port(port)
+    : m_nameTag(name.empty() ? NamePlaceholder : name), m_port(port)
 {
     m_nameTag.SetOwner(this);
 }
 
 CDNodeLabel::CDNodeLabel(bool port, Point position, int orientation)
     : m_position{ClampCoordinate(position.x), ClampCoordinate(position.y)}, m_orientation(orientation),
-      m_nameTag(Placeholder), m_port(port)
+      m_nameTag(NamePlaceholder), m_port(port)
 {
     m_nameTag.SetOwner(this);
     ResetTagPosition();
@@ -134,7 +133,7 @@ std::unique_ptr<CDSelectable> CDNodeLabel::Clone() const { return std::make_uniq
 
 // Text notes
 
-CDTextNote::CDTextNote(const std::string& text) : m_textTag(text.empty() ? Placeholder : text)
+CDTextNote::CDTextNote(const std::string& text) : m_textTag(text.empty() ? NamePlaceholder : text)
 {
     m_textTag.SetOwner(this);
 }

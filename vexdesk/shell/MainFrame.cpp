@@ -488,7 +488,7 @@ int CMainFrame::GetActiveToolbarSet() const
 
 void CMainFrame::AddToolWindow(QWidget* window, int kind, bool* wanted)
 {
-    m_toolWindows.push_back({window, kind, wanted});
+    m_toolWindows.push_back({window, kind, wanted, QRect(), {}});
 }
 
 void CMainFrame::OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIChildFrame* before)
