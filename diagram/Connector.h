@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +91,20 @@ struct LineDirection {
     friend bool operator==(const LineDirection&, const LineDirection&) = default;
 };
 
+class CDConnector;
+
+// A connector's place in the index of links of its diagram, kept in the
+// connector so that the index needs no map from connector to place.
+struct LinkIndexEntry {
+    // Start along the line to connector and its sequence.
+    using Segments = std::multimap<std::int64_t, std::pair<CDConnector*, std::uint64_t>>;
+    std::uint64_t sequence = 0;
+    bool indexed = false;
+    LineDirection direction;
+    std::int64_t offset = 0;
+    Segments::iterator segment;
+};
+
 // A link: a straight segment between two nodes. The points are the geometry,
 // the nodes the connectivity; a linked connector's points are its nodes'
 // positions.
@@ -141,6 +157,7 @@ private:
     Point m_points[2];
     // The index of the diagram that holds this connector, else null.
     LinkIndex* m_index = nullptr;
+    LinkIndexEntry m_indexEntry;
 };
 
 // Whether a comes before b: by direction x, direction y, line offset, x0, y0,

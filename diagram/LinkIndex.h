@@ -256,20 +256,12 @@ private:
         std::size_t operator()(const LineKey& k) const noexcept;
     };
     struct Line {
-        // Start along the line to connector and its sequence.
-        std::multimap<std::int64_t, std::pair<CDConnector*, std::uint64_t>> segments;
+        LinkIndexEntry::Segments segments;
         // No segment of the line is longer (never lowered).
         std::int64_t longest = 0;
     };
-    struct Entry {
-        std::uint64_t sequence = 0;
-        bool indexed = false;
-        LineKey key;
-        decltype(Line::segments)::iterator segment;
-    };
-
-    void Insert(CDConnector* connector, Entry& entry);
-    void Unlink(Entry& entry);
+    void Insert(CDConnector* connector);
+    void Unlink(LinkIndexEntry& entry);
     template <class Visit>
     void ForEachContaining(Point p, Visit&& visit) const;
 
@@ -277,7 +269,6 @@ private:
     // Connectors per direction present, so that a query tries each line
     // through the point once.
     std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> m_directions;
-    std::unordered_map<const CDConnector*, Entry> m_entries;
 };
 
 }  // namespace diagram
