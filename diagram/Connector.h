@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <utility>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,31 @@ struct EndOrder {
         return a < b;
     }
 };
-using AttachedEnds = std::set<IDConnectable*, EndOrder>;
+
+// A node's ends, sorted by EndOrder. Most nodes hold a few ends, kept in
+// place without an allocation; more go to the heap.
+class AttachedEnds {
+public:
+    using const_iterator = IDConnectable* const*;
+
+    const_iterator begin() const { return Data(); }
+    const_iterator end() const { return Data() + m_size; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    std::size_t count(const IDConnectable* end) const;
+    void insert(IDConnectable* end);
+    void erase(const IDConnectable* end);
+
+private:
+    static constexpr std::size_t InPlace = 4;
+    IDConnectable* const* Data() const { return m_onHeap ? m_heap.data() : m_inPlace; }
+    IDConnectable** Data() { return m_onHeap ? m_heap.data() : m_inPlace; }
+
+    IDConnectable* m_inPlace[InPlace] = {};
+    std::vector<IDConnectable*> m_heap;
+    std::size_t m_size = 0;
+    bool m_onHeap = false;
+};
 
 // A junction node: the ends attached at one point. Does not own its ends.
 class CDNode {
