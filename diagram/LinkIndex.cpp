@@ -13,21 +13,10 @@ std::int64_t LineOffsetOf(const LineDirection& d, Point p) { return p.y * d.x - 
 
 }  // namespace
 
-void NodeIndex::Remove(const CDNode* node)
-{
-    const auto it = m_nodes.find(node->GetPosition());
-    if (it == m_nodes.end())
-        return;
-    std::vector<CDNode*>& nodes = it->second;
-    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
-    if (nodes.empty())
-        m_nodes.erase(it);
-}
-
 CDNode* NodeIndex::First(Point p) const
 {
     const auto it = m_nodes.find(p);
-    return it == m_nodes.end() ? nullptr : it->second.front();
+    return it == m_nodes.end() ? nullptr : it->second;
 }
 
 std::size_t LinkIndex::LineKeyHash::operator()(const LineKey& k) const noexcept

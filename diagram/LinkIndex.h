@@ -216,15 +216,15 @@ private:
     std::uint64_t m_nextSequence = 0;
 };
 
-// The nodes at each position, in list order.
+// The first node in list order at each position. Nodes are only appended
+// and never move, so the first one stays first.
 class NodeIndex {
 public:
-    void Add(CDNode* node) { m_nodes[node->GetPosition()].push_back(node); }
-    void Remove(const CDNode* node);
+    void Add(CDNode* node) { m_nodes.try_emplace(node->GetPosition(), node); }
     CDNode* First(Point p) const;
 
 private:
-    std::unordered_map<Point, std::vector<CDNode*>, PointHash> m_nodes;
+    std::unordered_map<Point, CDNode*, PointHash> m_nodes;
 };
 
 // The connectors by line (direction and offset), then by their start along
