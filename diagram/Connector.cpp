@@ -61,6 +61,48 @@ void CDPin::Draw(gdc::CGDC& g, const CDContext& context, Point start, Point end,
     g.SelectPen(old);
 }
 
+// Attached ends
+
+std::size_t AttachedEnds::count(const IDConnectable* end) const
+{
+    const auto at = std::lower_bound(begin(), this->end(), end, EndOrder());
+    return at != this->end() && *at == end ? 1 : 0;
+}
+
+void AttachedEnds::insert(IDConnectable* end)
+{
+    IDConnectable** first = Data();
+    IDConnectable** at = std::lower_bound(first, first + m_size, end, EndOrder());
+    if (at != first + m_size && *at == end)
+        return;
+    const auto index = static_cast<std::ptrdiff_t>(at - first);
+    if (m_onHeap) {
+        m_heap.insert(m_heap.begin() + index, end);
+    } else if (m_size < InPlace) {
+        std::move_backward(at, first + m_size, first + m_size + 1);
+        *at = end;
+    } else {
+        m_heap.reserve(2 * InPlace);
+        m_heap.assign(first, first + m_size);
+        m_heap.insert(m_heap.begin() + index, end);
+        m_onHeap = true;
+    }
+    ++m_size;
+}
+
+void AttachedEnds::erase(const IDConnectable* end)
+{
+    IDConnectable** first = Data();
+    IDConnectable** at = std::lower_bound(first, first + m_size, end, EndOrder());
+    if (at == first + m_size || *at != end)
+        return;
+    if (m_onHeap)
+        m_heap.erase(m_heap.begin() + (at - first));
+    else
+        std::move(at + 1, first + m_size, at);
+    --m_size;
+}
+
 // Nodes
 
 CDNode::CDNode(Point position) : m_position(ClampPoint(position)) {}

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,31 @@ struct EndOrder {
         return a < b;
     }
 };
-using AttachedEnds = std::set<IDConnectable*, EndOrder>;
+
+// A node's ends, sorted by EndOrder. Most nodes hold a few ends, kept in
+// place without an allocation; more go to the heap.
+class AttachedEnds {
+public:
+    using const_iterator = IDConnectable* const*;
+
+    const_iterator begin() const { return Data(); }
+    const_iterator end() const { return Data() + m_size; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    std::size_t count(const IDConnectable* end) const;
+    void insert(IDConnectable* end);
+    void erase(const IDConnectable* end);
+
+private:
+    static constexpr std::size_t InPlace = 4;
+    IDConnectable* const* Data() const { return m_onHeap ? m_heap.data() : m_inPlace; }
+    IDConnectable** Data() { return m_onHeap ? m_heap.data() : m_inPlace; }
+
+    IDConnectable* m_inPlace[InPlace] = {};
+    std::vector<IDConnectable*> m_heap;
+    std::size_t m_size = 0;
+    bool m_onHeap = false;
+};
 
 // A junction node: the ends attached at one point. Does not own its ends.
 class CDNode {
@@ -87,6 +112,20 @@ struct LineDirection {
     std::int64_t x = 0;
     std::int64_t y = 0;
     friend bool operator==(const LineDirection&, const LineDirection&) = default;
+};
+
+class CDConnector;
+
+// A connector's place in the index of links of its diagram, kept in the
+// connector so that the index needs no map from connector to place.
+struct LinkIndexEntry {
+    // Start along the line to connector and its sequence.
+    using Segments = std::multimap<std::int64_t, std::pair<CDConnector*, std::uint64_t>>;
+    std::uint64_t sequence = 0;
+    bool indexed = false;
+    LineDirection direction;
+    std::int64_t offset = 0;
+    Segments::iterator segment;
 };
 
 // A link: a straight segment between two nodes. The points are the geometry,
@@ -141,6 +180,7 @@ private:
     Point m_points[2];
     // The index of the diagram that holds this connector, else null.
     LinkIndex* m_index = nullptr;
+    LinkIndexEntry m_indexEntry;
 };
 
 // Whether a comes before b: by direction x, direction y, line offset, x0, y0,

@@ -13,21 +13,10 @@ std::int64_t LineOffsetOf(const LineDirection& d, Point p) { return p.y * d.x - 
 
 }  // namespace
 
-void NodeIndex::Remove(const CDNode* node)
-{
-    const auto it = m_nodes.find(node->GetPosition());
-    if (it == m_nodes.end())
-        return;
-    std::vector<CDNode*>& nodes = it->second;
-    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
-    if (nodes.empty())
-        m_nodes.erase(it);
-}
-
 CDNode* NodeIndex::First(Point p) const
 {
     const auto it = m_nodes.find(p);
-    return it == m_nodes.end() ? nullptr : it->second.front();
+    return it == m_nodes.end() ? nullptr : it->second;
 }
 
 std::size_t LinkIndex::LineKeyHash::operator()(const LineKey& k) const noexcept
@@ -39,55 +28,53 @@ std::size_t LinkIndex::LineKeyHash::operator()(const LineKey& k) const noexcept
 
 void LinkIndex::Add(CDConnector* connector, std::uint64_t sequence)
 {
-    Entry& entry = m_entries[connector];
-    entry.sequence = sequence;
+    connector->m_indexEntry.sequence = sequence;
     connector->m_index = this;
-    Insert(connector, entry);
+    Insert(connector);
 }
 
 void LinkIndex::Remove(CDConnector* connector)
 {
-    const auto it = m_entries.find(connector);
-    if (it == m_entries.end())
+    if (connector->m_index != this)
         return;
-    Unlink(it->second);
-    m_entries.erase(it);
+    Unlink(connector->m_indexEntry);
     connector->m_index = nullptr;
 }
 
 void LinkIndex::Update(CDConnector* connector)
 {
-    const auto it = m_entries.find(connector);
-    if (it == m_entries.end())
+    if (connector->m_index != this)
         return;
-    Unlink(it->second);
-    Insert(connector, it->second);
+    Unlink(connector->m_indexEntry);
+    Insert(connector);
 }
 
-void LinkIndex::Insert(CDConnector* connector, Entry& entry)
+void LinkIndex::Insert(CDConnector* connector)
 {
+    LinkIndexEntry& entry = connector->m_indexEntry;
     const LineDirection d = connector->GetDirection();
     entry.indexed = d.x != 0 || d.y != 0;
     if (!entry.indexed)
         return;
-    entry.key = {d, connector->GetLineOffset()};
+    entry.direction = d;
+    entry.offset = connector->GetLineOffset();
     const std::int64_t a = Along(d, connector->GetPoint(0));
     const std::int64_t b = Along(d, connector->GetPoint(1));
-    Line& line = m_lines[entry.key];
+    Line& line = m_lines[{d, entry.offset}];
     line.longest = std::max(line.longest, std::max(a, b) - std::min(a, b));
     entry.segment = line.segments.emplace(std::min(a, b), std::make_pair(connector, entry.sequence));
     ++m_directions[{d.x, d.y}];
 }
 
-void LinkIndex::Unlink(Entry& entry)
+void LinkIndex::Unlink(LinkIndexEntry& entry)
 {
     if (!entry.indexed)
         return;
-    const auto line = m_lines.find(entry.key);
+    const auto line = m_lines.find({entry.direction, entry.offset});
     line->second.segments.erase(entry.segment);
     if (line->second.segments.empty())
         m_lines.erase(line);
-    const auto direction = m_directions.find({entry.key.direction.x, entry.key.direction.y});
+    const auto direction = m_directions.find({entry.direction.x, entry.direction.y});
     if (--direction->second == 0)
         m_directions.erase(direction);
     entry.indexed = false;

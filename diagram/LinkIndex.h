@@ -1,8 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <list>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -23,25 +28,110 @@ struct PointHash {
 
 // Objects held by value in insertion order. Pointers stay valid until the
 // object is erased; erasing finds the object by address without walking.
+// Objects live in slots of a few large chunks (a freed slot is reused), each
+// slot carrying its list links and position in list order, so that an object
+// costs no allocation of its own.
 template <class T>
 class ObjectList {
-public:
-    using iterator = typename std::list<T>::iterator;
-    using const_iterator = typename std::list<T>::const_iterator;
+    struct Link {
+        Link* prev;
+        Link* next;
+    };
+    struct Slot {
+        Link link;  // first, so that a link converts to its slot
+        std::uint64_t sequence;
+        bool live;
+        alignas(T) unsigned char storage[sizeof(T)];
 
-    iterator begin() { return m_list.begin(); }
-    iterator end() { return m_list.end(); }
-    const_iterator begin() const { return m_list.begin(); }
-    const_iterator end() const { return m_list.end(); }
-    std::size_t size() const { return m_list.size(); }
-    bool empty() const { return m_list.empty(); }
-    T& front() { return m_list.front(); }
-    const T& front() const { return m_list.front(); }
-    T& back() { return m_list.back(); }
-    const T& back() const { return m_list.back(); }
-    bool Contains(const T* object) const { return m_places.count(object) != 0; }
+        T* Get() { return std::launder(reinterpret_cast<T*>(storage)); }
+    };
+    static Slot* SlotOf(Link* link) { return reinterpret_cast<Slot*>(link); }
+
+    template <class Value, class LinkPointer>
+    class Iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Value*;
+        using reference = Value&;
+
+        Iterator() = default;
+        explicit Iterator(LinkPointer link) : m_link(link) {}
+        // The mutable iterator converts to the constant one.
+        template <class OtherValue, class OtherLink>
+            requires(std::is_const_v<Value> && !std::is_const_v<OtherValue>)
+        Iterator(const Iterator<OtherValue, OtherLink>& other) : m_link(other.m_link)
+        {
+        }
+
+        reference operator*() const { return *SlotOf(const_cast<Link*>(m_link))->Get(); }
+        pointer operator->() const { return &**this; }
+        Iterator& operator++()
+        {
+            m_link = m_link->next;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator old = *this;
+            ++*this;
+            return old;
+        }
+        Iterator& operator--()
+        {
+            m_link = m_link->prev;
+            return *this;
+        }
+        Iterator operator--(int)
+        {
+            Iterator old = *this;
+            --*this;
+            return old;
+        }
+        friend bool operator==(const Iterator&, const Iterator&) = default;
+
+    private:
+        template <class, class>
+        friend class Iterator;
+        LinkPointer m_link = nullptr;
+    };
+
+public:
+    using iterator = Iterator<T, Link*>;
+    using const_iterator = Iterator<const T, const Link*>;
+
+    ObjectList() = default;
+    ObjectList(const ObjectList&) = delete;
+    ObjectList& operator=(const ObjectList&) = delete;
+    ~ObjectList()
+    {
+        for (Link* link = m_head.next; link != &m_head;) {
+            Link* next = link->next;
+            SlotOf(link)->Get()->~T();
+            link = next;
+        }
+    }
+
+    iterator begin() { return iterator(m_head.next); }
+    iterator end() { return iterator(&m_head); }
+    const_iterator begin() const { return const_iterator(m_head.next); }
+    const_iterator end() const { return const_iterator(&m_head); }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T& front() { return *begin(); }
+    const T& front() const { return *begin(); }
+    T& back() { return *std::prev(end()); }
+    const T& back() const { return *std::prev(end()); }
+    bool Contains(const T* object) const { return Find(object) != nullptr; }
     // The position in list order, comparable between objects of one list.
-    std::uint64_t GetSequence(const T* object) const { return m_places.at(object).sequence; }
+    std::uint64_t GetSequence(const T* object) const
+    {
+        const Slot* slot = Find(object);
+        if (!slot)
+            throw std::out_of_range("ObjectList::GetSequence");
+        return slot->sequence;
+    }
 
 private:
     friend class CDDiagram;
@@ -49,39 +139,92 @@ private:
     template <class... Args>
     T& Append(Args&&... args)
     {
-        T& object = m_list.emplace_back(std::forward<Args>(args)...);
-        m_places.emplace(&object, Place{std::prev(m_list.end()), m_nextSequence++});
-        return object;
+        if (!m_free)
+            AddChunk();
+        Slot* slot = SlotOf(m_free);
+        // The slot leaves the free list only once the object stands.
+        T* object = ::new (static_cast<void*>(slot->storage)) T(std::forward<Args>(args)...);
+        m_free = m_free->next;
+        slot->live = true;
+        slot->sequence = m_nextSequence++;
+        slot->link.prev = m_head.prev;
+        slot->link.next = &m_head;
+        m_head.prev->next = &slot->link;
+        m_head.prev = &slot->link;
+        ++m_size;
+        return *object;
     }
     bool Erase(const T* object)
     {
-        const auto place = m_places.find(object);
-        if (place == m_places.end())
+        Slot* slot = Find(object);
+        if (!slot)
             return false;
-        const iterator it = place->second.it;
-        m_places.erase(place);
-        m_list.erase(it);
+        slot->link.prev->next = slot->link.next;
+        slot->link.next->prev = slot->link.prev;
+        --m_size;
+        slot->live = false;
+        slot->Get()->~T();
+        slot->link.next = m_free;
+        m_free = &slot->link;
         return true;
     }
 
-    struct Place {
-        iterator it;
-        std::uint64_t sequence;
+    void AddChunk()
+    {
+        // Chunks grow with the list, so that a small list stays small and a
+        // large one needs few chunks.
+        const std::size_t count = std::min<std::size_t>(std::max<std::size_t>(m_size, 4), 1024);
+        auto chunk = std::make_unique_for_overwrite<Slot[]>(count);
+        for (std::size_t i = count; i-- > 0;) {
+            chunk[i].live = false;
+            chunk[i].link.next = m_free;
+            m_free = &chunk[i].link;
+        }
+        const auto begin = reinterpret_cast<std::uintptr_t>(chunk.get());
+        Chunk made{begin, begin + count * sizeof(Slot), std::move(chunk)};
+        const auto at = std::upper_bound(m_chunks.begin(), m_chunks.end(), made.begin,
+                                         [](std::uintptr_t a, const Chunk& c) { return a < c.begin; });
+        m_chunks.insert(at, std::move(made));
+    }
+    // The live slot that holds the object, else null (any address is safe).
+    Slot* Find(const T* object) const
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(object);
+        auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), address,
+                                   [](std::uintptr_t a, const Chunk& c) { return a < c.begin; });
+        if (it == m_chunks.begin())
+            return nullptr;
+        --it;
+        if (address >= it->end)
+            return nullptr;
+        const std::size_t index = (address - it->begin) / sizeof(Slot);
+        Slot* slot = &it->slots[index];
+        if (reinterpret_cast<std::uintptr_t>(slot->storage) != address || !slot->live)
+            return nullptr;
+        return slot;
+    }
+
+    struct Chunk {
+        std::uintptr_t begin;
+        std::uintptr_t end;
+        std::unique_ptr<Slot[]> slots;
     };
-    std::list<T> m_list;
-    std::unordered_map<const T*, Place> m_places;
+    Link m_head{&m_head, &m_head};
+    Link* m_free = nullptr;
+    std::vector<Chunk> m_chunks;  // by address
+    std::size_t m_size = 0;
     std::uint64_t m_nextSequence = 0;
 };
 
-// The nodes at each position, in list order.
+// The first node in list order at each position. Nodes are only appended
+// and never move, so the first one stays first.
 class NodeIndex {
 public:
-    void Add(CDNode* node) { m_nodes[node->GetPosition()].push_back(node); }
-    void Remove(const CDNode* node);
+    void Add(CDNode* node) { m_nodes.try_emplace(node->GetPosition(), node); }
     CDNode* First(Point p) const;
 
 private:
-    std::unordered_map<Point, std::vector<CDNode*>, PointHash> m_nodes;
+    std::unordered_map<Point, CDNode*, PointHash> m_nodes;
 };
 
 // The connectors by line (direction and offset), then by their start along
@@ -113,20 +256,12 @@ private:
         std::size_t operator()(const LineKey& k) const noexcept;
     };
     struct Line {
-        // Start along the line to connector and its sequence.
-        std::multimap<std::int64_t, std::pair<CDConnector*, std::uint64_t>> segments;
+        LinkIndexEntry::Segments segments;
         // No segment of the line is longer (never lowered).
         std::int64_t longest = 0;
     };
-    struct Entry {
-        std::uint64_t sequence = 0;
-        bool indexed = false;
-        LineKey key;
-        decltype(Line::segments)::iterator segment;
-    };
-
-    void Insert(CDConnector* connector, Entry& entry);
-    void Unlink(Entry& entry);
+    void Insert(CDConnector* connector);
+    void Unlink(LinkIndexEntry& entry);
     template <class Visit>
     void ForEachContaining(Point p, Visit&& visit) const;
 
@@ -134,7 +269,6 @@ private:
     // Connectors per direction present, so that a query tries each line
     // through the point once.
     std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> m_directions;
-    std::unordered_map<const CDConnector*, Entry> m_entries;
 };
 
 }  // namespace diagram

@@ -59,7 +59,15 @@ void BM_BuildDiagram(benchmark::State& state)
     state.counters["per_object"] =
         benchmark::Counter(3.0 * parts, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BuildDiagram)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// Enough time for several iterations at the largest size, so that the process's
+// first touch of that much memory is not all that one iteration measures.
+BENCHMARK(BM_BuildDiagram)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_UndoCopy(benchmark::State& state)
 {
@@ -84,7 +92,15 @@ void BM_UndoCopy(benchmark::State& state)
     state.counters["per_object"] =
         benchmark::Counter(3.0 * parts, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_UndoCopy)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// Enough time for several iterations at the largest size, so that the process's
+// first touch of that much memory is not all that one iteration measures.
+BENCHMARK(BM_UndoCopy)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_NumberPlaceholderNames(benchmark::State& state)
 {

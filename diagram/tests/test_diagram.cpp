@@ -162,6 +162,21 @@ TEST_F(DiagramContainer, AttachedEndsComeInCreationOrder)
     EXPECT_EQ(kinds[0], kinds[1]);
 }
 
+TEST_F(DiagramContainer, ManyEndsAtANodeStayInCreationOrder)
+{
+    // More ends than a node keeps in place, one of them then removed.
+    std::vector<CDConnector*> links;
+    for (int i = 0; i < 7; ++i)
+        links.push_back(diagram.AddConnector({0, 0}, {100 * (i + 1), 50}));
+    links[2]->Detach(diagram, true);
+    links.erase(links.begin() + 2);
+    const AttachedEnds& ends = diagram.FindNodeExact({0, 0})->GetEnds();
+    ASSERT_EQ(ends.size(), links.size());
+    std::size_t i = 0;
+    for (const IDConnectable* end : ends)
+        EXPECT_EQ(end, links[i++]);
+}
+
 TEST_F(DiagramContainer, HitTests)
 {
     diagram.AddConnector({0, 0}, {1000, 0});
