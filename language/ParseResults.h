@@ -204,7 +204,15 @@ struct ElementRecord : ItemRecord {
     PositionedRef secondTerminal;
     PositionedRef seriesElement;
     SourceValue value;
-    SourceValue secondValue;  // the part after '@' of FE and FJ
+
+    // The part after '@' of FE and FJ; an empty value when none was written.
+    const SourceValue& SecondValue() const;
+    // The second value to write into, made on first use.
+    SourceValue& SetSecondValue();
+
+private:
+    // Held apart: the few elements with one pay for it, not the many others.
+    std::unique_ptr<SourceValue> m_secondValue;
 };
 
 struct CouplingRecord : ItemRecord {
