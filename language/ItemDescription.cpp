@@ -140,7 +140,7 @@ std::string DescribeElement(int offset, const CSystemInfo& system, int index)
         DescribeReferenceAt(out, offset, system, element->secondTerminal) ||
         DescribeReferenceAt(out, offset, system, element->seriesElement) ||
         DescribeValueIfHolds(out, offset, system, element->value) ||
-        DescribeValueIfHolds(out, offset, system, element->secondValue))
+        DescribeValueIfHolds(out, offset, system, element->SecondValue()))
         return out;
     const std::string line = Fill(describe::ElementOfType, ListNameAt(ElementTypeNames, ElementTypeCount, element->type),
                                   ListNameAt(ElementTypeDescriptions, ElementTypeCount, element->type));

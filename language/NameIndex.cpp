@@ -1,12 +1,14 @@
 #include "language/NameIndex.h"
 
+#include <algorithm>
+
 namespace {
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
 }  // namespace
 
-std::size_t NameIndex::Hash::operator()(std::string_view text) const
+std::uint32_t NameIndex::Hash(std::string_view text)
 {
     // FNV-1a over the upper-cased bytes, so that names equal ignoring case collide.
     std::uint64_t hash = 14695981039346656037ULL;
@@ -14,10 +16,10 @@ std::size_t NameIndex::Hash::operator()(std::string_view text) const
         hash ^= static_cast<unsigned char>(UpperAscii(c));
         hash *= 1099511628211ULL;
     }
-    return static_cast<std::size_t>(hash);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
-bool NameIndex::Equal::operator()(std::string_view a, std::string_view b) const
+bool NameIndex::Equal(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -29,18 +31,27 @@ bool NameIndex::Equal::operator()(std::string_view a, std::string_view b) const
 
 void NameIndex::Reset()
 {
-    m_first.clear();
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_used = 0;
     m_covered = 0;
     m_stale = false;
 }
 
-void NameIndex::Add(const std::string& name, int index)
+void NameIndex::Reserve()
 {
-    m_first.try_emplace(name, index);
-}
-
-int NameIndex::Lookup(const std::string& name) const
-{
-    const auto found = m_first.find(std::string_view(name));
-    return found == m_first.end() ? -1 : found->second;
+    if (2 * (m_used + 1) <= m_slots.size())
+        return;
+    std::vector<Slot> old(std::max<std::size_t>(16, 2 * m_slots.size()));
+    old.swap(m_slots);
+    // Every stored name is distinct: the stored hashes place them again.
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.index < 0)
+            continue;
+        std::size_t s = slot.hash & mask;
+        while (m_slots[s].index >= 0)
+            s = (s + 1) & mask;
+        m_slots[s] = slot;
+    }
 }

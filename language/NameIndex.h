@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "utils/PointerArray.h"
 #include "utils/StringUtils.h"
@@ -38,35 +38,93 @@ public:
     {
         if (m_stale || m_rewrites != rewrites || m_covered > records.size())
             Reset();
-        if (m_modifications != modifications || m_covered < records.size()) {
+        // A slot's record name; empty for a missing record (the caller checks answers).
+        const auto nameAt = [&](std::int32_t i) -> std::string_view {
+            const auto* record = records[static_cast<std::size_t>(i)];
+            return record ? std::string_view(nameOf(*record)) : std::string_view();
+        };
+        const auto cover = [&] {
             for (std::size_t i = m_covered; i < records.size(); ++i)
-                if (const auto* record = records[i])
-                    Add(nameOf(*record), static_cast<int>(i));
+                if (records[i])
+                    Add(static_cast<std::int32_t>(i), nameAt);
             m_covered = records.size();
             m_modifications = modifications;
             m_rewrites = rewrites;
-        }
-        return Lookup(name);
+        };
+        if (m_modifications != modifications || m_covered < records.size())
+            cover();
+        bool renamed = false;
+        const int found = Lookup(name, nameAt, renamed);
+        if (!renamed)
+            return found;
+        // A record on the way was renamed unannounced: answer as a fresh index would.
+        Reset();
+        cover();
+        return Lookup(name, nameAt, renamed);
     }
 
     // Rebuilds on the next lookup.
     void MarkStale() { m_stale = true; }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const;
+    // One slot per name: the names stay in the records, so an entry costs a
+    // hash and a position instead of a copy of the name in a map node.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::int32_t index = -1;  // -1: empty
     };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
+
+    static std::uint32_t Hash(std::string_view text);
+    static bool Equal(std::string_view a, std::string_view b);
 
     void Reset();
-    void Add(const std::string& name, int index);
-    int Lookup(const std::string& name) const;
+    // Makes room for one more name (load at most one half).
+    void Reserve();
 
-    std::unordered_map<std::string, int, Hash, Equal> m_first;
+    template <class NameAt>
+    void Add(std::int32_t index, const NameAt& nameAt)
+    {
+        Reserve();
+        const std::string_view name = nameAt(index);
+        const std::uint32_t hash = Hash(name);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+            Slot& slot = m_slots[s];
+            if (slot.index < 0) {
+                slot = {hash, index};
+                ++m_used;
+                return;
+            }
+            if (slot.hash == hash && Equal(nameAt(slot.index), name))
+                return;  // keeps the first position
+        }
+    }
+
+    // Sets renamed when a slot of the name's hash holds a record whose name
+    // no longer has the hash it was stored under.
+    template <class NameAt>
+    int Lookup(std::string_view name, const NameAt& nameAt, bool& renamed) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const std::uint32_t hash = Hash(name);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+            const Slot& slot = m_slots[s];
+            if (slot.index < 0)
+                return -1;
+            if (slot.hash != hash)
+                continue;
+            const std::string_view stored = nameAt(slot.index);
+            if (Equal(stored, name))
+                return slot.index;
+            if (Hash(stored) != hash)
+                renamed = true;
+        }
+    }
+
+    std::vector<Slot> m_slots;  // open addressing, linear probing; size a power of two
+    std::size_t m_used = 0;
     std::size_t m_covered = 0;
     std::uint64_t m_modifications = 0;
     std::uint64_t m_rewrites = 0;

@@ -82,6 +82,19 @@ bool IsClassZElementType(int type)
     return !(type == etC || type == etG || type == etJ || type == etFJ);
 }
 
+const SourceValue& ElementRecord::SecondValue() const
+{
+    static const SourceValue none;
+    return m_secondValue ? *m_secondValue : none;
+}
+
+SourceValue& ElementRecord::SetSecondValue()
+{
+    if (!m_secondValue)
+        m_secondValue = std::make_unique<SourceValue>();
+    return *m_secondValue;
+}
+
 FunctionRecord::FunctionRecord()
 {
     namedValues.reserve(FunctionNamedValueCount);

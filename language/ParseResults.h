@@ -142,9 +142,9 @@ struct PositionedRef {
 // A value as written in a text.
 struct SourceValue {
     std::string text;
-    int32_t expression = -1;   // root node in the system's expression code
     TextPosition position;
     double value = UnsetValue;  // the number when the value is a numeric constant
+    int32_t expression = -1;    // root node in the system's expression code
     bool isNumeric = false;    // names no item, calls no user function
     bool isSimple = false;     // one unsigned numeric constant
     bool isConstant = true;    // depends only on numbers, built-ins and constant items
@@ -204,7 +204,15 @@ struct ElementRecord : ItemRecord {
     PositionedRef secondTerminal;
     PositionedRef seriesElement;
     SourceValue value;
-    SourceValue secondValue;  // the part after '@' of FE and FJ
+
+    // The part after '@' of FE and FJ; an empty value when none was written.
+    const SourceValue& SecondValue() const;
+    // The second value to write into, made on first use.
+    SourceValue& SetSecondValue();
+
+private:
+    // Held apart: the few elements with one pay for it, not the many others.
+    std::unique_ptr<SourceValue> m_secondValue;
 };
 
 struct CouplingRecord : ItemRecord {
@@ -421,6 +429,8 @@ public:
     // An empty value for kinds without a main value.
     const SourceValue& GetItemValue(const SymbolRef& ref) const;
     std::string GetComment() const { return comment; }
+    // Gives back the spare capacity of the lists once parsing has filled them.
+    void ShrinkLists();
 
     // Held external function specifications and catalogues.
     CCatalog* FindHeldCatalog(const std::string& name) const;

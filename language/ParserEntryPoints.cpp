@@ -83,6 +83,7 @@ CProblemInfo* CMorvexParser::ParseProblem()
     }
 
     system->trailingDocumentation = JoinDescriptionLines(Current());
+    system->ShrinkLists();
     return problem;
 }
 

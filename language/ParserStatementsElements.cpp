@@ -50,7 +50,7 @@ void CMorvexParser::ParseElement(const TextPosition& start, const std::string& n
     if (m_scanner->Accept(TokEqual, false)) {
         ParseExpressionValue(record->value);
         if ((type == etFE || type == etFJ) && m_scanner->Accept(TokAt, false))
-            ParseExpressionValue(record->secondValue);
+            ParseExpressionValue(record->SetSecondValue());
     }
     FinishDeclaration(mark, std::move(record), start, m_system->elements, skElement);
 }

@@ -124,6 +124,7 @@ CSystemInfo* CMorvexParser::ParseSystem(const char* expectedName)
     m_scanner->Accept(TokEndOfModel, true);
     m_scanner->Accept(TokSemicolon, true);
     system->trailingDocumentation = JoinDescriptionLines(Current());
+    system->ShrinkLists();
     return system;
 }
 

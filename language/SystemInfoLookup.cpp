@@ -350,3 +350,11 @@ std::string CSystemInfo::GetFolder() const
 {
     return utils::GetFolder(path);
 }
+
+void CSystemInfo::ShrinkLists()
+{
+    const auto shrink = [](auto&... lists) { (lists.shrink_to_fit(), ...); };
+    shrink(pins, formalParameters, localSubmodelDeclarations, nodes, elements, couplings, blocks, delayBlocks,
+           sampleHoldBlocks, definitions, events, intervals, functions, declarationOrder, sysvars, instanceTree,
+           instances, operatorFunctions, itemDescriptions, constants, code, initialValues);
+}

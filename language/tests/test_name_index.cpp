@@ -56,6 +56,29 @@ TEST(NameIndex, FirstMatchIgnoringCase)
     EXPECT_EQ(FindNameNoCase(list, "ABC"), abc + 2);
 }
 
+// The index grows in steps as appends arrive; every answer stays the scan's.
+TEST(NameIndex, GrowsWithAppendsAndKeepsFirstMatches)
+{
+    qor_utils::pointer_array<NodeRecord> list;
+    for (int i = 0; i < 3000; ++i) {
+        list.push_back(new NodeRecord);
+        // Every third name repeats an earlier one in another case.
+        list.back()->name = i % 3 == 2 ? "NAME" + std::to_string(i / 3) : "name" + std::to_string(i);
+        if (i % 97 != 0)
+            continue;
+        const std::vector<std::string> names = {"name0", "NAME1", "name" + std::to_string(i / 2), "none"};
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(FindNameNoCase(list, name), Scan(list, name));
+        }
+    }
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "Name" + std::to_string(i);
+        ASSERT_EQ(FindNameNoCase(list, name), Scan(list, name)) << name;
+    }
+    EXPECT_EQ(FindNameNoCase(list, "name3000"), -1);
+}
+
 TEST(NameIndex, FollowsAppendsAndErasures)
 {
     qor_utils::pointer_array<NodeRecord> list;

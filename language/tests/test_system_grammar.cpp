@@ -73,7 +73,12 @@ TEST(SystemGrammar, ElementsTypedByPrefixWithNodesDeclaredByUse)
     EXPECT_FALSE(e[1]->value.isConstant == false && e[1]->value.expression < 0);
     EXPECT_EQ(e[2]->type, etFE);
     EXPECT_EQ(e[2]->secondTerminal.ref, SymbolRef(skReference, 0));
-    EXPECT_EQ(Text(e[2]->secondValue), "90");
+    EXPECT_EQ(Text(e[2]->SecondValue()), "90");
+    EXPECT_GE(e[2]->SecondValue().expression, 0);
+    // Without '@' the second value reads as an empty, unset one.
+    EXPECT_EQ(e[0]->SecondValue().text, "");
+    EXPECT_EQ(e[0]->SecondValue().expression, -1);
+    EXPECT_FALSE(e[0]->SecondValue().position.IsValid());
     EXPECT_EQ(e[3]->type, etOA);
     EXPECT_EQ(e[3]->secondTerminal.ref, SymbolRef(skReference, 0));
     EXPECT_EQ(e[4]->name, "X1");

@@ -526,7 +526,7 @@ void CSolverDatabase::RegisterElementValues(int index, int instance)
     const int value = RegisterParameter(SymbolRef(skElement, index), element->value, instance);
     int second = -1;
     if (element->type == etFE || element->type == etFJ)
-        second = AppendParameter({0.0, CompileAndFold(element->secondValue.expression, ConstantZero, instance), AnonymousSymbol});
+        second = AppendParameter({0.0, CompileAndFold(element->SecondValue().expression, ConstantZero, instance), AnonymousSymbol});
     DbElement& db = m_elements[static_cast<std::size_t>(record)];
     db.valueParameter = value;
     db.secondParameter = second;

@@ -284,7 +284,7 @@ std::unique_ptr<CSupportDlg> CreateEditDialog(QWidget* parent, const ItemAt& ite
         }
         if (IsAcSourceType(element->type)) {
             fields.magnitude = element->value.text;
-            fields.phase = element->secondValue.text;
+            fields.phase = element->SecondValue().text;
         } else {
             fields.parameter = element->value.text;
         }
