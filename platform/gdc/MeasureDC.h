@@ -18,6 +18,9 @@ public:
     virtual Size GetTextExtent(std::string_view text) = 0;
     // The size to scale a PostScript font of that height to.
     virtual float GetFontSize(int height) const;
+    // From the top of a line to its baseline in the selected font; by default
+    // estimated from the line height.
+    virtual double GetAscent() { return 0.75 * GetTextExtent("x").cy; }
 };
 
 // Fixed metrics that depend on no installed font: every character is half the

@@ -315,7 +315,7 @@ bool CPostscriptGDC::LineTo(int x, int y)
 
 bool CPostscriptGDC::TextOut(int x, int y, std::string_view text)
 {
-    const int hx = m_measure.GetTextExtent("x").cy;
+    const double ascent = m_measure.GetAscent();
     Put("gsave\n");
     if (!IsAscii(text))
         LatinFont();
@@ -323,7 +323,7 @@ bool CPostscriptGDC::TextOut(int x, int y, std::string_view text)
     Put("\n");
     X(x);
     Put(" ");
-    Number((m_bounds.top + m_bounds.bottom - y - 0.75 * hx) * 0.1);
+    Number((m_bounds.top + m_bounds.bottom - y - ascent) * 0.1);
     Put(" moveto (");
     Text(text);
     Put(") show\ngrestore\n");
@@ -333,7 +333,7 @@ bool CPostscriptGDC::TextOut(int x, int y, std::string_view text)
 
 bool CPostscriptGDC::TextOutRotated(int x, int y, int quarterTurns, std::string_view text)
 {
-    const int hx = m_measure.GetTextExtent("x").cy;
+    const double ascent = m_measure.GetAscent();
     const double px = x * 0.1;
     const double py = (m_bounds.top + m_bounds.bottom - y) * 0.1;
     Put("gsave ");
@@ -353,7 +353,7 @@ bool CPostscriptGDC::TextOutRotated(int x, int y, int quarterTurns, std::string_
     Put("\n");
     Number(px);
     Put(" ");
-    Number(py - 0.075 * hx);
+    Number(py - 0.1 * ascent);
     Put(" moveto (");
     Text(text);
     Put(") show\ngrestore\n");

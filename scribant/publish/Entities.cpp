@@ -5,8 +5,11 @@
 
 #include <cctype>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 namespace scribant {
 
@@ -147,27 +150,33 @@ void ReplaceEntities(std::string& text, const PreprocessTable& table)
 
 namespace {
 
+// Tables by the text of preprocess.txt and the size of the postprocess table
+// they were built with: another folder or a table loaded later gets its own.
+// Kept for the process, so a table handed out stays valid.
 std::mutex preprocessMutex;
-PreprocessTable preprocessTable;
-bool preprocessLoaded = false;
+std::map<std::pair<std::string, std::size_t>, std::unique_ptr<PreprocessTable>> preprocessTables;
 
 }  // namespace
 
 const PreprocessTable* LoadPreprocessTable(const std::string& templateFolder)
 {
-    std::lock_guard lock(preprocessMutex);
-    if (preprocessLoaded)
-        return &preprocessTable;
     std::ifstream stream(templateFolder + "/preprocess.txt", std::ios::binary);
     if (!stream)
         return nullptr;
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(stream, line))
-        lines.push_back(line);
-    preprocessTable = BuildPreprocessTable(lines, ProcessPostprocessTable());
-    preprocessLoaded = true;
-    return &preprocessTable;
+    std::ostringstream content;
+    content << stream.rdbuf();
+    std::lock_guard lock(preprocessMutex);
+    const PostprocessTable& post = ProcessPostprocessTable();
+    std::unique_ptr<PreprocessTable>& table = preprocessTables[{content.str(), post.byNames.size()}];
+    if (!table) {
+        std::vector<std::string> lines;
+        std::istringstream text(content.str());
+        std::string line;
+        while (std::getline(text, line))
+            lines.push_back(line);
+        table = std::make_unique<PreprocessTable>(BuildPreprocessTable(lines, post));
+    }
+    return table.get();
 }
 
 void ReplaceEntities(std::string& text, const std::string& templateFolder)

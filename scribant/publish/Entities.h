@@ -27,8 +27,9 @@ PreprocessTable BuildPreprocessTable(const std::vector<std::string>& lines, cons
 // applies the pairs from there on, outside comments; each pair is one sweep.
 void ReplaceEntities(std::string& text, const PreprocessTable& table);
 
-// Process-wide table, built the first time templateFolder + "/preprocess.txt"
-// can be read (with the process-wide postprocess table); read-only afterwards.
+// The table of templateFolder + "/preprocess.txt" with the process-wide
+// postprocess table; null when the file cannot be read. Built once for each
+// text of the file and state of the postprocess table, read-only afterwards.
 const PreprocessTable* LoadPreprocessTable(const std::string& templateFolder);
 void ReplaceEntities(std::string& text, const std::string& templateFolder);
 

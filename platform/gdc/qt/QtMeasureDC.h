@@ -13,6 +13,8 @@ public:
     CQtMeasureDC();
     void SelectFont(const Font& font) override;
     Size GetTextExtent(std::string_view text) override;
+    // The font's own ascent, as the screen places its text.
+    double GetAscent() override { return m_metrics.ascent(); }
 
 private:
     QFontMetricsF m_metrics;

@@ -2,6 +2,8 @@
 #include "scribant/publish/HtmlPostprocess.h"
 #include "scribant/publish/Sources.h"
 
+#include "Fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -130,8 +132,26 @@ TEST(ReplaceEntities, ProcessTablesFromOurTemplateFolder)
     EXPECT_EQ(text.find("\\newcommand{\\ss}"), std::string::npos);
     EXPECT_NE(text.find("\\newcommand{\\degree}{\xB0}\n"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 4), "\n\\ss");
-    // Built once: a later call with another folder keeps the table.
-    EXPECT_EQ(LoadPreprocessTable("/nonexistent"), LoadPreprocessTable(SCRIBANT_TEMPLATE_DIR));
+    // Built once: a later call with the same folder gets the same table.
+    EXPECT_EQ(LoadPreprocessTable(SCRIBANT_TEMPLATE_DIR), LoadPreprocessTable(SCRIBANT_TEMPLATE_DIR));
+    EXPECT_EQ(LoadPreprocessTable("/nonexistent"), nullptr);
+}
+
+class EntityFolders : public FolderTest {};
+
+TEST_F(EntityFolders, EachFolderReplacesWithItsOwnTable)
+{
+    Write("a/preprocess.txt", "\\228 \\\\auml\n");
+    Write("b/preprocess.txt", "\\228 \\\\aumlaut\n");
+    std::string first = "\xE4", second = "\xE4", again = "\xE4";
+    ReplaceEntities(first, root + "/a");
+    ReplaceEntities(second, root + "/b");
+    EXPECT_EQ(first, "\\auml");
+    EXPECT_EQ(second, "\\aumlaut");
+    // A folder whose file changed is read again.
+    Write("a/preprocess.txt", "\\228 \\\\ae\n");
+    ReplaceEntities(again, root + "/a");
+    EXPECT_EQ(again, "\\ae");
 }
 
 }  // namespace

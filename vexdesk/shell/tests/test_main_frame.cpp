@@ -6,6 +6,7 @@
 #include "platform/Seams.h"
 #include "platform/StandardCommands.h"
 #include "utils/MessageSink.h"
+#include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
@@ -45,10 +46,10 @@ class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool registered = false;
-        if (!registered)
+        // The templates are the application's, shared with the other test
+        // files of this program: registered once, by whichever runs first.
+        if (!GetDocTemplate(doctemplate::Problem))
             RegisterTemplates(*platform::CApplication::Instance());
-        registered = true;
         m_oldTicker = platform::SetTicker(&m_ticker);
     }
     void TearDown() override

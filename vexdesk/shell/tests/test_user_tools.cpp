@@ -215,10 +215,8 @@ class UserToolsFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static bool registered = false;
-        if (!registered)
+        if (!GetDocTemplate(doctemplate::Problem))
             RegisterTemplates(test::EnsureApplication());
-        registered = true;
         m_oldTicker = platform::SetTicker(&m_ticker);
         m_frame = std::make_unique<CMainFrame>();
         platform::CApplication::Instance()->SetMainFrame(m_frame.get());
