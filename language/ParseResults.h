@@ -136,13 +136,13 @@ struct SymbolRef {
 // A reference together with where it was written.
 struct PositionedRef {
     SymbolRef ref;
-    TextPosition position;
+    TextPosition position{};
 };
 
 // A value as written in a text.
 struct SourceValue {
     std::string text;
-    TextPosition position;
+    TextPosition position{};
     double value = UnsetValue;  // the number when the value is a numeric constant
     int32_t expression = -1;    // root node in the system's expression code
     bool isNumeric = false;    // names no item, calls no user function
@@ -251,7 +251,7 @@ struct EventRecord : ItemRecord {
 // One named parameter as written in a user function: which name, and where.
 struct GivenName {
     int32_t nameIndex = -1;
-    TextPosition position;
+    TextPosition position{};
 };
 
 // Named values of a user function: one per name of the longest parameter list.
@@ -301,7 +301,7 @@ struct OperatorFunctionRecord : ItemRecord {
 };
 
 struct SysvarRecord {
-    TextPosition position;
+    TextPosition position{};
     std::vector<SymbolRef> variables;
 };
 

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "language/Parser.h"
@@ -29,7 +30,10 @@ void RewriteOne(benchmark::State& state)
 {
     const std::string text = ProblemText(static_cast<std::size_t>(state.range(0)) << 20, static_cast<int>(state.range(1)));
     CProblemInfo* problem = ParseProblemText(text, nullptr);
-    NonlinearSheetData sheet;
+    // On the heap: on the stack the compiler's inlining mistakes the texts
+    // for uninitialised.
+    const auto owned = std::make_unique<NonlinearSheetData>();
+    NonlinearSheetData& sheet = *owned;
     sheet.analysis.timeFrom.text = "0";
     sheet.analysis.timeTo.text = "2m";
     sheet.output = {SymbolRef(skNode, 0)};

@@ -85,8 +85,9 @@ TEST(AnalysisExamples, RewrittenFromTheirOwnDataReadBackTheSame)
             const CSectionCommand& before = *problem->commands[i];
             const CSectionCommand& after = *again->commands[i];
             EXPECT_EQ(after.kind, before.kind) << name << " " << i;
-            if (before.kind == ckPrint)
+            if (before.kind == ckPrint) {
                 EXPECT_EQ(Printed(&after), Printed(&before)) << name << " " << i;
+            }
             if (before.kind == ckTr) {
                 const auto& a = static_cast<const CTrCommand&>(after);
                 const auto& b = static_cast<const CTrCommand&>(before);

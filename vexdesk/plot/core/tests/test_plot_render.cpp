@@ -159,8 +159,9 @@ TEST_F(PlotRender, MultipleAreasGiveEachCurveItsBand)
         EXPECT_LE(state.legendRects[k].bottom, area.top) << k;
         EXPECT_EQ(state.yLabelRects[k].top, area.top) << k;
         EXPECT_EQ(state.tagRects[k], gdc::Rect{}) << k;
-        if (k > 0)
+        if (k > 0) {
             EXPECT_GT(area.top, state.curveAreaRects[k - 1].bottom) << k;
+        }
     }
     EXPECT_LT(state.curveAreaRects[2].bottom, state.xLabelRect.top);
     // Each curve clipped to its own band.
