@@ -49,8 +49,13 @@ void InstallHelpViewer(const std::string& programDir);
 // 1362", "file Course 0", comma separated), "dialog <id>" (a dialog of that
 // template id with OK, Cancel and Help, shown without waiting; "dialog open"
 // and "dialog save" a file dialog) and
-// "key <keys>" (e.g. "F1", "Shift+F1" to the focused control of the dialog);
-// the field "help" of "state": the help window's place, null while hidden.
+// "key <keys>" (e.g. "F1", "Shift+F1" to the focused control of the dialog),
+// "syskey <keys>" (one key as the window system brings it: to the window
+// with the input focus, where modality and shortcuts apply) and "helpclose"
+// (the help window's close box); the fields of "state": "help", the help
+// window's place, null while hidden, and "activeWindow", the active window's
+// title, its focused widget's class and the text of that widget when it is a
+// line edit, null while no window of the program is active.
 void InstallHelpTestVerbs(platform::CTestHook& hook);
 
 }  // namespace vexdesk
