@@ -2,12 +2,15 @@
 
 #include "platform/Application.h"
 #include "platform/MDIFrame.h"
+#include "platform/PropertySheet.h"
 #include "platform/TestHook.h"
 #include "vexdesk/shell/HelpWindow.h"
 #include "utils/MessageSink.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -57,6 +60,26 @@ bool IsHelpKey(const QEvent* event)
            !(static_cast<const QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier);
 }
 
+// F1 that reached a dialog of no help of its own unhandled: what its Help
+// button does, else the topic of its command, else the guide's start page,
+// so that F1 in a dialog is never lost.
+void ShowOwnDialogHelp(QDialog& dialog)
+{
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        const auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget());
+        const bool help = box ? box->buttonRole(button) == QDialogButtonBox::HelpRole
+                              : QString(button->text()).remove('&') == "Help";
+        if (help && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    const QVariant command = dialog.property(platform::kHelpCommandProperty);
+    if (command.isValid() && ShowCommandHelp(command.toInt()))
+        return;
+    platform::ShowHelp({platform::HelpRequest::Kind::Topic, 0});
+}
+
 class CMenuHelpFilter : public QObject {
 public:
     using QObject::QObject;
@@ -72,6 +95,14 @@ protected:
             if (files) {
                 ShowCommandHelp(files->acceptMode() == QFileDialog::AcceptOpen ? FileOpenHelpCommand
                                                                                   : FileSaveAsHelpCommand);
+                return true;
+            }
+            // The key comes to the window itself only when no control took
+            // it; template dialogs and property sheets answer it themselves.
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (dialog && dialog->isWindow() && !qobject_cast<platform::CDialog*>(dialog) &&
+                !qobject_cast<platform::CPropertySheet*>(dialog)) {
+                ShowOwnDialogHelp(*dialog);
                 return true;
             }
         }

@@ -29,8 +29,10 @@ std::string HelpFileOfCommand(int commandId);
 
 // F1 on a highlighted menu item, and a click on a menu item in What's This
 // mode (Shift+F1), show that command's topic instead of running it; F1 in a
-// file dialog shows the topic of File Open or Save As. The filter lives as
-// long as the owner.
+// file dialog shows the topic of File Open or Save As, and F1 that no control
+// of another dialog took does what its Help button does, else shows the topic
+// of its command (platform::kHelpCommandProperty), else the guide's start.
+// The filter lives as long as the owner.
 void InstallMenuCommandHelp(QObject* owner);
 // A Help-menu file at its start page; false for other commands.
 bool OnHelpFile(int commandId);
