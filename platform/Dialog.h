@@ -13,6 +13,10 @@ class QLayout;
 
 namespace platform {
 
+// The command whose help topic F1 shows in a dialog that has no help of its
+// own (an int property of the dialog).
+inline constexpr const char* kHelpCommandProperty = "helpCommand";
+
 // Standard button ids of dialog templates.
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -171,6 +175,8 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
     virtual void OnHelp() {}
+    // F1 does what Help does unless the dialog has help for its controls.
+    void OnHelpInfo(int /*controlId*/) override { OnHelp(); }
     // The title-bar "?" button.
     void EnableContextHelp(bool enable = true);
 

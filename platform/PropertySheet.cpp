@@ -93,6 +93,15 @@ void CPropertySheet::WatchTabs()
     m_tabs->installEventFilter(this);
 }
 
+void CPropertySheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && !(event->modifiers() & Qt::ShiftModifier)) {
+        OnHelp();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool CPropertySheet::CanLeaveActivePage()
 {
     CPropertyPage* page = GetActivePage();

@@ -71,6 +71,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // F1 that no page took (on the tabs or the buttons) does what Help does.
+    void keyPressEvent(QKeyEvent* event) override;
     // Clicks on another tab, the arrow keys and the wheel on the tabs, and
     // Ctrl+Tab, Ctrl+PageUp and Ctrl+PageDown leave the page only when it
     // lets go.

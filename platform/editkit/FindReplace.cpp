@@ -1,5 +1,8 @@
 #include "platform/editkit/FindReplace.h"
 
+#include "platform/Dialog.h"
+#include "platform/StandardCommands.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -65,6 +68,7 @@ CFindDialog::CFindDialog(QWidget* parent, bool replace) : QDialog(parent), m_rep
 {
     setWindowTitle(replace ? tr("Replace") : tr("Find"));
     setModal(false);
+    setProperty(platform::kHelpCommandProperty, replace ? platform::cmd::EditReplace : platform::cmd::EditFind);
     auto* fields = new QFormLayout;
     m_what = new QLineEdit;
     fields->addRow(tr("Fi&nd what:"), m_what);

@@ -2,23 +2,36 @@
 
 #include "platform/Application.h"
 #include "platform/MDIFrame.h"
+#include "platform/PropertySheet.h"
 #include "platform/TestHook.h"
 #include "vexdesk/shell/HelpWindow.h"
 #include "utils/MessageSink.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWhatsThis>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
+
+// The entry of the window system's keys into the application, exported by
+// Qt Gui for its test library's key clicks.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                                    const QString& text = QString(), bool autoRepeat = false, ushort count = 1);
+QT_END_NAMESPACE
 
 namespace vexdesk {
 
@@ -41,6 +54,32 @@ std::string HelpFileOfCommand(int commandId)
 
 namespace {
 
+bool IsHelpKey(const QEvent* event)
+{
+    return event->type() == QEvent::KeyPress && static_cast<const QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+           !(static_cast<const QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier);
+}
+
+// F1 that reached a dialog of no help of its own unhandled: what its Help
+// button does, else the topic of its command, else the guide's start page,
+// so that F1 in a dialog is never lost.
+void ShowOwnDialogHelp(QDialog& dialog)
+{
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        const auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget());
+        const bool help = box ? box->buttonRole(button) == QDialogButtonBox::HelpRole
+                              : QString(button->text()).remove('&') == "Help";
+        if (help && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    const QVariant command = dialog.property(platform::kHelpCommandProperty);
+    if (command.isValid() && ShowCommandHelp(command.toInt()))
+        return;
+    platform::ShowHelp({platform::HelpRequest::Kind::Topic, 0});
+}
+
 class CMenuHelpFilter : public QObject {
 public:
     using QObject::QObject;
@@ -48,14 +87,22 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
-            !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier) && watched->isWidgetType()) {
+        if (IsHelpKey(event) && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
             // The file dialogs are the toolkit's own: F1 there explains the
             // command that opened them.
-            auto* files = qobject_cast<QFileDialog*>(static_cast<QWidget*>(watched)->window());
+            auto* files = qobject_cast<QFileDialog*>(widget->window());
             if (files) {
                 ShowCommandHelp(files->acceptMode() == QFileDialog::AcceptOpen ? FileOpenHelpCommand
                                                                                   : FileSaveAsHelpCommand);
+                return true;
+            }
+            // The key comes to the window itself only when no control took
+            // it; template dialogs and property sheets answer it themselves.
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (dialog && dialog->isWindow() && !qobject_cast<platform::CDialog*>(dialog) &&
+                !qobject_cast<platform::CPropertySheet*>(dialog)) {
+                ShowOwnDialogHelp(*dialog);
                 return true;
             }
         }
@@ -63,8 +110,7 @@ protected:
         if (!menu)
             return false;
         QAction* action = nullptr;
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
-            !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier))
+        if (IsHelpKey(event))
             action = menu->activeAction();
         else if (event->type() == QEvent::MouseButtonRelease && QWhatsThis::inWhatsThisMode())
             action = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
@@ -178,6 +224,46 @@ void InstallHelpTestVerbs(platform::CTestHook& hook)
         auto* dialog = new CCSDialog(dialogTemplate, owner);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
+        return std::string("ok");
+    });
+    hook.AddStateField("activeWindow", [] {
+        const QWidget* window = QApplication::activeWindow();
+        if (!window)
+            return std::string("null");
+        const QWidget* focus = window->focusWidget();
+        const auto* edit = qobject_cast<const QLineEdit*>(focus);
+        return "{\"title\":" + platform::JsonQuote(window->windowTitle().toStdString()) +
+               ",\"focus\":" + platform::JsonQuote(focus ? focus->metaObject()->className() : "") +
+               ",\"edit\":" + (edit ? platform::JsonQuote(edit->text().toStdString()) : std::string("null")) + "}";
+    });
+    hook.AddVerb("helpclose", [](const std::string&) {
+        CHelpWindow* window = FindHelpWindow();
+        if (!window || !window->isVisible())
+            return std::string("error no help");
+        window->close();
+        return std::string("ok");
+    });
+    hook.AddVerb("syskey", [](const std::string& arguments) {
+        const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(arguments));
+        if (sequence.isEmpty())
+            return std::string("error bad key");
+        // Where the window system sends a key: the window with the input
+        // focus, blocked or not, its shortcuts first.
+        QWindow* window = QGuiApplication::focusWindow();
+        if (!window)
+            return std::string("error no focus window");
+        const QKeyCombination key = sequence[0];
+        QString text;
+        if (key.key() >= Qt::Key_Space && key.key() <= Qt::Key_AsciiTilde &&
+            !(key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            text = QChar(static_cast<char16_t>(key.key()));
+            if (!(key.keyboardModifiers() & Qt::ShiftModifier))
+                text = text.toLower();
+        }
+        QPointer<QWindow> target(window);
+        qt_handleKeyEvent(window, QEvent::KeyPress, key.key(), key.keyboardModifiers(), text);
+        if (target)
+            qt_handleKeyEvent(target, QEvent::KeyRelease, key.key(), key.keyboardModifiers(), text);
         return std::string("ok");
     });
     hook.AddVerb("key", [](const std::string& arguments) {

@@ -29,8 +29,10 @@ std::string HelpFileOfCommand(int commandId);
 
 // F1 on a highlighted menu item, and a click on a menu item in What's This
 // mode (Shift+F1), show that command's topic instead of running it; F1 in a
-// file dialog shows the topic of File Open or Save As. The filter lives as
-// long as the owner.
+// file dialog shows the topic of File Open or Save As, and F1 that no control
+// of another dialog took does what its Help button does, else shows the topic
+// of its command (platform::kHelpCommandProperty), else the guide's start.
+// The filter lives as long as the owner.
 void InstallMenuCommandHelp(QObject* owner);
 // A Help-menu file at its start page; false for other commands.
 bool OnHelpFile(int commandId);
@@ -49,8 +51,13 @@ void InstallHelpViewer(const std::string& programDir);
 // 1362", "file Course 0", comma separated), "dialog <id>" (a dialog of that
 // template id with OK, Cancel and Help, shown without waiting; "dialog open"
 // and "dialog save" a file dialog) and
-// "key <keys>" (e.g. "F1", "Shift+F1" to the focused control of the dialog);
-// the field "help" of "state": the help window's place, null while hidden.
+// "key <keys>" (e.g. "F1", "Shift+F1" to the focused control of the dialog),
+// "syskey <keys>" (one key as the window system brings it: to the window
+// with the input focus, where modality and shortcuts apply) and "helpclose"
+// (the help window's close box); the fields of "state": "help", the help
+// window's place, null while hidden, and "activeWindow", the active window's
+// title, its focused widget's class and the text of that widget when it is a
+// line edit, null while no window of the program is active.
 void InstallHelpTestVerbs(platform::CTestHook& hook);
 
 }  // namespace vexdesk

@@ -230,9 +230,14 @@ bool CHelpWindow::ShowPlace(const std::string& place)
         url.setFragment(QString::fromStdString(place.substr(hash + 1)));
     m_browser->setSource(url);
     m_lastBook = place.substr(0, place.find('/'));
+    // The window help was asked from takes the keys again when help goes.
+    if (QWidget* from = QApplication::activeWindow(); from && from != this)
+        m_returnTo = from;
+    // Joined before it shows, help is never a window the dialog blocks.
+    winId();
+    JoinModalDialog();
     if (!isVisible())
         show();
-    JoinModalDialog();
     raise();
     activateWindow();
     return true;
@@ -256,8 +261,21 @@ void CHelpWindow::JoinModalDialog()
     handle->setTransientParent(dialog ? dialog : owner);
 }
 
+void CHelpWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_returnTo && m_returnTo->isVisible()) {
+        m_returnTo->raise();
+        m_returnTo->activateWindow();
+    }
+    m_returnTo = nullptr;
+}
+
 bool CHelpWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // Coming back to the dialog brings it in front of help.
+    if (watched == m_joined && event->type() == QEvent::WindowActivate)
+        m_joined->raise();
     // The dialog went: back to the owner, or to the dialog still open below.
     if (watched == m_joined && event->type() == QEvent::Hide) {
         m_joined->removeEventFilter(this);

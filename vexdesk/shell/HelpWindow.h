@@ -66,6 +66,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void ShowContents();
@@ -81,6 +82,7 @@ private:
     QToolButton* m_forward;
     std::string m_lastBook = "guide";
     QPointer<QWidget> m_joined;
+    QPointer<QWidget> m_returnTo;
 };
 
 // The program's help window; null until the first help request made it.
