@@ -42,7 +42,7 @@ struct ToolButton {
     int id = 0;
     std::string glyph;
     std::uint32_t colour = 0x3060A0;
-    std::string themeName;
+    std::string themeName{};
 };
 
 struct ToolBarSpec {

@@ -48,7 +48,15 @@ std::string FrameTitleOf(const std::string& state)
 // The frame made the active window, as a click on its title bar does.
 void ActivateTheFrame(CChild& program)
 {
-    EXPECT_EQ(program.Ask("window " + FrameTitleOf(program.Ask("state"))), "ok");
+    // The frame's title follows its active window, which may still change
+    // after a command: asked again until the title read is the one there.
+    std::string answer;
+    for (int i = 0; i < 1500 && answer != "ok"; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(kAnalysisPause);
+        answer = program.Ask("window " + FrameTitleOf(program.Ask("state")));
+    }
+    EXPECT_EQ(answer, "ok");
     EXPECT_TRUE(Contains(AskUntil([&] { return program.Ask("state"); }, "\"frameActive\":true", 1500, kAnalysisPause),
                          "\"frameActive\":true"));
 }
