@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagram/Connector.h"
@@ -10,6 +12,9 @@
 #include "diagram/SimpleObjects.h"
 
 namespace diagram {
+
+class ILibrarySymbols;
+class SymbolLocator;
 
 // A problem of the connectivity, shown on the sheet.
 struct DiagramMarker {
@@ -108,9 +113,32 @@ public:
     bool IsSubmodel() const { return m_submodel; }
     void SetSubmodel(bool submodel) { m_submodel = submodel; }
     const std::string& GetTitle() const { return m_title; }
-    void SetTitle(std::string title) { m_title = std::move(title); }
+    // A '"' becomes "'": the file writes the title in double quotes.
+    void SetTitle(std::string title);
+
+    // The whole diagram in the file's current form, lines ended by LF: title,
+    // submodel marker, parts, connectors, bus entries, labels and ports,
+    // notes, rectangles. The file is replaced in one step; a failure throws
+    // std::runtime_error naming the file and leaves the old file as it was.
+    void WriteFile(const std::string& path) const;
+    // The same lines (the clipboard takes the object lines of a selection).
+    void Write(std::ostream& out) const;
+    static void WriteObject(std::ostream& out, const CDSelectable& object);
+    // Reads a regular file (refusals throw std::runtime_error naming the file
+    // and the reason, reading nothing); the nodes, connectors and parts are
+    // emptied first.
+    void LoadFile(const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator);
+    // Every line of the text: title, submodel marker or an object, inserted,
+    // moved by the offset and added to the selection when they are given.
+    // Lines that fit nothing are skipped.
+    void Read(std::string_view text, const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator,
+              const Point* offset = nullptr, Selection* selection = nullptr);
+    // The older form, up to its first "text" line; no title or submodel.
+    void LoadOldFormat(const std::string& path, ILibrarySymbols& libraries, gdc::CGDC& measure);
 
 private:
+    // Every object, node and marker goes; title and submodel flag are reset.
+    void Clear();
     CDNode* AppendNode(Point p);
     // Cuts every connector that strictly contains the node's position at it,
     // in list order.

@@ -1,12 +1,12 @@
 #include "diagram/Library.h"
 
 #include <cstdint>
-#include <fstream>
 #include <istream>
 #include <iterator>
 #include <ostream>
 #include <unordered_map>
 
+#include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
 
 namespace diagram {
@@ -57,9 +57,11 @@ CDLibrary::CDLibrary(std::string name, const std::string& path) : m_name(std::mo
 void CDLibrary::Load(const std::string& path)
 {
     m_path = path;
-    std::ifstream in(path, std::ios::binary);
-    if (in)
-        ReadSymbols(in);
+    std::string text;
+    const utils::FileCheck check = utils::ReadRegularFile(path, MaxFileBytes, text);
+    m_loadError = check.message;
+    if (check)
+        ReadSymbols(text);
 }
 
 void CDLibrary::ReadSymbols(std::istream& in)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -21,9 +22,11 @@ public:
     CDLibrary(const CDLibrary&) = delete;
     CDLibrary& operator=(const CDLibrary&) = delete;
 
-    // Remembers the path and reads the file's symbols; a file that cannot be
-    // opened leaves the library empty, without a message.
+    // Remembers the path and reads the file's symbols. Only a regular file
+    // of at most MaxFileBytes is read; any other leaves the library empty,
+    // without a message, and GetLoadError names the file and the reason.
     void Load(const std::string& path);
+    const std::string& GetLoadError() const { return m_loadError; }
     // Symbol blocks one after another up to the end; blocks without a name or
     // with an empty border are dropped.
     void ReadSymbols(std::istream& in);
@@ -45,6 +48,11 @@ private:
     std::string m_name;
     qor_utils::pointer_array<CDSymbol> m_symbols;
     std::string m_path;
+    std::string m_loadError;
 };
+
+// The bound of the diagram and library files that are read: a larger file is
+// refused rather than read into memory.
+inline constexpr std::uint64_t MaxFileBytes = 64ull << 20;
 
 }  // namespace diagram

@@ -222,6 +222,7 @@ class NodeIndex {
 public:
     void Add(CDNode* node) { m_nodes.try_emplace(node->GetPosition(), node); }
     CDNode* First(Point p) const;
+    void Clear() { m_nodes.clear(); }
 
 private:
     std::unordered_map<Point, CDNode*, PointHash> m_nodes;

@@ -34,6 +34,12 @@ public:
     void SetPosition(Point position);
     int GetOrientation() const { return m_orientation; }
     bool IsMirrored() const { return m_mirrored; }
+    // The orientation's two low bits are kept (file readers).
+    void SetOrientation(int orientation, bool mirrored)
+    {
+        m_orientation = orientation & 3;
+        m_mirrored = mirrored;
+    }
     CDTag& GetNameTag() { return m_nameTag; }
     const CDTag& GetNameTag() const { return m_nameTag; }
     CDTag& GetValueTag() { return m_valueTag; }

@@ -1,8 +1,10 @@
 #include "diagram/Selectable.h"
 
+#include <ostream>
 #include <stdexcept>
 
 #include "diagram/Diagram.h"
+#include "diagram/DrawingPrimitives.h"
 #include "platform/gdc/GDC.h"
 
 namespace diagram {
@@ -38,6 +40,26 @@ void CDSelectable::CollectConnections(ConnectableSet& connections)
 {
     for (int i = 0; i < GetPinCount(); ++i)
         connections.insert(GetPin(i));
+}
+
+CDTag::CDTag(std::string text) : m_text(WithoutDoubleQuotes(std::move(text))) {}
+
+void CDTag::SetText(std::string text) { m_text = WithoutDoubleQuotes(std::move(text)); }
+
+void CDTag::Write(std::ostream& out) const
+{
+    WriteQuoted(out, m_text);
+    out << (m_visible ? " 1 " : " 0 ");
+    WritePoint(out, m_offset);
+}
+
+void CDTag::Read(const std::vector<std::string>& fields, std::size_t first)
+{
+    if (fields.size() < first + 4)
+        return;
+    SetText(fields[first]);
+    m_visible = fields[first + 1] == "1";
+    m_offset = SnapToGrid({ParseCoordinate(fields, first + 2), ParseCoordinate(fields, first + 3)}, 20);
 }
 
 Size CDTag::GetTextSize(gdc::CGDC& g) const { return g.GetTextExtent(m_text); }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "diagram/DrawingContext.h"
 #include "diagram/Geometry.h"
@@ -133,16 +135,24 @@ inline constexpr const char* NamePlaceholder = "??";
 // The owning object sets owner, offset and visibility.
 class CDTag {
 public:
-    explicit CDTag(std::string text = std::string()) : m_text(std::move(text)) {}
+    // A '"' in the text becomes "'": files write it in double quotes without escape.
+    explicit CDTag(std::string text = std::string());
 
     IDTaggable* GetOwner() const { return m_owner; }
     void SetOwner(IDTaggable* owner) { m_owner = owner; }
     const std::string& GetText() const { return m_text; }
-    void SetText(std::string text) { m_text = std::move(text); }
+    void SetText(std::string text);
     Point GetOffset() const { return m_offset; }
     void SetOffset(Point offset) { m_offset = offset; }
     bool IsVisible() const { return m_visible; }
     void SetVisible(bool visible) { m_visible = visible; }
+
+    // The four fields of a diagram file line: text in double quotes, "1" or
+    // "0" for visible, offset x and y; each but the last followed by a blank.
+    void Write(std::ostream& out) const;
+    // From fields first..first + 3 when there are that many (offset snapped
+    // to 20); otherwise nothing changes.
+    void Read(const std::vector<std::string>& fields, std::size_t first);
 
     // The text's extent on the device.
     Size GetTextSize(gdc::CGDC& g) const;

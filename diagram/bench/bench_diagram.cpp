@@ -4,9 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "diagram/Diagram.h"
+#include "diagram/DiagramFile.h"
 #include "diagram/Library.h"
 #include "platform/gdc/RecordingGDC.h"
 
@@ -138,5 +142,68 @@ void BM_DrawDiagram(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DrawDiagram)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+// The resistor's library answers every lookup of the file readers.
+class BenchSymbols : public ILibrarySymbols {
+public:
+    CDSymbol* FindLibrarySymbol(const std::string&, const std::string& symbol, const std::string&) override
+    {
+        CDSymbol* found = symbol == "Resistor" ? Resistor() : nullptr;
+        if (found)
+            found->AddRef();
+        return found;
+    }
+    int GetModelDirCount() const override { return 0; }
+    std::string GetModelDir(int) const override { return {}; }
+};
+
+void BM_WriteDiagramFile(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    CDDiagram diagram;
+    Build(diagram, parts);
+    for (auto _ : state) {
+        std::ostringstream out;
+        diagram.Write(out);
+        benchmark::DoNotOptimize(out.str().size());
+    }
+    state.SetComplexityN(parts);
+}
+BENCHMARK(BM_WriteDiagramFile)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void BM_ReadDiagramFile(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    std::string text;
+    {
+        CDDiagram diagram;
+        Build(diagram, parts);
+        std::ostringstream out;
+        diagram.Write(out);
+        text = out.str();
+    }
+    BenchSymbols symbols;
+    for (auto _ : state) {
+        auto diagram = std::make_unique<CDDiagram>();
+        diagram->Read(text, "bench.dia", symbols, nullptr);
+        benchmark::DoNotOptimize(diagram->GetConnectors().size());
+        state.PauseTiming();
+        diagram.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(parts);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadDiagramFile)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

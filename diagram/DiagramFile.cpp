@@ -1,0 +1,542 @@
+#include "diagram/DiagramFile.h"
+
+#include <cstring>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "diagram/Diagram.h"
+#include "platform/gdc/GDC.h"
+#include "utils/Convert.h"
+#include "utils/DirManager.h"
+#include "utils/FileUtils.h"
+#include "utils/RegularFile.h"
+#include "utils/StringUtils.h"
+
+namespace diagram {
+
+namespace {
+
+constexpr int DiaPointGrid = 100;
+constexpr int DiaTagGrid = 20;
+
+Point DiaSnappedPoint(const std::vector<std::string>& fields, std::size_t i)
+{
+    return SnapToGrid({ParseCoordinate(fields, i), ParseCoordinate(fields, i + 1)}, DiaPointGrid);
+}
+
+int DiaInt(const std::vector<std::string>& fields, std::size_t i)
+{
+    return i < fields.size() ? utils::StringToInt(fields[i]) : 0;
+}
+
+// A symbol name with a blank or none at all is quoted, so that it stays one field.
+void DiaWriteName(std::ostream& out, const std::string& name)
+{
+    if (name.empty() || name.find(' ') != std::string::npos)
+        WriteQuoted(out, name);
+    else
+        out << name;
+}
+
+// The symbol from the libraries, else from the locator; one reference for the caller.
+CDSymbol* DiaFindSymbol(const std::string& library, const std::string& symbol, const std::string& path,
+                        ILibrarySymbols& libraries, SymbolLocator* locator)
+{
+    const std::string folder = utils::GetFolder(path);
+    CDSymbol* found = libraries.FindLibrarySymbol(library, symbol, folder);
+    if (!found && locator)
+        found = locator->Locate(library, symbol, folder);
+    return found;
+}
+
+std::unique_ptr<CDPart> DiaMakePart(CDSymbol* symbol)
+{
+    auto part = std::make_unique<CDPart>(symbol);
+    symbol->Release();
+    return part;
+}
+
+std::unique_ptr<CDSelectable> DiaReadPart(const std::vector<std::string>& fields, const std::string& path,
+                                          ILibrarySymbols& libraries, SymbolLocator* locator)
+{
+    CDSymbol* symbol =
+        DiaFindSymbol(utils::RemoveSuffix(fields[1], ".lbr"), fields[2], path, libraries, locator);
+    if (!symbol)
+        return nullptr;
+    auto part = DiaMakePart(symbol);
+    part->SetPosition(DiaSnappedPoint(fields, 3));
+    const std::size_t n = fields.size();
+    if (n == 7 || n == 11 || n == 15) {
+        // An older variant with a separate mirror field.
+        part->SetOrientation(DiaInt(fields, 5), fields[6] == "1");
+        part->GetNameTag().Read(fields, 7);
+        part->GetValueTag().Read(fields, 11);
+    } else {
+        const int m = DiaInt(fields, 5);
+        part->SetOrientation(m, (m & 4) != 0);
+        part->GetNameTag().Read(fields, 6);
+        part->GetValueTag().Read(fields, 10);
+    }
+    if (part->IsReference()) {
+        part->GetNameTag().SetVisible(false);
+        part->GetValueTag().SetVisible(false);
+    }
+    return part;
+}
+
+std::unique_ptr<CDConnector> DiaReadConnector(const std::vector<std::string>& fields)
+{
+    if (fields.size() != 5)
+        return nullptr;
+    auto connector = std::make_unique<CDConnector>();
+    connector->SetPoints(DiaSnappedPoint(fields, 1), DiaSnappedPoint(fields, 3));
+    return connector;
+}
+
+// Element types of the old part lines, row by row, and their libraries.
+struct DiaOldLibrary {
+    const char* library;
+    const char* types[7];
+};
+
+const DiaOldLibrary DiaOldLibraries[] = {
+    {"electric", {"G_ELE", "R_ELE", "L_ELE", "C_ELE", "ELE_OA", "REF_ELE", nullptr}},
+    {"translatory", {"G_TRA", "L_TRA", "C_TRA", "REF_TRA", nullptr}},
+    {"rotary", {"G_ROT", "L_ROT", "C_ROT", "REF_ROT", nullptr}},
+    {"fluid", {"G_FLU", "L_FLU", "C_FLU", "REF_FLU", nullptr}},
+    {"thermal", {"G_THE", "C_THE", "REF_THE", nullptr}},
+    {"magnetic", {"G_MAG", "C_MAG", "REF_MAG", nullptr}},
+    {"generic", {"C_GEN", "G_GEN", "L_GEN", nullptr}},
+    {"energy transfer", {"TRA_TRA", "TRA_GYR", nullptr}},
+    {"energy storing", {"ACC_TRA", "ACC_GYR", nullptr}},
+    {"multi_domain", {"J_SOURCE", "E_SOURCE", "ACR_MET", "THR_MET", nullptr}},
+    {"block_basic", {"BS", "BD", "BI", "BT", "BO", nullptr}},
+};
+
+const char* DiaOldLibraryOf(const std::string& type)
+{
+    for (const DiaOldLibrary& row : DiaOldLibraries)
+        if (utils::FindInList(type, row.types) >= 0)
+            return row.library;
+    return nullptr;
+}
+
+// The unit step of a quarter-turn orientation (0 up, 1 right, 2 down, 3 left).
+Point DiaDirection(int orientation)
+{
+    static const Point steps[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    return steps[orientation & 3];
+}
+
+std::unique_ptr<CDSelectable> DiaReadOldLabel(const std::vector<std::string>& fields, gdc::CGDC& measure)
+{
+    if (fields.size() != 8)
+        return nullptr;
+    int code = DiaInt(fields, 4);
+    if (code == 4 || code == 6 || code == 9 || code == 11 || code > 11)
+        code += 2;
+    const int orientation = code & 3;
+    const Point direction = DiaDirection(orientation);
+    // Back by twice the stub length from the old position.
+    const std::int64_t px = std::int64_t{ParseCoordinate(fields, 2)} - 200 * direction.x;
+    const std::int64_t py = std::int64_t{ParseCoordinate(fields, 3)} - 200 * direction.y;
+    const std::int64_t tx = ParseCoordinate(fields, 5) - px;
+    const std::int64_t ty = ParseCoordinate(fields, 6) - py;
+    const Point position = SnapToGrid({ClampCoordinate(px), ClampCoordinate(py)}, DiaPointGrid);
+    auto label = std::make_unique<CDNodeLabel>(false, position, orientation);
+    CDTag& tag = label->GetNameTag();
+    tag.SetText(fields[7]);
+    const Size size = tag.GetTextSize(measure);
+    tag.SetOffset(SnapToGrid({ClampCoordinate(tx - size.cx / 2), ClampCoordinate(ty - size.cy / 2)}, DiaTagGrid));
+    return label;
+}
+
+std::unique_ptr<CDSelectable> DiaReadOldPart(const std::vector<std::string>& fields, const std::string& path,
+                                             ILibrarySymbols& libraries, gdc::CGDC& measure)
+{
+    const std::string folder = utils::GetFolder(path);
+    CDSymbol* symbol = nullptr;
+    std::size_t k = 0;
+    if (fields[0] == "system") {
+        // The element type follows 8 characters of prefix.
+        if (fields[1].size() < 8)
+            return nullptr;
+        const std::string type = fields[1].substr(8);
+        const char* library = DiaOldLibraryOf(type);
+        if (!library)
+            return nullptr;
+        k = 2;
+        if (fields.size() <= k + 2)
+            return nullptr;
+        symbol = libraries.FindLibrarySymbol(library, type, folder);
+    } else {
+        k = 3;
+        if (fields.size() <= k + 2)
+            return nullptr;
+        symbol = libraries.FindLibrarySymbol(fields[1], fields[2], folder);
+    }
+    if (!symbol)
+        return nullptr;
+    auto part = DiaMakePart(symbol);
+    const Point position = DiaSnappedPoint(fields, k);
+    part->SetPosition(position);
+    const int m = DiaInt(fields, k + 2);
+    int orientation = m & 3;
+    const bool mirrored = m >= 4 && m < 12;
+    if (mirrored && m % 2 == 0)
+        orientation = (m - 2) & 3;
+    if (m >= 8)
+        orientation = (orientation - 2) & 3;
+    part->SetOrientation(orientation, mirrored);
+
+    CDTag& name = part->GetNameTag();
+    CDTag& value = part->GetValueTag();
+    std::int64_t ox = name.GetOffset().x;
+    std::int64_t oy = name.GetOffset().y;
+    if (fields.size() > k + 4) {
+        ox = std::int64_t{ParseCoordinate(fields, k + 3)} - position.x;
+        oy = std::int64_t{ParseCoordinate(fields, k + 4)} - position.y;
+    }
+    if (fields.size() > k + 5) {
+        name.SetText(fields[k + 5]);
+        std::string text;
+        for (std::size_t i = k + 6; i < fields.size(); ++i) {
+            if (i > k + 6)
+                text += ' ';
+            text += fields[i];
+        }
+        value.SetText(std::move(text));
+    }
+    const Size nameSize = name.GetTextSize(measure);
+    const Size valueSize = value.GetTextSize(measure);
+    const int v = std::max(nameSize.cx, valueSize.cx) / 2;
+    if (v != 0) {
+        ox -= v;
+        oy -= nameSize.cy;
+    }
+    const Point offset = SnapToGrid({ClampCoordinate(ox), ClampCoordinate(oy)}, DiaTagGrid);
+    name.SetOffset(offset);
+    value.SetOffset({offset.x, ShiftCoordinate(offset.y, 100)});
+    return part;
+}
+
+// Lines of the text without their LF, every CR dropped.
+class DiaLineReader {
+public:
+    explicit DiaLineReader(std::string_view text) : m_text(text) {}
+    bool Next(std::string& line)
+    {
+        if (m_position >= m_text.size())
+            return false;
+        std::size_t end = m_text.find('\n', m_position);
+        if (end == std::string_view::npos)
+            end = m_text.size();
+        line.clear();
+        for (std::size_t i = m_position; i < end; ++i)
+            if (m_text[i] != '\r')
+                line += m_text[i];
+        m_position = end + 1;
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_position = 0;
+};
+
+std::string DiaReadWholeFile(const std::string& path)
+{
+    std::string text;
+    const utils::FileCheck check = utils::ReadRegularFile(path, MaxFileBytes, text);
+    if (!check)
+        throw std::runtime_error(check.message);
+    return text;
+}
+
+}  // namespace
+
+// Symbols from files
+
+CFileLibrarySymbols::CFileLibrarySymbols(std::vector<std::string> modelFolders)
+    : m_modelFolders(std::move(modelFolders))
+{
+}
+
+CFileLibrarySymbols::~CFileLibrarySymbols()
+{
+    // A symbol still held by a part outlives its library.
+    for (auto& [path, library] : m_byPath)
+        library->SafeDelete();
+}
+
+CDLibrary* CFileLibrarySymbols::FindLibrary(const std::string& library, const std::string& folder)
+{
+    const auto key = std::make_pair(folder, utils::ToLower(library));
+    const auto known = m_byName.find(key);
+    if (known != m_byName.end())
+        return known->second;
+    const std::string file = library + "." + utils::FileExtensions::SymbolLibrary;
+    std::string path = utils::FindFileIgnoringCase(folder, file);
+    for (int i = 0; path.empty() && i < GetModelDirCount(); ++i)
+        path = utils::FindFileIgnoringCase(GetModelDir(i), file);
+    CDLibrary* loaded = nullptr;
+    if (!path.empty()) {
+        CDLibrary*& byPath = m_byPath[path];
+        if (!byPath)
+            byPath = new CDLibrary(library, path);
+        loaded = byPath;
+    }
+    m_byName.emplace(key, loaded);
+    return loaded;
+}
+
+CDSymbol* CFileLibrarySymbols::FindLibrarySymbol(const std::string& library, const std::string& symbol,
+                                                 const std::string& folder)
+{
+    CDLibrary* found = FindLibrary(library, folder);
+    CDSymbol* result = found ? found->FindSymbol(symbol) : nullptr;
+    if (result)
+        result->AddRef();
+    return result;
+}
+
+// Line readers
+
+std::unique_ptr<CDSelectable> CreateDiagramObject(const std::vector<std::string>& fields, const std::string& path,
+                                                  ILibrarySymbols& libraries, SymbolLocator* locator)
+{
+    if (fields.empty())
+        return nullptr;
+    const std::string& keyword = fields[0];
+    const std::size_t n = fields.size();
+    if ((keyword == "label" || keyword == "port") && n >= 4) {
+        auto label = std::make_unique<CDNodeLabel>(keyword == "port", DiaSnappedPoint(fields, 1), DiaInt(fields, 3) & 3);
+        label->GetNameTag().SetOffset({0, 0});
+        label->GetNameTag().Read(fields, 4);
+        return label;
+    }
+    if (keyword == "part" && n >= 6)
+        return DiaReadPart(fields, path, libraries, locator);
+    if (keyword == "connector")
+        return DiaReadConnector(fields);
+    if (keyword == "vectorentry" && n == 9) {
+        auto entry = std::make_unique<CDBusEntry>();
+        entry->SetPoints(DiaSnappedPoint(fields, 1), DiaSnappedPoint(fields, 3));
+        entry->GetNameTag().Read(fields, 5);
+        return entry;
+    }
+    if (keyword == "text" && n >= 4) {
+        auto note = std::make_unique<CDTextNote>(fields[3]);
+        note->GetTextTag().SetText(fields[3]);
+        note->GetTextTag().SetOffset(DiaSnappedPoint(fields, 1));
+        return note;
+    }
+    if (keyword == "rectangle" && n >= 6) {
+        const Rect r{ParseCoordinate(fields, 1), ParseCoordinate(fields, 2), ParseCoordinate(fields, 3),
+                     ParseCoordinate(fields, 4)};
+        return std::make_unique<CDRectangle>(r, fields[5] != "dashed");
+    }
+    return nullptr;
+}
+
+std::unique_ptr<CDSelectable> CreateOldDiagramObject(const std::vector<std::string>& fields,
+                                                     const std::string& path, ILibrarySymbols& libraries,
+                                                     gdc::CGDC& measure)
+{
+    if (fields.size() < 2)
+        return nullptr;
+    const std::string& keyword = fields[0];
+    if (keyword == "system" && fields[1] == "element_node")
+        return DiaReadOldLabel(fields, measure);
+    if (keyword == "system" || keyword == "public" || keyword == "private")
+        return DiaReadOldPart(fields, path, libraries, measure);
+    if (keyword == "line")
+        return DiaReadConnector(fields);
+    return nullptr;
+}
+
+// The diagram's file
+
+void CDDiagram::SetTitle(std::string title) { m_title = WithoutDoubleQuotes(std::move(title)); }
+
+void CDDiagram::WriteObject(std::ostream& out, const CDSelectable& object)
+{
+    switch (object.GetKind()) {
+    case KindPart: {
+        const auto& part = dynamic_cast<const CDPart&>(object);
+        out << "part ";
+        WriteQuoted(out, part.GetSymbol().GetLibraryName());
+        out << ' ';
+        DiaWriteName(out, part.GetSymbol().GetName());
+        out << ' ';
+        WritePoint(out, part.GetPosition());
+        out << ' ';
+        WriteInt(out, part.GetOrientation() + (part.IsMirrored() ? 4 : 0));
+        if (part.HasType()) {
+            out << ' ';
+            part.GetNameTag().Write(out);
+        }
+        if (part.HasValue()) {
+            out << ' ';
+            part.GetValueTag().Write(out);
+        }
+        break;
+    }
+    case KindConnector: {
+        const auto& connector = dynamic_cast<const CDConnector&>(object);
+        out << "connector ";
+        WritePoint(out, connector.GetPoint(0));
+        out << ' ';
+        WritePoint(out, connector.GetPoint(1));
+        break;
+    }
+    case KindBusEntry: {
+        const auto& entry = dynamic_cast<const CDBusEntry&>(object);
+        out << "vectorentry ";
+        WritePoint(out, entry.GetPoint(0));
+        out << ' ';
+        WritePoint(out, entry.GetPoint(1));
+        out << ' ';
+        entry.GetNameTag().Write(out);
+        break;
+    }
+    case KindLabel: {
+        const auto& label = dynamic_cast<const CDNodeLabel&>(object);
+        out << (label.IsPort() ? "port " : "label ");
+        WritePoint(out, label.GetPosition());
+        out << ' ';
+        WriteInt(out, label.GetOrientation());
+        out << ' ';
+        label.GetNameTag().Write(out);
+        break;
+    }
+    case KindTextNote: {
+        const auto& note = dynamic_cast<const CDTextNote&>(object);
+        out << "text ";
+        WritePoint(out, note.GetPosition());
+        out << ' ';
+        WriteQuoted(out, note.GetTextTag().GetText());
+        break;
+    }
+    case KindRectangle: {
+        const auto& rectangle = dynamic_cast<const CDRectangle&>(object);
+        out << "rectangle ";
+        WriteRect(out, rectangle.GetRect());
+        out << (rectangle.IsSolid() ? " solid" : " dashed");
+        break;
+    }
+    default:
+        return;
+    }
+    out << '\n';
+}
+
+void CDDiagram::Write(std::ostream& out) const
+{
+    out << "title ";
+    WriteQuoted(out, m_title);
+    out << '\n';
+    if (m_submodel)
+        out << "model\n";
+    for (const CDPart& part : m_parts)
+        WriteObject(out, part);
+    for (const CDConnector& connector : m_connectors)
+        WriteObject(out, connector);
+    for (const CDBusEntry& entry : m_busEntries)
+        WriteObject(out, entry);
+    for (const CDNodeLabel& label : m_labels)
+        WriteObject(out, label);
+    for (const CDTextNote& note : m_textNotes)
+        WriteObject(out, note);
+    for (const CDRectangle& rectangle : m_rectangles)
+        WriteObject(out, rectangle);
+}
+
+void CDDiagram::WriteFile(const std::string& path) const
+{
+    std::ostringstream out;
+    Write(out);
+    if (const int code = utils::WriteFileAtomically(path, out.str(), path + ".XXXXXX", 0, utils::NewFileMode()))
+        throw std::runtime_error(path + ": cannot be written: " + std::strerror(code));
+}
+
+void CDDiagram::Clear()
+{
+    while (!m_parts.empty())
+        m_parts.Erase(&m_parts.front());
+    while (!m_connectors.empty())
+        m_connectors.Erase(&m_connectors.front());
+    while (!m_busEntries.empty())
+        m_busEntries.Erase(&m_busEntries.front());
+    while (!m_labels.empty())
+        m_labels.Erase(&m_labels.front());
+    while (!m_textNotes.empty())
+        m_textNotes.Erase(&m_textNotes.front());
+    while (!m_rectangles.empty())
+        m_rectangles.Erase(&m_rectangles.front());
+    while (!m_nodes.empty())
+        m_nodes.Erase(&m_nodes.front());
+    m_nodeIndex.Clear();
+    m_markers.clear();
+    m_submodel = false;
+    m_title.clear();
+}
+
+void CDDiagram::LoadFile(const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator)
+{
+    const std::string text = DiaReadWholeFile(path);
+    Clear();
+    Read(text, path, libraries, locator);
+}
+
+void CDDiagram::Read(std::string_view text, const std::string& path, ILibrarySymbols& libraries,
+                     SymbolLocator* locator, const Point* offset, Selection* selection)
+{
+    DiaLineReader lines(text);
+    std::string line;
+    std::vector<std::string> fields;
+    while (lines.Next(line)) {
+        fields.clear();
+        utils::SplitString(fields, line, ' ');
+        if (fields.empty())
+            continue;
+        if (fields[0] == "title" && fields.size() == 2) {
+            SetTitle(fields[1]);
+            continue;
+        }
+        if (fields[0] == "model") {
+            m_submodel = true;
+            continue;
+        }
+        std::unique_ptr<CDSelectable> object = CreateDiagramObject(fields, path, libraries, locator);
+        if (!object)
+            continue;
+        if (offset)
+            object->MoveBy(*offset);
+        CDSelectable* stored = Insert(*object);
+        if (selection)
+            selection->insert(stored);
+    }
+}
+
+void CDDiagram::LoadOldFormat(const std::string& path, ILibrarySymbols& libraries, gdc::CGDC& measure)
+{
+    const std::string text = DiaReadWholeFile(path);
+    Clear();
+    DiaLineReader lines(text);
+    std::string line;
+    std::vector<std::string> fields;
+    while (lines.Next(line)) {
+        fields.clear();
+        utils::SplitString(fields, line, ' ');
+        if (fields.size() < 2)
+            continue;
+        if (fields[0] == "text")
+            break;
+        if (std::unique_ptr<CDSelectable> object = CreateOldDiagramObject(fields, path, libraries, measure))
+            Insert(*object);
+    }
+}
+
+}  // namespace diagram

@@ -1,0 +1,76 @@
+#pragma once
+
+// The diagram file (".dia"): what its readers ask of the layers above
+// (symbols by library and name, the model folders, a locator of missing
+// symbols), a plain file-backed symbol source, and the line readers.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diagram/Library.h"
+#include "diagram/Selectable.h"
+
+namespace gdc {
+class CGDC;
+}
+
+namespace diagram {
+
+// Symbols of the libraries known to the application.
+class ILibrarySymbols {
+public:
+    virtual ~ILibrarySymbols() = default;
+    // The symbol of that name (ignoring case) in the library of that name
+    // (no extension), searched near the folder of a diagram; one reference
+    // is added for the caller; null when there is none.
+    virtual CDSymbol* FindLibrarySymbol(const std::string& library, const std::string& symbol,
+                                        const std::string& folder) = 0;
+    virtual int GetModelDirCount() const = 0;
+    virtual std::string GetModelDir(int i) const = 0;
+};
+
+// Asked by the reader for a part whose symbol the libraries do not give.
+class SymbolLocator {
+public:
+    virtual ~SymbolLocator() = default;
+    // A replacement with one reference added for the caller, or null.
+    virtual CDSymbol* Locate(const std::string& library, const std::string& symbol, const std::string& folder) = 0;
+};
+
+// Libraries read from files: "<library>.lbr" found (ignoring case, also in
+// sub-folders) in the diagram's folder, else in each model folder in order.
+// Each library file is loaded once and kept while the source lives.
+class CFileLibrarySymbols : public ILibrarySymbols {
+public:
+    explicit CFileLibrarySymbols(std::vector<std::string> modelFolders = {});
+    ~CFileLibrarySymbols() override;
+    CFileLibrarySymbols(const CFileLibrarySymbols&) = delete;
+    CFileLibrarySymbols& operator=(const CFileLibrarySymbols&) = delete;
+
+    CDSymbol* FindLibrarySymbol(const std::string& library, const std::string& symbol,
+                                const std::string& folder) override;
+    int GetModelDirCount() const override { return static_cast<int>(m_modelFolders.size()); }
+    std::string GetModelDir(int i) const override { return m_modelFolders.at(static_cast<std::size_t>(i)); }
+
+private:
+    CDLibrary* FindLibrary(const std::string& library, const std::string& folder);
+
+    std::vector<std::string> m_modelFolders;
+    // By folder and lower-case library name; null when no file was found.
+    std::map<std::pair<std::string, std::string>, CDLibrary*> m_byName;
+    // By file path, so that one file is loaded once.
+    std::map<std::string, CDLibrary*> m_byPath;
+};
+
+// The object of one line of the current form, or null for a line that is
+// skipped. A part's symbol comes from the libraries, else from the locator.
+std::unique_ptr<CDSelectable> CreateDiagramObject(const std::vector<std::string>& fields, const std::string& path,
+                                                  ILibrarySymbols& libraries, SymbolLocator* locator);
+// The same for the old form; texts are measured on the device.
+std::unique_ptr<CDSelectable> CreateOldDiagramObject(const std::vector<std::string>& fields,
+                                                     const std::string& path, ILibrarySymbols& libraries,
+                                                     gdc::CGDC& measure);
+
+}  // namespace diagram

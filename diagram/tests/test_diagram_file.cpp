@@ -1,0 +1,313 @@
+#include "diagram/DiagramFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "DiagramTestSupport.h"
+#include "TempFolderTest.h"
+#include "diagram/Diagram.h"
+#include "utils/StringUtils.h"
+
+namespace {
+
+using namespace diagram;
+using diagram_test::FixturePath;
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void PutFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string Written(const CDDiagram& diagram)
+{
+    std::ostringstream out;
+    diagram.Write(out);
+    return out.str();
+}
+
+// Answers from the fixture folder's libraries.
+CFileLibrarySymbols& FixtureLibraries()
+{
+    static CFileLibrarySymbols libraries;
+    return libraries;
+}
+
+const std::string& FixtureDiagramPath()
+{
+    static const std::string path = FixturePath("every_kind.dia");
+    return path;
+}
+
+// Counts its questions and answers with one symbol for every name.
+class CountingLocator : public SymbolLocator {
+public:
+    explicit CountingLocator(CDSymbol* answer) : m_answer(answer) {}
+    CDSymbol* Locate(const std::string& library, const std::string& symbol, const std::string& folder) override
+    {
+        asked.push_back(library + "/" + symbol + "@" + folder);
+        if (m_answer)
+            m_answer->AddRef();
+        return m_answer;
+    }
+    std::vector<std::string> asked;
+
+private:
+    CDSymbol* m_answer;
+};
+
+TEST(DiagramFile, FixtureWithEveryLineKindWritesBackByteForByte)
+{
+    const std::string bytes = FileBytes(FixtureDiagramPath());
+    CDDiagram diagram;
+    diagram.LoadFile(FixtureDiagramPath(), FixtureLibraries(), nullptr);
+    EXPECT_EQ(Written(diagram), bytes);
+    EXPECT_EQ(diagram.GetTitle(), "Every kind of line");
+    EXPECT_TRUE(diagram.IsSubmodel());
+    ASSERT_EQ(diagram.GetParts().size(), 4u);
+    const CDPart& resistor = diagram.GetParts().front();
+    EXPECT_EQ(resistor.GetOrientation(), 2);
+    EXPECT_TRUE(resistor.IsMirrored());
+    EXPECT_EQ(resistor.GetValueTag().GetText(), "1k");
+    EXPECT_FALSE(resistor.GetValueTag().IsVisible());
+    const CDPart& ground = diagram.GetParts().back();
+    EXPECT_FALSE(ground.GetNameTag().IsVisible());
+    EXPECT_FALSE(ground.GetValueTag().IsVisible());
+    EXPECT_EQ(diagram.GetLabels().back().GetName(), "");
+    EXPECT_TRUE(diagram.GetLabels().back().IsPort());
+
+    // CR LF line ends read alike.
+    CDDiagram crlf;
+    crlf.Read(utils::ReplaceAll(bytes, "\n", "\r\n"), FixtureDiagramPath(), FixtureLibraries(), nullptr);
+    EXPECT_EQ(Written(crlf), bytes);
+}
+
+struct LineCase {
+    const char* line;
+    // The diagram's written lines after the title line; empty when skipped.
+    const char* written;
+};
+
+class DiagramLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(DiagramLine, ReadsAndWritesBack)
+{
+    CDDiagram diagram;
+    diagram.Read(GetParam().line, FixtureDiagramPath(), FixtureLibraries(), nullptr);
+    const std::string text = Written(diagram);
+    EXPECT_EQ(text.substr(text.find('\n') + 1), GetParam().written) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiagramLine,
+    ::testing::Values(
+        // A trailing blank makes a sixth field.
+        LineCase{"connector 0 0 100 0 ", ""}, LineCase{"connector 0 0 100 0", "connector 0 0 100 0\n"},
+        LineCase{"connector 49 51 -50 -149", "connector 0 100 -100 -100\n"},
+        LineCase{"label 149 -51 1 out 1 50 -150", "label 100 -100 1 \"out\" 1 60 -160\n"},
+        LineCase{"label 0 0 7", "label 0 0 3 \"??\" 1 0 0\n"}, LineCase{"label 0 0", ""},
+        LineCase{"port x 0 -1 \"a b\" 0 0 0", "port 0 0 3 \"a b\" 0 0 0\n"},
+        LineCase{"part \"Electric\" Resistor 0 0 6", "part \"Electric\" Resistor 0 0 6 \"R??\" 1 0 0 \"\" 1 0 0\n"},
+        LineCase{"part Electric.lbr resistor 0 0 4 \"R1\" 0 10 10 \"2k\" 1 30 30",
+                 "part \"Electric\" Resistor 0 0 4 \"R1\" 0 20 20 \"2k\" 1 40 40\n"},
+        // Seven, eleven and fifteen fields: orientation, then a mirror field.
+        LineCase{"part Electric Resistor 0 0 5 0", "part \"Electric\" Resistor 0 0 1 \"R??\" 1 0 0 \"\" 1 0 0\n"},
+        LineCase{"part Electric Resistor 0 0 2 1", "part \"Electric\" Resistor 0 0 6 \"R??\" 1 0 0 \"\" 1 0 0\n"},
+        LineCase{"part Electric Resistor 0 0 3 1 R7 0 20 40",
+                 "part \"Electric\" Resistor 0 0 7 \"R7\" 0 20 40 \"\" 1 0 0\n"},
+        LineCase{"part Electric Resistor 0 0 0 0 R7 1 20 40 5k 0 60 80",
+                 "part \"Electric\" Resistor 0 0 0 \"R7\" 1 20 40 \"5k\" 0 60 80\n"},
+        LineCase{"part Electric Missing 0 0 0", ""}, LineCase{"part Electric Resistor 0 0", ""},
+        LineCase{"vectorentry 0 0 100 100 d1 1 0 0", "vectorentry 0 0 100 100 \"d1\" 1 0 0\n"},
+        LineCase{"vectorentry 0 0 100 100 d1 1 0", ""}, LineCase{"text 0 0 \"\"", "text 0 0 \"\"\n"},
+        LineCase{"text 0 0 \"two words\" extra", "text 0 0 \"two words\"\n"},
+        LineCase{"rectangle 1 2 3 4 dotted", "rectangle 1 2 3 4 solid\n"},
+        LineCase{"rectangle 1 2 3 4", ""}, LineCase{"wire 0 0 100 0", ""}, LineCase{"title a b", ""},
+        LineCase{"model anything", "model\n"}, LineCase{"", ""}));
+
+TEST(DiagramFile, TitlesSurviveAndQuotesBecomeApostrophes)
+{
+    for (const std::string title : {"", "A title with  blanks", "say \"hi\""}) {
+        CDDiagram diagram;
+        diagram.SetTitle(title);
+        CDDiagram again;
+        again.Read(Written(diagram), "", FixtureLibraries(), nullptr);
+        EXPECT_EQ(again.GetTitle(), utils::ReplaceAll(title, "\"", "'"));
+    }
+    CDDiagram empty;
+    EXPECT_EQ(Written(empty), "title \"\"\n");
+
+    CDTag tag("a\"b");
+    EXPECT_EQ(tag.GetText(), "a'b");
+    tag.SetText("\"x\"");
+    std::ostringstream out;
+    tag.Write(out);
+    EXPECT_EQ(out.str(), "\"'x'\" 1 0 0");
+}
+
+TEST(DiagramFile, MissingSymbolsGoToTheLocatorAndPastesAreMovedAndSelected)
+{
+    CDSymbol* resistor = FixtureLibraries().FindLibrarySymbol("electric", "RESISTOR", utils::GetFolder(FixtureDiagramPath()));
+    ASSERT_NE(resistor, nullptr);
+    CountingLocator locator(resistor);
+    CDDiagram diagram;
+    Selection selection;
+    const Point offset{1000, -500};
+    diagram.Read("part nowhere gone 0 0 0\nlabel 0 0 0\n", "/x/y.dia", FixtureLibraries(), &locator, &offset,
+                 &selection);
+    EXPECT_EQ(locator.asked, std::vector<std::string>{"nowhere/gone@/x"});
+    ASSERT_EQ(diagram.GetParts().size(), 1u);
+    EXPECT_EQ(diagram.GetParts().front().GetPosition(), (Point{1000, -500}));
+    EXPECT_EQ(diagram.GetLabels().front().GetPosition(), (Point{1000, -500}));
+    EXPECT_EQ(selection.size(), 2u);
+    EXPECT_TRUE(selection.count(&diagram.GetParts().front()));
+    resistor->Release();
+}
+
+class DiagramFolder : public TempFolderTest {};
+
+TEST_F(DiagramFolder, OldFormatReadsLabelsPartsAndLinesUpToTheFirstText)
+{
+    PutFile(Path("ELECTRIC.LBR"), "symbol R_ELE\nshortcut R\ntype R\nborder -100 -50 200 100\n"
+                                  "pin -200 0 -100 0 a generic\npin 200 0 100 0 b output\n\n");
+    PutFile(Path("old.dia"), "system element_node 300 400 1 340 360 n1\n"
+                             "system XXXXXXXXR_ELE 1000 2000 5 1020 1940 R1 10 k\n"
+                             "system XXXXXXXXQ_ELE 0 0 0\n"
+                             "system SHORT 0 0 0\n"
+                             "public electric R_ELE 0 0 12\n"
+                             "private electric R_ELE 0 0\n"
+                             "line 0 0 0 1000\n"
+                             "x\n"
+                             "text anything\n"
+                             "line 0 0 5000 0\n");
+    gdc::CRecordingGDC measure;
+    CFileLibrarySymbols libraries;
+    CDDiagram diagram;
+    diagram.LoadOldFormat(Path("old.dia"), libraries, measure);
+
+    ASSERT_EQ(diagram.GetLabels().size(), 1u);
+    const CDNodeLabel& label = diagram.GetLabels().front();
+    EXPECT_FALSE(label.IsPort());
+    EXPECT_EQ(label.GetOrientation(), 1);
+    EXPECT_EQ(label.GetPosition(), (Point{100, 400}));
+    const Size nameSize = measure.GetTextExtent("n1");
+    EXPECT_EQ(label.GetNameTag().GetOffset(),
+              SnapToGrid({340 - 100 - nameSize.cx / 2, 360 - 400 - nameSize.cy / 2}, 20));
+
+    ASSERT_EQ(diagram.GetParts().size(), 2u);
+    const CDPart& r1 = diagram.GetParts().front();
+    EXPECT_EQ(r1.GetSymbol().GetName(), "R_ELE");
+    EXPECT_EQ(r1.GetSymbol().GetLibraryName(), "electric");
+    EXPECT_EQ(r1.GetPosition(), (Point{1000, 2000}));
+    EXPECT_EQ(r1.GetOrientation(), 1);
+    EXPECT_TRUE(r1.IsMirrored());
+    EXPECT_EQ(r1.GetName(), "R1");
+    EXPECT_EQ(r1.GetValueTag().GetText(), "10 k");
+    const int v = std::max(measure.GetTextExtent("R1").cx, measure.GetTextExtent("10 k").cx) / 2;
+    const Point nameOffset = SnapToGrid({20 - v, -60 - measure.GetTextExtent("R1").cy}, 20);
+    EXPECT_EQ(r1.GetNameTag().GetOffset(), nameOffset);
+    EXPECT_EQ(r1.GetValueTag().GetOffset(), (Point{nameOffset.x, nameOffset.y + 100}));
+    const CDPart& pub = diagram.GetParts().back();
+    EXPECT_EQ(pub.GetOrientation(), 2);
+    EXPECT_FALSE(pub.IsMirrored());
+
+    ASSERT_EQ(diagram.GetConnectors().size(), 1u);
+    EXPECT_EQ(diagram.GetConnectors().front().GetPoint(1), (Point{0, 1000}));
+    EXPECT_TRUE(diagram.GetTitle().empty());
+}
+
+TEST_F(DiagramFolder, OldPartOrientationCodes)
+{
+    PutFile(Path("electric.lbr"), "symbol R_ELE\ntype R\nborder 0 0 100 100\n\n");
+    CFileLibrarySymbols libraries;
+    gdc::CRecordingGDC measure;
+    const int orientations[16] = {0, 1, 2, 3, 2, 1, 0, 3, 0, 3, 2, 1, 2, 3, 0, 1};
+    for (int m = 0; m < 16; ++m) {
+        const std::vector<std::string> fields{"system", "element_R_ELE", "0", "0", std::to_string(m)};
+        const auto object = CreateOldDiagramObject(fields, Path("a.dia"), libraries, measure);
+        ASSERT_NE(object, nullptr);
+        const auto& part = dynamic_cast<const CDPart&>(*object);
+        EXPECT_EQ(part.GetOrientation(), orientations[m]) << m;
+        EXPECT_EQ(part.IsMirrored(), m >= 4 && m < 12) << m;
+    }
+}
+
+TEST_F(DiagramFolder, WriteFailureNamesTheFileAndKeepsTheOldOne)
+{
+    // The temporary name beside it is longer than a name may be.
+    const std::string path = Path(std::string(250, 'd') + ".dia");
+    PutFile(path, "old");
+    CDDiagram diagram;
+    try {
+        diagram.WriteFile(path);
+        FAIL() << "written";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos);
+    }
+    EXPECT_EQ(FileBytes(path), "old");
+
+    diagram.WriteFile(Path("new.dia"));
+    EXPECT_EQ(FileBytes(Path("new.dia")), "title \"\"\n");
+}
+
+TEST_F(DiagramFolder, OnlyRegularFilesAreRead)
+{
+    ASSERT_EQ(::mkfifo(Path("pipe.dia").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", Path("zero.dia").c_str()), 0);
+    for (const char* name : {"pipe.dia", "zero.dia", "absent.dia"}) {
+        CDDiagram diagram;
+        try {
+            diagram.LoadFile(Path(name), FixtureLibraries(), nullptr);
+            FAIL() << name;
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(Path(name)), std::string::npos);
+        }
+        gdc::CRecordingGDC measure;
+        EXPECT_THROW(diagram.LoadOldFormat(Path(name), FixtureLibraries(), measure), std::runtime_error);
+    }
+
+    // A library that is a pipe or a device loads no symbols and says why.
+    ASSERT_EQ(::mkfifo(Path("piped.lbr").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", Path("zeroed.lbr").c_str()), 0);
+    for (const char* name : {"piped", "zeroed"}) {
+        CDLibrary library(name, Path(std::string(name) + ".lbr"));
+        EXPECT_TRUE(library.GetSymbols().empty());
+        EXPECT_NE(library.GetLoadError().find("not a regular file"), std::string::npos) << name;
+        CFileLibrarySymbols libraries;
+        EXPECT_EQ(libraries.FindLibrarySymbol(name, "x", dir), nullptr);
+    }
+}
+
+TEST_F(DiagramFolder, LibrariesAreFoundIgnoringCaseInModelFoldersAndLoadedOnce)
+{
+    ASSERT_EQ(::mkdir(Path("models").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(Path("sheet").c_str(), 0700), 0);
+    PutFile(Path("models/Parts.LBR"), "symbol Cap\ntype C\nborder 0 0 100 100\n\n");
+    CFileLibrarySymbols libraries({Path("models")});
+    CDSymbol* first = libraries.FindLibrarySymbol("parts", "cap", Path("sheet"));
+    ASSERT_NE(first, nullptr);
+    ::unlink(Path("models/Parts.LBR").c_str());
+    CDSymbol* second = libraries.FindLibrarySymbol("PARTS", "CAP", Path("sheet"));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(libraries.FindLibrarySymbol("parts", "none", Path("sheet")), nullptr);
+    first->Release();
+    second->Release();
+}
+
+}  // namespace
