@@ -16,7 +16,7 @@ public:
     virtual void SelectFont(const Font& font) = 0;
     // The UTF-8 text's width and line height in the selected font.
     virtual Size GetTextExtent(std::string_view text) = 0;
-    // The size to scale a PostScript font of that height to.
+    // The size in points of a font of that height in tenths of a point.
     virtual float GetFontSize(int height) const;
     // From the top of a line to its baseline in the selected font; by default
     // estimated from the line height.

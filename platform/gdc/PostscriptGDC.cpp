@@ -4,6 +4,7 @@
 #include "utils/Process.h"
 #include "utils/StringUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -180,6 +181,12 @@ void CPostscriptGDC::WriteBoundingBox(const Rect& r)
     m_out->seekp(end);
 }
 
+void CPostscriptGDC::SetUnitSize(double tenthsOfPoint)
+{
+    m_unit = tenthsOfPoint > 0 ? tenthsOfPoint : 1;
+    SelectFontName();
+}
+
 void CPostscriptGDC::Finish()
 {
     if (m_finished)
@@ -323,7 +330,7 @@ bool CPostscriptGDC::TextOut(int x, int y, std::string_view text)
     Put("\n");
     X(x);
     Put(" ");
-    Number((m_bounds.top + m_bounds.bottom - y - ascent) * 0.1);
+    Number(PtY(y + ascent));
     Put(" moveto (");
     Text(text);
     Put(") show\ngrestore\n");
@@ -334,8 +341,8 @@ bool CPostscriptGDC::TextOut(int x, int y, std::string_view text)
 bool CPostscriptGDC::TextOutRotated(int x, int y, int quarterTurns, std::string_view text)
 {
     const double ascent = m_measure.GetAscent();
-    const double px = x * 0.1;
-    const double py = (m_bounds.top + m_bounds.bottom - y) * 0.1;
+    const double px = Pt(x);
+    const double py = PtY(y);
     Put("gsave ");
     Number(px);
     Put(" ");
@@ -353,7 +360,7 @@ bool CPostscriptGDC::TextOutRotated(int x, int y, int quarterTurns, std::string_
     Put("\n");
     Number(px);
     Put(" ");
-    Number(py - 0.1 * ascent);
+    Number(py - Pt(ascent));
     Put(" moveto (");
     Text(text);
     Put(") show\ngrestore\n");
@@ -408,7 +415,7 @@ void CPostscriptGDC::SelectFontName()
     if (m_font.italic)
         name += "Italic";
     m_fontName = std::move(name);
-    m_fontSize = m_measure.GetFontSize(m_font.height);
+    m_fontSize = static_cast<float>(m_measure.GetFontSize(m_font.height) * m_unit);
 }
 
 Brush CPostscriptGDC::SelectBrush(const Brush& brush)
@@ -431,7 +438,7 @@ Pen CPostscriptGDC::SelectPen(const Pen& pen)
 
 void CPostscriptGDC::EllipsePath(const Rect& r)
 {
-    const double yc = (m_bounds.top + m_bounds.bottom - (r.top + r.bottom) / 2) * 0.1;
+    const double yc = PtY((r.top + r.bottom) / 2);
     X(r.right);
     Put(" ");
     Number(yc);
@@ -440,7 +447,7 @@ void CPostscriptGDC::EllipsePath(const Rect& r)
     Put(" ");
     Number(yc);
     Put(" ");
-    Number((r.right - r.left) * 0.05);
+    Number(Pt((r.right - r.left) * 0.5));
     Put(" 0 360 arc");
 }
 
@@ -457,15 +464,15 @@ void CPostscriptGDC::DrawArc(const Rect& r, int startDegrees, int sweepDegrees, 
     const double cy = (r.top + r.bottom) * 0.5;
     const double rad = std::abs((r.right - r.left) * 0.5);
     const double a = startDegrees * DegreesToRadians;
-    Number((cx + rad * std::cos(a)) * 0.1);
+    Number(Pt(cx + rad * std::cos(a)));
     Put(" ");
     Y(cy - rad * std::sin(a));
     Put(" moveto ");
-    Number(cx * 0.1);
+    Number(Pt(cx));
     Put(" ");
     Y(cy);
     Put(" ");
-    Number(rad * 0.1);
+    Number(Pt(rad));
     Put(" ");
     Integer(startDegrees);
     Put(" ");
@@ -553,6 +560,11 @@ int CPostscriptGDC::IntersectClipRect(const Rect& r)
 ColorRef CPostscriptGDC::SetTextColor(ColorRef color)
 {
     return std::exchange(m_textColor, color);
+}
+
+int CPostscriptGDC::GetFontScale() const
+{
+    return std::max(1, static_cast<int>(std::lround(10.0 / m_unit)));
 }
 
 int CPostscriptGDC::GetTextLineHeight() const

@@ -15,10 +15,11 @@ namespace gdc {
 // count 0, else the start of a document of that many pages whose further page
 // lines and "showpage" the caller writes into Stream().
 //
-// Units are tenths of a point; y is turned upwards inside the bounding
-// rectangle given at construction. Callers make their fonts with
-// CreatePointFont (or at GetFontScale() times the point size); text is
-// measured through the measuring context.
+// Units are tenths of a point, or those of SetUnitSize; y is turned upwards
+// inside the bounding rectangle given at construction in tenths of a point.
+// Callers make their fonts with CreatePointFont (or at GetFontScale() times
+// the point size); text is measured in the device's units through the
+// measuring context.
 //
 // Finish() completes the output and reports a failed write. A file target is
 // written beside its path and put in place only by Finish(): a device dropped
@@ -42,6 +43,12 @@ public:
     // onto its path. Throws "failed to write file" with the path and the
     // system's text when any write failed. Nothing may be drawn after it.
     void Finish();
+
+    // Draws in units of that many tenths of a point instead of one, before
+    // anything is drawn: 7.5 makes a pixel of a screen of 96 per inch, so a
+    // layout made in the screen's whole pixels, with fonts and text measured
+    // there, comes out as on that screen.
+    void SetUnitSize(double tenthsOfPoint);
 
     std::ostream& Stream() { return *m_out; }
     const std::string& GetPath() const { return m_path; }
@@ -78,8 +85,8 @@ public:
     // The step itself: a pen made for this device carries its width step.
     int GetPenWidth(int step) const override { return step; }
     ColorRef SetTextColor(ColorRef color) override;
-    int GetFontScale() const override { return 10; }
-    double GetFontUnitsPerPoint() const override { return 10.0; }
+    int GetFontScale() const override;
+    double GetFontUnitsPerPoint() const override { return 10.0 / m_unit; }
     int GetTextLineHeight() const override;
 
 private:
@@ -90,8 +97,11 @@ private:
     void Put(std::string_view piece) { m_line.append(piece); }
     void Number(double value);
     void Integer(long long value);
-    void X(int x) { Number(x * 0.1); }
-    void Y(double y) { Number((m_bounds.top + m_bounds.bottom - y) * 0.1); }
+    // Points from drawing units; y turned upwards.
+    double Pt(double v) const { return v * m_unit * 0.1; }
+    double PtY(double y) const { return (m_bounds.top + m_bounds.bottom - y * m_unit) * 0.1; }
+    void X(int x) { Number(Pt(x)); }
+    void Y(double y) { Number(PtY(y)); }
     void Color(ColorRef color);
     void Text(std::string_view text);
     void LatinFont();
@@ -104,6 +114,7 @@ private:
     std::ostream* m_out;
     std::string m_path;
     Rect m_bounds;
+    double m_unit = 1;  // tenths of a point per drawing unit
     int m_pageCount;
     std::streamoff m_boundingBoxAt = 0;
     bool m_finished = false;

@@ -201,9 +201,11 @@ void CPlotView::ExportPostScript()
     try {
         WaitCursor wait;
         gdc::CQtMeasureDC measure;
+        // Laid out in the pixels of the bitmap, as the window and its bitmap export.
+        const double pixelsPerInch = PlotBitmap().isNull() ? 96.0 : PlotBitmap().logicalDpiY();
         ExportPlotPostScript(dialog.fileName, static_cast<double>(utils::Round(dialog.width)),
                              static_cast<double>(utils::Round(dialog.height)), *state, services.StyleFontFace(3),
-                             services.StyleFontSize(3), measure);
+                             services.StyleFontSize(3), measure, pixelsPerInch);
     } catch (const std::exception& failure) {
         utils::ShowMessage(failure.what(), utils::MessageStyle::IconError);
     }

@@ -6,8 +6,10 @@
 
 namespace gdc {
 
-// Text metrics of the installed fonts at 72 per inch, a pixel per point, for
-// the PostScript device. Needs the GUI application object.
+// Text metrics of the installed fonts for the PostScript device, a pixel per
+// unit of the font's height: fonts in tenths of a point measure at 720 per
+// inch, fonts in a screen's pixels as on that screen. Needs the GUI
+// application object.
 class CQtMeasureDC : public CMeasureDC {
 public:
     CQtMeasureDC();

@@ -237,6 +237,27 @@ TEST_F(PostscriptTest, QueriesOfTheDevice)
     EXPECT_EQ(dc.MoveTo(4, 5), (Point{4, 5}));
 }
 
+// Units of a pixel at 96 per inch: fonts made and lines drawn in them come out
+// at their size in points.
+TEST_F(PostscriptTest, DrawingUnitsOfAScreenPixel)
+{
+    const std::string drawn = Draw([](CPostscriptGDC& dc) {
+        dc.SetUnitSize(7.5);
+        const Font font = dc.CreatePointFont(10);
+        EXPECT_EQ(font.height, -13);
+        EXPECT_EQ(dc.GetFontScale(), 1);
+        dc.SelectFont(font);
+        EXPECT_EQ(dc.GetTextLineHeight(), 13);
+        dc.MoveTo(0, 0);
+        dc.LineTo(8, 4);
+        dc.TextOut(8, 4, "a");
+    });
+    EXPECT_NE(drawn.find("/Helvetica findfont 9.75 scalefont setfont\n"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("0.000000 100.000000 moveto\n6.000000 97.000000 lineto\n"), std::string::npos) << drawn;
+    // The baseline 0.75 times the 13-unit height below the top.
+    EXPECT_NE(drawn.find("6.000000 89.687500 moveto (a) show"), std::string::npos) << drawn;
+}
+
 // The pen's colour is answered and fills take the colour they are given.
 TEST_F(PostscriptTest, PenColourAndFillColours)
 {

@@ -15,7 +15,7 @@ gdc::Rect PostScriptRect(double widthMm, double heightMm)
 }
 
 void ExportPlotPostScript(const std::string& path, double widthMm, double heightMm, PlotViewState& state,
-                          const std::string& face, int pointSize, gdc::CMeasureDC& measure)
+                          const std::string& face, int pointSize, gdc::CMeasureDC& measure, double pixelsPerInch)
 {
     const gdc::Rect area = PostScriptRect(widthMm, heightMm);
     // Given back however the drawing ends.
@@ -30,8 +30,11 @@ void ExportPlotPostScript(const std::string& path, double widthMm, double height
         }
     } restore{state, state.clientRect, state.properties};
     gdc::CPostscriptGDC dc(measure, path, area, 0);
+    const double unit = pixelsPerInch > 0 ? PostScriptUnitsPerInch / pixelsPerInch : 1.0;
+    dc.SetUnitSize(unit);
     dc.SelectFont(dc.CreatePointFont(pointSize > 0 ? pointSize : 10, face.empty() ? std::string("Arial") : face));
-    state.clientRect = area;
+    state.clientRect = {0, 0, static_cast<int>(utils::Round(area.right / unit)),
+                        static_cast<int>(utils::Round(area.bottom / unit))};
     state.properties = gdc::PlotPropertySet[gdc::OutputExport];
     RenderPlot(dc, state);
     dc.Finish();

@@ -383,19 +383,21 @@ TEST_F(PlotOutputTest, PostScriptExportMatchesTheBitmapExport)
         const QRect a = DarkBox(screen, region.r), b = DarkBox(printed, region.r);
         ASSERT_FALSE(a.isEmpty()) << region.name;
         ASSERT_FALSE(b.isEmpty()) << region.name;
-        // The text's baseline is placed from the line height, a pixel or
-        // so off the font's own ascent.
-        EXPECT_NEAR(b.top(), a.top(), 3) << region.name;
-        EXPECT_NEAR(b.bottom(), a.bottom(), 3) << region.name;
-        EXPECT_NEAR(b.left(), a.left(), 4) << region.name;
-        EXPECT_NEAR(b.right(), a.right(), 2) << region.name;
+        // Laid out in the bitmap's pixels, measured in its font: only the
+        // drawing of the glyphs differs.
+        EXPECT_NEAR(b.top(), a.top(), 1) << region.name;
+        EXPECT_NEAR(b.bottom(), a.bottom(), 1) << region.name;
+        EXPECT_NEAR(b.left(), a.left(), 1) << region.name;
+        EXPECT_NEAR(b.right(), a.right(), 1) << region.name;
     }
-    // The note keeps its size in points.
+    // The note keeps its size in points and its place on the curve area.
     const QRect a = DarkBox(screen, noteRegion), b = DarkBox(printed, noteRegion);
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
-    EXPECT_NEAR(b.width(), a.width(), 2);
-    EXPECT_NEAR(b.height(), a.height(), 2);
+    EXPECT_NEAR(b.left(), a.left(), 1);
+    EXPECT_NEAR(b.top(), a.top(), 1);
+    EXPECT_NEAR(b.right(), a.right(), 1);
+    EXPECT_NEAR(b.bottom(), a.bottom(), 1);
 }
 
 TEST_F(PlotOutputTest, ALayoutRestoredBeforeThePlotsArriveIsAppliedOnce)
