@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <thread>
 
+#include "utils/SolverOptionNames.h"
 #include "utils/StringUtils.h"
 
 namespace debugger {
@@ -24,32 +27,20 @@ struct StartError {
 // What follows an option of the solver's command line.
 enum class OptionValue { None, Text, Path, Folders };
 
-struct SolverOption {
-    const char* name;  // after its "-" or "/"
-    OptionValue value;
-};
-
-// As the solver reads them; a value is the next argument.
-constexpr SolverOption SolverOptions[] = {
-    {"v", OptionValue::None},         {"-version", OptionValue::None},  {"m", OptionValue::Folders},
-    {"-models", OptionValue::Folders}, {"models", OptionValue::Folders}, {"o", OptionValue::Path},
-    {"-output", OptionValue::Path},   {"h", OptionValue::None},         {"-html", OptionValue::None},
-    {"-maxvars", OptionValue::Text},  {"r", OptionValue::None},         {"-remove", OptionValue::None},
-    {"p", OptionValue::Text},         {"-port", OptionValue::Text},     {"port", OptionValue::Text},
-    {"a", OptionValue::Text},         {"-address", OptionValue::Text},  {"c", OptionValue::None},
-    {"-communication", OptionValue::None}, {"-hidden", OptionValue::None}, {"-infinite", OptionValue::None},
-    {"-debug", OptionValue::None},    {"u", OptionValue::Text},         {"-username", OptionValue::Text},
-    {"e", OptionValue::Text},         {"-email", OptionValue::Text},
-};
-
-const SolverOption* FindSolverOption(const std::string& argument)
+// The kind of value of the option an argument names, as the solver reads
+// it; nothing when the argument names no option.
+std::optional<OptionValue> SolverOptionValue(const std::string& argument)
 {
     if (argument.empty() || (argument[0] != '-' && argument[0] != '/'))
-        return nullptr;
-    for (const SolverOption& option : SolverOptions)
-        if (argument.compare(1, std::string::npos, option.name) == 0)
-            return &option;
-    return nullptr;
+        return std::nullopt;
+    const utils::SolverOptionName* name = utils::FindSolverOptionName(std::string_view(argument).substr(1));
+    if (!name)
+        return std::nullopt;
+    if (name->option == utils::SolverOption::Output)
+        return OptionValue::Path;
+    if (name->option == utils::SolverOption::Models)
+        return OptionValue::Folders;
+    return utils::SolverOptionTakesValue(name->option) ? OptionValue::Text : OptionValue::None;
 }
 
 std::string AbsolutePath(const std::string& path, const std::string& startFolder)
@@ -96,7 +87,7 @@ std::vector<std::string> AbsoluteCommandPaths(const std::vector<std::string>& ar
         result[0] = AbsolutePath(result[0], startFolder);
     bool problemSeen = false;
     for (std::size_t i = 1; i < result.size(); ++i) {
-        const SolverOption* option = FindSolverOption(result[i]);
+        const std::optional<OptionValue> option = SolverOptionValue(result[i]);
         if (!option) {
             // An unknown "-" option is refused by the solver; a second
             // problem too. A "/" that names no option is a path.
@@ -106,12 +97,12 @@ std::vector<std::string> AbsoluteCommandPaths(const std::vector<std::string>& ar
             }
             continue;
         }
-        if (option->value == OptionValue::None || i + 1 >= result.size())
+        if (*option == OptionValue::None || i + 1 >= result.size())
             continue;
         std::string& value = result[++i];
-        if (option->value == OptionValue::Path)
+        if (*option == OptionValue::Path)
             value = AbsolutePath(value, startFolder);
-        else if (option->value == OptionValue::Folders)
+        else if (*option == OptionValue::Folders)
             value = AbsoluteFolders(value, startFolder);
     }
     return result;

@@ -1,10 +1,12 @@
 #include "solver/app/CommandLine.h"
 
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "utils/CheckedStream.h"
 #include "utils/Convert.h"
+#include "utils/SolverOptionNames.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {
@@ -12,70 +14,6 @@ namespace qor_solver {
 namespace {
 
 constexpr int MaxPort = 65535;
-
-enum class OptionField {
-    Version, Models, Output, Html, Maxvars, Remove, Port, Address, Communication, Hidden, Infinite, Debug,
-    Username, Email, Help,
-};
-
-struct OptionName {
-    const char* name;  // the text after the first "-" or "/"
-    OptionField field;
-};
-
-constexpr OptionName kOptionNames[] = {
-    {"v", OptionField::Version},
-    {"-version", OptionField::Version},
-    {"m", OptionField::Models},
-    {"-models", OptionField::Models},
-    {"models", OptionField::Models},
-    {"o", OptionField::Output},
-    {"-output", OptionField::Output},
-    {"h", OptionField::Html},
-    {"-html", OptionField::Html},
-    {"-maxvars", OptionField::Maxvars},
-    {"r", OptionField::Remove},
-    {"-remove", OptionField::Remove},
-    {"p", OptionField::Port},
-    {"-port", OptionField::Port},
-    {"port", OptionField::Port},
-    {"a", OptionField::Address},
-    {"-address", OptionField::Address},
-    {"c", OptionField::Communication},
-    {"-communication", OptionField::Communication},
-    {"-hidden", OptionField::Hidden},
-    {"-infinite", OptionField::Infinite},
-    {"-debug", OptionField::Debug},
-    {"u", OptionField::Username},
-    {"-username", OptionField::Username},
-    {"e", OptionField::Email},
-    {"-email", OptionField::Email},
-    {"-help", OptionField::Help},
-};
-
-const OptionName* FindOption(const std::string& name)
-{
-    for (const OptionName& option : kOptionNames)
-        if (name == option.name)
-            return &option;
-    return nullptr;
-}
-
-bool TakesValue(OptionField field)
-{
-    switch (field) {
-    case OptionField::Models:
-    case OptionField::Output:
-    case OptionField::Maxvars:
-    case OptionField::Port:
-    case OptionField::Address:
-    case OptionField::Username:
-    case OptionField::Email:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The extension is the text after the last "." of the file name; a "." in a
 // folder name does not count, so the listing stays beside the input.
@@ -89,35 +27,35 @@ std::string DefaultOutputPath(const std::string& input)
 }
 
 // Why the value cannot be used; empty when it can.
-std::string StoreOption(OptionField field, const std::string& value, SolverOptions& options)
+std::string StoreOption(utils::SolverOption field, const std::string& value, SolverOptions& options)
 {
     switch (field) {
-    case OptionField::Version: options.version = true; break;
-    case OptionField::Models: options.models = value; break;
-    case OptionField::Output: options.output = value; break;
-    case OptionField::Html: options.html = true; break;
-    case OptionField::Maxvars:
+    case utils::SolverOption::Version: options.version = true; break;
+    case utils::SolverOption::Models: options.models = value; break;
+    case utils::SolverOption::Output: options.output = value; break;
+    case utils::SolverOption::Html: options.html = true; break;
+    case utils::SolverOption::Maxvars:
         options.maxvars = utils::StringToInt(value);
         // Only -1 stands for "no limit"; another negative limit would cut
         // every list to a negative length.
         if (options.maxvars < -1)
             return "the limit is a count of variables, or -1 for no limit";
         break;
-    case OptionField::Remove: options.remove = true; break;
-    case OptionField::Port:
+    case utils::SolverOption::Remove: options.remove = true; break;
+    case utils::SolverOption::Port:
         options.port = utils::StringToInt(value);
         // 0 is no link; a number outside the ports would wrap to another one.
         if (options.port < 0 || options.port > MaxPort)
             return "a port is a number from 1 to 65535 (0: no link)";
         break;
-    case OptionField::Address: options.address = value; break;
-    case OptionField::Communication: options.communication = true; break;
-    case OptionField::Hidden: options.hidden = true; break;
-    case OptionField::Infinite: options.infinite = true; break;
-    case OptionField::Debug: options.debug = true; break;
-    case OptionField::Username: options.username = value; break;
-    case OptionField::Email: options.email = value; break;
-    case OptionField::Help: options.help = true; break;
+    case utils::SolverOption::Address: options.address = value; break;
+    case utils::SolverOption::Communication: options.communication = true; break;
+    case utils::SolverOption::Hidden: options.hidden = true; break;
+    case utils::SolverOption::Infinite: options.infinite = true; break;
+    case utils::SolverOption::Debug: options.debug = true; break;
+    case utils::SolverOption::Username: options.username = value; break;
+    case utils::SolverOption::Email: options.email = value; break;
+    case utils::SolverOption::Help: options.help = true; break;
     }
     return {};
 }
@@ -154,9 +92,9 @@ bool ParseCommandLine(int argc, const char* const* argv, SolverOptions& options,
         return Refuse(refusal, "No problem file given");
     for (int i = 0; i < argc; ++i) {
         const std::string argument = argv[i] ? argv[i] : "";
-        const OptionName* option = nullptr;
+        const utils::SolverOptionName* option = nullptr;
         if (!argument.empty() && (argument[0] == '-' || argument[0] == '/')) {
-            option = FindOption(argument.substr(1));
+            option = utils::FindSolverOptionName(std::string_view(argument).substr(1));
             if (!option && argument[0] == '-')
                 return Refuse(refusal, "Unknown option " + Quoted(argument));
         }
@@ -169,12 +107,12 @@ bool ParseCommandLine(int argc, const char* const* argv, SolverOptions& options,
             continue;
         }
         std::string value;
-        if (TakesValue(option->field)) {
+        if (utils::SolverOptionTakesValue(option->option)) {
             if (i + 1 >= argc)
                 return Refuse(refusal, "Option " + Quoted(argument) + " needs a value");
             value = argv[++i] ? argv[i] : "";
         }
-        if (const std::string why = StoreOption(option->field, value, options); !why.empty())
+        if (const std::string why = StoreOption(option->option, value, options); !why.empty())
             return Refuse(refusal, "Value " + Quoted(value) + " of " + Quoted(argument) + " refused: " + why);
     }
     if (options.input.empty() && !options.version && !options.help)
