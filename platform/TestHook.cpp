@@ -180,6 +180,29 @@ std::string JsonQuote(const std::string& text)
     return result + "\"";
 }
 
+std::string FindKeyTarget(const std::string& keys, QKeyCombination& key, QWidget*& target)
+{
+    const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(keys));
+    if (sequence.isEmpty())
+        return "error bad key";
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window)
+        window = QApplication::activeWindow();
+    if (!window)
+        return "error no window";
+    target = window->focusWidget() ? window->focusWidget() : window;
+    key = sequence[0];
+    return {};
+}
+
+void SendKeyPressAndRelease(QWidget* target, QKeyCombination key)
+{
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+    QCoreApplication::sendEvent(target, &release);
+}
+
 CTestHook* CTestHook::InstallIfRequested(CApplication& application)
 {
     const char* flag = std::getenv("VEXDESK_TEST_HOOKS");
@@ -408,22 +431,14 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         return std::string("ok");
     });
     AddVerb("shortcut", [this](const std::string& arguments) {
-        const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(arguments));
-        if (sequence.isEmpty())
-            return std::string("error bad key");
-        QWidget* window = QApplication::activeModalWidget();
-        if (!window)
-            window = QApplication::activeWindow();
-        if (!window)
-            return std::string("error no window");
-        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-        const QKeyCombination key = sequence[0];
+        QKeyCombination key;
+        QWidget* target = nullptr;
+        const std::string error = FindKeyTarget(arguments, key, target);
+        if (!error.empty())
+            return error;
         m_reached.clear();
         m_probing = true;
-        QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
-        QCoreApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
-        QCoreApplication::sendEvent(target, &release);
+        SendKeyPressAndRelease(target, key);
         m_probing = false;
         return m_reached.empty() ? std::string("none") : m_reached.front();
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QObject>
 #include <QPointer>
 
@@ -161,5 +162,13 @@ private:
 
 // Text as a JSON string literal, quotes included.
 std::string JsonQuote(const std::string& text);
+
+// For the verbs that type a key: the first key of the sequence's text and
+// the widget it goes to, the focus widget of the active modal widget, else
+// of the active window (the window itself when nothing in it has focus).
+// Answers the error answer ("error bad key", "error no window"), else empty.
+std::string FindKeyTarget(const std::string& keys, QKeyCombination& key, QWidget*& target);
+// Sends the key's press and then its release to the widget.
+void SendKeyPressAndRelease(QWidget* target, QKeyCombination key);
 
 }  // namespace platform

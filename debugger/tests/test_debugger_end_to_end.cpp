@@ -20,6 +20,7 @@ using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
+using vexdesk_e2e::CopyExample;
 
 // The processes whose command line holds every part; their ids.
 std::vector<pid_t> FindProcesses(const std::vector<std::string>& parts)
@@ -52,13 +53,6 @@ bool Alive(pid_t id)
         if (line.starts_with("State:"))
             return !Contains(line, "Z");
     return false;
-}
-
-fs::path CopyExample(const CIsolatedFolders& folders)
-{
-    const fs::path work = folders.Folder("models");
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
-    return work;
 }
 
 TEST(DebuggerEndToEnd, StepsRunsToTheEndAndClosesTheSolver)

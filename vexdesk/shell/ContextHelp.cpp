@@ -267,20 +267,12 @@ void InstallHelpTestVerbs(platform::CTestHook& hook)
         return std::string("ok");
     });
     hook.AddVerb("key", [](const std::string& arguments) {
-        const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(arguments));
-        if (sequence.isEmpty())
-            return std::string("error bad key");
-        QWidget* window = QApplication::activeModalWidget();
-        if (!window)
-            window = QApplication::activeWindow();
-        if (!window)
-            return std::string("error no window");
-        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-        const QKeyCombination key = sequence[0];
-        QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
-        QCoreApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
-        QCoreApplication::sendEvent(target, &release);
+        QKeyCombination key;
+        QWidget* target = nullptr;
+        const std::string error = platform::FindKeyTarget(arguments, key, target);
+        if (!error.empty())
+            return error;
+        platform::SendKeyPressAndRelease(target, key);
         return std::string("ok");
     });
 }

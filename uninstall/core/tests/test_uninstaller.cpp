@@ -36,6 +36,19 @@ protected:
         std::error_code ec;
         return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
     }
+
+    // The list of the tree cannot be read: no plan, and nothing removed.
+    void ExpectListRefused()
+    {
+        const std::set<std::string> before = Snapshot();
+        try {
+            uninstall::MakePlan(root_);
+            ADD_FAILURE();
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Cannot open list file");
+        }
+        EXPECT_EQ(Snapshot(), before);
+    }
 };
 
 TEST_F(Uninstaller, ListLinesFieldsQuotesAndListings)
@@ -286,14 +299,7 @@ TEST_F(Uninstaller, AListBeyondTheBoundRemovesNothing)
     Write(root_ + "/setup.lst", "a \"\" x 1\n");
     Write(root_ + "/a");
     ASSERT_EQ(::truncate((root_ + "/setup.lst").c_str(), static_cast<off_t>(uninstall::kMostListBytes) + 1), 0);
-    const std::set<std::string> before = Snapshot();
-    try {
-        uninstall::MakePlan(root_);
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Cannot open list file");
-    }
-    EXPECT_EQ(Snapshot(), before);
+    ExpectListRefused();
 }
 
 TEST_F(Uninstaller, MissingOrUnreadableListRemovesNothing)
@@ -303,14 +309,7 @@ TEST_F(Uninstaller, MissingOrUnreadableListRemovesNothing)
     ::chmod((root_ + "/setup.lst").c_str(), 0);
     if (::access((root_ + "/setup.lst").c_str(), R_OK) == 0)
         GTEST_SKIP() << "running with rights that read any file";
-    const std::set<std::string> before = Snapshot();
-    try {
-        uninstall::MakePlan(root_);
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Cannot open list file");
-    }
-    EXPECT_EQ(Snapshot(), before);
+    ExpectListRefused();
 }
 
 }  // namespace

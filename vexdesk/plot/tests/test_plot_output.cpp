@@ -57,7 +57,8 @@ public:
     using CPlotDocBase::SetPlots;
 };
 
-PlotsPtr Plots()
+// Three variables, the dependent ones' values times the scale.
+PlotsPtr Plots(double scale = 1.0)
 {
     PlotsPtr plots(new CPlots);
     auto* plot = new CPlot;
@@ -66,7 +67,7 @@ PlotsPtr Plots()
         auto variable = std::make_unique<PlotVariable>();
         variable->name = k == 0 ? "time" : "v" + std::to_string(k);
         for (int i = 0; i < 5; ++i)
-            variable->Append(k == 0 ? i * 0.5 : i * k);
+            variable->Append(k == 0 ? i * 0.5 : i * k * scale);
         plot->variables.push_back(std::move(variable));
     }
     plots->push_back(plot);
@@ -318,18 +319,7 @@ TEST_F(PlotOutputTest, PostScriptExportMatchesTheBitmapExport)
         GTEST_SKIP() << "ghostscript is not installed";
     // Values in thousandths put an exponent over the axis; a note of
     // 12 points sits under the curve; no grid, so only text is dark.
-    PlotsPtr plots(new CPlots);
-    auto* plot = new CPlot;
-    plot->title = "Response";
-    for (int k = 0; k < 3; ++k) {
-        auto variable = std::make_unique<PlotVariable>();
-        variable->name = k == 0 ? "time" : "v" + std::to_string(k);
-        for (int i = 0; i < 5; ++i)
-            variable->Append(k == 0 ? i * 0.5 : i * k * 1e-3);
-        plot->variables.push_back(std::move(variable));
-    }
-    plots->push_back(plot);
-    document.SetPlots(std::move(plots));
+    document.SetPlots(Plots(1e-3));
     view->OnUpdate(nullptr, plothint::PlotsLoaded, nullptr);
     // 480 pixels at 96 per inch are 127 mm.
     view->resize(480, 480);

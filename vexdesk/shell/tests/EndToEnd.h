@@ -294,4 +294,31 @@ private:
     std::vector<std::pair<std::string, std::string>> m_old;
 };
 
+// A folder of the test's own with a copy of an example problem; answers the
+// folder.
+inline std::filesystem::path CopyExample(const CIsolatedFolders& folders,
+                                         const std::string& name = "rc_lowpass.prb")
+{
+    const std::filesystem::path work = folders.Folder("models");
+    std::filesystem::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/" + name, work / name);
+    return work;
+}
+
+// Starts vexdesk on a copy of an example problem; answers its folder, empty
+// when the start fails.
+inline std::filesystem::path StartOnExampleCopy(CChild& program, const CIsolatedFolders& folders,
+                                                const std::string& name = "rc_lowpass.prb")
+{
+    const std::filesystem::path work = CopyExample(folders, name);
+    return StartVexdesk(program, {(work / name).string()}) ? work : std::filesystem::path();
+}
+
+// Asks for the plot until it is drawn (no message left), pausing between
+// tries; answers the last answer.
+inline std::string AskUntilDrawn(CChild& program, int tries)
+{
+    return AskUntil([&program] { return program.Ask("plot"); }, "\"message\":\"\"", tries,
+                    std::chrono::milliseconds(50));
+}
+
 }  // namespace vexdesk_e2e

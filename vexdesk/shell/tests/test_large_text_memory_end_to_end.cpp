@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "utils/testsupport/LargeProblem.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,19 +21,6 @@ using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
-
-// The example's system with numbered parts repeated to about the size.
-std::string MakeProblem(std::size_t size)
-{
-    std::string text = "*:RC low-pass filter driven by a 2 ms pulse\n*SYSTEM;\nR = 1k;  :: series resistance\n"
-                       "C = 1u;  :: capacitance\nE1 n0 = (time > 1m) & (time < 3m);\n";
-    for (int k = 1; text.size() < size; ++k) {
-        const std::string n = std::to_string(k);
-        text += ": stage " + n + "\nR" + n + " n" + std::to_string(k - 1) + ", n" + n +
-                " = R;  :: series resistance\nC" + n + " n" + n + " = C;  :: capacitance\n";
-    }
-    return text + "*TR;\nTR 0 10m;\nPRINT V.C1, I.R1;\nRUN;\n*END;\n";
-}
 
 std::int64_t Heap(CChild& program)
 {
@@ -45,7 +34,7 @@ TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItB
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path problem = fs::path(folders.Folder("models")) / "large.prb";
-    const std::string text = MakeProblem(4u << 20);
+    const std::string text = qor_testsupport::MakeLargeProblem(4u << 20);
     std::ofstream(problem, std::ios::binary) << text;
 
     CChild program;

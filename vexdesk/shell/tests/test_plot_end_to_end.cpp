@@ -27,11 +27,9 @@ TEST(PlotEndToEnd, CtrlF5PlotsADragZoomsAndUndoRestores)
     if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
-    const fs::path work = folders.Folder("models");
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
-
     CChild program;
-    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "rc_lowpass.prb").string()}));
+    const fs::path work = vexdesk_e2e::StartOnExampleCopy(program, folders);
+    ASSERT_FALSE(work.empty());
     ASSERT_TRUE(Contains(program.Ask("state"), "\"rc_lowpass.prb\""));
     EXPECT_EQ(program.Ask("cmd 6210"), "error disabled 6210");  // no listing yet
 
@@ -44,7 +42,7 @@ TEST(PlotEndToEnd, CtrlF5PlotsADragZoomsAndUndoRestores)
     EXPECT_TRUE(Contains(state, "\"menus\":[\"&File\",\"&Edit\",\"&View\",\"&Axes\",\"&Tools\",\"&Window\",\"&Help\"]"))
         << state;
     const std::string drawn =
-        AskUntil([&program] { return program.Ask("plot"); }, "\"message\":\"\"", 200, std::chrono::milliseconds(50));
+        vexdesk_e2e::AskUntilDrawn(program, 200);
     vexdesk_e2e::PrintTiming("Ctrl+F5 to the drawn plot", start);
     PlotAnswer full;
     ASSERT_TRUE(ParsePlot(drawn, full)) << drawn;

@@ -31,18 +31,16 @@ TEST(PlotLayoutEndToEnd, AZoomedPlotComesBackWithItsLayoutAndIsCopiedAndExported
     if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
-    const fs::path work = folders.Folder("models");
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
-
     CChild program;
-    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "rc_lowpass.prb").string()}));
+    const fs::path work = vexdesk_e2e::StartOnExampleCopy(program, folders);
+    ASSERT_FALSE(work.empty());
     ASSERT_EQ(program.Ask("cmd 6157"), "ok");
     const std::string plotWindow = "{\"title\":\"Plot: rc_lowpass.o\",\"kind\":4,\"active\":true}";
     ASSERT_TRUE(Contains(AskUntil([&program] { return program.Ask("state"); }, plotWindow, 300,
                                   std::chrono::milliseconds(50)),
                          plotWindow));
     const std::string drawn =
-        AskUntil([&program] { return program.Ask("plot"); }, "\"message\":\"\"", 200, std::chrono::milliseconds(50));
+        vexdesk_e2e::AskUntilDrawn(program, 200);
     PlotAnswer full;
     ASSERT_TRUE(ParsePlot(drawn, full)) << drawn;
 
@@ -75,7 +73,7 @@ TEST(PlotLayoutEndToEnd, AZoomedPlotComesBackWithItsLayoutAndIsCopiedAndExported
                                   std::chrono::milliseconds(50)),
                          plotWindow));
     const std::string restored =
-        AskUntil([&program] { return program.Ask("plot"); }, "\"message\":\"\"", 200, std::chrono::milliseconds(50));
+        vexdesk_e2e::AskUntilDrawn(program, 200);
     PlotAnswer back;
     ASSERT_TRUE(ParsePlot(restored, back)) << restored;
     // Ranges are kept to 6 significant digits.

@@ -14,7 +14,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
@@ -58,14 +57,11 @@ TEST(PlotTracingEndToEnd, APressOnTheCurveTracesItByArrowKeys)
     if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
-    const fs::path work = folders.Folder("models");
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
-
     CChild program;
-    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "rc_lowpass.prb").string()}));
+    ASSERT_FALSE(vexdesk_e2e::StartOnExampleCopy(program, folders).empty());
     ASSERT_EQ(program.Ask("cmd 6157"), "ok");
     const std::string drawn =
-        AskUntil([&program] { return program.Ask("plot"); }, "\"message\":\"\"", 300, std::chrono::milliseconds(50));
+        vexdesk_e2e::AskUntilDrawn(program, 300);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(drawn, m, std::regex(R"("areas":\[\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])")))
         << drawn;
@@ -152,14 +148,11 @@ TEST(PlotTracingEndToEnd, APressOffTheCurveSnapsToItAndTheRowsShowTheCurvesValue
     if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
-    const fs::path work = folders.Folder("models");
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
-
     CChild program;
-    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "rc_lowpass.prb").string()}));
+    ASSERT_FALSE(vexdesk_e2e::StartOnExampleCopy(program, folders).empty());
     ASSERT_EQ(program.Ask("cmd 6157"), "ok");
     const std::string drawn =
-        AskUntil([&program] { return program.Ask("plot"); }, "\"message\":\"\"", 300, std::chrono::milliseconds(50));
+        vexdesk_e2e::AskUntilDrawn(program, 300);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(drawn, m, std::regex(R"("areas":\[\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])")))
         << drawn;

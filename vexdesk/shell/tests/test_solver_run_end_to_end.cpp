@@ -19,6 +19,7 @@ using vexdesk_e2e::AskUntil;
 using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
+using vexdesk_e2e::CopyExample;
 using vexdesk_e2e::ReadText;
 
 bool NoTemporaries(const fs::path& folder)
@@ -35,14 +36,6 @@ std::string FirstLine(const std::string& path)
     std::string line;
     std::getline(file, line);
     return line;
-}
-
-// A folder of the test's own with a copy of the example problem.
-fs::path CopyExample(const CIsolatedFolders& folders)
-{
-    const fs::path work = folders.Folder("models");
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
-    return work;
 }
 
 bool Solve(const CIsolatedFolders& folders, const std::string& path)

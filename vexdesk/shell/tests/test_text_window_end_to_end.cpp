@@ -138,11 +138,9 @@ TEST(TextWindowEndToEnd, MenusRunFindAndReplaceWorkAndWindowsCascade)
     if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
-    const fs::path work = folders.Folder("models");
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rc_lowpass.prb", work / "rc_lowpass.prb");
-
     CChild program;
-    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "rc_lowpass.prb").string()}));
+    const fs::path work = vexdesk_e2e::StartOnExampleCopy(program, folders);
+    ASSERT_FALSE(work.empty());
     // The recent-files entry appears once the window has been active.
     std::string state =
         AskUntil([&] { return State(program); }, "\"text\":\"&1 rc_lowpass.prb\"", 100, std::chrono::milliseconds(20));

@@ -11,6 +11,8 @@
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
 
+#include "utils/testsupport/LargeProblem.h"
+
 namespace {
 
 std::size_t InUse()
@@ -20,26 +22,13 @@ std::size_t InUse()
     return heap.uordblks + heap.hblkhd;
 }
 
-// The example's system with numbered parts repeated to about the size.
-std::string MakeProblem(std::size_t size)
-{
-    std::string text = "*:RC low-pass filter driven by a 2 ms pulse\n*SYSTEM;\nR = 1k;  :: series resistance\n"
-                       "C = 1u;  :: capacitance\nE1 n0 = (time > 1m) & (time < 3m);\n";
-    for (int k = 1; text.size() < size; ++k) {
-        const std::string n = std::to_string(k);
-        text += ": stage " + n + "\nR" + n + " n" + std::to_string(k - 1) + ", n" + n +
-                " = R;  :: series resistance\nC" + n + " n" + n + " = C;  :: capacitance\n";
-    }
-    return text + "*TR;\nTR 0 10m;\nPRINT V.C1, I.R1;\nRUN;\n*END;\n";
-}
-
 // Heap bytes in use per byte of text after each step of a large problem's
 // life in a view: loaded, coloured, parsed, edited, closed.
 void MemoryOfLargeProblem(benchmark::State& state)
 {
     const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
     const std::string path = "/tmp/vexdesk-bench-memory.prb";
-    std::ofstream(path, std::ios::binary) << MakeProblem(size);
+    std::ofstream(path, std::ios::binary) << qor_testsupport::MakeLargeProblem(size);
     for (auto _ : state) {
         const double before = static_cast<double>(InUse());
         const auto per = [&] { return (static_cast<double>(InUse()) - before) / static_cast<double>(size); };
