@@ -115,11 +115,13 @@ TEST(HelpBooks, MessageListHoldsEveryMessageWithItsNumber)
     const std::string page = Read(kHelp / "solver" / "messages.html");
     ASSERT_FALSE(page.empty());
     for (int code = 1; code < 96; ++code)
-        if (*GetMessageTemplate(code))
+        if (*GetMessageTemplate(code)) {
             EXPECT_TRUE(HasAnchor(page, "m" + std::to_string(code))) << code;
+        }
     for (int number = 0; number < qor_solver::SolverMessageCount; ++number)
-        if (!qor_solver::GetSolverMessage(number).empty())
+        if (!qor_solver::GetSolverMessage(number).empty()) {
             EXPECT_TRUE(HasAnchor(page, "s" + std::to_string(number))) << number;
+        }
     EXPECT_NE(page.find("Number greater than or equal to zero expected"), std::string::npos);
     EXPECT_NE(page.find("The system of implicit equations is singular"), std::string::npos);
 }
@@ -175,8 +177,9 @@ TEST(HelpBooks, EveryLinkLeadsToAnExistingPageAndAnchorAndNoPageRunsScripts)
             const fs::path resolved = file.empty() ? page : (page.parent_path() / file).lexically_normal();
             EXPECT_TRUE(fs::is_regular_file(resolved)) << name << ": " << target;
             EXPECT_EQ(fs::relative(resolved, kHelp).string().rfind("..", 0), std::string::npos) << name << ": " << target;
-            if (hash != std::string::npos && fs::is_regular_file(resolved))
+            if (hash != std::string::npos && fs::is_regular_file(resolved)) {
                 EXPECT_TRUE(HasAnchor(Read(resolved), target.substr(hash + 1))) << name << ": " << target;
+            }
         }
     }
     EXPECT_GT(links, 300);

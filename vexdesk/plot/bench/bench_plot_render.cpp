@@ -107,7 +107,8 @@ void BM_CursorMove(benchmark::State& state)
     } counter(&painted);
     view->installEventFilter(&counter);
     for (auto _ : state) {
-        const QPointF p(area.left + 10 + (step++ % 500), area.top + 10 + (step % 300));
+        const QPointF p(area.left + 10 + (step % 500), area.top + 10 + (step % 300));
+        ++step;
         QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view, &move);
         // The strips the move invalidated are painted.
