@@ -253,9 +253,13 @@ TEST(DebuggerEndToEnd, VexdeskDebugStartsTheDebugger)
     ::kill(debuggers[0], SIGTERM);
     for (int i = 0; i < 300 && Alive(debuggers[0]); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string state = program.Ask("state");
+    // Once the debugger has gone, vexdesk takes the listing: a window, or,
+    // as the killed solver may have left it empty, a box naming it. Starting
+    // the solver did not fail.
+    const std::string state =
+        AskUntil([&] { return program.Ask("state"); }, "rc_lowpass.o", 300, std::chrono::milliseconds(50));
+    EXPECT_TRUE(Contains(state, "rc_lowpass.o")) << state;
     EXPECT_FALSE(Contains(state, "Failed to run solver")) << state;
-    EXPECT_TRUE(Contains(state, "\"boxes\":[]")) << state;
     ASSERT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
 }
