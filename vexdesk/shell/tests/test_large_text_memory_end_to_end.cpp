@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "utils/testsupport/LargeProblem.h"
 
@@ -62,7 +63,13 @@ TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItB
     ASSERT_EQ(program.Ask("answer 7"), "ok");  // not saved
     ASSERT_EQ(program.Ask("cmd 57602"), "ok");
     ASSERT_TRUE(Contains(AskUntil(state, "\"windows\":[]", 500, std::chrono::milliseconds(20)), "\"windows\":[]"));
-    const std::int64_t closed = Heap(program);
+    // Work the window started (a check of the text, colouring) may still
+    // hold its copy for a moment after the window has gone.
+    std::int64_t closed = Heap(program);
+    for (int i = 0; i < 1500 && closed - before > (std::int64_t{20} << 20); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        closed = Heap(program);
+    }
     EXPECT_LE(closed - before, std::int64_t{20} << 20) << "in use before " << before << ", closed " << closed;
 
     EXPECT_EQ(program.Ask("close"), "ok");
