@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "utils/FileUtils.h"
+#include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
 
 namespace editkit {
@@ -73,36 +74,17 @@ LoadedText SplitText(const std::string& bytes)
 
 bool LoadTextFile(const std::string& path, LoadedText& result, std::string& error)
 {
-    // Without waiting: a pipe would block the open until a writer comes.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = utils::GetSystemErrorText();
-        return false;
-    }
     // A device or a pipe never ends or never starts (a layout naming
-    // /dev/zero would fill the memory at every start): texts are files.
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = "not a regular file";
-        ::close(fd);
+    // /dev/zero would fill the memory at every start): texts are files, of
+    // any size.
+    std::string bytes;
+    const utils::FileCheck check = utils::ReadRegularFile(path, UINT64_MAX, bytes);
+    if (!check) {
+        // A folder is no text either, told as such.
+        error = check.refusal == utils::FileRefusal::CannotOpen && check.code == EISDIR ? "not a regular file"
+                                                                                         : check.reason;
         return false;
     }
-    std::string bytes;
-    char block[32768];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = utils::GetSystemErrorText();
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        bytes.append(block, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
     result = SplitText(bytes);
     if (utils::IsFileReadOnly(path))
         result.readOnly = true;
