@@ -533,17 +533,19 @@ std::string AskLayoutFile(CMainFrame& frame, bool saving)
 
 }  // namespace
 
+bool LayoutFileReadable(const std::string& path)
+{
+    const utils::FileCheck check = utils::CheckRegularFile(path, utils::CIniReader::MaxFileBytes);
+    if (!check)
+        utils::ShowMessage(path + "\n" + check.reason, utils::MessageStyle::IconError);
+    return static_cast<bool>(check);
+}
+
 void OnLoadScreenLayout(CMainFrame& frame)
 {
     const std::string path = AskLayoutFile(frame, false);
-    if (path.empty())
-        return;
-    const utils::FileCheck check = utils::CheckRegularFile(path, utils::CIniReader::MaxFileBytes);
-    if (!check) {
-        utils::ShowMessage(path + "\n" + check.reason, utils::MessageStyle::IconError);
-        return;
-    }
-    RestoreScreenLayout(frame, true, path, true);
+    if (!path.empty() && LayoutFileReadable(path))
+        RestoreScreenLayout(frame, true, path, true);
 }
 
 void OnSaveScreenLayout(CMainFrame& frame)

@@ -32,6 +32,11 @@ struct LayoutFileDefaults {
 LayoutFileDefaults DefaultLayoutFile(bool saving, int viewKind, const std::string& documentPath,
                                      const std::string& dataFolder);
 
+// Whether the layout file can be read; when not, the user is told why. A
+// pipe would hold vexdesk for ever, a device would never end, and restoring
+// what cannot be read would close every window for nothing.
+bool LayoutFileReadable(const std::string& path);
+
 // The main frame's Load and Save Screen Layout commands: a file dialog, and
 // before saving over an existing file a question.
 void OnLoadScreenLayout(CMainFrame& frame);

@@ -4,7 +4,6 @@
 #include "platform/MultiDocTemplate.h"
 #include "platform/View.h"
 #include "utils/FileUtils.h"
-#include "utils/IniReader.h"
 #include "utils/RegularFile.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/files/FileListView.h"
@@ -15,6 +14,7 @@
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/MainFrameTables.h"
+#include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/StatusProgress.h"
 #include "utils/StringUtils.h"
 #include "platform/editkit/TextFileIO.h"
@@ -210,14 +210,8 @@ platform::CDocument* OpenDocumentByExtension(const std::string& path)
     const std::string extension = ExtensionOf(path);
     // Screen layouts are restored, never opened as documents.
     if (strcasecmp(extension.c_str(), "lay") == 0) {
-        // One that cannot be read is told as any file that cannot be opened;
-        // restoring it would say nothing, or close every window for nothing.
-        // A pipe would hold vexdesk here for ever, a device would never end.
-        const utils::FileCheck check = utils::CheckRegularFile(path, utils::CIniReader::MaxFileBytes);
-        if (!check) {
-            utils::ShowMessage(path + "\n" + check.reason, utils::MessageStyle::IconError);
+        if (!LayoutFileReadable(path))
             return nullptr;
-        }
         platform::CApplication* application = platform::CApplication::Instance();
         if (auto* frame = application ? dynamic_cast<CMainFrame*>(application->MainFrame()) : nullptr)
             if (frame->GetServices().restoreLayoutFile)
