@@ -140,11 +140,6 @@ HandOverRefusal CheckHandOverPath(const HandOverRequest& request)
     return HandOverRefusal::None;
 }
 
-std::string AcceptedHandOverPath(const HandOverRequest& request)
-{
-    return CheckHandOverPath(request) == HandOverRefusal::None ? request.path : std::string();
-}
-
 std::string HandOverRefusalText(int code)
 {
     switch (static_cast<HandOverRefusal>(code)) {

@@ -40,11 +40,6 @@ struct HandOverRequest {
 std::string FormatHandOverRequest(const HandOverRequest& request);
 // Null for a line without a known message name.
 std::optional<HandOverRequest> ParseHandOverRequest(const std::string& line);
-// The path a request acts on: only the absolute path of an existing regular
-// file, and for a solve request only a ".prb" file; anything else gives the
-// empty path.
-std::string AcceptedHandOverPath(const HandOverRequest& request);
-
 // The answer line is a decimal code: "0" when the request was taken, else why
 // it was refused. Peers that know no codes take anything but "0" as failure.
 enum class HandOverRefusal : int {
@@ -56,7 +51,8 @@ enum class HandOverRefusal : int {
     NotAProblem = 5, // solving takes ".prb" files only
     Unreadable = 6,  // any other failure to look at the path
 };
-// Why AcceptedHandOverPath refuses the request; None when it accepts it.
+// Why a request is refused; None when it acts on the absolute path of an
+// existing regular file, for a solve request a ".prb" file.
 HandOverRefusal CheckHandOverPath(const HandOverRequest& request);
 // The reason of a refusal code for a message; a generic text for codes this
 // side does not know.

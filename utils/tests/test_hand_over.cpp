@@ -94,8 +94,8 @@ TEST_F(HandOverTest, OnlyAbsolutePathsOfExistingRegularFilesAreAccepted)
         {solve, Path("missing.prb"), false},
     };
     for (const auto& row : rows) {
-        const std::string accepted = utils::AcceptedHandOverPath({row.message, row.path});
-        EXPECT_EQ(accepted, row.accepted ? row.path : std::string()) << row.message << " " << row.path;
+        const bool accepted = utils::CheckHandOverPath({row.message, row.path}) == utils::HandOverRefusal::None;
+        EXPECT_EQ(accepted, row.accepted) << row.message << " " << row.path;
     }
 }
 
