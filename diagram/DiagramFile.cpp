@@ -50,9 +50,9 @@ CDSymbol* DiaFindSymbol(const std::string& library, const std::string& symbol, c
     return found;
 }
 
-std::unique_ptr<CDPart> DiaMakePart(CDSymbol* symbol)
+std::unique_ptr<CDPart> DiaMakePart(CDSymbol* symbol, const std::string& path)
 {
-    auto part = std::make_unique<CDPart>(symbol);
+    auto part = std::make_unique<CDPart>(symbol, path);
     symbol->Release();
     return part;
 }
@@ -64,7 +64,7 @@ std::unique_ptr<CDSelectable> DiaReadPart(const std::vector<std::string>& fields
         DiaFindSymbol(utils::RemoveSuffix(fields[1], ".lbr"), fields[2], path, libraries, locator);
     if (!symbol)
         return nullptr;
-    auto part = DiaMakePart(symbol);
+    auto part = DiaMakePart(symbol, path);
     part->SetPosition(DiaSnappedPoint(fields, 3));
     const std::size_t n = fields.size();
     if (n == 7 || n == 11 || n == 15) {
@@ -178,7 +178,7 @@ std::unique_ptr<CDSelectable> DiaReadOldPart(const std::vector<std::string>& fie
     }
     if (!symbol)
         return nullptr;
-    auto part = DiaMakePart(symbol);
+    auto part = DiaMakePart(symbol, path);
     const Point position = DiaSnappedPoint(fields, k);
     part->SetPosition(position);
     const int m = DiaInt(fields, k + 2);

@@ -19,9 +19,11 @@ Rect Shifted(const Rect& r, Point by)
 
 }  // namespace
 
-CDPart::CDPart(CDSymbol* symbol)
-    : m_nameTag(symbol->GetShortcut() + NamePlaceholder), m_symbol(symbol), m_pins(symbol->GetPins().size())
+CDPart::CDPart(CDSymbol* symbol, const std::string& diagramPath)
+    : m_nameTag(symbol->GetShortcut() + NamePlaceholder), m_symbol(symbol)
 {
+    BindSubmodelPoles(diagramPath);
+    m_pins = std::vector<CDPin>(symbol->GetPins().size());
     m_symbol->AddRef();
     m_nameTag.SetOwner(this);
     m_valueTag.SetOwner(this);

@@ -20,10 +20,11 @@ using NodePartMap = std::unordered_map<std::string, std::vector<const CDPart*>>;
 // clockwise) and mirror flag; the name and value tags are its texts.
 class CDPart : public CDSelectable, public IDTaggable {
 public:
-    // One unlinked pin per symbol pin; named by the symbol's shortcut and
-    // "??"; tags shown as the symbol's type asks. Holds a reference to the
-    // symbol, which is never null.
-    explicit CDPart(CDSymbol* symbol);
+    // Binds a submodel symbol's pins to the poles of the submodel found for
+    // the diagram at diagramPath, then makes one unlinked pin per symbol pin;
+    // named by the symbol's shortcut and "??"; tags shown as the symbol's type
+    // asks. Holds a reference to the symbol, which is never null.
+    explicit CDPart(CDSymbol* symbol, const std::string& diagramPath = std::string());
     // Every field but the order index; the copy's pins are linked to no node.
     CDPart(const CDPart& source);
     CDPart& operator=(const CDPart&) = delete;
@@ -51,6 +52,14 @@ public:
     void SetError(bool error) { m_error = error; }
     const std::string& GetBindingMessage() const { return m_bindingMessage; }
     void SetBindingMessage(std::string message) { m_bindingMessage = std::move(message); }
+
+    // The attributes of all symbol pins together: the links a part carries.
+    int GetLinkCount() const;
+    // Sets or clears the binding message and fills the pole order.
+    void BindSubmodelPoles(const std::string& diagramPath);
+    // The part's statement with its ";", or empty when the part is in error;
+    // partner is the part found in series with this one, or null.
+    std::string WriteModelText(const CDPart* partner) const;
 
     // The rectangle of symbol pin i's line, placed.
     Rect GetPinRect(int pin) const;
