@@ -92,8 +92,6 @@ void PartInstance::ConnectFloatingPins(IPartImporter& importer)
             identifiers.push_back(identifier);
         }
     }
-    if (utils::FindInList(type, InstanceBlockTypes) >= 0)
-        model = ExpandPinReferences(model, pins);
     RegisterPartInstanceStrings();
     for (PinNode& pin : pins) {
         if (pin.node != UntiedNode)
@@ -102,6 +100,10 @@ void PartInstance::ConnectFloatingPins(IPartImporter& importer)
             importer.ReportError(IDS_PIN_NOT_CONNECTED).Arg(pin.pin).Arg(name);
         pin.node = "0";
     }
+    // After the pins are tied: a reference to a floating pin must read the
+    // reference node, not the untied mark.
+    if (utils::FindInList(type, InstanceBlockTypes) >= 0)
+        model = ExpandPinReferences(model, pins);
 }
 
 bool ReadDottedIdentifier(std::string& out, const char*& cursor)
