@@ -21,12 +21,12 @@ const char* const InstanceReferencePrefixes[] = {"V",   "I",  "VD",  "ID", "E", 
                                                  "MOD", "DB", "RAD", "DEG", "RE", "IM", "DEL", "SLO",
                                                  nullptr};
 
-const char* const UntiedNode = "-";
-const char* const FillerPin = "?";
+const char* const InstanceUntiedNode = "-";
+const char* const InstanceFillerPin = "?";
 
 bool InstanceIsDigit(char c) { return c >= '0' && c <= '9'; }
 
-const char* SkipIdentifierChars(const char* cursor)
+const char* InstanceSkipIdentifierChars(const char* cursor)
 {
     while (utils::IsIdentChar(*cursor))
         ++cursor;
@@ -46,7 +46,7 @@ void PartInstance::BindModel(IPartImporter& importer, const std::vector<std::str
 {
     pins.reserve(pins.size() + cellPoles.size());
     for (const std::string& pole : cellPoles)
-        pins.emplace_back(pole, UntiedNode);
+        pins.emplace_back(pole, InstanceUntiedNode);
     if (utils::StartsWithChar(type, '#')) {
         type[0] = '@';
         return;
@@ -59,11 +59,11 @@ void PartInstance::BindModel(IPartImporter& importer, const std::vector<std::str
     if (utils::FindInList(type, InstanceElementTypes) >= 0) {
         if (pins.size() != 2) {
             importer.ReportError(IDS_ELEMENT_NEEDS_TWO_PINS).Arg(name);
-            pins.resize(2, PinNode(FillerPin, UntiedNode));
+            pins.resize(2, PinNode(InstanceFillerPin, InstanceUntiedNode));
         }
     } else if (pins.empty()) {
         importer.ReportError(IDS_BLOCK_NEEDS_OUTPUT_PIN).Arg(name);
-        pins.emplace_back(FillerPin, UntiedNode);
+        pins.emplace_back(InstanceFillerPin, InstanceUntiedNode);
     }
     std::stable_sort(pins.begin(), pins.end(), [](const PinNode& a, const PinNode& b) { return a.pin < b.pin; });
 }
@@ -94,9 +94,9 @@ void PartInstance::ConnectFloatingPins(IPartImporter& importer)
     }
     RegisterPartInstanceStrings();
     for (PinNode& pin : pins) {
-        if (pin.node != UntiedNode)
+        if (pin.node != InstanceUntiedNode)
             continue;
-        if (pin.pin != FillerPin)
+        if (pin.pin != InstanceFillerPin)
             importer.ReportError(IDS_PIN_NOT_CONNECTED).Arg(pin.pin).Arg(name);
         pin.node = "0";
     }
@@ -112,13 +112,13 @@ bool ReadDottedIdentifier(std::string& out, const char*& cursor)
     if (!*cursor)
         return false;
     const char* start = cursor;
-    cursor = SkipIdentifierChars(cursor);
+    cursor = InstanceSkipIdentifierChars(cursor);
     bool dotted = false;
     if (*cursor == '.') {
         // Prefixes may stack ("MOD.I.R1" uses R1).
         while (*cursor == '.' && utils::FindInList(std::string(start, cursor), InstanceReferencePrefixes) >= 0) {
             start = ++cursor;
-            cursor = SkipIdentifierChars(cursor);
+            cursor = InstanceSkipIdentifierChars(cursor);
         }
         out.assign(start, cursor);
         dotted = *cursor == '.';

@@ -31,9 +31,9 @@ public:
 ParserHostSubmodelProvider TheParserHostSubmodelProvider;
 std::atomic<ISubmodelProvider*> InstalledSubmodelProvider{nullptr};
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool ModelTextIsDigit(char c) { return c >= '0' && c <= '9'; }
 
-const std::string NoNodeName;
+const std::string ModelTextNoName;
 
 // The name of the node at pin i; empty for a pin that is missing or linked to
 // no node, so that a symbol with too few pins gives a statement the parser
@@ -41,21 +41,21 @@ const std::string NoNodeName;
 const std::string& ModelTextNodeName(const std::vector<CDPin>& pins, std::size_t i)
 {
     if (i >= pins.size() || !pins[i].GetNode())
-        return NoNodeName;
+        return ModelTextNoName;
     return pins[i].GetNode()->GetName();
 }
 
 const std::string& ModelTextLastNodeName(const std::vector<CDPin>& pins)
 {
-    return pins.empty() ? NoNodeName : ModelTextNodeName(pins, pins.size() - 1);
+    return pins.empty() ? ModelTextNoName : ModelTextNodeName(pins, pins.size() - 1);
 }
 
 // The link names of one part pin by the keys of its symbol pin's attributes.
 // A node's records follow the attribute order of whichever pin named the
 // node first, so a multilink is matched by key, not by position.
-class PinLinkNames {
+class ModelTextPinLinks {
 public:
-    PinLinkNames(const CDSymbolPin& symbolPin, const CDNode* node)
+    ModelTextPinLinks(const CDSymbolPin& symbolPin, const CDNode* node)
     {
         if (!node)
             return;
@@ -69,11 +69,11 @@ public:
     const std::string& Get(const PinAttribute& attribute) const
     {
         if (!m_records)
-            return NoNodeName;
+            return ModelTextNoName;
         if (m_single)
             return m_records->front().name;
         const auto found = m_byKey.find(attribute.key);
-        return found == m_byKey.end() ? NoNodeName : *found->second;
+        return found == m_byKey.end() ? ModelTextNoName : *found->second;
     }
 
 private:
@@ -82,7 +82,7 @@ private:
     std::unordered_map<std::string_view, const std::string*> m_byKey;
 };
 
-char ArithmeticOperatorChar(const std::string& type)
+char ModelTextOperatorChar(const std::string& type)
 {
     if (utils::EqualsNoCase(type, "DF"))
         return '-';
@@ -115,7 +115,7 @@ ISubmodelProvider& GetSubmodelProvider()
 
 std::string NodeReference(const std::string& node)
 {
-    return !node.empty() && IsDecimalDigit(node.front()) ? "V." + node : node;
+    return !node.empty() && ModelTextIsDigit(node.front()) ? "V." + node : node;
 }
 
 std::string ExpandPinReferences(const std::string& text, const std::vector<PinNode>& pins)
@@ -125,7 +125,7 @@ std::string ExpandPinReferences(const std::string& text, const std::vector<PinNo
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        if (text[i] != '\\' || i + 1 >= text.size() || !IsDecimalDigit(text[i + 1])) {
+        if (text[i] != '\\' || i + 1 >= text.size() || !ModelTextIsDigit(text[i + 1])) {
             out += text[i++];
             continue;
         }
@@ -133,7 +133,7 @@ std::string ExpandPinReferences(const std::string& text, const std::vector<PinNo
         // of digits reads without overflow.
         std::size_t n = 0;
         bool outside = false;
-        for (++i; i < text.size() && IsDecimalDigit(text[i]); ++i) {
+        for (++i; i < text.size() && ModelTextIsDigit(text[i]); ++i) {
             if (outside)
                 continue;
             n = n * 10 + static_cast<std::size_t>(text[i] - '0');
@@ -225,7 +225,7 @@ std::string CDPart::WriteModelText(const CDPart* partner) const
             text += "> BS ";
             text += ModelTextLastNodeName(m_pins);
             text += " = ";
-            const char op = ArithmeticOperatorChar(type);
+            const char op = ModelTextOperatorChar(type);
             for (std::size_t i = 0; i + 1 < m_pins.size(); ++i) {
                 if (i > 0)
                     text += op;
@@ -267,7 +267,7 @@ std::string CDPart::WriteModelText(const CDPart* partner) const
         std::size_t link = 0;
         const std::vector<CDSymbolPin>& symbolPins = m_symbol->GetPins();
         for (std::size_t i = 0; i < symbolPins.size(); ++i) {
-            const PinLinkNames names(symbolPins[i], i < m_pins.size() ? m_pins[i].GetNode() : nullptr);
+            const ModelTextPinLinks names(symbolPins[i], i < m_pins.size() ? m_pins[i].GetNode() : nullptr);
             for (const PinAttribute& attribute : symbolPins[i].attributes) {
                 const std::size_t k = link++;
                 if (k >= m_poleOrder.size() || m_poleOrder[k] < 0 ||

@@ -13,7 +13,7 @@ namespace {
 using namespace diagram;
 
 // Keeps each reported message (id and filled text) and each submodel binding.
-class FakeImporter : public IPartImporter {
+class InstanceImporter : public IPartImporter {
 public:
     void EnsurePartSubmodel(PartInstance& part, const std::string& description, const std::string& folder,
                             bool newSubmodel) override
@@ -32,7 +32,7 @@ public:
     std::vector<std::string> bindings;
 };
 
-std::vector<std::string> PinNames(const PartInstance& part)
+std::vector<std::string> InstancePinNames(const PartInstance& part)
 {
     std::vector<std::string> names;
     for (const PinNode& pin : part.pins)
@@ -64,11 +64,11 @@ TEST(PartInstance, BindModelRepairsAndSortsPins)
         {"@sub", {"b", "a"}, "@sub", {"b", "a"}, {}},
     };
     for (const auto& c : cases) {
-        FakeImporter importer;
+        InstanceImporter importer;
         PartInstance part("P1", c.type, "m");
         part.BindModel(importer, c.poles, "desc", "models", true);
         EXPECT_EQ(part.type, c.boundType) << c.type;
-        EXPECT_EQ(PinNames(part), c.pins) << c.type;
+        EXPECT_EQ(InstancePinNames(part), c.pins) << c.type;
         EXPECT_EQ(importer.ids, c.ids) << c.type;
         for (const PinNode& pin : part.pins) {
             EXPECT_EQ(pin.node, "-") << c.type;
@@ -80,7 +80,7 @@ TEST(PartInstance, BindModelRepairsAndSortsPins)
             << c.type;
     }
 
-    FakeImporter importer;
+    InstanceImporter importer;
     PartInstance r("R1", "R", "1k");
     r.BindModel(importer, {"1", "2", "3"}, "", "", false);
     PartInstance block("B7", "BS", "");
@@ -91,7 +91,7 @@ TEST(PartInstance, BindModelRepairsAndSortsPins)
 
 TEST(PartInstance, SetPinNodeTiesTheFirstPinOfThatName)
 {
-    FakeImporter importer;
+    InstanceImporter importer;
     PartInstance part("X1", "#sub", "");
     part.BindModel(importer, {"a", "b", "a"}, "", "", false);
     part.SetPinNode("n1", "a");
@@ -107,7 +107,7 @@ TEST(PartInstance, ConnectFloatingPins)
 {
     {
         // The added pin goes to the reference node without a message.
-        FakeImporter importer;
+        InstanceImporter importer;
         PartInstance part("R1", "R", "10k");
         part.BindModel(importer, {"1"}, "", "", false);
         part.SetPinNode("5", "1");
@@ -117,7 +117,7 @@ TEST(PartInstance, ConnectFloatingPins)
         EXPECT_EQ(part.model, "10k");
     }
     {
-        FakeImporter importer;
+        InstanceImporter importer;
         PartInstance part("B1", "BS", R"(\1+\2+\3)");
         part.BindModel(importer, {"in", "out", "x"}, "", "", false);
         part.SetPinNode("5", "in");
@@ -126,8 +126,8 @@ TEST(PartInstance, ConnectFloatingPins)
         // The floating pin reads the node it is tied to.
         EXPECT_EQ(part.model, "V.5+out+V.0");
         EXPECT_EQ(JoinPairSeconds(part.pins, ","), "5,out,0");
-        EXPECT_EQ(importer.texts, (std::deque<std::string>{
-                                      "Pin 'x' of part 'B1' is not connected, it will be connected to the reference node"}));
+        ASSERT_EQ(importer.texts.size(), 1u);
+        EXPECT_EQ(importer.texts[0], "Pin 'x' of part 'B1' is not connected, it will be connected to the reference node");
         EXPECT_TRUE(part.identifiers.empty());
     }
     // Pin references are expanded for block types only.
@@ -138,7 +138,7 @@ TEST(PartInstance, ConnectFloatingPins)
         {"bt", "out"}, {"BH", "out"}, {"BX", "out"}, {"R", R"(\2)"}, {"SU", R"(\2)"}, {"@sub", R"(\2)"},
     };
     for (const auto& c : cases) {
-        FakeImporter importer;
+        InstanceImporter importer;
         PartInstance part("P", c.type, R"(\2)");
         part.pins = {{"a", "in"}, {"b", "out"}};
         part.ConnectFloatingPins(importer);
@@ -169,7 +169,7 @@ TEST(PartInstance, IdentifiersOfTheModel)
         {"", {}},
     };
     for (const auto& c : cases) {
-        FakeImporter importer;
+        InstanceImporter importer;
         PartInstance part("P", "R", c.model);
         part.ConnectFloatingPins(importer);
         EXPECT_EQ(part.identifiers, c.identifiers) << c.model;

@@ -22,15 +22,15 @@ using namespace diagram;
 using namespace diagram_test;
 
 // A symbol pin: its name and its links (one with an empty key for a single link).
-struct PinSpec {
+struct ModelTextPinSpec {
     std::string name;
     std::vector<std::string> keys = {""};
 };
 
 // Submodels parsed from texts held by name; records each request.
-class FakeSubmodels : public ISubmodelProvider {
+class ModelTextSubmodels : public ISubmodelProvider {
 public:
-    ~FakeSubmodels() override
+    ~ModelTextSubmodels() override
     {
         for (auto& [name, info] : m_parsed)
             info->SafeDelete();
@@ -58,9 +58,9 @@ private:
 
 // Symbols, parts and named nodes made in code; a node carries the single
 // link record that the naming gives a plain node.
-class PartSheet {
+class ModelTextSheet {
 public:
-    CDSymbol* Symbol(const std::string& type, const std::vector<PinSpec>& pins)
+    CDSymbol* Symbol(const std::string& type, const std::vector<ModelTextPinSpec>& pins)
     {
         std::vector<std::pair<Point, Point>> geometry(pins.size(), {{0, 0}, {0, 0}});
         CDSymbol* symbol = m_symbols.emplace_back(type, Rect{0, 0, 200, 200}, geometry).get();
@@ -73,7 +73,7 @@ public:
     }
     CDSymbol* Symbol(const std::string& type, std::size_t pinCount)
     {
-        std::vector<PinSpec> pins;
+        std::vector<ModelTextPinSpec> pins;
         for (std::size_t i = 0; i < pinCount; ++i)
             pins.push_back({"p" + std::to_string(i)});
         return Symbol(type, pins);
@@ -197,14 +197,14 @@ TEST(PartModelText, StatementsOfElementsAndBlocks)
         {"BS", "BS2", "1", {}, "BS2  = 1;"},
     };
     for (const auto& c : cases) {
-        PartSheet sheet;
+        ModelTextSheet sheet;
         EXPECT_EQ(sheet.Part(c.type, c.name, c.value, c.nodes).WriteModelText(nullptr), c.expected) << c.expected;
     }
 }
 
 TEST(PartModelText, SeriesPartnerAndSuppressedParts)
 {
-    PartSheet sheet;
+    ModelTextSheet sheet;
     CDPart& r1 = sheet.Part("R", "R1", "10", {"1", "2"});
     CDPart& r2 = sheet.Part("R", "R2", "20", {"2", "3"});
     CDPart& a1 = sheet.Part("ACR_MET", "A1", "", {"1", "2"});
@@ -226,11 +226,11 @@ TEST(PartModelText, SeriesPartnerAndSuppressedParts)
 
 TEST(PartModelText, SubmodelStatementsFollowThePoleOrder)
 {
-    FakeSubmodels submodels;
+    ModelTextSubmodels submodels;
     submodels.Add("amp", "amp in, out / k = 1;\nR1 in, out = k;\nEO@;\n");
     submodels.Add("bus", "bus c, Bx, By;\nR1 c, Bx = 1;\nR2 Bx, By = 1;\nEO@;\n");
     CSubmodelProviderScope scope(&submodels);
-    PartSheet sheet;
+    ModelTextSheet sheet;
 
     // Symbol pins in another order than the poles.
     CDSymbol* amp = sheet.Symbol("@amp", {{"OUT"}, {"in"}});
@@ -267,14 +267,14 @@ TEST(PartModelText, SubmodelStatementsFollowThePoleOrder)
 
 TEST(PartModelText, SubmodelBindingMessages)
 {
-    FakeSubmodels submodels;
+    ModelTextSubmodels submodels;
     submodels.Add("amp", "amp in, out / k = 1;\nR1 in, out = k;\nEO@;\n");
     CSubmodelProviderScope scope(&submodels);
     const std::string mismatch =
         "Names of the symbol 'made@amp' pins do not correspond to the pole names of the submodel 'amp'";
     const struct {
         const char* type;
-        std::vector<PinSpec> pins;
+        std::vector<ModelTextPinSpec> pins;
         std::string message;
         std::vector<int> poleOrder;
     } cases[] = {
@@ -288,7 +288,7 @@ TEST(PartModelText, SubmodelBindingMessages)
         {"@amp", {{"In"}, {"oUt"}}, "", {0, 1}},
     };
     for (const auto& c : cases) {
-        PartSheet sheet;
+        ModelTextSheet sheet;
         CDPart& part = sheet.Part(sheet.Symbol(c.type, c.pins), "X1", "", {"1", "2", "3"});
         EXPECT_EQ(part.GetBindingMessage(), c.message) << c.type << " " << c.pins.size();
         EXPECT_EQ(part.GetPoleOrder(), c.poleOrder) << c.type << " " << c.pins.size();
@@ -297,7 +297,7 @@ TEST(PartModelText, SubmodelBindingMessages)
 
     // Only submodel symbols with a name ask for a submodel.
     submodels.requests.clear();
-    PartSheet sheet;
+    ModelTextSheet sheet;
     for (const char* type : {"R", "BS", "SU", "ACR_MET", "0", "@", ""})
         EXPECT_EQ(sheet.Part(type, "P1", "", {"1", "2"}).GetBindingMessage(), "") << type;
     EXPECT_TRUE(submodels.requests.empty());
@@ -312,7 +312,7 @@ TEST(PartModelText, SubmodelBindingMessages)
 }
 
 // Asks nothing of a provider: the default goes to the parser host.
-class RecordingSubmodelHost : public CMemoryParserHost {
+class ModelTextRecordingHost : public CMemoryParserHost {
 public:
     CSystemInfo* FindSubmodelInfo(const std::string& name, const std::string& folder, int flag) override
     {
@@ -324,16 +324,16 @@ public:
 
 TEST(PartModelText, DefaultProviderAsksTheParserHostInTheDiagramFolder)
 {
-    RecordingSubmodelHost host;
+    ModelTextRecordingHost host;
     host.AddSubmodel("amp", "amp in, out;\nR1 in, out = 1;\nEO@;\n");
     CParserHostScope hostScope(&host);
     ASSERT_EQ(SetSubmodelProvider(nullptr), nullptr);
-    PartSheet sheet;
+    ModelTextSheet sheet;
     CDSymbol* amp = sheet.Symbol("@amp", {{"in"}, {"out"}});
     EXPECT_EQ(sheet.Part(amp, "X1", "", {"1", "2"}, "work/sheets/rc.dia").GetBindingMessage(), "");
     EXPECT_EQ(host.requests, (std::vector<std::string>{"amp work/sheets 1"}));
 
-    FakeSubmodels fake;
+    ModelTextSubmodels fake;
     {
         CSubmodelProviderScope scope(&fake);
         EXPECT_EQ(&GetSubmodelProvider(), &fake);
@@ -346,10 +346,10 @@ TEST(PartModelText, DefaultProviderAsksTheParserHostInTheDiagramFolder)
 TEST(PartModelText, FixtureStatementsParseWithoutMessages)
 {
     const std::string amp = "AMP in, out / k = 1;\nR1 in, out = k;\nEO@;\n";
-    FakeSubmodels submodels;
+    ModelTextSubmodels submodels;
     submodels.Add("AMP", amp);
     CSubmodelProviderScope scope(&submodels);
-    PartSheet sheet;
+    ModelTextSheet sheet;
     // An RC low-pass with a gain stage, an operator block and a submodel
     // stage behind it, as the naming would give its nodes.
     const std::vector<CDPart*> parts = {
