@@ -33,6 +33,18 @@ const char* InstanceSkipIdentifierChars(const char* cursor)
     return cursor;
 }
 
+template <class Item, class TextOf>
+std::string InstanceJoin(const std::vector<Item>& items, const std::string& separator, TextOf textOf)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        out += textOf(items[i]);
+    }
+    return out;
+}
+
 }  // namespace
 
 void RegisterPartInstanceStrings()
@@ -134,24 +146,12 @@ bool ReadDottedIdentifier(std::string& out, const char*& cursor)
 
 std::string JoinStringsCopy(const std::vector<std::string>& texts, const std::string& separator)
 {
-    std::string out;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += texts[i];
-    }
-    return out;
+    return InstanceJoin(texts, separator, [](const std::string& text) -> const std::string& { return text; });
 }
 
 std::string JoinPairSeconds(const std::vector<PinNode>& pins, const std::string& separator)
 {
-    std::string out;
-    for (std::size_t i = 0; i < pins.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += pins[i].node;
-    }
-    return out;
+    return InstanceJoin(pins, separator, [](const PinNode& pin) -> const std::string& { return pin.node; });
 }
 
 }  // namespace diagram

@@ -52,7 +52,8 @@ const std::string& ModelTextLastNodeName(const std::vector<CDPin>& pins)
 
 // The link names of one part pin by the keys of its symbol pin's attributes.
 // A node's records follow the attribute order of whichever pin named the
-// node first, so a multilink is matched by key, not by position.
+// node first, so a multilink is matched by key; the keys are indexed only
+// when that order differs from this pin's.
 class ModelTextPinLinks {
 public:
     ModelTextPinLinks(const CDSymbolPin& symbolPin, const CDNode* node)
@@ -61,17 +62,23 @@ public:
             return;
         m_records = &node->GetLinkRecords();
         m_single = symbolPin.attributes.size() == 1 && m_records->size() == 1;
-        if (!m_single)
-            for (const PinAttribute& record : *m_records)
-                m_byKey.emplace(record.key, &record.name);
     }
 
-    const std::string& Get(const PinAttribute& attribute) const
+    // The name of the pin's link-th attribute.
+    const std::string& Get(const PinAttribute& attribute, std::size_t link)
     {
         if (!m_records)
             return ModelTextNoName;
+        const std::vector<PinAttribute>& records = *m_records;
         if (m_single)
-            return m_records->front().name;
+            return records.front().name;
+        if (link < records.size() && records[link].key == attribute.key)
+            return records[link].name;
+        if (m_byKey.empty()) {
+            m_byKey.reserve(records.size());
+            for (const PinAttribute& record : records)
+                m_byKey.emplace(record.key, &record.name);
+        }
         const auto found = m_byKey.find(attribute.key);
         return found == m_byKey.end() ? ModelTextNoName : *found->second;
     }
@@ -267,13 +274,14 @@ std::string CDPart::WriteModelText(const CDPart* partner) const
         std::size_t link = 0;
         const std::vector<CDSymbolPin>& symbolPins = m_symbol->GetPins();
         for (std::size_t i = 0; i < symbolPins.size(); ++i) {
-            const ModelTextPinLinks names(symbolPins[i], i < m_pins.size() ? m_pins[i].GetNode() : nullptr);
-            for (const PinAttribute& attribute : symbolPins[i].attributes) {
+            ModelTextPinLinks names(symbolPins[i], i < m_pins.size() ? m_pins[i].GetNode() : nullptr);
+            const std::vector<PinAttribute>& attributes = symbolPins[i].attributes;
+            for (std::size_t j = 0; j < attributes.size(); ++j) {
                 const std::size_t k = link++;
                 if (k >= m_poleOrder.size() || m_poleOrder[k] < 0 ||
                     static_cast<std::size_t>(m_poleOrder[k]) >= linkCount)
                     continue;
-                positions[static_cast<std::size_t>(m_poleOrder[k])] = names.Get(attribute);
+                positions[static_cast<std::size_t>(m_poleOrder[k])] = names.Get(attributes[j], j);
             }
         }
         for (std::size_t i = 0; i < positions.size(); ++i) {

@@ -248,19 +248,21 @@ TEST(PartModelText, SubmodelStatementsFollowThePoleOrder)
     // A multilink pin: its node's records are found by key, whatever order
     // the pin that named the node first gave them.
     CDSymbol* bus = sheet.Symbol("@bus", {{"B", {"x", "y"}}, {"c"}});
-    CDPart& x4 = sheet.Part(bus, "X4", "", {"c1"});
-    CDNode multilink({0, 0});
-    multilink.SetName("7");
-    for (const char* key : {"y", "x"}) {
-        PinAttribute record(key, "generic");
-        record.name = std::string("7") + key;
-        multilink.GetLinkRecords().push_back(record);
+    for (const std::vector<const char*>& keys : {std::vector<const char*>{"y", "x"}, {"x", "y"}}) {
+        CDPart& x4 = sheet.Part(bus, "X4", "", {"c1"});
+        CDNode multilink({0, 0});
+        multilink.SetName("7");
+        for (const char* key : keys) {
+            PinAttribute record(key, "generic");
+            record.name = std::string("7") + key;
+            multilink.GetLinkRecords().push_back(record);
+        }
+        x4.GetPinConnection(0) = &multilink;
+        x4.GetPinConnection(1) = &sheet.Node("c1");
+        EXPECT_EQ(x4.GetLinkCount(), 3);
+        EXPECT_EQ(x4.GetPoleOrder(), (std::vector<int>{1, 2, 0}));
+        EXPECT_EQ(x4.WriteModelText(nullptr), "X4 > @bus c1,7x,7y;") << keys[0];
     }
-    x4.GetPinConnection(0) = &multilink;
-    x4.GetPinConnection(1) = &sheet.Node("c1");
-    EXPECT_EQ(x4.GetLinkCount(), 3);
-    EXPECT_EQ(x4.GetPoleOrder(), (std::vector<int>{1, 2, 0}));
-    EXPECT_EQ(x4.WriteModelText(nullptr), "X4 > @bus c1,7x,7y;");
 
     EXPECT_EQ(submodels.requests.front(), "amp sheets/rc.dia");
 }
