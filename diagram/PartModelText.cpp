@@ -7,6 +7,7 @@
 
 #include "diagram/Part.h"
 #include "language/ParseResults.h"
+#include "language/ParserHost.h"
 #include "language/ParserNames.h"
 #include "utils/StringUtils.h"
 
@@ -20,15 +21,7 @@ const utils::StringTableEntry PartModelTextStrings[] = {
      "Names of the symbol '{}' pins do not correspond to the pole names of the submodel '{}'"},
 };
 
-class ParserHostSubmodelProvider : public ISubmodelProvider {
-public:
-    CSystemInfo* GetSubmodelInfo(const std::string& name, const std::string& diagramPath) override
-    {
-        return FindSubmodelInfo(name, utils::GetFolder(diagramPath), 1);
-    }
-};
-
-ParserHostSubmodelProvider TheParserHostSubmodelProvider;
+CParserHostSubmodelProvider TheParserHostSubmodelProvider;
 std::atomic<ISubmodelProvider*> InstalledSubmodelProvider{nullptr};
 
 bool ModelTextIsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -106,6 +99,12 @@ void RegisterPartModelTextStrings()
 {
     static std::once_flag once;
     std::call_once(once, [] { utils::RegisterStringTable(PartModelTextStrings); });
+}
+
+CSystemInfo* CParserHostSubmodelProvider::GetSubmodelInfo(const std::string& name, const std::string& diagramPath)
+{
+    const std::string folder = utils::GetFolder(diagramPath);
+    return m_host ? m_host->FindSubmodelInfo(name, folder, 1) : FindSubmodelInfo(name, folder, 1);
 }
 
 ISubmodelProvider* SetSubmodelProvider(ISubmodelProvider* provider)

@@ -5,6 +5,7 @@
 #include <vector>
 
 class CSystemInfo;
+class IParserHost;
 
 namespace diagram {
 
@@ -41,9 +42,19 @@ public:
     virtual CSystemInfo* GetSubmodelInfo(const std::string& name, const std::string& diagramPath) = 0;
 };
 
+// Asks a parser host for the name in the diagram's folder: the given host, or
+// without one the process-wide host (ParserHost.h).
+class CParserHostSubmodelProvider : public ISubmodelProvider {
+public:
+    explicit CParserHostSubmodelProvider(IParserHost* host = nullptr) : m_host(host) {}
+    CSystemInfo* GetSubmodelInfo(const std::string& name, const std::string& diagramPath) override;
+
+private:
+    IParserHost* m_host;
+};
+
 // Installs the process-wide provider and answers the previous one; null
-// installs the default, which asks the parser host for the name in the
-// diagram's folder. The provider is not owned and must outlive its
+// installs the default, a CParserHostSubmodelProvider without a host. The provider is not owned and must outlive its
 // installation.
 ISubmodelProvider* SetSubmodelProvider(ISubmodelProvider* provider);
 ISubmodelProvider& GetSubmodelProvider();

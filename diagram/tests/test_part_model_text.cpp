@@ -313,7 +313,7 @@ TEST(PartModelText, SubmodelBindingMessages)
     EXPECT_EQ(late.WriteModelText(nullptr), "X9 > @late 1;");
 }
 
-// Asks nothing of a provider: the default goes to the parser host.
+// A memory host that records each submodel request.
 class ModelTextRecordingHost : public CMemoryParserHost {
 public:
     CSystemInfo* FindSubmodelInfo(const std::string& name, const std::string& folder, int flag) override
@@ -342,6 +342,15 @@ TEST(PartModelText, DefaultProviderAsksTheParserHostInTheDiagramFolder)
         EXPECT_FALSE(sheet.Part(amp, "X2", "", {"1", "2"}).GetBindingMessage().empty());
     }
     EXPECT_NE(&GetSubmodelProvider(), &fake);
+    EXPECT_EQ(host.requests.size(), 1u);
+
+    // A provider over a host of its own asks that host only.
+    ModelTextRecordingHost own;
+    own.AddSubmodel("amp", "amp in, out;\nR1 in, out = 1;\nEO@;\n");
+    CParserHostSubmodelProvider ownProvider(&own);
+    CSubmodelProviderScope scope(&ownProvider);
+    EXPECT_EQ(sheet.Part(amp, "X3", "", {"1", "2"}, "rc.dia").GetBindingMessage(), "");
+    EXPECT_EQ(own.requests, (std::vector<std::string>{"amp  1"}));
     EXPECT_EQ(host.requests.size(), 1u);
 }
 
