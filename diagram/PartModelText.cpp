@@ -109,8 +109,7 @@ CSystemInfo* CParserHostSubmodelProvider::GetSubmodelInfo(const std::string& nam
 
 ISubmodelProvider* SetSubmodelProvider(ISubmodelProvider* provider)
 {
-    ISubmodelProvider* previous = InstalledSubmodelProvider.exchange(provider);
-    return previous;
+    return InstalledSubmodelProvider.exchange(provider);
 }
 
 ISubmodelProvider& GetSubmodelProvider()
