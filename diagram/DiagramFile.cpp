@@ -524,6 +524,12 @@ void CDDiagram::LoadOldFormat(const std::string& path, ILibrarySymbols& librarie
 {
     const std::string text = DiaReadWholeFile(path);
     Clear();
+    ReadOldFormat(*this, text, path, libraries, measure);
+}
+
+void ReadOldFormat(CDDiagram& diagram, std::string_view text, const std::string& path, ILibrarySymbols& libraries,
+                   gdc::CGDC& measure)
+{
     DiaLineReader lines(text);
     std::string line;
     std::vector<std::string> fields;
@@ -535,7 +541,7 @@ void CDDiagram::LoadOldFormat(const std::string& path, ILibrarySymbols& librarie
         if (fields[0] == "text")
             break;
         if (std::unique_ptr<CDSelectable> object = CreateOldDiagramObject(fields, path, libraries, measure))
-            Insert(*object);
+            diagram.Insert(*object);
     }
 }
 
