@@ -432,13 +432,17 @@ void CDDiagram::WriteObject(std::ostream& out, const CDSelectable& object)
     out << '\n';
 }
 
+std::string DiagramHeaderText(const std::string& title, bool submodel)
+{
+    std::string text = "title \"" + WithoutDoubleQuotes(title) + "\"\n";
+    if (submodel)
+        text += "model\n";
+    return text;
+}
+
 void CDDiagram::Write(std::ostream& out) const
 {
-    out << "title ";
-    WriteQuoted(out, m_title);
-    out << '\n';
-    if (m_submodel)
-        out << "model\n";
+    out << DiagramHeaderText(m_title, m_submodel);
     for (const CDPart& part : m_parts)
         WriteObject(out, part);
     for (const CDConnector& connector : m_connectors)

@@ -69,6 +69,9 @@ std::unique_ptr<CDSelectable> CreateDiagramObject(const std::vector<std::string>
 std::unique_ptr<CDSelectable> CreateOldDiagramObject(const std::vector<std::string>& fields,
                                                      const std::string& path, ILibrarySymbols& libraries,
                                                      gdc::CGDC& measure);
+// The title line and, for a submodel, the "model" line that begin every
+// diagram file; a '"' in the title becomes "'".
+std::string DiagramHeaderText(const std::string& title, bool submodel);
 // The lines of the old form up to its first "text" line, inserted into the
 // diagram (CDDiagram::LoadOldFormat reads them from the file).
 void ReadOldFormat(CDDiagram& diagram, std::string_view text, const std::string& path, ILibrarySymbols& libraries,
