@@ -60,7 +60,7 @@ protected:
     }
 };
 
-struct OfferCase {
+struct LocatorOfferCase {
     const char* name;
     std::map<std::string, std::vector<std::string>> libraries;
     // Entries that are no library files: pipes, links.
@@ -72,7 +72,7 @@ struct OfferCase {
 TEST_F(SymbolLocatorTree, LibrariesBelowTheDiagramAndModelFoldersAreOfferedOnceEach)
 {
     const std::vector<std::string> pump{"Pump"};
-    const std::vector<OfferCase> cases = {
+    const std::vector<LocatorOfferCase> cases = {
         {"beside the diagram", {{"sheet/fluid.lbr", pump}}, nullptr, {"fluid"}},
         {"upper-case extension", {{"sheet/X.LBR", pump}}, nullptr, {"X"}},
         {"symbol name in other case", {{"sheet/x.lbr", {"PUMP"}}}, nullptr, {"x"}},
@@ -104,7 +104,7 @@ TEST_F(SymbolLocatorTree, LibrariesBelowTheDiagramAndModelFoldersAreOfferedOnceE
          {"alias"}},
     };
     int row = 0;
-    for (const OfferCase& c : cases) {
+    for (const LocatorOfferCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string root = Path("row" + std::to_string(row));
         for (const char* folder : {"sheet", "models", "more"})
@@ -136,7 +136,7 @@ TEST_F(SymbolLocatorTree, LibrariesBelowTheDiagramAndModelFoldersAreOfferedOnceE
     }
 }
 
-struct ChoiceCase {
+struct LocatorChoiceCase {
     const char* name;
     std::string choice;
     std::size_t parts;
@@ -154,11 +154,11 @@ TEST_F(SymbolLocatorTree, EachMissingNameIsDecidedOncePerLoad)
                                                     "part gone PUMP 1000 0 0\n"
                                                     "part other valve 1500 0 0\n"
                                                     "connector 0 500 1000 500\n";
-    const std::vector<ChoiceCase> cases = {
+    const std::vector<LocatorChoiceCase> cases = {
         {"a library chosen", "fluid", 2, true},
         {"the dialog cancelled", "", 0, false},
     };
-    for (const ChoiceCase& c : cases) {
+    for (const LocatorChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
         CFileLibrarySymbols libraries({Path("models")});
         LocatorChooserFake chooser;
