@@ -133,10 +133,11 @@ std::unique_ptr<CDSelectable> DiaReadOldLabel(const std::vector<std::string>& fi
 {
     if (fields.size() != 8)
         return nullptr;
-    int code = DiaInt(fields, 4);
-    if (code == 4 || code == 6 || code == 9 || code == 11 || code > 11)
-        code += 2;
-    const int orientation = code & 3;
+    const int code = DiaInt(fields, 4);
+    // Only the quarter-turn counts, so the shift is taken modulo 4: a code
+    // near the int limit does not overflow.
+    const unsigned shift = code == 4 || code == 6 || code == 9 || code == 11 || code > 11 ? 2u : 0u;
+    const int orientation = static_cast<int>((static_cast<unsigned>(code) + shift) & 3u);
     const Point direction = DiaDirection(orientation);
     // Back by twice the stub length from the old position.
     const std::int64_t px = std::int64_t{ParseCoordinate(fields, 2)} - 200 * direction.x;
