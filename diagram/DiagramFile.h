@@ -33,6 +33,7 @@ public:
     virtual CDSymbol* FindLibrarySymbol(const std::string& library, const std::string& symbol,
                                         const std::string& folder) = 0;
     virtual int GetModelDirCount() const = 0;
+    // Model folder i, 0 <= i < count; empty when it is not set.
     virtual std::string GetModelDir(int i) const = 0;
 };
 
