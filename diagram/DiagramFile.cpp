@@ -133,10 +133,11 @@ std::unique_ptr<CDSelectable> DiaReadOldLabel(const std::vector<std::string>& fi
 {
     if (fields.size() != 8)
         return nullptr;
-    int code = DiaInt(fields, 4);
-    if (code == 4 || code == 6 || code == 9 || code == 11 || code > 11)
-        code += 2;
-    const int orientation = code & 3;
+    const int code = DiaInt(fields, 4);
+    // Only the quarter-turn counts, so the shift is taken modulo 4: a code
+    // near the int limit does not overflow.
+    const unsigned shift = code == 4 || code == 6 || code == 9 || code == 11 || code > 11 ? 2u : 0u;
+    const int orientation = static_cast<int>((static_cast<unsigned>(code) + shift) & 3u);
     const Point direction = DiaDirection(orientation);
     // Back by twice the stub length from the old position.
     const std::int64_t px = std::int64_t{ParseCoordinate(fields, 2)} - 200 * direction.x;
@@ -432,13 +433,17 @@ void CDDiagram::WriteObject(std::ostream& out, const CDSelectable& object)
     out << '\n';
 }
 
+std::string DiagramHeaderText(const std::string& title, bool submodel)
+{
+    std::string text = "title \"" + WithoutDoubleQuotes(title) + "\"\n";
+    if (submodel)
+        text += "model\n";
+    return text;
+}
+
 void CDDiagram::Write(std::ostream& out) const
 {
-    out << "title ";
-    WriteQuoted(out, m_title);
-    out << '\n';
-    if (m_submodel)
-        out << "model\n";
+    out << DiagramHeaderText(m_title, m_submodel);
     for (const CDPart& part : m_parts)
         WriteObject(out, part);
     for (const CDConnector& connector : m_connectors)
@@ -524,6 +529,12 @@ void CDDiagram::LoadOldFormat(const std::string& path, ILibrarySymbols& librarie
 {
     const std::string text = DiaReadWholeFile(path);
     Clear();
+    ReadOldFormat(*this, text, path, libraries, measure);
+}
+
+void ReadOldFormat(CDDiagram& diagram, std::string_view text, const std::string& path, ILibrarySymbols& libraries,
+                   gdc::CGDC& measure)
+{
     DiaLineReader lines(text);
     std::string line;
     std::vector<std::string> fields;
@@ -535,7 +546,7 @@ void CDDiagram::LoadOldFormat(const std::string& path, ILibrarySymbols& librarie
         if (fields[0] == "text")
             break;
         if (std::unique_ptr<CDSelectable> object = CreateOldDiagramObject(fields, path, libraries, measure))
-            Insert(*object);
+            diagram.Insert(*object);
     }
 }
 

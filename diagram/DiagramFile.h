@@ -1,22 +1,27 @@
 #pragma once
 
 // The diagram file (".dia"): what its readers ask of the layers above
-// (symbols by library and name, the model folders, a locator of missing
-// symbols), a plain file-backed symbol source, and the line readers.
+// (symbols by library and name, the model folders; the locator of missing
+// symbols has its own header), a plain file-backed symbol source, and the
+// line readers.
 
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagram/Library.h"
 #include "diagram/Selectable.h"
+#include "diagram/SymbolLocator.h"
 
 namespace gdc {
 class CGDC;
 }
 
 namespace diagram {
+
+class CDDiagram;
 
 // Symbols of the libraries known to the application.
 class ILibrarySymbols {
@@ -28,15 +33,8 @@ public:
     virtual CDSymbol* FindLibrarySymbol(const std::string& library, const std::string& symbol,
                                         const std::string& folder) = 0;
     virtual int GetModelDirCount() const = 0;
+    // Model folder i, 0 <= i < count; empty when it is not set.
     virtual std::string GetModelDir(int i) const = 0;
-};
-
-// Asked by the reader for a part whose symbol the libraries do not give.
-class SymbolLocator {
-public:
-    virtual ~SymbolLocator() = default;
-    // A replacement with one reference added for the caller, or null.
-    virtual CDSymbol* Locate(const std::string& library, const std::string& symbol, const std::string& folder) = 0;
 };
 
 // Libraries read from files: "<library>.lbr" found (ignoring case, also in
@@ -72,5 +70,12 @@ std::unique_ptr<CDSelectable> CreateDiagramObject(const std::vector<std::string>
 std::unique_ptr<CDSelectable> CreateOldDiagramObject(const std::vector<std::string>& fields,
                                                      const std::string& path, ILibrarySymbols& libraries,
                                                      gdc::CGDC& measure);
+// The title line and, for a submodel, the "model" line that begin every
+// diagram file; a '"' in the title becomes "'".
+std::string DiagramHeaderText(const std::string& title, bool submodel);
+// The lines of the old form up to its first "text" line, inserted into the
+// diagram (CDDiagram::LoadOldFormat reads them from the file).
+void ReadOldFormat(CDDiagram& diagram, std::string_view text, const std::string& path, ILibrarySymbols& libraries,
+                   gdc::CGDC& measure);
 
 }  // namespace diagram

@@ -7,27 +7,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "GeneratedSymbols.h"
 #include "diagram/Library.h"
 
 namespace {
-
-std::string SymbolBlock(int i)
-{
-    const std::string n = std::to_string(i);
-    std::string block = "symbol Sym" + n + "\nshortcut X\ntype Part" + n + "\ndesc \"generated symbol " + n +
-                        "\"\ndimension \"V\"\nborder -100 -100 200 200\n";
-    for (int p = 0; p < 6; ++p)
-        block += "pin -200 " + std::to_string(p * 100 - 300) + " -100 " + std::to_string(p * 100 - 300) + " p" +
-                 std::to_string(p) + (p % 2 ? " output\n" : " a=generic b=output\n");
-    for (int k = 0; k < 5; ++k) {
-        block += "polyline -100 -100 100 -100 100 100 -100 100\n";
-        block += "arc 0 0 " + std::to_string(50 + k) + " 30 120\n";
-        block += "circle 10 20 " + std::to_string(30 + k) + "\n";
-        block += "fillrect -50 -50 " + std::to_string(20 + k) + " 40\n";
-    }
-    block += "text 0 -150 0 1 \"label " + n + "\"\n\n";
-    return block;
-}
 
 std::string WriteLibrary(int count)
 {
@@ -36,7 +19,7 @@ std::string WriteLibrary(int count)
     ::close(fd);
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < count; ++i)
-        out << SymbolBlock(i);
+        out << GeneratedSymbolBlock("Sym" + std::to_string(i));
     return path;
 }
 

@@ -248,6 +248,22 @@ TEST_F(DiagramFolder, OldPartOrientationCodes)
     }
 }
 
+TEST(DiagramFile, OldLabelOrientationCodes)
+{
+    gdc::CRecordingGDC measure;
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"0", 0},  {"1", 1},  {"2", 2},  {"3", 3},  {"4", 2},  {"5", 1},          {"6", 0},           {"7", 3},
+        {"8", 0},  {"9", 3},  {"10", 2}, {"11", 1}, {"12", 2}, {"13", 3},         {"14", 0},          {"15", 1},
+        {"-1", 3}, {"x", 0},  {"2147483647", 1},    {"-2147483648", 0},
+    };
+    for (const auto& [code, orientation] : cases) {
+        const std::vector<std::string> fields{"system", "element_node", "0", "0", code, "0", "0", "n"};
+        const auto object = CreateOldDiagramObject(fields, "a.dia", FixtureLibraries(), measure);
+        ASSERT_NE(object, nullptr) << code;
+        EXPECT_EQ(dynamic_cast<const CDNodeLabel&>(*object).GetOrientation(), orientation) << code;
+    }
+}
+
 TEST_F(DiagramFolder, WriteFailureNamesTheFileAndKeepsTheOldOne)
 {
     // The temporary name beside it is longer than a name may be.

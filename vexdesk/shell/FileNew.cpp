@@ -1,5 +1,6 @@
 #include "vexdesk/shell/FileNew.h"
 
+#include "diagram/DiagramFile.h"
 #include "platform/Application.h"
 #include "platform/Icons.h"
 #include "platform/StandardCommands.h"
@@ -217,9 +218,7 @@ std::optional<editkit::TextPoint> WriteNewFiles(const NewFileRequest& request)
                 companion = std::move(filled->text);
             WriteWholeFile(NewFileTargets(request)[1], companion);
         }
-        main = "title \"" + request.title + "\"\r\n";
-        if (request.submodel)
-            main += "model\r\n";
+        main = diagram::DiagramHeaderText(request.title, request.submodel);
         break;
     default:
         break;

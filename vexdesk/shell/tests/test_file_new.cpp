@@ -150,12 +150,15 @@ TEST_F(NewFiles, EachKindWritesItsFiles)
     NewFileRequest diagram = Request(newfile::Diagram, 1, true, "stage");
     EXPECT_EQ(NewFileTargets(diagram), (std::vector<std::string>{data + "/stage.dia", data + "/stage.mod"}));
     EXPECT_FALSE(WriteNewFiles(diagram).has_value());
-    EXPECT_EQ(ReadAll(data + "/stage.dia"), "title \"My title\"\r\nmodel\r\n");
+    EXPECT_EQ(ReadAll(data + "/stage.dia"), "title \"My title\"\nmodel\n");
     EXPECT_EQ(ReadAll(data + "/stage.mod"), ":: My title\nstage in / ;\nEO@;\n");
 
-    // From the standard template: the title line alone, no companion.
-    WriteNewFiles(Request(newfile::Diagram, 0, false, "plain"));
-    EXPECT_EQ(ReadAll(data + "/plain.dia"), "title \"My title\"\r\n");
+    // From the standard template: the title line alone, no companion; a
+    // double quote, which would end the quoted title, becomes an apostrophe.
+    NewFileRequest plain = Request(newfile::Diagram, 0, false, "plain");
+    plain.title = "a \"b\"";
+    WriteNewFiles(plain);
+    EXPECT_EQ(ReadAll(data + "/plain.dia"), "title \"a 'b'\"\n");
     EXPECT_FALSE(std::filesystem::exists(data + "/plain.prb"));
 
     // A library is an empty file.

@@ -1,4 +1,5 @@
 #include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/InfoCacheSymbols.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "TempFolderTest.h"
 #include "diagram/Library.h"
+#include "diagram/SymbolLocator.h"
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
 
@@ -335,6 +337,54 @@ TEST_F(SymbolLibraries, FolderLinksAreNotFollowed)
     diagram::CDLibrary* library = caches.FindSymbolLibrary("electric", std::string());
     ASSERT_NE(library, nullptr);
     library->Release();
+}
+
+// Takes the first library the dialog would offer.
+class InfoCacheFirstChoice : public diagram::IMissingSymbolChooser {
+public:
+    bool ChooseLibrary(const std::string&, const std::string&, const std::vector<std::string>& libraries,
+                       std::string& chosen) override
+    {
+        offered = libraries;
+        chosen = libraries.front();
+        return true;
+    }
+    void ReportNotFound(const std::string& message) override { messages.push_back(message); }
+    std::vector<std::string> offered;
+    std::vector<std::string> messages;
+};
+
+TEST_F(SymbolLibraries, DiagramSymbolsComeFromTheCachesAndTheEnvironmentsModelFolders)
+{
+    vexdesk::CInfoCaches caches(environment);
+    vexdesk::CInfoCacheSymbols symbols(caches, environment);
+    diagram::CDSymbol* cached = caches.FindLibrarySymbol("electric", "resistor", std::string());
+    ASSERT_NE(cached, nullptr);
+
+    // The library the part names is found through the caches; a missing one
+    // is searched below the model folder, and the chosen library's symbol is
+    // the one the caches hold.
+    diagram::CDSymbol* direct = symbols.FindLibrarySymbol("Electric", "RESISTOR", Path("work"));
+    EXPECT_EQ(direct, cached);
+    InfoCacheFirstChoice chooser;
+    diagram::CFolderSymbolLocator locator(symbols, chooser);
+    diagram::CDSymbol* located = locator.Locate("gone", "Resistor", Path("work"));
+    EXPECT_EQ(chooser.offered, std::vector<std::string>{"Electric"});
+    EXPECT_TRUE(chooser.messages.empty());
+    EXPECT_EQ(located, cached);
+    EXPECT_TRUE(locator.WasSymbolReplaced());
+    for (diagram::CDSymbol* symbol : {direct, located})
+        if (symbol)
+            symbol->Release();
+    cached->Release();
+
+    // The folders are the environment's as they are now; none past the end.
+    environment.modelFolders = {Path("work"), Path("models")};
+    ASSERT_EQ(symbols.GetModelDirCount(), 2);
+    EXPECT_EQ(symbols.GetModelDir(0), Path("work"));
+    EXPECT_EQ(symbols.GetModelDir(1), Path("models"));
+    EXPECT_EQ(symbols.GetModelDir(2), "");
+    EXPECT_EQ(symbols.GetModelDir(-1), "");
 }
 
 TEST_F(SymbolLibraries, OtherThreadsGetAnUncachedLibrary)
