@@ -162,7 +162,7 @@ TEST(DebuggerEndToEnd, ASecondStartRestoresTheArrangement)
         ASSERT_EQ(program.Ask("cmd 301"), "ok");
         ASSERT_EQ(program.Ask("pane 0 3"), "ok");
         EXPECT_TRUE(Contains(program.Ask("state"), "\"plot\":{\"shown\":[1],\"message\":\"\",\"commonY\":false,"
-                                                   "\"multipleY\":false,\"toolbar\":true}"));
+                                                   "\"multipleY\":false,\"toolbar\":true,"));
         ASSERT_EQ(program.Ask("plotvar 2"), "ok");
         ASSERT_EQ(program.Ask("plotvar 1"), "ok");
         ASSERT_EQ(program.Ask("cmd 305"), "ok");
