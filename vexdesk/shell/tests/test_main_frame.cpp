@@ -453,6 +453,14 @@ TEST_F(MainFrameTest, ConversionEndFreesTheDocumentFoundByItsPath)
     EXPECT_EQ(frame.StatusText(0).toStdString(), "The publishing system has finished processing the report.");
 }
 
+// Caches of file answers without documents or model folders.
+class ConversionCacheEnvironment : public IInfoCacheEnvironment {
+public:
+    std::vector<std::string> GetModelFolders() const override { return {}; }
+    bool GetOpenDocumentText(const std::string&, std::string&) const override { return false; }
+    bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
+};
+
 // The converter made a PDF and an HTML archive: both answers are asked again,
 // so the view commands of the results are enabled at once.
 TEST_F(MainFrameTest, ConversionEndForgetsThePdfAndTheDocumentationAnswers)
@@ -461,8 +469,12 @@ TEST_F(MainFrameTest, ConversionEndForgetsThePdfAndTheDocumentationAnswers)
     const std::string folder = m_folders.Folder("answers");
     const std::string model = folder + "/amp.stage.prb";
     std::ofstream(model) << "R1 a = 1;";
-    CInfoCaches* caches = GetTextServices().GetInfoCaches();
-    ASSERT_NE(caches, nullptr);
+    ConversionCacheEnvironment environment;
+    CInfoCaches cachesOfTest(environment);
+    CPlainTextServices services;
+    services.caches = &cachesOfTest;
+    ITextServices* previous = SetTextServices(&services);
+    CInfoCaches* caches = &cachesOfTest;
     EXPECT_FALSE(caches->FileExistsCached(folder + "/amp.stage.pdf"));
     EXPECT_FALSE(HasModelDocumentation(model));
     std::ofstream(folder + "/amp.stage.pdf") << "pdf";
@@ -472,6 +484,7 @@ TEST_F(MainFrameTest, ConversionEndForgetsThePdfAndTheDocumentationAnswers)
     frame.OnDocumentConverted(model, 3);
     EXPECT_TRUE(caches->FileExistsCached(folder + "/amp.stage.pdf"));
     EXPECT_TRUE(HasModelDocumentation(model));
+    SetTextServices(previous);
 }
 
 // A converter that cannot start: the publishing error with the launcher's
