@@ -233,14 +233,7 @@ TEST(DebuggerEndToEnd, ThePlotsPageDrawsZoomsAndReturnsToTheFullView)
     EXPECT_GT(std::stoi(ink[1]), full.right - full.left) << state;
 
     // A rectangle over the middle half narrows the time.
-    const int x0 = full.left + (full.right - full.left) / 4;
-    const int x1 = full.left + (full.right - full.left) * 3 / 4;
-    const int y0 = full.top + 5;
-    const int y1 = full.bottom - 5;
-    EXPECT_EQ(program.Ask("mouse move " + std::to_string(x0) + " " + std::to_string(y0)), "ok");
-    EXPECT_EQ(program.Ask("mouse press " + std::to_string(x0) + " " + std::to_string(y0)), "ok");
-    EXPECT_EQ(program.Ask("mouse move " + std::to_string(x1) + " " + std::to_string(y1)), "ok");
-    EXPECT_EQ(program.Ask("mouse release " + std::to_string(x1) + " " + std::to_string(y1)), "ok");
+    EXPECT_TRUE(vexdesk_e2e::DragOverMiddleHalf(program, full));
     PlotAnswer zoomed;
     const std::string afterDrag = program.Ask("plot");
     ASSERT_TRUE(ParsePlot(afterDrag, zoomed)) << afterDrag;
@@ -249,7 +242,8 @@ TEST(DebuggerEndToEnd, ThePlotsPageDrawsZoomsAndReturnsToTheFullView)
     EXPECT_LT(zoomed.xMax, full.xMax);
 
     // The right button: the whole run again.
-    EXPECT_EQ(program.Ask("mouse rightclick " + std::to_string((x0 + x1) / 2) + " " + std::to_string((y0 + y1) / 2)),
+    EXPECT_EQ(program.Ask("mouse rightclick " + std::to_string((full.left + full.right) / 2) + " " +
+                          std::to_string((full.top + full.bottom) / 2)),
               "ok");
     PlotAnswer back;
     const std::string afterClick = program.Ask("plot");
