@@ -233,10 +233,7 @@ TEST(DebuggerEndToEnd, ThePlotsPageDrawsZoomsAndReturnsToTheFullView)
     EXPECT_GT(std::stoi(ink[1]), full.right - full.left) << state;
 
     // A rectangle over the middle half narrows the time.
-    EXPECT_TRUE(vexdesk_e2e::DragOverMiddleHalf(program, full));
-    PlotAnswer zoomed;
-    const std::string afterDrag = program.Ask("plot");
-    ASSERT_TRUE(ParsePlot(afterDrag, zoomed)) << afterDrag;
+    const PlotAnswer zoomed = vexdesk_e2e::DragOverMiddleHalf(program, full);
     EXPECT_EQ(zoomed.zoom, 1);
     EXPECT_GT(zoomed.xMin, full.xMin);
     EXPECT_LT(zoomed.xMax, full.xMax);

@@ -54,10 +54,7 @@ TEST(PlotEndToEnd, CtrlF5PlotsADragZoomsAndUndoRestores)
     EXPECT_EQ(program.Ask("cmd 6014"), "error disabled 6014");
 
     // A rectangle over the middle half narrows X.
-    EXPECT_TRUE(vexdesk_e2e::DragOverMiddleHalf(program, full));
-    PlotAnswer zoomed;
-    const std::string afterDrag = program.Ask("plot");
-    ASSERT_TRUE(ParsePlot(afterDrag, zoomed)) << afterDrag;
+    const PlotAnswer zoomed = vexdesk_e2e::DragOverMiddleHalf(program, full);
     EXPECT_EQ(zoomed.zoom, 1);
     EXPECT_GT(zoomed.xMin, full.xMin);
     EXPECT_LT(zoomed.xMax, full.xMax);
