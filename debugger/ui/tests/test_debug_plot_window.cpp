@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,11 +206,17 @@ protected:
                  ("debugger-plot-" + std::to_string(::getpid()) + "-" + test->name());
         fs::remove_all(m_work);
         fs::create_directories(m_work / "config");
+        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
+            m_config = config;
         setenv("XDG_CONFIG_HOME", (m_work / "config").c_str(), 1);
         utils::DeleteRegistryTree(DebuggerStateKey);
     }
     void TearDown() override
     {
+        if (m_config)
+            setenv("XDG_CONFIG_HOME", m_config->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
         std::error_code ignored;
         fs::remove_all(m_work, ignored);
     }
@@ -231,6 +238,7 @@ protected:
     static QAction* PlotButton(CDebuggerDlg& dialog, int index) { return dialog.PlotToolbar()->actions().at(index); }
 
     fs::path m_work;
+    std::optional<std::string> m_config;
 };
 
 TEST_F(DebugPlotDialog, ShownListMessagesAndToolbarStates)
