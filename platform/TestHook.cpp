@@ -401,20 +401,33 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         std::string modifier;
         int x = 0;
         int y = 0;
-        if (!(words >> action >> x >> y) || (action != "press" && action != "move" && action != "release"))
+        if (!(words >> action >> x >> y) ||
+            (action != "press" && action != "move" && action != "release" && action != "rightclick"))
             return std::string("error bad mouse arguments");
         words >> modifier;
         Qt::KeyboardModifiers modifiers = modifier == "ctrl"    ? Qt::ControlModifier
                                           : modifier == "shift" ? Qt::ShiftModifier
                                                                 : Qt::NoModifier;
         CFrame* frame = m_application.Frame();
-        CView* view = frame ? frame->ActiveView() : nullptr;
+        CView* view = frame ? frame->ActiveView() : m_viewFinder ? m_viewFinder() : nullptr;
         if (!view)
             return std::string("error no view");
         view->activateWindow();
         view->setFocus(Qt::MouseFocusReason);
         const QPointF local(x, y);
         const QPointF global = view->mapToGlobal(local);
+        if (action == "rightclick") {
+            const QPointer<CView> target(view);
+            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, modifiers);
+            QCoreApplication::sendEvent(view, &press);
+            // The press may have closed the view.
+            if (target) {
+                QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton,
+                                    modifiers);
+                QCoreApplication::sendEvent(view, &release);
+            }
+            return std::string("ok");
+        }
         QEvent::Type type = QEvent::MouseMove;
         Qt::MouseButton button = Qt::NoButton;
         if (action == "press") {

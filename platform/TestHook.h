@@ -16,6 +16,7 @@ class QSocketNotifier;
 namespace platform {
 
 class CApplication;
+class CView;
 
 // A line protocol on standard input for end-to-end tests, present only when
 // the environment has VEXDESK_TEST_HOOKS=1. It listens on nothing else.
@@ -54,10 +55,12 @@ class CApplication;
 //   heap           the heap's bytes in use (small and mapped blocks) once
 //                  the windows waiting for deletion are gone, in decimal
 //   clipboard      the clipboard's text as a JSON string
-//   mouse press|move|release <x> <y> [ctrl|shift]
+//   mouse press|move|release|rightclick <x> <y> [ctrl|shift]
 //                  the left button at (x, y) in the active view's client
 //                  pixels, the view focused first; a move between press and
-//                  release drags; "ok", or "error no view"
+//                  release drags; rightclick presses and releases the right
+//                  button there; "ok", or "error no view". A program without
+//                  a frame names its view (SetViewFinder).
 //   shortcut <keys>  where the key press would go in the active window,
 //                  without running anything: "action <id> <text>" (the
 //                  command id, 0 for an action of no command), "ambiguous
@@ -114,6 +117,9 @@ public:
     ~CTestHook() override;
 
     void AddVerb(const std::string& name, Verb verb);
+    // The view the mouse verb acts on in a program whose main window is no
+    // frame (a dialog that holds a view); null when it shows none.
+    void SetViewFinder(std::function<CView*()> finder) { m_viewFinder = std::move(finder); }
     // An extra field of "state": the name and a function giving its JSON.
     void AddStateField(const std::string& name, std::function<std::string()> json);
     void HandleLine(const std::string& line);
@@ -150,6 +156,7 @@ private:
     bool m_probing = false;
     std::vector<std::string> m_reached;
     std::function<void(const std::string&)> m_writer;
+    std::function<CView*()> m_viewFinder;
     std::map<std::string, Verb> m_verbs;
     std::vector<std::pair<std::string, std::function<std::string()>>> m_stateFields;
     std::deque<int> m_answers;

@@ -1,6 +1,7 @@
 #include "debugger/ui/VarGridCtrl.h"
 #include "debugger/core/DebugPages.h"
 #include "debugger/core/PaneLayout.h"
+#include "debugger/ui/DebugPlotDoc.h"
 #include "debugger/ui/DebugPlotView.h"
 #include "debugger/ui/DebuggerDlg.h"
 
@@ -113,15 +114,19 @@ void BM_PlotRefresh(benchmark::State& state)
         for (int i = 1; i <= Primaries; ++i)
             data.series[static_cast<std::size_t>(i)].Add(std::sin(static_cast<double>(k) * 1e-3 * i));
     }
-    PlotData copy;
-    UpdatePlotCopy(data, copy);
-    CDebugPlotView view(copy);
     std::vector<std::string> names{"time"};
     for (int i = 1; i <= Primaries; ++i)
         names.push_back("p" + std::to_string(i));
-    view.SetVariableNames(names);
-    for (int i = 2; i <= Primaries; ++i)
-        view.Shown().push_back(i);
+    CDebugPlotDoc document;
+    document.MakePlot(names);
+    UpdatePlotVariables(data, *document.Plot());
+    CDebugPlotView view;
+    document.AddView(&view);
+    view.OnInitialUpdate();
+    std::vector<int> shown;
+    for (int i = 1; i <= Primaries; ++i)
+        shown.push_back(i);
+    view.SetShown(shown);
     view.resize(800, 500);
     QPixmap target(view.size());
     double t = static_cast<double>(samples) * 1e-4;
@@ -130,8 +135,8 @@ void BM_PlotRefresh(benchmark::State& state)
         data.series[0].Add(t);
         for (int i = 1; i <= Primaries; ++i)
             data.series[static_cast<std::size_t>(i)].Add(std::sin(t * 10.0 * i));
-        UpdatePlotCopy(data, copy);
-        view.UpdatePlotView();
+        UpdatePlotVariables(data, *document.Plot());
+        document.UpdatePlotViews();
         view.render(&target);
         benchmark::DoNotOptimize(target.cacheKey());
     }

@@ -79,23 +79,6 @@ void PlotSeries::Add(double value)
     values.push_back(value);
 }
 
-void UpdatePlotCopy(const PlotData& data, PlotData& copy)
-{
-    copy.series.resize(data.series.size());
-    for (std::size_t i = 0; i < data.series.size(); ++i) {
-        const PlotSeries& from = data.series[i];
-        PlotSeries& to = copy.series[i];
-        // Only the last value can have been replaced since the last copy.
-        std::size_t keep = std::min(to.values.size(), from.values.size());
-        if (keep > 0)
-            --keep;
-        to.values.resize(keep);
-        to.values.insert(to.values.end(), from.values.begin() + static_cast<std::ptrdiff_t>(keep), from.values.end());
-        to.minimum = from.minimum;
-        to.maximum = from.maximum;
-    }
-}
-
 CDebugPages::CDebugPages()
     : m_variables(VGS_HEADER), m_primaries(VGS_HEADER), m_statistics(VGS_HEADER), m_userVars(VGS_HEADER)
 {
@@ -181,7 +164,6 @@ void CDebugPages::Refresh(ILineChannel& channel)
             for (std::size_t column = 1; column < PrimaryFields; ++column)
                 primary->SetColumnText(column, fields[column]);
     }
-    UpdatePlotCopy(m_plot, m_plotCopy);
 
     channel.Send("stat " + std::to_string(walked) + "\n");
     for (CVarGridRow* statistic = m_statistics.FirstRow(); statistic; statistic = statistic->next) {

@@ -58,10 +58,6 @@ struct PlotData {
     std::vector<PlotSeries> series;
 };
 
-// Brings the copy up to the data: only what changed since the last copy
-// (the end, where a sample is replaced or added) is copied again.
-void UpdatePlotCopy(const PlotData& data, PlotData& copy);
-
 class CDebugPages {
 public:
     CDebugPages();
@@ -71,8 +67,7 @@ public:
     // Time and primaries into the stored texts and the plot samples; a
     // sample at the time of the last one replaces it.
     void CollectSample(ILineChannel& channel);
-    // A sample and the values of every page; ends with the plot copy
-    // brought up to date.
+    // A sample and the values of every page.
     void Refresh(ILineChannel& channel);
 
     // A Variables row activated: it is watched on User Vars (once).
@@ -87,9 +82,9 @@ public:
     CVarGridModel& UserVars() { return m_userVars; }
     const std::string& TimeText() const { return m_timeText; }
     const std::vector<std::string>& PrimaryLines() const { return m_primaryLines; }
+    // Appended to by every sample, the worker's too: read under the lock
+    // that the sampling holds.
     const PlotData& Plot() const { return m_plot; }
-    // What the plot window draws: copied at each refresh.
-    const PlotData& PlotCopy() const { return m_plotCopy; }
 
 private:
     CVarGridModel m_variables;
@@ -100,7 +95,6 @@ private:
     std::string m_timeText;
     std::vector<std::string> m_primaryLines;
     PlotData m_plot;
-    PlotData m_plotCopy;
 };
 
 }  // namespace debugger

@@ -3,12 +3,14 @@
 
 #include "utils/Process.h"
 #include "vexdesk/shell/tests/EndToEnd.h"
+#include "vexdesk/shell/tests/PlotAnswer.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ using vexdesk_e2e::CChild;
 using vexdesk_e2e::CIsolatedFolders;
 using vexdesk_e2e::Contains;
 using vexdesk_e2e::CopyExample;
+using vexdesk_e2e::ParsePlot;
+using vexdesk_e2e::PlotAnswer;
 
 // The processes whose command line holds every part; their ids.
 std::vector<pid_t> FindProcesses(const std::vector<std::string>& parts)
@@ -162,7 +166,7 @@ TEST(DebuggerEndToEnd, ASecondStartRestoresTheArrangement)
         ASSERT_EQ(program.Ask("cmd 301"), "ok");
         ASSERT_EQ(program.Ask("pane 0 3"), "ok");
         EXPECT_TRUE(Contains(program.Ask("state"), "\"plot\":{\"shown\":[1],\"message\":\"\",\"commonY\":false,"
-                                                   "\"multipleY\":false,\"toolbar\":true}"));
+                                                   "\"multipleY\":false,\"toolbar\":true,"));
         ASSERT_EQ(program.Ask("plotvar 2"), "ok");
         ASSERT_EQ(program.Ask("plotvar 1"), "ok");
         ASSERT_EQ(program.Ask("cmd 305"), "ok");
@@ -187,6 +191,64 @@ TEST(DebuggerEndToEnd, ASecondStartRestoresTheArrangement)
         << again;
     EXPECT_TRUE(Contains(again, "\"User Vars\":[[\"in\",\"0\"],[\"out\",\"0\"]]")) << again;
     EXPECT_TRUE(Contains(again, "\"plot\":{\"shown\":[2],\"message\":\"There is nothing to plot\"")) << again;
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// The Plots page after stepping and a run: ticks along the axes and the
+// curve; a dragged rectangle zooms, a right click returns to the full view.
+TEST(DebuggerEndToEnd, ThePlotsPageDrawsZoomsAndReturnsToTheFullView)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = CopyExample(folders);
+    CChild program;
+    ASSERT_TRUE(program.Start(vexdesk_e2e::OnVirtualDisplay(
+        {DEBUGGER_PROGRAM, SOLVER_PROGRAM, (work / "rc_lowpass.prb").string(), "-o", (work / "rc_lowpass.o").string(),
+         "-m", std::string(MORVEX_SOURCE_DIR) + "/examples", "--debug"})));
+    AskUntil([&] { return program.Ask("state"); }, "\"time\":\"time = 1e-07\"", 200, std::chrono::milliseconds(50));
+    ASSERT_EQ(program.Ask("pane 0 3"), "ok");
+    EXPECT_TRUE(Contains(program.Ask("plot"), "\"message\":\"There is nothing to plot\"")) << program.Ask("plot");
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(program.Ask("cmd 301"), "ok");
+    ASSERT_EQ(program.Ask("cmd 302"), "ok");
+    const std::string idle =
+        AskUntil([&] { return program.Ask("state"); }, "\"running\":false", 400, std::chrono::milliseconds(50));
+    ASSERT_TRUE(Contains(idle, "\"runStatus\":\"The run has ended.\"")) << idle;
+
+    const std::string drawn = program.Ask("plot");
+    PlotAnswer full;
+    ASSERT_TRUE(ParsePlot(drawn, full)) << drawn;
+    EXPECT_TRUE(Contains(drawn, "\"message\":\"\"")) << drawn;
+    EXPECT_EQ(full.xMin, 1e-07);
+    EXPECT_EQ(full.xMax, 0.01);
+    std::smatch ticks;
+    ASSERT_TRUE(std::regex_search(drawn, ticks, std::regex(R"("ticks":\[(\d+),(\d+)\])"))) << drawn;
+    EXPECT_GE(std::stoi(ticks[1]), 3) << drawn;
+    EXPECT_GE(std::stoi(ticks[2]), 3) << drawn;
+    std::smatch ink;
+    const std::string state = program.Ask("state");
+    ASSERT_TRUE(std::regex_search(state, ink, std::regex(R"("curvePixels":(\d+))"))) << state;
+    EXPECT_GT(std::stoi(ink[1]), full.right - full.left) << state;
+
+    // A rectangle over the middle half narrows the time.
+    const PlotAnswer zoomed = vexdesk_e2e::DragOverMiddleHalf(program, full);
+    EXPECT_EQ(zoomed.zoom, 1);
+    EXPECT_GT(zoomed.xMin, full.xMin);
+    EXPECT_LT(zoomed.xMax, full.xMax);
+
+    // The right button: the whole run again.
+    EXPECT_EQ(program.Ask("mouse rightclick " + std::to_string((full.left + full.right) / 2) + " " +
+                          std::to_string((full.top + full.bottom) / 2)),
+              "ok");
+    PlotAnswer back;
+    const std::string afterClick = program.Ask("plot");
+    ASSERT_TRUE(ParsePlot(afterClick, back)) << afterClick;
+    EXPECT_EQ(back.zoom, 2);
+    EXPECT_EQ(back.xMin, full.xMin);
+    EXPECT_EQ(back.xMax, full.xMax);
+
     ASSERT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
 }

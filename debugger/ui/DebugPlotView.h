@@ -1,12 +1,12 @@
 #pragma once
 
-// The debugger's plot window: the primaries against time, drawn from the
-// copy of the samples that each refresh takes under the lock, never from
-// the series the worker appends to.
+// The debugger's plot window: the plot window of the results viewer over
+// the debugger's plot document, with the debugger's messages, the right
+// button for the full view and the mouse followed without the focus. It
+// draws only the document's copy of the samples, which changes on this
+// thread alone.
 
-#include "debugger/core/DebugPages.h"
-
-#include <QWidget>
+#include "vexdesk/plot/PlotViewBase.h"
 
 #include <string>
 #include <vector>
@@ -16,40 +16,38 @@ namespace debugger {
 inline constexpr int IDC_PLOT = 100;
 // Commands of the plot window.
 inline constexpr int ID_PLOT_COMMON_Y = 200;
+inline constexpr int ID_PLOT_LOG_X = 201;
+inline constexpr int ID_PLOT_GRID = 202;
+inline constexpr int ID_PLOT_DISCRETE_X = 203;
 inline constexpr int ID_PLOT_MULTIPLE_Y = 204;
+inline constexpr int ID_PLOT_ZERO_Y_OFFSET = 205;
 inline constexpr int ID_PLOT_FULL_VIEW = 207;
+inline constexpr int ID_PLOT_UNDO_ZOOM = 208;
+inline constexpr int ID_PLOT_REDO_ZOOM = 209;
 
-class CDebugPlotView : public QWidget {
+class CDebugPlotView : public vexdesk::CPlotView {
     Q_OBJECT
 public:
-    // The data and the names are the caller's and outlive the view.
-    CDebugPlotView(const PlotData& data, QWidget* parent = nullptr);
+    explicit CDebugPlotView(QWidget* parent = nullptr);
 
-    // Number 0 is the time; the primaries follow in page order.
-    void SetVariableNames(std::vector<std::string> names);
-    const std::vector<std::string>& VariableNames() const { return m_names; }
-    // The numbers drawn against time, ascending.
-    std::vector<int>& Shown() { return m_shown; }
-    bool CommonY() const { return m_commonY; }
-    bool MultipleY() const { return m_multipleY; }
-    void OnCommand(int id);
-    // The data changed: the view takes it up again at its next drawing.
-    void UpdatePlotView();
+    // The display settings of the plot, made when the window first takes
+    // the data; null while the document holds none.
+    vexdesk::PlotViewState* DisplaySettings();
+    // The numbers drawn against time.
+    std::vector<int> Shown();
+    // Numbers given twice count once; the next drawing drops those the plot
+    // does not have.
+    void SetShown(const std::vector<int>& numbers);
+    bool CommonY();
+    bool MultipleY();
     // The message drawn in place of the plot; empty when the plot is drawn.
-    std::string Message() const;
+    std::string Message();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    const vexdesk::PlotMessageTexts& MessageTexts() const override;
     void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    int Check() const;
-
-    const PlotData& m_data;
-    std::vector<std::string> m_names;
-    std::vector<int> m_shown{1};
-    bool m_commonY = false;
-    bool m_multipleY = false;
+    // The right button is the full view: no menu follows it.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 }  // namespace debugger

@@ -2,6 +2,7 @@
 
 #include "debugger/core/DebugPlot.h"
 #include "debugger/ui/AboutDlg.h"
+#include "debugger/ui/DebugPlotDoc.h"
 #include "debugger/ui/DebugPlotView.h"
 #include "debugger/ui/VarGridCtrl.h"
 #include "platform/Application.h"
@@ -9,6 +10,8 @@
 #include "platform/TestHook.h"
 #include "utils/MessageSink.h"
 #include "utils/WindowPlacement.h"
+#include "vexdesk/plot/PlotTestVerbs.h"
+#include "vexdesk/plot/core/PlotTracing.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -155,6 +158,8 @@ CDebuggerDlg::~CDebuggerDlg()
     m_connection.Socket().CancelBlockingCall();
     if (m_worker.joinable())
         m_worker.join();
+    delete m_plotView;
+    m_plotView = nullptr;
 }
 
 void CDebuggerDlg::MakeGrids()
@@ -357,13 +362,30 @@ void CDebuggerDlg::OnTileBoth()
 
 void CDebuggerDlg::CreatePlotWindow()
 {
-    m_plotView = new CDebugPlotView(m_pages.PlotCopy(), this);
+    auto document = std::make_unique<CDebugPlotDoc>();
+    if (!document->OnNewDocument())
+        return;
+    m_plotDoc = std::move(document);
+    m_plotView = new CDebugPlotView(this);
     m_plotView->setObjectName(QStringLiteral("Plots"));
     m_plotView->setAccessibleName(QStringLiteral("Plots"));
+    const QWidget* variables = Grid(IDC_VARIABLES);
+    if (variables)
+        m_plotView->setGeometry(variables->geometry());
+    m_plotDoc->AddView(m_plotView);
+    m_plotView->OnInitialUpdate();
+    m_plotView->show();
+
     std::vector<std::string> names{"time"};
     for (CVarGridRow* row = m_pages.Primaries().FirstRow(); row; row = row->next)
         names.push_back(row->GetName());
-    m_plotView->SetVariableNames(std::move(names));
+    m_plotDoc->MakePlot(names);
+    {
+        // The samples taken so far; from here on each refresh brings them.
+        std::lock_guard<std::mutex> lock(m_lock);
+        UpdatePlotVariables(m_pages.Plot(), *m_plotDoc->Plot());
+    }
+    m_plotDoc->UpdatePlotViews();
     UpdatePlotButtons();
     LayoutPanes();
 }
@@ -391,7 +413,7 @@ CVarGridCtrl* CDebuggerDlg::MakeChooser()
     auto* chooser = new CVarGridCtrl(0, VGS_CHECKBOXES | VGS_POPUP, nullptr, this);
     chooser->setWindowFlags(Qt::Popup);
     chooser->AddColumn("", 0);
-    const std::vector<int>& shown = m_plotView->Shown();
+    const std::vector<int> shown = m_plotView->Shown();
     int number = 1;
     for (CVarGridRow* row = m_pages.Primaries().FirstRow(); row; row = row->next, ++number) {
         const bool ticked = std::find(shown.begin(), shown.end(), number) != shown.end();
@@ -423,15 +445,17 @@ void CDebuggerDlg::OnToggleShownVariable(int number)
 {
     if (!m_plotView)
         return;
-    ToggleShownVariable(m_plotView->Shown(), number);
-    m_plotView->UpdatePlotView();
+    std::vector<int> shown = m_plotView->Shown();
+    ToggleShownVariable(shown, number);
+    m_plotView->SetShown(shown);
+    m_plotDoc->UpdatePlotViews();
 }
 
 void CDebuggerDlg::OnMultipleY()
 {
     if (!m_plotView)
         return;
-    m_plotView->OnCommand(ID_PLOT_MULTIPLE_Y);
+    m_plotView->ExecuteCommand(ID_PLOT_MULTIPLE_Y);
     UpdatePlotButtons();
 }
 
@@ -439,8 +463,32 @@ void CDebuggerDlg::OnCommonY()
 {
     if (!m_plotView)
         return;
-    m_plotView->OnCommand(ID_PLOT_COMMON_Y);
+    m_plotView->ExecuteCommand(ID_PLOT_COMMON_Y);
     UpdatePlotButtons();
+}
+
+int CDebuggerDlg::PlotVariableCount() const
+{
+    const vexdesk::CPlot* plot = m_plotDoc ? m_plotDoc->Plot() : nullptr;
+    return plot ? static_cast<int>(plot->variables.size()) : 0;
+}
+
+long long CDebuggerDlg::FirstCurvePixels() const
+{
+    if (!m_plotView || !m_plotView->LastDrawOk())
+        return 0;
+    const vexdesk::PlotViewState* state = m_plotView->ActiveState();
+    if (!state || state->dependents.empty() || state->curveAreaRects.empty())
+        return 0;
+    const gdc::ColorRef colour = vexdesk::CurveColour(*state, static_cast<int>(state->dependents[0]));
+    const QRgb wanted = qRgb(gdc::RedOf(colour), gdc::GreenOf(colour), gdc::BlueOf(colour));
+    const QImage& picture = m_plotView->PlotBitmap();
+    const gdc::Rect& area = state->curveAreaRects[0];
+    long long count = 0;
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, picture.height()); ++y)
+        for (int x = std::max(area.left, 0); x < std::min(area.right, picture.width()); ++x)
+            count += (picture.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF);
+    return count;
 }
 
 std::string CDebuggerDlg::ProblemPath() const
@@ -496,9 +544,8 @@ void CDebuggerDlg::ApplyState(const DebuggerState& state)
     m_visualMode = ClampIndex(state.visualMode, 4);
     UpdateTileButtons();
     if (m_plotView && state.dependents) {
-        m_plotView->Shown() =
-            ParseDependents(*state.dependents, static_cast<int>(m_plotView->VariableNames().size()));
-        m_plotView->UpdatePlotView();
+        m_plotView->SetShown(ParseDependents(*state.dependents, PlotVariableCount()));
+        m_plotDoc->UpdatePlotViews();
     }
     if (!state.userVars.empty()) {
         std::map<std::string, CVarGridRow*> rows;
@@ -570,8 +617,11 @@ void CDebuggerDlg::RefreshPages()
     if (m_timeLabel)
         m_timeLabel->setText(QString::fromStdString("time = " + m_pages.TimeText()));
     RepaintGrids();
-    if (m_plotView)
-        m_plotView->UpdatePlotView();
+    // Under the lock the caller holds: the window draws this copy only.
+    if (m_plotDoc && m_plotDoc->Plot()) {
+        UpdatePlotVariables(m_pages.Plot(), *m_plotDoc->Plot());
+        m_plotDoc->UpdatePlotViews();
+    }
 }
 
 void CDebuggerDlg::PumpWhileWaiting()
@@ -899,13 +949,18 @@ void CDebuggerDlg::AddTestFields(platform::CTestHook& hook)
         if (!m_plotView)
             return std::string("null");
         std::string json = "{\"shown\":[";
-        for (std::size_t i = 0; i < m_plotView->Shown().size(); ++i)
-            json += (i ? "," : "") + std::to_string(m_plotView->Shown()[i]);
-        return json + "],\"message\":" + platform::JsonQuote(m_plotView->Message()) +
+        const std::vector<int> shown = m_plotView->Shown();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            json += (i ? "," : "") + std::to_string(shown[i]);
+        const std::string message = m_plotView->Message();
+        return json + "],\"message\":" + platform::JsonQuote(message) +
                ",\"commonY\":" + (m_plotView->CommonY() ? "true" : "false") +
                ",\"multipleY\":" + (m_plotView->MultipleY() ? "true" : "false") +
-               ",\"toolbar\":" + (m_plotBar->isVisible() ? "true" : "false") + "}";
+               ",\"toolbar\":" + (m_plotBar->isVisible() ? "true" : "false") +
+               ",\"curvePixels\":" + std::to_string(FirstCurvePixels()) + "}";
     });
+    hook.SetViewFinder([this]() -> platform::CView* { return m_plotView; });
+    vexdesk::RegisterPlotTestVerbs(hook, [this]() -> vexdesk::CPlotViewBase* { return m_plotView; });
     // A pane's tab chosen as a click does: "pane <pane> <index>".
     hook.AddVerb("pane", [this](const std::string& arguments) {
         int pane = -1;
@@ -920,7 +975,7 @@ void CDebuggerDlg::AddTestFields(platform::CTestHook& hook)
     hook.AddVerb("plotvar", [this](const std::string& arguments) {
         int number = 0;
         if (std::sscanf(arguments.c_str(), "%d", &number) != 1 || !m_plotView || number < 1 ||
-            number >= static_cast<int>(m_plotView->VariableNames().size()))
+            number >= PlotVariableCount())
             return std::string("error bad arguments");
         OnToggleShownVariable(number);
         return std::string("ok");

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@ class CTestHook;
 
 namespace debugger {
 
+class CDebugPlotDoc;
 class CDebugPlotView;
 class CVarGridCtrl;
 
@@ -94,10 +96,12 @@ public:
     // texts), "time" (the time label), "runStatus" (the status line),
     // "running", "runToolbar" (each button's text and enabled state),
     // "panes" (mode, tabs, pressed tile buttons and shown pages) and "plot"
-    // (shown numbers, message, y-axis flags, toolbar); the verb "activate
-    // <id> <row>" activates a row of a page as a double click does, "pane
-    // <pane> <index>" selects a pane's tab and "plotvar <number>" ticks or
-    // unticks a variable as the chooser does.
+    // (shown numbers, message, y-axis flags, toolbar, and the pixels of the
+    // first curve's colour in its area); the verb "activate <id> <row>"
+    // activates a row of a page as a double click does, "pane <pane>
+    // <index>" selects a pane's tab and "plotvar <number>" ticks or unticks
+    // a variable as the chooser does. The plot window is the view of the
+    // mouse verb and of the plot window's verb "plot".
     void AddTestFields(platform::CTestHook& hook);
 
     void OnOneIteration();
@@ -118,6 +122,7 @@ public:
     QWidget* GetPageWindow(int tab) const;
     int VisualMode() const { return m_visualMode; }
     CDebugPlotView* PlotView() const { return m_plotView; }
+    CDebugPlotDoc* PlotDoc() const { return m_plotDoc.get(); }
     QToolBar* PlotToolbar() const { return m_plotBar; }
     // The chooser over the plot toolbar, not yet shown; the caller owns it.
     CVarGridCtrl* MakeChooser();
@@ -147,6 +152,11 @@ private:
     void SaveState();
     void LoadState();
     std::string ProblemPath() const;
+    // Time and primaries; 0 before the plot window exists.
+    int PlotVariableCount() const;
+    // Pixels of the first shown curve's colour in its area of the last
+    // picture: the test hook's sign that the curve was drawn.
+    long long FirstCurvePixels() const;
     void SetRunningState(bool running);
     // One synchronous command and its reply, then a refresh.
     void Advance(const char* command);
@@ -182,6 +192,8 @@ private:
     QToolBar* m_plotBar = nullptr;
     std::array<QTabBar*, PaneCount> m_tabs{};
     std::array<QWidget*, PaneCount> m_paneFrames{};
+    // The view is a child of the dialog; it goes before its document.
+    std::unique_ptr<CDebugPlotDoc> m_plotDoc;
     CDebugPlotView* m_plotView = nullptr;
     DialogFrame m_frame;
     int m_visualMode = ModeOnePane;

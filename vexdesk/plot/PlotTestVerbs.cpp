@@ -65,6 +65,11 @@ std::string PlotStateJson(CPlotViewBase* view)
         const PlotRange x = state->XRange();
         json += ",\"x\":[" + Number(x.min) + "," + Number(x.max) + "],\"zoom\":" + std::to_string(state->zoomIndex) +
                 ",\"levels\":" + std::to_string(state->zoomLevels.size());
+        // The ticks of the last drawing: the X axis's, then each Y axis's.
+        std::string ticks = "[" + std::to_string(view->LastDrawOk() ? state->xAxis.TickCount() : 0);
+        for (const AxisScale& axis : state->yAxes)
+            ticks += "," + std::to_string(view->LastDrawOk() ? axis.TickCount() : 0);
+        json += ",\"ticks\":" + ticks + "]";
     }
     const unsigned message = view->LastMessage();
     json += ",\"message\":" + platform::JsonQuote(message ? utils::LoadStringResource(message) : std::string());

@@ -14,8 +14,9 @@ class CPlotViewBase;
 // The plot window under the test hook (the "cursor" state field below): verb "plot" answers the active plot
 // view as one JSON line (null without one): the titles of the document's
 // plots, the active plot, its curves by name, the X range and zoom level
-// (index and count of levels), the message drawn instead of a plot (empty
-// when a plot was drawn) and the curve areas as [left,top,right,bottom].
+// (index and count of levels), the tick counts of the X axis and of each Y
+// axis drawn, the message drawn instead of a plot (empty when a plot was
+// drawn) and the curve areas as [left,top,right,bottom].
 std::string PlotStateJson(CPlotViewBase* view);
 // State field "cursor": the cursor window's rows (empty strings without
 // values) and whether it shows, the active view's tracking mode and

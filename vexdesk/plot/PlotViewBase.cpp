@@ -152,11 +152,11 @@ void CPlotViewBase::RebuildPlotBitmap(const PlotProperties* properties, double s
             PlotViewState& state = *ActiveState();
             state.clientRect = target;
             state.properties = properties ? *properties : DisplayPlotProperties();
-            m_lastDrawOk = RenderPlot(dc, state, &m_lastMessage);
+            m_lastDrawOk = RenderPlot(dc, state, &m_lastMessage, MessageTexts());
             deleted = plots.Release();
         } else {
             const CPlotDocBase* document = GetPlotDoc();
-            m_lastMessage = document && document->IsLoading() ? PlotLoadingText : NothingToPlotText;
+            m_lastMessage = document && document->IsLoading() ? PlotLoadingText : MessageTexts().nothingToPlot;
             DrawPlotMessage(dc, target, m_lastMessage);
             m_lastDrawOk = false;
         }
@@ -164,6 +164,12 @@ void CPlotViewBase::RebuildPlotBitmap(const PlotProperties* properties, double s
     m_bitmap = deleted ? QImage() : std::move(image);
     if (deleted)
         update();
+}
+
+const PlotMessageTexts& CPlotViewBase::MessageTexts() const
+{
+    static const PlotMessageTexts texts;
+    return texts;
 }
 
 void CPlotViewBase::KeepChoicesThroughReload(const std::vector<std::vector<unsigned>>& before, const CPlots& plots)
@@ -283,7 +289,7 @@ void CPlotViewBase::TrackCursor(gdc::Point p)
 void CPlotViewBase::mouseMoveEvent(QMouseEvent* event)
 {
     const gdc::Point p = PointOf(event);
-    if (!m_lastDrawOk || !hasFocus()) {
+    if (!m_lastDrawOk || !FollowsMouse()) {
         unsetCursor();
         platform::CView::mouseMoveEvent(event);
         return;

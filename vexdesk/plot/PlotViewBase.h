@@ -12,6 +12,7 @@ class QPainter;
 #include "platform/View.h"
 #include "platform/gdc/GdcTypes.h"
 #include "vexdesk/plot/core/PlotLayout.h"
+#include "vexdesk/plot/core/PlotRender.h"
 #include "vexdesk/plot/core/PlotTracing.h"
 #include "vexdesk/plot/core/PlotViewState.h"
 
@@ -70,6 +71,9 @@ public:
     unsigned LastMessage() const { return m_lastMessage; }
     const QImage& PlotBitmap() const { return m_bitmap; }
     PlotHit HitTestAt(gdc::Point p, bool skipNotes) const;
+    // A window that is not focused follows the mouse only when asked to
+    // (a window embedded among other controls that take the focus).
+    void SetFollowsMouseUnfocused(bool follows) { m_followsMouseUnfocused = follows; }
     // The document read its plots again: before holds each plot's group
     // sizes as they were, so the states keep naming the same variables.
     void KeepChoicesThroughReload(const std::vector<std::vector<unsigned>>& before, const CPlots& plots);
@@ -80,6 +84,11 @@ protected:
     void SetActivePlot(int plot) { m_activePlot = plot; }
 
     virtual std::string GetFontFace() const { return {}; }
+    // The strings drawn in place of a plot.
+    virtual const PlotMessageTexts& MessageTexts() const;
+    // The mouse moves take effect: the window has the focus or follows
+    // the mouse without it.
+    bool FollowsMouse() const { return m_followsMouseUnfocused || hasFocus(); }
     virtual int GetFontSize() const { return 0; }
     virtual void OnPlotsChanged() {}
     virtual void SetActiveCurve(int) {}
@@ -130,6 +139,7 @@ private:
     gdc::Point m_cursor;
     gdc::Point m_anchor;
     bool m_cursorValid = false;
+    bool m_followsMouseUnfocused = false;
 };
 
 namespace plotcmd {

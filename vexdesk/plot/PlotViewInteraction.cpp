@@ -601,7 +601,7 @@ void CPlotView::paintEvent(QPaintEvent* event)
 void CPlotView::mouseMoveEvent(QMouseEvent* event)
 {
     const gdc::Point p = PointOf(event);
-    if (!LastDrawOk() || !hasFocus()) {
+    if (!LastDrawOk() || !FollowsMouse()) {
         CPlotViewBase::mouseMoveEvent(event);
         return;
     }

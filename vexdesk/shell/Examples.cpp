@@ -161,11 +161,17 @@ namespace {
 std::mutex g_documentationMutex;
 std::unordered_map<std::string, bool> g_documentation;
 
+// Answers are kept per folder and base name, ignoring case.
+std::string DocumentationCacheKey(const std::string& modelPath)
+{
+    return utils::ToLower(utils::GetFolder(modelPath) + "/" + utils::GetBaseName(modelPath));
+}
+
 }  // namespace
 
 bool HasModelDocumentation(const std::string& modelPath)
 {
-    const std::string key = utils::ToLower(utils::GetFolder(modelPath) + "/" + utils::GetBaseName(modelPath));
+    const std::string key = DocumentationCacheKey(modelPath);
     {
         std::lock_guard lock(g_documentationMutex);
         if (const auto it = g_documentation.find(key); it != g_documentation.end())
@@ -175,6 +181,13 @@ bool HasModelDocumentation(const std::string& modelPath)
     std::lock_guard lock(g_documentationMutex);
     g_documentation[key] = has;
     return has;
+}
+
+void RemoveFromDocumentationCache(const std::string& modelPath)
+{
+    const std::string key = DocumentationCacheKey(modelPath);
+    std::lock_guard lock(g_documentationMutex);
+    g_documentation.erase(key);
 }
 
 void ClearModelDocumentationCache()

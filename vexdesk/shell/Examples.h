@@ -38,6 +38,8 @@ std::string FindExampleTopic(const std::string& modelPath);
 // exists, or it is an example. Answers are kept per folder and base name
 // until the cache is emptied.
 bool HasModelDocumentation(const std::string& modelPath);
+// The next question about this model's documentation looks again.
+void RemoveFromDocumentationCache(const std::string& modelPath);
 void ClearModelDocumentationCache();
 // The archive through the Java viewer; an example's page in the help window.
 void ShowModelDocumentation(const std::string& modelPath);

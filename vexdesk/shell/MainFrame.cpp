@@ -56,7 +56,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace vexdesk {
@@ -64,6 +66,16 @@ namespace vexdesk {
 namespace {
 
 constexpr int kListOfErrors = 6052;
+constexpr unsigned PublishingErrorText = 3029;
+
+void RegisterConversionStrings()
+{
+    static const utils::StringTableEntry kConversionStrings[] = {
+        {PublishingErrorText, "Publishing system error:\n{}"},
+    };
+    static std::once_flag once;
+    std::call_once(once, [] { utils::RegisterStringTable(kConversionStrings); });
+}
 constexpr int kInsertExpression = 6183;
 const std::string kExpressionSection = std::string(ProgramKey) + "\\Layout\\Dialogs\\Expression";
 
@@ -311,7 +323,10 @@ void CMainFrame::SetProgramDir(const std::string& folder)
         if (CMainFrame* frame = ApplicationMainFrame())
             frame->OnDocumentConverted(path, mode);
     };
-    conversions.showFailure = [](const std::string& text) { utils::ShowMessage(text); };
+    conversions.showFailure = [](const std::string& text) {
+        RegisterConversionStrings();
+        utils::ShowExceptionMessageById(PublishingErrorText, std::runtime_error(text));
+    };
     m_conversions = std::make_unique<CDocumentConversions>(std::move(conversions));
 }
 
@@ -369,8 +384,10 @@ void CMainFrame::OnBatchProcessing()
 
 void CMainFrame::OnDocumentConverted(const std::string& path, int /*mode*/)
 {
+    // Both answers may have changed: the PDF and the HTML archive are new.
     if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
         caches->ForgetFileExists(utils::ChangeExtension(path, "pdf"));
+    RemoveFromDocumentationCache(path);
     bool told = false;
     for (const int index : {doctemplate::Problem, doctemplate::Submodel})
         if (platform::CDocTemplate* docTemplate = GetDocTemplate(index))

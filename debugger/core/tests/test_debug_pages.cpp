@@ -150,28 +150,6 @@ TEST(DebugPages, ASampleAtTheSameTimeReplacesTheLastOne)
     EXPECT_EQ(series[1].maximum, 5);
 }
 
-// The copy drawn from follows the data, the replaced last sample included.
-TEST(DebugPages, PlotCopyFollowsReplacedSamples)
-{
-    PlotData data;
-    PlotData copy;
-    data.series.resize(2);
-    for (double t : {0.0, 1.0, 2.0}) {
-        data.series[0].Add(t);
-        data.series[1].Add(t * 10);
-    }
-    UpdatePlotCopy(data, copy);
-    EXPECT_EQ(copy.series[1].values, data.series[1].values);
-    data.series[1].RemoveLast();
-    data.series[1].Add(99);
-    data.series[1].Add(30);
-    data.series[0].Add(3.0);
-    UpdatePlotCopy(data, copy);
-    EXPECT_EQ(copy.series[0].values, data.series[0].values);
-    EXPECT_EQ(copy.series[1].values, (std::vector<double>{0, 10, 99, 30}));
-    EXPECT_EQ(copy.series[1].maximum, 99);
-}
-
 TEST(DebugPages, WatchingTwiceAddsOnceAndUnwatchingRemoves)
 {
     CDebugPages pages;

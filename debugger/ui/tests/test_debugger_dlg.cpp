@@ -3,6 +3,7 @@
 
 #include "debugger/ui/AboutDlg.h"
 #include "debugger/ui/DebuggerDlg.h"
+#include "debugger/ui/DebugPlotDoc.h"
 #include "debugger/ui/VarGridCtrl.h"
 
 #include <gtest/gtest.h>
@@ -117,8 +118,11 @@ TEST(DebuggerDlg, StopShowsWhereTheSolverStopped)
         ASSERT_FALSE(dialog.IsRunning());
         const CDebugPages& pages = dialog.Pages();
         EXPECT_EQ(time->text().toStdString(), "time = " + pages.TimeText());
-        ASSERT_FALSE(pages.PlotCopy().series.empty());
-        EXPECT_EQ(pages.PlotCopy().series[0].values.back(), ParseTime(pages.TimeText()));
+        // The plot window's copy reached the stop too.
+        ASSERT_TRUE(dialog.PlotDoc() && dialog.PlotDoc()->Plot());
+        const vexdesk::CPlot& plot = *dialog.PlotDoc()->Plot();
+        ASSERT_FALSE(plot.variables[0]->values.empty());
+        EXPECT_EQ(plot.variables[0]->values.back(), ParseTime(pages.TimeText()));
         EXPECT_FALSE(dialog.SolutionEnded());
         EXPECT_EQ(qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_STATUS))->text().toStdString(), "");
         const QString stopped = time->text();

@@ -3,6 +3,7 @@
 
 #include "debugger/core/DebugPlot.h"
 #include "debugger/core/DebuggerState.h"
+#include "debugger/ui/DebugPlotDoc.h"
 #include "debugger/ui/DebugPlotView.h"
 #include "debugger/ui/DebuggerDlg.h"
 #include "debugger/ui/VarGridCtrl.h"
@@ -194,7 +195,7 @@ TEST_F(DebuggerPanes, PlotMessagesChooserAndYButtons)
 
     dialog->OnToggleShownVariable(1);
     EXPECT_EQ(plot->Message(), "Select variables to plot");
-    if (plot->VariableNames().size() > 2) {
+    if (dialog->PlotDoc()->Plot()->variables.size() > 2) {
         dialog->OnToggleShownVariable(2);
         dialog->OnToggleShownVariable(1);
         EXPECT_EQ(plot->Shown(), (std::vector<int>{1, 2}));
@@ -281,7 +282,7 @@ TEST_F(DebuggerPanes, StateIsKeptPerProblem)
     EXPECT_EQ(dialog->size(), dialog->minimumSize());
     ASSERT_EQ(dialog->Pages().UserVars().RowCount(), 1);
     EXPECT_EQ(dialog->Pages().UserVars().FirstRow()->GetName(), "out");
-    if (dialog->PlotView()->VariableNames().size() > 2) {
+    if (dialog->PlotDoc()->Plot()->variables.size() > 2) {
         EXPECT_EQ(dialog->PlotView()->Shown(), std::vector<int>{2});
     }
     dialog->close();

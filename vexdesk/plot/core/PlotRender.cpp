@@ -42,7 +42,10 @@ struct AxisMap {
 
 class PlotRenderer {
 public:
-    PlotRenderer(gdc::CGDC& dc, PlotViewState& s) : dc(dc), s(s), h(dc.GetTextLineHeight()) {}
+    PlotRenderer(gdc::CGDC& dc, PlotViewState& s, const PlotMessageTexts& texts)
+        : dc(dc), s(s), texts(texts), h(dc.GetTextLineHeight())
+    {
+    }
 
     bool Render();
     unsigned message = 0;
@@ -87,6 +90,7 @@ private:
 
     gdc::CGDC& dc;
     PlotViewState& s;
+    const PlotMessageTexts& texts;
     int h;
     PlotRange xRange;
     bool effectiveLog = false;
@@ -95,7 +99,7 @@ private:
 bool PlotRenderer::Render()
 {
     if (s.logX && s.RangeOf(s.XVariableOf(0)).min < 1e-14) {
-        Message(LogScaleText);
+        Message(texts.logScale);
         return true;
     }
     s.curveAreaRects.clear();
@@ -105,11 +109,11 @@ bool PlotRenderer::Render()
     s.legendRects.clear();
     s.yAxes.clear();
     if (s.dependents.empty()) {
-        Message(NoVariablesText);
+        Message(texts.noVariables);
         return false;
     }
     if (!s.plot || s.plot->variables.empty() || s.plot->variables[0]->values.size() < 2) {
-        Message(NothingToPlotText);
+        Message(texts.nothingToPlot);
         return false;
     }
     xRange = s.XRange();
@@ -121,7 +125,7 @@ bool PlotRenderer::Render()
     }
     effectiveLog = s.logX && xRange.max / xRange.min * 1.00000000000001 > 10;
     if (!(s.multipleY ? LayoutMultipleAreas() : LayoutSingleArea())) {
-        Message(AreaTooSmallText);
+        Message(texts.areaTooSmall);
         return false;
     }
     // Notes are made in points; the device turns points into its own units.
@@ -609,10 +613,10 @@ void RegisterPlotRenderStrings()
     std::call_once(once, [] { utils::RegisterStringTable(kStrings); });
 }
 
-bool RenderPlot(gdc::CGDC& dc, PlotViewState& state, unsigned* message)
+bool RenderPlot(gdc::CGDC& dc, PlotViewState& state, unsigned* message, const PlotMessageTexts& texts)
 {
     RegisterPlotRenderStrings();
-    PlotRenderer renderer(dc, state);
+    PlotRenderer renderer(dc, state, texts);
     const bool drawn = renderer.Render();
     if (message)
         *message = renderer.message;

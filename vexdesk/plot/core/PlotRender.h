@@ -24,11 +24,21 @@ inline constexpr unsigned PlotLoadingText = 3257;
 
 void RegisterPlotRenderStrings();
 
+// The strings drawn in place of a plot, one per check in the order made; a
+// program with its own wording for them registers its own strings.
+struct PlotMessageTexts {
+    unsigned logScale = LogScaleText;
+    unsigned noVariables = NoVariablesText;
+    unsigned nothingToPlot = NothingToPlotText;
+    unsigned areaTooSmall = AreaTooSmallText;
+};
+
 // The caller selects the plot font and sets clientRect and properties first.
 // True when a plot was drawn (or the log-scale message, which is no fault of
 // the layout); false when a message says why nothing could be. message, when
 // given, gets the string of the message drawn, 0 when none.
-bool RenderPlot(gdc::CGDC& dc, PlotViewState& state, unsigned* message = nullptr);
+bool RenderPlot(gdc::CGDC& dc, PlotViewState& state, unsigned* message = nullptr,
+                const PlotMessageTexts& texts = {});
 
 // The rectangle filled white and the string centred in it.
 void DrawPlotMessage(gdc::CGDC& dc, const gdc::Rect& r, unsigned stringId);

@@ -7,11 +7,13 @@
 #include "platform/StandardCommands.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/shell/DocumentServices.h"
+#include "vexdesk/shell/Examples.h"
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/ShellTextServices.h"
 #include "vexdesk/shell/StatusProgress.h"
+#include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/ErrorList.h"
 #include "vexdesk/text/TextServices.h"
@@ -33,6 +35,8 @@
 #include <QImage>
 #include <QToolBar>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -447,6 +451,71 @@ TEST_F(MainFrameTest, ConversionEndFreesTheDocumentFoundByItsPath)
     frame.OnDocumentConverted(folder + "/./rc.prb", 2);
     EXPECT_FALSE(document->IsPublishing());
     EXPECT_EQ(frame.StatusText(0).toStdString(), "The publishing system has finished processing the report.");
+}
+
+// Caches of file answers without documents or model folders.
+class ConversionCacheEnvironment : public IInfoCacheEnvironment {
+public:
+    std::vector<std::string> GetModelFolders() const override { return {}; }
+    bool GetOpenDocumentText(const std::string&, std::string&) const override { return false; }
+    bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
+};
+
+// The converter made a PDF and an HTML archive: both answers are asked again,
+// so the view commands of the results are enabled at once.
+TEST_F(MainFrameTest, ConversionEndForgetsThePdfAndTheDocumentationAnswers)
+{
+    CMainFrame& frame = MakeFrame();
+    const std::string folder = m_folders.Folder("answers");
+    const std::string model = folder + "/amp.stage.prb";
+    std::ofstream(model) << "R1 a = 1;";
+    ConversionCacheEnvironment environment;
+    CInfoCaches cachesOfTest(environment);
+    CPlainTextServices services;
+    services.caches = &cachesOfTest;
+    ITextServices* previous = SetTextServices(&services);
+    CInfoCaches* caches = &cachesOfTest;
+    EXPECT_FALSE(caches->FileExistsCached(folder + "/amp.stage.pdf"));
+    EXPECT_FALSE(HasModelDocumentation(model));
+    std::ofstream(folder + "/amp.stage.pdf") << "pdf";
+    std::ofstream(model + ".html.zip") << "zip";
+    EXPECT_FALSE(caches->FileExistsCached(folder + "/amp.stage.pdf"));
+    EXPECT_FALSE(HasModelDocumentation(model));
+    frame.OnDocumentConverted(model, 3);
+    EXPECT_TRUE(caches->FileExistsCached(folder + "/amp.stage.pdf"));
+    EXPECT_TRUE(HasModelDocumentation(model));
+    SetTextServices(previous);
+}
+
+// A converter that cannot start: the publishing error with the launcher's
+// reason, and the document is free again.
+TEST_F(MainFrameTest, AConverterThatCannotStartShowsThePublishingError)
+{
+    std::vector<std::string> texts;
+    const utils::MessageSink previous = utils::SetMessageSink([&texts](const std::string& text, unsigned, unsigned) {
+        texts.push_back(text);
+        return utils::MessageResult::Ok;
+    });
+    CMainFrame& frame = MakeFrame();
+    const std::string folder = m_folders.Folder("noconverter");
+    frame.SetProgramDir(folder);
+    std::filesystem::copy_file(Example("rc_lowpass.prb"), folder + "/rc.prb");
+    auto* document = dynamic_cast<CInputDoc*>(OpenDocumentByExtension(folder + "/rc.prb"));
+    ASSERT_TRUE(document);
+    document->SetPublishing(true);
+    frame.StartDocumentConversion(2, folder + "/rc.prb");
+    const auto shown = [&texts] {
+        return std::find_if(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.starts_with("Publishing system error:\n"); });
+    };
+    // The bound only ends a hang.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((shown() == texts.end() || document->IsPublishing()) && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    utils::SetMessageSink(previous);
+    ASSERT_NE(shown(), texts.end());
+    EXPECT_TRUE(shown()->starts_with("Publishing system error:\nFailed to run documentation system.\r\n\r\n")) << *shown();
+    EXPECT_FALSE(document->IsPublishing());
 }
 
 }  // namespace

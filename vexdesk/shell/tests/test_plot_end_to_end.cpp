@@ -54,17 +54,7 @@ TEST(PlotEndToEnd, CtrlF5PlotsADragZoomsAndUndoRestores)
     EXPECT_EQ(program.Ask("cmd 6014"), "error disabled 6014");
 
     // A rectangle over the middle half narrows X.
-    const int x0 = full.left + (full.right - full.left) / 4;
-    const int x1 = full.left + (full.right - full.left) * 3 / 4;
-    const int y0 = full.top + 5;
-    const int y1 = full.bottom - 5;
-    EXPECT_EQ(program.Ask("mouse move " + std::to_string(x0) + " " + std::to_string(y0)), "ok");
-    EXPECT_EQ(program.Ask("mouse press " + std::to_string(x0) + " " + std::to_string(y0)), "ok");
-    EXPECT_EQ(program.Ask("mouse move " + std::to_string(x1) + " " + std::to_string(y1)), "ok");
-    EXPECT_EQ(program.Ask("mouse release " + std::to_string(x1) + " " + std::to_string(y1)), "ok");
-    PlotAnswer zoomed;
-    const std::string afterDrag = program.Ask("plot");
-    ASSERT_TRUE(ParsePlot(afterDrag, zoomed)) << afterDrag;
+    const PlotAnswer zoomed = vexdesk_e2e::DragOverMiddleHalf(program, full);
     EXPECT_EQ(zoomed.zoom, 1);
     EXPECT_GT(zoomed.xMin, full.xMin);
     EXPECT_LT(zoomed.xMax, full.xMax);
