@@ -29,34 +29,36 @@ std::string InvalidSymbolText(const std::string& name)
            (name.empty() ? "Symbol has an empty name" : "Symbol has an invalid bounding box");
 }
 
-LibraryText ComposeLibraryText(CLibraryHistory& history, bool moveInMemory)
+LibraryText ComposeLibraryText(const CLibraryHistory& history)
 {
     LibraryText result;
     std::ostringstream out;
     const int count = history.GetSymbolCount();
     result.leftOut.assign(static_cast<std::size_t>(count), false);
     for (int i = 0; i < count; ++i) {
-        diagram::CDSymbol* shown = history.GetSymbol(i);
-        // A copy moves a duplicate: moving back could differ where the
-        // coordinates reach their bound.
-        SymbolPointer duplicate;
-        if (!moveInMemory) {
-            std::set<diagram::CDDrawingPrimitive*> selection;
-            diagram::CDSymbolPin* pin = nullptr;
-            duplicate.reset(new diagram::CDSymbol(*shown, {}, selection, nullptr, pin));
-        }
-        diagram::CDSymbol& symbol = duplicate ? *duplicate : *shown;
-        const diagram::Point shift = RecentringOffset(symbol.GetBorder());
-        symbol.Offset(shift.x, shift.y);
-        if (symbol.IsValid()) {
-            symbol.Write(out);
+        std::set<diagram::CDDrawingPrimitive*> selection;
+        diagram::CDSymbolPin* pin = nullptr;
+        const SymbolPointer symbol(new diagram::CDSymbol(*history.GetSymbol(i), {}, selection, nullptr, pin));
+        const diagram::Point shift = RecentringOffset(symbol->GetBorder());
+        symbol->Offset(shift.x, shift.y);
+        if (symbol->IsValid()) {
+            symbol->Write(out);
         } else {
             result.leftOut[static_cast<std::size_t>(i)] = true;
-            result.messages.push_back(InvalidSymbolText(symbol.GetName()));
+            result.messages.push_back(InvalidSymbolText(symbol->GetName()));
         }
     }
     result.text = std::move(out).str();
     return result;
+}
+
+void RecentreShownSymbols(CLibraryHistory& history)
+{
+    for (int i = 0; i < history.GetSymbolCount(); ++i) {
+        diagram::CDSymbol& symbol = *history.GetSymbol(i);
+        const diagram::Point shift = RecentringOffset(symbol.GetBorder());
+        symbol.Offset(shift.x, shift.y);
+    }
 }
 
 }  // namespace vexdesk::library

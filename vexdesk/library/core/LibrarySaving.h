@@ -18,14 +18,17 @@ diagram::Point RecentringOffset(const diagram::Rect& border);
 std::string InvalidSymbolText(const std::string& name);
 
 // What a save writes: the blocks of the valid symbols, each re-centred, and
-// which symbols were left out. With moveInMemory the shown symbols move as
-// they are written; otherwise (a copy, such as the automatic backup) they are
-// written from moved copies, so the histories stay as they were.
+// which symbols were left out. Written from moved copies: the shown symbols
+// move only once the file is written (RecentreShownSymbols), and a backup
+// copy leaves them where they are.
 struct LibraryText {
     std::string text;
     std::vector<bool> leftOut;
     std::vector<std::string> messages;
 };
-LibraryText ComposeLibraryText(CLibraryHistory& history, bool moveInMemory);
+LibraryText ComposeLibraryText(const CLibraryHistory& history);
+// Moves every symbol's current state as the save moved its copy; the other
+// states of the histories stay.
+void RecentreShownSymbols(CLibraryHistory& history);
 
 }  // namespace vexdesk::library

@@ -241,14 +241,15 @@ TEST(LibrarySaving, ACopyIsWrittenRecentredWithoutMovingTheShownSymbols)
     std::vector<SymbolPointer> symbols = NamedSymbols({"A", ""});
     symbols[0]->SetBorder({0, 0, 300, 200});
     history.Reset(std::move(symbols));
-    const LibraryText copy = ComposeLibraryText(history, false);
+    const LibraryText copy = ComposeLibraryText(history);
     EXPECT_EQ(history.GetSymbol(0)->GetBorder(), (diagram::Rect{0, 0, 300, 200}));
     EXPECT_NE(copy.text.find("border -100 -100 300 200"), std::string::npos) << copy.text;
     EXPECT_EQ(copy.leftOut, (std::vector<bool>{false, true}));
     ASSERT_EQ(copy.messages.size(), 1u);
     EXPECT_EQ(copy.messages[0], "symbol '' was not saved because it is invalid:\nSymbol has an empty name");
 
-    const LibraryText own = ComposeLibraryText(history, true);
+    RecentreShownSymbols(history);
+    const LibraryText own = ComposeLibraryText(history);
     EXPECT_EQ(own.text, copy.text);
     EXPECT_EQ(history.GetSymbol(0)->GetBorder(), (diagram::Rect{-100, -100, 200, 100}));
     // What was written reads back as the shown symbol.
