@@ -97,8 +97,8 @@ bool CLibraryDoc::OnSaveDocument(const std::string& path)
     if (FileUsesCrLf(own.empty() ? path : own))
         bytes = utils::ReplaceAll(bytes, "\n", "\r\n");
     // Replacing by rename would pass over a file the user made read-only.
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
-        utils::ShowMessage(CreateFailure(path, errno), utils::MessageStyle::IconError);
+    if (utils::IsFileReadOnly(path)) {
+        utils::ShowMessage(CreateFailure(path, EACCES), utils::MessageStyle::IconError);
         return false;
     }
     const std::string folder = std::filesystem::path(path).parent_path().string();
