@@ -30,6 +30,7 @@ std::string LibraryStateJson(const CLibraryFrame* frame)
     json += ",\"symbolState\":" + std::to_string(valid ? history.GetHistory(current).current : -1);
     json += ",\"symbolStates\":" + std::to_string(valid ? history.GetHistory(current).states.size() : 0);
     json += ",\"zoom\":" + std::to_string(editor->GetZoomLevel());
+    json += ",\"splitter\":" + std::to_string(frame->SplitterWidth());
     json += ",\"activePane\":\"" +
             std::string(active == overview ? "overview" : (active == editor ? "editor" : "")) + "\"}";
     return json;
