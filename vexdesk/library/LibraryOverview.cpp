@@ -86,15 +86,9 @@ CLibraryOverview::CLibraryOverview() : m_vertical(new QScrollBar(Qt::Vertical, t
     }
 }
 
-CLibraryDoc* CLibraryOverview::GetLibraryDoc() const
-{
-    return dynamic_cast<CLibraryDoc*>(GetDocument());
-}
-
 CLibraryView* CLibraryOverview::GetLibraryView() const
 {
-    const platform::CMDIChildFrame* frame = GetParentFrame();
-    return frame ? dynamic_cast<CLibraryView*>(frame->Pane(0, 1)) : nullptr;
+    return SiblingPane<CLibraryView>(1);
 }
 
 int CLibraryOverview::ClientWidth() const
@@ -221,7 +215,7 @@ void CLibraryOverview::paintEvent(QPaintEvent* /*event*/)
 
 void CLibraryOverview::resizeEvent(QResizeEvent* event)
 {
-    platform::CView::resizeEvent(event);
+    CLibraryPane::resizeEvent(event);
     m_vertical->setGeometry(ClientWidth(), 0, width() - ClientWidth(), height());
     m_picture = QPixmap();
     RecomputeLayout();
@@ -230,7 +224,7 @@ void CLibraryOverview::resizeEvent(QResizeEvent* event)
 void CLibraryOverview::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
-        platform::CView::mousePressEvent(event);
+        CLibraryPane::mousePressEvent(event);
         return;
     }
     setFocus(Qt::MouseFocusReason);
@@ -248,7 +242,7 @@ void CLibraryOverview::ShowDragCursor(bool copy)
 void CLibraryOverview::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_captured) {
-        platform::CView::mouseMoveEvent(event);
+        CLibraryPane::mouseMoveEvent(event);
         return;
     }
     ShowDragCursor(event->modifiers() & Qt::ControlModifier);
@@ -262,7 +256,7 @@ void CLibraryOverview::mouseMoveEvent(QMouseEvent* event)
 void CLibraryOverview::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !m_captured) {
-        platform::CView::mouseReleaseEvent(event);
+        CLibraryPane::mouseReleaseEvent(event);
         return;
     }
     m_captured = false;
@@ -306,14 +300,6 @@ void CLibraryOverview::LibraryUndo(bool redo)
     AfterLibraryChange(index != -1 ? index : m_current);
 }
 
-bool CLibraryOverview::RunIfEnabled(int id)
-{
-    platform::CmdUI ui(id);
-    if (!UpdateCommand(ui) || !ui.IsEnabled())
-        return false;
-    return ExecuteCommand(id);
-}
-
 void CLibraryOverview::keyPressEvent(QKeyEvent* event)
 {
     const auto modifiers = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
@@ -348,7 +334,7 @@ void CLibraryOverview::keyPressEvent(QKeyEvent* event)
         id = modifiers == Qt::ControlModifier ? int{platform::cmd::EditRedo} : 0;
         break;
     default:
-        platform::CView::keyPressEvent(event);
+        CLibraryPane::keyPressEvent(event);
         return;
     }
     if (id != 0)
@@ -360,7 +346,7 @@ void CLibraryOverview::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Control && m_captured)
         ShowDragCursor(false);
-    platform::CView::keyReleaseEvent(event);
+    CLibraryPane::keyReleaseEvent(event);
 }
 
 void CLibraryOverview::wheelEvent(QWheelEvent* event)
@@ -373,14 +359,14 @@ void CLibraryOverview::focusInEvent(QFocusEvent* event)
 {
     m_picture = QPixmap();
     update();
-    platform::CView::focusInEvent(event);
+    CLibraryPane::focusInEvent(event);
 }
 
 void CLibraryOverview::focusOutEvent(QFocusEvent* event)
 {
     m_picture = QPixmap();
     update();
-    platform::CView::focusOutEvent(event);
+    CLibraryPane::focusOutEvent(event);
 }
 
 }  // namespace vexdesk

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/View.h"
+#include "vexdesk/library/LibraryPane.h"
 #include "vexdesk/library/core/LibraryDisplay.h"
 
 #include <QPixmap>
@@ -15,7 +15,7 @@ class CLibraryView;
 // The left-hand pane of a library window: every symbol small, one under the
 // other, the current one marked. It owns the current symbol index and the
 // library's own commands; a drag reorders or (with Ctrl) copies a symbol.
-class CLibraryOverview : public platform::CView {
+class CLibraryOverview : public CLibraryPane {
     Q_OBJECT
 public:
     static constexpr int DeleteCommand = 37000;
@@ -24,7 +24,6 @@ public:
 
     CLibraryOverview();
 
-    CLibraryDoc* GetLibraryDoc() const;
     CLibraryView* GetLibraryView() const;
 
     int GetCurrentSymbol() const { return m_current; }
@@ -63,7 +62,6 @@ private:
     void RenderPicture();
     void AfterLibraryChange(int current);
     void LibraryUndo(bool redo);
-    bool RunIfEnabled(int id);
     void ShowDragCursor(bool copy);
 
     library::COverviewLayout m_layout;

@@ -76,15 +76,9 @@ CLibraryView::CLibraryView()
     OnCommand(platform::cmd::Help, [] { ShowHelpContext(kLibraryHelpTopic); });
 }
 
-CLibraryDoc* CLibraryView::GetLibraryDoc() const
-{
-    return dynamic_cast<CLibraryDoc*>(GetDocument());
-}
-
 CLibraryOverview* CLibraryView::GetOverview() const
 {
-    const platform::CMDIChildFrame* frame = GetParentFrame();
-    return frame ? dynamic_cast<CLibraryOverview*>(frame->Pane(0, 0)) : nullptr;
+    return SiblingPane<CLibraryOverview>(0);
 }
 
 int CLibraryView::CurrentSymbol() const
@@ -234,7 +228,7 @@ void CLibraryView::paintEvent(QPaintEvent* /*event*/)
 
 void CLibraryView::resizeEvent(QResizeEvent* event)
 {
-    platform::CView::resizeEvent(event);
+    CLibraryPane::resizeEvent(event);
     const QRect client = ClientRect();
     m_vertical->setGeometry(client.width(), 0, width() - client.width(), client.height());
     m_horizontal->setGeometry(0, client.height(), client.width(), height() - client.height());
@@ -249,15 +243,7 @@ void CLibraryView::mouseMoveEvent(QMouseEvent* event)
     const diagram::Point logical = m_context.ToLogicalPoint({at.x(), at.y()}, step);
     const QString text = QString::fromStdString(library::CoordinateStatus(logical));
     m_statusText = text;
-    platform::CView::mouseMoveEvent(event);
-}
-
-bool CLibraryView::RunIfEnabled(int id)
-{
-    platform::CmdUI ui(id);
-    if (!UpdateCommand(ui) || !ui.IsEnabled())
-        return false;
-    return ExecuteCommand(id);
+    CLibraryPane::mouseMoveEvent(event);
 }
 
 void CLibraryView::keyPressEvent(QKeyEvent* event)
@@ -279,7 +265,7 @@ void CLibraryView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    platform::CView::keyPressEvent(event);
+    CLibraryPane::keyPressEvent(event);
 }
 
 void CLibraryView::wheelEvent(QWheelEvent* event)
@@ -307,7 +293,7 @@ bool CLibraryView::event(QEvent* event)
             QToolTip::showText(help->globalPos(), QString::fromStdString(hint).left(1024), this, {}, 10000);
         return true;
     }
-    return platform::CView::event(event);
+    return CLibraryPane::event(event);
 }
 
 }  // namespace vexdesk

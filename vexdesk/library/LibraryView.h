@@ -1,7 +1,7 @@
 #pragma once
 
 #include "diagram/DrawingContext.h"
-#include "platform/View.h"
+#include "vexdesk/library/LibraryPane.h"
 
 #include <QPixmap>
 
@@ -15,7 +15,7 @@ class CLibraryOverview;
 // The right-hand pane of a library window: the current symbol at its zoom
 // over the grid, from a cached picture that is rebuilt only after it was
 // dropped.
-class CLibraryView : public platform::CView {
+class CLibraryView : public CLibraryPane {
     Q_OBJECT
 public:
     static constexpr int ZoomInCommand = 6213;
@@ -23,7 +23,6 @@ public:
 
     CLibraryView();
 
-    CLibraryDoc* GetLibraryDoc() const;
     // The left pane of the same window, null while there is none.
     CLibraryOverview* GetOverview() const;
     int CurrentSymbol() const;
@@ -57,7 +56,6 @@ private:
     QRect ClientRect() const;
     void DropCachedPicture();
     void RenderPicture();
-    bool RunIfEnabled(int id);
 
     diagram::CDContext m_context{0.1, 0, 0, nullptr};
     int m_level = 0;
