@@ -60,8 +60,9 @@ std::string OpenLibrary(CChild& program, const fs::path& path)
 {
     EXPECT_EQ(program.Ask("file " + path.string()), "ok");
     EXPECT_EQ(program.Ask("cmd 57601"), "ok");
-    return LibraryField(
-        AskUntil([&] { return program.Ask("state"); }, "\"library\":{", 600, kLibraryPause));
+    // Until the new window is the active one.
+    const std::string window = "{\"title\":\"" + path.filename().string() + "\",\"kind\":6,\"active\":true}";
+    return LibraryField(AskUntil([&] { return program.Ask("state"); }, window, 600, kLibraryPause));
 }
 
 TEST(LibraryEndToEnd, TheLibraryWindowEditsSavesAndComesBackAfterARestart)
@@ -88,6 +89,7 @@ TEST(LibraryEndToEnd, TheLibraryWindowEditsSavesAndComesBackAfterARestart)
         EXPECT_EQ(LibraryInt(state, "current"), 3);
         EXPECT_TRUE(Contains(state, "\"modified\":true")) << state;
         ASSERT_EQ(program.Ask("cmd 57643"), "ok");
+        program.Ask("state");  // the command has run
         state = LibraryField(program.Ask("state"));
         EXPECT_TRUE(Contains(state, "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\"]")) << state;
         EXPECT_EQ(LibraryInt(state, "libraryAction"), 0);
@@ -103,6 +105,7 @@ TEST(LibraryEndToEnd, TheLibraryWindowEditsSavesAndComesBackAfterARestart)
         const fs::path copy = work / "Recentred.lbr";
         ASSERT_EQ(program.Ask("file " + copy.string()), "ok");
         ASSERT_EQ(program.Ask("cmd 57604"), "ok");
+        program.Ask("state");
         program.Ask("state");
         EXPECT_EQ(vexdesk_e2e::ReadText(copy),
                   vexdesk_e2e::ReadText(std::string(MORVEX_SOURCE_DIR) + "/vexdesk/shell/tests/data/Recentred.lbr"));
@@ -123,6 +126,7 @@ TEST(LibraryEndToEnd, TheLibraryWindowEditsSavesAndComesBackAfterARestart)
         EXPECT_EQ(program.Ask("cmd 37000"), "error disabled 37000");
         EXPECT_EQ(program.Ask("cmd 6037"), "error disabled 6037");
         EXPECT_EQ(program.Ask("cmd 57602"), "ok");  // Close
+        program.Ask("state");
         program.Ask("state");
         ASSERT_EQ(program.Ask("close"), "ok");
         EXPECT_EQ(program.Wait(), 0);
