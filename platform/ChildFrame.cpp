@@ -89,7 +89,7 @@ void CMDIChildFrame::SetSplit(int rows, int columns)
             CView*& pane = m_panes[row][column];
             const bool wanted = row < rows && column < columns;
             if (wanted && !pane && m_document) {
-                pane = m_template.CreateView(*m_document);
+                pane = m_template.CreateView(*m_document, row, column);
                 if (!pane)
                     continue;
                 pane->setMinimumSize(kMinimumPaneSize, kMinimumPaneSize);

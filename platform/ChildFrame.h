@@ -33,6 +33,8 @@ public:
     int Rows() const noexcept { return m_rows; }
     int Columns() const noexcept { return m_columns; }
     CView* Pane(int row, int column) const;
+    // The splitter of the panes of a row (0 or 1).
+    QSplitter* ColumnSplitter(int row) const { return m_columnSplitters[row == 1 ? 1 : 0]; }
     // No pane is dragged smaller than this, in pixels each way.
     static constexpr int kMinimumPaneSize = 30;
 

@@ -8,6 +8,7 @@
 #include "utils/StringUtils.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace platform {
 
@@ -121,9 +122,12 @@ bool CDocument::DoSave(const std::string& path, bool replace)
         if (target.empty())
             return false;
     }
+    const bool ownFile = replace || SamePath(target, m_path);
+    m_savingCopy = !ownFile;
+    // Cleared however the save ends.
+    const std::unique_ptr<bool, void (*)(bool*)> copyEnds(&m_savingCopy, [](bool* flag) { *flag = false; });
     if (!OnSaveDocument(target))
         return false;
-    const bool ownFile = replace || SamePath(target, m_path);
     if (replace)
         SetPathName(target);
     // A copy under another name leaves the document's own file out of date.

@@ -72,6 +72,11 @@ public:
     const std::vector<CViewBase*>& GetViews() const noexcept { return m_views; }
     void UpdateAllViews(CViewBase* sender, long hint = 0, void* hintObject = nullptr);
 
+protected:
+    // During OnSaveDocument: whether the file written is a copy that the
+    // document does not take as its own (a backup), not a Save or Save As.
+    bool IsSavingCopy() const noexcept { return m_savingCopy; }
+
 private:
     friend class CDocTemplate;
     std::string DefaultFileName() const;
@@ -79,6 +84,7 @@ private:
     std::string m_path;
     std::string m_title;
     bool m_modified = false;
+    bool m_savingCopy = false;
     CDocTemplate* m_template = nullptr;
     std::vector<CViewBase*> m_views;
 };

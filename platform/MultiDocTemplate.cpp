@@ -25,9 +25,17 @@ CMultiDocTemplate::CMultiDocTemplate(int resourceId, const std::string& docStrin
 {
 }
 
-CView* CMultiDocTemplate::CreateView(CDocument& document)
+void CMultiDocTemplate::SetPaneViewFactory(int row, int column, ViewFactory views)
 {
-    CView* view = m_views ? m_views(document) : nullptr;
+    if (row >= 0 && row < 2 && column >= 0 && column < 2)
+        m_paneViews[row][column] = std::move(views);
+}
+
+CView* CMultiDocTemplate::CreateView(CDocument& document, int row, int column)
+{
+    const bool inRange = row >= 0 && row < 2 && column >= 0 && column < 2;
+    const ViewFactory& factory = inRange && m_paneViews[row][column] ? m_paneViews[row][column] : m_views;
+    CView* view = factory ? factory(document) : nullptr;
     if (view)
         document.AddView(view);
     return view;

@@ -21,8 +21,11 @@ public:
     CMultiDocTemplate(int resourceId, const std::string& docString, DocumentFactory documents, ViewFactory views,
                       FrameFactory frames = {});
 
-    // A new view on the document, not yet in any frame.
-    CView* CreateView(CDocument& document);
+    // A new view on the document, not yet in any frame: the pane's own
+    // factory's when it has one, else the template's.
+    CView* CreateView(CDocument& document, int row = 0, int column = 0);
+    // A window whose panes show different views gives each pane its factory.
+    void SetPaneViewFactory(int row, int column, ViewFactory views);
     // A further frame on an open document (Window New).
     CMDIChildFrame* CreateFrame(CDocument& document);
     std::vector<CMDIChildFrame*> Frames(const CDocument& document) const;
@@ -39,6 +42,7 @@ protected:
 
 private:
     ViewFactory m_views;
+    ViewFactory m_paneViews[2][2];
     FrameFactory m_frames;
     std::vector<MenuItem> m_menu;
 };

@@ -74,7 +74,8 @@ class CView;
 // them (vexdesk: hint, hintdrag and hintpress in vexdesk/shell/Hints.h; the
 // "result" field and find in vexdesk/results/ResultTestVerbs.h; plot in
 // vexdesk/plot/PlotTestVerbs.h; the "fileList" field and row in
-// vexdesk/files/FileListTestVerbs.h).
+// vexdesk/files/FileListTestVerbs.h; the "library" field and focuspane in
+// vexdesk/library/LibraryTestVerbs.h).
 // While the hook is on, message boxes, boxes with details and file dialogs
 // are answered from the queues (a box without a queued answer takes its
 // default button) and never shown; "boxes" lists each with its text, style

@@ -25,10 +25,12 @@ public:
     bool OnSaveDocument(const std::string& path) override
     {
         saved.push_back(path);
+        copies.push_back(IsSavingCopy());
         return !failSave;
     }
     std::vector<std::string> opened;
     std::vector<std::string> saved;
+    std::vector<bool> copies;
     bool failSave = false;
 };
 
@@ -185,6 +187,8 @@ TEST(Document, SaveToAnotherPathKeepsNameAndModifiedFlag)
     EXPECT_EQ(document->GetTitle(), "other.prb");
     EXPECT_FALSE(document->IsModified());
     EXPECT_EQ(document->saved, (std::vector<std::string>{"/m/rc.prb.bak", "/m/rc.prb", "/m/other.prb"}));
+    // Only the backup is written as a copy the document does not take.
+    EXPECT_EQ(document->copies, (std::vector<bool>{true, false, false}));
 }
 
 TEST(Document, UpdateAllViewsSkipsTheSenderAndCarriesTheHint)

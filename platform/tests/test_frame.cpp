@@ -219,6 +219,35 @@ TEST_F(FrameTest, ChildKeepsItsNormalPlaceWhileMaximizedOrMinimized)
     test::FlushDeletes();
 }
 
+// A view that tells which factory made it.
+class CKindView : public CView {
+public:
+    explicit CKindView(int kind) : m_kind(kind) {}
+    int ViewKind() const override { return m_kind; }
+
+private:
+    int m_kind;
+};
+
+TEST_F(FrameTest, PanesWithTheirOwnFactoriesGetTheirOwnViews)
+{
+    auto docTemplate = std::make_unique<CMultiDocTemplate>(
+        232, "\nKinds\nKinds\nKind Files (*.knd)\n.knd", [] { return std::make_unique<CTextDoc>(); },
+        [](CDocument&) { return new CKindView(1); });
+    docTemplate->SetPaneViewFactory(0, 1, [](CDocument&) { return new CKindView(2); });
+    docTemplate->SetPaneViewFactory(2, 0, [](CDocument&) { return new CKindView(3); });
+    ASSERT_NE(docTemplate->OpenDocumentFile({}), nullptr);
+    CMDIChildFrame* child = m_frame->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    child->SetSplit(2, 2);
+    EXPECT_EQ(child->Pane(0, 0)->ViewKind(), 1);
+    EXPECT_EQ(child->Pane(0, 1)->ViewKind(), 2);
+    EXPECT_EQ(child->Pane(1, 0)->ViewKind(), 1);
+    EXPECT_EQ(child->Pane(1, 1)->ViewKind(), 1);
+    child->CloseWithoutAsking();
+    test::FlushDeletes();
+}
+
 TEST_F(FrameTest, OneDocumentEditedInTwoSplitterPanes)
 {
     auto docTemplate = TextTemplate();

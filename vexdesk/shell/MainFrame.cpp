@@ -13,6 +13,7 @@
 #include "utils/MessageSink.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/library/LibraryView.h"
 #include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/BatchProcessor.h"
 #include "vexdesk/shell/DocumentRunResults.h"
@@ -485,6 +486,8 @@ void CMainFrame::OnIdleUpdate()
     if (const auto* text = dynamic_cast<const editkit::CCrystalEditView*>(ActiveView())) {
         const editkit::TextPoint caret = text->GetCursorPos();
         position = QStringLiteral("Ln %1, Col %2").arg(caret.line + 1).arg(text->CalculateActualOffset(caret.line, caret.column) + 1);
+    } else if (const auto* symbols = dynamic_cast<const CLibraryView*>(ActiveView())) {
+        position = symbols->StatusText();
     }
     if (StatusPaneCount() > 1 && StatusText(1) != position)
         SetStatusText(1, position);

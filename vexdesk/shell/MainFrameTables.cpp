@@ -339,6 +339,24 @@ const std::vector<platform::MenuItem>& PlotWindowMenu()
     return menu;
 }
 
+const std::vector<platform::MenuItem>& LibraryWindowMenu()
+{
+    static const std::vector<platform::MenuItem> menu = {
+        Popup("&File", FileMenu(true)),
+        Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo), Separator(),
+                        Item("&New symbol\tIns", 6037), Item("D&uplicate symbol", 6034),
+                        Item("&Delete\tDel", 37000)}),
+        Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
+                        Item("Zoom I&n\t+", 6213), Item("Zoom O&ut\t-", 6214), Separator(),
+                        Item("&List of Problems", cmd::ListOfProblems),
+                        Item("List of &Submodels", cmd::ListOfSubmodels)}),
+        ToolsMenu(),
+        WindowMenu(),
+        HelpMenu(),
+    };
+    return menu;
+}
+
 const platform::FrameTables& MainFrameTables()
 {
     static const platform::FrameTables tables = MakeTables();

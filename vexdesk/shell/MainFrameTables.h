@@ -53,5 +53,8 @@ const std::vector<platform::MenuItem>& ResultWindowMenu();
 // Plot windows: File, View, Axes (the display switches and the zooms),
 // Tools, Window, Help.
 const std::vector<platform::MenuItem>& PlotWindowMenu();
+// Symbol library windows: File, Edit (the undo of the pane with the focus,
+// the library's symbols), View (the editor's zoom), Tools, Window, Help.
+const std::vector<platform::MenuItem>& LibraryWindowMenu();
 
 }  // namespace vexdesk

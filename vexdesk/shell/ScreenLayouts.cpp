@@ -17,6 +17,7 @@
 #include "utils/RegularFile.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/library/LibraryFrame.h"
 #include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/DocumentServices.h"
@@ -61,7 +62,7 @@ bool IsSavedKind(const platform::CDocument& document, bool toFile)
     if (!toFile && docTemplate && docTemplate == GetDocTemplate(doctemplate::FileList))
         return true;
     for (const int kind : {doctemplate::Problem, doctemplate::Submodel, doctemplate::LatexText, doctemplate::ResultText,
-                           doctemplate::Plot})
+                           doctemplate::Plot, doctemplate::SymbolLibrary})
         if (docTemplate && docTemplate == GetDocTemplate(kind))
             return true;
     return false;
@@ -273,6 +274,29 @@ void RestoreResultViewState(CResultView& view, CStateContext& context)
     view.ShowCurrentAnalysis(false);
 }
 
+void SaveLibraryWindowState(const CLibraryFrame& frame, CStateContext& context)
+{
+    const LibraryWindowState state = frame.CaptureState();
+    context.WriteInt("ZoomLevel", state.zoomLevel);
+    context.WriteInt("Current", state.current);
+    context.WriteInt("SplitterWidth", state.splitterWidth);
+    context.WriteInt("ScrollPositionX", state.scrollX);
+    context.WriteInt("ScrollPositionY", state.scrollY);
+    context.WriteInt("OverviewY", state.overviewY);
+}
+
+void RestoreLibraryWindowState(CLibraryFrame& frame, CStateContext& context)
+{
+    LibraryWindowState state;
+    state.zoomLevel = context.GetInt("ZoomLevel", 0);
+    state.current = context.GetInt("Current", 0);
+    state.splitterWidth = context.GetInt("SplitterWidth", 0);
+    state.scrollX = context.GetInt("ScrollPositionX", 0);
+    state.scrollY = context.GetInt("ScrollPositionY", 0);
+    state.overviewY = context.GetInt("OverviewY", 0);
+    frame.ApplyState(state);
+}
+
 // A plot window's section through its state context. A file takes the
 // values written in one pass when the section is done.
 class LayoutSection : public IPlotLayoutStore {
@@ -415,6 +439,8 @@ bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name)
             LayoutSection section(context->Clone());
             plot->SavePlotLayout(section);
         }
+        if (const auto* library = dynamic_cast<const CLibraryFrame*>(child))
+            SaveLibraryWindowState(*library, *context);
         ++count;
     }
     main->WriteInt("Views", count);
@@ -485,8 +511,11 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
             RestoreFileListViewState(*list->GetParentFrame(), *list, *context);
             continue;
         }
-        if (platform::CMDIChildFrame* child = view ? view->GetParentFrame() : nullptr)
+        if (platform::CMDIChildFrame* child = view ? view->GetParentFrame() : nullptr) {
             RestoreTextViewState(*child, view, *context);
+            if (auto* library = dynamic_cast<CLibraryFrame*>(child))
+                RestoreLibraryWindowState(*library, *context);
+        }
         if (auto* result = dynamic_cast<CResultView*>(view))
             RestoreResultViewState(*result, *context);
         // Applied once the plots have arrived.

@@ -7,6 +7,7 @@
 #include "utils/RegularFile.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/files/FileListView.h"
+#include "vexdesk/library/LibraryFrame.h"
 #include "vexdesk/plot/PlotDoc.h"
 #include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultDoc.h"
@@ -147,16 +148,20 @@ void RegisterTemplates(platform::CApplication& application)
         const int kind = row.viewKind;
         // Problems and submodels open in the checking editor, LaTeX sources
         // in their editor, listings in the result view and as plots, the
-        // file lists in the file manager; the other kinds are shown as
-        // read-only text until their own documents arrive.
+        // file lists in the file manager, symbol libraries in their window
+        // of two panes; the other kinds are shown as read-only text until
+        // their own documents arrive.
         const bool problem = row.resourceId == 225;
         const bool submodel = row.resourceId == 220;
         const bool result = row.resourceId == 228;
         const bool plot = row.resourceId == 222;
         const bool fileList = row.resourceId == 212;
         const bool latex = row.resourceId == 215;
+        const bool library = row.resourceId == 232;
         std::unique_ptr<platform::CMultiDocTemplate> docTemplate;
-        if (fileList)
+        if (library)
+            docTemplate = MakeLibraryTemplate(row.resourceId, row.docString, kind);
+        else if (fileList)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<files::CFileListDoc>(); },
                 [](platform::CDocument&) -> platform::CView* { return new files::CFileListView(); });
@@ -192,6 +197,8 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate->SetMenu(LatexWindowMenu());
         else if (plot)
             docTemplate->SetMenu(PlotWindowMenu());
+        else if (library)
+            docTemplate->SetMenu(LibraryWindowMenu());
         application.DocManager().AddTemplate(std::move(docTemplate));
     }
 }

@@ -7,6 +7,8 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/HandOver.h"
+#include "vexdesk/library/LibraryFrame.h"
+#include "vexdesk/library/LibraryTestVerbs.h"
 #include "vexdesk/plot/PlotTestVerbs.h"
 #include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultTestVerbs.h"
@@ -188,6 +190,7 @@ int main(int argc, char** argv)
         vexdesk::files::RegisterFileListTestVerbs(
             *hook, [&frame] { return dynamic_cast<vexdesk::files::CFileListView*>(frame->ActiveView()); });
         vexdesk::RegisterPlotTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CPlotViewBase*>(frame->ActiveView()); });
+        vexdesk::RegisterLibraryTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CLibraryFrame*>(frame->ActiveChild()); });
         // One search verb for the text and the result windows.
         hook->AddVerb("find", [&frame](const std::string& arguments) {
             if (auto* input = dynamic_cast<vexdesk::CInputView*>(frame->ActiveView()))

@@ -1,0 +1,218 @@
+#include "vexdesk/library/LibraryDoc.h"
+
+#include "diagram/Library.h"
+#include "utils/FileUtils.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/library/core/LibrarySaving.h"
+#include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/TextServices.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace vexdesk {
+
+namespace {
+
+// Whether the file's first line ends in CR LF; a new file is written with LF.
+bool FileUsesCrLf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char buffer[4096];
+    in.read(buffer, sizeof buffer);
+    const std::string_view head(buffer, static_cast<std::size_t>(in.gcount()));
+    const std::size_t end = head.find('\n');
+    return end != std::string_view::npos && end > 0 && head[end - 1] == '\r';
+}
+
+// The permission bits of an existing file, else a new file's.
+unsigned int LibraryFileMode(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return info.st_mode & 07777;
+    return utils::NewFileMode();
+}
+
+std::string CreateFailure(const std::string& path, int code)
+{
+    return "failed to create file\n" + path + "\n" + std::strerror(code);
+}
+
+}  // namespace
+
+CLibraryDoc::CLibraryDoc() : m_history([this](bool modified) { SetModifiedFlag(modified); }) {}
+
+void CLibraryDoc::DeleteContents()
+{
+    m_history.Reset({});
+    m_readOnly = false;
+}
+
+bool CLibraryDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return false;
+    m_history.ResetNew();
+    NotifySymbolChanged();
+    RefreshViews();
+    return true;
+}
+
+bool CLibraryDoc::OnOpenDocument(const std::string& path)
+{
+    if (!CDocument::OnOpenDocument(path))
+        return false;
+    diagram::CDLibrary library;
+    library.Load(path);
+    if (!library.GetLoadError().empty()) {
+        utils::ShowMessage(library.GetLoadError(), utils::MessageStyle::IconError);
+        return false;
+    }
+    std::vector<library::SymbolPointer> symbols;
+    symbols.reserve(library.GetSymbols().size());
+    for (diagram::CDSymbol*& symbol : library.GetSymbols()) {
+        symbols.emplace_back(symbol);
+        symbol = nullptr;
+    }
+    library.GetSymbols().touch();
+    m_history.Reset(std::move(symbols));
+    m_readOnly = utils::IsFileReadOnly(path);
+    NotifySymbolChanged();
+    return true;
+}
+
+bool CLibraryDoc::OnSaveDocument(const std::string& path)
+{
+    const bool copy = IsSavingCopy();
+    const library::LibraryText text = library::ComposeLibraryText(m_history);
+    const std::string& own = GetPathName();
+    std::string bytes = text.text;
+    if (FileUsesCrLf(own.empty() ? path : own))
+        bytes = utils::ReplaceAll(bytes, "\n", "\r\n");
+    // Replacing by rename would pass over a file the user made read-only.
+    if (utils::IsFileReadOnly(path)) {
+        utils::ShowMessage(CreateFailure(path, EACCES), utils::MessageStyle::IconError);
+        return false;
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string temporary = (folder.empty() ? std::string(".") : folder) + "/.library-XXXXXX";
+    if (const int code = utils::WriteFileAtomically(path, bytes, temporary, 0, LibraryFileMode(path))) {
+        utils::ShowMessage(CreateFailure(path, code), utils::MessageStyle::IconError);
+        return false;
+    }
+    if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
+        caches->ForgetSymbolLibrary(path);
+    std::string report;
+    for (const std::string& message : text.messages)
+        report += (report.empty() ? "" : "\n\n") + message;
+    if (copy) {
+        // A backup leaves the symbols and their saved states as they were.
+        if (!report.empty())
+            GetTextServices().SetStatusText(text.messages.front());
+        return true;
+    }
+    library::RecentreShownSymbols(m_history);
+    NotifySymbolChanged();
+    m_history.MarkSaved(text.leftOut);
+    if (!report.empty())
+        utils::ShowMessage(report, utils::MessageStyle::IconWarning);
+    m_readOnly = utils::IsFileReadOnly(path);
+    RefreshViews();
+    return true;
+}
+
+void CLibraryDoc::SetModifiedFlag(bool modified)
+{
+    if (!modified && m_history.ComputeModified())
+        modified = true;
+    CDocument::SetModifiedFlag(modified);
+    if (!modified)
+        DeleteBackup();
+}
+
+bool CLibraryDoc::SaveModified()
+{
+    if (!CDocument::SaveModified())
+        return false;
+    DeleteBackup();
+    return true;
+}
+
+std::string CLibraryDoc::GetBackupPath() const
+{
+    const std::filesystem::path own(GetPathName());
+    return (own.parent_path() / (own.stem().string() + ".backup" + own.extension().string())).string();
+}
+
+void CLibraryDoc::DeleteBackup() const
+{
+    if (!GetPathName().empty())
+        ::unlink(GetBackupPath().c_str());  // a missing backup is no error
+}
+
+void CLibraryDoc::PushSymbolState(int index)
+{
+    m_history.PushSymbolState(index);
+}
+
+void CLibraryDoc::UndoSymbol(int index)
+{
+    if (m_history.UndoSymbol(index))
+        RefreshViews();
+}
+
+void CLibraryDoc::RedoSymbol(int index)
+{
+    if (m_history.RedoSymbol(index))
+        RefreshViews();
+}
+
+void CLibraryDoc::InsertSymbol(int at, int copyOf)
+{
+    m_history.InsertSymbol(at, copyOf);
+    NotifySymbolChanged();
+    RefreshViews();
+}
+
+void CLibraryDoc::DeleteSymbol(int index)
+{
+    m_history.DeleteSymbol(index);
+    NotifySymbolChanged();
+    RefreshViews();
+}
+
+void CLibraryDoc::MoveSymbol(int from, int to)
+{
+    m_history.MoveSymbol(from, to);
+    NotifySymbolChanged();
+    RefreshViews();
+}
+
+int CLibraryDoc::UndoLibrary()
+{
+    return m_history.UndoLibrary();
+}
+
+int CLibraryDoc::RedoLibrary()
+{
+    return m_history.RedoLibrary();
+}
+
+void CLibraryDoc::NotifySymbolChanged()
+{
+    UpdateAllViews(nullptr, HintSymbolChanged);
+}
+
+void CLibraryDoc::RefreshViews()
+{
+    UpdateAllViews(nullptr, HintRefresh);
+}
+
+}  // namespace vexdesk

@@ -1,0 +1,341 @@
+// The library document's saving and the window of two panes, drawn off
+// screen: gestures on the overview and the routing of Undo by focus.
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "TempFolderTest.h"
+#include "platform/Application.h"
+#include "platform/MDIFrame.h"
+#include "platform/MultiDocTemplate.h"
+#include "platform/StandardCommands.h"
+#include "platform/tests/TestSupport.h"
+#include "utils/FileUtils.h"
+#include "vexdesk/library/LibraryDoc.h"
+#include "vexdesk/library/LibraryFrame.h"
+#include "vexdesk/library/LibraryOverview.h"
+#include "vexdesk/library/LibraryView.h"
+
+namespace vexdesk {
+namespace {
+
+using platform::test::ScriptedBoxes;
+
+constexpr const char* kThreeSymbols =
+    "symbol A\nborder 0 0 300 200\npin -100 100 0 100 a generic\nrect 0 0 300 200\n\n"
+    "symbol B\nborder -100 -100 200 200\nrect -100 -100 100 100\n\n"
+    "symbol C\nborder 0 0 200 100\nrect 0 0 200 100\n\n";
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class LibraryWindowTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        m_frame = new platform::CMDIFrame;
+        App().SetMainFrame(m_frame);
+        m_frame->resize(800, 600);
+        m_frame->show();
+        m_template = MakeLibraryTemplate(232, "Symbol editor\nLibrary\nLibrary\nLibraries (*.lbr)\n.lbr", 6);
+    }
+    void TearDown() override
+    {
+        if (m_template)
+            m_template->CloseAllDocuments();
+        m_frame->MdiArea()->closeAllSubWindows();
+        delete m_frame;
+        App().SetMainFrame(nullptr);
+        platform::test::FlushDeletes();
+        TempFolderTest::TearDown();
+    }
+    static platform::CApplication& App() { return *platform::CApplication::Instance(); }
+
+    CLibraryDoc* Open(const std::string& text, const std::string& name = "lib.lbr")
+    {
+        WriteAll(Path(name), text);
+        return dynamic_cast<CLibraryDoc*>(m_template->OpenDocumentFile(Path(name)));
+    }
+    CLibraryFrame* Frame() const { return dynamic_cast<CLibraryFrame*>(m_frame->ActiveChild()); }
+    bool Enabled(platform::CCommandTarget& target, int id)
+    {
+        platform::CmdUI ui(id);
+        return target.UpdateCommand(ui) && ui.IsEnabled();
+    }
+    // The centre of an overview cell in client pixels.
+    QPoint CellPoint(int index, int offset = -1)
+    {
+        const library::COverviewLayout& layout = Frame()->Overview()->Layout();
+        const int y = offset < 0 ? layout.Top(index) + layout.Height(index) / 2 : layout.Top(index) + offset;
+        return {20, y - Frame()->Overview()->ScrollPosition()};
+    }
+    void Drag(int from, QPoint to, Qt::KeyboardModifiers modifiers = {})
+    {
+        CLibraryOverview* overview = Frame()->Overview();
+        QTest::mousePress(overview, Qt::LeftButton, {}, CellPoint(from));
+        QMouseEvent move(QEvent::MouseMove, to, overview->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(overview, &move);
+        QTest::mouseRelease(overview, Qt::LeftButton, modifiers, to);
+    }
+    std::vector<std::string> Names(const CLibraryDoc& document)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < document.GetSymbolCount(); ++i)
+            names.push_back(document.GetSymbol(i)->GetName());
+        return names;
+    }
+
+    platform::CMDIFrame* m_frame = nullptr;
+    std::unique_ptr<platform::CMultiDocTemplate> m_template;
+};
+
+TEST_F(LibraryWindowTest, AutosaveKeepsTheEditsUnsavedAndTheSymbolsInPlace)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(Frame(), nullptr);
+    const diagram::Rect before = document->GetSymbol(0)->GetBorder();
+    Frame()->Overview()->ExecuteCommand(CLibraryOverview::NewSymbolCommand);
+    ASSERT_TRUE(document->IsModified());
+
+    const std::string backup = document->GetBackupPath();
+    ASSERT_TRUE(document->DoSave(backup, false));
+    EXPECT_TRUE(std::filesystem::exists(backup));
+    EXPECT_NE(ReadAll(backup).find("border -100 -100 300 200"), std::string::npos) << ReadAll(backup);
+    EXPECT_EQ(document->GetSymbol(0)->GetBorder(), before);
+    // Undo and redo after the backup: the file on disk still lacks the edit.
+    document->UndoLibrary();
+    document->RedoLibrary();
+    EXPECT_TRUE(document->IsModified());
+    ScriptedBoxes boxes({utils::MessageResult::No});
+    EXPECT_TRUE(document->SaveModified());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Save changes to lib.lbr?");
+    EXPECT_FALSE(std::filesystem::exists(backup));
+    EXPECT_EQ(ReadAll(Path("lib.lbr")), kThreeSymbols);
+}
+
+TEST_F(LibraryWindowTest, SavingReCentresAndMarksSavedAndUndoRedoReturnsClean)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    document->MoveSymbol(0, 2);
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(document->GetSymbol(2)->GetBorder(), (diagram::Rect{-100, -100, 200, 100}));
+    const std::string saved = ReadAll(Path("lib.lbr"));
+    EXPECT_LT(saved.find("symbol B"), saved.find("symbol A"));
+    document->UndoLibrary();
+    EXPECT_TRUE(document->IsModified());
+    document->RedoLibrary();
+    EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(LibraryWindowTest, AnInvalidSymbolIsNamedAndKeepsTheDocumentModified)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    Frame()->Overview()->ExecuteCommand(CLibraryOverview::NewSymbolCommand);
+    ScriptedBoxes boxes;
+    ASSERT_TRUE(document->DoFileSave());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "symbol '' was not saved because it is invalid:\nSymbol has an empty name");
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->GetSymbolCount(), 4);
+    const std::string saved = ReadAll(Path("lib.lbr"));
+    EXPECT_NE(saved.find("symbol C"), std::string::npos);
+}
+
+TEST_F(LibraryWindowTest, AFailedSaveNamesTheFileAndChangesNothing)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    document->DeleteSymbol(1);
+    ScriptedBoxes boxes;
+    const std::string missing = Path("gone/lib.lbr");
+    EXPECT_FALSE(document->DoSave(missing, true));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("failed to create file\n" + missing + "\n", 0), 0u) << boxes.texts[0];
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->GetPathName(), Path("lib.lbr"));
+    EXPECT_EQ(document->GetSymbol(0)->GetBorder(), (diagram::Rect{0, 0, 300, 200}));
+    EXPECT_EQ(ReadAll(Path("lib.lbr")), kThreeSymbols);
+
+    // A file made read-only is not replaced behind the user's back.
+    ASSERT_TRUE(utils::SetFileReadOnly(Path("lib.lbr"), true));
+    EXPECT_FALSE(document->DoFileSave());
+    EXPECT_EQ(ReadAll(Path("lib.lbr")), kThreeSymbols);
+    EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(LibraryWindowTest, LineEndsOfAnExistingFileAreKeptAndANewLibraryWritesLf)
+{
+    std::string crlf;
+    for (const char c : std::string(kThreeSymbols))
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    CLibraryDoc* document = Open(crlf, "crlf.lbr");
+    ASSERT_NE(document, nullptr);
+    document->MoveSymbol(2, 0);
+    ASSERT_TRUE(document->DoFileSave());
+    const std::string saved = ReadAll(Path("crlf.lbr"));
+    EXPECT_NE(saved.find("symbol C\r\n"), std::string::npos);
+    EXPECT_EQ(saved.find("0\n"), std::string::npos);
+
+    auto* fresh = dynamic_cast<CLibraryDoc*>(m_template->OpenDocumentFile({}));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->IsModified());
+    fresh->GetSymbol(0)->SetName("N");
+    ASSERT_TRUE(fresh->DoSave(Path("new.lbr"), true));
+    EXPECT_EQ(ReadAll(Path("new.lbr")).find('\r'), std::string::npos);
+    EXPECT_FALSE(fresh->IsModified());
+}
+
+TEST_F(LibraryWindowTest, DraggingInTheOverviewMovesOrCopiesTheSymbol)
+{
+    struct Case {
+        const char* what;
+        int from;
+        int toCell;  // the boundary at the top of this cell (3: the end)
+        bool ctrl;
+        std::vector<std::string> after;
+        int current;
+    };
+    const Case cases[] = {
+        {"down one cell", 0, 2, false, {"B", "A", "C"}, 1},
+        {"on its own upper boundary", 1, 1, false, {"A", "B", "C"}, 1},
+        {"on its own lower boundary", 1, 2, false, {"A", "B", "C"}, 1},
+        {"to the end", 0, 3, false, {"B", "C", "A"}, 2},
+        {"ctrl copies", 0, 2, true, {"A", "B", "A", "C"}, 2},
+    };
+    for (const Case& c : cases) {
+        CLibraryDoc* document = Open(kThreeSymbols, std::string("drag") + std::to_string(&c - cases) + ".lbr");
+        ASSERT_NE(document, nullptr) << c.what;
+        CLibraryOverview* overview = Frame()->Overview();
+        const library::COverviewLayout& layout = overview->Layout();
+        const int boundary = c.toCell < layout.Count() ? layout.Top(c.toCell) : layout.Top(layout.Count()) - 1;
+        Drag(c.from, {20, boundary + 1 - overview->ScrollPosition()}, c.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        EXPECT_EQ(Names(*document), c.after) << c.what;
+        EXPECT_EQ(overview->GetCurrentSymbol(), c.current) << c.what;
+        EXPECT_EQ(overview->DropPosition(), -1) << c.what;
+        m_template->CloseDocument(document);
+        platform::test::FlushDeletes();
+    }
+}
+
+TEST_F(LibraryWindowTest, KeysAndCommandsOfTheOverview)
+{
+    CLibraryDoc* document = Open("symbol A\nborder 0 0 300 200\n\n");
+    ASSERT_NE(document, nullptr);
+    CLibraryOverview* overview = Frame()->Overview();
+    // One symbol: no deletion.
+    EXPECT_FALSE(Enabled(*overview, CLibraryOverview::DeleteCommand));
+    overview->ExecuteCommand(CLibraryOverview::DuplicateCommand);
+    EXPECT_EQ(Names(*document), (std::vector<std::string>{"A", "A"}));
+    EXPECT_EQ(overview->GetCurrentSymbol(), 1);
+    EXPECT_TRUE(Enabled(*overview, CLibraryOverview::DeleteCommand));
+    QTest::keyClick(overview, Qt::Key_Down);
+    EXPECT_EQ(overview->GetCurrentSymbol(), 1);
+    QTest::keyClick(overview, Qt::Key_Up);
+    EXPECT_EQ(overview->GetCurrentSymbol(), 0);
+    QTest::keyClick(overview, Qt::Key_Up);
+    EXPECT_EQ(overview->GetCurrentSymbol(), 0);
+    QTest::keyClick(overview, Qt::Key_Insert);
+    EXPECT_EQ(document->GetSymbolCount(), 3);
+    EXPECT_EQ(overview->GetCurrentSymbol(), 2);
+    QTest::keyClick(overview, Qt::Key_Delete);
+    EXPECT_EQ(document->GetSymbolCount(), 2);
+    // The undo of a deletion makes the restored symbol current.
+    overview->SetCurrentSymbol(0);
+    QTest::keyClick(overview, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document->GetSymbolCount(), 3);
+    EXPECT_EQ(overview->GetCurrentSymbol(), 2);
+}
+
+TEST_F(LibraryWindowTest, ReadOnlyLibraryRefusesEditsAndIsDrawnDarker)
+{
+    WriteAll(Path("ro.lbr"), kThreeSymbols);
+    ASSERT_TRUE(utils::SetFileReadOnly(Path("ro.lbr"), true));
+    auto* document = dynamic_cast<CLibraryDoc*>(m_template->OpenDocumentFile(Path("ro.lbr")));
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->IsReadOnly());
+    CLibraryOverview* overview = Frame()->Overview();
+    for (const int id : {CLibraryOverview::DeleteCommand, CLibraryOverview::NewSymbolCommand,
+                         CLibraryOverview::DuplicateCommand})
+        EXPECT_FALSE(Enabled(*overview, id)) << id;
+    EXPECT_FALSE(Enabled(*Frame()->Editor(), CLibraryOverview::NewSymbolCommand));
+    // A drag does not reorder.
+    Drag(0, CellPoint(2, 1));
+    EXPECT_EQ(Names(*document), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(overview->GetCurrentSymbol(), 0);
+}
+
+TEST_F(LibraryWindowTest, UndoFollowsThePaneWithTheFocus)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    CLibraryFrame* frame = Frame();
+    document->PushSymbolState(0);
+    document->GetSymbol(0)->SetName("A2");
+    frame->Overview()->ExecuteCommand(CLibraryOverview::NewSymbolCommand);
+    frame->Overview()->SetCurrentSymbol(0);
+
+    frame->SetActiveView(frame->Overview());
+    ASSERT_TRUE(App().RouteCommand(platform::cmd::EditUndo));
+    EXPECT_EQ(document->GetSymbolCount(), 3);
+    EXPECT_EQ(document->GetSymbol(0)->GetName(), "A2");
+
+    frame->SetActiveView(frame->Editor());
+    frame->Overview()->SetCurrentSymbol(0);
+    ASSERT_TRUE(App().RouteCommand(platform::cmd::EditUndo));
+    EXPECT_EQ(document->GetSymbol(0)->GetName(), "A");
+    EXPECT_EQ(document->GetSymbolCount(), 3);
+    EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(LibraryWindowTest, ZoomCommandsAndStatePersistence)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    CLibraryView* editor = Frame()->Editor();
+    editor->SetZoomLevel(9);
+    EXPECT_EQ(editor->GetZoomLevel(), 5);
+    EXPECT_FALSE(Enabled(*editor, CLibraryView::ZoomInCommand));
+    EXPECT_TRUE(Enabled(*Frame()->Overview(), CLibraryView::ZoomOutCommand));
+    editor->SetZoomLevel(-5);
+    EXPECT_FALSE(Enabled(*editor, CLibraryView::ZoomOutCommand));
+
+    LibraryWindowState state;
+    state.zoomLevel = 2;
+    state.current = 2;
+    state.splitterWidth = 150;
+    Frame()->ApplyState(state);
+    const LibraryWindowState back = Frame()->CaptureState();
+    EXPECT_EQ(back.zoomLevel, 2);
+    EXPECT_EQ(back.current, 2);
+    EXPECT_EQ(back.splitterWidth, 150);
+    // A stored index beyond the library is ignored.
+    state.current = 40;
+    Frame()->ApplyState(state);
+    EXPECT_EQ(Frame()->CaptureState().current, 2);
+}
+
+}  // namespace
+}  // namespace vexdesk

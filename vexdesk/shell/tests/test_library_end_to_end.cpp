@@ -1,0 +1,154 @@
+// A symbol library in its own window: opened through File > Open, a symbol
+// added and taken back by the overview's Undo, the current symbol moved,
+// Save As re-centring the symbols, a read-only file, and the window's state
+// brought back by a restart.
+
+#include "EndToEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "utils/FileUtils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexdesk_e2e::AskUntil;
+using vexdesk_e2e::CChild;
+using vexdesk_e2e::CIsolatedFolders;
+using vexdesk_e2e::Contains;
+
+constexpr std::chrono::milliseconds kLibraryPause{50};
+
+std::string LibraryField(const std::string& state)
+{
+    std::smatch m;
+    return std::regex_search(state, m, std::regex(R"("library":(\{[^}]*\}|null))")) ? m[1].str() : std::string();
+}
+
+int LibraryInt(const std::string& library, const std::string& name)
+{
+    std::smatch m;
+    return std::regex_search(library, m, std::regex("\"" + name + "\":(-?\\d+)")) ? std::stoi(m[1]) : -999;
+}
+
+// The frame made the active window, so that keys reach the focused pane.
+void ActivateLibraryFrame(CChild& program)
+{
+    std::string answer;
+    for (int i = 0; i < 1500 && answer != "ok"; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(kLibraryPause);
+        const std::string state = program.Ask("state");
+        const std::string key = "{\"title\":\"";
+        const std::string title =
+            state.rfind(key, 0) == 0 ? state.substr(key.size(), state.find('"', key.size()) - key.size()) : "";
+        answer = program.Ask("window " + title);
+    }
+    ASSERT_EQ(answer, "ok");
+    ASSERT_TRUE(Contains(AskUntil([&] { return program.Ask("state"); }, "\"frameActive\":true", 1500, kLibraryPause),
+                         "\"frameActive\":true"));
+}
+
+std::string OpenLibrary(CChild& program, const fs::path& path)
+{
+    EXPECT_EQ(program.Ask("file " + path.string()), "ok");
+    EXPECT_EQ(program.Ask("cmd 57601"), "ok");
+    // Until the new window is the active one.
+    const std::string window = "{\"title\":\"" + path.filename().string() + "\",\"kind\":6,\"active\":true}";
+    return LibraryField(AskUntil([&] { return program.Ask("state"); }, window, 600, kLibraryPause));
+}
+
+TEST(LibraryEndToEnd, TheLibraryWindowEditsSavesAndComesBackAfterARestart)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("symbols");
+    const fs::path library = work / "Electric.lbr";
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/Electric.lbr", library);
+    {
+        CChild program;
+        ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
+        ActivateLibraryFrame(program);
+        std::string opened = OpenLibrary(program, library);
+        ASSERT_TRUE(Contains(opened, "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\"]")) << opened;
+        EXPECT_TRUE(Contains(opened, "\"modified\":false")) << opened;
+
+        // Ins in the overview adds a symbol; Undo from there takes it back.
+        ASSERT_EQ(program.Ask("focuspane overview"), "ok");
+        ASSERT_EQ(program.Ask("key Ins"), "ok");
+        std::string state = LibraryField(program.Ask("state"));
+        EXPECT_TRUE(Contains(state, "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\",\"\"]")) << state;
+        EXPECT_EQ(LibraryInt(state, "current"), 3);
+        EXPECT_TRUE(Contains(state, "\"modified\":true")) << state;
+        ASSERT_EQ(program.Ask("cmd 57643"), "ok");
+        program.Ask("state");  // the command has run
+        state = LibraryField(program.Ask("state"));
+        EXPECT_TRUE(Contains(state, "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\"]")) << state;
+        EXPECT_EQ(LibraryInt(state, "libraryAction"), 0);
+        EXPECT_TRUE(Contains(state, "\"modified\":false")) << state;
+        EXPECT_TRUE(Contains(state, "\"activePane\":\"overview\"")) << state;
+
+        ASSERT_EQ(program.Ask("key Up"), "ok");
+        ASSERT_EQ(program.Ask("key Up"), "ok");
+        ASSERT_EQ(program.Ask("key Down"), "ok");
+        EXPECT_EQ(LibraryInt(LibraryField(program.Ask("state")), "current"), 1);
+
+        // Save As writes the symbols re-centred.
+        const fs::path copy = work / "Recentred.lbr";
+        ASSERT_EQ(program.Ask("file " + copy.string()), "ok");
+        ASSERT_EQ(program.Ask("cmd 57604"), "ok");
+        program.Ask("state");
+        program.Ask("state");
+        EXPECT_EQ(vexdesk_e2e::ReadText(copy),
+                  vexdesk_e2e::ReadText(std::string(MORVEX_SOURCE_DIR) + "/vexdesk/shell/tests/data/Recentred.lbr"));
+
+        ASSERT_EQ(program.Ask("focuspane editor"), "ok");
+        ASSERT_EQ(program.Ask("key +"), "ok");
+        state = LibraryField(program.Ask("state"));
+        EXPECT_EQ(LibraryInt(state, "zoom"), 1) << state;
+        EXPECT_TRUE(Contains(state, "\"activePane\":\"editor\"")) << state;
+
+        // A file without write permission is shown read-only.
+        const fs::path locked = work / "Locked.lbr";
+        fs::copy_file(library, locked);
+        ASSERT_TRUE(utils::SetFileReadOnly(locked.string(), true));
+        const std::string readOnly = OpenLibrary(program, locked);
+        EXPECT_TRUE(Contains(readOnly, "\"readOnly\":true")) << readOnly;
+        ASSERT_EQ(program.Ask("focuspane overview"), "ok");
+        EXPECT_EQ(program.Ask("cmd 37000"), "error disabled 37000");
+        EXPECT_EQ(program.Ask("cmd 6037"), "error disabled 6037");
+        EXPECT_EQ(program.Ask("cmd 57602"), "ok");  // Close
+        program.Ask("state");
+        program.Ask("state");
+        ASSERT_EQ(program.Ask("close"), "ok");
+        EXPECT_EQ(program.Wait(), 0);
+    }
+
+    // The global layout keeps the window: a wider overview stored there comes back too.
+    std::string store = vexdesk_e2e::ReadText(folders.StoreFile());
+    ASSERT_TRUE(Contains(store, "\"ZoomLevel\"=dword:00000001")) << store;
+    store = std::regex_replace(store, std::regex("\"SplitterWidth\"=dword:[0-9a-f]+"), "\"SplitterWidth\"=dword:000000b4");
+    {
+        std::ofstream(folders.StoreFile(), std::ios::binary | std::ios::trunc) << store;
+    }
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
+    const std::string restored =
+        LibraryField(AskUntil([&] { return program.Ask("state"); }, "\"library\":{", 600, kLibraryPause));
+    EXPECT_TRUE(Contains(restored, "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\"]")) << restored;
+    EXPECT_EQ(LibraryInt(restored, "current"), 1) << restored;
+    EXPECT_EQ(LibraryInt(restored, "zoom"), 1) << restored;
+    EXPECT_EQ(LibraryInt(restored, "splitter"), 180) << restored;
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace
