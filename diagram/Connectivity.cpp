@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -71,6 +72,64 @@ const PinAttribute* FindKeyedAttribute(const std::vector<PinAttribute>& list, co
     return it == list.end() ? nullptr : &*it;
 }
 
+// Per node, the walk that last stamped it and what that walk brought it:
+// open addressing in one table, so that stamping costs no allocation.
+class NodeWalkStamps {
+public:
+    NodeWalkStamps() { Resize(16); }
+
+    void Set(const CDNode* node, std::uint64_t walk, const void* source)
+    {
+        if (2 * (m_used + 1) > m_slots.size())
+            Resize(2 * m_slots.size());
+        Slot& slot = m_slots[Place(node)];
+        if (!slot.node) {
+            slot.node = node;
+            ++m_used;
+        }
+        slot.walk = walk;
+        slot.source = source;
+    }
+
+    bool Has(const CDNode* node, std::uint64_t walk, const void* source) const
+    {
+        const Slot& slot = m_slots[Place(node)];
+        return slot.node == node && slot.walk == walk && slot.source == source;
+    }
+
+private:
+    struct Slot {
+        const CDNode* node = nullptr;
+        std::uint64_t walk = 0;
+        const void* source = nullptr;
+    };
+
+    // Where the node is, or the empty slot where it would go.
+    std::size_t Place(const CDNode* node) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = (reinterpret_cast<std::uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (m_slots[i].node && m_slots[i].node != node)
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    void Resize(std::size_t wanted)
+    {
+        std::size_t size = 16;
+        while (size < wanted)
+            size *= 2;
+        std::vector<Slot> old(size);
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.node)
+                m_slots[Place(slot.node)] = slot;
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
+};
+
 // The naming walks: AssignLinks, AddLinkToMultilink, SetNodeName and
 // SetLinkName call one another through the ends of each node they reach.
 // They run depth first on a stack of frames of their own, each frame the
@@ -80,23 +139,29 @@ class NodeNamingWalk {
 public:
     explicit NodeNamingWalk(CDDiagram& diagram) : m_diagram(diagram) {}
 
-    void Assign(CDNode* node, const std::vector<PinAttribute>& attributes)
+    // stable: the attributes stay as they are while the walk runs (a
+    // symbol's pin), so they need no copy.
+    void Assign(CDNode* node, const std::vector<PinAttribute>& attributes, bool stable)
     {
-        EnterAssign(node, &m_lists.emplace_back(attributes));
+        ++m_walk;
+        EnterAssign(node, stable ? &attributes : &m_lists.emplace_back(attributes));
         Run();
     }
     void AddLink(CDNode* node, const PinAttribute& record)
     {
+        ++m_walk;
         EnterAddLink(node, &m_lists.emplace_back(1, record).front());
         Run();
     }
     void NodeName(CDNode* node, const std::string& name)
     {
+        ++m_walk;
         EnterNodeName(node, &m_names.emplace_back(name));
         Run();
     }
     void LinkName(CDNode* node, const std::string& key, const std::string& name)
     {
+        ++m_walk;
         const std::string* keyCopy = &m_names.emplace_back(key);
         EnterLinkName(node, keyCopy, &m_names.emplace_back(name));
         Run();
@@ -156,45 +221,50 @@ private:
     {
         if (list.size() < KeyedSearchSize)
             return FindKeyedAttribute(list, key);
-        auto [cache, made] = m_attributeKeys.try_emplace(&list);
-        if (made)
+        // Lists of earlier walks may have had this address.
+        auto& [walk, keys] = m_attributeKeys[&list];
+        if (walk != m_walk || keys.empty()) {
+            walk = m_walk;
+            keys.clear();
             for (std::size_t i = 0; i < list.size(); ++i)
-                cache->second.try_emplace(list[i].key, i);
-        const auto found = cache->second.find(key);
-        return found == cache->second.end() ? nullptr : &list[found->second];
+                keys.try_emplace(list[i].key, i);
+        }
+        const auto found = keys.find(key);
+        return found == keys.end() ? nullptr : &list[found->second];
     }
 
-    // The attributes met at a node whose links are assigned already.
-    void CheckAssigned(CDNode* node, const std::vector<PinAttribute>& attributes)
+    // What is wrong with the attributes meeting a node whose links are
+    // assigned already; empty when nothing is.
+    std::string AssignedConflict(const CDNode* node, const std::vector<PinAttribute>& attributes)
     {
         const std::vector<PinAttribute>& records = node->GetLinkRecords();
-        if (attributes.size() != records.size()) {
-            Marker(node, ConnectivityText(IDS_INCOMPATIBLE_MULTILINKS) +
-                             ConnectivityText(IDS_LINK_COUNTS_DIFFER, {std::to_string(attributes.size()),
-                                                                       std::to_string(records.size())}));
-            return;
-        }
-        if (records.size() == 1) {
-            std::string text = CheckLinkKinds(attributes.front().kind, records.front().kind);
-            if (!text.empty())
-                Marker(node, std::move(text));
-            return;
-        }
+        if (attributes.size() != records.size())
+            return ConnectivityText(IDS_INCOMPATIBLE_MULTILINKS) +
+                   ConnectivityText(IDS_LINK_COUNTS_DIFFER,
+                                    {std::to_string(attributes.size()), std::to_string(records.size())});
+        if (records.size() == 1)
+            return CheckLinkKinds(attributes.front().kind, records.front().kind);
         for (const PinAttribute& record : records) {
-            std::string text;
             const PinAttribute* attribute = FindAttribute(attributes, record.key);
-            if (!attribute) {
-                text = ConnectivityText(IDS_LINK_NOT_IN_MULTILINK, {record.key});
-            } else {
-                const std::string kinds = CheckLinkKinds(attribute->kind, record.kind);
-                if (!kinds.empty())
-                    text = ConnectivityText(IDS_MULTILINK_COMPONENT, {record.key}) + kinds;
-            }
-            if (!text.empty()) {
-                Marker(node, ConnectivityText(IDS_INCOMPATIBLE_MULTILINKS) + text);
-                return;
-            }
+            if (!attribute)
+                return ConnectivityText(IDS_INCOMPATIBLE_MULTILINKS) +
+                       ConnectivityText(IDS_LINK_NOT_IN_MULTILINK, {record.key});
+            const std::string kinds = CheckLinkKinds(attribute->kind, record.kind);
+            if (!kinds.empty())
+                return ConnectivityText(IDS_INCOMPATIBLE_MULTILINKS) +
+                       ConnectivityText(IDS_MULTILINK_COMPONENT, {record.key}) + kinds;
         }
+        return {};
+    }
+
+    // Whether a list can conflict with a copy of itself: only an output, or
+    // a key given twice, can. Nodes that took such a list are stamped.
+    bool MayConflictWithItself(const std::vector<PinAttribute>& list)
+    {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].kind == "output" || FindAttribute(list, list[i].key) != &list[i])
+                return true;
+        return false;
     }
 
     // Each Enter does what its step does on arriving at a node, and pushes
@@ -202,12 +272,19 @@ private:
     void EnterAssign(CDNode* node, const std::vector<PinAttribute>* attributes)
     {
         if (node->AreLinksAssigned()) {
-            CheckAssigned(node, *attributes);
+            // The same links arriving again, back along the link they came
+            // by or round a loop, meet only themselves: an output pin on a
+            // wire is not two outputs joined.
+            std::string text = AssignedConflict(node, *attributes);
+            if (!text.empty() && !m_assignedBy.Has(node, m_walk, attributes))
+                Marker(node, std::move(text));
             return;
         }
         for (const PinAttribute& attribute : *attributes)
             AppendRecord(node, attribute);
         MarkAssigned(node);
+        if (MayConflictWithItself(*attributes))
+            m_assignedBy.Set(node, m_walk, attributes);
         m_stack.push_back({Step::Assign, node, attributes, nullptr, nullptr, nullptr, 0});
     }
 
@@ -215,12 +292,14 @@ private:
     {
         if (const PinAttribute* existing = FindRecord(node, record->key)) {
             std::string text = CheckLinkKinds(existing->kind, record->kind);
-            if (!text.empty())
+            if (!text.empty() && !m_addedBy.Has(node, m_walk, record))
                 Marker(node, std::move(text));
             return;
         }
         AppendRecord(node, *record);
         MarkAssigned(node);
+        if (record->kind == "output")
+            m_addedBy.Set(node, m_walk, record);
         m_stack.push_back({Step::AddLink, node, nullptr, record, nullptr, nullptr, 0});
     }
 
@@ -332,7 +411,6 @@ private:
         }
         m_lists.clear();
         m_names.clear();
-        m_attributeKeys.clear();
     }
 
     CDDiagram& m_diagram;
@@ -340,9 +418,16 @@ private:
     // What the frames of one walk point at; deques keep addresses.
     std::deque<std::vector<PinAttribute>> m_lists;
     std::deque<std::string> m_names;
-    std::unordered_map<const std::vector<PinAttribute>*, std::unordered_map<std::string, std::size_t>>
+    // The walk under way; what each node took and the keys of long lists are
+    // stamped with it, so that the tables need no emptying between walks.
+    std::uint64_t m_walk = 0;
+    std::unordered_map<const std::vector<PinAttribute>*,
+                       std::pair<std::uint64_t, std::unordered_map<std::string, std::size_t>>>
         m_attributeKeys;
     std::unordered_map<const CDNode*, std::unordered_map<std::string, std::size_t>> m_recordKeys;
+    // Which list or record each node took, and in which walk.
+    NodeWalkStamps m_assignedBy;
+    NodeWalkStamps m_addedBy;
     std::vector<CDNode*>* m_assigned = nullptr;
 };
 
@@ -580,10 +665,6 @@ private:
     // Step 2: every end on the node at its point.
     void AttachEnds()
     {
-        // Nodes never move, but the index is only as good as what kept it.
-        m_diagram.m_nodeIndex.Clear();
-        for (CDNode& node : m_diagram.m_nodes)
-            m_diagram.m_nodeIndex.Add(&node);
         // Connectors cut on the way are appended and so attached in turn.
         for (CDConnector& connector : m_diagram.m_connectors) {
             AttachEnd(connector, 0);
@@ -662,20 +743,27 @@ private:
         node->AddLink(&connector);
     }
 
-    // Step 3: the ends of later nodes at one position go to the first.
+    // Step 3: the ends of later nodes at one position go to the first. The
+    // node index holds the first node at each position, unless that one was
+    // erased while a later one stayed: the walk in list order puts that right.
     void JoinNodes()
     {
-        std::unordered_map<Point, CDNode*, PointHash> first;
-        first.reserve(m_diagram.m_nodes.size());
+        NodeIndex& index = m_diagram.m_nodeIndex;
         std::vector<IDConnectable*> moving;
         for (auto it = m_diagram.m_nodes.begin(); it != m_diagram.m_nodes.end();) {
             CDNode* node = &*it++;
-            const auto [kept, inserted] = first.try_emplace(node->GetPosition(), node);
-            if (inserted)
+            CDNode* first = index.First(node->GetPosition());
+            if (first == node)
                 continue;
+            if (!first || m_diagram.m_nodes.GetSequence(first) > m_diagram.m_nodes.GetSequence(node)) {
+                if (first)
+                    index.Remove(first);
+                index.Add(node);
+                continue;
+            }
             moving.assign(node->GetEnds().begin(), node->GetEnds().end());
             for (IDConnectable* end : moving)
-                end->ReplaceNode(node, kept->second);
+                end->ReplaceNode(node, first);
             EraseNode(m_diagram, node);
         }
     }
@@ -710,7 +798,9 @@ private:
             connector.NormalizeDirection();
             const LineDirection d = connector.GetDirection();
             const Point p = connector.GetPoint(0);
-            keyed.push_back({{d.x, d.y, connector.GetLineOffset(), p.x, p.y}, &connector});
+            // The line offset of CDConnector::GetLineOffset, without working
+            // out the direction again.
+            keyed.push_back({{d.x, d.y, p.y * d.x - p.x * d.y, p.x, p.y}, &connector});
         }
         std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
         std::vector<CDConnector*> order;
@@ -799,17 +889,16 @@ private:
         };
         std::vector<Named> named;
         named.reserve(m_diagram.m_parts.size() + m_diagram.m_labels.size());
-        const auto take = [&](CDSelectable& object, CDPart* part) {
-            const std::string name = object.GetName();
+        const auto take = [&](const std::string& name, CDSelectable& object, CDPart* part) {
             if (!utils::EndsWith(name, NamePlaceholder))
                 named.push_back({utils::ToUpper(name), &object, part});
         };
         for (CDPart& part : m_diagram.m_parts)
             if (!part.IsReference())
-                take(part, &part);
+                take(part.GetNameTag().GetText(), part, &part);
         for (CDNodeLabel& label : m_diagram.m_labels)
-            take(label, nullptr);
-        std::unordered_map<std::string, std::size_t> counts;
+            take(label.GetNameTag().GetText(), label, nullptr);
+        std::unordered_map<std::string_view, std::size_t> counts;
         counts.reserve(named.size());
         for (const Named& n : named)
             ++counts[n.folded];
@@ -887,7 +976,7 @@ void CDDiagram::RemoveNode(CDNode* node) { ConnectivityPass::EraseNode(*this, no
 
 void CDDiagram::AssignLinks(CDNode* node, const std::vector<PinAttribute>& attributes)
 {
-    NodeNamingWalk(*this).Assign(node, attributes);
+    NodeNamingWalk(*this).Assign(node, attributes, false);
 }
 
 void CDDiagram::AddLinkToMultilink(CDNode* node, const PinAttribute& record)
@@ -923,7 +1012,7 @@ void CDDiagram::NameNodes()
             for (std::size_t i = 0; i < count; ++i) {
                 CDNode* node = part.GetPins()[i].GetNode();
                 if (node && !(onlySpecific && symbolPins[i].IsOutputOrGeneric()))
-                    walk.Assign(node, symbolPins[i].attributes);
+                    walk.Assign(node, symbolPins[i].attributes, true);
             }
         }
     };
