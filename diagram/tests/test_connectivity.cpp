@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <random>
+#include <set>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +139,45 @@ TEST_F(Connectivity, LinkEndingInsideAnotherSplitsItAndOneEndingOnAnEndSharesThe
     EXPECT_EQ(diagram->GetNodes().size(), 5u);
     for (const CDNode& node : diagram->GetNodes())
         EXPECT_EQ(node.GetName(), "1");
+    EXPECT_TRUE(diagram->GetMarkers().empty());
+}
+
+TEST_F(Connectivity, LinkDrawnThroughANodeIsCutThereAndStaysSelected)
+{
+    Label("x", {200, 500});
+    Selection selection;
+    diagram->AddConnector({0, 500}, {400, 500}, &selection);
+    diagram->AddConnector({600, 500}, {600, 700});  // not selected, not touched
+    diagram->BuildConnectivity(&selection);
+    const std::vector<SegmentText> expected{{{0, 500}, {200, 500}}, {{200, 500}, {400, 500}}, {{600, 500}, {600, 700}}};
+    EXPECT_EQ(Segments(), expected);
+    ExpectLinksOnTheirNodes();
+    EXPECT_EQ(selection.size(), 2u);
+    for (CDSelectable* object : selection)
+        EXPECT_EQ(static_cast<CDConnector*>(object)->GetPoint(0).y, 500);
+    EXPECT_EQ(NameAt({0, 500}), "x");
+    EXPECT_EQ(NameAt({400, 500}), "x");
+}
+
+TEST_F(Connectivity, LinkDrawnOverAWireOfManyPiecesLeavesOneLinkBetweenEachPairOfPins)
+{
+    // A thousand pieces joined end to end, a part pin on every hundredth
+    // joint, and one link over the whole wire.
+    const auto pin = SymbolWithPins("R", {SingleLink("generic")});
+    constexpr int pieces = 1000;
+    for (int i = 0; i < pieces; ++i)
+        diagram->AddConnector({100 * i, 0}, {100 * (i + 1), 0});
+    for (int i = 100; i < pieces; i += 100)
+        Place(*pin, {100 * i, 0}, "P" + std::to_string(i));
+    diagram->AddConnector({0, 0}, {100 * pieces, 0});
+    diagram->BuildConnectivity();
+
+    std::vector<SegmentText> expected;
+    for (int i = 0; i < pieces; i += 100)
+        expected.push_back({{100 * i, 0}, {100 * (i + 100), 0}});
+    EXPECT_EQ(Segments(), expected);
+    ExpectLinksOnTheirNodes();
+    EXPECT_EQ(diagram->GetNodes().size(), expected.size() + 1);
     EXPECT_TRUE(diagram->GetMarkers().empty());
 }
 
@@ -641,6 +684,72 @@ TEST_F(Connectivity, EmptyNamesNameNothingAndEndOnLoops)
     diagram->SetNodeName(node, "loop");
     for (const CDNode& each : diagram->GetNodes())
         EXPECT_EQ(each.GetName(), "loop");
+}
+
+// The unit steps of the 100 grid that axis-parallel links cover.
+std::set<std::array<int, 4>> CoveredGridSteps(const CDDiagram& diagram)
+{
+    std::set<std::array<int, 4>> steps;
+    const auto less = [](Point a, Point b) { return std::tie(a.x, a.y) < std::tie(b.x, b.y); };
+    for (const CDConnector& link : diagram.GetConnectors()) {
+        Point a = link.GetPoint(0);
+        Point b = link.GetPoint(1);
+        if (less(b, a))
+            std::swap(a, b);
+        if (a.x != b.x && a.y != b.y) {
+            ADD_FAILURE() << "slanted link " << testing::PrintToString(SegmentText{a, b});
+            continue;
+        }
+        const Point step{a.x == b.x ? 0 : 100, a.x == b.x ? 100 : 0};
+        for (Point p = a; p != b; p = {p.x + step.x, p.y + step.y})
+            steps.insert({p.x, p.y, p.x + step.x, p.y + step.y});
+    }
+    return steps;
+}
+
+TEST_F(Connectivity, RandomLinksKeepTheirWireAndEndBetweenNeighbouringNodes)
+{
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> coordinate(0, 7);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        Fresh();
+        Selection selection;
+        std::vector<CDConnector*> moved;
+        for (int i = 0; i < 40; ++i) {
+            const Point a{100 * coordinate(random), 100 * coordinate(random)};
+            const int along = 100 * coordinate(random);
+            const Point b = percent(random) < 50 ? Point{a.x, along} : Point{along, a.y};
+            CDConnector* link = diagram->AddConnector(a, b);
+            if (percent(random) < 20)
+                moved.push_back(link);
+            if (percent(random) < 30)
+                selection.insert(link);
+        }
+        for (int i = 0; i < 5; ++i)
+            Label("L" + std::to_string(i), {100 * coordinate(random), 100 * coordinate(random)});
+        // Moved as a drag moves them: after everything is in, before the pass.
+        for (CDConnector* link : moved)
+            link->MoveBy({100 * (coordinate(random) - 3), 100 * (coordinate(random) - 3)});
+        const auto wire = CoveredGridSteps(*diagram);
+        for (int pass = 0; pass < 2; ++pass) {
+            diagram->BuildConnectivity(&selection);
+            EXPECT_EQ(CoveredGridSteps(*diagram), wire);
+            ExpectLinksOnTheirNodes();
+            std::set<std::pair<int, int>> positions;
+            for (const CDNode& node : diagram->GetNodes()) {
+                EXPECT_TRUE(positions.insert({node.GetPosition().x, node.GetPosition().y}).second);
+                EXPECT_FALSE(node.GetEnds().empty());
+                EXPECT_TRUE(diagram->FindConnectorsContaining(node.GetPosition()).empty());
+                EXPECT_FALSE(node.GetName().empty());
+            }
+            for (const CDConnector& link : diagram->GetConnectors())
+                EXPECT_NE(link.GetPoint(0), link.GetPoint(1));
+            for (CDSelectable* object : selection)
+                EXPECT_TRUE(diagram->GetConnectors().Contains(static_cast<CDConnector*>(object)));
+        }
+    }
 }
 
 // Labels, a bus, junctions, a conflict and a moved link: a bit of everything.
