@@ -12,9 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "diagram/Diagram.h"
-#include "diagram/DiagramFile.h"
-#include "diagram/Library.h"
 #include "platform/gdc/RecordingGDC.h"
 
 namespace {
@@ -23,13 +22,9 @@ using namespace diagram;
 
 CDSymbol* GridElement()
 {
-    static CDLibrary* library = [] {
-        auto* made = new CDLibrary;
-        made->ReadSymbols("symbol Element\nshortcut R\ntype R\nborder -100 -50 200 100\n"
-                          "pin -200 0 -100 0 a generic\npin 200 0 100 0 b generic\n"
-                          "rect -100 -50 200 100\n\n");
-        return made;
-    }();
+    static CDLibrary* library = diagram_bench::KeptLibrary(
+        "symbol Element\nshortcut R\ntype R\nborder -100 -50 200 100\n"
+        "pin -200 0 -100 0 a generic\npin 200 0 100 0 b generic\nrect -100 -50 200 100\n\n");
     return library->FindSymbol("Element");
 }
 
@@ -79,15 +74,7 @@ void BM_BuildConnectivity(benchmark::State& state)
     }
     CountObjects(state, parts);
 }
-// Enough time for several iterations at the largest size, so that the first
-// touch of that much memory is not all that one iteration measures.
-BENCHMARK(BM_BuildConnectivity)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_BuildConnectivity)->Apply(diagram_bench::LinearSizes);
 
 void BM_NameNodes(benchmark::State& state)
 {
@@ -101,27 +88,7 @@ void BM_NameNodes(benchmark::State& state)
     }
     CountObjects(state, parts);
 }
-BENCHMARK(BM_NameNodes)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-
-// The grid element answers every lookup of the reader.
-class GridSymbols : public ILibrarySymbols {
-public:
-    CDSymbol* FindLibrarySymbol(const std::string&, const std::string& symbol, const std::string&) override
-    {
-        CDSymbol* found = symbol == "Element" ? GridElement() : nullptr;
-        if (found)
-            found->AddRef();
-        return found;
-    }
-    int GetModelDirCount() const override { return 0; }
-    std::string GetModelDir(int) const override { return {}; }
-};
+BENCHMARK(BM_NameNodes)->Apply(diagram_bench::LinearSizes);
 
 // What the diagram document does with a file: read it, connect it, draw it
 // on the screen and write it back.
@@ -136,7 +103,7 @@ void BM_ReadConnectDrawWrite(benchmark::State& state)
         diagram.Write(out);
         text = out.str();
     }
-    GridSymbols symbols;
+    diagram_bench::OneSymbolSource symbols(GridElement());
     const CDContext context(0.1, 0, 0, &GetDiagramMapper(gdc::OutputDisplay));
     for (auto _ : state) {
         auto diagram = std::make_unique<CDDiagram>();
@@ -153,12 +120,6 @@ void BM_ReadConnectDrawWrite(benchmark::State& state)
     }
     CountObjects(state, parts);
 }
-BENCHMARK(BM_ReadConnectDrawWrite)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadConnectDrawWrite)->Apply(diagram_bench::LinearSizes);
 
 }  // namespace
