@@ -20,12 +20,12 @@ namespace {
 using namespace diagram;
 using namespace diagram_test;
 
-using Attributes = std::vector<PinAttribute>;
+using LinkAttributes = std::vector<PinAttribute>;
 
-Attributes SingleLink(const std::string& kind) { return {PinAttribute(std::string(), kind)}; }
+LinkAttributes SingleLink(const std::string& kind) { return {PinAttribute(std::string(), kind)}; }
 
 // A symbol whose pins connect at x = 0, 200, 400 ... from the part's position.
-std::unique_ptr<OwnedSymbol> SymbolWithPins(const std::string& type, const std::vector<Attributes>& pins)
+std::unique_ptr<OwnedSymbol> SymbolWithPins(const std::string& type, const std::vector<LinkAttributes>& pins)
 {
     std::vector<std::pair<Point, Point>> places;
     for (std::size_t i = 0; i < pins.size(); ++i)
@@ -440,8 +440,8 @@ TEST_F(Connectivity, IncompatibleMultilinksAreReported)
     const std::string prefix = "Interconnection of incompatible multilinks: ";
     struct Case {
         const char* name;
-        Attributes first;
-        Attributes second;
+        LinkAttributes first;
+        LinkAttributes second;
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases{
