@@ -95,6 +95,24 @@ public:
     // number that makes a name no object has (ignoring case).
     void NumberPlaceholderNames();
 
+    // Connectivity: the pass and its steps (Connectivity.cpp). Each problem
+    // becomes a marker; nothing throws. A given selection is kept in step
+    // with erased, split and merged connectors.
+    void BuildConnectivity(Selection* selection = nullptr);
+    // Link records and node names from the current connectivity; replaces
+    // the markers of the previous naming.
+    void NameNodes();
+    void SplitConnectorAt(CDConnector* connector, CDNode* node, Selection* selection);
+    void MergeOverlappingConnectors(CDConnector* first, CDConnector* second, Selection* selection);
+    // True when it changed something; the node is then erased.
+    bool RemoveRedundantNode(CDNode* node, Selection* selection);
+    // Ends still attached are left without a node.
+    void RemoveNode(CDNode* node);
+    void AssignLinks(CDNode* node, const std::vector<PinAttribute>& attributes);
+    void AddLinkToMultilink(CDNode* node, const PinAttribute& record);
+    void SetNodeName(CDNode* node, const std::string& name);
+    void SetLinkName(CDNode* node, const std::string& key, const std::string& name);
+
     ObjectList<CDNode>& GetNodes() { return m_nodes; }
     const ObjectList<CDNode>& GetNodes() const { return m_nodes; }
     ObjectList<CDNodeLabel>& GetLabels() { return m_labels; }
@@ -137,6 +155,8 @@ public:
     void LoadOldFormat(const std::string& path, ILibrarySymbols& libraries, gdc::CGDC& measure);
 
 private:
+    friend class ConnectivityPass;
+
     // Every object, node and marker goes; title and submodel flag are reset.
     void Clear();
     CDNode* AppendNode(Point p);
@@ -161,6 +181,8 @@ private:
     ObjectList<CDTextNote> m_textNotes;
     ObjectList<CDRectangle> m_rectangles;
     std::vector<DiagramMarker> m_markers;
+    // Where the markers of the last naming begin.
+    std::size_t m_namingMarkerStart = 0;
     bool m_submodel = false;
     std::string m_title;
 };

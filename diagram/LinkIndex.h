@@ -18,6 +18,8 @@
 
 namespace diagram {
 
+class ConnectivityPass;
+
 struct PointHash {
     std::size_t operator()(Point p) const noexcept
     {
@@ -135,6 +137,7 @@ public:
 
 private:
     friend class CDDiagram;
+    friend class ConnectivityPass;
 
     template <class... Args>
     T& Append(Args&&... args)
@@ -167,6 +170,22 @@ private:
         slot->link.next = m_free;
         m_free = &slot->link;
         return true;
+    }
+
+    // Relinks the objects in the given order, which names each object of
+    // the list once, and numbers them anew in that order.
+    void Reorder(const std::vector<T*>& order)
+    {
+        Link* previous = &m_head;
+        for (T* object : order) {
+            Slot* slot = Find(object);
+            slot->sequence = m_nextSequence++;
+            slot->link.prev = previous;
+            previous->next = &slot->link;
+            previous = &slot->link;
+        }
+        previous->next = &m_head;
+        m_head.prev = previous;
     }
 
     void AddChunk()
@@ -222,6 +241,13 @@ class NodeIndex {
 public:
     void Add(CDNode* node) { m_nodes.try_emplace(node->GetPosition(), node); }
     CDNode* First(Point p) const;
+    // Forgets the node when it is the one indexed at its position.
+    void Remove(const CDNode* node)
+    {
+        const auto it = m_nodes.find(node->GetPosition());
+        if (it != m_nodes.end() && it->second == node)
+            m_nodes.erase(it);
+    }
     void Clear() { m_nodes.clear(); }
 
 private:

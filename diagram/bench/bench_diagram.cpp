@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "diagram/Diagram.h"
 #include "diagram/DiagramFile.h"
 #include "diagram/Library.h"
@@ -20,13 +21,10 @@ using namespace diagram;
 
 CDSymbol* Resistor()
 {
-    static CDLibrary* library = [] {
-        auto* made = new CDLibrary;
-        made->ReadSymbols("symbol Resistor\nshortcut R\ntype R\nborder -100 -50 200 100\n"
-                          "pin -200 0 -100 0 a generic\npin 200 0 100 0 b output\n"
-                          "rect -100 -50 200 100\ntext 50 0 0 0 \"R\"\n\n");
-        return made;
-    }();
+    static CDLibrary* library = diagram_bench::KeptLibrary(
+        "symbol Resistor\nshortcut R\ntype R\nborder -100 -50 200 100\n"
+        "pin -200 0 -100 0 a generic\npin 200 0 100 0 b output\n"
+        "rect -100 -50 200 100\ntext 50 0 0 0 \"R\"\n\n");
     return library->FindSymbol("Resistor");
 }
 
@@ -143,20 +141,6 @@ void BM_DrawDiagram(benchmark::State& state)
 }
 BENCHMARK(BM_DrawDiagram)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 
-// The resistor's library answers every lookup of the file readers.
-class BenchSymbols : public ILibrarySymbols {
-public:
-    CDSymbol* FindLibrarySymbol(const std::string&, const std::string& symbol, const std::string&) override
-    {
-        CDSymbol* found = symbol == "Resistor" ? Resistor() : nullptr;
-        if (found)
-            found->AddRef();
-        return found;
-    }
-    int GetModelDirCount() const override { return 0; }
-    std::string GetModelDir(int) const override { return {}; }
-};
-
 void BM_WriteDiagramFile(benchmark::State& state)
 {
     const int parts = static_cast<int>(state.range(0));
@@ -187,7 +171,7 @@ void BM_ReadDiagramFile(benchmark::State& state)
         diagram.Write(out);
         text = out.str();
     }
-    BenchSymbols symbols;
+    diagram_bench::OneSymbolSource symbols(Resistor());
     for (auto _ : state) {
         auto diagram = std::make_unique<CDDiagram>();
         diagram->Read(text, "bench.dia", symbols, nullptr);

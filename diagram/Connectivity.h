@@ -1,0 +1,27 @@
+#pragma once
+
+// The connectivity pass of a diagram and the naming of its nodes: the pass
+// and its steps are members of CDDiagram (Diagram.h); their bodies and the
+// messages they leave as markers live here.
+
+#include <string>
+
+namespace diagram {
+
+// Message ids of the connectivity markers.
+inline constexpr unsigned int IDS_INCOMPATIBLE_MULTILINKS = 3002;
+inline constexpr unsigned int IDS_BLOCK_OUTPUTS_JOINED = 3003;
+inline constexpr unsigned int IDS_INCOMPATIBLE_LINKS = 3004;
+inline constexpr unsigned int IDS_NODE_ALREADY_NAMED = 3005;
+inline constexpr unsigned int IDS_LINK_COUNTS_DIFFER = 3007;
+inline constexpr unsigned int IDS_INVALID_MULTILINK_LINK = 3008;
+inline constexpr unsigned int IDS_REFERENCE_USED_TWICE = 3010;
+inline constexpr unsigned int IDS_LINK_NOT_IN_MULTILINK = 3011;
+inline constexpr unsigned int IDS_MULTILINK_COMPONENT = 3015;
+void RegisterConnectivityStrings();
+
+// Whether links of the two kind words may meet at a node: empty when they
+// may, else the message.
+std::string CheckLinkKinds(const std::string& first, const std::string& second);
+
+}  // namespace diagram

@@ -1,0 +1,125 @@
+// The connectivity pass and the naming of nodes on generated diagrams, and
+// a diagram read, connected, drawn and written in one go. The diagram: a
+// square grid of two-pin parts 1000 units apart, each joined by one link from
+// its right pin to the right neighbour's left pin and one from its left pin
+// down to the left pin below (two links a part), and a label on the first
+// part of every row.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "BenchSupport.h"
+#include "diagram/Diagram.h"
+#include "platform/gdc/RecordingGDC.h"
+
+namespace {
+
+using namespace diagram;
+
+CDSymbol* GridElement()
+{
+    static CDLibrary* library = diagram_bench::KeptLibrary(
+        "symbol Element\nshortcut R\ntype R\nborder -100 -50 200 100\n"
+        "pin -200 0 -100 0 a generic\npin 200 0 100 0 b generic\nrect -100 -50 200 100\n\n");
+    return library->FindSymbol("Element");
+}
+
+void BuildConnectivityGrid(CDDiagram& diagram, int parts)
+{
+    const int side = static_cast<int>(std::ceil(std::sqrt(parts)));
+    for (int i = 0; i < parts; ++i) {
+        CDPart part(GridElement());
+        part.SetPosition({(i % side) * 1000, (i / side) * 1000});
+        part.SetName("R" + std::to_string(i + 1));
+        diagram.Insert(part);
+    }
+    for (int i = 0; i < parts; ++i) {
+        const int x = (i % side) * 1000;
+        const int y = (i / side) * 1000;
+        diagram.AddConnector({x + 200, y}, {x + 800, y});
+        diagram.AddConnector({x - 200, y}, {x - 200, y + 1000});
+        if (i % side == 0) {
+            CDNodeLabel label(false, {x - 200, y}, 3);
+            label.SetName("row" + std::to_string(i / side));
+            diagram.Insert(label);
+        }
+    }
+}
+
+// Parts and links: what one time per object is measured against.
+void CountObjects(benchmark::State& state, int parts)
+{
+    state.SetComplexityN(parts);
+    state.counters["per_object"] =
+        benchmark::Counter(3.0 * parts, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_BuildConnectivity(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto diagram = std::make_unique<CDDiagram>();
+        BuildConnectivityGrid(*diagram, parts);
+        state.ResumeTiming();
+        diagram->BuildConnectivity();
+        benchmark::DoNotOptimize(diagram->GetNodes().size());
+        state.PauseTiming();
+        diagram.reset();
+        state.ResumeTiming();
+    }
+    CountObjects(state, parts);
+}
+BENCHMARK(BM_BuildConnectivity)->Apply(diagram_bench::LinearSizes);
+
+void BM_NameNodes(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    CDDiagram diagram;
+    BuildConnectivityGrid(diagram, parts);
+    diagram.BuildConnectivity();
+    for (auto _ : state) {
+        diagram.NameNodes();
+        benchmark::DoNotOptimize(diagram.GetNodes().front().GetName().size());
+    }
+    CountObjects(state, parts);
+}
+BENCHMARK(BM_NameNodes)->Apply(diagram_bench::LinearSizes);
+
+// What the diagram document does with a file: read it, connect it, draw it
+// on the screen and write it back.
+void BM_ReadConnectDrawWrite(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    std::string text;
+    {
+        CDDiagram diagram;
+        BuildConnectivityGrid(diagram, parts);
+        std::ostringstream out;
+        diagram.Write(out);
+        text = out.str();
+    }
+    diagram_bench::OneSymbolSource symbols(GridElement());
+    const CDContext context(0.1, 0, 0, &GetDiagramMapper(gdc::OutputDisplay));
+    for (auto _ : state) {
+        auto diagram = std::make_unique<CDDiagram>();
+        diagram->Read(text, "bench.dia", symbols, nullptr);
+        diagram->BuildConnectivity();
+        gdc::CRecordingGDC g;
+        diagram->Draw(g, context, nullptr, nullptr, false);
+        std::ostringstream out;
+        diagram->Write(out);
+        benchmark::DoNotOptimize(out.str().size());
+        state.PauseTiming();
+        diagram.reset();
+        state.ResumeTiming();
+    }
+    CountObjects(state, parts);
+}
+BENCHMARK(BM_ReadConnectDrawWrite)->Apply(diagram_bench::LinearSizes);
+
+}  // namespace
