@@ -34,15 +34,17 @@ inline std::string FuzzWritten(const diagram::CDDiagram& diagram)
     return out.str();
 }
 
-// The text read in the current form and written again.
+// The text read in the current form, connected as the editors connect a loaded
+// diagram, and written again.
 inline std::string FuzzReadAndWrite(std::string_view text, diagram::ILibrarySymbols& symbols)
 {
     diagram::CDDiagram diagram;
     diagram.Read(text, "fuzz.dia", symbols, nullptr);
+    diagram.BuildConnectivity();
     return FuzzWritten(diagram);
 }
 
-// Inserting may cut links at pins, so the first write may still change; from
+// Connecting cuts and merges links, so the first write may still change; from
 // the second on the text must stay.
 inline void FuzzCheckStable(const std::string& first, diagram::ILibrarySymbols& symbols)
 {
