@@ -1,6 +1,6 @@
 // Any bytes as a diagram file of the old form: the reader must keep what it
-// can and never crash; written in the current form, what it keeps reads and
-// writes back to the same text.
+// can and never crash; connected and written in the current form, what it
+// keeps reads and writes back to the same text.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     diagram::CDDiagram diagram;
     diagram::ReadOldFormat(diagram, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.dia", symbols,
                            measure);
+    diagram.BuildConnectivity();
     FuzzCheckStable(FuzzWritten(diagram), symbols);
     return 0;
 }
