@@ -176,6 +176,14 @@ void CExpressionContent::SetSystemInfo(CTreeListModel& variables, CTreeListModel
     functions.SelectItem(nullptr, 0, false, false);
 }
 
+void CExpressionContent::Clear(CTreeListModel& variables, CTreeListModel& functions)
+{
+    Release();
+    variables.DeleteAllItems();
+    functions.DeleteAllItems();
+    FillFixedFunctions(functions);
+}
+
 bool CExpressionContent::FillSymbols(const std::string& prefix, CTreeListModel& variables,
                                      CTreeListItem* variablesParent, CTreeListModel& functions,
                                      CTreeListItem* functionsParent, const CSystemInfo& system, int instance,
@@ -477,6 +485,13 @@ bool CExpressionDlg::WithTarget(const std::function<void(IExpressionTarget&)>& a
 void CExpressionDlg::SetSystemInfo(CSystemInfo* info, int caret)
 {
     m_content.SetSystemInfo(m_lists[0]->Model(), m_lists[1]->Model(), info, caret);
+    for (CTreeListCtrl* list : m_lists)
+        list->viewport()->update();
+}
+
+void CExpressionDlg::ClearSystemInfo()
+{
+    m_content.Clear(m_lists[0]->Model(), m_lists[1]->Model());
     for (CTreeListCtrl* list : m_lists)
         list->viewport()->update();
 }

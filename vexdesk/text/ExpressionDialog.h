@@ -72,6 +72,9 @@ public:
     // rebuilds both lists for the caret offset. Without information the rows
     // stay as they are.
     void SetSystemInfo(CTreeListModel& variables, CTreeListModel& functions, CSystemInfo* info, int caret);
+    // Lets go of the information and of its rows: no variables, the fixed
+    // functions only.
+    void Clear(CTreeListModel& variables, CTreeListModel& functions);
     CSystemInfo* GetSystemInfo() const { return m_info; }
 
     // The text a double click on the row inserts; none for headings, nodes,
@@ -111,6 +114,8 @@ public:
     // clears it.
     void SetTargetWindow(QObject* target);
     void SetSystemInfo(CSystemInfo* info, int caret);
+    // The text the lists came from has gone: its information and rows go too.
+    void ClearSystemInfo();
     void SetMode(int mode);
     int Mode() const { return m_mode; }
 

@@ -194,6 +194,21 @@ TEST_F(ExpressionContentTest, HoldsOneReferenceAndKeepsRowsWithoutInformation)
               (ExpressionInsertion{"COS()", 1}));
 }
 
+TEST_F(ExpressionContentTest, ClearingLetsGoOfTheInformationAndItsRows)
+{
+    CTreeListModel fixedOnly;
+    CExpressionContent::FillFixedFunctions(fixedOnly);
+    const int before = fixture.System()->GetRefCount();
+    content.SetSystemInfo(variables, functions, fixture.System(), 0);
+    ASSERT_GT(variables.GetItemCount(), 0);
+
+    content.Clear(variables, functions);
+    EXPECT_EQ(fixture.System()->GetRefCount(), before);
+    EXPECT_EQ(content.GetSystemInfo(), nullptr);
+    EXPECT_EQ(variables.GetItemCount(), 0);
+    EXPECT_EQ(Dump(functions), Dump(fixedOnly));
+}
+
 TEST_F(ExpressionContentTest, UserFunctionsGreyedFromTheCaretOn)
 {
     CMemoryParserHost host;
