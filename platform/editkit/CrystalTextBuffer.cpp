@@ -1,6 +1,5 @@
 #include "platform/editkit/CrystalTextBuffer.h"
 
-#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "platform/editkit/CrystalEditView.h"
+#include "platform/editkit/LineLayout.h"
 #include "platform/editkit/Utf8Columns.h"
 
 namespace editkit {
@@ -53,7 +53,7 @@ std::string FileLine(QString line)
 
 CCrystalTextBuffer::CCrystalTextBuffer() : m_document(new QTextDocument(this))
 {
-    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+    m_document->setDocumentLayout(new CLineLayout(m_document));
     m_document->setUndoRedoEnabled(true);
     connect(m_document, &QTextDocument::contentsChange, this, &CCrystalTextBuffer::OnContentsChange);
     connect(m_document, &QTextDocument::modificationChanged, this, [this](bool modified) {
