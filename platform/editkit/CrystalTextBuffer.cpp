@@ -483,6 +483,12 @@ bool CCrystalTextBuffer::IsLarge() const
 void CCrystalTextBuffer::AddView(CCrystalEditView* view)
 {
     m_views.push_back(view);
+    // The first editor set on the document laid every line out for its
+    // width, which gives each line a layout object for as long as the line
+    // lives. A new document layout frees them; lines are laid out again as
+    // they are shown, and none is coloured yet.
+    if (m_views.size() == 1)
+        m_document->setDocumentLayout(new CLineLayout(m_document));
     // The colouring of a large text starts with the first paint of a view,
     // which it would otherwise hold up by a pass over every line.
     if (!m_highlighter && !IsLarge())
