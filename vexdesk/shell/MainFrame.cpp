@@ -269,7 +269,8 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
 
 CMainFrame::~CMainFrame()
 {
-    // The views go after the lists, with the frame's children.
+    // Views deleted with the frame's children must not reach the lists,
+    // which may have gone before them.
     disconnect(m_contextViewGone);
     SetPlotWindowHost({});
     ReleaseHintFrame(this);

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -113,6 +114,8 @@ public:
     // A QObject that implements IExpressionTarget (or the text view); none
     // clears it.
     void SetTargetWindow(QObject* target);
+    // Hidden, the window builds no rows (a large text's are many times its
+    // size): it holds the information and builds them when shown.
     void SetSystemInfo(CSystemInfo* info, int caret);
     // The text the lists came from has gone: its information and rows go too.
     void ClearSystemInfo();
@@ -161,6 +164,12 @@ private:
     QPointer<QObject> m_target;
     int m_mode = 2;
     std::optional<std::pair<int, int>> m_pendingAnchors;
+    struct InfoRelease {
+        void operator()(CSystemInfo* info) const;
+    };
+    // What SetSystemInfo gave while the window was hidden.
+    std::unique_ptr<CSystemInfo, InfoRelease> m_pendingInfo;
+    int m_pendingCaret = 0;
 };
 
 }  // namespace vexdesk

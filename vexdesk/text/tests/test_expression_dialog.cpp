@@ -274,6 +274,36 @@ TEST_F(ExpressionDlgTest, ModeButtonsShowPanes)
     EXPECT_EQ(dialog.Mode(), 1);
 }
 
+// A hidden window holds the information and builds the rows for it only
+// when shown; clearing lets go of both.
+TEST_F(ExpressionDlgTest, HiddenTheListsWaitForTheWindowToShow)
+{
+    Fixture fixture;
+    ASSERT_TRUE(fixture.problem);
+    CSystemInfo* system = fixture.System();
+    std::vector<std::string> expected;
+    {
+        CExpressionDlg shown;
+        shown.show();
+        shown.SetSystemInfo(system, 0);
+        expected = Dump(shown.List(ExpressionPane::Variables)->Model());
+    }
+    ASSERT_FALSE(expected.empty());
+    const int references = system->GetRefCount();
+
+    CExpressionDlg dialog;
+    dialog.SetSystemInfo(system, 0);
+    CTreeListModel& variables = dialog.List(ExpressionPane::Variables)->Model();
+    EXPECT_EQ(variables.GetItemCount(), 0);
+    EXPECT_EQ(system->GetRefCount(), references + 1);
+    dialog.show();
+    EXPECT_EQ(Dump(variables), expected);
+    EXPECT_EQ(system->GetRefCount(), references + 1);
+    dialog.ClearSystemInfo();
+    EXPECT_EQ(system->GetRefCount(), references);
+    EXPECT_EQ(variables.GetItemCount(), 0);
+}
+
 TEST_F(ExpressionDlgTest, WideningGrowsTheLastShownPaneAndCloseHidesOrAsksTheOwner)
 {
     CExpressionDlg dialog;
