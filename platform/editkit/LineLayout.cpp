@@ -20,7 +20,7 @@ void CLineLayout::documentChanged(int from, int removed, int added)
     // base at once, through the pass that may touch every line; without
     // them it waits for the next view that asks for it.
     QTextBlock changed = text->findBlock(from);
-    if (changed.isValid() && changed == text->findBlock(std::max(0, from + added - 1)))
+    if (changed.isValid() && changed == text->findBlock(std::max(0, from + std::max(added, removed) - 1)))
         changed.clearLayout();
     if (text->blockCount() == 1)
         m_widest = 0;
