@@ -54,8 +54,9 @@ TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItB
     // The running check parses the text once it is all in.
     ASSERT_TRUE(Contains(AskUntil(parses, "1 current", 3000, std::chrono::milliseconds(20)), "1 current"));
     const std::int64_t loaded = Heap(program);
-    // Text, line structures, colours and the parse together.
-    constexpr std::int64_t TimesSize = 40;
+    // Text, line structures, colours and the parse together; a layout kept
+    // for every line, or rows for every item, would go over the bound.
+    constexpr std::int64_t TimesSize = 25;
     EXPECT_LE(loaded - before, TimesSize * static_cast<std::int64_t>(text.size()))
         << "in use before " << before << ", loaded " << loaded << ", text " << text.size();
 
