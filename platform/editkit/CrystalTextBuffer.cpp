@@ -1,6 +1,5 @@
 #include "platform/editkit/CrystalTextBuffer.h"
 
-#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "platform/editkit/CrystalEditView.h"
+#include "platform/editkit/LineLayout.h"
 #include "platform/editkit/Utf8Columns.h"
 
 namespace editkit {
@@ -53,7 +53,7 @@ std::string FileLine(QString line)
 
 CCrystalTextBuffer::CCrystalTextBuffer() : m_document(new QTextDocument(this))
 {
-    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document));
+    m_document->setDocumentLayout(new CLineLayout(m_document));
     m_document->setUndoRedoEnabled(true);
     connect(m_document, &QTextDocument::contentsChange, this, &CCrystalTextBuffer::OnContentsChange);
     connect(m_document, &QTextDocument::modificationChanged, this, [this](bool modified) {
@@ -483,6 +483,12 @@ bool CCrystalTextBuffer::IsLarge() const
 void CCrystalTextBuffer::AddView(CCrystalEditView* view)
 {
     m_views.push_back(view);
+    // The first editor set on the document laid every line out for its
+    // width, which gives each line a layout object for as long as the line
+    // lives. A new document layout frees them; lines are laid out again as
+    // they are shown, and none is coloured yet.
+    if (m_views.size() == 1)
+        m_document->setDocumentLayout(new CLineLayout(m_document));
     // The colouring of a large text starts with the first paint of a view,
     // which it would otherwise hold up by a pass over every line.
     if (!m_highlighter && !IsLarge())

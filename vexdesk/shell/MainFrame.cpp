@@ -282,6 +282,9 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
 
 CMainFrame::~CMainFrame()
 {
+    // Views deleted with the frame's children must not reach the lists,
+    // which may have gone before them.
+    disconnect(m_contextViewGone);
     SetPlotWindowHost({});
     ReleaseHintFrame(this);
     EnableAutosave(false);
@@ -567,6 +570,19 @@ void CMainFrame::ToggleToolWindow(bool& wanted)
 
 void CMainFrame::OnTextContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret)
 {
+    // The lists hold a reference to the parse and a row per item: a large
+    // text's closed window would otherwise leave them in memory until
+    // another text gives its context.
+    if (m_contextView != &view) {
+        disconnect(m_contextViewGone);
+        m_contextView = &view;
+        m_contextViewGone = connect(&view, &QObject::destroyed, this, [this] {
+            m_contextView = nullptr;
+            m_errorList->UpdateList(nullptr, nullptr, -1);
+            m_expression->SetTargetWindow(nullptr);
+            m_expression->ClearSystemInfo();
+        });
+    }
     m_errorList->UpdateList(info, &view, currentMessage);
     // A wanted list that stayed hidden while empty comes up with its first row.
     if (m_errorListShown && !m_errorList->isVisible() && m_errorList->List()->Model().GetItemCount() > 0)

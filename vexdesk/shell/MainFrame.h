@@ -5,6 +5,7 @@
 #include "utils/RecentFiles.h"
 #include "vexdesk/shell/SolverRuns.h"
 
+#include <QMetaObject>
 #include <QRect>
 
 #include <cstdint>
@@ -181,6 +182,10 @@ private:
     bool m_errorListShown = false;
     CListOfErrorsDlg* m_errorList = nullptr;
     CExpressionDlg* m_expression = nullptr;
+    // The end of the view the two lists above show: they let go of its
+    // parse and rows with it.
+    QMetaObject::Connection m_contextViewGone;
+    const QObject* m_contextView = nullptr;
     bool m_activating = false;
     int m_autosaveTimer = 0;
     int m_autosaveSeconds = 0;

@@ -176,6 +176,14 @@ void CExpressionContent::SetSystemInfo(CTreeListModel& variables, CTreeListModel
     functions.SelectItem(nullptr, 0, false, false);
 }
 
+void CExpressionContent::Clear(CTreeListModel& variables, CTreeListModel& functions)
+{
+    Release();
+    variables.DeleteAllItems();
+    functions.DeleteAllItems();
+    FillFixedFunctions(functions);
+}
+
 bool CExpressionContent::FillSymbols(const std::string& prefix, CTreeListModel& variables,
                                      CTreeListItem* variablesParent, CTreeListModel& functions,
                                      CTreeListItem* functionsParent, const CSystemInfo& system, int instance,
@@ -442,6 +450,10 @@ CExpressionDlg::CExpressionDlg(QWidget* parent) : QDialog(parent)
 void CExpressionDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (m_pendingInfo) {
+        const std::unique_ptr<CSystemInfo, InfoRelease> info = std::move(m_pendingInfo);
+        SetSystemInfo(info.get(), m_pendingCaret);
+    }
     if (m_pendingAnchors) {
         if (QLayout* outer = this->layout())
             outer->activate();
@@ -474,9 +486,29 @@ bool CExpressionDlg::WithTarget(const std::function<void(IExpressionTarget&)>& a
     return false;
 }
 
+void CExpressionDlg::InfoRelease::operator()(CSystemInfo* info) const { info->Release(); }
+
 void CExpressionDlg::SetSystemInfo(CSystemInfo* info, int caret)
 {
+    if (info && !isVisible()) {
+        info->AddRef();
+        m_pendingInfo.reset(info);
+        m_pendingCaret = caret;
+        // Rows of an older text must not stand for the held information.
+        if (m_content.GetSystemInfo())
+            m_content.Clear(m_lists[0]->Model(), m_lists[1]->Model());
+        return;
+    }
+    m_pendingInfo.reset();
     m_content.SetSystemInfo(m_lists[0]->Model(), m_lists[1]->Model(), info, caret);
+    for (CTreeListCtrl* list : m_lists)
+        list->viewport()->update();
+}
+
+void CExpressionDlg::ClearSystemInfo()
+{
+    m_pendingInfo.reset();
+    m_content.Clear(m_lists[0]->Model(), m_lists[1]->Model());
     for (CTreeListCtrl* list : m_lists)
         list->viewport()->update();
 }

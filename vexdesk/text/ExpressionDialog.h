@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,6 +73,9 @@ public:
     // rebuilds both lists for the caret offset. Without information the rows
     // stay as they are.
     void SetSystemInfo(CTreeListModel& variables, CTreeListModel& functions, CSystemInfo* info, int caret);
+    // Lets go of the information and of its rows: no variables, the fixed
+    // functions only.
+    void Clear(CTreeListModel& variables, CTreeListModel& functions);
     CSystemInfo* GetSystemInfo() const { return m_info; }
 
     // The text a double click on the row inserts; none for headings, nodes,
@@ -110,7 +114,11 @@ public:
     // A QObject that implements IExpressionTarget (or the text view); none
     // clears it.
     void SetTargetWindow(QObject* target);
+    // Hidden, the window builds no rows (a large text's are many times its
+    // size): it holds the information and builds them when shown.
     void SetSystemInfo(CSystemInfo* info, int caret);
+    // The text the lists came from has gone: its information and rows go too.
+    void ClearSystemInfo();
     void SetMode(int mode);
     int Mode() const { return m_mode; }
 
@@ -156,6 +164,12 @@ private:
     QPointer<QObject> m_target;
     int m_mode = 2;
     std::optional<std::pair<int, int>> m_pendingAnchors;
+    struct InfoRelease {
+        void operator()(CSystemInfo* info) const;
+    };
+    // What SetSystemInfo gave while the window was hidden.
+    std::unique_ptr<CSystemInfo, InfoRelease> m_pendingInfo;
+    int m_pendingCaret = 0;
 };
 
 }  // namespace vexdesk

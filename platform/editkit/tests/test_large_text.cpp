@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -198,6 +201,44 @@ TEST_F(LargeText, TheViewDrawsTheFirstLinesThenFillsTheRest)
     view.GetEditor()->selectAll();
     EXPECT_EQ(view.GetEditor()->textCursor().selectionEnd(), view.GetEditor()->document()->characterCount() - 1);
     EXPECT_EQ(view.GetEditor()->document()->blockCount(), m_lines);
+}
+
+// A view lays out the lines it shows, not every line: the editor's passes
+// over the whole text (when the document is set on it, when the widest line
+// narrows) would leave each line a layout object of a few hundred bytes.
+TEST_F(LargeText, AViewKeepsNoLayoutPerLine)
+{
+    // Heap bytes in use once the text is all in and its first and last
+    // lines, which views have laid out, have narrowed; a view's window and
+    // fonts are a fixed cost.
+    const auto inUse = [this](bool withView) {
+        CCrystalTextBuffer buffer;
+        Load(buffer);
+        std::unique_ptr<CLargeView> view;
+        if (withView) {
+            view = std::make_unique<CLargeView>(buffer);
+            view->resize(400, 300);
+            view->show();
+            for (int turn = 0; turn < 100 && buffer.IsFilling(); ++turn)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            view->grab();
+        }
+        buffer.FinishLoading();
+        for (int line = 0; line < 100; ++line) {
+            EXPECT_TRUE(buffer.DeleteText({0, line}, {3, line}, 0));
+            EXPECT_TRUE(buffer.DeleteText({0, m_lines - 1 - line}, {3, m_lines - 1 - line}, 0));
+        }
+        if (view) {
+            view->grab();
+            QApplication::processEvents();
+        }
+        const struct mallinfo2 heap = ::mallinfo2();
+        return static_cast<std::ptrdiff_t>(heap.uordblks + heap.hblkhd);
+    };
+    inUse(true);  // the first window's fonts and caches stay
+    const std::ptrdiff_t withView = inUse(true);
+    const std::ptrdiff_t withoutView = inUse(false);
+    EXPECT_LT(withView - withoutView, std::ptrdiff_t{3} << 20) << m_lines << " lines";
 }
 
 }  // namespace

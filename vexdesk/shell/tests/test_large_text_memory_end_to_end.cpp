@@ -35,7 +35,10 @@ TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItB
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path problem = fs::path(folders.Folder("models")) / "large.prb";
-    const std::string text = qor_testsupport::MakeLargeProblem(4u << 20);
+    std::string text = qor_testsupport::MakeLargeProblem(4u << 20);
+    // One message, so that the list of errors shows when the text's context
+    // has reached the frame's text tools.
+    text.insert(text.rfind("*END;"), "*FOO;\n");
     std::ofstream(problem, std::ios::binary) << text;
 
     CChild program;
@@ -51,14 +54,18 @@ TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItB
     // The running check parses the text once it is all in.
     ASSERT_TRUE(Contains(AskUntil(parses, "1 current", 3000, std::chrono::milliseconds(20)), "1 current"));
     const std::int64_t loaded = Heap(program);
-    // Text, line structures, colours and the parse together.
-    constexpr std::int64_t TimesSize = 40;
+    // Text, line structures, colours and the parse together; a layout kept
+    // for every line, or rows for every item, would go over the bound.
+    constexpr std::int64_t TimesSize = 25;
     EXPECT_LE(loaded - before, TimesSize * static_cast<std::int64_t>(text.size()))
         << "in use before " << before << ", loaded " << loaded << ", text " << text.size();
 
     ASSERT_EQ(program.Ask("caret 5 0"), "5 0");
     ASSERT_EQ(program.Ask("type :: an edit\\n"), "ok");
     ASSERT_TRUE(Contains(AskUntil(parses, "2 current", 3000, std::chrono::milliseconds(20)), "2 current"));
+    // The list of errors and the expression lists now hold the parse and a
+    // row per item; closing the window takes them too.
+    ASSERT_TRUE(Contains(AskUntil(state, "\"errors\":1,", 3000, std::chrono::milliseconds(20)), "\"errors\":1,"));
 
     ASSERT_EQ(program.Ask("answer 7"), "ok");  // not saved
     ASSERT_EQ(program.Ask("cmd 57602"), "ok");

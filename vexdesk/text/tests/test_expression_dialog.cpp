@@ -194,6 +194,21 @@ TEST_F(ExpressionContentTest, HoldsOneReferenceAndKeepsRowsWithoutInformation)
               (ExpressionInsertion{"COS()", 1}));
 }
 
+TEST_F(ExpressionContentTest, ClearingLetsGoOfTheInformationAndItsRows)
+{
+    CTreeListModel fixedOnly;
+    CExpressionContent::FillFixedFunctions(fixedOnly);
+    const int before = fixture.System()->GetRefCount();
+    content.SetSystemInfo(variables, functions, fixture.System(), 0);
+    ASSERT_GT(variables.GetItemCount(), 0);
+
+    content.Clear(variables, functions);
+    EXPECT_EQ(fixture.System()->GetRefCount(), before);
+    EXPECT_EQ(content.GetSystemInfo(), nullptr);
+    EXPECT_EQ(variables.GetItemCount(), 0);
+    EXPECT_EQ(Dump(functions), Dump(fixedOnly));
+}
+
 TEST_F(ExpressionContentTest, UserFunctionsGreyedFromTheCaretOn)
 {
     CMemoryParserHost host;
@@ -257,6 +272,36 @@ TEST_F(ExpressionDlgTest, ModeButtonsShowPanes)
     EXPECT_EQ(dialog.Mode(), 2);
     dialog.LessButton()->click();
     EXPECT_EQ(dialog.Mode(), 1);
+}
+
+// A hidden window holds the information and builds the rows for it only
+// when shown; clearing lets go of both.
+TEST_F(ExpressionDlgTest, HiddenTheListsWaitForTheWindowToShow)
+{
+    Fixture fixture;
+    ASSERT_TRUE(fixture.problem);
+    CSystemInfo* system = fixture.System();
+    std::vector<std::string> expected;
+    {
+        CExpressionDlg shown;
+        shown.show();
+        shown.SetSystemInfo(system, 0);
+        expected = Dump(shown.List(ExpressionPane::Variables)->Model());
+    }
+    ASSERT_FALSE(expected.empty());
+    const int references = system->GetRefCount();
+
+    CExpressionDlg dialog;
+    dialog.SetSystemInfo(system, 0);
+    CTreeListModel& variables = dialog.List(ExpressionPane::Variables)->Model();
+    EXPECT_EQ(variables.GetItemCount(), 0);
+    EXPECT_EQ(system->GetRefCount(), references + 1);
+    dialog.show();
+    EXPECT_EQ(Dump(variables), expected);
+    EXPECT_EQ(system->GetRefCount(), references + 1);
+    dialog.ClearSystemInfo();
+    EXPECT_EQ(system->GetRefCount(), references);
+    EXPECT_EQ(variables.GetItemCount(), 0);
 }
 
 TEST_F(ExpressionDlgTest, WideningGrowsTheLastShownPaneAndCloseHidesOrAsksTheOwner)
