@@ -603,6 +603,10 @@ public:
         MergeOverlaps();
         CutAtNodes();
         RemoveRedundantNodes();
+        // The pieces the merges, cuts and joins made go into line order too,
+        // so that a second pass changes nothing: a connected diagram reads
+        // back and writes the same lines.
+        SortConnectors();
         MarkPartMessages();
         MarkDuplicateNames();
         m_diagram.m_namingMarkerStart = m_diagram.m_markers.size();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <tuple>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "DiagramTestSupport.h"
 #include "diagram/Connectivity.h"
+#include "diagram/DiagramFile.h"
 
 namespace {
 
@@ -848,3 +850,47 @@ TEST_F(Connectivity, WireOfAHundredThousandSegmentsIsNamedWithoutStackGrowth)
 }
 
 }  // namespace
+
+namespace {
+
+// No part in these texts, so no library is asked.
+class NoLibrarySymbols : public ILibrarySymbols {
+public:
+    CDSymbol* FindLibrarySymbol(const std::string&, const std::string&, const std::string&) override
+    {
+        return nullptr;
+    }
+    int GetModelDirCount() const override { return 0; }
+    std::string GetModelDir(int) const override { return {}; }
+};
+
+std::string ConnectedLines(const std::string& text)
+{
+    NoLibrarySymbols symbols;
+    CDDiagram diagram;
+    diagram.Read(text, "pass.dia", symbols, nullptr);
+    diagram.BuildConnectivity();
+    std::ostringstream out;
+    diagram.Write(out);
+    return out.str();
+}
+
+}  // namespace
+
+// Pieces made by merges, cuts and joins come out in line order and direction:
+// a connected diagram, saved and read again, connects to the same lines.
+TEST(ConnectivityFixedPoint, AConnectedDiagramReadsBackToTheSameLines)
+{
+    const char* const texts[] = {
+        // Overlapping runs, one drawn twice, cut by a label's pin.
+        "label 0 200 0 \"0\" 1 0 -200\nconnector 0 0 0 1000\nconnector 0 10000 0 0\n"
+        "connector 0 0 0 1000\nconnector 0 1000 3000 0\n",
+        // A run joined through a node of nothing else, drawn upwards.
+        "connector 100 500 500 0\nconnector 0 0 1000 0\nconnector 0 17000 0 0\nconnector 0 0 0 500\n"
+        "connector 0 500 0 1000\nconnector 0 1000 0 17000\nlabel 100 0 0 \"??\" 1 0 0\n",
+    };
+    for (const char* text : texts) {
+        const std::string once = ConnectedLines(text);
+        EXPECT_EQ(ConnectedLines(once), once) << text;
+    }
+}
