@@ -1,5 +1,6 @@
 // Flat lists of the parameters' code for the evaluation of all parameters.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -41,6 +42,39 @@ constexpr std::size_t StepsPerInstruction = 16;
 
 }  // namespace
 
+CSolverDatabase::TapeOp CSolverDatabase::TapeOpOf(int32_t kind, int32_t value)
+{
+    using Op = TapeOp;
+    switch (kind) {
+    case ikConstant:
+        return Op::Constant;
+    case ikVariable:
+        return Op::Variable;
+    case ikParameter:
+        return Op::Parameter;
+    case ikOperation:
+        switch (value) {
+        case OperatorAdd:
+            return Op::Add;
+        case OperatorSubtract:
+            return Op::Subtract;
+        case OperatorMultiply:
+            return Op::Multiply;
+        case OperatorDivide:
+            return Op::Divide;
+        default:
+            return Op::Operation;
+        }
+    case ikFunction:
+        return value == FunctionExp ? Op::Exp : Op::Function;
+    case ikUserFunction:
+    case ikUserFunctionSlope:
+        return Op::Call;
+    default:
+        return Op::Leaf;
+    }
+}
+
 // Appends root's code, each instruction once after its operands in the order
 // the recursion first reaches them; false, with nothing appended, for code
 // the list does not run (random signals, three-dimensional tables, records
@@ -79,7 +113,7 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
         if (instruction.kind < ikOperation || instruction.kind > ikTable3DSlopeY) {
             if (!IsQuietLeaf(instruction.kind))
                 return fail();
-            append({instruction.kind, instruction.value, -1, -1, i});
+            append({TapeOpOf(instruction.kind, instruction.value), instruction.kind, instruction.value, -1, -1, i});
             m_tapeStack.pop_back();
             continue;
         }
@@ -116,7 +150,8 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
             m_tapeStack.push_back({operands[stage], 0});
             continue;
         }
-        append({instruction.kind, instruction.value, stepOf(operands[0]), count == 2 ? stepOf(operands[1]) : -1, i});
+        append({TapeOpOf(instruction.kind, instruction.value), instruction.kind, instruction.value, stepOf(operands[0]),
+                count == 2 ? stepOf(operands[1]) : -1, i});
         m_tapeStack.pop_back();
     }
     return true;
@@ -127,6 +162,7 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
     m_tapeSteps.clear();
     m_tapes.assign(m_parameters.size(), TapeRange{});
     m_tapeSeen.assign(m_instructions.size(), 0);
+    m_expMemo.assign(m_instructions.size(), ExpMemo{});
     const std::size_t limit = StepsPerInstruction * m_instructions.size() + 4096;
     uint32_t list = 0;
     for (std::size_t p = 0; p < m_parameters.size() && m_tapeSteps.size() < limit; ++p) {
@@ -147,6 +183,7 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
 }
 
 // The value of the parameter's list; false where a value cannot be formed.
+// The arithmetic is EvaluateOperation's, with its rare cases left to it.
 bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
 {
     const TapeRange range = m_tapes[parameter];
@@ -157,40 +194,93 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
     // slope code is made on its first use), so they are indexed afresh.
     const TapeStep* const steps = m_tapeSteps.data() + range.begin;
     double* const values = m_tapeValues.data();
+    const auto unset = [](double a, double b) { return a == UnsetValue || b == UnsetValue; };
     for (std::size_t k = 0; k < count; ++k) {
         const TapeStep& step = steps[k];
         const auto index = static_cast<std::size_t>(step.value);
         double result = 0.0;
-        switch (step.kind) {
-        case ikConstant:
-            result = index < m_constants.size() ? m_constants[index] : 0.0;
+        // A leaf's value is passed on as it is; only an operation or a call can fail.
+        switch (step.op) {
+        case TapeOp::Constant:
+            values[k] = index < m_constants.size() ? m_constants[index] : 0.0;
+            continue;
+        case TapeOp::Variable:
+            values[k] = SolvedValue(step.value, false);
+            continue;
+        case TapeOp::Parameter:
+            values[k] = index < m_parameters.size() ? m_parameters[index].value : 0.0;
+            continue;
+        case TapeOp::Leaf:  // through the value access, as the recursion reads them
+            values[k] = GetValueRef({step.kind, step.value});
+            continue;
+        case TapeOp::Add: {
+            const double a = values[step.first];
+            const double b = values[step.second];
+            result = unset(a, b) ? UnsetValue : a + b;
             break;
-        case ikParameter:
-            result = index < m_parameters.size() ? m_parameters[index].value : 0.0;
+        }
+        case TapeOp::Subtract: {
+            const double a = values[step.first];
+            const double b = values[step.second];
+            result = unset(a, b) ? UnsetValue : a - b;
             break;
-        case ikOperation: {
-            const double first = values[step.first];
+        }
+        case TapeOp::Multiply: {
+            const double a = values[step.first];
+            const double b = values[step.second];
             // 0 * X is 0 whatever X is, as in the recursion.
+            if (a == 0)
+                break;
+            result = unset(a, b) ? UnsetValue : a * b;
+            break;
+        }
+        case TapeOp::Divide: {
+            const double a = values[step.first];
+            const double b = values[step.second];
+            if (unset(a, b))
+                result = UnsetValue;
+            else if (a == 0)
+                result = 0.0;
+            else if (std::fabs(b) >= EvaluateTinyValue)
+                result = a / b;
+            else
+                result = EvaluateOperation(OperatorDivide, a, b);
+            break;
+        }
+        case TapeOp::Operation: {
+            const double first = values[step.first];
             if (step.value == OperatorMultiply && first == 0)
                 break;
             result = EvaluateOperation(step.value, first, values[step.second]);
             break;
         }
-        case ikFunction:
+        case TapeOp::Exp: {
+            const double x = values[step.first];
+            if (x == UnsetValue) {
+                result = UnsetValue;
+                break;
+            }
+            const auto argument = static_cast<std::size_t>(m_instructions[static_cast<std::size_t>(step.instruction) - 1].value);
+            if (argument >= m_expMemo.size()) {
+                result = LimitedExp(x);
+                break;
+            }
+            ExpMemo& memo = m_expMemo[argument];
+            if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
+                memo = {x, LimitedExp(x)};
+            result = memo.result;
+            break;
+        }
+        case TapeOp::Function:
             result = EvaluateStandardFunction(step.value, values[step.first],
                                               step.second >= 0 ? values[step.second] : 0.0);
             break;
-        case ikUserFunction:
-        case ikUserFunctionSlope:
+        case TapeOp::Call:
             result = CallFunctionRecord(step.instruction, step.value, values[step.first],
                                         step.kind == ikUserFunctionSlope);
             break;
-        default:  // the other leaves through the value access, as the recursion reads them
-            result = GetValueRef({step.kind, step.value});
-            break;
         }
-        // Only an operation or a call can fail; a leaf's value is passed on as it is.
-        if (step.first >= 0 && (result == UnsetValue || !std::isfinite(result)))
+        if (result == UnsetValue || !std::isfinite(result))
             return false;
         values[k] = result;
     }

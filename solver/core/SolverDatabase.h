@@ -441,13 +441,20 @@ private:
     // list that meets a value that cannot be formed stops, and the recursion
     // runs the code again from the start: it skips what 0 * X does not need
     // and reports the failure as it always has.
+    // What a step does, chosen as the list is made: the common leaves,
+    // arithmetic and EXP are run in place, the rest through the general calls.
+    enum class TapeOp : uint8_t {
+        Constant, Variable, Parameter, Leaf, Add, Subtract, Multiply, Divide, Operation, Exp, Function, Call
+    };
     struct TapeStep {
+        TapeOp op;
         int32_t kind;
         int32_t value;
         int32_t first;   // step whose value is the first operand, or -1
         int32_t second;  // the second, or -1
         int32_t instruction;
     };
+    static TapeOp TapeOpOf(int32_t kind, int32_t value);
     struct TapeRange {
         uint32_t begin = 0;
         uint32_t end = 0;  // begin == end: no list, the recursion evaluates
@@ -459,6 +466,14 @@ private:
     std::vector<TapeRange> m_tapes;        // by parameter
     std::vector<double> m_tapeValues;      // one per step of the running list
     std::vector<uint64_t> m_tapeSeen;      // by instruction: list number << 32 | step
+    // A device's current and its slopes each take EXP of one argument: the
+    // last EXP of each argument instruction, used again for the same
+    // argument bit for bit.
+    struct ExpMemo {
+        double x = 0.0;
+        double result = 1.0;
+    };
+    std::vector<ExpMemo> m_expMemo;
     std::vector<std::pair<int32_t, int32_t>> m_tapeStack;
     uint64_t m_tapesFor = 0;               // the sorting the lists were made in
     std::vector<ExpressionCacheEntry> m_expressionCache;  // one per instruction
