@@ -111,7 +111,10 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
             return fail();
         const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
         if (instruction.kind < ikOperation || instruction.kind > ikTable3DSlopeY) {
-            if (!IsQuietLeaf(instruction.kind))
+            // The arithmetic of a list takes no unset operand: a constant that
+            // is one leaves the code to the recursion.
+            if (!IsQuietLeaf(instruction.kind) ||
+                (instruction.kind == ikConstant && GetValueRef(instruction) == UnsetValue))
                 return fail();
             append({TapeOpOf(instruction.kind, instruction.value), instruction.kind, instruction.value, -1, -1, i});
             m_tapeStack.pop_back();
@@ -157,6 +160,35 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
     return true;
 }
 
+// Moves the constants of the list from begin to the end of the steps to its
+// front, keeping the order of the rest; the number of constants.
+uint32_t CSolverDatabase::ConstantsFirst(std::size_t begin)
+{
+    const auto first = m_tapeSteps.begin() + static_cast<std::ptrdiff_t>(begin);
+    const std::size_t count = m_tapeSteps.size() - begin;
+    std::vector<int32_t> moved(count);
+    std::vector<TapeStep> reordered;
+    reordered.reserve(count);
+    for (const bool constants : {true, false}) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if ((first[static_cast<std::ptrdiff_t>(k)].op == TapeOp::Constant) != constants)
+                continue;
+            moved[k] = static_cast<int32_t>(reordered.size());
+            reordered.push_back(first[static_cast<std::ptrdiff_t>(k)]);
+        }
+    }
+    uint32_t constants = 0;
+    for (TapeStep& step : reordered) {
+        constants += step.op == TapeOp::Constant ? 1 : 0;
+        if (step.first >= 0)
+            step.first = moved[static_cast<std::size_t>(step.first)];
+        if (step.second >= 0)
+            step.second = moved[static_cast<std::size_t>(step.second)];
+    }
+    std::copy(reordered.begin(), reordered.end(), first);
+    return constants;
+}
+
 void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t swept)
 {
     m_tapeSteps.clear();
@@ -177,69 +209,61 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
             continue;
         const auto begin = static_cast<uint32_t>(m_tapeSteps.size());
         if (AppendTape(root, ++list, limit))
-            m_tapes[p] = {begin, static_cast<uint32_t>(m_tapeSteps.size())};
+            m_tapes[p] = {begin, begin + ConstantsFirst(begin), static_cast<uint32_t>(m_tapeSteps.size())};
+    }
+    m_tapeValues.assign(m_tapeSteps.size(), 0.0);
+    for (std::size_t s = 0; s < m_tapeSteps.size(); ++s) {
+        const TapeStep& step = m_tapeSteps[s];
+        if (step.op == TapeOp::Constant)
+            m_tapeValues[s] = GetValueRef({step.kind, step.value});
     }
     m_tapesFor = m_fixedGeneration;
 }
 
 // The value of the parameter's list; false where a value cannot be formed.
-// The arithmetic is EvaluateOperation's, with its rare cases left to it.
+// A leaf that reads the unset value stops the list as an operation that
+// meets it would, so the arithmetic, EvaluateOperation's with its rare cases
+// left to it, sees no unset operand.
 bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
 {
     const TapeRange range = m_tapes[parameter];
     const std::size_t count = range.end - range.begin;
-    if (m_tapeValues.size() < count)
-        m_tapeValues.resize(count);
     // Neither list is resized while it runs; the tables may be (a record's
     // slope code is made on its first use), so they are indexed afresh.
     const TapeStep* const steps = m_tapeSteps.data() + range.begin;
-    double* const values = m_tapeValues.data();
-    const auto unset = [](double a, double b) { return a == UnsetValue || b == UnsetValue; };
-    for (std::size_t k = 0; k < count; ++k) {
+    double* const values = m_tapeValues.data() + range.begin;
+    for (std::size_t k = range.run - range.begin; k < count; ++k) {
         const TapeStep& step = steps[k];
         const auto index = static_cast<std::size_t>(step.value);
         double result = 0.0;
-        // A leaf's value is passed on as it is; only an operation or a call can fail.
         switch (step.op) {
-        case TapeOp::Constant:
-            values[k] = index < m_constants.size() ? m_constants[index] : 0.0;
+        case TapeOp::Constant:  // in place since the lists were made
             continue;
         case TapeOp::Variable:
-            values[k] = SolvedValue(step.value, false);
-            continue;
+            result = SolvedValue(step.value, false);
+            break;
         case TapeOp::Parameter:
-            values[k] = index < m_parameters.size() ? m_parameters[index].value : 0.0;
-            continue;
+            result = index < m_parameters.size() ? m_parameters[index].value : 0.0;
+            break;
         case TapeOp::Leaf:  // through the value access, as the recursion reads them
-            values[k] = GetValueRef({step.kind, step.value});
-            continue;
-        case TapeOp::Add: {
-            const double a = values[step.first];
-            const double b = values[step.second];
-            result = unset(a, b) ? UnsetValue : a + b;
+            result = GetValueRef({step.kind, step.value});
             break;
-        }
-        case TapeOp::Subtract: {
-            const double a = values[step.first];
-            const double b = values[step.second];
-            result = unset(a, b) ? UnsetValue : a - b;
+        case TapeOp::Add:
+            result = values[step.first] + values[step.second];
             break;
-        }
+        case TapeOp::Subtract:
+            result = values[step.first] - values[step.second];
+            break;
         case TapeOp::Multiply: {
-            const double a = values[step.first];
-            const double b = values[step.second];
             // 0 * X is 0 whatever X is, as in the recursion.
-            if (a == 0)
-                break;
-            result = unset(a, b) ? UnsetValue : a * b;
+            const double a = values[step.first];
+            result = a == 0 ? 0.0 : a * values[step.second];
             break;
         }
         case TapeOp::Divide: {
             const double a = values[step.first];
             const double b = values[step.second];
-            if (unset(a, b))
-                result = UnsetValue;
-            else if (a == 0)
+            if (a == 0)
                 result = 0.0;
             else if (std::fabs(b) >= EvaluateTinyValue)
                 result = a / b;
@@ -256,10 +280,6 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
         }
         case TapeOp::Exp: {
             const double x = values[step.first];
-            if (x == UnsetValue) {
-                result = UnsetValue;
-                break;
-            }
             const auto argument = static_cast<std::size_t>(m_instructions[static_cast<std::size_t>(step.instruction) - 1].value);
             if (argument >= m_expMemo.size()) {
                 result = LimitedExp(x);
@@ -280,7 +300,10 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
                                         step.kind == ikUserFunctionSlope);
             break;
         }
-        if (result == UnsetValue || !std::isfinite(result))
+        // A leaf's value is passed on as it is, unless unset; an operation or
+        // a call fails on anything but a finite value.
+        const bool leaf = step.first < 0;
+        if (result == UnsetValue || (!leaf && !std::isfinite(result)))
             return false;
         values[k] = result;
     }

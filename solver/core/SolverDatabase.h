@@ -455,16 +455,21 @@ private:
         int32_t instruction;
     };
     static TapeOp TapeOpOf(int32_t kind, int32_t value);
+    // A list's constants come first; their values are put in place when the
+    // lists are made (the pool only grows and shrinks, and either makes the
+    // lists anew), so a run starts at the first other step.
     struct TapeRange {
         uint32_t begin = 0;
+        uint32_t run = 0;
         uint32_t end = 0;  // begin == end: no list, the recursion evaluates
     };
     void BuildParameterTapes(std::size_t independent, std::size_t swept);
     bool AppendTape(int root, uint32_t list, std::size_t limit);
+    uint32_t ConstantsFirst(std::size_t begin);
     bool RunTape(std::size_t parameter, double& value);
     std::vector<TapeStep> m_tapeSteps;
     std::vector<TapeRange> m_tapes;        // by parameter
-    std::vector<double> m_tapeValues;      // one per step of the running list
+    std::vector<double> m_tapeValues;      // one per step of every list
     std::vector<uint64_t> m_tapeSeen;      // by instruction: list number << 32 | step
     // A device's current and its slopes each take EXP of one argument: the
     // last EXP of each argument instruction, used again for the same
