@@ -189,6 +189,85 @@ uint32_t CSolverDatabase::ConstantsFirst(std::size_t begin)
     return constants;
 }
 
+// Code that reads only solved variables and constants has one value in a
+// pass. Where such code is in several lists (a device's current and its
+// slopes share their argument), the first list of a pass that runs it
+// remembers its value, and the others take it and skip the steps that form
+// it: the steps from the first of its block, which no later step reads.
+void CSolverDatabase::MarkSharedSteps()
+{
+    std::vector<uint32_t> lists(m_instructions.size(), 0);
+    std::vector<std::size_t> lastList(m_instructions.size(), SIZE_MAX);
+    for (std::size_t t = 0; t < m_tapes.size(); ++t) {
+        for (uint32_t s = m_tapes[t].run; s < m_tapes[t].end; ++s) {
+            const auto instruction = static_cast<std::size_t>(m_tapeSteps[s].instruction);
+            if (lastList[instruction] != t) {
+                lastList[instruction] = t;
+                ++lists[instruction];
+            }
+        }
+    }
+    std::vector<char> invariant;
+    std::vector<int32_t> start;
+    std::vector<int32_t> lastUse;
+    for (const TapeRange& range : m_tapes) {
+        TapeStep* const steps = m_tapeSteps.data() + range.begin;
+        const auto count = static_cast<int32_t>(range.end - range.begin);
+        const auto run = static_cast<int32_t>(range.run - range.begin);
+        invariant.assign(static_cast<std::size_t>(count), 0);
+        start.assign(static_cast<std::size_t>(count), 0);
+        lastUse.assign(static_cast<std::size_t>(count), -1);
+        for (int32_t k = 0; k < count; ++k) {
+            const TapeStep& step = steps[k];
+            const int32_t operands[2] = {step.first, step.second};
+            bool pure = false;
+            switch (step.op) {
+            case TapeOp::Constant:
+            case TapeOp::Variable:
+                pure = true;
+                break;
+            case TapeOp::Add:
+            case TapeOp::Subtract:
+            case TapeOp::Multiply:
+            case TapeOp::Divide:
+            case TapeOp::Operation:
+            case TapeOp::Exp:
+            case TapeOp::Function:
+                pure = true;
+                for (const int32_t o : operands)
+                    pure = pure && (o < 0 || invariant[static_cast<std::size_t>(o)] != 0);
+                break;
+            default:
+                break;
+            }
+            invariant[static_cast<std::size_t>(k)] = pure ? 1 : 0;
+            start[static_cast<std::size_t>(k)] = k;
+            for (const int32_t o : operands) {
+                if (o < run)
+                    continue;
+                start[static_cast<std::size_t>(k)] = std::min(start[static_cast<std::size_t>(k)], start[static_cast<std::size_t>(o)]);
+                lastUse[static_cast<std::size_t>(o)] = k;
+            }
+        }
+        // From the end, so that of two blocks that start at one step the
+        // larger is taken.
+        for (int32_t k = count - 1; k >= run; --k) {
+            const auto from = static_cast<std::size_t>(start[static_cast<std::size_t>(k)]);
+            if (invariant[static_cast<std::size_t>(k)] == 0 || from == static_cast<std::size_t>(k) ||
+                lists[static_cast<std::size_t>(steps[k].instruction)] < 2 || steps[from].reuse >= 0)
+                continue;
+            bool closed = true;
+            for (std::size_t q = from; q < static_cast<std::size_t>(k) && closed; ++q)
+                closed = lastUse[q] <= k;
+            if (!closed)
+                continue;
+            steps[from].reuse = k;
+            steps[k].remember = true;
+        }
+    }
+    m_sharedValues.assign(m_instructions.size(), SharedValue{});
+}
+
 void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t swept)
 {
     m_tapeSteps.clear();
@@ -211,6 +290,7 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
         if (AppendTape(root, ++list, limit))
             m_tapes[p] = {begin, begin + ConstantsFirst(begin), static_cast<uint32_t>(m_tapeSteps.size())};
     }
+    MarkSharedSteps();
     m_tapeValues.assign(m_tapeSteps.size(), 0.0);
     for (std::size_t s = 0; s < m_tapeSteps.size(); ++s) {
         const TapeStep& step = m_tapeSteps[s];
@@ -234,6 +314,15 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
     double* const values = m_tapeValues.data() + range.begin;
     for (std::size_t k = range.run - range.begin; k < count; ++k) {
         const TapeStep& step = steps[k];
+        if (step.reuse >= 0) {
+            const auto root = static_cast<std::size_t>(step.reuse);
+            const SharedValue& shared = m_sharedValues[static_cast<std::size_t>(steps[root].instruction)];
+            if (shared.pass == m_tapePass) {
+                values[root] = shared.value;
+                k = root;
+                continue;
+            }
+        }
         const auto index = static_cast<std::size_t>(step.value);
         double result = 0.0;
         switch (step.op) {
@@ -306,6 +395,8 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
         if (result == UnsetValue || (!leaf && !std::isfinite(result)))
             return false;
         values[k] = result;
+        if (step.remember)
+            m_sharedValues[static_cast<std::size_t>(step.instruction)] = {m_tapePass, result};
     }
     value = values[count - 1];
     return true;

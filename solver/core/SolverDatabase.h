@@ -453,6 +453,10 @@ private:
         int32_t first;   // step whose value is the first operand, or -1
         int32_t second;  // the second, or -1
         int32_t instruction;
+        // The step whose value, when a list has formed it in this pass, is
+        // taken instead of running the steps from here to it; or -1.
+        int32_t reuse = -1;
+        bool remember = false;  // a value other lists of the pass take
     };
     static TapeOp TapeOpOf(int32_t kind, int32_t value);
     // A list's constants come first; their values are put in place when the
@@ -466,6 +470,15 @@ private:
     void BuildParameterTapes(std::size_t independent, std::size_t swept);
     bool AppendTape(int root, uint32_t list, std::size_t limit);
     uint32_t ConstantsFirst(std::size_t begin);
+    void MarkSharedSteps();
+    // Values of code that reads only solved variables and constants, by
+    // instruction, with the pass that formed them.
+    struct SharedValue {
+        uint64_t pass = 0;
+        double value = 0.0;
+    };
+    std::vector<SharedValue> m_sharedValues;
+    uint64_t m_tapePass = 0;  // counts the evaluations of all parameters
     bool RunTape(std::size_t parameter, double& value);
     std::vector<TapeStep> m_tapeSteps;
     std::vector<TapeRange> m_tapes;        // by parameter

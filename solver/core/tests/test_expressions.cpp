@@ -361,8 +361,9 @@ TEST(FixedParameters, FollowEveryChangeMadeOutsideThePass)
 // round), a record called for its value and for slopes, one whose table
 // changes at every pass, a standard function with limits, shared code,
 // 0 * X where X fails and 0 * X where X < 0 (+0, not -0), a device whose
-// current and slopes take EXP of one argument (clamped in some passes), and
-// a quotient whose denominator is exactly 0 in some passes.
+// current and slopes take EXP of one argument (clamped in some passes), one
+// whose slopes read that argument again beside the EXP, and a quotient
+// whose denominator is exactly 0 in some passes.
 TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
 {
     const std::string text =
@@ -371,7 +372,8 @@ TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
         "R2 a, b = 2;\nJ2 b, 0 = (ABS(V.b - 0.5) + V.b - 0.5) * LOG(-V.b) + F(V.a - V.b)**2;\n"
         "w = ATAN2(V.a, V.b + 2) * k;\nz = (ABS(V.b - 0.5) + V.b - 0.5) * (V.b - 1);\n"
         "q = 1 + V.a;\nH / TAB / 0, 0, 1, q;\nh = H(k) + H(k);\n"
-        "J3 b, 0 = 1e-14 * (EXP((V.a - V.b) / 0.025) - 1) + V.b / (V.a - 0.45) - EXP(-V.a);\n*END;\n";
+        "J3 b, 0 = 1e-14 * (EXP((V.a - V.b) / 0.025) - 1) + V.b / (V.a - 0.45) - EXP(-V.a);\n"
+        "J4 a, 0 = EXP(V.a * V.b) * (V.a * V.b) * 1e-3;\n*END;\n";
     BuiltDatabase lists(text);
     BuiltDatabase recursion(text);
     ASSERT_TRUE(lists.built) << lists.Listing();
