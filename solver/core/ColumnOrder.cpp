@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include <amd.h>
 
@@ -41,10 +42,11 @@ SymmetricGraph SymmetrisePattern(const ColumnPattern& pattern)
 }
 
 // Entries below the diagonal of the Cholesky factor of the graph's matrix
-// eliminated in the given order: each row's entries are the elimination
-// tree walked up from its neighbours eliminated earlier. The time is that
-// of the count.
-std::size_t CountFactorEntries(const SymmetricGraph& graph, const std::vector<int>& order)
+// eliminated in the given order, counted up to limit: each row's entries are
+// the elimination tree walked up from its neighbours eliminated earlier. The
+// time is that of the count.
+std::size_t CountFactorEntries(const SymmetricGraph& graph, const std::vector<int>& order,
+                               std::size_t limit = SIZE_MAX)
 {
     const std::size_t n = order.size();
     std::vector<int> position(n);
@@ -53,7 +55,7 @@ std::size_t CountFactorEntries(const SymmetricGraph& graph, const std::vector<in
     std::vector<int> parent(n, -1);
     std::vector<int> flag(n, -1);
     std::size_t count = 0;
-    for (int i = 0; i < static_cast<int>(n); ++i) {
+    for (int i = 0; i < static_cast<int>(n) && count < limit; ++i) {
         flag[i] = i;
         const int v = order[i];
         for (int e = graph.starts[v]; e < graph.starts[v + 1]; ++e) {
@@ -65,7 +67,7 @@ std::size_t CountFactorEntries(const SymmetricGraph& graph, const std::vector<in
             }
         }
     }
-    return count;
+    return std::min(count, limit);
 }
 
 // L and U of a factor with count entries below the diagonal.
@@ -115,8 +117,14 @@ ColumnOrderChoice ChooseColumnOrder(const ColumnPattern& pattern, ColumnOrderSet
         choice.naturalEntries = choice.reducedEntries = FactorEntries(CountFactorEntries(graph, natural), n);
         return choice;
     }
-    choice.reducedEntries = FactorEntries(CountFactorEntries(graph, reduced), n);
-    choice.naturalEntries = FactorEntries(CountFactorEntries(graph, natural), n);
+    const std::size_t reducedCount = CountFactorEntries(graph, reduced);
+    choice.reducedEntries = FactorEntries(reducedCount, n);
+    // Far beyond the limit the count would cost what the fill does: it
+    // stops there, and the natural order's figure is a lower bound.
+    const std::size_t limit = NaturalCountLimit * (reducedCount + static_cast<std::size_t>(n));
+    const std::size_t naturalCount = CountFactorEntries(graph, natural, limit);
+    choice.naturalEntries = FactorEntries(naturalCount, n);
+    choice.naturalAtLeast = naturalCount == limit;
     switch (setting) {
     case ColumnOrderSetting::Automatic:
         choice.fillReducing = choice.naturalEntries > FillRatioLimit * choice.reducedEntries;
@@ -136,14 +144,15 @@ std::string DescribeColumnOrder(const ColumnOrderChoice& choice)
         return {};
     const std::string natural = std::to_string(choice.naturalEntries);
     const std::string reduced = std::to_string(choice.reducedEntries);
+    const std::string about = choice.naturalAtLeast ? "over " : "about ";
     if (automatic) {
-        return "Column order: minimum degree; in the natural order the factors would hold about " + natural +
+        return "Column order: minimum degree; in the natural order the factors would hold " + about + natural +
                " entries, more than " + std::to_string(FillRatioLimit) + " times its " + reduced + "\n";
     }
     if (choice.fillReducing)
-        return "Column order: minimum degree, as set; factors of about " + reduced + " entries (natural: " + natural +
-               ")\n";
-    return "Column order: natural, as set; factors of about " + natural + " entries (minimum degree: " + reduced +
+        return "Column order: minimum degree, as set; factors of about " + reduced + " entries (natural: " +
+               (choice.naturalAtLeast ? "over " : "") + natural + ")\n";
+    return "Column order: natural, as set; factors of " + about + natural + " entries (minimum degree: " + reduced +
            ")\n";
 }
 

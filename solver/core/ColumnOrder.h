@@ -34,11 +34,15 @@ struct ColumnOrderChoice {
     bool fillReducing = false;
     std::size_t naturalEntries = 0;
     std::size_t reducedEntries = 0;
+    bool naturalAtLeast = false;  // the count stopped at its limit
 };
 
 // The natural order's predicted factors may hold this many times those of
 // the minimum degree order before the automatic choice leaves it.
 inline constexpr std::size_t FillRatioLimit = 4;
+// The natural order's prediction is counted up to this many times the
+// minimum degree order's factor and the diagonal.
+inline constexpr std::size_t NaturalCountLimit = 64;
 
 // Chooses the order and writes it to order (step j factors column
 // order[j]). A minimum degree order that cannot be found leaves the natural

@@ -66,7 +66,8 @@ bool IsPermutation(std::vector<int> order, int n)
 // Predicted entries: twice those below the diagonal of the symmetrised
 // pattern's factor, plus the diagonal. A hub eliminated first ties all
 // n - 1 others together: (n - 1) + (n - 1)(n - 2) / 2 below the diagonal;
-// eliminated last, n - 1.
+// eliminated last, n - 1. The natural order's count stops at 64 times the
+// other's with the diagonal.
 TEST(ColumnOrder, PredictionsAndChoice)
 {
     struct Case {
@@ -76,6 +77,7 @@ TEST(ColumnOrder, PredictionsAndChoice)
         std::size_t natural;
         std::size_t reduced;
         bool fillReducing;
+        bool atLeast = false;
     };
     const Case cases[] = {
         {"hub first", Star(30, 0, true), ColumnOrderSetting::Automatic, 2 * (29 + 29 * 28 / 2) + 30, 2 * 29 + 30, true},
@@ -90,6 +92,9 @@ TEST(ColumnOrder, PredictionsAndChoice)
         {"fill-reducing as set", Chain(50), ColumnOrderSetting::FillReducing, 2 * 49 + 50, 2 * 49 + 50, true},
         {"empty", PatternOf(0, {}), ColumnOrderSetting::FillReducing, 0, 0, false},
         {"no entries", PatternOf(3, {}), ColumnOrderSetting::Automatic, 3, 3, false},
+        {"large hub first, counted to the limit", Star(300, 0, true), ColumnOrderSetting::Automatic,
+         2 * 64 * (299 + 300) + 300, 2 * 299 + 300, true, true},
+        {"large hub last", Star(300, 299, true), ColumnOrderSetting::Natural, 2 * 299 + 300, 2 * 299 + 300, false},
     };
     for (const Case& c : cases) {
         std::vector<int> order{99};
@@ -98,6 +103,7 @@ TEST(ColumnOrder, PredictionsAndChoice)
         EXPECT_EQ(choice.naturalEntries, c.natural) << c.name;
         EXPECT_EQ(choice.reducedEntries, c.reduced) << c.name;
         EXPECT_EQ(choice.fillReducing, c.fillReducing) << c.name;
+        EXPECT_EQ(choice.naturalAtLeast, c.atLeast) << c.name;
         ASSERT_TRUE(IsPermutation(order, c.pattern.n)) << c.name;
         if (!c.fillReducing) {
             EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << c.name;
@@ -122,6 +128,7 @@ TEST(ColumnOrder, ListingLineSaysWhichOrderAndWhy)
         ColumnOrderSetting setting;
         bool fillReducing;
         const char* line;
+        bool atLeast = false;
     };
     const Case cases[] = {
         {ColumnOrderSetting::Automatic, false, ""},
@@ -132,9 +139,15 @@ TEST(ColumnOrder, ListingLineSaysWhichOrderAndWhy)
          "Column order: natural, as set; factors of about 900 entries (minimum degree: 88)\n"},
         {ColumnOrderSetting::FillReducing, true,
          "Column order: minimum degree, as set; factors of about 88 entries (natural: 900)\n"},
+        {ColumnOrderSetting::Automatic, true,
+         "Column order: minimum degree; in the natural order the factors would hold over 900 entries, more than 4 "
+         "times its 88\n",
+         true},
+        {ColumnOrderSetting::Natural, false,
+         "Column order: natural, as set; factors of over 900 entries (minimum degree: 88)\n", true},
     };
     for (const Case& c : cases) {
-        const ColumnOrderChoice choice{c.setting, c.fillReducing, 900, 88};
+        const ColumnOrderChoice choice{c.setting, c.fillReducing, 900, 88, c.atLeast};
         EXPECT_EQ(DescribeColumnOrder(choice), c.line);
     }
 }
