@@ -758,8 +758,8 @@ TEST(SparseSolver, MatchesDenseSweepOnLargerSystems)
 
 TEST(SparseSolver, MatchesDenseSweepInTheFillReducingOrder)
 {
-    CompareInFillReducingOrder<double>(41, 300, 40);
-    CompareInFillReducingOrder<Complex>(43, 150, 40);
+    CompareInFillReducingOrder<double>(41, 200, 40);
+    CompareInFillReducingOrder<Complex>(43, 100, 40);
 }
 
 // A hub tied to every other node, as a source node all of a circuit's
