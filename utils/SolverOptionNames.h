@@ -11,7 +11,7 @@ namespace utils {
 
 enum class SolverOption {
     Version, Models, Output, Html, Maxvars, Remove, Port, Address, Communication, Hidden, Infinite, Debug,
-    Username, Email, Help,
+    Username, Email, Help, ColumnOrder,
 };
 
 struct SolverOptionName {
@@ -47,6 +47,7 @@ inline constexpr SolverOptionName SolverOptionNames[] = {
     {"e", SolverOption::Email},
     {"-email", SolverOption::Email},
     {"-help", SolverOption::Help},
+    {"-column-order", SolverOption::ColumnOrder},
 };
 
 // The option named by the text after its "-" or "/"; null when none is.
@@ -69,6 +70,7 @@ inline bool SolverOptionTakesValue(SolverOption option)
     case SolverOption::Address:
     case SolverOption::Username:
     case SolverOption::Email:
+    case SolverOption::ColumnOrder:
         return true;
     default:
         return false;

@@ -25,7 +25,7 @@ CAcAnalysis::CAcAnalysis(COutput& output, IAcInterface& ac, CCommunicator& commu
       m_ac(ac),
       m_communicator(communicator),
       m_solver(&ac, &output, HasListOption(ac, loNumeric), HasListOption(ac, loLu),
-               ac.GetControlParameter(cpPivot))
+               ac.GetControlParameter(cpPivot), communicator.GetColumnOrderSetting())
 {
     m_solver.Order();
     m_communicator.SetCurrentAcAnalysis(this);

@@ -37,6 +37,7 @@ public:
     // The sweep an optimiser drives: it asks for the step to each next
     // frequency and lists nothing.
     bool SweepForOptimiser(const SweepRange& range);
+    const ColumnOrderChoice& GetColumnOrderChoice() const { return m_solver.GetColumnOrderChoice(); }
 
 private:
     // Solves at the database's current frequency; false (after the report

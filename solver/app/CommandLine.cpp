@@ -6,6 +6,7 @@
 
 #include "utils/CheckedStream.h"
 #include "utils/Convert.h"
+#include "utils/SettingsStore.h"
 #include "utils/SolverOptionNames.h"
 #include "utils/StringUtils.h"
 
@@ -56,6 +57,11 @@ std::string StoreOption(utils::SolverOption field, const std::string& value, Sol
     case utils::SolverOption::Username: options.username = value; break;
     case utils::SolverOption::Email: options.email = value; break;
     case utils::SolverOption::Help: options.help = true; break;
+    case utils::SolverOption::ColumnOrder:
+        options.columnOrder = ParseColumnOrderSetting(value);
+        if (!options.columnOrder)
+            return "the order is automatic, natural or fill-reducing";
+        break;
     }
     return {};
 }
@@ -122,6 +128,19 @@ bool ParseCommandLine(int argc, const char* const* argv, SolverOptions& options,
     return true;
 }
 
+std::string ApplyStoredSettings(SolverOptions& options)
+{
+    if (options.columnOrder)
+        return {};
+    const std::string stored = utils::ReadRegistryString(SolverSettingsKey, ColumnOrderValue, "");
+    const std::optional<ColumnOrderSetting> setting = ParseColumnOrderSetting(stored);
+    options.columnOrder = setting.value_or(ColumnOrderSetting::Automatic);
+    if (setting || stored.empty())
+        return {};
+    return "The setting " + std::string(ColumnOrderValue) + " " + Quoted(stored) +
+           " is not automatic, natural or fill-reducing; the column order is automatic.";
+}
+
 std::string GetVersionText()
 {
     std::string text = "Version {} {}";
@@ -153,6 +172,9 @@ std::string GetUsageText()
            "      --hidden           run without the progress window\n"
            "      --maxvars n        cut PRINT lists longer than n variables (-1: no limit)\n"
            "      --infinite         transient runs go on past their end time until stopped\n"
+           "      --column-order automatic|natural|fill-reducing\n"
+           "                         the sparse solver's column order (default: the setting\n"
+           "                         ColumnOrder of Software\\QOR\\solver\\Settings, else automatic)\n"
            "  -r, --remove           delete the problem file when the run ends\n"
            "  -v, --version          print the version and write it into the output file\n"
            "                         (default: .o in the current folder)\n"

@@ -21,6 +21,15 @@ bool SplitCommandLine(const std::string& text, SolverOptions& options);
 // otherwise it is a path.
 bool ParseCommandLine(int argc, const char* const* argv, SolverOptions& options, std::string* refusal = nullptr);
 
+// Where the solver's own settings are kept, and the column order's value.
+inline constexpr const char* SolverSettingsKey = "Software\\QOR\\solver\\Settings";
+inline constexpr const char* ColumnOrderValue = "ColumnOrder";
+
+// Takes the column order from the settings when the command line named
+// none; a stored text that names no order leaves it automatic and is
+// answered with a warning (empty when there is none).
+std::string ApplyStoredSettings(SolverOptions& options);
+
 // "Version 4.0.1 February 22, 2015".
 std::string GetVersionText();
 // Writes the version text, without a line end, to the output path; throws

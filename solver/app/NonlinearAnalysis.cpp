@@ -36,7 +36,8 @@ CNonlinearAnalysis::CNonlinearAnalysis(COutput* output, INonlinearInterface* non
       m_communicator(communicator),
       m_debug(debug),
       m_solver(static_cast<TSLEDataInterface<double>*>(nonlinear), output, HasListOption(*nonlinear, loNumeric),
-               HasListOption(*nonlinear, loLu), nonlinear->GetControlParameter(cpPivot)),
+               HasListOption(*nonlinear, loLu), nonlinear->GetControlParameter(cpPivot),
+               communicator ? communicator->GetColumnOrderSetting() : ColumnOrderSetting::Automatic),
       m_n(static_cast<std::size_t>(std::max(static_cast<IHeaderInterface*>(nonlinear)->GetSolvedVariableCount(), 0)))
 {
     m_solver.Order();

@@ -43,6 +43,7 @@ public:
     // True when the step loop must go on without accepting the step.
     bool CheckEvents(int& pending, double& bisection, double hmin, const std::vector<DesiredVariable>& desired);
     int FindFiringEvent();
+    const ColumnOrderChoice& GetColumnOrderChoice() const { return m_solver.GetColumnOrderChoice(); }
 
 private:
     // The eight history values of variable j lie together (one cache line).

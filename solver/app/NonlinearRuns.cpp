@@ -215,6 +215,7 @@ void CCommunicator::RunStatic(const std::string& title)
     // does, it ends one left open, whose store would otherwise take its point.
     if (m_run.holdState != 0)
         EndHoldSeriesUnlisted();
+    m_output->WriteText(DescribeColumnOrder(analysis.GetColumnOrderChoice()));
     m_output->WriteTableHeading(header, m_run.desired, false, true, title);
     if (analysis.SolveStatic(true, m_run.desired))
         m_output->WriteTableEnd(header.GetLineWidth(), false, &statistics);
@@ -245,6 +246,7 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
             run.heldValues.clear();
         }
         if (!GetActiveOptimisation()) {
+            m_output->WriteText(DescribeColumnOrder(analysis.GetColumnOrderChoice()));
             m_output->WriteTableHeading(header, run.desired, true, true, title);
             m_output->BeginResponseTable(nullptr, run.start, LinearPrintStep(run.start, run.end, run.pointCount),
                                          static_cast<int>(run.desired.size()), true);
@@ -305,8 +307,10 @@ void CCommunicator::SweepFrequency(const std::string& title, bool hold)
                            : LinearPrintStep(run.start, run.end, run.pointCount);
     });
     const bool listing = !IsConnected() || !GetActiveOptimisation();
-    if (run.holdState == 0 && listing)
+    if (run.holdState == 0 && listing) {
+        m_output->WriteText(DescribeColumnOrder(analysis.GetColumnOrderChoice()));
         m_output->WriteTableHeading(header, run.desired, true, true, title);
+    }
     const auto closeTable = [&] {
         // An AC sweep has no integration statistics to list.
         if (run.holdState == 0 && listing)

@@ -74,6 +74,11 @@ CCommunicator::CCommunicator(const SolverOptions* options, COutput* output, CSol
 
 CCommunicator::~CCommunicator() = default;
 
+ColumnOrderSetting CCommunicator::GetColumnOrderSetting() const
+{
+    return m_options ? m_options->columnOrder.value_or(ColumnOrderSetting::Automatic) : ColumnOrderSetting::Automatic;
+}
+
 std::unique_ptr<CCommunicator> CreateCommunicator(const SolverOptions* options, COutput* output,
                                                   CSolverDatabase* database, CProgressChannel* progress)
 {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/core/ColumnOrder.h"
 #include "solver/core/DatabaseRecords.h"
 #include "solver/core/StopRequest.h"
 #include "utils/BufferedSocket.h"
@@ -131,6 +132,8 @@ public:
     void SendErrorOnce();
     // None outside an optimiser's evaluation loop.
     const IOptimCommand* GetActiveOptimisation() const { return m_activeOptimisation; }
+    // The sparse solvers' column order the options ask for.
+    ColumnOrderSetting GetColumnOrderSetting() const;
     // The AC sweep registers itself while it runs (null when it ends).
     void SetCurrentAcAnalysis(CAcAnalysis* analysis) { m_currentAc = analysis; }
 

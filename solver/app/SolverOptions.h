@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "solver/core/ColumnOrder.h"
 
 namespace qor_solver {
 
@@ -33,6 +36,8 @@ struct SolverOptions {
     bool debug = false;
     // Print the usage and end; nothing is solved.
     bool help = false;
+    // The sparse solver's column order; unset: the stored setting decides.
+    std::optional<ColumnOrderSetting> columnOrder;
 };
 
 }  // namespace qor_solver

@@ -499,6 +499,7 @@ bool CSolverDatabase::EvaluateParameters()
     } memoScope{m_memoActive, m_memoActive};
     m_memoActive = !listing;
     const bool useTapes = !listing && m_tapesFor == m_fixedGeneration;
+    ++m_tapePass;
     try {
         // Table order: an expression sees the new values of the parameters
         // before it. The table may grow and shrink inside an evaluation (slopes

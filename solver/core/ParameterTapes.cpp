@@ -1,5 +1,6 @@
 // Flat lists of the parameters' code for the evaluation of all parameters.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -41,6 +42,39 @@ constexpr std::size_t StepsPerInstruction = 16;
 
 }  // namespace
 
+CSolverDatabase::TapeOp CSolverDatabase::TapeOpOf(int32_t kind, int32_t value)
+{
+    using Op = TapeOp;
+    switch (kind) {
+    case ikConstant:
+        return Op::Constant;
+    case ikVariable:
+        return Op::Variable;
+    case ikParameter:
+        return Op::Parameter;
+    case ikOperation:
+        switch (value) {
+        case OperatorAdd:
+            return Op::Add;
+        case OperatorSubtract:
+            return Op::Subtract;
+        case OperatorMultiply:
+            return Op::Multiply;
+        case OperatorDivide:
+            return Op::Divide;
+        default:
+            return Op::Operation;
+        }
+    case ikFunction:
+        return value == FunctionExp ? Op::Exp : Op::Function;
+    case ikUserFunction:
+    case ikUserFunctionSlope:
+        return Op::Call;
+    default:
+        return Op::Leaf;
+    }
+}
+
 // Appends root's code, each instruction once after its operands in the order
 // the recursion first reaches them; false, with nothing appended, for code
 // the list does not run (random signals, three-dimensional tables, records
@@ -77,9 +111,12 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
             return fail();
         const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
         if (instruction.kind < ikOperation || instruction.kind > ikTable3DSlopeY) {
-            if (!IsQuietLeaf(instruction.kind))
+            // The arithmetic of a list takes no unset operand: a constant that
+            // is one leaves the code to the recursion.
+            if (!IsQuietLeaf(instruction.kind) ||
+                (instruction.kind == ikConstant && GetValueRef(instruction) == UnsetValue))
                 return fail();
-            append({instruction.kind, instruction.value, -1, -1, i});
+            append({TapeOpOf(instruction.kind, instruction.value), instruction.kind, instruction.value, -1, -1, i});
             m_tapeStack.pop_back();
             continue;
         }
@@ -116,10 +153,119 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
             m_tapeStack.push_back({operands[stage], 0});
             continue;
         }
-        append({instruction.kind, instruction.value, stepOf(operands[0]), count == 2 ? stepOf(operands[1]) : -1, i});
+        append({TapeOpOf(instruction.kind, instruction.value), instruction.kind, instruction.value, stepOf(operands[0]),
+                count == 2 ? stepOf(operands[1]) : -1, i});
         m_tapeStack.pop_back();
     }
     return true;
+}
+
+// Moves the constants of the list from begin to the end of the steps to its
+// front, keeping the order of the rest; the number of constants.
+uint32_t CSolverDatabase::ConstantsFirst(std::size_t begin)
+{
+    const auto first = m_tapeSteps.begin() + static_cast<std::ptrdiff_t>(begin);
+    const std::size_t count = m_tapeSteps.size() - begin;
+    std::vector<int32_t> moved(count);
+    std::vector<TapeStep> reordered;
+    reordered.reserve(count);
+    for (const bool constants : {true, false}) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if ((first[static_cast<std::ptrdiff_t>(k)].op == TapeOp::Constant) != constants)
+                continue;
+            moved[k] = static_cast<int32_t>(reordered.size());
+            reordered.push_back(first[static_cast<std::ptrdiff_t>(k)]);
+        }
+    }
+    uint32_t constants = 0;
+    for (TapeStep& step : reordered) {
+        constants += step.op == TapeOp::Constant ? 1 : 0;
+        if (step.first >= 0)
+            step.first = moved[static_cast<std::size_t>(step.first)];
+        if (step.second >= 0)
+            step.second = moved[static_cast<std::size_t>(step.second)];
+    }
+    std::copy(reordered.begin(), reordered.end(), first);
+    return constants;
+}
+
+// Code that reads only solved variables and constants has one value in a
+// pass. Where such code is in several lists (a device's current and its
+// slopes share their argument), the first list of a pass that runs it
+// remembers its value, and the others take it and skip the steps that form
+// it: the steps from the first of its block, which no later step reads.
+void CSolverDatabase::MarkSharedSteps()
+{
+    std::vector<uint32_t> lists(m_instructions.size(), 0);
+    std::vector<std::size_t> lastList(m_instructions.size(), SIZE_MAX);
+    for (std::size_t t = 0; t < m_tapes.size(); ++t) {
+        for (uint32_t s = m_tapes[t].run; s < m_tapes[t].end; ++s) {
+            const auto instruction = static_cast<std::size_t>(m_tapeSteps[s].instruction);
+            if (lastList[instruction] != t) {
+                lastList[instruction] = t;
+                ++lists[instruction];
+            }
+        }
+    }
+    std::vector<char> invariant;
+    std::vector<int32_t> start;
+    std::vector<int32_t> lastUse;
+    for (const TapeRange& range : m_tapes) {
+        TapeStep* const steps = m_tapeSteps.data() + range.begin;
+        const auto count = static_cast<int32_t>(range.end - range.begin);
+        const auto run = static_cast<int32_t>(range.run - range.begin);
+        invariant.assign(static_cast<std::size_t>(count), 0);
+        start.assign(static_cast<std::size_t>(count), 0);
+        lastUse.assign(static_cast<std::size_t>(count), -1);
+        for (int32_t k = 0; k < count; ++k) {
+            const TapeStep& step = steps[k];
+            const int32_t operands[2] = {step.first, step.second};
+            bool pure = false;
+            switch (step.op) {
+            case TapeOp::Constant:
+            case TapeOp::Variable:
+                pure = true;
+                break;
+            case TapeOp::Add:
+            case TapeOp::Subtract:
+            case TapeOp::Multiply:
+            case TapeOp::Divide:
+            case TapeOp::Operation:
+            case TapeOp::Exp:
+            case TapeOp::Function:
+                pure = true;
+                for (const int32_t o : operands)
+                    pure = pure && (o < 0 || invariant[static_cast<std::size_t>(o)] != 0);
+                break;
+            default:
+                break;
+            }
+            invariant[static_cast<std::size_t>(k)] = pure ? 1 : 0;
+            start[static_cast<std::size_t>(k)] = k;
+            for (const int32_t o : operands) {
+                if (o < run)
+                    continue;
+                start[static_cast<std::size_t>(k)] = std::min(start[static_cast<std::size_t>(k)], start[static_cast<std::size_t>(o)]);
+                lastUse[static_cast<std::size_t>(o)] = k;
+            }
+        }
+        // From the end, so that of two blocks that start at one step the
+        // larger is taken.
+        for (int32_t k = count - 1; k >= run; --k) {
+            const auto from = static_cast<std::size_t>(start[static_cast<std::size_t>(k)]);
+            if (invariant[static_cast<std::size_t>(k)] == 0 || from == static_cast<std::size_t>(k) ||
+                lists[static_cast<std::size_t>(steps[k].instruction)] < 2 || steps[from].reuse >= 0)
+                continue;
+            bool closed = true;
+            for (std::size_t q = from; q < static_cast<std::size_t>(k) && closed; ++q)
+                closed = lastUse[q] <= k;
+            if (!closed)
+                continue;
+            steps[from].reuse = k;
+            steps[k].remember = true;
+        }
+    }
+    m_sharedValues.assign(m_instructions.size(), SharedValue{});
 }
 
 void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t swept)
@@ -127,6 +273,7 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
     m_tapeSteps.clear();
     m_tapes.assign(m_parameters.size(), TapeRange{});
     m_tapeSeen.assign(m_instructions.size(), 0);
+    m_expMemo.assign(m_instructions.size(), ExpMemo{});
     const std::size_t limit = StepsPerInstruction * m_instructions.size() + 4096;
     uint32_t list = 0;
     for (std::size_t p = 0; p < m_parameters.size() && m_tapeSteps.size() < limit; ++p) {
@@ -141,58 +288,115 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
             continue;
         const auto begin = static_cast<uint32_t>(m_tapeSteps.size());
         if (AppendTape(root, ++list, limit))
-            m_tapes[p] = {begin, static_cast<uint32_t>(m_tapeSteps.size())};
+            m_tapes[p] = {begin, begin + ConstantsFirst(begin), static_cast<uint32_t>(m_tapeSteps.size())};
+    }
+    MarkSharedSteps();
+    m_tapeValues.assign(m_tapeSteps.size(), 0.0);
+    for (std::size_t s = 0; s < m_tapeSteps.size(); ++s) {
+        const TapeStep& step = m_tapeSteps[s];
+        if (step.op == TapeOp::Constant)
+            m_tapeValues[s] = GetValueRef({step.kind, step.value});
     }
     m_tapesFor = m_fixedGeneration;
 }
 
 // The value of the parameter's list; false where a value cannot be formed.
+// A leaf that reads the unset value stops the list as an operation that
+// meets it would, so the arithmetic, EvaluateOperation's with its rare cases
+// left to it, sees no unset operand.
 bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
 {
     const TapeRange range = m_tapes[parameter];
     const std::size_t count = range.end - range.begin;
-    if (m_tapeValues.size() < count)
-        m_tapeValues.resize(count);
     // Neither list is resized while it runs; the tables may be (a record's
     // slope code is made on its first use), so they are indexed afresh.
     const TapeStep* const steps = m_tapeSteps.data() + range.begin;
-    double* const values = m_tapeValues.data();
-    for (std::size_t k = 0; k < count; ++k) {
+    double* const values = m_tapeValues.data() + range.begin;
+    for (std::size_t k = range.run - range.begin; k < count; ++k) {
         const TapeStep& step = steps[k];
+        if (step.reuse >= 0) {
+            const auto root = static_cast<std::size_t>(step.reuse);
+            const SharedValue& shared = m_sharedValues[static_cast<std::size_t>(steps[root].instruction)];
+            if (shared.pass == m_tapePass) {
+                values[root] = shared.value;
+                k = root;
+                continue;
+            }
+        }
         const auto index = static_cast<std::size_t>(step.value);
         double result = 0.0;
-        switch (step.kind) {
-        case ikConstant:
-            result = index < m_constants.size() ? m_constants[index] : 0.0;
+        switch (step.op) {
+        case TapeOp::Constant:  // in place since the lists were made
+            continue;
+        case TapeOp::Variable:
+            result = SolvedValue(step.value, false);
             break;
-        case ikParameter:
+        case TapeOp::Parameter:
             result = index < m_parameters.size() ? m_parameters[index].value : 0.0;
             break;
-        case ikOperation: {
-            const double first = values[step.first];
+        case TapeOp::Leaf:  // through the value access, as the recursion reads them
+            result = GetValueRef({step.kind, step.value});
+            break;
+        case TapeOp::Add:
+            result = values[step.first] + values[step.second];
+            break;
+        case TapeOp::Subtract:
+            result = values[step.first] - values[step.second];
+            break;
+        case TapeOp::Multiply: {
             // 0 * X is 0 whatever X is, as in the recursion.
+            const double a = values[step.first];
+            result = a == 0 ? 0.0 : a * values[step.second];
+            break;
+        }
+        case TapeOp::Divide: {
+            const double a = values[step.first];
+            const double b = values[step.second];
+            if (a == 0)
+                result = 0.0;
+            else if (std::fabs(b) >= EvaluateTinyValue)
+                result = a / b;
+            else
+                result = EvaluateOperation(OperatorDivide, a, b);
+            break;
+        }
+        case TapeOp::Operation: {
+            const double first = values[step.first];
             if (step.value == OperatorMultiply && first == 0)
                 break;
             result = EvaluateOperation(step.value, first, values[step.second]);
             break;
         }
-        case ikFunction:
+        case TapeOp::Exp: {
+            const double x = values[step.first];
+            const auto argument = static_cast<std::size_t>(m_instructions[static_cast<std::size_t>(step.instruction) - 1].value);
+            if (argument >= m_expMemo.size()) {
+                result = LimitedExp(x);
+                break;
+            }
+            ExpMemo& memo = m_expMemo[argument];
+            if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
+                memo = {x, LimitedExp(x)};
+            result = memo.result;
+            break;
+        }
+        case TapeOp::Function:
             result = EvaluateStandardFunction(step.value, values[step.first],
                                               step.second >= 0 ? values[step.second] : 0.0);
             break;
-        case ikUserFunction:
-        case ikUserFunctionSlope:
+        case TapeOp::Call:
             result = CallFunctionRecord(step.instruction, step.value, values[step.first],
                                         step.kind == ikUserFunctionSlope);
             break;
-        default:  // the other leaves through the value access, as the recursion reads them
-            result = GetValueRef({step.kind, step.value});
-            break;
         }
-        // Only an operation or a call can fail; a leaf's value is passed on as it is.
-        if (step.first >= 0 && (result == UnsetValue || !std::isfinite(result)))
+        // A leaf's value is passed on as it is, unless unset; an operation or
+        // a call fails on anything but a finite value.
+        const bool leaf = step.first < 0;
+        if (result == UnsetValue || (!leaf && !std::isfinite(result)))
             return false;
         values[k] = result;
+        if (step.remember)
+            m_sharedValues[static_cast<std::size_t>(step.instruction)] = {m_tapePass, result};
     }
     value = values[count - 1];
     return true;

@@ -441,24 +441,57 @@ private:
     // list that meets a value that cannot be formed stops, and the recursion
     // runs the code again from the start: it skips what 0 * X does not need
     // and reports the failure as it always has.
+    // What a step does, chosen as the list is made: the common leaves,
+    // arithmetic and EXP are run in place, the rest through the general calls.
+    enum class TapeOp : uint8_t {
+        Constant, Variable, Parameter, Leaf, Add, Subtract, Multiply, Divide, Operation, Exp, Function, Call
+    };
     struct TapeStep {
+        TapeOp op;
         int32_t kind;
         int32_t value;
         int32_t first;   // step whose value is the first operand, or -1
         int32_t second;  // the second, or -1
         int32_t instruction;
+        // The step whose value, when a list has formed it in this pass, is
+        // taken instead of running the steps from here to it; or -1.
+        int32_t reuse = -1;
+        bool remember = false;  // a value other lists of the pass take
     };
+    static TapeOp TapeOpOf(int32_t kind, int32_t value);
+    // A list's constants come first; their values are put in place when the
+    // lists are made (the pool only grows and shrinks, and either makes the
+    // lists anew), so a run starts at the first other step.
     struct TapeRange {
         uint32_t begin = 0;
+        uint32_t run = 0;
         uint32_t end = 0;  // begin == end: no list, the recursion evaluates
     };
     void BuildParameterTapes(std::size_t independent, std::size_t swept);
     bool AppendTape(int root, uint32_t list, std::size_t limit);
+    uint32_t ConstantsFirst(std::size_t begin);
+    void MarkSharedSteps();
+    // Values of code that reads only solved variables and constants, by
+    // instruction, with the pass that formed them.
+    struct SharedValue {
+        uint64_t pass = 0;
+        double value = 0.0;
+    };
+    std::vector<SharedValue> m_sharedValues;
+    uint64_t m_tapePass = 0;  // counts the evaluations of all parameters
     bool RunTape(std::size_t parameter, double& value);
     std::vector<TapeStep> m_tapeSteps;
     std::vector<TapeRange> m_tapes;        // by parameter
-    std::vector<double> m_tapeValues;      // one per step of the running list
+    std::vector<double> m_tapeValues;      // one per step of every list
     std::vector<uint64_t> m_tapeSeen;      // by instruction: list number << 32 | step
+    // A device's current and its slopes each take EXP of one argument: the
+    // last EXP of each argument instruction, used again for the same
+    // argument bit for bit.
+    struct ExpMemo {
+        double x = 0.0;
+        double result = 1.0;
+    };
+    std::vector<ExpMemo> m_expMemo;
     std::vector<std::pair<int32_t, int32_t>> m_tapeStack;
     uint64_t m_tapesFor = 0;               // the sorting the lists were made in
     std::vector<ExpressionCacheEntry> m_expressionCache;  // one per instruction

@@ -118,8 +118,9 @@ inline int HeapPop(int* heap, int& size)
 
 template <typename T>
 TSparseSLESolver<T>::TSparseSLESolver(TSLEDataInterface<T>* data_, ISLEOutputInterface* output_,
-                                      bool numericListing_, bool luListing_, double minPivot_)
-    : minPivot(minPivot_), data(data_), numericListing(numericListing_), luListing(luListing_), output(output_)
+                                      bool numericListing_, bool luListing_, double minPivot_,
+                                      ColumnOrderSetting columnOrderSetting_)
+    : minPivot(minPivot_), columnOrderSetting(columnOrderSetting_), data(data_), numericListing(numericListing_), luListing(luListing_), output(output_)
 {
 }
 
@@ -152,6 +153,14 @@ void TSparseSLESolver<T>::Order()
 {
     const int n = data->GetSize();
     Resize(n);
+    ColumnPattern pattern;
+    pattern.n = n;
+    for (int k = 0; k < n; ++k) {
+        data->GetSparseVector(k, vectorRows, vectorValues);
+        pattern.rows.insert(pattern.rows.end(), vectorRows.begin(), vectorRows.end());
+        pattern.starts.push_back(pattern.rows.size());
+    }
+    columnOrderChoice = ChooseColumnOrder(pattern, columnOrderSetting, columnOrder);
     if (luListing) {
         output->WriteText("Column Permutation:\n");
         for (int j = 0; j < n; ++j)
@@ -708,7 +717,8 @@ void TSparseSLESolver<T>::DiagnoseSingularity(int n)
     if (failed < 0)
         return;
 
-    diagnosedColumns.insert(failed);
+    // The steps are positions in the column order; the set names variables.
+    diagnosedColumns.insert(columnOrder[failed]);
     const int limit = failed;
     // Columns found to take no part in the dependency.
     std::vector<char> excluded(static_cast<std::size_t>(limit) + 1, 0);
@@ -716,7 +726,7 @@ void TSparseSLESolver<T>::DiagnoseSingularity(int n)
     // set may already hold columns beyond limit from earlier diagnoses; they
     // do not count as classified here.
     for (int k = 0; k <= limit; ++k) {
-        if (diagnosedColumns.count(k) != 0)
+        if (diagnosedColumns.count(columnOrder[k]) != 0)
             continue;
         ClearFactors();
         int step = 0;
@@ -731,7 +741,7 @@ void TSparseSLESolver<T>::DiagnoseSingularity(int n)
             ++step;
         }
         if (independent)
-            diagnosedColumns.insert(k);
+            diagnosedColumns.insert(columnOrder[k]);
         else
             excluded[k] = 1;
     }

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "solver/core/ColumnOrder.h"
 #include "solver/core/SLEDataInterface.h"
 #include "utils/Complex.h"
 
@@ -35,9 +36,11 @@ struct SparseEntry {
     T value;
 };
 
-// LU factorization with partial pivoting on magnitude in the natural column
-// order: A·P = L·U, L unscaled with its pivot first in each column, U unit
-// upper triangular. Each column step applies only the earlier columns whose
+// LU factorization with partial pivoting on magnitude: A·P = L·U, L unscaled
+// with its pivot first in each column, U unit upper triangular. The columns
+// are taken in their natural order unless the setting or the predicted fill
+// of that order calls for a minimum degree order (ColumnOrder.h); the pivot
+// rule is the same in both. Each column step applies only the earlier columns whose
 // pivot row the column reaches, in ascending order, so the cost follows the
 // non-zeros and the fill while every value is the one a dense column sweep
 // computes. While the columns keep their rows and the pivots their places,
@@ -50,17 +53,22 @@ public:
     // are off. minPivot: a pivot is accepted only when its magnitude is
     // strictly greater.
     TSparseSLESolver(TSLEDataInterface<T>* data, ISLEOutputInterface* output, bool numericListing, bool luListing,
-                     double minPivot);
+                     double minPivot, ColumnOrderSetting columnOrderSetting = ColumnOrderSetting::Automatic);
     ~TSparseSLESolver() = default;
     TSparseSLESolver(const TSparseSLESolver&) = delete;
     TSparseSLESolver& operator=(const TSparseSLESolver&) = delete;
 
+    // Chooses the column order from the structure of the matrix.
     void Order() override;
     // Throws std::runtime_error when the solution has an infinite or undefined
     // component.
     bool DecomposeAndSolve() override;
     T GetSolution(int i) const override { return work[pivotRowOfVariable[i]]; }
     std::set<int> GetDiagnosedColumns() const override;
+    // The order chosen by the last Order and why.
+    const ColumnOrderChoice& GetColumnOrderChoice() const { return columnOrderChoice; }
+    // Step j factors column GetColumnOrder()[j].
+    const std::vector<int>& GetColumnOrder() const { return columnOrder; }
 
 private:
     // Columns stored one after the other: column j is [starts[j], starts[j+1]).
@@ -139,6 +147,8 @@ private:
     void TracedUpdate(T& target, const T& product);
 
     double minPivot;
+    ColumnOrderSetting columnOrderSetting;
+    ColumnOrderChoice columnOrderChoice;
     TSLEDataInterface<T>* data;
     bool numericListing;
     bool luListing;

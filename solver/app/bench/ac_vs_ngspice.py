@@ -6,7 +6,8 @@ logarithmically from 1 kHz to 10 GHz with 100 points per decade (701 points).
 Both programs list the modulus and the phase of the last node.
 
 Fair by construction: the programs run in turn, one warm-up each and then
-five pairs, and the medians and the median of the pair ratios are printed;
+five pairs, every run pinned to the same core, and the medians and the median
+of the pair ratios are printed;
 every point of both is checked against the ladder's exact response (a
 backward recursion over the sections in complex arithmetic, kept as a
 logarithm so that moduli far below the range of doubles stay exact), also
@@ -14,7 +15,7 @@ the points whose modulus is below 1e-12: a modulus listed as 0 where the
 exact one is not counts as a relative error of 1. The exponent p of
 time ~ N^p is fitted over the sizes run.
 
-Usage: ac_vs_ngspice.py SOLVER [--ladder 10,100,1000,5000,20000] [--pairs 5]
+Usage: ac_vs_ngspice.py SOLVER [--ladder 10,100,1000,5000,20000] [--pairs 5] [--cpu N]
 ngspice is needed for the comparison only; it is no part of the build.
 """
 
@@ -26,7 +27,7 @@ import shutil
 import sys
 import tempfile
 
-from transient_vs_ngspice import exponent, timed_pairs
+from transient_vs_ngspice import exponent, pin_to_core, timed_pairs
 
 START, END, PER_DECADE = 1e3, 1e10, 100
 POINTS = int(round(math.log10(END / START) * PER_DECADE)) + 1
@@ -138,7 +139,9 @@ def main():
     parser.add_argument("solver")
     parser.add_argument("--ladder", default="10,100,1000,5000,20000")
     parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--cpu", type=int, help="the core the timed runs are pinned to (default: the last one)")
     args = parser.parse_args()
+    pin_to_core(args.cpu)
     solver = os.path.abspath(args.solver)
     ngspice = shutil.which("ngspice")
     if not ngspice:
@@ -157,8 +160,9 @@ def main():
                 f.write(ladder_problem(n))
             with open(os.path.join(folder, "ladder_ac.cir"), "w") as f:
                 f.write(ladder_netlist(n))
-            ours, theirs, pair_ratio, _, _ = timed_pairs([solver, "ladder_ac.prb", "--hidden"],
-                                                         [ngspice, "-b", "ladder_ac.cir"], folder, args.pairs)
+            timing = timed_pairs([solver, "ladder_ac.prb", "--hidden"], [ngspice, "-b", "ladder_ac.cir"], folder,
+                                 args.pairs)
+            ours, theirs, pair_ratio = timing.ours, timing.theirs, timing.ratio
             exact = [(f,) + exact_response(n, f) for f in frequencies]
             with open(os.path.join(folder, "ladder_ac.o")) as f:
                 our_modulus, our_phase, our_good = errors(solver_rows(f.read()), exact)

@@ -2,13 +2,19 @@
 """Transient runs of the solver side by side with ngspice on the same circuits.
 
 RC ladder: N sections of 10 ohm and 1 pF driven by a 1 V trapezoidal pulse,
-1 us run, 1 ns print step. Full-wave bridges: M bridges (tabulated diodes) with
-RC loads on one 50 Hz source over 200 ms, 100 us print step; the source
-node that all bridges share is numbered last.
+1 us run, 1 ns print step. Full-wave bridges: M bridges of exponential diodes
+with RC loads on one 50 Hz source over 200 ms, 10 us print step, written in
+two statement orders: the source node that all bridges share first, as
+circuits are usually written, and after every bridge's own nodes.
 
 Fair by construction:
 - timing: the two programs run in turn, one warm-up each and then five pairs
-  (A B A B ...); the medians and the median of the pair ratios are printed;
+  (A B A B ...), every run pinned to the same core (taskset); the medians and
+  the median of the pair ratios are printed, with each program's peak
+  resident memory;
+- the same models: ngspice's bridges use its own compiled diode model, the
+  solver's the same exponential written as an expression, each diode with the
+  same leak resistor beside it;
 - the same step bound on both sides: the solver's bound is the print step
   (PRINT with a point count), ngspice's is given as tmax; ngspice lists its
   values interpolated to the same print grid (.options interp);
@@ -19,16 +25,18 @@ Fair by construction:
 - accuracy against references independent of both programs: a fine
   fixed-step trapezoidal run of the ladder (ladder_reference.c; its own error,
   from halving its step, is printed) and a fine Runge-Kutta run of one bridge
-  (rectifier_reference.c), never one program against the other;
+  (rectifier_reference.c, its own error printed likewise), never one program
+  against the other;
 - sizes up to N = 20000 and M = 300, with the exponent p of time ~ size^p
   fitted over the sizes run.
 
 Usage: transient_vs_ngspice.py SOLVER [--ladder 10,100,1000,5000,20000]
-                               [--bridges 1,10,100,300] [--pairs 5]
+                               [--bridges 1,10,30,100,300] [--pairs 5] [--cpu N]
 ngspice is needed for the comparison only; it is no part of the build.
 """
 
 import argparse
+import collections
 import math
 import os
 import re
@@ -41,16 +49,19 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Forward characteristic of the bridge diodes (V, A); a small leakage keeps
-# the bridge nodes tied when all four diodes are off.
-DIODE = [(-10.0, -1e-8), (0.0, 0.0), (0.5, 1e-6), (0.6, 1e-4), (0.7, 5e-3), (0.8, 6e-2),
-         (0.9, 0.3), (1.0, 0.8), (5.0, 20.8)]
+# The bridge diodes: saturation current (A), emission coefficient 1 and kT/q
+# at 27 C (V), each with a leak resistor (ohm) beside it that ties a bridge's
+# nodes while all four diodes are off.
+DIODE = dict(saturation=1e-14, thermal=0.025864917, leak=1e9)
 SOURCE_AMPLITUDE = 10.0
 FREQUENCY = 50.0
 LOAD_R = 1000.0
 LOAD_C = 100e-6
 RECTIFIER_END = 0.2
-RECTIFIER_STEP = 100e-6
+RECTIFIER_STEP = 10e-6
+# Bridge counts up to which the solver also runs the shared-node-first
+# bridges in the natural column order, to show its results agree.
+NATURAL_CHECK_LIMIT = 30
 LADDER_END = 1e-6
 LADDER_STEP = 1e-9
 # The pulse: delay, rise, width, fall (V from 0 to 1).
@@ -75,28 +86,58 @@ TANK = dict(area=0.5, valve=1e-3, inflow=0.5e-3, start=2.0, end=2000.0, step=1.0
 CHAIN = dict(taus=[10.0 ** (k - 6) for k in range(7)], r=1000.0, rise=1e-6, end=5.0, step=1e-3)
 
 
-def run_timed(command, cwd):
+def run_timed(command, cwd, cpu=None):
+    """Runs the command, pinned to the core when one is given; answers the
+    seconds, the finished process and its peak resident memory in kB."""
+    if cpu is not None:
+        command = ["taskset", "-c", str(cpu)] + command
+    launcher = os.path.join(cwd, "peak_memory")
+    if not os.path.exists(launcher):
+        subprocess.run(["cc", "-O2", "-o", launcher, os.path.join(HERE, "peak_memory.c")], check=True)
+    peak = os.path.join(cwd, "peak_memory.txt")
     start = time.perf_counter()
-    result = subprocess.run(command, cwd=cwd, capture_output=True, text=True)
-    return time.perf_counter() - start, result
+    result = subprocess.run([launcher, peak] + command, cwd=cwd, capture_output=True, text=True)
+    seconds = time.perf_counter() - start
+    with open(peak) as f:
+        return seconds, result, int(f.read())
+
+
+# What timed_pairs answers: the median seconds of each program, the median of
+# the pair ratios, the last finished process of each and the largest peak
+# resident memory of each in kB.
+Timing = collections.namedtuple("Timing", "ours theirs ratio our_result their_result our_memory their_memory")
+
+# The core every timed run is pinned to; None runs them unpinned.
+CPU = None
 
 
 def timed_pairs(ours, theirs, cwd, pairs):
-    """Runs both commands in turn, one warm-up each, then the pairs; answers
-    the median seconds of each, the median of the pair ratios and the last
-    results of both."""
-    run_timed(ours, cwd)
-    run_timed(theirs, cwd)
+    """Runs both commands in turn, one warm-up each, then the pairs."""
+    run_timed(ours, cwd, CPU)
+    run_timed(theirs, cwd, CPU)
     our_times, their_times, ratios = [], [], []
     our_result = their_result = None
+    our_memory = their_memory = 0
     for _ in range(pairs):
-        a, our_result = run_timed(ours, cwd)
-        b, their_result = run_timed(theirs, cwd)
+        a, our_result, our_peak = run_timed(ours, cwd, CPU)
+        b, their_result, their_peak = run_timed(theirs, cwd, CPU)
         our_times.append(a)
         their_times.append(b)
         ratios.append(a / b if b > 0 else float("inf"))
-    return (statistics.median(our_times), statistics.median(their_times), statistics.median(ratios),
-            our_result, their_result)
+        our_memory = max(our_memory, our_peak)
+        their_memory = max(their_memory, their_peak)
+    return Timing(statistics.median(our_times), statistics.median(their_times), statistics.median(ratios),
+                  our_result, their_result, our_memory, their_memory)
+
+
+def pin_to_core(cpu):
+    """Pins the timed runs to the core (default: the last one this process may
+    use); without taskset they run unpinned."""
+    global CPU
+    if not shutil.which("taskset"):
+        print("taskset is not installed: the runs are not pinned to a core")
+        return
+    CPU = cpu if cpu is not None else max(os.sched_getaffinity(0))
 
 
 def exponent(sizes, times):
@@ -131,25 +172,42 @@ def ladder_probes(n):
     return sorted({1, max(1, n // 10), n})
 
 
-def diode_table_text():
-    return ",\n".join(f"{v}, {i}" for v, i in DIODE) + "\n"
+def diode_current(voltage):
+    """The bridge diode's current as a solver expression of a voltage expression."""
+    d = DIODE
+    return f"{d['saturation']:g} * (EXP(({voltage}) / {d['thermal']!r}) - 1)"
 
 
-def rectifier_problem(m):
-    # Nodes are numbered as they first appear: the source node that every
-    # bridge shares comes last, after all the bridges' own nodes, so that
-    # eliminating it does not fill the factors.
-    lines = [f"*:{m} full-wave bridge rectifiers", "*SYSTEM;", "id / TAB / FILE = diode;"]
-    shared = []
-    for k in range(1, m + 1):
+def bridge_statements(m, shared_first, own, shared, source):
+    """The statements of m bridges in the chosen order. own(k) gives bridge
+    k's statements that leave the source node alone, shared(k) those that
+    name it, source() the source: first the source and each bridge whole, or
+    every bridge's own statements, then the shared ones, then the source."""
+    if shared_first:
+        return source() + [line for k in range(1, m + 1) for line in shared(k) + own(k)]
+    return ([line for k in range(1, m + 1) for line in own(k)] +
+            [line for k in range(1, m + 1) for line in shared(k)] + source())
+
+
+def rectifier_problem(m, shared_first):
+    leak = DIODE["leak"]
+
+    def own(k):
         p, q = f"p{k}", f"q{k}"
-        lines += [f"JB{k} 0, {p} = id(-V.{p});",
-                  f"JD{k} {q}, 0 = id(V.{q});",
-                  f"C{k} {p}, {q} = {LOAD_C};",
-                  f"R{k} {p}, {q} = {LOAD_R};"]
-        shared += [f"JA{k} s, {p} = id(V.s - V.{p});",
-                   f"JC{k} {q}, s = id(V.{q} - V.s);"]
-    lines += shared + [f"E1 s = {SOURCE_AMPLITUDE} * SIN(2PI * {FREQUENCY} * time);"]
+        return [f"JB{k} 0, {p} = {diode_current('-V.' + p)};", f"RB{k} 0, {p} = {leak:g};",
+                f"JD{k} {q}, 0 = {diode_current('V.' + q)};", f"RD{k} {q}, 0 = {leak:g};",
+                f"C{k} {p}, {q} = {LOAD_C};", f"R{k} {p}, {q} = {LOAD_R};"]
+
+    def shared(k):
+        p, q = f"p{k}", f"q{k}"
+        return [f"JA{k} s, {p} = {diode_current(f'V.s - V.{p}')};", f"RA{k} s, {p} = {leak:g};",
+                f"JC{k} {q}, s = {diode_current(f'V.{q} - V.s')};", f"RC{k} {q}, s = {leak:g};"]
+
+    def source():
+        return [f"E1 s = {SOURCE_AMPLITUDE} * SIN(2PI * {FREQUENCY} * time);"]
+
+    # Nodes are numbered as they first appear.
+    lines = [f"*:{m} full-wave bridge rectifiers", "*SYSTEM;"] + bridge_statements(m, shared_first, own, shared, source)
     # The point count makes the print step the step bound, as tmax does for ngspice.
     points = int(round(RECTIFIER_END / RECTIFIER_STEP)) + 1
     lines += ["*TR;", "INIT !XMAX = 1m;", f"TR 0 {RECTIFIER_END};", f"PRINT ({points}) V.C1;", "RUN;", "*END;"]
@@ -244,20 +302,27 @@ def ladder_netlist(n):
     return "\n".join(lines) + "\n"
 
 
-def rectifier_netlist(m):
-    table = ", ".join(f"{v}, {i}" for v, i in DIODE)
-    lines = [f"* {m} full-wave bridge rectifiers", f"V1 s 0 SIN(0 {SOURCE_AMPLITUDE} {FREQUENCY})"]
-    for k in range(1, m + 1):
+def rectifier_netlist(m, shared_first):
+    leak = DIODE["leak"]
+
+    def own(k):
         p, q = f"p{k}", f"q{k}"
-        lines += [f"BA{k} s {p} I = pwl(v(s,{p}), {table})",
-                  f"BB{k} 0 {p} I = pwl(-v({p}), {table})",
-                  f"BC{k} {q} s I = pwl(v({q},s), {table})",
-                  f"BD{k} {q} 0 I = pwl(v({q}), {table})",
-                  f"C{k} {p} {q} {LOAD_C}",
-                  f"R{k} {p} {q} {LOAD_R}"]
-    lines += [".options noacct interp", ".save v(p1) v(q1)", ".control",
-              f"tran {RECTIFIER_STEP:g} {RECTIFIER_END} 0 {RECTIFIER_STEP:g}", "rusage all",
-              "wrdata rectifier.txt v(p1)-v(q1)", ".endc", ".end"]
+        return [f"DB{k} 0 {p} dx", f"RB{k} 0 {p} {leak:g}", f"DD{k} {q} 0 dx", f"RD{k} {q} 0 {leak:g}",
+                f"C{k} {p} {q} {LOAD_C}", f"R{k} {p} {q} {LOAD_R}"]
+
+    def shared(k):
+        p, q = f"p{k}", f"q{k}"
+        return [f"DA{k} s {p} dx", f"RA{k} s {p} {leak:g}", f"DC{k} {q} s dx", f"RC{k} {q} s {leak:g}"]
+
+    def source():
+        return [f"V1 s 0 SIN(0 {SOURCE_AMPLITUDE} {FREQUENCY})"]
+
+    # ngspice's own diode model: no series resistance or junction
+    # capacitance, so the same exponential (beside ngspice's gmin of 1e-12 S).
+    lines = ([f"* {m} full-wave bridge rectifiers"] + bridge_statements(m, shared_first, own, shared, source) +
+             [f".model dx D(IS={DIODE['saturation']:g} N=1)", ".options noacct interp", ".save v(p1) v(q1)",
+              ".control", f"tran {RECTIFIER_STEP:g} {RECTIFIER_END} 0 {RECTIFIER_STEP:g}", "rusage all",
+              "wrdata rectifier.txt v(p1)-v(q1)", ".endc", ".end"])
     return "\n".join(lines) + "\n"
 
 
@@ -322,14 +387,14 @@ def ripple(points):
     return max(last) - min(last)
 
 
-def reference_ripple(folder):
-    source = os.path.join(HERE, "rectifier_reference.c")
-    program = os.path.join(folder, "reference")
-    subprocess.run(["cc", "-O2", "-o", program, source, "-lm"], check=True)
-    table = " ".join(f"{v} {i}" for v, i in DIODE)
-    output = subprocess.run([program, str(SOURCE_AMPLITUDE), str(FREQUENCY), str(LOAD_R), str(LOAD_C),
-                             str(RECTIFIER_END), str(len(DIODE))] + table.split(),
-                            capture_output=True, text=True, check=True).stdout
+def reference_ripple(folder, step):
+    program = os.path.join(folder, "rectifier_reference")
+    if not os.path.exists(program):
+        subprocess.run(["cc", "-O2", "-o", program, os.path.join(HERE, "rectifier_reference.c"), "-lm"], check=True)
+    arguments = [SOURCE_AMPLITUDE, FREQUENCY, LOAD_R, LOAD_C, RECTIFIER_END, DIODE["saturation"], DIODE["thermal"],
+                 DIODE["leak"], step]
+    output = subprocess.run([program] + [repr(a) for a in arguments], capture_output=True, text=True,
+                            check=True).stdout
     return float(output.split()[0])
 
 
@@ -438,10 +503,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("solver")
     parser.add_argument("--ladder", default="10,100,1000,5000,20000")
-    parser.add_argument("--bridges", default="1,10,100,300")
+    parser.add_argument("--bridges", default="1,10,30,100,300")
     parser.add_argument("--circuits", default="clipper,tank,chain")
     parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--cpu", type=int, help="the core the timed runs are pinned to (default: the last one)")
     arguments = parser.parse_args()
+    pin_to_core(arguments.cpu)
     solver = os.path.abspath(arguments.solver)
     ngspice = shutil.which("ngspice")
     if not ngspice:
@@ -468,16 +535,16 @@ def main():
 def ladders(solver, ngspice, folder, pairs, ladder_sizes):
     print(f"\nRC ladder, 1 us, 1 ns print step and step bound; medians of {pairs} interleaved pairs;")
     print("errors: largest |v - reference| over every print point and probe (far: the last section)")
-    print(f"{'N':>6} | {'solver s':>9} {'steps':>6} {'error':>9} {'far':>9} | {'ngspice s':>9} {'steps':>6}"
-          f" {'error':>9} {'far':>9} | {'time ratio':>10} | {'ref. own':>9}")
+    print(f"{'N':>6} | {'solver s':>9} {'steps':>6} {'MB':>5} {'error':>9} {'far':>9} | {'ngspice s':>9} {'steps':>6}"
+          f" {'MB':>5} {'error':>9} {'far':>9} | {'time ratio':>10} | {'ref. own':>9}")
     sizes, our_times, their_times = [], [], []
     for n in ladder_sizes:
         with open(os.path.join(folder, "ladder.prb"), "w") as f:
             f.write(ladder_problem(n))
         with open(os.path.join(folder, "ladder.cir"), "w") as f:
             f.write(ladder_netlist(n))
-        ours, theirs, pair_ratio, _, spice = timed_pairs([solver, "ladder.prb", "--hidden"],
-                                                         [ngspice, "-b", "ladder.cir"], folder, pairs)
+        timing = timed_pairs([solver, "ladder.prb", "--hidden"], [ngspice, "-b", "ladder.cir"], folder, pairs)
+        ours, theirs, spice = timing.ours, timing.theirs, timing.their_result
         listing = open(os.path.join(folder, "ladder.o")).read()
         steps, _ = solver_statistics(listing)
         spice_steps, _ = ngspice_statistics(spice.stdout + spice.stderr)
@@ -490,39 +557,56 @@ def ladders(solver, ngspice, folder, pairs, ladder_sizes):
         sizes.append(n)
         our_times.append(ours)
         their_times.append(theirs)
-        print(f"{n:>6} | {ours:9.3f} {steps!s:>6} {our_error:9.2e} {our_far:9.2e} | {theirs:9.3f} {spice_steps!s:>6}"
-              f" {their_error:9.2e} {their_far:9.2e} | {pair_ratio:10.2f} | {own:9.2e}", flush=True)
+        print(f"{n:>6} | {ours:9.3f} {steps!s:>6} {timing.our_memory / 1024:5.1f} {our_error:9.2e} {our_far:9.2e} |"
+              f" {theirs:9.3f} {spice_steps!s:>6} {timing.their_memory / 1024:5.1f} {their_error:9.2e}"
+              f" {their_far:9.2e} | {timing.ratio:10.2f} | {own:9.2e}", flush=True)
     print(f"time ~ N^p: solver p = {exponent(sizes, our_times):.2f}, ngspice p = {exponent(sizes, their_times):.2f}")
 
 
 def bridges(solver, ngspice, folder, pairs, bridge_sizes):
-    reference = reference_ripple(folder)
-    print(f"\nFull-wave bridges, 200 ms, 100 us print step and step bound; reference ripple of load 1: "
-          f"{reference:.6f} V")
-    print(f"{'M':>6} | {'solver s':>9} {'steps':>6} {'ripple err':>10} | {'ngspice s':>9} {'steps':>6}"
-          f" {'ripple err':>10} | {'time ratio':>10}")
-    sizes, our_times, their_times = [], [], []
-    for m in bridge_sizes:
-        with open(os.path.join(folder, "bridge.prb"), "w") as f:
-            f.write(rectifier_problem(m))
-        with open(os.path.join(folder, "diode.ftn"), "w") as f:
-            f.write(diode_table_text())
-        with open(os.path.join(folder, "bridge.cir"), "w") as f:
-            f.write(rectifier_netlist(m))
-        ours_s, theirs_s, pair_ratio, _, spice = timed_pairs([solver, "bridge.prb", "--hidden"],
-                                                             [ngspice, "-b", "bridge.cir"], folder, pairs)
-        listing = open(os.path.join(folder, "bridge.o")).read()
-        steps, _ = solver_statistics(listing)
-        ours = ripple([(row[0], row[1]) for row in solver_table(listing)])
-        spice_steps, _ = ngspice_statistics(spice.stdout + spice.stderr)
-        theirs = ripple([(row[0], row[1]) for row in ngspice_rows(os.path.join(folder, "rectifier.txt"))])
-        sizes.append(m)
-        our_times.append(ours_s)
-        their_times.append(theirs_s)
-        print(f"{m:>6} | {ours_s:9.3f} {steps!s:>6} {abs(ours - reference) / reference:10.2e} |"
-              f" {theirs_s:9.3f} {spice_steps!s:>6} {abs(theirs - reference) / reference:10.2e}"
-              f" | {pair_ratio:10.2f}", flush=True)
-    print(f"time ~ M^p: solver p = {exponent(sizes, our_times):.2f}, ngspice p = {exponent(sizes, their_times):.2f}")
+    # The ripple is read at the steps: halving the step shows the error of
+    # that sampling as well as the integration's.
+    reference = reference_ripple(folder, 5e-7)
+    own = abs(reference_ripple(folder, 1e-6) - reference)
+    print(f"\nFull-wave bridges, 200 ms, {RECTIFIER_STEP * 1e6:g} us print step and step bound; reference ripple of "
+          f"load 1: {reference:.6f} V (its own error {own:.1e} V); medians of {pairs} interleaved pairs")
+    print("natural: the largest difference of the listed values from a run in the natural column order"
+          f" (M <= {NATURAL_CHECK_LIMIT})")
+    for shared_first in (True, False):
+        print("\nsource node written " + ("first, as circuits are usually written" if shared_first else
+                                          "last, after every bridge's own nodes"))
+        print(f"{'M':>6} | {'solver s':>9} {'steps':>6} {'iter':>6} {'MB':>5} {'ripple err':>10} {'natural':>8} |"
+              f" {'ngspice s':>9} {'steps':>6} {'iter':>6} {'MB':>5} {'ripple err':>10} | {'time ratio':>10}")
+        sizes, our_times, their_times = [], [], []
+        for m in bridge_sizes:
+            with open(os.path.join(folder, "bridge.prb"), "w") as f:
+                f.write(rectifier_problem(m, shared_first))
+            with open(os.path.join(folder, "bridge.cir"), "w") as f:
+                f.write(rectifier_netlist(m, shared_first))
+            timing = timed_pairs([solver, "bridge.prb", "--hidden"], [ngspice, "-b", "bridge.cir"], folder, pairs)
+            listing = open(os.path.join(folder, "bridge.o")).read()
+            steps, iterations = solver_statistics(listing)
+            rows = solver_table(listing)
+            ours = ripple([(row[0], row[1]) for row in rows])
+            natural = "-"
+            if shared_first and m <= NATURAL_CHECK_LIMIT:
+                subprocess.run([solver, "bridge.prb", "--hidden", "--column-order", "natural", "-o", "natural.o"],
+                               cwd=folder, capture_output=True)
+                natural_rows = solver_table(open(os.path.join(folder, "natural.o")).read())
+                differences = [abs(a - b) for row, other in zip(rows, natural_rows) for a, b in zip(row, other)]
+                natural = f"{max(differences):8.1e}" if len(natural_rows) == len(rows) else "failed"
+            spice = timing.their_result
+            spice_steps, spice_iterations = ngspice_statistics(spice.stdout + spice.stderr)
+            theirs = ripple([(row[0], row[1]) for row in ngspice_rows(os.path.join(folder, "rectifier.txt"))])
+            sizes.append(m)
+            our_times.append(timing.ours)
+            their_times.append(timing.theirs)
+            print(f"{m:>6} | {timing.ours:9.3f} {steps!s:>6} {iterations!s:>6} {timing.our_memory / 1024:5.1f}"
+                  f" {abs(ours - reference) / reference:10.2e} {natural:>8} | {timing.theirs:9.3f}"
+                  f" {spice_steps!s:>6} {spice_iterations!s:>6} {timing.their_memory / 1024:5.1f}"
+                  f" {abs(theirs - reference) / reference:10.2e} | {timing.ratio:10.2f}", flush=True)
+        print(f"time ~ M^p: solver p = {exponent(sizes, our_times):.2f}, "
+              f"ngspice p = {exponent(sizes, their_times):.2f}")
 
 
 # name: (title, parameters, solver problem, ngspice netlist, reference rows)
@@ -537,16 +621,16 @@ def small_circuits(solver, ngspice, folder, pairs, names):
     print(f"Small circuits; the print step is the step bound on both sides; medians of {pairs} interleaved pairs;")
     print("error: largest |v - reference| over every print point and probe; the solver lists 7 digits, so")
     print("its error holds up to 5e-7 of the value's own rounding")
-    print(f"{'circuit':<22} | {'solver s':>9} {'steps':>6} {'error':>9} | {'ngspice s':>9} {'steps':>6} {'error':>9}"
-          f" | {'time ratio':>10} | {'ref. own':>9}")
+    print(f"{'circuit':<22} | {'solver s':>9} {'steps':>6} {'MB':>5} {'error':>9} | {'ngspice s':>9} {'steps':>6}"
+          f" {'MB':>5} {'error':>9} | {'time ratio':>10} | {'ref. own':>9}")
     for name in names:
         title, parameters, problem, netlist, exact = SMALL_CIRCUITS[name]
         with open(os.path.join(folder, name + ".prb"), "w") as f:
             f.write(problem())
         with open(os.path.join(folder, name + ".cir"), "w") as f:
             f.write(netlist())
-        ours, theirs, pair_ratio, _, spice = timed_pairs([solver, name + ".prb", "--hidden"],
-                                                         [ngspice, "-b", name + ".cir"], folder, pairs)
+        timing = timed_pairs([solver, name + ".prb", "--hidden"], [ngspice, "-b", name + ".cir"], folder, pairs)
+        ours, theirs, spice = timing.ours, timing.theirs, timing.their_result
         if exact is None:
             # The Runge-Kutta reference's own error, from halving its step.
             reference = clipper_reference(folder, 1e-9)
@@ -568,8 +652,9 @@ def small_circuits(solver, ngspice, folder, pairs, names):
             our_error = float("inf")
         if len(their_rows) != len(reference):
             their_error = float("inf")
-        print(f"{title:<22} | {ours:9.3f} {steps!s:>6} {our_error:9.2e} | {theirs:9.3f} {spice_steps!s:>6}"
-              f" {their_error:9.2e} | {pair_ratio:10.2f} | {own_text}", flush=True)
+        print(f"{title:<22} | {ours:9.3f} {steps!s:>6} {timing.our_memory / 1024:5.1f} {our_error:9.2e} |"
+              f" {theirs:9.3f} {spice_steps!s:>6} {timing.their_memory / 1024:5.1f} {their_error:9.2e} |"
+              f" {timing.ratio:10.2f} | {own_text}", flush=True)
 
 
 if __name__ == "__main__":

@@ -105,6 +105,8 @@ int main(int argc, char** argv)
         }
         return jrSuccess;
     }
+    if (const std::string warning = ApplyStoredSettings(options); !warning.empty())
+        std::cerr << warning << "\n";
     const std::string programFolder = utils::GetFolder(argv[0]);
     // Without a display there is no window to show: the job runs as with --hidden.
     if (options.hidden || !HasDisplay())

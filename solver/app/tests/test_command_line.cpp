@@ -4,12 +4,15 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
+#include "utils/tests/ScopedEnvironment.h"
 #include "utils/tests/TempFolderTest.h"
 
 using namespace qor_solver;
@@ -66,10 +69,11 @@ TEST(CommandLine, FillsEveryOption)
     EXPECT_EQ(defaults.port, 0);
     EXPECT_FALSE(defaults.html || defaults.remove || defaults.version || defaults.communication ||
                  defaults.hidden || defaults.infinite || defaults.debug);
+    EXPECT_FALSE(defaults.columnOrder);
 
     SolverOptions options;
     ASSERT_TRUE(SplitCommandLine("in.prb -o out.txt -m \"a;b c;d\" -h -r -p 3000 -c --hidden --infinite --debug "
-                                 "--maxvars 10 -a host -u me -e me@x",
+                                 "--maxvars 10 -a host -u me -e me@x --column-order natural",
                                  options));
     EXPECT_EQ(options.models, "a;b c;d");
     EXPECT_TRUE(options.html);
@@ -83,6 +87,7 @@ TEST(CommandLine, FillsEveryOption)
     EXPECT_EQ(options.address, "host");
     EXPECT_EQ(options.username, "me");
     EXPECT_EQ(options.email, "me@x");
+    EXPECT_EQ(options.columnOrder, ColumnOrderSetting::Natural);
 
     // The long and the single-dash forms of "models" and "port".
     SolverOptions alternatives;
@@ -108,6 +113,9 @@ TEST(CommandLine, RefusalNamesTheArgumentAndTheReason)
         {{"in.prb", "/port", "-1"}, "Value \"-1\" of \"/port\" refused: a port is a number from 1 to 65535 (0: no link)"},
         {{"in.prb", "--maxvars", "-2"},
          "Value \"-2\" of \"--maxvars\" refused: the limit is a count of variables, or -1 for no limit"},
+        {{"in.prb", "--column-order", "amd"},
+         "Value \"amd\" of \"--column-order\" refused: the order is automatic, natural or fill-reducing"},
+        {{"in.prb", "--column-order"}, "Option \"--column-order\" needs a value"},
     };
     for (const auto& [arguments, expected] : lines) {
         SolverOptions options;
@@ -220,6 +228,42 @@ TEST(CommandLine, DefaultOutputKeepsTheFolder)
         const char* argv[] = {input};
         ASSERT_TRUE(ParseCommandLine(1, argv, options)) << input;
         EXPECT_EQ(options.output, output) << input;
+    }
+}
+
+class StoredSettings : public TempFolderTest {};
+
+// The command line's order wins; without one the stored setting decides,
+// and a stored text that names no order leaves it automatic with a warning.
+TEST_F(StoredSettings, GiveTheColumnOrderTheCommandLineLeavesOpen)
+{
+    const ScopedEnvironment config("XDG_CONFIG_HOME", dir.c_str());
+    struct Case {
+        const char* stored;  // null: nothing stored
+        std::optional<ColumnOrderSetting> given;
+        ColumnOrderSetting expected;
+        bool warns;
+    };
+    const Case cases[] = {
+        {nullptr, std::nullopt, ColumnOrderSetting::Automatic, false},
+        {"natural", std::nullopt, ColumnOrderSetting::Natural, false},
+        {"Fill-Reducing", std::nullopt, ColumnOrderSetting::FillReducing, false},
+        {"natural", ColumnOrderSetting::FillReducing, ColumnOrderSetting::FillReducing, false},
+        {"automatic", ColumnOrderSetting::Natural, ColumnOrderSetting::Natural, false},
+        {"minimum", std::nullopt, ColumnOrderSetting::Automatic, true},
+        {"", std::nullopt, ColumnOrderSetting::Automatic, false},
+    };
+    for (const Case& c : cases) {
+        if (c.stored)
+            utils::WriteRegistryString(SolverSettingsKey, ColumnOrderValue, c.stored);
+        else
+            utils::DeleteRegistryValue(SolverSettingsKey, ColumnOrderValue);
+        SolverOptions options;
+        options.columnOrder = c.given;
+        const std::string warning = ApplyStoredSettings(options);
+        const std::string name = c.stored ? c.stored : "(none)";
+        EXPECT_EQ(options.columnOrder, c.expected) << name;
+        EXPECT_EQ(!warning.empty(), c.warns) << name << ": " << warning;
     }
 }
 

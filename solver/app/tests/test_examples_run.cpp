@@ -109,6 +109,9 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         }
         EXPECT_NE(listing.find("Number of errors: 0,"), std::string::npos) << name << "\n" << listing;
         EXPECT_NE(listing.find("Program MORVEX exited on"), std::string::npos) << name;
+        // Every example keeps the natural column order: no structure of
+        // theirs comes near the fill that leaves it.
+        EXPECT_EQ(listing.find("Column order:"), std::string::npos) << name;
         // Each example runs at least one analysis: a listing without a table
         // is a run whose results went nowhere.
         EXPECT_FALSE(Tables(listing).empty()) << name << "\n" << listing;

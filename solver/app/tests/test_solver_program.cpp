@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,6 +14,7 @@
 
 #include "solver/app/tests/SolverRunSupport.h"
 #include "utils/FileUtils.h"
+#include "utils/SettingsStore.h"
 #include "utils/tests/ScopedEnvironment.h"
 #include "utils/tests/TempFolderTest.h"
 
@@ -271,6 +273,72 @@ TEST_F(SolverProgram, TransientRunListsItsTable)
     const std::vector<std::string> lines = Lines();
     EXPECT_TRUE(Contains(lines, "  1.000000e+000  1.000000e+001"));
     EXPECT_TRUE(Contains(lines, "Number of errors: 0, Number of warnings: 0"));
+}
+
+// Twenty RC branches from one source node, which is named first or, after
+// every other node, last.
+std::string SharedNodeProblem(bool sharedFirst)
+{
+    std::string capacitors;
+    std::string resistors;
+    for (int k = 1; k <= 20; ++k) {
+        const std::string n = "n" + std::to_string(k);
+        capacitors += "C" + std::to_string(k) + " " + n + " = 1u;\n";
+        resistors += "R" + std::to_string(k) + " " + n + ", s = " + std::to_string(100 * k) + ";\n";
+    }
+    const std::string source = "E1 s = 1 - EXP(-time / 100u);\n";
+    return "*SYSTEM;\n" + (sharedFirst ? source + capacitors + resistors : capacitors + resistors + source) +
+           "*TR;\nTR 0 1m;\nPRINT (11) n1, n20;\nRUN;\n*END;\n";
+}
+
+// The shared node written first would fill the factors in: the listing says
+// that the minimum degree order was taken instead, and what the setting or
+// the command line forced; the results are those of the natural order.
+TEST_F(SolverProgram, ColumnOrderFollowsTheFillAndTheSetting)
+{
+    const ScopedEnvironment config("XDG_CONFIG_HOME", dir.c_str());
+    const std::string chosen = "Column order: minimum degree; in the natural order the factors would hold about";
+    const std::string natural = "Column order: natural, as set;";
+    const std::string reduced = "Column order: minimum degree, as set;";
+    struct Case {
+        bool sharedFirst;
+        const char* stored;  // the setting; null: none
+        std::vector<std::string> arguments;
+        std::string line;  // the start of the listing's line; empty: none
+    };
+    const Case cases[] = {
+        {true, nullptr, {}, chosen},
+        {false, nullptr, {}, ""},
+        {true, nullptr, {"--column-order", "natural"}, natural},
+        {false, nullptr, {"--column-order", "fill-reducing"}, reduced},
+        {true, "natural", {}, natural},
+        {true, "natural", {"--column-order", "automatic"}, chosen},
+    };
+    std::vector<std::vector<std::vector<double>>> first;
+    for (const Case& c : cases) {
+        if (c.stored)
+            utils::WriteRegistryString("Software\\QOR\\solver\\Settings", "ColumnOrder", c.stored);
+        else
+            utils::DeleteRegistryValue("Software\\QOR\\solver\\Settings", "ColumnOrder");
+        const std::string name = std::string(c.sharedFirst ? "first" : "last") + " " + (c.stored ? c.stored : "-") +
+                                 " " + (c.arguments.empty() ? "" : c.arguments[1]);
+        ASSERT_EQ(Solve(SharedNodeProblem(c.sharedFirst), c.arguments), 0) << name;
+        const std::string listing = Read("p.o");
+        const std::size_t at = listing.find("Column order:");
+        if (c.line.empty()) {
+            EXPECT_EQ(at, std::string::npos) << name;
+        } else {
+            EXPECT_EQ(listing.compare(at, c.line.size(), c.line), 0) << name << "\n" << listing.substr(at, 200);
+        }
+        const auto tables = solver_run::Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << name;
+        ASSERT_EQ(tables[0].size(), 11u) << name;
+        if (first.empty())
+            first = tables;
+        for (std::size_t r = 0; r < tables[0].size(); ++r)
+            for (std::size_t v = 0; v < tables[0][r].size(); ++v)
+                EXPECT_NEAR(tables[0][r][v], first[0][r][v], 1e-6 * std::fabs(first[0][r][v]) + 1e-12) << name;
+    }
 }
 
 // A copy of the program without its window plugin beside it still solves:

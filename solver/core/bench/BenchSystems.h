@@ -144,10 +144,40 @@ inline CscMatrix MnaLadder(int n, bool interleaved)
     return s.Pack();
 }
 
-// "ladder", "grid" (n rounded to a square), "mna-interleaved" or
-// "mna-sources-last" of about n variables.
+// Full-wave bridges with RC loads on one voltage source, about n variables,
+// their diodes linearised at the peak of a half-wave: two conduct, two are
+// off. With sourceFirst the source node and its current come first, as a
+// circuit written from its supply down numbers them; else last.
+inline CscMatrix Bridges(int n, bool sourceFirst)
+{
+    const int bridges = std::max(1, (n - 2) / 2);
+    const int variables = 2 * bridges + 2;
+    const int source = sourceFirst ? 0 : variables - 2;
+    const int current = source + 1;
+    const int first = sourceFirst ? 2 : 0;
+    const double on = 1.0;
+    const double off = 1e-9;
+    Stamps s(variables);
+    for (int k = 0; k < bridges; ++k) {
+        const int p = first + 2 * k;
+        const int q = p + 1;
+        s.Conductance(source, p, on);
+        s.Conductance(-1, p, off);
+        s.Conductance(q, source, off);
+        s.Conductance(q, -1, on);
+        s.Conductance(p, q, 1e-3 + 1.0);  // the load and its capacitor's companion
+    }
+    s.VoltageSource(source, -1, current, 10.0);
+    return s.Pack();
+}
+
+// "ladder", "grid" (n rounded to a square), "mna-interleaved",
+// "mna-sources-last", "bridges-source-first" or "bridges-source-last" of
+// about n variables.
 inline CscMatrix MakeSystem(const std::string& kind, int n)
 {
+    if (kind == "bridges-source-first" || kind == "bridges-source-last")
+        return Bridges(n, kind == "bridges-source-first");
     if (kind == "grid")
         return RcGrid(static_cast<int>(std::lround(std::sqrt(static_cast<double>(n)))));
     if (kind == "mna-interleaved")

@@ -25,11 +25,12 @@ double Residual(const bench::CscMatrix& a, const qor_solver::TSparseSLESolver<do
     return worst;
 }
 
-void Decompose(benchmark::State& state, const std::string& kind)
+void Decompose(benchmark::State& state, const std::string& kind,
+               qor_solver::ColumnOrderSetting setting = qor_solver::ColumnOrderSetting::Automatic)
 {
     const bench::CscMatrix a = bench::MakeSystem(kind, static_cast<int>(state.range(0)));
     bench::CscData data(a);
-    qor_solver::TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14);
+    qor_solver::TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14, setting);
     solver.Order();
     if (!solver.DecomposeAndSolve() || !(Residual(a, solver) < 1e-9)) {
         state.SkipWithError("the system is not solved");
@@ -39,6 +40,21 @@ void Decompose(benchmark::State& state, const std::string& kind)
         benchmark::DoNotOptimize(solver.DecomposeAndSolve());
     state.counters["n"] = a.n;
     state.counters["nnz"] = static_cast<double>(a.values.size());
+    state.counters["reordered"] = solver.GetColumnOrderChoice().fillReducing ? 1 : 0;
+}
+
+// The choice of the column order: the structure read, both predictions and
+// the minimum degree order, once per analysis.
+void OrderColumns(benchmark::State& state, const std::string& kind)
+{
+    const bench::CscMatrix a = bench::MakeSystem(kind, static_cast<int>(state.range(0)));
+    bench::CscData data(a);
+    qor_solver::TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14);
+    for (auto _ : state)
+        solver.Order();
+    const qor_solver::ColumnOrderChoice& choice = solver.GetColumnOrderChoice();
+    state.counters["natural"] = static_cast<double>(choice.naturalEntries);
+    state.counters["reduced"] = static_cast<double>(choice.reducedEntries);
 }
 
 }  // namespace
@@ -49,3 +65,15 @@ BENCHMARK_CAPTURE(Decompose, MnaInterleaved, std::string("mna-interleaved"))
 BENCHMARK_CAPTURE(Decompose, MnaSourcesLast, std::string("mna-sources-last"))
     ->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Decompose, Grid, std::string("grid"))->Arg(1024)->Arg(4096)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// The source node every bridge shares, first: in the natural order its
+// elimination fills the factors in; the automatic choice leaves that order.
+BENCHMARK_CAPTURE(Decompose, BridgesSourceFirst, std::string("bridges-source-first"))
+    ->Arg(22)->Arg(202)->Arg(602)->Arg(2002)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Decompose, BridgesSourceFirstNatural, std::string("bridges-source-first"),
+                  qor_solver::ColumnOrderSetting::Natural)
+    ->Arg(22)->Arg(202)->Arg(602)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Decompose, BridgesSourceLast, std::string("bridges-source-last"))
+    ->Arg(22)->Arg(202)->Arg(602)->Arg(2002)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OrderColumns, BridgesSourceFirst, std::string("bridges-source-first"))
+    ->Arg(202)->Arg(2002)->Arg(20002)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OrderColumns, Ladder, std::string("ladder"))->Arg(1000)->Arg(60000)->Unit(benchmark::kMicrosecond);

@@ -360,7 +360,10 @@ TEST(FixedParameters, FollowEveryChangeMadeOutsideThePass)
 // between passes. The code holds an ATAN2 (operands taken the other way
 // round), a record called for its value and for slopes, one whose table
 // changes at every pass, a standard function with limits, shared code,
-// 0 * X where X fails and 0 * X where X < 0 (+0, not -0).
+// 0 * X where X fails and 0 * X where X < 0 (+0, not -0), a device whose
+// current and slopes take EXP of one argument (clamped in some passes), one
+// whose slopes read that argument again beside the EXP, and a quotient
+// whose denominator is exactly 0 in some passes.
 TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
 {
     const std::string text =
@@ -368,7 +371,9 @@ TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
         "P / POLY / 1, k, 2;\nE1 s = 1;\nR1 s, a = 1;\nJ1 a, 0 = F(V.a - V.b) + G(V.a) * P(V.b);\n"
         "R2 a, b = 2;\nJ2 b, 0 = (ABS(V.b - 0.5) + V.b - 0.5) * LOG(-V.b) + F(V.a - V.b)**2;\n"
         "w = ATAN2(V.a, V.b + 2) * k;\nz = (ABS(V.b - 0.5) + V.b - 0.5) * (V.b - 1);\n"
-        "q = 1 + V.a;\nH / TAB / 0, 0, 1, q;\nh = H(k) + H(k);\n*END;\n";
+        "q = 1 + V.a;\nH / TAB / 0, 0, 1, q;\nh = H(k) + H(k);\n"
+        "J3 b, 0 = 1e-14 * (EXP((V.a - V.b) / 0.025) - 1) + V.b / (V.a - 0.45) - EXP(-V.a);\n"
+        "J4 a, 0 = EXP(V.a * V.b) * (V.a * V.b) * 1e-3;\n*END;\n";
     BuiltDatabase lists(text);
     BuiltDatabase recursion(text);
     ASSERT_TRUE(lists.built) << lists.Listing();

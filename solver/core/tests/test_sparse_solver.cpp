@@ -167,7 +167,8 @@ void WriteValue(ISLEOutputInterface& output, const Complex& v)
 }
 
 // The factorization as the algorithm reads, a dense column sweep over every
-// earlier step: the standard the sparse solver must match value for value.
+// earlier step in the given column order: the standard the sparse solver
+// must match value for value.
 template <typename T>
 class ReferenceSolver {
 public:
@@ -177,14 +178,12 @@ public:
     {
     }
 
-    void Order()
+    void Order(const std::vector<int>& order)
     {
         const int n = m_data->GetSize();
-        m_columnOrder.assign(n, 0);
+        m_columnOrder = order;
         m_pivotRowOfVariable.assign(n, 0);
         m_work.assign(n, T{});
-        for (int j = 0; j < n; ++j)
-            m_columnOrder[j] = j;
         if (m_lu) {
             m_output->WriteText("Column Permutation:\n");
             for (int j = 0; j < n; ++j)
@@ -339,12 +338,13 @@ private:
         }
         if (c < 0)
             return;
-        m_diagnosed.insert(c);
+        // Steps are positions in the order; the set names variables.
+        m_diagnosed.insert(m_columnOrder[c]);
         const int limit = c;
         std::set<int> independent;
         for (;;) {
             int k = 0;
-            while (k <= limit && (independent.count(k) || m_diagnosed.count(k)))
+            while (k <= limit && (independent.count(k) || m_diagnosed.count(m_columnOrder[k])))
                 ++k;
             if (k > limit)
                 break;
@@ -357,7 +357,7 @@ private:
                 ok = FindPivot(step++, col);
             }
             if (ok)
-                m_diagnosed.insert(k);
+                m_diagnosed.insert(m_columnOrder[k]);
             else
                 independent.insert(k);
         }
@@ -572,12 +572,13 @@ void FillRandom(MatrixData<T>& data, int n, std::mt19937& random, Kind kind, dou
 // The reference and the sparse solver on the same data, in step.
 template <typename T>
 struct SolverPair {
-    SolverPair(MatrixData<T>& data, bool numericListing, bool luListing, double minPivot)
+    SolverPair(MatrixData<T>& data, bool numericListing, bool luListing, double minPivot,
+               ColumnOrderSetting setting = ColumnOrderSetting::Automatic)
         : reference(&data, &referenceOutput, numericListing, luListing, minPivot),
-          solver(&data, &output, numericListing, luListing, minPivot)
+          solver(&data, &output, numericListing, luListing, minPivot, setting)
     {
-        reference.Order();
         solver.Order();
+        reference.Order(solver.GetColumnOrder());
     }
 
     // Decomposes with both; empty when they show the same, else both results.
@@ -697,6 +698,40 @@ void CompareOnFixedStructures(unsigned seed, int systems, int maxSize)
     }
 }
 
+// Systems put into the minimum degree order of their own structure: the
+// factors, the listed order and the diagnosis of a singular system, which
+// names variables rather than steps, as a dense sweep in that order has them.
+template <typename T>
+void CompareInFillReducingOrder(unsigned seed, int systems, int maxSize)
+{
+    std::mt19937 random(seed);
+    int failures = 0;
+    int permuted = 0;
+    for (int s = 0; s < systems; ++s) {
+        const int n = 1 + static_cast<int>(random() % maxSize);
+        const double minPivot = (s % 5 == 0) ? 0.0 : 1e-14;
+        MatrixData<T> data(n, s % 3 != 0, seed + s);
+        FillRandom(data, n, random, static_cast<Kind>(random() % 4), minPivot);
+        SolverPair<T> pair(data, false, s % 4 == 1, minPivot, ColumnOrderSetting::FillReducing);
+        ASSERT_EQ(pair.output.text_, pair.referenceOutput.text_);
+        std::vector<int> order = pair.solver.GetColumnOrder();
+        permuted += !std::is_sorted(order.begin(), order.end());
+        std::sort(order.begin(), order.end());
+        for (int j = 0; j < n; ++j)
+            ASSERT_EQ(order[j], j) << "system " << s << ": no permutation";
+        // The order stays while the values and the kind of system change.
+        for (int round = 0; round < 3; ++round) {
+            if (round > 0)
+                FillRandom(data, n, random, static_cast<Kind>(random() % 4), minPivot);
+            const std::string difference = pair.Difference(n);
+            EXPECT_EQ(difference, "") << "system " << s << " round " << round << " n " << n;
+            if (!difference.empty() && ++failures > 3)
+                return;
+        }
+    }
+    EXPECT_GT(permuted, systems / 2);
+}
+
 }  // namespace
 
 TEST(SparseSolver, MatchesDenseSweepOnRepeatedStructures)
@@ -719,6 +754,97 @@ TEST(SparseSolver, MatchesDenseSweepOnLargerSystems)
 {
     CompareWithReference<double>(5, 12, 160);
     CompareWithReference<Complex>(7, 12, 160);
+}
+
+TEST(SparseSolver, MatchesDenseSweepInTheFillReducingOrder)
+{
+    CompareInFillReducingOrder<double>(41, 200, 40);
+    CompareInFillReducingOrder<Complex>(43, 100, 40);
+}
+
+// A hub tied to every other node, as a source node all of a circuit's
+// branches share, and each other node tied to ground. hubFirst puts the
+// hub's variable first, else last.
+MatrixData<double> HubSystem(int n, bool hubFirst)
+{
+    MatrixData<double> data(n);
+    const int hub = hubFirst ? 0 : n - 1;
+    for (int i = 0; i < n; ++i) {
+        if (i == hub)
+            continue;
+        const double g = 1.0 + 0.1 * i;
+        data.At(hub, hub) += g;
+        data.At(i, i) += g + 0.5;
+        data.At(hub, i) -= g;
+        data.At(i, hub) -= g;
+        data.At(i, n) = 0.01 * i;
+    }
+    data.At(hub, n) = 1.0;
+    return data;
+}
+
+TEST(SparseSolver, ColumnOrderFollowsThePredictedFill)
+{
+    constexpr int n = 40;
+    struct Case {
+        bool hubFirst;
+        ColumnOrderSetting setting;
+        bool fillReducing;
+    };
+    const Case cases[] = {
+        {true, ColumnOrderSetting::Automatic, true},
+        {false, ColumnOrderSetting::Automatic, false},
+        {true, ColumnOrderSetting::Natural, false},
+        {false, ColumnOrderSetting::FillReducing, true},
+    };
+    for (const Case& c : cases) {
+        MatrixData<double> data = HubSystem(n, c.hubFirst);
+        TSparseSLESolver<double> natural(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural);
+        TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14, c.setting);
+        natural.Order();
+        solver.Order();
+        const std::string name = std::string(c.hubFirst ? "hub first, " : "hub last, ") +
+                                 std::to_string(static_cast<int>(c.setting));
+        EXPECT_EQ(solver.GetColumnOrderChoice().fillReducing, c.fillReducing) << name;
+        // Eliminated last, the hub fills nothing in.
+        if (c.fillReducing) {
+            EXPECT_EQ(solver.GetColumnOrder().back(), c.hubFirst ? 0 : n - 1) << name;
+        }
+        // Several factorizations, as Newton iterations make them.
+        for (int round = 0; round < 3; ++round) {
+            data.At(c.hubFirst ? 0 : n - 1, n) = 1.0 + round;
+            ASSERT_TRUE(natural.DecomposeAndSolve()) << name;
+            ASSERT_TRUE(solver.DecomposeAndSolve()) << name;
+            for (int i = 0; i < n; ++i)
+                EXPECT_NEAR(solver.GetSolution(i), natural.GetSolution(i), 1e-14) << name << " variable " << i;
+        }
+    }
+}
+
+// The diagnosis names the same variables whichever order the columns are
+// factored in.
+TEST(SparseSolver, DiagnosisNamesVariablesInEitherOrder)
+{
+    constexpr int n = 30;
+    struct Case {
+        const char* name;
+        std::set<int> diagnosed;
+    };
+    const Case cases[] = {{"an empty column", {7}}, {"two equal columns", {5, 9}}};
+    for (const Case& c : cases) {
+        MatrixData<double> data = HubSystem(n, true);
+        const int first = *c.diagnosed.begin();
+        const int last = *c.diagnosed.rbegin();
+        for (int i = 0; i < n; ++i)
+            data.At(i, last) = first == last ? 0.0 : data.At(i, first);
+        for (const ColumnOrderSetting setting : {ColumnOrderSetting::Natural, ColumnOrderSetting::Automatic}) {
+            TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14, setting);
+            solver.Order();
+            EXPECT_EQ(solver.GetColumnOrderChoice().fillReducing, setting == ColumnOrderSetting::Automatic);
+            EXPECT_FALSE(solver.DecomposeAndSolve()) << c.name;
+            EXPECT_EQ(solver.GetDiagnosedColumns(), c.diagnosed) << c.name;
+        }
+    }
 }
 
 TEST(SparseSolver, DefaultSparseVectorIsTheNonZerosOfTheDenseOne)
