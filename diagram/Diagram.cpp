@@ -36,8 +36,12 @@ CDDiagram::CDDiagram(const CDDiagram& source, const Selection& selection, const 
                      const CDNode* current, Selection& selectionCopy, TagSelection& tagsCopy, CDNode*& currentCopy)
     : m_submodel(source.m_submodel), m_title(source.m_title)
 {
-    for (const CDNode& node : source.m_nodes)
-        AppendNode(node.GetPosition());
+    const ObjectList<CDNode>::Mirror nodeCopy =
+        m_nodes.CopyLayout(source.m_nodes, [](const CDNode& node) { return CDNode(node.GetPosition()); });
+    m_nodeIndex.CopyMapped(source.m_nodeIndex, nodeCopy);
+    // Where every position holds one node, a pin's node in the source, when
+    // it stands at the pin, is the node that the search by position finds.
+    const bool nodesUnique = !source.m_nodeIndex.HasSharedPositions();
     const auto carryTag = [&](const CDTag& from, CDTag& to) {
         if (Contains(&tags, &from))
             tagsCopy.insert(&to);
@@ -50,7 +54,13 @@ CDDiagram::CDDiagram(const CDDiagram& source, const Selection& selection, const 
             if (Contains(&selection, &object))
                 selectionCopy.insert(&copy);
             carryTags(object, copy);
-            ConnectPins(copy);
+            for (int i = 0; i < copy.GetPinCount(); ++i) {
+                const Point p = ClampPoint(copy.GetPinPosition(i));
+                // Read only: the source's pin holder is not changed.
+                const CDNode* held = const_cast<std::decay_t<decltype(object)>&>(object).GetPinConnection(i);
+                CDNode* node = nodesUnique && held && held->GetPosition() == p ? nodeCopy(held) : nullptr;
+                LinkPin(copy, i, node ? node : GetOrCreateNode(p, true));
+            }
         }
     };
     const auto noTags = [](const auto&, auto&) {};
@@ -146,13 +156,16 @@ void CDDiagram::Number(IDConnectable* end)
 
 void CDDiagram::ConnectPins(CDSelectable& object)
 {
-    for (int i = 0; i < object.GetPinCount(); ++i) {
-        CDNode* node = GetOrCreateNode(object.GetPinPosition(i), true);
-        object.GetPinConnection(i) = node;
-        IDConnectable* end = object.GetPin(i);
-        Number(end);
-        node->AddLink(end);
-    }
+    for (int i = 0; i < object.GetPinCount(); ++i)
+        LinkPin(object, i, GetOrCreateNode(object.GetPinPosition(i), true));
+}
+
+void CDDiagram::LinkPin(CDSelectable& object, int pin, CDNode* node)
+{
+    object.GetPinConnection(pin) = node;
+    IDConnectable* end = object.GetPin(pin);
+    Number(end);
+    node->AddLink(end);
 }
 
 CDNode* CDDiagram::AppendNode(Point p)

@@ -143,6 +143,8 @@ private:
     // Cuts every connector that strictly contains the node's position at it,
     // in list order.
     void CutConnectorsAt(CDNode* node);
+    // Links pin of the object to the node and numbers its end.
+    void LinkPin(CDSelectable& object, int pin, CDNode* node);
     // Gives the end its creation number when it has none.
     void Number(IDConnectable* end);
     template <class T>

@@ -13,10 +13,62 @@ std::int64_t LineOffsetOf(const LineDirection& d, Point p) { return p.y * d.x - 
 
 }  // namespace
 
-CDNode* NodeIndex::First(Point p) const
+std::size_t NodeIndex::Probe(Point p) const
 {
-    const auto it = m_nodes.find(p);
-    return it == m_nodes.end() ? nullptr : it->second;
+    // The coordinates of a drawing sit on a grid: mix every bit before the
+    // mask takes the low ones.
+    std::uint64_t h = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) |
+                      static_cast<std::uint32_t>(p.y);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    const std::size_t mask = m_entries.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (m_entries[i].node && m_entries[i].position != p)
+        i = (i + 1) & mask;
+    return i;
+}
+
+void NodeIndex::Add(CDNode* node)
+{
+    if (2 * (m_count + 1) > m_entries.size())
+        Grow(std::max<std::size_t>(16, 2 * m_entries.size()));
+    Entry& entry = m_entries[Probe(node->GetPosition())];
+    if (entry.node) {
+        ++m_shared;
+        return;
+    }
+    entry = {node->GetPosition(), node};
+    ++m_count;
+}
+
+CDNode* NodeIndex::First(Point p) const { return m_entries.empty() ? nullptr : m_entries[Probe(p)].node; }
+
+void NodeIndex::Clear()
+{
+    m_entries.clear();
+    m_count = 0;
+    m_shared = 0;
+}
+
+void NodeIndex::Reserve(std::size_t count)
+{
+    std::size_t capacity = std::max<std::size_t>(16, m_entries.size());
+    while (capacity < 2 * count)
+        capacity *= 2;
+    if (capacity > m_entries.size())
+        Grow(capacity);
+}
+
+void NodeIndex::Grow(std::size_t capacity)
+{
+    std::vector<Entry> old(capacity, Entry{{0, 0}, nullptr});
+    old.swap(m_entries);
+    for (const Entry& entry : old)
+        if (entry.node)
+            m_entries[Probe(entry.position)] = entry;
 }
 
 std::size_t LinkIndex::LineKeyHash::operator()(const LineKey& k) const noexcept

@@ -44,8 +44,10 @@ class ObjectList {
         alignas(T) unsigned char storage[sizeof(T)];
 
         T* Get() { return std::launder(reinterpret_cast<T*>(storage)); }
+        const T* Get() const { return std::launder(reinterpret_cast<const T*>(storage)); }
     };
     static Slot* SlotOf(Link* link) { return reinterpret_cast<Slot*>(link); }
+    static const Slot* SlotOf(const Link* link) { return reinterpret_cast<const Slot*>(link); }
 
     template <class Value, class LinkPointer>
     class Iterator {
@@ -133,8 +135,91 @@ public:
         return slot->sequence;
     }
 
+    // Takes a source object to its copy in a list filled by CopyLayout, by
+    // address arithmetic; null for anything that is not a live object of
+    // the source.
+    class Mirror {
+    public:
+        T* operator()(const T* object) const
+        {
+            Slot* slot = CopySlot(object);
+            return slot ? slot->Get() : nullptr;
+        }
+
+    private:
+        friend class ObjectList;
+        explicit Mirror(const ObjectList& source) : m_source(&source) {}
+        Slot* CopySlot(const T* object) const
+        {
+            const auto address = reinterpret_cast<std::uintptr_t>(object);
+            const std::size_t chunk = m_source->ChunkIndex(address);
+            if (chunk == NoChunk)
+                return nullptr;
+            const Chunk& from = m_source->m_chunks[chunk];
+            const std::size_t index = (address - from.begin) / sizeof(Slot);
+            const Slot& slot = from.slots[index];
+            if (reinterpret_cast<std::uintptr_t>(slot.storage) != address || !slot.live)
+                return nullptr;
+            return &m_copies[chunk][index];
+        }
+
+        const ObjectList* m_source;
+        std::vector<Slot*> m_copies;  // per chunk of the source, in its order
+    };
+
 private:
     friend class CDDiagram;
+
+    static constexpr std::size_t NoChunk = static_cast<std::size_t>(-1);
+
+    // Fills this empty list with the source's objects, each made by make
+    // from its source object, in the same list order with the same
+    // sequences, each at its source's place in a chunk of the same size: the
+    // returned mirror then maps source objects to copies without a search.
+    template <class Make>
+    Mirror CopyLayout(const ObjectList& source, Make&& make)
+    {
+        Mirror mirror(source);
+        mirror.m_copies.reserve(source.m_chunks.size());
+        m_chunks.reserve(source.m_chunks.size());
+        for (const Chunk& chunk : source.m_chunks) {
+            const std::size_t count = (chunk.end - chunk.begin) / sizeof(Slot);
+            auto slots = std::make_unique_for_overwrite<Slot[]>(count);
+            for (std::size_t i = 0; i < count; ++i)
+                slots[i].live = false;
+            mirror.m_copies.push_back(slots.get());
+            const auto begin = reinterpret_cast<std::uintptr_t>(slots.get());
+            m_chunks.push_back({begin, begin + count * sizeof(Slot), std::move(slots)});
+        }
+        std::sort(m_chunks.begin(), m_chunks.end(), [](const Chunk& a, const Chunk& b) { return a.begin < b.begin; });
+        for (const Link* link = source.m_head.next; link != &source.m_head; link = link->next) {
+            const Slot* from = SlotOf(link);
+            Slot* slot = mirror.CopySlot(from->Get());
+            ::new (static_cast<void*>(slot->storage)) T(make(*from->Get()));
+            slot->live = true;
+            slot->sequence = from->sequence;
+            LinkAtEnd(slot);
+        }
+        m_nextSequence = source.m_nextSequence;
+        for (const Chunk& chunk : m_chunks) {
+            const std::size_t count = (chunk.end - chunk.begin) / sizeof(Slot);
+            for (std::size_t i = count; i-- > 0;)
+                if (!chunk.slots[i].live) {
+                    chunk.slots[i].link.next = m_free;
+                    m_free = &chunk.slots[i].link;
+                }
+        }
+        return mirror;
+    }
+    // The chunk that holds the address, else NoChunk.
+    std::size_t ChunkIndex(std::uintptr_t address) const
+    {
+        const auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), address,
+                                         [](std::uintptr_t a, const Chunk& c) { return a < c.begin; });
+        if (it == m_chunks.begin() || address >= std::prev(it)->end)
+            return NoChunk;
+        return static_cast<std::size_t>(std::prev(it) - m_chunks.begin());
+    }
 
     template <class... Args>
     T& Append(Args&&... args)
@@ -147,12 +232,16 @@ private:
         m_free = m_free->next;
         slot->live = true;
         slot->sequence = m_nextSequence++;
+        LinkAtEnd(slot);
+        return *object;
+    }
+    void LinkAtEnd(Slot* slot)
+    {
         slot->link.prev = m_head.prev;
         slot->link.next = &m_head;
         m_head.prev->next = &slot->link;
         m_head.prev = &slot->link;
         ++m_size;
-        return *object;
     }
     bool Erase(const T* object)
     {
@@ -190,15 +279,11 @@ private:
     Slot* Find(const T* object) const
     {
         const auto address = reinterpret_cast<std::uintptr_t>(object);
-        auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), address,
-                                   [](std::uintptr_t a, const Chunk& c) { return a < c.begin; });
-        if (it == m_chunks.begin())
+        const std::size_t chunk = ChunkIndex(address);
+        if (chunk == NoChunk)
             return nullptr;
-        --it;
-        if (address >= it->end)
-            return nullptr;
-        const std::size_t index = (address - it->begin) / sizeof(Slot);
-        Slot* slot = &it->slots[index];
+        const Chunk& it = m_chunks[chunk];
+        Slot* slot = &it.slots[(address - it.begin) / sizeof(Slot)];
         if (reinterpret_cast<std::uintptr_t>(slot->storage) != address || !slot->live)
             return nullptr;
         return slot;
@@ -217,15 +302,40 @@ private:
 };
 
 // The first node in list order at each position. Nodes are only appended
-// and never move, so the first one stays first.
+// and never move, so the first one stays first. An open-addressing table:
+// one probe sequence in a flat array, no allocation per node.
 class NodeIndex {
 public:
-    void Add(CDNode* node) { m_nodes.try_emplace(node->GetPosition(), node); }
+    void Add(CDNode* node);
     CDNode* First(Point p) const;
-    void Clear() { m_nodes.clear(); }
+    void Clear();
+    // Room for that many nodes without growing.
+    void Reserve(std::size_t count);
+    // Whether some node was added where another already stood.
+    bool HasSharedPositions() const { return m_shared != 0; }
+    // This index becomes the source's, each node replaced by its image.
+    template <class Map>
+    void CopyMapped(const NodeIndex& source, Map&& image)
+    {
+        m_entries = source.m_entries;
+        for (Entry& entry : m_entries)
+            if (entry.node)
+                entry.node = image(entry.node);
+        m_count = source.m_count;
+        m_shared = source.m_shared;
+    }
 
 private:
-    std::unordered_map<Point, CDNode*, PointHash> m_nodes;
+    struct Entry {
+        Point position;
+        CDNode* node;  // null for a free entry
+    };
+    std::size_t Probe(Point p) const;
+    void Grow(std::size_t capacity);
+
+    std::vector<Entry> m_entries;  // a power of two long, at most half full
+    std::size_t m_count = 0;
+    std::size_t m_shared = 0;
 };
 
 // The connectors by line (direction and offset), then by their start along
