@@ -105,31 +105,36 @@ void LinkIndex::Insert(CDConnector* connector)
 {
     LinkIndexEntry& entry = connector->m_indexEntry;
     const LineDirection d = connector->GetDirection();
-    entry.indexed = d.x != 0 || d.y != 0;
-    if (!entry.indexed)
+    if (d.x == 0 && d.y == 0) {
+        entry.line = nullptr;
         return;
-    entry.direction = d;
-    entry.offset = connector->GetLineOffset();
+    }
+    const std::int64_t offset = connector->GetLineOffset();
     const std::int64_t a = Along(d, connector->GetPoint(0));
     const std::int64_t b = Along(d, connector->GetPoint(1));
-    Line& line = m_lines[{d, entry.offset}];
+    const auto [at, made] = m_lines.try_emplace({d, offset}, d, offset, LinkIndexEntry::Segments(&m_segmentPool));
+    LinkIndexLine& line = at->second;
     line.longest = std::max(line.longest, std::max(a, b) - std::min(a, b));
-    entry.segment = line.segments.emplace(std::min(a, b), std::make_pair(connector, entry.sequence));
-    ++m_directions[{d.x, d.y}];
+    // Links are mostly added along a line in order: try the end first.
+    entry.segment = line.segments.emplace_hint(line.segments.end(), std::min(a, b), connector);
+    entry.line = &line;
+    if (made)
+        ++m_directions[{d.x, d.y}];
 }
 
 void LinkIndex::Unlink(LinkIndexEntry& entry)
 {
-    if (!entry.indexed)
+    LinkIndexLine* line = entry.line;
+    if (!line)
         return;
-    const auto line = m_lines.find({entry.direction, entry.offset});
-    line->second.segments.erase(entry.segment);
-    if (line->second.segments.empty())
-        m_lines.erase(line);
-    const auto direction = m_directions.find({entry.direction.x, entry.direction.y});
+    entry.line = nullptr;
+    line->segments.erase(entry.segment);
+    if (!line->segments.empty())
+        return;
+    const auto direction = m_directions.find({line->direction.x, line->direction.y});
     if (--direction->second == 0)
         m_directions.erase(direction);
-    entry.indexed = false;
+    m_lines.erase({line->direction, line->offset});
 }
 
 template <class Visit>
@@ -147,8 +152,8 @@ void LinkIndex::ForEachContaining(Point p, Visit&& visit) const
             --it;
             if (it->first <= t - line->second.longest)
                 break;
-            if (it->second.first->ContainsPoint(p, false))
-                visit(it->second.first, it->second.second);
+            if (it->second->ContainsPoint(p, false))
+                visit(it->second, it->second->m_indexEntry.sequence);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <memory_resource>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -39,8 +40,9 @@ class ObjectList {
     };
     struct Slot {
         Link link;  // first, so that a link converts to its slot
-        std::uint64_t sequence;
-        bool live;
+        // One word for both: every object of a diagram carries them.
+        std::uint64_t sequence : 63;
+        std::uint64_t live : 1;
         alignas(T) unsigned char storage[sizeof(T)];
 
         T* Get() { return std::launder(reinterpret_cast<T*>(storage)); }
@@ -146,6 +148,15 @@ public:
             return slot ? slot->Get() : nullptr;
         }
 
+        // The same for an object known to be live in the source, without
+        // reading it.
+        T* OfLive(const T* object) const
+        {
+            const auto address = reinterpret_cast<std::uintptr_t>(object);
+            const std::size_t chunk = m_source->ChunkIndex(address);
+            return m_copies[chunk][(address - m_source->m_chunks[chunk].begin) / sizeof(Slot)].Get();
+        }
+
     private:
         friend class ObjectList;
         explicit Mirror(const ObjectList& source) : m_source(&source) {}
@@ -186,7 +197,7 @@ private:
             const std::size_t count = (chunk.end - chunk.begin) / sizeof(Slot);
             auto slots = std::make_unique_for_overwrite<Slot[]>(count);
             for (std::size_t i = 0; i < count; ++i)
-                slots[i].live = false;
+                slots[i].live = 0;
             mirror.m_copies.push_back(slots.get());
             const auto begin = reinterpret_cast<std::uintptr_t>(slots.get());
             m_chunks.push_back({begin, begin + count * sizeof(Slot), std::move(slots)});
@@ -196,7 +207,7 @@ private:
             const Slot* from = SlotOf(link);
             Slot* slot = mirror.CopySlot(from->Get());
             ::new (static_cast<void*>(slot->storage)) T(make(*from->Get()));
-            slot->live = true;
+            slot->live = 1;
             slot->sequence = from->sequence;
             LinkAtEnd(slot);
         }
@@ -230,7 +241,7 @@ private:
         // The slot leaves the free list only once the object stands.
         T* object = ::new (static_cast<void*>(slot->storage)) T(std::forward<Args>(args)...);
         m_free = m_free->next;
-        slot->live = true;
+        slot->live = 1;
         slot->sequence = m_nextSequence++;
         LinkAtEnd(slot);
         return *object;
@@ -251,7 +262,7 @@ private:
         slot->link.prev->next = slot->link.next;
         slot->link.next->prev = slot->link.prev;
         --m_size;
-        slot->live = false;
+        slot->live = 0;
         slot->Get()->~T();
         slot->link.next = m_free;
         m_free = &slot->link;
@@ -265,7 +276,7 @@ private:
         const std::size_t count = std::min<std::size_t>(std::max<std::size_t>(m_size, 4), 1024);
         auto chunk = std::make_unique_for_overwrite<Slot[]>(count);
         for (std::size_t i = count; i-- > 0;) {
-            chunk[i].live = false;
+            chunk[i].live = 0;
             chunk[i].link.next = m_free;
             m_free = &chunk[i].link;
         }
@@ -313,7 +324,8 @@ public:
     void Reserve(std::size_t count);
     // Whether some node was added where another already stood.
     bool HasSharedPositions() const { return m_shared != 0; }
-    // This index becomes the source's, each node replaced by its image.
+    // This index becomes the source's, each node replaced by its image
+    // (the nodes of an index are live).
     template <class Map>
     void CopyMapped(const NodeIndex& source, Map&& image)
     {
@@ -338,8 +350,17 @@ private:
     std::size_t m_shared = 0;
 };
 
-// The connectors by line (direction and offset), then by their start along
-// it. Each connector tells the index when its points change.
+// The connectors on one line (direction and offset) by their start along it.
+struct LinkIndexLine {
+    LineDirection direction;
+    std::int64_t offset = 0;
+    LinkIndexEntry::Segments segments;
+    // No segment of the line is longer (never lowered).
+    std::int64_t longest = 0;
+};
+
+// The connectors by line, then by their start along it. Each connector
+// tells the index when its points change.
 class LinkIndex {
 public:
     LinkIndex() = default;
@@ -366,18 +387,16 @@ private:
     struct LineKeyHash {
         std::size_t operator()(const LineKey& k) const noexcept;
     };
-    struct Line {
-        LinkIndexEntry::Segments segments;
-        // No segment of the line is longer (never lowered).
-        std::int64_t longest = 0;
-    };
     void Insert(CDConnector* connector);
     void Unlink(LinkIndexEntry& entry);
     template <class Visit>
     void ForEachContaining(Point p, Visit&& visit) const;
 
-    std::unordered_map<LineKey, Line, LineKeyHash> m_lines;
-    // Connectors per direction present, so that a query tries each line
+    // The segments' tree nodes come from one pool instead of an allocation
+    // each; declared first, it outlives the lines.
+    std::pmr::unsynchronized_pool_resource m_segmentPool;
+    std::unordered_map<LineKey, LinkIndexLine, LineKeyHash> m_lines;
+    // Lines per direction present, so that a query tries each line
     // through the point once.
     std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> m_directions;
 };
