@@ -156,8 +156,23 @@ void CDDiagram::Number(IDConnectable* end)
 
 void CDDiagram::ConnectPins(CDSelectable& object)
 {
-    for (int i = 0; i < object.GetPinCount(); ++i)
-        LinkPin(object, i, GetOrCreateNode(object.GetPinPosition(i), true));
+    // All searches of a batch come first: they are independent, so their
+    // cache misses in a large index overlap. A node found stays the first at
+    // its point (nodes are only appended); a point found empty is searched
+    // again, as a node made meanwhile may stand there.
+    constexpr int Batch = 8;
+    const int count = object.GetPinCount();
+    for (int first = 0; first < count; first += Batch) {
+        const int n = std::min(Batch, count - first);
+        Point points[Batch];
+        CDNode* found[Batch];
+        for (int i = 0; i < n; ++i) {
+            points[i] = ClampPoint(object.GetPinPosition(first + i));
+            found[i] = FindNodeExact(points[i]);
+        }
+        for (int i = 0; i < n; ++i)
+            LinkPin(object, first + i, found[i] ? found[i] : GetOrCreateNode(points[i], true));
+    }
 }
 
 void CDDiagram::LinkPin(CDSelectable& object, int pin, CDNode* node)
@@ -211,8 +226,11 @@ CDConnector* CDDiagram::AddConnector(Point from, Point to, Selection* selection)
 {
     from = ClampPoint(from);
     to = ClampPoint(to);
-    CDNode* a = GetOrCreateNode(from, true);
-    CDNode* b = GetOrCreateNode(to, to != from);
+    // Both searches first, so that their cache misses overlap (see ConnectPins).
+    CDNode* foundFrom = FindNodeExact(from);
+    CDNode* foundTo = to != from ? FindNodeExact(to) : nullptr;
+    CDNode* a = foundFrom ? foundFrom : GetOrCreateNode(from, true);
+    CDNode* b = foundTo ? foundTo : GetOrCreateNode(to, to != from);
     CDConnector& connector = m_connectors.Append();
     connector.m_nodes[0] = a;
     connector.m_nodes[1] = b;
