@@ -111,7 +111,11 @@ AttachedEnds::~AttachedEnds()
 void AttachedEnds::insert(IDConnectable* end)
 {
     IDConnectable** first = Data();
-    IDConnectable** at = std::lower_bound(first, first + m_size, end, EndOrder());
+    // An end linked as it is numbered comes last: looking at the last end
+    // alone spares reading the others, which lie all over memory.
+    IDConnectable** at = m_size == 0 || EndOrder()(first[m_size - 1], end)
+                             ? first + m_size
+                             : std::lower_bound(first, first + m_size, end, EndOrder());
     if (at != first + m_size && *at == end)
         return;
     if (m_size == m_capacity) {
