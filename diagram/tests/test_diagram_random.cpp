@@ -32,16 +32,19 @@ std::vector<CDConnector*> LinearContaining(const CDDiagram& diagram, Point p)
     return found;
 }
 
+// A point of a 7 by 7 grid 100 apart: links cross, overlap and meet.
+Point RandomGridPoint(std::mt19937& random)
+{
+    return Point{static_cast<int>(random() % 7) * 100, static_cast<int>(random() % 7) * 100};
+}
+
 TEST(DiagramRandom, IndexedAnswersEqualTheLinearSearch)
 {
     const CDLibrary library("Electric", FixturePath("Electric.lbr"));
     CDSymbol* resistor = library.FindSymbol("Resistor");
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
-        // A 7 by 7 grid of points 100 apart: links cross, overlap and meet.
-        const auto gridPoint = [&] {
-            return Point{static_cast<int>(random() % 7) * 100, static_cast<int>(random() % 7) * 100};
-        };
+        const auto gridPoint = [&] { return RandomGridPoint(random); };
         CDDiagram diagram;
         for (int step = 0; step < 150; ++step) {
             const unsigned op = random() % 10;
@@ -148,9 +151,7 @@ TEST(DiagramRandom, UndoCopyLinksEveryEndByPosition)
     CDSymbol* resistor = library.FindSymbol("Resistor");
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
-        const auto gridPoint = [&] {
-            return Point{static_cast<int>(random() % 7) * 100, static_cast<int>(random() % 7) * 100};
-        };
+        const auto gridPoint = [&] { return RandomGridPoint(random); };
         // Odd seeds never put a second node on a point.
         const bool shared = seed % 2 == 0;
         CDDiagram diagram;
