@@ -112,8 +112,10 @@ public:
     Rect GetDrawnRect(const gdc::CGDC& g, const CDContext& context) const;
 
 private:
-    AttachedEnds m_ends;
+    // The position first, beside the ends: a search by position reads it and
+    // linking an end then finds the ends in the same cache line.
     Point m_position;
+    AttachedEnds m_ends;
     std::vector<PinAttribute> m_links;
     bool m_linksAssigned = false;
     std::string m_name;

@@ -38,7 +38,7 @@ CDDiagram::CDDiagram(const CDDiagram& source, const Selection& selection, const 
 {
     const ObjectList<CDNode>::Mirror nodeCopy =
         m_nodes.CopyLayout(source.m_nodes, [](const CDNode& node) { return CDNode(node.GetPosition()); });
-    m_nodeIndex.CopyMapped(source.m_nodeIndex, [&](const CDNode* node) { return nodeCopy.OfLive(node); });
+    m_nodeIndex.CopyEntries(source.m_nodeIndex);
     // Where every position holds one node, a pin's node in the source, when
     // it stands at the pin, is the node that the search by position finds.
     const bool nodesUnique = !source.m_nodeIndex.HasSharedPositions();

@@ -151,7 +151,7 @@ private:
     T& Store(const CDSelectable& object, ObjectList<T>& list);
 
     // The indexes come first so that they outlive the objects.
-    NodeIndex m_nodeIndex;
+    NodeIndex m_nodeIndex{m_nodes};
     LinkIndex m_linkIndex;
     std::uint64_t m_nextEndNumber = 1;
 

@@ -1,6 +1,7 @@
 #include "diagram/LinkIndex.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace diagram {
 
@@ -13,7 +14,7 @@ std::int64_t LineOffsetOf(const LineDirection& d, Point p) { return p.y * d.x - 
 
 }  // namespace
 
-std::size_t NodeIndex::Probe(Point p) const
+std::uint32_t NodeIndex::Hash(Point p)
 {
     // The coordinates of a drawing sit on a grid: mix every bit before the
     // mask takes the low ones.
@@ -24,27 +25,40 @@ std::size_t NodeIndex::Probe(Point p) const
     h ^= h >> 33;
     h *= 0xc4ceb9fe1a85ec53ULL;
     h ^= h >> 33;
+    return static_cast<std::uint32_t>(h);
+}
+
+std::size_t NodeIndex::Probe(Point p, std::uint32_t hash) const
+{
     const std::size_t mask = m_entries.size() - 1;
-    std::size_t i = static_cast<std::size_t>(h) & mask;
-    while (m_entries[i].node && m_entries[i].position != p)
-        i = (i + 1) & mask;
-    return i;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Entry& entry = m_entries[i];
+        if (entry.node == 0 || (entry.hash == hash && m_nodes.FromHandle(entry.node - 1)->GetPosition() == p))
+            return i;
+    }
 }
 
 void NodeIndex::Add(CDNode* node)
 {
     if (2 * (m_count + 1) > m_entries.size())
         Grow(std::max<std::size_t>(16, 2 * m_entries.size()));
-    Entry& entry = m_entries[Probe(node->GetPosition())];
-    if (entry.node) {
+    const std::uint32_t hash = Hash(node->GetPosition());
+    Entry& entry = m_entries[Probe(node->GetPosition(), hash)];
+    if (entry.node != 0) {
         ++m_shared;
         return;
     }
-    entry = {node->GetPosition(), node};
+    entry = {hash, m_nodes.HandleOf(node) + 1};
     ++m_count;
 }
 
-CDNode* NodeIndex::First(Point p) const { return m_entries.empty() ? nullptr : m_entries[Probe(p)].node; }
+CDNode* NodeIndex::First(Point p) const
+{
+    if (m_entries.empty())
+        return nullptr;
+    const Entry& entry = m_entries[Probe(p, Hash(p))];
+    return entry.node != 0 ? m_nodes.FromHandle(entry.node - 1) : nullptr;
+}
 
 void NodeIndex::Clear()
 {
@@ -53,22 +67,26 @@ void NodeIndex::Clear()
     m_shared = 0;
 }
 
-void NodeIndex::Reserve(std::size_t count)
+void NodeIndex::CopyEntries(const NodeIndex& source)
 {
-    std::size_t capacity = std::max<std::size_t>(16, m_entries.size());
-    while (capacity < 2 * count)
-        capacity *= 2;
-    if (capacity > m_entries.size())
-        Grow(capacity);
+    m_entries = source.m_entries;
+    m_count = source.m_count;
+    m_shared = source.m_shared;
 }
 
 void NodeIndex::Grow(std::size_t capacity)
 {
-    std::vector<Entry> old(capacity, Entry{{0, 0}, nullptr});
-    old.swap(m_entries);
-    for (const Entry& entry : old)
-        if (entry.node)
-            m_entries[Probe(entry.position)] = entry;
+    // The hash alone places an entry: growing reads no node.
+    const std::vector<Entry> previous = std::exchange(m_entries, std::vector<Entry>(capacity, Entry{0, 0}));
+    const std::size_t mask = capacity - 1;
+    for (const Entry& entry : previous) {
+        if (entry.node == 0)
+            continue;
+        std::size_t i = entry.hash & mask;
+        while (m_entries[i].node != 0)
+            i = (i + 1) & mask;
+        m_entries[i] = entry;
+    }
 }
 
 std::size_t LinkIndex::LineKeyHash::operator()(const LineKey& k) const noexcept

@@ -137,6 +137,16 @@ public:
         return slot->sequence;
     }
 
+    // A live object's number, which fits 32 bits (chunk number and place in
+    // it), for indexes that would hold pointers twice as large.
+    std::uint32_t HandleOf(const T* object) const
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(object);
+        const Chunk& chunk = m_chunks[ChunkIndex(address)];
+        return chunk.number << SlotBits | static_cast<std::uint32_t>((address - chunk.begin) / sizeof(Slot));
+    }
+    T* FromHandle(std::uint32_t handle) const { return m_numbered[handle >> SlotBits][handle & SlotMask].Get(); }
+
     // Takes a source object to its copy in a list filled by CopyLayout, by
     // address arithmetic; null for anything that is not a live object of
     // the source.
@@ -146,15 +156,6 @@ public:
         {
             Slot* slot = CopySlot(object);
             return slot ? slot->Get() : nullptr;
-        }
-
-        // The same for an object known to be live in the source, without
-        // reading it.
-        T* OfLive(const T* object) const
-        {
-            const auto address = reinterpret_cast<std::uintptr_t>(object);
-            const std::size_t chunk = m_source->ChunkIndex(address);
-            return m_copies[chunk][(address - m_source->m_chunks[chunk].begin) / sizeof(Slot)].Get();
         }
 
     private:
@@ -182,25 +183,34 @@ private:
     friend class CDDiagram;
 
     static constexpr std::size_t NoChunk = static_cast<std::size_t>(-1);
+    // A chunk holds at most 1024 slots, and a handle plus one fits 32 bits:
+    // more objects than memory holds.
+    static constexpr std::uint32_t SlotBits = 10;
+    static constexpr std::uint32_t SlotMask = (1u << SlotBits) - 1;
+    static constexpr std::size_t MaxChunkSlots = std::size_t{1} << SlotBits;
+    static constexpr std::size_t MaxChunks = (std::size_t{1} << (32 - SlotBits)) - 1;
 
     // Fills this empty list with the source's objects, each made by make
     // from its source object, in the same list order with the same
     // sequences, each at its source's place in a chunk of the same size: the
-    // returned mirror then maps source objects to copies without a search.
+    // returned mirror then maps source objects to copies without a search,
+    // and handles of the source are the copies' handles.
     template <class Make>
     Mirror CopyLayout(const ObjectList& source, Make&& make)
     {
         Mirror mirror(source);
         mirror.m_copies.reserve(source.m_chunks.size());
         m_chunks.reserve(source.m_chunks.size());
+        m_numbered.resize(source.m_numbered.size());
         for (const Chunk& chunk : source.m_chunks) {
             const std::size_t count = (chunk.end - chunk.begin) / sizeof(Slot);
             auto slots = std::make_unique_for_overwrite<Slot[]>(count);
             for (std::size_t i = 0; i < count; ++i)
                 slots[i].live = 0;
             mirror.m_copies.push_back(slots.get());
+            m_numbered[chunk.number] = slots.get();
             const auto begin = reinterpret_cast<std::uintptr_t>(slots.get());
-            m_chunks.push_back({begin, begin + count * sizeof(Slot), std::move(slots)});
+            m_chunks.push_back({begin, begin + count * sizeof(Slot), std::move(slots), chunk.number});
         }
         std::sort(m_chunks.begin(), m_chunks.end(), [](const Chunk& a, const Chunk& b) { return a.begin < b.begin; });
         for (const Link* link = source.m_head.next; link != &source.m_head; link = link->next) {
@@ -273,7 +283,9 @@ private:
     {
         // Chunks grow with the list, so that a small list stays small and a
         // large one needs few chunks.
-        const std::size_t count = std::min<std::size_t>(std::max<std::size_t>(m_size, 4), 1024);
+        if (m_numbered.size() >= MaxChunks)
+            throw std::length_error("ObjectList: too many objects");
+        const std::size_t count = std::min<std::size_t>(std::max<std::size_t>(m_size, 4), MaxChunkSlots);
         auto chunk = std::make_unique_for_overwrite<Slot[]>(count);
         for (std::size_t i = count; i-- > 0;) {
             chunk[i].live = 0;
@@ -281,7 +293,9 @@ private:
             m_free = &chunk[i].link;
         }
         const auto begin = reinterpret_cast<std::uintptr_t>(chunk.get());
-        Chunk made{begin, begin + count * sizeof(Slot), std::move(chunk)};
+        m_numbered.push_back(chunk.get());
+        Chunk made{begin, begin + count * sizeof(Slot), std::move(chunk),
+                   static_cast<std::uint32_t>(m_numbered.size() - 1)};
         const auto at = std::upper_bound(m_chunks.begin(), m_chunks.end(), made.begin,
                                          [](std::uintptr_t a, const Chunk& c) { return a < c.begin; });
         m_chunks.insert(at, std::move(made));
@@ -304,47 +318,47 @@ private:
         std::uintptr_t begin;
         std::uintptr_t end;
         std::unique_ptr<Slot[]> slots;
+        std::uint32_t number;  // in order of making
     };
     Link m_head{&m_head, &m_head};
     Link* m_free = nullptr;
     std::vector<Chunk> m_chunks;  // by address
+    std::vector<Slot*> m_numbered;  // the chunks' slots by number
     std::size_t m_size = 0;
     std::uint64_t m_nextSequence = 0;
 };
 
 // The first node in list order at each position. Nodes are only appended
-// and never move, so the first one stays first. An open-addressing table:
-// one probe sequence in a flat array, no allocation per node.
+// and never move, so the first one stays first. An open-addressing table in
+// one flat array, no allocation per node; an entry is a 32-bit hash of the
+// position and the node's handle, 8 bytes, so that a large index stays
+// small enough for the cache.
 class NodeIndex {
 public:
+    explicit NodeIndex(const ObjectList<CDNode>& nodes) : m_nodes(nodes) {}
+    NodeIndex(const NodeIndex&) = delete;
+    NodeIndex& operator=(const NodeIndex&) = delete;
+
     void Add(CDNode* node);
     CDNode* First(Point p) const;
     void Clear();
-    // Room for that many nodes without growing.
-    void Reserve(std::size_t count);
     // Whether some node was added where another already stood.
     bool HasSharedPositions() const { return m_shared != 0; }
-    // This index becomes the source's, each node replaced by its image
-    // (the nodes of an index are live).
-    template <class Map>
-    void CopyMapped(const NodeIndex& source, Map&& image)
-    {
-        m_entries = source.m_entries;
-        for (Entry& entry : m_entries)
-            if (entry.node)
-                entry.node = image(entry.node);
-        m_count = source.m_count;
-        m_shared = source.m_shared;
-    }
+    // The source's entries, for a node list laid out as the source's (its
+    // handles are the same).
+    void CopyEntries(const NodeIndex& source);
 
 private:
     struct Entry {
-        Point position;
-        CDNode* node;  // null for a free entry
+        std::uint32_t hash;
+        std::uint32_t node;  // the handle plus one; 0 for a free entry
     };
-    std::size_t Probe(Point p) const;
+    static std::uint32_t Hash(Point p);
+    // The entry of the position, else the free entry where it would go.
+    std::size_t Probe(Point p, std::uint32_t hash) const;
     void Grow(std::size_t capacity);
 
+    const ObjectList<CDNode>& m_nodes;
     std::vector<Entry> m_entries;  // a power of two long, at most half full
     std::size_t m_count = 0;
     std::size_t m_shared = 0;
