@@ -19,6 +19,8 @@
 
 namespace diagram {
 
+class NodeIndex;
+
 struct PointHash {
     std::size_t operator()(Point p) const noexcept
     {
@@ -137,16 +139,6 @@ public:
         return slot->sequence;
     }
 
-    // A live object's number, which fits 32 bits (chunk number and place in
-    // it), for indexes that would hold pointers twice as large.
-    std::uint32_t HandleOf(const T* object) const
-    {
-        const auto address = reinterpret_cast<std::uintptr_t>(object);
-        const Chunk& chunk = m_chunks[ChunkIndex(address)];
-        return chunk.number << SlotBits | static_cast<std::uint32_t>((address - chunk.begin) / sizeof(Slot));
-    }
-    T* FromHandle(std::uint32_t handle) const { return m_numbered[handle >> SlotBits][handle & SlotMask].Get(); }
-
     // Takes a source object to its copy in a list filled by CopyLayout, by
     // address arithmetic; null for anything that is not a live object of
     // the source.
@@ -181,6 +173,17 @@ public:
 
 private:
     friend class CDDiagram;
+    friend class NodeIndex;
+
+    // A live object's number, which fits 32 bits (chunk number and place in
+    // it), for indexes that would hold pointers twice as large.
+    std::uint32_t HandleOf(const T* object) const
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(object);
+        const Chunk& chunk = m_chunks[ChunkIndex(address)];
+        return chunk.number << SlotBits | static_cast<std::uint32_t>((address - chunk.begin) / sizeof(Slot));
+    }
+    T* FromHandle(std::uint32_t handle) const { return m_numbered[handle >> SlotBits][handle & SlotMask].Get(); }
 
     static constexpr std::size_t NoChunk = static_cast<std::size_t>(-1);
     // A chunk holds at most 1024 slots, and a handle plus one fits 32 bits:
