@@ -770,6 +770,7 @@ private:
                 end->ReplaceNode(node, first);
             EraseNode(m_diagram, node);
         }
+        index.ForgetSharedPositions();
     }
 
     // Step 4.

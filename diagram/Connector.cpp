@@ -69,24 +69,69 @@ std::size_t AttachedEnds::count(const IDConnectable* end) const
     return at != this->end() && *at == end ? 1 : 0;
 }
 
+AttachedEnds::AttachedEnds(const AttachedEnds& other) : m_size(other.m_size), m_capacity(other.m_capacity)
+{
+    if (other.OnHeap())
+        m_heap = new IDConnectable*[m_capacity];
+    std::copy(other.begin(), other.end(), Data());
+}
+
+AttachedEnds::AttachedEnds(AttachedEnds&& other) noexcept { *this = std::move(other); }
+
+AttachedEnds& AttachedEnds::operator=(const AttachedEnds& other)
+{
+    if (this != &other)
+        *this = AttachedEnds(other);
+    return *this;
+}
+
+AttachedEnds& AttachedEnds::operator=(AttachedEnds&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    if (OnHeap())
+        delete[] m_heap;
+    if (other.OnHeap())
+        m_heap = other.m_heap;
+    else
+        std::copy(other.begin(), other.end(), m_inPlace);
+    m_size = other.m_size;
+    m_capacity = other.m_capacity;
+    other.m_size = 0;
+    other.m_capacity = InPlace;
+    return *this;
+}
+
+AttachedEnds::~AttachedEnds()
+{
+    if (OnHeap())
+        delete[] m_heap;
+}
+
 void AttachedEnds::insert(IDConnectable* end)
 {
     IDConnectable** first = Data();
-    IDConnectable** at = std::lower_bound(first, first + m_size, end, EndOrder());
+    // An end linked as it is numbered comes last: looking at the last end
+    // alone spares reading the others, which lie all over memory.
+    IDConnectable** at = m_size == 0 || EndOrder()(first[m_size - 1], end)
+                             ? first + m_size
+                             : std::lower_bound(first, first + m_size, end, EndOrder());
     if (at != first + m_size && *at == end)
         return;
-    const auto index = static_cast<std::ptrdiff_t>(at - first);
-    if (m_onHeap) {
-        m_heap.insert(m_heap.begin() + index, end);
-    } else if (m_size < InPlace) {
-        std::move_backward(at, first + m_size, first + m_size + 1);
-        *at = end;
+    if (m_size == m_capacity) {
+        const std::uint32_t capacity = 2 * m_capacity;
+        auto* grown = new IDConnectable*[capacity];
+        IDConnectable** moved = std::copy(first, at, grown);
+        std::copy(at, first + m_size, moved + 1);
+        if (OnHeap())
+            delete[] m_heap;
+        m_heap = grown;
+        m_capacity = capacity;
+        at = moved;
     } else {
-        m_heap.reserve(2 * InPlace);
-        m_heap.assign(first, first + m_size);
-        m_heap.insert(m_heap.begin() + index, end);
-        m_onHeap = true;
+        std::move_backward(at, first + m_size, first + m_size + 1);
     }
+    *at = end;
     ++m_size;
 }
 
@@ -96,10 +141,7 @@ void AttachedEnds::erase(const IDConnectable* end)
     IDConnectable** at = std::lower_bound(first, first + m_size, end, EndOrder());
     if (at == first + m_size || *at != end)
         return;
-    if (m_onHeap)
-        m_heap.erase(m_heap.begin() + (at - first));
-    else
-        std::move(at + 1, first + m_size, at);
+    std::move(at + 1, first + m_size, at);
     --m_size;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <utility>
 #include <string>
 #include <vector>
@@ -52,6 +53,13 @@ class AttachedEnds {
 public:
     using const_iterator = IDConnectable* const*;
 
+    AttachedEnds() = default;
+    AttachedEnds(const AttachedEnds& other);
+    AttachedEnds(AttachedEnds&& other) noexcept;
+    AttachedEnds& operator=(const AttachedEnds& other);
+    AttachedEnds& operator=(AttachedEnds&& other) noexcept;
+    ~AttachedEnds();
+
     const_iterator begin() const { return Data(); }
     const_iterator end() const { return Data() + m_size; }
     std::size_t size() const { return m_size; }
@@ -61,14 +69,19 @@ public:
     void erase(const IDConnectable* end);
 
 private:
-    static constexpr std::size_t InPlace = 4;
-    IDConnectable* const* Data() const { return m_onHeap ? m_heap.data() : m_inPlace; }
-    IDConnectable** Data() { return m_onHeap ? m_heap.data() : m_inPlace; }
+    static constexpr std::uint32_t InPlace = 4;
+    bool OnHeap() const { return m_capacity > InPlace; }
+    IDConnectable* const* Data() const { return OnHeap() ? m_heap : m_inPlace; }
+    IDConnectable** Data() { return OnHeap() ? m_heap : m_inPlace; }
 
-    IDConnectable* m_inPlace[InPlace] = {};
-    std::vector<IDConnectable*> m_heap;
-    std::size_t m_size = 0;
-    bool m_onHeap = false;
+    // A node sits in every diagram's largest list: the ends share their room
+    // with the heap pointer.
+    union {
+        IDConnectable* m_inPlace[InPlace] = {};
+        IDConnectable** m_heap;
+    };
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = InPlace;
 };
 
 // A junction node: the ends attached at one point. Does not own its ends.
@@ -99,8 +112,10 @@ public:
     Rect GetDrawnRect(const gdc::CGDC& g, const CDContext& context) const;
 
 private:
-    AttachedEnds m_ends;
+    // The position first, beside the ends: a search by position reads it and
+    // linking an end then finds the ends in the same cache line.
     Point m_position;
+    AttachedEnds m_ends;
     std::vector<PinAttribute> m_links;
     bool m_linksAssigned = false;
     std::string m_name;
@@ -116,15 +131,16 @@ struct LineDirection {
 
 class CDConnector;
 
+struct LinkIndexLine;
+
 // A connector's place in the index of links of its diagram, kept in the
 // connector so that the index needs no map from connector to place.
 struct LinkIndexEntry {
-    // Start along the line to connector and its sequence.
-    using Segments = std::multimap<std::int64_t, std::pair<CDConnector*, std::uint64_t>>;
+    // Start along the line to connector.
+    using Segments = std::pmr::multimap<std::int64_t, CDConnector*>;
     std::uint64_t sequence = 0;
-    bool indexed = false;
-    LineDirection direction;
-    std::int64_t offset = 0;
+    // The line it is filed under; null while not indexed.
+    LinkIndexLine* line = nullptr;
     Segments::iterator segment;
 };
 

@@ -36,8 +36,12 @@ CDDiagram::CDDiagram(const CDDiagram& source, const Selection& selection, const 
                      const CDNode* current, Selection& selectionCopy, TagSelection& tagsCopy, CDNode*& currentCopy)
     : m_submodel(source.m_submodel), m_title(source.m_title)
 {
-    for (const CDNode& node : source.m_nodes)
-        AppendNode(node.GetPosition());
+    const ObjectList<CDNode>::Mirror nodeCopy =
+        m_nodes.CopyLayout(source.m_nodes, [](const CDNode& node) { return CDNode(node.GetPosition()); });
+    m_nodeIndex.CopyEntries(source.m_nodeIndex);
+    // Where every position holds one node, a pin's node in the source, when
+    // it stands at the pin, is the node that the search by position finds.
+    const bool nodesUnique = !source.m_nodeIndex.HasSharedPositions();
     const auto carryTag = [&](const CDTag& from, CDTag& to) {
         if (Contains(&tags, &from))
             tagsCopy.insert(&to);
@@ -50,7 +54,13 @@ CDDiagram::CDDiagram(const CDDiagram& source, const Selection& selection, const 
             if (Contains(&selection, &object))
                 selectionCopy.insert(&copy);
             carryTags(object, copy);
-            ConnectPins(copy);
+            for (int i = 0; i < copy.GetPinCount(); ++i) {
+                const Point p = ClampPoint(copy.GetPinPosition(i));
+                // Read only: the source's pin holder is not changed.
+                const CDNode* held = const_cast<std::decay_t<decltype(object)>&>(object).GetPinConnection(i);
+                CDNode* node = nodesUnique && held && held->GetPosition() == p ? nodeCopy(held) : nullptr;
+                LinkPin(copy, i, node ? node : GetOrCreateNode(p, true));
+            }
         }
     };
     const auto noTags = [](const auto&, auto&) {};
@@ -146,13 +156,31 @@ void CDDiagram::Number(IDConnectable* end)
 
 void CDDiagram::ConnectPins(CDSelectable& object)
 {
-    for (int i = 0; i < object.GetPinCount(); ++i) {
-        CDNode* node = GetOrCreateNode(object.GetPinPosition(i), true);
-        object.GetPinConnection(i) = node;
-        IDConnectable* end = object.GetPin(i);
-        Number(end);
-        node->AddLink(end);
+    // All searches of a batch come first: they are independent, so their
+    // cache misses in a large index overlap. A node found stays the first at
+    // its point (nodes are only appended); a point found empty is searched
+    // again, as a node made meanwhile may stand there.
+    constexpr int Batch = 8;
+    const int count = object.GetPinCount();
+    for (int first = 0; first < count; first += Batch) {
+        const int n = std::min(Batch, count - first);
+        Point points[Batch];
+        CDNode* found[Batch];
+        for (int i = 0; i < n; ++i) {
+            points[i] = ClampPoint(object.GetPinPosition(first + i));
+            found[i] = FindNodeExact(points[i]);
+        }
+        for (int i = 0; i < n; ++i)
+            LinkPin(object, first + i, found[i] ? found[i] : GetOrCreateNode(points[i], true));
     }
+}
+
+void CDDiagram::LinkPin(CDSelectable& object, int pin, CDNode* node)
+{
+    object.GetPinConnection(pin) = node;
+    IDConnectable* end = object.GetPin(pin);
+    Number(end);
+    node->AddLink(end);
 }
 
 CDNode* CDDiagram::AppendNode(Point p)
@@ -198,8 +226,11 @@ CDConnector* CDDiagram::AddConnector(Point from, Point to, Selection* selection)
 {
     from = ClampPoint(from);
     to = ClampPoint(to);
-    CDNode* a = GetOrCreateNode(from, true);
-    CDNode* b = GetOrCreateNode(to, to != from);
+    // Both searches first, so that their cache misses overlap (see ConnectPins).
+    CDNode* foundFrom = FindNodeExact(from);
+    CDNode* foundTo = to != from ? FindNodeExact(to) : nullptr;
+    CDNode* a = foundFrom ? foundFrom : GetOrCreateNode(from, true);
+    CDNode* b = foundTo ? foundTo : GetOrCreateNode(to, to != from);
     CDConnector& connector = m_connectors.Append();
     connector.m_nodes[0] = a;
     connector.m_nodes[1] = b;

@@ -163,13 +163,15 @@ private:
     // Cuts every connector that strictly contains the node's position at it,
     // in list order.
     void CutConnectorsAt(CDNode* node);
+    // Links pin of the object to the node and numbers its end.
+    void LinkPin(CDSelectable& object, int pin, CDNode* node);
     // Gives the end its creation number when it has none.
     void Number(IDConnectable* end);
     template <class T>
     T& Store(const CDSelectable& object, ObjectList<T>& list);
 
     // The indexes come first so that they outlive the objects.
-    NodeIndex m_nodeIndex;
+    NodeIndex m_nodeIndex{m_nodes};
     LinkIndex m_linkIndex;
     std::uint64_t m_nextEndNumber = 1;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <memory_resource>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 namespace diagram {
 
 class ConnectivityPass;
+class NodeIndex;
 
 struct PointHash {
     std::size_t operator()(Point p) const noexcept
@@ -41,13 +43,16 @@ class ObjectList {
     };
     struct Slot {
         Link link;  // first, so that a link converts to its slot
-        std::uint64_t sequence;
-        bool live;
+        // One word for both: every object of a diagram carries them.
+        std::uint64_t sequence : 63;
+        std::uint64_t live : 1;
         alignas(T) unsigned char storage[sizeof(T)];
 
         T* Get() { return std::launder(reinterpret_cast<T*>(storage)); }
+        const T* Get() const { return std::launder(reinterpret_cast<const T*>(storage)); }
     };
     static Slot* SlotOf(Link* link) { return reinterpret_cast<Slot*>(link); }
+    static const Slot* SlotOf(const Link* link) { return reinterpret_cast<const Slot*>(link); }
 
     template <class Value, class LinkPointer>
     class Iterator {
@@ -135,9 +140,112 @@ public:
         return slot->sequence;
     }
 
+    // Takes a source object to its copy in a list filled by CopyLayout, by
+    // address arithmetic; null for anything that is not a live object of
+    // the source.
+    class Mirror {
+    public:
+        T* operator()(const T* object) const
+        {
+            Slot* slot = CopySlot(object);
+            return slot ? slot->Get() : nullptr;
+        }
+
+    private:
+        friend class ObjectList;
+        explicit Mirror(const ObjectList& source) : m_source(&source) {}
+        Slot* CopySlot(const T* object) const
+        {
+            const auto address = reinterpret_cast<std::uintptr_t>(object);
+            const std::size_t chunk = m_source->ChunkIndex(address);
+            if (chunk == NoChunk)
+                return nullptr;
+            const Chunk& from = m_source->m_chunks[chunk];
+            const std::size_t index = (address - from.begin) / sizeof(Slot);
+            const Slot& slot = from.slots[index];
+            if (reinterpret_cast<std::uintptr_t>(slot.storage) != address || !slot.live)
+                return nullptr;
+            return &m_copies[chunk][index];
+        }
+
+        const ObjectList* m_source;
+        std::vector<Slot*> m_copies;  // per chunk of the source, in its order
+    };
+
 private:
     friend class CDDiagram;
     friend class ConnectivityPass;
+    friend class NodeIndex;
+
+    // A live object's number, which fits 32 bits (chunk number and place in
+    // it), for indexes that would hold pointers twice as large.
+    std::uint32_t HandleOf(const T* object) const
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(object);
+        const Chunk& chunk = m_chunks[ChunkIndex(address)];
+        return chunk.number << SlotBits | static_cast<std::uint32_t>((address - chunk.begin) / sizeof(Slot));
+    }
+    T* FromHandle(std::uint32_t handle) const { return m_numbered[handle >> SlotBits][handle & SlotMask].Get(); }
+
+    static constexpr std::size_t NoChunk = static_cast<std::size_t>(-1);
+    // A chunk holds at most 1024 slots, and a handle plus one fits 32 bits:
+    // more objects than memory holds.
+    static constexpr std::uint32_t SlotBits = 10;
+    static constexpr std::uint32_t SlotMask = (1u << SlotBits) - 1;
+    static constexpr std::size_t MaxChunkSlots = std::size_t{1} << SlotBits;
+    static constexpr std::size_t MaxChunks = (std::size_t{1} << (32 - SlotBits)) - 1;
+
+    // Fills this empty list with the source's objects, each made by make
+    // from its source object, in the same list order with the same
+    // sequences, each at its source's place in a chunk of the same size: the
+    // returned mirror then maps source objects to copies without a search,
+    // and handles of the source are the copies' handles.
+    template <class Make>
+    Mirror CopyLayout(const ObjectList& source, Make&& make)
+    {
+        Mirror mirror(source);
+        mirror.m_copies.reserve(source.m_chunks.size());
+        m_chunks.reserve(source.m_chunks.size());
+        m_numbered.resize(source.m_numbered.size());
+        for (const Chunk& chunk : source.m_chunks) {
+            const std::size_t count = (chunk.end - chunk.begin) / sizeof(Slot);
+            auto slots = std::make_unique_for_overwrite<Slot[]>(count);
+            for (std::size_t i = 0; i < count; ++i)
+                slots[i].live = 0;
+            mirror.m_copies.push_back(slots.get());
+            m_numbered[chunk.number] = slots.get();
+            const auto begin = reinterpret_cast<std::uintptr_t>(slots.get());
+            m_chunks.push_back({begin, begin + count * sizeof(Slot), std::move(slots), chunk.number});
+        }
+        std::sort(m_chunks.begin(), m_chunks.end(), [](const Chunk& a, const Chunk& b) { return a.begin < b.begin; });
+        for (const Link* link = source.m_head.next; link != &source.m_head; link = link->next) {
+            const Slot* from = SlotOf(link);
+            Slot* slot = mirror.CopySlot(from->Get());
+            ::new (static_cast<void*>(slot->storage)) T(make(*from->Get()));
+            slot->live = 1;
+            slot->sequence = from->sequence;
+            LinkAtEnd(slot);
+        }
+        m_nextSequence = source.m_nextSequence;
+        for (const Chunk& chunk : m_chunks) {
+            const std::size_t count = (chunk.end - chunk.begin) / sizeof(Slot);
+            for (std::size_t i = count; i-- > 0;)
+                if (!chunk.slots[i].live) {
+                    chunk.slots[i].link.next = m_free;
+                    m_free = &chunk.slots[i].link;
+                }
+        }
+        return mirror;
+    }
+    // The chunk that holds the address, else NoChunk.
+    std::size_t ChunkIndex(std::uintptr_t address) const
+    {
+        const auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), address,
+                                         [](std::uintptr_t a, const Chunk& c) { return a < c.begin; });
+        if (it == m_chunks.begin() || address >= std::prev(it)->end)
+            return NoChunk;
+        return static_cast<std::size_t>(std::prev(it) - m_chunks.begin());
+    }
 
     template <class... Args>
     T& Append(Args&&... args)
@@ -148,14 +256,18 @@ private:
         // The slot leaves the free list only once the object stands.
         T* object = ::new (static_cast<void*>(slot->storage)) T(std::forward<Args>(args)...);
         m_free = m_free->next;
-        slot->live = true;
+        slot->live = 1;
         slot->sequence = m_nextSequence++;
+        LinkAtEnd(slot);
+        return *object;
+    }
+    void LinkAtEnd(Slot* slot)
+    {
         slot->link.prev = m_head.prev;
         slot->link.next = &m_head;
         m_head.prev->next = &slot->link;
         m_head.prev = &slot->link;
         ++m_size;
-        return *object;
     }
     bool Erase(const T* object)
     {
@@ -165,7 +277,7 @@ private:
         slot->link.prev->next = slot->link.next;
         slot->link.next->prev = slot->link.prev;
         --m_size;
-        slot->live = false;
+        slot->live = 0;
         slot->Get()->~T();
         slot->link.next = m_free;
         m_free = &slot->link;
@@ -192,15 +304,19 @@ private:
     {
         // Chunks grow with the list, so that a small list stays small and a
         // large one needs few chunks.
-        const std::size_t count = std::min<std::size_t>(std::max<std::size_t>(m_size, 4), 1024);
+        if (m_numbered.size() >= MaxChunks)
+            throw std::length_error("ObjectList: too many objects");
+        const std::size_t count = std::min<std::size_t>(std::max<std::size_t>(m_size, 4), MaxChunkSlots);
         auto chunk = std::make_unique_for_overwrite<Slot[]>(count);
         for (std::size_t i = count; i-- > 0;) {
-            chunk[i].live = false;
+            chunk[i].live = 0;
             chunk[i].link.next = m_free;
             m_free = &chunk[i].link;
         }
         const auto begin = reinterpret_cast<std::uintptr_t>(chunk.get());
-        Chunk made{begin, begin + count * sizeof(Slot), std::move(chunk)};
+        m_numbered.push_back(chunk.get());
+        Chunk made{begin, begin + count * sizeof(Slot), std::move(chunk),
+                   static_cast<std::uint32_t>(m_numbered.size() - 1)};
         const auto at = std::upper_bound(m_chunks.begin(), m_chunks.end(), made.begin,
                                          [](std::uintptr_t a, const Chunk& c) { return a < c.begin; });
         m_chunks.insert(at, std::move(made));
@@ -209,15 +325,11 @@ private:
     Slot* Find(const T* object) const
     {
         const auto address = reinterpret_cast<std::uintptr_t>(object);
-        auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), address,
-                                   [](std::uintptr_t a, const Chunk& c) { return a < c.begin; });
-        if (it == m_chunks.begin())
+        const std::size_t chunk = ChunkIndex(address);
+        if (chunk == NoChunk)
             return nullptr;
-        --it;
-        if (address >= it->end)
-            return nullptr;
-        const std::size_t index = (address - it->begin) / sizeof(Slot);
-        Slot* slot = &it->slots[index];
+        const Chunk& it = m_chunks[chunk];
+        Slot* slot = &it.slots[(address - it.begin) / sizeof(Slot)];
         if (reinterpret_cast<std::uintptr_t>(slot->storage) != address || !slot->live)
             return nullptr;
         return slot;
@@ -227,35 +339,68 @@ private:
         std::uintptr_t begin;
         std::uintptr_t end;
         std::unique_ptr<Slot[]> slots;
+        std::uint32_t number;  // in order of making
     };
     Link m_head{&m_head, &m_head};
     Link* m_free = nullptr;
     std::vector<Chunk> m_chunks;  // by address
+    std::vector<Slot*> m_numbered;  // the chunks' slots by number
     std::size_t m_size = 0;
     std::uint64_t m_nextSequence = 0;
 };
 
 // The first node in list order at each position. Nodes are only appended
-// and never move, so the first one stays first.
+// and never move, so the first one stays first. An open-addressing table in
+// one flat array, no allocation per node; an entry is a 32-bit hash of the
+// position and the node's handle, 8 bytes, so that a large index stays
+// small enough for the cache.
 class NodeIndex {
 public:
-    void Add(CDNode* node) { m_nodes.try_emplace(node->GetPosition(), node); }
+    explicit NodeIndex(const ObjectList<CDNode>& nodes) : m_nodes(nodes) {}
+    NodeIndex(const NodeIndex&) = delete;
+    NodeIndex& operator=(const NodeIndex&) = delete;
+
+    void Add(CDNode* node);
     CDNode* First(Point p) const;
-    // Forgets the node when it is the one indexed at its position.
-    void Remove(const CDNode* node)
-    {
-        const auto it = m_nodes.find(node->GetPosition());
-        if (it != m_nodes.end() && it->second == node)
-            m_nodes.erase(it);
-    }
-    void Clear() { m_nodes.clear(); }
+    // Forgets the node when it is the one indexed at its position; call it
+    // before the node is erased.
+    void Remove(const CDNode* node);
+    void Clear();
+    // Whether some node was added where another already stood.
+    bool HasSharedPositions() const { return m_shared != 0; }
+    // Once the nodes of each shared position have been joined into one.
+    void ForgetSharedPositions() { m_shared = 0; }
+    // The source's entries, for a node list laid out as the source's (its
+    // handles are the same).
+    void CopyEntries(const NodeIndex& source);
 
 private:
-    std::unordered_map<Point, CDNode*, PointHash> m_nodes;
+    struct Entry {
+        std::uint32_t hash;
+        std::uint32_t node;  // the handle plus one; 0 for a free entry
+    };
+    static std::uint32_t Hash(Point p);
+    // The entry of the position, else the free entry where it would go.
+    std::size_t Probe(Point p, std::uint32_t hash) const;
+    void Grow(std::size_t capacity);
+
+    const ObjectList<CDNode>& m_nodes;
+    std::vector<Entry> m_entries;  // a power of two long, at most half full
+    std::size_t m_count = 0;
+    std::size_t m_shared = 0;
 };
 
-// The connectors by line (direction and offset), then by their start along
-// it. Each connector tells the index when its points change.
+// The connectors on one line (direction and offset) by their start along it.
+struct LinkIndexLine {
+    LineDirection direction;
+    std::int64_t offset = 0;
+    LinkIndexEntry::Segments segments;
+    // No segment of the line is longer (never lowered).
+    std::int64_t longest = 0;
+};
+
+// The connectors by line, then by their start along it. Each connector
+// tells the index when its points change.
 class LinkIndex {
 public:
     LinkIndex() = default;
@@ -282,18 +427,16 @@ private:
     struct LineKeyHash {
         std::size_t operator()(const LineKey& k) const noexcept;
     };
-    struct Line {
-        LinkIndexEntry::Segments segments;
-        // No segment of the line is longer (never lowered).
-        std::int64_t longest = 0;
-    };
     void Insert(CDConnector* connector);
     void Unlink(LinkIndexEntry& entry);
     template <class Visit>
     void ForEachContaining(Point p, Visit&& visit) const;
 
-    std::unordered_map<LineKey, Line, LineKeyHash> m_lines;
-    // Connectors per direction present, so that a query tries each line
+    // The segments' tree nodes come from one pool instead of an allocation
+    // each; declared first, it outlives the lines.
+    std::pmr::unsynchronized_pool_resource m_segmentPool;
+    std::unordered_map<LineKey, LinkIndexLine, LineKeyHash> m_lines;
+    // Lines per direction present, so that a query tries each line
     // through the point once.
     std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> m_directions;
 };

@@ -2,6 +2,7 @@
 // of resistors 1000 units apart, each pin b joined by one link to the right
 // neighbour's pin a and one down to the pin b below (two links a part).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,17 @@
 namespace {
 
 using namespace diagram;
+
+// Freed memory stays in the process. Otherwise the C library hands a freed
+// diagram of 10^5 parts (about 100 MB) back to the kernel after every
+// iteration and the next iteration times the kernel supplying fresh zeroed
+// pages (tens of microseconds a page on a loaded virtual machine) instead of
+// the diagram code; smaller diagrams are reused in place and would not pay it.
+const bool g_diagramBenchKeepsFreedMemory = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 CDSymbol* Resistor()
 {
@@ -61,12 +73,13 @@ void BM_BuildDiagram(benchmark::State& state)
     state.counters["per_object"] =
         benchmark::Counter(3.0 * parts, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-// Enough time for several iterations at the largest size, so that the process's
-// first touch of that much memory is not all that one iteration measures.
+// Enough time for several iterations at the largest size, after a warm-up
+// that takes the process's first touch of that much memory.
 BENCHMARK(BM_BuildDiagram)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->MinWarmUpTime(0.5)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
@@ -94,12 +107,11 @@ void BM_UndoCopy(benchmark::State& state)
     state.counters["per_object"] =
         benchmark::Counter(3.0 * parts, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-// Enough time for several iterations at the largest size, so that the process's
-// first touch of that much memory is not all that one iteration measures.
 BENCHMARK(BM_UndoCopy)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->MinWarmUpTime(0.5)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);

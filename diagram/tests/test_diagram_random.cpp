@@ -3,7 +3,10 @@
 // those of a walk over the lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
+#include <type_traits>
 
 #include "DiagramTestSupport.h"
 
@@ -29,16 +32,19 @@ std::vector<CDConnector*> LinearContaining(const CDDiagram& diagram, Point p)
     return found;
 }
 
+// A point of a 7 by 7 grid 100 apart: links cross, overlap and meet.
+Point RandomGridPoint(std::mt19937& random)
+{
+    return Point{static_cast<int>(random() % 7) * 100, static_cast<int>(random() % 7) * 100};
+}
+
 TEST(DiagramRandom, IndexedAnswersEqualTheLinearSearch)
 {
     const CDLibrary library("Electric", FixturePath("Electric.lbr"));
     CDSymbol* resistor = library.FindSymbol("Resistor");
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
-        // A 7 by 7 grid of points 100 apart: links cross, overlap and meet.
-        const auto gridPoint = [&] {
-            return Point{static_cast<int>(random() % 7) * 100, static_cast<int>(random() % 7) * 100};
-        };
+        const auto gridPoint = [&] { return RandomGridPoint(random); };
         CDDiagram diagram;
         for (int step = 0; step < 150; ++step) {
             const unsigned op = random() % 10;
@@ -96,6 +102,98 @@ TEST(DiagramRandom, IndexedAnswersEqualTheLinearSearch)
         for (int x = -100; x <= 800; x += 50)
             for (int y = -100; y <= 800; y += 50)
                 ASSERT_EQ(copy.FindConnectorsContaining({x, y}).size(), LinearContaining(copy, {x, y}).size());
+    }
+}
+
+// What the undo copy must come to whatever the source's state: its nodes at
+// the source's node points in the same order, and every end of an object
+// linked to the first node at its point (a link moved off its nodes, a
+// detached part or two nodes at one point included), in creation order.
+void ExpectLinkedByPosition(const CDDiagram& source, const CDDiagram& copy, unsigned seed)
+{
+    auto node = copy.GetNodes().begin();
+    for (const CDNode& from : source.GetNodes()) {
+        ASSERT_NE(node, copy.GetNodes().end()) << seed;
+        EXPECT_EQ(node->GetPosition(), from.GetPosition()) << seed;
+        ++node;
+    }
+    // A link from a point to itself has both ends on one node, listed once.
+    std::set<std::pair<const CDNode*, const IDConnectable*>> ends;
+    const auto check = [&](const auto& list) {
+        for (const auto& object : list) {
+            auto& linked = const_cast<std::decay_t<decltype(object)>&>(object);
+            for (int i = 0; i < linked.GetPinCount(); ++i) {
+                CDNode* at = LinearFirstNode(copy, ClampPoint(linked.GetPinPosition(i)));
+                ASSERT_EQ(linked.GetPinConnection(i), at) << seed;
+                EXPECT_EQ(at->GetEnds().count(linked.GetPin(i)), 1u) << seed;
+                ends.emplace(at, linked.GetPin(i));
+            }
+        }
+    };
+    check(copy.GetParts());
+    check(copy.GetConnectors());
+    check(copy.GetBusEntries());
+    check(copy.GetLabels());
+    std::size_t held = 0;
+    for (const CDNode& at : copy.GetNodes()) {
+        held += at.GetEnds().size();
+        EXPECT_TRUE(std::is_sorted(at.GetEnds().begin(), at.GetEnds().end(), EndOrder())) << seed;
+    }
+    EXPECT_EQ(held, ends.size()) << seed;
+    for (int x = -100; x <= 800; x += 50)
+        for (int y = -100; y <= 800; y += 50)
+            ASSERT_EQ(copy.FindNodeExact({x, y}), LinearFirstNode(copy, {x, y})) << seed;
+}
+
+TEST(DiagramRandom, UndoCopyLinksEveryEndByPosition)
+{
+    const CDLibrary library("Electric", FixturePath("Electric.lbr"));
+    CDSymbol* resistor = library.FindSymbol("Resistor");
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        const auto gridPoint = [&] { return RandomGridPoint(random); };
+        // Odd seeds never put a second node on a point.
+        const bool shared = seed % 2 == 0;
+        CDDiagram diagram;
+        for (int step = 0; step < 120; ++step) {
+            const unsigned op = random() % 8;
+            if (op < 3) {
+                diagram.AddConnector(gridPoint(), gridPoint());
+            } else if (op == 3) {
+                CDPart part(resistor);
+                part.SetPosition(gridPoint());
+                diagram.Insert(part);
+            } else if (op == 4) {
+                diagram.Insert(CDNodeLabel(false, gridPoint(), static_cast<int>(random() % 4)));
+            } else if (op == 5) {
+                diagram.AddBusEntry(gridPoint(), gridPoint());
+            } else if (op == 6) {
+                diagram.GetOrCreateNode(gridPoint(), !shared || random() % 2 == 0);
+            } else if (!diagram.GetConnectors().empty() && !diagram.GetParts().empty()) {
+                // A link moved off its nodes, a part detached or moved with its pins linked.
+                auto it = diagram.GetConnectors().begin();
+                std::advance(it, static_cast<long>(random() % diagram.GetConnectors().size()));
+                it->MoveBy({100, 0});
+                if (random() % 2)
+                    diagram.GetParts().back().Detach(diagram, false);
+                else
+                    diagram.GetParts().back().MoveBy({0, 100});
+            }
+        }
+        Selection selection;
+        TagSelection tags;
+        CDNode* current = nullptr;
+        CDDiagram copy(diagram, {}, {}, nullptr, selection, tags, current);
+        ExpectLinkedByPosition(diagram, copy, seed);
+        // A copy of the copy, which then grows on its own.
+        CDDiagram second(copy, {}, {}, nullptr, selection, tags, current);
+        ExpectLinkedByPosition(copy, second, seed);
+        const std::size_t before = second.GetNodes().size();
+        second.AddConnector({-100, 750}, {800, 750});
+        ASSERT_EQ(second.GetNodes().size(), before + 2);
+        EXPECT_EQ(second.GetNodes().back().GetPosition(), (Point{800, 750}));
+        EXPECT_EQ(second.FindNodeExact({-100, 750}), &*std::prev(second.GetNodes().end(), 2));
+        EXPECT_EQ(copy.FindNodeExact({800, 750}), nullptr);
     }
 }
 

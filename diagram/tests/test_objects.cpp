@@ -2,6 +2,9 @@
 // multilink entries, nodes and placed parts, each on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "DiagramTestSupport.h"
 #include "platform/gdc/GDC.h"
 
@@ -300,6 +303,52 @@ TEST(DiagramNodes, OpenEndsAndJunctionDots)
             EXPECT_EQ(dots[0].args, (std::vector<long long>{-side / 2, -side / 2, -side / 2 + side, -side / 2 + side,
                                                             KindColor(gdc::DiagramJunction)}));
         }
+    }
+}
+
+TEST(DiagramNodes, EndsCopyAndMoveInPlaceAndOnTheHeap)
+{
+    // Up to four ends stay in the node, more go to the heap: copies and
+    // moves of both kinds keep the ends and leave the other side whole.
+    CDPin pins[9];
+    std::vector<const IDConnectable*> sorted;
+    for (const CDPin& pin : pins)
+        sorted.push_back(&pin);
+    std::sort(sorted.begin(), sorted.end(), EndOrder());
+    const auto listed = [](const AttachedEnds& ends) {
+        return std::vector<const IDConnectable*>(ends.begin(), ends.end());
+    };
+    for (const std::size_t count : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{9}}) {
+        const std::vector<const IDConnectable*> expected(sorted.begin(), sorted.begin() + count);
+        AttachedEnds ends;
+        for (std::size_t i = count; i-- > 0;)
+            ends.insert(const_cast<IDConnectable*>(expected[i]));
+        ASSERT_EQ(listed(ends), expected) << count;
+
+        AttachedEnds copy(ends);
+        CDPin extra;
+        ends.insert(&extra);
+        EXPECT_EQ(listed(copy), expected) << count;
+        ends.erase(&extra);
+        EXPECT_EQ(listed(ends), expected) << count;
+
+        AttachedEnds assigned;
+        for (CDPin& pin : pins)
+            assigned.insert(&pin);
+        assigned = copy;
+        EXPECT_EQ(listed(assigned), expected) << count;
+        const AttachedEnds& self = assigned;
+        assigned = self;
+        EXPECT_EQ(listed(assigned), expected) << count;
+
+        AttachedEnds moved(std::move(copy));
+        EXPECT_EQ(listed(moved), expected) << count;
+        EXPECT_TRUE(copy.empty()) << count;
+        copy.insert(&pins[1]);
+        EXPECT_EQ(copy.size(), 1u) << count;
+        moved = std::move(assigned);
+        EXPECT_EQ(listed(moved), expected) << count;
+        EXPECT_TRUE(assigned.empty()) << count;
     }
 }
 
