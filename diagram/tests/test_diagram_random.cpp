@@ -198,3 +198,35 @@ TEST(DiagramRandom, UndoCopyLinksEveryEndByPosition)
 }
 
 }  // namespace
+
+namespace {
+
+// Nodes at distinct points, made and removed in random order: the index's
+// answer stays the walk's at every point, whatever runs of its table the
+// removals shorten.
+TEST(DiagramRandom, RemovedNodesLeaveTheOthersFound)
+{
+    std::mt19937 random(7);
+    CDDiagram diagram;
+    std::vector<CDNode*> alive;
+    for (int round = 0; round < 6000; ++round) {
+        if (alive.empty() || random() % 3 != 0) {
+            const Point p{static_cast<int>(random() % 64) * 10, static_cast<int>(random() % 64) * 10};
+            CDNode* node = diagram.GetOrCreateNode(p, true);
+            if (std::find(alive.begin(), alive.end(), node) == alive.end())
+                alive.push_back(node);
+        } else {
+            const std::size_t at = random() % alive.size();
+            diagram.RemoveNode(alive[at]);
+            alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        if (round % 500 == 499)
+            for (int x = 0; x < 64; ++x)
+                for (int y = 0; y < 64; ++y) {
+                    const Point p{x * 10, y * 10};
+                    ASSERT_EQ(diagram.FindNodeExact(p), LinearFirstNode(diagram, p)) << round;
+                }
+    }
+}
+
+}  // namespace
