@@ -142,6 +142,8 @@ struct LinkIndexEntry {
     // The line it is filed under; null while not indexed.
     LinkIndexLine* line = nullptr;
     Segments::iterator segment;
+    // The length it was filed with, so that removal finds its count.
+    std::int64_t length = 0;
 };
 
 // A link: a straight segment between two nodes. The points are the geometry,

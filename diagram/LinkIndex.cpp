@@ -153,9 +153,11 @@ void LinkIndex::Insert(CDConnector* connector)
     const std::int64_t offset = connector->GetLineOffset();
     const std::int64_t a = Along(d, connector->GetPoint(0));
     const std::int64_t b = Along(d, connector->GetPoint(1));
-    const auto [at, made] = m_lines.try_emplace({d, offset}, d, offset, LinkIndexEntry::Segments(&m_segmentPool));
+    const auto [at, made] = m_lines.try_emplace({d, offset}, d, offset, LinkIndexEntry::Segments(&m_segmentPool),
+                                                 std::pmr::map<std::int64_t, std::uint32_t>(&m_segmentPool));
     LinkIndexLine& line = at->second;
-    line.longest = std::max(line.longest, std::max(a, b) - std::min(a, b));
+    entry.length = std::max(a, b) - std::min(a, b);
+    ++line.lengths[entry.length];
     // Links are mostly added along a line in order: try the end first.
     entry.segment = line.segments.emplace_hint(line.segments.end(), std::min(a, b), connector);
     entry.line = &line;
@@ -170,6 +172,9 @@ void LinkIndex::Unlink(LinkIndexEntry& entry)
         return;
     entry.line = nullptr;
     line->segments.erase(entry.segment);
+    const auto length = line->lengths.find(entry.length);
+    if (--length->second == 0)
+        line->lengths.erase(length);
     if (!line->segments.empty())
         return;
     const auto direction = m_directions.find({line->direction.x, line->direction.y});
@@ -188,10 +193,11 @@ void LinkIndex::ForEachContaining(Point p, Visit&& visit) const
             continue;
         const std::int64_t t = Along(d, p);
         // A segment holding t starts after t - longest and before t.
+        const std::int64_t longest = line->second.Longest();
         auto it = line->second.segments.lower_bound(t);
         while (it != line->second.segments.begin()) {
             --it;
-            if (it->first <= t - line->second.longest)
+            if (it->first <= t - longest)
                 break;
             if (it->second->ContainsPoint(p, false))
                 visit(it->second, it->second->m_indexEntry.sequence);

@@ -395,8 +395,11 @@ struct LinkIndexLine {
     LineDirection direction;
     std::int64_t offset = 0;
     LinkIndexEntry::Segments segments;
-    // No segment of the line is longer (never lowered).
-    std::int64_t longest = 0;
+    // How many segments have each length. The greatest bounds the search back
+    // from a point, so it must fall when a long link is cut into pieces:
+    // otherwise every point of the pieces scans them all.
+    std::pmr::map<std::int64_t, std::uint32_t> lengths;
+    std::int64_t Longest() const { return lengths.empty() ? 0 : lengths.rbegin()->first; }
 };
 
 // The connectors by line, then by their start along it. Each connector

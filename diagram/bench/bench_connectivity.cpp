@@ -90,6 +90,32 @@ void BM_NameNodes(benchmark::State& state)
 }
 BENCHMARK(BM_NameNodes)->Apply(diagram_bench::LinearSizes);
 
+// A wire of many pieces with one long link drawn over all of it, as when a
+// run is drawn again end to end: merging leaves one link between each pair
+// of neighbouring nodes. The long link must not slow every later search on
+// its line once it is cut up.
+void BM_ConnectLinkDrawnOverManyPieces(benchmark::State& state)
+{
+    const int pieces = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto diagram = std::make_unique<CDDiagram>();
+        for (int i = 0; i < pieces; ++i)
+            diagram->AddConnector(Point{i * 100, 0}, Point{(i + 1) * 100, 0});
+        diagram->AddConnector(Point{0, 0}, Point{pieces * 100, 0});
+        state.ResumeTiming();
+        diagram->BuildConnectivity();
+        benchmark::DoNotOptimize(diagram->GetConnectors().size());
+        state.PauseTiming();
+        diagram.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(pieces);
+    state.counters["per_piece"] =
+        benchmark::Counter(pieces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ConnectLinkDrawnOverManyPieces)->Apply(diagram_bench::LinearSizes);
+
 // What the diagram document does with a file: read it, connect it, draw it
 // on the screen and write it back.
 void BM_ReadConnectDrawWrite(benchmark::State& state)
