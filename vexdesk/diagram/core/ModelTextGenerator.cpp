@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "diagram/Diagram.h"
 #include "diagram/Part.h"
@@ -30,6 +31,34 @@ std::string ModelTextUpper(const std::string& text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return upper;
 }
+
+// Names of the language ignore case; maps by name hash and compare the
+// upper-case letters without making upper-case copies.
+struct NoCaseNameHash {
+    std::size_t operator()(std::string_view name) const
+    {
+        std::size_t hash = 14695981039346656037ull;
+        for (const char c : name)
+            hash = (hash ^ static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)))) * 1099511628211ull;
+        return hash;
+    }
+};
+
+struct NoCaseNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    }
+};
+
+// Views into names that outlive the map.
+template <class Value>
+using NoCaseNameMap = std::unordered_map<std::string_view, Value, NoCaseNameHash, NoCaseNameEqual>;
 
 bool ModelTextStartsIdentifier(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -75,7 +104,7 @@ struct RangeEdit {
 // The statement edits from the last to the first, each erase extended over
 // what follows it in the text as it stands after the later edits. Returns
 // them in text order.
-std::vector<RangeEdit> ResolveStatementEdits(std::string_view original, const std::vector<StatementEdit>& edits)
+std::vector<RangeEdit> ResolveStatementEdits(std::string_view original, std::vector<StatementEdit>& edits)
 {
     const int length = static_cast<int>(original.size());
     // The back is the earliest edit made so far.
@@ -85,7 +114,7 @@ std::vector<RangeEdit> ResolveStatementEdits(std::string_view original, const st
         if (it->start < 0 || it->start > it->end || it->end > limit)
             continue;
         if (!it->erase) {
-            later.push_back({it->start, it->end, it->replacement});
+            later.push_back({it->start, it->end, std::move(it->replacement)});
             continue;
         }
         RangeEdit merged{it->start, it->end, std::string()};
@@ -119,7 +148,7 @@ std::vector<RangeEdit> ResolveStatementEdits(std::string_view original, const st
 
 }  // namespace
 
-std::string AssembleEditedText(std::string_view original, const TextEditPlan& plan, int* positionAfterInsert)
+std::string AssembleEditedText(std::string_view original, TextEditPlan plan, int* positionAfterInsert)
 {
     const int length = static_cast<int>(original.size());
     std::vector<RangeEdit> edits;
@@ -176,10 +205,10 @@ std::string AssembleEditedText(std::string_view original, const TextEditPlan& pl
 
 void LinkStatementDependencies(std::vector<StatementRecord>& records)
 {
-    std::unordered_map<std::string, std::size_t> byName;
+    NoCaseNameMap<std::size_t> byName;
     byName.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
-        byName[ModelTextUpper(records[i].name)] = i;
+        byName[records[i].name] = i;
 
     std::set<std::string, utils::TextLess> names;
     std::string identifier;
@@ -199,7 +228,7 @@ void LinkStatementDependencies(std::vector<StatementRecord>& records)
                 names.insert(identifier);
         }
         for (const std::string& name : names) {
-            const auto found = byName.find(ModelTextUpper(name));
+            const auto found = byName.find(name);
             if (found != byName.end())
                 record.dependencies.push_back(found->second);
         }
@@ -284,19 +313,30 @@ diagram::CDNode* PinNode(const diagram::CDPart& part, int pin)
 // neighbour's shared node then takes the part's node name.
 PartPairing PairSeriesParts(diagram::CDDiagram& diagram, const std::string& documentPath, CSystemInfo& info)
 {
+    // Only a name the text writes in series can pair: the others need no
+    // lookup, and a text without any needs no map of the nodes.
+    NoCaseNameMap<bool> inSeries;
+    for (const ElementRecord* element : info.elements)
+        if (element && element->inSeries)
+            inSeries[element->name] = true;
+
     diagram::NodePartMap partsAtNode;
     for (diagram::CDPart& part : diagram.GetParts()) {
         if (!part.HasType())
             continue;
         part.BindSubmodelPoles(documentPath);
+        if (inSeries.empty())
+            continue;
         for (const diagram::CDPin& pin : part.GetPins())
             if (pin.GetNode())
                 partsAtNode[pin.GetNode()->GetName()].push_back(&part);
     }
 
     PartPairing pairing;
+    if (inSeries.empty())
+        return pairing;
     for (diagram::CDPart& part : diagram.GetParts()) {
-        if (!part.HasType())
+        if (!part.HasType() || !inSeries.count(part.GetName()))
             continue;
         const SymbolRef ref = info.ResolveVariable(part.GetName(), INT_MAX, TextPosition(), nullptr);
         if (ref.kind != skElement)
@@ -336,16 +376,16 @@ std::string MakePoleList(const diagram::CDDiagram& diagram, const CSystemInfo& i
         return std::string("X") + terminator + kModelTextLineEnd;
     // Pole comments by name: a lookup per port would cost the square of a
     // long pole list.
-    std::unordered_map<std::string, const CommentedNodeRecord*> poles;
+    NoCaseNameMap<const CommentedNodeRecord*> poles;
     for (auto it = info.pins.rbegin(); it != info.pins.rend(); ++it)
         if (*it)
-            poles[ModelTextUpper((*it)->name)] = *it;
+            poles[(*it)->name] = *it;
     std::string list;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const std::string name = ports[i]->GetName();
         list += name;
         list += i + 1 < ports.size() ? ',' : terminator;
-        const auto pole = poles.find(ModelTextUpper(name));
+        const auto pole = poles.find(name);
         if (pole != poles.end() && !pole->second->comment.empty())
             list += " :: " + pole->second->comment;
         list += kModelTextLineEnd;
@@ -385,10 +425,10 @@ TextEditPlan PlanInPlaceUpdate(const std::vector<StatementRecord>& records, cons
     plan.insertPosition = info.bodyPosition.to;
 
     // The position in the sorted order that owns each name: the later one.
-    std::unordered_map<std::string, std::size_t> owner;
+    NoCaseNameMap<std::size_t> owner;
     owner.reserve(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
-        owner[ModelTextUpper(records[order[i]].name)] = i;
+        owner[records[order[i]].name] = i;
     std::vector<bool> placed(order.size(), false);
     std::vector<bool> handled(order.size(), false);
 
@@ -400,7 +440,7 @@ TextEditPlan PlanInPlaceUpdate(const std::vector<StatementRecord>& records, cons
         const TextPosition position = info.GetItemPosition(ref);
         if (!position.IsValid())
             continue;
-        const auto found = owner.find(ModelTextUpper(info.GetLocalItemName(ref)));
+        const auto found = owner.find(info.GetLocalItemName(ref));
         if (found == owner.end()) {
             plan.statements.push_back({position.from, position.to, true, std::string()});
             continue;
@@ -466,9 +506,9 @@ void GenerateModelText(diagram::CDDiagram& diagram, diagram::Selection* selectio
     if (info && !info->HasFatalErrors() && text.IsValid()) {
         const std::string titleLine = (submodel ? ":: " : "*: ") + title;
         const std::string_view original(text.GetData(), static_cast<std::size_t>(text.GetLength()));
-        const TextEditPlan plan = PlanInPlaceUpdate(records, order, poles, titleLine, submodel, original, *info);
+        TextEditPlan plan = PlanInPlaceUpdate(records, order, poles, titleLine, submodel, original, *info);
         int endMark = 0;
-        const std::string updated = AssembleEditedText(original, plan, &endMark);
+        const std::string updated = AssembleEditedText(original, std::move(plan), &endMark);
         text.Clear();
         text.Append(updated);
         text.SetMark(0, endMark, utils::CTextFile::MarkFollowsInsertion);

@@ -84,6 +84,6 @@ struct TextEditPlan {
 // same text as its edits applied to one buffer from the last statement to
 // the first, then the insertion at the moving end mark, the poles and the
 // title. positionAfterInsert receives where the end mark ends up.
-std::string AssembleEditedText(std::string_view original, const TextEditPlan& plan, int* positionAfterInsert);
+std::string AssembleEditedText(std::string_view original, TextEditPlan plan, int* positionAfterInsert);
 
 }  // namespace vexdesk::modeltext
