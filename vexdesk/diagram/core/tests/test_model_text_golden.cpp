@@ -140,4 +140,20 @@ TEST(ModelTextGolden, StatementsFollowThePartsTheyReferTo)
                    "C3 a = V.C2;\nC2 a = V.C3;\n*END;\n"));
 }
 
+TEST(ModelTextGolden, PartsWrittenInSeriesStayInSeries)
+{
+    // R2 and R1 meet at a node of their own; the text wrote R2 after R1.
+    const char* const series =
+        "part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+        "part \"gen\" Resistor 400 0 0 \"R2\" 1 0 -120 \"2k\" 1 0 100\n"
+        "label -200 0 0 \"a\" 1 0 -160\n"
+        "label 600 0 0 \"b\" 1 0 -160\n";
+    const std::string existing = Crlf("*: s\n*SYSTEM;\nR1 a-b = 1k;\nR2 -R1 = 2k;\n*END;\n");
+    ASSERT_FALSE(ParsedText(existing, false).System()->HasFatalErrors());
+    EXPECT_EQ(GenerateFrom(series, existing, false), Crlf("*: \n*SYSTEM;\nR1 a-b = 1k;\nR2 - R1 = 2k;\n*END;\n"));
+    // Written without the series form, they keep their own nodes.
+    const std::string plain = GenerateFrom(series, "", false);
+    EXPECT_EQ(plain.find("- R1"), std::string::npos) << plain;
+}
+
 }  // namespace
