@@ -152,7 +152,7 @@ std::string AssembleEditedText(std::string_view original, TextEditPlan plan, int
 {
     const int length = static_cast<int>(original.size());
     std::vector<RangeEdit> edits;
-    edits.reserve(plan.statements.size() + 3);
+    edits.reserve(2);
     if (plan.titleStart >= 0)
         edits.push_back({plan.titleStart, plan.titleEnd, plan.titleText});
     else
