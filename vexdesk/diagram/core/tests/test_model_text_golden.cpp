@@ -142,18 +142,31 @@ TEST(ModelTextGolden, StatementsFollowThePartsTheyReferTo)
 
 TEST(ModelTextGolden, PartsWrittenInSeriesStayInSeries)
 {
-    // R2 and R1 meet at a node of their own; the text wrote R2 after R1.
-    const char* const series =
-        "part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
-        "part \"gen\" Resistor 400 0 0 \"R2\" 1 0 -120 \"2k\" 1 0 100\n"
-        "label -200 0 0 \"a\" 1 0 -160\n"
-        "label 600 0 0 \"b\" 1 0 -160\n";
+    // R1 and R2 meet at a node of their own; the text wrote R2 in series
+    // with R1. The shared node takes the name of R2's far end when R1 comes
+    // first along the chain, and of R2's near end when R2 does.
+    struct Case {
+        const char* what;
+        int r1;
+        int r2;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"R1 then R2", 0, 400, "*: \n*SYSTEM;\nR1 a-b = 1k;\nR2 - R1 = 2k;\n*END;\n"},
+        {"R2 then R1", 400, 0, "*: \n*SYSTEM;\nR1 a-b = 1k;\nR2 - R1 = 2k;\n*END;\n"},
+    };
     const std::string existing = Crlf("*: s\n*SYSTEM;\nR1 a-b = 1k;\nR2 -R1 = 2k;\n*END;\n");
     ASSERT_FALSE(ParsedText(existing, false).System()->HasFatalErrors());
-    EXPECT_EQ(GenerateFrom(series, existing, false), Crlf("*: \n*SYSTEM;\nR1 a-b = 1k;\nR2 - R1 = 2k;\n*END;\n"));
-    // Written without the series form, they keep their own nodes.
-    const std::string plain = GenerateFrom(series, "", false);
-    EXPECT_EQ(plain.find("- R1"), std::string::npos) << plain;
+    for (const Case& c : cases) {
+        const std::string series =
+            "part \"gen\" Resistor " + std::to_string(c.r1) + " 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n" +
+            "part \"gen\" Resistor " + std::to_string(c.r2) + " 0 0 \"R2\" 1 0 -120 \"2k\" 1 0 100\n" +
+            "label -200 0 0 \"a\" 1 0 -160\nlabel 600 0 0 \"b\" 1 0 -160\n";
+        EXPECT_EQ(GenerateFrom(series, existing, false), Crlf(c.text)) << c.what;
+        // Written without the series form, they keep their own nodes.
+        const std::string plain = GenerateFrom(series, "", false);
+        EXPECT_EQ(plain.find("- R1"), std::string::npos) << c.what << plain;
+    }
 }
 
 }  // namespace
