@@ -1,0 +1,526 @@
+#include "vexdesk/diagram/core/ModelTextGenerator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "diagram/Diagram.h"
+#include "diagram/Part.h"
+#include "diagram/PartInstance.h"
+#include "language/ParseResults.h"
+#include "language/ParserNames.h"
+#include "utils/StringUtils.h"
+#include "utils/TextFile.h"
+#include "vexdesk/text/StatementText.h"
+
+namespace vexdesk::modeltext {
+
+namespace {
+
+constexpr const char* kModelTextLineEnd = "\r\n";
+
+std::string ModelTextUpper(const std::string& text)
+{
+    std::string upper = text;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// Names of the language ignore case; maps by name hash and compare the
+// upper-case letters without making upper-case copies.
+struct NoCaseNameHash {
+    std::size_t operator()(std::string_view name) const
+    {
+        std::size_t hash = 14695981039346656037ull;
+        for (const char c : name)
+            hash = (hash ^ static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)))) * 1099511628211ull;
+        return hash;
+    }
+};
+
+struct NoCaseNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    }
+};
+
+// Views into names that outlive the map.
+template <class Value>
+using NoCaseNameMap = std::unordered_map<std::string_view, Value, NoCaseNameHash, NoCaseNameEqual>;
+
+bool ModelTextStartsIdentifier(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+
+// One step of the skip over blanks, a ':' comment and one line feed after an
+// erased statement, fed one character at a time.
+class TrailingBlankSkip {
+public:
+    // Whether the character belongs to the skipped run; after the first
+    // refusal, or once a line feed was taken, the run is over.
+    bool Take(char c)
+    {
+        if (m_done)
+            return false;
+        if (m_inComment) {
+            if (c == '\n')
+                m_done = true;
+            return true;
+        }
+        if (c == ' ' || c == '\t' || c == '\r')
+            return true;
+        if (c == ':') {
+            m_inComment = true;
+            return true;
+        }
+        m_done = true;
+        return c == '\n';
+    }
+    bool Done() const { return m_done; }
+
+private:
+    bool m_inComment = false;
+    bool m_done = false;
+};
+
+// An edit of the original text by range; merged statement edits keep the
+// part of a later replacement that an erase did not swallow.
+struct RangeEdit {
+    int from = 0;
+    int to = 0;
+    std::string text;
+};
+
+// The statement edits from the last to the first, each erase extended over
+// what follows it in the text as it stands after the later edits. Returns
+// them in text order.
+std::vector<RangeEdit> ResolveStatementEdits(std::string_view original, std::vector<StatementEdit>& edits)
+{
+    const int length = static_cast<int>(original.size());
+    // The back is the earliest edit made so far.
+    std::vector<RangeEdit> later;
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        const int limit = later.empty() ? length : later.back().from;
+        if (it->start < 0 || it->start > it->end || it->end > limit)
+            continue;
+        if (!it->erase) {
+            later.push_back({it->start, it->end, std::move(it->replacement)});
+            continue;
+        }
+        RangeEdit merged{it->start, it->end, std::string()};
+        TrailingBlankSkip skip;
+        int position = it->end;
+        while (!skip.Done()) {
+            const int stop = later.empty() ? length : later.back().from;
+            while (position < stop && skip.Take(original[static_cast<std::size_t>(position)]))
+                ++position;
+            merged.to = position;
+            if (skip.Done() || position < stop || later.empty())
+                break;
+            // The run reaches a later edit: go on through its new text.
+            RangeEdit next = std::move(later.back());
+            later.pop_back();
+            std::size_t taken = 0;
+            while (taken < next.text.size() && skip.Take(next.text[taken]))
+                ++taken;
+            merged.to = next.to;
+            position = next.to;
+            if (taken < next.text.size()) {
+                merged.text = next.text.substr(taken);
+                break;
+            }
+        }
+        later.push_back(std::move(merged));
+    }
+    std::reverse(later.begin(), later.end());
+    return later;
+}
+
+}  // namespace
+
+std::string AssembleEditedText(std::string_view original, TextEditPlan plan, int* positionAfterInsert)
+{
+    const int length = static_cast<int>(original.size());
+    std::vector<RangeEdit> edits;
+    edits.reserve(2);
+    if (plan.titleStart >= 0)
+        edits.push_back({plan.titleStart, plan.titleEnd, plan.titleText});
+    else
+        edits.push_back({plan.titleInsertPosition, plan.titleInsertPosition, plan.titleText});
+    if (plan.poleStart >= 0)
+        edits.push_back({plan.poleStart, plan.poleEnd, plan.poleText});
+    std::vector<RangeEdit> statements = ResolveStatementEdits(original, plan.statements);
+
+    // The end mark moves with every edit before it; one that ends at the
+    // mark, or takes it in, leaves it just after its new text.
+    const int insertAt = std::clamp(plan.insertPosition, 0, length);
+    std::size_t carrier = statements.size();
+    for (std::size_t i = 0; i < statements.size(); ++i)
+        if (statements[i].from < insertAt && insertAt <= statements[i].to)
+            carrier = i;
+    if (carrier < statements.size()) {
+        statements[carrier].text += plan.insertText;
+    } else {
+        const auto at = std::find_if(statements.begin(), statements.end(),
+                                     [insertAt](const RangeEdit& edit) { return edit.from > insertAt; });
+        carrier = static_cast<std::size_t>(at - statements.begin());
+        statements.insert(at, RangeEdit{insertAt, insertAt, plan.insertText});
+    }
+
+    std::string out;
+    out.reserve(original.size() + plan.insertText.size() + plan.titleText.size() + plan.poleText.size());
+    int cursor = 0;
+    const auto apply = [&](const RangeEdit& edit) {
+        // A range out of order or outside the text is not the parse of this
+        // text: it is left alone.
+        if (edit.from < cursor || edit.to < edit.from || edit.to > length)
+            return;
+        out.append(original.substr(static_cast<std::size_t>(cursor), static_cast<std::size_t>(edit.from - cursor)));
+        out += edit.text;
+        cursor = edit.to;
+    };
+    for (const RangeEdit& edit : edits)
+        apply(edit);
+    int afterInsert = -1;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        apply(statements[i]);
+        if (i == carrier)
+            afterInsert = static_cast<int>(out.size());
+    }
+    out.append(original.substr(static_cast<std::size_t>(cursor)));
+    if (positionAfterInsert)
+        *positionAfterInsert = afterInsert;
+    return out;
+}
+
+void LinkStatementDependencies(std::vector<StatementRecord>& records)
+{
+    NoCaseNameMap<std::size_t> byName;
+    byName.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        byName[records[i].name] = i;
+
+    std::set<std::string, utils::TextLess> names;
+    std::string identifier;
+    for (StatementRecord& record : records) {
+        record.dependencies.clear();
+        const std::size_t valueStart = record.statement.find(record.submodel ? '/' : '=');
+        if (valueStart == std::string::npos)
+            continue;
+        names.clear();
+        const char* cursor = record.statement.c_str() + valueStart + 1;
+        for (;;) {
+            while (*cursor && !ModelTextStartsIdentifier(*cursor))
+                ++cursor;
+            if (!*cursor)
+                break;
+            if (diagram::ReadDottedIdentifier(identifier, cursor))
+                names.insert(identifier);
+        }
+        for (const std::string& name : names) {
+            const auto found = byName.find(name);
+            if (found != byName.end())
+                record.dependencies.push_back(found->second);
+        }
+    }
+}
+
+std::vector<std::size_t> SortStatementsByDependency(const std::vector<StatementRecord>& records, bool* noCycle)
+{
+    const std::size_t count = records.size();
+    std::vector<unsigned char> state(count, 0);
+    std::vector<std::size_t> cursor(count, 0);
+    std::vector<std::size_t> order;
+    order.reserve(count);
+    std::vector<std::size_t> stack;
+    bool cycle = false;
+    for (std::size_t first = 0; first < count; ++first) {
+        if (state[first] != 0)
+            continue;
+        stack.push_back(first);
+        while (!stack.empty()) {
+            const std::size_t top = stack.back();
+            const std::vector<std::size_t>& dependencies = records[top].dependencies;
+            if (cursor[top] == dependencies.size()) {
+                state[top] = 2;
+                order.push_back(top);
+                stack.pop_back();
+                continue;
+            }
+            state[top] = 1;
+            const std::size_t next = dependencies[cursor[top]++];
+            if (next >= count)
+                continue;
+            if (state[next] == 0)
+                stack.push_back(next);
+            else if (state[next] == 1)
+                cycle = true;
+        }
+    }
+    if (noCycle)
+        *noCycle = !cycle;
+    return order;
+}
+
+void WriteTextHeader(utils::CTextFile& text, bool withEndLine, const std::string& name, const std::string& title,
+                     const std::string& poles)
+{
+    text.Clear();
+    std::string head;
+    if (!name.empty()) {
+        if (!title.empty())
+            head += ":: " + title + kModelTextLineEnd;
+        head += ModelTextUpper(name) + kModelTextLineEnd;
+        head += poles.empty() ? std::string("X;") + kModelTextLineEnd : poles;
+        if (withEndLine)
+            head += std::string("EO@;") + kModelTextLineEnd;
+    } else {
+        head += "*: " + title + kModelTextLineEnd + "*SYSTEM;" + kModelTextLineEnd;
+        if (withEndLine)
+            head += std::string("*END;") + kModelTextLineEnd;
+    }
+    text.Append(head);
+}
+
+namespace {
+
+using PartPairing = std::unordered_map<const diagram::CDPart*, const diagram::CDPart*>;
+
+const std::string& PinNodeName(const diagram::CDPart& part, int pin)
+{
+    static const std::string unconnected;
+    const diagram::CDNode* node = part.GetPins()[static_cast<std::size_t>(pin)].GetNode();
+    return node ? node->GetName() : unconnected;
+}
+
+diagram::CDNode* PinNode(const diagram::CDPart& part, int pin)
+{
+    return part.GetPins()[static_cast<std::size_t>(pin)].GetNode();
+}
+
+// Parts the existing text writes in series with another ("R2 -R1") are
+// paired with that neighbour when the diagram still draws them so; the
+// neighbour's shared node then takes the part's node name.
+PartPairing PairSeriesParts(diagram::CDDiagram& diagram, const std::string& documentPath, CSystemInfo& info)
+{
+    // Only a name the text writes in series can pair: the others need no
+    // lookup, and a text without any needs no map of the nodes.
+    NoCaseNameMap<bool> inSeries;
+    for (const ElementRecord* element : info.elements)
+        if (element && element->inSeries)
+            inSeries[element->name] = true;
+
+    diagram::NodePartMap partsAtNode;
+    for (diagram::CDPart& part : diagram.GetParts()) {
+        if (!part.HasType())
+            continue;
+        part.BindSubmodelPoles(documentPath);
+        if (inSeries.empty())
+            continue;
+        for (const diagram::CDPin& pin : part.GetPins())
+            if (pin.GetNode())
+                partsAtNode[pin.GetNode()->GetName()].push_back(&part);
+    }
+
+    PartPairing pairing;
+    if (inSeries.empty())
+        return pairing;
+    for (diagram::CDPart& part : diagram.GetParts()) {
+        if (!part.HasType() || !inSeries.count(part.GetName()))
+            continue;
+        const SymbolRef ref = info.ResolveVariable(part.GetName(), INT_MAX, TextPosition(), nullptr);
+        if (ref.kind != skElement)
+            continue;
+        const ElementRecord* element = info.GetElement(ref);
+        if (!element || !IsClassZElementType(element->type))
+            continue;
+        const SymbolRef& series = element->seriesElement.ref;
+        if (series.kind == skNone || series.kind == skAmbiguous)
+            continue;
+        const std::string neighbourName = info.GetSymbolName(series, false, "?");
+        const diagram::CDPart* neighbour = part.FindSeriesNeighbour(neighbourName, &partsAtNode);
+        if (!neighbour || part.GetPinCount() != 2 || neighbour->GetPinCount() != 2)
+            continue;
+        if (!PinNode(part, 0) || !PinNode(part, 1) || !PinNode(*neighbour, 0) || !PinNode(*neighbour, 1))
+            continue;
+        if (utils::EqualsNoCase(PinNodeName(part, 0), PinNodeName(*neighbour, 0)) ||
+            utils::EqualsNoCase(PinNodeName(part, 1), PinNodeName(*neighbour, 1)))
+            continue;
+        pairing[&part] = neighbour;
+        if (utils::DiffersNoCase(PinNodeName(part, 0), PinNodeName(*neighbour, 1)))
+            PinNode(*neighbour, 0)->SetName(PinNodeName(part, 0));
+        else
+            PinNode(*neighbour, 1)->SetName(PinNodeName(part, 1));
+    }
+    return pairing;
+}
+
+std::string MakePoleList(const diagram::CDDiagram& diagram, const CSystemInfo& info)
+{
+    const char terminator = info.formalParameters.empty() ? ';' : '/';
+    std::vector<const diagram::CDNodeLabel*> ports;
+    for (const diagram::CDNodeLabel& label : diagram.GetLabels())
+        if (label.IsPort())
+            ports.push_back(&label);
+    if (ports.empty())
+        return std::string("X") + terminator + kModelTextLineEnd;
+    // Pole comments by name: a lookup per port would cost the square of a
+    // long pole list.
+    NoCaseNameMap<const CommentedNodeRecord*> poles;
+    for (auto it = info.pins.rbegin(); it != info.pins.rend(); ++it)
+        if (*it)
+            poles[(*it)->name] = *it;
+    std::string list;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const std::string name = ports[i]->GetName();
+        list += name;
+        list += i + 1 < ports.size() ? ',' : terminator;
+        const auto pole = poles.find(name);
+        if (pole != poles.end() && !pole->second->comment.empty())
+            list += " :: " + pole->second->comment;
+        list += kModelTextLineEnd;
+    }
+    return list;
+}
+
+// Where the pole list ends: after its last name, the terminator, and the
+// comment and line end that follow it, so the new list's own line ends
+// take their place.
+int PoleListEnd(std::string_view text, int end)
+{
+    const int length = static_cast<int>(text.size());
+    int position = std::clamp(end, 0, length);
+    while (position < length && (text[static_cast<std::size_t>(position)] == ' ' ||
+                                 text[static_cast<std::size_t>(position)] == '\t'))
+        ++position;
+    if (position < length && (text[static_cast<std::size_t>(position)] == ';' ||
+                              text[static_cast<std::size_t>(position)] == '/'))
+        ++position;
+    TrailingBlankSkip skip;
+    while (position < length && skip.Take(text[static_cast<std::size_t>(position)]))
+        ++position;
+    return position;
+}
+
+std::string DiagramBaseName(const std::string& documentPath)
+{
+    return std::filesystem::path(documentPath).stem().string();
+}
+
+TextEditPlan PlanInPlaceUpdate(const std::vector<StatementRecord>& records, const std::vector<std::size_t>& order,
+                               const std::string& poles, const std::string& titleLine, bool submodel,
+                               std::string_view original, const CSystemInfo& info)
+{
+    TextEditPlan plan;
+    plan.insertPosition = info.bodyPosition.to;
+
+    // The position in the sorted order that owns each name: the later one.
+    NoCaseNameMap<std::size_t> owner;
+    owner.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        owner[records[order[i]].name] = i;
+    std::vector<bool> placed(order.size(), false);
+    std::vector<bool> handled(order.size(), false);
+
+    for (auto it = info.declarationOrder.rbegin(); it != info.declarationOrder.rend(); ++it) {
+        const SymbolRef& ref = *it;
+        // Equations are no part's: they stay as written.
+        if (!CheckSymbolReferenceKind(info, ref))
+            continue;
+        const TextPosition position = info.GetItemPosition(ref);
+        if (!position.IsValid())
+            continue;
+        const auto found = owner.find(info.GetLocalItemName(ref));
+        if (found == owner.end()) {
+            plan.statements.push_back({position.from, position.to, true, std::string()});
+            continue;
+        }
+        if (handled[found->second])
+            continue;
+        handled[found->second] = true;
+        placed[found->second] = true;
+        plan.statements.push_back(
+            {position.from, position.to, false, WrapStatementText(records[order[found->second]].statement, position.column)});
+    }
+    std::reverse(plan.statements.begin(), plan.statements.end());
+
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (!placed[i])
+            plan.insertText += WrapStatementText(records[order[i]].statement, 0) + kModelTextLineEnd;
+
+    if (info.pinListPosition.IsValid()) {
+        plan.poleStart = info.pinListPosition.from;
+        plan.poleEnd = PoleListEnd(original, info.pinListPosition.to);
+        plan.poleText = poles;
+    }
+    if (info.documentation.IsValid()) {
+        plan.titleStart = info.documentation.from;
+        plan.titleEnd = info.documentation.to;
+        plan.titleText = titleLine;
+    } else {
+        plan.titleInsertPosition = submodel && info.namePosition.IsValid() ? info.namePosition.from : 0;
+        plan.titleText = titleLine + kModelTextLineEnd;
+    }
+    return plan;
+}
+
+}  // namespace
+
+void GenerateModelText(diagram::CDDiagram& diagram, diagram::Selection* selection, const std::string& documentPath,
+                       utils::CTextFile& text, CSystemInfo* info)
+{
+    const bool submodel = diagram.IsSubmodel();
+    diagram.NumberPlaceholderNames();
+    diagram.BuildConnectivity(selection);
+
+    CSystemInfo empty("#main");
+    CSystemInfo& parsed = info ? *info : empty;
+    const PartPairing pairing = PairSeriesParts(diagram, documentPath, parsed);
+
+    std::vector<StatementRecord> records;
+    records.reserve(diagram.GetParts().size());
+    for (const diagram::CDPart& part : diagram.GetParts()) {
+        if (!part.HasType())
+            continue;
+        const auto partner = pairing.find(&part);
+        std::string statement = part.WriteModelText(partner == pairing.end() ? nullptr : partner->second);
+        if (!statement.empty())
+            records.push_back({std::move(statement), part.GetName(), {}, part.IsSubmodel()});
+    }
+    LinkStatementDependencies(records);
+    const std::vector<std::size_t> order = SortStatementsByDependency(records, nullptr);
+
+    const std::string poles = submodel ? MakePoleList(diagram, parsed) : std::string();
+    const std::string& title = diagram.GetTitle();
+
+    if (info && !info->HasFatalErrors() && text.IsValid()) {
+        const std::string titleLine = (submodel ? ":: " : "*: ") + title;
+        const std::string_view original(text.GetData(), static_cast<std::size_t>(text.GetLength()));
+        TextEditPlan plan = PlanInPlaceUpdate(records, order, poles, titleLine, submodel, original, *info);
+        int endMark = 0;
+        const std::string updated = AssembleEditedText(original, std::move(plan), &endMark);
+        text.Clear();
+        text.Append(updated);
+        text.SetMark(0, endMark, utils::CTextFile::MarkFollowsInsertion);
+        return;
+    }
+
+    WriteTextHeader(text, false, submodel ? DiagramBaseName(documentPath) : std::string(), title, poles);
+    std::string body;
+    for (const std::size_t index : order)
+        body += WrapStatementText(records[index].statement, 0) + kModelTextLineEnd;
+    body += std::string(submodel ? "EO@;" : "*END;") + kModelTextLineEnd;
+    text.Append(body);
+}
+
+}  // namespace vexdesk::modeltext

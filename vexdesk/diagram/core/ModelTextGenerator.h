@@ -1,0 +1,89 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagram/Selectable.h"
+
+class CSystemInfo;
+
+namespace diagram {
+class CDDiagram;
+}
+
+namespace utils {
+class CTextFile;
+}
+
+// The modelling-language text of a diagram: written fresh (header,
+// statements, end line) or merged into the text it was drawn for, so that
+// everything the user wrote there besides the parts' statements survives.
+
+namespace vexdesk::modeltext {
+
+// One part's statement while the output order is worked out.
+struct StatementRecord {
+    std::string statement;
+    std::string name;
+    // Indexes of the records of the same run this one refers to.
+    std::vector<std::size_t> dependencies;
+    bool submodel = false;
+};
+
+// Fills each record's dependencies with the records its value names (after
+// its first '=', or '/' for a submodel instance), in the order of the names
+// ignoring case; a name of two records means the later one.
+void LinkStatementDependencies(std::vector<StatementRecord>& records);
+
+// Depth-first post-order by record order: every record after those it
+// depends on, except along a cycle; each record exactly once. noCycle tells
+// whether there was none.
+std::vector<std::size_t> SortStatementsByDependency(const std::vector<StatementRecord>& records, bool* noCycle);
+
+// Empties the buffer and writes the head of a text: a submodel's when name
+// is not empty (its title comment, the name in upper case, the poles or
+// "X;"), a problem's otherwise; with the end line also "EO@;" or "*END;".
+void WriteTextHeader(utils::CTextFile& text, bool withEndLine, const std::string& name, const std::string& title,
+                     const std::string& poles);
+
+// Writes the diagram's text into the buffer, which holds the text that info
+// was parsed from: merged in place when the parse has no fatal error, fresh
+// otherwise. Numbers placeholder names, rebuilds the connectivity, binds
+// submodel poles and may rename a node of a part in series.
+void GenerateModelText(diagram::CDDiagram& diagram, diagram::Selection* selection, const std::string& documentPath,
+                       utils::CTextFile& text, CSystemInfo* info);
+
+// The edits of an in-place update in terms of the text that was parsed.
+struct StatementEdit {
+    int start = 0;
+    int end = 0;
+    // An erase also takes the blanks, ':' comment and line feed after end.
+    bool erase = false;
+    std::string replacement;
+};
+
+struct TextEditPlan {
+    // In text order, not overlapping.
+    std::vector<StatementEdit> statements;
+    // New statements, at the end of the statements.
+    int insertPosition = 0;
+    std::string insertText;
+    // The pole list's range (start -1: none).
+    int poleStart = -1;
+    int poleEnd = -1;
+    std::string poleText;
+    // The title's range, or where the title goes when titleStart is -1.
+    int titleStart = -1;
+    int titleEnd = -1;
+    int titleInsertPosition = 0;
+    std::string titleText;
+};
+
+// The text the plan makes of the original, built in one forward pass: the
+// same text as its edits applied to one buffer from the last statement to
+// the first, then the insertion at the moving end mark, the poles and the
+// title. positionAfterInsert receives where the end mark ends up.
+std::string AssembleEditedText(std::string_view original, TextEditPlan plan, int* positionAfterInsert);
+
+}  // namespace vexdesk::modeltext

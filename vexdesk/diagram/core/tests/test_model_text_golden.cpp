@@ -1,0 +1,172 @@
+// Golden texts of the generator: fresh problems and submodels, and in-place
+// updates that keep what the user wrote.
+
+#include <gtest/gtest.h>
+
+#include "GeneratorTestSupport.h"
+
+namespace {
+
+using namespace generator_test;
+
+// R1 and C1 in a chain from node in to ground, named by labels.
+const char* const kGoldenChain =
+    "title \"Chain\"\n"
+    "part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+    "part \"gen\" Capacitor 400 0 0 \"C1\" 1 0 -120 \"1u\" 1 0 100\n"
+    "part \"gen\" Note 3000 3000 0\n"
+    "label -200 0 0 \"in\" 1 0 -160\n"
+    "label 200 0 0 \"out\" 1 0 -160\n"
+    "label 600 0 0 \"0\" 1 0 -160\n";
+
+// The same chain with R1 renamed RLOAD.
+const char* const kGoldenRenamed =
+    "title \"Chain\"\n"
+    "part \"gen\" Resistor 0 0 0 \"RLOAD\" 1 0 -120 \"2k\" 1 0 100\n"
+    "part \"gen\" Capacitor 400 0 0 \"C1\" 1 0 -120 \"1u\" 1 0 100\n"
+    "label -200 0 0 \"in\" 1 0 -160\n"
+    "label 200 0 0 \"out\" 1 0 -160\n"
+    "label 600 0 0 \"0\" 1 0 -160\n";
+
+// A submodel sheet: ports IN, OUT and GND, one resistor between IN and OUT.
+const char* const kGoldenAmp =
+    "title \"Amplifier stage\"\n"
+    "model\n"
+    "part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+    "part \"gen\" Capacitor 400 0 0 \"C1\" 1 0 -120 \"1u\" 1 0 100\n"
+    "port -200 0 0 \"IN\" 1 0 -160\n"
+    "port 200 0 0 \"OUT\" 1 0 -160\n"
+    "port 600 0 0 \"GND\" 1 0 -160\n";
+
+TEST(ModelTextGolden, FreshProblemHasHeaderStatementsAndEndLine)
+{
+    // An empty text does not parse: it is written from nothing.
+    EXPECT_EQ(GenerateFrom(kGoldenChain, "", false), Crlf("*: Chain\n*SYSTEM;\nR1 in-out = 1k;\nC1 out = 1u;\n*END;\n"));
+    const std::string untitled = std::string(kGoldenChain).substr(std::string(kGoldenChain).find('\n') + 1);
+    EXPECT_EQ(GenerateFrom(untitled, "", false), Crlf("*: \n*SYSTEM;\nR1 in-out = 1k;\nC1 out = 1u;\n*END;\n"));
+}
+
+TEST(ModelTextGolden, FreshSubmodelNamesItselfAndKeepsPoleComments)
+{
+    // No end line: the parse is fatal, but its pole comment is still used.
+    const std::string broken = "AMP\nIN, OUT, GND; :: ground\nR1 IN-OUT = 1k;\n";
+    ASSERT_TRUE(ParsedText(broken, true).System()->HasFatalErrors());
+    EXPECT_EQ(GenerateFrom(kGoldenAmp, broken, true, "amp.dia"),
+              Crlf(":: Amplifier stage\nAMP\nIN,\nOUT,\nGND; :: ground\nR1 IN-OUT = 1k;\nC1 OUT-GND = 1u;\nEO@;\n"));
+}
+
+TEST(ModelTextGolden, PoleListWithoutPortsAndWithFormalParameters)
+{
+    const char* const noPorts =
+        "model\n"
+        "part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 \"K\" 1 0 100\n"
+        "label -200 0 0 \"a\" 1 0 -160\n"
+        "label 200 0 0 \"b\" 1 0 -160\n";
+    EXPECT_EQ(GenerateFrom(noPorts, "", true, "sub.dia"), Crlf("SUB\nX;\nR1 a-b = K;\nEO@;\n"));
+    // Formal parameters make '/' the terminator; the rest of the header
+    // stays as written.
+    const std::string existing = Crlf(":: Old\nSUB\nX / K = 1;\nR1 a-b = K;\nEO@;\n");
+    ASSERT_FALSE(ParsedText(existing, true).System()->HasFatalErrors());
+    EXPECT_EQ(GenerateFrom(noPorts, existing, true, "sub.dia"), Crlf(":: \nSUB\nX/\nK = 1;\nR1 a-b = K;\nEO@;\n"));
+}
+
+TEST(ModelTextGolden, InPlaceSubmodelReplacesPolesAndKeepsTheirComments)
+{
+    const std::string existing = Crlf("AMP :: first line\nIN, :: input\nOLD, :: gone\nGND; :: ground\n"
+                                      "R1 IN-OUT = 5;\nEO@;\n");
+    // No title comment: it goes where the header begins.
+    EXPECT_EQ(GenerateFrom(kGoldenAmp, existing, true, "amp.dia"),
+              Crlf(":: Amplifier stage\nAMP :: first line\nIN, :: input\nOUT,\nGND; :: ground\n"
+                   "R1 IN-OUT = 1k;\nC1 OUT-GND = 1u;\nEO@;\n"));
+}
+
+TEST(ModelTextGolden, InPlaceRenamedPartLeavesTheRestOfTheText)
+{
+    const std::string existing = Crlf("*: Old title\n*SYSTEM;\n: a comment line\n"
+                                      "R1 in-out = 1k; : the load\n"
+                                      "  C1 out =\n    2u;\n"
+                                      "0 = V.C1 - V.in;\n"
+                                      "*TR;\nTR 0 1;\nRUN;\n*END;\n");
+    EXPECT_EQ(GenerateFrom(kGoldenRenamed, existing, false),
+              Crlf("*: Chain\n*SYSTEM;\n: a comment line\n"
+                   "  C1 out = 1u;\n"
+                   "0 = V.C1 - V.in;\n"
+                   "RLOAD in-out = 2k;\n"
+                   "*TR;\nTR 0 1;\nRUN;\n*END;\n"));
+}
+
+TEST(ModelTextGolden, InPlaceKeepsEquationsAndOnlyTheLaterOfTwoNames)
+{
+    const std::string existing = Crlf("*SYSTEM;\n"
+                                      "R1 in-out = 5;\n"
+                                      "0 = V.out - 1;\n"
+                                      "r1 in-out = 7; : later\n"
+                                      "*END;\n");
+    // No title line: it goes first.
+    EXPECT_EQ(GenerateFrom(kGoldenChain, existing, false),
+              Crlf("*: Chain\n*SYSTEM;\n"
+                   "R1 in-out = 5;\n"
+                   "0 = V.out - 1;\n"
+                   "R1 in-out = 1k; : later\n"
+                   "C1 out = 1u;\n"
+                   "*END;\n"));
+}
+
+TEST(ModelTextGolden, FatalTextIsWrittenAfresh)
+{
+    const std::string existing = "*: Old\n*SYSTEM;\nR1 in-out = ;\n0 = V.out - 1;\n";
+    ASSERT_TRUE(ParsedText(existing, false).System()->HasFatalErrors());
+    EXPECT_EQ(GenerateFrom(kGoldenChain, existing, false),
+              Crlf("*: Chain\n*SYSTEM;\nR1 in-out = 1k;\nC1 out = 1u;\n*END;\n"));
+}
+
+TEST(ModelTextGolden, StatementsFollowThePartsTheyReferTo)
+{
+    // E1 names R_LOAD through a prefix, R_LOAD names C1 before a dot; C2 and
+    // C3 refer to each other and are written once each.
+    const char* const dependent =
+        "part \"gen\" Source 0 0 0 \"E1\" 1 0 -120 \"I.R_LOAD*2\" 1 0 100\n"
+        "part \"gen\" Capacitor 0 400 0 \"C2\" 1 0 -120 \"V.C3\" 1 0 100\n"
+        "part \"gen\" Resistor 0 800 0 \"R_LOAD\" 1 0 -120 \"C1.X+sin(1)\" 1 0 100\n"
+        "part \"gen\" Capacitor 0 1200 0 \"C1\" 1 0 -120 \"1u\" 1 0 100\n"
+        "part \"gen\" Capacitor 0 1600 0 \"C3\" 1 0 -120 \"V.C2\" 1 0 100\n"
+        "label -200 0 0 \"a\" 1 0 -160\nlabel 200 0 0 \"0\" 1 0 -160\n"
+        "label -200 400 0 \"a\" 1 0 -160\nlabel 200 400 0 \"0\" 1 0 -160\n"
+        "label -200 800 0 \"a\" 1 0 -160\nlabel 200 800 0 \"0\" 1 0 -160\n"
+        "label -200 1200 0 \"a\" 1 0 -160\nlabel 200 1200 0 \"0\" 1 0 -160\n"
+        "label -200 1600 0 \"a\" 1 0 -160\nlabel 200 1600 0 \"0\" 1 0 -160\n";
+    EXPECT_EQ(GenerateFrom(dependent, "", false),
+              Crlf("*: \n*SYSTEM;\nC1 a = 1u;\nR_LOAD a = C1.X+sin(1);\nE1 a = I.R_LOAD*2;\n"
+                   "C3 a = V.C2;\nC2 a = V.C3;\n*END;\n"));
+}
+
+TEST(ModelTextGolden, PartsWrittenInSeriesStayInSeries)
+{
+    // R1 and R2 meet at a node of their own; the text wrote R2 in series
+    // with R1. The shared node takes the name of R2's far end when R1 comes
+    // first along the chain, and of R2's near end when R2 does.
+    struct Case {
+        const char* what;
+        int r1;
+        int r2;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"R1 then R2", 0, 400, "*: \n*SYSTEM;\nR1 a-b = 1k;\nR2 - R1 = 2k;\n*END;\n"},
+        {"R2 then R1", 400, 0, "*: \n*SYSTEM;\nR1 a-b = 1k;\nR2 - R1 = 2k;\n*END;\n"},
+    };
+    const std::string existing = Crlf("*: s\n*SYSTEM;\nR1 a-b = 1k;\nR2 -R1 = 2k;\n*END;\n");
+    ASSERT_FALSE(ParsedText(existing, false).System()->HasFatalErrors());
+    for (const Case& c : cases) {
+        const std::string series =
+            "part \"gen\" Resistor " + std::to_string(c.r1) + " 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n" +
+            "part \"gen\" Resistor " + std::to_string(c.r2) + " 0 0 \"R2\" 1 0 -120 \"2k\" 1 0 100\n" +
+            "label -200 0 0 \"a\" 1 0 -160\nlabel 600 0 0 \"b\" 1 0 -160\n";
+        EXPECT_EQ(GenerateFrom(series, existing, false), Crlf(c.text)) << c.what;
+        // Written without the series form, they keep their own nodes.
+        const std::string plain = GenerateFrom(series, "", false);
+        EXPECT_EQ(plain.find("- R1"), std::string::npos) << c.what << plain;
+    }
+}
+
+}  // namespace
