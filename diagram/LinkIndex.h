@@ -217,7 +217,7 @@ private:
         if (address >= it->end)
             return nullptr;
         const std::size_t index = (address - it->begin) / sizeof(Slot);
-        Slot* slot = &it->slots[index];
+        Slot* slot = &it->entries[index];
         if (reinterpret_cast<std::uintptr_t>(slot->storage) != address || !slot->live)
             return nullptr;
         return slot;
@@ -226,7 +226,7 @@ private:
     struct Chunk {
         std::uintptr_t begin;
         std::uintptr_t end;
-        std::unique_ptr<Slot[]> slots;
+        std::unique_ptr<Slot[]> entries;
     };
     Link m_head{&m_head, &m_head};
     Link* m_free = nullptr;
