@@ -1,0 +1,516 @@
+#include "vexdesk/diagram/DiagramDoc.h"
+
+#include "diagram/DiagramFile.h"
+#include "diagram/SymbolLocator.h"
+#include "platform/editkit/TextFileIO.h"
+#include "platform/gdc/qt/WindowsGDC.h"
+#include "utils/FileUtils.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace vexdesk {
+
+namespace {
+
+const utils::StringTableEntry kDiagramDocStrings[] = {
+    {IDS_REPLACE_DIAGRAM_FILE, "{}\nThis file already exists.\nShould it replace the existing file?"},
+};
+
+bool g_symbolReplaced = false;
+diagram::ILibrarySymbols* g_diagramSymbols = nullptr;
+diagram::IMissingSymbolChooser* g_missingSymbolChooser = nullptr;
+
+std::int64_t DiagramClockNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Without a program's choice: libraries from files beside the diagram.
+diagram::ILibrarySymbols& FileDiagramSymbols()
+{
+    static diagram::CFileLibrarySymbols symbols;
+    return symbols;
+}
+
+// Without a program's dialog a missing symbol stays missing.
+class CSkippingChooser : public diagram::IMissingSymbolChooser {
+public:
+    bool ChooseLibrary(const std::string&, const std::string&, const std::vector<std::string>&,
+                       std::string&) override
+    {
+        return false;
+    }
+};
+
+// Calls the visitor with every object of the diagram in list order.
+template <class Visit>
+void ForEachDiagramObject(diagram::CDDiagram& diagram, Visit visit)
+{
+    for (auto& object : diagram.GetLabels())
+        visit(object);
+    for (auto& object : diagram.GetConnectors())
+        visit(object);
+    for (auto& object : diagram.GetBusEntries())
+        visit(object);
+    for (auto& object : diagram.GetParts())
+        visit(object);
+    for (auto& object : diagram.GetTextNotes())
+        visit(object);
+    for (auto& object : diagram.GetRectangles())
+        visit(object);
+}
+
+template <class Visit>
+void ForEachDiagramTag(diagram::CDDiagram& diagram, Visit visit)
+{
+    const auto tagsOf = [&visit](diagram::IDTaggable& object) {
+        if (diagram::CDTag* first = object.GetFirstTag())
+            visit(*first);
+        if (diagram::CDTag* second = object.GetSecondTag())
+            visit(*second);
+    };
+    for (auto& object : diagram.GetLabels())
+        tagsOf(object);
+    for (auto& object : diagram.GetBusEntries())
+        tagsOf(object);
+    for (auto& object : diagram.GetParts())
+        tagsOf(object);
+    for (auto& object : diagram.GetTextNotes())
+        tagsOf(object);
+}
+
+std::string DiagramSaveFailure(const std::string& path, const std::string& reason)
+{
+    std::string message = reason;
+    // The writer's reasons name the file; the path goes first when not.
+    if (message.find(path) == std::string::npos)
+        message = path + "\n" + message;
+    return message;
+}
+
+}  // namespace
+
+void RegisterDiagramDocStrings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { utils::RegisterStringTable(kDiagramDocStrings); });
+}
+
+bool WasSymbolReplaced()
+{
+    return g_symbolReplaced;
+}
+
+void SetSymbolReplaced(bool replaced)
+{
+    g_symbolReplaced = replaced;
+}
+
+diagram::ILibrarySymbols& GetDiagramSymbols()
+{
+    return g_diagramSymbols ? *g_diagramSymbols : FileDiagramSymbols();
+}
+
+diagram::ILibrarySymbols* SetDiagramSymbols(diagram::ILibrarySymbols* symbols)
+{
+    diagram::ILibrarySymbols* previous = g_diagramSymbols;
+    g_diagramSymbols = symbols;
+    return previous;
+}
+
+diagram::IMissingSymbolChooser& GetMissingSymbolChooser()
+{
+    static CSkippingChooser skipping;
+    return g_missingSymbolChooser ? *g_missingSymbolChooser : skipping;
+}
+
+diagram::IMissingSymbolChooser* SetMissingSymbolChooser(diagram::IMissingSymbolChooser* chooser)
+{
+    diagram::IMissingSymbolChooser* previous = g_missingSymbolChooser;
+    g_missingSymbolChooser = chooser;
+    return previous;
+}
+
+std::vector<diagram::CDSelectable*> OrderedSelection(diagram::CDDiagram& diagram, const diagram::Selection& selection)
+{
+    std::vector<diagram::CDSelectable*> ordered;
+    ordered.reserve(selection.size());
+    if (!selection.empty())
+        ForEachDiagramObject(diagram, [&](diagram::CDSelectable& object) {
+            if (selection.count(&object))
+                ordered.push_back(&object);
+        });
+    return ordered;
+}
+
+std::vector<diagram::CDTag*> OrderedTags(diagram::CDDiagram& diagram, const diagram::TagSelection& tags)
+{
+    std::vector<diagram::CDTag*> ordered;
+    ordered.reserve(tags.size());
+    if (!tags.empty())
+        ForEachDiagramTag(diagram, [&](diagram::CDTag& tag) {
+            if (tags.count(&tag))
+                ordered.push_back(&tag);
+        });
+    return ordered;
+}
+
+// ---------------------------------------------------------------------------
+
+CDiagramState::CDiagramState() : m_diagram(std::make_unique<diagram::CDDiagram>()) {}
+
+CDiagramState::~CDiagramState() = default;
+
+diagram::CDDiagram& CDiagramState::Diagram(diagram::ILibrarySymbols& libraries, const std::string& path)
+{
+    if (!m_diagram)
+        Unpack(libraries, path);
+    return *m_diagram;
+}
+
+void CDiagramState::Pack()
+{
+    if (!m_diagram)
+        return;
+    std::ostringstream out;
+    m_diagram->Write(out);
+    m_text = out.str();
+    m_selectedIndexes.clear();
+    m_selectedTagIndexes.clear();
+    m_hasCurrentNode = currentNode != nullptr;
+    if (currentNode)
+        m_currentNodePosition = currentNode->GetPosition();
+    std::size_t index = 0;
+    ForEachDiagramObject(*m_diagram, [&](diagram::CDSelectable& object) {
+        if (selection.count(&object))
+            m_selectedIndexes.push_back(index);
+        ++index;
+    });
+    index = 0;
+    ForEachDiagramTag(*m_diagram, [&](diagram::CDTag& tag) {
+        if (tags.count(&tag))
+            m_selectedTagIndexes.push_back(index);
+        ++index;
+    });
+    selection.clear();
+    tags.clear();
+    currentNode = nullptr;
+    m_diagram.reset();
+}
+
+void CDiagramState::Unpack(diagram::ILibrarySymbols& libraries, const std::string& path)
+{
+    auto diagram = std::make_unique<diagram::CDDiagram>();
+    // The text came from a diagram whose symbols were all resolved: nothing
+    // is asked of the user again.
+    diagram->Read(m_text, path, libraries, nullptr);
+    std::size_t index = 0;
+    std::size_t nextSelected = 0;
+    ForEachDiagramObject(*diagram, [&](diagram::CDSelectable& object) {
+        if (nextSelected < m_selectedIndexes.size() && m_selectedIndexes[nextSelected] == index) {
+            selection.insert(&object);
+            ++nextSelected;
+        }
+        ++index;
+    });
+    index = 0;
+    nextSelected = 0;
+    ForEachDiagramTag(*diagram, [&](diagram::CDTag& tag) {
+        if (nextSelected < m_selectedTagIndexes.size() && m_selectedTagIndexes[nextSelected] == index) {
+            tags.insert(&tag);
+            ++nextSelected;
+        }
+        ++index;
+    });
+    // Nodes are made anew in the order the objects meet them; the current
+    // one is found again by its position.
+    if (m_hasCurrentNode)
+        currentNode = diagram->FindNodeExact(m_currentNodePosition);
+    m_diagram = std::move(diagram);
+    m_text.clear();
+    m_text.shrink_to_fit();
+}
+
+CDiagramState::CDiagramState(CDiagramState& source, diagram::ILibrarySymbols& libraries, const std::string& path)
+    : modified(true)
+{
+    diagram::CDDiagram& from = source.Diagram(libraries, path);
+    m_diagram = std::make_unique<diagram::CDDiagram>(from, source.selection, source.tags, source.currentNode,
+                                                     selection, tags, currentNode);
+}
+
+// ---------------------------------------------------------------------------
+
+CDiagramDoc::CDiagramDoc() : m_changeTime(DiagramClockNow())
+{
+    RegisterDiagramDocStrings();
+}
+
+CDiagramDoc::~CDiagramDoc() = default;
+
+void CDiagramDoc::ResetHistory()
+{
+    m_states.clear();
+    m_states.push_back(std::make_unique<CDiagramState>());
+    m_index = 0;
+}
+
+CDiagramState& CDiagramDoc::Current()
+{
+    // Only an open that failed before reading leaves no state.
+    if (m_states.empty())
+        ResetHistory();
+    return *m_states[static_cast<std::size_t>(m_index)];
+}
+
+bool CDiagramDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return false;
+    ResetHistory();
+    m_readOnly = false;
+    return true;
+}
+
+bool CDiagramDoc::OnOpenDocument(const std::string& path)
+{
+    m_index = -1;
+    if (!utils::FileExists(path)) {
+        m_changeTime = DiagramClockNow();
+        return false;
+    }
+    CDocument::SetPathName(path);
+    m_changeTime = editkit::GetFileStamp(path);
+    m_readOnly = utils::IsFileReadOnly(path);
+    ResetHistory();
+    CDiagramState& state = *m_states.front();
+    diagram::CDDiagram& content = state.Diagram(GetDiagramSymbols(), path);
+    if (utils::EqualsNoCase(utils::GetExtension(path), utils::FileExtensions::Diagram)) {
+        SetSymbolReplaced(false);
+        diagram::CFolderSymbolLocator locator(GetDiagramSymbols(), GetMissingSymbolChooser());
+        content.LoadFile(path, GetDiagramSymbols(), &locator);
+        content.BuildConnectivity(&state.selection);
+        if (locator.WasSymbolReplaced())
+            SetSymbolReplaced(true);
+        // A symbol now comes from another library than the file names.
+        if (WasSymbolReplaced())
+            SetModifiedFlag(true);
+        UpdateTitle();
+        return true;
+    }
+    // The older form measures its texts in an 80-point font; an image stands
+    // in for the screen, so that reading needs no display.
+    try {
+        QImage surface(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&surface);
+        gdc::CWindowsGDC measure(&painter);
+        const gdc::Font previous = measure.SelectFont(measure.CreatePointFont(80));
+        try {
+            content.LoadOldFormat(path, GetDiagramSymbols(), measure);
+            content.BuildConnectivity(&state.selection);
+        } catch (...) {
+            measure.SelectFont(previous);
+            throw;
+        }
+        measure.SelectFont(previous);
+    } catch (const std::exception&) {
+        ResetHistory();
+        return false;
+    }
+    return true;
+}
+
+bool CDiagramDoc::OnSaveDocument(const std::string& path)
+{
+    RegisterDiagramDocStrings();
+    std::string target = path;
+    const bool own = path == GetPathName();
+    if (own && utils::EqualsNoCase(utils::GetExtension(path), "sch")) {
+        // The older form is never overwritten: a current-format file goes
+        // beside it, but not over one the user has without asking.
+        target = utils::ChangeExtension(path, utils::FileExtensions::Diagram);
+        if (utils::FileExists(target)) {
+            std::string question = utils::LoadStringResource(IDS_REPLACE_DIAGRAM_FILE);
+            utils::FormatPlaceholder(question, target);
+            if (utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion) !=
+                utils::MessageResult::Yes)
+                return false;
+        }
+    }
+    try {
+        GetDiagram()->WriteFile(target);
+    } catch (const std::exception& error) {
+        utils::ShowMessage(DiagramSaveFailure(target, error.what()), utils::MessageStyle::IconError);
+        return false;
+    }
+    if (target != path) {
+        m_savedOld = path;
+        m_savedAs = target;
+        CDocument::SetPathName(target);
+    }
+    if (own) {
+        for (std::size_t i = 0; i < m_states.size(); ++i)
+            m_states[i]->modified = static_cast<int>(i) != m_index;
+        SetModifiedFlag(false);
+    } else if (!IsSavingCopy()) {
+        // Save As: the states' flags still speak of the old file, so the
+        // document keeps its modified state.
+        m_keepModifiedOnce = true;
+    }
+    m_readOnly = utils::IsFileReadOnly(target);
+    InvalidateViews();
+    return true;
+}
+
+void CDiagramDoc::SetPathName(const std::string& path)
+{
+    // The framework names the ".sch" it asked for; the file written is the
+    // ".dia" beside it.
+    if (!m_savedOld.empty() && path == m_savedOld) {
+        m_savedOld.clear();
+        CDocument::SetPathName(m_savedAs);
+        return;
+    }
+    m_savedOld.clear();
+    CDocument::SetPathName(path);
+}
+
+void CDiagramDoc::SetModifiedFlag(bool modified)
+{
+    if (m_keepModifiedOnce) {
+        m_keepModifiedOnce = false;
+        if (!modified)
+            return;
+    }
+    CDocument::SetModifiedFlag(modified);
+    if (modified)
+        m_changeTime = DiagramClockNow();
+    else
+        DeleteBackup();
+}
+
+bool CDiagramDoc::SaveModified()
+{
+    if (!CDocument::SaveModified())
+        return false;
+    DeleteBackup();
+    return true;
+}
+
+std::string CDiagramDoc::GetBackupPath() const
+{
+    const std::filesystem::path own(GetPathName());
+    return (own.parent_path() / (own.stem().string() + ".backup" + own.extension().string())).string();
+}
+
+void CDiagramDoc::DeleteBackup() const
+{
+    if (!GetPathName().empty())
+        ::unlink(GetBackupPath().c_str());  // a missing backup is no error
+}
+
+void CDiagramDoc::SetTitleFromName(std::string name)
+{
+    const diagram::CDDiagram& content = *GetDiagram();
+    if (!content.GetTitle().empty())
+        name += " (" + content.GetTitle() + ")";
+    SetTitle((content.IsSubmodel() ? "Submodel " : "Problem ") + name);
+}
+
+void CDiagramDoc::UpdateTitle()
+{
+    SetTitleFromName(utils::GetBaseName(GetPathName()));
+}
+
+diagram::CDDiagram* CDiagramDoc::GetDiagram()
+{
+    return &Current().Diagram(GetDiagramSymbols(), GetPathName());
+}
+
+diagram::Selection& CDiagramDoc::GetSelection()
+{
+    GetDiagram();
+    return Current().selection;
+}
+
+diagram::TagSelection& CDiagramDoc::GetSelectedTags()
+{
+    GetDiagram();
+    return Current().tags;
+}
+
+diagram::CDNode*& CDiagramDoc::GetCurrentNode()
+{
+    GetDiagram();
+    return Current().currentNode;
+}
+
+void CDiagramDoc::ClearSelection()
+{
+    CDiagramState& state = Current();
+    state.selection.clear();
+    state.tags.clear();
+    state.currentNode = nullptr;
+}
+
+void CDiagramDoc::PushUndoState()
+{
+    CDiagramState& previous = Current();
+    const std::size_t next = static_cast<std::size_t>(m_index) + 1;
+    m_states.erase(m_states.begin() + static_cast<std::ptrdiff_t>(next), m_states.end());
+    SetModifiedFlag(true);
+    m_states.push_back(std::make_unique<CDiagramState>(previous, GetDiagramSymbols(), GetPathName()));
+    m_index = static_cast<int>(next);
+    if (m_states.size() > static_cast<std::size_t>(MaxStates)) {
+        m_states.erase(m_states.begin());
+        --m_index;
+    }
+    if (m_states.size() > static_cast<std::size_t>(WholeStates))
+        m_states[m_states.size() - 1 - WholeStates]->Pack();
+}
+
+void CDiagramDoc::MoveTo(int index)
+{
+    m_index = index;
+    SetModifiedFlag(Current().modified);
+    UpdateTitle();
+    InvalidateViews();
+    m_changeTime = DiagramClockNow();
+}
+
+void CDiagramDoc::Undo()
+{
+    if (m_index > 0)
+        MoveTo(m_index - 1);
+}
+
+void CDiagramDoc::Redo()
+{
+    if (CanRedo())
+        MoveTo(m_index + 1);
+}
+
+void CDiagramDoc::InvalidateViews()
+{
+    UpdateAllViews(nullptr, HintInvalidate);
+}
+
+void CDiagramDoc::UpdateAllScrollSizes()
+{
+    UpdateAllViews(nullptr, HintScrollSizes);
+}
+
+}  // namespace vexdesk
