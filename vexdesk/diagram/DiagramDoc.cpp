@@ -92,6 +92,40 @@ void ForEachDiagramTag(diagram::CDDiagram& diagram, Visit visit)
         tagsOf(object);
 }
 
+// The symbols a packed snapshot's parts used, by library and symbol name.
+class CHeldSymbols : public diagram::ILibrarySymbols {
+public:
+    ~CHeldSymbols() override
+    {
+        for (auto& [key, symbol] : m_symbols)
+            symbol->Release();
+    }
+    void Hold(diagram::CDSymbol& symbol)
+    {
+        auto [it, added] = m_symbols.try_emplace(Key(symbol.GetLibraryName(), symbol.GetName()), &symbol);
+        if (added)
+            symbol.AddRef();
+    }
+    diagram::CDSymbol* FindLibrarySymbol(const std::string& library, const std::string& symbol,
+                                         const std::string&) override
+    {
+        const auto it = m_symbols.find(Key(library, symbol));
+        if (it == m_symbols.end())
+            return nullptr;
+        it->second->AddRef();
+        return it->second;
+    }
+    int GetModelDirCount() const override { return 0; }
+    std::string GetModelDir(int) const override { return {}; }
+
+private:
+    static std::string Key(const std::string& library, const std::string& symbol)
+    {
+        return utils::ToLower(library) + '\n' + utils::ToLower(symbol);
+    }
+    std::unordered_map<std::string, diagram::CDSymbol*> m_symbols;
+};
+
 std::string DiagramSaveFailure(const std::string& path, const std::string& reason)
 {
     std::string message = reason;
@@ -174,10 +208,10 @@ CDiagramState::CDiagramState() : m_diagram(std::make_unique<diagram::CDDiagram>(
 
 CDiagramState::~CDiagramState() = default;
 
-diagram::CDDiagram& CDiagramState::Diagram(diagram::ILibrarySymbols& libraries, const std::string& path)
+diagram::CDDiagram& CDiagramState::Diagram(const std::string& path)
 {
     if (!m_diagram)
-        Unpack(libraries, path);
+        Unpack(path);
     return *m_diagram;
 }
 
@@ -188,6 +222,10 @@ void CDiagramState::Pack()
     std::ostringstream out;
     m_diagram->Write(out);
     m_text = out.str();
+    auto held = std::make_unique<CHeldSymbols>();
+    for (diagram::CDPart& part : m_diagram->GetParts())
+        held->Hold(part.GetSymbol());
+    m_symbols = std::move(held);
     m_selectedIndexes.clear();
     m_selectedTagIndexes.clear();
     m_hasCurrentNode = currentNode != nullptr;
@@ -211,12 +249,10 @@ void CDiagramState::Pack()
     m_diagram.reset();
 }
 
-void CDiagramState::Unpack(diagram::ILibrarySymbols& libraries, const std::string& path)
+void CDiagramState::Unpack(const std::string& path)
 {
     auto diagram = std::make_unique<diagram::CDDiagram>();
-    // The text came from a diagram whose symbols were all resolved: nothing
-    // is asked of the user again.
-    diagram->Read(m_text, path, libraries, nullptr);
+    diagram->Read(m_text, path, *m_symbols, nullptr);
     std::size_t index = 0;
     std::size_t nextSelected = 0;
     ForEachDiagramObject(*diagram, [&](diagram::CDSelectable& object) {
@@ -242,12 +278,12 @@ void CDiagramState::Unpack(diagram::ILibrarySymbols& libraries, const std::strin
     m_diagram = std::move(diagram);
     m_text.clear();
     m_text.shrink_to_fit();
+    m_symbols.reset();
 }
 
-CDiagramState::CDiagramState(CDiagramState& source, diagram::ILibrarySymbols& libraries, const std::string& path)
-    : modified(true)
+CDiagramState::CDiagramState(CDiagramState& source, const std::string& path) : modified(true)
 {
-    diagram::CDDiagram& from = source.Diagram(libraries, path);
+    diagram::CDDiagram& from = source.Diagram(path);
     m_diagram = std::make_unique<diagram::CDDiagram>(from, source.selection, source.tags, source.currentNode,
                                                      selection, tags, currentNode);
 }
@@ -270,8 +306,8 @@ void CDiagramDoc::ResetHistory()
 
 CDiagramState& CDiagramDoc::Current()
 {
-    // Only an open that failed before reading leaves no state.
-    if (m_states.empty())
+    // Only an open that failed before reading leaves no current state.
+    if (m_states.empty() || m_index < 0)
         ResetHistory();
     return *m_states[static_cast<std::size_t>(m_index)];
 }
@@ -297,7 +333,7 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
     m_readOnly = utils::IsFileReadOnly(path);
     ResetHistory();
     CDiagramState& state = *m_states.front();
-    diagram::CDDiagram& content = state.Diagram(GetDiagramSymbols(), path);
+    diagram::CDDiagram& content = state.Diagram(path);
     if (utils::EqualsNoCase(utils::GetExtension(path), utils::FileExtensions::Diagram)) {
         SetSymbolReplaced(false);
         diagram::CFolderSymbolLocator locator(GetDiagramSymbols(), GetMissingSymbolChooser());
@@ -437,7 +473,7 @@ void CDiagramDoc::UpdateTitle()
 
 diagram::CDDiagram* CDiagramDoc::GetDiagram()
 {
-    return &Current().Diagram(GetDiagramSymbols(), GetPathName());
+    return &Current().Diagram(GetPathName());
 }
 
 diagram::Selection& CDiagramDoc::GetSelection()
@@ -472,7 +508,7 @@ void CDiagramDoc::PushUndoState()
     const std::size_t next = static_cast<std::size_t>(m_index) + 1;
     m_states.erase(m_states.begin() + static_cast<std::ptrdiff_t>(next), m_states.end());
     SetModifiedFlag(true);
-    m_states.push_back(std::make_unique<CDiagramState>(previous, GetDiagramSymbols(), GetPathName()));
+    m_states.push_back(std::make_unique<CDiagramState>(previous, GetPathName()));
     m_index = static_cast<int>(next);
     if (m_states.size() > static_cast<std::size_t>(MaxStates)) {
         m_states.erase(m_states.begin());

@@ -16,12 +16,14 @@ class IMissingSymbolChooser;
 namespace vexdesk {
 
 // One undo snapshot: a diagram with the selection that goes with it. Older
-// snapshots may be kept as file text (Pack) and rebuilt when reached.
+// snapshots may be kept as file text (Pack) and rebuilt when reached, from
+// the symbols they held, so a library changed on disk meanwhile does not
+// change an undo.
 class CDiagramState {
 public:
     CDiagramState();
     // The undo copy of the source (modified), with its selection carried over.
-    CDiagramState(CDiagramState& source, diagram::ILibrarySymbols& libraries, const std::string& path);
+    CDiagramState(CDiagramState& source, const std::string& path);
     ~CDiagramState();
     CDiagramState(const CDiagramState&) = delete;
     CDiagramState& operator=(const CDiagramState&) = delete;
@@ -32,18 +34,20 @@ public:
     diagram::CDNode* currentNode = nullptr;
 
     // The diagram, rebuilt first when the snapshot was packed.
-    // The path is the document's, where a packed diagram finds its libraries.
-    diagram::CDDiagram& Diagram(diagram::ILibrarySymbols& libraries, const std::string& path);
+    // The path is the document's, which the parts of a packed diagram get.
+    diagram::CDDiagram& Diagram(const std::string& path);
     bool IsPacked() const { return !m_diagram; }
     // Keeps the diagram as its file text with the selection by list index,
     // which costs a fraction of the objects' memory.
     void Pack();
 
 private:
-    void Unpack(diagram::ILibrarySymbols& libraries, const std::string& path);
+    void Unpack(const std::string& path);
 
     std::unique_ptr<diagram::CDDiagram> m_diagram;
     std::string m_text;
+    // The symbols of the packed diagram's parts, one reference each.
+    std::unique_ptr<diagram::ILibrarySymbols> m_symbols;
     // The packed selection: object and tag positions in list order.
     std::vector<std::size_t> m_selectedIndexes;
     std::vector<std::size_t> m_selectedTagIndexes;

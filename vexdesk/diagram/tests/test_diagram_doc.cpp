@@ -144,6 +144,20 @@ TEST_F(DiagramDocTest, HistoryKeepsAtMost64StatesAndTheirSelections)
     }
 }
 
+TEST_F(DiagramDocTest, PackedStatesKeepTheirSymbolsWhenTheLibraryGoes)
+{
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteDiagram("rc.dia")));
+    for (int edit = 1; edit <= CDiagramDoc::WholeStates + 2; ++edit)
+        AddEdit(doc, edit);
+    ASSERT_TRUE(doc.GetState(0).IsPacked());
+    std::filesystem::remove(Path("basic.lbr"));
+    while (doc.CanUndo())
+        doc.Undo();
+    EXPECT_EQ(doc.GetDiagram()->GetParts().size(), 2u);
+    EXPECT_TRUE(doc.GetDiagram()->GetRectangles().empty());
+}
+
 TEST_F(DiagramDocTest, AnEditAfterUndoDropsTheRedoStates)
 {
     CDiagramDoc doc;
