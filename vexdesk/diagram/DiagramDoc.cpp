@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vexdesk {
 
@@ -92,25 +93,28 @@ void ForEachDiagramTag(diagram::CDDiagram& diagram, Visit visit)
         tagsOf(object);
 }
 
-// The symbols a packed snapshot's parts used, by library and symbol name.
+// The symbols a packed snapshot's parts used: held by address while packed,
+// found by library and symbol name when the snapshot is rebuilt.
 class CHeldSymbols : public diagram::ILibrarySymbols {
 public:
     ~CHeldSymbols() override
     {
-        for (auto& [key, symbol] : m_symbols)
+        for (diagram::CDSymbol* symbol : m_held)
             symbol->Release();
     }
     void Hold(diagram::CDSymbol& symbol)
     {
-        auto [it, added] = m_symbols.try_emplace(Key(symbol.GetLibraryName(), symbol.GetName()), &symbol);
-        if (added)
+        if (m_held.insert(&symbol).second)
             symbol.AddRef();
     }
     diagram::CDSymbol* FindLibrarySymbol(const std::string& library, const std::string& symbol,
                                          const std::string&) override
     {
-        const auto it = m_symbols.find(Key(library, symbol));
-        if (it == m_symbols.end())
+        if (m_byName.empty())
+            for (diagram::CDSymbol* held : m_held)
+                m_byName.try_emplace(Key(held->GetLibraryName(), held->GetName()), held);
+        const auto it = m_byName.find(Key(library, symbol));
+        if (it == m_byName.end())
             return nullptr;
         it->second->AddRef();
         return it->second;
@@ -123,7 +127,8 @@ private:
     {
         return utils::ToLower(library) + '\n' + utils::ToLower(symbol);
     }
-    std::unordered_map<std::string, diagram::CDSymbol*> m_symbols;
+    std::unordered_set<diagram::CDSymbol*> m_held;
+    std::unordered_map<std::string, diagram::CDSymbol*> m_byName;
 };
 
 std::string DiagramSaveFailure(const std::string& path, const std::string& reason)
@@ -219,9 +224,14 @@ void CDiagramState::Pack()
 {
     if (!m_diagram)
         return;
-    std::ostringstream out;
+    // About a line of 80 bytes an object: the text grows without copies.
+    std::string buffer;
+    buffer.reserve(80 * (m_diagram->GetParts().size() + m_diagram->GetConnectors().size() +
+                         m_diagram->GetLabels().size() + 16));
+    std::ostringstream out(std::move(buffer));
     m_diagram->Write(out);
-    m_text = out.str();
+    m_text = std::move(out).str();
+    m_text.shrink_to_fit();
     auto held = std::make_unique<CHeldSymbols>();
     for (diagram::CDPart& part : m_diagram->GetParts())
         held->Hold(part.GetSymbol());
@@ -504,18 +514,21 @@ void CDiagramDoc::ClearSelection()
 
 void CDiagramDoc::PushUndoState()
 {
-    CDiagramState& previous = Current();
+    Current();
     const std::size_t next = static_cast<std::size_t>(m_index) + 1;
     m_states.erase(m_states.begin() + static_cast<std::ptrdiff_t>(next), m_states.end());
     SetModifiedFlag(true);
+    // The state that falls out of the newest ones is packed before the copy
+    // is made, so that the copy reuses the memory it gave back.
+    if (m_states.size() >= static_cast<std::size_t>(WholeStates))
+        m_states[m_states.size() - WholeStates]->Pack();
+    CDiagramState& previous = *m_states.back();
     m_states.push_back(std::make_unique<CDiagramState>(previous, GetPathName()));
     m_index = static_cast<int>(next);
     if (m_states.size() > static_cast<std::size_t>(MaxStates)) {
         m_states.erase(m_states.begin());
         --m_index;
     }
-    if (m_states.size() > static_cast<std::size_t>(WholeStates))
-        m_states[m_states.size() - 1 - WholeStates]->Pack();
 }
 
 void CDiagramDoc::MoveTo(int index)

@@ -77,6 +77,24 @@ void BM_PushUndoState(benchmark::State& state)
 }
 BENCHMARK(BM_PushUndoState)->Unit(benchmark::kMillisecond);
 
+// The share of a push that keeps an older state as text.
+void BM_PackState(benchmark::State& state)
+{
+    vexdesk::CDiagramDoc doc;
+    doc.OnOpenDocument(Folder().path);
+    vexdesk::CDiagramState& opened = const_cast<vexdesk::CDiagramState&>(doc.GetState(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = std::make_unique<vexdesk::CDiagramState>(opened, Folder().path);
+        state.ResumeTiming();
+        copy->Pack();
+        state.PauseTiming();
+        copy.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PackState)->Unit(benchmark::kMillisecond);
+
 std::size_t HeapInUse()
 {
     const struct mallinfo2 info = ::mallinfo2();
