@@ -7,14 +7,12 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/text/DocumentBackup.h"
 
 #include <QImage>
 #include <QPainter>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -458,14 +456,12 @@ bool CDiagramDoc::SaveModified()
 
 std::string CDiagramDoc::GetBackupPath() const
 {
-    const std::filesystem::path own(GetPathName());
-    return (own.parent_path() / (own.stem().string() + ".backup" + own.extension().string())).string();
+    return DocumentBackupPath(GetPathName());
 }
 
 void CDiagramDoc::DeleteBackup() const
 {
-    if (!GetPathName().empty())
-        ::unlink(GetBackupPath().c_str());  // a missing backup is no error
+    DeleteDocumentBackup(GetPathName());
 }
 
 void CDiagramDoc::SetTitleFromName(std::string name)
