@@ -181,31 +181,34 @@ diagram::IMissingSymbolChooser* SetMissingSymbolChooser(diagram::IMissingSymbolC
     return previous;
 }
 
-std::vector<diagram::CDSelectable*> OrderedSelection(diagram::CDDiagram& diagram, const diagram::Selection& selection)
+namespace {
+
+// The members of the set in the order the walk meets them.
+template <class T, class Set, class Walk>
+std::vector<T*> OrderedMembers(const Set& set, Walk walk)
 {
-    std::vector<diagram::CDSelectable*> ordered;
-    ordered.reserve(selection.size());
-    if (!selection.empty())
-        ForEachDiagramObject(diagram, [&](diagram::CDSelectable& object) {
-            if (selection.count(&object))
-                ordered.push_back(&object);
+    std::vector<T*> ordered;
+    ordered.reserve(set.size());
+    if (!set.empty())
+        walk([&](T& member) {
+            if (set.count(&member))
+                ordered.push_back(&member);
         });
     return ordered;
+}
+
+}  // namespace
+
+std::vector<diagram::CDSelectable*> OrderedSelection(diagram::CDDiagram& diagram, const diagram::Selection& selection)
+{
+    return OrderedMembers<diagram::CDSelectable>(selection,
+                                                 [&diagram](auto visit) { ForEachDiagramObject(diagram, visit); });
 }
 
 std::vector<diagram::CDTag*> OrderedTags(diagram::CDDiagram& diagram, const diagram::TagSelection& tags)
 {
-    std::vector<diagram::CDTag*> ordered;
-    ordered.reserve(tags.size());
-    if (!tags.empty())
-        ForEachDiagramTag(diagram, [&](diagram::CDTag& tag) {
-            if (tags.count(&tag))
-                ordered.push_back(&tag);
-        });
-    return ordered;
+    return OrderedMembers<diagram::CDTag>(tags, [&diagram](auto visit) { ForEachDiagramTag(diagram, visit); });
 }
-
-// ---------------------------------------------------------------------------
 
 CDiagramState::CDiagramState() : m_diagram(std::make_unique<diagram::CDDiagram>()) {}
 
@@ -295,8 +298,6 @@ CDiagramState::CDiagramState(CDiagramState& source, const std::string& path) : m
     m_diagram = std::make_unique<diagram::CDDiagram>(from, source.selection, source.tags, source.currentNode,
                                                      selection, tags, currentNode);
 }
-
-// ---------------------------------------------------------------------------
 
 CDiagramDoc::CDiagramDoc() : m_changeTime(DiagramClockNow())
 {

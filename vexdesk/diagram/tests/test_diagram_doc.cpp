@@ -341,7 +341,8 @@ TEST_F(DiagramDocTest, TitleNamesTheKindTheFileAndTheDiagramTitle)
         bool submodel;
         const char* expected;
     };
-    for (const Case& c : {Case{"", false, "Problem amp"}, Case{"Amplifier stage", true, "Submodel amp (Amplifier stage)"},
+    for (const Case& c : {Case{"", false, "Problem amp"},
+                          Case{"Amplifier stage", true, "Submodel amp (Amplifier stage)"},
                           Case{"Low pass", false, "Problem amp (Low pass)"}}) {
         SCOPED_TRACE(c.expected);
         PutText(Path("amp.dia"), diagram::DiagramHeaderText(c.title, c.submodel));
