@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -394,6 +396,11 @@ bool CDiagramDoc::OnSaveDocument(const std::string& path)
                 utils::MessageResult::Yes)
                 return false;
         }
+    }
+    // Replacing by rename would pass over a file the user made read-only.
+    if (utils::FileExists(target) && utils::IsFileReadOnly(target)) {
+        utils::ShowMessage(target + ": cannot be written: " + std::strerror(EACCES), utils::MessageStyle::IconError);
+        return false;
     }
     try {
         GetDiagram()->WriteFile(target);

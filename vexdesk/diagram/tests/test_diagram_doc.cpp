@@ -258,7 +258,9 @@ TEST_F(DiagramDocTest, AFailedSaveIsShownAndTheDocumentStaysModified)
     const std::string path = WriteDiagram("rc.dia");
     const std::string before = ReadWhole(path);
     std::filesystem::create_directory(Path("taken.dia"));
-    for (const std::string& target : {Path("taken.dia"), Path("missing/rc.dia")}) {
+    PutText(Path("locked.dia"), "locked");
+    std::filesystem::permissions(Path("locked.dia"), std::filesystem::perms::owner_read);
+    for (const std::string& target : {Path("taken.dia"), Path("missing/rc.dia"), Path("locked.dia")}) {
         SCOPED_TRACE(target);
         CDiagramDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(path));
@@ -272,6 +274,7 @@ TEST_F(DiagramDocTest, AFailedSaveIsShownAndTheDocumentStaysModified)
         EXPECT_EQ(doc.GetPathName(), path);
         EXPECT_EQ(ReadWhole(path), before);
     }
+    EXPECT_EQ(ReadWhole(Path("locked.dia")), "locked");
 }
 
 TEST_F(DiagramDocTest, OpeningReadsConnectsAndStampsTheFileTime)
