@@ -158,6 +158,29 @@ TEST_F(DiagramDocTest, PackedStatesKeepTheirSymbolsWhenTheLibraryGoes)
     EXPECT_TRUE(doc.GetDiagram()->GetRectangles().empty());
 }
 
+TEST_F(DiagramDocTest, TheCurrentNodeAndSelectedTagsComeBackWithTheirState)
+{
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteDiagram("rc.dia")));
+    doc.PushUndoState();
+    doc.GetCurrentNode() = doc.GetDiagram()->GetOrCreateNode({200, 0}, true);
+    diagram::CDPart& resistor = *doc.GetDiagram()->GetParts().begin();
+    doc.GetSelectedTags() = {&resistor.GetValueTag()};
+    // Enough edits that this state is kept as text, then back to it.
+    for (int edit = 1; edit <= CDiagramDoc::WholeStates + 1; ++edit)
+        AddEdit(doc, edit);
+    ASSERT_TRUE(doc.GetState(1).IsPacked());
+    for (int edit = 1; edit <= CDiagramDoc::WholeStates + 1; ++edit)
+        doc.Undo();
+    ASSERT_NE(doc.GetCurrentNode(), nullptr);
+    EXPECT_EQ(doc.GetCurrentNode()->GetPosition(), (diagram::Point{200, 0}));
+    EXPECT_EQ(doc.GetCurrentNode(), doc.GetDiagram()->FindNodeExact({200, 0}));
+    const std::vector<diagram::CDTag*> tags = vexdesk::OrderedTags(*doc.GetDiagram(), doc.GetSelectedTags());
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags.front(), &doc.GetDiagram()->GetParts().begin()->GetValueTag());
+    EXPECT_EQ(tags.front()->GetText(), "1k");
+}
+
 TEST_F(DiagramDocTest, AnEditAfterUndoDropsTheRedoStates)
 {
     CDiagramDoc doc;
