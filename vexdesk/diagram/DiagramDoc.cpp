@@ -373,7 +373,7 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
             throw;
         }
         measure.SelectFont(previous);
-    } catch (const std::exception&) {
+    } catch (...) {
         ResetHistory();
         return false;
     }
