@@ -162,7 +162,7 @@ public:
                 return nullptr;
             const Chunk& from = m_source->m_chunks[chunk];
             const std::size_t index = (address - from.begin) / sizeof(Slot);
-            const Slot& slot = from.slots[index];
+            const Slot& slot = from.entries[index];
             if (reinterpret_cast<std::uintptr_t>(slot.storage) != address || !slot.live)
                 return nullptr;
             return &m_copies[chunk][index];
@@ -209,13 +209,13 @@ private:
         m_numbered.resize(source.m_numbered.size());
         for (const Chunk& chunk : source.m_chunks) {
             const std::size_t count = (chunk.end - chunk.begin) / sizeof(Slot);
-            auto slots = std::make_unique_for_overwrite<Slot[]>(count);
+            auto entries = std::make_unique_for_overwrite<Slot[]>(count);
             for (std::size_t i = 0; i < count; ++i)
-                slots[i].live = 0;
-            mirror.m_copies.push_back(slots.get());
-            m_numbered[chunk.number] = slots.get();
-            const auto begin = reinterpret_cast<std::uintptr_t>(slots.get());
-            m_chunks.push_back({begin, begin + count * sizeof(Slot), std::move(slots), chunk.number});
+                entries[i].live = 0;
+            mirror.m_copies.push_back(entries.get());
+            m_numbered[chunk.number] = entries.get();
+            const auto begin = reinterpret_cast<std::uintptr_t>(entries.get());
+            m_chunks.push_back({begin, begin + count * sizeof(Slot), std::move(entries), chunk.number});
         }
         std::sort(m_chunks.begin(), m_chunks.end(), [](const Chunk& a, const Chunk& b) { return a.begin < b.begin; });
         for (const Link* link = source.m_head.next; link != &source.m_head; link = link->next) {
@@ -230,9 +230,9 @@ private:
         for (const Chunk& chunk : m_chunks) {
             const std::size_t count = (chunk.end - chunk.begin) / sizeof(Slot);
             for (std::size_t i = count; i-- > 0;)
-                if (!chunk.slots[i].live) {
-                    chunk.slots[i].link.next = m_free;
-                    m_free = &chunk.slots[i].link;
+                if (!chunk.entries[i].live) {
+                    chunk.entries[i].link.next = m_free;
+                    m_free = &chunk.entries[i].link;
                 }
         }
         return mirror;
@@ -329,7 +329,7 @@ private:
         if (chunk == NoChunk)
             return nullptr;
         const Chunk& it = m_chunks[chunk];
-        Slot* slot = &it.slots[(address - it.begin) / sizeof(Slot)];
+        Slot* slot = &it.entries[(address - it.begin) / sizeof(Slot)];
         if (reinterpret_cast<std::uintptr_t>(slot->storage) != address || !slot->live)
             return nullptr;
         return slot;
@@ -338,7 +338,7 @@ private:
     struct Chunk {
         std::uintptr_t begin;
         std::uintptr_t end;
-        std::unique_ptr<Slot[]> slots;
+        std::unique_ptr<Slot[]> entries;
         std::uint32_t number;  // in order of making
     };
     Link m_head{&m_head, &m_head};

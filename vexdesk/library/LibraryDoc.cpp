@@ -5,6 +5,7 @@
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/library/core/LibrarySaving.h"
+#include "vexdesk/text/DocumentBackup.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/TextServices.h"
 
@@ -147,14 +148,12 @@ bool CLibraryDoc::SaveModified()
 
 std::string CLibraryDoc::GetBackupPath() const
 {
-    const std::filesystem::path own(GetPathName());
-    return (own.parent_path() / (own.stem().string() + ".backup" + own.extension().string())).string();
+    return DocumentBackupPath(GetPathName());
 }
 
 void CLibraryDoc::DeleteBackup() const
 {
-    if (!GetPathName().empty())
-        ::unlink(GetBackupPath().c_str());  // a missing backup is no error
+    DeleteDocumentBackup(GetPathName());
 }
 
 void CLibraryDoc::PushSymbolState(int index)

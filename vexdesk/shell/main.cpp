@@ -7,6 +7,7 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/HandOver.h"
+#include "vexdesk/diagram/DiagramSources.h"
 #include "vexdesk/library/LibraryFrame.h"
 #include "vexdesk/library/LibraryTestVerbs.h"
 #include "vexdesk/plot/PlotTestVerbs.h"
@@ -143,6 +144,8 @@ int main(int argc, char** argv)
                 folders.push_back(std::move(folder));
         return folders;
     });
+    // Diagrams take their symbols and submodels from the same caches.
+    vexdesk::CDiagramSources diagramSources(text.Caches(), text.Environment());
 
     auto frame = std::make_unique<vexdesk::CMainFrame>();
     vexdesk::CShellTextServices textServices(*frame, application.DocManager(), &text.Caches());

@@ -127,5 +127,16 @@ TEST(ExampleSubmodels, TheDefaultSubmodelFolderHoldsTheShippedSubmodelsAndCatalo
     EXPECT_GT(shipped, 0);
 }
 
+// Diagrams find the basic elements and blocks in model folder 0.
+TEST(ExampleSubmodels, TheDefaultSubmodelFolderHoldsTheBasicSymbolLibrary)
+{
+    namespace fs = std::filesystem;
+    const std::string programDir = fs::path(VEXDESK_PROGRAM).parent_path().string();
+    const fs::path copy = fs::path(GetModelDir(0, programDir)) / "basic.lbr";
+    const fs::path source = fs::path(MORVEX_SOURCE_DIR) / "vexdesk/submodels/basic.lbr";
+    ASSERT_TRUE(fs::is_regular_file(copy)) << copy;
+    EXPECT_EQ(fs::file_size(copy), fs::file_size(source));
+}
+
 }  // namespace
 }  // namespace vexdesk

@@ -1,0 +1,569 @@
+#include "vexdesk/diagram/DiagramDoc.h"
+
+#include "diagram/DiagramFile.h"
+#include "diagram/SymbolLocator.h"
+#include "platform/editkit/TextFileIO.h"
+#include "platform/gdc/qt/WindowsGDC.h"
+#include "utils/FileUtils.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/text/DocumentBackup.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vexdesk {
+
+namespace {
+
+const utils::StringTableEntry kDiagramDocStrings[] = {
+    {IDS_REPLACE_DIAGRAM_FILE, "{}\nThis file already exists.\nShould it replace the existing file?"},
+};
+
+bool g_symbolReplaced = false;
+diagram::ILibrarySymbols* g_diagramSymbols = nullptr;
+diagram::IMissingSymbolChooser* g_missingSymbolChooser = nullptr;
+
+std::int64_t DiagramClockNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Without a program's choice: libraries from files beside the diagram.
+diagram::ILibrarySymbols& FileDiagramSymbols()
+{
+    static diagram::CFileLibrarySymbols symbols;
+    return symbols;
+}
+
+// Without a program's dialog a missing symbol stays missing.
+class CSkippingChooser : public diagram::IMissingSymbolChooser {
+public:
+    bool ChooseLibrary(const std::string&, const std::string&, const std::vector<std::string>&,
+                       std::string&) override
+    {
+        return false;
+    }
+};
+
+// Calls the visitor with every object of the diagram in list order.
+template <class Visit>
+void ForEachDiagramObject(diagram::CDDiagram& diagram, Visit visit)
+{
+    for (auto& object : diagram.GetLabels())
+        visit(object);
+    for (auto& object : diagram.GetConnectors())
+        visit(object);
+    for (auto& object : diagram.GetBusEntries())
+        visit(object);
+    for (auto& object : diagram.GetParts())
+        visit(object);
+    for (auto& object : diagram.GetTextNotes())
+        visit(object);
+    for (auto& object : diagram.GetRectangles())
+        visit(object);
+}
+
+template <class Visit>
+void ForEachDiagramTag(diagram::CDDiagram& diagram, Visit visit)
+{
+    const auto tagsOf = [&visit](diagram::IDTaggable& object) {
+        if (diagram::CDTag* first = object.GetFirstTag())
+            visit(*first);
+        if (diagram::CDTag* second = object.GetSecondTag())
+            visit(*second);
+    };
+    for (auto& object : diagram.GetLabels())
+        tagsOf(object);
+    for (auto& object : diagram.GetBusEntries())
+        tagsOf(object);
+    for (auto& object : diagram.GetParts())
+        tagsOf(object);
+    for (auto& object : diagram.GetTextNotes())
+        tagsOf(object);
+}
+
+// The symbols a packed snapshot's parts used: held by address while packed,
+// found by library and symbol name when the snapshot is rebuilt.
+class CHeldSymbols : public diagram::ILibrarySymbols {
+public:
+    ~CHeldSymbols() override
+    {
+        for (diagram::CDSymbol* symbol : m_held)
+            symbol->Release();
+    }
+    void Hold(diagram::CDSymbol& symbol)
+    {
+        if (m_held.insert(&symbol).second)
+            symbol.AddRef();
+    }
+    diagram::CDSymbol* FindLibrarySymbol(const std::string& library, const std::string& symbol,
+                                         const std::string&) override
+    {
+        if (m_byName.empty())
+            for (diagram::CDSymbol* held : m_held)
+                m_byName.try_emplace(Key(held->GetLibraryName(), held->GetName()), held);
+        const auto it = m_byName.find(Key(library, symbol));
+        if (it == m_byName.end())
+            return nullptr;
+        it->second->AddRef();
+        return it->second;
+    }
+    int GetModelDirCount() const override { return 0; }
+    std::string GetModelDir(int) const override { return {}; }
+
+private:
+    static std::string Key(const std::string& library, const std::string& symbol)
+    {
+        return utils::ToLower(library) + '\n' + utils::ToLower(symbol);
+    }
+    std::unordered_set<diagram::CDSymbol*> m_held;
+    std::unordered_map<std::string, diagram::CDSymbol*> m_byName;
+};
+
+std::string DiagramSaveFailure(const std::string& path, const std::string& reason)
+{
+    std::string message = reason;
+    // The writer's reasons name the file; the path goes first when not.
+    if (message.find(path) == std::string::npos)
+        message = path + "\n" + message;
+    return message;
+}
+
+}  // namespace
+
+void RegisterDiagramDocStrings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { utils::RegisterStringTable(kDiagramDocStrings); });
+}
+
+bool WasSymbolReplaced()
+{
+    return g_symbolReplaced;
+}
+
+void SetSymbolReplaced(bool replaced)
+{
+    g_symbolReplaced = replaced;
+}
+
+diagram::ILibrarySymbols& GetDiagramSymbols()
+{
+    return g_diagramSymbols ? *g_diagramSymbols : FileDiagramSymbols();
+}
+
+diagram::ILibrarySymbols* SetDiagramSymbols(diagram::ILibrarySymbols* symbols)
+{
+    diagram::ILibrarySymbols* previous = g_diagramSymbols;
+    g_diagramSymbols = symbols;
+    return previous;
+}
+
+diagram::IMissingSymbolChooser& GetMissingSymbolChooser()
+{
+    static CSkippingChooser skipping;
+    return g_missingSymbolChooser ? *g_missingSymbolChooser : skipping;
+}
+
+diagram::IMissingSymbolChooser* SetMissingSymbolChooser(diagram::IMissingSymbolChooser* chooser)
+{
+    diagram::IMissingSymbolChooser* previous = g_missingSymbolChooser;
+    g_missingSymbolChooser = chooser;
+    return previous;
+}
+
+namespace {
+
+// The members of the set in the order the walk meets them.
+template <class T, class Set, class Walk>
+std::vector<T*> OrderedMembers(const Set& set, Walk walk)
+{
+    std::vector<T*> ordered;
+    ordered.reserve(set.size());
+    if (!set.empty())
+        walk([&](T& member) {
+            if (set.count(&member))
+                ordered.push_back(&member);
+        });
+    return ordered;
+}
+
+}  // namespace
+
+std::vector<diagram::CDSelectable*> OrderedSelection(diagram::CDDiagram& diagram, const diagram::Selection& selection)
+{
+    return OrderedMembers<diagram::CDSelectable>(selection,
+                                                 [&diagram](auto visit) { ForEachDiagramObject(diagram, visit); });
+}
+
+std::vector<diagram::CDTag*> OrderedTags(diagram::CDDiagram& diagram, const diagram::TagSelection& tags)
+{
+    return OrderedMembers<diagram::CDTag>(tags, [&diagram](auto visit) { ForEachDiagramTag(diagram, visit); });
+}
+
+CDiagramState::CDiagramState() : m_diagram(std::make_unique<diagram::CDDiagram>()) {}
+
+CDiagramState::~CDiagramState() = default;
+
+diagram::CDDiagram& CDiagramState::Diagram(const std::string& path)
+{
+    if (!m_diagram)
+        Unpack(path);
+    return *m_diagram;
+}
+
+void CDiagramState::Pack()
+{
+    if (!m_diagram)
+        return;
+    // About a line of 80 bytes an object: the text grows without copies.
+    std::string buffer;
+    buffer.reserve(80 * (m_diagram->GetParts().size() + m_diagram->GetConnectors().size() +
+                         m_diagram->GetLabels().size() + 16));
+    std::ostringstream out(std::move(buffer));
+    m_diagram->Write(out);
+    m_text = std::move(out).str();
+    m_text.shrink_to_fit();
+    auto held = std::make_unique<CHeldSymbols>();
+    for (diagram::CDPart& part : m_diagram->GetParts())
+        held->Hold(part.GetSymbol());
+    m_symbols = std::move(held);
+    m_selectedIndexes.clear();
+    m_selectedTagIndexes.clear();
+    m_hasCurrentNode = currentNode != nullptr;
+    if (currentNode)
+        m_currentNodePosition = currentNode->GetPosition();
+    std::size_t index = 0;
+    ForEachDiagramObject(*m_diagram, [&](diagram::CDSelectable& object) {
+        if (selection.count(&object))
+            m_selectedIndexes.push_back(index);
+        ++index;
+    });
+    index = 0;
+    ForEachDiagramTag(*m_diagram, [&](diagram::CDTag& tag) {
+        if (tags.count(&tag))
+            m_selectedTagIndexes.push_back(index);
+        ++index;
+    });
+    selection.clear();
+    tags.clear();
+    currentNode = nullptr;
+    m_diagram.reset();
+}
+
+void CDiagramState::Unpack(const std::string& path)
+{
+    auto diagram = std::make_unique<diagram::CDDiagram>();
+    diagram->Read(m_text, path, *m_symbols, nullptr);
+    std::size_t index = 0;
+    std::size_t nextSelected = 0;
+    ForEachDiagramObject(*diagram, [&](diagram::CDSelectable& object) {
+        if (nextSelected < m_selectedIndexes.size() && m_selectedIndexes[nextSelected] == index) {
+            selection.insert(&object);
+            ++nextSelected;
+        }
+        ++index;
+    });
+    index = 0;
+    nextSelected = 0;
+    ForEachDiagramTag(*diagram, [&](diagram::CDTag& tag) {
+        if (nextSelected < m_selectedTagIndexes.size() && m_selectedTagIndexes[nextSelected] == index) {
+            tags.insert(&tag);
+            ++nextSelected;
+        }
+        ++index;
+    });
+    // Nodes are made anew in the order the objects meet them; the current
+    // one is found again by its position.
+    if (m_hasCurrentNode)
+        currentNode = diagram->FindNodeExact(m_currentNodePosition);
+    m_diagram = std::move(diagram);
+    m_text.clear();
+    m_text.shrink_to_fit();
+    m_symbols.reset();
+}
+
+CDiagramState::CDiagramState(CDiagramState& source, const std::string& path) : modified(true)
+{
+    diagram::CDDiagram& from = source.Diagram(path);
+    m_diagram = std::make_unique<diagram::CDDiagram>(from, source.selection, source.tags, source.currentNode,
+                                                     selection, tags, currentNode);
+}
+
+CDiagramDoc::CDiagramDoc() : m_changeTime(DiagramClockNow())
+{
+    RegisterDiagramDocStrings();
+}
+
+CDiagramDoc::~CDiagramDoc() = default;
+
+void CDiagramDoc::ResetHistory()
+{
+    m_states.clear();
+    m_states.push_back(std::make_unique<CDiagramState>());
+    m_index = 0;
+}
+
+CDiagramState& CDiagramDoc::Current()
+{
+    // Only an open that failed before reading leaves no current state.
+    if (m_states.empty() || m_index < 0)
+        ResetHistory();
+    return *m_states[static_cast<std::size_t>(m_index)];
+}
+
+bool CDiagramDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return false;
+    ResetHistory();
+    m_readOnly = false;
+    return true;
+}
+
+bool CDiagramDoc::OnOpenDocument(const std::string& path)
+{
+    m_index = -1;
+    if (!utils::FileExists(path)) {
+        m_changeTime = DiagramClockNow();
+        return false;
+    }
+    CDocument::SetPathName(path);
+    m_changeTime = editkit::GetFileStamp(path);
+    m_readOnly = utils::IsFileReadOnly(path);
+    ResetHistory();
+    CDiagramState& state = *m_states.front();
+    diagram::CDDiagram& content = state.Diagram(path);
+    if (utils::EqualsNoCase(utils::GetExtension(path), utils::FileExtensions::Diagram)) {
+        SetSymbolReplaced(false);
+        diagram::CFolderSymbolLocator locator(GetDiagramSymbols(), GetMissingSymbolChooser());
+        content.LoadFile(path, GetDiagramSymbols(), &locator);
+        content.BuildConnectivity(&state.selection);
+        if (locator.WasSymbolReplaced())
+            SetSymbolReplaced(true);
+        // A symbol now comes from another library than the file names.
+        if (WasSymbolReplaced())
+            SetModifiedFlag(true);
+        UpdateTitle();
+        return true;
+    }
+    // The older form measures its texts in an 80-point font; an image stands
+    // in for the screen, so that reading needs no display.
+    try {
+        QImage surface(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&surface);
+        gdc::CWindowsGDC measure(&painter);
+        const gdc::Font previous = measure.SelectFont(measure.CreatePointFont(80));
+        try {
+            content.LoadOldFormat(path, GetDiagramSymbols(), measure);
+            content.BuildConnectivity(&state.selection);
+        } catch (...) {
+            measure.SelectFont(previous);
+            throw;
+        }
+        measure.SelectFont(previous);
+    } catch (...) {
+        ResetHistory();
+        return false;
+    }
+    return true;
+}
+
+bool CDiagramDoc::OnSaveDocument(const std::string& path)
+{
+    RegisterDiagramDocStrings();
+    std::string target = path;
+    const bool own = path == GetPathName();
+    if (own && utils::EqualsNoCase(utils::GetExtension(path), "sch")) {
+        // The older form is never overwritten: a current-format file goes
+        // beside it, but not over one the user has without asking.
+        target = utils::ChangeExtension(path, utils::FileExtensions::Diagram);
+        if (utils::FileExists(target)) {
+            std::string question = utils::LoadStringResource(IDS_REPLACE_DIAGRAM_FILE);
+            utils::FormatPlaceholder(question, target);
+            if (utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion) !=
+                utils::MessageResult::Yes)
+                return false;
+        }
+    }
+    // Replacing by rename would pass over a file the user made read-only.
+    if (utils::FileExists(target) && utils::IsFileReadOnly(target)) {
+        utils::ShowMessage(target + ": cannot be written: " + std::strerror(EACCES), utils::MessageStyle::IconError);
+        return false;
+    }
+    try {
+        GetDiagram()->WriteFile(target);
+    } catch (const std::exception& error) {
+        utils::ShowMessage(DiagramSaveFailure(target, error.what()), utils::MessageStyle::IconError);
+        return false;
+    }
+    if (target != path) {
+        m_savedOld = path;
+        m_savedAs = target;
+        CDocument::SetPathName(target);
+    }
+    if (own) {
+        for (std::size_t i = 0; i < m_states.size(); ++i)
+            m_states[i]->modified = static_cast<int>(i) != m_index;
+        SetModifiedFlag(false);
+    } else if (!IsSavingCopy()) {
+        // Save As: the states' flags still speak of the old file, so the
+        // document keeps its modified state.
+        m_keepModifiedOnce = true;
+    }
+    m_readOnly = utils::IsFileReadOnly(target);
+    InvalidateViews();
+    return true;
+}
+
+void CDiagramDoc::SetPathName(const std::string& path)
+{
+    // The framework names the ".sch" it asked for; the file written is the
+    // ".dia" beside it.
+    if (!m_savedOld.empty() && path == m_savedOld) {
+        m_savedOld.clear();
+        CDocument::SetPathName(m_savedAs);
+        return;
+    }
+    m_savedOld.clear();
+    CDocument::SetPathName(path);
+}
+
+void CDiagramDoc::SetModifiedFlag(bool modified)
+{
+    if (m_keepModifiedOnce) {
+        m_keepModifiedOnce = false;
+        if (!modified)
+            return;
+    }
+    CDocument::SetModifiedFlag(modified);
+    if (modified)
+        m_changeTime = DiagramClockNow();
+    else
+        DeleteBackup();
+}
+
+bool CDiagramDoc::SaveModified()
+{
+    if (!CDocument::SaveModified())
+        return false;
+    DeleteBackup();
+    return true;
+}
+
+std::string CDiagramDoc::GetBackupPath() const
+{
+    return DocumentBackupPath(GetPathName());
+}
+
+void CDiagramDoc::DeleteBackup() const
+{
+    DeleteDocumentBackup(GetPathName());
+}
+
+void CDiagramDoc::SetTitleFromName(std::string name)
+{
+    const diagram::CDDiagram& content = *GetDiagram();
+    if (!content.GetTitle().empty())
+        name += " (" + content.GetTitle() + ")";
+    SetTitle((content.IsSubmodel() ? "Submodel " : "Problem ") + name);
+}
+
+void CDiagramDoc::UpdateTitle()
+{
+    SetTitleFromName(utils::GetBaseName(GetPathName()));
+}
+
+diagram::CDDiagram* CDiagramDoc::GetDiagram()
+{
+    return &Current().Diagram(GetPathName());
+}
+
+diagram::Selection& CDiagramDoc::GetSelection()
+{
+    GetDiagram();
+    return Current().selection;
+}
+
+diagram::TagSelection& CDiagramDoc::GetSelectedTags()
+{
+    GetDiagram();
+    return Current().tags;
+}
+
+diagram::CDNode*& CDiagramDoc::GetCurrentNode()
+{
+    GetDiagram();
+    return Current().currentNode;
+}
+
+void CDiagramDoc::ClearSelection()
+{
+    CDiagramState& state = Current();
+    state.selection.clear();
+    state.tags.clear();
+    state.currentNode = nullptr;
+}
+
+void CDiagramDoc::PushUndoState()
+{
+    Current();
+    const std::size_t next = static_cast<std::size_t>(m_index) + 1;
+    m_states.erase(m_states.begin() + static_cast<std::ptrdiff_t>(next), m_states.end());
+    SetModifiedFlag(true);
+    // The state that falls out of the newest ones is packed before the copy
+    // is made, so that the copy reuses the memory it gave back.
+    if (m_states.size() >= static_cast<std::size_t>(WholeStates))
+        m_states[m_states.size() - WholeStates]->Pack();
+    CDiagramState& previous = *m_states.back();
+    m_states.push_back(std::make_unique<CDiagramState>(previous, GetPathName()));
+    m_index = static_cast<int>(next);
+    if (m_states.size() > static_cast<std::size_t>(MaxStates)) {
+        m_states.erase(m_states.begin());
+        --m_index;
+    }
+}
+
+void CDiagramDoc::MoveTo(int index)
+{
+    m_index = index;
+    SetModifiedFlag(Current().modified);
+    UpdateTitle();
+    InvalidateViews();
+    m_changeTime = DiagramClockNow();
+}
+
+void CDiagramDoc::Undo()
+{
+    if (m_index > 0)
+        MoveTo(m_index - 1);
+}
+
+void CDiagramDoc::Redo()
+{
+    if (CanRedo())
+        MoveTo(m_index + 1);
+}
+
+void CDiagramDoc::InvalidateViews()
+{
+    UpdateAllViews(nullptr, HintInvalidate);
+}
+
+void CDiagramDoc::UpdateAllScrollSizes()
+{
+    UpdateAllViews(nullptr, HintScrollSizes);
+}
+
+}  // namespace vexdesk

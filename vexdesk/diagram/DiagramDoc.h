@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diagram/Diagram.h"
+#include "platform/Document.h"
+
+namespace diagram {
+class ILibrarySymbols;
+class IMissingSymbolChooser;
+}  // namespace diagram
+
+namespace vexdesk {
+
+// One undo snapshot: a diagram with the selection that goes with it. Older
+// snapshots may be kept as file text (Pack) and rebuilt when reached, from
+// the symbols they held, so a library changed on disk meanwhile does not
+// change an undo.
+class CDiagramState {
+public:
+    CDiagramState();
+    // The undo copy of the source (modified), with its selection carried over.
+    CDiagramState(CDiagramState& source, const std::string& path);
+    ~CDiagramState();
+    CDiagramState(const CDiagramState&) = delete;
+    CDiagramState& operator=(const CDiagramState&) = delete;
+
+    bool modified = false;
+    diagram::Selection selection;
+    diagram::TagSelection tags;
+    diagram::CDNode* currentNode = nullptr;
+
+    // The diagram, rebuilt first when the snapshot was packed.
+    // The path is the document's, which the parts of a packed diagram get.
+    diagram::CDDiagram& Diagram(const std::string& path);
+    bool IsPacked() const { return !m_diagram; }
+    // Keeps the diagram as its file text with the selection by list index,
+    // which costs a fraction of the objects' memory.
+    void Pack();
+
+private:
+    void Unpack(const std::string& path);
+
+    std::unique_ptr<diagram::CDDiagram> m_diagram;
+    std::string m_text;
+    // The symbols of the packed diagram's parts, one reference each.
+    std::unique_ptr<diagram::ILibrarySymbols> m_symbols;
+    // The packed selection: object and tag positions in list order.
+    std::vector<std::size_t> m_selectedIndexes;
+    std::vector<std::size_t> m_selectedTagIndexes;
+    diagram::Point m_currentNodePosition{};
+    bool m_hasCurrentNode = false;
+};
+
+// The objects of the set in the diagram's list order (labels, connectors,
+// bus entries, parts, notes, rectangles), so that what is written or
+// dragged from a selection does not depend on addresses.
+std::vector<diagram::CDSelectable*> OrderedSelection(diagram::CDDiagram& diagram, const diagram::Selection& selection);
+std::vector<diagram::CDTag*> OrderedTags(diagram::CDDiagram& diagram, const diagram::TagSelection& tags);
+
+// The document of one diagram file: an undo history of whole-diagram
+// snapshots, the change time in nanoseconds since 1970 (compared with the
+// related text's), and the read-only state of the file.
+class CDiagramDoc : public platform::CDocument {
+public:
+    static constexpr int MaxStates = 64;
+    // Snapshots this close to the newest stay whole; older ones are packed.
+    static constexpr int WholeStates = 8;
+
+    CDiagramDoc();
+    ~CDiagramDoc() override;
+
+    bool OnNewDocument() override;
+    // False without a message for a path that does not exist and for an
+    // older-format file that cannot be read; a current-format file that
+    // cannot be read throws std::runtime_error with the reason.
+    bool OnOpenDocument(const std::string& path) override;
+    // A ".sch" saved under its own name writes "<name>.dia" beside it, after
+    // asking before replacing one; a failure is shown with path and reason
+    // and answers false, the document staying modified.
+    bool OnSaveDocument(const std::string& path) override;
+    void SetPathName(const std::string& path) override;
+    void SetModifiedFlag(bool modified = true) override;
+    bool SaveModified() override;
+    virtual void SetTitleFromName(std::string name);
+
+    diagram::CDDiagram* GetDiagram();
+    diagram::Selection& GetSelection();
+    diagram::TagSelection& GetSelectedTags();
+    diagram::CDNode*& GetCurrentNode();
+    void ClearSelection();
+
+    void PushUndoState();
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return m_index > 0; }
+    bool CanRedo() const { return m_index + 1 < static_cast<int>(m_states.size()); }
+    int GetStateCount() const { return static_cast<int>(m_states.size()); }
+    int GetStateIndex() const { return m_index; }
+    const CDiagramState& GetState(int index) const { return *m_states.at(static_cast<std::size_t>(index)); }
+
+    void InvalidateViews();
+    void UpdateAllScrollSizes();
+    void UpdateTitle();
+
+    std::int64_t GetChangeTime() const { return m_changeTime; }
+    void SetChangeTime(std::int64_t time) { m_changeTime = time; }
+    bool IsReadOnly() const { return m_readOnly; }
+    // The automatic backup copy of the document's own file.
+    std::string GetBackupPath() const;
+
+    // Hints of UpdateAllViews.
+    static constexpr long HintInvalidate = 1;
+    static constexpr long HintScrollSizes = 2;
+
+private:
+    CDiagramState& Current();
+    void ResetHistory();
+    void MoveTo(int index);
+    void DeleteBackup() const;
+
+    std::int64_t m_changeTime;
+    bool m_readOnly = false;
+    int m_index = 0;
+    std::vector<std::unique_ptr<CDiagramState>> m_states;
+    // The ".sch" that a save wrote beside itself as this ".dia".
+    std::string m_savedOld;
+    std::string m_savedAs;
+    // Save As keeps the modified state that the framework would clear.
+    bool m_keepModifiedOnce = false;
+};
+
+// Set by the symbol locator when the user took a missing symbol from another
+// library; cleared before a diagram file is read.
+bool WasSymbolReplaced();
+void SetSymbolReplaced(bool replaced);
+
+// Where diagram documents find their symbols and ask for missing ones. The
+// program installs its library cache and the missing-symbol dialog; without
+// them the libraries are read from files and nothing is asked.
+diagram::ILibrarySymbols& GetDiagramSymbols();
+diagram::ILibrarySymbols* SetDiagramSymbols(diagram::ILibrarySymbols* symbols);
+diagram::IMissingSymbolChooser& GetMissingSymbolChooser();
+diagram::IMissingSymbolChooser* SetMissingSymbolChooser(diagram::IMissingSymbolChooser* chooser);
+
+// Message ids.
+inline constexpr unsigned int IDS_REPLACE_DIAGRAM_FILE = 3256;
+void RegisterDiagramDocStrings();
+
+}  // namespace vexdesk

@@ -1,0 +1,100 @@
+#include "vexdesk/diagram/MissingSymbolDlg.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+
+namespace vexdesk {
+
+namespace {
+
+platform::DialogTemplate MissingSymbolTemplate()
+{
+    using platform::ControlKind;
+    platform::DialogTemplate dialog;
+    dialog.id = CMissingSymbol::IDD;
+    dialog.caption = "Missing Symbol";
+    dialog.useCoordinates = true;
+    dialog.width = 250;
+    dialog.height = 190;
+    dialog.items = {
+        {-1, ControlKind::Label,
+         "The symbol was not found in an original library, but in one or more other libraries. Please select the "
+         "library from which you want to use the symbol.",
+         7, 7, 236, 26},
+        {-1, ControlKind::Label, "Symbol:", 7, 38, 90, 8},
+        {CMissingSymbol::SymbolText, ControlKind::Label, "", 100, 38, 143, 8},
+        {-1, ControlKind::Label, "Original Library Name:", 7, 50, 90, 8},
+        {CMissingSymbol::LibraryText, ControlKind::Label, "", 100, 50, 143, 8},
+        {-1, ControlKind::Label, "Found in libraries:", 7, 64, 236, 8},
+        {CMissingSymbol::LibraryList, ControlKind::ListBox, "", 7, 74, 180, 80},
+        {platform::IDOK, ControlKind::DefaultButton, "OK", 193, 74, 50, 14, true},
+        {CMissingSymbol::SkipButton, ControlKind::Button, "Skip", 193, 92, 50, 14},
+        {-1, ControlKind::Label,
+         "Click the Skip button if you are not concerned from which libraries the symbols are taken.", 7, 160, 236,
+         20},
+    };
+    return dialog;
+}
+
+}  // namespace
+
+CMissingSymbol::CMissingSymbol(std::string symbol, std::string fileLibrary, const diagram::LibraryNameSet* libraries,
+                               QWidget* parent)
+    : CCSDialog(MissingSymbolTemplate(), parent), m_symbol(std::move(symbol)), m_fileLibrary(std::move(fileLibrary)),
+      m_libraries(libraries)
+{
+}
+
+QListWidget* CMissingSymbol::List() const
+{
+    return qobject_cast<QListWidget*>(GetDlgItem(LibraryList));
+}
+
+bool CMissingSymbol::OnInitDialog()
+{
+    const bool result = CCSDialog::OnInitDialog();
+    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(SymbolText)))
+        label->setText(QString::fromStdString(m_symbol));
+    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(LibraryText)))
+        label->setText(QString::fromStdString(m_fileLibrary));
+    QListWidget* list = List();
+    list->clear();
+    if (m_libraries)
+        for (const std::string& name : *m_libraries)
+            list->addItem(QString::fromStdString(name));
+    if (list->count() > 0)
+        list->setCurrentRow(0);
+    ReadSelection();
+    connect(list, &QListWidget::currentRowChanged, this, [this](int) { ReadSelection(); });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { OnOK(); });
+    return result;
+}
+
+void CMissingSymbol::ReadSelection()
+{
+    const QListWidgetItem* item = List()->currentItem();
+    m_chosen = item ? item->text().toStdString() : std::string();
+}
+
+void CMissingSymbol::OnButton(int id)
+{
+    if (id == SkipButton) {
+        EndDialog(platform::IDCANCEL);
+        return;
+    }
+    CCSDialog::OnButton(id);
+}
+
+bool CMissingSymbolDialogChooser::ChooseLibrary(const std::string& symbol, const std::string& library,
+                                                const std::vector<std::string>& libraries, std::string& chosen)
+{
+    const diagram::LibraryNameSet names(libraries.begin(), libraries.end());
+    CMissingSymbol dialog(symbol, library, &names, QApplication::activeWindow());
+    if (dialog.DoModal() != platform::IDOK || dialog.GetChosenLibrary().empty())
+        return false;
+    chosen = dialog.GetChosenLibrary();
+    return true;
+}
+
+}  // namespace vexdesk

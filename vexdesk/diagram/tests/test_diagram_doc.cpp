@@ -1,0 +1,416 @@
+// The diagram document: its undo history, opening with the missing-symbol
+// choice, saving (also an older-format file beside itself) and its title.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempFolderTest.h"
+#include "diagram/DiagramFile.h"
+#include "diagram/Library.h"
+#include "diagram/SymbolLocator.h"
+#include "platform/tests/TestSupport.h"
+#include "utils/MessageSink.h"
+#include "vexdesk/diagram/DiagramDoc.h"
+
+namespace {
+
+using vexdesk::CDiagramDoc;
+
+const char* const kBasicLibrary = MORVEX_SOURCE_DIR "/vexdesk/submodels/basic.lbr";
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void PutText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The rectangle each edit adds: its left edge tells which edit made it.
+diagram::CDRectangle* AddEdit(CDiagramDoc& doc, int edit)
+{
+    doc.PushUndoState();
+    auto* added = static_cast<diagram::CDRectangle*>(
+        doc.GetDiagram()->Insert(diagram::CDRectangle({edit * 100, 0, edit * 100 + 50, 50}, false)));
+    doc.GetSelection() = {added};
+    return added;
+}
+
+// The left edge of the newest rectangle, -1 without one.
+int NewestEdit(CDiagramDoc& doc)
+{
+    int newest = -1;
+    for (const diagram::CDRectangle& rectangle : doc.GetDiagram()->GetRectangles())
+        newest = rectangle.GetRect().left / 100;
+    return newest;
+}
+
+// Answers the missing-symbol question with the first library, counting calls.
+class CFirstLibraryChooser : public diagram::IMissingSymbolChooser {
+public:
+    bool ChooseLibrary(const std::string& symbol, const std::string&, const std::vector<std::string>& libraries,
+                       std::string& chosen) override
+    {
+        asked.push_back(symbol);
+        if (!take || libraries.empty())
+            return false;
+        chosen = libraries.front();
+        return true;
+    }
+    void ReportNotFound(const std::string& message) override { notFound.push_back(message); }
+    bool take = true;
+    std::vector<std::string> asked;
+    std::vector<std::string> notFound;
+};
+
+class ScopedChooser {
+public:
+    explicit ScopedChooser(diagram::IMissingSymbolChooser* chooser)
+        : m_previous(vexdesk::SetMissingSymbolChooser(chooser))
+    {
+    }
+    ~ScopedChooser() { vexdesk::SetMissingSymbolChooser(m_previous); }
+
+private:
+    diagram::IMissingSymbolChooser* m_previous;
+};
+
+class DiagramDocTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        std::filesystem::copy_file(kBasicLibrary, Path("basic.lbr"));
+    }
+    // A small current-format diagram drawn from basic.lbr.
+    std::string WriteDiagram(const std::string& name, const std::string& title = "")
+    {
+        PutText(Path(name), "title \"" + title +
+                                "\"\n"
+                                "part \"basic\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                                "part \"basic\" Ground 200 100 0\n"
+                                "connector 200 0 200 0\n");
+        return Path(name);
+    }
+};
+
+TEST_F(DiagramDocTest, HistoryKeepsAtMost64StatesAndTheirSelections)
+{
+    struct Case {
+        int edits;
+        int states;
+        int oldestEdit;
+    };
+    // The oldest edit still reachable by undo: 0 is the opened diagram.
+    for (const Case& c : {Case{0, 1, -1}, Case{1, 2, -1}, Case{63, 64, -1}, Case{64, 64, 1}, Case{65, 64, 2}}) {
+        SCOPED_TRACE(c.edits);
+        CDiagramDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        for (int edit = 1; edit <= c.edits; ++edit)
+            AddEdit(doc, edit);
+        EXPECT_EQ(doc.GetStateCount(), c.states);
+        EXPECT_EQ(doc.GetStateIndex(), c.states - 1);
+        int undos = 0;
+        while (doc.CanUndo()) {
+            doc.Undo();
+            ++undos;
+            // Every state, packed or whole, comes back with its selection.
+            const int newest = NewestEdit(doc);
+            ASSERT_EQ(doc.GetSelection().size(), newest > 0 ? 1u : 0u);
+            if (newest > 0) {
+                EXPECT_EQ(static_cast<diagram::CDRectangle*>(*doc.GetSelection().begin())->GetRect().left,
+                          newest * 100);
+            }
+        }
+        EXPECT_EQ(undos, c.states - 1);
+        EXPECT_EQ(NewestEdit(doc), c.oldestEdit);
+        while (doc.CanRedo())
+            doc.Redo();
+        EXPECT_EQ(NewestEdit(doc), c.edits > 0 ? c.edits : -1);
+        EXPECT_EQ(static_cast<int>(doc.GetDiagram()->GetRectangles().size()), c.edits);
+    }
+}
+
+TEST_F(DiagramDocTest, PackedStatesKeepTheirSymbolsWhenTheLibraryGoes)
+{
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteDiagram("rc.dia")));
+    for (int edit = 1; edit <= CDiagramDoc::WholeStates + 2; ++edit)
+        AddEdit(doc, edit);
+    ASSERT_TRUE(doc.GetState(0).IsPacked());
+    std::filesystem::remove(Path("basic.lbr"));
+    while (doc.CanUndo())
+        doc.Undo();
+    EXPECT_EQ(doc.GetDiagram()->GetParts().size(), 2u);
+    EXPECT_TRUE(doc.GetDiagram()->GetRectangles().empty());
+}
+
+TEST_F(DiagramDocTest, TheCurrentNodeAndSelectedTagsComeBackWithTheirState)
+{
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteDiagram("rc.dia")));
+    doc.PushUndoState();
+    doc.GetCurrentNode() = doc.GetDiagram()->GetOrCreateNode({200, 0}, true);
+    diagram::CDPart& resistor = *doc.GetDiagram()->GetParts().begin();
+    doc.GetSelectedTags() = {&resistor.GetValueTag()};
+    // Enough edits that this state is kept as text, then back to it.
+    for (int edit = 1; edit <= CDiagramDoc::WholeStates + 1; ++edit)
+        AddEdit(doc, edit);
+    ASSERT_TRUE(doc.GetState(1).IsPacked());
+    for (int edit = 1; edit <= CDiagramDoc::WholeStates + 1; ++edit)
+        doc.Undo();
+    ASSERT_NE(doc.GetCurrentNode(), nullptr);
+    EXPECT_EQ(doc.GetCurrentNode()->GetPosition(), (diagram::Point{200, 0}));
+    EXPECT_EQ(doc.GetCurrentNode(), doc.GetDiagram()->FindNodeExact({200, 0}));
+    const std::vector<diagram::CDTag*> tags = vexdesk::OrderedTags(*doc.GetDiagram(), doc.GetSelectedTags());
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags.front(), &doc.GetDiagram()->GetParts().begin()->GetValueTag());
+    EXPECT_EQ(tags.front()->GetText(), "1k");
+}
+
+TEST_F(DiagramDocTest, AnEditAfterUndoDropsTheRedoStates)
+{
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    for (int edit = 1; edit <= 3; ++edit)
+        AddEdit(doc, edit);
+    doc.Undo();
+    doc.Undo();
+    ASSERT_TRUE(doc.CanRedo());
+    AddEdit(doc, 7);
+    EXPECT_FALSE(doc.CanRedo());
+    EXPECT_EQ(doc.GetStateCount(), 3);
+    EXPECT_EQ(NewestEdit(doc), 7);
+    doc.Redo();
+    EXPECT_EQ(NewestEdit(doc), 7);
+}
+
+TEST_F(DiagramDocTest, UndoToTheSavedStateCleansAndDeletesTheBackup)
+{
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteDiagram("rc.dia")));
+    EXPECT_FALSE(doc.IsModified());
+    AddEdit(doc, 1);
+    ASSERT_TRUE(doc.DoFileSave());
+    EXPECT_FALSE(doc.IsModified());
+    AddEdit(doc, 2);
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_EQ(doc.GetBackupPath(), Path("rc.backup.dia"));
+    PutText(doc.GetBackupPath(), "backup");
+    doc.Undo();
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(std::filesystem::exists(doc.GetBackupPath()));
+    doc.Redo();
+    EXPECT_TRUE(doc.IsModified());
+    // The state before the save now differs from the file.
+    doc.Undo();
+    doc.Undo();
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(DiagramDocTest, SaveAsAndCopiesKeepTheModifiedState)
+{
+    struct Case {
+        bool replace;
+        const char* expectedPath;
+    };
+    for (const Case& c : {Case{true, "other.dia"}, Case{false, "rc.dia"}}) {
+        SCOPED_TRACE(c.replace);
+        CDiagramDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(WriteDiagram("rc.dia")));
+        AddEdit(doc, 1);
+        ASSERT_TRUE(doc.DoSave(Path("other.dia"), c.replace));
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(doc.GetPathName(), Path(c.expectedPath));
+        EXPECT_NE(ReadWhole(Path("other.dia")).find("rectangle"), std::string::npos);
+        std::filesystem::remove(Path("other.dia"));
+    }
+}
+
+TEST_F(DiagramDocTest, AnOlderFormatFileIsSavedAsADiagramBesideIt)
+{
+    PutText(Path("basic.lbr"), ReadWhole(kBasicLibrary));
+    const std::string old = "system element_node 300 400 1 340 360 n1\nline 0 0 0 1000\n";
+    struct Case {
+        bool existing;
+        int answer;
+        bool saved;
+    };
+    for (const Case& c : {Case{false, utils::MessageResult::Cancel, true}, Case{true, utils::MessageResult::Yes, true},
+                          Case{true, utils::MessageResult::No, false}}) {
+        SCOPED_TRACE(std::to_string(c.existing) + " " + std::to_string(c.answer));
+        std::filesystem::remove(Path("old.dia"));
+        PutText(Path("old.sch"), old);
+        if (c.existing)
+            PutText(Path("old.dia"), "keep");
+        CDiagramDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Path("old.sch")));
+        AddEdit(doc, 1);
+        platform::test::ScriptedBoxes boxes({c.answer});
+        EXPECT_EQ(doc.DoFileSave(), c.saved);
+        EXPECT_EQ(boxes.texts.size(), c.existing ? 1u : 0u);
+        if (c.existing) {
+            EXPECT_EQ(boxes.texts.front(),
+                      Path("old.dia") + "\nThis file already exists.\nShould it replace the existing file?");
+        }
+        EXPECT_EQ(ReadWhole(Path("old.sch")), old);
+        EXPECT_EQ(doc.IsModified(), !c.saved);
+        EXPECT_EQ(doc.GetPathName(), Path(c.saved ? "old.dia" : "old.sch"));
+        if (c.saved)
+            EXPECT_NE(ReadWhole(Path("old.dia")).find("rectangle"), std::string::npos);
+        else
+            EXPECT_EQ(ReadWhole(Path("old.dia")), "keep");
+    }
+}
+
+TEST_F(DiagramDocTest, AFailedSaveIsShownAndTheDocumentStaysModified)
+{
+    const std::string path = WriteDiagram("rc.dia");
+    const std::string before = ReadWhole(path);
+    std::filesystem::create_directory(Path("taken.dia"));
+    PutText(Path("locked.dia"), "locked");
+    std::filesystem::permissions(Path("locked.dia"), std::filesystem::perms::owner_read);
+    for (const std::string& target : {Path("taken.dia"), Path("missing/rc.dia"), Path("locked.dia")}) {
+        SCOPED_TRACE(target);
+        CDiagramDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        AddEdit(doc, 1);
+        platform::test::ScriptedBoxes boxes;
+        EXPECT_FALSE(doc.DoSave(target, true));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts.front().find(target), std::string::npos);
+        EXPECT_GT(boxes.texts.front().size(), target.size() + 1);
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(doc.GetPathName(), path);
+        EXPECT_EQ(ReadWhole(path), before);
+    }
+    EXPECT_EQ(ReadWhole(Path("locked.dia")), "locked");
+}
+
+TEST_F(DiagramDocTest, OpeningReadsConnectsAndStampsTheFileTime)
+{
+    CDiagramDoc doc;
+    const std::string path = WriteDiagram("rc.dia");
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.GetStateCount(), 1);
+    EXPECT_EQ(doc.GetDiagram()->GetParts().size(), 2u);
+    EXPECT_FALSE(doc.GetDiagram()->GetNodes().empty());
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(doc.GetChangeTime(), static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                                       status.st_mtim.tv_nsec);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.IsReadOnly());
+}
+
+TEST_F(DiagramDocTest, UnreadableFilesFailAsTheirFormatSays)
+{
+    platform::test::ScriptedBoxes boxes;
+    CDiagramDoc doc;
+    // No such file: false, no message, the change time now.
+    const auto before = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    EXPECT_FALSE(doc.OnOpenDocument(Path("absent.dia")));
+    EXPECT_GE(doc.GetChangeTime(), before);
+    // An older-format file that cannot be read: false without a message.
+    std::filesystem::create_directory(Path("folder.sch"));
+    EXPECT_FALSE(doc.OnOpenDocument(Path("folder.sch")));
+    // A current-format one: the reason goes to the caller.
+    std::filesystem::create_directory(Path("folder.dia"));
+    EXPECT_THROW(doc.OnOpenDocument(Path("folder.dia")), std::runtime_error);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(DiagramDocTest, AReplacedSymbolOpensModified)
+{
+    std::filesystem::create_directory(Path("libs"));
+    std::filesystem::rename(Path("basic.lbr"), Path("libs/basic.lbr"));
+    PutText(Path("moved.dia"), "title \"\"\n"
+                               "part \"gone\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                               "part \"gone\" RESISTOR 1000 0 0 \"R2\" 1 0 -120 \"1k\" 1 0 100\n");
+    for (const bool take : {true, false}) {
+        SCOPED_TRACE(take);
+        CFirstLibraryChooser chooser;
+        chooser.take = take;
+        ScopedChooser scope(&chooser);
+        CDiagramDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Path("moved.dia")));
+        // One question for the name, whatever its case.
+        EXPECT_EQ(chooser.asked, std::vector<std::string>{"Resistor"});
+        EXPECT_EQ(doc.IsModified(), take);
+        EXPECT_EQ(vexdesk::WasSymbolReplaced(), take);
+        // A skipped symbol leaves its parts out.
+        EXPECT_EQ(doc.GetDiagram()->GetParts().size(), take ? 2u : 0u);
+        for (const diagram::CDPart& part : doc.GetDiagram()->GetParts())
+            EXPECT_EQ(part.GetSymbol().GetType(), "R");
+    }
+}
+
+TEST_F(DiagramDocTest, TitleNamesTheKindTheFileAndTheDiagramTitle)
+{
+    struct Case {
+        const char* title;
+        bool submodel;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"", false, "Problem amp"},
+                          Case{"Amplifier stage", true, "Submodel amp (Amplifier stage)"},
+                          Case{"Low pass", false, "Problem amp (Low pass)"}}) {
+        SCOPED_TRACE(c.expected);
+        PutText(Path("amp.dia"), diagram::DiagramHeaderText(c.title, c.submodel));
+        CDiagramDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Path("amp.dia")));
+        EXPECT_EQ(doc.GetDiagram()->IsSubmodel(), c.submodel);
+        EXPECT_EQ(doc.GetTitle(), c.expected);
+    }
+}
+
+TEST_F(DiagramDocTest, SelectionsIterateInListOrder)
+{
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    diagram::CDDiagram& content = *doc.GetDiagram();
+    std::vector<diagram::CDSelectable*> made;
+    for (int i = 0; i < 40; ++i)
+        made.push_back(content.Insert(diagram::CDRectangle({i, 0, i + 10, 10}, false)));
+    made.insert(made.begin() + 20, content.Insert(diagram::CDNodeLabel(false, {5, 5}, 0)));
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        doc.GetSelection().insert(*it);
+    const std::vector<diagram::CDSelectable*> ordered = vexdesk::OrderedSelection(content, doc.GetSelection());
+    ASSERT_EQ(ordered.size(), made.size());
+    // Labels come first, then rectangles in the order they were added.
+    EXPECT_EQ(ordered.front(), made[20]);
+    made.erase(made.begin() + 20);
+    EXPECT_TRUE(std::equal(made.begin(), made.end(), ordered.begin() + 1));
+}
+
+TEST(BasicLibrary, HoldsTheElementsAndBlocksEveryDiagramStartsFrom)
+{
+    diagram::CDLibrary library;
+    library.Load(kBasicLibrary);
+    ASSERT_EQ(library.GetLoadError(), "");
+    std::vector<std::string> types;
+    for (const diagram::CDSymbol* symbol : library.GetSymbols()) {
+        EXPECT_TRUE(symbol->IsValid()) << symbol->GetName();
+        EXPECT_FALSE(symbol->GetPins().empty()) << symbol->GetName();
+        types.push_back(symbol->GetType());
+    }
+    for (const char* type : {"R", "L", "C", "G", "E", "J", "0", "BS", "BI", "BD", "BT"})
+        EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+}
+
+}  // namespace

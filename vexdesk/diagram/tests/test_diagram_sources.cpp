@@ -1,0 +1,62 @@
+// The program's caches as the diagram library's symbol and submodel sources.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TempFolderTest.h"
+#include "diagram/PartModelText.h"
+#include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/DiagramSources.h"
+#include "vexdesk/text/InfoCaches.h"
+
+namespace {
+
+class CFolderOnlyEnvironment : public vexdesk::IInfoCacheEnvironment {
+public:
+    explicit CFolderOnlyEnvironment(std::string folder) : m_folder(std::move(folder)) {}
+    std::vector<std::string> GetModelFolders() const override { return {m_folder}; }
+    bool GetOpenDocumentText(const std::string&, std::string&) const override { return false; }
+    bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
+
+private:
+    std::string m_folder;
+};
+
+class DiagramSourcesTest : public TempFolderTest {};
+
+TEST_F(DiagramSourcesTest, DiagramsFindModelFolderSymbolsThroughTheCachesWhileInstalled)
+{
+    // Model folder 0 holds the basic library; the diagram lies elsewhere.
+    std::filesystem::create_directories(Path("program/submodels"));
+    std::filesystem::copy_file(MORVEX_SOURCE_DIR "/vexdesk/submodels/basic.lbr", Path("program/submodels/basic.lbr"));
+    std::filesystem::create_directory(Path("work"));
+    std::ofstream(Path("work/rc.dia")) << "title \"\"\npart \"basic\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n";
+
+    CFolderOnlyEnvironment environment(Path("program/submodels"));
+    vexdesk::CInfoCaches caches(environment);
+    diagram::ILibrarySymbols* const before = &vexdesk::GetDiagramSymbols();
+    diagram::ISubmodelProvider* const providerBefore = &diagram::GetSubmodelProvider();
+    {
+        vexdesk::CDiagramSources sources(caches, environment);
+        EXPECT_NE(&diagram::GetSubmodelProvider(), providerBefore);
+        vexdesk::CDiagramDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Path("work/rc.dia")));
+        ASSERT_EQ(doc.GetDiagram()->GetParts().size(), 1u);
+        // The caches keep the library they read: the part holds its symbol.
+        diagram::CDSymbol* symbol = caches.FindLibrarySymbol("basic", "Resistor", Path("work"));
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(&doc.GetDiagram()->GetParts().begin()->GetSymbol(), symbol);
+        symbol->Release();
+    }
+    EXPECT_EQ(&vexdesk::GetDiagramSymbols(), before);
+    EXPECT_EQ(&diagram::GetSubmodelProvider(), providerBefore);
+    // Without the caches the library beside nothing is not found.
+    vexdesk::CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("work/rc.dia")));
+    EXPECT_TRUE(doc.GetDiagram()->GetParts().empty());
+}
+
+}  // namespace

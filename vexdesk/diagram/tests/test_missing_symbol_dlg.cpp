@@ -1,0 +1,118 @@
+// The "Missing Symbol" dialog off screen: its list, OK, a double click and
+// Skip, alone and as the locator's question.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "TempFolderTest.h"
+#include "diagram/DiagramFile.h"
+#include "diagram/SymbolLocator.h"
+#include "platform/tests/TestSupport.h"
+#include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/MissingSymbolDlg.h"
+
+namespace {
+
+using vexdesk::CMissingSymbol;
+
+// Runs the action on the dialog once it is shown modally.
+void WhenShown(std::function<void(CMissingSymbol&)> action)
+{
+    QTimer::singleShot(0, [action] {
+        ASSERT_TRUE(platform::test::ProcessUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* dialog = dynamic_cast<CMissingSymbol*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        action(*dialog);
+    });
+}
+
+QString LabelText(CMissingSymbol& dialog, int id)
+{
+    return qobject_cast<QLabel*>(dialog.GetDlgItem(id))->text();
+}
+
+TEST(MissingSymbolDialog, TheFirstLibraryIsSelectedAndOkTakesIt)
+{
+    struct Case {
+        diagram::LibraryNameSet libraries;
+        std::string chosen;
+    };
+    for (const Case& c : {Case{{"Electric"}, "Electric"}, Case{{"zeta", "Alpha", "beta"}, "Alpha"}}) {
+        SCOPED_TRACE(c.chosen);
+        CMissingSymbol dialog("Resistor", "Old", &c.libraries);
+        QStringList shown;
+        WhenShown([&shown](CMissingSymbol& open) {
+            EXPECT_EQ(LabelText(open, CMissingSymbol::SymbolText), "Resistor");
+            EXPECT_EQ(LabelText(open, CMissingSymbol::LibraryText), "Old");
+            for (int i = 0; i < open.List()->count(); ++i)
+                shown << open.List()->item(i)->text();
+            EXPECT_EQ(open.List()->currentRow(), 0);
+            qobject_cast<QPushButton*>(open.GetDlgItem(platform::IDOK))->click();
+        });
+        ASSERT_EQ(dialog.DoModal(), platform::IDOK);
+        EXPECT_EQ(shown.size(), static_cast<int>(c.libraries.size()));
+        // The set's own order: alphabetical ignoring case.
+        EXPECT_EQ(shown.front().toStdString(), c.chosen);
+        EXPECT_EQ(dialog.GetChosenLibrary(), c.chosen);
+    }
+}
+
+TEST(MissingSymbolDialog, ADoubleClickTakesTheLibraryAndSkipCancels)
+{
+    const diagram::LibraryNameSet libraries{"Alpha", "Beta", "Gamma"};
+    {
+        CMissingSymbol dialog("R", "Old", &libraries);
+        WhenShown([](CMissingSymbol& open) {
+            QListWidget* list = open.List();
+            list->setCurrentRow(2);
+            emit list->itemDoubleClicked(list->item(2));
+        });
+        ASSERT_EQ(dialog.DoModal(), platform::IDOK);
+        EXPECT_EQ(dialog.GetChosenLibrary(), "Gamma");
+    }
+    {
+        CMissingSymbol dialog("R", "Old", &libraries);
+        WhenShown([](CMissingSymbol& open) {
+            qobject_cast<QPushButton*>(open.GetDlgItem(CMissingSymbol::SkipButton))->click();
+        });
+        EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
+    }
+}
+
+class MissingSymbolLocator : public TempFolderTest {};
+
+TEST_F(MissingSymbolLocator, SkipAnswersNullOncePerName)
+{
+    std::filesystem::create_directory(Path("libs"));
+    std::filesystem::copy_file(MORVEX_SOURCE_DIR "/vexdesk/submodels/basic.lbr", Path("libs/basic.lbr"));
+    diagram::CFileLibrarySymbols libraries;
+    vexdesk::CMissingSymbolDialogChooser chooser;
+    diagram::CFolderSymbolLocator locator(libraries, chooser);
+    int shown = 0;
+    // Two names, each asked for by two parts in different case.
+    const std::vector<std::pair<std::string, int>> asks{
+        {"Resistor", 1}, {"RESISTOR", 1}, {"Capacitor", 2}, {"capacitor", 2}};
+    for (const auto& [name, dialogs] : asks) {
+        SCOPED_TRACE(name);
+        if (dialogs > shown) {
+            WhenShown([&shown](CMissingSymbol& open) {
+                ++shown;
+                EXPECT_EQ(open.List()->count(), 1);
+                qobject_cast<QPushButton*>(open.GetDlgItem(CMissingSymbol::SkipButton))->click();
+            });
+        }
+        EXPECT_EQ(locator.Locate("gone", name, dir), nullptr);
+        EXPECT_EQ(shown, dialogs);
+    }
+    EXPECT_FALSE(locator.WasSymbolReplaced());
+}
+
+}  // namespace
