@@ -4,6 +4,7 @@
 #include "platform/UiCall.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
+#include "vexdesk/files/DiagramCheck.h"
 #include "vexdesk/files/FileListServices.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/TextServices.h"
@@ -234,7 +235,7 @@ QIcon CFileListModel::Image(int image)
 
 CParsingHost::CParsingHost(QObject* receiver) : m_receiver(receiver), m_caches(GetTextServices().GetInfoCaches()) {}
 
-bool CParsingHost::ReadFileInfo(const Info& record, bool /*checkDiagram*/, ReadResult& result)
+bool CParsingHost::ReadFileInfo(const Info& record, bool checkDiagram, ReadResult& result)
 {
     // Other threads are answered from the files, never from the caches.
     if (!m_caches)
@@ -247,7 +248,16 @@ bool CParsingHost::ReadFileInfo(const Info& record, bool /*checkDiagram*/, ReadR
     result.fatal = info->HasFatalErrors();
     result.error = info->HasNonFatalErrors();
     result.warning = info->HasWarnings();
-    // The diagram check waits for the diagram editors: unknown until then.
+    if (checkDiagram) {
+        const std::unique_ptr<CMemoryInputDevice> text = m_caches->CreateDocumentInputDevice(record.path);
+        if (text) {
+            CInfoCaches& caches = *m_caches;
+            CKeptLibrarySymbols symbols([&caches](const std::string& name, const std::string& folder) {
+                return caches.FindSymbolLibrary(name, folder);
+            });
+            result.diagramState = CheckDiagramState(record.path, text->GetText(), info, symbols);
+        }
+    }
     info->Release();
     return true;
 }

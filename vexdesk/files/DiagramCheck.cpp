@@ -1,0 +1,83 @@
+#include "vexdesk/files/DiagramCheck.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "diagram/Diagram.h"
+#include "diagram/Library.h"
+#include "utils/FileUtils.h"
+#include "utils/TextFile.h"
+#include "vexdesk/diagram/core/ModelTextGenerator.h"
+
+namespace vexdesk::files {
+
+CKeptLibrarySymbols::CKeptLibrarySymbols(FindLibrary find) : m_find(std::move(find)) {}
+
+CKeptLibrarySymbols::~CKeptLibrarySymbols()
+{
+    for (auto& [key, library] : m_libraries)
+        if (library)
+            library->Release();
+}
+
+diagram::CDSymbol* CKeptLibrarySymbols::FindLibrarySymbol(const std::string& library, const std::string& symbol,
+                                                          const std::string& folder)
+{
+    std::string key;
+    key.reserve(library.size() + folder.size() + 1);
+    for (char c : library)
+        key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    key += '\n';
+    key += folder;
+    auto found = m_libraries.find(key);
+    if (found == m_libraries.end())
+        found = m_libraries.emplace(key, m_find ? m_find(library, folder) : nullptr).first;
+    if (!found->second)
+        return nullptr;
+    diagram::CDSymbol* result = found->second->FindSymbol(symbol);
+    if (result)
+        result->AddRef();
+    return result;
+}
+
+bool SameIgnoringLineEnds(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] == '\r' && i + 1 < a.size() && a[i + 1] == '\n')
+            ++i;
+        if (b[j] == '\r' && j + 1 < b.size() && b[j + 1] == '\n')
+            ++j;
+        if (a[i] != b[j])
+            return false;
+        ++i;
+        ++j;
+    }
+    return i == a.size() && j == b.size();
+}
+
+std::string DiagramPathOf(const std::string& textPath)
+{
+    return std::filesystem::path(textPath).replace_extension("dia").string();
+}
+
+std::string CheckDiagramState(const std::string& textPath, const std::string& text, CSystemInfo* info,
+                              diagram::ILibrarySymbols& symbols)
+{
+    const std::string diagramPath = DiagramPathOf(textPath);
+    if (!utils::FileExists(diagramPath))
+        return {};
+    diagram::CDDiagram drawing;
+    try {
+        drawing.LoadFile(diagramPath, symbols, nullptr);
+    } catch (const std::runtime_error&) {
+        return "Out-of-date";
+    }
+    utils::CTextFile generated(text);
+    modeltext::GenerateModelText(drawing, nullptr, diagramPath, generated, info);
+    const std::string_view result(generated.GetData(), static_cast<std::size_t>(generated.GetLength()));
+    return SameIgnoringLineEnds(result, text) ? "OK" : "Out-of-date";
+}
+
+}  // namespace vexdesk::files

@@ -1,0 +1,143 @@
+// The Diagram column's check: the diagram beside a problem generates its
+// text or not, whatever line ends the file was written with.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "diagram/Library.h"
+#include "language/ParseResults.h"
+#include "language/Parser.h"
+#include "TempFolderTest.h"
+#include "vexdesk/files/DiagramCheck.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexdesk::files::CheckDiagramState;
+using vexdesk::files::CKeptLibrarySymbols;
+
+const char* const kRcProblem = "*: RC low-pass filter driven by a 2 ms pulse\n*SYSTEM;\n"
+                               "R1 in-out = 1k;\nE1 in = (time > 1m) & (time < 3m);\nC1 out = 1u;\n"
+                               "*TR;\nTR 0 3m;\nPRINT V.C1;\nRUN;\n*END;\n";
+
+std::string WithCrlf(const std::string& lines)
+{
+    std::string out;
+    for (char c : lines) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+diagram::CDLibrary* LoadLibrary(const std::string& name, const std::string& folder, int* loads)
+{
+    const std::string path = folder + "/" + name + ".lbr";
+    if (!fs::exists(path))
+        return nullptr;
+    ++*loads;
+    auto* library = new diagram::CDLibrary(name, path);
+    library->AddRef();
+    return library;
+}
+
+class DiagramCheck : public TempFolderTest {
+protected:
+    // The state of rc.prb holding the text, beside the fixture diagram (and
+    // its library unless left out).
+    std::string StateOf(const std::string& text, bool withDiagram, bool withLibrary)
+    {
+        const std::string fixture = std::string(MORVEX_DIAGRAM_DATA_DIR) + "/rc_lowpass/";
+        if (withDiagram)
+            fs::copy_file(fixture + "rc_lowpass.dia", Path("rc.dia"));
+        if (withLibrary)
+            fs::copy_file(fixture + "rc.lbr", Path("rc.lbr"));
+        std::ofstream(Path("rc.prb"), std::ios::binary) << text;
+        CProblemInfo* problem = ParseProblemText(text, nullptr);
+        EXPECT_NE(problem, nullptr);
+        CKeptLibrarySymbols symbols(
+            [this](const std::string& name, const std::string& folder) { return LoadLibrary(name, folder, &loads); });
+        std::string state = CheckDiagramState(Path("rc.prb"), text, problem ? problem->system : nullptr, symbols);
+        if (problem)
+            problem->SafeDelete();
+        return state;
+    }
+
+    int loads = 0;
+};
+
+TEST_F(DiagramCheck, StateOfAProblemBesideItsDiagram)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        bool withDiagram;
+        bool withLibrary;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the text the diagram generates", kRcProblem, true, true, "OK"},
+        {"the same text with CR LF line ends", WithCrlf(kRcProblem), true, true, "OK"},
+        {"a value edited in the text", Replaced(kRcProblem, "= 1k", "= 2k"), true, true, "Out-of-date"},
+        {"a drawn part missing from the text", Replaced(kRcProblem, "C1 out = 1u;\n", ""), true, true,
+         "Out-of-date"},
+        {"a text without a diagram", kRcProblem, false, true, ""},
+        {"a diagram whose library is missing", kRcProblem, true, false, "Out-of-date"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(Path("rc.dia"));
+        fs::remove(Path("rc.lbr"));
+        EXPECT_EQ(StateOf(c.text, c.withDiagram, c.withLibrary), c.expected);
+    }
+}
+
+TEST_F(DiagramCheck, EachLibraryIsLoadedOncePerDiagram)
+{
+    ASSERT_EQ(StateOf(kRcProblem, true, true), "OK");
+    // Five parts of one library.
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(DiagramCheck, AMissingLibraryIsSearchedOnce)
+{
+    int searches = 0;
+    CKeptLibrarySymbols symbols([&searches](const std::string&, const std::string&) -> diagram::CDLibrary* {
+        ++searches;
+        return nullptr;
+    });
+    for (const char* name : {"rc", "RC", "Rc"})
+        EXPECT_EQ(symbols.FindLibrarySymbol(name, "Resistor", dir), nullptr);
+    EXPECT_EQ(searches, 1);
+}
+
+TEST(DiagramCheckLineEnds, CrLfCountsAsLf)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"a\nb\n", "a\r\nb\r\n", true}, {"a\r\nb", "a\nb", true},    {"a\nb\n", "a\nb", false},
+        {"a\rb", "a\nb", false},        {"a\r\n", "a\r", false},     {"", "", true},
+        {"a\n\n", "a\r\n\r\n", true},   {"a\r\r\n", "a\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+        EXPECT_EQ(vexdesk::files::SameIgnoringLineEnds(c.a, c.b), c.same);
+        EXPECT_EQ(vexdesk::files::SameIgnoringLineEnds(c.b, c.a), c.same);
+    }
+}
+
+}  // namespace
