@@ -5,12 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "diagram/Diagram.h"
 #include "diagram/Library.h"
 #include "language/ParseResults.h"
 #include "language/Parser.h"
 #include "TempFolderTest.h"
+#include "utils/TextFile.h"
+#include "vexdesk/diagram/core/ModelTextGenerator.h"
 #include "vexdesk/files/DiagramCheck.h"
 
 namespace {
@@ -58,7 +62,7 @@ protected:
     std::string StateOf(const std::string& text, bool withDiagram, bool withLibrary)
     {
         const std::string fixture = std::string(MORVEX_DIAGRAM_DATA_DIR) + "/rc_lowpass/";
-        if (withDiagram)
+        if (withDiagram && !fs::exists(Path("rc.dia")))
             fs::copy_file(fixture + "rc_lowpass.dia", Path("rc.dia"));
         if (withLibrary)
             fs::copy_file(fixture + "rc.lbr", Path("rc.lbr"));
@@ -100,6 +104,39 @@ TEST_F(DiagramCheck, StateOfAProblemBesideItsDiagram)
         fs::remove(Path("rc.lbr"));
         EXPECT_EQ(StateOf(c.text, c.withDiagram, c.withLibrary), c.expected);
     }
+}
+
+TEST_F(DiagramCheck, AWrappedStatementSavedWithLfStillMatches)
+{
+    // The drawn source's value is too long for one line, so the generator
+    // wraps it with CR LF; an editor that saved the text wrote LF.
+    const std::string fixture = std::string(MORVEX_DIAGRAM_DATA_DIR) + "/rc_lowpass/";
+    std::ifstream in(fixture + "rc_lowpass.dia", std::ios::binary);
+    std::string drawing((std::istreambuf_iterator<char>(in)), {});
+    const std::string longValue = "(time > 1m) & (time < 3m) & (time < 4m) & (time < 5m) & (time < 6m) & (time < 7m)";
+    drawing = Replaced(drawing, "(time > 1m) & (time < 3m)", longValue);
+    std::ofstream(Path("rc.dia"), std::ios::binary) << drawing;
+
+    diagram::CFileLibrarySymbols libraries;
+    diagram::CDDiagram diagram;
+    fs::copy_file(fixture + "rc.lbr", Path("rc.lbr"));
+    diagram.LoadFile(Path("rc.dia"), libraries, nullptr);
+    CProblemInfo* problem = ParseProblemText(kRcProblem, nullptr);
+    ASSERT_NE(problem, nullptr);
+    utils::CTextFile text{std::string_view(kRcProblem)};
+    vexdesk::modeltext::GenerateModelText(diagram, nullptr, Path("rc.dia"), text, problem->system);
+    problem->SafeDelete();
+    const std::string generated(text.GetData(), static_cast<std::size_t>(text.GetLength()));
+    ASSERT_NE(generated.find("\r\n"), std::string::npos) << generated;
+    std::string savedWithLf;
+    for (char c : generated)
+        if (c != '\r')
+            savedWithLf += c;
+    fs::remove(Path("rc.lbr"));
+
+    EXPECT_EQ(StateOf(generated, true, true), "OK");
+    fs::remove(Path("rc.lbr"));
+    EXPECT_EQ(StateOf(savedWithLf, true, true), "OK");
 }
 
 TEST_F(DiagramCheck, EachLibraryIsLoadedOncePerDiagram)
