@@ -23,10 +23,12 @@ std::string FileListStateJson(CFileListView* view)
     json += "],\"rows\":[";
     const int text = list.ColumnIndex(column::Text);
     const int title = list.ColumnIndex(column::Title);
+    const int diagram = list.ColumnIndex(column::Diagram);
     for (int row = 0; row < list.GetItemCount(); ++row)
         json += std::string(row ? "," : "") + "{\"image\":" + std::to_string(list.GetItemImage(row)) +
                 ",\"text\":" + platform::JsonQuote(list.GetItemText(row, text)) +
-                ",\"title\":" + platform::JsonQuote(list.GetItemText(row, title)) + "}";
+                ",\"title\":" + platform::JsonQuote(list.GetItemText(row, title)) +
+                ",\"diagram\":" + platform::JsonQuote(diagram < 0 ? "" : list.GetItemText(row, diagram)) + "}";
     json += "],\"selected\":" + std::to_string(list.SelectedRow()) + "}";
     return json;
 }
