@@ -1,13 +1,18 @@
 #include "vexdesk/files/DiagramCheck.h"
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "diagram/Diagram.h"
 #include "diagram/Library.h"
+#include "language/ParseResults.h"
+#include "language/Parser.h"
 #include "utils/FileUtils.h"
+#include "utils/StringUtils.h"
 #include "utils/TextFile.h"
 #include "vexdesk/diagram/core/ModelTextGenerator.h"
+#include "vexdesk/text/TextViewCommands.h"
 
 namespace vexdesk::files {
 
@@ -62,8 +67,7 @@ std::string DiagramPathOf(const std::string& textPath)
     return std::filesystem::path(textPath).replace_extension("dia").string();
 }
 
-std::string CheckDiagramState(const std::string& textPath, const std::string& text, CSystemInfo* info,
-                              diagram::ILibrarySymbols& symbols)
+std::string CheckDiagramState(const std::string& textPath, const std::string& text, diagram::ILibrarySymbols& symbols)
 {
     const std::string diagramPath = DiagramPathOf(textPath);
     if (!utils::FileExists(diagramPath))
@@ -74,6 +78,25 @@ std::string CheckDiagramState(const std::string& textPath, const std::string& te
     } catch (const std::runtime_error&) {
         return "Out-of-date";
     }
+    // Parsed here from this very text: a parse of the file counts positions
+    // without the CRs of CR LF, and the in-place edits would land off by one
+    // per line.
+    CSystemInfo* info = nullptr;
+    qor_utils::CSafeObject* owner = nullptr;
+    if (HasProblemExtension(textPath)) {
+        CProblemInfo* problem = ParseProblemText(text, textPath.c_str());
+        owner = problem;
+        info = problem ? problem->system : nullptr;
+    } else {
+        const std::string name = utils::GetBaseName(textPath);
+        info = ParseSystemText(text, textPath.c_str(), name.c_str());
+        owner = info;
+    }
+    const std::unique_ptr<qor_utils::CSafeObject, void (*)(qor_utils::CSafeObject*)> release(
+        owner, [](qor_utils::CSafeObject* object) {
+            if (object)
+                object->SafeDelete();
+        });
     utils::CTextFile generated(text);
     modeltext::GenerateModelText(drawing, nullptr, diagramPath, generated, info);
     const std::string_view result(generated.GetData(), static_cast<std::size_t>(generated.GetLength()));

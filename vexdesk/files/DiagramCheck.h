@@ -11,8 +11,6 @@
 
 #include "diagram/DiagramFile.h"
 
-class CSystemInfo;
-
 namespace diagram {
 class CDLibrary;
 }
@@ -52,10 +50,9 @@ bool SameIgnoringLineEnds(std::string_view a, std::string_view b);
 // replaced by "dia".
 std::string DiagramPathOf(const std::string& textPath);
 
-// "OK" when the diagram beside the text generates the text (info its parse)
-// up to line ends, "Out-of-date" when not or when the diagram cannot be
-// read; empty without a diagram.
-std::string CheckDiagramState(const std::string& textPath, const std::string& text, CSystemInfo* info,
-                              diagram::ILibrarySymbols& symbols);
+// "OK" when the diagram beside the text generates the text (the file's or
+// its open editor's) up to line ends, "Out-of-date" when not or when the
+// diagram cannot be read; empty without a diagram.
+std::string CheckDiagramState(const std::string& textPath, const std::string& text, diagram::ILibrarySymbols& symbols);
 
 }  // namespace vexdesk::files

@@ -255,7 +255,7 @@ bool CParsingHost::ReadFileInfo(const Info& record, bool checkDiagram, ReadResul
             CKeptLibrarySymbols symbols([&caches](const std::string& name, const std::string& folder) {
                 return caches.FindSymbolLibrary(name, folder);
             });
-            result.diagramState = CheckDiagramState(record.path, text->GetText(), info, symbols);
+            result.diagramState = CheckDiagramState(record.path, text->GetText(), symbols);
         }
     }
     info->Release();

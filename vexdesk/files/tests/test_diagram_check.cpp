@@ -7,15 +7,23 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <QObject>
 
 #include "diagram/Diagram.h"
 #include "diagram/Library.h"
 #include "language/ParseResults.h"
 #include "language/Parser.h"
+#include "platform/Application.h"
 #include "TempFolderTest.h"
 #include "utils/TextFile.h"
 #include "vexdesk/diagram/core/ModelTextGenerator.h"
 #include "vexdesk/files/DiagramCheck.h"
+#include "vexdesk/files/FileListPanes.h"
+#include "vexdesk/text/TextServices.h"
+#include "vexdesk/text/TextSubsystem.h"
 
 namespace {
 
@@ -67,14 +75,9 @@ protected:
         if (withLibrary)
             fs::copy_file(fixture + "rc.lbr", Path("rc.lbr"));
         std::ofstream(Path("rc.prb"), std::ios::binary) << text;
-        CProblemInfo* problem = ParseProblemText(text, nullptr);
-        EXPECT_NE(problem, nullptr);
         CKeptLibrarySymbols symbols(
             [this](const std::string& name, const std::string& folder) { return LoadLibrary(name, folder, &loads); });
-        std::string state = CheckDiagramState(Path("rc.prb"), text, problem ? problem->system : nullptr, symbols);
-        if (problem)
-            problem->SafeDelete();
-        return state;
+        return CheckDiagramState(Path("rc.prb"), text, symbols);
     }
 
     int loads = 0;
@@ -156,6 +159,73 @@ TEST_F(DiagramCheck, AMissingLibraryIsSearchedOnce)
     for (const char* name : {"rc", "RC", "Rc"})
         EXPECT_EQ(symbols.FindLibrarySymbol(name, "Resistor", dir), nullptr);
     EXPECT_EQ(searches, 1);
+}
+
+// The list's worker reads the file through the program's caches, whose
+// parse of a file drops the CRs of CR LF: the check must not mix that parse
+// with the file's own text.
+class ParsingHostDiagramColumn : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        services.caches = &text.Caches();
+        vexdesk::SetTextServices(&services);
+        const std::string fixture = std::string(MORVEX_DIAGRAM_DATA_DIR) + "/rc_lowpass/";
+        fs::copy_file(fixture + "rc_lowpass.dia", Path("rc.dia"));
+        fs::copy_file(fixture + "rc.lbr", Path("rc.lbr"));
+    }
+    void TearDown() override
+    {
+        vexdesk::SetTextServices(nullptr);
+        TempFolderTest::TearDown();
+    }
+    // What the worker of a list with the Diagram column reads of the file.
+    vexdesk::files::ReadResult ReadOnWorker(const std::string& path)
+    {
+        QObject receiver;
+        vexdesk::files::CParsingHost host(&receiver);
+        host.PrepareScan();
+        vexdesk::files::Info record;
+        record.path = path;
+        vexdesk::files::ReadResult result;
+        bool read = false;
+        std::thread worker([&] {
+            host.BeginScanThread();
+            read = host.ReadFileInfo(record, true, result);
+            host.EndScanThread();
+        });
+        worker.join();
+        EXPECT_TRUE(read);
+        return result;
+    }
+
+    vexdesk::CPlainTextServices services;
+    vexdesk::CTextSubsystem text{platform::CApplication::Instance()->DocManager(),
+                                 [] { return std::vector<std::string>{}; }};
+};
+
+TEST_F(ParsingHostDiagramColumn, StateOfTheFileOnDisk)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"LF line ends", "rc.prb", kRcProblem, "OK"},
+        {"CR LF line ends", "rc.prb", WithCrlf(kRcProblem), "OK"},
+        {"an edited value with CR LF", "rc.prb", WithCrlf(Replaced(kRcProblem, "= 1k", "= 2k")), "Out-of-date"},
+        {"no diagram beside it", "other.prb", kRcProblem, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(Path(c.file), std::ios::binary | std::ios::trunc) << c.text;
+        const vexdesk::files::ReadResult result = ReadOnWorker(Path(c.file));
+        EXPECT_FALSE(result.fatal);
+        EXPECT_EQ(result.diagramState, c.expected);
+    }
 }
 
 TEST(DiagramCheckLineEnds, CrLfCountsAsLf)
