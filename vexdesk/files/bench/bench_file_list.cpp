@@ -1,3 +1,7 @@
+#include "diagram/Diagram.h"
+#include "diagram/DiagramFile.h"
+#include "utils/TextFile.h"
+#include "vexdesk/diagram/core/ModelTextGenerator.h"
 #include "vexdesk/files/FileListPanes.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/text/TextSubsystem.h"
@@ -144,6 +148,62 @@ void BM_RefreshReconciliation(benchmark::State& state)
 }
 BENCHMARK(BM_RefreshReconciliation)->Unit(benchmark::kMillisecond);
 
+constexpr int kDiagramProblems = 100;
+constexpr int kDiagramParts = 1000;
+bool g_diagramFolderMade = false;
+
+// 100 problems, each beside a diagram of 10^3 resistors in a chain, whose
+// text the diagram generated: every row of the Diagram column reads OK.
+const std::string& DiagramFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = "/tmp/morvex-diagram-column-bench-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        fs::copy_file(std::string(MORVEX_DIAGRAM_DATA_DIR) + "/rc_lowpass/rc.lbr", pattern + "/rc.lbr");
+        std::string lines = "title \"A chain of resistors\"\n";
+        for (int i = 0; i < kDiagramParts; ++i)
+            lines += "part \"rc\" Resistor " + std::to_string(i * 400) + " 0 0 \"R" + std::to_string(i + 1) +
+                     "\" 1 0 -120 \"1k\" 1 0 100\n";
+        const std::string first = pattern + "/p0.dia";
+        std::ofstream(first, std::ios::binary) << lines;
+        diagram::CFileLibrarySymbols libraries;
+        diagram::CDDiagram drawing;
+        drawing.LoadFile(first, libraries, nullptr);
+        utils::CTextFile text{std::string_view()};
+        modeltext::GenerateModelText(drawing, nullptr, first, text, nullptr);
+        const std::string generated(text.GetData(), static_cast<std::size_t>(text.GetLength()));
+        for (int i = 0; i < kDiagramProblems; ++i) {
+            const std::string name = pattern + "/p" + std::to_string(i);
+            if (i > 0)
+                fs::copy_file(first, name + ".dia");
+            std::ofstream(name + ".prb", std::ios::binary) << generated;
+        }
+        g_diagramFolderMade = true;
+        return pattern;
+    }();
+    return folder;
+}
+
+// The scan of the folder with its Diagram column: each diagram read, its
+// text generated over the problem's and compared.
+void BM_DiagramColumn(benchmark::State& state)
+{
+    const std::string& folder = DiagramFolder();
+    for (auto _ : state) {
+        auto list = MakeList();
+        list->SetFolder(folder);
+        WaitIdle(*list);
+        const int diagram = list->ColumnIndex(column::Diagram);
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            if (list->GetItemText(row, diagram) != "OK")
+                state.SkipWithError("a problem did not match its diagram");
+    }
+    state.counters["problems"] = kDiagramProblems;
+    state.counters["parts"] = kDiagramParts;
+}
+BENCHMARK(BM_DiagramColumn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -160,5 +220,7 @@ int main(int argc, char** argv)
     SetTextServices(nullptr);
     std::error_code ignored;
     fs::remove_all(Folder(), ignored);
+    if (g_diagramFolderMade)
+        fs::remove_all(DiagramFolder(), ignored);
     return 0;
 }
