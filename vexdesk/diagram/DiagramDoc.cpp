@@ -7,6 +7,8 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
+#include "utils/TextFile.h"
+#include "vexdesk/diagram/core/ModelTextGenerator.h"
 #include "vexdesk/text/DocumentBackup.h"
 
 #include <QImage>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -460,6 +463,27 @@ bool CDiagramDoc::SaveModified()
         return false;
     DeleteBackup();
     return true;
+}
+
+std::string CDiagramDoc::GetTextPath()
+{
+    const diagram::CDDiagram* drawing = GetDiagram();
+    const bool submodel = drawing && drawing->IsSubmodel();
+    return std::filesystem::path(GetPathName()).replace_extension(submodel ? "mod" : "prb").string();
+}
+
+void CDiagramDoc::CreateTextSkeleton()
+{
+    const diagram::CDDiagram* drawing = GetDiagram();
+    const bool submodel = drawing && drawing->IsSubmodel();
+    utils::CTextFile text{std::string_view()};
+    modeltext::WriteTextHeader(text, true, submodel ? utils::GetBaseName(GetPathName()) : std::string(), "", "");
+    // The header comes with CR LF, the line end of generated statements.
+    std::string lines;
+    for (const char c : std::string_view(text.GetData(), static_cast<std::size_t>(text.GetLength())))
+        if (c != '\r')
+            lines += c;
+    editkit::SaveFileSafely(GetTextPath(), lines);
 }
 
 std::string CDiagramDoc::GetBackupPath() const

@@ -112,6 +112,14 @@ public:
     // The automatic backup copy of the document's own file.
     std::string GetBackupPath() const;
 
+    // The text the diagram is drawn for: its path with the extension "mod"
+    // for a submodel diagram, "prb" for a problem diagram.
+    std::string GetTextPath();
+    // Writes that text anew holding only its header and end line, with LF
+    // line ends as every new text is written. Throws std::runtime_error with
+    // the reason when the file cannot be written.
+    void CreateTextSkeleton();
+
     // Hints of UpdateAllViews.
     static constexpr long HintInvalidate = 1;
     static constexpr long HintScrollSizes = 2;

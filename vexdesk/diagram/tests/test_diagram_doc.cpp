@@ -379,6 +379,28 @@ TEST_F(DiagramDocTest, TitleNamesTheKindTheFileAndTheDiagramTitle)
     }
 }
 
+TEST_F(DiagramDocTest, TextSkeletonHoldsTheHeaderAndEndLineWithLf)
+{
+    struct Case {
+        const char* diagram;
+        bool submodel;
+        const char* text;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"rc.dia", false, "rc.prb", "*: \n*SYSTEM;\n*END;\n"},
+                          Case{"amp.dia", true, "amp.mod", "AMP\nX;\nEO@;\n"}}) {
+        SCOPED_TRACE(c.diagram);
+        PutText(Path(c.diagram), diagram::DiagramHeaderText("Some title", c.submodel));
+        // An older text of that name is overwritten.
+        PutText(Path(c.text), "older text\r\n");
+        CDiagramDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Path(c.diagram)));
+        EXPECT_EQ(doc.GetTextPath(), Path(c.text));
+        doc.CreateTextSkeleton();
+        EXPECT_EQ(ReadWhole(Path(c.text)), c.expected);
+    }
+}
+
 TEST_F(DiagramDocTest, SelectionsIterateInListOrder)
 {
     CDiagramDoc doc;
