@@ -18,6 +18,7 @@
 #include "language/Parser.h"
 #include "platform/Application.h"
 #include "TempFolderTest.h"
+#include "utils/StringUtils.h"
 #include "utils/TextFile.h"
 #include "vexdesk/diagram/core/ModelTextGenerator.h"
 #include "vexdesk/files/DiagramCheck.h"
@@ -35,16 +36,7 @@ const char* const kRcProblem = "*: RC low-pass filter driven by a 2 ms pulse\n*S
                                "R1 in-out = 1k;\nE1 in = (time > 1m) & (time < 3m);\nC1 out = 1u;\n"
                                "*TR;\nTR 0 3m;\nPRINT V.C1;\nRUN;\n*END;\n";
 
-std::string WithCrlf(const std::string& lines)
-{
-    std::string out;
-    for (char c : lines) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+std::string WithCrlf(const std::string& lines) { return utils::ReplaceAll(lines, "\n", "\r\n"); }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "utils/StringUtils.h"
+
 #include "diagram/Diagram.h"
 #include "diagram/DiagramFile.h"
 #include "language/ParseResults.h"
@@ -67,15 +69,6 @@ inline std::string GenerateFrom(const std::string& diagramLines, const std::stri
 }
 
 // CR LF line ends for the lines of a golden text written with "\n".
-inline std::string Crlf(const std::string& lines)
-{
-    std::string out;
-    for (char c : lines) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+inline std::string Crlf(const std::string& lines) { return utils::ReplaceAll(lines, "\n", "\r\n"); }
 
 }  // namespace generator_test
