@@ -141,6 +141,8 @@ public:
     void WriteFile(const std::string& path) const;
     // The same lines (the clipboard takes the object lines of a selection).
     void Write(std::ostream& out) const;
+    // The same lines as one text.
+    std::string WriteText() const;
     static void WriteObject(std::ostream& out, const CDSelectable& object);
     // Reads a regular file (refusals throw std::runtime_error naming the file
     // and the reason, reading nothing); the nodes, connectors and parts are

@@ -458,11 +458,20 @@ void CDDiagram::Write(std::ostream& out) const
         WriteObject(out, rectangle);
 }
 
+std::string CDDiagram::WriteText() const
+{
+    // About a line of 80 bytes an object: the text grows without copies.
+    std::string buffer;
+    buffer.reserve(80 * (m_parts.size() + m_connectors.size() + m_busEntries.size() + m_labels.size() +
+                         m_textNotes.size() + m_rectangles.size() + 1));
+    std::ostringstream out(std::move(buffer));
+    Write(out);
+    return std::move(out).str();
+}
+
 void CDDiagram::WriteFile(const std::string& path) const
 {
-    std::ostringstream out;
-    Write(out);
-    if (const int code = utils::WriteFileAtomically(path, out.str(), path + ".XXXXXX", 0, utils::NewFileMode()))
+    if (const int code = utils::WriteFileAtomically(path, WriteText(), path + ".XXXXXX", 0, utils::NewFileMode()))
         throw std::runtime_error(path + ": cannot be written: " + std::strerror(code));
 }
 

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "BenchSupport.h"
@@ -125,9 +124,7 @@ void BM_ReadConnectDrawWrite(benchmark::State& state)
     {
         CDDiagram diagram;
         BuildConnectivityGrid(diagram, parts);
-        std::ostringstream out;
-        diagram.Write(out);
-        text = out.str();
+        text = diagram.WriteText();
     }
     diagram_bench::OneSymbolSource symbols(GridElement());
     const CDContext context(0.1, 0, 0, &GetDiagramMapper(gdc::OutputDisplay));
@@ -137,9 +134,7 @@ void BM_ReadConnectDrawWrite(benchmark::State& state)
         diagram->BuildConnectivity();
         gdc::CRecordingGDC g;
         diagram->Draw(g, context, nullptr, nullptr, false);
-        std::ostringstream out;
-        diagram->Write(out);
-        benchmark::DoNotOptimize(out.str().size());
+        benchmark::DoNotOptimize(diagram->WriteText().size());
         state.PauseTiming();
         diagram.reset();
         state.ResumeTiming();

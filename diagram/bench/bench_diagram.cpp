@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "BenchSupport.h"
@@ -75,14 +74,7 @@ void BM_BuildDiagram(benchmark::State& state)
 }
 // Enough time for several iterations at the largest size, after a warm-up
 // that takes the process's first touch of that much memory.
-BENCHMARK(BM_BuildDiagram)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->MinWarmUpTime(0.5)
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_BuildDiagram)->Apply(diagram_bench::LinearSizes)->MinWarmUpTime(0.5);
 
 void BM_UndoCopy(benchmark::State& state)
 {
@@ -107,14 +99,7 @@ void BM_UndoCopy(benchmark::State& state)
     state.counters["per_object"] =
         benchmark::Counter(3.0 * parts, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_UndoCopy)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->MinWarmUpTime(0.5)
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_UndoCopy)->Apply(diagram_bench::LinearSizes)->MinWarmUpTime(0.5);
 
 void BM_NumberPlaceholderNames(benchmark::State& state)
 {
@@ -158,11 +143,8 @@ void BM_WriteDiagramFile(benchmark::State& state)
     const int parts = static_cast<int>(state.range(0));
     CDDiagram diagram;
     Build(diagram, parts);
-    for (auto _ : state) {
-        std::ostringstream out;
-        diagram.Write(out);
-        benchmark::DoNotOptimize(out.str().size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(diagram.WriteText().size());
     state.SetComplexityN(parts);
 }
 BENCHMARK(BM_WriteDiagramFile)
@@ -179,9 +161,7 @@ void BM_ReadDiagramFile(benchmark::State& state)
     {
         CDDiagram diagram;
         Build(diagram, parts);
-        std::ostringstream out;
-        diagram.Write(out);
-        text = out.str();
+        text = diagram.WriteText();
     }
     diagram_bench::OneSymbolSource symbols(Resistor());
     for (auto _ : state) {

@@ -3,7 +3,6 @@
 // What the diagram readers' fuzz targets share: the symbols they find (every
 // library name gives the symbols of one library text) and a round trip
 // through the current form.
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -27,12 +26,6 @@ private:
     diagram::CDLibrary m_library{"lib", ""};
 };
 
-inline std::string FuzzWritten(const diagram::CDDiagram& diagram)
-{
-    std::ostringstream out;
-    diagram.Write(out);
-    return out.str();
-}
 
 // The text read in the current form, connected as the editors connect a loaded
 // diagram, and written again.
@@ -41,7 +34,7 @@ inline std::string FuzzReadAndWrite(std::string_view text, diagram::ILibrarySymb
     diagram::CDDiagram diagram;
     diagram.Read(text, "fuzz.dia", symbols, nullptr);
     diagram.BuildConnectivity();
-    return FuzzWritten(diagram);
+    return diagram.WriteText();
 }
 
 // Connecting cuts and merges links, so the first write may still change; from

@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     diagram::ReadOldFormat(diagram, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.dia", symbols,
                            measure);
     diagram.BuildConnectivity();
-    FuzzCheckStable(FuzzWritten(diagram), symbols);
+    FuzzCheckStable(diagram.WriteText(), symbols);
     return 0;
 }

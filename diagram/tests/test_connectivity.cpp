@@ -7,7 +7,6 @@
 #include <memory>
 #include <random>
 #include <set>
-#include <sstream>
 #include <tuple>
 #include <string>
 #include <utility>
@@ -870,9 +869,7 @@ std::string ConnectedLines(const std::string& text)
     CDDiagram diagram;
     diagram.Read(text, "pass.dia", symbols, nullptr);
     diagram.BuildConnectivity();
-    std::ostringstream out;
-    diagram.Write(out);
-    return out.str();
+    return diagram.WriteText();
 }
 
 }  // namespace

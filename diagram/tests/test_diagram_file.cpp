@@ -35,12 +35,6 @@ void PutFile(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-std::string Written(const CDDiagram& diagram)
-{
-    std::ostringstream out;
-    diagram.Write(out);
-    return out.str();
-}
 
 // Answers from the fixture folder's libraries.
 CFileLibrarySymbols& FixtureLibraries()
@@ -77,7 +71,7 @@ TEST(DiagramFile, FixtureWithEveryLineKindWritesBackByteForByte)
     const std::string bytes = FileBytes(FixtureDiagramPath());
     CDDiagram diagram;
     diagram.LoadFile(FixtureDiagramPath(), FixtureLibraries(), nullptr);
-    EXPECT_EQ(Written(diagram), bytes);
+    EXPECT_EQ(diagram.WriteText(), bytes);
     EXPECT_EQ(diagram.GetTitle(), "Every kind of line");
     EXPECT_TRUE(diagram.IsSubmodel());
     ASSERT_EQ(diagram.GetParts().size(), 4u);
@@ -95,7 +89,7 @@ TEST(DiagramFile, FixtureWithEveryLineKindWritesBackByteForByte)
     // CR LF line ends read alike.
     CDDiagram crlf;
     crlf.Read(utils::ReplaceAll(bytes, "\n", "\r\n"), FixtureDiagramPath(), FixtureLibraries(), nullptr);
-    EXPECT_EQ(Written(crlf), bytes);
+    EXPECT_EQ(crlf.WriteText(), bytes);
 }
 
 struct LineCase {
@@ -110,7 +104,7 @@ TEST_P(DiagramLine, ReadsAndWritesBack)
 {
     CDDiagram diagram;
     diagram.Read(GetParam().line, FixtureDiagramPath(), FixtureLibraries(), nullptr);
-    const std::string text = Written(diagram);
+    const std::string text = diagram.WriteText();
     EXPECT_EQ(text.substr(text.find('\n') + 1), GetParam().written) << GetParam().line;
 }
 
@@ -147,11 +141,11 @@ TEST(DiagramFile, TitlesSurviveAndQuotesBecomeApostrophes)
         CDDiagram diagram;
         diagram.SetTitle(title);
         CDDiagram again;
-        again.Read(Written(diagram), "", FixtureLibraries(), nullptr);
+        again.Read(diagram.WriteText(), "", FixtureLibraries(), nullptr);
         EXPECT_EQ(again.GetTitle(), utils::ReplaceAll(title, "\"", "'"));
     }
     CDDiagram empty;
-    EXPECT_EQ(Written(empty), "title \"\"\n");
+    EXPECT_EQ(empty.WriteText(), "title \"\"\n");
 
     CDTag tag("a\"b");
     EXPECT_EQ(tag.GetText(), "a'b");

@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -230,13 +229,7 @@ void CDiagramState::Pack()
 {
     if (!m_diagram)
         return;
-    // About a line of 80 bytes an object: the text grows without copies.
-    std::string buffer;
-    buffer.reserve(80 * (m_diagram->GetParts().size() + m_diagram->GetConnectors().size() +
-                         m_diagram->GetLabels().size() + 16));
-    std::ostringstream out(std::move(buffer));
-    m_diagram->Write(out);
-    m_text = std::move(out).str();
+    m_text = m_diagram->WriteText();
     m_text.shrink_to_fit();
     auto held = std::make_unique<CHeldSymbols>();
     for (diagram::CDPart& part : m_diagram->GetParts())
