@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 
@@ -225,6 +226,19 @@ TEST_F(OrcadMapping, TheDialogsRowsAreWrittenBack)
     EXPECT_EQ(table.Find("CAP"), nullptr);
     ASSERT_NE(table.Find("IND"), nullptr);
     EXPECT_EQ(*table.Find("IND"), "BI");
+}
+
+TEST_F(OrcadMapping, TheShippedTableMapsEveryEntryToAStatementType)
+{
+    int count = 0;
+    const std::vector<OrcadMappingEntry> entries =
+        ReadOrcadMappingFile(MORVEX_SOURCE_DIR "/vexdesk/shell/template/OrcadToMorvex.ini", &count);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.size(), static_cast<std::size_t>(count));
+    const std::vector<std::string> types = {"R",  "L",  "E",  "OA", "S",  "C",  "G",  "J",  "FE", "FJ", "BS", "BI",
+                                            "BD", "BO", "BT", "BX", "BH", "SU", "DF", "MU", "DV", "SC", "I",  "D"};
+    for (const OrcadMappingEntry& entry : entries)
+        EXPECT_NE(std::find(types.begin(), types.end(), entry.mapping), types.end()) << entry.partType;
 }
 
 // The import run as the part submodels see it: submodels held in memory, the
