@@ -16,7 +16,7 @@
 #include "language/ParserNames.h"
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
-#include "vexdesk/text/StatementText.h"
+#include "vexdesk/text/format/StatementText.h"
 
 namespace vexdesk::modeltext {
 

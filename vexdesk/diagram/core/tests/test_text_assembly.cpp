@@ -8,7 +8,7 @@
 
 #include "utils/TextFile.h"
 #include "vexdesk/diagram/core/ModelTextGenerator.h"
-#include "vexdesk/text/StatementText.h"
+#include "vexdesk/text/format/StatementText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vexdesk/text/StatementText.h"
+#include "vexdesk/text/format/StatementText.h"
 
 #include <mutex>
 #include <utility>

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "diagram/PartInstance.h"
+#include "vexdesk/edif/core/EdifDesign.h"
+#include "vexdesk/edif/core/EdifScanner.h"
+#include "vexdesk/edif/core/ImportContext.h"
+
+class CSystemInfo;
+class IInputDevice;
+
+namespace vexdesk::edif {
+
+// The part-type mapping table of an import run (COrcadMapping over
+// "OrcadToMorvex.ini"), to which the analyser forwards.
+class IPartTypeTable {
+public:
+    virtual ~IPartTypeTable() = default;
+    // Loads the table.
+    virtual void Read() = 0;
+    // The mapping of the part type, asking the user for one the table lacks
+    // and appending the answer; raises when the user refuses.
+    virtual PartMapping Resolve(const std::string& partType) = 0;
+    // The submodel of an "@" part: written when new, else found and checked;
+    // orders the part's pins by its poles.
+    virtual void EnsurePartSubmodel(diagram::PartInstance& part, const std::string& description,
+                                    const std::string& folder, bool newSubmodel) = 0;
+};
+
+// Netlist cells in reading order, found by name ignoring case (the first of
+// equal names). Their addresses stay while the list grows.
+class CEdifCellList {
+public:
+    EdifDesign& Add(std::string name);
+    EdifDesign* Find(const std::string& name);
+    std::deque<EdifDesign>& Cells() { return m_cells; }
+    std::size_t Size() const { return m_cells.size(); }
+
+private:
+    std::deque<EdifDesign> m_cells;
+    CNoCaseFirstIndex m_index;
+};
+
+// Raised to end an import; the text is shown to the user.
+class edif_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Base of the EDIF readers: the scanner, list skipping, the version check,
+// messages at the current token and the state one import run shares.
+class CEdifAnalyser : public diagram::IPartImporter {
+public:
+    // Takes the document's parsed system from the context (released at the end).
+    CEdifAnalyser(IInputDevice& device, IEdifImportContext& context);
+    ~CEdifAnalyser() override;
+    CEdifAnalyser(const CEdifAnalyser&) = delete;
+    CEdifAnalyser& operator=(const CEdifAnalyser&) = delete;
+
+    // Message id at the current token.
+    utils::Formatter ReportError(unsigned int id) override;
+    // A message at a given position (a statement of the text being updated).
+    utils::Formatter ReportAt(unsigned int id, const TextPosition& position);
+    // The whole import; raises edif_error to end it.
+    virtual void Run() = 0;
+
+    // Skips items up to the ")" closing the current list, which is left.
+    void SkipList();
+    // Reads an EDIFVERSION form; raises when the version differs.
+    void CheckVersion(int major, int minor, int release);
+
+    // Forwarded to the table set by SetPartTypeTable: without one nothing is
+    // read, every part type is refused and submodels are not checked.
+    void SetPartTypeTable(std::unique_ptr<IPartTypeTable> table);
+    void ReadMapping();
+    PartMapping ResolvePartType(const std::string& partType);
+    void EnsurePartSubmodel(diagram::PartInstance& part, const std::string& description, const std::string& folder,
+                            bool newSubmodel) override;
+
+    EdifScanner& Scanner() { return m_scanner; }
+    IEdifImportContext& Context() { return m_context; }
+    // Null when the document has no parse.
+    CSystemInfo* GetSystem() const { return m_system; }
+    CEdifCellList& Cells() { return m_cells; }
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(std::string title) { m_title = std::move(title); }
+    // Submodel files written and submodel names reported missing in this run.
+    std::vector<std::string>& CreatedSubmodels() { return m_createdSubmodels; }
+    std::vector<std::string>& ReportedSubmodels() { return m_reportedSubmodels; }
+
+private:
+    IEdifImportContext& m_context;
+    EdifScanner m_scanner;
+    CEdifCellList m_cells;
+    CSystemInfo* m_system = nullptr;
+    std::vector<std::string> m_createdSubmodels;
+    std::vector<std::string> m_reportedSubmodels;
+    std::unique_ptr<IPartTypeTable> m_table;
+    std::string m_title;
+};
+
+// Message ids of the reader base.
+inline constexpr unsigned int IDS_EDIF_VERSION_NOT_SUPPORTED = 3113;
+inline constexpr unsigned int IDS_EDIF_INTERRUPTED = 3148;
+// Registers the texts of the import's own messages (idempotent).
+void RegisterEdifStrings();
+
+}  // namespace vexdesk::edif

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "diagram/PartInstance.h"
+#include "language/TextPosition.h"
+#include "vexdesk/edif/core/NodeNames.h"
+
+namespace utils {
+class CTextFile;
+}
+
+namespace vexdesk::edif {
+
+class CEdifAnalyser;
+
+// The first of several entries of a name, looked up ignoring case.
+class CNoCaseFirstIndex {
+public:
+    // Keeps an earlier entry of the same name.
+    void Add(const std::string& name, std::size_t index);
+    // The index of the name's first entry; -1 when none.
+    long Find(const std::string& name) const;
+    void Clear() { m_first.clear(); }
+
+private:
+    std::unordered_map<std::string, std::size_t> m_first;  // upper-cased name
+};
+
+// A statement of the text being updated that the import may own.
+struct ExistingStatement {
+    std::string name;
+    int kind = 0;  // SymbolKind of the parser: element, block or submodel instance
+    std::string parameters;  // submodel instances: "name=value" joined by ","
+    TextPosition position;
+};
+
+// One netlist cell or the whole flat design: its poles, its parts with their
+// pin nodes, and the writing of its modelling-language text.
+class EdifDesign {
+public:
+    explicit EdifDesign(std::string name = {}) : name(std::move(name)) {}
+
+    // Appends a part; the reference holds until the next append.
+    diagram::PartInstance& AddPart(diagram::PartInstance part);
+    std::vector<diagram::PartInstance>& Parts() { return m_parts; }
+    const std::vector<diagram::PartInstance>& Parts() const { return m_parts; }
+    // The first part of that name ignoring case; null when none.
+    diagram::PartInstance* FindPart(const std::string& instanceName);
+
+    // Ties the pin of the first part of that name (ignoring case) to the
+    // node; a part or pin not found is ignored.
+    void Connect(const std::string& instanceName, const std::string& nodeName, const std::string& pinName);
+    // The node of a net of this design (CNodeNamer); a net made distinct is
+    // reported as a warning through the analyser.
+    std::string NodeOfNet(const std::string& netName, CEdifAnalyser& analyser);
+
+    // Writes the design into out: fresh, or, with update set, into the text
+    // out holds (parsed under existingPath) keeping all the import does not
+    // own. Leaves mark 0 where local submodels go and mark 1 after the
+    // statements.
+    void Write(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader, bool update,
+               CEdifAnalyser& analyser, const std::string& fileName, const std::string& title);
+
+    // The parts in writing order: each after the parts its model names; a
+    // cycle is reported once (3271) and its parts still written.
+    void OrderParts(CEdifAnalyser& analyser);
+    // The statements of the ordered parts not yet written, at mark 1.
+    void AppendStatements(utils::CTextFile& out, CEdifAnalyser& analyser);
+    const std::vector<std::size_t>& OrderedParts() const { return m_ordered; }
+
+    std::string name;
+    std::vector<std::string> poles;
+    bool written = false;
+    std::vector<ExistingStatement> existingStatements;
+
+private:
+    void IndexParts();
+    void UpdateInPlace(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader,
+                       CEdifAnalyser& analyser, const std::string& fileName, const std::string& title);
+    std::string HeaderName(bool fileHeader, const std::string& fileName) const;
+
+    std::vector<diagram::PartInstance> m_parts;
+    // Parts whose statement an update has written in place.
+    std::vector<bool> m_placed;
+    std::vector<std::size_t> m_ordered;
+    CNoCaseFirstIndex m_partIndex;
+    std::size_t m_indexedParts = 0;
+    CNodeNamer m_nodes;
+};
+
+// ": FILE " header of a generated text, dated with the local time.
+std::string MakeFileHeader(const std::string& fileName, std::time_t now);
+std::string MakeSubmodelHeader(const std::string& name, const std::string& title, const std::vector<std::string>& poles);
+// One statement of the part, by the group of its type; ";" alone for a type
+// that has no statement form.
+std::string MakeStatementText(const diagram::PartInstance& part);
+bool IsElementType(const std::string& type);
+bool IsBlockType(const std::string& type);
+
+// Message ids of the writer and the node naming.
+inline constexpr unsigned int IDS_EDIF_CYCLIC_REFERENCES = 3271;
+inline constexpr unsigned int IDS_EDIF_NET_RENAMED = 3301;
+inline constexpr unsigned int IDS_EDIF_PART_WITHOUT_STATEMENT = 3302;
+
+}  // namespace vexdesk::edif
