@@ -166,20 +166,17 @@ const std::string* COrcadMapping::Find(const std::string& partType) const
     return found == m_index.end() ? nullptr : &m_order[found->second].second;
 }
 
-PartMappingAnswer COrcadMapping::Resolve(const std::string& partType, CSystemInfo* system, const AskPartMappingFn& ask,
-                                         std::string& writeError)
+PartMapping COrcadMapping::Resolve(const std::string& partType, CSystemInfo* system, const AskPartMappingFn& ask,
+                                   std::string& writeError)
 {
     writeError.clear();
-    PartMappingAnswer answer;
+    PartMapping answer;
     if (const std::string* mapping = Find(partType)) {
         answer.mapping = *mapping;
         return answer;
     }
-    PartMappingQuestion question;
-    question.system = system;
-    question.partType = partType;
-    question.newSubmodelAllowed = true;
-    if (!ask || !ask(question, answer))
+    answer.newSubmodel = true;
+    if (!ask || !ask(system, partType, std::string(), answer))
         throw std::runtime_error(OrcadString(orcadids::Interrupted));
     try {
         Append(partType, answer.mapping);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "utils/StringUtils.h"
+#include "vexdesk/edif/core/ImportContext.h"
 
 class CSystemInfo;
 
@@ -34,11 +35,12 @@ inline constexpr unsigned PoleNotInPins = 3274;
 inline constexpr unsigned SubmodelHasErrors = 3420;
 // "The conversion table could not be written: {}"
 inline constexpr unsigned TableNotWritten = 3421;
-// "The submodel file could not be written: {}"
-inline constexpr unsigned SubmodelNotWritten = 3422;
+// "The submodel file could not be written: {}": an error (the import's
+// errors are 3268 to 3278), since the text would name a missing file.
+inline constexpr unsigned SubmodelNotWritten = 3278;
 // "The file '{}' already exists: choose "Existing submodel" to use it, or
 // give the new submodel another name."
-inline constexpr unsigned SubmodelFileExists = 3423;
+inline constexpr unsigned SubmodelFileExists = 3422;
 }  // namespace orcadids
 
 // Registers the texts of orcadids (and the ones the dialogs share).
@@ -60,23 +62,12 @@ struct OrcadMappingEntry {
     std::string mapping;
 };
 
-// The question for a part type the table lacks.
-struct PartMappingQuestion {
-    CSystemInfo* system = nullptr;  // the document's parse; null for none
-    std::string partType;
-    std::string current;            // the mapping now; empty for none
-    bool newSubmodelAllowed = true;
-};
-// The answer: the mapping text, and for "New submodel" the description and
-// the folder that EnsurePartSubmodel writes the file with.
-struct PartMappingAnswer {
-    std::string mapping;
-    bool newSubmodel = false;
-    std::string description;
-    std::string folder;
-};
-// False when the user cancels.
-using AskPartMappingFn = std::function<bool(const PartMappingQuestion&, PartMappingAnswer&)>;
+// The "New OrCAD Symbol" question (IEdifImportContext::AskPartMapping): the
+// parse whose submodels may be chosen (or null), the part type, its current
+// mapping (or empty) and the answer, whose newSubmodel is in and out. False
+// when the user cancels.
+using AskPartMappingFn =
+    std::function<bool(CSystemInfo* system, const std::string& partType, const std::string& current, PartMapping& answer)>;
 
 // Reads the file the way the import and the table dialog read it: entry i
 // for i = 1..EntryCount, whole, split at its first comma; an entry without a
@@ -110,7 +101,7 @@ public:
     // The table's mapping, else the user's answer (appended). A cancelled
     // question throws "Interrupted on user's request". An answer that
     // cannot be stored is still used; writeError then says why.
-    PartMappingAnswer Resolve(const std::string& partType, CSystemInfo* system, const AskPartMappingFn& ask,
+    PartMapping Resolve(const std::string& partType, CSystemInfo* system, const AskPartMappingFn& ask,
                               std::string& writeError);
     // Adds the pair and stores it in the per-user file (started from the
     // file read, so the shipped entries stay) under the number after the

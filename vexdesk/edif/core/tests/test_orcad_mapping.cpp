@@ -1,4 +1,5 @@
 #include "vexdesk/edif/core/OrcadMapping.h"
+#include "vexdesk/edif/core/OrcadPartTypeTable.h"
 
 #include <gtest/gtest.h>
 
@@ -109,10 +110,17 @@ TEST_F(OrcadMapping, ResolvingAskesOnlyForUnknownTypes)
     Write(paths.user, "[Mapping]\nEntryCount=1\nEntry1=RES,R\n");
     COrcadMapping table(paths);
     table.Read();
-    std::vector<PartMappingQuestion> asked;
-    const AskPartMappingFn ask = [&asked](const PartMappingQuestion& question, PartMappingAnswer& answer) {
-        asked.push_back(question);
-        answer.mapping = "@" + question.partType;
+    struct Question {
+        CSystemInfo* system;
+        std::string partType;
+        std::string current;
+        bool newSubmodelAllowed;
+    };
+    std::vector<Question> asked;
+    const AskPartMappingFn ask = [&asked](CSystemInfo* system, const std::string& partType,
+                                          const std::string& current, PartMapping& answer) {
+        asked.push_back({system, partType, current, answer.newSubmodel});
+        answer.mapping = "@" + partType;
         answer.newSubmodel = true;
         answer.description = "made";
         answer.folder = "/f";
@@ -122,7 +130,7 @@ TEST_F(OrcadMapping, ResolvingAskesOnlyForUnknownTypes)
     EXPECT_EQ(table.Resolve("res", nullptr, ask, writeError).mapping, "R");
     EXPECT_TRUE(asked.empty());
 
-    const PartMappingAnswer answer = table.Resolve("OPAMP", nullptr, ask, writeError);
+    const PartMapping answer = table.Resolve("OPAMP", nullptr, ask, writeError);
     EXPECT_EQ(writeError, "");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].partType, "OPAMP");
@@ -137,7 +145,7 @@ TEST_F(OrcadMapping, ResolvingAskesOnlyForUnknownTypes)
 
     // Asked once: the answer is in the table now, and with the table's own
     // mapping the new-submodel flag is clear.
-    const PartMappingAnswer again = table.Resolve("opamp", nullptr, ask, writeError);
+    const PartMapping again = table.Resolve("opamp", nullptr, ask, writeError);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(again.mapping, "@OPAMP");
     EXPECT_FALSE(again.newSubmodel);
@@ -150,8 +158,9 @@ TEST_F(OrcadMapping, CancellingTheQuestionInterrupts)
     table.Read();
     std::string writeError;
     try {
-        table.Resolve("CAP", nullptr, [](const PartMappingQuestion&, PartMappingAnswer&) { return false; },
-                      writeError);
+        table.Resolve(
+            "CAP", nullptr,
+            [](CSystemInfo*, const std::string&, const std::string&, PartMapping&) { return false; }, writeError);
         ADD_FAILURE() << "no interruption";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Interrupted on user's request");
@@ -194,7 +203,8 @@ TEST_F(OrcadMapping, AnUnwritableTableIsReportedAndTheAnswerStillUsed)
     COrcadMapping table(MakeOrcadMappingPaths(Path("data/missing"), Path("program")));
     table.Read();
     int asked = 0;
-    const AskPartMappingFn ask = [&asked](const PartMappingQuestion&, PartMappingAnswer& answer) {
+    const AskPartMappingFn ask = [&asked](CSystemInfo*, const std::string&, const std::string&,
+                                          PartMapping& answer) {
         ++asked;
         answer.mapping = "R";
         return true;
@@ -377,6 +387,57 @@ TEST_F(PartSubmodels, ASubmodelThatCannotBeWrittenIsAnError)
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0],
               "The submodel file could not be written: /models/OPAMP.mod: cannot be written: Permission denied");
+}
+
+// The context of an import as the analyser's table uses it.
+class MappingContext : public IEdifImportContext {
+public:
+    std::string GetDocumentText() const override { return {}; }
+    std::string GetDocumentPath() const override { return {}; }
+    bool IsSubmodelDocument() const override { return false; }
+    CSystemInfo* GetParsedSystem() override { return nullptr; }
+    std::string GetUserMappingPath() const override { return paths.user; }
+    std::string GetDefaultMappingPath() const override { return paths.shipped; }
+    bool AskPartMapping(CSystemInfo*, const std::string& partType, const std::string&, PartMapping& answer) override
+    {
+        asked.push_back(partType);
+        answer.mapping = "@" + partType;
+        answer.folder = "/models";
+        return true;
+    }
+    bool WriteSubmodelText(const std::string& path, const std::string&, std::string& error) override
+    {
+        error = path + ": cannot be written: No space left on device";
+        return false;
+    }
+    IEdifErrorProcessor& GetErrorProcessor() override { throw std::logic_error("not used"); }
+
+    OrcadMappingPaths paths;
+    std::vector<std::string> asked;
+};
+
+TEST_F(OrcadMapping, TheAnalysersTableWarnsOfAnUnwritableTableAndFailsOnAnUnwritableSubmodel)
+{
+    MappingContext context;
+    context.paths = MakeOrcadMappingPaths(Path("data/missing"), Path("program"));
+    std::deque<std::string> messages;
+    COrcadPartTypeTable table(context, nullptr, [&messages](unsigned id) {
+        messages.push_back(std::to_string(id) + " " + OrcadString(id));
+        return utils::Formatter(&messages.back());
+    });
+    table.Read();
+    const PartMapping mapping = table.Resolve("OPAMP");
+    EXPECT_EQ(mapping.mapping, "@OPAMP");
+    EXPECT_EQ(context.asked, std::vector<std::string>{"OPAMP"});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("3421 The conversion table could not be written: " + Path("data/missing"), 0), 0u)
+        << messages[0];
+    diagram::PartInstance part("U1", "@OPAMP", "");
+    part.pins.emplace_back("IN", "1");
+    table.EnsurePartSubmodel(part, "", "/models", true);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "3278 The submodel file could not be written: /models/OPAMP.mod: cannot be written: No "
+                           "space left on device");
 }
 
 }  // namespace
