@@ -1,3 +1,4 @@
+#include "vexdesk/edif/core/OrcadChoices.h"
 #include "vexdesk/edif/core/OrcadMapping.h"
 #include "vexdesk/edif/core/OrcadPartTypeTable.h"
 
@@ -245,8 +246,10 @@ TEST_F(OrcadMapping, TheShippedTableMapsEveryEntryToAStatementType)
         ReadOrcadMappingFile(MORVEX_SOURCE_DIR "/vexdesk/shell/template/OrcadToMorvex.ini", &count);
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.size(), static_cast<std::size_t>(count));
-    const std::vector<std::string> types = {"R",  "L",  "E",  "OA", "S",  "C",  "G",  "J",  "FE", "FJ", "BS", "BI",
-                                            "BD", "BO", "BT", "BX", "BH", "SU", "DF", "MU", "DV", "SC", "I",  "D"};
+    std::vector<std::string> types;
+    for (const MappingChoice choice : {MappingChoice::Element, MappingChoice::Block, MappingChoice::ExtendedBlock})
+        for (const StatementTypeChoice& type : StatementTypeChoices(choice))
+            types.push_back(type.type);
     for (const OrcadMappingEntry& entry : entries)
         EXPECT_NE(std::find(types.begin(), types.end(), entry.mapping), types.end()) << entry.partType;
 }
