@@ -22,6 +22,7 @@
 #include "vexdesk/statements/SystemParametersDlg.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/TextServices.h"
+#include "vexdesk/statements/tests/ModelFoldersFake.h"
 
 namespace {
 
@@ -40,14 +41,7 @@ public:
     std::string path;
 };
 
-class CFolders : public IInfoCacheEnvironment, public files::IFileListServices {
-public:
-    std::vector<std::string> GetModelFolders() const override { return folders; }
-    std::vector<std::string> GetModelFolders() override { return folders; }
-    bool GetOpenDocumentText(const std::string&, std::string&) const override { return false; }
-    bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
-    std::vector<std::string> folders;
-};
+using CFolders = CModelFoldersFake;
 
 CSystemInfo* ParseSystemOf(const std::string& text, const std::string& path)
 {

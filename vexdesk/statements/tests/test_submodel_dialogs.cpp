@@ -32,6 +32,7 @@
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/ui/TreeListCtrl.h"
+#include "vexdesk/statements/tests/ModelFoldersFake.h"
 
 namespace {
 
@@ -78,14 +79,7 @@ struct Held {
     }
 };
 
-class CFolders : public IInfoCacheEnvironment, public files::IFileListServices {
-public:
-    std::vector<std::string> GetModelFolders() const override { return folders; }
-    std::vector<std::string> GetModelFolders() override { return folders; }
-    bool GetOpenDocumentText(const std::string&, std::string&) const override { return false; }
-    bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
-    std::vector<std::string> folders;
-};
+using CFolders = CModelFoldersFake;
 
 // Answers the next modal dialog once.
 void WhenModal(std::function<void(QWidget*)> step)
