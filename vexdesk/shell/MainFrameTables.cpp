@@ -32,8 +32,11 @@ std::vector<platform::MenuItem> FileMenu(bool editable, bool model = false)
         items.push_back(Item("&Save\tCtrl+S", fw::FileSave));
         items.push_back(Item("Save &As...", fw::FileSaveAs));
     }
-    if (model)
+    if (model) {
         items.push_back(Item("&Export File", textcmd::ExportFile));
+        items.push_back(
+            Popup("&Import from OrCAD", {Item("&Edit the OrCAD Conversion Table", textcmd::EditOrcadTable)}));
+    }
     // The layout commands belong to the frame; they are reached from every
     // window, where the windows to keep are open.
     items.push_back(Separator());
@@ -176,6 +179,7 @@ platform::FrameTables MakeTables()
         {cmd::JavaClient, "Starts the Java client\nJava Client"},
         {cmd::AnimationTool, "Starts the animation tool on the problem's results\nAnimation Tool"},
         {textcmd::ExportFile, "Export a Problem Text file with the related files to a folder or packed file."},
+        {textcmd::EditOrcadTable, "Edit and/or remove entries of the conversion table"},
         {6105, "Insert bold statement\nBold (Ctrl+B)"},
         {6106, "Insert code statement\nCode (Ctrl+Shift+C)"},
         {6107, "Insert displayed math statement\nDisplayed Math (Ctrl+D)"},

@@ -15,6 +15,7 @@
 #include "vexdesk/shell/Hints.h"
 #include "vexdesk/shell/StatusProgress.h"
 #include "vexdesk/analysis/AnalysisCommands.h"
+#include "vexdesk/edif/OrcadDatabaseDlg.h"
 #include "vexdesk/analysis/AcPages.h"
 #include "vexdesk/analysis/NonlinearPages.h"
 #include "vexdesk/analysis/SemisymbSheet.h"
@@ -146,6 +147,11 @@ void CShellTextServices::ExportFile(const std::string& path) { vexdesk::ExportFi
 void CShellTextServices::RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments)
 {
     m_frame.RunJavaTool(archive, false, arguments);
+}
+
+void CShellTextServices::EditOrcadConversionTable()
+{
+    edif::EditOrcadConversionTable(edif::MakeOrcadMappingPaths(GetDataDir(), GetProgramDir()), &m_frame);
 }
 
 bool CShellTextServices::HasModelDocumentation(const std::string& path)

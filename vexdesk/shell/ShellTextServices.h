@@ -40,6 +40,7 @@ public:
     void OpenWithViewer(const std::string& kind, const std::string& path) override;
     void ExportFile(const std::string& path) override;
     void RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments) override;
+    void EditOrcadConversionTable() override;
     bool HasModelDocumentation(const std::string& path) override;
     void ShowModelDocumentation(const std::string& path) override;
 

@@ -474,6 +474,8 @@ void CInputView::InstallCommands()
     });
     OnCommand(textcmd::ExportFile, [documentPath] { GetTextServices().ExportFile(documentPath()); });
     CCommandTarget::OnUpdate(textcmd::ExportFile, [](platform::CmdUI& ui) { ui.Enable(true); });
+    OnCommand(textcmd::EditOrcadTable, [] { GetTextServices().EditOrcadConversionTable(); });
+    CCommandTarget::OnUpdate(textcmd::EditOrcadTable, [](platform::CmdUI& ui) { ui.Enable(true); });
     OnCommand(textcmd::SubmodelHtml, [this] { GetTextServices().ShowModelDocumentation(m_submodel.path); });
     CCommandTarget::OnUpdate(textcmd::SubmodelHtml, [this](platform::CmdUI& ui) {
         ui.Enable(!m_submodel.path.empty() && GetTextServices().HasModelDocumentation(m_submodel.path));

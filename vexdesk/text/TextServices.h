@@ -94,6 +94,8 @@ public:
     virtual void ShowModelDocumentation(const std::string& /*path*/) {}
     // Export File: the model text with the files it needs.
     virtual void ExportFile(const std::string& /*path*/) {}
+    // The OrCAD conversion table, edited in its dialog.
+    virtual void EditOrcadConversionTable() {}
     // Starts a tool of the Java client; failures are shown.
     virtual void RunJavaTool(const std::string& /*archive*/, const std::vector<std::string>& /*arguments*/) {}
 };

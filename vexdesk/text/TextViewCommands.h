@@ -77,6 +77,8 @@ inline constexpr int ViewPs = 6027;
 inline constexpr int ViewPdf = 6026;
 inline constexpr int ViewHtml = 6025;
 inline constexpr int ExportFile = 6068;
+// File > Import from OrCAD.
+inline constexpr int EditOrcadTable = 6101;
 }  // namespace textcmd
 
 // Undo action codes of the conversions.
