@@ -77,14 +77,25 @@ struct DesignParseHolder {
     }
 };
 
-// Where the text of a submodel's head ends: at its first local submodel,
-// which the readers update in place, or at its statements.
-int DesignHeadEnd(const CSystemInfo& system)
+// Where the text of a submodel's head ends: at its first local submodel's
+// DEFMAC (the readers update local submodels in place), or at its statements.
+int DesignHeadEnd(const CSystemInfo& system, std::string_view text)
 {
     int end = system.bodyPosition.from;
     for (const LocalSubmodelRecord* local : system.localSubmodelDeclarations)
         if (local && local->position.IsValid())
             end = std::min(end, local->position.from);
+    if (end == system.bodyPosition.from)
+        return end;
+    // The record starts at the local submodel's name.
+    std::size_t keyword = static_cast<std::size_t>(end);
+    while (keyword > 0 && (text[keyword - 1] == ' ' || text[keyword - 1] == '\t' || text[keyword - 1] == '\r' ||
+                           text[keyword - 1] == '\n'))
+        --keyword;
+    constexpr std::string_view defmac = "DEFMAC";
+    if (keyword >= defmac.size() &&
+        utils::EqualsNoCase(std::string(text.substr(keyword - defmac.size(), defmac.size())), std::string(defmac)))
+        return static_cast<int>(keyword - defmac.size());
     return end;
 }
 
@@ -218,7 +229,7 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
     if (asSubmodel) {
         std::string head = fileHeader ? MakeFileHeader(fileName, analyser.Context().Now()) : std::string();
         head += MakeSubmodelHeader(HeaderName(fileHeader, fileName), title, poles);
-        edits.push_back({0, DesignHeadEnd(*system), std::move(head)});
+        edits.push_back({0, DesignHeadEnd(*system, original), std::move(head)});
     }
     for (const ExistingStatement& statement : existingStatements) {
         const TextPosition& position = statement.position;
