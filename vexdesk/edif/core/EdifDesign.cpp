@@ -234,7 +234,7 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
     for (const ExistingStatement& statement : existingStatements) {
         const TextPosition& position = statement.position;
         const int previousEnd = edits.empty() ? 0 : edits.back().to;
-        if (!position.IsValid() || position.from < previousEnd || position.to > length)
+        if (!position.IsValid() || position.from < previousEnd || position.to < position.from || position.to > length)
             continue;
         diagram::PartInstance* part = TakeUnplacedPart(statement.name);
         if (!part) {
