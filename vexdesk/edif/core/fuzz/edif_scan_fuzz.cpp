@@ -3,6 +3,7 @@
 #include <string>
 
 #include "vexdesk/edif/core/EdifAnalyser.h"
+#include "utils/StringUtils.h"
 #include "vexdesk/edif/core/NodeNames.h"
 #include "vexdesk/edif/core/tests/EdifTestSupport.h"
 
@@ -22,9 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         EdifDesign design("main");
         while (scanner.GetKind() != tkEnd) {
             if (scanner.GetKind() == tkIdentifier) {
+                // A node name is a word of the language, whatever the net's
+                // name; only a name left empty ("&" alone) stays empty.
                 const std::string node = design.NodeOfNet(scanner.GetText(), run.analyser);
-                if (MakeNodeName(scanner.GetText()).size() > node.size())
+                if (node.empty() != scanner.GetText().empty() || MakeNodeName(scanner.GetText()).empty() != node.empty())
                     __builtin_trap();
+                for (const char c : node)
+                    if (!utils::IsIdentChar(c))
+                        __builtin_trap();
             }
             scanner.NextToken();
         }

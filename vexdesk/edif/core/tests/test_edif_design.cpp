@@ -191,3 +191,34 @@ TEST(EdifDesign, ExtendedBlockPartsAreReported)
               "Part 'MU1' of type 'MU' is written as an empty statement: that type has no statement form");
     EXPECT_EQ(run.context.processor.GetErrorCount(), 0);
 }
+
+TEST(EdifDesign, BoundAndConnectedPartsGiveAProblemThatParses)
+{
+    // As a reader leaves them: bound to their cells' poles, tied net by net,
+    // floating pins to the reference node.
+    edif_test::ImportRun run("");
+    EdifDesign design("main");
+    const std::vector<std::string> twoPoles = {"2", "1"};
+    design.AddPart(PartInstance("V1", "E", "sin(314*time)")).BindModel(run.analyser, twoPoles, "", "", false);
+    design.AddPart(PartInstance("R1", "R", "1k")).BindModel(run.analyser, twoPoles, "", "", false);
+    design.AddPart(PartInstance("R2", "R", "R1*2")).BindModel(run.analyser, twoPoles, "", "", false);
+    design.AddPart(PartInstance("C1", "C", "1u")).BindModel(run.analyser, twoPoles, "", "", false);
+    const struct {
+        const char* net;
+        const char* instance;
+        const char* pin;
+    } joins[] = {
+        {"CLK-IN", "V1", "1"}, {"CLK-IN", "R1", "1"}, {"CLK_IN", "R1", "2"}, {"CLK_IN", "R2", "1"},
+        {"N00003", "R2", "2"}, {"n00003", "C1", "1"}, {"GND", "V1", "2"},
+    };
+    for (const auto& join : joins)
+        design.Connect(join.instance, design.NodeOfNet(join.net, run.analyser), join.pin);
+    for (PartInstance& part : design.Parts())
+        part.ConnectFloatingPins(run.analyser);
+    const std::string text = WriteDesign(design, run, "", false);
+    EXPECT_EQ(text, "*: Amplifier\r\n*SYSTEM;\r\nV1 > E CLK_IN-0 = sin(314*time);\r\nR1 > R CLK_IN-CLK_IN_2 = 1k;\r\n"
+                    "R2 > R CLK_IN_2-3 = R1*2;\r\nC1 > C 3-0 = 1u;\r\n*END;\r\n");
+    EXPECT_EQ(run.context.processor.Ids(),
+              (std::vector<unsigned int>{IDS_EDIF_NET_RENAMED, diagram::IDS_PIN_NOT_CONNECTED}));
+    EXPECT_TRUE(edif_test::ProblemParsesCleanly(text));
+}
