@@ -153,8 +153,10 @@ void LinkIndex::Insert(CDConnector* connector)
     const std::int64_t offset = connector->GetLineOffset();
     const std::int64_t a = Along(d, connector->GetPoint(0));
     const std::int64_t b = Along(d, connector->GetPoint(1));
-    const auto [at, made] = m_lines.try_emplace({d, offset}, d, offset, LinkIndexEntry::Segments(&m_segmentPool),
-                                                 std::pmr::map<std::int64_t, std::uint32_t>(&m_segmentPool));
+    // Braces: clang 14 builds no aggregate from parentheses.
+    const auto [at, made] = m_lines.try_emplace(
+        {d, offset}, LinkIndexLine{d, offset, LinkIndexEntry::Segments(&m_segmentPool),
+                                   std::pmr::map<std::int64_t, std::uint32_t>(&m_segmentPool)});
     LinkIndexLine& line = at->second;
     entry.length = std::max(a, b) - std::min(a, b);
     ++line.lengths[entry.length];

@@ -89,17 +89,12 @@ public:
     CEdifCellList& Cells() { return m_cells; }
     const std::string& GetTitle() const { return m_title; }
     void SetTitle(std::string title) { m_title = std::move(title); }
-    // Submodel files written and submodel names reported missing in this run.
-    std::vector<std::string>& CreatedSubmodels() { return m_createdSubmodels; }
-    std::vector<std::string>& ReportedSubmodels() { return m_reportedSubmodels; }
 
 private:
     IEdifImportContext& m_context;
     EdifScanner m_scanner;
     CEdifCellList m_cells;
     CSystemInfo* m_system = nullptr;
-    std::vector<std::string> m_createdSubmodels;
-    std::vector<std::string> m_reportedSubmodels;
     std::unique_ptr<IPartTypeTable> m_table;
     std::string m_title;
 };

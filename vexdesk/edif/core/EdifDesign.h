@@ -56,7 +56,7 @@ public:
     void Connect(const std::string& instanceName, const std::string& nodeName, const std::string& pinName);
     // The node of a net of this design (CNodeNamer); a net made distinct is
     // reported as a warning through the analyser.
-    std::string NodeOfNet(const std::string& netName, CEdifAnalyser& analyser);
+    std::string NodeOfNet(const std::string& netName, diagram::IPartImporter& importer);
 
     // Writes the design into out: fresh, or, with update set, into the text
     // out holds (parsed under existingPath) keeping all the import does not
@@ -79,9 +79,19 @@ public:
 
 private:
     void IndexParts();
-    void UpdateInPlace(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader,
+    // False when the text gives no statement block to update.
+    bool UpdateInPlace(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader,
                        CEdifAnalyser& analyser, const std::string& fileName, const std::string& title);
     std::string HeaderName(bool fileHeader, const std::string& fileName) const;
+    // The first part of the name not yet written, marked written; null when none.
+    diagram::PartInstance* TakeUnplacedPart(const std::string& partName);
+    // The part's statement; a part without a statement form is reported.
+    std::string StatementOf(const diagram::PartInstance& part, CEdifAnalyser& analyser);
+
+    struct NameCursor {
+        std::vector<std::size_t> indexes;
+        std::size_t next = 0;
+    };
 
     std::vector<diagram::PartInstance> m_parts;
     // Parts whose statement an update has written in place.
@@ -90,6 +100,7 @@ private:
     CNoCaseFirstIndex m_partIndex;
     std::size_t m_indexedParts = 0;
     CNodeNamer m_nodes;
+    std::unordered_map<std::string, NameCursor> m_unplacedByName;  // upper-cased name
 };
 
 // ": FILE " header of a generated text, dated with the local time.

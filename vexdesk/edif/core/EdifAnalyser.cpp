@@ -1,0 +1,147 @@
+#include "vexdesk/edif/core/EdifAnalyser.h"
+
+#include <charconv>
+#include <mutex>
+
+#include "language/InputDevice.h"
+#include "language/ParseResults.h"
+#include "utils/StringUtils.h"
+
+namespace vexdesk::edif {
+
+namespace {
+
+const utils::StringTableEntry EdifStrings[] = {
+    {IDS_EDIF_VERSION_NOT_SUPPORTED, "EDIF version %i.%i.%i not supported"},
+    {IDS_EDIF_INTERRUPTED, "Interrupted on user's request"},
+    {IDS_EDIF_CYCLIC_REFERENCES, "Cannot find correct order of elements because of their cyclic references"},
+    {IDS_EDIF_UNTERMINATED_STRING, "Unterminated string"},
+    {IDS_EDIF_NET_RENAMED, "Net '{}' is connected to node '{}': another net already has its node name"},
+    {IDS_EDIF_PART_WITHOUT_STATEMENT,
+     "Part '{}' of type '{}' is written as an empty statement: that type has no statement form"},
+};
+
+// Leading decimal digits (with a sign) as a number; anything else, or a
+// number out of range, 0.
+int EdifLeadingInt(const std::string& text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    int value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    static_cast<void>(stop);
+    return error == std::errc() ? value : 0;
+}
+
+}  // namespace
+
+void RegisterEdifStrings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { utils::RegisterStringTable(EdifStrings); });
+}
+
+EdifDesign& CEdifCellList::Add(std::string name)
+{
+    m_index.Add(name, m_cells.size());
+    return m_cells.emplace_back(std::move(name));
+}
+
+EdifDesign* CEdifCellList::Find(const std::string& name)
+{
+    const long found = m_index.Find(name);
+    return found < 0 ? nullptr : &m_cells[static_cast<std::size_t>(found)];
+}
+
+CEdifAnalyser::CEdifAnalyser(IInputDevice& device, IEdifImportContext& context)
+    : m_context(context), m_scanner(device)
+{
+    RegisterEdifStrings();
+    m_scanner.SetErrorProcessor(&m_context.GetErrorProcessor());
+    // The first token was scanned before the processor was attached; its
+    // message goes out when it is accepted, so nothing is lost.
+    m_system = m_context.GetParsedSystem();
+}
+
+CEdifAnalyser::~CEdifAnalyser()
+{
+    if (m_system)
+        m_system->Release();
+}
+
+utils::Formatter CEdifAnalyser::ReportError(unsigned int id) { return ReportAt(id, m_scanner.GetPosition()); }
+
+utils::Formatter CEdifAnalyser::ReportAt(unsigned int id, const TextPosition& position)
+{
+    return utils::Formatter(&m_context.GetErrorProcessor().AddMessage(id, position));
+}
+
+void CEdifAnalyser::SkipList()
+{
+    // A loop with a depth count: a netlist may nest deeper than the stack.
+    std::size_t depth = 0;
+    for (;;) {
+        const int kind = m_scanner.GetKind();
+        if (kind == tkOpen) {
+            m_scanner.Accept(tkOpen);
+            ++depth;
+        } else if (kind == tkIdentifier || kind == tkText) {
+            m_scanner.Accept(kind);
+        } else if (kind == tkClose && depth > 0) {
+            m_scanner.Accept(tkClose);
+            --depth;
+        } else {
+            return;
+        }
+    }
+}
+
+void CEdifAnalyser::CheckVersion(int major, int minor, int release)
+{
+    m_scanner.Accept(kwEdifVersion);
+    int read[3] = {0, 0, 0};
+    for (int& number : read) {
+        if (m_scanner.GetKind() != tkIdentifier)
+            break;
+        number = EdifLeadingInt(m_scanner.GetText());
+        m_scanner.Accept(tkIdentifier);
+    }
+    SkipList();
+    if (read[0] == major && read[1] == minor && read[2] == release)
+        return;
+    std::string& text = m_context.GetErrorProcessor().AddMessage(IDS_EDIF_VERSION_NOT_SUPPORTED,
+                                                                 m_scanner.GetPosition());
+    text = utils::LoadStringResource(IDS_EDIF_VERSION_NOT_SUPPORTED);
+    for (const int number : read) {
+        const std::size_t at = text.find("%i");
+        if (at != std::string::npos)
+            text.replace(at, 2, std::to_string(number));
+    }
+    throw edif_error(text);
+}
+
+void CEdifAnalyser::SetPartTypeTable(std::unique_ptr<IPartTypeTable> table) { m_table = std::move(table); }
+
+void CEdifAnalyser::ReadMapping()
+{
+    if (m_table)
+        m_table->Read();
+}
+
+PartMapping CEdifAnalyser::ResolvePartType(const std::string& partType)
+{
+    if (!m_table)
+        throw edif_error(utils::LoadStringResource(IDS_EDIF_INTERRUPTED));
+    return m_table->Resolve(partType);
+}
+
+void CEdifAnalyser::EnsurePartSubmodel(diagram::PartInstance& part, const std::string& description,
+                                       const std::string& folder, bool newSubmodel)
+{
+    if (m_table)
+        m_table->EnsurePartSubmodel(part, description, folder, newSubmodel);
+}
+
+}  // namespace vexdesk::edif
