@@ -24,7 +24,10 @@ PartMapping COrcadPartTypeTable::Resolve(const std::string& partType)
     PartMapping answer = m_mapping.Resolve(
         partType, m_system,
         [this](CSystemInfo* system, const std::string& type, const std::string& current, PartMapping& asked) {
-            return m_context.AskPartMapping(system, type, current, asked);
+            // Refused: the error that ends an import.
+            if (!m_context.AskPartMapping(system, type, current, asked))
+                throw edif_error(OrcadString(orcadids::Interrupted));
+            return true;
         },
         writeError);
     if (!writeError.empty())

@@ -6,27 +6,17 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <stdexcept>
 
 #include "TempFolderTest.h"
 #include "utils/IniReader.h"
 #include "utils/RegularFile.h"
+#include "vexdesk/edif/core/tests/EdifTestSupport.h"
 #include "vexdesk/text/InputDoc.h"
 
 namespace {
 
 using namespace vexdesk;
 using namespace vexdesk::edif;
-
-class UnusedProcessor : public IEdifErrorProcessor {
-public:
-    int GetErrorCount() const override { return 0; }
-    int GetWarningCount() const override { return 0; }
-    std::string GetMessageText(int) const override { return {}; }
-    int GetSeverity(int) const override { return 0; }
-    TextPosition GetMessagePosition(int) const override { return {}; }
-    std::string& AddMessage(unsigned, const TextPosition&) override { throw std::logic_error("not used"); }
-};
 
 class DocumentImportContext : public TempFolderTest {
 protected:
@@ -44,7 +34,7 @@ TEST_F(DocumentImportContext, ANewSubmodelGoesIntoItsOpenDocumentElseANewFileNev
     ASSERT_TRUE(target.OnNewDocument());
     CModelDoc open;
     ASSERT_TRUE(open.OnNewDocument());
-    UnusedProcessor processor;
+    edif_test::CListProcessor processor;
     CDocumentImportContext context(target, processor, MakeOrcadMappingPaths(Path("data"), Path("program")),
                                    [this, &open](const std::string& path) -> CInputDoc* {
                                        return path == Path("open.mod") ? &open : nullptr;

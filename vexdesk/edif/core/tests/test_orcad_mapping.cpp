@@ -1,6 +1,7 @@
 #include "vexdesk/edif/core/OrcadChoices.h"
 #include "vexdesk/edif/core/OrcadMapping.h"
 #include "vexdesk/edif/core/OrcadPartTypeTable.h"
+#include "vexdesk/edif/core/tests/EdifTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "TempFolderTest.h"
 #include "diagram/PartInstance.h"
+#include "language/InputDevice.h"
 #include "language/MemoryParserHost.h"
 #include "language/ParseResults.h"
 #include "language/Parser.h"
@@ -392,18 +394,18 @@ TEST_F(PartSubmodels, ASubmodelThatCannotBeWrittenIsAnError)
               "The submodel file could not be written: /models/OPAMP.mod: cannot be written: Permission denied");
 }
 
-// The context of an import as the analyser's table uses it.
-class MappingContext : public IEdifImportContext {
+// The context of an import as the analyser's table uses it: the table's
+// files, the question answered with a new submodel, submodel files that
+// cannot be written.
+class MappingContext : public edif_test::CMemoryImportContext {
 public:
-    std::string GetDocumentText() const override { return {}; }
-    std::string GetDocumentPath() const override { return {}; }
-    bool IsSubmodelDocument() const override { return false; }
-    CSystemInfo* GetParsedSystem() override { return nullptr; }
     std::string GetUserMappingPath() const override { return paths.user; }
     std::string GetDefaultMappingPath() const override { return paths.shipped; }
     bool AskPartMapping(CSystemInfo*, const std::string& partType, const std::string&, PartMapping& answer) override
     {
         asked.push_back(partType);
+        if (refuse)
+            return false;
         answer.mapping = "@" + partType;
         answer.folder = "/models";
         return true;
@@ -413,34 +415,52 @@ public:
         error = path + ": cannot be written: No space left on device";
         return false;
     }
-    IEdifErrorProcessor& GetErrorProcessor() override { throw std::logic_error("not used"); }
 
     OrcadMappingPaths paths;
     std::vector<std::string> asked;
+    bool refuse = false;
 };
 
-TEST_F(OrcadMapping, TheAnalysersTableWarnsOfAnUnwritableTableAndFailsOnAnUnwritableSubmodel)
+TEST_F(OrcadMapping, TheAnalyserForwardsToTheTable)
 {
     MappingContext context;
     context.paths = MakeOrcadMappingPaths(Path("data/missing"), Path("program"));
-    std::deque<std::string> messages;
-    COrcadPartTypeTable table(context, nullptr, [&messages](unsigned id) {
-        messages.push_back(std::to_string(id) + " " + OrcadString(id));
-        return utils::Formatter(&messages.back());
-    });
-    table.Read();
-    const PartMapping mapping = table.Resolve("OPAMP");
-    EXPECT_EQ(mapping.mapping, "@OPAMP");
+    Write(context.paths.shipped, "[Mapping]\nEntryCount=1\nEntry1=RES,R\n");
+    CMemoryInputDevice device(std::string{});
+    edif_test::CTestAnalyser analyser(device, context);
+    analyser.SetPartTypeTable(std::make_unique<COrcadPartTypeTable>(
+        context, analyser.GetSystem(), [&analyser](unsigned id) { return analyser.ReportError(id); }));
+    analyser.ReadMapping();
+    EXPECT_EQ(analyser.ResolvePartType("res").mapping, "R");
+    EXPECT_TRUE(context.asked.empty());
+
+    // The answer is used although the table cannot be stored: a warning.
+    EXPECT_EQ(analyser.ResolvePartType("OPAMP").mapping, "@OPAMP");
     EXPECT_EQ(context.asked, std::vector<std::string>{"OPAMP"});
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("3421 The conversion table could not be written: " + Path("data/missing"), 0), 0u)
-        << messages[0];
+    ASSERT_EQ(context.processor.Ids(), std::vector<unsigned>{orcadids::TableNotWritten});
+    EXPECT_EQ(context.processor.GetWarningCount(), 1);
+    EXPECT_EQ(context.processor.entries[0].text.rfind("The conversion table could not be written: " +
+                                                          Path("data/missing"), 0),
+              0u)
+        << context.processor.entries[0].text;
+
+    // A new submodel that cannot be written is an error.
     diagram::PartInstance part("U1", "@OPAMP", "");
     part.pins.emplace_back("IN", "1");
-    table.EnsurePartSubmodel(part, "", "/models", true);
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], "3278 The submodel file could not be written: /models/OPAMP.mod: cannot be written: No "
-                           "space left on device");
+    analyser.EnsurePartSubmodel(part, "", "/models", true);
+    ASSERT_EQ(context.processor.entries.size(), 2u);
+    EXPECT_EQ(context.processor.GetErrorCount(), 1);
+    EXPECT_EQ(context.processor.entries[1].text,
+              "The submodel file could not be written: /models/OPAMP.mod: cannot be written: No space left on device");
+
+    // A refused question ends the import.
+    context.refuse = true;
+    try {
+        analyser.ResolvePartType("CAP");
+        ADD_FAILURE() << "no interruption";
+    } catch (const edif_error& error) {
+        EXPECT_STREQ(error.what(), "Interrupted on user's request");
+    }
 }
 
 }  // namespace
