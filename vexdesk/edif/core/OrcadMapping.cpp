@@ -193,6 +193,8 @@ void COrcadMapping::Append(const std::string& partType, const std::string& mappi
     utils::CIniWriter writer = StartUserMappingTable(m_paths);
     int count = 0;
     ReadMappingValues(OrcadMappingFileToRead(m_paths), count);
+    if (count >= std::numeric_limits<int>::max())
+        throw std::runtime_error(m_paths.user + ": EntryCount leaves no number for a new entry");
     const int number = count + 1;
     if (!writer.SetInt(OrcadMappingSection, kMappingEntryCount, number) ||
         !writer.SetString(OrcadMappingSection, MappingEntryKey(number), value))

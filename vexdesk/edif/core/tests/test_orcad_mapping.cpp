@@ -185,6 +185,17 @@ TEST_F(OrcadMapping, NewEntriesAreNumberedFromTheFilesEntryCount)
               "[Mapping]\r\nEntryCount=4\r\nEntry1=A,R\r\nEntry2=B,C\r\nEntry3=a,L\r\nEntry4=OPAMP,@OPAMP\r\n");
 }
 
+TEST_F(OrcadMapping, ATableWithoutAFreeNumberIsNotWritten)
+{
+    const std::string full = "[Mapping]\nEntryCount=2147483647\nEntry1=A,R\n";
+    Write(paths.user, full);
+    COrcadMapping table(paths);
+    table.Read();
+    EXPECT_THROW(table.Append("B", "C"), std::runtime_error);
+    EXPECT_EQ(Read(paths.user), full);
+    ASSERT_NE(table.Find("B"), nullptr);
+}
+
 TEST_F(OrcadMapping, TheFirstAppendKeepsTheShippedEntries)
 {
     Write(paths.shipped, "[Mapping]\nEntryCount=2\nEntry1=RES,R\nEntry2=CAP,C\n");
