@@ -24,16 +24,16 @@ platform::DialogTemplate OrcadTableTemplate()
 {
     platform::DialogTemplate t{COrcadDatabaseDlg::TemplateId, "OrCAD Conversion Table", {}};
     t.useCoordinates = true;
-    t.width = 300;
+    t.width = 310;
     t.height = 190;
     t.items = {
         {tableid::Label, ControlKind::Label, "&Conversion table:", 7, 7, 200, 8},
         {tableid::List, ControlKind::Placeholder, "", 7, 18, 226, 165},
-        {tableid::Close, ControlKind::DefaultButton, "Close", 243, 18, 50, 14, true},
-        {platform::IDCANCEL, ControlKind::Button, "Cancel", 243, 35, 50, 14},
-        {tableid::EditEntry, ControlKind::Button, "&Edit Entry", 243, 60, 50, 14},
-        {tableid::RemoveEntry, ControlKind::Button, "&Remove Entry", 243, 77, 50, 14},
-        {platform::IDHELP, ControlKind::Button, "Help", 243, 169, 50, 14},
+        {tableid::Close, ControlKind::DefaultButton, "Close", 243, 18, 60, 14, true},
+        {platform::IDCANCEL, ControlKind::Button, "Cancel", 243, 35, 60, 14},
+        {tableid::EditEntry, ControlKind::Button, "&Edit Entry", 243, 60, 60, 14},
+        {tableid::RemoveEntry, ControlKind::Button, "&Remove Entry", 243, 77, 60, 14},
+        {platform::IDHELP, ControlKind::Button, "Help", 243, 169, 60, 14},
     };
     return t;
 }
