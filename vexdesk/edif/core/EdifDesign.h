@@ -24,7 +24,6 @@ public:
     void Add(const std::string& name, std::size_t index);
     // The index of the name's first entry; -1 when none.
     long Find(const std::string& name) const;
-    void Clear() { m_first.clear(); }
 
 private:
     std::unordered_map<std::string, std::size_t> m_first;  // upper-cased name
@@ -33,8 +32,8 @@ private:
 // A statement of the text being updated that the import may own.
 struct ExistingStatement {
     std::string name;
-    int kind = 0;  // SymbolKind of the parser: element, block or submodel instance
-    std::string parameters;  // submodel instances: "name=value" joined by ","
+    int kind = 0;  // SymbolKind of the parser: an element, a block or a submodel instance
+    std::string parameters;  // submodel instances: their parameter assignments as written
     TextPosition position;
 };
 
@@ -46,6 +45,8 @@ public:
 
     // Appends a part; the reference holds until the next append.
     diagram::PartInstance& AddPart(diagram::PartInstance part);
+    // Parts are changed in place or appended, never removed: the name index
+    // only catches up with appends.
     std::vector<diagram::PartInstance>& Parts() { return m_parts; }
     const std::vector<diagram::PartInstance>& Parts() const { return m_parts; }
     // The first part of that name ignoring case; null when none.
