@@ -208,6 +208,28 @@ TEST_F(OrcadDialogs, OkGivesTheMappingOrRefusesWhatIsMissing)
     }
 }
 
+TEST_F(OrcadDialogs, TheNameAndTheSubmodelListFollowEachOther)
+{
+    std::ofstream(models + "/filter.mod") << ":: Filter\nfilter in, out;\nR1 in, out = 1;\nEO@;\n";
+    CNewPartDlg dialog(nullptr, "OPAMP", "@filter", false);
+    dialog.show();
+    ASSERT_TRUE(Checked(dialog, newpartid::ExistingSubmodel));
+    auto* list = qobject_cast<CSubmodelList*>(dialog.GetDlgItem(newpartid::SubmodelList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(platform::test::ProcessUntil([list] { return list->SelectedRow() >= 0; }));
+    EXPECT_EQ(list->GetItemText(list->SelectedRow(), 0), "filter");
+    // Typing a name selects its submodel; picking a row names it.
+    qobject_cast<QLineEdit*>(dialog.GetDlgItem(newpartid::Name))->setText("amp");
+    ASSERT_TRUE(platform::test::ProcessUntil(
+        [list] { return list->SelectedRow() >= 0 && list->GetItemText(list->SelectedRow(), 0) == "amp"; }));
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        if (list->GetItemText(row, 0) == "filter")
+            list->SelectRow(row);
+    EXPECT_EQ(Edit(dialog, newpartid::Name), "filter");
+    dialog.OnOK();
+    EXPECT_EQ(dialog.Result().mapping, "@filter");
+}
+
 class OrcadTableDialog : public OrcadDialogs {
 protected:
     void SetUp() override
