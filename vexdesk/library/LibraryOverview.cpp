@@ -73,7 +73,8 @@ CLibraryOverview::CLibraryOverview() : m_vertical(new QScrollBar(Qt::Vertical, t
         ui.Enable(GetDocument() && GetDocument()->IsModified());
     });
     // The editor's commands work from here too.
-    for (const int id : {CLibraryView::ZoomInCommand, CLibraryView::ZoomOutCommand, int{platform::cmd::Help}}) {
+    for (const int id : {CLibraryView::ZoomInCommand, CLibraryView::ZoomOutCommand, int{platform::cmd::Help},
+                         CLibraryView::SelectToolCommand, CLibraryView::SelectAllCommand}) {
         OnCommand(id, [this, id] {
             if (CLibraryView* view = GetLibraryView())
                 view->ExecuteCommand(id);
@@ -334,7 +335,9 @@ void CLibraryOverview::keyPressEvent(QKeyEvent* event)
         id = modifiers == Qt::ControlModifier ? int{platform::cmd::EditRedo} : 0;
         break;
     default:
-        CLibraryPane::keyPressEvent(event);
+        // The editor's keys work here too.
+        if (CLibraryView* view = GetLibraryView(); !view || !view->TranslateToolKey(event))
+            CLibraryPane::keyPressEvent(event);
         return;
     }
     if (id != 0)
