@@ -6,6 +6,7 @@
 #include "platform/gdc/styles/DiagramStyles.h"
 #include "vexdesk/library/LibraryDoc.h"
 #include "vexdesk/library/LibraryOverview.h"
+#include "vexdesk/library/LibraryPropertiesDlg.h"
 #include "vexdesk/library/core/LibraryDisplay.h"
 #include "vexdesk/ui/CSDialog.h"
 
@@ -74,6 +75,36 @@ CLibraryView::CLibraryView()
                                  ui.Id() == CLibraryOverview::NewSymbolCommand));
                   });
     OnCommand(platform::cmd::Help, [] { ShowHelpContext(kLibraryHelpTopic); });
+    OnCommand(SymbolPropertiesCommand, [this] { ShowSymbolProperties(); });
+    OnUpdate(SymbolPropertiesCommand, [this](platform::CmdUI& ui) {
+        const CLibraryDoc* document = GetLibraryDoc();
+        ui.Enable(document && !document->IsReadOnly());
+    });
+}
+
+void CLibraryView::ShowSymbolProperties()
+{
+    CLibraryDoc* document = GetLibraryDoc();
+    const int current = CurrentSymbol();
+    const diagram::CDSymbol* symbol = document ? document->GetSymbol(current) : nullptr;
+    if (!symbol || document->IsReadOnly())
+        return;
+    CLibraryPropertiesDlg dialog(this);
+    dialog.m_symbolName = symbol->GetName();
+    dialog.m_shortcut = symbol->GetShortcut();
+    dialog.m_type = symbol->GetType();
+    dialog.m_description = symbol->GetDescription();
+    dialog.m_dimension = symbol->GetDimension();
+    if (dialog.DoModal() != platform::IDOK)
+        return;
+    document->PushSymbolState(current);
+    diagram::CDSymbol* edited = document->GetSymbol(current);
+    edited->SetName(dialog.m_symbolName);
+    edited->SetShortcut(dialog.m_shortcut);
+    edited->SetType(dialog.m_type);
+    edited->SetDescription(dialog.m_description);
+    edited->SetDimension(dialog.m_dimension);
+    UpdateView(true, false);
 }
 
 CLibraryOverview* CLibraryView::GetOverview() const

@@ -20,6 +20,7 @@ class CLibraryView : public CLibraryPane {
 public:
     static constexpr int ZoomInCommand = 6213;
     static constexpr int ZoomOutCommand = 6214;
+    static constexpr int SymbolPropertiesCommand = 6035;
 
     CLibraryView();
 
@@ -33,6 +34,9 @@ public:
     void OnSymbolChanged();
     void UpdateView(bool updateOverview, bool newScrollSizes);
     void UpdateScrollSizes();
+    // The current symbol's texts in the Symbol Properties dialog; nothing
+    // while the library is read-only.
+    void ShowSymbolProperties();
     QPoint ScrollPosition() const;
     void SetScrollPosition(QPoint position);
     // The coordinate text of the status bar for the last mouse position.
