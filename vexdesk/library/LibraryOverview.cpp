@@ -74,7 +74,8 @@ CLibraryOverview::CLibraryOverview() : m_vertical(new QScrollBar(Qt::Vertical, t
     });
     // The editor's commands work from here too.
     for (const int id : {CLibraryView::ZoomInCommand, CLibraryView::ZoomOutCommand, int{platform::cmd::Help},
-                         CLibraryView::SelectToolCommand, CLibraryView::SelectAllCommand}) {
+                         CLibraryView::SelectToolCommand, CLibraryView::SelectAllCommand,
+                         CLibraryView::SymbolPropertiesCommand}) {
         OnCommand(id, [this, id] {
             if (CLibraryView* view = GetLibraryView())
                 view->ExecuteCommand(id);
@@ -277,6 +278,18 @@ void CLibraryOverview::mouseReleaseEvent(QMouseEvent* event)
     AfterLibraryChange(outcome.current);
 }
 
+// Not in a read-only library, where OK would change it: as the command.
+void CLibraryOverview::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        CLibraryPane::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_captured = false;
+    m_drop = -1;
+    RunIfEnabled(CLibraryView::SymbolPropertiesCommand);
+}
+
 // The index becomes current; the editor shows it, both panes repaint.
 void CLibraryOverview::AfterLibraryChange(int current)
 {
@@ -315,6 +328,11 @@ void CLibraryOverview::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Control:
         if (m_captured)
             ShowDragCursor(true);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Only where the double click opens it: not while read-only.
+        id = CLibraryView::SymbolPropertiesCommand;
         break;
     case Qt::Key_Insert:
         id = NewSymbolCommand;

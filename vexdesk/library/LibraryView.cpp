@@ -6,6 +6,9 @@
 #include "platform/gdc/styles/DiagramStyles.h"
 #include "vexdesk/library/LibraryDoc.h"
 #include "vexdesk/library/LibraryOverview.h"
+#include "vexdesk/library/LibraryPinDlg.h"
+#include "vexdesk/library/LibraryPropertiesDlg.h"
+#include "vexdesk/library/LibraryTextProperties.h"
 #include "vexdesk/library/core/LibraryDisplay.h"
 #include "vexdesk/ui/CSDialog.h"
 
@@ -115,7 +118,11 @@ CLibraryView::CLibraryView()
                                  ui.Id() == CLibraryOverview::NewSymbolCommand));
                   });
     OnCommand(platform::cmd::Help, [] { ShowHelpContext(kLibraryHelpTopic); });
-
+    OnCommand(SymbolPropertiesCommand, [this] { ShowSymbolProperties(); });
+    OnUpdate(SymbolPropertiesCommand, [this](platform::CmdUI& ui) {
+        const CLibraryDoc* document = GetLibraryDoc();
+        ui.Enable(document && !document->IsReadOnly());
+    });
     for (const ToolCommand& tool : kToolCommands) {
         OnCommand(tool.id, [this, tool] { Apply(m_editor.SetTool(tool.mode, tool.filled)); });
         OnUpdate(tool.id, [this, tool](platform::CmdUI& ui) {
@@ -184,8 +191,34 @@ void CLibraryView::Apply(const library::EditorResult& result)
     }
 }
 
-void CLibraryView::RunRequest(library::EditorRequest /*request*/)
+void CLibraryView::RunRequest(library::EditorRequest request)
 {
+    switch (request) {
+    case library::EditorRequest::NewPin:
+    case library::EditorRequest::EditPin: {
+        diagram::CDSymbolPin pin = m_editor.PendingPin();
+        CLibraryPinDlg dialog(&pin, this);
+        const bool ok = dialog.DoModal() == platform::IDOK;
+        if (request == library::EditorRequest::NewPin)
+            Apply(ok ? m_editor.CommitNewPin(Target(), pin)
+                     : library::EditorResult{library::UpdatePicture | library::UpdateOverview |
+                                                 library::UpdateOverviewHeight,
+                                             library::EditorRequest::None});
+        else if (ok)
+            Apply(m_editor.CommitPinEdit(Target(), pin));
+        break;
+    }
+    case library::EditorRequest::EditText: {
+        CLibraryTextProperties dialog(this);
+        dialog.m_text = m_editor.PendingText();
+        dialog.m_rotation = m_editor.PendingFixed() ? 1 : 0;
+        if (dialog.DoModal() == platform::IDOK)
+            Apply(m_editor.CommitTextEdit(Target(), dialog.m_text, dialog.m_rotation == 1));
+        break;
+    }
+    case library::EditorRequest::None:
+        break;
+    }
 }
 
 bool CLibraryView::TranslateToolKey(const QKeyEvent* event)
@@ -220,6 +253,31 @@ void CLibraryView::MoveCursorByKey(int dx, int dy)
                      QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
     mouseMoveEvent(&move);
     QCursor::setPos(mapToGlobal(clientPoint));
+}
+
+void CLibraryView::ShowSymbolProperties()
+{
+    CLibraryDoc* document = GetLibraryDoc();
+    const int current = CurrentSymbol();
+    const diagram::CDSymbol* symbol = document ? document->GetSymbol(current) : nullptr;
+    if (!symbol || document->IsReadOnly())
+        return;
+    CLibraryPropertiesDlg dialog(this);
+    dialog.m_symbolName = symbol->GetName();
+    dialog.m_shortcut = symbol->GetShortcut();
+    dialog.m_type = symbol->GetType();
+    dialog.m_description = symbol->GetDescription();
+    dialog.m_dimension = symbol->GetDimension();
+    if (dialog.DoModal() != platform::IDOK)
+        return;
+    document->PushSymbolState(current);
+    diagram::CDSymbol* edited = document->GetSymbol(current);
+    edited->SetName(dialog.m_symbolName);
+    edited->SetShortcut(dialog.m_shortcut);
+    edited->SetType(dialog.m_type);
+    edited->SetDescription(dialog.m_description);
+    edited->SetDimension(dialog.m_dimension);
+    UpdateView(true, false);
 }
 
 CLibraryOverview* CLibraryView::GetOverview() const

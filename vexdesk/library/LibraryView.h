@@ -27,6 +27,7 @@ public:
     static constexpr int DeleteCommand = 37000;
     static constexpr int SelectAllCommand = 57642;
     static constexpr int SelectToolCommand = 6039;
+    static constexpr int SymbolPropertiesCommand = 6035;
 
     CLibraryView();
 
@@ -40,6 +41,9 @@ public:
     void OnSymbolChanged();
     void UpdateView(bool updateOverview, bool newScrollSizes);
     void UpdateScrollSizes();
+    // The current symbol's texts in the Symbol Properties dialog; nothing
+    // while the library is read-only.
+    void ShowSymbolProperties();
     QPoint ScrollPosition() const;
     void SetScrollPosition(QPoint position);
     // The coordinate text of the status bar for the last mouse position.
