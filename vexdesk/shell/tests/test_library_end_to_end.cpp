@@ -151,4 +151,72 @@ TEST(LibraryEndToEnd, TheLibraryWindowEditsSavesAndComesBackAfterARestart)
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// A symbol drawn from nothing: added in the overview, a polyline and a pin
+// drawn in the editor, named, saved, and found again in the reopened file.
+TEST(LibraryEndToEnd, ASymbolIsDrawnWithItsPinAndSaved)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("drawing");
+    const fs::path library = work / "Electric.lbr";
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/Electric.lbr", library);
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
+    ActivateLibraryFrame(program);
+    const std::string opened = OpenLibrary(program, library);
+    ASSERT_TRUE(Contains(opened, "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\"]")) << opened;
+
+    ASSERT_EQ(program.Ask("focuspane overview"), "ok");
+    ASSERT_EQ(program.Ask("key Ins"), "ok");
+    EXPECT_EQ(LibraryInt(LibraryField(program.Ask("state")), "current"), 3);
+
+    // At zoom 0 a pixel is a unit and the border's corner (0, 0) is at (100, 100).
+    ASSERT_EQ(program.Ask("focuspane editor"), "ok");
+    ASSERT_EQ(program.Ask("key L"), "ok");
+    for (const char* at : {"120 120", "220 120", "220 220"}) {
+        ASSERT_EQ(program.Ask(std::string("mouse press ") + at), "ok");
+        ASSERT_EQ(program.Ask(std::string("mouse release ") + at), "ok");
+    }
+    ASSERT_EQ(program.Ask("key Esc"), "ok");
+    std::string state = LibraryField(program.Ask("state"));
+    EXPECT_EQ(LibraryInt(state, "symbolStates"), 2) << state;
+    EXPECT_TRUE(Contains(state, "\"modified\":true")) << state;
+
+    // The pin tool: a click right of the border opens the pin dialog.
+    ASSERT_EQ(program.Ask("key P"), "ok");
+    ASSERT_EQ(program.Ask("mouse move 350 200"), "ok");
+    ASSERT_EQ(program.Ask("mouse press 350 200"), "ok");
+    ASSERT_EQ(program.Ask("mouse release 350 200"), "ok");
+    ASSERT_EQ(AskUntil([&] { return program.Ask("set 1117 A"); }, "ok", 600, kLibraryPause), "ok");
+    ASSERT_EQ(program.Ask("press 1"), "ok");
+    state = LibraryField(AskUntil([&] { return program.Ask("state"); }, "\"symbolStates\":3", 600, kLibraryPause));
+    EXPECT_EQ(LibraryInt(state, "symbolStates"), 3) << state;
+
+    // A symbol needs a name to be saved.
+    ASSERT_EQ(program.Ask("cmd 6035"), "ok");
+    ASSERT_EQ(AskUntil([&] { return program.Ask("set 1117 Drawn"); }, "ok", 600, kLibraryPause), "ok");
+    ASSERT_EQ(program.Ask("press 1"), "ok");
+    AskUntil([&] { return program.Ask("state"); }, "\"Drawn\"", 600, kLibraryPause);
+    ASSERT_EQ(program.Ask("cmd 57603"), "ok");
+    state = LibraryField(AskUntil([&] { return program.Ask("state"); }, "\"modified\":false", 600, kLibraryPause));
+    EXPECT_TRUE(Contains(state, "\"modified\":false")) << state;
+
+    const std::string saved = vexdesk_e2e::ReadText(library);
+    const std::size_t block = saved.find("symbol Drawn");
+    ASSERT_NE(block, std::string::npos) << saved;
+    const std::string drawn = saved.substr(block, saved.find("\n\n", block) - block);
+    // Saving centres the border of 200 by 200 on the origin.
+    EXPECT_TRUE(Contains(drawn, "border -100 -100 200 200")) << drawn;
+    EXPECT_TRUE(Contains(drawn, "pin 200 0 100 0 A")) << drawn;
+    EXPECT_TRUE(Contains(drawn, "polyline -80 -80 20 -80 20 20")) << drawn;
+
+    ASSERT_EQ(program.Ask("cmd 57602"), "ok");  // Close
+    AskUntil([&] { return program.Ask("state"); }, "\"library\":null", 600, kLibraryPause);
+    const std::string reopened = OpenLibrary(program, library);
+    EXPECT_TRUE(Contains(reopened, "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\",\"Drawn\"]")) << reopened;
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 }  // namespace
