@@ -155,26 +155,35 @@ void BM_SixteenStatesOf1000Primitives(benchmark::State& state)
 }
 BENCHMARK(BM_SixteenStatesOf1000Primitives)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A symbol of 1,000 lines in the editor at scale 1.
+struct EditedSymbolBench {
+    explicit EditedSymbolBench(const std::string& name) : path(BenchFile(name, GeneratedLibrary(1, 1000)))
+    {
+        history.Reset(Load(path));
+        target.history = &history;
+        const diagram::Point origin = EditorOrigin(*history.GetSymbol(0));
+        target.context = diagram::CDContext(1.0, origin.x, origin.y, nullptr);
+    }
+    ~EditedSymbolBench() { std::filesystem::remove(path); }
+    gdc::Point Device(int x, int y) const { return target.context.ToDevicePoint({x, y}); }
+
+    std::string path;
+    CLibraryHistory history;
+    EditorTarget target;
+    CSymbolEditor editor;
+};
+
 // What a mouse move over the symbol costs in Select: the handles under the
 // cursor and a hit test of every primitive and pin.
 void BM_HitTestWithHandlesOf1000Primitives(benchmark::State& state)
 {
-    const std::string path = BenchFile("bench_hit.lbr", GeneratedLibrary(1, 1000));
-    CLibraryHistory history;
-    history.Reset(Load(path));
-    EditorTarget target;
-    target.history = &history;
-    const diagram::Point origin = EditorOrigin(*history.GetSymbol(0));
-    target.context = diagram::CDContext(1.0, origin.x, origin.y, nullptr);
-    CSymbolEditor editor;
+    EditedSymbolBench bench("bench_hit.lbr");
     int x = 0;
     for (auto _ : state) {
         x = (x + 7) % 300;
-        const gdc::Point device = target.context.ToDevicePoint({x, 100});
-        benchmark::DoNotOptimize(editor.OverHandle(target, device));
-        benchmark::DoNotOptimize(editor.HitTestAndSelect(target, {x, 100}, false));
+        benchmark::DoNotOptimize(bench.editor.OverHandle(bench.target, bench.Device(x, 100)));
+        benchmark::DoNotOptimize(bench.editor.HitTestAndSelect(bench.target, {x, 100}, false));
     }
-    std::filesystem::remove(path);
 }
 BENCHMARK(BM_HitTestWithHandlesOf1000Primitives)->Unit(benchmark::kMicrosecond);
 
@@ -182,23 +191,15 @@ BENCHMARK(BM_HitTestWithHandlesOf1000Primitives)->Unit(benchmark::kMicrosecond);
 // also copies the symbol for undo).
 void BM_DragStepOf1000Primitives(benchmark::State& state)
 {
-    const std::string path = BenchFile("bench_drag.lbr", GeneratedLibrary(1, 1000));
-    CLibraryHistory history;
-    history.Reset(Load(path));
-    EditorTarget target;
-    target.history = &history;
-    const diagram::Point origin = EditorOrigin(*history.GetSymbol(0));
-    target.context = diagram::CDContext(1.0, origin.x, origin.y, nullptr);
-    CSymbolEditor editor;
-    editor.SelectAll(target);
-    editor.ButtonDown(target, target.context.ToDevicePoint({0, 100}), false);
+    EditedSymbolBench bench("bench_drag.lbr");
+    bench.editor.SelectAll(bench.target);
+    bench.editor.ButtonDown(bench.target, bench.Device(0, 100), false);
     int step = 0;
     for (auto _ : state) {
         step = 1 - step;
-        editor.MouseMove(target, target.context.ToDevicePoint({10 * step + 10, 100}), false);
+        bench.editor.MouseMove(bench.target, bench.Device(10 * step + 10, 100), false);
     }
-    editor.ButtonUp(target, target.context.ToDevicePoint({0, 100}), false);
-    std::filesystem::remove(path);
+    bench.editor.ButtonUp(bench.target, bench.Device(0, 100), false);
 }
 BENCHMARK(BM_DragStepOf1000Primitives)->Unit(benchmark::kMillisecond);
 

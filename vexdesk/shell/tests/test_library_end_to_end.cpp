@@ -56,6 +56,16 @@ void ActivateLibraryFrame(CChild& program)
                          "\"frameActive\":true"));
 }
 
+// The three symbols of the test library, as the state lists them.
+constexpr const char* kElectricSymbols = "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\"]";
+
+fs::path CopyOfElectric(const fs::path& folder)
+{
+    const fs::path library = folder / "Electric.lbr";
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/Electric.lbr", library);
+    return library;
+}
+
 std::string OpenLibrary(CChild& program, const fs::path& path)
 {
     EXPECT_EQ(program.Ask("file " + path.string()), "ok");
@@ -71,14 +81,13 @@ TEST(LibraryEndToEnd, TheLibraryWindowEditsSavesAndComesBackAfterARestart)
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("symbols");
-    const fs::path library = work / "Electric.lbr";
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/Electric.lbr", library);
+    const fs::path library = CopyOfElectric(work);
     {
         CChild program;
         ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
         ActivateLibraryFrame(program);
         std::string opened = OpenLibrary(program, library);
-        ASSERT_TRUE(Contains(opened, "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\"]")) << opened;
+        ASSERT_TRUE(Contains(opened, kElectricSymbols)) << opened;
         EXPECT_TRUE(Contains(opened, "\"modified\":false")) << opened;
 
         // Ins in the overview adds a symbol; Undo from there takes it back.
@@ -159,13 +168,12 @@ TEST(LibraryEndToEnd, ASymbolIsDrawnWithItsPinAndSaved)
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("drawing");
-    const fs::path library = work / "Electric.lbr";
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/Electric.lbr", library);
+    const fs::path library = CopyOfElectric(work);
     CChild program;
     ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
     ActivateLibraryFrame(program);
     const std::string opened = OpenLibrary(program, library);
-    ASSERT_TRUE(Contains(opened, "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\"]")) << opened;
+    ASSERT_TRUE(Contains(opened, kElectricSymbols)) << opened;
 
     ASSERT_EQ(program.Ask("focuspane overview"), "ok");
     ASSERT_EQ(program.Ask("key Ins"), "ok");

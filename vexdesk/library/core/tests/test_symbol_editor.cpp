@@ -588,6 +588,22 @@ TEST_F(SymbolEditorTest, UndoWhileDrawingStartsAFreshShapeInsteadOfEditingAnOldS
               (std::vector<Point>{{100, 100}, {200, 100}}));
 }
 
+TEST_F(SymbolEditorTest, UndoDuringADragEndsTheDragInsteadOfChangingTheSavedState)
+{
+    // Ctrl+Z while the button is still held: the rest of the drag must not
+    // move the state that undo brought back, which no undo step covers.
+    editor.ButtonDown(target, D({300, 200}), false);
+    editor.MouseMove(target, D({500, 300}), false);
+    ASSERT_EQ(Symbol()->GetBorder(), (diagram::Rect{0, 0, 500, 300}));
+    ASSERT_TRUE(history.UndoSymbol(0));
+    editor.SymbolReplaced();
+    editor.MouseMove(target, D({600, 400}), false);
+    editor.ButtonUp(target, D({600, 400}), false);
+    EXPECT_EQ(Symbol()->GetBorder(), (diagram::Rect{0, 0, 300, 200}));
+    EXPECT_EQ(editor.Mode(), ModeSelect);
+    EXPECT_FALSE(history.ComputeModified());
+}
+
 TEST_F(SymbolEditorTest, DeleteRemovesThePinOrTheSelectedPrimitives)
 {
     AddRectangle({0, 0, 100, 100});
