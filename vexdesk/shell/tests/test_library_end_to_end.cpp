@@ -75,6 +75,16 @@ std::string OpenLibrary(CChild& program, const fs::path& path)
     return LibraryField(AskUntil([&] { return program.Ask("state"); }, window, 600, kLibraryPause));
 }
 
+// vexdesk started with the library open in its window: the state's library
+// field, empty when the start failed.
+std::string StartWithLibrary(CChild& program, const fs::path& library)
+{
+    if (!vexdesk_e2e::StartVexdesk(program))
+        return {};
+    ActivateLibraryFrame(program);
+    return OpenLibrary(program, library);
+}
+
 TEST(LibraryEndToEnd, TheLibraryWindowEditsSavesAndComesBackAfterARestart)
 {
     if (!vexdesk_e2e::HaveVirtualDisplay())
@@ -84,9 +94,7 @@ TEST(LibraryEndToEnd, TheLibraryWindowEditsSavesAndComesBackAfterARestart)
     const fs::path library = CopyOfElectric(work);
     {
         CChild program;
-        ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
-        ActivateLibraryFrame(program);
-        std::string opened = OpenLibrary(program, library);
+        std::string opened = StartWithLibrary(program, library);
         ASSERT_TRUE(Contains(opened, kElectricSymbols)) << opened;
         EXPECT_TRUE(Contains(opened, "\"modified\":false")) << opened;
 
@@ -170,9 +178,7 @@ TEST(LibraryEndToEnd, ASymbolIsDrawnWithItsPinAndSaved)
     const fs::path work = folders.Folder("drawing");
     const fs::path library = CopyOfElectric(work);
     CChild program;
-    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
-    ActivateLibraryFrame(program);
-    const std::string opened = OpenLibrary(program, library);
+    const std::string opened = StartWithLibrary(program, library);
     ASSERT_TRUE(Contains(opened, kElectricSymbols)) << opened;
 
     ASSERT_EQ(program.Ask("focuspane overview"), "ok");
