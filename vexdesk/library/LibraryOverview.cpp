@@ -75,7 +75,8 @@ CLibraryOverview::CLibraryOverview() : m_vertical(new QScrollBar(Qt::Vertical, t
     // The editor's commands work from here too.
     for (const int id : {CLibraryView::ZoomInCommand, CLibraryView::ZoomOutCommand, int{platform::cmd::Help},
                          CLibraryView::SelectToolCommand, CLibraryView::SelectAllCommand,
-                         CLibraryView::SymbolPropertiesCommand}) {
+                         CLibraryView::SymbolPropertiesCommand, CLibraryView::ExportPostScriptCommand,
+                         int{platform::cmd::EditCopy}, int{platform::cmd::EditCut}, int{platform::cmd::EditPaste}}) {
         OnCommand(id, [this, id] {
             if (CLibraryView* view = GetLibraryView())
                 view->ExecuteCommand(id);
@@ -353,10 +354,13 @@ void CLibraryOverview::keyPressEvent(QKeyEvent* event)
         id = modifiers == Qt::ControlModifier ? int{platform::cmd::EditRedo} : 0;
         break;
     default:
-        // The editor's keys work here too.
-        if (CLibraryView* view = GetLibraryView(); !view || !view->TranslateToolKey(event))
-            CLibraryPane::keyPressEvent(event);
-        return;
+        id = LibraryClipboardKey(*event);
+        if (id == 0) {
+            // The editor's keys work here too.
+            if (CLibraryView* view = GetLibraryView(); !view || !view->TranslateToolKey(event))
+                CLibraryPane::keyPressEvent(event);
+            return;
+        }
     }
     if (id != 0)
         RunIfEnabled(id);

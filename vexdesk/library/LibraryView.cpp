@@ -1,16 +1,25 @@
 #include "vexdesk/library/LibraryView.h"
 
 #include "platform/ChildFrame.h"
+#include "platform/GuiServices.h"
 #include "platform/StandardCommands.h"
+#include "platform/Seams.h"
+#include "platform/gdc/qt/QtMeasureDC.h"
 #include "platform/gdc/qt/WindowsGDC.h"
 #include "platform/gdc/styles/DiagramStyles.h"
 #include "vexdesk/library/LibraryDoc.h"
 #include "vexdesk/library/LibraryOverview.h"
+#include "vexdesk/library/LibraryExportOptionsDlg.h"
 #include "vexdesk/library/LibraryPinDlg.h"
 #include "vexdesk/library/LibraryPropertiesDlg.h"
 #include "vexdesk/library/LibraryTextProperties.h"
+#include "vexdesk/library/core/LibraryClipboard.h"
 #include "vexdesk/library/core/LibraryDisplay.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/text/TextServices.h"
 #include "vexdesk/ui/CSDialog.h"
+#include "vexdesk/ui/DialogHelpers.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -22,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 namespace vexdesk {
@@ -65,6 +75,29 @@ struct PinNameMeter {
     gdc::CWindowsGDC g;
     int xWidth = 0;
 };
+
+}  // namespace
+
+// Ctrl+C, Ctrl+X and Ctrl+V; 0 for any other key.
+int LibraryClipboardKey(const QKeyEvent& event)
+{
+    if ((event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) != Qt::ControlModifier)
+        return 0;
+    switch (event.key()) {
+    case Qt::Key_C: return platform::cmd::EditCopy;
+    case Qt::Key_X: return platform::cmd::EditCut;
+    case Qt::Key_V: return platform::cmd::EditPaste;
+    default: return 0;
+    }
+}
+
+namespace {
+
+unsigned int LibraryClipboardFormat()
+{
+    static const unsigned int format = platform::RegisterClipboardFormat(library::LibraryClipboardFormatName);
+    return format;
+}
 
 }  // namespace
 
@@ -119,6 +152,23 @@ CLibraryView::CLibraryView()
                   });
     OnCommand(platform::cmd::Help, [] { ShowHelpContext(kLibraryHelpTopic); });
     OnCommand(SymbolPropertiesCommand, [this] { ShowSymbolProperties(); });
+    OnCommand(ExportPostScriptCommand, [this] { ExportPostScript(); });
+    OnCommand(platform::cmd::EditCopy, [this] { CopySelection(); });
+    OnUpdate(platform::cmd::EditCopy, [this](platform::CmdUI& ui) { ui.Enable(HasSelection()); });
+    // Cut is Copy and then the editor's Delete.
+    OnCommand(platform::cmd::EditCut, [this] {
+        CopySelection();
+        ExecuteCommand(CLibraryOverview::DeleteCommand);
+    });
+    OnUpdate(platform::cmd::EditCut, [this](platform::CmdUI& ui) {
+        const CLibraryDoc* document = GetLibraryDoc();
+        ui.Enable(document && !document->IsReadOnly() && HasSelection());
+    });
+    OnCommand(platform::cmd::EditPaste, [this] { PasteClipboard(); });
+    OnUpdate(platform::cmd::EditPaste, [this](platform::CmdUI& ui) {
+        const CLibraryDoc* document = GetLibraryDoc();
+        ui.Enable(document && !document->IsReadOnly() && platform::IsClipboardFormatAvailable(LibraryClipboardFormat()));
+    });
     OnUpdate(SymbolPropertiesCommand, [this](platform::CmdUI& ui) {
         const CLibraryDoc* document = GetLibraryDoc();
         ui.Enable(document && !document->IsReadOnly());
@@ -132,8 +182,7 @@ CLibraryView::CLibraryView()
     }
     OnCommand(DeleteCommand, [this] { Apply(m_editor.DeleteSelection(Target())); });
     OnUpdate(DeleteCommand, [this](platform::CmdUI& ui) {
-        CLibraryDoc* document = GetLibraryDoc();
-        ui.Enable(document && !ReadOnly() && library::CSymbolEditor::HasSelection(document->History(), CurrentSymbol()));
+        ui.Enable(!ReadOnly() && HasSelection());
     });
     OnCommand(SelectAllCommand, [this] { Apply(m_editor.SelectAll(Target())); });
     OnUpdate(SelectAllCommand, [this](platform::CmdUI& ui) { ui.Enable(GetLibraryDoc() != nullptr); });
@@ -253,6 +302,99 @@ void CLibraryView::MoveCursorByKey(int dx, int dy)
                      QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
     mouseMoveEvent(&move);
     QCursor::setPos(mapToGlobal(clientPoint));
+}
+
+bool CLibraryView::HasSelection() const
+{
+    CLibraryDoc* document = GetLibraryDoc();
+    return document && library::CSymbolEditor::HasSelection(document->History(), CurrentSymbol());
+}
+
+void CLibraryView::CopySelection()
+{
+    CLibraryDoc* document = GetLibraryDoc();
+    const int current = CurrentSymbol();
+    const diagram::CDSymbol* symbol = document ? document->GetSymbol(current) : nullptr;
+    if (!symbol || !HasSelection())
+        return;
+    platform::SetClipboardText(
+        library::LibraryClipboardText(*symbol, document->GetSelection(current), document->GetSelectedPin(current)),
+        LibraryClipboardFormat());
+}
+
+void CLibraryView::PasteClipboard()
+{
+    CLibraryDoc* document = GetLibraryDoc();
+    const int current = CurrentSymbol();
+    if (!document || !document->GetSymbol(current) || document->IsReadOnly())
+        return;
+    library::LibraryPaste paste = library::ParseLibraryPaste(platform::GetClipboardText(LibraryClipboardFormat()));
+    if (paste.Empty())
+        return;
+    const bool pin = paste.pin.has_value();
+    document->PushSymbolState(current);
+    library::ApplyLibraryPaste(std::move(paste), *document->GetSymbol(current), document->GetSelection(current),
+                               document->GetSelectedPin(current));
+    UpdateView(true, pin);
+}
+
+void CLibraryView::ExportPostScript()
+{
+    CLibraryDoc* document = GetLibraryDoc();
+    if (!document || document->GetSymbolCount() == 0)
+        return;
+    FilterList filters;
+    AddStringFilter(filters, 3247);
+    AddStringFilter(filters, 3245);
+    AddStringFilter(filters, 3239);
+    const std::string& libraryPath = document->GetPathName();
+    const std::string libraryName = utils::GetBaseName(libraryPath.empty() ? document->GetTitle() : libraryPath);
+    const std::string folder = utils::GetFolder(libraryPath);
+    platform::FileDialogRequest request;
+    request.open = false;
+    request.title = "Export to PostScript";
+    request.filter = JoinFileFilters(filters);
+    request.initialPath = folder.empty() ? libraryName : folder + "/" + libraryName;
+    library::SymbolExportOptions options = library::ReadExportOptions();
+    const std::string chosen = platform::AskFileName(request);
+    if (chosen.empty())
+        return;
+    CLibraryExportOptionsDlg dialog(this);
+    dialog.m_options = options;
+    if (dialog.DoModal() != platform::IDOK)
+        return;
+    options = dialog.m_options;
+
+    std::vector<const diagram::CDSymbol*> symbols;
+    for (int i = 0; i < document->GetSymbolCount(); ++i)
+        symbols.push_back(document->GetSymbol(i));
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[32] = {};
+    std::strftime(date, sizeof date, "%d/%m/%Y", &local);
+    library::ExportOutcome outcome;
+    {
+        const QCursor wait(Qt::WaitCursor);
+        QGuiApplication::setOverrideCursor(wait);
+        struct RestoreCursor {
+            ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+        } restore;
+        gdc::CQtMeasureDC measure;
+        try {
+            outcome = library::ExportPostScript(library::ExportPath(chosen, options.mode), libraryName, symbols,
+                                                options.mode == library::SymbolExportOptions::CurrentSymbol
+                                                    ? CurrentSymbol()
+                                                    : -1,
+                                                options, measure, date);
+        } catch (const std::exception& error) {
+            utils::ShowMessage(error.what(), utils::MessageStyle::IconError);
+        }
+    }
+    library::WriteExportOptions(options);
+    const std::string status = library::GridLeftOutStatus(outcome);
+    if (!status.empty())
+        GetTextServices().SetStatusText(status);
 }
 
 void CLibraryView::ShowSymbolProperties()
@@ -521,6 +663,8 @@ void CLibraryView::keyPressEvent(QKeyEvent* event)
         id = platform::cmd::EditUndo;
     else if (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier)
         id = platform::cmd::EditRedo;
+    else if (int clipboard = LibraryClipboardKey(*event))
+        id = clipboard;
     if (id != 0) {
         RunIfEnabled(id);
         event->accept();

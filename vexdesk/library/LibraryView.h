@@ -16,6 +16,9 @@ namespace vexdesk {
 class CLibraryDoc;
 class CLibraryOverview;
 
+// The clipboard command of Ctrl+C, Ctrl+X or Ctrl+V; 0 for any other key.
+int LibraryClipboardKey(const QKeyEvent& event);
+
 // The right-hand pane of a library window: the current symbol at its zoom
 // over the grid, from a cached picture that is rebuilt only after it was
 // dropped.
@@ -28,6 +31,7 @@ public:
     static constexpr int SelectAllCommand = 57642;
     static constexpr int SelectToolCommand = 6039;
     static constexpr int SymbolPropertiesCommand = 6035;
+    static constexpr int ExportPostScriptCommand = 6070;
 
     CLibraryView();
 
@@ -44,6 +48,14 @@ public:
     // The current symbol's texts in the Symbol Properties dialog; nothing
     // while the library is read-only.
     void ShowSymbolProperties();
+    // The clipboard commands: the selection as library lines, and pasted
+    // lines added to the current symbol as one undo step.
+    void CopySelection();
+    void PasteClipboard();
+    bool HasSelection() const;
+    // The save dialog, then the export options; Cancel in either exports
+    // nothing and keeps the stored options.
+    void ExportPostScript();
     QPoint ScrollPosition() const;
     void SetScrollPosition(QPoint position);
     // The coordinate text of the status bar for the last mouse position.

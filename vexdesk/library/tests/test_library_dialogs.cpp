@@ -1,11 +1,13 @@
 // The symbol, text and pin dialogs off screen: their values in and out, the
-// texts they refuse (the dialog stays open on the field), and Symbol
-// Properties from the overview only where the library may change.
+// texts they refuse (the dialog stays open on the field), Symbol Properties
+// from the overview only where the library may change, and the editor's
+// clipboard commands.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -13,7 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 
@@ -21,16 +25,22 @@
 #include "diagram/Symbol.h"
 #include "platform/Application.h"
 #include "platform/MDIFrame.h"
+#include "platform/GuiServices.h"
 #include "platform/MultiDocTemplate.h"
+#include "platform/StandardCommands.h"
 #include "platform/tests/TestSupport.h"
 #include "utils/FileUtils.h"
+#include "platform/Seams.h"
+#include "utils/SettingsStore.h"
 #include "vexdesk/library/LibraryDoc.h"
+#include "vexdesk/library/LibraryExportOptionsDlg.h"
 #include "vexdesk/library/LibraryFrame.h"
 #include "vexdesk/library/LibraryOverview.h"
 #include "vexdesk/library/LibraryPinDlg.h"
 #include "vexdesk/library/LibraryPropertiesDlg.h"
 #include "vexdesk/library/LibraryTextProperties.h"
 #include "vexdesk/library/LibraryView.h"
+#include "vexdesk/text/TextServices.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 namespace vexdesk {
@@ -335,7 +345,7 @@ TEST(LibraryDialogs, PinDialogRefusesQuotesEqualsAndControls)
     }
 }
 
-class LibraryPropertiesWindowTest : public TempFolderTest {
+class LibraryEditorCommandsTest : public TempFolderTest {
 protected:
     void SetUp() override
     {
@@ -355,16 +365,21 @@ protected:
         platform::test::FlushDeletes();
         TempFolderTest::TearDown();
     }
-    CLibraryDoc* OpenLibrary(bool readOnly)
+    CLibraryDoc* OpenLibrary(bool readOnly, const std::string& body = {})
     {
         const std::string path = Path(readOnly ? "locked.lbr" : "open.lbr");
-        std::ofstream(path, std::ios::binary) << "symbol A\nshortcut a\nborder 0 0 300 200\n\n";
+        std::ofstream(path, std::ios::binary) << "symbol A\nshortcut a\nborder 0 0 300 200\n" << body << "\n";
         if (readOnly) {
             EXPECT_TRUE(utils::SetFileReadOnly(path, true));
         }
         return dynamic_cast<CLibraryDoc*>(m_template->OpenDocumentFile(path));
     }
     CLibraryFrame* Frame() const { return dynamic_cast<CLibraryFrame*>(m_frame->ActiveChild()); }
+    static bool Enabled(platform::CCommandTarget& target, int id)
+    {
+        platform::CmdUI ui(id);
+        return target.UpdateCommand(ui) && ui.IsEnabled();
+    }
 
     platform::CMDIFrame* m_frame = nullptr;
     std::unique_ptr<platform::CMultiDocTemplate> m_template;
@@ -372,7 +387,7 @@ protected:
 
 // Enter and the double click in the overview, and the command: the dialog
 // opens only in a library that may change.
-TEST_F(LibraryPropertiesWindowTest, SymbolPropertiesOpensOnlyWhereTheLibraryMayChange)
+TEST_F(LibraryEditorCommandsTest, SymbolPropertiesOpensOnlyWhereTheLibraryMayChange)
 {
     using Gesture = std::function<void(CLibraryOverview&)>;
     const std::pair<const char*, Gesture> gestures[] = {
@@ -414,7 +429,7 @@ TEST_F(LibraryPropertiesWindowTest, SymbolPropertiesOpensOnlyWhereTheLibraryMayC
     }
 }
 
-TEST_F(LibraryPropertiesWindowTest, CancelPushesNoUndoStateAndOkPushesOneEvenUnchanged)
+TEST_F(LibraryEditorCommandsTest, CancelPushesNoUndoStateAndOkPushesOneEvenUnchanged)
 {
     CLibraryDoc* document = OpenLibrary(false);
     ASSERT_NE(document, nullptr);
@@ -434,6 +449,168 @@ TEST_F(LibraryPropertiesWindowTest, CancelPushesNoUndoStateAndOkPushesOneEvenUnc
     EXPECT_EQ(document->GetSymbol(0)->GetName(), "A");
     EXPECT_EQ(document->GetSymbol(0)->GetShortcut(), "a");
     EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(LibraryEditorCommandsTest, CopyAndPasteOfPrimitivesAndOfAPin)
+{
+    using platform::cmd::EditCopy;
+    using platform::cmd::EditCut;
+    using platform::cmd::EditPaste;
+    CLibraryDoc* document =
+        OpenLibrary(false, "pin -100 100 0 100 \"in 1\" p=fluid T=thermal\nline 0 0 300 0\nrect 0 0 300 200\n");
+    ASSERT_NE(document, nullptr);
+    CLibraryView* view = Frame()->Editor();
+    CLibraryOverview* overview = Frame()->Overview();
+    const unsigned int format = platform::RegisterClipboardFormat("VexdeskLibrary");
+    QGuiApplication::clipboard()->setText("line 0 0 1 1");
+    for (const int id : {EditCopy, EditCut, EditPaste}) {
+        EXPECT_FALSE(Enabled(*view, id)) << id;
+        EXPECT_FALSE(Enabled(*overview, id)) << id;
+    }
+
+    // Both primitives selected: Ctrl+C copies their two lines.
+    diagram::CDSymbol* symbol = document->GetSymbol(0);
+    for (const auto& primitive : symbol->GetPrimitives())
+        document->GetSelection(0).insert(primitive.get());
+    EXPECT_TRUE(Enabled(*view, EditCut));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(platform::GetClipboardText(format), "polyline 0 0 300 0\nrect 0 0 300 200\n");
+    EXPECT_TRUE(Enabled(*view, EditPaste));
+    EXPECT_TRUE(Enabled(*overview, EditPaste));
+
+    // Pasted from the overview: two more primitives, selected, one undo step.
+    QTest::keyClick(overview, Qt::Key_V, Qt::ControlModifier);
+    symbol = document->GetSymbol(0);
+    ASSERT_EQ(symbol->GetPrimitives().size(), 4u);
+    EXPECT_EQ(document->GetSelection(0), (std::set<diagram::CDDrawingPrimitive*>{symbol->GetPrimitives()[2].get(),
+                                                                                  symbol->GetPrimitives()[3].get()}));
+    document->UndoSymbol(0);
+    EXPECT_EQ(document->GetSymbol(0)->GetPrimitives().size(), 2u);
+    EXPECT_FALSE(document->CanUndoSymbol(0));
+
+    // The pin: one line, pasted back as a pin without domains that is selected.
+    document->GetSelection(0).clear();
+    document->GetSelectedPin(0) = &document->GetSymbol(0)->GetPins()[0];
+    view->ExecuteCommand(EditCopy);
+    EXPECT_EQ(platform::GetClipboardText(format), "pin -100 100 0 100 \"in 1\" p=fluid T=thermal\n");
+    view->ExecuteCommand(EditPaste);
+    symbol = document->GetSymbol(0);
+    ASSERT_EQ(symbol->GetPins().size(), 2u);
+    EXPECT_EQ(document->GetSelectedPin(0), &symbol->GetPins()[1]);
+    EXPECT_EQ(symbol->GetPins()[1].name, "in 1");
+    EXPECT_TRUE(symbol->GetPins()[1].attributes.empty());
+
+    // Lines that are not primitives push nothing.
+    platform::SetClipboardText("hello\n", format);
+    EXPECT_TRUE(Enabled(*view, EditPaste));
+    view->ExecuteCommand(EditPaste);
+    document->UndoSymbol(0);
+    EXPECT_FALSE(document->CanUndoSymbol(0));
+}
+
+TEST_F(LibraryEditorCommandsTest, ReadOnlyLibraryCopiesButNeitherCutsNorPastes)
+{
+    CLibraryDoc* document = OpenLibrary(true, "line 0 0 300 0\n");
+    ASSERT_NE(document, nullptr);
+    CLibraryView* view = Frame()->Editor();
+    document->GetSelection(0).insert(document->GetSymbol(0)->GetPrimitives()[0].get());
+    platform::SetClipboardText("rect 0 0 10 10\n", platform::RegisterClipboardFormat("VexdeskLibrary"));
+    EXPECT_TRUE(Enabled(*view, platform::cmd::EditCopy));
+    EXPECT_FALSE(Enabled(*view, platform::cmd::EditCut));
+    EXPECT_FALSE(Enabled(*view, platform::cmd::EditPaste));
+    view->PasteClipboard();
+    EXPECT_EQ(document->GetSymbol(0)->GetPrimitives().size(), 1u);
+    EXPECT_FALSE(document->CanUndoSymbol(0));
+}
+
+std::string LibraryDialogsFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Export to PostScript from the editor: the save dialog answers a path, the
+// options dialog is filled and closed by the action.
+TEST_F(LibraryEditorCommandsTest, ExportAsksTheFileThenTheOptionsAndKeepsThem)
+{
+    using E = CLibraryExportOptionsDlg;
+    CLibraryDoc* document = OpenLibrary(false, "rect 0 0 300 200\n");
+    ASSERT_NE(document, nullptr);
+    CLibraryView* view = Frame()->Editor();
+    utils::WriteRegistryDword(library::ExportOptionsKey, "Scale", 50);
+    utils::WriteRegistryDword(library::ExportOptionsKey, "Mode", 0);
+    std::vector<platform::FileDialogRequest> asked;
+    std::string answer;
+    const platform::FileDialogSeam previous = platform::SetFileDialogSeam([&](const platform::FileDialogRequest& r) {
+        asked.push_back(r);
+        return answer;
+    });
+
+    // The save dialog cancelled: no options dialog, nothing written.
+    view->ExportPostScript();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(asked[0].open);
+    EXPECT_EQ(asked[0].initialPath, Path("open"));
+    EXPECT_NE(asked[0].filter.find("PostScript files (.ps)|*.ps"), std::string::npos);
+
+    // The options cancelled: nothing written, the stored options stay.
+    answer = Path("out.txt");
+    bool shown = false;
+    OnDialogShown([&shown](platform::CDialog& open) {
+        shown = true;
+        EXPECT_TRUE(Checked(open, E::CurrentSymbolRadio));
+        EXPECT_EQ(EditText(open, E::ScaleEdit), "50");
+        Press(open, E::WholeLibraryRadio);
+        Press(open, platform::IDCANCEL);
+    });
+    view->ExportPostScript();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(utils::ReadRegistryDword(library::ExportOptionsKey, "Mode", 9), 0u);
+    EXPECT_FALSE(std::filesystem::exists(Path("out.ps")));
+    EXPECT_FALSE(std::filesystem::exists(Path("out.eps")));
+
+    // A scale of 0 is refused; the whole library goes to out.ps.
+    ScriptedBoxes boxes;
+    OnDialogShown([](platform::CDialog& open) {
+        Press(open, E::WholeLibraryRadio);
+        Press(open, E::GridCheck);
+        SetEdit(open, E::ScaleEdit, "0");
+        Press(open, platform::IDOK);
+        EXPECT_TRUE(open.isVisible());
+        SetEdit(open, E::ScaleEdit, "120");
+        Press(open, platform::IDOK);
+    });
+    view->ExportPostScript();
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Please enter a scale between 1 and 1000 %."});
+    const std::string text = LibraryDialogsFileText(Path("out.ps"));
+    EXPECT_NE(text.find("(Symbol library open.lbr, 1 symbol\\050s\\051) show"), std::string::npos);
+    const library::SymbolExportOptions stored = library::ReadExportOptions();
+    EXPECT_EQ(stored.mode, 1);
+    EXPECT_EQ(stored.grid, 1);
+    EXPECT_EQ(stored.scale, 120);
+    platform::SetFileDialogSeam(previous);
+}
+
+TEST_F(LibraryEditorCommandsTest, AHugeSymbolIsExportedWithoutItsGridAndTheStatusSaysSo)
+{
+    CLibraryDoc* document = OpenLibrary(false);
+    ASSERT_NE(document, nullptr);
+    document->GetSymbol(0)->SetBorder({-1000000000, -1000000000, 1000000000, 1000000000});
+    CPlainTextServices services;
+    ITextServices* before = SetTextServices(&services);
+    const platform::FileDialogSeam previous =
+        platform::SetFileDialogSeam([this](const platform::FileDialogRequest&) { return Path("huge.eps"); });
+    OnDialogShown([](platform::CDialog& open) {
+        Press(open, CLibraryExportOptionsDlg::CurrentSymbolRadio);
+        if (!Checked(open, CLibraryExportOptionsDlg::GridCheck))
+            Press(open, CLibraryExportOptionsDlg::GridCheck);
+        Press(open, platform::IDOK);
+    });
+    Frame()->Overview()->ExecuteCommand(CLibraryView::ExportPostScriptCommand);
+    platform::SetFileDialogSeam(previous);
+    SetTextServices(before);
+    EXPECT_TRUE(std::filesystem::exists(Path("huge.eps")));
+    EXPECT_EQ(services.statusText, "Exported without the grid, whose ticks would be too many: 'A'");
 }
 
 }  // namespace
