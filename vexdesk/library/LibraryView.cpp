@@ -68,12 +68,10 @@ struct PinNameMeter {
     {
         g.zoom = scale;
         g.SelectFont(g.CreatePointFont(std::trunc(200 * scale) / 10.0));
-        xWidth = g.GetTextExtent("x").cx;
     }
     QImage image{1, 1, QImage::Format_RGB32};
     QPainter painter;
     gdc::CWindowsGDC g;
-    int xWidth = 0;
 };
 
 }  // namespace
@@ -202,9 +200,13 @@ library::EditorTarget CLibraryView::Target() const
     target.index = CurrentSymbol();
     target.readOnly = ReadOnly();
     target.context = m_context;
-    auto meter = std::make_shared<PinNameMeter>(m_context.GetScale());
-    target.pinNameXWidth = meter->xWidth;
-    target.pinNameExtent = [meter](const std::string& name) { return meter->g.GetTextExtent(name); };
+    // Made only when a hit test needs it, not for every mouse move.
+    auto meter = std::make_shared<std::unique_ptr<PinNameMeter>>();
+    target.pinNameExtent = [meter, scale = m_context.GetScale()](const std::string& name) {
+        if (!*meter)
+            *meter = std::make_unique<PinNameMeter>(scale);
+        return (*meter)->g.GetTextExtent(name);
+    };
     return target;
 }
 

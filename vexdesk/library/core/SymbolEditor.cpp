@@ -177,6 +177,7 @@ bool CSymbolEditor::HitTestAndSelect(const EditorTarget& target, Point logical, 
             bestPrimitive = primitive.get();
         }
     }
+    const int xWidth = target.pinNameExtent && !symbol->GetPins().empty() ? target.pinNameExtent("x").cx : 0;
     for (diagram::CDSymbolPin& pin : symbol->GetPins()) {
         const long long d = std::min(pin.DistanceTo(logical), 1000);
         if (d < best) {
@@ -188,7 +189,7 @@ bool CSymbolEditor::HitTestAndSelect(const EditorTarget& target, Point logical, 
             continue;
         const gdc::Size extent = target.pinNameExtent(pin.name);
         const gdc::Point at = PinLabelPosition(target.context.ToDevicePoint(pin.connection), extent,
-                                               target.pinNameXWidth, pin.start, pin.connection);
+                                               xWidth, pin.start, pin.connection);
         const diagram::Rect label =
             target.context.ToLogicalRect({at.x, at.y, at.x + extent.cx, at.y + extent.cy}, 0);
         const long long inLabel = diagram::RoundHalfUp(diagram::PointToRectDistance(label, true, logical, 1e12));

@@ -63,14 +63,13 @@ struct EditorResult {
 
 // What the editor works on for one event: the library's histories and the
 // current symbol, the coordinate transform of the view, and the extent of a
-// pin name in device units (for hits on pin labels).
+// text in the pin-name font in device units (for hits on pin labels).
 struct EditorTarget {
     CLibraryHistory* history = nullptr;
     int index = 0;
     bool readOnly = false;
     diagram::CDContext context{1.0, 0, 0, nullptr};
     std::function<gdc::Size(const std::string&)> pinNameExtent;
-    int pinNameXWidth = 0;
 };
 
 // The tools of the symbol editor as a state machine: mouse and key events in

@@ -286,6 +286,20 @@ TEST_F(SymbolEditorTest, APinEndDraggedOntoItsInnerEndGivesLengthZero)
     EXPECT_EQ(States(), 2u);
 }
 
+TEST_F(SymbolEditorTest, APinIsHitOnItsNameToo)
+{
+    Symbol()->GetPins() = {MakePin({300, 100}, {400, 100}, "abcd")};
+    // 8 units above the pin line, inside its name written above the outer end.
+    EXPECT_FALSE(editor.HitTestAndSelect(target, {380, 92}, false));
+    target.pinNameExtent = [](const std::string& text) {
+        return gdc::Size{10 * static_cast<int>(text.size()), 12};
+    };
+    EXPECT_TRUE(editor.HitTestAndSelect(target, {380, 92}, false));
+    EXPECT_EQ(SelectedPin(), &Symbol()->GetPins()[0]);
+    EXPECT_FALSE(editor.HitTestAndSelect(target, {340, 92}, false));
+    EXPECT_EQ(SelectedPin(), nullptr);
+}
+
 TEST(SymbolEditing, PinEndCandidates)
 {
     const diagram::Rect border{0, 0, 300, 200};
