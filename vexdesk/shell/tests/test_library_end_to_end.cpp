@@ -234,3 +234,82 @@ TEST(LibraryEndToEnd, ASymbolIsDrawnWithItsPinAndSaved)
 }
 
 }  // namespace
+
+namespace {
+
+// Export to PostScript asks the file, then the options (dialog 335); the
+// whole library goes into one .ps that ghostscript renders. Symbol
+// Properties opens from the overview only where the library may change.
+TEST(LibraryEndToEnd, ExportToPostScriptAndSymbolPropertiesFromTheOverview)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("export");
+    const fs::path library = work / "Electric.lbr";
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/Electric.lbr", library);
+    const fs::path locked = work / "Locked.lbr";
+    fs::copy_file(library, locked);
+    ASSERT_TRUE(utils::SetFileReadOnly(locked.string(), true));
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
+    ActivateLibraryFrame(program);
+    ASSERT_TRUE(Contains(OpenLibrary(program, library), "\"Resistor\""));
+
+    const auto dialogOpen = [&program](const std::string& marker) {
+        return Contains(AskUntil([&] { return program.Ask("state"); }, marker, 200, kLibraryPause), marker);
+    };
+    const auto dialogClosed = [&program](const std::string& marker) {
+        for (int i = 0; i < 200; ++i) {
+            if (!Contains(program.Ask("state"), marker))
+                return true;
+            std::this_thread::sleep_for(kLibraryPause);
+        }
+        return false;
+    };
+    ASSERT_EQ(program.Ask("file " + (work / "symbols.txt").string()), "ok");
+    ASSERT_EQ(program.Ask("cmd 6070"), "ok");
+    ASSERT_TRUE(dialogOpen("\"template\":335"));
+    EXPECT_EQ(program.Ask("check 1229 1"), "ok");
+    EXPECT_EQ(program.Ask("check 1174 1"), "ok");
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    ASSERT_TRUE(dialogClosed("\"template\":335"));
+    program.Ask("state");
+    const fs::path ps = work / "symbols.ps";
+    ASSERT_TRUE(fs::exists(ps));
+    const std::string text = vexdesk_e2e::ReadText(ps);
+    EXPECT_TRUE(text.starts_with("%!PS-Adobe-3.0\n")) << text.substr(0, 100);
+    EXPECT_TRUE(Contains(text, "(Symbol library Electric.lbr, 3 symbol\\050s\\051) show"));
+    if (!utils::FindProgramOnPath("gs").empty()) {
+        int exitCode = -1;
+        ASSERT_TRUE(utils::RunProcess({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", ps.string()},
+                                      0, utils::RunProcessWait, {}, &exitCode));
+        EXPECT_EQ(exitCode, 0);
+    }
+    // The options are kept for the next export.
+    EXPECT_TRUE(Contains(vexdesk_e2e::ReadText(folders.StoreFile()), "[Layout\\Dialogs\\LibraryExportPs]"));
+
+    // Symbol Properties from the overview; Cancel leaves the library clean.
+    // (Keys reach the program synchronously: a key that opened the dialog
+    // would answer only once it closed.) Closed dialogs leave no window
+    // active on a display without a window manager.
+    ActivateLibraryFrame(program);
+    ASSERT_EQ(program.Ask("focuspane overview"), "ok");
+    ASSERT_EQ(program.Ask("cmd 6035"), "ok");
+    ASSERT_TRUE(dialogOpen("\"template\":337"));
+    EXPECT_EQ(program.Ask("press 2"), "ok");
+    ASSERT_TRUE(dialogClosed("\"template\":337"));
+    EXPECT_TRUE(Contains(LibraryField(program.Ask("state")), "\"modified\":false"));
+
+    // Read-only: neither the command nor Enter opens it.
+    ASSERT_TRUE(Contains(OpenLibrary(program, locked), "\"readOnly\":true"));
+    ActivateLibraryFrame(program);
+    ASSERT_EQ(program.Ask("focuspane overview"), "ok");
+    EXPECT_EQ(program.Ask("cmd 6035"), "error disabled 6035");
+    EXPECT_EQ(program.Ask("key Return"), "ok");
+    EXPECT_FALSE(Contains(program.Ask("state"), "\"template\":337"));
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace
