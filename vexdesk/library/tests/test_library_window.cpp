@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +24,8 @@
 #include "vexdesk/library/LibraryDoc.h"
 #include "vexdesk/library/LibraryFrame.h"
 #include "vexdesk/library/LibraryOverview.h"
+#include "vexdesk/library/LibraryPinDlg.h"
+#include "vexdesk/library/LibraryTextProperties.h"
 #include "vexdesk/library/LibraryView.h"
 #include "vexdesk/library/core/SymbolEditor.h"
 
@@ -45,6 +50,22 @@ std::string ReadAll(const std::string& path)
 void WriteAll(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Answers the next modal dialog: the text of one edit, then OK or Cancel.
+void WindowTestAnswerDialog(int editId, const QString& text, bool ok)
+{
+    QTimer::singleShot(0, [=] {
+        ASSERT_TRUE(platform::test::ProcessUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* dialog = dynamic_cast<platform::CDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (auto* edit = qobject_cast<QLineEdit*>(dialog->GetDlgItem(editId)))
+            edit->setText(text);
+        if (ok)
+            dialog->OnOK();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
 }
 
 class LibraryWindowTest : public TempFolderTest {
@@ -411,6 +432,53 @@ TEST_F(LibraryWindowTest, DrawingInTheEditorWithMouseAndKeys)
     ASSERT_NE(filled, nullptr);
     EXPECT_TRUE(filled->IsFilled());
     EXPECT_EQ(filled->GetRect(), (diagram::Rect{10, 10, 60, 50}));
+}
+
+TEST_F(LibraryWindowTest, ThePinToolAndDoubleClicksOpenTheirDialogsAfterTheClick)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    CLibraryView* editor = Frame()->Editor();
+    Frame()->SetActiveView(editor);
+    const auto client = [](int x, int y) { return QPoint(x + 100, y + 100); };
+    const auto pins = [&] { return document->GetSymbol(0)->GetPins().size(); };
+    const auto states = [&] { return document->History().GetHistory(0).states.size(); };
+
+    // Cancel adds nothing and pushes nothing; OK adds the pin on the border.
+    QTest::keyClick(editor, Qt::Key_P);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, client(380, 110));
+    WindowTestAnswerDialog(CLibraryPinDlg::NameEdit, "x", false);
+    ASSERT_TRUE(platform::test::ProcessUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(pins(), 1u);
+    EXPECT_EQ(states(), 1u);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, client(380, 110));
+    WindowTestAnswerDialog(CLibraryPinDlg::NameEdit, "b", true);
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return pins() == 2u; }));
+    const diagram::CDSymbolPin& added = document->GetSymbol(0)->GetPins()[1];
+    EXPECT_EQ(added.name, "b");
+    EXPECT_EQ(added.start, (diagram::Point{300, 100}));
+    EXPECT_EQ(added.connection, (diagram::Point{400, 100}));
+    EXPECT_EQ(states(), 2u);
+
+    // A double click on the selected pin edits it.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, client(350, 100));
+    QTest::mouseDClick(editor, Qt::LeftButton, {}, client(350, 100));
+    WindowTestAnswerDialog(CLibraryPinDlg::NameEdit, "c", true);
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return document->GetSymbol(0)->GetPins()[1].name == "c"; }));
+    EXPECT_EQ(states(), 3u);
+
+    // The text tool, then a double click on the text.
+    QTest::keyClick(editor, Qt::Key_T);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, client(150, 100));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_EQ(document->GetSymbol(0)->GetPrimitives().size(), 2u);
+    QTest::mouseDClick(editor, Qt::LeftButton, {}, client(150, 100));
+    WindowTestAnswerDialog(CLibraryTextProperties::TextEdit, "R1", true);
+    const auto text = [&] {
+        return dynamic_cast<const diagram::CDPText&>(*document->GetSymbol(0)->GetPrimitives()[1]).GetText();
+    };
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return text() == "R1"; }));
 }
 
 TEST_F(LibraryWindowTest, AReadOnlyLibraryDisablesTheToolsButSelect)
