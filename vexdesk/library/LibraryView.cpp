@@ -22,6 +22,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
@@ -51,6 +52,14 @@ int LibraryClipboardKey(const QKeyEvent& event)
 }
 
 namespace {
+
+// A dialog of the view on the heap: closing the window while the dialog runs
+// deletes it with the view, and the end of the scope deletes it otherwise.
+template <class Dialog>
+struct LibraryOwnedDialog {
+    QPointer<Dialog> dialog;
+    ~LibraryOwnedDialog() { delete dialog.data(); }
+};
 
 unsigned int LibraryClipboardFormat()
 {
@@ -191,11 +200,12 @@ void CLibraryView::ExportPostScript()
     const std::string chosen = platform::AskFileName(request);
     if (chosen.empty())
         return;
-    CLibraryExportOptionsDlg dialog(this);
-    dialog.m_options = options;
-    if (dialog.DoModal() != platform::IDOK)
+    const LibraryOwnedDialog<CLibraryExportOptionsDlg> owned{new CLibraryExportOptionsDlg(this)};
+    const QPointer<CLibraryExportOptionsDlg>& dialog = owned.dialog;
+    dialog->m_options = options;
+    if (dialog->DoModal() != platform::IDOK || !dialog)
         return;
-    options = dialog.m_options;
+    options = dialog->m_options;
 
     std::vector<const diagram::CDSymbol*> symbols;
     for (int i = 0; i < document->GetSymbolCount(); ++i)
@@ -236,21 +246,22 @@ void CLibraryView::ShowSymbolProperties()
     const diagram::CDSymbol* symbol = document ? document->GetSymbol(current) : nullptr;
     if (!symbol || document->IsReadOnly())
         return;
-    CLibraryPropertiesDlg dialog(this);
-    dialog.m_symbolName = symbol->GetName();
-    dialog.m_shortcut = symbol->GetShortcut();
-    dialog.m_type = symbol->GetType();
-    dialog.m_description = symbol->GetDescription();
-    dialog.m_dimension = symbol->GetDimension();
-    if (dialog.DoModal() != platform::IDOK)
+    const LibraryOwnedDialog<CLibraryPropertiesDlg> owned{new CLibraryPropertiesDlg(this)};
+    const QPointer<CLibraryPropertiesDlg>& dialog = owned.dialog;
+    dialog->m_symbolName = symbol->GetName();
+    dialog->m_shortcut = symbol->GetShortcut();
+    dialog->m_type = symbol->GetType();
+    dialog->m_description = symbol->GetDescription();
+    dialog->m_dimension = symbol->GetDimension();
+    if (dialog->DoModal() != platform::IDOK || !dialog)
         return;
     document->PushSymbolState(current);
     diagram::CDSymbol* edited = document->GetSymbol(current);
-    edited->SetName(dialog.m_symbolName);
-    edited->SetShortcut(dialog.m_shortcut);
-    edited->SetType(dialog.m_type);
-    edited->SetDescription(dialog.m_description);
-    edited->SetDimension(dialog.m_dimension);
+    edited->SetName(dialog->m_symbolName);
+    edited->SetShortcut(dialog->m_shortcut);
+    edited->SetType(dialog->m_type);
+    edited->SetDescription(dialog->m_description);
+    edited->SetDimension(dialog->m_dimension);
     UpdateView(true, false);
 }
 
