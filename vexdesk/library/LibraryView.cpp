@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
@@ -90,6 +91,14 @@ int LibraryClipboardKey(const QKeyEvent& event)
 }
 
 namespace {
+
+// A dialog of the view on the heap: closing the window while the dialog runs
+// deletes it with the view, and the end of the scope deletes it otherwise.
+template <class Dialog>
+struct LibraryOwnedDialog {
+    QPointer<Dialog> dialog;
+    ~LibraryOwnedDialog() { delete dialog.data(); }
+};
 
 unsigned int LibraryClipboardFormat()
 {
@@ -244,12 +253,16 @@ void CLibraryView::Apply(const library::EditorResult& result)
 
 void CLibraryView::RunRequest(library::EditorRequest request)
 {
+    // A closed window deletes the dialog with the view: then nothing here
+    // may be touched after the dialog returns.
     switch (request) {
     case library::EditorRequest::NewPin:
     case library::EditorRequest::EditPin: {
         diagram::CDSymbolPin pin = m_editor.PendingPin();
-        CLibraryPinDlg dialog(&pin, this);
-        const bool ok = dialog.DoModal() == platform::IDOK;
+        const LibraryOwnedDialog<CLibraryPinDlg> owned{new CLibraryPinDlg(&pin, this)};
+        const bool ok = owned.dialog->DoModal() == platform::IDOK;
+        if (!owned.dialog)
+            return;
         if (request == library::EditorRequest::NewPin)
             Apply(ok ? m_editor.CommitNewPin(Target(), pin)
                      : library::EditorResult{library::UpdatePicture | library::UpdateOverview |
@@ -260,11 +273,12 @@ void CLibraryView::RunRequest(library::EditorRequest request)
         break;
     }
     case library::EditorRequest::EditText: {
-        CLibraryTextProperties dialog(this);
-        dialog.m_text = m_editor.PendingText();
-        dialog.m_rotation = m_editor.PendingFixed() ? 1 : 0;
-        if (dialog.DoModal() == platform::IDOK)
-            Apply(m_editor.CommitTextEdit(Target(), dialog.m_text, dialog.m_rotation == 1));
+        const LibraryOwnedDialog<CLibraryTextProperties> owned{new CLibraryTextProperties(this)};
+        const QPointer<CLibraryTextProperties>& dialog = owned.dialog;
+        dialog->m_text = m_editor.PendingText();
+        dialog->m_rotation = m_editor.PendingFixed() ? 1 : 0;
+        if (dialog->DoModal() == platform::IDOK && dialog)
+            Apply(m_editor.CommitTextEdit(Target(), dialog->m_text, dialog->m_rotation == 1));
         break;
     }
     case library::EditorRequest::None:
@@ -361,11 +375,12 @@ void CLibraryView::ExportPostScript()
     const std::string chosen = platform::AskFileName(request);
     if (chosen.empty())
         return;
-    CLibraryExportOptionsDlg dialog(this);
-    dialog.m_options = options;
-    if (dialog.DoModal() != platform::IDOK)
+    const LibraryOwnedDialog<CLibraryExportOptionsDlg> owned{new CLibraryExportOptionsDlg(this)};
+    const QPointer<CLibraryExportOptionsDlg>& dialog = owned.dialog;
+    dialog->m_options = options;
+    if (dialog->DoModal() != platform::IDOK || !dialog)
         return;
-    options = dialog.m_options;
+    options = dialog->m_options;
 
     std::vector<const diagram::CDSymbol*> symbols;
     for (int i = 0; i < document->GetSymbolCount(); ++i)
@@ -406,21 +421,22 @@ void CLibraryView::ShowSymbolProperties()
     const diagram::CDSymbol* symbol = document ? document->GetSymbol(current) : nullptr;
     if (!symbol || document->IsReadOnly())
         return;
-    CLibraryPropertiesDlg dialog(this);
-    dialog.m_symbolName = symbol->GetName();
-    dialog.m_shortcut = symbol->GetShortcut();
-    dialog.m_type = symbol->GetType();
-    dialog.m_description = symbol->GetDescription();
-    dialog.m_dimension = symbol->GetDimension();
-    if (dialog.DoModal() != platform::IDOK)
+    const LibraryOwnedDialog<CLibraryPropertiesDlg> owned{new CLibraryPropertiesDlg(this)};
+    const QPointer<CLibraryPropertiesDlg>& dialog = owned.dialog;
+    dialog->m_symbolName = symbol->GetName();
+    dialog->m_shortcut = symbol->GetShortcut();
+    dialog->m_type = symbol->GetType();
+    dialog->m_description = symbol->GetDescription();
+    dialog->m_dimension = symbol->GetDimension();
+    if (dialog->DoModal() != platform::IDOK || !dialog)
         return;
     document->PushSymbolState(current);
     diagram::CDSymbol* edited = document->GetSymbol(current);
-    edited->SetName(dialog.m_symbolName);
-    edited->SetShortcut(dialog.m_shortcut);
-    edited->SetType(dialog.m_type);
-    edited->SetDescription(dialog.m_description);
-    edited->SetDimension(dialog.m_dimension);
+    edited->SetName(dialog->m_symbolName);
+    edited->SetShortcut(dialog->m_shortcut);
+    edited->SetType(dialog->m_type);
+    edited->SetDescription(dialog->m_description);
+    edited->SetDimension(dialog->m_dimension);
     UpdateView(true, false);
 }
 

@@ -48,6 +48,15 @@ gdc::Rect OutwardToPoints(const gdc::Rect& r)
     return {down(r.left), down(r.top), up(r.right), up(r.bottom)};
 }
 
+// The smallest rectangle holding both; an empty one counts as none.
+gdc::Rect UnitedExportRect(const gdc::Rect& a, const gdc::Rect& b)
+{
+    if (a.Width() <= 0 && a.Height() <= 0)
+        return b;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
 void DrawExportGrid(gdc::CGDC& g, const diagram::CDContext& context, const diagram::Rect& border)
 {
     const auto line = [&](diagram::Point a, diagram::Point b) {
@@ -81,9 +90,12 @@ void ExportSymbolEps(const std::string& path, const diagram::CDSymbol& symbol, c
     const diagram::CDContext::CDVisualMapper& mapper = diagram::GetDiagramMapper(gdc::OutputExport);
     const diagram::CDContext context(ExportZoom(options.scale), 0, 0, &mapper);
     gdc::CPostscriptGDC device(measure, path, gdc::Rect{0, 0, 0, 0}, 0);
-    if (!DrawSymbolForExport(device, context, symbol, options))
+    gdc::Rect texts;
+    if (!DrawSymbolForExport(device, context, symbol, options, &texts))
         outcome.withoutGrid.push_back(symbol.GetName());
-    const gdc::Rect r = context.ToDeviceRect(symbol.GetBoundingRect(false));
+    // The names written belong to the picture: a box without them would cut
+    // them off wherever the file is placed.
+    const gdc::Rect r = UnitedExportRect(context.ToDeviceRect(symbol.GetBoundingRect(false)), texts);
     const gdc::Rect box = OutwardToPoints({r.left - margin, r.top - margin, r.right + margin, r.bottom + margin});
     device.WriteBoundingBox({box.left, -box.bottom, box.right, -box.top});
     if (showpage)
@@ -177,8 +189,15 @@ long long GridTickCount(const diagram::Rect& border)
 }
 
 bool DrawSymbolForExport(gdc::CGDC& g, const diagram::CDContext& context, const diagram::CDSymbol& symbol,
-                         const SymbolExportOptions& options)
+                         const SymbolExportOptions& options, gdc::Rect* texts)
 {
+    const auto write = [&g, texts](int x, int y, const std::string& text) {
+        g.TextOut(x, y, text);
+        if (!texts || text.empty())
+            return;
+        const gdc::Size extent = g.GetTextExtent(text);
+        *texts = UnitedExportRect(*texts, {x, y, x + extent.cx, y + extent.cy});
+    };
     bool gridDrawn = true;
     const gdc::Font nameFont = ExportFont(g, 0.5 - 10.0 * options.scale);
     const gdc::Font textFont = ExportFont(g, -800.0 * context.GetScale());
@@ -208,13 +227,13 @@ bool DrawSymbolForExport(gdc::CGDC& g, const diagram::CDContext& context, const 
         for (const diagram::CDSymbolPin& pin : symbol.GetPins()) {
             const gdc::Point at = PinLabelPosition(context.ToDevicePoint(pin.connection), g.GetTextExtent(pin.name),
                                                    xWidth, pin.start, pin.connection);
-            g.TextOut(at.x, at.y, pin.name);
+            write(at.x, at.y, pin.name);
         }
     }
     if (options.name) {
         const gdc::Rect bounds = context.ToDeviceRect(symbol.GetBoundingRect(true));
         const int width = g.GetTextExtent(symbol.GetName()).cx;
-        g.TextOut(bounds.left + (bounds.Width() - width) / 2, bounds.bottom, symbol.GetName());
+        write(bounds.left + (bounds.Width() - width) / 2, bounds.bottom, symbol.GetName());
     }
     g.SetTextColor(oldText);
     g.SelectFont(oldFont);

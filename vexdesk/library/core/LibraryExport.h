@@ -71,9 +71,10 @@ inline constexpr long long MaxGridTicks = 1000000;
 long long GridTickCount(const diagram::Rect& border);
 
 // Draws one symbol with the options at the context's origin. False when the
-// grid was asked for but left out (too many ticks).
+// grid was asked for but left out (too many ticks). When texts is given, it
+// grows to hold the names written (device units).
 bool DrawSymbolForExport(gdc::CGDC& g, const diagram::CDContext& context, const diagram::CDSymbol& symbol,
-                         const SymbolExportOptions& options);
+                         const SymbolExportOptions& options, gdc::Rect* texts = nullptr);
 
 // Replaces the first "{}" of the text by the number; returns the text.
 std::string& FormatPlaceholderInt(std::string& text, unsigned number);

@@ -481,6 +481,26 @@ TEST_F(LibraryWindowTest, ThePinToolAndDoubleClicksOpenTheirDialogsAfterTheClick
     ASSERT_TRUE(platform::test::ProcessUntil([&] { return text() == "R1"; }));
 }
 
+TEST_F(LibraryWindowTest, ClosingTheWindowWhileThePinDialogRunsAddsNothingAndDoesNotCrash)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    CLibraryView* editor = Frame()->Editor();
+    Frame()->SetActiveView(editor);
+    QTest::keyClick(editor, Qt::Key_P);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(480, 210));
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(platform::test::ProcessUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        m_template->CloseDocument(document);
+        platform::test::FlushDeletes();
+        closed = true;
+    });
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return closed && QApplication::activeModalWidget() == nullptr; }));
+    platform::test::FlushDeletes();
+    EXPECT_EQ(Frame(), nullptr);
+}
+
 TEST_F(LibraryWindowTest, AReadOnlyLibraryDisablesTheToolsButSelect)
 {
     WriteAll(Path("ro.lbr"), kThreeSymbols);

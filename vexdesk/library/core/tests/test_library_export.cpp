@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -318,6 +319,8 @@ TEST_F(LibraryExportFiles, PerSymbolFilesHaveNoMarginAndNoShowpage)
     SymbolExportOptions options;
     options.mode = SymbolExportOptions::MultipleFiles;
     options.boundingBox = 1;
+    options.name = 0;
+    options.pinNames = 0;
     const ExportOutcome outcome =
         ExportPostScript(Path("out/bridge.eps"), "bridge", symbols.List(), 0, options, m_measure, "");
     const std::vector<std::string> expected = {Path("out/bridge-Resistor.eps"), Path("out/bridge-a_b.eps"),
@@ -342,6 +345,21 @@ TEST_F(LibraryExportFiles, PerSymbolFilesHaveNoMarginAndNoShowpage)
     for (const std::string& file : expected)
         ExpectRenders(file);
     ExpectRenders(Path("current.eps"));
+
+    // With the names written, the box holds them: the symbol's name under it
+    // makes the box reach further down (a lower bottom in points).
+    options.name = 1;
+    options.pinNames = 1;
+    ExportPostScript(Path("named.eps"), "bridge", symbols.List(), 0, options, m_measure, "");
+    const std::string named = ExportFileText(Path("named.eps"));
+    int left = 0, bottom = 0, right = 0, top = 0;
+    ASSERT_EQ(std::sscanf(named.c_str() + named.find("%%BoundingBox: "), "%%%%BoundingBox: %d %d %d %d", &left, &bottom,
+                          &right, &top),
+              4);
+    EXPECT_LT(bottom, -16);
+    EXPECT_LE(left, -45);
+    EXPECT_GE(right, 45);
+    ExpectRenders(Path("named.eps"));
 }
 
 TEST_F(LibraryExportFiles, AFileThatCannotBeWrittenIsReportedAndLeavesNothing)
