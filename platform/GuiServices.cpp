@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QTextEdit>
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -155,6 +157,20 @@ std::map<unsigned int, std::string>& Formats()
     return formats;
 }
 
+// Null without a GUI application (a console tool, a test without a display).
+QClipboard* ApplicationClipboard()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+// The MIME type of a registered format; empty for an unknown one.
+std::string ClipboardMimeType(unsigned int format)
+{
+    std::lock_guard lock(g_formatMutex);
+    const auto it = Formats().find(format);
+    return it == Formats().end() ? std::string() : "application/x-vexdesk-" + it->second;
+}
+
 }  // namespace
 
 // Boxes and dialogs asked for by a worker thread show on the interface
@@ -187,26 +203,52 @@ unsigned int RegisterClipboardFormat(const std::string& name)
 
 bool SetClipboardText(const std::string& text, unsigned int format)
 {
-    QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::clipboard()
-                                : nullptr;
+    return SetClipboardContents({{format, text}}, nullptr);
+}
+
+std::string GetClipboardText(unsigned int format)
+{
+    const QClipboard* clipboard = ApplicationClipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data)
+        return {};
+    if (format == 1)
+        return data->hasText() ? data->text().toStdString() : std::string();
+    const std::string type = ClipboardMimeType(format);
+    return type.empty() ? std::string() : data->data(QString::fromStdString(type)).toStdString();
+}
+
+bool IsClipboardFormatAvailable(unsigned int format)
+{
+    const QClipboard* clipboard = ApplicationClipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data)
+        return false;
+    if (format == 1)
+        return data->hasText();
+    const std::string type = ClipboardMimeType(format);
+    return !type.empty() && data->hasFormat(QString::fromStdString(type));
+}
+
+bool SetClipboardContents(const std::vector<std::pair<unsigned int, std::string>>& texts, const QImage* image)
+{
+    QClipboard* clipboard = ApplicationClipboard();
     if (!clipboard)
         return false;
-    if (format == 1) {
-        clipboard->setText(QString::fromStdString(text));
-        return true;
-    }
-    std::string name;
-    {
-        std::lock_guard lock(g_formatMutex);
-        const auto it = Formats().find(format);
-        if (it == Formats().end())
+    auto data = std::make_unique<QMimeData>();
+    for (const auto& [format, text] : texts) {
+        if (format == 1) {
+            data->setText(QString::fromStdString(text));
+            continue;
+        }
+        const std::string type = ClipboardMimeType(format);
+        if (type.empty())
             return false;
-        name = it->second;
+        data->setData(QString::fromStdString(type), QByteArray::fromStdString(text));
     }
-    auto* data = new QMimeData;
-    data->setData(QString::fromStdString("application/x-vexdesk-" + name), QByteArray::fromStdString(text));
-    clipboard->setMimeData(data);
+    if (image)
+        data->setImageData(*image);
+    clipboard->setMimeData(data.release());
     return true;
 }
 

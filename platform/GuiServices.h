@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
+class QImage;
 class QString;
 class QWidget;
 
@@ -18,6 +21,15 @@ void InstallFileDialogs();
 bool SetClipboardText(const std::string& text, unsigned int format = 1);
 // A private clipboard format by name; the same name gives the same number.
 unsigned int RegisterClipboardFormat(const std::string& name);
+// The clipboard's text in the format (1 plain text); empty when the format is
+// not offered, unknown, or there is no clipboard.
+std::string GetClipboardText(unsigned int format = 1);
+// Whether the clipboard offers the format.
+bool IsClipboardFormatAvailable(unsigned int format);
+// Texts in their formats and, when not null, an image, all in one setting of
+// the clipboard (each setting replaces everything on it). False, with the
+// clipboard unchanged, when there is no clipboard or a format is unknown.
+bool SetClipboardContents(const std::vector<std::pair<unsigned int, std::string>>& texts, const QImage* image);
 
 // Removes the first item (an action or a submenu) of a menu or menu bar whose
 // text equals the text; false when there is none or the menu is null.

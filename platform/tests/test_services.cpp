@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +134,37 @@ TEST(GuiServices, ClipboardText)
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->data("application/x-vexdesk-VexdeskDiagram"), "PART R1");
     EXPECT_FALSE(SetClipboardText("x", 0xBEEF));
+}
+
+// A registered format is read back only in its own format; a later setting
+// replaces what an earlier one offered.
+TEST(GuiServices, ClipboardReaderAndOneSettingOfTextAndImage)
+{
+    const unsigned int library = RegisterClipboardFormat("VexdeskLibrary");
+    const unsigned int diagram = RegisterClipboardFormat("VexdeskDiagram");
+    ASSERT_TRUE(SetClipboardText("line 0 0 100 0\nrect 0 0 10 10\n", library));
+    EXPECT_TRUE(IsClipboardFormatAvailable(library));
+    EXPECT_FALSE(IsClipboardFormatAvailable(diagram));
+    EXPECT_EQ(GetClipboardText(library), "line 0 0 100 0\nrect 0 0 10 10\n");
+    EXPECT_EQ(GetClipboardText(diagram), "");
+    EXPECT_EQ(GetClipboardText(0xBEEF), "");
+    EXPECT_FALSE(IsClipboardFormatAvailable(0xBEEF));
+
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(SetClipboardContents({{diagram, "PART R1"}, {1, "R1"}}, &image));
+    EXPECT_FALSE(IsClipboardFormatAvailable(library));
+    EXPECT_EQ(GetClipboardText(library), "");
+    EXPECT_EQ(GetClipboardText(diagram), "PART R1");
+    EXPECT_TRUE(IsClipboardFormatAvailable(1));
+    EXPECT_EQ(GetClipboardText(), "R1");
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data && data->hasImage());
+    EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), QSize(4, 3));
+
+    // An unknown format leaves the clipboard as it was.
+    EXPECT_FALSE(SetClipboardContents({{library, "x"}, {0xBEEF, "y"}}, nullptr));
+    EXPECT_EQ(GetClipboardText(diagram), "PART R1");
 }
 
 TEST(GuiServices, PumpWaitingMessageDispatchesThenIdles)

@@ -73,7 +73,10 @@ CLibraryOverview::CLibraryOverview() : m_vertical(new QScrollBar(Qt::Vertical, t
         ui.Enable(GetDocument() && GetDocument()->IsModified());
     });
     // The editor's commands work from here too.
-    for (const int id : {CLibraryView::ZoomInCommand, CLibraryView::ZoomOutCommand, int{platform::cmd::Help}}) {
+    for (const int id : {CLibraryView::ZoomInCommand, CLibraryView::ZoomOutCommand, int{platform::cmd::Help},
+                         CLibraryView::SelectToolCommand, CLibraryView::SelectAllCommand,
+                         CLibraryView::SymbolPropertiesCommand, CLibraryView::ExportPostScriptCommand,
+                         int{platform::cmd::EditCopy}, int{platform::cmd::EditCut}, int{platform::cmd::EditPaste}}) {
         OnCommand(id, [this, id] {
             if (CLibraryView* view = GetLibraryView())
                 view->ExecuteCommand(id);
@@ -276,6 +279,18 @@ void CLibraryOverview::mouseReleaseEvent(QMouseEvent* event)
     AfterLibraryChange(outcome.current);
 }
 
+// Not in a read-only library, where OK would change it: as the command.
+void CLibraryOverview::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        CLibraryPane::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_captured = false;
+    m_drop = -1;
+    RunIfEnabled(CLibraryView::SymbolPropertiesCommand);
+}
+
 // The index becomes current; the editor shows it, both panes repaint.
 void CLibraryOverview::AfterLibraryChange(int current)
 {
@@ -315,6 +330,11 @@ void CLibraryOverview::keyPressEvent(QKeyEvent* event)
         if (m_captured)
             ShowDragCursor(true);
         break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Only where the double click opens it: not while read-only.
+        id = CLibraryView::SymbolPropertiesCommand;
+        break;
     case Qt::Key_Insert:
         id = NewSymbolCommand;
         break;
@@ -334,8 +354,13 @@ void CLibraryOverview::keyPressEvent(QKeyEvent* event)
         id = modifiers == Qt::ControlModifier ? int{platform::cmd::EditRedo} : 0;
         break;
     default:
-        CLibraryPane::keyPressEvent(event);
-        return;
+        id = LibraryClipboardKey(*event);
+        if (id == 0) {
+            // The editor's keys work here too.
+            if (CLibraryView* view = GetLibraryView(); !view || !view->TranslateToolKey(event))
+                CLibraryPane::keyPressEvent(event);
+            return;
+        }
     }
     if (id != 0)
         RunIfEnabled(id);

@@ -343,17 +343,43 @@ const std::vector<platform::MenuItem>& PlotWindowMenu()
     return menu;
 }
 
+namespace {
+
+// The library window has no printing of its own: its printed form is the
+// PostScript export, which takes the place of the print items.
+std::vector<platform::MenuItem> LibraryFileMenu()
+{
+    std::vector<platform::MenuItem> items;
+    for (platform::MenuItem& item : FileMenu(true)) {
+        if (item.id == fw::FilePrint)
+            items.push_back(Item("Export to PostScrip&t", 6070));
+        else if (item.id != fw::FilePrintPreview && item.id != fw::FilePageSetup)
+            items.push_back(std::move(item));
+    }
+    return items;
+}
+
+}  // namespace
+
 const std::vector<platform::MenuItem>& LibraryWindowMenu()
 {
     static const std::vector<platform::MenuItem> menu = {
-        Popup("&File", FileMenu(true)),
+        Popup("&File", LibraryFileMenu()),
         Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo), Separator(),
+                        Item("Cu&t\tCtrl+X", fw::EditCut), Item("&Copy\tCtrl+C", fw::EditCopy),
+                        Item("&Paste\tCtrl+V", fw::EditPaste), Separator(),
                         Item("&New symbol\tIns", 6037), Item("D&uplicate symbol", 6034),
-                        Item("&Delete\tDel", 37000)}),
+                        Item("&Delete\tDel", 37000), Item("Select &All\tCtrl+A", 57642), Separator(),
+                        Item("Symbol &Properties\tEnter", 6035)}),
         Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
                         Item("Zoom I&n\t+", 6213), Item("Zoom O&ut\t-", 6214), Separator(),
                         Item("&List of Problems", cmd::ListOfProblems),
                         Item("List of &Submodels", cmd::ListOfSubmodels)}),
+        Popup("&Place", {Item("&Select", 6039), Item("&Polyline\tL", 6141), Item("Pol&ygon\tG", 6140),
+                         Item("Filled Poly&gon\tShift-G", 6133), Item("&Rectangle", 6142),
+                         Item("Filled Rec&tangle\tShift-R", 6134), Item("&Circle\tC", 6129),
+                         Item("Filled C&ircle\tShift-C", 6132), Item("&Arc\tA", 6128), Item("&Text\tT", 6143),
+                         Item("Pi&n\tP", 6139)}),
         ToolsMenu(),
         WindowMenu(),
         HelpMenu(),

@@ -1,6 +1,8 @@
 // A library of 1,000 symbols (about 1 MB): opening with the first overview
 // screen, saving, overview repaints wherever scrolled, an editor repaint of
-// a symbol of 1,000 primitives and the memory of its 16 states.
+// a symbol of 1,000 primitives and the memory of its 16 states; the editor's
+// hit test and drag step on that symbol and the pin position on the largest
+// border.
 
 #include "diagram/Library.h"
 #include "platform/gdc/qt/WindowsGDC.h"
@@ -8,6 +10,8 @@
 #include "vexdesk/library/core/LibraryDisplay.h"
 #include "vexdesk/library/core/LibraryHistory.h"
 #include "vexdesk/library/core/LibrarySaving.h"
+#include "vexdesk/library/core/SymbolEditing.h"
+#include "vexdesk/library/core/SymbolEditor.h"
 
 #include <QApplication>
 #include <QImage>
@@ -150,6 +154,67 @@ void BM_SixteenStatesOf1000Primitives(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_SixteenStatesOf1000Primitives)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A symbol of 1,000 lines in the editor at scale 1.
+struct EditedSymbolBench {
+    explicit EditedSymbolBench(const std::string& name) : path(BenchFile(name, GeneratedLibrary(1, 1000)))
+    {
+        history.Reset(Load(path));
+        target.history = &history;
+        const diagram::Point origin = EditorOrigin(*history.GetSymbol(0));
+        target.context = diagram::CDContext(1.0, origin.x, origin.y, nullptr);
+    }
+    ~EditedSymbolBench() { std::filesystem::remove(path); }
+    gdc::Point Device(int x, int y) const { return target.context.ToDevicePoint({x, y}); }
+
+    std::string path;
+    CLibraryHistory history;
+    EditorTarget target;
+    CSymbolEditor editor;
+};
+
+// What a mouse move over the symbol costs in Select: the handles under the
+// cursor and a hit test of every primitive and pin.
+void BM_HitTestWithHandlesOf1000Primitives(benchmark::State& state)
+{
+    EditedSymbolBench bench("bench_hit.lbr");
+    int x = 0;
+    for (auto _ : state) {
+        x = (x + 7) % 300;
+        benchmark::DoNotOptimize(bench.editor.OverHandle(bench.target, bench.Device(x, 100)));
+        benchmark::DoNotOptimize(bench.editor.HitTestAndSelect(bench.target, {x, 100}, false));
+    }
+}
+BENCHMARK(BM_HitTestWithHandlesOf1000Primitives)->Unit(benchmark::kMicrosecond);
+
+// One mouse move of a drag of all 1,000 primitives (after the first, which
+// also copies the symbol for undo).
+void BM_DragStepOf1000Primitives(benchmark::State& state)
+{
+    EditedSymbolBench bench("bench_drag.lbr");
+    bench.editor.SelectAll(bench.target);
+    bench.editor.ButtonDown(bench.target, bench.Device(0, 100), false);
+    int step = 0;
+    for (auto _ : state) {
+        step = 1 - step;
+        bench.editor.MouseMove(bench.target, bench.Device(10 * step + 10, 100), false);
+    }
+    bench.editor.ButtonUp(bench.target, bench.Device(0, 100), false);
+}
+BENCHMARK(BM_DragStepOf1000Primitives)->Unit(benchmark::kMillisecond);
+
+// The nearest pin position on a border of 2 * 10^9 units each way.
+void BM_PinPositionOnTheLargestBorder(benchmark::State& state)
+{
+    const diagram::Rect border{-diagram::CoordinateLimit, -diagram::CoordinateLimit, diagram::CoordinateLimit,
+                               diagram::CoordinateLimit};
+    int y = 0;
+    for (auto _ : state) {
+        y = (y + 123457) % diagram::CoordinateLimit;
+        benchmark::DoNotOptimize(NearestPinPosition(border, 1, {diagram::CoordinateLimit - 3, y}));
+    }
+}
+BENCHMARK(BM_PinPositionOnTheLargestBorder)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +24,10 @@
 #include "vexdesk/library/LibraryDoc.h"
 #include "vexdesk/library/LibraryFrame.h"
 #include "vexdesk/library/LibraryOverview.h"
+#include "vexdesk/library/LibraryPinDlg.h"
+#include "vexdesk/library/LibraryTextProperties.h"
 #include "vexdesk/library/LibraryView.h"
+#include "vexdesk/library/core/SymbolEditor.h"
 
 namespace vexdesk {
 namespace {
@@ -44,6 +50,22 @@ std::string ReadAll(const std::string& path)
 void WriteAll(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Answers the next modal dialog: the text of one edit, then OK or Cancel.
+void WindowTestAnswerDialog(int editId, const QString& text, bool ok)
+{
+    QTimer::singleShot(0, [=] {
+        ASSERT_TRUE(platform::test::ProcessUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* dialog = dynamic_cast<platform::CDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (auto* edit = qobject_cast<QLineEdit*>(dialog->GetDlgItem(editId)))
+            edit->setText(text);
+        if (ok)
+            dialog->OnOK();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
 }
 
 class LibraryWindowTest : public TempFolderTest {
@@ -94,6 +116,15 @@ protected:
         QMouseEvent move(QEvent::MouseMove, to, overview->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, modifiers);
         QCoreApplication::sendEvent(overview, &move);
         QTest::mouseRelease(overview, Qt::LeftButton, modifiers, to);
+    }
+    // A gesture of the left button in the editor, at client points.
+    void EditorDrag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {})
+    {
+        CLibraryView* editor = Frame()->Editor();
+        QTest::mousePress(editor, Qt::LeftButton, modifiers, from);
+        QMouseEvent move(QEvent::MouseMove, to, editor->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(editor, &move);
+        QTest::mouseRelease(editor, Qt::LeftButton, modifiers, to);
     }
     std::vector<std::string> Names(const CLibraryDoc& document)
     {
@@ -335,6 +366,153 @@ TEST_F(LibraryWindowTest, ZoomCommandsAndStatePersistence)
     state.current = 40;
     Frame()->ApplyState(state);
     EXPECT_EQ(Frame()->CaptureState().current, 2);
+}
+
+TEST_F(LibraryWindowTest, DrawingInTheEditorWithMouseAndKeys)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    CLibraryView* editor = Frame()->Editor();
+    Frame()->SetActiveView(editor);
+    editor->setFocus();
+    // Zoom 0: one unit a pixel; the border's corner 100 pixels in.
+    ASSERT_EQ(editor->GetZoomLevel(), 0);
+    ASSERT_EQ(editor->ScrollPosition(), QPoint(0, 0));
+    const auto client = [](int x, int y) { return QPoint(x + 100, y + 100); };
+    const auto states = [&] { return document->History().GetHistory(0).states.size(); };
+
+    QTest::keyClick(editor, Qt::Key_L);
+    EXPECT_EQ(editor->Editor().Mode(), library::ModePolylineFirst);
+    platform::CmdUI polyline(6141);
+    ASSERT_TRUE(editor->UpdateCommand(polyline));
+    EXPECT_EQ(polyline.Check(), 1);
+    for (const QPoint p : {client(0, 0), client(100, 0), client(100, 100)})
+        QTest::mouseClick(editor, Qt::LeftButton, {}, p);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(editor->Editor().Mode(), library::ModePolylineFirst);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(editor->Editor().Mode(), library::ModeSelect);
+    ASSERT_EQ(document->GetSymbol(0)->GetPrimitives().size(), 2u);
+    EXPECT_EQ(states(), 2u);
+    EXPECT_TRUE(document->IsModified());
+
+    // The border handle: pins pointing right would follow; the left one stays.
+    QTest::mouseClick(editor, Qt::LeftButton, {}, client(250, 250));
+    EditorDrag(client(300, 200), client(520, 390));
+    EXPECT_EQ(document->GetSymbol(0)->GetBorder(), (diagram::Rect{0, 0, 500, 400}));
+    EXPECT_EQ(document->GetSymbol(0)->GetPins()[0].start, (diagram::Point{0, 100}));
+    EXPECT_EQ(states(), 3u);
+
+    // Ctrl+A and a Ctrl+drag: two copies, selected.
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    EditorDrag(client(0, 150), client(0, 250), Qt::ControlModifier);
+    EXPECT_EQ(document->GetSymbol(0)->GetPrimitives().size(), 4u);
+    EXPECT_EQ(document->GetSelection(0).size(), 2u);
+    EXPECT_EQ(states(), 4u);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(document->GetSymbol(0)->GetPrimitives().size(), 2u);
+
+    // Undo steps back one gesture at a time.
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document->GetSymbol(0)->GetPrimitives().size(), 2u);
+    EXPECT_EQ(document->GetSymbol(0)->GetBorder(), (diagram::Rect{0, 0, 500, 400}));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document->GetSymbol(0)->GetPrimitives().size(), 1u);
+    EXPECT_FALSE(document->IsModified());
+
+    // Tool keys reach the editor from the overview too; Shift picks the filled tool.
+    QTest::keyClick(Frame()->Overview(), Qt::Key_R, Qt::ShiftModifier);
+    EXPECT_TRUE(editor->Editor().IsToolChecked(library::ModeRectangleFirst, true));
+    QTest::mouseClick(editor, Qt::LeftButton, {}, client(10, 10));
+    QTest::mouseClick(editor, Qt::LeftButton, {}, client(60, 50));
+    ASSERT_EQ(document->GetSymbol(0)->GetPrimitives().size(), 2u);
+    const auto* filled = dynamic_cast<const diagram::CDPRectangle*>(document->GetSymbol(0)->GetPrimitives()[1].get());
+    ASSERT_NE(filled, nullptr);
+    EXPECT_TRUE(filled->IsFilled());
+    EXPECT_EQ(filled->GetRect(), (diagram::Rect{10, 10, 60, 50}));
+}
+
+TEST_F(LibraryWindowTest, ThePinToolAndDoubleClicksOpenTheirDialogsAfterTheClick)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    CLibraryView* editor = Frame()->Editor();
+    Frame()->SetActiveView(editor);
+    const auto client = [](int x, int y) { return QPoint(x + 100, y + 100); };
+    const auto pins = [&] { return document->GetSymbol(0)->GetPins().size(); };
+    const auto states = [&] { return document->History().GetHistory(0).states.size(); };
+
+    // Cancel adds nothing and pushes nothing; OK adds the pin on the border.
+    QTest::keyClick(editor, Qt::Key_P);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, client(380, 110));
+    WindowTestAnswerDialog(CLibraryPinDlg::NameEdit, "x", false);
+    ASSERT_TRUE(platform::test::ProcessUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(pins(), 1u);
+    EXPECT_EQ(states(), 1u);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, client(380, 110));
+    WindowTestAnswerDialog(CLibraryPinDlg::NameEdit, "b", true);
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return pins() == 2u; }));
+    const diagram::CDSymbolPin& added = document->GetSymbol(0)->GetPins()[1];
+    EXPECT_EQ(added.name, "b");
+    EXPECT_EQ(added.start, (diagram::Point{300, 100}));
+    EXPECT_EQ(added.connection, (diagram::Point{400, 100}));
+    EXPECT_EQ(states(), 2u);
+
+    // A double click on the selected pin edits it.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, client(350, 100));
+    QTest::mouseDClick(editor, Qt::LeftButton, {}, client(350, 100));
+    WindowTestAnswerDialog(CLibraryPinDlg::NameEdit, "c", true);
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return document->GetSymbol(0)->GetPins()[1].name == "c"; }));
+    EXPECT_EQ(states(), 3u);
+
+    // The text tool, then a double click on the text.
+    QTest::keyClick(editor, Qt::Key_T);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, client(150, 100));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_EQ(document->GetSymbol(0)->GetPrimitives().size(), 2u);
+    QTest::mouseDClick(editor, Qt::LeftButton, {}, client(150, 100));
+    WindowTestAnswerDialog(CLibraryTextProperties::TextEdit, "R1", true);
+    const auto text = [&] {
+        return dynamic_cast<const diagram::CDPText&>(*document->GetSymbol(0)->GetPrimitives()[1]).GetText();
+    };
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return text() == "R1"; }));
+}
+
+TEST_F(LibraryWindowTest, ClosingTheWindowWhileThePinDialogRunsAddsNothingAndDoesNotCrash)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    CLibraryView* editor = Frame()->Editor();
+    Frame()->SetActiveView(editor);
+    QTest::keyClick(editor, Qt::Key_P);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(480, 210));
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(platform::test::ProcessUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        m_template->CloseDocument(document);
+        platform::test::FlushDeletes();
+        closed = true;
+    });
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return closed && QApplication::activeModalWidget() == nullptr; }));
+    platform::test::FlushDeletes();
+    EXPECT_EQ(Frame(), nullptr);
+}
+
+TEST_F(LibraryWindowTest, AReadOnlyLibraryDisablesTheToolsButSelect)
+{
+    WriteAll(Path("ro.lbr"), kThreeSymbols);
+    ASSERT_TRUE(utils::SetFileReadOnly(Path("ro.lbr"), true));
+    ASSERT_NE(m_template->OpenDocumentFile(Path("ro.lbr")), nullptr);
+    CLibraryView* editor = Frame()->Editor();
+    for (const int id : {6141, 6140, 6133, 6142, 6134, 6129, 6132, 6128, 6143, 6139, int{CLibraryView::DeleteCommand}})
+        EXPECT_FALSE(Enabled(*editor, id)) << id;
+    EXPECT_TRUE(Enabled(*editor, CLibraryView::SelectToolCommand));
+    EXPECT_TRUE(Enabled(*editor, CLibraryView::SelectAllCommand));
+    QTest::keyClick(editor, Qt::Key_L);
+    EXPECT_EQ(editor->Editor().Mode(), library::ModeSelect);
 }
 
 }  // namespace

@@ -56,6 +56,16 @@ void ActivateLibraryFrame(CChild& program)
                          "\"frameActive\":true"));
 }
 
+// The three symbols of the test library, as the state lists them.
+constexpr const char* kElectricSymbols = "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\"]";
+
+fs::path CopyOfElectric(const fs::path& folder)
+{
+    const fs::path library = folder / "Electric.lbr";
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/Electric.lbr", library);
+    return library;
+}
+
 std::string OpenLibrary(CChild& program, const fs::path& path)
 {
     EXPECT_EQ(program.Ask("file " + path.string()), "ok");
@@ -65,20 +75,27 @@ std::string OpenLibrary(CChild& program, const fs::path& path)
     return LibraryField(AskUntil([&] { return program.Ask("state"); }, window, 600, kLibraryPause));
 }
 
+// vexdesk started with the library open in its window: the state's library
+// field, empty when the start failed.
+std::string StartWithLibrary(CChild& program, const fs::path& library)
+{
+    if (!vexdesk_e2e::StartVexdesk(program))
+        return {};
+    ActivateLibraryFrame(program);
+    return OpenLibrary(program, library);
+}
+
 TEST(LibraryEndToEnd, TheLibraryWindowEditsSavesAndComesBackAfterARestart)
 {
     if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     CIsolatedFolders folders;
     const fs::path work = folders.Folder("symbols");
-    const fs::path library = work / "Electric.lbr";
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/Electric.lbr", library);
+    const fs::path library = CopyOfElectric(work);
     {
         CChild program;
-        ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
-        ActivateLibraryFrame(program);
-        std::string opened = OpenLibrary(program, library);
-        ASSERT_TRUE(Contains(opened, "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\"]")) << opened;
+        std::string opened = StartWithLibrary(program, library);
+        ASSERT_TRUE(Contains(opened, kElectricSymbols)) << opened;
         EXPECT_TRUE(Contains(opened, "\"modified\":false")) << opened;
 
         // Ins in the overview adds a symbol; Undo from there takes it back.
@@ -147,6 +164,150 @@ TEST(LibraryEndToEnd, TheLibraryWindowEditsSavesAndComesBackAfterARestart)
     EXPECT_EQ(LibraryInt(restored, "current"), 1) << restored;
     EXPECT_EQ(LibraryInt(restored, "zoom"), 1) << restored;
     EXPECT_EQ(LibraryInt(restored, "splitter"), 180) << restored;
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// A symbol drawn from nothing: added in the overview, a polyline and a pin
+// drawn in the editor, named, saved, and found again in the reopened file.
+TEST(LibraryEndToEnd, ASymbolIsDrawnWithItsPinAndSaved)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("drawing");
+    const fs::path library = CopyOfElectric(work);
+    CChild program;
+    const std::string opened = StartWithLibrary(program, library);
+    ASSERT_TRUE(Contains(opened, kElectricSymbols)) << opened;
+
+    ASSERT_EQ(program.Ask("focuspane overview"), "ok");
+    ASSERT_EQ(program.Ask("key Ins"), "ok");
+    EXPECT_EQ(LibraryInt(LibraryField(program.Ask("state")), "current"), 3);
+
+    // At zoom 0 a pixel is a unit and the border's corner (0, 0) is at (100, 100).
+    ASSERT_EQ(program.Ask("focuspane editor"), "ok");
+    ASSERT_EQ(program.Ask("key L"), "ok");
+    for (const char* at : {"120 120", "220 120", "220 220"}) {
+        ASSERT_EQ(program.Ask(std::string("mouse press ") + at), "ok");
+        ASSERT_EQ(program.Ask(std::string("mouse release ") + at), "ok");
+    }
+    ASSERT_EQ(program.Ask("key Esc"), "ok");
+    std::string state = LibraryField(program.Ask("state"));
+    EXPECT_EQ(LibraryInt(state, "symbolStates"), 2) << state;
+    EXPECT_TRUE(Contains(state, "\"modified\":true")) << state;
+
+    // The pin tool: a click right of the border opens the pin dialog.
+    ASSERT_EQ(program.Ask("key P"), "ok");
+    ASSERT_EQ(program.Ask("mouse move 350 200"), "ok");
+    ASSERT_EQ(program.Ask("mouse press 350 200"), "ok");
+    ASSERT_EQ(program.Ask("mouse release 350 200"), "ok");
+    ASSERT_EQ(AskUntil([&] { return program.Ask("set 1117 A"); }, "ok", 600, kLibraryPause), "ok");
+    ASSERT_EQ(program.Ask("press 1"), "ok");
+    state = LibraryField(AskUntil([&] { return program.Ask("state"); }, "\"symbolStates\":3", 600, kLibraryPause));
+    EXPECT_EQ(LibraryInt(state, "symbolStates"), 3) << state;
+
+    // A symbol needs a name to be saved.
+    ASSERT_EQ(program.Ask("cmd 6035"), "ok");
+    ASSERT_EQ(AskUntil([&] { return program.Ask("set 1117 Drawn"); }, "ok", 600, kLibraryPause), "ok");
+    ASSERT_EQ(program.Ask("press 1"), "ok");
+    AskUntil([&] { return program.Ask("state"); }, "\"Drawn\"", 600, kLibraryPause);
+    ASSERT_EQ(program.Ask("cmd 57603"), "ok");
+    state = LibraryField(AskUntil([&] { return program.Ask("state"); }, "\"modified\":false", 600, kLibraryPause));
+    EXPECT_TRUE(Contains(state, "\"modified\":false")) << state;
+
+    const std::string saved = vexdesk_e2e::ReadText(library);
+    const std::size_t block = saved.find("symbol Drawn");
+    ASSERT_NE(block, std::string::npos) << saved;
+    const std::string drawn = saved.substr(block, saved.find("\n\n", block) - block);
+    // Saving centres the border of 200 by 200 on the origin.
+    EXPECT_TRUE(Contains(drawn, "border -100 -100 200 200")) << drawn;
+    EXPECT_TRUE(Contains(drawn, "pin 200 0 100 0 A")) << drawn;
+    EXPECT_TRUE(Contains(drawn, "polyline -80 -80 20 -80 20 20")) << drawn;
+
+    ASSERT_EQ(program.Ask("cmd 57602"), "ok");  // Close
+    AskUntil([&] { return program.Ask("state"); }, "\"library\":null", 600, kLibraryPause);
+    const std::string reopened = OpenLibrary(program, library);
+    EXPECT_TRUE(Contains(reopened, "\"symbols\":[\"Resistor\",\"Gain Block\",\"Motor\",\"Drawn\"]")) << reopened;
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Export to PostScript asks the file, then the options (dialog 335); the
+// whole library goes into one .ps that ghostscript renders. Symbol
+// Properties opens from the overview only where the library may change.
+TEST(LibraryEndToEnd, ExportToPostScriptAndSymbolPropertiesFromTheOverview)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("export");
+    const fs::path library = work / "Electric.lbr";
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/Electric.lbr", library);
+    const fs::path locked = work / "Locked.lbr";
+    fs::copy_file(library, locked);
+    ASSERT_TRUE(utils::SetFileReadOnly(locked.string(), true));
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
+    ActivateLibraryFrame(program);
+    ASSERT_TRUE(Contains(OpenLibrary(program, library), "\"Resistor\""));
+
+    const auto dialogOpen = [&program](const std::string& marker) {
+        return Contains(AskUntil([&] { return program.Ask("state"); }, marker, 200, kLibraryPause), marker);
+    };
+    const auto dialogClosed = [&program](const std::string& marker) {
+        for (int i = 0; i < 200; ++i) {
+            if (!Contains(program.Ask("state"), marker))
+                return true;
+            std::this_thread::sleep_for(kLibraryPause);
+        }
+        return false;
+    };
+    ASSERT_EQ(program.Ask("file " + (work / "symbols.txt").string()), "ok");
+    ASSERT_EQ(program.Ask("cmd 6070"), "ok");
+    ASSERT_TRUE(dialogOpen("\"template\":335"));
+    EXPECT_EQ(program.Ask("check 1229 1"), "ok");
+    EXPECT_EQ(program.Ask("check 1174 1"), "ok");
+    EXPECT_EQ(program.Ask("press 1"), "ok");
+    ASSERT_TRUE(dialogClosed("\"template\":335"));
+    program.Ask("state");
+    const fs::path ps = work / "symbols.ps";
+    ASSERT_TRUE(fs::exists(ps));
+    const std::string text = vexdesk_e2e::ReadText(ps);
+    EXPECT_TRUE(text.starts_with("%!PS-Adobe-3.0\n")) << text.substr(0, 100);
+    EXPECT_TRUE(Contains(text, "(Symbol library Electric.lbr, 3 symbol\\050s\\051) show"));
+    if (!utils::FindProgramOnPath("gs").empty()) {
+        int exitCode = -1;
+        ASSERT_TRUE(utils::RunProcess({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", ps.string()},
+                                      0, utils::RunProcessWait, {}, &exitCode));
+        EXPECT_EQ(exitCode, 0);
+    }
+    // The options are kept for the next export.
+    EXPECT_TRUE(Contains(vexdesk_e2e::ReadText(folders.StoreFile()), "[Layout\\Dialogs\\LibraryExportPs]"));
+
+    // Symbol Properties from the overview; Cancel leaves the library clean.
+    // (Keys reach the program synchronously: a key that opened the dialog
+    // would answer only once it closed.) Closed dialogs leave no window
+    // active on a display without a window manager.
+    ActivateLibraryFrame(program);
+    ASSERT_EQ(program.Ask("focuspane overview"), "ok");
+    ASSERT_EQ(program.Ask("cmd 6035"), "ok");
+    ASSERT_TRUE(dialogOpen("\"template\":337"));
+    EXPECT_EQ(program.Ask("press 2"), "ok");
+    ASSERT_TRUE(dialogClosed("\"template\":337"));
+    EXPECT_TRUE(Contains(LibraryField(program.Ask("state")), "\"modified\":false"));
+
+    // Read-only: neither the command nor Enter opens it.
+    ASSERT_TRUE(Contains(OpenLibrary(program, locked), "\"readOnly\":true"));
+    ActivateLibraryFrame(program);
+    ASSERT_EQ(program.Ask("focuspane overview"), "ok");
+    EXPECT_EQ(program.Ask("cmd 6035"), "error disabled 6035");
+    EXPECT_EQ(program.Ask("key Return"), "ok");
+    EXPECT_FALSE(Contains(program.Ask("state"), "\"template\":337"));
     ASSERT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
 }
