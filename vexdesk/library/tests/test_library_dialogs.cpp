@@ -294,6 +294,33 @@ TEST(LibraryDialogs, PinDialogOkRewritesThePin)
     }
 }
 
+// Typed into the list's editor, a row reaches the pin; Enter ends the cell's
+// edit without closing the dialog.
+TEST(LibraryDialogs, PinDialogTakesTheRowsTypedIntoTheList)
+{
+    using P = CLibraryPinDlg;
+    diagram::CDSymbolPin pin = TestPin({});
+    CLibraryPinDlg dialog(&pin);
+    bool openAfterEnter = false;
+    OnDialogShown([&openAfterEnter](platform::CDialog& open) {
+        auto& pinDialog = dynamic_cast<CLibraryPinDlg&>(open);
+        Press(open, P::MultiRadio);
+        CTreeListCtrl* list = pinDialog.List();
+        list->setFocus();
+        ASSERT_TRUE(platform::test::ProcessUntil([list] { return list->Editor() != nullptr; }));
+        QTest::keyClicks(list->Editor(), "p");
+        QTest::keyClick(list->Editor(), Qt::Key_Right, Qt::ControlModifier);
+        ASSERT_TRUE(platform::test::ProcessUntil([list] { return list->Editor() != nullptr; }));
+        QTest::keyClicks(list->Editor(), "fluid");
+        QTest::keyClick(list->Editor(), Qt::Key_Return);
+        openAfterEnter = open.isVisible();
+        Press(open, platform::IDOK);
+    });
+    ASSERT_EQ(dialog.DoModal(), platform::IDOK);
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_EQ(pin.attributes, (std::vector<diagram::PinAttribute>{{"p", "fluid"}}));
+}
+
 TEST(LibraryDialogs, PinDialogRefusesQuotesEqualsAndControls)
 {
     using P = CLibraryPinDlg;
