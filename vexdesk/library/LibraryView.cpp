@@ -135,7 +135,8 @@ CLibraryView::CLibraryView()
     OnCommand(platform::cmd::EditPaste, [this] { PasteClipboard(); });
     OnUpdate(platform::cmd::EditPaste, [this](platform::CmdUI& ui) {
         const CLibraryDoc* document = GetLibraryDoc();
-        ui.Enable(document && !document->IsReadOnly() && platform::IsClipboardFormatAvailable(LibraryClipboardFormat()));
+        ui.Enable(document && !document->IsReadOnly() &&
+                  platform::IsClipboardFormatAvailable(LibraryClipboardFormat()));
     });
     OnUpdate(SymbolPropertiesCommand, [this](platform::CmdUI& ui) {
         const CLibraryDoc* document = GetLibraryDoc();
