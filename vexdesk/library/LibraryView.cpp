@@ -2,19 +2,19 @@
 
 #include "platform/ChildFrame.h"
 #include "platform/GuiServices.h"
-#include "platform/StandardCommands.h"
 #include "platform/Seams.h"
+#include "platform/StandardCommands.h"
 #include "platform/gdc/qt/QtMeasureDC.h"
 #include "platform/gdc/qt/WindowsGDC.h"
 #include "platform/gdc/styles/DiagramStyles.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
 #include "vexdesk/library/LibraryDoc.h"
-#include "vexdesk/library/LibraryOverview.h"
 #include "vexdesk/library/LibraryExportOptionsDlg.h"
+#include "vexdesk/library/LibraryOverview.h"
 #include "vexdesk/library/LibraryPropertiesDlg.h"
 #include "vexdesk/library/core/LibraryClipboard.h"
 #include "vexdesk/library/core/LibraryDisplay.h"
-#include "utils/MessageSink.h"
-#include "utils/StringUtils.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/ui/CSDialog.h"
 #include "vexdesk/ui/DialogHelpers.h"
@@ -22,8 +22,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolTip>
 
