@@ -54,6 +54,8 @@ TEST(SymbolFields, RefusalsByBan)
     }
 }
 
+using Attributes = std::vector<diagram::PinAttribute>;
+
 diagram::CDSymbolPin FieldsPinWith(std::vector<diagram::PinAttribute> attributes)
 {
     diagram::CDSymbolPin pin;
@@ -66,7 +68,6 @@ diagram::CDSymbolPin FieldsPinWith(std::vector<diagram::PinAttribute> attributes
 
 TEST(SymbolFields, PinDialogOpensSingleOrMultiAndOkRewritesTheAttributes)
 {
-    using Attributes = std::vector<diagram::PinAttribute>;
     struct Case {
         const char* what;
         Attributes before;
@@ -106,7 +107,6 @@ TEST(SymbolFields, PinDialogOpensSingleOrMultiAndOkRewritesTheAttributes)
 
 TEST(SymbolFields, PinDialogEditsTakenOnOk)
 {
-    using Attributes = std::vector<diagram::PinAttribute>;
     struct Case {
         const char* what;
         PinDialogData data;
