@@ -65,8 +65,8 @@ bool CLibraryPinDlg::IsSingle() const
 bool CLibraryPinDlg::OnInitDialog()
 {
     m_list = new CTreeListCtrl(this);
-    m_list->CreateFromPlaceholder(GetDlgItem(DomainList), TLS_HEADER | TLS_APPENDROWS | TLS_EDITCOLUMN1 | TLS_EDITCOLUMN0,
-                                  ListLayoutKey);
+    m_list->CreateFromPlaceholder(GetDlgItem(DomainList),
+                                  TLS_HEADER | TLS_APPENDROWS | TLS_EDITCOLUMN1 | TLS_EDITCOLUMN0, ListLayoutKey);
     ReplaceControl(DomainList, m_list);
     m_list->AddColumnRelative(utils::LoadStringResource(kComponentTitle), 0.5);
     m_list->AddColumnRelative("Domain", 0);

@@ -2,21 +2,21 @@
 
 #include "platform/ChildFrame.h"
 #include "platform/GuiServices.h"
-#include "platform/StandardCommands.h"
 #include "platform/Seams.h"
+#include "platform/StandardCommands.h"
 #include "platform/gdc/qt/QtMeasureDC.h"
 #include "platform/gdc/qt/WindowsGDC.h"
 #include "platform/gdc/styles/DiagramStyles.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
 #include "vexdesk/library/LibraryDoc.h"
-#include "vexdesk/library/LibraryOverview.h"
 #include "vexdesk/library/LibraryExportOptionsDlg.h"
+#include "vexdesk/library/LibraryOverview.h"
 #include "vexdesk/library/LibraryPinDlg.h"
 #include "vexdesk/library/LibraryPropertiesDlg.h"
 #include "vexdesk/library/LibraryTextProperties.h"
 #include "vexdesk/library/core/LibraryClipboard.h"
 #include "vexdesk/library/core/LibraryDisplay.h"
-#include "utils/MessageSink.h"
-#include "utils/StringUtils.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/ui/CSDialog.h"
 #include "vexdesk/ui/DialogHelpers.h"
@@ -25,8 +25,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -174,7 +174,8 @@ CLibraryView::CLibraryView()
     OnCommand(platform::cmd::EditPaste, [this] { PasteClipboard(); });
     OnUpdate(platform::cmd::EditPaste, [this](platform::CmdUI& ui) {
         const CLibraryDoc* document = GetLibraryDoc();
-        ui.Enable(document && !document->IsReadOnly() && platform::IsClipboardFormatAvailable(LibraryClipboardFormat()));
+        ui.Enable(document && !document->IsReadOnly() &&
+                  platform::IsClipboardFormatAvailable(LibraryClipboardFormat()));
     });
     OnUpdate(SymbolPropertiesCommand, [this](platform::CmdUI& ui) {
         const CLibraryDoc* document = GetLibraryDoc();

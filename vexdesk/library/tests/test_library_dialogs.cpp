@@ -50,7 +50,7 @@ using platform::test::ScriptedBoxes;
 
 // Runs the action on the modal dialog once one shows; the dialog is
 // rejected afterwards when the action left it open, so a test never hangs.
-void OnDialogShown(std::function<void(platform::CDialog&)> action)
+void DlgWhenShown(std::function<void(platform::CDialog&)> action)
 {
     QTimer::singleShot(0, [action] {
         ASSERT_TRUE(platform::test::ProcessUntil([] { return QApplication::activeModalWidget() != nullptr; }));
@@ -62,25 +62,25 @@ void OnDialogShown(std::function<void(platform::CDialog&)> action)
     });
 }
 
-void SetEdit(platform::CDialogForm& form, int id, const std::string& text)
+void DlgSetEdit(platform::CDialogForm& form, int id, const std::string& text)
 {
     auto* edit = qobject_cast<QLineEdit*>(form.GetDlgItem(id));
     ASSERT_NE(edit, nullptr) << id;
     edit->setText(QString::fromStdString(text));
 }
 
-std::string EditText(platform::CDialogForm& form, int id)
+std::string DlgEditText(platform::CDialogForm& form, int id)
 {
     const auto* edit = qobject_cast<QLineEdit*>(form.GetDlgItem(id));
     return edit ? edit->text().toStdString() : "<no edit>";
 }
 
-void Press(platform::CDialogForm& form, int id)
+void DlgPress(platform::CDialogForm& form, int id)
 {
     qobject_cast<QAbstractButton*>(form.GetDlgItem(id))->click();
 }
 
-bool Checked(platform::CDialogForm& form, int id)
+bool DlgChecked(platform::CDialogForm& form, int id)
 {
     return qobject_cast<QAbstractButton*>(form.GetDlgItem(id))->isChecked();
 }
@@ -94,16 +94,16 @@ TEST(LibraryDialogs, SymbolPropertiesShowsAndTakesTheFiveTexts)
     dialog.m_type = "@sub";
     dialog.m_description = "a \"quoted\" word";
     dialog.m_dimension = "V";
-    OnDialogShown([](platform::CDialog& open) {
+    DlgWhenShown([](platform::CDialog& open) {
         using D = CLibraryPropertiesDlg;
-        EXPECT_EQ(EditText(open, D::SymbolEdit), "Grüße");
-        EXPECT_EQ(EditText(open, D::ShortcutEdit), "G");
-        EXPECT_EQ(EditText(open, D::TypeEdit), "@sub");
-        EXPECT_EQ(EditText(open, D::DescriptionEdit), "a \"quoted\" word");
-        EXPECT_EQ(EditText(open, D::DimensionEdit), "V");
-        SetEdit(open, D::SymbolEdit, "Resistor 2");
-        SetEdit(open, D::DimensionEdit, "Ohm");
-        Press(open, platform::IDOK);
+        EXPECT_EQ(DlgEditText(open, D::SymbolEdit), "Grüße");
+        EXPECT_EQ(DlgEditText(open, D::ShortcutEdit), "G");
+        EXPECT_EQ(DlgEditText(open, D::TypeEdit), "@sub");
+        EXPECT_EQ(DlgEditText(open, D::DescriptionEdit), "a \"quoted\" word");
+        EXPECT_EQ(DlgEditText(open, D::DimensionEdit), "V");
+        DlgSetEdit(open, D::SymbolEdit, "Resistor 2");
+        DlgSetEdit(open, D::DimensionEdit, "Ohm");
+        DlgPress(open, platform::IDOK);
     });
     ASSERT_EQ(dialog.DoModal(), platform::IDOK);
     EXPECT_EQ(dialog.m_symbolName, "Resistor 2");
@@ -144,13 +144,13 @@ TEST(LibraryDialogs, RefusedTextsKeepTheDialogOpen)
         ScriptedBoxes boxes;
         bool stayedOpen = false;
         bool focused = false;
-        OnDialogShown([&](platform::CDialog& open) {
-            SetEdit(open, c.id, c.text);
-            Press(open, platform::IDOK);
+        DlgWhenShown([&](platform::CDialog& open) {
+            DlgSetEdit(open, c.id, c.text);
+            DlgPress(open, platform::IDOK);
             stayedOpen = open.isVisible();
             focused = open.FailedControl() == open.GetDlgItem(c.id);
-            SetEdit(open, c.id, "fine");
-            Press(open, platform::IDOK);
+            DlgSetEdit(open, c.id, "fine");
+            DlgPress(open, platform::IDOK);
         });
         ASSERT_EQ(dialog->DoModal(), platform::IDOK);
         EXPECT_TRUE(stayedOpen);
@@ -167,14 +167,14 @@ TEST(LibraryDialogs, TextPropertiesRuleFollowsTheRadioButtons)
         EXPECT_EQ(dialog.windowTitle(), "Text Properties");
         dialog.m_text = "text";
         dialog.m_rotation = rule;
-        OnDialogShown([rule](platform::CDialog& open) {
+        DlgWhenShown([rule](platform::CDialog& open) {
             using T = CLibraryTextProperties;
-            EXPECT_EQ(EditText(open, T::TextEdit), "text");
-            EXPECT_EQ(Checked(open, T::RotatesRadio), rule == 0);
-            EXPECT_EQ(Checked(open, T::KeepsRadio), rule == 1);
-            Press(open, rule == 0 ? T::KeepsRadio : T::RotatesRadio);
-            SetEdit(open, T::TextEdit, "it's");
-            Press(open, platform::IDOK);
+            EXPECT_EQ(DlgEditText(open, T::TextEdit), "text");
+            EXPECT_EQ(DlgChecked(open, T::RotatesRadio), rule == 0);
+            EXPECT_EQ(DlgChecked(open, T::KeepsRadio), rule == 1);
+            DlgPress(open, rule == 0 ? T::KeepsRadio : T::RotatesRadio);
+            DlgSetEdit(open, T::TextEdit, "it's");
+            DlgPress(open, platform::IDOK);
         });
         ASSERT_EQ(dialog.DoModal(), platform::IDOK);
         EXPECT_EQ(dialog.m_rotation, 1 - rule);
@@ -183,7 +183,7 @@ TEST(LibraryDialogs, TextPropertiesRuleFollowsTheRadioButtons)
 }
 
 // Pin A from (-100, 0) to the body at (0, 0).
-diagram::CDSymbolPin TestPin(std::vector<diagram::PinAttribute> attributes)
+diagram::CDSymbolPin DlgTestPin(std::vector<diagram::PinAttribute> attributes)
 {
     diagram::CDSymbolPin pin;
     EXPECT_TRUE(pin.Read({"pin", "-100", "0", "0", "0", "A"}));
@@ -191,7 +191,7 @@ diagram::CDSymbolPin TestPin(std::vector<diagram::PinAttribute> attributes)
     return pin;
 }
 
-std::vector<std::pair<std::string, std::string>> ListTexts(CLibraryPinDlg& dialog)
+std::vector<std::pair<std::string, std::string>> DlgListTexts(CLibraryPinDlg& dialog)
 {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const CTreeListItem* row = dialog.List()->GetRootItem()->firstChild; row; row = row->next)
@@ -216,14 +216,14 @@ TEST(LibraryDialogs, PinDialogShowsSingleOrMultiWithTheRightControls)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.domain);
-        diagram::CDSymbolPin pin = TestPin(c.attributes);
+        diagram::CDSymbolPin pin = DlgTestPin(c.attributes);
         CLibraryPinDlg dialog(&pin);
         EXPECT_EQ(dialog.windowTitle(), "Pin Properties");
-        OnDialogShown([&c](platform::CDialog& open) {
+        DlgWhenShown([&c](platform::CDialog& open) {
             auto& pinDialog = dynamic_cast<CLibraryPinDlg&>(open);
-            EXPECT_EQ(EditText(open, P::NameEdit), "A");
-            EXPECT_EQ(Checked(open, P::SingleRadio), c.single);
-            EXPECT_EQ(Checked(open, P::MultiRadio), !c.single);
+            EXPECT_EQ(DlgEditText(open, P::NameEdit), "A");
+            EXPECT_EQ(DlgChecked(open, P::SingleRadio), c.single);
+            EXPECT_EQ(DlgChecked(open, P::MultiRadio), !c.single);
             auto* combo = qobject_cast<QComboBox*>(open.GetDlgItem(P::DomainCombo));
             EXPECT_EQ(combo->currentText().toStdString(), c.domain);
             ASSERT_EQ(combo->count(), 7);
@@ -232,12 +232,12 @@ TEST(LibraryDialogs, PinDialogShowsSingleOrMultiWithTheRightControls)
             EXPECT_EQ(combo->isVisible(), c.single);
             EXPECT_EQ(open.GetDlgItem(P::DomainLabel)->isVisible(), c.single);
             EXPECT_EQ(pinDialog.List()->isVisible(), !c.single);
-            EXPECT_EQ(ListTexts(pinDialog), c.rows);
+            EXPECT_EQ(DlgListTexts(pinDialog), c.rows);
             // Either radio button shows its own controls.
-            Press(open, c.single ? P::MultiRadio : P::SingleRadio);
+            DlgPress(open, c.single ? P::MultiRadio : P::SingleRadio);
             EXPECT_EQ(combo->isVisible(), !c.single);
             EXPECT_EQ(pinDialog.List()->isVisible(), c.single);
-            Press(open, platform::IDCANCEL);
+            DlgPress(open, platform::IDCANCEL);
         });
         EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
         EXPECT_EQ(pin.attributes, c.attributes);
@@ -266,12 +266,12 @@ TEST(LibraryDialogs, PinDialogOkRewritesThePin)
          {{"", "pneumatic"}}},
         {"multi with an empty list removes every attribute",
          {{"", "electric"}},
-         [](CLibraryPinDlg& open) { Press(open, P::MultiRadio); },
+         [](CLibraryPinDlg& open) { DlgPress(open, P::MultiRadio); },
          {}},
         {"rows become attributes, those without a component skipped",
          {{"", "electric"}},
          [](CLibraryPinDlg& open) {
-             Press(open, P::MultiRadio);
+             DlgPress(open, P::MultiRadio);
              open.List()->AppendItem(TreeListNewItem("p", "fluid"));
              open.List()->AppendItem(TreeListNewItem("", "electric"));
              open.List()->AppendItem(TreeListNewItem("T", "thermal"));
@@ -280,18 +280,45 @@ TEST(LibraryDialogs, PinDialogOkRewritesThePin)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        diagram::CDSymbolPin pin = TestPin(c.before);
+        diagram::CDSymbolPin pin = DlgTestPin(c.before);
         CLibraryPinDlg dialog(&pin);
-        OnDialogShown([&c](platform::CDialog& open) {
-            SetEdit(open, P::NameEdit, "in 1");
+        DlgWhenShown([&c](platform::CDialog& open) {
+            DlgSetEdit(open, P::NameEdit, "in 1");
             c.edit(dynamic_cast<CLibraryPinDlg&>(open));
-            Press(open, platform::IDOK);
+            DlgPress(open, platform::IDOK);
         });
         ASSERT_EQ(dialog.DoModal(), platform::IDOK);
         EXPECT_EQ(pin.name, "in 1");
         EXPECT_EQ(pin.attributes, c.after);
         EXPECT_EQ(pin.connection, (diagram::Point{-100, 0}));
     }
+}
+
+// Typed into the list's editor, a row reaches the pin; Enter ends the cell's
+// edit without closing the dialog.
+TEST(LibraryDialogs, PinDialogTakesTheRowsTypedIntoTheList)
+{
+    using P = CLibraryPinDlg;
+    diagram::CDSymbolPin pin = DlgTestPin({});
+    CLibraryPinDlg dialog(&pin);
+    bool openAfterEnter = false;
+    DlgWhenShown([&openAfterEnter](platform::CDialog& open) {
+        auto& pinDialog = dynamic_cast<CLibraryPinDlg&>(open);
+        DlgPress(open, P::MultiRadio);
+        CTreeListCtrl* list = pinDialog.List();
+        list->setFocus();
+        ASSERT_TRUE(platform::test::ProcessUntil([list] { return list->Editor() != nullptr; }));
+        QTest::keyClicks(list->Editor(), "p");
+        QTest::keyClick(list->Editor(), Qt::Key_Right, Qt::ControlModifier);
+        ASSERT_TRUE(platform::test::ProcessUntil([list] { return list->Editor() != nullptr; }));
+        QTest::keyClicks(list->Editor(), "fluid");
+        QTest::keyClick(list->Editor(), Qt::Key_Return);
+        openAfterEnter = open.isVisible();
+        DlgPress(open, platform::IDOK);
+    });
+    ASSERT_EQ(dialog.DoModal(), platform::IDOK);
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_EQ(pin.attributes, (std::vector<diagram::PinAttribute>{{"p", "fluid"}}));
 }
 
 TEST(LibraryDialogs, PinDialogRefusesQuotesEqualsAndControls)
@@ -315,26 +342,27 @@ TEST(LibraryDialogs, PinDialogRefusesQuotesEqualsAndControls)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        diagram::CDSymbolPin pin = TestPin({{"", "electric"}});
+        diagram::CDSymbolPin pin = DlgTestPin({{"", "electric"}});
         CLibraryPinDlg dialog(&pin);
         ScriptedBoxes boxes;
         bool stayedOpen = false;
         QWidget* failed = nullptr;
         QWidget* expected = nullptr;
-        OnDialogShown([&](platform::CDialog& open) {
+        DlgWhenShown([&](platform::CDialog& open) {
             auto& pinDialog = dynamic_cast<CLibraryPinDlg&>(open);
-            SetEdit(open, P::NameEdit, c.name);
+            DlgSetEdit(open, P::NameEdit, c.name);
             if (!c.domain.empty()) {
-                qobject_cast<QComboBox*>(open.GetDlgItem(P::DomainCombo))->setEditText(QString::fromStdString(c.domain));
+                auto* combo = qobject_cast<QComboBox*>(open.GetDlgItem(P::DomainCombo));
+                combo->setEditText(QString::fromStdString(c.domain));
             } else {
-                Press(open, P::MultiRadio);
+                DlgPress(open, P::MultiRadio);
                 pinDialog.List()->AppendItem(TreeListNewItem(c.row.first, c.row.second.c_str()));
             }
-            Press(open, platform::IDOK);
+            DlgPress(open, platform::IDOK);
             stayedOpen = open.isVisible();
             failed = open.FailedControl();
             expected = open.GetDlgItem(c.failedControl);
-            Press(open, platform::IDCANCEL);
+            DlgPress(open, platform::IDCANCEL);
         });
         EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
         EXPECT_TRUE(stayedOpen);
@@ -393,7 +421,8 @@ TEST_F(LibraryEditorCommandsTest, SymbolPropertiesOpensOnlyWhereTheLibraryMayCha
     const std::pair<const char*, Gesture> gestures[] = {
         {"Enter", [](CLibraryOverview& overview) { QTest::keyClick(&overview, Qt::Key_Return); }},
         {"keypad Enter", [](CLibraryOverview& overview) { QTest::keyClick(&overview, Qt::Key_Enter); }},
-        {"double click", [](CLibraryOverview& overview) { QTest::mouseDClick(&overview, Qt::LeftButton, {}, {20, 10}); }},
+        {"double click",
+         [](CLibraryOverview& overview) { QTest::mouseDClick(&overview, Qt::LeftButton, {}, {20, 10}); }},
         {"command", [](CLibraryOverview& overview) { overview.ExecuteCommand(CLibraryView::SymbolPropertiesCommand); }},
     };
     for (const bool readOnly : {true, false}) {
@@ -411,8 +440,8 @@ TEST_F(LibraryEditorCommandsTest, SymbolPropertiesOpensOnlyWhereTheLibraryMayCha
                 if (!dialog || !dialog->isVisible())
                     return;
                 ++shown;
-                SetEdit(*dialog, CLibraryPropertiesDlg::SymbolEdit, "B");
-                Press(*dialog, platform::IDOK);
+                DlgSetEdit(*dialog, CLibraryPropertiesDlg::SymbolEdit, "B");
+                DlgPress(*dialog, platform::IDOK);
             });
             watch.start(1);
             gesture(*overview);
@@ -434,16 +463,16 @@ TEST_F(LibraryEditorCommandsTest, CancelPushesNoUndoStateAndOkPushesOneEvenUncha
     CLibraryDoc* document = OpenLibrary(false);
     ASSERT_NE(document, nullptr);
     CLibraryView* view = Frame()->Editor();
-    OnDialogShown([](platform::CDialog& open) {
-        SetEdit(open, CLibraryPropertiesDlg::SymbolEdit, "changed");
-        Press(open, platform::IDCANCEL);
+    DlgWhenShown([](platform::CDialog& open) {
+        DlgSetEdit(open, CLibraryPropertiesDlg::SymbolEdit, "changed");
+        DlgPress(open, platform::IDCANCEL);
     });
     view->ShowSymbolProperties();
     EXPECT_FALSE(document->CanUndoSymbol(0));
     EXPECT_EQ(document->GetSymbol(0)->GetName(), "A");
     EXPECT_FALSE(document->IsModified());
 
-    OnDialogShown([](platform::CDialog& open) { Press(open, platform::IDOK); });
+    DlgWhenShown([](platform::CDialog& open) { DlgPress(open, platform::IDOK); });
     view->ShowSymbolProperties();
     EXPECT_TRUE(document->CanUndoSymbol(0));
     EXPECT_EQ(document->GetSymbol(0)->GetName(), "A");
@@ -556,12 +585,12 @@ TEST_F(LibraryEditorCommandsTest, ExportAsksTheFileThenTheOptionsAndKeepsThem)
     // The options cancelled: nothing written, the stored options stay.
     answer = Path("out.txt");
     bool shown = false;
-    OnDialogShown([&shown](platform::CDialog& open) {
+    DlgWhenShown([&shown](platform::CDialog& open) {
         shown = true;
-        EXPECT_TRUE(Checked(open, E::CurrentSymbolRadio));
-        EXPECT_EQ(EditText(open, E::ScaleEdit), "50");
-        Press(open, E::WholeLibraryRadio);
-        Press(open, platform::IDCANCEL);
+        EXPECT_TRUE(DlgChecked(open, E::CurrentSymbolRadio));
+        EXPECT_EQ(DlgEditText(open, E::ScaleEdit), "50");
+        DlgPress(open, E::WholeLibraryRadio);
+        DlgPress(open, platform::IDCANCEL);
     });
     view->ExportPostScript();
     EXPECT_TRUE(shown);
@@ -571,14 +600,14 @@ TEST_F(LibraryEditorCommandsTest, ExportAsksTheFileThenTheOptionsAndKeepsThem)
 
     // A scale of 0 is refused; the whole library goes to out.ps.
     ScriptedBoxes boxes;
-    OnDialogShown([](platform::CDialog& open) {
-        Press(open, E::WholeLibraryRadio);
-        Press(open, E::GridCheck);
-        SetEdit(open, E::ScaleEdit, "0");
-        Press(open, platform::IDOK);
+    DlgWhenShown([](platform::CDialog& open) {
+        DlgPress(open, E::WholeLibraryRadio);
+        DlgPress(open, E::GridCheck);
+        DlgSetEdit(open, E::ScaleEdit, "0");
+        DlgPress(open, platform::IDOK);
         EXPECT_TRUE(open.isVisible());
-        SetEdit(open, E::ScaleEdit, "120");
-        Press(open, platform::IDOK);
+        DlgSetEdit(open, E::ScaleEdit, "120");
+        DlgPress(open, platform::IDOK);
     });
     view->ExportPostScript();
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"Please enter a scale between 1 and 1000 %."});
@@ -600,11 +629,11 @@ TEST_F(LibraryEditorCommandsTest, AHugeSymbolIsExportedWithoutItsGridAndTheStatu
     ITextServices* before = SetTextServices(&services);
     const platform::FileDialogSeam previous =
         platform::SetFileDialogSeam([this](const platform::FileDialogRequest&) { return Path("huge.eps"); });
-    OnDialogShown([](platform::CDialog& open) {
-        Press(open, CLibraryExportOptionsDlg::CurrentSymbolRadio);
-        if (!Checked(open, CLibraryExportOptionsDlg::GridCheck))
-            Press(open, CLibraryExportOptionsDlg::GridCheck);
-        Press(open, platform::IDOK);
+    DlgWhenShown([](platform::CDialog& open) {
+        DlgPress(open, CLibraryExportOptionsDlg::CurrentSymbolRadio);
+        if (!DlgChecked(open, CLibraryExportOptionsDlg::GridCheck))
+            DlgPress(open, CLibraryExportOptionsDlg::GridCheck);
+        DlgPress(open, platform::IDOK);
     });
     Frame()->Overview()->ExecuteCommand(CLibraryView::ExportPostScriptCommand);
     platform::SetFileDialogSeam(previous);

@@ -24,15 +24,15 @@ diagram::CDSymbol* ClipSymbol(const std::string& body)
     return symbol;
 }
 
-struct OwnedSymbol {
-    explicit OwnedSymbol(const std::string& body) : symbol(ClipSymbol(body)) {}
-    ~OwnedSymbol() { delete symbol; }
+struct ClipOwnedSymbol {
+    explicit ClipOwnedSymbol(const std::string& body) : symbol(ClipSymbol(body)) {}
+    ~ClipOwnedSymbol() { delete symbol; }
     diagram::CDSymbol* symbol;
 };
 
 TEST(LibraryClipboard, CopyWritesThePinOrThePrimitivesInSymbolOrder)
 {
-    OwnedSymbol s("pin -200 0 -100 0 \"in 1\" electric\nline 0 0 100 0\nrect 0 0 50 50\ncircle 0 0 20");
+    ClipOwnedSymbol s("pin -200 0 -100 0 \"in 1\" electric\nline 0 0 100 0\nrect 0 0 50 50\ncircle 0 0 20");
     auto& primitives = s.symbol->GetPrimitives();
     ASSERT_EQ(primitives.size(), 3u);
     std::set<diagram::CDDrawingPrimitive*> selection{primitives[2].get(), primitives[0].get()};
@@ -74,7 +74,7 @@ TEST(LibraryClipboard, PasteOfTextsTable)
 
 TEST(LibraryClipboard, ACopiedPinPastesAtItsPlaceWithItsNameAndNoDomains)
 {
-    OwnedSymbol s("pin -200 0 -100 0 \"in 1\" p=fluid T=thermal\nline 0 0 100 0");
+    ClipOwnedSymbol s("pin -200 0 -100 0 \"in 1\" p=fluid T=thermal\nline 0 0 100 0");
     const diagram::CDSymbolPin original = s.symbol->GetPins()[0];
     const std::string text = LibraryClipboardText(*s.symbol, {}, &s.symbol->GetPins()[0]);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
@@ -94,13 +94,13 @@ TEST(LibraryClipboard, ACopiedPinPastesAtItsPlaceWithItsNameAndNoDomains)
 
 TEST(LibraryClipboard, PastedPrimitivesKeepTheirPlaceAndBecomeTheSelection)
 {
-    OwnedSymbol source("line 10 20 110 20\ncircle 0 0 30");
+    ClipOwnedSymbol source("line 10 20 110 20\ncircle 0 0 30");
     std::set<diagram::CDDrawingPrimitive*> all;
     for (const auto& primitive : source.symbol->GetPrimitives())
         all.insert(primitive.get());
     const std::string text = LibraryClipboardText(*source.symbol, all, nullptr);
 
-    OwnedSymbol target("pin -200 0 -100 0 A electric\nrect 0 0 50 50");
+    ClipOwnedSymbol target("pin -200 0 -100 0 A electric\nrect 0 0 50 50");
     std::set<diagram::CDDrawingPrimitive*> selection{target.symbol->GetPrimitives()[0].get()};
     diagram::CDSymbolPin* selectedPin = &target.symbol->GetPins()[0];
     ApplyLibraryPaste(ParseLibraryPaste(text), *target.symbol, selection, selectedPin);

@@ -362,6 +362,22 @@ TEST_F(LibraryExportFiles, PerSymbolFilesHaveNoMarginAndNoShowpage)
     ExpectRenders(Path("named.eps"));
 }
 
+// A symbol of the largest border the reader keeps, among small ones: the
+// pages are laid out and written at once, its grid left out and named.
+TEST_F(LibraryExportFiles, AHugeSymbolOnThePagesLeavesOutOnlyItsGrid)
+{
+    const ExportSymbols symbols(std::string(kBridge) +
+                                "symbol Huge\nborder -1000000000 -1000000000 2000000000 2000000000\n\n");
+    SymbolExportOptions options;
+    options.grid = 1;
+    const ExportOutcome outcome =
+        ExportPostScript(Path("huge.ps"), "bridge", symbols.List(), -1, options, m_measure, "15/12/2026");
+    EXPECT_EQ(outcome.withoutGrid, std::vector<std::string>{"Huge"});
+    EXPECT_NE(ExportFileText(Path("huge.ps")).find("(Symbol library bridge.lbr, 4 symbol\\050s\\051) show"),
+              std::string::npos);
+    ExpectRenders(Path("huge.ps"));
+}
+
 TEST_F(LibraryExportFiles, AFileThatCannotBeWrittenIsReportedAndLeavesNothing)
 {
     const ExportSymbols symbols(kBridge);

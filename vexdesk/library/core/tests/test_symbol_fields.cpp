@@ -54,7 +54,9 @@ TEST(SymbolFields, RefusalsByBan)
     }
 }
 
-diagram::CDSymbolPin PinWith(std::vector<diagram::PinAttribute> attributes)
+using Attributes = std::vector<diagram::PinAttribute>;
+
+diagram::CDSymbolPin FieldsPinWith(std::vector<diagram::PinAttribute> attributes)
 {
     diagram::CDSymbolPin pin;
     pin.name = "A";
@@ -66,7 +68,6 @@ diagram::CDSymbolPin PinWith(std::vector<diagram::PinAttribute> attributes)
 
 TEST(SymbolFields, PinDialogOpensSingleOrMultiAndOkRewritesTheAttributes)
 {
-    using Attributes = std::vector<diagram::PinAttribute>;
     struct Case {
         const char* what;
         Attributes before;
@@ -89,7 +90,7 @@ TEST(SymbolFields, PinDialogOpensSingleOrMultiAndOkRewritesTheAttributes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        diagram::CDSymbolPin pin = PinWith(c.before);
+        diagram::CDSymbolPin pin = FieldsPinWith(c.before);
         const PinDialogData data = PinDialogFromPin(pin);
         EXPECT_EQ(data.name, "A");
         EXPECT_EQ(data.single, c.single);
@@ -106,7 +107,6 @@ TEST(SymbolFields, PinDialogOpensSingleOrMultiAndOkRewritesTheAttributes)
 
 TEST(SymbolFields, PinDialogEditsTakenOnOk)
 {
-    using Attributes = std::vector<diagram::PinAttribute>;
     struct Case {
         const char* what;
         PinDialogData data;
@@ -121,7 +121,7 @@ TEST(SymbolFields, PinDialogEditsTakenOnOk)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        diagram::CDSymbolPin pin = PinWith({{"x", "generic"}, {"y", "generic"}});
+        diagram::CDSymbolPin pin = FieldsPinWith({{"x", "generic"}, {"y", "generic"}});
         ApplyPinDialog(c.data, pin);
         EXPECT_EQ(pin.name, "B");
         EXPECT_EQ(pin.attributes, c.after);
@@ -176,7 +176,7 @@ TEST(SymbolFields, TakenPinValuesSurviveTheLibraryFile)
     for (const PinDialogData& data : accepted) {
         SCOPED_TRACE(data.name);
         ASSERT_EQ(CheckPinDialog(data).field, PinFieldProblem::None);
-        diagram::CDSymbolPin pin = PinWith({});
+        diagram::CDSymbolPin pin = FieldsPinWith({});
         ApplyPinDialog(data, pin);
         std::ostringstream line;
         pin.Write(line);
