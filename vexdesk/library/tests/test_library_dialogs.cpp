@@ -568,6 +568,7 @@ TEST_F(LibraryEditorCommandsTest, ExportAsksTheFileThenTheOptionsAndKeepsThem)
     CLibraryView* view = Frame()->Editor();
     utils::WriteRegistryDword(library::ExportOptionsKey, "Scale", 50);
     utils::WriteRegistryDword(library::ExportOptionsKey, "Mode", 0);
+    utils::WriteRegistryDword(library::ExportOptionsKey, "Grid", 0);
     std::vector<platform::FileDialogRequest> asked;
     std::string answer;
     const platform::FileDialogSeam previous = platform::SetFileDialogSeam([&](const platform::FileDialogRequest& r) {
