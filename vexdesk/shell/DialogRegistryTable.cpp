@@ -23,6 +23,7 @@
 #include "vexdesk/results/OperatorFunctionsDlg.h"
 #include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/BatchProcessor.h"
+#include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/FileNew.h"
 #include "vexdesk/shell/MessageDetailsDlg.h"
 #include "vexdesk/shell/PrefsSheet.h"
@@ -113,7 +114,7 @@ std::vector<DialogRegistration> RegTable()
         {"CFileNewDlg", IDD_FILE_NEW, "IDD_FILE_NEW", [] { return RegMake<CFileNewDlg>(); }},
         {"CBatchProcessor", IDD_BATCH_PROCESSOR, "IDD_BATCH_PROCESSOR", [] { return RegMake<CBatchProcessor>(CBatchProcessor::Environment{}); }},
         {"CProjectExportDlg", IDD_PROJECT_EXPORT, "IDD_PROJECT_EXPORT", [] { return RegMake<CProjectExportDlg>(); }},
-        {"CPrefsSheet", 0, "IDD_PREFERENCES", [] { return RegMake<CPrefsSheet>(); }},
+        {"CPrefsSheet", 0, "IDD_PREFERENCES", [] { auto instance = RegMake<CPrefsSheet>(); static_cast<CPrefsSheet&>(*instance.dialog).Fill(ReadOptionsValues(GetProgramDir())); return instance; }},
         {"CPrefsEditorPage", 364, "IDD_PREFS_EDITOR", [] { return RegMake<CPrefsEditorPage>(); }},
         {"CPrefsPlotPage", 367, "IDD_PREFS_PLOT", [] { return RegMake<CPrefsPlotPage>(); }},
         {"CPrefsDiagramPage", 362, "IDD_PREFS_DIAGRAM", [] { return RegMake<CPrefsDiagramPage>(); }},

@@ -155,7 +155,8 @@ TEST(BugReport, ReportHoldsTheFactsButNoProxyCredentials)
     ReportFolders folders;
     const std::string solverKey = std::string(vexdesk::ProgramKey) + "\\Settings\\Solver";
     utils::WriteRegistryString(solverKey + "\\Proxy", "Password", "pw-3xQ9");
-    utils::WriteRegistryString(solverKey + "\\Proxy", "UserName", "user-7Lm2");
+    // Hand-edited as a number, the user name is still left out.
+    utils::WriteRegistryDword(solverKey + "\\Proxy", "UserName", 0x5eC2e7u);
     utils::WriteRegistryString(solverKey, "Address", "host&co:3000");
     utils::WriteRegistryDword(solverKey, "Type", 2);
     vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, "4.0.1");
@@ -164,7 +165,9 @@ TEST(BugReport, ReportHoldsTheFactsButNoProxyCredentials)
     EXPECT_EQ(path, folders.data + "/BugReport.html");
     const std::string report = ReadAll(path);
     EXPECT_EQ(report.find("pw-3xQ9"), std::string::npos);
-    EXPECT_EQ(report.find("user-7Lm2"), std::string::npos);
+    EXPECT_EQ(report.find("5ec2e7"), std::string::npos);
+    EXPECT_NE(report.find("&quot;Password&quot;=&quot;&quot;"), std::string::npos);
+    EXPECT_NE(report.find("&quot;UserName&quot;=&quot;&quot;"), std::string::npos);
     EXPECT_NE(report.find("MORVEX Solver v4 &lt;beta&gt;"), std::string::npos) << report;
     EXPECT_NE(report.find("host&amp;co:3000"), std::string::npos);
     EXPECT_NE(report.find(">local<"), std::string::npos);
