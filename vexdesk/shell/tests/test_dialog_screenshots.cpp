@@ -2,6 +2,7 @@
 
 #include "ShellTestSupport.h"
 #include "platform/Dialog.h"
+#include "vexdesk/ui/TreeListCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,8 @@ constexpr int kCombo = 1002;
 constexpr int kList = 1003;
 constexpr int kCheck = 1004;
 constexpr int kButton = 1005;
+constexpr int kTreeList = 1006;
+constexpr int kTree = 1007;
 
 // What the test dialog held when the tool let it go.
 struct ShotRecord {
@@ -38,6 +43,12 @@ struct ShotRecord {
     bool editEnabled = true;
     int clicks = 0;
     QSize size;
+    // "text,text*" per tree-list row, * when checked; the selected row.
+    std::vector<std::string> rows;
+    int selectedRow = -1;
+    // The tree as "parent/child" paths; its current item.
+    std::vector<std::string> nodes;
+    std::string currentNode;
 };
 
 class CShotTestDlg : public platform::CDialog {
@@ -61,6 +72,22 @@ public:
         record.editEnabled = GetDlgItem(kEdit)->isEnabled();
         record.clicks = m_clicks;
         record.size = size();
+        const vexdesk::CTreeListModel& model = static_cast<vexdesk::CTreeListCtrl*>(GetDlgItem(kTreeList))->Model();
+        for (int i = 0; i < model.GetItemCount(); ++i) {
+            const vexdesk::CTreeListItem* row = model.GetItemByIndex(i);
+            std::string texts;
+            for (const std::string& text : row->texts)
+                texts += (texts.empty() ? "" : ",") + text;
+            record.rows.push_back(texts + (row->checked ? "*" : ""));
+            if (row == model.GetSelectedItem())
+                record.selectedRow = i;
+        }
+        auto* tree = static_cast<QTreeWidget*>(GetDlgItem(kTree));
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            record.nodes.push_back(((*it)->parent() ? (*it)->parent()->text(0).toStdString() + "/" : std::string()) +
+                                   (*it)->text(0).toStdString());
+        if (tree->currentItem())
+            record.currentNode = tree->currentItem()->text(0).toStdString();
         m_records.push_back(record);
     }
 
@@ -68,15 +95,14 @@ private:
     static platform::DialogTemplate Template()
     {
         using platform::ControlKind;
-        platform::DialogTemplate dialog;
-        dialog.id = 900;
-        dialog.caption = "Shot test";
-        dialog.items = {
-            {kEdit, ControlKind::Edit, "start"},     {kCombo, ControlKind::ComboBox, ""},
-            {kList, ControlKind::ListBox, ""},       {kCheck, ControlKind::CheckBox, "&Check"},
-            {kButton, ControlKind::Button, "&Count"}, {platform::IDOK, ControlKind::DefaultButton, "OK"},
-        };
-        return dialog;
+        return {900, "Shot test",
+                {{kEdit, ControlKind::Edit, "start"}, {kCombo, ControlKind::ComboBox, ""},
+                 {kList, ControlKind::ListBox, ""}, {kCheck, ControlKind::CheckBox, "&Check"},
+                 {kButton, ControlKind::Button, "&Count"}, {platform::IDOK, ControlKind::DefaultButton, "OK"},
+                 {kTreeList, ControlKind::Placeholder, "", 0, 0, 0, 0, false,
+                  [] { return static_cast<QWidget*>(new vexdesk::CTreeListCtrl); }},
+                 {kTree, ControlKind::Placeholder, "", 0, 0, 0, 0, false,
+                  [] { return static_cast<QWidget*>(new QTreeWidget); }}}};
     }
 
     std::vector<ShotRecord>& m_records;
@@ -144,6 +170,10 @@ TEST(DialogScreenshots, ScriptFaultsNameTheirLineFromZero)
         {"unknown symbol", "CShotTestDlg\ntext IDC_NONE x\n\n", "Line 1: failed to find resource ID for resource IDC_NONE"},
         {"number word that is no number", "CShotTestDlg\nsetcursel 1002 1x\n\n", "Line 1: syntax error"},
         {"tree command on an edit", "CShotTestDlg\nrootNode 1001 a\n\n", "Line 1: syntax error"},
+        {"child before any node", "CShotTestDlg\nchildNode 1007 a\n\n", "Line 1: no current tree node"},
+        {"parent of a top node", "CShotTestDlg\nrootNode 1007 a\nparentNode 1007\n\n", "Line 2: no parent tree node"},
+        {"row past the end", "CShotTestDlg\ntlc_item1 1006 a\ntlc_select 1006 1\n\n", "Line 2: no row 1"},
+        {"texts short of the columns", "CShotTestDlg\ntlc_item2 1006 a\n\n", "Line 1: syntax error"},
         {"tree-list command on a list", "CShotTestDlg\ntlc_item1 1003 a\n\n", "Line 1: syntax error"},
         {"refused file name", "CShotTestDlg\nfilename ../x\n\n", "Line 1: invalid file name ../x (letters, digits, _ and - only)"},
         {"file name with a slash", "CShotTestDlg\nfilename a/b\n\n", "Line 1: invalid file name a/b (letters, digits, _ and - only)"},
@@ -170,7 +200,11 @@ TEST(DialogScreenshots, CommandsFillTheDialogBeforeItsPicture)
                                "setsel 1002 0\naddstring 1001 ignored\n"
                                "setcheck 1004\nclick 1005\nclick 1005\n"
                                "\n"
-                               "CShotTestDlg\nfilename abc\ndisable 1001\n\n";
+                               "CShotTestDlg\nfilename abc\ndisable 1001\n"
+                               "tlc_header 1006 Head\ntlc_item1 1006 IDS_HELLO\ntlc_item5 1006 a b c d e\n"
+                               "tlc_select 1006 2\ntlc_setcheck 1006 1\n"
+                               "rootNode 1007 R\nchildNode 1007 C1\nsiblingNode 1007 C2\nchildNode 1007 D\n"
+                               "parentNode 1007\nparentNode 1007\nselectNode 1007\nrootNode 1007 S\n\n";
     EXPECT_EQ(fixture.Run(script, &captures), "");
     EXPECT_EQ(captures, (std::vector<std::string>{"shot-test", "abc"}));
     EXPECT_EQ(fixture.Files(), (std::set<std::string>{"shot-test.png", "abc.png"}));
@@ -182,7 +216,12 @@ TEST(DialogScreenshots, CommandsFillTheDialogBeforeItsPicture)
     EXPECT_EQ(first.selected, (std::vector<int>{1}));
     EXPECT_TRUE(first.checked);
     EXPECT_EQ(first.clicks, 2);
-    EXPECT_FALSE(fixture.records[1].editEnabled);
+    const ShotRecord& second = fixture.records[1];
+    EXPECT_FALSE(second.editEnabled);
+    EXPECT_EQ(second.rows, (std::vector<std::string>{"Head", "Hello there*", "a,b,c,d,e"}));
+    EXPECT_EQ(second.selectedRow, 2);
+    EXPECT_EQ(second.nodes, (std::vector<std::string>{"R", "R/C1", "R/C2", "C2/D", "S"}));
+    EXPECT_EQ(second.currentNode, "R");
 
     // The picture is the dialog's, drawn.
     const QImage picture(QString::fromStdString(fixture.pictures + "/shot-test.png"));
