@@ -406,8 +406,9 @@ std::unique_ptr<CDialogScreenshots> TakeDialogScreenshots(const std::string& scr
             throw std::runtime_error("screenshot folder does not exist: " + folder);
         const std::vector<std::string> lines = ReadScriptLines(script);
         ResourceIdList ids = resourceIds.empty() ? ResourceIdList() : LoadResourceIds(resourceIds);
-        if (closeAll && !closeAll())
-            return screenshots;
+        // A document whose owner keeps it open stays behind the pictures.
+        if (closeAll)
+            closeAll();
         screenshots = std::make_unique<CDialogScreenshots>(
             DialogRegistry(), folder, std::move(ids),
             [](int id) { return utils::LoadStringResource(static_cast<unsigned>(id)); });

@@ -70,8 +70,8 @@ private:
 // be read.
 std::vector<std::string> ReadScriptLines(const std::string& path);
 
-// Start-up's part: with a script, closes the document windows (closeAll
-// answers false when one refuses) and runs it over the program's registry;
+// Start-up's part: with a script, closes the document windows (those whose
+// documents refuse stay open) and runs it over the program's registry;
 // any fault is shown as "Dialog Screenshot error:\n{}" and start-up goes on.
 // Nothing happens without a script. The run is answered so that a dialog
 // left open by a fault stays on the screen until the caller lets it go
