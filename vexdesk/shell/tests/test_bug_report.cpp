@@ -18,10 +18,10 @@ namespace {
 using vexdesk::test::ReadAll;
 using vexdesk::test::TempFolder;
 
-constexpr std::chrono::milliseconds kShortLimit{300};
+constexpr std::chrono::milliseconds kBugShortLimit{300};
 
 // A program folder with an executable "solver" of the shell text given.
-std::string WriteFakeSolver(const TempFolder& folder, const std::string& body, const std::string& name = "solver")
+std::string WriteBugFakeSolver(const TempFolder& folder, const std::string& body, const std::string& name = "solver")
 {
     const std::string path = folder / name;
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
@@ -49,7 +49,7 @@ TEST(BugReport, SolverVersionFromFakeSolvers)
     };
     for (const auto& row : rows) {
         TempFolder folder;
-        const vexdesk::SolverVersion version = vexdesk::GetSolverVersion(WriteFakeSolver(folder, row.body));
+        const vexdesk::SolverVersion version = vexdesk::GetSolverVersion(WriteBugFakeSolver(folder, row.body));
         EXPECT_EQ(version.ok, row.ok) << row.what;
         EXPECT_EQ(version.text, row.text) << row.what;
     }
@@ -72,8 +72,8 @@ TEST(BugReport, HungSolverIsKilledAfterTheLimit)
 {
     TempFolder folder;
     const std::string pidFile = folder / "pid";
-    const std::string solver = WriteFakeSolver(folder, "echo $$ > '" + pidFile + "'\nexec sleep 600");
-    const vexdesk::SolverVersion version = vexdesk::GetSolverVersion(solver, kShortLimit);
+    const std::string solver = WriteBugFakeSolver(folder, "echo $$ > '" + pidFile + "'\nexec sleep 600");
+    const vexdesk::SolverVersion version = vexdesk::GetSolverVersion(solver, kBugShortLimit);
     EXPECT_FALSE(version.ok);
     EXPECT_EQ(version.text, "failed to get version info");
     const std::string pid = ReadAll(pidFile);
@@ -135,11 +135,11 @@ TEST(BugReport, EscapesEveryValueInOnePass)
 
 // A program folder with the real template and a fake solver, and a data
 // folder.
-struct ReportFolders {
+struct BugReportFolders {
     TempFolder root;
     std::string program = root / "program";
     std::string data = root / "data";
-    ReportFolders()
+    BugReportFolders()
     {
         std::filesystem::create_directories(program + "/template");
         std::filesystem::create_directories(data);
@@ -152,7 +152,7 @@ struct ReportFolders {
 
 TEST(BugReport, ReportHoldsTheFactsButNoProxyCredentials)
 {
-    ReportFolders folders;
+    BugReportFolders folders;
     const std::string solverKey = std::string(vexdesk::ProgramKey) + "\\Settings\\Solver";
     utils::WriteRegistryString(solverKey + "\\Proxy", "Password", "pw-3xQ9");
     // Hand-edited as a number, the user name is still left out.
@@ -161,7 +161,7 @@ TEST(BugReport, ReportHoldsTheFactsButNoProxyCredentials)
     utils::WriteRegistryDword(solverKey, "Type", 2);
     vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, "4.0.1");
 
-    const std::string path = vexdesk::WriteBugReport(folders.program, folders.data, kShortLimit);
+    const std::string path = vexdesk::WriteBugReport(folders.program, folders.data, kBugShortLimit);
     EXPECT_EQ(path, folders.data + "/BugReport.html");
     const std::string report = ReadAll(path);
     EXPECT_EQ(report.find("pw-3xQ9"), std::string::npos);
@@ -185,17 +185,17 @@ TEST(BugReport, ReportHoldsTheFactsButNoProxyCredentials)
 
 TEST(BugReport, FailuresAreReportedAndOpenNothing)
 {
-    ReportFolders folders;
+    BugReportFolders folders;
     // The data folder is missing: no report, the reason says where.
     EXPECT_THROW(
-        try { vexdesk::WriteBugReport(folders.program, folders.root / "missing", kShortLimit); } catch (
+        try { vexdesk::WriteBugReport(folders.program, folders.root / "missing", kBugShortLimit); } catch (
             const std::runtime_error& error) {
             EXPECT_NE(std::string(error.what()).find("failed to write the bug report"), std::string::npos);
             throw;
         },
         std::runtime_error);
     std::filesystem::remove(folders.program + "/template/BugReportTemplate.html");
-    EXPECT_THROW(vexdesk::WriteBugReport(folders.program, folders.data, kShortLimit), std::runtime_error);
+    EXPECT_THROW(vexdesk::WriteBugReport(folders.program, folders.data, kBugShortLimit), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(folders.data + "/BugReport.html"));
 
     // The command shows the failure and starts no viewer.

@@ -23,11 +23,11 @@
 namespace {
 
 // The bases a dialog class derives from, directly or through others.
-const std::set<std::string> kDialogBases = {"CDialog", "CPropertyPage", "CPropertySheet", "QDialog"};
+const std::set<std::string> kRegistryDialogBases = {"CDialog", "CPropertyPage", "CPropertySheet", "QDialog"};
 
 // Classes derived from the bases that are no dialog of their own: bases of
 // other dialogs, shown only through those.
-const std::set<std::string> kNotDialogs = {
+const std::set<std::string> kRegistryNotDialogs = {
     "CCSDialog",        "CCSPropertyPage",          "CCSPropertySheet",           "CAnalysisPage",
     "CAnalysisSheet",   "CSupportDlg",              "CSupportPage",               "CUnknownNameDlg",
     "CPrefsStylePage",  "CInsertFunctionPage",      "CInsertFunctionPropertiesPage",
@@ -39,7 +39,7 @@ const std::set<std::string> kNotDialogs = {
 
 // Class name -> its bases (last name part, templates dropped), over the
 // sources below the folder, tests and benchmarks left out.
-std::map<std::string, std::set<std::string>> ScanClassBases(const std::filesystem::path& folder)
+std::map<std::string, std::set<std::string>> RegistryScanClassBases(const std::filesystem::path& folder)
 {
     static const std::regex declaration(R"(\bclass\s+(\w+)\s*(?:final\s*)?:\s*([^{;]*)\{)");
     std::map<std::string, std::set<std::string>> classes;
@@ -70,7 +70,7 @@ std::map<std::string, std::set<std::string>> ScanClassBases(const std::filesyste
     return classes;
 }
 
-std::set<std::string> DialogClasses(const std::map<std::string, std::set<std::string>>& classes)
+std::set<std::string> RegistryDialogClasses(const std::map<std::string, std::set<std::string>>& classes)
 {
     std::set<std::string> dialogs;
     for (bool grew = true; grew;) {
@@ -79,7 +79,7 @@ std::set<std::string> DialogClasses(const std::map<std::string, std::set<std::st
             if (dialogs.count(name))
                 continue;
             for (const std::string& base : bases)
-                if (kDialogBases.count(base) || dialogs.count(base)) {
+                if (kRegistryDialogBases.count(base) || dialogs.count(base)) {
                     dialogs.insert(name);
                     grew = true;
                     break;
@@ -92,12 +92,12 @@ std::set<std::string> DialogClasses(const std::map<std::string, std::set<std::st
 TEST(DialogRegistry, EveryDialogClassOfVexdeskIsRegistered)
 {
     const std::set<std::string> dialogs =
-        DialogClasses(ScanClassBases(std::filesystem::path(MORVEX_SOURCE_DIR) / "vexdesk"));
+        RegistryDialogClasses(RegistryScanClassBases(std::filesystem::path(MORVEX_SOURCE_DIR) / "vexdesk"));
     // The scan itself works: classes of several libraries are found.
     ASSERT_TRUE(dialogs.count("CAboutDlg") && dialogs.count("CNonlinearSheet") && dialogs.count("CMissingSymbol"));
     std::string missing;
     for (const std::string& name : dialogs)
-        if (!kNotDialogs.count(name) && !vexdesk::FindDialogRegistration(vexdesk::DialogRegistry(), name))
+        if (!kRegistryNotDialogs.count(name) && !vexdesk::FindDialogRegistration(vexdesk::DialogRegistry(), name))
             missing += " " + name;
     EXPECT_EQ(missing, "") << "dialog classes missing from vexdesk/shell/DialogRegistryTable.cpp:" << missing;
     // A registered name that is no dialog class any more is stale.

@@ -25,13 +25,13 @@ namespace {
 
 using vexdesk::test::TempFolder;
 
-constexpr int kEdit = 1001;
-constexpr int kCombo = 1002;
-constexpr int kList = 1003;
-constexpr int kCheck = 1004;
-constexpr int kButton = 1005;
-constexpr int kTreeList = 1006;
-constexpr int kTree = 1007;
+constexpr int kShotEdit = 1001;
+constexpr int kShotCombo = 1002;
+constexpr int kShotList = 1003;
+constexpr int kShotCheck = 1004;
+constexpr int kShotButton = 1005;
+constexpr int kShotTreeList = 1006;
+constexpr int kShotTree = 1007;
 
 // What the test dialog held when the tool let it go.
 struct ShotRecord {
@@ -55,24 +55,24 @@ class CShotTestDlg : public platform::CDialog {
 public:
     explicit CShotTestDlg(std::vector<ShotRecord>& records) : platform::CDialog(Template()), m_records(records)
     {
-        connect(static_cast<QPushButton*>(GetDlgItem(kButton)), &QPushButton::clicked, this, [this] { ++m_clicks; });
+        connect(static_cast<QPushButton*>(GetDlgItem(kShotButton)), &QPushButton::clicked, this, [this] { ++m_clicks; });
     }
     ~CShotTestDlg() override
     {
         ShotRecord record;
-        record.edit = static_cast<QLineEdit*>(GetDlgItem(kEdit))->text().toStdString();
-        record.combo = static_cast<QComboBox*>(GetDlgItem(kCombo))->currentText().toStdString();
-        auto* list = static_cast<QListWidget*>(GetDlgItem(kList));
+        record.edit = static_cast<QLineEdit*>(GetDlgItem(kShotEdit))->text().toStdString();
+        record.combo = static_cast<QComboBox*>(GetDlgItem(kShotCombo))->currentText().toStdString();
+        auto* list = static_cast<QListWidget*>(GetDlgItem(kShotList));
         for (int i = 0; i < list->count(); ++i) {
             record.list.push_back(list->item(i)->text().toStdString());
             if (list->item(i)->isSelected())
                 record.selected.push_back(i);
         }
-        record.checked = static_cast<QAbstractButton*>(GetDlgItem(kCheck))->isChecked();
-        record.editEnabled = GetDlgItem(kEdit)->isEnabled();
+        record.checked = static_cast<QAbstractButton*>(GetDlgItem(kShotCheck))->isChecked();
+        record.editEnabled = GetDlgItem(kShotEdit)->isEnabled();
         record.clicks = m_clicks;
         record.size = size();
-        const vexdesk::CTreeListModel& model = static_cast<vexdesk::CTreeListCtrl*>(GetDlgItem(kTreeList))->Model();
+        const vexdesk::CTreeListModel& model = static_cast<vexdesk::CTreeListCtrl*>(GetDlgItem(kShotTreeList))->Model();
         for (int i = 0; i < model.GetItemCount(); ++i) {
             const vexdesk::CTreeListItem* row = model.GetItemByIndex(i);
             std::string texts;
@@ -82,7 +82,7 @@ public:
             if (row == model.GetSelectedItem())
                 record.selectedRow = i;
         }
-        auto* tree = static_cast<QTreeWidget*>(GetDlgItem(kTree));
+        auto* tree = static_cast<QTreeWidget*>(GetDlgItem(kShotTree));
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
             record.nodes.push_back(((*it)->parent() ? (*it)->parent()->text(0).toStdString() + "/" : std::string()) +
                                    (*it)->text(0).toStdString());
@@ -96,12 +96,12 @@ private:
     {
         using platform::ControlKind;
         return {900, "Shot test",
-                {{kEdit, ControlKind::Edit, "start"}, {kCombo, ControlKind::ComboBox, ""},
-                 {kList, ControlKind::ListBox, ""}, {kCheck, ControlKind::CheckBox, "&Check"},
-                 {kButton, ControlKind::Button, "&Count"}, {platform::IDOK, ControlKind::DefaultButton, "OK"},
-                 {kTreeList, ControlKind::Placeholder, "", 0, 0, 0, 0, false,
+                {{kShotEdit, ControlKind::Edit, "start"}, {kShotCombo, ControlKind::ComboBox, ""},
+                 {kShotList, ControlKind::ListBox, ""}, {kShotCheck, ControlKind::CheckBox, "&Check"},
+                 {kShotButton, ControlKind::Button, "&Count"}, {platform::IDOK, ControlKind::DefaultButton, "OK"},
+                 {kShotTreeList, ControlKind::Placeholder, "", 0, 0, 0, 0, false,
                   [] { return static_cast<QWidget*>(new vexdesk::CTreeListCtrl); }},
-                 {kTree, ControlKind::Placeholder, "", 0, 0, 0, 0, false,
+                 {kShotTree, ControlKind::Placeholder, "", 0, 0, 0, 0, false,
                   [] { return static_cast<QWidget*>(new QTreeWidget); }}}};
     }
 
@@ -126,7 +126,7 @@ struct ShotFixture {
     // Runs the script text; the error text, empty when it ran through.
     std::string Run(const std::string& script, std::vector<std::string>* captures = nullptr)
     {
-        const vexdesk::ResourceIdList ids = {{"IDC_NAME", kEdit}, {"IDC_LIST", kList}, {"IDS_HELLO", 7}};
+        const vexdesk::ResourceIdList ids = {{"IDC_NAME", kShotEdit}, {"IDC_LIST", kShotList}, {"IDS_HELLO", 7}};
         vexdesk::CDialogScreenshots tool(registry, pictures, ids,
                                          [](int id) { return id == 7 ? std::string("Hello there") : std::string(); });
         std::vector<std::string> lines;
