@@ -41,7 +41,7 @@ const std::set<std::string> kRegistryNotDialogs = {
 // sources below the folder, tests and benchmarks left out.
 std::map<std::string, std::set<std::string>> RegistryScanClassBases(const std::filesystem::path& folder)
 {
-    static const std::regex declaration(R"(\bclass\s+(\w+)\s*(?:final\s*)?:\s*([^{;]*)\{)");
+    static const std::regex declaration(R"(\b(?:class|struct)\s+(?:\w+::)*(\w+)\s*(?:final\s*)?:(?!:)\s*([^{;]*)\{)");
     std::map<std::string, std::set<std::string>> classes;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const std::string path = entry.path().string();
