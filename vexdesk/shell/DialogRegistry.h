@@ -14,7 +14,8 @@
 
 namespace vexdesk {
 
-// A dialog made on its own, with whatever it shows kept alive beside it.
+// A dialog made on its own, with whatever it shows kept alive beside it. To
+// end one early, reset dialog before keep.
 struct DialogInstance {
     // Goes after the dialog: a parse result, a document, the sheet of a page.
     std::shared_ptr<void> keep;

@@ -387,7 +387,9 @@ void CDialogScreenshots::Capture()
     if (picture.isNull() || !file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
         throw std::runtime_error("failed to write picture " + path + "\n" + file.errorString().toStdString());
     m_captures.push_back(name);
-    m_open = DialogInstance();
+    // The dialog before what it shows (an assignment would free that first).
+    m_open.dialog.reset();
+    m_open.keep.reset();
     m_node = nullptr;
 }
 

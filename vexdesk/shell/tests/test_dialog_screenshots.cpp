@@ -282,3 +282,30 @@ TEST(DialogScreenshots, NothingWithoutTheSwitchAndFaultsAreShown)
 }
 
 }  // namespace
+
+namespace {
+
+// What a dialog shows is freed after the dialog, once its picture is taken.
+TEST(DialogScreenshots, DialogGoesBeforeWhatItShows)
+{
+    ShotFixture fixture;
+    struct ShotKept {
+        const std::vector<ShotRecord>* records = nullptr;
+        std::size_t* dialogsGoneBefore = nullptr;
+        ~ShotKept() { *dialogsGoneBefore = records->size(); }
+    };
+    std::size_t dialogsGoneBefore = 99;
+    fixture.registry.push_back({"CShotKeptDlg", 900, "IDD_SHOT_KEPT", [&fixture, &dialogsGoneBefore] {
+                                    auto kept = std::make_shared<ShotKept>();
+                                    kept->records = &fixture.records;
+                                    kept->dialogsGoneBefore = &dialogsGoneBefore;
+                                    vexdesk::DialogInstance instance;
+                                    instance.keep = kept;
+                                    instance.dialog = std::make_unique<CShotTestDlg>(fixture.records);
+                                    return instance;
+                                }});
+    EXPECT_EQ(fixture.Run("CShotKeptDlg\n\n"), "");
+    EXPECT_EQ(dialogsGoneBefore, 1u);
+}
+
+}  // namespace
