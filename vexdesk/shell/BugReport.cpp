@@ -6,7 +6,6 @@
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/files/core/ListExport.h"
-#include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/SettingsTable.h"
 
