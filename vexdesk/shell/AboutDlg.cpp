@@ -43,15 +43,20 @@ void CAboutDlg::DoDataExchange(platform::CDataExchange& dx)
     platform::DDX_Text(dx, IDC_ABOUT_NOTICE, m_notice);
 }
 
-void OnAppAbout(QWidget* parent)
+void FillAboutDlg(CAboutDlg& dialog)
 {
     RegisterAboutDlgStrings();
-    CAboutDlg dialog(parent);
     dialog.m_version = utils::LoadStringResource(3149);
     utils::FormatPlaceholder(dialog.m_version, ProgramVersion);
     dialog.m_releaseDate = utils::LoadStringResource(3000);
     utils::FormatPlaceholder(dialog.m_releaseDate, ProgramReleaseDate);
     dialog.m_notice = "Modelling and simulation of dynamic systems. \xC2\xA9 QOR";
+}
+
+void OnAppAbout(QWidget* parent)
+{
+    CAboutDlg dialog(parent);
+    FillAboutDlg(dialog);
     dialog.DoModal();
 }
 

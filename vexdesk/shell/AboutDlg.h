@@ -32,7 +32,9 @@ public:
     std::string m_notice;
 };
 
-// Fills the box from the string table and shows it modally.
+// The version, release date and notice from the string table.
+void FillAboutDlg(CAboutDlg& dialog);
+// Fills the box and shows it modally.
 void OnAppAbout(QWidget* parent);
 // Help > About on the frame.
 void InstallAboutCommand(CMainFrame& frame);

@@ -16,6 +16,7 @@
 #include "vexdesk/library/LibraryView.h"
 #include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/BatchProcessor.h"
+#include "vexdesk/shell/BugReport.h"
 #include "vexdesk/shell/DocumentRunResults.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/Examples.h"
@@ -256,6 +257,9 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     RestoreToolbarLayout(0);
     ReloadAutosaveSetting();
 
+    // The solver's answer is awaited in place, at most its time limit.
+    OnCommand(cmd::ReportBug, [] { CreateBugReport(GetProgramDir()); });
+    OnUpdate(cmd::ReportBug, [](platform::CmdUI& ui) { ui.Enable(true); });
     OnCommand(cmd::Options, [this] { OnOptions(); });
     OnUpdate(cmd::Options, [](platform::CmdUI& ui) { ui.Enable(true); });
     m_toolRunner = std::make_unique<CUserToolRunner>(CUserToolRunner::Frame{

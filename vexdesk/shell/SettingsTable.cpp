@@ -162,12 +162,15 @@ void WriteKey(std::string& text, const KeyNode& node, const std::string& header,
         if (value->name.empty())
             continue;
         text += "\"" + value->name + "\"=";
-        if (value->isNumber) {
+        // A hidden value stays hidden whichever type it was stored as.
+        if (IsHiddenInExport(section, value->name)) {
+            text += "\"\"";
+        } else if (value->isNumber) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "%08x", value->number);
             text += std::string("dword:") + hex;
         } else {
-            text += "\"" + (IsHiddenInExport(section, value->name) ? std::string() : value->text) + "\"";
+            text += "\"" + value->text + "\"";
         }
         text += "\n";
     }

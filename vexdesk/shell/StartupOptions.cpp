@@ -13,12 +13,18 @@ class CParser {
 public:
     void Param(const std::string& raw, bool last)
     {
-        const bool flag = IsFlag(raw);
-        const std::string text = flag ? raw.substr(1) : raw;
-        if (flag)
-            Flag(text);
-        else
-            File(text);
+        if (m_value) {
+            *m_value = raw;
+            m_value = nullptr;
+        } else if (raw == "--dialog-screenshots" || raw == "--screenshot-dir" || raw == "--resource-ids") {
+            m_value = raw == "--dialog-screenshots" ? &m_options.screenshotScript
+                      : raw == "--screenshot-dir"   ? &m_options.screenshotDir
+                                                    : &m_options.resourceIds;
+        } else if (IsFlag(raw)) {
+            Flag(raw.substr(1));
+        } else {
+            File(raw);
+        }
         if (last && m_options.command == ShellCommand::FileNew && !m_options.fileName.empty())
             m_options.command = ShellCommand::FileOpen;
     }
@@ -66,6 +72,8 @@ private:
     }
 
     StartupOptions m_options = NewOptions();
+    // The option that takes the next parameter; null when none waits.
+    std::string* m_value = nullptr;
 
     static StartupOptions NewOptions()
     {

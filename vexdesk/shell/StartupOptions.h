@@ -19,6 +19,11 @@ struct StartupOptions {
     std::string printerName;
     std::string driverName;
     std::string portName;
+    // --dialog-screenshots <script> --screenshot-dir <folder>
+    // [--resource-ids <header>]: the screenshot tool's run.
+    std::string screenshotScript;
+    std::string screenshotDir;
+    std::string resourceIds;
 };
 
 // The arguments (without the program name), then the flags file's first line
@@ -26,7 +31,8 @@ struct StartupOptions {
 // no further "/" (so absolute paths stay file names), is a flag without that
 // character: "c" messaging mode, "p" print, "pt" print to, "dde". The first
 // other parameter is the file name. New becomes nothing: no empty document
-// is made at start-up.
+// is made at start-up. "--dialog-screenshots", "--screenshot-dir" and
+// "--resource-ids" take the parameter after them as their value.
 StartupOptions ParseStartupOptions(const std::vector<std::string>& arguments,
                                    const std::optional<std::string>& flagsLine);
 

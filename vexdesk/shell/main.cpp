@@ -16,6 +16,7 @@
 #include "vexdesk/results/ResultView.h"
 #include "vexdesk/shell/Examples.h"
 #include "vexdesk/shell/AboutDlg.h"
+#include "vexdesk/shell/DialogScreenshots.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/HandOverServer.h"
 #include "vexdesk/shell/Hints.h"
@@ -350,9 +351,15 @@ int main(int argc, char** argv)
         vexdesk::OpenDocumentByExtension(fileName);
     else if (options.fileName.empty())
         vexdesk::RestoreGlobalLayout(*frame);
+    // Only when asked for on the command line: a script lying in the working
+    // folder does nothing.
+    std::unique_ptr<vexdesk::CDialogScreenshots> screenshots = vexdesk::TakeDialogScreenshots(
+        options.screenshotScript, options.screenshotDir, options.resourceIds,
+        [&frame] { return frame->CloseAllWindows(true); });
     const int code = QApplication::exec();
 
     // Shutdown: no more requests, then the frame, then the documents.
+    screenshots.reset();
     server.reset();
     tutorMessaging.reset();
     application.SetMainFrame(nullptr);

@@ -31,8 +31,8 @@ TEST(EndToEnd, MainFrameThroughTheTestHook)
     EXPECT_TRUE(Contains(state, "\"windows\":[],\"activeViewKind\":0")) << state;
     EXPECT_TRUE(Contains(state, "\"boxes\":[]")) << state;
 
-    // A command nobody handles yet is refused.
-    EXPECT_EQ(program.Ask("cmd 6097"), "error disabled 6097");
+    // A command of a window that is not open is refused.
+    EXPECT_EQ(program.Ask("cmd 6001"), "error disabled 6001");
 
     EXPECT_EQ(program.Ask("throw"), "ok");
     const std::string after = program.Ask("state");

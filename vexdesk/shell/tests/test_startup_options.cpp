@@ -70,3 +70,28 @@ TEST(StartupOptions, FlagsFileFirstLineWithoutLineEnd)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartupOptions, ScreenshotSwitchesTakeTheirValues)
+{
+    const auto options = vexdesk::ParseStartupOptions(
+        {"a.prb", "--dialog-screenshots", "shots.txt", "--screenshot-dir", "/tmp/p", "--resource-ids", "-r.h"},
+        std::nullopt);
+    EXPECT_EQ(options.screenshotScript, "shots.txt");
+    EXPECT_EQ(options.screenshotDir, "/tmp/p");
+    // A value that looks like a flag is still the value.
+    EXPECT_EQ(options.resourceIds, "-r.h");
+    // The file before the switches is still opened.
+    EXPECT_EQ(options.command, vexdesk::ShellCommand::FileOpen);
+    EXPECT_EQ(options.fileName, "a.prb");
+
+    // Without the switch, a script lying anywhere is no concern of start-up.
+    const auto plain = vexdesk::ParseStartupOptions({"DialogScreenshots.txt"}, std::nullopt);
+    EXPECT_EQ(plain.screenshotScript, "");
+    EXPECT_EQ(plain.fileName, "DialogScreenshots.txt");
+    // A switch without its value sets nothing.
+    EXPECT_EQ(vexdesk::ParseStartupOptions({"--dialog-screenshots"}, std::nullopt).screenshotScript, "");
+}
+
+}  // namespace

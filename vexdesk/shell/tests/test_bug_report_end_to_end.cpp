@@ -1,0 +1,139 @@
+// Help > Report a bug and the dialog screenshot switch, in the real program
+// on a virtual display.
+
+#include "EndToEnd.h"
+
+#include "utils/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace {
+
+using vexdesk_e2e::CChild;
+using vexdesk_e2e::Contains;
+
+// Width and height of a PNG file from its header; (0, 0) when it is none.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::filesystem::path& path)
+{
+    const std::string bytes = vexdesk_e2e::ReadText(path);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return {0, 0};
+    const auto number = [&bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {number(16), number(20)};
+}
+
+// The program answers without a box shown, then closes cleanly.
+void ExpectNoBoxAndClose(CChild& program)
+{
+    const std::string state = program.Ask("state");
+    EXPECT_TRUE(Contains(state, "Morvex Shell\",\"enabled\":true")) << state;
+    EXPECT_TRUE(Contains(state, "\"boxes\":[]")) << state;
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+std::set<std::string> FileNames(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(BugReportEndToEnd, ReportReachesTheHtmlViewerWithTheSolversVersion)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    vexdesk_e2e::CIsolatedFolders folders;
+    const std::string work = folders.Folder("viewer");
+    const std::string viewed = work + "/viewed";
+    const std::string viewer = work + "/viewer";
+    std::ofstream(viewer) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << viewed << ".new' && mv '" << viewed << ".new' '"
+                          << viewed << "'\n";
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    utils::WriteRegistryString("Software\\QOR\\vexdesk\\Settings\\Run", "HTMLViewer", viewer);
+    utils::WriteRegistryString("Software\\QOR\\vexdesk\\Settings\\Solver\\Proxy", "Password", "pw-e2e-5Tq");
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
+    EXPECT_EQ(program.Ask("cmd 6097"), "ok");
+    // The viewer starts without being waited for.
+    const std::string answer = vexdesk_e2e::AskUntil(
+        [&viewed] { return std::filesystem::exists(viewed) ? std::string("viewed") : std::string(); }, "viewed",
+        200, std::chrono::milliseconds(50));
+    ASSERT_EQ(answer, "viewed");
+    const std::string report = folders.DataFolder() + "/BugReport.html";
+    EXPECT_EQ(vexdesk_e2e::ReadText(viewed), report);
+    const std::string page = vexdesk_e2e::ReadText(report);
+    // The program folder's solver answers its version.
+    EXPECT_TRUE(Contains(page, "<td><pre>Version ")) << page;
+    EXPECT_FALSE(Contains(page, "pw-e2e-5Tq"));
+    ExpectNoBoxAndClose(program);
+}
+
+TEST(BugReportEndToEnd, ScreenshotSwitchCapturesTheScriptsDialogs)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    vexdesk_e2e::CIsolatedFolders folders;
+    const std::string work = folders.Folder("shots");
+    const std::string pictures = folders.Folder("pictures");
+    std::ofstream(work + "/DialogScreenshots.txt") << "CAboutDlg\n\n; the details box\nCMessageDetailsDlg\n\n";
+
+    CChild program;
+    ASSERT_TRUE(program.Start(vexdesk_e2e::OnVirtualDisplay({VEXDESK_PROGRAM, "--dialog-screenshots",
+                                                             work + "/DialogScreenshots.txt", "--screenshot-dir",
+                                                             pictures})));
+    // The program answers while it runs the script; the pictures come.
+    const std::string pictured = vexdesk_e2e::AskUntil(
+        [&program, &pictures] {
+            program.Ask("state");
+            return std::to_string(FileNames(pictures).size());
+        },
+        "2", 200, std::chrono::milliseconds(50));
+    EXPECT_EQ(pictured, "2");
+    EXPECT_EQ(FileNames(pictures), (std::set<std::string>{"aboutbox.png", "message-details.png"}));
+    const auto about = PngSize(std::filesystem::path(pictures) / "aboutbox.png");
+    const auto details = PngSize(std::filesystem::path(pictures) / "message-details.png");
+    EXPECT_GT(about.first, 100u);
+    EXPECT_GT(about.second, 50u);
+    EXPECT_GT(details.first, 100u);
+    EXPECT_GT(details.second, 50u);
+    EXPECT_NE(about, details);
+    ExpectNoBoxAndClose(program);
+}
+
+TEST(BugReportEndToEnd, ScriptInTheWorkingFolderDoesNothingWithoutTheSwitch)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    vexdesk_e2e::CIsolatedFolders folders;
+    const std::filesystem::path work = vexdesk_e2e::CopyExample(folders);
+    std::ofstream(work / "DialogScreenshots.txt") << "CAboutDlg\nfilename about\n\n";
+    const std::set<std::string> before = FileNames(work);
+
+    CChild program;
+    ASSERT_TRUE(program.Start(
+        vexdesk_e2e::OnVirtualDisplay({VEXDESK_PROGRAM, (work / "rc_lowpass.prb").string()}), work.string()));
+    const std::string state = program.Ask("state");
+    // The problem's window stays open, no box, nothing written.
+    EXPECT_TRUE(Contains(state, "rc_lowpass.prb")) << state;
+    EXPECT_EQ(FileNames(work), before);
+    ExpectNoBoxAndClose(program);
+}
+
+}  // namespace
