@@ -2,10 +2,9 @@
 
 #include "diagram/DrawingContext.h"
 #include "vexdesk/library/LibraryPane.h"
+#include "vexdesk/ui/ScrollBarPair.h"
 
 #include <QPixmap>
-
-class QScrollBar;
 
 namespace vexdesk {
 
@@ -60,8 +59,7 @@ private:
     diagram::CDContext m_context{0.1, 0, 0, nullptr};
     int m_level = 0;
     QPixmap m_picture;
-    QScrollBar* m_horizontal;
-    QScrollBar* m_vertical;
+    ui::CScrollBarPair m_bars;
     QString m_statusText;
     int m_mode = 0;
 };

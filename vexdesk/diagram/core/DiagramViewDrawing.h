@@ -1,16 +1,12 @@
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "diagram/DrawingContext.h"
 #include "diagram/Selectable.h"
 #include "platform/gdc/GdcTypes.h"
 
-namespace gdc {
-class CGDC;
-}
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace diagram {
 class CDDiagram;
