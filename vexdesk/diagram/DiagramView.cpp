@@ -141,6 +141,12 @@ void CDiagramView::SetScrollPosition(QPoint position)
     m_bars.SetPosition(position);
 }
 
+void CDiagramView::RestoreScrollPosition(QPoint position)
+{
+    m_restoredScroll = position;
+    SetScrollPosition(position);
+}
+
 diagram::Point CDiagramView::GetScrollPosition() const
 {
     const QPoint scroll = ScrollPosition();
@@ -253,6 +259,7 @@ void CDiagramView::RenderDiagram()
 
 void CDiagramView::paintEvent(QPaintEvent* /*event*/)
 {
+    m_restoredScroll.reset();
     const QRect client = ClientRect();
     if (m_picture.isNull() || m_picture.size() != client.size())
         RenderDiagram();
@@ -274,6 +281,8 @@ void CDiagramView::resizeEvent(QResizeEvent* event)
 {
     platform::CView::resizeEvent(event);
     m_bars.Layout();
+    if (m_restoredScroll)
+        SetScrollPosition(*m_restoredScroll);
     DropCachedPicture();
 }
 

@@ -61,6 +61,9 @@ public:
     QPoint ScrollPosition() const;
     // Kept within the scroll area.
     void SetScrollPosition(QPoint position);
+    // The same, taken again after each resize until the window has been
+    // painted, so that a restored window keeps it when its size arrives late.
+    void RestoreScrollPosition(QPoint position);
     void UpdateScrollSizes();
     // The diagram's device rectangle with a 6-unit border, scroll-independent.
     gdc::Rect GetDiagramExtent() const;
@@ -145,6 +148,7 @@ private:
     diagram::Size m_total{1, 1};
     bool m_suspended = false;
     std::optional<QPoint> m_fakeCursor;
+    std::optional<QPoint> m_restoredScroll;
 };
 
 }  // namespace vexdesk
