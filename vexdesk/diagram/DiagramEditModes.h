@@ -221,9 +221,10 @@ public:
     // Enter clicks and double-clicks at the pointer, Space presses (and its
     // release releases), the arrows move the pointer one grid step, Escape
     // cancels. shift is the no-stretch flag of arrow moves; ctrl goes with
-    // the emulated press.
-    void OnKeyDown(EditKey key, bool ctrl = false, bool shift = false);
-    void OnKeyUp(EditKey key, bool ctrl = false);
+    // the emulated press. A held Enter or Space acts once, as a mouse button
+    // does: their auto-repeats are ignored; the arrows repeat.
+    void OnKeyDown(EditKey key, bool ctrl = false, bool shift = false, bool autoRepeat = false);
+    void OnKeyUp(EditKey key, bool ctrl = false, bool autoRepeat = false);
     // The view lost activation to another view: a chain being drawn ends as
     // by CancelMode and the mode becomes ModeSelect with no gesture armed.
     void OnDeactivate();
@@ -250,7 +251,7 @@ public:
     // empty outside the visible area, at most 1024 bytes (whole characters).
     std::string GetTooltipAtCursor();
     std::string GetNodeTooltipText(const diagram::CDNode& node) const;
-    std::string GetPinTooltipText(const diagram::CDPart& part, int pin) const;
+    std::string GetPinTooltipText(diagram::CDPart& part, int pin) const;
 
     // The rectangle border near the device point: 0 none, else the resize
     // mode (9 right, 10 bottom, 11 corner); the rectangle is remembered.
@@ -266,14 +267,17 @@ public:
 
 private:
     void RebuildConnectivity();
+    // Leaves the gesture of the mode before another mode: a chain being
+    // drawn ends, nothing stays armed.
+    void EndGesture();
+    diagram::Point CursorDevicePoint() const;
+    diagram::Rect VisibleArea() const;
     void PlaceJunction();
     void PlacePart();
     void PlaceLabel(bool port);
     void PlaceTextNote(diagram::Point device);
     void PlaceRectangle(diagram::Point device);
-    void MovePreviewTo(diagram::Point cursor);
     std::string DescribeObjectAt(diagram::Point device) const;
-    void SetCursorShapeFor(int code);
 
     CDiagramDoc& m_doc;
     IDiagramEditHost& m_host;
