@@ -5,6 +5,8 @@
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramView.h"
 
+#include <cstdio>
+
 namespace vexdesk {
 
 namespace {
@@ -87,6 +89,17 @@ std::string DiagramStateJson(const CDiagramView* view)
 void RegisterDiagramTestVerbs(platform::CTestHook& hook, std::function<CDiagramView*()> activeView)
 {
     hook.AddStateField("diagram", [activeView] { return DiagramStateJson(activeView()); });
+    hook.AddVerb("diagramscroll", [activeView](const std::string& arguments) -> std::string {
+        CDiagramView* view = activeView();
+        if (!view)
+            return "error no diagram window";
+        int x = 0;
+        int y = 0;
+        if (std::sscanf(arguments.c_str(), "%d %d", &x, &y) != 2)
+            return "error bad arguments";
+        view->SetScrollPosition({x, y});
+        return "ok";
+    });
 }
 
 }  // namespace vexdesk

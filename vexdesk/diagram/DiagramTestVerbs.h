@@ -19,7 +19,9 @@ class CDiagramView;
 // "notes" (their texts), "rectangles" and "nodes" (counts), "selection" (the
 // number of selected objects), "currentNode" ([x, y] or null), "markers"
 // (their messages), "undoIndex", "undoCount", "modified", "readOnly" and
-// "title" (the window's).
+// "title" (the window's). Verb "diagramscroll <x> <y>" scrolls the active
+// diagram window there (kept within its scroll area): "ok", "error no
+// diagram window", "error bad arguments".
 std::string DiagramStateJson(const CDiagramView* view);
 void RegisterDiagramTestVerbs(platform::CTestHook& hook, std::function<CDiagramView*()> activeView);
 

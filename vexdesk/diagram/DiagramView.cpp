@@ -350,7 +350,7 @@ void CDiagramView::keyPressEvent(QKeyEvent* event)
     }
     const EditKey key = DiagramEditKeyOf(event->key());
     if (key != EditKey::Other)
-        m_modes->OnKeyDown(key, modifiers & Qt::ControlModifier, modifiers & Qt::ShiftModifier);
+        m_modes->OnKeyDown(key, modifiers & Qt::ControlModifier, modifiers & Qt::ShiftModifier, event->isAutoRepeat());
     const QString text = event->text();
     if (text.size() == 1 && !(modifiers & (Qt::ControlModifier | Qt::AltModifier)))
         m_modes->OnChar(text.at(0).unicode());
@@ -364,9 +364,8 @@ void CDiagramView::keyPressEvent(QKeyEvent* event)
 void CDiagramView::keyReleaseEvent(QKeyEvent* event)
 {
     const EditKey key = DiagramEditKeyOf(event->key());
-    // A held key repeats its press, never its release.
-    if (key != EditKey::Other && !event->isAutoRepeat()) {
-        m_modes->OnKeyUp(key, event->modifiers() & Qt::ControlModifier);
+    if (key != EditKey::Other) {
+        m_modes->OnKeyUp(key, event->modifiers() & Qt::ControlModifier, event->isAutoRepeat());
         event->accept();
         return;
     }
