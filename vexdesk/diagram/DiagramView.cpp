@@ -192,6 +192,7 @@ gdc::Rect CDiagramView::GetDiagramExtent() const
     CDiagramMeasure measure(logicalDpiY());
     gdc::CWindowsGDC g(&measure.painter);
     g.zoom = m_context.GetScale();
+    g.SetExtentCache(&m_extents);
     const gdc::Font previous = g.SelectFont(DiagramFont(g, DiagramScreenStyleSection, m_context.GetScale()));
     const gdc::Rect extent = diagramview::DiagramExtent(g, *m_document.GetDiagram(), m_context);
     g.SelectFont(previous);
@@ -207,7 +208,7 @@ void CDiagramView::UpdateScrollSizes()
 
 void CDiagramView::DropCachedPicture()
 {
-    m_picture = QImage();
+    m_pictureValid = false;
 }
 
 void CDiagramView::InvalidateDiagram()
@@ -226,16 +227,19 @@ void CDiagramView::InvalidatePreview()
 void CDiagramView::RenderDiagram()
 {
     const QRect client = ClientRect();
-    QImage image(client.size(), QImage::Format_RGB32);
     const int perMetre = static_cast<int>(std::lround(logicalDpiY() / 0.0254));
-    image.setDotsPerMeterX(perMetre);
-    image.setDotsPerMeterY(perMetre);
+    if (m_picture.size() != client.size() || m_picture.dotsPerMeterY() != perMetre) {
+        m_picture = QImage(client.size(), QImage::Format_RGB32);
+        m_picture.setDotsPerMeterX(perMetre);
+        m_picture.setDotsPerMeterY(perMetre);
+    }
     {
-        QPainter painter(&image);
+        QPainter painter(&m_picture);
         const QPoint scroll = ScrollPosition();
         painter.translate(-scroll.x(), -scroll.y());
         gdc::CWindowsGDC g(&painter);
         g.zoom = m_context.GetScale();
+        g.SetExtentCache(&m_extents);
         diagramview::DiagramPicture picture;
         picture.visible = {scroll.x(), scroll.y(), scroll.x() + client.width(), scroll.y() + client.height()};
         picture.readOnly = m_document.IsReadOnly();
@@ -254,14 +258,14 @@ void CDiagramView::RenderDiagram()
         diagramview::RenderDiagramPicture(g, sheet, &m_document.GetSelection(), &m_document.GetSelectedTags(),
                                           m_document.GetCurrentNode(), m_context, picture, setPixels);
     }
-    m_picture = std::move(image);
+    m_pictureValid = true;
 }
 
 void CDiagramView::paintEvent(QPaintEvent* /*event*/)
 {
     m_restoredScroll.reset();
     const QRect client = ClientRect();
-    if (m_picture.isNull() || m_picture.size() != client.size())
+    if (!m_pictureValid || m_picture.size() != client.size())
         RenderDiagram();
     QPainter painter(this);
     painter.drawImage(0, 0, m_picture);
@@ -272,6 +276,7 @@ void CDiagramView::paintEvent(QPaintEvent* /*event*/)
     painter.translate(-scroll.x(), -scroll.y());
     gdc::CWindowsGDC g(&painter);
     g.zoom = m_context.GetScale();
+    g.SetExtentCache(&m_extents);
     const gdc::Font previous = g.SelectFont(DiagramFont(g, DiagramScreenStyleSection, m_context.GetScale()));
     m_modes->DrawPreview(g, m_context);
     g.SelectFont(previous);

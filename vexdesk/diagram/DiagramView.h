@@ -3,6 +3,7 @@
 #include "diagram/DrawingContext.h"
 #include "platform/View.h"
 #include "platform/gdc/GdcTypes.h"
+#include "platform/gdc/qt/WindowsGDC.h"
 #include "vexdesk/diagram/DiagramEditModes.h"
 #include "vexdesk/ui/ScrollBarPair.h"
 
@@ -69,7 +70,7 @@ public:
     gdc::Rect GetDiagramExtent() const;
     // Builds the cached picture of the visible area now.
     void RenderDiagram();
-    bool HasCachedPicture() const { return !m_picture.isNull(); }
+    bool HasCachedPicture() const { return m_pictureValid; }
     // While set, invalidation does nothing and presses are ignored.
     void SetSuspended(bool suspended) { m_suspended = suspended; }
 
@@ -143,7 +144,11 @@ private:
     std::unique_ptr<CDiagramEditModes> m_modes;
     diagram::CDContext m_context;
     int m_level = 0;
+    // The picture's memory stays for the next render of the same size.
     QImage m_picture;
+    bool m_pictureValid = false;
+    // The diagram texts' extents, which every render asks for again.
+    mutable gdc::CTextExtentCache m_extents;
     ui::CScrollBarPair m_bars;
     diagram::Size m_total{1, 1};
     bool m_suspended = false;

@@ -16,11 +16,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using vexdesk_e2e::AskUntil;
-using vexdesk_e2e::CChild;
-using vexdesk_e2e::CIsolatedFolders;
-using vexdesk_e2e::Contains;
+namespace e2e = vexdesk_e2e;
 
 constexpr std::chrono::milliseconds kDiagramPause{50};
 
@@ -57,37 +53,43 @@ int SegmentCount(const std::string& diagram, const std::string& name)
     return static_cast<int>(std::count(list.begin(), list.end(), '['));
 }
 
-std::string WaitForDiagram(CChild& program, const std::string& part)
+std::string WaitForDiagram(e2e::CChild& program, const std::string& part)
 {
-    return DiagramField(AskUntil([&] { return program.Ask("state"); }, part, 600, kDiagramPause));
+    return DiagramField(e2e::AskUntil([&] { return program.Ask("state"); }, part, 600, kDiagramPause));
 }
 
-void Click(CChild& program, int x, int y, const std::string& modifiers = {})
+void Click(e2e::CChild& program, int x, int y, const std::string& modifiers = {})
 {
     const std::string at = std::to_string(x) + " " + std::to_string(y) + modifiers;
     ASSERT_EQ(program.Ask("mouse press " + at), "ok");
     ASSERT_EQ(program.Ask("mouse release " + at), "ok");
 }
 
+void Close(e2e::CChild& program)
+{
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0) << "vexdesk ended badly";
+}
+
 TEST(DiagramWindowEndToEnd, DrawUndoZoomAndComeBackAfterARestart)
 {
-    if (!vexdesk_e2e::HaveVirtualDisplay())
-        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
-    CIsolatedFolders folders;
-    const fs::path work = folders.Folder("diagrams");
+    if (!e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << e2e::kNoVirtualDisplay;
+    e2e::CIsolatedFolders folders;
+    const std::filesystem::path work = folders.Folder("diagrams");
     const std::string fixture = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/rc_lowpass/";
-    fs::copy_file(fixture + "rc_lowpass.dia", work / "rc.dia");
+    std::filesystem::copy_file(fixture + "rc_lowpass.dia", work / "rc.dia");
     // A rectangle far off gives the window room to scroll.
     std::ofstream(work / "rc.dia", std::ios::binary | std::ios::app) << "rectangle 20000 15000 20500 15500 dashed\n";
-    fs::copy_file(fixture + "rc.lbr", work / "rc.lbr");
+    std::filesystem::copy_file(fixture + "rc.lbr", work / "rc.lbr");
     {
-        CChild program;
-        ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "rc.dia").string()}));
+        e2e::CChild program;
+        ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "rc.dia").string()}));
         std::string diagram = WaitForDiagram(program, "\"diagram\":{");
         // The labels cut two of the six links in the file.
         ASSERT_EQ(SegmentCount(diagram, "links"), 8) << diagram;
-        EXPECT_TRUE(Contains(diagram, "{\"name\":\"R1\",\"value\":\"1k\",\"symbol\":\"Resistor\"}")) << diagram;
-        EXPECT_TRUE(Contains(diagram, "\"modified\":false")) << diagram;
+        EXPECT_TRUE(e2e::Contains(diagram, "{\"name\":\"R1\",\"value\":\"1k\",\"symbol\":\"Resistor\"}")) << diagram;
+        EXPECT_TRUE(e2e::Contains(diagram, "\"modified\":false")) << diagram;
         EXPECT_EQ(DiagramInt(diagram, "zoom"), 0);
 
         // A link across the one from (2000, 200) to (2000, 900): two clicks,
@@ -99,9 +101,9 @@ TEST(DiagramWindowEndToEnd, DrawUndoZoomAndComeBackAfterARestart)
         Click(program, 300, 50);
         diagram = DiagramField(program.Ask("state"));
         EXPECT_EQ(SegmentCount(diagram, "links"), 9) << diagram;
-        EXPECT_TRUE(Contains(diagram, "[1000,500,3000,500]")) << diagram;
+        EXPECT_TRUE(e2e::Contains(diagram, "[1000,500,3000,500]")) << diagram;
         EXPECT_EQ(DiagramInt(diagram, "mode"), 1) << diagram;
-        EXPECT_TRUE(Contains(diagram, "\"modified\":true")) << diagram;
+        EXPECT_TRUE(e2e::Contains(diagram, "\"modified\":true")) << diagram;
         Click(program, 300, 50, " right");
         Click(program, 300, 50, " right");
         diagram = DiagramField(program.Ask("state"));
@@ -114,7 +116,7 @@ TEST(DiagramWindowEndToEnd, DrawUndoZoomAndComeBackAfterARestart)
         diagram = DiagramField(program.Ask("state"));
         EXPECT_EQ(DiagramInt(diagram, "mode"), 3) << diagram;
         EXPECT_EQ(SegmentCount(diagram, "links"), 11) << diagram;
-        EXPECT_TRUE(Contains(diagram, "[2000,500,3000,500]")) << diagram;
+        EXPECT_TRUE(e2e::Contains(diagram, "[2000,500,3000,500]")) << diagram;
         EXPECT_EQ(DiagramInt(diagram, "undoIndex"), 2) << diagram;
 
         // Ctrl+Z takes the junction back, then the link.
@@ -122,10 +124,10 @@ TEST(DiagramWindowEndToEnd, DrawUndoZoomAndComeBackAfterARestart)
         ASSERT_EQ(program.Ask("key Ctrl+Z"), "ok");
         diagram = DiagramField(program.Ask("state"));
         EXPECT_EQ(SegmentCount(diagram, "links"), 8) << diagram;
-        EXPECT_FALSE(Contains(diagram, "[1000,500,3000,500]")) << diagram;
+        EXPECT_FALSE(e2e::Contains(diagram, "[1000,500,3000,500]")) << diagram;
         EXPECT_EQ(DiagramInt(diagram, "undoIndex"), 0) << diagram;
-        EXPECT_TRUE(Contains(diagram, "\"modified\":false")) << diagram;
-        EXPECT_TRUE(Contains(diagram, "\"title\":\"Problem rc (RC low-pass filter driven by a 2 ms pulse)\""))
+        EXPECT_TRUE(e2e::Contains(diagram, "\"modified\":false")) << diagram;
+        EXPECT_TRUE(e2e::Contains(diagram, "\"title\":\"Problem rc (RC low-pass filter driven by a 2 ms pulse)\""))
             << diagram;
         // Redo brings the link again.
         ASSERT_EQ(program.Ask("key Ctrl+Y"), "ok");
@@ -144,47 +146,47 @@ TEST(DiagramWindowEndToEnd, DrawUndoZoomAndComeBackAfterARestart)
 
         ASSERT_EQ(program.Ask("cmd 57603"), "ok");  // Save
         diagram = WaitForDiagram(program, "\"modified\":false");
-        EXPECT_TRUE(Contains(diagram, "\"modified\":false")) << diagram;
-        ASSERT_EQ(program.Ask("close"), "ok");
-        EXPECT_EQ(program.Wait(), 0);
+        EXPECT_TRUE(e2e::Contains(diagram, "\"modified\":false")) << diagram;
+        Close(program);
     }
-    const std::string saved = vexdesk_e2e::ReadText(work / "rc.dia");
-    EXPECT_TRUE(Contains(saved, "connector 1000 500 3000 500\n")) << saved;
+    const std::string saved = e2e::ReadText(work / "rc.dia");
+    EXPECT_TRUE(e2e::Contains(saved, "connector 1000 500 3000 500\n")) << saved;
 
-    CChild program;
-    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
+    e2e::CChild program;
+    ASSERT_TRUE(e2e::StartVexdesk(program));
     const std::string restored = WaitForDiagram(program, "\"diagram\":{");
     EXPECT_EQ(DiagramInt(restored, "zoom"), 2) << restored;
     EXPECT_EQ(DiagramInt(restored, "scrollX"), 40) << restored;
     EXPECT_EQ(DiagramInt(restored, "scrollY"), 30) << restored;
     EXPECT_EQ(SegmentCount(restored, "links"), 9) << restored;
-    ASSERT_EQ(program.Ask("close"), "ok");
-    EXPECT_EQ(program.Wait(), 0);
+    Close(program);
 }
 
 TEST(DiagramWindowEndToEnd, MissingSymbolIsTakenFromAnotherLibrary)
 {
-    if (!vexdesk_e2e::HaveVirtualDisplay())
-        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
-    CIsolatedFolders folders;
-    const fs::path work = folders.Folder("missing");
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/rc_lowpass/rc.lbr", work / "rc.lbr");
-    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/Electric.lbr", work / "Electric.lbr");
+    if (!e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << e2e::kNoVirtualDisplay;
+    e2e::CIsolatedFolders folders;
+    const std::filesystem::path work = folders.Folder("missing");
+    const std::string data = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/";
+    std::filesystem::copy_file(data + "rc_lowpass/rc.lbr", work / "rc.lbr");
+    std::filesystem::copy_file(data + "Electric.lbr", work / "Electric.lbr");
     // "rc" has no Motor; Electric has.
     std::ofstream(work / "motor.dia", std::ios::binary) << "title \"motor\"\n"
                                                             "part \"rc\" Motor 0 0 0 \"M1\" 1 150 0 \"\" 1 150 100\n"
                                                             "part \"rc\" Ground 0 1000 0\n";
 
-    CChild program;
-    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
+    e2e::CChild program;
+    ASSERT_TRUE(e2e::StartVexdesk(program));
     ASSERT_EQ(program.Ask("file " + (work / "motor.dia").string()), "ok");
     ASSERT_EQ(program.Ask("cmd 57601"), "ok");
-    const std::string asked = AskUntil([&] { return program.Ask("state"); }, "\"template\":394", 600, kDiagramPause);
-    ASSERT_TRUE(Contains(asked, "\"template\":394")) << asked;
+    const std::string asked =
+        e2e::AskUntil([&] { return program.Ask("state"); }, "\"template\":394", 600, kDiagramPause);
+    ASSERT_TRUE(e2e::Contains(asked, "\"template\":394")) << asked;
     ASSERT_EQ(program.Ask("press 1"), "ok");
     const std::string diagram = WaitForDiagram(program, "\"symbol\":\"Motor\"");
-    EXPECT_TRUE(Contains(diagram, "{\"name\":\"M1\",\"value\":\"\",\"symbol\":\"Motor\"}")) << diagram;
-    EXPECT_TRUE(Contains(diagram, "\"modified\":true")) << diagram;
+    EXPECT_TRUE(e2e::Contains(diagram, "{\"name\":\"M1\",\"value\":\"\",\"symbol\":\"Motor\"}")) << diagram;
+    EXPECT_TRUE(e2e::Contains(diagram, "\"modified\":true")) << diagram;
     ASSERT_EQ(program.Ask("close"), "ok");
     // The modified diagram asks to be saved; the default answer keeps it.
     program.Wait();
