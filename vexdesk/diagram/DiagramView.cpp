@@ -379,7 +379,8 @@ void CDiagramView::keyReleaseEvent(QKeyEvent* event)
 
 void CDiagramView::wheelEvent(QWheelEvent* event)
 {
-    m_bars.Scroll(*event, [this](int steps) { SetZoomLevel(m_level + steps); });
+    // The wheel only scrolls; zooming is the commands' and the keypad's.
+    m_bars.Scroll(*event, [](int) {});
     event->accept();
 }
 
