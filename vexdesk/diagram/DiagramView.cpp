@@ -201,9 +201,13 @@ gdc::Rect CDiagramView::GetDiagramExtent() const
 
 void CDiagramView::UpdateScrollSizes()
 {
-    const gdc::Size total = diagramview::ScrollTotal(GetDiagramExtent());
+    const gdc::Rect extent = GetDiagramExtent();
+    const gdc::Size total = diagramview::ScrollTotal(extent);
     m_total = {total.cx, total.cy};
-    m_bars.SetTotal(QSize(total.cx, total.cy));
+    // Objects left of or above the origin can be scrolled to as well: a
+    // diagram is never shown only in part.
+    const gdc::Rect area = diagramview::ScrollArea(extent);
+    m_bars.SetArea(QRect(area.left, area.top, area.Width(), area.Height()));
 }
 
 void CDiagramView::DropCachedPicture()
@@ -409,6 +413,8 @@ void CDiagramView::OnInitialUpdate()
 {
     platform::CView::OnInitialUpdate();
     UpdateScrollSizes();
+    // A diagram opens at its top-left corner.
+    SetScrollPosition(m_bars.Area().topLeft());
     InvalidateDiagram();
 }
 

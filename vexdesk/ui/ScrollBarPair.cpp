@@ -39,9 +39,9 @@ void CScrollBarPair::SetPosition(QPoint position)
     m_vertical->setValue(position.y());
 }
 
-void CScrollBarPair::SetTotal(QSize total)
+void CScrollBarPair::SetArea(const QRect& area)
 {
-    m_total = total;
+    m_area = area;
     UpdateRanges();
 }
 
@@ -56,10 +56,10 @@ void CScrollBarPair::Layout()
 void CScrollBarPair::UpdateRanges()
 {
     const QRect client = ClientRect();
-    m_horizontal->setRange(0, std::max(0, m_total.width() - client.width()));
+    m_horizontal->setRange(m_area.left(), std::max(m_area.left(), m_area.left() + m_area.width() - client.width()));
     m_horizontal->setPageStep(client.width());
     m_horizontal->setSingleStep(std::max(1, client.width() / 10));
-    m_vertical->setRange(0, std::max(0, m_total.height() - client.height()));
+    m_vertical->setRange(m_area.top(), std::max(m_area.top(), m_area.top() + m_area.height() - client.height()));
     m_vertical->setPageStep(client.height());
     m_vertical->setSingleStep(std::max(1, client.height() / 10));
 }

@@ -29,9 +29,11 @@ public:
     QPoint Position() const;
     // Kept within the scroll area.
     void SetPosition(QPoint position);
-    // The scroll area; the ranges follow the client area.
-    void SetTotal(QSize total);
-    QSize Total() const { return m_total; }
+    // The scroll area from the origin; the ranges follow the client area.
+    void SetTotal(QSize total) { SetArea(QRect(QPoint(0, 0), total)); }
+    // A scroll area that may also reach left of or above the origin.
+    void SetArea(const QRect& area);
+    const QRect& Area() const { return m_area; }
     // After the owner's size changed: the bars go to its edges and the ranges
     // follow.
     void Layout();
@@ -45,7 +47,7 @@ private:
     QWidget& m_owner;
     QScrollBar* m_horizontal;
     QScrollBar* m_vertical;
-    QSize m_total{1, 1};
+    QRect m_area{0, 0, 1, 1};
 };
 
 }  // namespace vexdesk::ui

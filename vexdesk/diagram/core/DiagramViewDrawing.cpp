@@ -94,6 +94,13 @@ gdc::Size ScrollTotal(const gdc::Rect& extent)
     return {std::max(0, extent.right + 100), std::max(0, extent.bottom + 100)};
 }
 
+gdc::Rect ScrollArea(const gdc::Rect& extent)
+{
+    // The extent's own border of 6 does not count as lying beyond the origin.
+    const gdc::Size total = ScrollTotal(extent);
+    return {extent.left < -6 ? extent.left - 100 : 0, extent.top < -6 ? extent.top - 100 : 0, total.cx, total.cy};
+}
+
 int PrintMargin(int dpi)
 {
     return diagram::CDContext(dpi * 0.001, 0, 0, nullptr).ToDeviceLength(100);

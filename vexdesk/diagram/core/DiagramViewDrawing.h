@@ -61,8 +61,12 @@ void RenderDiagramPicture(gdc::CGDC& g, const diagram::CDDiagram& diagram, const
 
 // The diagram's bounding rectangle on the device, 6 units wider on each side.
 gdc::Rect DiagramExtent(gdc::CGDC& g, const diagram::CDDiagram& diagram, const diagram::CDContext& context);
-// The scroll area: the extent's right and bottom plus 100, never negative.
+// The scroll size: the extent's right and bottom plus 100, never negative.
 gdc::Size ScrollTotal(const gdc::Rect& extent);
+// The scroll area: from the origin, or from 100 beyond the extent where the
+// diagram reaches left of or above the origin, so that those objects can be
+// reached too; to the scroll size.
+gdc::Rect ScrollArea(const gdc::Rect& extent);
 
 // ---- Printing -------------------------------------------------------------
 

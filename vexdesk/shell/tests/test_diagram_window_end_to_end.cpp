@@ -91,28 +91,38 @@ TEST(DiagramWindowEndToEnd, DrawUndoZoomAndComeBackAfterARestart)
         EXPECT_TRUE(e2e::Contains(diagram, "{\"name\":\"R1\",\"value\":\"1k\",\"symbol\":\"Resistor\"}")) << diagram;
         EXPECT_TRUE(e2e::Contains(diagram, "\"modified\":false")) << diagram;
         EXPECT_EQ(DiagramInt(diagram, "zoom"), 0);
+        // The diagram reaches left of and above the origin: the window opens
+        // scrolled to its top-left corner. Clicks go to logical points
+        // through that scroll.
+        const int scrollX = DiagramInt(diagram, "scrollX");
+        const int scrollY = DiagramInt(diagram, "scrollY");
+        EXPECT_LT(scrollX, 0) << diagram;
+        EXPECT_LT(scrollY, -100) << diagram;
+        const auto at = [&](int x, int y, const std::string& modifiers = {}) {
+            Click(program, x / 10 - scrollX, y / 10 - scrollY, modifiers);
+        };
 
         // A link across the one from (2000, 200) to (2000, 900): two clicks,
         // then two right clicks end the chain and the mode. At zoom 0 a
-        // client pixel is 10 units.
+        // pixel is 10 units.
         ASSERT_EQ(program.Ask("cmd 6130"), "ok");
         program.Ask("state");
-        Click(program, 100, 50);
-        Click(program, 300, 50);
+        at(1000, 500);
+        at(3000, 500);
         diagram = DiagramField(program.Ask("state"));
         EXPECT_EQ(SegmentCount(diagram, "links"), 9) << diagram;
         EXPECT_TRUE(e2e::Contains(diagram, "[1000,500,3000,500]")) << diagram;
         EXPECT_EQ(DiagramInt(diagram, "mode"), 1) << diagram;
         EXPECT_TRUE(e2e::Contains(diagram, "\"modified\":true")) << diagram;
-        Click(program, 300, 50, " right");
-        Click(program, 300, 50, " right");
+        at(3000, 500, " right");
+        at(3000, 500, " right");
         diagram = DiagramField(program.Ask("state"));
         EXPECT_EQ(DiagramInt(diagram, "mode"), 0) << diagram;
 
         // A junction where they cross cuts both.
         ASSERT_EQ(program.Ask("cmd 6135"), "ok");
         program.Ask("state");
-        Click(program, 200, 50);
+        at(2000, 500);
         diagram = DiagramField(program.Ask("state"));
         EXPECT_EQ(DiagramInt(diagram, "mode"), 3) << diagram;
         EXPECT_EQ(SegmentCount(diagram, "links"), 11) << diagram;

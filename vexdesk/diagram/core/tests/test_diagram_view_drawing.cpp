@@ -153,6 +153,11 @@ TEST(DiagramViewPicture, ExtentAndScrollTotal)
     // 6 of the extent and 100 of the margin; never negative.
     EXPECT_EQ(dv::ScrollTotal(extent), (gdc::Size{116, 116}));
     EXPECT_EQ(dv::ScrollTotal({-900, -900, -500, -300}), (gdc::Size{0, 0}));
+    // Objects left of or above the origin stay within reach.
+    EXPECT_EQ(dv::ScrollArea(extent), (Rect{0, 0, 116, 116}));
+    EXPECT_EQ(dv::ScrollArea({-7, -6, 16, 16}), (Rect{-107, 0, 116, 116}));
+    EXPECT_EQ(dv::ScrollArea({50, 80, 400, 300}), (Rect{0, 0, 500, 400}));
+    EXPECT_EQ(dv::ScrollArea({-900, -900, -500, -300}), (Rect{-1000, -1000, 0, 0}));
 }
 
 // At 100 dpi the margin is 10 and the band 33: a 850 by 1100 page has a
