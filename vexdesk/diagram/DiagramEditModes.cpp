@@ -231,6 +231,9 @@ void CDiagramEditModes::PlaceTextNote(diagram::Point device)
     note.GetTextTag().SetOffset(m_host.GetContext().ToLogicalPoint(device, 20));
     m_doc.PushUndoState();
     m_doc.GetDiagram()->Insert(note);
+    // The undo copy's nodes have lost their names and links and the diagram
+    // its markers: only connectivity gives them back.
+    RebuildConnectivity();
     m_doc.InvalidateViews();
 }
 
@@ -242,6 +245,7 @@ void CDiagramEditModes::PlaceRectangle(diagram::Point device)
         true);
     m_doc.PushUndoState();
     m_doc.GetDiagram()->Insert(rectangle);
+    RebuildConnectivity();
     m_doc.InvalidateViews();
     m_state.anchorPoint = device;
     m_state.gesture = true;
@@ -730,6 +734,7 @@ void CDiagramEditModes::ResizeRectangle(diagram::Point device)
         m_state.rectangleUnderCursor = content->FindCorrespondingRectangle(*previous, m_state.rectangleUnderCursor);
         if (!m_state.rectangleUnderCursor)
             return;
+        RebuildConnectivity();
     }
     const diagram::CDContext& context = m_host.GetContext();
     diagram::Rect r = m_state.rectangleUnderCursor->GetRect();

@@ -165,8 +165,8 @@ struct EditCommandState {
 
 // The drawing modes of one diagram window over its document. Each object
 // placed is one undo step: the state is pushed, the object added, the
-// connectivity rebuilt (not for text notes) and the document's views
-// invalidated.
+// connectivity rebuilt (also for notes and rectangles: the undo copy's nodes
+// come without names) and the document's views invalidated.
 class CDiagramEditModes {
 public:
     // (library, symbol, folder) -> symbol with one reference for the caller,

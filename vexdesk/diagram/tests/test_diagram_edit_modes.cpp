@@ -743,4 +743,38 @@ TEST_F(DiagramEditModesTest, TheTooltipAtThePointerIsCutAndNotShownOutsideTheWin
     EXPECT_EQ(modes.GetTooltipAtCursor(), "");
 }
 
+TEST_F(DiagramEditModesTest, NotesAndRectanglesKeepTheNodesNamed)
+{
+    // The undo copy holds nodes without names or links until connectivity
+    // names them again; a note or rectangle must not leave them so.
+    struct Case {
+        const char* name;
+        unsigned int command;
+        std::vector<Point> drag;
+    };
+    const Case cases[] = {
+        {"note", vexdesk::ID_DIAGRAM_PLACE_TEXT_NOTE, {}},
+        {"rectangle", vexdesk::ID_DIAGRAM_PLACE_RECTANGLE, {}},
+        {"rectangle sized", vexdesk::ID_DIAGRAM_PLACE_RECTANGLE, {{310, 300}, {350, 350}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_LINK);
+        Click({100, 100});
+        Click({150, 100});
+        modes.CancelMode();
+        modes.CancelMode();
+        const std::string named = modes.GetTooltipText({125, 100});
+        ASSERT_NE(named.find("Node '1'"), std::string::npos) << named;
+        modes.OnModeCommand(c.command);
+        modes.HandlePress({300, 300});
+        for (const Point p : c.drag)
+            modes.HandleMove(p, false);
+        modes.HandleRelease(c.drag.empty() ? Point{300, 300} : c.drag.back());
+        modes.OnModeCommand(vexdesk::ID_DIAGRAM_SELECT);
+        EXPECT_EQ(modes.GetTooltipText({125, 100}), named);
+    }
+}
+
 }  // namespace
