@@ -458,6 +458,18 @@ TEST_F(DiagramEditModesTest, LeavingTheWindowMidChainArmsNoDrag)
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"move"}));
     EXPECT_EQ(Content().GetConnectors().size(), 1u);
 
+    // Taking a symbol from the Place Part window ends a chain too.
+    modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_LINK);
+    Click({0, 0});
+    Click({0, 50});
+    modes.BeginPlacePart("basic", "Ground");
+    EXPECT_EQ(modes.GetMode(), vexdesk::ModePart);
+    EXPECT_FALSE(modes.GetState().gesture);
+    EXPECT_TRUE(doc.GetSelection().empty());
+    modes.CancelMode();
+    modes.HandleMove({70, 20}, false);
+    EXPECT_EQ(handler.calls.back(), "move");
+
     // A rectangle still armed for sizing is not a drag either once cancelled.
     modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_RECTANGLE);
     modes.HandlePress({10, 10});
