@@ -32,7 +32,7 @@ using vexdesk::EditKey;
 const char* const kEditBasicLibrary = MORVEX_SOURCE_DIR "/vexdesk/submodels/basic.lbr";
 
 // Counts the document's requests to its views.
-class CountingView : public platform::CViewBase {
+class EditModesCountingView : public platform::CViewBase {
 public:
     void OnUpdate(platform::CViewBase*, long hint, void*) override
     {
@@ -46,7 +46,7 @@ public:
 };
 
 // Records what the select handler is asked, with the gesture flag it saw.
-class RecordingSelectHandler : public vexdesk::IDiagramSelectHandler {
+class EditModesSelectRecorder : public vexdesk::IDiagramSelectHandler {
 public:
     void OnSelectPress(CDiagramEditModes& modes, Point, bool, int) override { Note("press", modes); }
     void OnSelectMove(CDiagramEditModes& modes, Point, bool) override { Note("move", modes); }
@@ -98,9 +98,9 @@ protected:
     }
 
     CDiagramDoc doc;
-    CountingView view;
+    EditModesCountingView view;
     vexdesk_test::FakeEditHost host;
-    RecordingSelectHandler handler;
+    EditModesSelectRecorder handler;
     CDiagramEditModes modes{doc, host};
 };
 
