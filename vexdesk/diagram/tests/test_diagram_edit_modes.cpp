@@ -789,4 +789,44 @@ TEST_F(DiagramEditModesTest, NotesAndRectanglesKeepTheNodesNamed)
     }
 }
 
+TEST_F(DiagramEditModesTest, RectangleBordersGiveTheResizeModesAndEachEdgeFollowsThePointer)
+{
+    // A rectangle from (1000, 1000) to (2000, 2000): 100 to 200 pixels.
+    doc.PushUndoState();
+    Content().Insert(diagram::CDRectangle({1000, 1000, 2000, 2000}, true));
+    struct Case {
+        Point press;
+        int code;
+        Point drag;
+        diagram::Rect resized;
+    };
+    const Case cases[] = {
+        {{200, 150}, vexdesk::ModeResizeRight, {260, 400}, {1000, 1000, 2600, 2000}},
+        {{150, 201}, vexdesk::ModeResizeBottom, {400, 240}, {1000, 1000, 2000, 2400}},
+        {{199, 199}, vexdesk::ModeResizeCorner, {50, 60}, {1000, 1000, 1000, 1000}},
+        {{100, 150}, 0, {}, {}},
+        {{150, 150}, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(modes.HitTestRectangleBorder(c.press), c.code);
+        if (c.code == 0)
+            continue;
+        // What the select handler does with the code of a press.
+        const int before = doc.GetStateIndex();
+        modes.GetState().changed = false;
+        modes.SetMode(static_cast<DiagramEditMode>(c.code));
+        modes.HandleMove(c.drag, false);
+        modes.HandleMove(c.drag, false);
+        EXPECT_EQ(doc.GetStateIndex(), before + 1);
+        EXPECT_EQ(Content().GetRectangles().back().GetRect(), c.resized);
+        modes.HandleRelease(c.drag);
+        EXPECT_EQ(modes.GetMode(), vexdesk::ModeSelect);
+        doc.Undo();
+    }
+    // A press hands the border's code to the select handler.
+    modes.HandlePress({200, 150});
+    EXPECT_EQ(handler.calls.back(), "press");
+}
+
 }  // namespace
