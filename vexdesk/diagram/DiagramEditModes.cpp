@@ -49,12 +49,12 @@ constexpr int EditDragThreshold = 5;
 // Hit tolerance of the tooltip's tests, in device pixels.
 constexpr int EditHitPixels = 3;
 
-struct ModeCommand {
+struct EditModeCommand {
     unsigned int id;
     DiagramEditMode mode;
 };
 
-constexpr ModeCommand kModeCommands[] = {
+constexpr EditModeCommand kEditModeCommands[] = {
     {ID_DIAGRAM_SELECT, ModeSelect},
     {ID_DIAGRAM_PLACE_LINK, ModeLink},
     {ID_DIAGRAM_PLACE_MULTILINK_ENTRY, ModeMultilinkEntry},
@@ -65,22 +65,22 @@ constexpr ModeCommand kModeCommands[] = {
     {ID_DIAGRAM_PLACE_RECTANGLE, ModeRectangle},
 };
 
-const ModeCommand* FindEditModeCommand(unsigned int id)
+const EditModeCommand* FindEditModeCommand(unsigned int id)
 {
-    for (const ModeCommand& command : kModeCommands)
+    for (const EditModeCommand& command : kEditModeCommands)
         if (command.id == id)
             return &command;
     return nullptr;
 }
 
-bool IsLinkMode(DiagramEditMode mode) { return mode == ModeLink || mode == ModeMultilinkEntry; }
+bool IsEditLinkMode(DiagramEditMode mode) { return mode == ModeLink || mode == ModeMultilinkEntry; }
 
-bool IsPlacingMode(DiagramEditMode mode)
+bool IsEditPlacingMode(DiagramEditMode mode)
 {
     return mode == ModePart || mode == ModeNodeLabel || mode == ModePoleLabel;
 }
 
-bool IsResizeMode(DiagramEditMode mode)
+bool IsEditResizeMode(DiagramEditMode mode)
 {
     return mode == ModeResizeRight || mode == ModeResizeBottom || mode == ModeResizeCorner;
 }
@@ -127,7 +127,7 @@ bool CDiagramEditModes::IsModeCommand(unsigned int id) { return FindEditModeComm
 
 bool CDiagramEditModes::OnModeCommand(unsigned int id)
 {
-    const ModeCommand* command = FindEditModeCommand(id);
+    const EditModeCommand* command = FindEditModeCommand(id);
     if (!command)
         return false;
     m_doc.ClearSelection();
@@ -143,7 +143,7 @@ bool CDiagramEditModes::OnModeCommand(unsigned int id)
 
 EditCommandState CDiagramEditModes::GetModeCommandState(unsigned int id) const
 {
-    const ModeCommand* command = FindEditModeCommand(id);
+    const EditModeCommand* command = FindEditModeCommand(id);
     if (!command)
         return {};
     return {command->mode == ModeSelect || !m_doc.IsReadOnly(), command->mode == m_state.mode};
@@ -231,6 +231,9 @@ void CDiagramEditModes::PlaceTextNote(diagram::Point device)
     note.GetTextTag().SetOffset(m_host.GetContext().ToLogicalPoint(device, 20));
     m_doc.PushUndoState();
     m_doc.GetDiagram()->Insert(note);
+    // The undo copy's nodes have lost their names and links and the diagram
+    // its markers: only connectivity gives them back.
+    RebuildConnectivity();
     m_doc.InvalidateViews();
 }
 
@@ -242,6 +245,7 @@ void CDiagramEditModes::PlaceRectangle(diagram::Point device)
         true);
     m_doc.PushUndoState();
     m_doc.GetDiagram()->Insert(rectangle);
+    RebuildConnectivity();
     m_doc.InvalidateViews();
     m_state.anchorPoint = device;
     m_state.gesture = true;
@@ -276,7 +280,7 @@ void CDiagramEditModes::EndLinkChain()
 
 void CDiagramEditModes::EndGesture()
 {
-    if (IsLinkMode(m_state.mode) && m_state.gesture)
+    if (IsEditLinkMode(m_state.mode) && m_state.gesture)
         EndLinkChain();
     m_state.gesture = false;
 }
@@ -412,7 +416,7 @@ void CDiagramEditModes::OnDeactivate()
 void CDiagramEditModes::OnChar(char32_t character)
 {
     const bool selection = m_state.mode == ModeSelect && !m_doc.GetSelection().empty();
-    const bool placing = IsPlacingMode(m_state.mode);
+    const bool placing = IsEditPlacingMode(m_state.mode);
     int& orientation = m_state.placingOrientation;
     switch (character) {
     case U'R':
@@ -713,7 +717,7 @@ int CDiagramEditModes::HitTestRectangleBorder(diagram::Point device)
 void CDiagramEditModes::ResizeRectangle(diagram::Point device)
 {
     const DiagramEditMode mode = m_state.mode;
-    if (!IsResizeMode(mode))
+    if (!IsEditResizeMode(mode))
         return;
     m_host.SetCursorShape(mode == ModeResizeRight    ? EditCursor::SizeWE
                           : mode == ModeResizeBottom ? EditCursor::SizeNS
@@ -730,6 +734,7 @@ void CDiagramEditModes::ResizeRectangle(diagram::Point device)
         m_state.rectangleUnderCursor = content->FindCorrespondingRectangle(*previous, m_state.rectangleUnderCursor);
         if (!m_state.rectangleUnderCursor)
             return;
+        RebuildConnectivity();
     }
     const diagram::CDContext& context = m_host.GetContext();
     diagram::Rect r = m_state.rectangleUnderCursor->GetRect();

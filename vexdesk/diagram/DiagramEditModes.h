@@ -3,7 +3,18 @@
 // The edit modes of the diagram window: what a press, move, release, key or
 // cancel does in each mode, the previews drawn over the rendered diagram and
 // the tooltip texts. Toolkit-free: the window implements IDiagramEditHost
-// and hands over device points (client point plus scroll position).
+// and hands over device points (client point plus scroll position):
+// - left press, release, double click and move: HandlePress (Ctrl),
+//   HandleRelease, HandleDoubleClick, HandleMove (Alt is the no-stretch flag);
+// - right press and right double click: HandleRightPress; its context-menu
+//   request shows no menu when ConsumeRightClick answers true;
+// - typed text "R", "X", "Y": OnChar; keys: OnKeyDown and OnKeyUp with
+//   Ctrl, Shift and the auto-repeat flag;
+// - the tooltip's question: GetTooltipAtCursor; deactivation in favour of
+//   another view: OnDeactivate;
+// - each paint: DrawPreview after the picture, painter translated by minus
+//   the scroll position, diagram font selected;
+// - the document's HintInvalidate reaches the window as InvalidateDiagram.
 
 #include <functional>
 #include <string>
@@ -165,8 +176,8 @@ struct EditCommandState {
 
 // The drawing modes of one diagram window over its document. Each object
 // placed is one undo step: the state is pushed, the object added, the
-// connectivity rebuilt (not for text notes) and the document's views
-// invalidated.
+// connectivity rebuilt (also for notes and rectangles: the undo copy's nodes
+// come without names) and the document's views invalidated.
 class CDiagramEditModes {
 public:
     // (library, symbol, folder) -> symbol with one reference for the caller,

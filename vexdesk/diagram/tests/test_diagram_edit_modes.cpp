@@ -32,7 +32,7 @@ using vexdesk::EditKey;
 const char* const kEditBasicLibrary = MORVEX_SOURCE_DIR "/vexdesk/submodels/basic.lbr";
 
 // Counts the document's requests to its views.
-class CountingView : public platform::CViewBase {
+class EditModesCountingView : public platform::CViewBase {
 public:
     void OnUpdate(platform::CViewBase*, long hint, void*) override
     {
@@ -46,7 +46,7 @@ public:
 };
 
 // Records what the select handler is asked, with the gesture flag it saw.
-class RecordingSelectHandler : public vexdesk::IDiagramSelectHandler {
+class EditModesSelectRecorder : public vexdesk::IDiagramSelectHandler {
 public:
     void OnSelectPress(CDiagramEditModes& modes, Point, bool, int) override { Note("press", modes); }
     void OnSelectMove(CDiagramEditModes& modes, Point, bool) override { Note("move", modes); }
@@ -98,9 +98,9 @@ protected:
     }
 
     CDiagramDoc doc;
-    CountingView view;
+    EditModesCountingView view;
     vexdesk_test::FakeEditHost host;
-    RecordingSelectHandler handler;
+    EditModesSelectRecorder handler;
     CDiagramEditModes modes{doc, host};
 };
 
@@ -458,6 +458,18 @@ TEST_F(DiagramEditModesTest, LeavingTheWindowMidChainArmsNoDrag)
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"move"}));
     EXPECT_EQ(Content().GetConnectors().size(), 1u);
 
+    // Taking a symbol from the Place Part window ends a chain too.
+    modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_LINK);
+    Click({0, 0});
+    Click({0, 50});
+    modes.BeginPlacePart("basic", "Ground");
+    EXPECT_EQ(modes.GetMode(), vexdesk::ModePart);
+    EXPECT_FALSE(modes.GetState().gesture);
+    EXPECT_TRUE(doc.GetSelection().empty());
+    modes.CancelMode();
+    modes.HandleMove({70, 20}, false);
+    EXPECT_EQ(handler.calls.back(), "move");
+
     // A rectangle still armed for sizing is not a drag either once cancelled.
     modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_RECTANGLE);
     modes.HandlePress({10, 10});
@@ -741,6 +753,80 @@ TEST_F(DiagramEditModesTest, TheTooltipAtThePointerIsCutAndNotShownOutsideTheWin
     EXPECT_EQ(host.tooltipHidden, hidden + 1);
     host.cursor = {-5, 10};
     EXPECT_EQ(modes.GetTooltipAtCursor(), "");
+}
+
+TEST_F(DiagramEditModesTest, NotesAndRectanglesKeepTheNodesNamed)
+{
+    // The undo copy holds nodes without names or links until connectivity
+    // names them again; a note or rectangle must not leave them so.
+    struct Case {
+        const char* name;
+        unsigned int command;
+        std::vector<Point> drag;
+    };
+    const Case cases[] = {
+        {"note", vexdesk::ID_DIAGRAM_PLACE_TEXT_NOTE, {}},
+        {"rectangle", vexdesk::ID_DIAGRAM_PLACE_RECTANGLE, {}},
+        {"rectangle sized", vexdesk::ID_DIAGRAM_PLACE_RECTANGLE, {{310, 300}, {350, 350}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_LINK);
+        Click({100, 100});
+        Click({150, 100});
+        modes.CancelMode();
+        modes.CancelMode();
+        const std::string named = modes.GetTooltipText({125, 100});
+        ASSERT_NE(named.find("Node '1'"), std::string::npos) << named;
+        modes.OnModeCommand(c.command);
+        modes.HandlePress({300, 300});
+        for (const Point p : c.drag)
+            modes.HandleMove(p, false);
+        modes.HandleRelease(c.drag.empty() ? Point{300, 300} : c.drag.back());
+        modes.OnModeCommand(vexdesk::ID_DIAGRAM_SELECT);
+        EXPECT_EQ(modes.GetTooltipText({125, 100}), named);
+    }
+}
+
+TEST_F(DiagramEditModesTest, RectangleBordersGiveTheResizeModesAndEachEdgeFollowsThePointer)
+{
+    // A rectangle from (1000, 1000) to (2000, 2000): 100 to 200 pixels.
+    doc.PushUndoState();
+    Content().Insert(diagram::CDRectangle({1000, 1000, 2000, 2000}, true));
+    struct Case {
+        Point press;
+        int code;
+        Point drag;
+        diagram::Rect resized;
+    };
+    const Case cases[] = {
+        {{200, 150}, vexdesk::ModeResizeRight, {260, 400}, {1000, 1000, 2600, 2000}},
+        {{150, 201}, vexdesk::ModeResizeBottom, {400, 240}, {1000, 1000, 2000, 2400}},
+        {{199, 199}, vexdesk::ModeResizeCorner, {50, 60}, {1000, 1000, 1000, 1000}},
+        {{100, 150}, 0, {}, {}},
+        {{150, 150}, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(modes.HitTestRectangleBorder(c.press), c.code);
+        if (c.code == 0)
+            continue;
+        // What the select handler does with the code of a press.
+        const int before = doc.GetStateIndex();
+        modes.GetState().changed = false;
+        modes.SetMode(static_cast<DiagramEditMode>(c.code));
+        modes.HandleMove(c.drag, false);
+        modes.HandleMove(c.drag, false);
+        EXPECT_EQ(doc.GetStateIndex(), before + 1);
+        EXPECT_EQ(Content().GetRectangles().back().GetRect(), c.resized);
+        modes.HandleRelease(c.drag);
+        EXPECT_EQ(modes.GetMode(), vexdesk::ModeSelect);
+        doc.Undo();
+    }
+    // A press hands the border's code to the select handler.
+    modes.HandlePress({200, 150});
+    EXPECT_EQ(handler.calls.back(), "press");
 }
 
 }  // namespace
