@@ -3,6 +3,9 @@
 // nothing and says so.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPrinter>
 
 #include <filesystem>
@@ -177,6 +180,119 @@ TEST_F(DiagramViewTest, EmptyDiagramPrintsNothingAndSaysSo)
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], "The diagram has nothing to print.");
     EXPECT_FALSE(std::filesystem::exists(Path("empty.pdf")));
+}
+
+// Mouse and keys as the window gets them: points are client points plus the
+// scroll position, the right button ends a chain and then the tool, typed
+// letters turn what is placed, Space and the arrows draw through the cursor
+// seam, and the keypad zooms.
+class DiagramViewInputTest : public DiagramViewTest {
+protected:
+    static void Mouse(CDiagramView& view, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(at), QPointF(view.mapToGlobal(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : button, held, modifiers);
+        QCoreApplication::sendEvent(&view, &event);
+    }
+    static void Click(CDiagramView& view, QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        Mouse(view, QEvent::MouseButtonPress, at, button);
+        Mouse(view, QEvent::MouseButtonRelease, at, button);
+    }
+    static void Key(CDiagramView& view, int key, const QString& text = {},
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(&view, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(&view, &release);
+    }
+    static std::vector<std::pair<diagram::Point, diagram::Point>> Links(CDiagramDoc& doc)
+    {
+        std::vector<std::pair<diagram::Point, diagram::Point>> links;
+        for (const diagram::CDConnector& link : doc.GetDiagram()->GetConnectors())
+            links.emplace_back(link.GetPoint(0), link.GetPoint(1));
+        return links;
+    }
+};
+
+TEST_F(DiagramViewInputTest, ChainOfLinksThroughTheScrollEndedByTwoRightClicks)
+{
+    auto window = Open("");
+    CDiagramView& view = *window->view;
+    // Room to scroll: a rectangle far off.
+    window->doc.GetDiagram()->Insert(diagram::CDRectangle({0, 0, 20000, 20000}, false));
+    view.UpdateScrollSizes();
+    view.SetScrollPosition({100, 50});
+    ASSERT_EQ(view.ScrollPosition(), QPoint(100, 50));
+    ASSERT_TRUE(view.ExecuteCommand(vexdesk::ID_DIAGRAM_PLACE_LINK));
+    // Client (10, 20) is device (110, 70): logical (1100, 700) at zoom 0.
+    Click(view, {10, 20});
+    Mouse(view, QEvent::MouseMove, {30, 20}, Qt::NoButton, Qt::AltModifier);
+    Click(view, {30, 20});
+    Click(view, {30, 40});
+    EXPECT_EQ(Links(window->doc), (std::vector<std::pair<diagram::Point, diagram::Point>>{
+                                      {{1100, 700}, {1300, 700}}, {{1300, 700}, {1300, 900}}}));
+    EXPECT_EQ(window->doc.GetStateIndex(), 2);
+    Click(view, {30, 40}, Qt::RightButton);
+    EXPECT_EQ(view.Modes().GetMode(), vexdesk::ModeLink);
+    Click(view, {30, 40}, Qt::RightButton);
+    EXPECT_EQ(view.Modes().GetMode(), vexdesk::ModeSelect);
+    EXPECT_EQ(Links(window->doc).size(), 2u);
+}
+
+TEST_F(DiagramViewInputTest, SuspendedPressesAndDeactivationMidChain)
+{
+    auto window = Open("");
+    CDiagramView& view = *window->view;
+    ASSERT_TRUE(view.ExecuteCommand(vexdesk::ID_DIAGRAM_PLACE_LINK));
+    view.SetSuspended(true);
+    Click(view, {10, 10});
+    EXPECT_FALSE(view.Modes().GetState().gesture);
+    view.SetSuspended(false);
+    Click(view, {10, 10});
+    ASSERT_TRUE(view.Modes().GetState().gesture);
+    // Another window becomes active: the chain ends, nothing stays armed.
+    view.OnActivateView(false);
+    EXPECT_EQ(view.Modes().GetMode(), vexdesk::ModeSelect);
+    EXPECT_FALSE(view.Modes().GetState().gesture);
+    Mouse(view, QEvent::MouseMove, {50, 50});
+    EXPECT_TRUE(Links(window->doc).empty());
+}
+
+TEST_F(DiagramViewInputTest, TypedLettersSpaceArrowsAndTheKeypad)
+{
+    auto window = Open("");
+    CDiagramView& view = *window->view;
+    ASSERT_TRUE(view.ExecuteCommand(vexdesk::ID_DIAGRAM_PLACE_NODE_LABEL));
+    // The letters come as the keys' text.
+    Key(view, Qt::Key_R, "r");
+    Key(view, Qt::Key_R, "R", Qt::ShiftModifier);
+    EXPECT_EQ(view.Modes().GetState().placingOrientation, 2);
+    Key(view, Qt::Key_X, "x");
+    EXPECT_TRUE(view.Modes().GetState().placingMirror);
+
+    // Space presses at the pointer, the arrows move it one grid step.
+    ASSERT_TRUE(view.ExecuteCommand(vexdesk::ID_DIAGRAM_PLACE_LINK));
+    view.SetFakeCursor(QPoint(20, 20));
+    Key(view, Qt::Key_Space, " ");
+    Key(view, Qt::Key_Right);
+    Key(view, Qt::Key_Right);
+    Key(view, Qt::Key_Space, " ");
+    EXPECT_EQ(Links(window->doc), (std::vector<std::pair<diagram::Point, diagram::Point>>{{{200, 200}, {400, 200}}}));
+    Key(view, Qt::Key_Escape);
+    Key(view, Qt::Key_Escape);
+    EXPECT_EQ(view.Modes().GetMode(), vexdesk::ModeSelect);
+
+    // The keypad's + zooms; Ctrl+Z takes the link back.
+    Key(view, Qt::Key_Plus, "+", Qt::KeypadModifier);
+    EXPECT_EQ(view.GetZoomLevel(), 1);
+    Key(view, Qt::Key_Minus, "-", Qt::KeypadModifier);
+    EXPECT_EQ(view.GetZoomLevel(), 0);
+    Key(view, Qt::Key_Z, {}, Qt::ControlModifier);
+    EXPECT_TRUE(Links(window->doc).empty());
 }
 
 }  // namespace
