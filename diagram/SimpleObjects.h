@@ -105,6 +105,8 @@ public:
     CDRectangle& operator=(const CDRectangle&) = delete;
 
     const Rect& GetRect() const { return m_rect; }
+    // The editors resize it; they keep right >= left and bottom >= top.
+    void SetRect(const Rect& rect) { m_rect = rect; }
     bool IsSolid() const { return m_solid; }
     void Draw(gdc::CGDC& g, const CDContext& context, bool highlight) const;
 

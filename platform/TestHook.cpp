@@ -195,11 +195,27 @@ std::string FindKeyTarget(const std::string& keys, QKeyCombination& key, QWidget
     return {};
 }
 
-void SendKeyPressAndRelease(QWidget* target, QKeyCombination key)
+QString KeyText(QKeyCombination key)
 {
-    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+    QString text;
+    if (key.key() >= Qt::Key_Space && key.key() <= Qt::Key_AsciiTilde &&
+        !(key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        text = QChar(static_cast<char16_t>(key.key()));
+        if (!(key.keyboardModifiers() & Qt::ShiftModifier))
+            text = text.toLower();
+    }
+    return text;
+}
+
+void SendKeyPressAndRelease(QWidget* target, QKeyCombination key, const QString& text)
+{
+    const QPointer<QWidget> alive(target);
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers(), text);
     QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+    // The press may have closed the widget.
+    if (!alive)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), text);
     QCoreApplication::sendEvent(target, &release);
 }
 
@@ -398,16 +414,25 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
     AddVerb("mouse", [this](const std::string& arguments) {
         std::istringstream words(arguments);
         std::string action;
-        std::string modifier;
         int x = 0;
         int y = 0;
-        if (!(words >> action >> x >> y) ||
-            (action != "press" && action != "move" && action != "release" && action != "rightclick"))
+        if (!(words >> action >> x >> y) || (action != "press" && action != "move" && action != "release" &&
+                                            action != "rightclick" && action != "dblclick"))
             return std::string("error bad mouse arguments");
-        words >> modifier;
-        Qt::KeyboardModifiers modifiers = modifier == "ctrl"    ? Qt::ControlModifier
-                                          : modifier == "shift" ? Qt::ShiftModifier
-                                                                : Qt::NoModifier;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        Qt::MouseButton button = action == "rightclick" ? Qt::RightButton : Qt::LeftButton;
+        for (std::string word; words >> word;) {
+            if (word == "ctrl")
+                modifiers |= Qt::ControlModifier;
+            else if (word == "shift")
+                modifiers |= Qt::ShiftModifier;
+            else if (word == "alt")
+                modifiers |= Qt::AltModifier;
+            else if (word == "right")
+                button = Qt::RightButton;
+            else
+                return std::string("error bad mouse arguments");
+        }
         CFrame* frame = m_application.Frame();
         CView* view = frame ? frame->ActiveView() : m_viewFinder ? m_viewFinder() : nullptr;
         if (!view)
@@ -416,31 +441,30 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         view->setFocus(Qt::MouseFocusReason);
         const QPointF local(x, y);
         const QPointF global = view->mapToGlobal(local);
-        if (action == "rightclick") {
-            const QPointer<CView> target(view);
-            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, modifiers);
-            QCoreApplication::sendEvent(view, &press);
-            // The press may have closed the view.
-            if (target) {
-                QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton,
-                                    modifiers);
-                QCoreApplication::sendEvent(view, &release);
-            }
+        const QPointer<CView> target(view);
+        const auto send = [&](QEvent::Type type, Qt::MouseButton changed, Qt::MouseButtons held) {
+            // An event may have closed the view.
+            if (!target)
+                return;
+            QMouseEvent event(type, local, global, changed, held, modifiers);
+            QCoreApplication::sendEvent(view, &event);
+        };
+        if (action == "rightclick" || action == "dblclick") {
+            // A double click's second press comes as a double click.
+            send(action == "dblclick" ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, button, button);
+            send(QEvent::MouseButtonRelease, button, Qt::NoButton);
+            m_mouseDown = false;
             return std::string("ok");
         }
-        QEvent::Type type = QEvent::MouseMove;
-        Qt::MouseButton button = Qt::NoButton;
         if (action == "press") {
-            type = QEvent::MouseButtonPress;
-            button = Qt::LeftButton;
             m_mouseDown = true;
+            send(QEvent::MouseButtonPress, button, button);
         } else if (action == "release") {
-            type = QEvent::MouseButtonRelease;
-            button = Qt::LeftButton;
             m_mouseDown = false;
+            send(QEvent::MouseButtonRelease, button, Qt::NoButton);
+        } else {
+            send(QEvent::MouseMove, Qt::NoButton, m_mouseDown ? Qt::LeftButton : Qt::NoButton);
         }
-        QMouseEvent event(type, local, global, button, m_mouseDown ? Qt::LeftButton : Qt::NoButton, modifiers);
-        QCoreApplication::sendEvent(view, &event);
         return std::string("ok");
     });
     AddVerb("shortcut", [this](const std::string& arguments) {

@@ -3,6 +3,7 @@
 #include <QKeyCombination>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <deque>
 #include <functional>
@@ -55,12 +56,16 @@ class CView;
 //   heap           the heap's bytes in use (small and mapped blocks) once
 //                  the windows waiting for deletion are gone, in decimal
 //   clipboard      the clipboard's text as a JSON string
-//   mouse press|move|release|rightclick <x> <y> [ctrl|shift]
-//                  the left button at (x, y) in the active view's client
-//                  pixels, the view focused first; a move between press and
-//                  release drags; rightclick presses and releases the right
-//                  button there; "ok", or "error no view". A program without
-//                  a frame names its view (SetViewFinder).
+//   mouse press|move|release|dblclick|rightclick <x> <y> [ctrl] [shift] [alt] [right]
+//                  the left button (with "right" the right one) at (x, y)
+//                  in the active view's client pixels, with any of the
+//                  modifiers, the view focused first; a move between press
+//                  and release drags; dblclick is the second press of a
+//                  double click with its release (after a press and a
+//                  release); rightclick presses and releases the right
+//                  button there; "ok", "error bad mouse arguments", or
+//                  "error no view". A program without a frame names its
+//                  view (SetViewFinder).
 //   shortcut <keys>  where the key press would go in the active window,
 //                  without running anything: "action <id> <text>" (the
 //                  command id, 0 for an action of no command), "ambiguous
@@ -176,7 +181,10 @@ std::string JsonQuote(const std::string& text);
 // of the active window (the window itself when nothing in it has focus).
 // Answers the error answer ("error bad key", "error no window"), else empty.
 std::string FindKeyTarget(const std::string& keys, QKeyCombination& key, QWidget*& target);
-// Sends the key's press and then its release to the widget.
-void SendKeyPressAndRelease(QWidget* target, QKeyCombination key);
+// The text a keyboard gives the key: a printable key without Ctrl, Alt or
+// Meta gives its character (lower case without Shift), other keys none.
+QString KeyText(QKeyCombination key);
+// Sends the key's press and then its release, with the text, to the widget.
+void SendKeyPressAndRelease(QWidget* target, QKeyCombination key, const QString& text = {});
 
 }  // namespace platform

@@ -380,6 +380,84 @@ TEST(JsonQuote, EscapesControlCharacters)
     EXPECT_EQ(JsonQuote("Grüße"), "\"Grüße\"");
 }
 
+// The mouse verb's words: which button, which modifiers and which events
+// reach the view; a double click comes as its own event.
+class CMouseRecordingView : public CView {
+public:
+    std::vector<std::string> events;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { Record("press", *event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { Record("release", *event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { Record("dblclick", *event); }
+    void mouseMoveEvent(QMouseEvent* event) override { Record("move", *event); }
+
+private:
+    void Record(const char* what, const QMouseEvent& event)
+    {
+        std::string line = what;
+        line += event.button() == Qt::RightButton ? " right" : event.button() == Qt::LeftButton ? " left" : "";
+        line += " " + std::to_string(event.position().toPoint().x()) + "," +
+                std::to_string(event.position().toPoint().y());
+        for (const auto& [flag, word] : {std::pair{Qt::ControlModifier, " ctrl"}, std::pair{Qt::ShiftModifier, " shift"},
+                                         std::pair{Qt::AltModifier, " alt"}})
+            if (event.modifiers() & flag)
+                line += word;
+        events.push_back(line);
+    }
+};
+
+TEST(TestHookMouse, WordsGiveButtonsModifiersAndDoubleClicks)
+{
+    CMouseRecordingView view;
+    view.resize(100, 100);
+    std::vector<std::string> replies;
+    CTestHook hook(*CApplication::Instance(), -1, [&replies](const std::string& line) { replies.push_back(line); });
+    hook.SetViewFinder([&view] { return &view; });
+    struct Row {
+        const char* line;
+        const char* answer;
+        std::vector<std::string> events;
+    };
+    const Row rows[] = {
+        {"mouse press 10 20", "ok", {"press left 10,20"}},
+        {"mouse move 12 22 ctrl shift", "ok", {"move 12,22 ctrl shift"}},
+        {"mouse release 12 22 alt", "ok", {"release left 12,22 alt"}},
+        {"mouse dblclick 5 6", "ok", {"dblclick left 5,6", "release left 5,6"}},
+        {"mouse press 7 8 right ctrl", "ok", {"press right 7,8 ctrl"}},
+        {"mouse release 7 8 right", "ok", {"release right 7,8"}},
+        {"mouse dblclick 7 8 right", "ok", {"dblclick right 7,8", "release right 7,8"}},
+        {"mouse rightclick 3 4 alt", "ok", {"press right 3,4 alt", "release right 3,4 alt"}},
+        {"mouse press 1 1 middle", "error bad mouse arguments", {}},
+        {"mouse click 1 1", "error bad mouse arguments", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        view.events.clear();
+        const std::size_t before = replies.size();
+        hook.HandleLine(row.line);
+        ASSERT_TRUE(test::ProcessUntil([&] { return replies.size() > before; }));
+        EXPECT_EQ(replies[before], row.answer);
+        EXPECT_EQ(view.events, row.events);
+    }
+}
+
+// Keys sent by the hook bring the text a keyboard gives them.
+TEST(TestHookKeys, PrintableKeysBringTheirText)
+{
+    struct Row {
+        const char* keys;
+        const char* text;
+    };
+    for (const Row& row : {Row{"R", "r"}, Row{"Shift+R", "R"}, Row{"X", "x"}, Row{"Space", " "}, Row{"Ctrl+Z", ""},
+                           Row{"Alt+Y", ""}, Row{"F1", ""}, Row{"Return", ""}, Row{"+", "+"}}) {
+        SCOPED_TRACE(row.keys);
+        const QKeySequence sequence = QKeySequence::fromString(row.keys);
+        ASSERT_FALSE(sequence.isEmpty());
+        EXPECT_EQ(KeyText(sequence[0]).toStdString(), row.text);
+    }
+}
+
 }  // namespace
 
 #include "test_test_hook.moc"

@@ -348,9 +348,13 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
         content.BuildConnectivity(&state.selection);
         if (locator.WasSymbolReplaced())
             SetSymbolReplaced(true);
-        // A symbol now comes from another library than the file names.
-        if (WasSymbolReplaced())
+        // A symbol now comes from another library than the file names: the
+        // document stays modified past the framework's clearing after the
+        // open, so that closing asks to save the choice.
+        if (WasSymbolReplaced()) {
             SetModifiedFlag(true);
+            m_keepModifiedOnce = true;
+        }
         UpdateTitle();
         return true;
     }
@@ -379,6 +383,7 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
 bool CDiagramDoc::OnSaveDocument(const std::string& path)
 {
     RegisterDiagramDocStrings();
+    m_keepModifiedOnce = false;
     std::string target = path;
     const bool own = path == GetPathName();
     if (own && utils::EqualsNoCase(utils::GetExtension(path), "sch")) {
@@ -430,10 +435,13 @@ void CDiagramDoc::SetPathName(const std::string& path)
     if (!m_savedOld.empty() && path == m_savedOld) {
         m_savedOld.clear();
         CDocument::SetPathName(m_savedAs);
+        UpdateTitle();
         return;
     }
     m_savedOld.clear();
     CDocument::SetPathName(path);
+    // The framework's title is the file name; a diagram's tells its kind and title.
+    UpdateTitle();
 }
 
 void CDiagramDoc::SetModifiedFlag(bool modified)

@@ -27,7 +27,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -109,18 +108,14 @@ unsigned int LibraryClipboardFormat()
 }  // namespace
 
 CLibraryView::CLibraryView()
-    : m_horizontal(new QScrollBar(Qt::Horizontal, this)), m_vertical(new QScrollBar(Qt::Vertical, this))
+    : m_bars(*this, [this] {
+          DropCachedPicture();
+          update();
+      })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     SetZoomLevel(0);
-    for (QScrollBar* bar : {m_horizontal, m_vertical}) {
-        bar->setFocusPolicy(Qt::NoFocus);
-        connect(bar, &QScrollBar::valueChanged, this, [this] {
-            DropCachedPicture();
-            update();
-        });
-    }
 
     OnCommand(ZoomInCommand, [this] { SetZoomLevel(m_level + 1); });
     OnUpdate(ZoomInCommand, [this](platform::CmdUI& ui) { ui.Enable(m_level < library::MostZoomLevel); });
@@ -306,7 +301,7 @@ void CLibraryView::MoveCursorByKey(int dx, int dy)
     const QPoint scroll = ScrollPosition();
     const QPoint cursor = mapFromGlobal(QCursor::pos()) + scroll;
     const gdc::Rect visible{scroll.x(), scroll.y(), scroll.x() + client.width(), scroll.y() + client.height()};
-    const gdc::Size area{m_horizontal->maximum() + client.width(), m_vertical->maximum() + client.height()};
+    const gdc::Size area{std::max(m_bars.Area().width(), client.width()), std::max(m_bars.Area().height(), client.height())};
     const auto step = m_editor.MoveCursorByKey(Target(), {cursor.x(), cursor.y()}, dx, dy, visible, area);
     if (!step)
         return;
@@ -454,19 +449,17 @@ int CLibraryView::CurrentSymbol() const
 
 QRect CLibraryView::ClientRect() const
 {
-    return QRect(0, 0, std::max(1, width() - m_vertical->sizeHint().width()),
-                 std::max(1, height() - m_horizontal->sizeHint().height()));
+    return m_bars.ClientRect();
 }
 
 QPoint CLibraryView::ScrollPosition() const
 {
-    return {m_horizontal->value(), m_vertical->value()};
+    return m_bars.Position();
 }
 
 void CLibraryView::SetScrollPosition(QPoint position)
 {
-    m_horizontal->setValue(position.x());
-    m_vertical->setValue(position.y());
+    m_bars.SetPosition(position);
 }
 
 void CLibraryView::SetZoomLevel(int level)
@@ -495,13 +488,7 @@ void CLibraryView::UpdateScrollSizes()
     const CLibraryDoc* document = GetLibraryDoc();
     const diagram::CDSymbol* symbol = document ? document->GetSymbol(CurrentSymbol()) : nullptr;
     const gdc::Size total = symbol ? library::EditorScrollSize(*symbol, m_context) : gdc::Size{1, 1};
-    const QRect client = ClientRect();
-    m_horizontal->setRange(0, std::max(0, total.cx - client.width()));
-    m_horizontal->setPageStep(client.width());
-    m_horizontal->setSingleStep(std::max(1, client.width() / 10));
-    m_vertical->setRange(0, std::max(0, total.cy - client.height()));
-    m_vertical->setPageStep(client.height());
-    m_vertical->setSingleStep(std::max(1, client.height() / 10));
+    m_bars.SetTotal(QSize(total.cx, total.cy));
 }
 
 void CLibraryView::OnSymbolChanged()
@@ -608,9 +595,7 @@ void CLibraryView::paintEvent(QPaintEvent* /*event*/)
 void CLibraryView::resizeEvent(QResizeEvent* event)
 {
     CLibraryPane::resizeEvent(event);
-    const QRect client = ClientRect();
-    m_vertical->setGeometry(client.width(), 0, width() - client.width(), client.height());
-    m_horizontal->setGeometry(0, client.height(), client.width(), height() - client.height());
+    m_bars.Layout();
     DropCachedPicture();
     UpdateScrollSizes();
 }
@@ -738,15 +723,7 @@ void CLibraryView::keyReleaseEvent(QKeyEvent* event)
 
 void CLibraryView::wheelEvent(QWheelEvent* event)
 {
-    if (event->modifiers() & Qt::ControlModifier) {
-        const int steps = event->angleDelta().y() / 120;
-        if (steps != 0)
-            SetZoomLevel(m_level + steps);
-        event->accept();
-        return;
-    }
-    QScrollBar* bar = (event->modifiers() & Qt::ShiftModifier) ? m_horizontal : m_vertical;
-    bar->setValue(bar->value() - event->angleDelta().y() / 120 * bar->singleStep());
+    m_bars.Scroll(*event, [this](int steps) { SetZoomLevel(m_level + steps); });
     event->accept();
 }
 

@@ -3,13 +3,13 @@
 #include "diagram/DrawingContext.h"
 #include "vexdesk/library/LibraryPane.h"
 #include "vexdesk/library/core/SymbolEditor.h"
+#include "vexdesk/ui/ScrollBarPair.h"
 
 #include <QPixmap>
 
 #include <optional>
 
 class QKeyEvent;
-class QScrollBar;
 
 namespace vexdesk {
 
@@ -98,8 +98,7 @@ private:
     diagram::CDContext m_context{0.1, 0, 0, nullptr};
     int m_level = 0;
     QPixmap m_picture;
-    QScrollBar* m_horizontal;
-    QScrollBar* m_vertical;
+    ui::CScrollBarPair m_bars;
     QString m_statusText;
     library::CSymbolEditor m_editor;
 };

@@ -253,13 +253,7 @@ void InstallHelpTestVerbs(platform::CTestHook& hook)
         if (!window)
             return std::string("error no focus window");
         const QKeyCombination key = sequence[0];
-        QString text;
-        if (key.key() >= Qt::Key_Space && key.key() <= Qt::Key_AsciiTilde &&
-            !(key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-            text = QChar(static_cast<char16_t>(key.key()));
-            if (!(key.keyboardModifiers() & Qt::ShiftModifier))
-                text = text.toLower();
-        }
+        const QString text = platform::KeyText(key);
         QPointer<QWindow> target(window);
         qt_handleKeyEvent(window, QEvent::KeyPress, key.key(), key.keyboardModifiers(), text);
         if (target)
@@ -272,7 +266,8 @@ void InstallHelpTestVerbs(platform::CTestHook& hook)
         const std::string error = platform::FindKeyTarget(arguments, key, target);
         if (!error.empty())
             return error;
-        platform::SendKeyPressAndRelease(target, key);
+        // As from a keyboard: a printable key brings its character.
+        platform::SendKeyPressAndRelease(target, key, platform::KeyText(key));
         return std::string("ok");
     });
 }

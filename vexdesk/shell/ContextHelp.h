@@ -51,7 +51,8 @@ void InstallHelpViewer(const std::string& programDir);
 // 1362", "file Course 0", comma separated), "dialog <id>" (a dialog of that
 // template id with OK, Cancel and Help, shown without waiting; "dialog open"
 // and "dialog save" a file dialog) and
-// "key <keys>" (e.g. "F1", "Shift+F1" to the focused control of the dialog),
+// "key <keys>" (e.g. "F1", "Shift+F1" to the focused control of the dialog;
+// a printable key brings its character, "R" an "r", "Shift+R" an "R"),
 // "syskey <keys>" (one key as the window system brings it: to the window
 // with the input focus, where modality and shortcuts apply) and "helpclose"
 // (the help window's close box); the fields of "state": "help", the help

@@ -387,6 +387,25 @@ const std::vector<platform::MenuItem>& LibraryWindowMenu()
     return menu;
 }
 
+const std::vector<platform::MenuItem>& DiagramWindowMenu()
+{
+    static const std::vector<platform::MenuItem> menu = {
+        Popup("&File", FileMenu(true)),
+        Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo)}),
+        Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
+                        Item("Zoom I&n\t+", 6213), Item("Zoom O&ut\t-", 6214), Separator(),
+                        Item("&List of Problems", cmd::ListOfProblems),
+                        Item("List of &Submodels", cmd::ListOfSubmodels)}),
+        Popup("&Draw", {Item("&Select", 6039), Item("&Link", 6130), Item("&Link junction", 6135),
+                        Item("&Multilink entry", 6145), Item("&Node label", 6137), Item("&Pole label", 6131),
+                        Item("&Text note", 6144), Item("&Rectangle", 6142)}),
+        ToolsMenu(),
+        WindowMenu(),
+        HelpMenu(),
+    };
+    return menu;
+}
+
 const platform::FrameTables& MainFrameTables()
 {
     static const platform::FrameTables tables = MakeTables();

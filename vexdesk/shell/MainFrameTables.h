@@ -56,5 +56,7 @@ const std::vector<platform::MenuItem>& PlotWindowMenu();
 // Symbol library windows: File, Edit (the undo of the pane with the focus,
 // the library's symbols), View (the editor's zoom), Tools, Window, Help.
 const std::vector<platform::MenuItem>& LibraryWindowMenu();
+// The diagram window: undo, redo, zoom and the drawing modes.
+const std::vector<platform::MenuItem>& DiagramWindowMenu();
 
 }  // namespace vexdesk

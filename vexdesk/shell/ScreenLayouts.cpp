@@ -17,6 +17,7 @@
 #include "utils/RegularFile.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/diagram/DiagramView.h"
 #include "vexdesk/library/LibraryFrame.h"
 #include "vexdesk/plot/PlotViewBase.h"
 #include "vexdesk/results/ResultView.h"
@@ -62,7 +63,7 @@ bool IsSavedKind(const platform::CDocument& document, bool toFile)
     if (!toFile && docTemplate && docTemplate == GetDocTemplate(doctemplate::FileList))
         return true;
     for (const int kind : {doctemplate::Problem, doctemplate::Submodel, doctemplate::LatexText, doctemplate::ResultText,
-                           doctemplate::Plot, doctemplate::SymbolLibrary})
+                           doctemplate::Plot, doctemplate::SymbolLibrary, doctemplate::Diagram})
         if (docTemplate && docTemplate == GetDocTemplate(kind))
             return true;
     return false;
@@ -297,6 +298,21 @@ void RestoreLibraryWindowState(CLibraryFrame& frame, CStateContext& context)
     frame.ApplyState(state);
 }
 
+void SaveDiagramViewState(const CDiagramView& view, CStateContext& context)
+{
+    context.WriteInt("ZoomLevel", view.GetZoomLevel());
+    const QPoint scroll = view.ScrollPosition();
+    context.WriteInt("ScrollPositionX", scroll.x());
+    context.WriteInt("ScrollPositionY", scroll.y());
+}
+
+void RestoreDiagramViewState(CDiagramView& view, CStateContext& context)
+{
+    view.SetZoomLevel(context.GetInt("ZoomLevel", 0));
+    view.RestoreScrollPosition({context.GetInt("ScrollPositionX", 0), context.GetInt("ScrollPositionY", 0)});
+    view.InvalidateDiagram();
+}
+
 // A plot window's section through its state context. A file takes the
 // values written in one pass when the section is done.
 class LayoutSection : public IPlotLayoutStore {
@@ -441,6 +457,8 @@ bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name)
         }
         if (const auto* library = dynamic_cast<const CLibraryFrame*>(child))
             SaveLibraryWindowState(*library, *context);
+        if (const auto* diagram = dynamic_cast<const CDiagramView*>(view))
+            SaveDiagramViewState(*diagram, *context);
         ++count;
     }
     main->WriteInt("Views", count);
@@ -518,6 +536,8 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
         }
         if (auto* result = dynamic_cast<CResultView*>(view))
             RestoreResultViewState(*result, *context);
+        if (auto* diagram = dynamic_cast<CDiagramView*>(view))
+            RestoreDiagramViewState(*diagram, *context);
         // Applied once the plots have arrived.
         if (auto* plot = dynamic_cast<CPlotView*>(view))
             plot->RestoreState(std::make_unique<CPlotLayoutSection>(context->ReadSection()));

@@ -84,6 +84,16 @@ void CShellPlotServices::ShowPlotExportOptions()
         frame->OnOptions();
 }
 
+std::string CShellDiagramViewServices::StyleFontFace(int section)
+{
+    return GetStyleSetting(section, 0);
+}
+
+int CShellDiagramViewServices::StyleFontSize(int section)
+{
+    return GetStyleSettingInt(section, 1);
+}
+
 void CShellPlotServices::ShowDialogHelp(int templateId)
 {
     vexdesk::ShowDialogHelp(templateId);

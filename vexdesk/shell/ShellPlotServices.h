@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vexdesk/diagram/DiagramView.h"
 #include "vexdesk/plot/PlotServices.h"
 
 namespace vexdesk {
@@ -25,6 +26,13 @@ public:
     // The options sheet at the export page of the plot options.
     void ShowPlotExportOptions() override;
     void ShowDialogHelp(int templateId) override;
+};
+
+// The diagram windows' fonts from the style settings.
+class CShellDiagramViewServices : public IDiagramViewServices {
+public:
+    std::string StyleFontFace(int section) override;
+    int StyleFontSize(int section) override;
 };
 
 }  // namespace vexdesk

@@ -6,6 +6,8 @@
 #include "utils/FileUtils.h"
 #include "utils/RegularFile.h"
 #include "utils/MessageSink.h"
+#include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/DiagramView.h"
 #include "vexdesk/files/FileListView.h"
 #include "vexdesk/library/LibraryFrame.h"
 #include "vexdesk/plot/PlotDoc.h"
@@ -149,8 +151,8 @@ void RegisterTemplates(platform::CApplication& application)
         // Problems and submodels open in the checking editor, LaTeX sources
         // in their editor, listings in the result view and as plots, the
         // file lists in the file manager, symbol libraries in their window
-        // of two panes; the other kinds are shown as read-only text until
-        // their own documents arrive.
+        // of two panes, diagrams in their drawing window; the other kinds
+        // are shown as read-only text until their own documents arrive.
         const bool problem = row.resourceId == 225;
         const bool submodel = row.resourceId == 220;
         const bool result = row.resourceId == 228;
@@ -158,9 +160,16 @@ void RegisterTemplates(platform::CApplication& application)
         const bool fileList = row.resourceId == 212;
         const bool latex = row.resourceId == 215;
         const bool library = row.resourceId == 232;
+        const bool diagram = row.resourceId == 209;
         std::unique_ptr<platform::CMultiDocTemplate> docTemplate;
         if (library)
             docTemplate = MakeLibraryTemplate(row.resourceId, row.docString, kind);
+        else if (diagram)
+            docTemplate = std::make_unique<platform::CMultiDocTemplate>(
+                row.resourceId, row.docString, [] { return std::make_unique<CDiagramDoc>(); },
+                [](platform::CDocument& document) -> platform::CView* {
+                    return new CDiagramView(static_cast<CDiagramDoc&>(document));
+                });
         else if (fileList)
             docTemplate = std::make_unique<platform::CMultiDocTemplate>(
                 row.resourceId, row.docString, [] { return std::make_unique<files::CFileListDoc>(); },
@@ -199,6 +208,8 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate->SetMenu(PlotWindowMenu());
         else if (library)
             docTemplate->SetMenu(LibraryWindowMenu());
+        else if (diagram)
+            docTemplate->SetMenu(DiagramWindowMenu());
         application.DocManager().AddTemplate(std::move(docTemplate));
     }
 }

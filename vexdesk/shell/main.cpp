@@ -9,6 +9,8 @@
 #include "utils/HandOver.h"
 #include "vexdesk/diagram/DiagramSources.h"
 #include "vexdesk/library/LibraryFrame.h"
+#include "vexdesk/diagram/DiagramTestVerbs.h"
+#include "vexdesk/diagram/DiagramView.h"
 #include "vexdesk/library/LibraryTestVerbs.h"
 #include "vexdesk/plot/PlotTestVerbs.h"
 #include "vexdesk/plot/PlotViewBase.h"
@@ -155,6 +157,8 @@ int main(int argc, char** argv)
     vexdesk::SetLatexServices(&latexServices);
     vexdesk::CShellPlotServices plotServices;
     vexdesk::SetPlotServices(&plotServices);
+    vexdesk::CShellDiagramViewServices diagramViewServices;
+    vexdesk::SetDiagramViewServices(&diagramViewServices);
     vexdesk::CShellFileListServices fileListServices;
     vexdesk::files::SetFileListServices(&fileListServices);
     application.SetMainFrame(frame.get());
@@ -195,6 +199,7 @@ int main(int argc, char** argv)
             *hook, [&frame] { return dynamic_cast<vexdesk::files::CFileListView*>(frame->ActiveView()); });
         vexdesk::RegisterPlotTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CPlotViewBase*>(frame->ActiveView()); });
         vexdesk::RegisterLibraryTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CLibraryFrame*>(frame->ActiveChild()); });
+        vexdesk::RegisterDiagramTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CDiagramView*>(frame->ActiveView()); });
         // One search verb for the text and the result windows.
         hook->AddVerb("find", [&frame](const std::string& arguments) {
             if (auto* input = dynamic_cast<vexdesk::CInputView*>(frame->ActiveView()))
@@ -366,6 +371,7 @@ int main(int argc, char** argv)
     vexdesk::SetTextServices(nullptr);
     vexdesk::SetLatexServices(nullptr);
     vexdesk::SetPlotServices(nullptr);
+    vexdesk::SetDiagramViewServices(nullptr);
     frame.reset();
     // The documents go before the caches they parse through.
     application.DocManager().CloseAllDocuments();

@@ -286,8 +286,23 @@ const QFontMetricsF& CWindowsGDC::Metrics()
 
 Size CWindowsGDC::GetTextExtent(std::string_view text)
 {
+    if (m_extentCache) {
+        const int dpi = m_painter->device()->logicalDpiY();
+        if (!(m_extentCache->m_font == m_state.font) || m_extentCache->m_dpi != dpi) {
+            m_extentCache->m_extents.clear();
+            m_extentCache->m_font = m_state.font;
+            m_extentCache->m_dpi = dpi;
+        }
+        const auto found = m_extentCache->m_extents.find(std::string(text));
+        if (found != m_extentCache->m_extents.end())
+            return found->second;
+    }
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    return {static_cast<int>(std::lround(Metrics().horizontalAdvance(s))), static_cast<int>(std::lround(Metrics().height()))};
+    const Size extent{static_cast<int>(std::lround(Metrics().horizontalAdvance(s))),
+                      static_cast<int>(std::lround(Metrics().height()))};
+    if (m_extentCache)
+        m_extentCache->m_extents.emplace(text, extent);
+    return extent;
 }
 
 ColorRef CWindowsGDC::SetBkColor(ColorRef color)

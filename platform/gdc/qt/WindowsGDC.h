@@ -9,6 +9,8 @@
 #include <QVector>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -18,6 +20,21 @@ namespace gdc {
 QColor ToQColor(ColorRef color);
 // The font at its height in pixels (device units).
 QFont ToQFont(const Font& font);
+
+// Text extents measured before, for one font at one resolution: a view that
+// draws the same texts at every render keeps one across its devices, since
+// measuring is the dearest part of finding what lies in view. Another font
+// or resolution starts it afresh.
+class CTextExtentCache {
+public:
+    void Clear() { m_extents.clear(); }
+
+private:
+    friend class CWindowsGDC;
+    Font m_font;
+    int m_dpi = 0;
+    std::unordered_map<std::string, Size> m_extents;
+};
 
 // The screen device: draws through a painter on a widget, an image or a
 // printer, in the painter's logical units (pixels on the screen). The painter
@@ -35,6 +52,8 @@ public:
 
     // Multiplies the screen pen widths; views set it to their zoom.
     double zoom = 1.0;
+    // Where GetTextExtent keeps and finds its answers; none measures every time.
+    void SetExtentCache(CTextExtentCache* cache) { m_extentCache = cache; }
 
     bool IsPostscript() const override { return false; }
     Point MoveTo(int x, int y) override;
@@ -90,6 +109,7 @@ private:
     const QFontMetricsF& Metrics();
 
     QPainter* m_painter;
+    CTextExtentCache* m_extentCache = nullptr;
     bool m_printing;
     State m_state;
     std::vector<State> m_saved;

@@ -3,56 +3,17 @@
 // a full history of 64 snapshots.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <malloc.h>
 #include <memory>
 #include <string>
 
+#include "GridDiagramBench.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 
 namespace {
 
-// A grid of resistors joined in rows, each row grounded at its start.
-std::string GridDiagramText(int parts)
-{
-    std::string text = "title \"grid\"\n";
-    const int side = 100;
-    for (int i = 0; i < parts; ++i) {
-        const int x = (i % side) * 1000;
-        const int y = (i / side) * 1000;
-        text += "part \"basic\" Resistor " + std::to_string(x) + ' ' + std::to_string(y) + " 0 \"R" +
-                std::to_string(i + 1) + "\" 1 0 -120 \"1k\" 1 0 100\n";
-        text += "connector " + std::to_string(x + 200) + ' ' + std::to_string(y) + ' ' + std::to_string(x + 800) +
-                ' ' + std::to_string(y) + '\n';
-        if (i % side == 0)
-            text += "part \"basic\" Ground " + std::to_string(x - 200) + ' ' + std::to_string(y + 100) + " 0\n";
-    }
-    return text;
-}
-
-struct BenchFolder {
-    BenchFolder()
-    {
-        char pattern[] = "/tmp/diagram-doc-bench-XXXXXX";
-        folder = ::mkdtemp(pattern);
-        std::filesystem::copy_file(MORVEX_SOURCE_DIR "/vexdesk/submodels/basic.lbr", folder + "/basic.lbr");
-        path = folder + "/grid.dia";
-        std::ofstream(path) << GridDiagramText(10000);
-    }
-    ~BenchFolder() { std::filesystem::remove_all(folder); }
-    std::string folder;
-    std::string path;
-};
-
-BenchFolder& Folder()
-{
-    static BenchFolder folder;
-    return folder;
-}
+using diagram_doc_bench::Folder;
 
 void BM_OpenDiagram(benchmark::State& state)
 {

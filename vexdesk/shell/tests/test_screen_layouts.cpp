@@ -412,20 +412,25 @@ TEST_F(ScreenLayoutTest, AnUnreadableLayoutFileIsToldAndClosesNothing)
 
 // Kinds shown as plain text read their file only when it is a regular file
 // within the bound; the refusal is told as any file that cannot be opened.
-TEST_F(ScreenLayoutTest, TextStandInsOpenOnlyRegularFiles)
+// A diagram that is no regular file is refused with its reason, without
+// waiting on a pipe or opening a window.
+TEST_F(ScreenLayoutTest, DiagramsOpenOnlyRegularFiles)
 {
     const std::string pipe = m_folder + "/pipe.dia";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::ofstream(m_folder + "/huge.dia") << "x";
-    ASSERT_EQ(::truncate((m_folder + "/huge.dia").c_str(), (off_t{64} << 20) + 1), 0);
-    for (const std::string& path : {pipe, m_folder + "/huge.dia"}) {
-        test::RecordedBoxes boxes;
-        EXPECT_TRUE(EndsBesidePipe(pipe, [&] { Open(doctemplate::Diagram, path); })) << path;
-        EXPECT_EQ(boxes.texts, std::vector<std::string>{"Failed to open document:\n" + path});
-        EXPECT_TRUE(Titles().empty()) << path;
-    }
-    Open(doctemplate::Diagram, File("net.dia", 2));
-    EXPECT_EQ(Titles(), std::vector<std::string>{"net.dia"});
+    std::string refused;
+    EXPECT_TRUE(EndsBesidePipe(pipe, [&] {
+        try {
+            Open(doctemplate::Diagram, pipe);
+        } catch (const std::runtime_error& error) {
+            refused = error.what();
+        }
+    }));
+    EXPECT_EQ(refused, pipe + ": not a regular file");
+    EXPECT_TRUE(Titles().empty());
+    std::ofstream(m_folder + "/net.dia") << "title \"net\"\n";
+    Open(doctemplate::Diagram, m_folder + "/net.dia");
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Problem net (net)"});
 }
 
 // A result window whose listing was deleted: the problem is solved first.

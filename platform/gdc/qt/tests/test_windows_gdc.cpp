@@ -296,3 +296,39 @@ TEST(QtMeasureDC, MeasuresAtAPixelPerPoint)
 }
 
 }  // namespace
+
+namespace {
+
+// A kept extent is the measured one, for its own font only: another font, or
+// the same texts on a device of another resolution, measures afresh.
+TEST(WindowsGDC, ExtentCacheAnswersAsMeasuringDoes)
+{
+    QImage image(10, 10, QImage::Format_RGB32);
+    QPainter painter(&image);
+    gdc::CTextExtentCache cache;
+    const auto measure = [&painter](gdc::CTextExtentCache* kept, int points, const std::string& text) {
+        gdc::CWindowsGDC g(&painter);
+        g.SetExtentCache(kept);
+        g.SelectFont(g.CreatePointFont(points));
+        return g.GetTextExtent(text);
+    };
+    for (const int points : {8, 20, 8}) {
+        SCOPED_TRACE(points);
+        for (const std::string text : {"R1", "Wide text", "R1", ""}) {
+            EXPECT_EQ(measure(&cache, points, text), measure(nullptr, points, text)) << text;
+        }
+    }
+    EXPECT_NE(measure(&cache, 8, "Wide text"), measure(&cache, 20, "Wide text"));
+
+    QImage sharper(10, 10, QImage::Format_RGB32);
+    sharper.setDotsPerMeterX(sharper.dotsPerMeterX() * 2);
+    sharper.setDotsPerMeterY(sharper.dotsPerMeterY() * 2);
+    const gdc::Size onScreen = measure(&cache, 8, "Wide text");
+    painter.end();
+    painter.begin(&sharper);
+    EXPECT_EQ(measure(&cache, 8, "Wide text"), measure(nullptr, 8, "Wide text"));
+    EXPECT_NE(measure(&cache, 8, "Wide text"), onScreen);
+    painter.end();
+}
+
+}  // namespace

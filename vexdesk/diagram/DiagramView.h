@@ -1,0 +1,159 @@
+#pragma once
+
+#include "diagram/DrawingContext.h"
+#include "platform/View.h"
+#include "platform/gdc/GdcTypes.h"
+#include "platform/gdc/qt/WindowsGDC.h"
+#include "vexdesk/diagram/DiagramEditModes.h"
+#include "vexdesk/ui/ScrollBarPair.h"
+
+#include <QImage>
+#include <QPoint>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace gdc {
+class CGDC;
+}
+
+namespace vexdesk {
+
+class CDiagramDoc;
+
+// What the diagram window reaches in the application: the face and point
+// size of the diagram font of a style section (4 the screen, 6 printing).
+// The shell installs its own; without one diagrams use 8-point Arial.
+class IDiagramViewServices {
+public:
+    virtual ~IDiagramViewServices() = default;
+    virtual std::string StyleFontFace(int /*section*/) { return {}; }
+    virtual int StyleFontSize(int /*section*/) { return 0; }
+};
+
+// Returns the previous services; null restores the default.
+IDiagramViewServices* SetDiagramViewServices(IDiagramViewServices* services);
+IDiagramViewServices& GetDiagramViewServices();
+
+inline constexpr int DiagramScreenStyleSection = 4;
+inline constexpr int DiagramPrintStyleSection = 6;
+
+// The one window of a diagram document: the visible part of the current
+// undo state's diagram from a cached picture, which only an edit, a scroll,
+// a zoom or a resize drops; a paint copies it and draws the drawing mode's
+// preview on top. Mouse and keys go to the drawing modes; the window also
+// carries undo, redo, zoom and printing.
+class CDiagramView : public platform::CView, public IDiagramEditHost {
+    Q_OBJECT
+public:
+    static constexpr int ZoomInCommand = 6213;
+    static constexpr int ZoomOutCommand = 6214;
+
+    explicit CDiagramView(CDiagramDoc& document);
+    ~CDiagramView() override;
+
+    CDiagramDoc& GetDiagramDoc() const { return m_document; }
+    CDiagramEditModes& Modes() { return *m_modes; }
+    const CDiagramEditModes& Modes() const { return *m_modes; }
+
+    void SetZoomLevel(int level);
+    int GetZoomLevel() const { return m_level; }
+    QPoint ScrollPosition() const;
+    // Kept within the scroll area.
+    void SetScrollPosition(QPoint position);
+    // The same, taken again after each resize until the window has been
+    // painted, so that a restored window keeps it when its size arrives late.
+    void RestoreScrollPosition(QPoint position);
+    void UpdateScrollSizes();
+    // The diagram's device rectangle with a 6-unit border, scroll-independent.
+    gdc::Rect GetDiagramExtent() const;
+    // Builds the cached picture of the visible area now.
+    void RenderDiagram();
+    bool HasCachedPicture() const { return m_pictureValid; }
+    // While set, invalidation does nothing and presses are ignored.
+    void SetSuspended(bool suspended) { m_suspended = suspended; }
+
+    // Tests put the pointer here instead of the screen's (client points);
+    // none gives the real pointer back.
+    void SetFakeCursor(std::optional<QPoint> client) { m_fakeCursor = client; }
+
+    // The pages the printer's page takes; 0 when there is nothing to print.
+    int PageCount(QPrinter& printer) override;
+    void OnPrint(QPainter& painter, QPrinter& printer, int page) override;
+    // All pages onto the printer; false, after saying so, when the diagram
+    // has nothing to print.
+    bool PrintDiagram(QPrinter& printer);
+
+    void OnInitialUpdate() override;
+    void OnUpdate(platform::CViewBase* sender, long hint, void* hintObject) override;
+    using platform::CCommandTarget::OnUpdate;
+    void OnActivateView(bool active) override;
+    int ViewKind() const override { return 5; }
+
+    // IDiagramEditHost
+    const diagram::CDContext& GetContext() const override { return m_context; }
+    // Drops the picture and repaints, unless suspended.
+    void InvalidateDiagram() override;
+    void InvalidatePreview() override;
+    bool IsSuspended() const override { return m_suspended; }
+    diagram::Point GetScrollPosition() const override;
+    diagram::Size GetClientSize() const override;
+    diagram::Size GetTotalScrollSize() const override { return m_total; }
+    void ScrollBy(int dx, int dy) override;
+    // The pointer: the screen's, or the fake one of a test.
+    bool IsCursorInClient() const override;
+    diagram::Point GetCursorClientPoint() const override;
+    void SetCursorClientPoint(diagram::Point client) override;
+    void SetCursorShape(EditCursor shape) override;
+    void TakeFocus() override;
+    void HideTooltip() override;
+
+protected:
+    // One copy of the picture, then the preview; never an exclusive-or.
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The buttons and moves reach the drawing modes at device points; Alt
+    // is the no-stretch flag.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    // The modes' keys and characters, the keypad's zoom, undo and redo.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    // No menu after a right press that cancelled a drawing mode.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Tooltips: the modes' texts.
+    bool event(QEvent* event) override;
+
+private:
+    QRect ClientRect() const;
+    void DropCachedPicture();
+    // The diagram font of the style section at the context's scale, on the
+    // device.
+    gdc::Font DiagramFont(const gdc::CGDC& g, int section, double scale) const;
+    diagram::Point DevicePoint(const QPointF& client) const;
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // Tells the user when there is nothing to print; false then.
+    bool CheckSomethingToPrint(QPrinter& printer);
+
+    CDiagramDoc& m_document;
+    std::unique_ptr<CDiagramEditModes> m_modes;
+    diagram::CDContext m_context;
+    int m_level = 0;
+    // The picture's memory stays for the next render of the same size.
+    QImage m_picture;
+    bool m_pictureValid = false;
+    // The diagram texts' extents, which every render asks for again.
+    mutable gdc::CTextExtentCache m_extents;
+    ui::CScrollBarPair m_bars;
+    diagram::Size m_total{1, 1};
+    bool m_suspended = false;
+    std::optional<QPoint> m_fakeCursor;
+    std::optional<QPoint> m_restoredScroll;
+};
+
+}  // namespace vexdesk

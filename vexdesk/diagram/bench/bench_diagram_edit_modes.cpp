@@ -1,0 +1,80 @@
+// The drawing modes on the generated 10^4-part sheet: the hit tests of one
+// hover's tooltip, and one placement (undo push, insert, connectivity; the
+// window is a fake, so no re-render is timed).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "GridDiagramBench.h"
+#include "diagram/Diagram.h"
+#include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/DiagramEditModes.h"
+#include "vexdesk/diagram/tests/DiagramEditHostFake.h"
+
+namespace {
+
+// The sheet opened in a document, with the modes of a window at zoom 0 (a
+// pixel is 10 units).
+struct EditModesBench {
+    explicit EditModesBench(benchmark::State& state)
+    {
+        if (!doc.OnOpenDocument(diagram_doc_bench::Folder().path))
+            state.SkipWithError("open failed");
+    }
+    vexdesk::CDiagramDoc doc;
+    vexdesk_test::FakeEditHost host;
+    vexdesk::CDiagramEditModes modes{doc, host};
+};
+
+// The first device row below the sheet.
+constexpr int EditBenchBelow = diagram_doc_bench::GridSide * diagram_doc_bench::GridStep / 10 + 100;
+
+// Device points on the sheet's middle row.
+void BM_HoverTooltip(benchmark::State& state, diagram::Point device)
+{
+    EditModesBench bench(state);
+    std::size_t length = 0;
+    for (auto _ : state) {
+        length += bench.modes.GetTooltipText(device).size();
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["tip_chars"] = static_cast<double>(length) / static_cast<double>(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_HoverTooltip, part, diagram::Point{5000, 5000})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_HoverTooltip, link, diagram::Point{5050, 5000})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_HoverTooltip, pin, diagram::Point{5015, 5000})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_HoverTooltip, nothing, diagram::Point{5050, 5050})->Unit(benchmark::kMicrosecond);
+
+// Each press places one more part below the sheet, 100 to a row.
+void BM_PlacePart(benchmark::State& state)
+{
+    EditModesBench bench(state);
+    bench.modes.BeginPlacePart("basic", "Resistor");
+    if (!bench.modes.GetPlacedSymbol())
+        state.SkipWithError("no symbol");
+    int placed = 0;
+    for (auto _ : state) {
+        bench.modes.HandlePress({placed % 100 * 100, EditBenchBelow + placed / 100 * 100});
+        ++placed;
+    }
+    state.counters["parts"] = static_cast<double>(bench.doc.GetDiagram()->GetParts().size());
+}
+BENCHMARK(BM_PlacePart)->Unit(benchmark::kMillisecond);
+
+// One segment of a chain of links below the sheet: a staircase, so that no
+// segment continues the one before.
+void BM_PlaceLinkSegment(benchmark::State& state)
+{
+    EditModesBench bench(state);
+    bench.modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_LINK);
+    bench.modes.HandlePress({0, EditBenchBelow});
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        bench.modes.HandlePress({(step + 1) / 2 * 10, EditBenchBelow + step / 2 * 10});
+    }
+    state.counters["links"] = static_cast<double>(bench.doc.GetDiagram()->GetConnectors().size());
+}
+BENCHMARK(BM_PlaceLinkSegment)->Unit(benchmark::kMillisecond);
+
+}  // namespace
