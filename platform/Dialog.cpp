@@ -36,8 +36,13 @@ QWidget* MakeControl(const DialogItem& item)
             return control;
     const QString text = QString::fromStdString(item.text);
     switch (item.kind) {
-    case ControlKind::Label:
-        return new QLabel(text);
+    case ControlKind::Label: {
+        auto* label = new QLabel(text);
+        // A label given room for two lines or more wraps its words, as the
+        // template's author laid it out.
+        label->setWordWrap(item.height >= 16);
+        return label;
+    }
     case ControlKind::Edit: {
         auto* edit = new QLineEdit;
         edit->setText(text);
