@@ -458,13 +458,14 @@ void CDDiagram::Write(std::ostream& out) const
         WriteObject(out, rectangle);
 }
 
-std::string CDDiagram::WriteText() const
+std::string CDDiagram::WriteText(std::string room) const
 {
-    // About a line of 80 bytes an object: the text grows without copies.
-    std::string buffer;
-    buffer.reserve(80 * (m_parts.size() + m_connectors.size() + m_busEntries.size() + m_labels.size() +
-                         m_textNotes.size() + m_rectangles.size() + 1));
-    std::ostringstream out(std::move(buffer));
+    room.clear();
+    // Else about a line of 80 bytes an object: the text grows without copies.
+    if (room.capacity() == 0)
+        room.reserve(80 * (m_parts.size() + m_connectors.size() + m_busEntries.size() + m_labels.size() +
+                           m_textNotes.size() + m_rectangles.size() + 1));
+    std::ostringstream out(std::move(room));
     Write(out);
     return std::move(out).str();
 }
