@@ -102,6 +102,10 @@ public:
     // Link records and node names from the current connectivity; replaces
     // the markers of the previous naming.
     void NameNodes();
+    // The same names, records and markers, the walks asking each end object
+    // at every step instead of a table of steps noted first: the plain
+    // version, which the table must agree with.
+    void NameNodesEndByEnd();
     void SplitConnectorAt(CDConnector* connector, CDNode* node, Selection* selection);
     void MergeOverlappingConnectors(CDConnector* first, CDConnector* second, Selection* selection);
     // True when it changed something; the node is then erased.
@@ -161,6 +165,7 @@ public:
 private:
     friend class ConnectivityPass;
 
+    void NameNodes(bool noteSteps);
     // Every object, node and marker goes; title and submodel flag are reset.
     void Clear();
     CDNode* AppendNode(Point p);
