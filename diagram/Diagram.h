@@ -149,7 +149,8 @@ public:
     // The same lines as one text, written into room's storage when it has
     // some (a text no longer needed: its pages are in memory already).
     std::string WriteText(std::string room = {}) const;
-    static void WriteObject(std::ostream& out, const CDSelectable& object);
+    // Appends the object's line.
+    static void WriteObject(std::string& out, const CDSelectable& object);
     // Reads a regular file (refusals throw std::runtime_error naming the file
     // and the reason, reading nothing); the nodes, connectors and parts are
     // emptied first.

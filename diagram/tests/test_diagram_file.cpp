@@ -153,9 +153,9 @@ TEST(DiagramFile, TitlesSurviveAndQuotesBecomeApostrophes)
     CDTag tag("a\"b");
     EXPECT_EQ(tag.GetText(), "a'b");
     tag.SetText("\"x\"");
-    std::ostringstream out;
+    std::string out = "label ";
     tag.Write(out);
-    EXPECT_EQ(out.str(), "\"'x'\" 1 0 0");
+    EXPECT_EQ(out, "label \"'x'\" 1 0 0");
 }
 
 TEST(DiagramFile, MissingSymbolsGoToTheLocatorAndPastesAreMovedAndSelected)
