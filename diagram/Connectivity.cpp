@@ -432,7 +432,7 @@ private:
     {
         while (!m_stack.empty()) {
             Frame& top = m_stack.back();
-            if (!m_steps.empty()) {
+            if (!m_stepStarts.empty()) {
                 const std::uint32_t index = top.node->GetWalkIndex();
                 const std::size_t at = m_stepStarts[index] + top.next;
                 if (at >= m_stepStarts[index + 1]) {
