@@ -167,6 +167,32 @@ public:
         Run();
     }
 
+    // For many walks over nodes whose ends stay as they are: where each end
+    // of each node leads is noted once, in one flat table in the ends'
+    // order, so that a walk reads the table instead of asking every end
+    // object its kind: in a large diagram each such question is a cache miss,
+    // and one node after another on a wire they cannot overlap.
+    void NoteSteps(ObjectList<CDNode>& nodes)
+    {
+        m_steps.clear();
+        m_stepStarts.clear();
+        m_stepStarts.reserve(nodes.size() + 1);
+        std::uint32_t index = 0;
+        for (CDNode& node : nodes) {
+            node.SetWalkIndex(index++);
+            m_stepStarts.push_back(m_steps.size());
+            for (IDConnectable* end : node.GetEnds()) {
+                if (end->GetKind() == KindConnector) {
+                    if (CDNode* other = static_cast<CDConnector*>(end)->GetOtherEnd(&node))
+                        m_steps.push_back({other, nullptr});
+                } else if (end->GetKind() == KindBusEntry) {
+                    m_steps.push_back({nullptr, static_cast<CDBusEntry*>(end)});
+                }
+            }
+        }
+        m_stepStarts.push_back(m_steps.size());
+    }
+
     // Nodes whose links-assigned flag the walks set go there, when given.
     void RecordAssigned(std::vector<CDNode*>* into) { m_assigned = into; }
 
@@ -340,28 +366,35 @@ private:
     void Follow(const Frame& frame, IDConnectable* end)
     {
         if (end->GetKind() == KindConnector) {
-            CDNode* other = static_cast<CDConnector*>(end)->GetOtherEnd(frame.node);
-            if (!other)
-                return;
-            switch (frame.step) {
-            case Step::Assign:
-                EnterAssign(other, frame.attributes);
-                break;
-            case Step::AddLink:
-                EnterAddLink(other, frame.record);
-                break;
-            case Step::NodeName:
-                EnterNodeName(other, frame.name);
-                break;
-            case Step::LinkName:
-                EnterLinkName(other, frame.key, frame.name);
-                break;
-            }
+            if (CDNode* other = static_cast<CDConnector*>(end)->GetOtherEnd(frame.node))
+                FollowLink(frame, other);
             return;
         }
-        if (end->GetKind() != KindBusEntry)
-            return;
-        const auto* entry = static_cast<CDBusEntry*>(end);
+        if (end->GetKind() == KindBusEntry)
+            FollowEntry(frame, static_cast<CDBusEntry*>(end));
+    }
+
+    // Along a link to the node at its other end.
+    void FollowLink(const Frame& frame, CDNode* other)
+    {
+        switch (frame.step) {
+        case Step::Assign:
+            EnterAssign(other, frame.attributes);
+            break;
+        case Step::AddLink:
+            EnterAddLink(other, frame.record);
+            break;
+        case Step::NodeName:
+            EnterNodeName(other, frame.name);
+            break;
+        case Step::LinkName:
+            EnterLinkName(other, frame.key, frame.name);
+            break;
+        }
+    }
+
+    void FollowEntry(const Frame& frame, const CDBusEntry* entry)
+    {
         const std::string& entryName = entry->GetNameTag().GetText();
         CDNode* multilinkSide = entry->GetNode(0);
         CDNode* singleSide = entry->GetNode(1);
@@ -399,6 +432,22 @@ private:
     {
         while (!m_stack.empty()) {
             Frame& top = m_stack.back();
+            if (!m_stepStarts.empty()) {
+                const std::uint32_t index = top.node->GetWalkIndex();
+                const std::size_t at = m_stepStarts[index] + top.next;
+                if (at >= m_stepStarts[index + 1]) {
+                    m_stack.pop_back();
+                    continue;
+                }
+                ++top.next;
+                const Frame frame = top;
+                const NodeStep& step = m_steps[at];
+                if (step.entry)
+                    FollowEntry(frame, step.entry);
+                else
+                    FollowLink(frame, step.other);
+                continue;
+            }
             const AttachedEnds& ends = top.node->GetEnds();
             if (top.next >= ends.size()) {
                 m_stack.pop_back();
@@ -413,8 +462,16 @@ private:
         m_names.clear();
     }
 
+    struct NodeStep {
+        CDNode* other;  // along a link
+        const CDBusEntry* entry;  // else through a multilink entry
+    };
+
     CDDiagram& m_diagram;
     std::vector<Frame> m_stack;
+    // The steps of each node by its walk index, when noted.
+    std::vector<NodeStep> m_steps;
+    std::vector<std::size_t> m_stepStarts;
     // What the frames of one walk point at; deques keep addresses.
     std::deque<std::vector<PinAttribute>> m_lists;
     std::deque<std::string> m_names;
@@ -996,7 +1053,11 @@ void CDDiagram::SetLinkName(CDNode* node, const std::string& key, const std::str
     NodeNamingWalk(*this).LinkName(node, key, name);
 }
 
-void CDDiagram::NameNodes()
+void CDDiagram::NameNodes() { NameNodes(true); }
+
+void CDDiagram::NameNodesEndByEnd() { NameNodes(false); }
+
+void CDDiagram::NameNodes(bool noteSteps)
 {
     // The markers of an earlier naming go, those of the rest of the pass stay.
     m_namingMarkerStart = std::min(m_namingMarkerStart, m_markers.size());
@@ -1007,6 +1068,8 @@ void CDDiagram::NameNodes()
         node.SetLinksAssigned(false);
     }
     NodeNamingWalk walk(*this);
+    if (noteSteps)
+        walk.NoteSteps(m_nodes);
 
     // Specific kinds reach the nodes before generic and output pins are
     // compared with them.

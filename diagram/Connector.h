@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory_resource>
 #include <utility>
 #include <string>
 #include <vector>
@@ -100,6 +98,9 @@ public:
     bool IsMultilink() const { return m_links.size() > 1; }
     bool AreLinksAssigned() const { return m_linksAssigned; }
     void SetLinksAssigned(bool assigned) { m_linksAssigned = assigned; }
+    // The node's place in a table of the naming pass, which sets it.
+    std::uint32_t GetWalkIndex() const { return m_walkIndex; }
+    void SetWalkIndex(std::uint32_t index) { m_walkIndex = index; }
     const std::string& GetName() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
 
@@ -118,6 +119,8 @@ private:
     AttachedEnds m_ends;
     std::vector<PinAttribute> m_links;
     bool m_linksAssigned = false;
+    // In the room beside the flag: the node does not grow.
+    std::uint32_t m_walkIndex = 0;
     std::string m_name;
 };
 
@@ -134,16 +137,20 @@ class CDConnector;
 struct LinkIndexLine;
 
 // A connector's place in the index of links of its diagram, kept in the
-// connector so that the index needs no map from connector to place.
+// connector so that the index needs no map from connector to place and no
+// allocation: a node of its line's tree of intervals.
 struct LinkIndexEntry {
-    // Start along the line to connector.
-    using Segments = std::pmr::multimap<std::int64_t, CDConnector*>;
     std::uint64_t sequence = 0;
     // The line it is filed under; null while not indexed.
     LinkIndexLine* line = nullptr;
-    Segments::iterator segment;
-    // The length it was filed with, so that removal finds its count.
-    std::int64_t length = 0;
+    CDConnector* parent = nullptr;
+    CDConnector* left = nullptr;
+    CDConnector* right = nullptr;
+    // Start and end along the line, and the greatest end in its subtree.
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    std::int32_t maxEnd = 0;
+    std::uint32_t priority = 0;
 };
 
 // A link: a straight segment between two nodes. The points are the geometry,

@@ -102,6 +102,10 @@ public:
     // Link records and node names from the current connectivity; replaces
     // the markers of the previous naming.
     void NameNodes();
+    // The same names, records and markers, the walks asking each end object
+    // at every step instead of a table of steps noted first: the plain
+    // version, which the table must agree with.
+    void NameNodesEndByEnd();
     void SplitConnectorAt(CDConnector* connector, CDNode* node, Selection* selection);
     void MergeOverlappingConnectors(CDConnector* first, CDConnector* second, Selection* selection);
     // True when it changed something; the node is then erased.
@@ -142,8 +146,11 @@ public:
     // The same lines (the clipboard takes the object lines of a selection).
     void Write(std::ostream& out) const;
     // The same lines as one text.
-    std::string WriteText() const;
-    static void WriteObject(std::ostream& out, const CDSelectable& object);
+    // The same lines as one text, written into room's storage when it has
+    // some (a text no longer needed: its pages are in memory already).
+    std::string WriteText(std::string room = {}) const;
+    // Appends the object's line.
+    static void WriteObject(std::string& out, const CDSelectable& object);
     // Reads a regular file (refusals throw std::runtime_error naming the file
     // and the reason, reading nothing); the nodes, connectors and parts are
     // emptied first.
@@ -159,6 +166,7 @@ public:
 private:
     friend class ConnectivityPass;
 
+    void NameNodes(bool noteSteps);
     // Every object, node and marker goes; title and submodel flag are reset.
     void Clear();
     CDNode* AppendNode(Point p);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 
 #include "diagram/Diagram.h"
@@ -31,12 +30,12 @@ int DiaInt(const std::vector<std::string>& fields, std::size_t i)
 }
 
 // A symbol name with a blank or none at all is quoted, so that it stays one field.
-void DiaWriteName(std::ostream& out, const std::string& name)
+void DiaWriteName(std::string& out, const std::string& name)
 {
     if (name.empty() || name.find(' ') != std::string::npos)
-        WriteQuoted(out, name);
+        AppendQuoted(out, name);
     else
-        out << name;
+        out += name;
 }
 
 // The symbol from the libraries, else from the locator; one reference for the caller.
@@ -361,76 +360,76 @@ std::unique_ptr<CDSelectable> CreateOldDiagramObject(const std::vector<std::stri
 
 void CDDiagram::SetTitle(std::string title) { m_title = WithoutDoubleQuotes(std::move(title)); }
 
-void CDDiagram::WriteObject(std::ostream& out, const CDSelectable& object)
+void CDDiagram::WriteObject(std::string& out, const CDSelectable& object)
 {
     switch (object.GetKind()) {
     case KindPart: {
         const auto& part = dynamic_cast<const CDPart&>(object);
-        out << "part ";
-        WriteQuoted(out, part.GetSymbol().GetLibraryName());
-        out << ' ';
+        out += "part ";
+        AppendQuoted(out, part.GetSymbol().GetLibraryName());
+        out += ' ';
         DiaWriteName(out, part.GetSymbol().GetName());
-        out << ' ';
-        WritePoint(out, part.GetPosition());
-        out << ' ';
-        WriteInt(out, part.GetOrientation() + (part.IsMirrored() ? 4 : 0));
+        out += ' ';
+        AppendPoint(out, part.GetPosition());
+        out += ' ';
+        AppendInt(out, part.GetOrientation() + (part.IsMirrored() ? 4 : 0));
         if (part.HasType()) {
-            out << ' ';
+            out += ' ';
             part.GetNameTag().Write(out);
         }
         if (part.HasValue()) {
-            out << ' ';
+            out += ' ';
             part.GetValueTag().Write(out);
         }
         break;
     }
     case KindConnector: {
         const auto& connector = dynamic_cast<const CDConnector&>(object);
-        out << "connector ";
-        WritePoint(out, connector.GetPoint(0));
-        out << ' ';
-        WritePoint(out, connector.GetPoint(1));
+        out += "connector ";
+        AppendPoint(out, connector.GetPoint(0));
+        out += ' ';
+        AppendPoint(out, connector.GetPoint(1));
         break;
     }
     case KindBusEntry: {
         const auto& entry = dynamic_cast<const CDBusEntry&>(object);
-        out << "vectorentry ";
-        WritePoint(out, entry.GetPoint(0));
-        out << ' ';
-        WritePoint(out, entry.GetPoint(1));
-        out << ' ';
+        out += "vectorentry ";
+        AppendPoint(out, entry.GetPoint(0));
+        out += ' ';
+        AppendPoint(out, entry.GetPoint(1));
+        out += ' ';
         entry.GetNameTag().Write(out);
         break;
     }
     case KindLabel: {
         const auto& label = dynamic_cast<const CDNodeLabel&>(object);
-        out << (label.IsPort() ? "port " : "label ");
-        WritePoint(out, label.GetPosition());
-        out << ' ';
-        WriteInt(out, label.GetOrientation());
-        out << ' ';
+        out += (label.IsPort() ? "port " : "label ");
+        AppendPoint(out, label.GetPosition());
+        out += ' ';
+        AppendInt(out, label.GetOrientation());
+        out += ' ';
         label.GetNameTag().Write(out);
         break;
     }
     case KindTextNote: {
         const auto& note = dynamic_cast<const CDTextNote&>(object);
-        out << "text ";
-        WritePoint(out, note.GetPosition());
-        out << ' ';
-        WriteQuoted(out, note.GetTextTag().GetText());
+        out += "text ";
+        AppendPoint(out, note.GetPosition());
+        out += ' ';
+        AppendQuoted(out, note.GetTextTag().GetText());
         break;
     }
     case KindRectangle: {
         const auto& rectangle = dynamic_cast<const CDRectangle&>(object);
-        out << "rectangle ";
-        WriteRect(out, rectangle.GetRect());
-        out << (rectangle.IsSolid() ? " solid" : " dashed");
+        out += "rectangle ";
+        AppendRect(out, rectangle.GetRect());
+        out += (rectangle.IsSolid() ? " solid" : " dashed");
         break;
     }
     default:
         return;
     }
-    out << '\n';
+    out += '\n';
 }
 
 std::string DiagramHeaderText(const std::string& title, bool submodel)
@@ -441,32 +440,29 @@ std::string DiagramHeaderText(const std::string& title, bool submodel)
     return text;
 }
 
-void CDDiagram::Write(std::ostream& out) const
-{
-    out << DiagramHeaderText(m_title, m_submodel);
-    for (const CDPart& part : m_parts)
-        WriteObject(out, part);
-    for (const CDConnector& connector : m_connectors)
-        WriteObject(out, connector);
-    for (const CDBusEntry& entry : m_busEntries)
-        WriteObject(out, entry);
-    for (const CDNodeLabel& label : m_labels)
-        WriteObject(out, label);
-    for (const CDTextNote& note : m_textNotes)
-        WriteObject(out, note);
-    for (const CDRectangle& rectangle : m_rectangles)
-        WriteObject(out, rectangle);
-}
+void CDDiagram::Write(std::ostream& out) const { out << WriteText(); }
 
-std::string CDDiagram::WriteText() const
+std::string CDDiagram::WriteText(std::string room) const
 {
-    // About a line of 80 bytes an object: the text grows without copies.
-    std::string buffer;
-    buffer.reserve(80 * (m_parts.size() + m_connectors.size() + m_busEntries.size() + m_labels.size() +
-                         m_textNotes.size() + m_rectangles.size() + 1));
-    std::ostringstream out(std::move(buffer));
-    Write(out);
-    return std::move(out).str();
+    room.clear();
+    // Else about a line of 80 bytes an object: the text grows without copies.
+    if (room.capacity() == 0)
+        room.reserve(80 * (m_parts.size() + m_connectors.size() + m_busEntries.size() + m_labels.size() +
+                           m_textNotes.size() + m_rectangles.size() + 1));
+    room += DiagramHeaderText(m_title, m_submodel);
+    for (const CDPart& part : m_parts)
+        WriteObject(room, part);
+    for (const CDConnector& connector : m_connectors)
+        WriteObject(room, connector);
+    for (const CDBusEntry& entry : m_busEntries)
+        WriteObject(room, entry);
+    for (const CDNodeLabel& label : m_labels)
+        WriteObject(room, label);
+    for (const CDTextNote& note : m_textNotes)
+        WriteObject(room, note);
+    for (const CDRectangle& rectangle : m_rectangles)
+        WriteObject(room, rectangle);
+    return room;
 }
 
 void CDDiagram::WriteFile(const std::string& path) const

@@ -198,33 +198,61 @@ Rect UnionRect(const Rect& a, const Rect& b)
             std::max(a.bottom, b.bottom)};
 }
 
-void WriteInt(std::ostream& out, long long value)
+void AppendInt(std::string& out, long long value)
 {
     char buffer[24];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)error;
-    out.write(buffer, end - buffer);
+    out.append(buffer, end);
+}
+
+void AppendPoint(std::string& out, Point p)
+{
+    AppendInt(out, p.x);
+    out += ' ';
+    AppendInt(out, p.y);
+}
+
+void AppendRect(std::string& out, const Rect& r)
+{
+    AppendPoint(out, {r.left, r.top});
+    out += ' ';
+    AppendPoint(out, {r.right, r.bottom});
+}
+
+void AppendQuoted(std::string& out, const std::string& text)
+{
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+void WriteInt(std::ostream& out, long long value)
+{
+    std::string text;
+    AppendInt(text, value);
+    out << text;
 }
 
 void WritePoint(std::ostream& out, Point p)
 {
-    WriteInt(out, p.x);
-    out.put(' ');
-    WriteInt(out, p.y);
+    std::string text;
+    AppendPoint(text, p);
+    out << text;
 }
 
 void WriteRect(std::ostream& out, const Rect& r)
 {
-    WritePoint(out, {r.left, r.top});
-    out.put(' ');
-    WritePoint(out, {r.right, r.bottom});
+    std::string text;
+    AppendRect(text, r);
+    out << text;
 }
 
 void WriteQuoted(std::ostream& out, const std::string& text)
 {
-    out.put('"');
-    out << text;
-    out.put('"');
+    std::string quoted;
+    AppendQuoted(quoted, text);
+    out << quoted;
 }
 
 std::string RectToText(const Rect& r)

@@ -81,6 +81,12 @@ void WritePoint(std::ostream& out, Point p);
 void WriteRect(std::ostream& out, const Rect& r);
 // The text in double quotes (it holds none itself).
 void WriteQuoted(std::ostream& out, const std::string& text);
+// The same appended to a text: a line of many fields costs no stream call
+// per field.
+void AppendInt(std::string& out, long long value);
+void AppendPoint(std::string& out, Point p);
+void AppendRect(std::string& out, const Rect& r);
+void AppendQuoted(std::string& out, const std::string& text);
 // Left, top, width and height.
 std::string RectToText(const Rect& r);
 

@@ -130,7 +130,7 @@ void LinkIndex::Remove(CDConnector* connector)
 {
     if (connector->m_index != this)
         return;
-    Unlink(connector->m_indexEntry);
+    Unlink(connector);
     connector->m_index = nullptr;
 }
 
@@ -138,8 +138,62 @@ void LinkIndex::Update(CDConnector* connector)
 {
     if (connector->m_index != this)
         return;
-    Unlink(connector->m_indexEntry);
+    Unlink(connector);
     Insert(connector);
+}
+
+namespace {
+
+// A treap priority from the position in list order: the same tree on every
+// run, and balanced whatever order the links come in.
+std::uint32_t TreePriority(std::uint64_t sequence)
+{
+    std::uint64_t z = sequence + 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
+}
+
+}  // namespace
+
+void LinkIndex::PullMaxEnd(CDConnector* connector)
+{
+    LinkIndexEntry& e = TreeEntry(connector);
+    std::int32_t most = e.end;
+    if (e.left)
+        most = std::max(most, TreeEntry(e.left).maxEnd);
+    if (e.right)
+        most = std::max(most, TreeEntry(e.right).maxEnd);
+    e.maxEnd = most;
+}
+
+void LinkIndex::RotateUp(LinkIndexLine& line, CDConnector* x)
+{
+    LinkIndexEntry& e = TreeEntry(x);
+    CDConnector* parent = e.parent;
+    LinkIndexEntry& p = TreeEntry(parent);
+    CDConnector* grand = p.parent;
+    if (p.left == x) {
+        p.left = e.right;
+        if (e.right)
+            TreeEntry(e.right).parent = parent;
+        e.right = parent;
+    } else {
+        p.right = e.left;
+        if (e.left)
+            TreeEntry(e.left).parent = parent;
+        e.left = parent;
+    }
+    p.parent = x;
+    e.parent = grand;
+    if (!grand)
+        line.root = x;
+    else if (TreeEntry(grand).left == parent)
+        TreeEntry(grand).left = x;
+    else
+        TreeEntry(grand).right = x;
+    PullMaxEnd(parent);
+    PullMaxEnd(x);
 }
 
 void LinkIndex::Insert(CDConnector* connector)
@@ -151,33 +205,71 @@ void LinkIndex::Insert(CDConnector* connector)
         return;
     }
     const std::int64_t offset = connector->GetLineOffset();
-    const std::int64_t a = Along(d, connector->GetPoint(0));
-    const std::int64_t b = Along(d, connector->GetPoint(1));
+    // Along a line the coordinate is x or y of a point: it fits 32 bits.
+    const auto a = static_cast<std::int32_t>(Along(d, connector->GetPoint(0)));
+    const auto b = static_cast<std::int32_t>(Along(d, connector->GetPoint(1)));
     // Braces: clang 14 builds no aggregate from parentheses.
-    const auto [at, made] = m_lines.try_emplace(
-        {d, offset}, LinkIndexLine{d, offset, LinkIndexEntry::Segments(&m_segmentPool),
-                                   std::pmr::map<std::int64_t, std::uint32_t>(&m_segmentPool)});
+    const auto [at, made] = m_lines.try_emplace({d, offset}, LinkIndexLine{d, offset});
     LinkIndexLine& line = at->second;
-    entry.length = std::max(a, b) - std::min(a, b);
-    ++line.lengths[entry.length];
-    // Links are mostly added along a line in order: try the end first.
-    entry.segment = line.segments.emplace_hint(line.segments.end(), std::min(a, b), connector);
     entry.line = &line;
+    entry.start = std::min(a, b);
+    entry.end = std::max(a, b);
+    entry.maxEnd = entry.end;
+    entry.left = nullptr;
+    entry.right = nullptr;
+    entry.priority = TreePriority(entry.sequence);
     if (made)
         ++m_directions[{d.x, d.y}];
+    // Down to a leaf by start (equal starts to the right), widening the
+    // subtrees passed, then up while the priority is higher.
+    CDConnector* parent = nullptr;
+    for (CDConnector* x = line.root; x;) {
+        LinkIndexEntry& e = TreeEntry(x);
+        e.maxEnd = std::max(e.maxEnd, entry.end);
+        parent = x;
+        x = entry.start < e.start ? e.left : e.right;
+    }
+    entry.parent = parent;
+    if (!parent)
+        line.root = connector;
+    else if (entry.start < TreeEntry(parent).start)
+        TreeEntry(parent).left = connector;
+    else
+        TreeEntry(parent).right = connector;
+    while (entry.parent && TreeEntry(entry.parent).priority < entry.priority)
+        RotateUp(line, connector);
 }
 
-void LinkIndex::Unlink(LinkIndexEntry& entry)
+void LinkIndex::Unlink(CDConnector* connector)
 {
+    LinkIndexEntry& entry = connector->m_indexEntry;
     LinkIndexLine* line = entry.line;
     if (!line)
         return;
     entry.line = nullptr;
-    line->segments.erase(entry.segment);
-    const auto length = line->lengths.find(entry.length);
-    if (--length->second == 0)
-        line->lengths.erase(length);
-    if (!line->segments.empty())
+    // Down to a leaf under the child of higher priority, then cut off; the
+    // ends above narrow only as far as they change.
+    while (entry.left || entry.right) {
+        CDConnector* child = !entry.right || (entry.left && TreeEntry(entry.left).priority > TreeEntry(entry.right).priority)
+                                 ? entry.left
+                                 : entry.right;
+        RotateUp(*line, child);
+    }
+    CDConnector* parent = entry.parent;
+    entry.parent = nullptr;
+    if (!parent) {
+        line->root = nullptr;
+    } else {
+        LinkIndexEntry& p = TreeEntry(parent);
+        (p.left == connector ? p.left : p.right) = nullptr;
+        for (CDConnector* x = parent; x; x = TreeEntry(x).parent) {
+            const std::int32_t before = TreeEntry(x).maxEnd;
+            PullMaxEnd(x);
+            if (TreeEntry(x).maxEnd == before)
+                break;
+        }
+    }
+    if (line->root)
         return;
     const auto direction = m_directions.find({line->direction.x, line->direction.y});
     if (--direction->second == 0)
@@ -194,15 +286,32 @@ void LinkIndex::ForEachContaining(Point p, Visit&& visit) const
         if (line == m_lines.end())
             continue;
         const std::int64_t t = Along(d, p);
-        // A segment holding t starts after t - longest and before t.
-        const std::int64_t longest = line->second.Longest();
-        auto it = line->second.segments.lower_bound(t);
-        while (it != line->second.segments.begin()) {
-            --it;
-            if (it->first <= t - longest)
-                break;
-            if (it->second->ContainsPoint(p, false))
-                visit(it->second, it->second->m_indexEntry.sequence);
+        // In order through the tree without a stack, by the parent links,
+        // leaving out subtrees that end at or before t and right subtrees
+        // that start at or after it.
+        enum class Came { Down, FromLeft, FromRight };
+        Came came = Came::Down;
+        for (CDConnector* x = line->second.root; x;) {
+            const LinkIndexEntry& e = x->m_indexEntry;
+            if (came == Came::Down) {
+                if (e.maxEnd > t && e.left) {
+                    x = e.left;
+                    continue;
+                }
+                came = e.maxEnd > t ? Came::FromLeft : Came::FromRight;
+            }
+            if (came == Came::FromLeft && e.start < t) {
+                if (e.end > t && x->ContainsPoint(p, false))
+                    visit(x, e.sequence);
+                if (e.right) {
+                    x = e.right;
+                    came = Came::Down;
+                    continue;
+                }
+            }
+            CDConnector* up = e.parent;
+            came = up && up->m_indexEntry.left == x ? Came::FromLeft : Came::FromRight;
+            x = up;
         }
     }
 }

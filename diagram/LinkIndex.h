@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
-#include <memory_resource>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -390,16 +389,14 @@ private:
     std::size_t m_shared = 0;
 };
 
-// The connectors on one line (direction and offset) by their start along it.
+// The connectors on one line (direction and offset): a tree by their start
+// along it (a treap, its nodes inside the connectors), each node knowing the
+// greatest end below it, so that the links over a point are found without
+// passing the many short ones before it that a long link would cover.
 struct LinkIndexLine {
     LineDirection direction;
     std::int64_t offset = 0;
-    LinkIndexEntry::Segments segments;
-    // How many segments have each length. The greatest bounds the search back
-    // from a point, so it must fall when a long link is cut into pieces:
-    // otherwise every point of the pieces scans them all.
-    std::pmr::map<std::int64_t, std::uint32_t> lengths;
-    std::int64_t Longest() const { return lengths.empty() ? 0 : lengths.rbegin()->first; }
+    CDConnector* root = nullptr;
 };
 
 // The connectors by line, then by their start along it. Each connector
@@ -430,14 +427,15 @@ private:
     struct LineKeyHash {
         std::size_t operator()(const LineKey& k) const noexcept;
     };
+    static LinkIndexEntry& TreeEntry(CDConnector* connector) { return connector->m_indexEntry; }
+    static void PullMaxEnd(CDConnector* connector);
+    // Puts x in its parent's place, the parent becoming its child.
+    static void RotateUp(LinkIndexLine& line, CDConnector* x);
     void Insert(CDConnector* connector);
-    void Unlink(LinkIndexEntry& entry);
+    void Unlink(CDConnector* connector);
     template <class Visit>
     void ForEachContaining(Point p, Visit&& visit) const;
 
-    // The segments' tree nodes come from one pool instead of an allocation
-    // each; declared first, it outlives the lines.
-    std::pmr::unsynchronized_pool_resource m_segmentPool;
     std::unordered_map<LineKey, LinkIndexLine, LineKeyHash> m_lines;
     // Lines per direction present, so that a query tries each line
     // through the point once.

@@ -46,11 +46,11 @@ CDTag::CDTag(std::string text) : m_text(WithoutDoubleQuotes(std::move(text))) {}
 
 void CDTag::SetText(std::string text) { m_text = WithoutDoubleQuotes(std::move(text)); }
 
-void CDTag::Write(std::ostream& out) const
+void CDTag::Write(std::string& out) const
 {
-    WriteQuoted(out, m_text);
-    out << (m_visible ? " 1 " : " 0 ");
-    WritePoint(out, m_offset);
+    AppendQuoted(out, m_text);
+    out += m_visible ? " 1 " : " 0 ";
+    AppendPoint(out, m_offset);
 }
 
 void CDTag::Read(const std::vector<std::string>& fields, std::size_t first)

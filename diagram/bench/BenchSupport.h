@@ -6,8 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
+#include "diagram/Diagram.h"
 #include "diagram/DiagramFile.h"
 #include "diagram/Library.h"
 
@@ -46,6 +48,27 @@ private:
 inline void LinearSizes(benchmark::internal::Benchmark* timing)
 {
     timing->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(2.0)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+// Times work on a diagram that prepare fills afresh for each iteration;
+// neither filling nor freeing it is timed. Counts items per iteration.
+template <class Prepare, class Work>
+void TimeOnFreshDiagrams(benchmark::State& state, const char* counter, int items, Prepare prepare, Work work)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto diagram = std::make_unique<diagram::CDDiagram>();
+        prepare(*diagram);
+        state.ResumeTiming();
+        work(*diagram);
+        benchmark::DoNotOptimize(diagram->GetConnectors().size());
+        state.PauseTiming();
+        diagram.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(items);
+    state.counters[counter] =
+        benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace diagram_bench

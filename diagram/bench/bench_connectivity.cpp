@@ -96,24 +96,32 @@ BENCHMARK(BM_NameNodes)->Apply(diagram_bench::LinearSizes);
 void BM_ConnectLinkDrawnOverManyPieces(benchmark::State& state)
 {
     const int pieces = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto diagram = std::make_unique<CDDiagram>();
-        for (int i = 0; i < pieces; ++i)
-            diagram->AddConnector(Point{i * 100, 0}, Point{(i + 1) * 100, 0});
-        diagram->AddConnector(Point{0, 0}, Point{pieces * 100, 0});
-        state.ResumeTiming();
-        diagram->BuildConnectivity();
-        benchmark::DoNotOptimize(diagram->GetConnectors().size());
-        state.PauseTiming();
-        diagram.reset();
-        state.ResumeTiming();
-    }
-    state.SetComplexityN(pieces);
-    state.counters["per_piece"] =
-        benchmark::Counter(pieces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    diagram_bench::TimeOnFreshDiagrams(
+        state, "per_piece", pieces,
+        [&](CDDiagram& diagram) {
+            for (int i = 0; i < pieces; ++i)
+                diagram.AddConnector(Point{i * 100, 0}, Point{(i + 1) * 100, 0});
+            diagram.AddConnector(Point{0, 0}, Point{pieces * 100, 0});
+        },
+        [](CDDiagram& diagram) { diagram.BuildConnectivity(); });
 }
 BENCHMARK(BM_ConnectLinkDrawnOverManyPieces)->Apply(diagram_bench::LinearSizes);
+
+// One long link cut at every point along it in order, as an editor placing
+// nodes along a drawn wire: the piece left over stays long, so the search for
+// the link under the next point must not pass every piece cut before it.
+void BM_CutOneLinkInOrder(benchmark::State& state)
+{
+    const int cuts = static_cast<int>(state.range(0));
+    diagram_bench::TimeOnFreshDiagrams(
+        state, "per_cut", cuts,
+        [&](CDDiagram& diagram) { diagram.AddConnector(Point{0, 0}, Point{(cuts + 1) * 100, 0}); },
+        [&](CDDiagram& diagram) {
+            for (int i = 1; i <= cuts; ++i)
+                diagram.GetOrCreateNode(Point{i * 100, 0}, true);
+        });
+}
+BENCHMARK(BM_CutOneLinkInOrder)->Apply(diagram_bench::LinearSizes);
 
 // What the diagram document does with a file: read it, connect it, draw it
 // on the screen and write it back.

@@ -848,6 +848,69 @@ TEST_F(Connectivity, WireOfAHundredThousandSegmentsIsNamedWithoutStackGrowth)
     }
 }
 
+// What the naming gives: each node's name and records in list order, then
+// the markers.
+std::vector<std::string> NamingOf(const CDDiagram& diagram)
+{
+    std::vector<std::string> lines;
+    for (const CDNode& node : diagram.GetNodes()) {
+        std::string line = node.GetName() + ":";
+        for (const PinAttribute& record : node.GetLinkRecords())
+            line += " " + record.key + "/" + record.kind + "/" + record.name;
+        lines.push_back(line);
+    }
+    for (const DiagramMarker& marker : diagram.GetMarkers())
+        lines.push_back("marker " + marker.message);
+    return lines;
+}
+
+// Random sheets of buses, entries, labels, outputs and loops: the naming
+// from a table of steps equals the plain walks that ask every end.
+TEST(ConnectivityNaming, TheTableOfStepsNamesAsThePlainWalks)
+{
+    const auto generic = SymbolWithPins("R", {SingleLink("generic"), SingleLink("generic")});
+    const auto output = SymbolWithPins("E", {SingleLink("output"), SingleLink("input")});
+    const auto bus = SymbolWithPins("BS", {{PinAttribute("1", "generic"), PinAttribute("2", "output")}, SingleLink("generic")});
+    const OwnedSymbol* symbols[] = {generic.get(), output.get(), bus.get()};
+    const char* names[] = {"a", "A", "b", "0", "1"};
+    const char* keys[] = {"1", "2", "3"};
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        const auto build = [&](CDDiagram& diagram) {
+            std::mt19937 random(seed);
+            const auto point = [&] {
+                return Point{static_cast<int>(random() % 6) * 200, static_cast<int>(random() % 6) * 200};
+            };
+            for (int step = 0; step < 25; ++step) {
+                const unsigned op = random() % 8;
+                if (op < 3) {
+                    diagram.AddConnector(point(), point());
+                } else if (op < 5) {
+                    CDPart part(symbols[random() % 3]->get());
+                    part.SetPosition(point());
+                    part.SetName("P" + std::to_string(step));
+                    diagram.Insert(part);
+                } else if (op == 5) {
+                    CDNodeLabel label(false, point(), 0);
+                    label.SetName(names[random() % 5]);
+                    diagram.Insert(label);
+                } else {
+                    const Point from = point();
+                    if (CDBusEntry* entry = diagram.AddBusEntry(from, {from.x + 200, from.y + 200}))
+                        entry->GetNameTag().SetText(keys[random() % 3]);
+                }
+            }
+            diagram.BuildConnectivity();
+        };
+        CDDiagram table;
+        CDDiagram plain;
+        build(table);
+        build(plain);
+        table.NameNodes();
+        plain.NameNodesEndByEnd();
+        ASSERT_EQ(NamingOf(table), NamingOf(plain)) << seed;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -72,6 +72,9 @@ TEST(DiagramFile, FixtureWithEveryLineKindWritesBackByteForByte)
     CDDiagram diagram;
     diagram.LoadFile(FixtureDiagramPath(), FixtureLibraries(), nullptr);
     EXPECT_EQ(diagram.WriteText(), bytes);
+    // Written into the room of an older text, longer or shorter, nothing of it stays.
+    for (const std::size_t length : {std::size_t{1}, bytes.size() / 2, 3 * bytes.size()})
+        EXPECT_EQ(diagram.WriteText(std::string(length, '#')), bytes) << length;
     EXPECT_EQ(diagram.GetTitle(), "Every kind of line");
     EXPECT_TRUE(diagram.IsSubmodel());
     ASSERT_EQ(diagram.GetParts().size(), 4u);
@@ -150,9 +153,9 @@ TEST(DiagramFile, TitlesSurviveAndQuotesBecomeApostrophes)
     CDTag tag("a\"b");
     EXPECT_EQ(tag.GetText(), "a'b");
     tag.SetText("\"x\"");
-    std::ostringstream out;
+    std::string out = "label ";
     tag.Write(out);
-    EXPECT_EQ(out.str(), "\"'x'\" 1 0 0");
+    EXPECT_EQ(out, "label \"'x'\" 1 0 0");
 }
 
 TEST(DiagramFile, MissingSymbolsGoToTheLocatorAndPastesAreMovedAndSelected)

@@ -201,6 +201,51 @@ TEST(DiagramRandom, UndoCopyLinksEveryEndByPosition)
 
 namespace {
 
+// Long links over many short ones on a few lines, cut at random points and in
+// order along them, removed and moved: the links over every point of the
+// lines stay those of the walk over the list, however deep the line's trees.
+TEST(DiagramRandom, LinksOverManyPiecesAreFoundAsByTheWalk)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        const auto along = [&] { return static_cast<int>(random() % 401) * 10; };
+        const auto row = [&] { return static_cast<int>(random() % 3) * 500; };
+        CDDiagram diagram;
+        int cut = 0;
+        for (int step = 0; step < 1500; ++step) {
+            const unsigned op = random() % 12;
+            if (op < 3) {
+                const int y = row();
+                diagram.AddConnector({along(), y}, {along(), y});
+            } else if (op == 3) {
+                // A slanted link across the rows.
+                diagram.AddConnector({along(), 0}, {along(), 1000});
+            } else if (op < 6) {
+                diagram.GetOrCreateNode({along(), row()}, random() % 4 != 0);
+            } else if (op < 9) {
+                // The next point in order along the first row.
+                cut = (cut + 10) % 4010;
+                diagram.GetOrCreateNode({cut, 0}, true);
+            } else if (op == 9 && !diagram.GetConnectors().empty()) {
+                auto it = diagram.GetConnectors().begin();
+                std::advance(it, static_cast<long>(random() % diagram.GetConnectors().size()));
+                if (random() % 2)
+                    it->Detach(diagram, true);
+                else
+                    it->MoveBy({static_cast<int>(random() % 5) * 10 - 20, 0});
+            }
+            if (step % 100 != 99)
+                continue;
+            for (int y : {0, 500, 1000})
+                for (int x = -10; x <= 4010; x += 5) {
+                    const Point p{x, y};
+                    ASSERT_EQ(diagram.FindConnectorsContaining(p), LinearContaining(diagram, p))
+                        << seed << " " << step << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 // Nodes at distinct points, made and removed in random order: the index's
 // answer stays the walk's at every point, whatever runs of its table the
 // removals shorten.

@@ -225,15 +225,22 @@ diagram::CDDiagram& CDiagramState::Diagram(const std::string& path)
     return *m_diagram;
 }
 
-void CDiagramState::Pack()
+void CDiagramState::Pack(std::string room)
 {
     if (!m_diagram)
         return;
-    m_text = m_diagram->WriteText();
-    m_text.shrink_to_fit();
+    // A text written into the room of a text about as long needs no copy to
+    // give back the rest: memory the process never touched costs more.
+    m_text = m_diagram->WriteText(std::move(room));
+    if (m_text.capacity() - m_text.size() > m_text.size() / 16)
+        m_text.shrink_to_fit();
     auto held = std::make_unique<CHeldSymbols>();
+    const diagram::CDSymbol* last = nullptr;
     for (diagram::CDPart& part : m_diagram->GetParts())
-        held->Hold(part.GetSymbol());
+        if (&part.GetSymbol() != last) {
+            last = &part.GetSymbol();
+            held->Hold(part.GetSymbol());
+        }
     m_symbols = std::move(held);
     m_selectedIndexes.clear();
     m_selectedTagIndexes.clear();
@@ -544,20 +551,21 @@ void CDiagramDoc::ClearSelection()
 void CDiagramDoc::PushUndoState()
 {
     Current();
-    const std::size_t next = static_cast<std::size_t>(m_index) + 1;
-    m_states.erase(m_states.begin() + static_cast<std::ptrdiff_t>(next), m_states.end());
+    m_states.erase(m_states.begin() + m_index + 1, m_states.end());
     SetModifiedFlag(true);
-    // The state that falls out of the newest ones is packed before the copy
-    // is made, so that the copy reuses the memory it gave back.
+    // In a full history the oldest state goes first, and the state that
+    // falls out of the newest ones is packed into its text's room before the
+    // copy is made, so that the copy reuses the memory it gave back.
+    std::string room;
+    if (m_states.size() >= static_cast<std::size_t>(MaxStates)) {
+        room = m_states.front()->TakePackedText();
+        m_states.erase(m_states.begin());
+    }
     if (m_states.size() >= static_cast<std::size_t>(WholeStates))
-        m_states[m_states.size() - WholeStates]->Pack();
+        m_states[m_states.size() - WholeStates]->Pack(std::move(room));
     CDiagramState& previous = *m_states.back();
     m_states.push_back(std::make_unique<CDiagramState>(previous, GetPathName()));
-    m_index = static_cast<int>(next);
-    if (m_states.size() > static_cast<std::size_t>(MaxStates)) {
-        m_states.erase(m_states.begin());
-        --m_index;
-    }
+    m_index = static_cast<int>(m_states.size()) - 1;
 }
 
 void CDiagramDoc::MoveTo(int index)

@@ -38,8 +38,11 @@ public:
     diagram::CDDiagram& Diagram(const std::string& path);
     bool IsPacked() const { return !m_diagram; }
     // Keeps the diagram as its file text with the selection by list index,
-    // which costs a fraction of the objects' memory.
-    void Pack();
+    // which costs a fraction of the objects' memory. room: storage the text
+    // may take (that of a state being dropped).
+    void Pack(std::string room = {});
+    // The packed text's storage, for a state that is being dropped.
+    std::string TakePackedText() { return std::move(m_text); }
 
 private:
     void Unpack(const std::string& path);

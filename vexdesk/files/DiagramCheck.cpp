@@ -69,15 +69,8 @@ std::string DiagramPathOf(const std::string& textPath)
 
 std::string CheckDiagramState(const std::string& textPath, const std::string& text, diagram::ILibrarySymbols& symbols)
 {
-    const std::string diagramPath = DiagramPathOf(textPath);
-    if (!utils::FileExists(diagramPath))
+    if (!utils::FileExists(DiagramPathOf(textPath)))
         return {};
-    diagram::CDDiagram drawing;
-    try {
-        drawing.LoadFile(diagramPath, symbols, nullptr);
-    } catch (const std::runtime_error&) {
-        return "Out-of-date";
-    }
     // Parsed here from this very text: a parse of the file counts positions
     // without the CRs of CR LF, and the in-place edits would land off by one
     // per line.
@@ -97,8 +90,23 @@ std::string CheckDiagramState(const std::string& textPath, const std::string& te
             if (object)
                 object->SafeDelete();
         });
+    return CheckDiagramState(textPath, text, info, symbols);
+}
+
+std::string CheckDiagramState(const std::string& textPath, const std::string& text, CSystemInfo* parsed,
+                              diagram::ILibrarySymbols& symbols)
+{
+    const std::string diagramPath = DiagramPathOf(textPath);
+    if (!utils::FileExists(diagramPath))
+        return {};
+    diagram::CDDiagram drawing;
+    try {
+        drawing.LoadFile(diagramPath, symbols, nullptr);
+    } catch (const std::runtime_error&) {
+        return "Out-of-date";
+    }
     utils::CTextFile generated(text);
-    modeltext::GenerateModelText(drawing, nullptr, diagramPath, generated, info);
+    modeltext::GenerateModelText(drawing, nullptr, diagramPath, generated, parsed);
     const std::string_view result(generated.GetData(), static_cast<std::size_t>(generated.GetLength()));
     return SameIgnoringLineEnds(result, text) ? "OK" : "Out-of-date";
 }

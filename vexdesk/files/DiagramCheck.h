@@ -11,6 +11,8 @@
 
 #include "diagram/DiagramFile.h"
 
+class CSystemInfo;
+
 namespace diagram {
 class CDLibrary;
 }
@@ -54,5 +56,9 @@ std::string DiagramPathOf(const std::string& textPath);
 // its open editor's) up to line ends, "Out-of-date" when not or when the
 // diagram cannot be read; empty without a diagram.
 std::string CheckDiagramState(const std::string& textPath, const std::string& text, diagram::ILibrarySymbols& symbols);
+// The same over a parse of exactly that text (the list's own, so that the
+// file is parsed once).
+std::string CheckDiagramState(const std::string& textPath, const std::string& text, CSystemInfo* parsed,
+                              diagram::ILibrarySymbols& symbols);
 
 }  // namespace vexdesk::files

@@ -1,5 +1,9 @@
 #include "vexdesk/files/FileListPanes.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "language/ParseResults.h"
 #include "platform/UiCall.h"
 #include "utils/FileUtils.h"
@@ -240,7 +244,9 @@ bool CParsingHost::ReadFileInfo(const Info& record, bool checkDiagram, ReadResul
     // Other threads are answered from the files, never from the caches.
     if (!m_caches)
         return false;
-    CSystemInfo* info = m_caches->GetFileInfo(record.path, false);
+    // The row and the Diagram column share one parse, of the text as read.
+    std::optional<std::string> parsedText;
+    CSystemInfo* info = m_caches->GetFileInfo(record.path, false, checkDiagram ? &parsedText : nullptr);
     if (!info)
         return false;
     result.name = info->GetName();
@@ -249,12 +255,14 @@ bool CParsingHost::ReadFileInfo(const Info& record, bool checkDiagram, ReadResul
     result.error = info->HasNonFatalErrors();
     result.warning = info->HasWarnings();
     if (checkDiagram) {
-        const std::unique_ptr<CMemoryInputDevice> text = m_caches->CreateDocumentInputDevice(record.path);
-        if (text) {
-            CInfoCaches& caches = *m_caches;
-            CKeptLibrarySymbols symbols([&caches](const std::string& name, const std::string& folder) {
-                return caches.FindSymbolLibrary(name, folder);
-            });
+        CInfoCaches& caches = *m_caches;
+        CKeptLibrarySymbols symbols([&caches](const std::string& name, const std::string& folder) {
+            return caches.FindSymbolLibrary(name, folder);
+        });
+        if (parsedText) {
+            result.diagramState = CheckDiagramState(record.path, *parsedText, info, symbols);
+        } else if (const std::unique_ptr<CMemoryInputDevice> text = m_caches->CreateDocumentInputDevice(record.path)) {
+            // The open document's own parse, of a text not at hand.
             result.diagramState = CheckDiagramState(record.path, text->GetText(), symbols);
         }
     }

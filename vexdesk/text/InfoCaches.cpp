@@ -7,6 +7,7 @@
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
 #include "language/Parser.h"
+#include "language/ParserSupport.h"
 #include "language/SolverHost.h"
 #include "utils/DirManager.h"
 #include "utils/FileUtils.h"
@@ -277,14 +278,22 @@ std::unique_ptr<CMemoryInputDevice> CInfoCaches::CreateDocumentInputDevice(const
     return std::make_unique<CMemoryInputDevice>(std::move(text), path.c_str());
 }
 
-CSystemInfo* CInfoCaches::GetFileInfo(const std::string& path, bool cache) const
+CSystemInfo* CInfoCaches::GetFileInfo(const std::string& path, bool cache,
+                                      std::optional<std::string>* parsedText) const
 {
     CSystemInfo* open = nullptr;
     if (OnOwnerThread() && m_environment.GetOpenDocumentInfo(path, cache, open))
         return open;
-    const std::string* scanned = OnOwnerThread() ? nullptr : ScanText(path);
+    // A file is read as its own parse reads it (CR LF taken as LF).
+    std::string text;
+    if (const std::string* scanned = OnOwnerThread() ? nullptr : ScanText(path))
+        text = *scanned;
+    else if (!ReadTextFile(path.c_str(), text))
+        return nullptr;
+    if (parsedText)
+        parsedText->emplace(text);
     if (HasProblemExtension(path)) {
-        CProblemInfo* problem = scanned ? ParseProblemText(*scanned, path.c_str()) : ParseProblemFile(path.c_str());
+        CProblemInfo* problem = ParseProblemText(std::move(text), path.c_str());
         if (!problem)
             return nullptr;
         CSystemInfo* system = HandOut(problem->system, true);
@@ -292,9 +301,7 @@ CSystemInfo* CInfoCaches::GetFileInfo(const std::string& path, bool cache) const
         return system;
     }
     const std::string name = utils::GetBaseName(path);
-    return HandOut(scanned ? ParseSystemText(*scanned, path.c_str(), name.c_str())
-                           : ParseSystemFile(path.c_str(), name.c_str()),
-                   false);
+    return HandOut(ParseSystemText(std::move(text), path.c_str(), name.c_str()), false);
 }
 
 void CInfoCaches::ForgetSubmodelInfo(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -58,8 +59,11 @@ public:
     // null when the file is not open and cannot be read.
     std::unique_ptr<CMemoryInputDevice> CreateDocumentInputDevice(const std::string& path) const;
     // The parsed system of the file (one reference added), the open document's
-    // own when it is open; nothing is cached. Null when unreadable.
-    CSystemInfo* GetFileInfo(const std::string& path, bool cache) const;
+    // own when it is open; nothing is cached. Null when unreadable. When the
+    // parse is made here, parsedText (if given) receives the text parsed, so
+    // that a caller can work on its positions without parsing it again.
+    CSystemInfo* GetFileInfo(const std::string& path, bool cache,
+                             std::optional<std::string>* parsedText = nullptr) const;
 
     // The symbol library of that name (one reference added): the file name +
     // ".lbr" found ignoring case (the exact spelling first) in the folder and

@@ -3,6 +3,9 @@
 // a full history of 64 snapshots.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
@@ -14,6 +17,21 @@
 namespace {
 
 using diagram_doc_bench::Folder;
+
+// Pages the process touched for the first time: on a virtual machine each
+// costs tens of microseconds, often more than the work that touched it.
+long MinorFaults()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void CountFaultsSince(benchmark::State& state, long before)
+{
+    state.counters["page_faults"] =
+        benchmark::Counter(static_cast<double>(MinorFaults() - before), benchmark::Counter::kAvgIterations);
+}
 
 void BM_OpenDiagram(benchmark::State& state)
 {
@@ -29,14 +47,22 @@ void BM_OpenDiagram(benchmark::State& state)
 }
 BENCHMARK(BM_OpenDiagram)->Unit(benchmark::kMillisecond);
 
+// In a full history, as after the first edits: each push packs a state and
+// drops the oldest. Arg 0 starts from the opened document instead, where the
+// first pushes keep whole copies in memory never used before.
 void BM_PushUndoState(benchmark::State& state)
 {
     vexdesk::CDiagramDoc doc;
     doc.OnOpenDocument(Folder().path);
+    if (state.range(0) != 0)
+        for (int i = 1; i < vexdesk::CDiagramDoc::MaxStates; ++i)
+            doc.PushUndoState();
+    const long faults = MinorFaults();
     for (auto _ : state)
         doc.PushUndoState();
+    CountFaultsSince(state, faults);
 }
-BENCHMARK(BM_PushUndoState)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushUndoState)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The share of a push that keeps an older state as text.
 void BM_PackState(benchmark::State& state)
@@ -44,15 +70,20 @@ void BM_PackState(benchmark::State& state)
     vexdesk::CDiagramDoc doc;
     doc.OnOpenDocument(Folder().path);
     vexdesk::CDiagramState& opened = const_cast<vexdesk::CDiagramState&>(doc.GetState(0));
+    // As in a full history, where the state that goes gives its text's room.
+    std::string room;
+    const long faults = MinorFaults();
     for (auto _ : state) {
         state.PauseTiming();
         auto copy = std::make_unique<vexdesk::CDiagramState>(opened, Folder().path);
         state.ResumeTiming();
-        copy->Pack();
+        copy->Pack(std::move(room));
         state.PauseTiming();
+        room = copy->TakePackedText();
         copy.reset();
         state.ResumeTiming();
     }
+    CountFaultsSince(state, faults);
 }
 BENCHMARK(BM_PackState)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -245,6 +246,23 @@ TEST_F(InfoCaches, FileInfoOfProblemAndSubmodel)
     ASSERT_NE(model, nullptr);
     model->Release();
     EXPECT_EQ(constCaches->GetFileInfo(Path("work/none.mod"), false), nullptr);
+}
+
+// A caller that works on the parse's positions gets the very text parsed:
+// the file's with CR LF read as LF, as the parse reads it.
+TEST_F(InfoCaches, FileInfoHandsOutTheTextItParsed)
+{
+    Write("work/crlf.prb", "*: crlf\r\n*SYSTEM;\r\nE1 a = 1;\r\n*END;\r\n");
+    const vexdesk::CInfoCaches caches(environment);
+    std::optional<std::string> parsed;
+    CSystemInfo* problem = caches.GetFileInfo(Path("work/crlf.prb"), false, &parsed);
+    ASSERT_NE(problem, nullptr);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(*parsed, "*: crlf\n*SYSTEM;\nE1 a = 1;\n*END;\n");
+    problem->Release();
+    parsed.reset();
+    EXPECT_EQ(caches.GetFileInfo(Path("work/none.prb"), false, &parsed), nullptr);
+    EXPECT_FALSE(parsed.has_value());
 }
 
 const char* const ElectricLibrary = "symbol Resistor\nborder 0 0 200 100\n\nsymbol resistor\nborder 0 0 100 100\n";
