@@ -16,6 +16,7 @@
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -368,8 +369,15 @@ void CFileListPane::FitColumns()
         default: return width / 10;
         }
     };
-    for (int i = 0; i < ColumnCount(); ++i)
-        setColumnWidth(i, share(ColumnId(i)));
+    // A narrow list still shows each header and the Diagram column's longest
+    // answer whole, rather than "Out-o...".
+    const QFontMetrics metrics = fontMetrics();
+    for (int i = 0; i < ColumnCount(); ++i) {
+        QString widest = m_model.headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (ColumnId(i) == column::Diagram)
+            widest = QStringLiteral("Out-of-date");
+        setColumnWidth(i, std::max(share(ColumnId(i)), metrics.horizontalAdvance(widest) + 16));
+    }
 }
 
 void CFileListPane::resizeEvent(QResizeEvent* event)
