@@ -43,16 +43,23 @@ void BM_Scan(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-void BM_NameNets(benchmark::State& state)
+// Nets named one after another; reserved tells whether the namer is told
+// their count first, as a reader that has counted them can.
+void RunNameNets(benchmark::State& state, bool reserved)
 {
     const int nets = static_cast<int>(state.range(0));
     for (auto _ : state) {
         CNodeNamer namer;
+        if (reserved)
+            namer.Reserve(static_cast<std::size_t>(nets));
         for (int i = 0; i < nets; ++i)
             benchmark::DoNotOptimize(namer.NodeOf(i % 2 ? "N" + std::to_string(i) : "CLK-" + std::to_string(i)));
     }
     state.SetItemsProcessed(state.iterations() * nets);
 }
+
+void BM_NameNets(benchmark::State& state) { RunNameNets(state, true); }
+void BM_NameNetsUncounted(benchmark::State& state) { RunNameNets(state, false); }
 
 // A chain of resistors, every tenth valued by the one before it.
 void BenchFillDesign(EdifDesign& design, edif_test::ImportRun& run, int parts)
@@ -99,7 +106,8 @@ void BM_WriteFresh(benchmark::State& state) { RunWrite(state, false); }
 void BM_WriteInPlace(benchmark::State& state) { RunWrite(state, true); }
 
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NameNets)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameNets)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameNetsUncounted)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFresh)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteInPlace)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

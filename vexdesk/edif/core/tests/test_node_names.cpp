@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "EdifTestSupport.h"
+#include "utils/StringUtils.h"
 #include "vexdesk/edif/core/NodeNames.h"
 
 using namespace vexdesk::edif;
@@ -15,6 +20,47 @@ bool NodeNameParses(const std::string& node)
 {
     return edif_test::ProblemParsesCleanly(
         "*SYSTEM;\r\nR1 > R " + node + "-0 = 1k;\r\nJ1 > J 0-" + node + " = 1m;\r\n*END;\r\n", false);
+}
+
+// The naming rule written out plainly, keyed by upper-cased names.
+class ReferenceNodeNamer {
+public:
+    std::string NodeOf(const std::string& netName, bool& renamed)
+    {
+        renamed = false;
+        const std::string netKey = utils::ToUpper(netName);
+        if (const auto known = m_nodeOfNet.find(netKey); known != m_nodeOfNet.end())
+            return known->second;
+        std::string node = MakeNodeName(netName);
+        if (node != "0") {
+            if (m_taken.count(utils::ToUpper(node))) {
+                int suffix = 2;
+                while (m_taken.count(utils::ToUpper(node + "_" + std::to_string(suffix))))
+                    ++suffix;
+                node += "_" + std::to_string(suffix);
+                renamed = true;
+            }
+            m_taken.insert(utils::ToUpper(node));
+        }
+        return m_nodeOfNet[netKey] = node;
+    }
+
+private:
+    std::map<std::string, std::string> m_nodeOfNet;
+    std::set<std::string> m_taken;
+};
+
+// Net names from few pieces, so that they meet in case, in the "_" their
+// marks become and in the suffixes other nets take.
+std::string RandomNetName(std::mt19937& random)
+{
+    static const char* const pieces[] = {"a", "A", "b", "B", "-", "_", "+", "2", "3", "_2", "_3", "N", "n", "0", "gnd"};
+    std::uniform_int_distribution<std::size_t> count(1, 4);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::string name;
+    for (std::size_t i = count(random); i > 0; --i)
+        name += pieces[piece(random)];
+    return name;
 }
 
 }  // namespace
@@ -98,6 +144,26 @@ TEST(NodeNames, ManyNetsOfOneNodeNameTakeSuccessiveSuffixes)
             const std::string expected = count == 1 ? "Q__" : "Q___" + std::to_string(count);
             ASSERT_EQ(namer.NodeOf(std::string("Q") + a + b), expected) << count;
         }
+}
+
+TEST(NodeNames, RandomNetsAsThePlainRuleNamesThem)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        CNodeNamer namer;
+        // Half the runs start with room for every net, half grow as they go.
+        if (seed % 2)
+            namer.Reserve(3000);
+        ReferenceNodeNamer expected;
+        for (int i = 0; i < 3000; ++i) {
+            const std::string net = RandomNetName(random);
+            bool renamed = false;
+            bool expectedRenamed = false;
+            const std::string node = namer.NodeOf(net, &renamed);
+            ASSERT_EQ(node, expected.NodeOf(net, expectedRenamed)) << "seed " << seed << ", net " << i << " " << net;
+            ASSERT_EQ(renamed, expectedRenamed) << "seed " << seed << ", net " << i << " " << net;
+        }
+    }
 }
 
 TEST(NodeNames, RenamedNetIsReportedOnce)
