@@ -1,15 +1,346 @@
 #include "vexdesk/edif/core/Edif200Analyser.h"
 
+#include <filesystem>
+
+#include "language/ParseResults.h"
+#include "utils/StringUtils.h"
+#include "utils/TextFile.h"
+
 namespace vexdesk::edif {
+
+namespace {
+
+// A local submodel of the document that a design cell rewrites: the cell and
+// the buffer marks at the start of its "DEFMAC" and at its end.
+struct Edif200LocalBlock {
+    EdifDesign* cell = nullptr;
+    int startMark = 0;
+    int endMark = 0;
+};
+
+// Where the "DEFMAC" in front of a local submodel's name starts; -1 when
+// the name is not preceded by one.
+int Edif200DefmacStart(std::string_view text, int nameStart)
+{
+    if (nameStart < 0 || static_cast<std::size_t>(nameStart) > text.size())
+        return -1;
+    std::size_t at = static_cast<std::size_t>(nameStart);
+    while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\r' || text[at - 1] == '\n'))
+        --at;
+    constexpr std::string_view defmac = "DEFMAC";
+    if (at == static_cast<std::size_t>(nameStart) || at < defmac.size() ||
+        !utils::EqualsNoCase(std::string(text.substr(at - defmac.size(), defmac.size())), std::string(defmac)))
+        return -1;
+    return static_cast<int>(at - defmac.size());
+}
+
+std::string Edif200TextOf(const utils::CTextFile& buffer)
+{
+    return std::string(buffer.GetData() ? buffer.GetData() : "", static_cast<std::size_t>(buffer.GetLength()));
+}
+
+}  // namespace
 
 CEdif200Analyser::CEdif200Analyser(IInputDevice& device, IEdifImportContext& context) : CEdifAnalyser(device, context)
 {
 }
 
-void CEdif200Analyser::Run() { throw edif_error("not yet"); }
+void CEdif200Analyser::Run()
+{
+    ReadMapping();
+    EdifScanner& scanner = Scanner();
+    if (!scanner.Accept(tkOpen) || !scanner.Accept(kwEdif) || !scanner.Accept(tkIdentifier))
+        throw edif_error(utils::LoadStringResource(IDS_EDIF_INVALID_NETLIST));
+    ReadItems([this](int keyword) {
+        switch (keyword) {
+        case kwEdifVersion: CheckVersion(2, 0, 0); break;
+        case kwStatus: ReadStatus(); break;
+        case kwExternal: ReadLibrary(true); break;
+        case kwLibrary: ReadLibrary(false); break;
+        default: SkipList(); break;
+        }
+    });
+    scanner.Accept(tkClose);
+    WriteDesign();
+}
 
-std::string CEdif200Analyser::ReadName() { return {}; }
-std::string CEdif200Analyser::ReadViewRef() { return {}; }
-std::string CEdif200Analyser::ReadProperty() { return {}; }
+std::string CEdif200Analyser::ReadName()
+{
+    EdifScanner& scanner = Scanner();
+    if (scanner.GetKind() == tkIdentifier)
+        return TakeIdentifier();
+    if (scanner.GetKind() != tkOpen) {
+        ReportError(IDS_EDIF_IDENTIFIER_EXPECTED);
+        return {};
+    }
+    scanner.Accept(tkOpen);
+    std::string name;
+    if (scanner.Accept(kwRename) && scanner.GetKind() == tkIdentifier)
+        name = TakeIdentifier();
+    else
+        ReportError(IDS_EDIF_IDENTIFIER_EXPECTED);
+    // The text after the identifier (the original spelling), or the rest of
+    // a form that is no rename, is not the name.
+    SkipList();
+    scanner.Accept(tkClose);
+    return name;
+}
+
+std::string CEdif200Analyser::ReadViewRef()
+{
+    Scanner().Accept(kwViewRef);
+    ReadName();
+    std::string cellName;
+    ReadItems([this, &cellName](int keyword) {
+        if (keyword == kwCellRef) {
+            Scanner().Accept(kwCellRef);
+            cellName = ReadName();
+        }
+        SkipList();
+    });
+    return cellName;
+}
+
+std::string CEdif200Analyser::ReadProperty()
+{
+    Scanner().Accept(kwProperty);
+    const std::string name = ReadName();
+    std::string text;
+    ReadItems([this, &text](int keyword) {
+        if (keyword == kwString) {
+            Scanner().Accept(kwString);
+            text = TakeText();
+        }
+        SkipList();
+    });
+    return utils::EqualsNoCase(name, "VALUE") || utils::EqualsNoCase(name, "PARTVALUE") ? text : std::string();
+}
+
+void CEdif200Analyser::ReadStatus()
+{
+    Scanner().Accept(kwStatus);
+    ReadItems([this](int keyword) {
+        if (keyword == kwComment) {
+            Scanner().Accept(kwComment);
+            std::string text = TakeText();
+            if (!m_titleRead) {
+                m_titleRead = true;
+                SetTitle(std::move(text));
+            }
+        }
+        SkipList();
+    });
+}
+
+void CEdif200Analyser::ReadLibrary(bool external)
+{
+    Scanner().Accept(external ? kwExternal : kwLibrary);
+    ReadName();
+    ReadItems([this, external](int keyword) {
+        if (keyword == kwCell)
+            ReadCell(external ? Cells() : m_designCells);
+        else
+            SkipList();
+    });
+}
+
+void CEdif200Analyser::ReadCell(CEdifCellList& list)
+{
+    Scanner().Accept(kwCell);
+    EdifDesign& cell = list.Add(ReadName());
+    ReadItems([this, &cell](int keyword) {
+        if (keyword == kwView)
+            ReadView(cell);
+        else
+            SkipList();
+    });
+    for (diagram::PartInstance& part : cell.Parts())
+        part.ConnectFloatingPins(*this);
+}
+
+void CEdif200Analyser::ReadView(EdifDesign& cell)
+{
+    Scanner().Accept(kwView);
+    ReadName();
+    ReadItems([this, &cell](int keyword) {
+        if (keyword == kwInterface)
+            ReadInterface(cell);
+        else if (keyword == kwContents)
+            ReadContents(cell);
+        else
+            SkipList();
+    });
+}
+
+void CEdif200Analyser::ReadInterface(EdifDesign& cell)
+{
+    Scanner().Accept(kwInterface);
+    ReadItems([this, &cell](int keyword) {
+        if (keyword == kwPort) {
+            Scanner().Accept(kwPort);
+            cell.poles.push_back(ReadName());
+        }
+        SkipList();
+    });
+}
+
+void CEdif200Analyser::ReadContents(EdifDesign& cell)
+{
+    Scanner().Accept(kwContents);
+    ReadItems([this, &cell](int keyword) {
+        if (keyword == kwInstance)
+            ReadInstance(cell);
+        else if (keyword == kwNet)
+            ReadNet(cell);
+        else
+            SkipList();
+    });
+}
+
+void CEdif200Analyser::ReadInstance(EdifDesign& cell)
+{
+    Scanner().Accept(kwInstance);
+    const std::string name = ReadName();
+    std::string value = "?";
+    std::string cellName;
+    ReadItems([this, &value, &cellName](int keyword) {
+        if (keyword == kwViewRef)
+            cellName = ReadViewRef();
+        else if (keyword == kwProperty)
+            value = ReadProperty();
+        else
+            SkipList();
+    });
+
+    if (name.find('?') != std::string::npos)
+        ReportError(IDS_EDIF_NOT_ANNOTATED).Arg(name);
+    const EdifDesign* referenced = m_designCells.Find(cellName);
+    PartMapping mapping;
+    if (referenced) {
+        mapping.mapping = "#" + referenced->name;
+    } else {
+        referenced = Cells().Find(cellName);
+        if (!referenced) {
+            if (!m_reportedNoLibrary) {
+                m_reportedNoLibrary = true;
+                ReportError(IDS_EDIF_NO_LIBRARY);
+            }
+            return;
+        }
+        mapping = ResolvePartType(cellName);
+    }
+    if (value == "?" && !m_reportedNoValues) {
+        m_reportedNoValues = true;
+        ReportError(IDS_EDIF_NO_VALUES);
+        return;
+    }
+    // The poles are copied: the part may be an instance of its own cell.
+    const std::vector<std::string> poles = referenced->poles;
+    cell.AddPart(diagram::PartInstance(name, mapping.mapping, value))
+        .BindModel(*this, poles, mapping.description, mapping.folder, mapping.newSubmodel);
+}
+
+void CEdif200Analyser::ReadNet(EdifDesign& cell)
+{
+    Scanner().Accept(kwNet);
+    const std::string net = ReadName();
+    // A net without a name ties nothing: its pins are reported as floating.
+    const std::string node = net.empty() ? std::string() : cell.NodeOfNet(net, *this);
+    ReadItems([this, &cell, &node](int keyword) {
+        if (keyword == kwJoined)
+            ReadJoined(cell, node);
+        else
+            SkipList();
+    });
+}
+
+void CEdif200Analyser::ReadJoined(EdifDesign& cell, const std::string& node)
+{
+    Scanner().Accept(kwJoined);
+    ReadItems([this, &cell, &node](int keyword) {
+        if (keyword != kwPortRef) {
+            SkipList();
+            return;
+        }
+        Scanner().Accept(kwPortRef);
+        const std::string pin = ReadName();
+        std::string instance;
+        ReadItems([this, &instance](int inner) {
+            if (inner == kwInstanceRef) {
+                Scanner().Accept(kwInstanceRef);
+                instance = ReadName();
+            }
+            SkipList();
+        });
+        // Without an instance the port is the cell's own: nothing to tie.
+        if (!instance.empty() && !node.empty())
+            cell.Connect(instance, node, pin);
+    });
+}
+
+void CEdif200Analyser::WriteDesign()
+{
+    IEdifImportContext& context = Context();
+    const std::string path = context.GetDocumentPath();
+    utils::CTextFile out(context.GetDocumentText());
+    if (m_designCells.Size() == 0) {
+        Finish(out, false);
+        return;
+    }
+    CSystemInfo* system = GetSystem();
+    const bool update = system && system->GetErrorCount() == 0;
+    const bool asSubmodel = context.IsSubmodelDocument();
+    EdifDesign& last = m_designCells.Cells().back();
+
+    // The local submodels that cells rewrite, found in the text before the
+    // system is written; marks keep their ranges while the text moves.
+    std::vector<Edif200LocalBlock> blocks;
+    std::vector<utils::CTextFile::Mark> marks;
+    if (update) {
+        const std::string original = Edif200TextOf(out);
+        for (const LocalSubmodelRecord* local : system->localSubmodelDeclarations) {
+            if (!local || !local->position.IsValid() || local->position.to > static_cast<int>(original.size()))
+                continue;
+            EdifDesign* cell = m_designCells.Find(local->name);
+            if (!cell || cell == &last)
+                continue;
+            bool taken = false;
+            for (const Edif200LocalBlock& block : blocks)
+                taken = taken || block.cell == cell;
+            const int start = Edif200DefmacStart(original, local->position.from);
+            if (taken || start < 0)
+                continue;
+            const int index = static_cast<int>(marks.size()) + 2;
+            blocks.push_back({cell, index, index + 1});
+            // The start follows text put right at it, the end stays in front.
+            marks.push_back({start, utils::CTextFile::MarkFollowsInsertion});
+            marks.push_back({local->position.to, 0});
+        }
+    }
+    const bool updated = last.Write(out, path, asSubmodel, true, update, *this,
+                                    std::filesystem::path(path).filename().string(), GetTitle(), &marks);
+
+    if (updated) {
+        for (const Edif200LocalBlock& block : blocks) {
+            if (block.cell->written)
+                continue;
+            const int start = out.GetMark(block.startMark);
+            const int end = out.GetMark(block.endMark);
+            if (start < 0 || end < start + 6)
+                continue;
+            utils::CTextFile local(std::string_view(out.GetData() + start + 6, static_cast<std::size_t>(end - start - 6)));
+            block.cell->Write(local, path, true, false, true, *this, std::string(), std::string());
+            out.Replace(start, end, "DEFMAC " + Edif200TextOf(local));
+        }
+    }
+    for (EdifDesign& cell : m_designCells.Cells()) {
+        if (&cell == &last || cell.written)
+            continue;
+        utils::CTextFile local;
+        cell.Write(local, path, true, false, false, *this, std::string(), std::string());
+        out.Insert(out.GetMark(0), "DEFMAC " + Edif200TextOf(local));
+    }
+    Finish(out, updated);
+}
 
 }  // namespace vexdesk::edif

@@ -28,8 +28,8 @@ public:
 private:
     void ReadStatus();
     void ReadLibrary(bool external);
-    void ReadCell(CEdifCellList& list, bool design);
-    void ReadView(EdifDesign& cell, bool design);
+    void ReadCell(CEdifCellList& list);
+    void ReadView(EdifDesign& cell);
     void ReadInterface(EdifDesign& cell);
     void ReadContents(EdifDesign& cell);
     void ReadInstance(EdifDesign& cell);
@@ -40,6 +40,7 @@ private:
     CEdifCellList m_designCells;
     bool m_reportedNoLibrary = false;
     bool m_reportedNoValues = false;
+    bool m_titleRead = false;
 };
 
 }  // namespace vexdesk::edif

@@ -92,6 +92,24 @@ utils::Formatter CEdifAnalyser::ReportAt(unsigned int id, const TextPosition& po
     return utils::Formatter(&m_context.GetErrorProcessor().AddMessage(id, position));
 }
 
+std::string CEdifAnalyser::TakeIdentifier()
+{
+    if (m_scanner.GetKind() != tkIdentifier)
+        return {};
+    std::string text = m_scanner.GetTokenText();
+    m_scanner.Accept(tkIdentifier);
+    return text;
+}
+
+std::string CEdifAnalyser::TakeText()
+{
+    if (m_scanner.GetKind() != tkText)
+        return {};
+    std::string text = m_scanner.GetTokenText();
+    m_scanner.Accept(tkText);
+    return text;
+}
+
 void CEdifAnalyser::SkipList()
 {
     // A loop with a depth count: a netlist may nest deeper than the stack.

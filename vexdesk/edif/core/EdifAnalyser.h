@@ -96,6 +96,30 @@ public:
     void Finish(utils::CTextFile& out, bool updatedInPlace);
     const EdifImportOutcome& GetOutcome() const { return m_outcome; }
 
+    // The items of the current form, after its fixed items: each "(" form
+    // goes to dispatch with its keyword (CurrentKeyword) and the ")" that
+    // closes it is taken; stray items are skipped. Stops at the form's ")",
+    // which is left, or at the end.
+    template <class Dispatch>
+    void ReadItems(Dispatch&& dispatch)
+    {
+        for (;;) {
+            const int kind = m_scanner.GetKind();
+            if (kind == tkClose || kind == tkEnd)
+                return;
+            if (!m_scanner.Accept(tkOpen)) {
+                SkipList();
+                continue;
+            }
+            dispatch(m_scanner.CurrentKeyword());
+            m_scanner.Accept(tkClose);
+        }
+    }
+    // The current identifier (taken) or, when there is none, empty.
+    std::string TakeIdentifier();
+    // The current quoted text (taken) or, when there is none, empty.
+    std::string TakeText();
+
     // Skips items up to the ")" closing the current list, which is left.
     void SkipList();
     // Reads an EDIFVERSION form; raises when the version differs.

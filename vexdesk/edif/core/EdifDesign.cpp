@@ -161,12 +161,15 @@ std::string EdifDesign::HeaderName(bool fileHeader, const std::string& fileName)
     return fileHeader ? std::filesystem::path(fileName).stem().string() : name;
 }
 
-void EdifDesign::Write(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader,
-                       bool update, CEdifAnalyser& analyser, const std::string& fileName, const std::string& title)
+bool EdifDesign::Write(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader,
+                       bool update, CEdifAnalyser& analyser, const std::string& fileName, const std::string& title,
+                       std::vector<utils::CTextFile::Mark>* keptMarks)
 {
     m_placed.assign(m_parts.size(), false);
     m_unplacedByName.clear();
-    if (!update || !UpdateInPlace(out, existingPath, asSubmodel, fileHeader, analyser, fileName, title)) {
+    const bool updated =
+        update && UpdateInPlace(out, existingPath, asSubmodel, fileHeader, analyser, fileName, title, keptMarks);
+    if (!updated) {
         out.Clear();
         std::string text;
         if (fileHeader)
@@ -185,11 +188,16 @@ void EdifDesign::Write(utils::CTextFile& out, const std::string& existingPath, b
     OrderParts(analyser);
     AppendStatements(out, analyser);
     written = true;
+    if (keptMarks) {
+        for (std::size_t i = 0; i < keptMarks->size(); ++i)
+            (*keptMarks)[i].position = updated ? out.GetMark(static_cast<int>(i) + 2) : -1;
+    }
+    return updated;
 }
 
 bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel,
                                bool fileHeader, CEdifAnalyser& analyser, const std::string& fileName,
-                               const std::string& title)
+                               const std::string& title, const std::vector<utils::CTextFile::Mark>* keptMarks)
 {
     const std::string original(out.GetData() ? out.GetData() : "", static_cast<std::size_t>(out.GetLength()));
     DesignParseHolder<CProblemInfo> problem;
@@ -249,11 +257,13 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
 
     std::vector<utils::CTextFile::Mark> marks = {{system->bodyPosition.from, 0},
                                                  {system->bodyPosition.to, utils::CTextFile::MarkFollowsInsertion}};
+    if (keptMarks)
+        marks.insert(marks.end(), keptMarks->begin(), keptMarks->end());
     const std::string updated = DesignApplyEdits(original, edits, marks);
     out.Clear();
     out.Append(updated);
-    out.SetMark(0, marks[0].position, marks[0].flags);
-    out.SetMark(1, marks[1].position, marks[1].flags);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        out.SetMark(static_cast<int>(i), marks[i].position, marks[i].flags);
     return true;
 }
 
