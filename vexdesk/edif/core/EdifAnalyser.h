@@ -98,7 +98,8 @@ public:
 
     // The items of the current form, after its fixed items: each "(" form
     // goes to dispatch with its keyword (CurrentKeyword) and the ")" that
-    // closes it is taken; stray items are skipped. Stops at the form's ")",
+    // closes it is taken; a stray identifier or text is skipped alone, so
+    // the forms after it are still read. Stops at the form's ")",
     // which is left, or at the end.
     template <class Dispatch>
     void ReadItems(Dispatch&& dispatch)
@@ -108,7 +109,7 @@ public:
             if (kind == tkClose || kind == tkEnd)
                 return;
             if (!m_scanner.Accept(tkOpen)) {
-                SkipList();
+                m_scanner.Accept(kind);
                 continue;
             }
             dispatch(m_scanner.CurrentKeyword());
