@@ -20,19 +20,9 @@ CEdif110Analyser::CEdif110Analyser(IInputDevice& device, IEdifImportContext& con
 
 void CEdif110Analyser::Run()
 {
-    ReadMapping();
-    EdifScanner& scanner = Scanner();
-    if (!scanner.Accept(tkOpen) || !scanner.Accept(kwEdif) || !scanner.Accept(tkIdentifier))
-        throw edif_error(utils::LoadStringResource(IDS_EDIF_INVALID_NETLIST));
-    ReadItems([this](int keyword) {
-        if (keyword == kwStatus)
-            ReadStatus();
-        else if (keyword == kwLibrary)
-            ReadLibrary();
-        else
-            SkipList();
-    });
-    scanner.Accept(tkClose);
+    BeginRun();
+    ReadSubForms({{kwStatus, [this] { ReadStatus(); }}, {kwLibrary, [this] { ReadLibrary(); }}});
+    Scanner().Accept(tkClose);
     // Once every net is read: a pin tied by a net that follows its library
     // form is not floating.
     for (diagram::PartInstance& part : m_main.Parts())
@@ -50,26 +40,14 @@ void CEdif110Analyser::Run()
 void CEdif110Analyser::ReadStatus()
 {
     Scanner().Accept(kwStatus);
-    ReadItems([this](int keyword) {
-        if (keyword == kwEdifVersion)
-            CheckVersion(1, 1, 0);
-        else
-            SkipList();
-    });
+    ReadSubForms({{kwEdifVersion, [this] { CheckVersion(1, 1, 0); }}});
 }
 
 void CEdif110Analyser::ReadLibrary()
 {
     Scanner().Accept(kwLibrary);
     TakeIdentifier();
-    ReadItems([this](int keyword) {
-        if (keyword == kwComment)
-            ReadLibraryComment();
-        else if (keyword == kwCell)
-            ReadCell();
-        else
-            SkipList();
-    });
+    ReadSubForms({{kwComment, [this] { ReadLibraryComment(); }}, {kwCell, [this] { ReadCell(); }}});
 }
 
 void CEdif110Analyser::ReadLibraryComment()
@@ -78,19 +56,13 @@ void CEdif110Analyser::ReadLibraryComment()
     const std::string text = TakeText();
     if (utils::StartsWith(text, "TITLE"))
         SetTitle(utils::Trim(text.substr(5), Edif110Blanks));
-    SkipList();
 }
 
 void CEdif110Analyser::ReadCell()
 {
     Scanner().Accept(kwCell);
     EdifDesign& cell = Cells().Add(TakeIdentifier());
-    ReadItems([this, &cell](int keyword) {
-        if (keyword == kwView)
-            ReadView(cell);
-        else
-            SkipList();
-    });
+    ReadSubForms({{kwView, [this, &cell] { ReadView(cell); }}});
 }
 
 void CEdif110Analyser::ReadView(EdifDesign& cell)
@@ -98,67 +70,42 @@ void CEdif110Analyser::ReadView(EdifDesign& cell)
     Scanner().Accept(kwView);
     TakeIdentifier();
     TakeIdentifier();
-    ReadItems([this, &cell](int keyword) {
-        if (keyword == kwInterface)
-            ReadInterface(cell);
-        else if (keyword == kwContents)
-            ReadContents();
-        else
-            SkipList();
-    });
+    ReadSubForms({{kwInterface, [this, &cell] { ReadInterface(cell); }}, {kwContents, [this] { ReadContents(); }}});
 }
 
 void CEdif110Analyser::ReadInterface(EdifDesign& cell)
 {
     Scanner().Accept(kwInterface);
-    ReadItems([this, &cell](int keyword) {
-        if (keyword != kwDefine) {
-            SkipList();
-            return;
-        }
-        Scanner().Accept(kwDefine);
-        TakeIdentifier();
-        TakeIdentifier();
-        // A pole without a name would be a pin nothing can name.
-        std::string port = TakeIdentifier();
-        if (!port.empty())
-            cell.poles.push_back(std::move(port));
-        SkipList();
-    });
+    ReadSubForms({{kwDefine, [this, &cell] {
+                       Scanner().Accept(kwDefine);
+                       TakeIdentifier();
+                       TakeIdentifier();
+                       // A pole without a name would be a pin nothing can name.
+                       std::string port = TakeIdentifier();
+                       if (!port.empty())
+                           cell.poles.push_back(std::move(port));
+                   }}});
 }
 
 void CEdif110Analyser::ReadContents()
 {
     Scanner().Accept(kwContents);
-    ReadItems([this](int keyword) {
-        if (keyword == kwInstance)
-            ReadInstance();
-        else if (keyword == kwJoined)
-            ReadJoined();
-        else
-            SkipList();
-    });
+    ReadSubForms({{kwInstance, [this] { ReadInstance(); }}, {kwJoined, [this] { ReadJoined(); }}});
 }
 
 void CEdif110Analyser::ReadInstance()
 {
-    EdifScanner& scanner = Scanner();
-    scanner.Accept(kwInstance);
+    Scanner().Accept(kwInstance);
     const std::string cellName = TakeIdentifier();
     TakeIdentifier();
     const std::string name = TakeIdentifier();
     std::string value = "?";
-    ReadItems([this, &value](int keyword) {
-        if (keyword != kwProperty) {
-            SkipList();
-            return;
-        }
-        Scanner().Accept(kwProperty);
-        TakeIdentifier();
-        TakeIdentifier();
-        value = utils::Trim(TakeText(), Edif110Blanks);
-        SkipList();
-    });
+    ReadSubForms({{kwProperty, [this, &value] {
+                       Scanner().Accept(kwProperty);
+                       TakeIdentifier();
+                       TakeIdentifier();
+                       value = utils::Trim(TakeText(), Edif110Blanks);
+                   }}});
 
     if (name.find('?') != std::string::npos)
         ReportError(IDS_EDIF_NOT_ANNOTATED).Arg(name);
@@ -178,18 +125,13 @@ void CEdif110Analyser::ReadJoined()
     const std::string net = TakeIdentifier();
     // A net without a name ties nothing: its pins are reported as floating.
     const std::string node = net.empty() ? std::string() : m_main.NodeOfNet(net, *this);
-    ReadItems([this, &node](int keyword) {
-        if (keyword != kwQualify) {
-            SkipList();
-            return;
-        }
-        Scanner().Accept(kwQualify);
-        const std::string instance = TakeIdentifier();
-        const std::string pin = TakeIdentifier();
-        if (!node.empty())
-            m_main.Connect(instance, node, pin);
-        SkipList();
-    });
+    ReadSubForms({{kwQualify, [this, &node] {
+                       Scanner().Accept(kwQualify);
+                       const std::string instance = TakeIdentifier();
+                       const std::string pin = TakeIdentifier();
+                       if (!node.empty())
+                           m_main.Connect(instance, node, pin);
+                   }}});
 }
 
 }  // namespace vexdesk::edif

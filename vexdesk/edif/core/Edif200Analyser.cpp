@@ -47,20 +47,12 @@ CEdif200Analyser::CEdif200Analyser(IInputDevice& device, IEdifImportContext& con
 
 void CEdif200Analyser::Run()
 {
-    ReadMapping();
-    EdifScanner& scanner = Scanner();
-    if (!scanner.Accept(tkOpen) || !scanner.Accept(kwEdif) || !scanner.Accept(tkIdentifier))
-        throw edif_error(utils::LoadStringResource(IDS_EDIF_INVALID_NETLIST));
-    ReadItems([this](int keyword) {
-        switch (keyword) {
-        case kwEdifVersion: CheckVersion(2, 0, 0); break;
-        case kwStatus: ReadStatus(); break;
-        case kwExternal: ReadLibrary(true); break;
-        case kwLibrary: ReadLibrary(false); break;
-        default: SkipList(); break;
-        }
-    });
-    scanner.Accept(tkClose);
+    BeginRun();
+    ReadSubForms({{kwEdifVersion, [this] { CheckVersion(2, 0, 0); }},
+                  {kwStatus, [this] { ReadStatus(); }},
+                  {kwExternal, [this] { ReadLibrary(true); }},
+                  {kwLibrary, [this] { ReadLibrary(false); }}});
+    Scanner().Accept(tkClose);
     WriteDesign();
 }
 
@@ -90,15 +82,17 @@ std::string CEdif200Analyser::ReadViewRef()
 {
     Scanner().Accept(kwViewRef);
     ReadName();
-    std::string cellName;
-    ReadItems([this, &cellName](int keyword) {
-        if (keyword == kwCellRef) {
-            Scanner().Accept(kwCellRef);
-            cellName = ReadName();
-        }
-        SkipList();
-    });
-    return cellName;
+    return ReadNamedSubForm(kwCellRef);
+}
+
+std::string CEdif200Analyser::ReadNamedSubForm(int keyword)
+{
+    std::string name;
+    ReadSubForms({{keyword, [this, keyword, &name] {
+                       Scanner().Accept(keyword);
+                       name = ReadName();
+                   }}});
+    return name;
 }
 
 std::string CEdif200Analyser::ReadProperty()
@@ -106,54 +100,38 @@ std::string CEdif200Analyser::ReadProperty()
     Scanner().Accept(kwProperty);
     const std::string name = ReadName();
     std::string text;
-    ReadItems([this, &text](int keyword) {
-        if (keyword == kwString) {
-            Scanner().Accept(kwString);
-            text = TakeText();
-        }
-        SkipList();
-    });
+    ReadSubForms({{kwString, [this, &text] {
+                       Scanner().Accept(kwString);
+                       text = TakeText();
+                   }}});
     return utils::EqualsNoCase(name, "VALUE") || utils::EqualsNoCase(name, "PARTVALUE") ? text : std::string();
 }
 
 void CEdif200Analyser::ReadStatus()
 {
     Scanner().Accept(kwStatus);
-    ReadItems([this](int keyword) {
-        if (keyword == kwComment) {
-            Scanner().Accept(kwComment);
-            std::string text = TakeText();
-            if (!m_titleRead) {
-                m_titleRead = true;
-                SetTitle(std::move(text));
-            }
-        }
-        SkipList();
-    });
+    ReadSubForms({{kwComment, [this] {
+                       Scanner().Accept(kwComment);
+                       std::string text = TakeText();
+                       if (!m_titleRead) {
+                           m_titleRead = true;
+                           SetTitle(std::move(text));
+                       }
+                   }}});
 }
 
 void CEdif200Analyser::ReadLibrary(bool external)
 {
     Scanner().Accept(external ? kwExternal : kwLibrary);
     ReadName();
-    ReadItems([this, external](int keyword) {
-        if (keyword == kwCell)
-            ReadCell(external ? Cells() : m_designCells);
-        else
-            SkipList();
-    });
+    ReadSubForms({{kwCell, [this, external] { ReadCell(external ? Cells() : m_designCells); }}});
 }
 
 void CEdif200Analyser::ReadCell(CEdifCellList& list)
 {
     Scanner().Accept(kwCell);
     EdifDesign& cell = list.Add(ReadName());
-    ReadItems([this, &cell](int keyword) {
-        if (keyword == kwView)
-            ReadView(cell);
-        else
-            SkipList();
-    });
+    ReadSubForms({{kwView, [this, &cell] { ReadView(cell); }}});
     for (diagram::PartInstance& part : cell.Parts())
         part.ConnectFloatingPins(*this);
 }
@@ -162,39 +140,23 @@ void CEdif200Analyser::ReadView(EdifDesign& cell)
 {
     Scanner().Accept(kwView);
     ReadName();
-    ReadItems([this, &cell](int keyword) {
-        if (keyword == kwInterface)
-            ReadInterface(cell);
-        else if (keyword == kwContents)
-            ReadContents(cell);
-        else
-            SkipList();
-    });
+    ReadSubForms({{kwInterface, [this, &cell] { ReadInterface(cell); }},
+                  {kwContents, [this, &cell] { ReadContents(cell); }}});
 }
 
 void CEdif200Analyser::ReadInterface(EdifDesign& cell)
 {
     Scanner().Accept(kwInterface);
-    ReadItems([this, &cell](int keyword) {
-        if (keyword == kwPort) {
-            Scanner().Accept(kwPort);
-            cell.poles.push_back(ReadName());
-        }
-        SkipList();
-    });
+    ReadSubForms({{kwPort, [this, &cell] {
+                       Scanner().Accept(kwPort);
+                       cell.poles.push_back(ReadName());
+                   }}});
 }
 
 void CEdif200Analyser::ReadContents(EdifDesign& cell)
 {
     Scanner().Accept(kwContents);
-    ReadItems([this, &cell](int keyword) {
-        if (keyword == kwInstance)
-            ReadInstance(cell);
-        else if (keyword == kwNet)
-            ReadNet(cell);
-        else
-            SkipList();
-    });
+    ReadSubForms({{kwInstance, [this, &cell] { ReadInstance(cell); }}, {kwNet, [this, &cell] { ReadNet(cell); }}});
 }
 
 void CEdif200Analyser::ReadInstance(EdifDesign& cell)
@@ -203,14 +165,8 @@ void CEdif200Analyser::ReadInstance(EdifDesign& cell)
     const std::string name = ReadName();
     std::string value = "?";
     std::string cellName;
-    ReadItems([this, &value, &cellName](int keyword) {
-        if (keyword == kwViewRef)
-            cellName = ReadViewRef();
-        else if (keyword == kwProperty)
-            value = ReadProperty();
-        else
-            SkipList();
-    });
+    ReadSubForms({{kwViewRef, [this, &cellName] { cellName = ReadViewRef(); }},
+                  {kwProperty, [this, &value] { value = ReadProperty(); }}});
 
     if (name.find('?') != std::string::npos)
         ReportError(IDS_EDIF_NOT_ANNOTATED).Arg(name);
@@ -246,36 +202,20 @@ void CEdif200Analyser::ReadNet(EdifDesign& cell)
     const std::string net = ReadName();
     // A net without a name ties nothing: its pins are reported as floating.
     const std::string node = net.empty() ? std::string() : cell.NodeOfNet(net, *this);
-    ReadItems([this, &cell, &node](int keyword) {
-        if (keyword == kwJoined)
-            ReadJoined(cell, node);
-        else
-            SkipList();
-    });
+    ReadSubForms({{kwJoined, [this, &cell, &node] {
+                       Scanner().Accept(kwJoined);
+                       ReadSubForms({{kwPortRef, [this, &cell, &node] { ReadPortRef(cell, node); }}});
+                   }}});
 }
 
-void CEdif200Analyser::ReadJoined(EdifDesign& cell, const std::string& node)
+void CEdif200Analyser::ReadPortRef(EdifDesign& cell, const std::string& node)
 {
-    Scanner().Accept(kwJoined);
-    ReadItems([this, &cell, &node](int keyword) {
-        if (keyword != kwPortRef) {
-            SkipList();
-            return;
-        }
-        Scanner().Accept(kwPortRef);
-        const std::string pin = ReadName();
-        std::string instance;
-        ReadItems([this, &instance](int inner) {
-            if (inner == kwInstanceRef) {
-                Scanner().Accept(kwInstanceRef);
-                instance = ReadName();
-            }
-            SkipList();
-        });
-        // Without an instance the port is the cell's own: nothing to tie.
-        if (!instance.empty() && !node.empty())
-            cell.Connect(instance, node, pin);
-    });
+    Scanner().Accept(kwPortRef);
+    const std::string pin = ReadName();
+    const std::string instance = ReadNamedSubForm(kwInstanceRef);
+    // Without an instance the port is the cell's own: nothing to tie.
+    if (!instance.empty() && !node.empty())
+        cell.Connect(instance, node, pin);
 }
 
 void CEdif200Analyser::WriteDesign()

@@ -92,22 +92,34 @@ utils::Formatter CEdifAnalyser::ReportAt(unsigned int id, const TextPosition& po
     return utils::Formatter(&m_context.GetErrorProcessor().AddMessage(id, position));
 }
 
-std::string CEdifAnalyser::TakeIdentifier()
+void CEdifAnalyser::ReadSubForms(std::initializer_list<SubForm> forms)
 {
-    if (m_scanner.GetKind() != tkIdentifier)
+    ReadItems([this, forms](int keyword) {
+        for (const SubForm& form : forms) {
+            if (form.keyword == keyword) {
+                form.read();
+                break;
+            }
+        }
+        // What a reader leaves of its form, or a form no reader takes.
+        SkipList();
+    });
+}
+
+std::string CEdifAnalyser::TakeToken(int kind)
+{
+    if (m_scanner.GetKind() != kind)
         return {};
     std::string text = m_scanner.GetTokenText();
-    m_scanner.Accept(tkIdentifier);
+    m_scanner.Accept(kind);
     return text;
 }
 
-std::string CEdifAnalyser::TakeText()
+void CEdifAnalyser::BeginRun()
 {
-    if (m_scanner.GetKind() != tkText)
-        return {};
-    std::string text = m_scanner.GetTokenText();
-    m_scanner.Accept(tkText);
-    return text;
+    ReadMapping();
+    if (!m_scanner.Accept(tkOpen) || !m_scanner.Accept(kwEdif) || !m_scanner.Accept(tkIdentifier))
+        throw edif_error(utils::LoadStringResource(IDS_EDIF_INVALID_NETLIST));
 }
 
 void CEdifAnalyser::SkipList()

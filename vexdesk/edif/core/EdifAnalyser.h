@@ -1,6 +1,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -116,10 +118,23 @@ public:
             m_scanner.Accept(tkClose);
         }
     }
-    // The current identifier (taken) or, when there is none, empty.
-    std::string TakeIdentifier();
-    // The current quoted text (taken) or, when there is none, empty.
-    std::string TakeText();
+    // The reader of a sub-form, entered on its keyword.
+    struct SubForm {
+        int keyword;
+        std::function<void()> read;
+    };
+    // ReadItems with the sub-forms of the listed keywords read by their
+    // readers (what a reader leaves of its form is skipped) and every other
+    // form skipped.
+    void ReadSubForms(std::initializer_list<SubForm> forms);
+
+    // The current token's text when it is of the kind (taken), else empty.
+    std::string TakeToken(int kind);
+    std::string TakeIdentifier() { return TakeToken(tkIdentifier); }
+    std::string TakeText() { return TakeToken(tkText); }
+    // The start of both readers: the mapping table read, then "(", EDIF and
+    // the design's name, else the error that the netlist is invalid.
+    void BeginRun();
 
     // Skips items up to the ")" closing the current list, which is left.
     void SkipList();
