@@ -1,6 +1,7 @@
 #include "vexdesk/edif/core/Edif200Analyser.h"
 
 #include <filesystem>
+#include <unordered_set>
 
 #include "language/ParseResults.h"
 #include "utils/StringUtils.h"
@@ -238,17 +239,13 @@ void CEdif200Analyser::WriteDesign()
     std::vector<utils::CTextFile::Mark> marks;
     if (update) {
         const std::string original = Edif200TextOf(out);
+        std::unordered_set<const EdifDesign*> taken;
         for (const LocalSubmodelRecord* local : system->localSubmodelDeclarations) {
             if (!local || !local->position.IsValid() || local->position.to > static_cast<int>(original.size()))
                 continue;
             EdifDesign* cell = m_designCells.Find(local->name);
-            if (!cell || cell == &last)
-                continue;
-            bool taken = false;
-            for (const Edif200LocalBlock& block : blocks)
-                taken = taken || block.cell == cell;
             const int start = Edif200DefmacStart(original, local->position.from);
-            if (taken || start < 0)
+            if (!cell || cell == &last || start < 0 || !taken.insert(cell).second)
                 continue;
             const int index = static_cast<int>(marks.size()) + 2;
             blocks.push_back({cell, index, index + 1});
@@ -260,26 +257,45 @@ void CEdif200Analyser::WriteDesign()
     const bool updated = last.Write(out, path, asSubmodel, true, update, *this,
                                     std::filesystem::path(path).filename().string(), GetTitle(), &marks);
 
+    // Every block rewritten, then the text rebuilt once.
+    std::vector<EdifTextEdit> edits;
     if (updated) {
         for (const Edif200LocalBlock& block : blocks) {
-            if (block.cell->written)
-                continue;
             const int start = out.GetMark(block.startMark);
             const int end = out.GetMark(block.endMark);
-            if (start < 0 || end < start + 6)
+            const int previousEnd = edits.empty() ? 0 : edits.back().to;
+            if (start < previousEnd || end < start + 6 || end > out.GetLength())
                 continue;
             utils::CTextFile local(std::string_view(out.GetData() + start + 6, static_cast<std::size_t>(end - start - 6)));
             block.cell->Write(local, path, true, false, true, *this, std::string(), std::string());
-            out.Replace(start, end, "DEFMAC " + Edif200TextOf(local));
+            edits.push_back({start, end, "DEFMAC " + Edif200TextOf(local)});
         }
     }
+    if (!edits.empty()) {
+        std::vector<utils::CTextFile::Mark> kept = {{out.GetMark(0), 0},
+                                                    {out.GetMark(1), utils::CTextFile::MarkFollowsInsertion}};
+        const std::string text = ApplyEdifTextEdits(Edif200TextOf(out), edits, kept);
+        out.Clear();
+        out.Append(text);
+        out.SetMark(0, kept[0].position, kept[0].flags);
+        out.SetMark(1, kept[1].position, kept[1].flags);
+    }
+    // The new blocks go in front of the system's statements, each in front
+    // of those read before it; one insertion keeps the cost linear.
+    std::vector<std::string> written;
     for (EdifDesign& cell : m_designCells.Cells()) {
         if (&cell == &last || cell.written)
             continue;
         utils::CTextFile local;
         cell.Write(local, path, true, false, false, *this, std::string(), std::string());
-        out.Insert(out.GetMark(0), "DEFMAC " + Edif200TextOf(local));
+        written.push_back("DEFMAC " + Edif200TextOf(local));
     }
+    std::string fresh;
+    for (auto block = written.rbegin(); block != written.rend(); ++block)
+        fresh += *block;
+    const int at = out.GetMark(0);
+    if (!fresh.empty() && at >= 0)
+        out.Insert(at, fresh);
     Finish(out, updated);
 }
 

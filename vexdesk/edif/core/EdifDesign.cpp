@@ -20,52 +20,6 @@ constexpr const char* DesignLineEnd = "\r\n";
 const char* const DesignElementTypes[] = {"R", "L", "E", "OA", "S", "C", "G", "J", "FE", "FJ", nullptr};
 const char* const DesignBlockTypes[] = {"BS", "BI", "BD", "BO", "BT", "BX", "BH", nullptr};
 
-// A replacement of [from, to) of the text that was parsed.
-struct DesignTextEdit {
-    int from = 0;
-    int to = 0;
-    std::string text;
-};
-
-// The text the edits (in text order, not overlapping) make of the original,
-// built in one pass, with the marks moved as the buffer moves them when the
-// edits are made one by one: a mark inside or at the ends of an edited range
-// ends before its new text, or after it when it follows insertions.
-std::string DesignApplyEdits(std::string_view original, const std::vector<DesignTextEdit>& edits,
-                             std::vector<utils::CTextFile::Mark>& marks)
-{
-    std::string out;
-    out.reserve(original.size());
-    std::vector<int> placed(marks.size(), -1);
-    int cursor = 0;
-    const auto placeGap = [&](int end) {
-        for (std::size_t i = 0; i < marks.size(); ++i)
-            if (placed[i] < 0 && marks[i].position >= cursor && marks[i].position < end)
-                placed[i] = static_cast<int>(out.size()) + marks[i].position - cursor;
-    };
-    for (const DesignTextEdit& edit : edits) {
-        placeGap(edit.from);
-        out.append(original.substr(static_cast<std::size_t>(cursor), static_cast<std::size_t>(edit.from - cursor)));
-        const int before = static_cast<int>(out.size());
-        out += edit.text;
-        for (std::size_t i = 0; i < marks.size(); ++i) {
-            const bool touched = marks[i].position >= edit.from && marks[i].position <= edit.to;
-            if (!touched)
-                continue;
-            if (marks[i].flags & utils::CTextFile::MarkFollowsInsertion)
-                placed[i] = static_cast<int>(out.size());
-            else if (placed[i] < 0)
-                placed[i] = before;
-        }
-        cursor = edit.to;
-    }
-    placeGap(static_cast<int>(original.size()) + 1);
-    out.append(original.substr(static_cast<std::size_t>(cursor)));
-    for (std::size_t i = 0; i < marks.size(); ++i)
-        marks[i].position = placed[i] < 0 ? static_cast<int>(out.size()) : placed[i];
-    return out;
-}
-
 // Parse results end with SafeDelete (their count starts at 0).
 template <class Result>
 struct DesignParseHolder {
@@ -105,6 +59,41 @@ bool DesignIsWrittenKind(const CSystemInfo& system, const SymbolRef& ref)
 }
 
 }  // namespace
+
+std::string ApplyEdifTextEdits(std::string_view original, const std::vector<EdifTextEdit>& edits,
+                             std::vector<utils::CTextFile::Mark>& marks)
+{
+    std::string out;
+    out.reserve(original.size());
+    std::vector<int> placed(marks.size(), -1);
+    int cursor = 0;
+    const auto placeGap = [&](int end) {
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            if (placed[i] < 0 && marks[i].position >= cursor && marks[i].position < end)
+                placed[i] = static_cast<int>(out.size()) + marks[i].position - cursor;
+    };
+    for (const EdifTextEdit& edit : edits) {
+        placeGap(edit.from);
+        out.append(original.substr(static_cast<std::size_t>(cursor), static_cast<std::size_t>(edit.from - cursor)));
+        const int before = static_cast<int>(out.size());
+        out += edit.text;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            const bool touched = marks[i].position >= edit.from && marks[i].position <= edit.to;
+            if (!touched)
+                continue;
+            if (marks[i].flags & utils::CTextFile::MarkFollowsInsertion)
+                placed[i] = static_cast<int>(out.size());
+            else if (placed[i] < 0)
+                placed[i] = before;
+        }
+        cursor = edit.to;
+    }
+    placeGap(static_cast<int>(original.size()) + 1);
+    out.append(original.substr(static_cast<std::size_t>(cursor)));
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        marks[i].position = placed[i] < 0 ? static_cast<int>(out.size()) : placed[i];
+    return out;
+}
 
 void CNoCaseFirstIndex::Add(const std::string& name, std::size_t index)
 {
@@ -233,7 +222,7 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
         existingStatements.push_back(std::move(statement));
     }
 
-    std::vector<DesignTextEdit> edits;
+    std::vector<EdifTextEdit> edits;
     if (asSubmodel) {
         std::string head = fileHeader ? MakeFileHeader(fileName, analyser.Context().Now()) : std::string();
         head += MakeSubmodelHeader(HeaderName(fileHeader, fileName), title, poles);
@@ -259,7 +248,7 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
                                                  {system->bodyPosition.to, utils::CTextFile::MarkFollowsInsertion}};
     if (keptMarks)
         marks.insert(marks.end(), keptMarks->begin(), keptMarks->end());
-    const std::string updated = DesignApplyEdits(original, edits, marks);
+    const std::string updated = ApplyEdifTextEdits(original, edits, marks);
     out.Clear();
     out.Append(updated);
     for (std::size_t i = 0; i < marks.size(); ++i)

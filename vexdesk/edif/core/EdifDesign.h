@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,20 @@ public:
 private:
     std::unordered_map<std::string, std::size_t> m_first;  // upper-cased name
 };
+
+// A replacement of [from, to) of a text.
+struct EdifTextEdit {
+    int from = 0;
+    int to = 0;
+    std::string text;
+};
+
+// The text the edits (in text order, not overlapping) make of the original,
+// built in one pass, with the marks moved as the buffer moves them when the
+// edits are made one by one: a mark inside or at the ends of an edited range
+// ends before its new text, or after it when it follows insertions.
+std::string ApplyEdifTextEdits(std::string_view original, const std::vector<EdifTextEdit>& edits,
+                               std::vector<utils::CTextFile::Mark>& marks);
 
 // A statement of the text being updated that the import may own.
 struct ExistingStatement {
