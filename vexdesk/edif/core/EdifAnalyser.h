@@ -16,10 +16,6 @@
 class CSystemInfo;
 class IInputDevice;
 
-namespace utils {
-class CTextFile;
-}
-
 namespace vexdesk::edif {
 
 // How an import run ended, for the command that started it.

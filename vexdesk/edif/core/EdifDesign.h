@@ -11,7 +11,6 @@
 #include "utils/TextFile.h"
 #include "vexdesk/edif/core/NodeNames.h"
 
-
 namespace vexdesk::edif {
 
 class CEdifAnalyser;
