@@ -441,3 +441,19 @@ TEST(EdifReaders, ReimportUpdatesLocalSubmodelsInPlace)
         EXPECT_EQ(ReadersMaskDate(outcome.text), ReadersCrlf(c.text)) << c.title;
     }
 }
+
+TEST(EdifReaders, WithoutAFactoryTheConversionTableAsksTheContext)
+{
+    // The context has no table files and refuses every question.
+    edif_test::CParsedImportContext context;
+    const EdifImportOutcome refused = RunEdifImport(
+        EdifNetlistFormat::Edif110,
+        Readers110("(instance R NETLIST R1 (property VALUE string \"1\")) (joined N1 (qualify R1 1) (qualify R1 2))"),
+        "", context);
+    EXPECT_FALSE(refused.finished);
+    EXPECT_EQ(refused.error, "Interrupted on user's request");
+    // Nothing to ask: the run ends as usual.
+    const EdifImportOutcome done = RunEdifImport(EdifNetlistFormat::Edif110, Readers110(""), "", context);
+    EXPECT_TRUE(done.finished) << done.error;
+    EXPECT_TRUE(done.replaceText);
+}
