@@ -98,15 +98,6 @@ vexdesk::CDiagramView& SelectBenchView()
     return view;
 }
 
-void BM_SelectRubberBand(benchmark::State& state)
-{
-    vexdesk::CDiagramView& view = SelectBenchView();
-    for (auto _ : state)
-        view.Selector().RubberBandSelect(SelectBenchBandFrom, SelectBenchBandTo);
-    state.counters["selected"] = static_cast<double>(view.GetDiagramDoc().GetSelection().size());
-}
-BENCHMARK(BM_SelectRubberBand)->Unit(benchmark::kMillisecond);
-
 // Every other part of the first twenty rows: the links between them stretch.
 vexdesk::CDiagramView& SelectBenchDragView()
 {
@@ -121,14 +112,23 @@ vexdesk::CDiagramView& SelectBenchDragView()
     return view;
 }
 
-void BM_SelectBeginDrag(benchmark::State& state)
+// The band, then the drag start, which names the nodes and makes the
+// stretch records.
+void BM_SelectBandAndDragStart(benchmark::State& state, bool band)
 {
-    vexdesk::CDiagramView& view = SelectBenchDragView();
-    for (auto _ : state)
-        view.Selector().BeginDrag(false, true);
-    state.counters["records"] = static_cast<double>(view.Selector().GetStretchRecords().size());
+    vexdesk::CDiagramView& view = band ? SelectBenchView() : SelectBenchDragView();
+    vexdesk::CDiagramSelectHandler& select = view.Selector();
+    for (auto _ : state) {
+        if (band)
+            select.RubberBandSelect(SelectBenchBandFrom, SelectBenchBandTo);
+        else
+            select.BeginDrag(false, true);
+    }
+    state.counters["selected"] = static_cast<double>(view.GetDiagramDoc().GetSelection().size());
+    state.counters["records"] = static_cast<double>(select.GetStretchRecords().size());
 }
-BENCHMARK(BM_SelectBeginDrag)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectBandAndDragStart, band, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectBandAndDragStart, begin_drag, false)->Unit(benchmark::kMillisecond);
 
 // One step moves, stretches and renders the visible area again; steps go
 // down and back up. The first step (undo state, drag start) is not timed.
