@@ -346,4 +346,19 @@ TEST_F(DiagramSelectTest, TextNotesMoveOnTheTwentyGridPartsOnTheHundred)
     EXPECT_EQ(PartPositions().front(), (Point{3000, 1000}));
 }
 
+// The vertical link gets its record from the junction that the box's link
+// drags across; it must still follow the dragged label at its other end.
+TEST_F(DiagramSelectTest, ALinkStretchedAtOneEndFollowsADraggedObjectAtTheOther)
+{
+    Open(std::string(kSelectBoxToJunction) + "label 2000 2000 0 \"n\" 1 0 -160\n");
+    select.SelectAll();
+    doc.GetSelection().erase(&Content().GetConnectors().front());
+    doc.GetSelection().erase(&Content().GetConnectors().back());
+    ASSERT_EQ(doc.GetSelection().size(), 2u);
+    Drag({1000, 1050}, {1100, 1250});
+    EXPECT_EQ(Content().GetLabels().front().GetPosition(), (Point{2100, 2200}));
+    EXPECT_TRUE(HasLink({1300, 1200}, {2000, 1200})) << Links();
+    EXPECT_TRUE(HasLink({2000, 1200}, {2100, 2200})) << Links();
+}
+
 }  // namespace
