@@ -521,8 +521,8 @@ template <class Transform>
 void CDiagramSelectHandler::TransformSelection(Transform transform)
 {
     // Turning the selection under a drag would leave the drag's records on
-    // a state that the new one replaces.
-    if (m_modes.GetState().gesture || m_doc.GetSelection().empty())
+    // a state that the new one replaces; a read-only diagram stays as it is.
+    if (m_modes.GetState().gesture || m_doc.GetSelection().empty() || m_doc.IsReadOnly())
         return;
     m_doc.PushUndoState();
     const diagram::Rect r = GetRotationRect();
@@ -550,7 +550,7 @@ bool CDiagramSelectHandler::CanDelete() const
 
 void CDiagramSelectHandler::DeleteSelection()
 {
-    if (m_doc.GetSelection().empty())
+    if (!CanDelete())
         return;
     m_doc.PushUndoState();
     diagram::CDDiagram& content = *m_doc.GetDiagram();

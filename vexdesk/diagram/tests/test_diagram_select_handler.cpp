@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -359,6 +360,26 @@ TEST_F(DiagramSelectTest, ALinkStretchedAtOneEndFollowsADraggedObjectAtTheOther)
     EXPECT_EQ(Content().GetLabels().front().GetPosition(), (Point{2100, 2200}));
     EXPECT_TRUE(HasLink({1300, 1200}, {2000, 1200})) << Links();
     EXPECT_TRUE(HasLink({2000, 1200}, {2100, 2200})) << Links();
+}
+
+// A read-only sheet is selected and hovered, but nothing changes it.
+TEST_F(DiagramSelectTest, AReadOnlySheetIsSelectedButNotChanged)
+{
+    std::ofstream(Path("box.lbr"), std::ios::binary) << kSelectBoxLibrary;
+    std::ofstream(Path("sheet.dia"), std::ios::binary) << "title \"t\"\n" << kSelectBoxToJunction;
+    std::filesystem::permissions(Path("sheet.dia"), std::filesystem::perms::owner_read);
+    ASSERT_TRUE(doc.OnOpenDocument(Path("sheet.dia")));
+    if (!doc.IsReadOnly())
+        GTEST_SKIP() << "the file system ignores the read-only mode";
+    const int before = doc.GetStateIndex();
+    Drag({1000, 1050}, {1000, 2050});
+    EXPECT_EQ(doc.GetSelection().size(), 1u);
+    modes.OnChar(U'R');
+    modes.OnChar(U'X');
+    select.DeleteSelection();
+    EXPECT_EQ(doc.GetStateIndex(), before);
+    EXPECT_EQ(PartPositions().front(), (Point{1000, 1000}));
+    EXPECT_EQ(Content().GetParts().front().GetOrientation(), 0);
 }
 
 }  // namespace
