@@ -58,7 +58,8 @@ void CDiagramSelectHandler::RebuildConnectivity() { m_doc.GetDiagram()->BuildCon
 void CDiagramSelectHandler::OnSelectPress(CDiagramEditModes& modes, diagram::Point device, bool ctrl, int borderCode)
 {
     DiagramEditState& state = modes.GetState();
-    if (borderCode != 0) {
+    // Sizing a rectangle changes the diagram: not on a read-only one.
+    if (borderCode != 0 && !m_doc.IsReadOnly()) {
         modes.SetMode(static_cast<DiagramEditMode>(borderCode));
         m_host.InvalidateDiagram();
         return;

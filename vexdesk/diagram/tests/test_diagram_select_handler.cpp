@@ -366,7 +366,8 @@ TEST_F(DiagramSelectTest, ALinkStretchedAtOneEndFollowsADraggedObjectAtTheOther)
 TEST_F(DiagramSelectTest, AReadOnlySheetIsSelectedButNotChanged)
 {
     std::ofstream(Path("box.lbr"), std::ios::binary) << kSelectBoxLibrary;
-    std::ofstream(Path("sheet.dia"), std::ios::binary) << "title \"t\"\n" << kSelectBoxToJunction;
+    std::ofstream(Path("sheet.dia"), std::ios::binary)
+        << "title \"t\"\n" << kSelectBoxToJunction << "rectangle 5000 5000 5500 5500 solid\n";
     std::filesystem::permissions(Path("sheet.dia"), std::filesystem::perms::owner_read);
     ASSERT_TRUE(doc.OnOpenDocument(Path("sheet.dia")));
     if (!doc.IsReadOnly())
@@ -380,6 +381,9 @@ TEST_F(DiagramSelectTest, AReadOnlySheetIsSelectedButNotChanged)
     EXPECT_EQ(doc.GetStateIndex(), before);
     EXPECT_EQ(PartPositions().front(), (Point{1000, 1000}));
     EXPECT_EQ(Content().GetParts().front().GetOrientation(), 0);
+    Drag({5500, 5500}, {6000, 6000});
+    EXPECT_EQ(Content().GetRectangles().front().GetRect(), (Rect{5000, 5000, 5500, 5500}));
+    EXPECT_EQ(doc.GetStateIndex(), before);
 }
 
 }  // namespace
