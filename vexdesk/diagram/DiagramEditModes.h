@@ -121,6 +121,9 @@ public:
     virtual void TakeFocus() = 0;
     virtual void HideTooltip() = 0;
 
+    // Whether Ctrl is held with the input being handled (a drag started
+    // with it copies).
+    virtual bool IsCtrlDown() const { return false; }
     // Keeps the mouse while a rubber band lasts, so that its release is seen
     // outside the window too.
     virtual void CaptureMouse(bool /*capture*/) {}

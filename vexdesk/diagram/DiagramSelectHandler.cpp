@@ -342,7 +342,7 @@ void CDiagramSelectHandler::MoveSelection(diagram::Point target, bool noStretch)
     if (!state.changed) {
         state.changed = true;
         m_doc.PushUndoState();
-        BeginDrag(m_pressCtrl, !noStretch);
+        BeginDrag(m_pressCtrl || m_host.IsCtrlDown(), !noStretch);
     } else if (m_dragDiagram != m_doc.GetDiagram()) {
         // An undo or another edit during the drag replaced the diagram: the
         // records would move objects of another state.

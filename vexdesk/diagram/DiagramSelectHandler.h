@@ -106,7 +106,8 @@ private:
     CDiagramDoc& m_doc;
     IDiagramEditHost& m_host;
     bool m_rubberBand = false;
-    // Ctrl at the press: a drag from it copies.
+    // Ctrl at the press: a drag from it copies, as one with Ctrl held at its
+    // first step does.
     bool m_pressCtrl = false;
     // The drag's objects in list order, its nodes in the node list's order.
     std::vector<diagram::CDSelectable*> m_moving;

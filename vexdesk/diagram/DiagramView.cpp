@@ -346,6 +346,7 @@ void CDiagramView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CDiagramView::mouseMoveEvent(QMouseEvent* event)
 {
+    m_ctrlDown = event->modifiers() & Qt::ControlModifier;
     m_modes->HandleMove(DevicePoint(event->position()), event->modifiers() & Qt::AltModifier);
     event->accept();
 }
@@ -354,6 +355,7 @@ void CDiagramView::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    m_ctrlDown = modifiers & Qt::ControlModifier;
     // The keypad's plus and minus zoom; the frame's accelerators give undo
     // and redo, which a key sent to the window itself must reach too.
     int id = 0;

@@ -110,6 +110,7 @@ public:
     void SetCursorShape(EditCursor shape) override;
     void TakeFocus() override;
     void HideTooltip() override;
+    bool IsCtrlDown() const override { return m_ctrlDown; }
     void CaptureMouse(bool capture) override;
     void MeasureWith(const std::function<void(gdc::CGDC&)>& use) const override;
 
@@ -159,6 +160,8 @@ private:
     diagram::Size m_total{1, 1};
     bool m_suspended = false;
     std::optional<QPoint> m_fakeCursor;
+    // Ctrl with the mouse or key event being handled.
+    bool m_ctrlDown = false;
     std::optional<QPoint> m_restoredScroll;
 };
 

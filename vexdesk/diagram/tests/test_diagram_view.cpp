@@ -345,4 +345,22 @@ TEST_F(DiagramViewInputTest, BandSelectAllDeleteAndUndoDuringADrag)
     EXPECT_EQ(std::next(doc.GetDiagram()->GetParts().begin())->GetPosition(), (diagram::Point{1000, -900}));
 }
 
+// Ctrl taken only at the first step of the drag still drags a copy.
+TEST_F(DiagramViewInputTest, CtrlAtTheFirstDragStepCopies)
+{
+    auto window = Open(Path("rc.dia"));
+    CDiagramView& view = *window->view;
+    const QPoint scroll = view.ScrollPosition();
+    const auto at = [&scroll](int x, int y) { return QPoint(x / 10 - scroll.x(), y / 10 - scroll.y()); };
+    Mouse(view, QEvent::MouseButtonPress, at(920, -1000));
+    Mouse(view, QEvent::MouseMove, at(920, -1500), Qt::NoButton, Qt::ControlModifier);
+    Mouse(view, QEvent::MouseButtonRelease, at(920, -1500), Qt::LeftButton, Qt::ControlModifier);
+    std::vector<diagram::Point> positions;
+    for (const diagram::CDPart& part : window->doc.GetDiagram()->GetParts())
+        positions.push_back(part.GetPosition());
+    EXPECT_EQ(positions.size(), 6u);
+    EXPECT_EQ(positions[1], (diagram::Point{1000, -1000}));
+    EXPECT_EQ(positions.back(), (diagram::Point{1000, -1500}));
+}
+
 }  // namespace
