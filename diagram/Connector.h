@@ -113,6 +113,9 @@ public:
     Rect GetDrawnRect(const gdc::CGDC& g, const CDContext& context) const;
 
 private:
+    // Only the diagram moves a node: its index of positions must follow.
+    friend class CDDiagram;
+
     // The position first, beside the ends: a search by position reads it and
     // linking an end then finds the ends in the same cache line.
     Point m_position;
@@ -180,8 +183,9 @@ public:
 
     CDNode* GetNode(int end) const { return m_nodes[end & 1]; }
     Point GetPoint(int end) const { return m_points[end & 1]; }
-    // Sets the geometry of an unlinked connector (file readers, tests); kept
-    // within the coordinate bound.
+    // Sets the geometry (file readers, a drag stretching a linked connector,
+    // whose nodes stay until the connectivity is built); kept within the
+    // coordinate bound.
     void SetPoints(Point p0, Point p1);
 
     void MoveBy(Point offset) override;

@@ -190,6 +190,18 @@ CDNode* CDDiagram::AppendNode(Point p)
     return &node;
 }
 
+void CDDiagram::MoveNodes(const std::vector<CDNode*>& nodes, Point offset)
+{
+    // All leave the index first: a node moving onto one that moves on too
+    // must not find its place taken.
+    for (CDNode* node : nodes)
+        m_nodeIndex.Remove(node);
+    for (CDNode* node : nodes) {
+        node->m_position = {ShiftCoordinate(node->m_position.x, offset.x), ShiftCoordinate(node->m_position.y, offset.y)};
+        m_nodeIndex.Add(node);
+    }
+}
+
 CDNode* CDDiagram::FindNodeExact(Point p) const { return m_nodeIndex.First(p); }
 
 CDNode* CDDiagram::GetOrCreateNode(Point p, bool lookup)

@@ -54,6 +54,10 @@ public:
     // With lookup the first node at the point when there is one; otherwise a
     // new node there, which cuts every connector that strictly contains it.
     CDNode* GetOrCreateNode(Point p, bool lookup);
+    // Shifts the nodes (a drag) and keeps the index of positions in step; the
+    // ends attached stay as they are, so a node may then share its position
+    // with another until the connectivity joins them.
+    void MoveNodes(const std::vector<CDNode*>& nodes, Point offset);
     // A new connector between the nodes at the points (a connector from a
     // point to itself gets two nodes); a given selection then holds only it.
     CDConnector* AddConnector(Point from, Point to, Selection* selection = nullptr);

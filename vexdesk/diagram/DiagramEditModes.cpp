@@ -10,6 +10,7 @@
 #include "diagram/PartModelText.h"
 #include "language/ParseResults.h"
 #include "platform/gdc/GDC.h"
+#include "platform/gdc/RecordingGDC.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 
@@ -104,6 +105,12 @@ std::string EditTipPrefix(std::string text, std::size_t limit)
 }
 
 }  // namespace
+
+void IDiagramEditHost::MeasureWith(const std::function<void(gdc::CGDC&)>& use) const
+{
+    gdc::CRecordingGDC g;
+    use(g);
+}
 
 void RegisterDiagramEditModeStrings()
 {
@@ -408,6 +415,8 @@ void CDiagramEditModes::CancelMode()
 
 void CDiagramEditModes::OnDeactivate()
 {
+    if (m_state.mode == ModeSelect && m_selectHandler)
+        m_selectHandler->OnSelectCancel(*this);
     EndGesture();
     m_state.previewPosition = NoPreview;
     m_state.mode = ModeSelect;

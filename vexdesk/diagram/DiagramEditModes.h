@@ -120,6 +120,16 @@ public:
     // Gives the view the keyboard focus when it does not have it.
     virtual void TakeFocus() = 0;
     virtual void HideTooltip() = 0;
+
+    // Whether Ctrl is held with the input being handled (a drag started
+    // with it copies).
+    virtual bool IsCtrlDown() const { return false; }
+    // Keeps the mouse while a rubber band lasts, so that its release is seen
+    // outside the window too.
+    virtual void CaptureMouse(bool /*capture*/) {}
+    // Runs use with a screen device that measures in the diagram font (the
+    // hit tests of tags and notes); by default a recording device.
+    virtual void MeasureWith(const std::function<void(gdc::CGDC&)>& use) const;
 };
 
 class CDiagramEditModes;
@@ -138,6 +148,9 @@ public:
     // "R", "X", "Y" in ModeSelect with a selection.
     virtual void RotateSelection(CDiagramEditModes& modes) = 0;
     virtual void MirrorSelection(CDiagramEditModes& modes, bool horizontal) = 0;
+    // The view lost activation in ModeSelect, before the armed gesture is
+    // dropped: a rubber band or a drag ends.
+    virtual void OnSelectCancel(CDiagramEditModes& /*modes*/) {}
 };
 
 // The state of the current gesture, shared with the select handler.

@@ -51,6 +51,15 @@ std::string DiagramStateJson(const CDiagramView* view)
                 ",\"symbol\":" + platform::JsonQuote(part.GetSymbol().GetName()) + "}";
         first = false;
     }
+    // Where each part stands and how it is turned: x, y, orientation, mirrored.
+    json += "],\"partPlaces\":[";
+    first = true;
+    for (const diagram::CDPart& part : sheet.GetParts()) {
+        json += std::string(first ? "[" : ",[") + std::to_string(part.GetPosition().x) + "," +
+                std::to_string(part.GetPosition().y) + "," + std::to_string(part.GetOrientation()) + "," +
+                (part.IsMirrored() ? "1" : "0") + "]";
+        first = false;
+    }
     json += "],\"links\":" + DiagramSegmentsJson(sheet.GetConnectors());
     json += ",\"multilinkEntries\":" + DiagramSegmentsJson(sheet.GetBusEntries());
     std::string labels;

@@ -88,6 +88,7 @@ CDiagramView::CDiagramView(CDiagramDoc& document)
       })
 {
     m_modes = std::make_unique<CDiagramEditModes>(document, *this);
+    m_select = std::make_unique<CDiagramSelectHandler>(*m_modes);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 
@@ -112,6 +113,13 @@ CDiagramView::CDiagramView(CDiagramDoc& document)
         PrintDiagram(printer);
     });
     OnCommand(platform::cmd::FilePrintPreview, [this] { OnFilePrintPreview(); });
+    OnCommand(static_cast<int>(ID_DIAGRAM_DELETE), [this] {
+        m_select->DeleteSelection();
+        m_document.InvalidateViews();
+    });
+    OnUpdate(static_cast<int>(ID_DIAGRAM_DELETE), [this](platform::CmdUI& ui) { ui.Enable(m_select->CanDelete()); });
+    OnCommand(static_cast<int>(ID_DIAGRAM_SELECT_ALL), [this] { m_select->SelectAll(); });
+    OnUpdate(static_cast<int>(ID_DIAGRAM_SELECT_ALL), [](platform::CmdUI& ui) { ui.Enable(true); });
     for (const unsigned int id : {ID_DIAGRAM_SELECT, ID_DIAGRAM_PLACE_LINK, ID_DIAGRAM_PLACE_MULTILINK_ENTRY,
                                   ID_DIAGRAM_PLACE_JUNCTION, ID_DIAGRAM_PLACE_NODE_LABEL, ID_DIAGRAM_PLACE_POLE_LABEL,
                                   ID_DIAGRAM_PLACE_TEXT_NOTE, ID_DIAGRAM_PLACE_RECTANGLE}) {
@@ -284,6 +292,14 @@ void CDiagramView::paintEvent(QPaintEvent* /*event*/)
     const gdc::Font previous = g.SelectFont(DiagramFont(g, DiagramScreenStyleSection, m_context.GetScale()));
     m_modes->DrawPreview(g, m_context);
     g.SelectFont(previous);
+    g.Flush();
+    if (const std::optional<diagram::Rect> band = m_select->GetRubberBand()) {
+        // Over the cached picture, so the band never has to be erased.
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(QPen(Qt::white, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(QPoint(band->left, band->top), QPoint(band->right, band->bottom)).normalized());
+    }
 }
 
 void CDiagramView::resizeEvent(QResizeEvent* event)
@@ -330,6 +346,7 @@ void CDiagramView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CDiagramView::mouseMoveEvent(QMouseEvent* event)
 {
+    m_ctrlDown = event->modifiers() & Qt::ControlModifier;
     m_modes->HandleMove(DevicePoint(event->position()), event->modifiers() & Qt::AltModifier);
     event->accept();
 }
@@ -338,6 +355,7 @@ void CDiagramView::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    m_ctrlDown = modifiers & Qt::ControlModifier;
     // The keypad's plus and minus zoom; the frame's accelerators give undo
     // and redo, which a key sent to the window itself must reach too.
     int id = 0;
@@ -349,6 +367,10 @@ void CDiagramView::keyPressEvent(QKeyEvent* event)
         id = platform::cmd::EditUndo;
     else if (event->key() == Qt::Key_Y && modifiers == Qt::ControlModifier)
         id = platform::cmd::EditRedo;
+    else if (event->key() == Qt::Key_A && modifiers == Qt::ControlModifier)
+        id = static_cast<int>(ID_DIAGRAM_SELECT_ALL);
+    else if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier)
+        id = static_cast<int>(ID_DIAGRAM_DELETE);
     if (id != 0) {
         // As from the menu: not while disabled.
         platform::CmdUI state(id);
@@ -480,6 +502,25 @@ void CDiagramView::TakeFocus()
 void CDiagramView::HideTooltip()
 {
     QToolTip::hideText();
+}
+
+void CDiagramView::CaptureMouse(bool capture)
+{
+    if (capture)
+        grabMouse();
+    else
+        releaseMouse();
+}
+
+void CDiagramView::MeasureWith(const std::function<void(gdc::CGDC&)>& use) const
+{
+    CDiagramMeasure measure(logicalDpiY());
+    gdc::CWindowsGDC g(&measure.painter);
+    g.zoom = m_context.GetScale();
+    g.SetExtentCache(&m_extents);
+    const gdc::Font previous = g.SelectFont(DiagramFont(g, DiagramScreenStyleSection, m_context.GetScale()));
+    use(g);
+    g.SelectFont(previous);
 }
 
 // ---- Printing -------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/gdc/GdcTypes.h"
 #include "platform/gdc/qt/WindowsGDC.h"
 #include "vexdesk/diagram/DiagramEditModes.h"
+#include "vexdesk/diagram/DiagramSelectHandler.h"
 #include "vexdesk/ui/ScrollBarPair.h"
 
 #include <QImage>
@@ -56,6 +57,7 @@ public:
     CDiagramDoc& GetDiagramDoc() const { return m_document; }
     CDiagramEditModes& Modes() { return *m_modes; }
     const CDiagramEditModes& Modes() const { return *m_modes; }
+    CDiagramSelectHandler& Selector() { return *m_select; }
 
     void SetZoomLevel(int level);
     int GetZoomLevel() const { return m_level; }
@@ -108,9 +110,12 @@ public:
     void SetCursorShape(EditCursor shape) override;
     void TakeFocus() override;
     void HideTooltip() override;
+    bool IsCtrlDown() const override { return m_ctrlDown; }
+    void CaptureMouse(bool capture) override;
+    void MeasureWith(const std::function<void(gdc::CGDC&)>& use) const override;
 
 protected:
-    // One copy of the picture, then the preview; never an exclusive-or.
+    // One copy of the picture, then the preview and the rubber band.
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The buttons and moves reach the drawing modes at device points; Alt
@@ -142,6 +147,8 @@ private:
 
     CDiagramDoc& m_document;
     std::unique_ptr<CDiagramEditModes> m_modes;
+    // Installed on the modes, so destroyed before them.
+    std::unique_ptr<CDiagramSelectHandler> m_select;
     diagram::CDContext m_context;
     int m_level = 0;
     // The picture's memory stays for the next render of the same size.
@@ -153,6 +160,8 @@ private:
     diagram::Size m_total{1, 1};
     bool m_suspended = false;
     std::optional<QPoint> m_fakeCursor;
+    // Ctrl with the mouse or key event being handled.
+    bool m_ctrlDown = false;
     std::optional<QPoint> m_restoredScroll;
 };
 

@@ -391,7 +391,8 @@ const std::vector<platform::MenuItem>& DiagramWindowMenu()
 {
     static const std::vector<platform::MenuItem> menu = {
         Popup("&File", FileMenu(true)),
-        Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo)}),
+        Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo), Separator(),
+                        Item("&Delete\tDel", 37000), Item("Select &All\tCtrl+A", fw::EditSelectAll)}),
         Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
                         Item("Zoom I&n\t+", 6213), Item("Zoom O&ut\t-", 6214), Separator(),
                         Item("&List of Problems", cmd::ListOfProblems),

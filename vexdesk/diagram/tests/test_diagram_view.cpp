@@ -295,4 +295,72 @@ TEST_F(DiagramViewInputTest, TypedLettersSpaceArrowsAndTheKeypad)
     EXPECT_TRUE(Links(window->doc).empty());
 }
 
+// The band is painted over the picture while the button is down; Ctrl+A,
+// Del and Ctrl+Z reach the selection commands; an undo in the middle of a
+// drag ends the drag instead of moving objects of another state.
+TEST_F(DiagramViewInputTest, BandSelectAllDeleteAndUndoDuringADrag)
+{
+    auto window = Open(Path("rc.dia"));
+    CDiagramView& view = *window->view;
+    CDiagramDoc& doc = window->doc;
+    // Logical points to client points at zoom 0, through the scroll of the
+    // moment (a deletion shrinks the scroll area).
+    const auto at = [&view](int x, int y) {
+        return QPoint(x / 10 - view.ScrollPosition().x(), y / 10 - view.ScrollPosition().y());
+    };
+    EXPECT_FALSE(UpdateOf(view, vexdesk::ID_DIAGRAM_DELETE).IsEnabled());
+    EXPECT_TRUE(UpdateOf(view, vexdesk::ID_DIAGRAM_SELECT_ALL).IsEnabled());
+
+    Mouse(view, QEvent::MouseButtonPress, at(700, -1300));
+    Mouse(view, QEvent::MouseMove, at(1400, -800));
+    ASSERT_TRUE(view.Selector().GetRubberBand());
+    QImage shot(view.size(), QImage::Format_RGB32);
+    view.render(&shot);
+    Mouse(view, QEvent::MouseButtonRelease, at(1400, -800));
+    EXPECT_FALSE(view.Selector().GetRubberBand());
+    ASSERT_EQ(doc.GetSelection().size(), 1u);  // R1
+    EXPECT_TRUE(UpdateOf(view, vexdesk::ID_DIAGRAM_DELETE).IsEnabled());
+
+    Key(view, Qt::Key_A, {}, Qt::ControlModifier);
+    const std::size_t objects = doc.GetSelection().size();
+    EXPECT_GT(objects, 10u);
+    Key(view, Qt::Key_Delete);
+    EXPECT_TRUE(doc.GetDiagram()->GetParts().empty());
+    Key(view, Qt::Key_Z, {}, Qt::ControlModifier);
+    EXPECT_EQ(doc.GetDiagram()->GetParts().size(), 5u);
+
+    // R1 dragged down one step (pressed left of its texts), then Ctrl+Z
+    // while the button is still down.
+    doc.ClearSelection();
+    Mouse(view, QEvent::MouseButtonPress, at(920, -1000));
+    Mouse(view, QEvent::MouseMove, at(920, -900));
+    const int dragged = doc.GetStateIndex();
+    Key(view, Qt::Key_Z, {}, Qt::ControlModifier);
+    ASSERT_EQ(doc.GetStateIndex(), dragged - 1);
+    Mouse(view, QEvent::MouseMove, at(920, -700));
+    Mouse(view, QEvent::MouseButtonRelease, at(920, -700));
+    EXPECT_EQ(doc.GetDiagram()->GetParts().begin()->GetPosition(), (diagram::Point{0, 0}));
+    EXPECT_EQ(std::next(doc.GetDiagram()->GetParts().begin())->GetPosition(), (diagram::Point{1000, -1000}));
+    doc.Redo();
+    EXPECT_EQ(std::next(doc.GetDiagram()->GetParts().begin())->GetPosition(), (diagram::Point{1000, -900}));
+}
+
+// Ctrl taken only at the first step of the drag still drags a copy.
+TEST_F(DiagramViewInputTest, CtrlAtTheFirstDragStepCopies)
+{
+    auto window = Open(Path("rc.dia"));
+    CDiagramView& view = *window->view;
+    const QPoint scroll = view.ScrollPosition();
+    const auto at = [&scroll](int x, int y) { return QPoint(x / 10 - scroll.x(), y / 10 - scroll.y()); };
+    Mouse(view, QEvent::MouseButtonPress, at(920, -1000));
+    Mouse(view, QEvent::MouseMove, at(920, -1500), Qt::NoButton, Qt::ControlModifier);
+    Mouse(view, QEvent::MouseButtonRelease, at(920, -1500), Qt::LeftButton, Qt::ControlModifier);
+    std::vector<diagram::Point> positions;
+    for (const diagram::CDPart& part : window->doc.GetDiagram()->GetParts())
+        positions.push_back(part.GetPosition());
+    EXPECT_EQ(positions.size(), 6u);
+    EXPECT_EQ(positions[1], (diagram::Point{1000, -1000}));
+    EXPECT_EQ(positions.back(), (diagram::Point{1000, -1500}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // lacks a symbol that another library holds asks in the Missing Symbol
 // dialog, and taking that library modifies the document.
 
+#include "DiagramEndToEnd.h"
 #include "EndToEnd.h"
 
 #include <gtest/gtest.h>
@@ -18,52 +19,12 @@ namespace {
 
 namespace e2e = vexdesk_e2e;
 
-constexpr std::chrono::milliseconds kDiagramPause{50};
-
-// The "diagram" object of a state line, braces balanced; empty without one.
-std::string DiagramField(const std::string& state)
-{
-    const std::string key = "\"diagram\":{";
-    const std::size_t start = state.find(key);
-    if (start == std::string::npos)
-        return {};
-    int depth = 0;
-    for (std::size_t i = start + key.size() - 1; i < state.size(); ++i) {
-        if (state[i] == '{')
-            ++depth;
-        else if (state[i] == '}' && --depth == 0)
-            return state.substr(start + key.size() - 1, i - start - key.size() + 2);
-    }
-    return {};
-}
-
-int DiagramInt(const std::string& diagram, const std::string& name)
-{
-    std::smatch m;
-    return std::regex_search(diagram, m, std::regex("\"" + name + "\":(-?\\d+)")) ? std::stoi(m[1]) : -999;
-}
-
-// The number of segments in the list of the name ("links", ...).
-int SegmentCount(const std::string& diagram, const std::string& name)
-{
-    std::smatch m;
-    if (!std::regex_search(diagram, m, std::regex("\"" + name + "\":\\[((\\[[-0-9,]*\\],?)*)\\]")))
-        return -1;
-    const std::string list = m[1];
-    return static_cast<int>(std::count(list.begin(), list.end(), '['));
-}
-
-std::string WaitForDiagram(e2e::CChild& program, const std::string& part)
-{
-    return DiagramField(e2e::AskUntil([&] { return program.Ask("state"); }, part, 600, kDiagramPause));
-}
-
-void Click(e2e::CChild& program, int x, int y, const std::string& modifiers = {})
-{
-    const std::string at = std::to_string(x) + " " + std::to_string(y) + modifiers;
-    ASSERT_EQ(program.Ask("mouse press " + at), "ok");
-    ASSERT_EQ(program.Ask("mouse release " + at), "ok");
-}
+using e2e::DiagramField;
+using e2e::DiagramInt;
+using e2e::SegmentCount;
+using e2e::WaitForDiagram;
+using e2e::Click;
+using e2e::kDiagramPause;
 
 void Close(e2e::CChild& program)
 {
@@ -76,12 +37,9 @@ TEST(DiagramWindowEndToEnd, DrawUndoZoomAndComeBackAfterARestart)
     if (!e2e::HaveVirtualDisplay())
         GTEST_SKIP() << e2e::kNoVirtualDisplay;
     e2e::CIsolatedFolders folders;
-    const std::filesystem::path work = folders.Folder("diagrams");
-    const std::string fixture = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/rc_lowpass/";
-    std::filesystem::copy_file(fixture + "rc_lowpass.dia", work / "rc.dia");
+    const std::filesystem::path work = e2e::CopyRcDiagram(folders, "diagrams");
     // A rectangle far off gives the window room to scroll.
     std::ofstream(work / "rc.dia", std::ios::binary | std::ios::app) << "rectangle 20000 15000 20500 15500 dashed\n";
-    std::filesystem::copy_file(fixture + "rc.lbr", work / "rc.lbr");
     {
         e2e::CChild program;
         ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "rc.dia").string()}));

@@ -1,0 +1,566 @@
+#include "vexdesk/diagram/DiagramSelectHandler.h"
+
+#include <algorithm>
+
+#include "diagram/Diagram.h"
+#include "vexdesk/diagram/DiagramDoc.h"
+
+namespace vexdesk {
+
+namespace {
+
+// Hit tolerance in device pixels, the same at every zoom level.
+constexpr int SelectHitPixels = 3;
+
+bool SelectIsHorizontal(const diagram::CDConnector& link) { return link.GetPoint(0).y == link.GetPoint(1).y; }
+
+bool SelectIsVertical(const diagram::CDConnector& link) { return link.GetPoint(0).x == link.GetPoint(1).x; }
+
+bool SelectIsLink(const diagram::IDConnectable* end)
+{
+    return end->GetKind() == diagram::KindConnector || end->GetKind() == diagram::KindBusEntry;
+}
+
+diagram::CDConnector* SelectLinkOf(diagram::IDConnectable* end) { return static_cast<diagram::CDConnector*>(end); }
+
+int SelectEndAt(const diagram::CDConnector& link, const diagram::CDNode* node)
+{
+    return link.GetNode(0) == node ? 0 : 1;
+}
+
+diagram::Point SelectShifted(diagram::Point p, diagram::Point offset)
+{
+    return {diagram::ShiftCoordinate(p.x, offset.x), diagram::ShiftCoordinate(p.y, offset.y)};
+}
+
+EditCursor SelectResizeCursor(int code)
+{
+    return code == ModeResizeRight    ? EditCursor::SizeWE
+           : code == ModeResizeBottom ? EditCursor::SizeNS
+                                      : EditCursor::SizeNWSE;
+}
+
+// Truncation toward zero, as the rotation rectangle wants it.
+int SelectTruncateToGrid(int value) { return value / 100 * 100; }
+
+}  // namespace
+
+CDiagramSelectHandler::CDiagramSelectHandler(CDiagramEditModes& modes)
+    : m_modes(modes), m_doc(modes.GetDocument()), m_host(modes.GetHost())
+{
+    m_modes.SetSelectHandler(this);
+}
+
+CDiagramSelectHandler::~CDiagramSelectHandler() { m_modes.SetSelectHandler(nullptr); }
+
+void CDiagramSelectHandler::RebuildConnectivity() { m_doc.GetDiagram()->BuildConnectivity(&m_doc.GetSelection()); }
+
+void CDiagramSelectHandler::OnSelectPress(CDiagramEditModes& modes, diagram::Point device, bool ctrl, int borderCode)
+{
+    DiagramEditState& state = modes.GetState();
+    // Sizing a rectangle changes the diagram: not on a read-only one.
+    if (borderCode != 0 && !m_doc.IsReadOnly()) {
+        modes.SetMode(static_cast<DiagramEditMode>(borderCode));
+        m_host.InvalidateDiagram();
+        return;
+    }
+    const diagram::CDContext& context = m_host.GetContext();
+    m_pressCtrl = ctrl;
+    if (!ctrl && !ClickSelect(context.ToLogicalPoint(device, 0), false)) {
+        state.startPoint = state.anchorPoint = device;
+        m_rubberBand = true;
+        m_host.CaptureMouse(true);
+        m_host.InvalidateDiagram();
+        return;
+    }
+    if (!m_doc.IsReadOnly())
+        state.gesture = true;
+    state.anchorPoint = SelectionMovesFreely() ? context.ToLogicalPoint(device, 20) : state.cursorPoint;
+    m_host.InvalidateDiagram();
+}
+
+void CDiagramSelectHandler::OnSelectMove(CDiagramEditModes& modes, diagram::Point device, bool noStretch)
+{
+    DiagramEditState& state = modes.GetState();
+    if (state.gesture) {
+        // A free selection moves on the 20 grid: comparing the 100-grid
+        // cursor with its anchor would push an undo state for no move.
+        const diagram::Point target =
+            SelectionMovesFreely() ? m_host.GetContext().ToLogicalPoint(device, 20) : state.cursorPoint;
+        if (target != state.anchorPoint) {
+            MoveSelection(target, noStretch);
+            state.anchorPoint = target;
+        }
+    } else if (m_rubberBand) {
+        if (device != state.anchorPoint) {
+            state.anchorPoint = device;
+            m_host.InvalidatePreview();
+        }
+    } else {
+        const int code = modes.HitTestRectangleBorder(device);
+        if (code != 0)
+            m_host.SetCursorShape(SelectResizeCursor(code));
+    }
+}
+
+void CDiagramSelectHandler::OnSelectRelease(CDiagramEditModes& modes, diagram::Point device, bool ctrl)
+{
+    DiagramEditState& state = modes.GetState();
+    const diagram::Point p = m_host.GetContext().ToLogicalPoint(device, 0);
+    if (state.gesture) {
+        if (state.changed) {
+            RebuildConnectivity();
+            m_doc.UpdateAllScrollSizes();
+        } else if (ctrl) {
+            CtrlClickToggle(p);
+        } else {
+            ClickSelect(p, true);
+        }
+        m_doc.InvalidateViews();
+        state.gesture = false;
+        // The connectivity may have merged or erased what the records held.
+        m_records.clear();
+        m_recordOf.clear();
+        m_dragDiagram = nullptr;
+    } else if (m_rubberBand) {
+        const diagram::Point start = state.startPoint;
+        EndRubberBand();
+        RubberBandSelect(start, device);
+    }
+}
+
+void CDiagramSelectHandler::OnSelectCancel(CDiagramEditModes& modes)
+{
+    DiagramEditState& state = modes.GetState();
+    // A drag cut short still leaves the diagram connected as it was moved.
+    if (state.gesture && state.changed && m_dragDiagram == m_doc.GetDiagram()) {
+        RebuildConnectivity();
+        m_doc.UpdateAllScrollSizes();
+        m_doc.InvalidateViews();
+    }
+    state.gesture = false;
+    m_dragDiagram = nullptr;
+    if (m_rubberBand) {
+        EndRubberBand();
+        m_host.InvalidatePreview();
+    }
+}
+
+void CDiagramSelectHandler::EndRubberBand()
+{
+    m_rubberBand = false;
+    m_host.CaptureMouse(false);
+}
+
+std::optional<diagram::Rect> CDiagramSelectHandler::GetRubberBand() const
+{
+    if (!m_rubberBand)
+        return std::nullopt;
+    const DiagramEditState& state = m_modes.GetState();
+    return diagram::Rect{state.startPoint.x, state.startPoint.y, state.anchorPoint.x, state.anchorPoint.y};
+}
+
+void CDiagramSelectHandler::OnDoubleClick(CDiagramEditModes& /*modes*/, diagram::Point /*device*/)
+{
+    if (m_rubberBand)
+        EndRubberBand();
+    if (m_doc.IsReadOnly())
+        return;
+    // The property editors come with the diagram commands; until then a
+    // double click on a tag selects its owner.
+    diagram::TagSelection& tags = m_doc.GetSelectedTags();
+    if (m_doc.GetSelection().empty() && tags.size() == 1) {
+        diagram::IDTaggable* owner = (*tags.begin())->GetOwner();
+        if (owner && owner->GetOwner()) {
+            m_doc.ClearSelection();
+            m_doc.GetSelection().insert(owner->GetOwner());
+            m_doc.InvalidateViews();
+        }
+    }
+}
+
+diagram::CDSelectable* CDiagramSelectHandler::FindObjectAt(diagram::Point p) const
+{
+    const diagram::CDContext& context = m_host.GetContext();
+    const int d = context.ToLogicalLength(SelectHitPixels, 0);
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    if (diagram::CDConnector* link = content.FindConnectorAt(p, d))
+        return link;
+    if (diagram::CDBusEntry* entry = content.FindBusEntryAt(p, d))
+        return entry;
+    if (diagram::CDPart* part = content.FindPartAt(p))
+        return part;
+    if (diagram::CDNodeLabel* label = content.FindLabelAt(p, d))
+        return label;
+    diagram::CDSelectable* found = nullptr;
+    m_host.MeasureWith([&](gdc::CGDC& g) { found = content.FindTextNoteAt(p, g, context); });
+    if (found)
+        return found;
+    return content.FindRectangleBorderAt(p, context);
+}
+
+bool CDiagramSelectHandler::ClickSelect(diagram::Point p, bool force)
+{
+    const diagram::CDContext& context = m_host.GetContext();
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    diagram::CDTag* tag = nullptr;
+    m_host.MeasureWith([&](gdc::CGDC& g) { tag = content.FindTagAt(p, context, g); });
+    if (tag) {
+        if (!m_doc.GetSelectedTags().count(tag)) {
+            m_doc.ClearSelection();
+            m_doc.GetSelectedTags().insert(tag);
+        }
+        return true;
+    }
+    m_doc.GetSelectedTags().clear();
+    if (diagram::CDNode* node = content.FindNodeAt(p, context.ToLogicalLength(SelectHitPixels, 0))) {
+        m_doc.ClearSelection();
+        m_doc.GetCurrentNode() = node;
+        return true;
+    }
+    diagram::CDSelectable* object = FindObjectAt(p);
+    if (!object) {
+        m_doc.ClearSelection();
+        return false;
+    }
+    if (force || !m_doc.GetSelection().count(object))
+        SelectOnly(object);
+    return true;
+}
+
+bool CDiagramSelectHandler::CtrlClickToggle(diagram::Point p)
+{
+    const diagram::CDContext& context = m_host.GetContext();
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    diagram::CDTag* tag = nullptr;
+    m_host.MeasureWith([&](gdc::CGDC& g) { tag = content.FindTagAt(p, context, g); });
+    if (tag) {
+        ToggleSelectedTag(tag);
+        return true;
+    }
+    m_doc.GetSelectedTags().clear();
+    diagram::CDSelectable* object = FindObjectAt(p);
+    if (!object)
+        return false;
+    ToggleSelected(object);
+    return true;
+}
+
+void CDiagramSelectHandler::ToggleSelected(diagram::CDSelectable* object)
+{
+    diagram::Selection& selection = m_doc.GetSelection();
+    if (!selection.erase(object))
+        selection.insert(object);
+}
+
+void CDiagramSelectHandler::ToggleSelectedTag(diagram::CDTag* tag)
+{
+    diagram::TagSelection& tags = m_doc.GetSelectedTags();
+    if (!tags.erase(tag))
+        tags.insert(tag);
+}
+
+void CDiagramSelectHandler::SelectOnly(diagram::CDSelectable* object)
+{
+    m_doc.ClearSelection();
+    if (object)
+        m_doc.GetSelection().insert(object);
+}
+
+void CDiagramSelectHandler::RubberBandSelect(diagram::Point a, diagram::Point b)
+{
+    const diagram::CDContext& context = m_host.GetContext();
+    const diagram::Point p = context.ToLogicalPoint(a, 0);
+    const diagram::Point q = context.ToLogicalPoint(b, 0);
+    const diagram::Rect band{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+    const auto inside = [&band](diagram::Point point) { return diagram::PointInRect(band, point); };
+    m_doc.ClearSelection();
+    diagram::Selection& selection = m_doc.GetSelection();
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    for (diagram::CDConnector& link : content.GetConnectors())
+        if (inside(link.GetPoint(0)) && inside(link.GetPoint(1)))
+            selection.insert(&link);
+    for (diagram::CDBusEntry& entry : content.GetBusEntries())
+        if (inside(entry.GetPoint(0)) && inside(entry.GetPoint(1)))
+            selection.insert(&entry);
+    for (diagram::CDPart& part : content.GetParts())
+        if (part.IsInsideRect(band))
+            selection.insert(&part);
+    for (diagram::CDNodeLabel& label : content.GetLabels())
+        if (inside(label.GetPosition()) && inside(label.GetEndPoint()))
+            selection.insert(&label);
+    if (!content.GetTextNotes().empty())
+        m_host.MeasureWith([&](gdc::CGDC& g) {
+            for (diagram::CDTextNote& note : content.GetTextNotes()) {
+                const diagram::Rect r = context.ToLogicalRect(note.GetBoundingRect(g, context), 1);
+                if (inside({r.left, r.top}) && inside({r.right, r.bottom}))
+                    selection.insert(&note);
+            }
+        });
+    for (diagram::CDRectangle& rectangle : content.GetRectangles()) {
+        const diagram::Rect r = rectangle.GetRect();
+        if (inside({r.left, r.top}) && inside({r.right, r.bottom}))
+            selection.insert(&rectangle);
+    }
+    m_host.InvalidateDiagram();
+}
+
+void CDiagramSelectHandler::SelectAll()
+{
+    m_doc.GetSelectedTags().clear();
+    diagram::Selection& selection = m_doc.GetSelection();
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    const auto take = [&selection](auto& list) {
+        for (auto& object : list)
+            selection.insert(&object);
+    };
+    take(content.GetConnectors());
+    take(content.GetBusEntries());
+    take(content.GetParts());
+    take(content.GetLabels());
+    take(content.GetTextNotes());
+    take(content.GetRectangles());
+    m_doc.InvalidateViews();
+}
+
+bool CDiagramSelectHandler::SelectionMovesFreely() const
+{
+    CDiagramDoc& doc = m_doc;
+    if (doc.GetCurrentNode())
+        return false;
+    if (!doc.GetSelectedTags().empty())
+        return true;
+    const diagram::Selection& selection = doc.GetSelection();
+    return std::all_of(selection.begin(), selection.end(),
+                       [](const diagram::CDSelectable* object) { return object->GetKind() == diagram::KindTextNote; });
+}
+
+void CDiagramSelectHandler::MoveSelection(diagram::Point target, bool noStretch)
+{
+    DiagramEditState& state = m_modes.GetState();
+    const diagram::Point step{target.x - state.anchorPoint.x, target.y - state.anchorPoint.y};
+    if (!state.changed) {
+        state.changed = true;
+        m_doc.PushUndoState();
+        BeginDrag(m_pressCtrl || m_host.IsCtrlDown(), !noStretch);
+    } else if (m_dragDiagram != m_doc.GetDiagram()) {
+        // An undo or another edit during the drag replaced the diagram: the
+        // records would move objects of another state.
+        state.gesture = false;
+        return;
+    }
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    for (diagram::CDSelectable* object : m_moving)
+        object->MoveBy(step);
+    for (const LinkStretchRecord& record : m_records) {
+        diagram::CDConnector& link = *record.link;
+        diagram::Point p0 = link.GetPoint(0);
+        diagram::Point p1 = link.GetPoint(1);
+        diagram::Point& near = record.end == 0 ? p0 : p1;
+        diagram::Point& other = record.end == 0 ? p1 : p0;
+        if (record.perpendicularMove) {
+            const diagram::Point shift = record.horizontal ? diagram::Point{0, step.y} : diagram::Point{step.x, 0};
+            near = SelectShifted(near, shift);
+            if (record.farNode)
+                content.MoveNodes({record.farNode}, shift);
+        }
+        if (record.fullMove)
+            other = SelectShifted(other, step);
+        link.SetPoints(p0, p1);
+    }
+    content.MoveNodes(m_draggedNodes, step);
+    for (diagram::CDTag* tag : m_movingTags)
+        tag->SetOffset(SelectShifted(tag->GetOffset(), step));
+    m_host.InvalidateDiagram();
+}
+
+void CDiagramSelectHandler::BeginDrag(bool duplicate, bool stretch)
+{
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    m_dragDiagram = &content;
+    content.NameNodes();
+    m_modes.GetState().gesture = true;
+    diagram::Selection& selection = m_doc.GetSelection();
+    m_moving = OrderedSelection(content, selection);
+    m_movingTags = OrderedTags(content, m_doc.GetSelectedTags());
+    if (duplicate) {
+        for (diagram::CDSelectable*& object : m_moving) {
+            diagram::CDSelectable* copy = content.Insert(*object);
+            selection.erase(object);
+            selection.insert(copy);
+            object = copy;
+        }
+    }
+    m_draggedNodes.clear();
+    m_draggedSet.clear();
+    const auto addNode = [this](diagram::CDNode* node) {
+        if (node && m_draggedSet.insert(node).second)
+            m_draggedNodes.push_back(node);
+    };
+    for (diagram::CDSelectable* object : m_moving)
+        for (int pin = 0; pin < object->GetPinCount(); ++pin)
+            addNode(object->GetPinConnection(pin));
+    addNode(m_doc.GetCurrentNode());
+    // The node list's order, so that which link of a pair gets the first
+    // record is the same on every run.
+    const diagram::ObjectList<diagram::CDNode>& nodes = content.GetNodes();
+    std::sort(m_draggedNodes.begin(), m_draggedNodes.end(),
+              [&nodes](const diagram::CDNode* a, const diagram::CDNode* b) {
+                  return nodes.GetSequence(a) < nodes.GetSequence(b);
+              });
+    m_records.clear();
+    m_recordOf.clear();
+    // The copies leave the links with the objects copied.
+    if (duplicate)
+        return;
+    std::vector<diagram::IDConnectable*> ends;
+    for (diagram::CDNode* node : m_draggedNodes) {
+        ends.assign(node->GetEnds().begin(), node->GetEnds().end());
+        for (diagram::IDConnectable* end : ends) {
+            if (!SelectIsLink(end))
+                continue;
+            diagram::CDConnector* link = SelectLinkOf(end);
+            if (selection.count(link))
+                continue;
+            if (m_draggedSet.count(link->GetNode(0)) && m_draggedSet.count(link->GetNode(1))) {
+                selection.insert(link);
+                m_moving.push_back(link);
+                continue;
+            }
+            diagram::CDNode* far = link->GetOtherEnd(node);
+            // Without stretching a link keeps its far end and follows with
+            // the near one: a link's ends are its geometry, so one left
+            // where it was would come off the dragged object.
+            const LinkStretchDecision decision =
+                stretch ? DecideLinkStretch(node, far, link) : LinkStretchDecision{!m_recordOf.count(link), false};
+            if (decision.add)
+                AddRecord({link, far, SelectIsHorizontal(*link), decision.perpendicularMove, true,
+                           SelectEndAt(*link, far)});
+        }
+    }
+}
+
+void CDiagramSelectHandler::AddRecord(const LinkStretchRecord& record)
+{
+    m_recordOf.emplace(record.link, m_records.size());
+    m_records.push_back(record);
+}
+
+LinkStretchDecision CDiagramSelectHandler::DecideLinkStretch(diagram::CDNode* dragged, diagram::CDNode* far,
+                                                             diagram::CDConnector* link)
+{
+    const auto existing = m_recordOf.find(link);
+    if (existing != m_recordOf.end()) {
+        // Stretched at its far end by another dragged node, the link must
+        // still follow this one, or the drag would tear it off.
+        LinkStretchRecord& record = m_records[existing->second];
+        if (link->GetNode(1 - record.end) == dragged)
+            record.fullMove = true;
+        return {false, true};
+    }
+    const bool horizontal = SelectIsHorizontal(*link);
+    const bool vertical = SelectIsVertical(*link);
+    if (!horizontal && !vertical)
+        return {true, false};
+    if (dragged == m_doc.GetCurrentNode() || !far)
+        return {true, false};
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    std::vector<diagram::IDConnectable*> ends(far->GetEnds().begin(), far->GetEnds().end());
+    for (diagram::IDConnectable* end : ends) {
+        if (!SelectIsLink(end))
+            return {true, false};
+        const diagram::CDConnector* other = SelectLinkOf(end);
+        if (other != link && ((vertical && !SelectIsHorizontal(*other)) || (horizontal && !SelectIsVertical(*other)))) {
+            // Bridges the gap between the moved far end and the link that
+            // stays where it is.
+            const diagram::Point at = far->GetPosition();
+            diagram::CDConnector* bridge = content.AddConnector(at, at, nullptr);
+            AddRecord({bridge, nullptr, horizontal, true, false, 0});
+            return {true, true};
+        }
+    }
+    const diagram::Selection& selection = m_doc.GetSelection();
+    for (diagram::IDConnectable* end : ends) {
+        diagram::CDConnector* other = SelectLinkOf(end);
+        if (other == link || m_recordOf.count(other) || selection.count(other))
+            continue;
+        const bool otherHorizontal = SelectIsHorizontal(*other);
+        if (!otherHorizontal && !SelectIsVertical(*other))
+            continue;
+        if (otherHorizontal != horizontal)
+            AddRecord({other, nullptr, horizontal, true, false, SelectEndAt(*other, far)});
+    }
+    return {true, true};
+}
+
+diagram::Rect CDiagramSelectHandler::GetRotationRect() const
+{
+    const diagram::Selection& selection = m_doc.GetSelection();
+    if (selection.empty())
+        return {0, 0, 10, 10};
+    bool first = true;
+    diagram::Rect r;
+    for (const diagram::CDSelectable* object : selection) {
+        const diagram::Rect body = object->GetBodyRect();
+        r = first ? body : diagram::UnionRect(r, body);
+        first = false;
+    }
+    r.right = SelectTruncateToGrid(r.right);
+    r.bottom = SelectTruncateToGrid(r.bottom);
+    const int width = (r.right - r.left) / 100;
+    const int height = (r.bottom - r.top) / 100;
+    if ((width - height) % 2 != 0) {
+        if (width < height)
+            r.right += 100;
+        else
+            r.bottom += 100;
+    }
+    return r;
+}
+
+template <class Transform>
+void CDiagramSelectHandler::TransformSelection(Transform transform)
+{
+    // Turning the selection under a drag would leave the drag's records on
+    // a state that the new one replaces; a read-only diagram stays as it is.
+    if (m_modes.GetState().gesture || m_doc.GetSelection().empty() || m_doc.IsReadOnly())
+        return;
+    m_doc.PushUndoState();
+    const diagram::Rect r = GetRotationRect();
+    for (diagram::CDSelectable* object : OrderedSelection(*m_doc.GetDiagram(), m_doc.GetSelection()))
+        transform(*object, r);
+    RebuildConnectivity();
+    m_doc.InvalidateViews();
+}
+
+void CDiagramSelectHandler::RotateSelection(CDiagramEditModes& /*modes*/)
+{
+    TransformSelection([](diagram::CDSelectable& object, const diagram::Rect& r) { object.Rotate(r); });
+}
+
+void CDiagramSelectHandler::MirrorSelection(CDiagramEditModes& /*modes*/, bool horizontal)
+{
+    TransformSelection(
+        [horizontal](diagram::CDSelectable& object, const diagram::Rect& r) { object.Mirror(r, horizontal); });
+}
+
+bool CDiagramSelectHandler::CanDelete() const
+{
+    return !m_doc.IsReadOnly() && !m_modes.GetState().gesture && !m_doc.GetSelection().empty();
+}
+
+void CDiagramSelectHandler::DeleteSelection()
+{
+    if (!CanDelete())
+        return;
+    m_doc.PushUndoState();
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    const std::vector<diagram::CDSelectable*> doomed = OrderedSelection(content, m_doc.GetSelection());
+    m_doc.ClearSelection();
+    for (diagram::CDSelectable* object : doomed)
+        object->Detach(content, true);
+    RebuildConnectivity();
+    m_doc.UpdateAllScrollSizes();
+}
+
+}  // namespace vexdesk

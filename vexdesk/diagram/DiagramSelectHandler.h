@@ -1,0 +1,123 @@
+#pragma once
+
+// ModeSelect of the diagram window: selecting by click, Ctrl-click and
+// rubber band, dragging the selection with the links attached stretching so
+// that horizontal and vertical links stay so, copying by a Ctrl drag,
+// rotating, mirroring, deleting and Select All. Toolkit-free: the window
+// installs it on its drawing modes and paints the rubber band it reports.
+
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "diagram/Geometry.h"
+#include "diagram/Selectable.h"
+#include "vexdesk/diagram/DiagramEditModes.h"
+
+namespace diagram {
+class CDConnector;
+class CDNode;
+}  // namespace diagram
+
+namespace vexdesk {
+
+// How one link (or multilink entry) follows a drag. End e moves by the
+// component of each step perpendicular to the link that caused the record
+// (dy when that link is horizontal, else dx), and the far node with it; the
+// other end moves by the whole step when fullMove is set.
+struct LinkStretchRecord {
+    diagram::CDConnector* link = nullptr;
+    diagram::CDNode* farNode = nullptr;
+    bool horizontal = false;
+    bool perpendicularMove = false;
+    bool fullMove = false;
+    int end = 0;
+};
+
+struct LinkStretchDecision {
+    bool add = false;
+    bool perpendicularMove = false;
+};
+
+// Commands of the selection.
+inline constexpr unsigned int ID_DIAGRAM_DELETE = 37000;
+inline constexpr unsigned int ID_DIAGRAM_SELECT_ALL = 57642;
+
+class CDiagramSelectHandler : public IDiagramSelectHandler {
+public:
+    // Installs itself on the modes; removes itself when destroyed.
+    explicit CDiagramSelectHandler(CDiagramEditModes& modes);
+    ~CDiagramSelectHandler() override;
+    CDiagramSelectHandler(const CDiagramSelectHandler&) = delete;
+    CDiagramSelectHandler& operator=(const CDiagramSelectHandler&) = delete;
+
+    // IDiagramSelectHandler
+    void OnSelectPress(CDiagramEditModes& modes, diagram::Point device, bool ctrl, int borderCode) override;
+    void OnSelectMove(CDiagramEditModes& modes, diagram::Point device, bool noStretch) override;
+    void OnSelectRelease(CDiagramEditModes& modes, diagram::Point device, bool ctrl) override;
+    void OnDoubleClick(CDiagramEditModes& modes, diagram::Point device) override;
+    void RotateSelection(CDiagramEditModes& modes) override;
+    void MirrorSelection(CDiagramEditModes& modes, bool horizontal) override;
+    void OnSelectCancel(CDiagramEditModes& modes) override;
+
+    // Hit tests at a logical point: a visible tag, a junction node (not with
+    // Ctrl), then links, multilink entries, parts, labels, notes and
+    // rectangle borders. False when nothing was hit.
+    bool ClickSelect(diagram::Point p, bool force);
+    bool CtrlClickToggle(diagram::Point p);
+    void ToggleSelected(diagram::CDSelectable* object);
+    void ToggleSelectedTag(diagram::CDTag* tag);
+    void SelectOnly(diagram::CDSelectable* object);
+    // What lies wholly inside the band between the device corners.
+    void RubberBandSelect(diagram::Point a, diagram::Point b);
+    void SelectAll();
+    // Text notes and tags move on the 20 grid, everything else on the 100.
+    bool SelectionMovesFreely() const;
+
+    void BeginDrag(bool duplicate, bool stretch);
+    // One drag step to the logical target from the anchor point.
+    void MoveSelection(diagram::Point target, bool noStretch);
+    LinkStretchDecision DecideLinkStretch(diagram::CDNode* dragged, diagram::CDNode* far, diagram::CDConnector* link);
+
+    // The union of the selection's bodies, grown so that a quarter turn
+    // about its centre keeps the grid.
+    diagram::Rect GetRotationRect() const;
+    void DeleteSelection();
+    // Command 37000: not read-only, no drag armed, something selected.
+    bool CanDelete() const;
+
+    // The device corners of the rubber band while it lasts.
+    std::optional<diagram::Rect> GetRubberBand() const;
+    bool IsDragArmed() const { return m_modes.GetState().gesture; }
+    const std::vector<LinkStretchRecord>& GetStretchRecords() const { return m_records; }
+    const std::vector<diagram::CDNode*>& GetDraggedNodes() const { return m_draggedNodes; }
+
+private:
+    diagram::CDSelectable* FindObjectAt(diagram::Point p) const;
+    void RebuildConnectivity();
+    void EndRubberBand();
+    void AddRecord(const LinkStretchRecord& record);
+    // The selection's objects are replaced by their rotation or mirror image.
+    template <class Transform>
+    void TransformSelection(Transform transform);
+
+    CDiagramEditModes& m_modes;
+    CDiagramDoc& m_doc;
+    IDiagramEditHost& m_host;
+    bool m_rubberBand = false;
+    // Ctrl at the press: a drag from it copies, as one with Ctrl held at its
+    // first step does.
+    bool m_pressCtrl = false;
+    // The drag's objects in list order, its nodes in the node list's order.
+    std::vector<diagram::CDSelectable*> m_moving;
+    std::vector<diagram::CDNode*> m_draggedNodes;
+    std::unordered_set<const diagram::CDNode*> m_draggedSet;
+    std::vector<LinkStretchRecord> m_records;
+    std::unordered_map<const diagram::CDConnector*, std::size_t> m_recordOf;
+    std::vector<diagram::CDTag*> m_movingTags;
+    // The diagram the drag works on: an undo meanwhile ends it.
+    const diagram::CDDiagram* m_dragDiagram = nullptr;
+};
+
+}  // namespace vexdesk

@@ -1,0 +1,389 @@
+// ModeSelect over a fake window: click, Ctrl-click and band selection,
+// drags that stretch the links attached (or not, with Alt), Ctrl copies,
+// junction drags, rotation about the grid, rectangle resizing, deletion and
+// the undo step of each gesture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TempFolderTest.h"
+#include "diagram/Diagram.h"
+#include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/DiagramEditModes.h"
+#include "vexdesk/diagram/DiagramSelectHandler.h"
+#include "vexdesk/diagram/tests/DiagramEditHostFake.h"
+
+namespace {
+
+using diagram::Point;
+using diagram::Rect;
+using vexdesk::CDiagramDoc;
+using vexdesk::CDiagramEditModes;
+using vexdesk::CDiagramSelectHandler;
+
+// A 200 by 100 body whose corners lie on the grid, a pin each side.
+const char* const kSelectBoxLibrary =
+    "symbol Box\n"
+    "shortcut B\n"
+    "type R\n"
+    "border -100 0 200 100\n"
+    "pin -200 0 -100 0 a generic\n"
+    "pin 200 0 100 0 b generic\n"
+    "rect -100 0 200 100\n";
+
+// Counts the mouse captures the band asks for.
+class SelectCaptureHost : public vexdesk_test::FakeEditHost {
+public:
+    void CaptureMouse(bool capture) override { captured += capture ? 1 : -1; }
+    int captured = 0;
+};
+
+class DiagramSelectTest : public TempFolderTest {
+protected:
+    void SetUp() override { TempFolderTest::SetUp(); }
+
+    // Opens a sheet of the lines (parts of the library "box").
+    void Open(const std::string& lines)
+    {
+        std::ofstream(Path("box.lbr"), std::ios::binary) << kSelectBoxLibrary;
+        std::ofstream(Path("sheet.dia"), std::ios::binary) << "title \"t\"\n" << lines;
+        ASSERT_TRUE(doc.OnOpenDocument(Path("sheet.dia")));
+        doc.SetPathName(Path("sheet.dia"));
+    }
+    diagram::CDDiagram& Content() { return *doc.GetDiagram(); }
+
+    // Device points at zoom 0 are a tenth of the logical ones.
+    static Point Device(Point logical) { return {logical.x / 10, logical.y / 10}; }
+    void Press(Point logical, bool ctrl = false) { modes.HandlePress(Device(logical), ctrl); }
+    void Move(Point logical, bool noStretch = false) { modes.HandleMove(Device(logical), noStretch); }
+    void Release(Point logical, bool ctrl = false) { modes.HandleRelease(Device(logical), ctrl); }
+    void Drag(Point from, Point to, bool ctrl = false, bool noStretch = false)
+    {
+        Press(from, ctrl);
+        Move({(from.x + to.x) / 2, (from.y + to.y) / 2}, noStretch);
+        Move(to, noStretch);
+        Release(to, ctrl);
+    }
+
+    bool HasLink(Point a, Point b)
+    {
+        for (const diagram::CDConnector& link : Content().GetConnectors())
+            if ((link.GetPoint(0) == a && link.GetPoint(1) == b) || (link.GetPoint(0) == b && link.GetPoint(1) == a))
+                return true;
+        return false;
+    }
+    std::string Links()
+    {
+        std::string text;
+        for (const diagram::CDConnector& link : Content().GetConnectors())
+            text += "(" + std::to_string(link.GetPoint(0).x) + "," + std::to_string(link.GetPoint(0).y) + ")-(" +
+                    std::to_string(link.GetPoint(1).x) + "," + std::to_string(link.GetPoint(1).y) + ") ";
+        return text;
+    }
+    std::vector<Point> PartPositions()
+    {
+        std::vector<Point> positions;
+        for (const diagram::CDPart& part : Content().GetParts())
+            positions.push_back(part.GetPosition());
+        return positions;
+    }
+
+    CDiagramDoc doc;
+    SelectCaptureHost host;
+    CDiagramEditModes modes{doc, host};
+    CDiagramSelectHandler select{modes};
+};
+
+// A box at (1000, 1000) with pins ending at (800, 1000) and (1200, 1000), a
+// horizontal link from its right pin to a junction at (2000, 1000), and a
+// vertical link on from there.
+const char* const kSelectBoxToJunction =
+    "part \"box\" Box 1000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n"
+    "connector 1200 1000 2000 1000\n"
+    "connector 2000 1000 2000 2000\n";
+
+TEST_F(DiagramSelectTest, DraggingAPartStretchesItsLinksAsTheyRun)
+{
+    struct Case {
+        const char* name;
+        const char* lines;
+        bool noStretch;
+        std::vector<std::pair<Point, Point>> links;
+    };
+    const Case cases[] = {
+        // The junction moves only vertically and the vertical link there
+        // stretches: the link stays horizontal.
+        {"junction", kSelectBoxToJunction, false,
+         {{{1300, 1200}, {2000, 1200}}, {{2000, 1200}, {2000, 2000}}}},
+        // With Alt the far ends stay: the link is simply stretched.
+        {"alt", kSelectBoxToJunction, true, {{{1300, 1200}, {2000, 1000}}, {{2000, 1000}, {2000, 2000}}}},
+        // A link ending at another part's pin keeps that end.
+        {"pin",
+         "part \"box\" Box 1000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n"
+         "part \"box\" Box 3000 1000 0 \"B2\" 1 0 -200 \"1\" 1 0 200\n"
+         "connector 1200 1000 2800 1000\n",
+         false,
+         {{{1300, 1200}, {2800, 1000}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.lines);
+        // Pressed on the body and dragged one step right, two down.
+        Drag({1000, 1050}, {1100, 1250}, false, c.noStretch);
+        EXPECT_EQ(PartPositions().front(), (Point{1100, 1200}));
+        EXPECT_EQ(Content().GetConnectors().size(), c.links.size()) << Links();
+        for (const auto& [a, b] : c.links)
+            EXPECT_TRUE(HasLink(a, b)) << Links();
+        EXPECT_TRUE(Content().GetMarkers().empty());
+    }
+}
+
+TEST_F(DiagramSelectTest, ALinkBetweenTwoDraggedPartsMovesWhole)
+{
+    Open("part \"box\" Box 1000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n"
+         "part \"box\" Box 3000 1000 0 \"B2\" 1 0 -200 \"1\" 1 0 200\n"
+         "connector 1200 1000 2800 1000\n"
+         "connector 1200 1000 1200 3000\n");
+    // A band around both parts and the link between them.
+    Press({500, 500});
+    EXPECT_EQ(host.captured, 1);
+    Move({3500, 1500});
+    Release({3500, 1500});
+    EXPECT_EQ(host.captured, 0);
+    ASSERT_EQ(doc.GetSelection().size(), 3u);
+    Drag({1000, 1050}, {1000, 1550});
+    EXPECT_EQ(PartPositions(), (std::vector<Point>{{1000, 1500}, {3000, 1500}}));
+    EXPECT_TRUE(HasLink({1200, 1500}, {2800, 1500})) << Links();
+    // The vertical link down from B1 shortens along its own line.
+    EXPECT_TRUE(HasLink({1200, 1500}, {1200, 3000})) << Links();
+}
+
+TEST_F(DiagramSelectTest, CtrlDragCopiesAndLeavesTheOriginalConnected)
+{
+    Open(kSelectBoxToJunction);
+    Press({1000, 1050});
+    Release({1000, 1050});
+    ASSERT_EQ(doc.GetSelection().size(), 1u);
+    Drag({1000, 1050}, {1000, 3050}, true);
+    EXPECT_EQ(PartPositions(), (std::vector<Point>{{1000, 1000}, {1000, 3000}}));
+    EXPECT_TRUE(HasLink({1200, 1000}, {2000, 1000})) << Links();
+    // The copy is what stays selected.
+    ASSERT_EQ(doc.GetSelection().size(), 1u);
+    EXPECT_EQ(static_cast<diagram::CDPart*>(*doc.GetSelection().begin())->GetPosition(), (Point{1000, 3000}));
+}
+
+TEST_F(DiagramSelectTest, AJunctionDragStretchesItsLinksWithoutMovingTheirFarEnds)
+{
+    Open(kSelectBoxToJunction);
+    Drag({2000, 1000}, {2100, 1100});
+    ASSERT_NE(doc.GetCurrentNode(), nullptr);
+    EXPECT_TRUE(HasLink({1200, 1000}, {2100, 1100})) << Links();
+    EXPECT_TRUE(HasLink({2100, 1100}, {2000, 2000})) << Links();
+    EXPECT_EQ(PartPositions().front(), (Point{1000, 1000}));
+}
+
+TEST_F(DiagramSelectTest, ADragIsOneUndoStep)
+{
+    Open(kSelectBoxToJunction);
+    const int before = doc.GetStateIndex();
+    Press({1000, 1050});
+    for (int y = 1150; y <= 1650; y += 100)
+        Move({1000, y});
+    Release({1000, 1650});
+    EXPECT_EQ(doc.GetStateIndex(), before + 1);
+    EXPECT_EQ(PartPositions().front(), (Point{1000, 1600}));
+    doc.Undo();
+    EXPECT_EQ(PartPositions().front(), (Point{1000, 1000}));
+    EXPECT_TRUE(HasLink({1200, 1000}, {2000, 1000})) << Links();
+    // A click without a move pushes nothing.
+    Press({1000, 1050});
+    Release({1000, 1050});
+    EXPECT_EQ(doc.GetStateIndex(), before);
+}
+
+TEST_F(DiagramSelectTest, ClicksBandsAndCtrlClicksChooseTheSelection)
+{
+    Open("part \"box\" Box 1000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n"
+         "part \"box\" Box 3000 1000 0 \"B2\" 1 0 -200 \"1\" 1 0 200\n");
+    diagram::CDPart* first = &Content().GetParts().front();
+    diagram::CDPart* second = &Content().GetParts().back();
+    // A band over only half of B1 takes nothing.
+    Drag({500, 500}, {1000, 1500});
+    EXPECT_TRUE(doc.GetSelection().empty());
+    Drag({500, 500}, {3500, 1500});
+    EXPECT_EQ(doc.GetSelection().size(), 2u);
+    // A click on one of them without a move leaves it alone selected.
+    Press({3000, 1050});
+    EXPECT_EQ(doc.GetSelection().size(), 2u);
+    Release({3000, 1050});
+    EXPECT_EQ(doc.GetSelection(), (diagram::Selection{second}));
+    // Ctrl adds and removes.
+    Press({1000, 1050}, true);
+    Release({1000, 1050}, true);
+    EXPECT_EQ(doc.GetSelection(), (diagram::Selection{first, second}));
+    Press({3000, 1050}, true);
+    Release({3000, 1050}, true);
+    EXPECT_EQ(doc.GetSelection(), (diagram::Selection{first}));
+    select.SelectAll();
+    EXPECT_EQ(doc.GetSelection().size(), 2u);
+    // A press on empty ground clears it.
+    Press({6000, 6000});
+    Release({6000, 6000});
+    EXPECT_TRUE(doc.GetSelection().empty());
+}
+
+TEST_F(DiagramSelectTest, RotatingA200By100PartKeepsItOnTheGrid)
+{
+    Open("part \"box\" Box 1000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n");
+    Press({1000, 1050});
+    Release({1000, 1050});
+    EXPECT_EQ(select.GetRotationRect(), (Rect{900, 1000, 1100, 1200}));
+    const int before = doc.GetStateIndex();
+    modes.OnChar(U'R');
+    EXPECT_EQ(doc.GetStateIndex(), before + 1);
+    const diagram::CDPart& part = Content().GetParts().front();
+    EXPECT_EQ(part.GetOrientation(), 1);
+    const Rect body = part.GetBodyRect();
+    EXPECT_EQ(body.right - body.left, 100);
+    EXPECT_EQ(body.bottom - body.top, 200);
+    for (const int edge : {body.left, body.top, body.right, body.bottom, part.GetPosition().x, part.GetPosition().y})
+        EXPECT_EQ(edge % 100, 0) << edge;
+    // Mirroring turns it back across the axis; nothing selected, nothing done.
+    modes.OnChar(U'X');
+    EXPECT_EQ(doc.GetStateIndex(), before + 2);
+    doc.ClearSelection();
+    modes.OnChar(U'R');
+    EXPECT_EQ(doc.GetStateIndex(), before + 2);
+}
+
+TEST_F(DiagramSelectTest, DeleteRemovesTheSelectionAndUndoBringsItBack)
+{
+    Open(kSelectBoxToJunction);
+    EXPECT_FALSE(select.CanDelete());
+    Press({1000, 1050});
+    EXPECT_FALSE(select.CanDelete());  // a drag is armed
+    Release({1000, 1050});
+    ASSERT_TRUE(select.CanDelete());
+    select.DeleteSelection();
+    EXPECT_TRUE(Content().GetParts().empty());
+    EXPECT_TRUE(doc.GetSelection().empty());
+    EXPECT_EQ(Content().GetConnectors().size(), 2u);
+    doc.Undo();
+    EXPECT_EQ(Content().GetParts().size(), 1u);
+}
+
+TEST_F(DiagramSelectTest, RectangleEdgesNeverPassTheOppositeEdge)
+{
+    Open("rectangle 5000 5000 5500 5500 solid\n");
+    struct Case {
+        Point press;
+        Point to;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {{5500, 5200}, {4000, 5200}, {5000, 5000, 5000, 5500}},  // right edge
+        {{5200, 5500}, {5200, 5730}, {5000, 5000, 5500, 5700}},  // bottom edge, snapped
+        {{5500, 5500}, {3000, 3000}, {5000, 5000, 5000, 5000}},  // corner
+    };
+    for (const Case& c : cases) {
+        Open("rectangle 5000 5000 5500 5500 solid\n");
+        Press(c.press);
+        EXPECT_NE(modes.GetMode(), vexdesk::ModeSelect);
+        Move(c.to);
+        Release(c.to);
+        EXPECT_EQ(modes.GetMode(), vexdesk::ModeSelect);
+        EXPECT_EQ(Content().GetRectangles().front().GetRect(), c.expected);
+    }
+}
+
+TEST_F(DiagramSelectTest, DeactivationEndsGesturesSoALaterMoveMovesNothing)
+{
+    Open(kSelectBoxToJunction);
+    // A chain of links cut short by another window's activation.
+    modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_LINK);
+    Press({3000, 3000});
+    Release({3000, 3000});
+    modes.OnDeactivate();
+    const int before = doc.GetStateIndex();
+    Move({1000, 1050});
+    Move({1000, 2050});
+    Release({1000, 2050});
+    EXPECT_EQ(doc.GetStateIndex(), before);
+    EXPECT_EQ(PartPositions().front(), (Point{1000, 1000}));
+    // A drag armed on the part, then the deactivation.
+    Press({1000, 1050});
+    modes.OnDeactivate();
+    Move({1000, 2050});
+    EXPECT_EQ(PartPositions().front(), (Point{1000, 1000}));
+    // A band: the capture goes.
+    Press({5000, 5000});
+    EXPECT_EQ(host.captured, 1);
+    modes.OnDeactivate();
+    EXPECT_EQ(host.captured, 0);
+    EXPECT_FALSE(select.GetRubberBand());
+}
+
+TEST_F(DiagramSelectTest, TextNotesMoveOnTheTwentyGridPartsOnTheHundred)
+{
+    Open("text 1000 1000 \"note\"\n"
+         "part \"box\" Box 3000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n");
+    const int before = doc.GetStateIndex();
+    Press({1020, 1020});
+    ASSERT_EQ(doc.GetSelection().size(), 1u);
+    ASSERT_TRUE(select.SelectionMovesFreely());
+    Move({1060, 1040});
+    Release({1060, 1040});
+    EXPECT_EQ(Content().GetTextNotes().front().GetPosition(), (Point{1040, 1020}));
+    EXPECT_EQ(doc.GetStateIndex(), before + 1);
+    // A part follows the same move only to the nearest hundred.
+    Press({3000, 1050});
+    EXPECT_FALSE(select.SelectionMovesFreely());
+    Move({3040, 1090});
+    Release({3040, 1090});
+    EXPECT_EQ(PartPositions().front(), (Point{3000, 1000}));
+}
+
+// The vertical link gets its record from the junction that the box's link
+// drags across; it must still follow the dragged label at its other end.
+TEST_F(DiagramSelectTest, ALinkStretchedAtOneEndFollowsADraggedObjectAtTheOther)
+{
+    Open(std::string(kSelectBoxToJunction) + "label 2000 2000 0 \"n\" 1 0 -160\n");
+    select.SelectAll();
+    doc.GetSelection().erase(&Content().GetConnectors().front());
+    doc.GetSelection().erase(&Content().GetConnectors().back());
+    ASSERT_EQ(doc.GetSelection().size(), 2u);
+    Drag({1000, 1050}, {1100, 1250});
+    EXPECT_EQ(Content().GetLabels().front().GetPosition(), (Point{2100, 2200}));
+    EXPECT_TRUE(HasLink({1300, 1200}, {2000, 1200})) << Links();
+    EXPECT_TRUE(HasLink({2000, 1200}, {2100, 2200})) << Links();
+}
+
+// A read-only sheet is selected and hovered, but nothing changes it.
+TEST_F(DiagramSelectTest, AReadOnlySheetIsSelectedButNotChanged)
+{
+    std::ofstream(Path("box.lbr"), std::ios::binary) << kSelectBoxLibrary;
+    std::ofstream(Path("sheet.dia"), std::ios::binary)
+        << "title \"t\"\n" << kSelectBoxToJunction << "rectangle 5000 5000 5500 5500 solid\n";
+    std::filesystem::permissions(Path("sheet.dia"), std::filesystem::perms::owner_read);
+    ASSERT_TRUE(doc.OnOpenDocument(Path("sheet.dia")));
+    if (!doc.IsReadOnly())
+        GTEST_SKIP() << "the file system ignores the read-only mode";
+    const int before = doc.GetStateIndex();
+    Drag({1000, 1050}, {1000, 2050});
+    EXPECT_EQ(doc.GetSelection().size(), 1u);
+    modes.OnChar(U'R');
+    modes.OnChar(U'X');
+    select.DeleteSelection();
+    EXPECT_EQ(doc.GetStateIndex(), before);
+    EXPECT_EQ(PartPositions().front(), (Point{1000, 1000}));
+    EXPECT_EQ(Content().GetParts().front().GetOrientation(), 0);
+    Drag({5500, 5500}, {6000, 6000});
+    EXPECT_EQ(Content().GetRectangles().front().GetRect(), (Rect{5000, 5000, 5500, 5500}));
+    EXPECT_EQ(doc.GetStateIndex(), before);
+}
+
+}  // namespace

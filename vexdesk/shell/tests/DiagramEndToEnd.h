@@ -1,0 +1,76 @@
+#pragma once
+
+// The "diagram" state field of a vexdesk under test and clicks in the
+// diagram window, for the diagram windows' end-to-end tests.
+
+#include "EndToEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+namespace vexdesk_e2e {
+
+constexpr std::chrono::milliseconds kDiagramPause{50};
+
+// The "diagram" object of a state line, braces balanced; empty without one.
+inline std::string DiagramField(const std::string& state)
+{
+    const std::string key = "\"diagram\":{";
+    const std::size_t start = state.find(key);
+    if (start == std::string::npos)
+        return {};
+    int depth = 0;
+    for (std::size_t i = start + key.size() - 1; i < state.size(); ++i) {
+        if (state[i] == '{')
+            ++depth;
+        else if (state[i] == '}' && --depth == 0)
+            return state.substr(start + key.size() - 1, i - start - key.size() + 2);
+    }
+    return {};
+}
+
+inline int DiagramInt(const std::string& diagram, const std::string& name)
+{
+    std::smatch m;
+    return std::regex_search(diagram, m, std::regex("\"" + name + "\":(-?\\d+)")) ? std::stoi(m[1]) : -999;
+}
+
+// The number of segments in the list of the name ("links", ...).
+inline int SegmentCount(const std::string& diagram, const std::string& name)
+{
+    std::smatch m;
+    if (!std::regex_search(diagram, m, std::regex("\"" + name + "\":\\[((\\[[-0-9,]*\\],?)*)\\]")))
+        return -1;
+    const std::string list = m[1];
+    return static_cast<int>(std::count(list.begin(), list.end(), '['));
+}
+
+inline std::string WaitForDiagram(CChild& program, const std::string& part)
+{
+    return DiagramField(AskUntil([&] { return program.Ask("state"); }, part, 600, kDiagramPause));
+}
+
+inline void Click(CChild& program, int x, int y, const std::string& modifiers = {})
+{
+    const std::string at = std::to_string(x) + " " + std::to_string(y) + modifiers;
+    ASSERT_EQ(program.Ask("mouse press " + at), "ok");
+    ASSERT_EQ(program.Ask("mouse release " + at), "ok");
+}
+
+// A copy of the RC low-pass diagram as rc.dia with its library, in a new
+// folder of the name; returns the folder.
+inline std::filesystem::path CopyRcDiagram(const CIsolatedFolders& folders, const std::string& name)
+{
+    const std::filesystem::path work = folders.Folder(name);
+    const std::string fixture = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/rc_lowpass/";
+    std::filesystem::copy_file(fixture + "rc_lowpass.dia", work / "rc.dia");
+    std::filesystem::copy_file(fixture + "rc.lbr", work / "rc.lbr");
+    return work;
+}
+
+}  // namespace vexdesk_e2e
