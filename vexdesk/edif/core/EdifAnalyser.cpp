@@ -5,7 +5,9 @@
 
 #include "language/InputDevice.h"
 #include "language/ParseResults.h"
+#include "language/Parser.h"
 #include "utils/StringUtils.h"
+#include "utils/TextFile.h"
 
 namespace vexdesk::edif {
 
@@ -14,6 +16,18 @@ namespace {
 const utils::StringTableEntry EdifStrings[] = {
     {IDS_EDIF_VERSION_NOT_SUPPORTED, "EDIF version %i.%i.%i not supported"},
     {IDS_EDIF_INTERRUPTED, "Interrupted on user's request"},
+    {IDS_EDIF_CONVERSION_FAILED, "Conversion from OrCAD failed:\n{}"},
+    {IDS_EDIF_INVALID_NETLIST, "The given netlist file is invalid."},
+    {IDS_EDIF_SUMMARY_ERRORS, "{} error(s), {} warning(s), no changes were made"},
+    {IDS_EDIF_SUMMARY_DONE, "Conversion successfuly completed"},
+    {IDS_EDIF_SUMMARY_WARNINGS, "Conversion successfuly completed, {} warning(s)"},
+    {IDS_EDIF_NO_LIBRARY, "Library declaration not found in netlist file - uncheck 'do not create external library "
+                          "declaration' option in netlist dialog"},
+    {IDS_EDIF_UNDEFINED_SYMBOL, "Cannot create instance of undefined symbol '{}'"},
+    {IDS_EDIF_NO_VALUES, "Parts values are not specified, check 'output part properties' option in netlist dialog"},
+    {IDS_EDIF_NOT_ANNOTATED, "Part '{}' is not annotated"},
+    {IDS_EDIF_NOW_SYNTAX_ERRORS, "Destination file contains now syntax errors"},
+    {IDS_EDIF_IDENTIFIER_EXPECTED, "Identifier expected"},
     {IDS_EDIF_CYCLIC_REFERENCES, "Cannot find correct order of elements because of their cyclic references"},
     {IDS_EDIF_UNTERMINATED_STRING, "Unterminated string"},
     {IDS_EDIF_NET_RENAMED, "Net '{}' is connected to node '{}': another net already has its node name"},
@@ -120,6 +134,61 @@ void CEdifAnalyser::CheckVersion(int major, int minor, int release)
             text.replace(at, 2, std::to_string(number));
     }
     throw edif_error(text);
+}
+
+void CEdifAnalyser::Finish(utils::CTextFile& out, bool updatedInPlace)
+{
+    const bool asSubmodel = m_context.IsSubmodelDocument();
+    const bool clean = m_system && m_system->GetErrorCount() == 0;
+    const auto textOf = [&out] {
+        return std::string(out.GetData() ? out.GetData() : "", static_cast<std::size_t>(out.GetLength()));
+    };
+    if (!asSubmodel && clean && updatedInPlace) {
+        // The positions are taken from the written text itself: the writer
+        // keeps what stands before the statements, but a parse of the text
+        // it wrote cannot be misplaced by anything it moved.
+        CProblemInfo* problem = ParseProblemText(textOf(), m_context.GetDocumentPath().c_str());
+        if (problem) {
+            const TextPosition& title = problem->system->documentation;
+            const int length = out.GetLength();
+            if (!title.IsValid()) {
+                const int at = problem->systemPart.from;
+                if (at >= 0 && at <= length)
+                    out.Insert(at, "*: " + m_title + "\r\n");
+            } else if (title.from <= title.to && title.to <= length) {
+                out.Replace(title.from, title.to, "*: " + m_title);
+            }
+            problem->SafeDelete();
+        }
+    }
+    IEdifErrorProcessor& processor = m_context.GetErrorProcessor();
+    if (processor.GetErrorCount() == 0) {
+        CMemoryInputDevice device(textOf(), m_context.GetDocumentPath().c_str());
+        if (!CheckSyntax(&device, asSubmodel))
+            ReportError(IDS_EDIF_NOW_SYNTAX_ERRORS);
+    }
+
+    EdifImportOutcome outcome;
+    outcome.finished = true;
+    outcome.errors = processor.GetErrorCount();
+    outcome.warnings = processor.GetWarningCount();
+    if (outcome.errors > 0) {
+        outcome.summary = utils::LoadStringResource(IDS_EDIF_SUMMARY_ERRORS);
+        utils::Formatter(&outcome.summary).Arg(outcome.errors).Arg(outcome.warnings);
+    } else if (outcome.warnings > 0) {
+        outcome.summary = utils::LoadStringResource(IDS_EDIF_SUMMARY_WARNINGS);
+        utils::Formatter(&outcome.summary).Arg(outcome.warnings);
+    } else {
+        outcome.summary = utils::LoadStringResource(IDS_EDIF_SUMMARY_DONE);
+    }
+    const int count = outcome.errors + outcome.warnings;
+    outcome.lines.reserve(static_cast<std::size_t>(count) + 1);
+    for (int i = 0; i < count; ++i)
+        outcome.lines.push_back(processor.GetMessageText(i));
+    outcome.lines.push_back(outcome.summary);
+    outcome.replaceText = outcome.errors == 0;
+    outcome.text = textOf();
+    m_outcome = std::move(outcome);
 }
 
 void CEdifAnalyser::SetPartTypeTable(std::unique_ptr<IPartTypeTable> table) { m_table = std::move(table); }

@@ -14,7 +14,28 @@
 class CSystemInfo;
 class IInputDevice;
 
+namespace utils {
+class CTextFile;
+}
+
 namespace vexdesk::edif {
+
+// How an import run ended, for the command that started it.
+struct EdifImportOutcome {
+    // The run reached its end: lines are the message list to show. False
+    // when an error ended it before; error is then that error's text and
+    // nothing else of the outcome is set.
+    bool finished = false;
+    // No errors: the document's whole text is to become text (one undo step).
+    bool replaceText = false;
+    std::string text;
+    // Every message's text in the order added, then the summary line.
+    std::vector<std::string> lines;
+    std::string summary;
+    int errors = 0;
+    int warnings = 0;
+    std::string error;
+};
 
 // The part-type mapping table of an import run (COrcadMapping over
 // "OrcadToMorvex.ini"), to which the analyser forwards.
@@ -69,6 +90,12 @@ public:
     // The whole import; raises edif_error to end it.
     virtual void Run() = 0;
 
+    // The common end of a run over the written text: the title line (when
+    // the writer updated the text in place), the syntax check, the summary
+    // and the outcome (GetOutcome).
+    void Finish(utils::CTextFile& out, bool updatedInPlace);
+    const EdifImportOutcome& GetOutcome() const { return m_outcome; }
+
     // Skips items up to the ")" closing the current list, which is left.
     void SkipList();
     // Reads an EDIFVERSION form; raises when the version differs.
@@ -97,11 +124,23 @@ private:
     CSystemInfo* m_system = nullptr;
     std::unique_ptr<IPartTypeTable> m_table;
     std::string m_title;
+    EdifImportOutcome m_outcome;
 };
 
 // Message ids of the reader base.
 inline constexpr unsigned int IDS_EDIF_VERSION_NOT_SUPPORTED = 3113;
 inline constexpr unsigned int IDS_EDIF_INTERRUPTED = 3148;
+inline constexpr unsigned int IDS_EDIF_CONVERSION_FAILED = 3067;
+inline constexpr unsigned int IDS_EDIF_INVALID_NETLIST = 3068;
+inline constexpr unsigned int IDS_EDIF_SUMMARY_ERRORS = 3072;
+inline constexpr unsigned int IDS_EDIF_SUMMARY_DONE = 3073;
+inline constexpr unsigned int IDS_EDIF_SUMMARY_WARNINGS = 3074;
+inline constexpr unsigned int IDS_EDIF_NO_LIBRARY = 3268;
+inline constexpr unsigned int IDS_EDIF_UNDEFINED_SYMBOL = 3269;
+inline constexpr unsigned int IDS_EDIF_NO_VALUES = 3270;
+inline constexpr unsigned int IDS_EDIF_NOT_ANNOTATED = 3272;
+inline constexpr unsigned int IDS_EDIF_NOW_SYNTAX_ERRORS = 3279;
+inline constexpr unsigned int IDS_EDIF_IDENTIFIER_EXPECTED = 3281;
 // Registers the texts of the import's own messages (idempotent).
 void RegisterEdifStrings();
 

@@ -67,6 +67,11 @@ public:
 
     virtual IEdifErrorProcessor& GetErrorProcessor() = 0;
 
+    // The question before an import overwrites a text that has messages
+    // (COverwriteBuggyFileDlg): true to go on. A context that cannot ask
+    // refuses, so nothing is overwritten unasked.
+    virtual bool AskOverwriteBuggyFile() { return false; }
+
     // The clock of the generated file header.
     virtual std::time_t Now() const { return std::time(nullptr); }
 };
