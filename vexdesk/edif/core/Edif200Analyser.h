@@ -26,20 +26,24 @@ public:
     CEdifCellList& DesignCells() { return m_designCells; }
 
 private:
+    // The items up to ")": the name that a sub-form of the keyword begins
+    // with (of the last such sub-form), every other form skipped.
+    std::string ReadNamedSubForm(int keyword);
     void ReadStatus();
     void ReadLibrary(bool external);
-    void ReadCell(CEdifCellList& list, bool design);
-    void ReadView(EdifDesign& cell, bool design);
+    void ReadCell(CEdifCellList& list);
+    void ReadView(EdifDesign& cell);
     void ReadInterface(EdifDesign& cell);
     void ReadContents(EdifDesign& cell);
     void ReadInstance(EdifDesign& cell);
     void ReadNet(EdifDesign& cell);
-    void ReadJoined(EdifDesign& cell, const std::string& node);
+    void ReadPortRef(EdifDesign& cell, const std::string& node);
     void WriteDesign();
 
     CEdifCellList m_designCells;
     bool m_reportedNoLibrary = false;
     bool m_reportedNoValues = false;
+    bool m_titleRead = false;
 };
 
 }  // namespace vexdesk::edif

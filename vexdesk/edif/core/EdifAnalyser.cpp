@@ -92,6 +92,36 @@ utils::Formatter CEdifAnalyser::ReportAt(unsigned int id, const TextPosition& po
     return utils::Formatter(&m_context.GetErrorProcessor().AddMessage(id, position));
 }
 
+void CEdifAnalyser::ReadSubForms(std::initializer_list<SubForm> forms)
+{
+    ReadItems([this, forms](int keyword) {
+        for (const SubForm& form : forms) {
+            if (form.keyword == keyword) {
+                form.read();
+                break;
+            }
+        }
+        // What a reader leaves of its form, or a form no reader takes.
+        SkipList();
+    });
+}
+
+std::string CEdifAnalyser::TakeToken(int kind)
+{
+    if (m_scanner.GetKind() != kind)
+        return {};
+    std::string text = m_scanner.GetTokenText();
+    m_scanner.Accept(kind);
+    return text;
+}
+
+void CEdifAnalyser::BeginRun()
+{
+    ReadMapping();
+    if (!m_scanner.Accept(tkOpen) || !m_scanner.Accept(kwEdif) || !m_scanner.Accept(tkIdentifier))
+        throw edif_error(utils::LoadStringResource(IDS_EDIF_INVALID_NETLIST));
+}
+
 void CEdifAnalyser::SkipList()
 {
     // A loop with a depth count: a netlist may nest deeper than the stack.

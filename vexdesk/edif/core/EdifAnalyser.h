@@ -1,6 +1,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,10 +15,6 @@
 
 class CSystemInfo;
 class IInputDevice;
-
-namespace utils {
-class CTextFile;
-}
 
 namespace vexdesk::edif {
 
@@ -95,6 +93,44 @@ public:
     // and the outcome (GetOutcome).
     void Finish(utils::CTextFile& out, bool updatedInPlace);
     const EdifImportOutcome& GetOutcome() const { return m_outcome; }
+
+    // The items of the current form, after its fixed items: each "(" form
+    // goes to dispatch with its keyword (CurrentKeyword) and the ")" that
+    // closes it is taken; a stray identifier or text is skipped alone, so
+    // the forms after it are still read. Stops at the form's ")",
+    // which is left, or at the end.
+    template <class Dispatch>
+    void ReadItems(Dispatch&& dispatch)
+    {
+        for (;;) {
+            const int kind = m_scanner.GetKind();
+            if (kind == tkClose || kind == tkEnd)
+                return;
+            if (!m_scanner.Accept(tkOpen)) {
+                m_scanner.Accept(kind);
+                continue;
+            }
+            dispatch(m_scanner.CurrentKeyword());
+            m_scanner.Accept(tkClose);
+        }
+    }
+    // The reader of a sub-form, entered on its keyword.
+    struct SubForm {
+        int keyword;
+        std::function<void()> read;
+    };
+    // ReadItems with the sub-forms of the listed keywords read by their
+    // readers (what a reader leaves of its form is skipped) and every other
+    // form skipped.
+    void ReadSubForms(std::initializer_list<SubForm> forms);
+
+    // The current token's text when it is of the kind (taken), else empty.
+    std::string TakeToken(int kind);
+    std::string TakeIdentifier() { return TakeToken(tkIdentifier); }
+    std::string TakeText() { return TakeToken(tkText); }
+    // The start of both readers: the mapping table read, then "(", EDIF and
+    // the design's name, else the error that the netlist is invalid.
+    void BeginRun();
 
     // Skips items up to the ")" closing the current list, which is left.
     void SkipList();

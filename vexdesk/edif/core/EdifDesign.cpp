@@ -20,52 +20,6 @@ constexpr const char* DesignLineEnd = "\r\n";
 const char* const DesignElementTypes[] = {"R", "L", "E", "OA", "S", "C", "G", "J", "FE", "FJ", nullptr};
 const char* const DesignBlockTypes[] = {"BS", "BI", "BD", "BO", "BT", "BX", "BH", nullptr};
 
-// A replacement of [from, to) of the text that was parsed.
-struct DesignTextEdit {
-    int from = 0;
-    int to = 0;
-    std::string text;
-};
-
-// The text the edits (in text order, not overlapping) make of the original,
-// built in one pass, with the marks moved as the buffer moves them when the
-// edits are made one by one: a mark inside or at the ends of an edited range
-// ends before its new text, or after it when it follows insertions.
-std::string DesignApplyEdits(std::string_view original, const std::vector<DesignTextEdit>& edits,
-                             std::vector<utils::CTextFile::Mark>& marks)
-{
-    std::string out;
-    out.reserve(original.size());
-    std::vector<int> placed(marks.size(), -1);
-    int cursor = 0;
-    const auto placeGap = [&](int end) {
-        for (std::size_t i = 0; i < marks.size(); ++i)
-            if (placed[i] < 0 && marks[i].position >= cursor && marks[i].position < end)
-                placed[i] = static_cast<int>(out.size()) + marks[i].position - cursor;
-    };
-    for (const DesignTextEdit& edit : edits) {
-        placeGap(edit.from);
-        out.append(original.substr(static_cast<std::size_t>(cursor), static_cast<std::size_t>(edit.from - cursor)));
-        const int before = static_cast<int>(out.size());
-        out += edit.text;
-        for (std::size_t i = 0; i < marks.size(); ++i) {
-            const bool touched = marks[i].position >= edit.from && marks[i].position <= edit.to;
-            if (!touched)
-                continue;
-            if (marks[i].flags & utils::CTextFile::MarkFollowsInsertion)
-                placed[i] = static_cast<int>(out.size());
-            else if (placed[i] < 0)
-                placed[i] = before;
-        }
-        cursor = edit.to;
-    }
-    placeGap(static_cast<int>(original.size()) + 1);
-    out.append(original.substr(static_cast<std::size_t>(cursor)));
-    for (std::size_t i = 0; i < marks.size(); ++i)
-        marks[i].position = placed[i] < 0 ? static_cast<int>(out.size()) : placed[i];
-    return out;
-}
-
 // Parse results end with SafeDelete (their count starts at 0).
 template <class Result>
 struct DesignParseHolder {
@@ -105,6 +59,41 @@ bool DesignIsWrittenKind(const CSystemInfo& system, const SymbolRef& ref)
 }
 
 }  // namespace
+
+std::string ApplyEdifTextEdits(std::string_view original, const std::vector<EdifTextEdit>& edits,
+                             std::vector<utils::CTextFile::Mark>& marks)
+{
+    std::string out;
+    out.reserve(original.size());
+    std::vector<int> placed(marks.size(), -1);
+    int cursor = 0;
+    const auto placeGap = [&](int end) {
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            if (placed[i] < 0 && marks[i].position >= cursor && marks[i].position < end)
+                placed[i] = static_cast<int>(out.size()) + marks[i].position - cursor;
+    };
+    for (const EdifTextEdit& edit : edits) {
+        placeGap(edit.from);
+        out.append(original.substr(static_cast<std::size_t>(cursor), static_cast<std::size_t>(edit.from - cursor)));
+        const int before = static_cast<int>(out.size());
+        out += edit.text;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            const bool touched = marks[i].position >= edit.from && marks[i].position <= edit.to;
+            if (!touched)
+                continue;
+            if (marks[i].flags & utils::CTextFile::MarkFollowsInsertion)
+                placed[i] = static_cast<int>(out.size());
+            else if (placed[i] < 0)
+                placed[i] = before;
+        }
+        cursor = edit.to;
+    }
+    placeGap(static_cast<int>(original.size()) + 1);
+    out.append(original.substr(static_cast<std::size_t>(cursor)));
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        marks[i].position = placed[i] < 0 ? static_cast<int>(out.size()) : placed[i];
+    return out;
+}
 
 void CNoCaseFirstIndex::Add(const std::string& name, std::size_t index)
 {
@@ -161,12 +150,15 @@ std::string EdifDesign::HeaderName(bool fileHeader, const std::string& fileName)
     return fileHeader ? std::filesystem::path(fileName).stem().string() : name;
 }
 
-void EdifDesign::Write(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader,
-                       bool update, CEdifAnalyser& analyser, const std::string& fileName, const std::string& title)
+bool EdifDesign::Write(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader,
+                       bool update, CEdifAnalyser& analyser, const std::string& fileName, const std::string& title,
+                       std::vector<utils::CTextFile::Mark>* keptMarks)
 {
     m_placed.assign(m_parts.size(), false);
     m_unplacedByName.clear();
-    if (!update || !UpdateInPlace(out, existingPath, asSubmodel, fileHeader, analyser, fileName, title)) {
+    const bool updated =
+        update && UpdateInPlace(out, existingPath, asSubmodel, fileHeader, analyser, fileName, title, keptMarks);
+    if (!updated) {
         out.Clear();
         std::string text;
         if (fileHeader)
@@ -185,11 +177,16 @@ void EdifDesign::Write(utils::CTextFile& out, const std::string& existingPath, b
     OrderParts(analyser);
     AppendStatements(out, analyser);
     written = true;
+    if (keptMarks) {
+        for (std::size_t i = 0; i < keptMarks->size(); ++i)
+            (*keptMarks)[i].position = updated ? out.GetMark(static_cast<int>(i) + 2) : -1;
+    }
+    return updated;
 }
 
 bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel,
                                bool fileHeader, CEdifAnalyser& analyser, const std::string& fileName,
-                               const std::string& title)
+                               const std::string& title, const std::vector<utils::CTextFile::Mark>* keptMarks)
 {
     const std::string original(out.GetData() ? out.GetData() : "", static_cast<std::size_t>(out.GetLength()));
     DesignParseHolder<CProblemInfo> problem;
@@ -225,7 +222,7 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
         existingStatements.push_back(std::move(statement));
     }
 
-    std::vector<DesignTextEdit> edits;
+    std::vector<EdifTextEdit> edits;
     if (asSubmodel) {
         std::string head = fileHeader ? MakeFileHeader(fileName, analyser.Context().Now()) : std::string();
         head += MakeSubmodelHeader(HeaderName(fileHeader, fileName), title, poles);
@@ -249,11 +246,13 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
 
     std::vector<utils::CTextFile::Mark> marks = {{system->bodyPosition.from, 0},
                                                  {system->bodyPosition.to, utils::CTextFile::MarkFollowsInsertion}};
-    const std::string updated = DesignApplyEdits(original, edits, marks);
+    if (keptMarks)
+        marks.insert(marks.end(), keptMarks->begin(), keptMarks->end());
+    const std::string updated = ApplyEdifTextEdits(original, edits, marks);
     out.Clear();
     out.Append(updated);
-    out.SetMark(0, marks[0].position, marks[0].flags);
-    out.SetMark(1, marks[1].position, marks[1].flags);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        out.SetMark(static_cast<int>(i), marks[i].position, marks[i].flags);
     return true;
 }
 

@@ -2,16 +2,14 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "diagram/PartInstance.h"
 #include "language/TextPosition.h"
+#include "utils/TextFile.h"
 #include "vexdesk/edif/core/NodeNames.h"
-
-namespace utils {
-class CTextFile;
-}
 
 namespace vexdesk::edif {
 
@@ -28,6 +26,20 @@ public:
 private:
     std::unordered_map<std::string, std::size_t> m_first;  // upper-cased name
 };
+
+// A replacement of [from, to) of a text.
+struct EdifTextEdit {
+    int from = 0;
+    int to = 0;
+    std::string text;
+};
+
+// The text the edits (in text order, not overlapping) make of the original,
+// built in one pass, with the marks moved as the buffer moves them when the
+// edits are made one by one: a mark inside or at the ends of an edited range
+// ends before its new text, or after it when it follows insertions.
+std::string ApplyEdifTextEdits(std::string_view original, const std::vector<EdifTextEdit>& edits,
+                               std::vector<utils::CTextFile::Mark>& marks);
 
 // A statement of the text being updated that the import may own.
 struct ExistingStatement {
@@ -62,9 +74,13 @@ public:
     // Writes the design into out: fresh, or, with update set, into the text
     // out holds (parsed under existingPath) keeping all the import does not
     // own. Leaves mark 0 where local submodels go and mark 1 after the
-    // statements.
-    void Write(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader, bool update,
-               CEdifAnalyser& analyser, const std::string& fileName, const std::string& title);
+    // statements. True when the text was updated in place. keptMarks, given
+    // as positions of the text before an update, come back where the text
+    // they stood at has moved; they stay in out as its marks 2, 3, ... A
+    // fresh write makes them -1.
+    bool Write(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader, bool update,
+               CEdifAnalyser& analyser, const std::string& fileName, const std::string& title,
+               std::vector<utils::CTextFile::Mark>* keptMarks = nullptr);
 
     // The parts in writing order: each after the parts its model names; a
     // cycle is reported once (3271) and its parts still written.
@@ -82,7 +98,8 @@ private:
     void IndexParts();
     // False when the text gives no statement block to update.
     bool UpdateInPlace(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader,
-                       CEdifAnalyser& analyser, const std::string& fileName, const std::string& title);
+                       CEdifAnalyser& analyser, const std::string& fileName, const std::string& title,
+                       const std::vector<utils::CTextFile::Mark>* keptMarks);
     std::string HeaderName(bool fileHeader, const std::string& fileName) const;
     // The first part of the name not yet written, marked written; null when none.
     diagram::PartInstance* TakeUnplacedPart(const std::string& partName);

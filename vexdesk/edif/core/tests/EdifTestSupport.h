@@ -1,6 +1,8 @@
 #pragma once
 
 #include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,81 @@ inline bool ProblemParsesCleanly(const std::string& text, bool warningsAllowed =
         problem->SafeDelete();
     return clean;
 }
+
+// A document that is parsed as vexdesk parses it: the problem's system (or
+// the submodel) with one reference for the caller. The overwrite question
+// answers as told and counts how often it was asked.
+class CParsedImportContext : public CMemoryImportContext {
+public:
+    ~CParsedImportContext() override { Drop(); }
+
+    CSystemInfo* GetParsedSystem() override
+    {
+        Drop();
+        CSystemInfo* system = nullptr;
+        if (submodel) {
+            m_submodel = ParseSystemText(text, path.c_str(), nullptr);
+            system = m_submodel;
+        } else {
+            m_problem = ParseProblemText(text, path.c_str());
+            system = m_problem ? m_problem->system : nullptr;
+        }
+        if (system)
+            system->AddRef();
+        return system;
+    }
+    bool AskOverwriteBuggyFile() override
+    {
+        ++overwriteQuestions;
+        return overwriteAnswer;
+    }
+
+    bool overwriteAnswer = false;
+    int overwriteQuestions = 0;
+
+private:
+    // Kept until the next parse: the analyser releases its reference first.
+    void Drop()
+    {
+        if (m_problem)
+            m_problem->SafeDelete();
+        if (m_submodel)
+            m_submodel->SafeDelete();
+        m_problem = nullptr;
+        m_submodel = nullptr;
+    }
+
+    CProblemInfo* m_problem = nullptr;
+    CSystemInfo* m_submodel = nullptr;
+};
+
+// Part types mapped by a fixed table; a type it lacks takes the fallback,
+// or, without one, ends the run as a refused question does.
+class CFixedPartTypeTable : public vexdesk::edif::IPartTypeTable {
+public:
+    CFixedPartTypeTable(std::map<std::string, std::string, utils::TextLess> table, std::string fallback = {})
+        : m_table(std::move(table)), m_fallback(std::move(fallback))
+    {
+    }
+    void Read() override {}
+    vexdesk::edif::PartMapping Resolve(const std::string& partType) override
+    {
+        vexdesk::edif::PartMapping mapping;
+        const auto found = m_table.find(partType);
+        if (found != m_table.end())
+            mapping.mapping = found->second;
+        else if (!m_fallback.empty())
+            mapping.mapping = m_fallback;
+        else
+            throw vexdesk::edif::edif_error(utils::LoadStringResource(vexdesk::edif::IDS_EDIF_INTERRUPTED));
+        return mapping;
+    }
+    void EnsurePartSubmodel(diagram::PartInstance&, const std::string&, const std::string&, bool) override {}
+
+private:
+    std::map<std::string, std::string, utils::TextLess> m_table;
+    std::string m_fallback;
+};
 
 // A device, a context and an analyser over one netlist text.
 struct ImportRun {
