@@ -2,6 +2,7 @@
 // the file dialogs, netlists that are refused, the netlister faked by small
 // scripts, and the messages window.
 
+#include "vexdesk/edif/NewPartDlg.h"
 #include "vexdesk/edif/OrcadImport.h"
 #include "vexdesk/edif/OrcadMessagesDlg.h"
 #include "vexdesk/edif/OverwriteBuggyFileDlg.h"
@@ -14,12 +15,14 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "ScopedEnvironment.h"
 #include "TempFolderTest.h"
@@ -309,6 +312,151 @@ TEST_F(OrcadImportCommands, ATextClosedWhileTheNetlisterRunsIsLeftAlone)
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(document.GetText(), kCleanText);
+}
+
+std::string ImportFixture(const std::string& name)
+{
+    std::ifstream in(std::string(EDIF_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Two parts of a type that the table lacks.
+const char* const kTrimNetlist = R"((edif trim (edifVersion 2 0 0) (status (comment "Trimmed"))
+  (external parts (cell TRIM (view netlist (interface (port A) (port B)))))
+  (library design (cell TOP (view netlist (interface)
+    (contents
+      (instance T1 (viewRef netlist (cellRef TRIM)) (property VALUE (string "1k")))
+      (instance T2 (viewRef netlist (cellRef TRIM)) (property VALUE (string "2k")))
+      (net IN (joined (portRef A (instanceRef T1))))
+      (net MID (joined (portRef B (instanceRef T1)) (portRef A (instanceRef T2))))
+      (net GND (joined (portRef B (instanceRef T2)))))))))
+)";
+
+class OrcadImportRuns : public OrcadImportCommands {
+protected:
+    void SetUp() override
+    {
+        OrcadImportCommands::SetUp();
+        fs::create_directories(Path("program/template"));
+        fs::create_directories(Path("data"));
+        std::ofstream(host.paths.shipped) << "[Mapping]\nEntryCount=2\nEntry1=R,R\nEntry2=C,C\n";
+        SetText("*: old\r\n*SYSTEM;\r\n*END;\r\n");
+    }
+    void Netlist(const std::string& name, const std::string& text) { std::ofstream(Path(name), std::ios::binary) << text; }
+};
+
+TEST_F(OrcadImportRuns, AFinishedRunReplacesTheTextAsOneUndoStepAndListsItsSummary)
+{
+    Netlist("amp.edn", ImportFixture("edif200_sub_top.edn"));
+    answers = {Path("amp.edn")};
+    Run(6103);
+    ASSERT_EQ(shown.size(), 1u) << (boxes.texts.empty() ? "" : boxes.texts[0]);
+    EXPECT_EQ(shown[0], std::vector<std::string>{"Conversion successfuly completed"});
+    const std::string imported = document.GetText();
+    EXPECT_EQ(imported.rfind("*: Clock shaper\r\n*SYSTEM;\r\nDEFMAC SUB :: \r\n", 0), 0u) << imported;
+    EXPECT_NE(imported.find("X1 > @SUB CLK_IN,CLK_OUT;\r\n"), std::string::npos) << imported;
+    EXPECT_TRUE(document.IsModified());
+    // One step back to the text before.
+    editkit::CCrystalTextBuffer& buffer = document.GetTextBuffer();
+    ASSERT_TRUE(buffer.CanUndo());
+    buffer.Undo();
+    EXPECT_EQ(document.GetText(), "*: old\r\n*SYSTEM;\r\n*END;\r\n");
+    EXPECT_EQ(unexpectedModals, 0);
+}
+
+TEST_F(OrcadImportRuns, RunsWithErrorsOrAnEarlyEndLeaveTheText)
+{
+    struct Case {
+        int command;
+        const char* file;
+        const char* fixture;
+        // A message expected in the list, else the box's text.
+        const char* line;
+        const char* box;
+    };
+    const Case cases[] = {
+        {6103, "unannotated.edn", "edif200_unannotated.edn", "Part 'R?' is not annotated", nullptr},
+        {6103, "missing.edn", "edif200_missing_cell.edn",
+         "Library declaration not found in netlist file - uncheck 'do not create external library declaration' option "
+         "in netlist dialog",
+         nullptr},
+        {6102, "version.net", "edif110_version200.edn", nullptr,
+         "Conversion from OrCAD failed:\nEDIF version 2.0.0 not supported"},
+        {6102, "undefined.net", "edif110_undefined_symbol.edn", "Cannot create instance of undefined symbol", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        shown.clear();
+        boxes.texts.clear();
+        Netlist(c.file, ImportFixture(c.fixture));
+        answers = {Path(c.file)};
+        Run(c.command);
+        EXPECT_EQ(document.GetText(), "*: old\r\n*SYSTEM;\r\n*END;\r\n");
+        EXPECT_FALSE(document.IsModified());
+        if (c.box) {
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{c.box});
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        EXPECT_TRUE(boxes.texts.empty());
+        ASSERT_EQ(shown.size(), 1u);
+        const std::vector<std::string>& lines = shown[0];
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+        EXPECT_NE(lines.back().find("error(s)"), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find("no changes were made"), std::string::npos) << lines.back();
+    }
+}
+
+TEST_F(OrcadImportRuns, APartTypeTheTableLacksIsAskedOnceAndKept)
+{
+    Netlist("trim.edn", kTrimNetlist);
+    answers = {Path("trim.edn")};
+    Run(6103, {[](QWidget* dialog) {
+        auto* question = dynamic_cast<CNewPartDlg*>(dialog);
+        ASSERT_NE(question, nullptr);
+        qobject_cast<QRadioButton*>(question->GetDlgItem(newpartid::Element))->click();
+        auto* list = qobject_cast<QTreeWidget*>(question->GetDlgItem(newpartid::ElementList));
+        list->setCurrentItem(list->topLevelItem(0));
+        question->OnOK();
+    }});
+    EXPECT_EQ(modalSeen, 1);
+    EXPECT_EQ(unexpectedModals, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].back(), "Conversion successfuly completed");
+    const std::string text = document.GetText();
+    EXPECT_NE(text.find("T1 > R IN-MID = 1k;\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("T2 > R MID-0 = 2k;\r\n"), std::string::npos) << text;
+    std::ifstream table(host.paths.user);
+    std::ostringstream stored;
+    stored << table.rdbuf();
+    EXPECT_NE(stored.str().find("=TRIM,R"), std::string::npos) << stored.str();
+
+    // The next import knows the type.
+    Run(6103);
+    EXPECT_EQ(modalSeen, 0);
+}
+
+TEST_F(OrcadImportRuns, ADesignGoesThroughTheNetlisterIntoTheText)
+{
+    std::ofstream(Path("amp.sch")) << "schematic";
+    Netlist("flat.edf", ImportFixture("edif110_flat.edn"));
+    const ScopedEnvironment privateTmp("TMPDIR", Path("tmp").c_str());
+    host.netlister = Script("netlist", "[ \"$(pwd)\" = \"" + Path("bin") + "\" ] || exit 7\n"
+                                       "[ \"$1\" = \"" + Path("amp.sch") + "\" ] || exit 8\n"
+                                       "[ \"$3 $4 $#\" = \"/s FLATEDIF 4\" ] || exit 9\n"
+                                       "cp \"" + Path("flat.edf") + "\" \"$2\"\n");
+    answers = {Path("amp.sch")};
+    Run(6102);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].back(), "Conversion successfuly completed");
+    EXPECT_EQ(document.GetText(),
+              "*: Low pass filter\r\n*SYSTEM;\r\nR1 > R CLK_IN-CLK_OUT = 10k;\r\nC1 > C CLK_OUT-0 = 100n;\r\n*END;\r\n");
+    EXPECT_EQ(ended, std::vector<int>{1});
+    EXPECT_TRUE(fs::is_empty(Path("tmp")));
 }
 
 TEST(OrcadMessagesWindow, ListsTheLinesFillsItsClientAreaAndCloseGoesToItsOwner)
