@@ -9,6 +9,8 @@ namespace vexdesk::edif {
 COrcadMessagesDlg::COrcadMessagesDlg(QWidget* parent) : QDialog(parent), m_list(new QListWidget(this))
 {
     setProperty("dialogTemplateId", TemplateId);
+    // Without a caption the window would carry only the program's name.
+    setWindowTitle(QStringLiteral("OrCAD Import Messages"));
     m_list->setProperty("dialogControlId", ListId);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     setSizeGripEnabled(true);

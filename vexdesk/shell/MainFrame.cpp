@@ -57,6 +57,7 @@
 #include <QMenuBar>
 #include <QPageSetupDialog>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -581,6 +582,17 @@ void CMainFrame::ShowToolWindows(platform::CMDIChildFrame* active, bool byUser)
 void CMainFrame::ShowImportMessages(const std::vector<std::string>& lines)
 {
     m_importMessages->SetLines(lines);
+    if (!m_importMessages->testAttribute(Qt::WA_Moved)) {
+        // First shown at the foot of the windows' area, not over the text's
+        // top where the imported statements are.
+        const QRect area(MdiArea()->mapToGlobal(QPoint(0, 0)), MdiArea()->size());
+        // Before its first show the window's frame is not known: room for
+        // a title bar is left below it.
+        const QSize size = m_importMessages->size();
+        const int titleBar = 2 * m_importMessages->fontMetrics().height();
+        m_importMessages->move(std::max(area.left(), area.right() - size.width() - 8),
+                               std::max(area.top(), area.bottom() - size.height() - titleBar - 8));
+    }
     m_importMessagesShown = true;
     ShowToolWindows(ActiveChild(), true);
 }
