@@ -457,3 +457,33 @@ TEST(EdifReaders, WithoutAFactoryTheConversionTableAsksTheContext)
     EXPECT_TRUE(done.finished) << done.error;
     EXPECT_TRUE(done.replaceText);
 }
+
+TEST(EdifReaders, FixturesThatLeaveTheTextUnchanged)
+{
+    const std::string document = "*: Mine\r\n*SYSTEM;\r\nR9 > R 1-0 = 1;\r\n*END;\r\n";
+    const struct {
+        EdifNetlistFormat format;
+        const char* fixture;
+        std::vector<std::string> lines;  // empty when the run is ended by error
+        const char* error;
+    } cases[] = {
+        {EdifNetlistFormat::Edif200, "edif200_unannotated.edn",
+         {"Part 'R?' is not annotated", "1 error(s), 0 warning(s), no changes were made"}, ""},
+        {EdifNetlistFormat::Edif200, "edif200_missing_cell.edn",
+         {"Library declaration not found in netlist file - uncheck 'do not create external library declaration' "
+          "option in netlist dialog",
+          "1 error(s), 0 warning(s), no changes were made"},
+         ""},
+        {EdifNetlistFormat::Edif110, "edif110_undefined_symbol.edn",
+         {"Cannot create instance of undefined symbol 'C'", "1 error(s), 0 warning(s), no changes were made"}, ""},
+        {EdifNetlistFormat::Edif110, "edif110_version200.edn", {}, "EDIF version 2.0.0 not supported"},
+    };
+    for (const auto& c : cases) {
+        ReadersRun run(document);
+        const EdifImportOutcome outcome = run.Import(c.format, ReadersFixture(c.fixture));
+        EXPECT_EQ(outcome.error, c.error) << c.fixture;
+        EXPECT_EQ(outcome.lines, c.lines) << c.fixture;
+        EXPECT_FALSE(outcome.replaceText) << c.fixture;
+        EXPECT_EQ(run.context.text, document) << c.fixture;
+    }
+}
