@@ -2,6 +2,7 @@
 
 #include "utils/FileUtils.h"
 #include "vexdesk/edif/NewPartDlg.h"
+#include "vexdesk/edif/OverwriteBuggyFileDlg.h"
 #include "vexdesk/text/InputDoc.h"
 
 namespace vexdesk::edif {
@@ -29,6 +30,8 @@ bool CDocumentImportContext::AskPartMapping(CSystemInfo* system, const std::stri
 {
     return edif::AskPartMapping(system, partType, currentMapping, answer, m_parent);
 }
+
+bool CDocumentImportContext::AskOverwriteBuggyFile() { return edif::AskOverwriteBuggyFile(m_parent); }
 
 bool CDocumentImportContext::WriteSubmodelText(const std::string& path, const std::string& text, std::string& error)
 {

@@ -39,6 +39,8 @@ public:
     // An existing file that no open document shows is never replaced.
     bool WriteSubmodelText(const std::string& path, const std::string& text, std::string& error) override;
     IEdifErrorProcessor& GetErrorProcessor() override { return m_processor; }
+    // The Warning dialog (COverwriteBuggyFileDlg).
+    bool AskOverwriteBuggyFile() override;
 
 private:
     CInputDoc& m_document;

@@ -17,6 +17,8 @@
 #include "vexdesk/diagram/MissingSymbolDlg.h"
 #include "vexdesk/edif/NewPartDlg.h"
 #include "vexdesk/edif/OrcadDatabaseDlg.h"
+#include "vexdesk/edif/OrcadMessagesDlg.h"
+#include "vexdesk/edif/OverwriteBuggyFileDlg.h"
 #include "vexdesk/library/LibraryExportOptionsDlg.h"
 #include "vexdesk/library/LibraryPinDlg.h"
 #include "vexdesk/library/LibraryPropertiesDlg.h"
@@ -192,6 +194,8 @@ std::vector<DialogRegistration> RegTable()
         // Netlist import
         {"CNewPartDlg", edif::CNewPartDlg::TemplateId, "IDD_NEW_ORCAD_PART", [] { return RegMake<edif::CNewPartDlg>(nullptr, "RES", "", true); }},
         {"COrcadDatabaseDlg", edif::COrcadDatabaseDlg::TemplateId, "IDD_ORCAD_DATABASE", [] { return RegMake<edif::COrcadDatabaseDlg>(edif::MakeOrcadMappingPaths(GetDataDir(), GetProgramDir())); }},
+        {"COrcadMessagesDlg", edif::COrcadMessagesDlg::TemplateId, "IDD_ORCAD_MESSAGES", [] { auto dialog = std::make_unique<edif::COrcadMessagesDlg>(); dialog->SetLines({"Conversion successfuly completed"}); DialogInstance instance; instance.dialog = std::move(dialog); return instance; }},
+        {"COverwriteBuggyFileDlg", edif::COverwriteBuggyFileDlg::TemplateId, "IDD_OVERWRITE_BUGGY_FILE", [] { return RegMake<edif::COverwriteBuggyFileDlg>(); }},
     };
 }
 

@@ -13,6 +13,8 @@
 #include "utils/MessageSink.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
+#include "platform/TestHook.h"
+#include "vexdesk/edif/OrcadMessagesDlg.h"
 #include "vexdesk/library/LibraryView.h"
 #include "vexdesk/shell/AboutDlg.h"
 #include "vexdesk/shell/BatchProcessor.h"
@@ -48,12 +50,15 @@
 #include "vexdesk/ui/MdiFrames.h"
 #include "vexdesk/ui/OwnerDrawnMenu.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -239,6 +244,18 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     AddToolWindow(m_errorList, 1, &m_errorListShown);
     m_toolWindows.back().hasContent = [this] { return m_errorList->List()->Model().GetItemCount() > 0; };
     AddToolWindow(m_expression, 1, &m_expressionShown);
+    m_importMessages = new edif::COrcadMessagesDlg(this);
+    m_importMessages->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_importMessages->SetCloseHandler([this] { ToggleToolWindow(m_importMessagesShown); });
+    AddToolWindow(m_importMessages, 1, &m_importMessagesShown);
+    m_toolWindows.back().hasContent = [this] { return m_importMessages->List()->count() > 0; };
+    if (auto* hook = qApp->findChild<platform::CTestHook*>())
+        hook->AddStateField("importMessages", [this] {
+            std::string json;
+            for (const std::string& line : m_importMessages->Lines())
+                json += (json.empty() ? "" : ",") + platform::JsonQuote(line);
+            return "[" + json + "]";
+        });
     const auto toolCommand = [this](int id, bool& wanted) {
         OnCommand(id, [this, &wanted] { ToggleToolWindow(wanted); });
         OnUpdate(id, [&wanted](platform::CmdUI& ui) {
@@ -566,6 +583,24 @@ void CMainFrame::ShowToolWindows(platform::CMDIChildFrame* active, bool byUser)
     }
 }
 
+void CMainFrame::ShowImportMessages(const std::vector<std::string>& lines)
+{
+    m_importMessages->SetLines(lines);
+    if (!m_importMessages->testAttribute(Qt::WA_Moved)) {
+        // First shown at the foot of the windows' area, not over the text's
+        // top where the imported statements are.
+        const QRect area(MdiArea()->mapToGlobal(QPoint(0, 0)), MdiArea()->size());
+        // Before its first show the window's frame is not known: room for
+        // a title bar is left below it.
+        const QSize size = m_importMessages->size();
+        const int titleBar = 2 * m_importMessages->fontMetrics().height();
+        m_importMessages->move(std::max(area.left(), area.right() - size.width() - 8),
+                               std::max(area.top(), area.bottom() - size.height() - titleBar - 8));
+    }
+    m_importMessagesShown = true;
+    ShowToolWindows(ActiveChild(), true);
+}
+
 void CMainFrame::ToggleToolWindow(bool& wanted)
 {
     wanted = !wanted;
@@ -671,6 +706,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (m_userToolRunning) {
         event->ignore();
         vexdesk::SetStatusText(*this, "Close the user-defined tool first: the environment waits for it", 0);
+        return;
+    }
+    if (m_importRunning) {
+        event->ignore();
+        vexdesk::SetStatusText(*this, "Cancel the OrCAD netlister first: the import waits for it", 0);
         return;
     }
     m_toolbarSwitching = false;

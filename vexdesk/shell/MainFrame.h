@@ -28,6 +28,9 @@ class CJavaTools;
 class CListOfErrorsDlg;
 class CUserToolRunner;
 
+namespace edif {
+class COrcadMessagesDlg;
+}
 namespace files {
 class CFileListView;
 }
@@ -63,6 +66,14 @@ public:
     // commands and their close toggle the wish.
     CListOfErrorsDlg* ErrorList() const noexcept { return m_errorList; }
     CExpressionDlg* Expressions() const noexcept { return m_expression; }
+    // The last OrCAD import's messages, shown on text windows from the next
+    // run until the user closes them.
+    edif::COrcadMessagesDlg* ImportMessages() const noexcept { return m_importMessages; }
+    void ShowImportMessages(const std::vector<std::string>& lines);
+    // While an OrCAD import runs (its netlister keeps the window usable), no
+    // other starts and the frame refuses to close.
+    void SetImportRunning(bool running) noexcept { m_importRunning = running; }
+    bool IsImportRunning() const noexcept { return m_importRunning; }
     // The caret's context of a text view (see ITextServices::OnCaretContext).
     void OnTextContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret);
 
@@ -180,7 +191,10 @@ private:
     bool m_toolbarShown = true;
     bool m_expressionShown = false;
     bool m_errorListShown = false;
+    bool m_importMessagesShown = false;
+    bool m_importRunning = false;
     CListOfErrorsDlg* m_errorList = nullptr;
+    edif::COrcadMessagesDlg* m_importMessages = nullptr;
     CExpressionDlg* m_expression = nullptr;
     // The end of the view the two lists above show: they let go of its
     // parse and rows with it.

@@ -35,7 +35,8 @@ std::vector<platform::MenuItem> FileMenu(bool editable, bool model = false)
     if (model) {
         items.push_back(Item("&Export File", textcmd::ExportFile));
         items.push_back(
-            Popup("&Import from OrCAD", {Item("&Edit the OrCAD Conversion Table", textcmd::EditOrcadTable)}));
+            Popup("&Import from OrCAD", {Item("OrCAD for &Windows", textcmd::ImportWindowsOrcad),
+                                         Item("&Edit the OrCAD Conversion Table", textcmd::EditOrcadTable)}));
     }
     // The layout commands belong to the frame; they are reached from every
     // window, where the windows to keep are open.
@@ -180,6 +181,7 @@ platform::FrameTables MakeTables()
         {cmd::AnimationTool, "Starts the animation tool on the problem's results\nAnimation Tool"},
         {textcmd::ExportFile, "Export a Problem Text file with the related files to a folder or packed file."},
         {textcmd::EditOrcadTable, "Edit and/or remove entries of the conversion table"},
+        {textcmd::ImportWindowsOrcad, "Convert file from OrCAD to MORVEX"},
         {6105, "Insert bold statement\nBold (Ctrl+B)"},
         {6106, "Insert code statement\nCode (Ctrl+Shift+C)"},
         {6107, "Insert displayed math statement\nDisplayed Math (Ctrl+D)"},

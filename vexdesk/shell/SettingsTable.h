@@ -29,6 +29,8 @@ namespace setting {
 inline constexpr int AutosaveEnabled = 7;
 inline constexpr int AutosaveFreq = 8;
 inline constexpr int DataDir = 24;
+// Settings\OrCAD "Netlist": the DOS netlister program; no options page edits it.
+inline constexpr int OrcadNetlist = 26;
 inline constexpr int ProxyUserName = 32;
 inline constexpr int ProxyPassword = 33;
 inline constexpr int RuntimePath = 42;

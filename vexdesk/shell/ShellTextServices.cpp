@@ -16,6 +16,9 @@
 #include "vexdesk/shell/StatusProgress.h"
 #include "vexdesk/analysis/AnalysisCommands.h"
 #include "vexdesk/edif/OrcadDatabaseDlg.h"
+#include "vexdesk/edif/OrcadImport.h"
+#include "vexdesk/text/InputView.h"
+#include "vexdesk/text/TextViewCommands.h"
 #include "vexdesk/analysis/AcPages.h"
 #include "vexdesk/analysis/NonlinearPages.h"
 #include "vexdesk/analysis/SemisymbSheet.h"
@@ -31,6 +34,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+
+#include <algorithm>
+#include <atomic>
 
 namespace vexdesk {
 
@@ -152,6 +158,51 @@ void CShellTextServices::RunJavaTool(const std::string& archive, const std::vect
 void CShellTextServices::EditOrcadConversionTable()
 {
     edif::EditOrcadConversionTable(edif::MakeOrcadMappingPaths(GetDataDir(), GetProgramDir()), &m_frame);
+}
+
+bool CShellTextServices::CanImportOrcad() { return !m_frame.IsImportRunning(); }
+
+void CShellTextServices::ImportOrcad(CInputView& view, int command)
+{
+    CInputDoc* document = view.GetInputDoc();
+    if (!document || m_frame.IsImportRunning())
+        return;
+    const auto openInputDocs = [this] {
+        std::vector<CInputDoc*> open;
+        for (const auto& docTemplate : m_documents.Templates())
+            for (platform::CDocument* each : docTemplate->GetDocuments())
+                if (auto* input = dynamic_cast<CInputDoc*>(each))
+                    open.push_back(input);
+        return open;
+    };
+    edif::OrcadImportHost host;
+    host.paths = edif::MakeOrcadMappingPaths(GetDataDir(), GetProgramDir());
+    host.findOpen = [openInputDocs](const std::string& path) -> CInputDoc* {
+        for (CInputDoc* input : openInputDocs())
+            if (input->IsSubmodel() && input->GetPathName() == path)
+                return input;
+        return nullptr;
+    };
+    host.showMessages = [this](const std::vector<std::string>& lines) { m_frame.ShowImportMessages(lines); };
+    host.netlister = GetSetting(setting::OrcadNetlist);
+    host.beginProgress = [this](const std::string& text, std::atomic<bool>* cancel) {
+        return GetStatusProgress(m_frame).BeginCancellableProgress(QString::fromStdString(text), cancel);
+    };
+    host.endProgress = [this](int key) { GetStatusProgress(m_frame).EndProgress(key); };
+    host.isOpen = [openInputDocs](const CInputDoc& input) {
+        const std::vector<CInputDoc*> open = openInputDocs();
+        return std::find(open.begin(), open.end(), &input) != open.end();
+    };
+    host.parent = &m_frame;
+    m_frame.SetImportRunning(true);
+    struct RunningMark {
+        CMainFrame& frame;
+        ~RunningMark() { frame.SetImportRunning(false); }
+    } running{m_frame};
+    if (command == textcmd::ImportDosOrcad)
+        edif::ImportDosOrcad(*document, host);
+    else
+        edif::ImportWindowsOrcad(*document, host);
 }
 
 bool CShellTextServices::HasModelDocumentation(const std::string& path)

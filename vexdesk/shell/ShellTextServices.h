@@ -41,6 +41,8 @@ public:
     void ExportFile(const std::string& path) override;
     void RunJavaTool(const std::string& archive, const std::vector<std::string>& arguments) override;
     void EditOrcadConversionTable() override;
+    void ImportOrcad(CInputView& view, int command) override;
+    bool CanImportOrcad() override;
     bool HasModelDocumentation(const std::string& path) override;
     void ShowModelDocumentation(const std::string& path) override;
 

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
 
@@ -139,11 +140,23 @@ CStatusProgress::~CStatusProgress() = default;
 
 int CStatusProgress::BeginProgress(const QString& text, std::atomic<bool>* cancel, std::thread worker)
 {
+    return Begin(text, cancel, std::move(worker), false);
+}
+
+int CStatusProgress::BeginCancellableProgress(const QString& text, std::atomic<bool>* cancel)
+{
+    return Begin(text, cancel, {}, cancel != nullptr);
+}
+
+int CStatusProgress::Begin(const QString& text, std::atomic<bool>* cancel, std::thread worker, bool cancelButton)
+{
     const QFontMetrics metrics(m_statusBar->font());
     const int s = metrics.horizontalAdvance(' ');
     const int t = metrics.horizontalAdvance(text);
     const int w = metrics.horizontalAdvance(QString(12, 'W'));
-    const int key = m_table.Begin(t + 2 * s + w, cancel, std::move(worker));
+    const QString cancelText = QStringLiteral("Cancel");
+    const int c = cancelButton ? metrics.horizontalAdvance(cancelText) + 4 * s : 0;
+    const int key = m_table.Begin(t + 2 * s + w + (cancelButton ? s + c : 0), cancel, std::move(worker));
     if (key < 0)
         return -1;
     if (m_frame)
@@ -161,7 +174,16 @@ int CStatusProgress::BeginProgress(const QString& text, std::atomic<bool>* cance
     bar->setValue(0);
     bar->setGeometry(x + s + t + s, client.top(), w, client.height());
     bar->show();
-    m_widgets.emplace_back(label, bar);
+    QPushButton* button = nullptr;
+    if (cancelButton) {
+        button = new QPushButton(cancelText, m_statusBar);
+        button->setFont(m_statusBar->font());
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(x + s + t + s + w + s, client.top(), c, client.height());
+        connect(button, &QPushButton::clicked, this, [this, key] { m_table.Cancel(key); });
+        button->show();
+    }
+    m_widgets.push_back({label, bar, button});
     return key;
 }
 
@@ -170,7 +192,7 @@ void CStatusProgress::SetProgressPos(int key, int position)
     const auto apply = [this, key, position] {
         const int slot = m_table.Find(key);
         if (slot < static_cast<int>(m_widgets.size()))
-            m_widgets[static_cast<std::size_t>(slot)].second->setValue(position);
+            m_widgets[static_cast<std::size_t>(slot)].bar->setValue(position);
     };
     if (QThread::currentThread() == thread())
         apply();
@@ -183,29 +205,30 @@ void CStatusProgress::EndProgress(int key)
     const std::optional<CProgressTable::Ended> ended = m_table.End(key);
     if (!ended)
         return;
-    auto [label, bar] = m_widgets[static_cast<std::size_t>(ended->slot)];
-    delete label;
-    delete bar;
+    const Widgets ending = m_widgets[static_cast<std::size_t>(ended->slot)];
+    delete ending.label;
+    delete ending.bar;
+    delete ending.cancel;
     m_widgets.erase(m_widgets.begin() + ended->slot);
-    for (std::size_t i = static_cast<std::size_t>(ended->slot); i < m_widgets.size(); ++i) {
-        m_widgets[i].first->move(m_widgets[i].first->pos() - QPoint(ended->width, 0));
-        m_widgets[i].second->move(m_widgets[i].second->pos() - QPoint(ended->width, 0));
-    }
+    for (std::size_t i = static_cast<std::size_t>(ended->slot); i < m_widgets.size(); ++i)
+        for (QWidget* widget : {static_cast<QWidget*>(m_widgets[i].label), static_cast<QWidget*>(m_widgets[i].bar),
+                                static_cast<QWidget*>(m_widgets[i].cancel)})
+            if (widget)
+                widget->move(widget->pos() - QPoint(ended->width, 0));
     if (m_frame)
         SetStatusText(*m_frame, "done", 0);
 }
 
-QLabel* CStatusProgress::Label(int slot) const
+const CStatusProgress::Widgets* CStatusProgress::At(int slot) const
 {
-    return slot >= 0 && slot < static_cast<int>(m_widgets.size()) ? m_widgets[static_cast<std::size_t>(slot)].first
-                                                                   : nullptr;
+    return slot >= 0 && slot < static_cast<int>(m_widgets.size()) ? &m_widgets[static_cast<std::size_t>(slot)] : nullptr;
 }
 
-QProgressBar* CStatusProgress::Bar(int slot) const
-{
-    return slot >= 0 && slot < static_cast<int>(m_widgets.size()) ? m_widgets[static_cast<std::size_t>(slot)].second
-                                                                   : nullptr;
-}
+QLabel* CStatusProgress::Label(int slot) const { return At(slot) ? At(slot)->label : nullptr; }
+
+QProgressBar* CStatusProgress::Bar(int slot) const { return At(slot) ? At(slot)->bar : nullptr; }
+
+QPushButton* CStatusProgress::CancelButton(int slot) const { return At(slot) ? At(slot)->cancel : nullptr; }
 
 CStatusProgress& GetStatusProgress(platform::CMDIFrame& frame)
 {

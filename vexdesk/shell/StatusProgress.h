@@ -12,6 +12,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QStatusBar;
 
 namespace platform {
@@ -92,6 +93,9 @@ public:
     ~CStatusProgress() override;
 
     int BeginProgress(const QString& text, std::atomic<bool>* cancel = nullptr, std::thread worker = {});
+    // An item with a Cancel button after its bar, which sets the flag; the
+    // caller sees it and ends the item.
+    int BeginCancellableProgress(const QString& text, std::atomic<bool>* cancel);
     // Any thread; the bar moves on the interface thread.
     void SetProgressPos(int key, int position);
     int FindProgress(int key) const { return m_table.Find(key); }
@@ -102,13 +106,23 @@ public:
     int Count() const { return m_table.Count(); }
     QLabel* Label(int slot) const;
     QProgressBar* Bar(int slot) const;
+    // Null for an item without one.
+    QPushButton* CancelButton(int slot) const;
     const CProgressTable& Table() const noexcept { return m_table; }
 
 private:
+    struct Widgets {
+        QLabel* label;
+        QProgressBar* bar;
+        QPushButton* cancel;
+    };
+    int Begin(const QString& text, std::atomic<bool>* cancel, std::thread worker, bool cancelButton);
+    const Widgets* At(int slot) const;
+
     QStatusBar* m_statusBar;
     platform::CMDIFrame* m_frame;
     CProgressTable m_table;
-    std::vector<std::pair<QLabel*, QProgressBar*>> m_widgets;
+    std::vector<Widgets> m_widgets;
 };
 
 // The frame's progress items, made on first use.

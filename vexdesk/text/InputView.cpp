@@ -476,9 +476,18 @@ void CInputView::InstallCommands()
     CCommandTarget::OnUpdate(textcmd::ExportFile, [](platform::CmdUI& ui) { ui.Enable(true); });
     OnCommand(textcmd::EditOrcadTable, [] { GetTextServices().EditOrcadConversionTable(); });
     CCommandTarget::OnUpdate(textcmd::EditOrcadTable, [](platform::CmdUI& ui) { ui.Enable(true); });
+    OnOrcadImportCommand(textcmd::ImportWindowsOrcad);
     OnCommand(textcmd::SubmodelHtml, [this] { GetTextServices().ShowModelDocumentation(m_submodel.path); });
     CCommandTarget::OnUpdate(textcmd::SubmodelHtml, [this](platform::CmdUI& ui) {
         ui.Enable(!m_submodel.path.empty() && GetTextServices().HasModelDocumentation(m_submodel.path));
+    });
+}
+
+void CInputView::OnOrcadImportCommand(int id)
+{
+    OnCommand(id, [this, id] { GetTextServices().ImportOrcad(*this, id); });
+    CCommandTarget::OnUpdate(id, [this](platform::CmdUI& ui) {
+        ui.Enable(GetTextBuffer() && !GetTextBuffer()->GetReadOnly() && GetTextServices().CanImportOrcad());
     });
 }
 

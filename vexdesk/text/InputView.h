@@ -99,6 +99,9 @@ public:
     void ConvertDocument(int mode);
     // The document's path with another extension; empty for a new text.
     std::string SiblingPath(const char* extension) const;
+    // An OrCAD import command: the services run it, enabled while the text
+    // is editable.
+    void OnOrcadImportCommand(int id);
     // This view, its document, the main frame and the application.
     std::vector<platform::CCommandTarget*> CommandChain();
 

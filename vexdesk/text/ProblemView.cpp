@@ -20,6 +20,7 @@ CProblemView::CProblemView(int viewKind, QWidget* parent) : CInputView(viewKind,
     CCommandTarget::OnUpdate(textcmd::RunAndPlot, whileIdle);
     OnCommand(textcmd::Debug, [this] { RunSolverCommand(false, true); });
     CCommandTarget::OnUpdate(textcmd::Debug, whileIdle);
+    OnOrcadImportCommand(textcmd::ImportDosOrcad);
 
     const auto showListing = [this] {
         return GetTextServices().ShowDocument(doctemplate::ResultText, CompanionPath(utils::FileExtensions::Listing));

@@ -96,6 +96,10 @@ public:
     virtual void ExportFile(const std::string& /*path*/) {}
     // The OrCAD conversion table, edited in its dialog.
     virtual void EditOrcadConversionTable() {}
+    // An OrCAD import (textcmd::ImportWindowsOrcad, ImportDosOrcad) into the
+    // view's text; without the import, or while one runs, they stay disabled.
+    virtual void ImportOrcad(CInputView& /*view*/, int /*command*/) {}
+    virtual bool CanImportOrcad() { return false; }
     // Starts a tool of the Java client; failures are shown.
     virtual void RunJavaTool(const std::string& /*archive*/, const std::vector<std::string>& /*arguments*/) {}
 };

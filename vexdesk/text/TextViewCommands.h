@@ -77,8 +77,10 @@ inline constexpr int ViewPs = 6027;
 inline constexpr int ViewPdf = 6026;
 inline constexpr int ViewHtml = 6025;
 inline constexpr int ExportFile = 6068;
-// File > Import from OrCAD.
+// File > Import from OrCAD; the DOS import has no menu entry.
 inline constexpr int EditOrcadTable = 6101;
+inline constexpr int ImportDosOrcad = 6102;
+inline constexpr int ImportWindowsOrcad = 6103;
 }  // namespace textcmd
 
 // Undo action codes of the conversions.

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 
 namespace vexdesk {
@@ -131,6 +132,35 @@ TEST(StatusProgress, ItemsStandSideBySideAndCloseUpWhenOneEnds)
     QCoreApplication::processEvents();
     EXPECT_EQ(progress.Bar(1)->value(), 40);
     EXPECT_EQ(progress.Bar(0)->value(), 0);
+}
+
+TEST(StatusProgress, TheCancelButtonSetsTheFlagAndGoesWithItsItem)
+{
+    test::EnsureApplication();
+    QStatusBar statusBar;
+    statusBar.resize(800, 24);
+    // Owned by the bar, without a frame to show status texts in.
+    auto& progress = *new CStatusProgress(&statusBar);
+    std::atomic<bool> cancel{true};
+    const int first = progress.BeginCancellableProgress("Netlister", &cancel);
+    const int second = progress.BeginProgress("Scanning");
+    EXPECT_FALSE(cancel.load());
+    EXPECT_EQ(progress.CancelButton(1), nullptr);
+    QPushButton* button = progress.CancelButton(0);
+    ASSERT_NE(button, nullptr);
+    // The button stands inside its own item, so the next one starts after it.
+    EXPECT_LE(button->x() + button->width(), progress.Label(1)->x());
+    button->click();
+    EXPECT_TRUE(cancel.load());
+    EXPECT_TRUE(progress.IsProgressActive(first));
+
+    const int secondLabel = progress.Label(1)->x();
+    const int firstWidth = progress.Table().Width(0);
+    progress.EndProgress(first);
+    EXPECT_EQ(progress.CancelButton(0), nullptr);
+    EXPECT_EQ(progress.Label(0)->x(), secondLabel - firstWidth);
+    EXPECT_EQ(statusBar.findChildren<QPushButton*>().size(), 0);
+    progress.EndProgress(second);
 }
 
 TEST(StatusProgress, StatusTextAndTheIdleMessage)

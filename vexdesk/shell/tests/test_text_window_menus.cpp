@@ -45,6 +45,18 @@ TEST(TextWindowMenus, ProblemsHaveInsertAndAnalysisSubmodelsInsertOnly)
     EXPECT_EQ(FindPopup(submodel, "&Analysis"), nullptr);
 }
 
+TEST(TextWindowMenus, ProblemsAndSubmodelsImportFromOrcadWithoutTheDosImport)
+{
+    for (const bool problem : {true, false}) {
+        const platform::MenuItem* file = FindPopup(vexdesk::TextWindowMenu(problem), "&File");
+        ASSERT_NE(file, nullptr);
+        const platform::MenuItem* orcad = FindPopup(file->items, "&Import from OrCAD");
+        ASSERT_NE(orcad, nullptr) << problem;
+        EXPECT_EQ(Ids(*orcad), (std::vector<int>{6103, 6101})) << problem;
+        EXPECT_EQ(orcad->items[0].text, "OrCAD for &Windows");
+    }
+}
+
 TEST(TextWindowMenus, EveryDocumentWindowsFileMenuLoadsAndSavesTheScreenLayout)
 {
     const std::vector<std::pair<std::string, const std::vector<platform::MenuItem>*>> windows = {
