@@ -543,6 +543,11 @@ void CDiagramDoc::ClearSelection()
 
 void CDiagramDoc::PushUndoState()
 {
+    PushState(nullptr);
+}
+
+void CDiagramDoc::PushState(std::unique_ptr<CDiagramState> state)
+{
     Current();
     const std::size_t next = static_cast<std::size_t>(m_index) + 1;
     m_states.erase(m_states.begin() + static_cast<std::ptrdiff_t>(next), m_states.end());
@@ -551,8 +556,9 @@ void CDiagramDoc::PushUndoState()
     // is made, so that the copy reuses the memory it gave back.
     if (m_states.size() >= static_cast<std::size_t>(WholeStates))
         m_states[m_states.size() - WholeStates]->Pack();
-    CDiagramState& previous = *m_states.back();
-    m_states.push_back(std::make_unique<CDiagramState>(previous, GetPathName()));
+    if (!state)
+        state = std::make_unique<CDiagramState>(*m_states.back(), GetPathName());
+    m_states.push_back(std::move(state));
     m_index = static_cast<int>(next);
     if (m_states.size() > static_cast<std::size_t>(MaxStates)) {
         m_states.erase(m_states.begin());
