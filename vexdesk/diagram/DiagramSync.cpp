@@ -173,12 +173,7 @@ CSystemInfo* CDiagramDoc::ParseRelatedText()
     if (CInputDoc* text = FindTextDocument())
         return text->GetInfo(true);
     const std::string path = GetTextPath();
-    std::string bytes;
-    if (std::ifstream in{path, std::ios::binary}) {
-        std::ostringstream out;
-        out << in.rdbuf();
-        bytes = out.str();
-    }
+    std::string bytes = utils::ReadWholeFile(path);
     if (bytes.empty())
         return nullptr;
     CSystemInfo* system = nullptr;
