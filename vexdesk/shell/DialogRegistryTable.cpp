@@ -15,6 +15,7 @@
 #include "vexdesk/analysis/SemisymbTimePage.h"
 #include "vexdesk/analysis/TransformPage.h"
 #include "vexdesk/diagram/MissingSymbolDlg.h"
+#include "vexdesk/diagram/SynchronizeDlg.h"
 #include "vexdesk/edif/NewPartDlg.h"
 #include "vexdesk/edif/OrcadDatabaseDlg.h"
 #include "vexdesk/library/LibraryExportOptionsDlg.h"
@@ -184,6 +185,7 @@ std::vector<DialogRegistration> RegTable()
         {"COperatorFunctionsDlg", 372, "IDD_OPERATOR_FUNCTIONS", [] { return RegMake<COperatorFunctionsDlg>(); }},
         // Diagrams
         {"CMissingSymbol", CMissingSymbol::IDD, "IDD_MISSING_SYMBOL", [] { auto libraries = std::make_shared<diagram::LibraryNameSet>(); return RegWith(libraries, std::make_unique<CMissingSymbol>("symbol", "library.lbr", libraries.get())); }},
+        {"CSynchronizeDlg", CSynchronizeDlg::IDD, "IDD_SYNCHRONIZE", [] { return RegMake<CSynchronizeDlg>(); }},
         // Symbol libraries
         {"CLibraryPropertiesDlg", CLibraryPropertiesDlg::IDD, "IDD_LIBRARY_PROPERTIES", [] { return RegMake<CLibraryPropertiesDlg>(); }},
         {"CLibraryTextProperties", CLibraryTextProperties::IDD, "IDD_LIBRARY_TEXT_PROPERTIES", [] { return RegMake<CLibraryTextProperties>(); }},
