@@ -53,25 +53,35 @@ std::string SyncBenchText(const std::string& lines)
     return std::string(text.GetData(), static_cast<std::size_t>(text.GetLength()));
 }
 
+// Runs the step on a diagram read anew, untimed, for every iteration: the
+// steps change the diagram.
+template <class Step>
+void RunOnFreshDiagrams(benchmark::State& state, const std::string& lines, Step step)
+{
+    diagram::CFileLibrarySymbols libraries;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto drawing = SyncBenchDiagram(lines, libraries);
+        state.ResumeTiming();
+        step(*drawing);
+        state.PauseTiming();
+        drawing.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_RegenerateAndCompare(benchmark::State& state)
 {
     const int parts = static_cast<int>(state.range(0));
     const std::string lines = SyncBenchLines(parts);
     const std::string existing = SyncBenchText(lines);
     CProblemInfo* parsed = ParseProblemText(existing, nullptr);
-    diagram::CFileLibrarySymbols libraries;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto drawing = SyncBenchDiagram(lines, libraries);
-        state.ResumeTiming();
+    RunOnFreshDiagrams(state, lines, [&](diagram::CDDiagram& drawing) {
         utils::CTextFile text{std::string_view(existing)};
-        vexdesk::modeltext::GenerateModelText(*drawing, nullptr, SyncBenchPath(), text, parsed->system);
+        vexdesk::modeltext::GenerateModelText(drawing, nullptr, SyncBenchPath(), text, parsed->system);
         const bool same = std::string_view(text.GetData(), static_cast<std::size_t>(text.GetLength())) == existing;
         benchmark::DoNotOptimize(same);
-        state.PauseTiming();
-        drawing.reset();
-        state.ResumeTiming();
-    }
+    });
     parsed->SafeDelete();
     state.SetItemsProcessed(state.iterations() * parts);
 }
@@ -107,17 +117,10 @@ void BM_UpdateDiagramFromText(benchmark::State& state)
             text.replace(value, 5, "= 2k;");
     }
     CProblemInfo* parsed = ParseProblemText(text, nullptr);
-    diagram::CFileLibrarySymbols libraries;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto drawing = SyncBenchDiagram(lines, libraries);
-        state.ResumeTiming();
-        const auto report = vexdesk::modeltext::UpdateDiagramFromInfo(*drawing, nullptr, *parsed->system);
+    RunOnFreshDiagrams(state, lines, [&](diagram::CDDiagram& drawing) {
+        const auto report = vexdesk::modeltext::UpdateDiagramFromInfo(drawing, nullptr, *parsed->system);
         benchmark::DoNotOptimize(report.changes.size());
-        state.PauseTiming();
-        drawing.reset();
-        state.ResumeTiming();
-    }
+    });
     parsed->SafeDelete();
     state.SetItemsProcessed(state.iterations() * parts);
 }
