@@ -124,6 +124,8 @@ public:
     ObjectList<CDNode>& GetNodes() { return m_nodes; }
     const ObjectList<CDNode>& GetNodes() const { return m_nodes; }
     ObjectList<CDNodeLabel>& GetLabels() { return m_labels; }
+    // The labels in the given order, which holds every label once.
+    void ReorderLabels(const std::vector<CDNodeLabel*>& order) { m_labels.Reorder(order); }
     const ObjectList<CDNodeLabel>& GetLabels() const { return m_labels; }
     ObjectList<CDConnector>& GetConnectors() { return m_connectors; }
     const ObjectList<CDConnector>& GetConnectors() const { return m_connectors; }

@@ -550,6 +550,11 @@ void CDiagramDoc::ClearSelection()
 
 void CDiagramDoc::PushUndoState()
 {
+    PushState(nullptr);
+}
+
+void CDiagramDoc::PushState(std::unique_ptr<CDiagramState> state)
+{
     Current();
     m_states.erase(m_states.begin() + m_index + 1, m_states.end());
     SetModifiedFlag(true);
@@ -563,8 +568,9 @@ void CDiagramDoc::PushUndoState()
     }
     if (m_states.size() >= static_cast<std::size_t>(WholeStates))
         m_states[m_states.size() - WholeStates]->Pack(std::move(room));
-    CDiagramState& previous = *m_states.back();
-    m_states.push_back(std::make_unique<CDiagramState>(previous, GetPathName()));
+    if (!state)
+        state = std::make_unique<CDiagramState>(*m_states.back(), GetPathName());
+    m_states.push_back(std::move(state));
     m_index = static_cast<int>(m_states.size()) - 1;
 }
 

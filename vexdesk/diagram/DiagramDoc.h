@@ -8,12 +8,16 @@
 #include "diagram/Diagram.h"
 #include "platform/Document.h"
 
+class CSystemInfo;
+
 namespace diagram {
 class ILibrarySymbols;
 class IMissingSymbolChooser;
 }  // namespace diagram
 
 namespace vexdesk {
+
+class CInputDoc;
 
 // One undo snapshot: a diagram with the selection that goes with it. Older
 // snapshots may be kept as file text (Pack) and rebuilt when reached, from
@@ -97,6 +101,9 @@ public:
     void ClearSelection();
 
     void PushUndoState();
+    // The state, a copy of the current one changed on its own, becomes the
+    // newest step of the history as PushUndoState's copy would.
+    void PushState(std::unique_ptr<CDiagramState> state);
     void Undo();
     void Redo();
     bool CanUndo() const { return m_index > 0; }
@@ -122,6 +129,27 @@ public:
     // line ends as every new text is written. Throws std::runtime_error with
     // the reason when the file cannot be written.
     void CreateTextSkeleton();
+    // The template index (doctemplate) of that text.
+    int GetTextTemplate();
+    // That text's open document; null when it is not open.
+    CInputDoc* FindTextDocument();
+    // The open text document's change time, else the file's; -1 without one.
+    std::int64_t GetTextTime();
+    bool IsTextNewer();
+    // The text regenerated from the diagram, after asking when ask is set
+    // (and always when the text has fatal errors); the text then counts as
+    // made at the diagram's time. True when the text agrees with the diagram.
+    bool UpdateTextFromDiagram(CInputDoc* text, bool ask);
+    // The diagram brought in line with the parsed text on a copy, which
+    // enters the history only when the user keeps the changes; the diagram
+    // then counts as made at the text's time.
+    void UpdateFromText(CInputDoc& text);
+    // The related text's parse: the open document's, else the file parsed
+    // (null when unreadable or empty); one reference for the caller.
+    CSystemInfo* ParseRelatedText();
+    // The submodel as the related text sees it, else searched by name beside
+    // the diagram and in the model folders; one reference for the caller.
+    CSystemInfo* ResolveSubmodelInfo(const std::string& name);
 
     // Hints of UpdateAllViews.
     static constexpr long HintInvalidate = 1;
@@ -156,6 +184,9 @@ diagram::ILibrarySymbols& GetDiagramSymbols();
 diagram::ILibrarySymbols* SetDiagramSymbols(diagram::ILibrarySymbols* symbols);
 diagram::IMissingSymbolChooser& GetMissingSymbolChooser();
 diagram::IMissingSymbolChooser* SetMissingSymbolChooser(diagram::IMissingSymbolChooser* chooser);
+
+// The heading of a changed block of the difference report.
+inline constexpr const char* kDiffReportHeading = "From line {} on";
 
 // Message ids.
 inline constexpr unsigned int IDS_REPLACE_DIAGRAM_FILE = 3256;

@@ -1,20 +1,42 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "diagram/PartModelText.h"
 #include "vexdesk/diagram/MissingSymbolDlg.h"
 #include "vexdesk/text/InfoCacheSymbols.h"
 
 namespace vexdesk {
 
+class CDiagramDoc;
 class CInfoCaches;
 class IInfoCacheEnvironment;
+
+// The diagram document open at a path, null when none is.
+using OpenDiagramFinder = std::function<CDiagramDoc*(const std::string& path)>;
+
+// A submodel as the open diagram's related text sees it (its local
+// definitions count); for a diagram not open, the fallback's answer.
+class COpenDiagramSubmodelProvider : public diagram::ISubmodelProvider {
+public:
+    COpenDiagramSubmodelProvider(diagram::ISubmodelProvider& fallback, OpenDiagramFinder finder)
+        : m_fallback(fallback), m_finder(std::move(finder))
+    {
+    }
+    CSystemInfo* GetSubmodelInfo(const std::string& name, const std::string& diagramPath) override;
+
+private:
+    diagram::ISubmodelProvider& m_fallback;
+    OpenDiagramFinder m_finder;
+};
 
 // For the life of this object the diagram library takes its symbols and
 // submodels from the program's caches, and a missing symbol is asked for in
 // the "Missing Symbol" dialog; the previous sources come back afterwards.
 class CDiagramSources {
 public:
-    CDiagramSources(CInfoCaches& caches, const IInfoCacheEnvironment& environment);
+    CDiagramSources(CInfoCaches& caches, const IInfoCacheEnvironment& environment, OpenDiagramFinder finder = {});
     ~CDiagramSources();
     CDiagramSources(const CDiagramSources&) = delete;
     CDiagramSources& operator=(const CDiagramSources&) = delete;
@@ -22,6 +44,7 @@ public:
 private:
     CInfoCacheSymbols m_symbols;
     diagram::CParserHostSubmodelProvider m_submodels;
+    COpenDiagramSubmodelProvider m_openDiagrams;
     CMissingSymbolDialogChooser m_chooser;
     diagram::ILibrarySymbols* m_previousSymbols;
     diagram::IMissingSymbolChooser* m_previousChooser;

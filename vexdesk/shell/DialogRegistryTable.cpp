@@ -15,6 +15,7 @@
 #include "vexdesk/analysis/SemisymbTimePage.h"
 #include "vexdesk/analysis/TransformPage.h"
 #include "vexdesk/diagram/MissingSymbolDlg.h"
+#include "vexdesk/diagram/SynchronizeDlg.h"
 #include "vexdesk/edif/NewPartDlg.h"
 #include "vexdesk/edif/OrcadDatabaseDlg.h"
 #include "vexdesk/edif/OrcadMessagesDlg.h"
@@ -40,6 +41,7 @@
 #include "vexdesk/statements/FunctionDialog.h"
 #include "vexdesk/statements/InsertModuleDlg.h"
 #include "vexdesk/statements/StatementContext.h"
+#include "vexdesk/text/ModelViewerDialog.h"
 #include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/statements/SupportDlg.h"
 #include "vexdesk/statements/SystemParametersDlg.h"
@@ -186,6 +188,8 @@ std::vector<DialogRegistration> RegTable()
         {"COperatorFunctionsDlg", 372, "IDD_OPERATOR_FUNCTIONS", [] { return RegMake<COperatorFunctionsDlg>(); }},
         // Diagrams
         {"CMissingSymbol", CMissingSymbol::IDD, "IDD_MISSING_SYMBOL", [] { auto libraries = std::make_shared<diagram::LibraryNameSet>(); return RegWith(libraries, std::make_unique<CMissingSymbol>("symbol", "library.lbr", libraries.get())); }},
+        {"CSynchronizeDlg", CSynchronizeDlg::IDD, "IDD_SYNCHRONIZE", [] { return RegMake<CSynchronizeDlg>(); }},
+        {"CModelViewerDialog", CModelViewerDialog::IDD, "IDD_MODEL_VIEWER", [] { return RegMake<CModelViewerDialog>(std::string("submodel.mod"), nullptr); }},
         // Symbol libraries
         {"CLibraryPropertiesDlg", CLibraryPropertiesDlg::IDD, "IDD_LIBRARY_PROPERTIES", [] { return RegMake<CLibraryPropertiesDlg>(); }},
         {"CLibraryTextProperties", CLibraryTextProperties::IDD, "IDD_LIBRARY_TEXT_PROPERTIES", [] { return RegMake<CLibraryTextProperties>(); }},

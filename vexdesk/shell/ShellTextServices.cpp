@@ -24,12 +24,16 @@
 #include "vexdesk/analysis/SemisymbSheet.h"
 #include "vexdesk/statements/StatementCommands.h"
 #include "vexdesk/statements/StatementDialogs.h"
+#include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/SynchronizeDlg.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/StatementText.h"
 #include "vexdesk/ui/OwnerDrawnMenu.h"
 
 #include "platform/Application.h"
+#include "platform/ChildFrame.h"
 #include "platform/CommandManager.h"
+#include "platform/View.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,6 +110,56 @@ void CShellTextServices::RunSolver(const std::string& problem, unsigned flags)
 }
 
 bool CShellTextServices::IsSolverRunning() { return m_frame.SolverRuns().IsRunning(); }
+
+bool CShellTextServices::GetOpenDiagramTime(const std::string& diagramPath, std::int64_t& time)
+{
+    auto* diagram = dynamic_cast<CDiagramDoc*>(
+        FindOpenDocument(GetDocTemplate(m_documents, doctemplate::Diagram), diagramPath));
+    if (!diagram)
+        return false;
+    time = diagram->GetChangeTime();
+    return true;
+}
+
+bool CShellTextServices::UpdateTextFromDiagram(CInputDoc& text, bool closeOpened)
+{
+    platform::CDocTemplate* diagrams = GetDocTemplate(m_documents, doctemplate::Diagram);
+    const std::string path = text.GetDiagramPath();
+    if (auto* open = dynamic_cast<CDiagramDoc*>(FindOpenDocument(diagrams, path)))
+        return open->UpdateTextFromDiagram(&text, true);
+    if (!closeOpened) {
+        auto* diagram = dynamic_cast<CDiagramDoc*>(FindOrOpenDocument(diagrams, path, true));
+        return diagram && diagram->UpdateTextFromDiagram(&text, true);
+    }
+    // Opened only to regenerate the text, and closed again.
+    auto* view = dynamic_cast<platform::CView*>(ShowDocumentView(diagrams, path, true, 0));
+    auto* diagram = view ? dynamic_cast<CDiagramDoc*>(view->GetDocument()) : nullptr;
+    if (!diagram)
+        return false;
+    const bool agreed = diagram->UpdateTextFromDiagram(&text, true);
+    if (platform::CMDIChildFrame* frame = view->GetParentFrame())
+        frame->CloseWithoutAsking();
+    return agreed;
+}
+
+void CShellTextServices::UpdateDiagramFromText(CInputDoc& text)
+{
+    platform::CDocTemplate* diagrams = GetDocTemplate(m_documents, doctemplate::Diagram);
+    if (auto* diagram = dynamic_cast<CDiagramDoc*>(FindOrOpenDocument(diagrams, text.GetDiagramPath(), true)))
+        diagram->UpdateFromText(text);
+}
+
+int CShellTextServices::AskSynchronizeDirection(int preset)
+{
+    CSynchronizeDlg dialog(QApplication::activeWindow());
+    dialog.m_choice = preset;
+    return dialog.DoModal() == platform::IDOK ? dialog.m_choice : -1;
+}
+
+CInputDoc* CShellTextServices::FindOpenTextDocument(int templateIndex, const std::string& path)
+{
+    return dynamic_cast<CInputDoc*>(FindOpenDocument(GetDocTemplate(m_documents, templateIndex), path));
+}
 
 platform::CViewBase* CShellTextServices::ShowDocument(int templateIndex, const std::string& path)
 {

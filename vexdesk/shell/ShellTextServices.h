@@ -45,6 +45,12 @@ public:
     bool CanImportOrcad() override;
     bool HasModelDocumentation(const std::string& path) override;
     void ShowModelDocumentation(const std::string& path) override;
+    bool HasDiagramEditor() override { return true; }
+    bool GetOpenDiagramTime(const std::string& diagramPath, std::int64_t& time) override;
+    bool UpdateTextFromDiagram(CInputDoc& text, bool closeOpened) override;
+    void UpdateDiagramFromText(CInputDoc& text) override;
+    int AskSynchronizeDirection(int preset) override;
+    CInputDoc* FindOpenTextDocument(int templateIndex, const std::string& path) override;
 
 private:
     CMainFrame& m_frame;

@@ -7,6 +7,7 @@
 #include "platform/View.h"
 #include "utils/FileUtils.h"
 #include "utils/HandOver.h"
+#include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramSources.h"
 #include "vexdesk/library/LibraryFrame.h"
 #include "vexdesk/diagram/DiagramTestVerbs.h"
@@ -148,7 +149,10 @@ int main(int argc, char** argv)
         return folders;
     });
     // Diagrams take their symbols and submodels from the same caches.
-    vexdesk::CDiagramSources diagramSources(text.Caches(), text.Environment());
+    vexdesk::CDiagramSources diagramSources(text.Caches(), text.Environment(), [&application](const std::string& path) {
+        return dynamic_cast<vexdesk::CDiagramDoc*>(vexdesk::FindOpenDocument(
+            vexdesk::GetDocTemplate(application.DocManager(), vexdesk::doctemplate::Diagram), path));
+    });
 
     auto frame = std::make_unique<vexdesk::CMainFrame>();
     vexdesk::CShellTextServices textServices(*frame, application.DocManager(), &text.Caches());

@@ -11,6 +11,7 @@
 #include "language/ParseResults.h"
 #include "utils/DirManager.h"
 #include "platform/editkit/TextFileIO.h"
+#include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/text/ChangedSpan.h"
 #include "vexdesk/text/InfoCaches.h"
@@ -164,7 +165,9 @@ std::string CInputDoc::GetDiagramPath() const { return WithExtension(GetPathName
 
 std::int64_t CInputDoc::GetDiagramTime() const
 {
-    // An open diagram document's own change time is the diagram editor's to give.
+    std::int64_t time = -1;
+    if (GetTextServices().GetOpenDiagramTime(GetDiagramPath(), time))
+        return time;
     return editkit::GetFileStamp(GetDiagramPath());
 }
 
@@ -176,19 +179,25 @@ bool CInputDoc::IsDiagramNewer() const
     return time != -1 && time > m_changeTime;
 }
 
-void CInputDoc::CreateDiagramFile() const
+bool CInputDoc::CreateDiagramFile() const
 {
     const std::string path = GetDiagramPath();
     std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
+    if (std::ifstream in{path, std::ios::binary}) {
         std::ostringstream out;
         out << in.rdbuf();
         bytes = out.str();
     }
     if (IsSubmodel())
         bytes += "model\r\n";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    // A half-written diagram would be worse than none: the file is replaced whole.
+    try {
+        editkit::SaveFileSafely(path, bytes);
+    } catch (const std::exception& error) {
+        utils::ShowMessage(path + ": cannot be written: " + error.what(), utils::MessageStyle::IconError);
+        return false;
+    }
+    return true;
 }
 
 CSystemInfo* CModelDoc::GetInfo(bool)

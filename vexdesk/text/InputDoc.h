@@ -40,10 +40,13 @@ public:
     // with no change since; it spares reading the text again.
     void ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current = nullptr);
     void UpdateContextDisplay(CInputView* view);
-    // The diagram's time in nanoseconds since 1970, -1 when it has none.
+    // The diagram's time in nanoseconds since 1970: the open diagram
+    // document's change time, else the file's; -1 when it has none.
     std::int64_t GetDiagramTime() const;
     bool IsDiagramNewer() const;
-    void CreateDiagramFile() const;
+    // Appends "model" to a submodel's diagram file (made when missing) by
+    // an atomic replace; a failure is shown and answers false.
+    bool CreateDiagramFile() const;
     std::string GetDiagramPath() const;
     // The backup copy beside the file: base name, ".backup.", extension.
     std::string GetBackupPath() const;

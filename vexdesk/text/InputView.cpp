@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QWidget>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -19,6 +21,7 @@
 #include "platform/MDIFrame.h"
 #include "platform/Seams.h"
 #include "platform/StandardCommands.h"
+#include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/ui/OwnerDrawnMenu.h"
 #include "utils/FileUtils.h"
@@ -155,8 +158,61 @@ void CInputView::OnCaretMoved()
 
 void CInputView::OnSetFocus()
 {
-    // Regeneration from a newer diagram belongs to the diagram editor.
+    CInputDoc* document = GetInputDoc();
+    if (document && GetTextServices().HasDiagramEditor() && document->IsDiagramNewer()) {
+        // Taking the diagram's time first keeps a second focus change from
+        // asking again while the regeneration is pending.
+        document->SetChangeTime(document->GetDiagramTime());
+        QMetaObject::invokeMethod(
+            this,
+            [view = QPointer<CInputView>(this)] {
+                if (view)
+                    view->OnUpdateFromDiagram();
+            },
+            Qt::QueuedConnection);
+    }
     GetTextServices().ResetStatusText();
+}
+
+void CInputView::OnUpdateFromDiagram()
+{
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    if (CInputDoc* document = GetInputDoc())
+        GetTextServices().UpdateTextFromDiagram(*document, true);
+}
+
+void CInputView::OnSynchronize()
+{
+    CInputDoc* document = GetInputDoc();
+    if (!document)
+        return;
+    const std::int64_t diagramTime = document->GetDiagramTime();
+    const int preset = diagramTime != -1 && diagramTime > document->GetChangeTime() ? 1 : 0;
+    const int choice = GetTextServices().AskSynchronizeDirection(preset);
+    if (choice == 1) {
+        GetTextServices().UpdateTextFromDiagram(*document, false);
+    } else if (choice == 0) {
+        if (!utils::FileExists(document->GetDiagramPath()) && !document->CreateDiagramFile())
+            return;
+        GetTextServices().UpdateDiagramFromText(*document);
+    }
+}
+
+void CInputView::OnDiagram()
+{
+    CInputDoc* document = GetInputDoc();
+    if (!document)
+        return;
+    const std::string path = document->GetDiagramPath();
+    if (!utils::FileExists(path)) {
+        const std::string question = path + "\nThis file does not exist.\n\nDo you want to create it?";
+        if (utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion) !=
+                utils::MessageResult::Yes ||
+            !document->CreateDiagramFile())
+            return;
+    }
+    GetTextServices().ShowDocument(doctemplate::Diagram, path);
 }
 
 void CInputView::OnKillFocus()
@@ -395,6 +451,13 @@ void CInputView::InstallCommands()
     OnCommand(textcmd::ConvertToStatements, [this] { ConvertToStatements(); });
     for (const int id : {textcmd::ConvertToComments, textcmd::ConvertToComments3, textcmd::ConvertToStatements})
         CCommandTarget::OnUpdate(id, whileSelection);
+
+    OnCommand(textcmd::Synchronize, [this] { OnSynchronize(); });
+    OnCommand(textcmd::Diagram, [this] { OnDiagram(); });
+    for (const int id : {textcmd::Synchronize, textcmd::Diagram})
+        CCommandTarget::OnUpdate(id, [this](platform::CmdUI& ui) {
+            ui.Enable(GetTextServices().HasDiagramEditor() && GetInputDoc() && !GetInputDoc()->GetPathName().empty());
+        });
 
     OnCommand(textcmd::NextError, [this] { GoToError(+1); });
     OnCommand(textcmd::PreviousError, [this] { GoToError(-1); });

@@ -94,6 +94,10 @@ public:
     void OnContextMenu(const QPoint& point);
     const SubmodelTarget& GetSubmodelTarget() const { return m_submodel; }
     void OnEditSubmodelText();
+    void OnSynchronize();
+    void OnDiagram();
+    // The text regenerated from its newer diagram, after the focus change.
+    void OnUpdateFromDiagram();
     // Saves the modified documents, marks the document busy, brings its
     // parse up to date and starts its conversion; nothing while it is busy.
     void ConvertDocument(int mode);

@@ -36,6 +36,7 @@ inline constexpr unsigned Hidden = 8;
 }  // namespace textrun
 
 class CInfoCaches;
+class CInputDoc;
 class CInputView;
 class CProblemView;
 
@@ -102,6 +103,24 @@ public:
     virtual bool CanImportOrcad() { return false; }
     // Starts a tool of the Java client; failures are shown.
     virtual void RunJavaTool(const std::string& /*archive*/, const std::vector<std::string>& /*arguments*/) {}
+
+    // Diagrams, reached here so that the text documents know no diagram
+    // editor; without one, Synchronize and Diagram stay disabled.
+    virtual bool HasDiagramEditor() { return false; }
+    // The change time of the diagram document open at the path; false when
+    // none is open.
+    virtual bool GetOpenDiagramTime(const std::string& /*diagramPath*/, std::int64_t& /*time*/) { return false; }
+    // The text regenerated from its diagram (opened visibly when needed),
+    // asking before it is replaced; closeOpened closes a diagram window
+    // opened only for this. True when the text agrees with the diagram.
+    virtual bool UpdateTextFromDiagram(CInputDoc& /*text*/, bool /*closeOpened*/) { return false; }
+    // The text's diagram (opened visibly) brought in line with the text.
+    virtual void UpdateDiagramFromText(CInputDoc& /*text*/) {}
+    // The synchronisation dialog preset to a direction (0 diagram from text,
+    // 1 text from diagram); the chosen one, -1 when cancelled.
+    virtual int AskSynchronizeDirection(int /*preset*/) { return -1; }
+    // The open text document of the path in the template; null when none.
+    virtual CInputDoc* FindOpenTextDocument(int /*templateIndex*/, const std::string& /*path*/) { return nullptr; }
 };
 
 // The default services: the status text is kept, nothing else happens.

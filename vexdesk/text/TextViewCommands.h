@@ -18,6 +18,8 @@ class CSystemInfo;
 namespace vexdesk {
 
 namespace textcmd {
+inline constexpr int Synchronize = 6042;
+inline constexpr int Diagram = 6206;
 inline constexpr int ConvertToComments = 6030;
 inline constexpr int ConvertToComments3 = 6031;
 inline constexpr int ConvertToStatements = 6043;

@@ -23,6 +23,9 @@
 #include "language/ParseResults.h"
 #include "platform/CommandTarget.h"
 #include "platform/Seams.h"
+#include "platform/editkit/TextFileIO.h"
+#include "platform/tests/TestSupport.h"
+#include "utils/MessageSink.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/ProblemView.h"
@@ -160,6 +163,23 @@ public:
         tools.push_back(archive + " " + arguments.at(0) + (runs.empty() ? "" : " after a run"));
     }
 
+    bool HasDiagramEditor() override { return diagrams; }
+    int AskSynchronizeDirection(int preset) override
+    {
+        presets.push_back(preset);
+        return direction;
+    }
+    bool UpdateTextFromDiagram(vexdesk::CInputDoc&, bool closeOpened) override
+    {
+        syncs.push_back(closeOpened ? "text on focus" : "text");
+        return true;
+    }
+    void UpdateDiagramFromText(vexdesk::CInputDoc&) override { syncs.push_back("diagram"); }
+
+    bool diagrams = false;
+    int direction = -1;
+    std::vector<int> presets;
+    std::vector<std::string> syncs;
     std::vector<std::string> notified;
     std::vector<int> statementCommands;
     std::vector<int> analysisCommands;
@@ -633,3 +653,69 @@ TEST_F(ProblemText, PrintingGivesEveryLineAPage)
             ++pages;
     EXPECT_EQ(pages, expected);
 }
+
+namespace {
+
+std::string ViewTestBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ProblemText, SynchronizeProposesTheNewerSideAndCreatesAMissingDiagram)
+{
+    services.diagrams = true;
+    auto* view = Open<vexdesk::CProblemView>("s.prb", "R1 a = 1;\r\n");
+    EXPECT_TRUE(Enabled(textcmd::Synchronize));
+    EXPECT_TRUE(Enabled(textcmd::Diagram));
+    // Cancelled: nothing happens, not even the diagram file.
+    view->ExecuteCommand(textcmd::Synchronize);
+    EXPECT_EQ(services.presets, std::vector<int>{0});
+    EXPECT_TRUE(services.syncs.empty());
+    EXPECT_FALSE(std::ifstream(Path("s.dia")).good());
+    // Never saved: towards the diagram, which is created empty.
+    services.direction = 0;
+    view->ExecuteCommand(textcmd::Synchronize);
+    EXPECT_EQ(services.syncs, std::vector<std::string>{"diagram"});
+    EXPECT_TRUE(std::ifstream(Path("s.dia")).good());
+    EXPECT_EQ(ViewTestBytes(Path("s.dia")), "");
+    // A diagram changed later is proposed as the source.
+    document.SetChangeTime(editkit::GetFileStamp(Path("s.dia")) - 1);
+    services.direction = 1;
+    view->ExecuteCommand(textcmd::Synchronize);
+    EXPECT_EQ(services.presets, (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(services.syncs, (std::vector<std::string>{"diagram", "text"}));
+}
+
+TEST_F(ProblemText, DiagramAsksBeforeCreatingAMissingFile)
+{
+    services.diagrams = true;
+    auto* view = Open<vexdesk::CProblemView>("d.prb", "R1 a = 1;\r\n");
+    for (const int answer : {utils::MessageResult::No, utils::MessageResult::Yes}) {
+        platform::test::ScriptedBoxes boxes({answer});
+        view->ExecuteCommand(textcmd::Diagram);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], Path("d.dia") + "\nThis file does not exist.\n\nDo you want to create it?");
+    }
+    EXPECT_EQ(services.shown, (std::vector<std::pair<int, std::string>>{{vexdesk::doctemplate::Diagram, Path("d.dia")}}));
+    platform::test::ScriptedBoxes none;
+    view->ExecuteCommand(textcmd::Diagram);
+    EXPECT_TRUE(none.texts.empty());
+    EXPECT_EQ(services.shown.size(), 2u);
+}
+
+TEST_F(ProblemText, FocusRegeneratesFromANewerDiagramOnce)
+{
+    services.diagrams = true;
+    auto* view = Open<vexdesk::CProblemView>("f.prb", "R1 a = 1;\r\n");
+    std::ofstream(Path("f.dia"), std::ios::binary) << "";
+    document.SetChangeTime(editkit::GetFileStamp(Path("f.dia")) - 1);
+    view->OnSetFocus();
+    view->OnSetFocus();
+    EXPECT_EQ(document.GetChangeTime(), editkit::GetFileStamp(Path("f.dia")));
+    ASSERT_TRUE(platform::test::ProcessUntil([this] { return !services.syncs.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(services.syncs, std::vector<std::string>{"text on focus"});
+}
+
+}  // namespace

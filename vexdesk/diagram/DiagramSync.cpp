@@ -1,0 +1,215 @@
+// The diagram and its related text kept in step: which text, how new it
+// is, the text regenerated from the diagram and the diagram updated from
+// the text.
+
+#include "vexdesk/diagram/DiagramDoc.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "language/ParseResults.h"
+#include "language/Parser.h"
+#include "platform/Seams.h"
+#include "platform/editkit/TextFileIO.h"
+#include "utils/FileUtils.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
+#include "utils/TextFile.h"
+#include "vexdesk/diagram/core/DiagramTextUpdate.h"
+#include "vexdesk/diagram/core/DiffReport.h"
+#include "vexdesk/diagram/core/ModelTextGenerator.h"
+#include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/TextServices.h"
+
+namespace vexdesk {
+
+namespace {
+
+std::string SyncFormat(std::string text, const std::string& value)
+{
+    const std::size_t mark = text.find("{}");
+    if (mark != std::string::npos)
+        text.replace(mark, 2, value);
+    return text;
+}
+
+std::string SyncCrlf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Answers of the boxes and of the dialog with details alike.
+bool SyncIsYes(int answer) { return answer == utils::MessageResult::Yes; }
+
+}  // namespace
+
+int CDiagramDoc::GetTextTemplate()
+{
+    const diagram::CDDiagram* drawing = GetDiagram();
+    return drawing && drawing->IsSubmodel() ? doctemplate::Submodel : doctemplate::Problem;
+}
+
+CInputDoc* CDiagramDoc::FindTextDocument()
+{
+    return GetTextServices().FindOpenTextDocument(GetTextTemplate(), GetTextPath());
+}
+
+std::int64_t CDiagramDoc::GetTextTime()
+{
+    if (const CInputDoc* text = FindTextDocument())
+        return text->GetChangeTime();
+    return editkit::GetFileStamp(GetTextPath());
+}
+
+bool CDiagramDoc::IsTextNewer()
+{
+    if (IsReadOnly())
+        return false;
+    const std::int64_t time = GetTextTime();
+    return time != -1 && time > GetChangeTime();
+}
+
+bool CDiagramDoc::UpdateTextFromDiagram(CInputDoc* text, bool ask)
+{
+    if (!text)
+        return false;
+    CSystemInfo* info = text->GetInfo(true);
+    if (!info)
+        return false;
+    const std::string current = text->GetText();
+    utils::CTextFile buffer{std::string_view(current)};
+    // Numbers placeholder names and rebuilds the connectivity of the diagram
+    // shown, as the views then draw it.
+    modeltext::GenerateModelText(*GetDiagram(), &GetSelection(), GetPathName(), buffer, info);
+    const bool fatal = info->HasFatalErrors();
+    info->Release();
+    InvalidateViews();
+    const std::string generated(buffer.GetData(), static_cast<std::size_t>(buffer.GetLength()));
+    if (fatal || generated != current) {
+        const std::string name = utils::GetBaseName(text->GetPathName());
+        if (fatal) {
+            const std::string question = SyncFormat(
+                "Problem file '{}' differs from the related diagram file. However, the file contains syntax errors, "
+                "so the update will destroy original contents. Do you want to update it anyway?\n\nNote that you "
+                "can undo the update using the Edit-Undo command.",
+                name);
+            if (!SyncIsYes(utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion,
+                                              50)))
+                return false;
+        } else if (ask) {
+            platform::MessageDetailsRequest request;
+            request.caption = "Warning";
+            request.message = SyncFormat("Problem file '{}' differs from the related diagram file. Do you want to "
+                                         "update it now?\n\nNote that you can undo the update using the Edit-Undo "
+                                         "command.",
+                                         name);
+            request.details = modeltext::DiffReport(current, generated, kDiffReportHeading);
+            request.buttonMode = 1;
+            if (!SyncIsYes(platform::AskMessageDetails(request)))
+                return false;
+        }
+        text->ReplaceText(generated, nullptr, 0, &current);
+    }
+    // Set after the replacement, whose edit stamps the text with the clock.
+    text->SetChangeTime(GetChangeTime());
+    return true;
+}
+
+void CDiagramDoc::UpdateFromText(CInputDoc& text)
+{
+    CSystemInfo* info = text.GetInfo(true);
+    if (!info || info->HasFatalErrors()) {
+        if (info)
+            info->Release();
+        utils::ShowMessage("Problem Text file contains errors; it cannot be updated from the diagram",
+                           utils::MessageStyle::IconWarning);
+        return;
+    }
+    // Changed on a copy: a refused or empty update leaves the history,
+    // redo steps included, as it was.
+    Current();
+    auto state = std::make_unique<CDiagramState>(Current(), GetPathName());
+    diagram::CDDiagram& copy = state->Diagram(GetPathName());
+    modeltext::DiagramUpdateReport report = modeltext::UpdateDiagramFromInfo(copy, &state->selection, *info);
+    info->Release();
+    // Tags and nodes may have gone with their objects.
+    state->tags.clear();
+    state->currentNode = nullptr;
+    const std::string changes = SyncCrlf(report.changes);
+    const std::string missing = SyncCrlf(report.missing);
+    const std::string name = utils::GetBaseName(GetPathName());
+    platform::MessageDetailsRequest request;
+    request.caption = "Warning";
+    if (!changes.empty()) {
+        request.message = SyncFormat("diagram file '{}' differs from the related problem file. Do you want to update "
+                                     "it now?\n\nNote that you can undo the update using the Edit-Undo command.",
+                                     name);
+        request.details = changes + missing;
+        request.buttonMode = 1;
+        if (SyncIsYes(platform::AskMessageDetails(request)))
+            PushState(std::move(state));
+    } else if (!missing.empty()) {
+        request.message =
+            SyncFormat("The diagram file '{}' does not contain some parts defined in the problem text file.", name);
+        request.details = missing;
+        request.buttonMode = 0;
+        platform::AskMessageDetails(request);
+    }
+    SetChangeTime(text.GetChangeTime());
+    InvalidateViews();
+    UpdateTitle();
+}
+
+CSystemInfo* CDiagramDoc::ParseRelatedText()
+{
+    if (CInputDoc* text = FindTextDocument())
+        return text->GetInfo(true);
+    const std::string path = GetTextPath();
+    std::string bytes = utils::ReadWholeFile(path);
+    if (bytes.empty())
+        return nullptr;
+    CSystemInfo* system = nullptr;
+    if (GetTextTemplate() == doctemplate::Submodel) {
+        const std::string name = utils::GetBaseName(GetPathName());
+        system = ParseSystemText(std::move(bytes), path.c_str(), name.c_str());
+        if (!system)
+            return nullptr;
+        system->AddRef();
+        system->SafeDelete();
+        return system;
+    }
+    CProblemInfo* problem = ParseProblemText(std::move(bytes), path.c_str());
+    if (!problem)
+        return nullptr;
+    system = problem->system;
+    if (system)
+        system->AddRef();
+    // The problem goes; the system stays for the caller's one reference.
+    problem->SafeDelete();
+    return system;
+}
+
+CSystemInfo* CDiagramDoc::ResolveSubmodelInfo(const std::string& name)
+{
+    if (CSystemInfo* related = ParseRelatedText()) {
+        CSystemInfo* found = related->ResolveSubmodel(name);
+        if (found)
+            found->AddRef();
+        related->Release();
+        return found;
+    }
+    const std::string folder = utils::GetFolder(GetPathName());
+    if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
+        return caches->FindSubmodelInfo(name, folder, 1);
+    return FindSubmodelInfo(name, folder, 1);
+}
+
+}  // namespace vexdesk

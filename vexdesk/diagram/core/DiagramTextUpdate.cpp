@@ -1,0 +1,300 @@
+#include "vexdesk/diagram/core/DiagramTextUpdate.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+#include "diagram/Diagram.h"
+#include "diagram/Part.h"
+#include "diagram/SimpleObjects.h"
+#include "language/ParserNames.h"
+#include "utils/StringUtils.h"
+
+namespace vexdesk::modeltext {
+
+namespace {
+
+constexpr std::array<const char*, 10> kUpdateElementNames = {"R", "L", "E", "OA", "S", "C", "G", "J", "FE", "FJ"};
+constexpr std::array<const char*, 15> kUpdateBlockNames = {"BS", "BI", "BD", "BO", "BT", "BX", "BH", "",
+                                                           "SU", "DF", "MU", "DV", "SC", "I",  "D"};
+
+const char* UpdateBlockName(int type)
+{
+    return type >= 0 && type < static_cast<int>(kUpdateBlockNames.size()) ? kUpdateBlockNames[static_cast<std::size_t>(type)]
+                                                                           : "";
+}
+
+bool UpdateIsBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
+
+std::string UpdateTrim(const std::string& text)
+{
+    std::size_t from = 0;
+    std::size_t to = text.size();
+    while (from < to && UpdateIsBlank(text[from]))
+        ++from;
+    while (to > from && UpdateIsBlank(text[to - 1]))
+        --to;
+    return text.substr(from, to - from);
+}
+
+bool UpdateIsIdentifierChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool UpdateIsOneOf(const std::string& type, std::initializer_list<const char*> names)
+{
+    return std::any_of(names.begin(), names.end(), [&type](const char* name) { return type == name; });
+}
+
+bool UpdateHasType(const std::string& type) { return !type.empty() && type != "0"; }
+
+bool UpdateShowsValue(const std::string& type)
+{
+    return UpdateHasType(type) && !UpdateIsOneOf(type, {"ACR_MET", "THR_MET", "SU", "DF", "MU", "DV"});
+}
+
+std::string UpdateFormat(std::string text, std::initializer_list<std::string> values)
+{
+    for (const std::string& value : values) {
+        const std::size_t mark = text.find("{}");
+        if (mark == std::string::npos)
+            break;
+        text.replace(mark, 2, value);
+    }
+    return text;
+}
+
+std::string InstanceValue(CSystemInfo& info, const InstanceRecord& instance)
+{
+    const CSystemInfo* submodel = info.ResolveSubmodel(instance.submodelName);
+    const std::size_t parameters = submodel ? submodel->formalParameters.size() : 0;
+    if (parameters == 1 && instance.component.empty())
+        return instance.parameterValues.empty() ? std::string() : instance.parameterValues[0]->value.text;
+    std::string value;
+    if (!instance.component.empty())
+        value += "&" + instance.component + ",";
+    for (const IndexedValue* actual : instance.parameterValues) {
+        std::string name;
+        if (submodel && actual->index >= 0 && static_cast<std::size_t>(actual->index) < parameters)
+            name = submodel->formalParameters[static_cast<std::size_t>(actual->index)]->name;
+        value += name + "=" + actual->value.text + ",";
+    }
+    if (!value.empty() && value.back() == ',')
+        value.pop_back();
+    return value;
+}
+
+std::string TransferBlockValue(const CSystemInfo& info, const BlockRecord& block)
+{
+    std::string value;
+    if (!block.gain.text.empty())
+        value = block.gain.isNumeric && block.gain.isSimple ? block.gain.text : "(" + block.gain.text + ")";
+    else if (!block.numerator.ref.HasKind())
+        value = "1";
+    if (block.numerator.ref.HasKind()) {
+        if (!value.empty())
+            value += "*";
+        value += info.GetLocalItemName(block.numerator.ref);
+    }
+    if (block.denominator.ref.HasKind())
+        value += "/" + info.GetLocalItemName(block.denominator.ref);
+    return value;
+}
+
+// The coefficient of an operator block: its value up to the last '*'.
+std::string OperatorCoefficient(const std::string& text)
+{
+    const std::size_t star = text.rfind('*');
+    if (star == std::string::npos)
+        return {};
+    std::string coefficient = UpdateTrim(text.substr(0, star));
+    if (coefficient.size() >= 2 && coefficient.front() == '(' && coefficient.back() == ')')
+        coefficient = coefficient.substr(1, coefficient.size() - 2);
+    return coefficient;
+}
+
+}  // namespace
+
+std::string OneLineValue(const std::string& text)
+{
+    std::string joined;
+    std::size_t start = 0;
+    bool first = true;
+    while (true) {
+        const std::size_t end = text.find("\r\n", start);
+        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!first)
+            piece = UpdateTrim(piece);
+        if (!first && !joined.empty() && !piece.empty() && UpdateIsIdentifierChar(joined.back()) &&
+            UpdateIsIdentifierChar(piece.front()))
+            joined += ' ';
+        joined += piece;
+        first = false;
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+    return joined;
+}
+
+bool ComputePartValue(CSystemInfo& info, const SymbolRef& ref, const std::string& symbolType, std::string& value,
+                      std::string& textType)
+{
+    value.clear();
+    textType.clear();
+    if (ref.kind == skInstance) {
+        const InstanceRecord* instance = info.GetSubmodelInstance(ref);
+        if (!instance)
+            return false;
+        textType = instance->submodelName;
+        const std::string type = !symbolType.empty() && symbolType.front() == '@' ? symbolType.substr(1) : symbolType;
+        if (!utils::EqualsNoCase(type, instance->submodelName))
+            return false;
+        value = InstanceValue(info, *instance);
+        return true;
+    }
+    if (ref.kind == skElement) {
+        const ElementRecord* element = info.GetElement(ref);
+        if (!element)
+            return false;
+        const bool known = element->type >= 0 && element->type < static_cast<int>(kUpdateElementNames.size());
+        textType = known ? kUpdateElementNames[static_cast<std::size_t>(element->type)] : "";
+        const bool fits = utils::EqualsNoCase(symbolType, textType) ||
+                          (symbolType == "THR_MET" && element->type == etE) ||
+                          (symbolType == "ACR_MET" && element->type == etJ);
+        if (!fits)
+            return false;
+        value = element->value.text;
+        if ((element->type == etFE || element->type == etFJ) && !element->SecondValue().text.empty())
+            value += " @ " + element->SecondValue().text;
+        return true;
+    }
+    if (ref.kind == skBlock) {
+        const BlockRecord* block = info.GetBlock(ref);
+        if (!block)
+            return false;
+        textType = UpdateBlockName(block->type);
+        const bool basic = UpdateIsOneOf(symbolType, {"BS", "BI", "BD", "BO", "BT", "BX", "BH"});
+        if (!basic && !UpdateIsOneOf(symbolType, {"SU", "DF", "MU", "DV", "SC", "I", "D"}))
+            return false;
+        if (block->type == btBT)
+            value = TransferBlockValue(info, *block);
+        else if (basic)
+            value = block->expression.text;
+        else if (UpdateShowsValue(symbolType))
+            value = OperatorCoefficient(block->expression.text);
+        return true;
+    }
+    return false;
+}
+
+DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::Selection* selection,
+                                          CSystemInfo& info)
+{
+    DiagramUpdateReport report;
+    // Names ignoring case, the first declaration of a name winning.
+    std::unordered_map<std::string, std::size_t> declared;
+    declared.reserve(info.declarationOrder.size());
+    for (std::size_t i = 0; i < info.declarationOrder.size(); ++i)
+        declared.emplace(utils::ToUpper(info.GetLocalItemName(info.declarationOrder[i])), i);
+    std::vector<char> represented(info.declarationOrder.size(), 0);
+
+    std::vector<diagram::CDPart*> removed;
+    std::string value;
+    std::string textType;
+    for (diagram::CDPart& part : diagram.GetParts()) {
+        const std::string& type = part.GetSymbol().GetType();
+        if (!UpdateHasType(type))
+            continue;
+        const std::string name = part.GetName();
+        const auto found = declared.find(utils::ToUpper(name));
+        SymbolRef ref;
+        if (found != declared.end()) {
+            ref = info.declarationOrder[found->second];
+            represented[found->second] = 1;
+        }
+        if (!ref.HasKind() || !CheckSymbolReferenceKind(info, ref)) {
+            report.changes += UpdateFormat("Part '{}' not found in text file\n", {name});
+            removed.push_back(&part);
+            continue;
+        }
+        if (!ComputePartValue(info, ref, type, value, textType)) {
+            report.changes += UpdateFormat(
+                "The type of part '{}' does not correspond to the statement type in the text file - '{}' in "
+                "text vs. '{}' in diagram\n",
+                {name, textType, type});
+            removed.push_back(&part);
+            continue;
+        }
+        value = OneLineValue(value);
+        if (UpdateShowsValue(type) && value != part.GetValueTag().GetText()) {
+            report.changes +=
+                UpdateFormat("Value of '{}' has changed: '{}' --> '{}'\n", {name, part.GetValueTag().GetText(), value});
+            part.GetValueTag().SetText(value);
+        }
+    }
+    for (diagram::CDPart* part : removed) {
+        if (selection) {
+            selection->erase(part);
+        }
+        part->Detach(diagram, true);
+    }
+
+    for (std::size_t i = 0; i < info.declarationOrder.size(); ++i) {
+        const SymbolRef& ref = info.declarationOrder[i];
+        if (represented[i] || !CheckSymbolReferenceKind(info, ref))
+            continue;
+        report.missing +=
+            UpdateFormat("{} '{}' not found in the diagram\n", {ref.GetKindDescription(), info.GetSymbolName(ref, true, "?")});
+    }
+
+    const std::string title = UpdateTrim(info.name);
+    if (title != diagram.GetTitle()) {
+        diagram.SetTitle(title);
+        report.changes += "The title has changed\n";
+    }
+
+    if (diagram.IsSubmodel()) {
+        std::unordered_map<diagram::CDNodeLabel*, int> order;
+        int next = 0;
+        std::unordered_map<std::string, std::vector<diagram::CDNodeLabel*>> ports;
+        for (diagram::CDNodeLabel& label : diagram.GetLabels()) {
+            if (!label.IsPort())
+                order[&label] = next++;
+            else
+                ports[utils::ToUpper(label.GetName())].push_back(&label);
+        }
+        for (const CommentedNodeRecord* pin : info.pins) {
+            const auto it = ports.find(utils::ToUpper(pin->name));
+            if (it == ports.end())
+                continue;
+            for (diagram::CDNodeLabel* port : it->second)
+                order.emplace(port, next++);
+        }
+        std::vector<diagram::CDNodeLabel*> kept;
+        std::vector<diagram::CDNodeLabel*> dropped;
+        for (diagram::CDNodeLabel& label : diagram.GetLabels())
+            (order.count(&label) ? kept : dropped).push_back(&label);
+        const bool sorted = std::is_sorted(kept.begin(), kept.end(), [&order](auto* a, auto* b) {
+            return order.at(a) < order.at(b);
+        });
+        for (diagram::CDNodeLabel* label : dropped) {
+            if (selection)
+                selection->erase(label);
+            label->Detach(diagram, true);
+        }
+        if (!sorted) {
+            std::stable_sort(kept.begin(), kept.end(), [&order](auto* a, auto* b) { return order.at(a) < order.at(b); });
+            diagram.ReorderLabels(kept);
+        }
+        if (!dropped.empty() || !sorted)
+            report.changes += "The interface has changed\n";
+    }
+
+    diagram.BuildConnectivity(selection);
+    return report;
+}
+
+}  // namespace vexdesk::modeltext

@@ -1,0 +1,226 @@
+#include "vexdesk/diagram/core/DiffReport.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+namespace vexdesk::modeltext {
+
+namespace {
+
+bool DiffIsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The middle-snake search of the linear-space diff over line ids, marking
+// into the caller's flags.
+class CLineDiffer {
+public:
+    CLineDiffer(const std::vector<int>& a, const std::vector<int>& b, LineDiff& out) : m_a(a), m_b(b), m_out(out) {}
+
+    void Compare(int a0, int a1, int b0, int b1)
+    {
+        while (a0 < a1 && b0 < b1 && m_a[a0] == m_b[b0]) {
+            ++a0;
+            ++b0;
+        }
+        while (a0 < a1 && b0 < b1 && m_a[a1 - 1] == m_b[b1 - 1]) {
+            --a1;
+            --b1;
+        }
+        if (a0 == a1 || b0 == b1) {
+            std::fill(m_out.removed.begin() + a0, m_out.removed.begin() + a1, 1);
+            std::fill(m_out.added.begin() + b0, m_out.added.begin() + b1, 1);
+            return;
+        }
+        int x = 0;
+        int y = 0;
+        if (!Bisect(a0, a1, b0, b1, x, y)) {
+            std::fill(m_out.removed.begin() + a0, m_out.removed.begin() + a1, 1);
+            std::fill(m_out.added.begin() + b0, m_out.added.begin() + b1, 1);
+            return;
+        }
+        Compare(a0, a0 + x, b0, b0 + y);
+        Compare(a0 + x, a1, b0 + y, b1);
+    }
+
+private:
+    // Forward and reverse paths meet at (x, y), relative to (a0, b0). A
+    // move right (a line removed) is taken over a move down on a tie.
+    bool Bisect(int a0, int a1, int b0, int b1, int& splitX, int& splitY)
+    {
+        const int n = a1 - a0;
+        const int m = b1 - b0;
+        const int maxD = (n + m + 1) / 2;
+        const int offset = maxD;
+        const int length = 2 * maxD;
+        m_forward.assign(static_cast<std::size_t>(length), -1);
+        m_reverse.assign(static_cast<std::size_t>(length), -1);
+        std::vector<int>& v1 = m_forward;
+        std::vector<int>& v2 = m_reverse;
+        v1[static_cast<std::size_t>(offset + 1)] = 0;
+        v2[static_cast<std::size_t>(offset + 1)] = 0;
+        const int delta = n - m;
+        const bool front = (delta % 2) != 0;
+        int k1start = 0, k1end = 0, k2start = 0, k2end = 0;
+        for (int d = 0; d < maxD; ++d) {
+            for (int k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
+                const int k1o = offset + k1;
+                int x1 = (k1 == -d || (k1 != d && v1[k1o - 1] < v1[k1o + 1])) ? v1[k1o + 1] : v1[k1o - 1] + 1;
+                int y1 = x1 - k1;
+                while (x1 < n && y1 < m && m_a[a0 + x1] == m_b[b0 + y1]) {
+                    ++x1;
+                    ++y1;
+                }
+                v1[k1o] = x1;
+                if (x1 > n) {
+                    k1end += 2;
+                } else if (y1 > m) {
+                    k1start += 2;
+                } else if (front) {
+                    const int k2o = offset + delta - k1;
+                    if (k2o >= 0 && k2o < length && v2[k2o] != -1 && x1 >= n - v2[k2o]) {
+                        splitX = x1;
+                        splitY = y1;
+                        return true;
+                    }
+                }
+            }
+            for (int k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
+                const int k2o = offset + k2;
+                int x2 = (k2 == -d || (k2 != d && v2[k2o - 1] < v2[k2o + 1])) ? v2[k2o + 1] : v2[k2o - 1] + 1;
+                int y2 = x2 - k2;
+                while (x2 < n && y2 < m && m_a[a1 - x2 - 1] == m_b[b1 - y2 - 1]) {
+                    ++x2;
+                    ++y2;
+                }
+                v2[k2o] = x2;
+                if (x2 > n) {
+                    k2end += 2;
+                } else if (y2 > m) {
+                    k2start += 2;
+                } else if (!front) {
+                    const int k1o = offset + delta - k2;
+                    if (k1o >= 0 && k1o < length && v1[k1o] != -1) {
+                        const int x1 = v1[k1o];
+                        const int y1 = offset + x1 - k1o;
+                        if (x1 >= n - x2) {
+                            splitX = x1;
+                            splitY = y1;
+                            return true;
+                        }
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    const std::vector<int>& m_a;
+    const std::vector<int>& m_b;
+    LineDiff& m_out;
+    // Reused by every level, so memory stays linear.
+    std::vector<int> m_forward;
+    std::vector<int> m_reverse;
+};
+
+void AppendDiffLine(std::string& out, std::string_view prefix, std::string_view line)
+{
+    out.append(prefix);
+    out.append(line);
+    out.append("\r\n");
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitTrimmedLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::size_t from = start;
+        std::size_t to = end;
+        while (from < to && DiffIsBlank(text[from]))
+            ++from;
+        while (to > from && DiffIsBlank(text[to - 1]))
+            --to;
+        lines.push_back(text.substr(from, to - from));
+        start = next;
+    }
+    return lines;
+}
+
+LineDiff DiffLines(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b)
+{
+    // Lines become ids once, so the search compares integers.
+    std::unordered_map<std::string_view, int> ids;
+    ids.reserve(a.size() + b.size());
+    auto toIds = [&ids](const std::vector<std::string_view>& lines) {
+        std::vector<int> out;
+        out.reserve(lines.size());
+        for (const std::string_view line : lines)
+            out.push_back(ids.emplace(line, static_cast<int>(ids.size())).first->second);
+        return out;
+    };
+    const std::vector<int> aIds = toIds(a);
+    const std::vector<int> bIds = toIds(b);
+    LineDiff diff;
+    diff.removed.assign(a.size(), 0);
+    diff.added.assign(b.size(), 0);
+    CLineDiffer differ(aIds, bIds, diff);
+    differ.Compare(0, static_cast<int>(a.size()), 0, static_cast<int>(b.size()));
+    return diff;
+}
+
+std::string DiffReport(std::string_view oldText, std::string_view newText, const std::string& heading)
+{
+    const std::vector<std::string_view> a = SplitTrimmedLines(oldText);
+    const std::vector<std::string_view> b = SplitTrimmedLines(newText);
+    const LineDiff diff = DiffLines(a, b);
+    std::string report;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    std::vector<std::string_view> removed;
+    std::vector<std::string_view> added;
+    while (i < a.size() || j < b.size()) {
+        const bool oldChanged = i < a.size() && diff.removed[i];
+        const bool newChanged = j < b.size() && diff.added[j];
+        if (!oldChanged && !newChanged) {
+            ++i;
+            ++j;
+            continue;
+        }
+        const std::size_t first = i;
+        removed.clear();
+        added.clear();
+        // Changes that touch form one block, whatever order they came in.
+        for (bool more = true; more;) {
+            more = false;
+            for (; i < a.size() && diff.removed[i]; ++i, more = true)
+                removed.push_back(a[i]);
+            for (; j < b.size() && diff.added[j]; ++j, more = true)
+                added.push_back(b[j]);
+        }
+        report.append(40, '-');
+        report.append("\r\n");
+        std::string title = heading;
+        const std::size_t mark = title.find("{}");
+        if (mark != std::string::npos)
+            title.replace(mark, 2, std::to_string(first + 1));
+        AppendDiffLine(report, "  ", title);
+        for (std::size_t k = 0; k < std::max(removed.size(), added.size()); ++k) {
+            if (k < removed.size())
+                AppendDiffLine(report, "    -- ", removed[k]);
+            if (k < added.size())
+                AppendDiffLine(report, "    + ", added[k]);
+        }
+    }
+    return report;
+}
+
+}  // namespace vexdesk::modeltext
