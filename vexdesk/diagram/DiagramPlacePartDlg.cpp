@@ -121,7 +121,6 @@ public:
             g.Flush();
             painter->restore();
             g.SelectFont(previous);
-            g.SelectPen(gdc::Pen{});
             g.FillRect({item.left(), item.bottom(), item.right() + 1, item.bottom() + 1}, kPlacePartGrey);
             symbol->Release();
         }
@@ -203,6 +202,11 @@ void CDiagramPlacePartDlg::closeEvent(QCloseEvent* event)
     event->ignore();
     hide();
     emit closeRequested();
+}
+
+void CDiagramPlacePartDlg::reject()
+{
+    close();
 }
 
 void CDiagramPlacePartDlg::resizeEvent(QResizeEvent* event)
@@ -401,15 +405,15 @@ bool CDiagramPlacePartDlg::SelectSymbol(const std::string& library, const std::s
 
 std::string CDiagramPlacePartDlg::StateJson() const
 {
-    std::string json = std::string("{\"visible\":") + (isVisible() ? "true" : "false");
-    json += ",\"selected\":" + platform::JsonQuote(ui::GetTreeItemPath(m_tree->currentItem()));
+    std::string json = std::string("{\"shown\":") + (isVisible() ? "true" : "false");
+    json += ",\"branch\":" + platform::JsonQuote(ui::GetTreeItemPath(m_tree->currentItem()));
     json += ",\"symbols\":[";
     for (int i = 0; i < m_list->count(); ++i)
         json += (i ? "," : "") + platform::JsonQuote(m_list->item(i)->text().toStdString());
     const QListWidgetItem* current = m_list->currentItem();
-    json += "],\"symbol\":" +
+    json += "],\"chosen\":" +
             platform::JsonQuote(current && current->isSelected() ? current->text().toStdString() : std::string());
-    json += ",\"refreshes\":" + std::to_string(m_refreshCount) + "}";
+    json += ",\"builds\":" + std::to_string(m_refreshCount) + "}";
     return json;
 }
 

@@ -80,9 +80,12 @@ public:
 
     QTreeWidget* Tree() const { return m_tree; }
     QListWidget* List() const { return m_list; }
-    // The state hook's view: shown or not, the selected tree path, the
-    // symbols listed and the selected one, the builds so far.
+    // The state hook's view: "shown", the selected tree path ("branch"), the
+    // symbols listed ("symbols") and the chosen one ("chosen"), the tree's
+    // "builds" so far.
     std::string StateJson() const;
+    // Escape closes as the close button does.
+    void reject() override;
 
 signals:
     // The user closed the window: the frame toggles its wish to see it.

@@ -268,6 +268,15 @@ TEST_F(PlacePartDlgTest, PartCommandShowsTheWindowAndPlacesItsSymbolAgain)
     EXPECT_EQ(window->view->Modes().GetMode(), vexdesk::ModePart);
     EXPECT_EQ(window->view->Modes().GetPlacedSymbol(), nullptr);
 
+    // Escape or the close button: hidden, and the frame's wish follows.
+    int closes = 0;
+    QObject::connect(&dialog, &CDiagramPlacePartDlg::closeRequested, [&closes] { ++closes; });
+    window->view->ExecuteCommand(static_cast<int>(vexdesk::ID_DIAGRAM_PLACE_PART));
+    ASSERT_TRUE(dialog.isVisible());
+    dialog.reject();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(closes, 1);
+
     // Deactivation leaves the window without a target.
     window->view->OnActivateView(false);
     EXPECT_EQ(dialog.GetActiveView(), nullptr);

@@ -58,20 +58,20 @@ TEST(PlacePartEndToEnd, PartsArePlacedFromTheWindowAndItsTreeSurvivesARestart)
         ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "rc.dia").string()}));
         std::string state = e2e::AskUntil([&] { return program.Ask("state"); }, "\"diagram\":{", 600, kPlacePause);
         ASSERT_TRUE(e2e::Contains(state, "\"diagram\":{")) << state;
-        EXPECT_TRUE(e2e::Contains(PlacePartField(state), "\"visible\":false")) << state;
+        EXPECT_TRUE(e2e::Contains(PlacePartField(state), "\"shown\":false")) << state;
         const int scrollX = PlaceStateInt(state, "scrollX");
         const int scrollY = PlaceStateInt(state, "scrollY");
 
         ASSERT_EQ(program.Ask("cmd 6138"), "ok");
         state = program.Ask("state");
-        EXPECT_TRUE(e2e::Contains(PlacePartField(state), "\"visible\":true")) << state;
+        EXPECT_TRUE(e2e::Contains(PlacePartField(state), "\"shown\":true")) << state;
         EXPECT_EQ(PlaceStateInt(state, "mode"), 4) << state;
         EXPECT_EQ(program.Ask("place basic Transistor"), "error no symbol basic Transistor");
         ASSERT_EQ(program.Ask("place basic R"), "ok");
         state = program.Ask("state");
-        EXPECT_TRUE(e2e::Contains(PlacePartField(state), "\"symbol\":\"Resistor\"")) << state;
+        EXPECT_TRUE(e2e::Contains(PlacePartField(state), "\"chosen\":\"Resistor\"")) << state;
         selected = programSubmodels + "\\\\basic";
-        EXPECT_TRUE(e2e::Contains(PlacePartField(state), "\"selected\":\"" + selected + "\"")) << state;
+        EXPECT_TRUE(e2e::Contains(PlacePartField(state), "\"branch\":\"" + selected + "\"")) << state;
 
         // Two clicks right of the filter, a pixel being 10 units at zoom 0.
         for (const int y : {-500, 500}) {
@@ -97,8 +97,8 @@ TEST(PlacePartEndToEnd, PartsArePlacedFromTheWindowAndItsTreeSurvivesARestart)
     ASSERT_EQ(program.Ask("cmd 6138"), "ok");
     const std::string state = program.Ask("state");
     const std::string window = PlacePartField(state);
-    EXPECT_TRUE(e2e::Contains(window, "\"visible\":true")) << state;
-    EXPECT_TRUE(e2e::Contains(window, "\"selected\":\"" + selected + "\"")) << state;
+    EXPECT_TRUE(e2e::Contains(window, "\"shown\":true")) << state;
+    EXPECT_TRUE(e2e::Contains(window, "\"branch\":\"" + selected + "\"")) << state;
     EXPECT_TRUE(e2e::Contains(window, "\"symbols\":[\"Resistor\",\"Inductor\"")) << state;
     ASSERT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0) << "vexdesk ended badly";
