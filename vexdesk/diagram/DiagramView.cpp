@@ -5,6 +5,7 @@
 #include "platform/gdc/qt/WindowsGDC.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/DiagramPlacePartDlg.h"
 #include "vexdesk/diagram/core/DiagramViewDrawing.h"
 
 #include <QCursor>
@@ -130,6 +131,11 @@ CDiagramView::CDiagramView(CDiagramDoc& document)
             ui.SetCheck(state.checked ? 1 : 0);
         });
     }
+    OnCommand(static_cast<int>(ID_DIAGRAM_PLACE_PART), [this] { OnPlacePart(); });
+    OnUpdate(static_cast<int>(ID_DIAGRAM_PLACE_PART), [this](platform::CmdUI& ui) {
+        ui.Enable(!m_document.IsReadOnly());
+        ui.SetCheck(m_modes->GetMode() == ModePart ? 1 : 0);
+    });
 }
 
 CDiagramView::~CDiagramView() = default;
@@ -450,8 +456,30 @@ void CDiagramView::OnUpdate(platform::CViewBase* /*sender*/, long hint, void* /*
 
 void CDiagramView::OnActivateView(bool active)
 {
+    if (IPlacePartHost* host = GetPlacePartHost())
+        if (CDiagramPlacePartDlg* dialog = host->GetPlacePartDlg())
+            dialog->SetActiveView(active ? this : nullptr);
     if (!active)
         m_modes->OnDeactivate();
+}
+
+void CDiagramView::OnPlacePart()
+{
+    m_modes->ReleasePlacedSymbol();
+    IPlacePartHost* host = GetPlacePartHost();
+    CDiagramPlacePartDlg* dialog = host ? host->GetPlacePartDlg() : nullptr;
+    // Hiding the window leaves the tool as it is.
+    if (!dialog || !host->TogglePlacePart())
+        return;
+    dialog->RefreshTree();
+    m_document.ClearSelection();
+    // A chain of links still being drawn ends, as with the other tools.
+    DiagramEditState& state = m_modes->GetState();
+    state.gesture = false;
+    state.previewPosition = NoPreview;
+    dialog->PlaceSelectedSymbol();
+    m_modes->SetMode(ModePart);
+    InvalidateDiagram();
 }
 
 bool CDiagramView::IsCursorInClient() const

@@ -140,6 +140,9 @@ private:
     // device.
     gdc::Font DiagramFont(const gdc::CGDC& g, int section, double scale) const;
     diagram::Point DevicePoint(const QPointF& client) const;
+    // The Part command: shows or hides the Place Part window; shown, it
+    // offers its chosen symbol again in ModePart.
+    void OnPlacePart();
     void OnFilePrint();
     void OnFilePrintPreview();
     // Tells the user when there is nothing to print; false then.

@@ -14,6 +14,7 @@
 #include "vexdesk/analysis/SemisymbSheet.h"
 #include "vexdesk/analysis/SemisymbTimePage.h"
 #include "vexdesk/analysis/TransformPage.h"
+#include "vexdesk/diagram/DiagramPlacePartDlg.h"
 #include "vexdesk/diagram/MissingSymbolDlg.h"
 #include "vexdesk/diagram/SynchronizeDlg.h"
 #include "vexdesk/edif/NewPartDlg.h"
@@ -187,6 +188,7 @@ std::vector<DialogRegistration> RegTable()
         {"CPlotCustomRangesDlg", 356, "IDD_PLOT_CUSTOM_RANGES", [] { auto plot = std::make_shared<CPlot>(); return RegWith(plot, std::make_unique<CPlotCustomRangesDlg>(plot.get())); }},
         {"COperatorFunctionsDlg", 372, "IDD_OPERATOR_FUNCTIONS", [] { return RegMake<COperatorFunctionsDlg>(); }},
         // Diagrams
+        {"CDiagramPlacePartDlg", IDD_DIAGRAM_PLACE_PART, "IDD_DIAGRAM_PLACE_PART", [] { return RegMake<CDiagramPlacePartDlg>(); }},
         {"CMissingSymbol", CMissingSymbol::IDD, "IDD_MISSING_SYMBOL", [] { auto libraries = std::make_shared<diagram::LibraryNameSet>(); return RegWith(libraries, std::make_unique<CMissingSymbol>("symbol", "library.lbr", libraries.get())); }},
         {"CSynchronizeDlg", CSynchronizeDlg::IDD, "IDD_SYNCHRONIZE", [] { return RegMake<CSynchronizeDlg>(); }},
         {"CModelViewerDialog", CModelViewerDialog::IDD, "IDD_MODEL_VIEWER", [] { return RegMake<CModelViewerDialog>(std::string("submodel.mod"), nullptr); }},

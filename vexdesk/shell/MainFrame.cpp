@@ -267,6 +267,12 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     toolCommand(kInsertExpression, m_expressionShown);
     connect(m_errorList, &CListOfErrorsDlg::closeRequested, this, [this] { ToggleToolWindow(m_errorListShown); });
     connect(m_expression, &CExpressionDlg::closeRequested, this, [this] { ToggleToolWindow(m_expressionShown); });
+    // The Place Part window goes with the diagram windows (kind 5).
+    m_placePart = new CDiagramPlacePartDlg(this);
+    m_placePart->setAttribute(Qt::WA_ShowWithoutActivating);
+    AddToolWindow(m_placePart, 5, &m_placePartShown);
+    connect(m_placePart, &CDiagramPlacePartDlg::closeRequested, this, [this] { ToggleToolWindow(m_placePartShown); });
+    SetPlacePartHost(this);
     InstallHintCommands(*this);
     InstallAboutCommand(*this);
     InstallFileNewCommand(*this);
@@ -303,6 +309,9 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
 
 CMainFrame::~CMainFrame()
 {
+    // The views that go with the frame's children find no window to tell.
+    if (GetPlacePartHost() == this)
+        SetPlacePartHost(nullptr);
     // Views deleted with the frame's children must not reach the lists,
     // which may have gone before them.
     disconnect(m_contextViewGone);
@@ -599,6 +608,12 @@ void CMainFrame::ShowImportMessages(const std::vector<std::string>& lines)
     }
     m_importMessagesShown = true;
     ShowToolWindows(ActiveChild(), true);
+}
+
+bool CMainFrame::TogglePlacePart()
+{
+    ToggleToolWindow(m_placePartShown);
+    return m_placePartShown;
 }
 
 void CMainFrame::ToggleToolWindow(bool& wanted)

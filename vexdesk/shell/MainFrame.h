@@ -3,6 +3,7 @@
 #include "platform/MDIFrame.h"
 #include "utils/HandOver.h"
 #include "utils/RecentFiles.h"
+#include "vexdesk/diagram/DiagramPlacePartDlg.h"
 #include "vexdesk/shell/SolverRuns.h"
 
 #include <QMetaObject>
@@ -43,7 +44,7 @@ class CMenuSpawn;
 // tool bars of which one shows at a time, five status panes, autosave, and
 // the receiving end of the workers' calls and of the hand-over requests.
 // Its object name is the name other programs look for.
-class CMainFrame : public platform::CMDIFrame {
+class CMainFrame : public platform::CMDIFrame, public IPlacePartHost {
     Q_OBJECT
 public:
     CMainFrame();
@@ -65,6 +66,10 @@ public:
     // The text tool windows, shown on text windows while wanted: their
     // commands and their close toggle the wish.
     CListOfErrorsDlg* ErrorList() const noexcept { return m_errorList; }
+    // The Place Part window, shown on diagram windows while wanted; the
+    // diagram view's Part command and the window's close toggle the wish.
+    CDiagramPlacePartDlg* GetPlacePartDlg() override { return m_placePart; }
+    bool TogglePlacePart() override;
     CExpressionDlg* Expressions() const noexcept { return m_expression; }
     // The last OrCAD import's messages, shown on text windows from the next
     // run until the user closes them.
@@ -193,6 +198,8 @@ private:
     bool m_errorListShown = false;
     bool m_importMessagesShown = false;
     bool m_importRunning = false;
+    bool m_placePartShown = false;
+    CDiagramPlacePartDlg* m_placePart = nullptr;
     CListOfErrorsDlg* m_errorList = nullptr;
     edif::COrcadMessagesDlg* m_importMessages = nullptr;
     CExpressionDlg* m_expression = nullptr;

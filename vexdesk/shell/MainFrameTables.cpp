@@ -399,7 +399,7 @@ const std::vector<platform::MenuItem>& DiagramWindowMenu()
                         Item("Zoom I&n\t+", 6213), Item("Zoom O&ut\t-", 6214), Separator(),
                         Item("&List of Problems", cmd::ListOfProblems),
                         Item("List of &Submodels", cmd::ListOfSubmodels)}),
-        Popup("&Draw", {Item("&Select", 6039), Item("&Link", 6130), Item("&Link junction", 6135),
+        Popup("&Draw", {Item("&Select", 6039), Item("&Part", 6138), Item("&Link", 6130), Item("&Link junction", 6135),
                         Item("&Multilink entry", 6145), Item("&Node label", 6137), Item("&Pole label", 6131),
                         Item("&Text note", 6144), Item("&Rectangle", 6142)}),
         ToolsMenu(),

@@ -204,6 +204,7 @@ int main(int argc, char** argv)
         vexdesk::RegisterPlotTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CPlotViewBase*>(frame->ActiveView()); });
         vexdesk::RegisterLibraryTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CLibraryFrame*>(frame->ActiveChild()); });
         vexdesk::RegisterDiagramTestVerbs(*hook, [&frame] { return dynamic_cast<vexdesk::CDiagramView*>(frame->ActiveView()); });
+        vexdesk::RegisterPlacePartTestVerbs(*hook, [&frame] { return frame->GetPlacePartDlg(); });
         // One search verb for the text and the result windows.
         hook->AddVerb("find", [&frame](const std::string& arguments) {
             if (auto* input = dynamic_cast<vexdesk::CInputView*>(frame->ActiveView()))

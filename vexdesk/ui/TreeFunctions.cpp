@@ -274,8 +274,8 @@ void ExpandTreeBranch(QTreeWidget& tree, QTreeWidgetItem* item)
 void SaveTreeBranches(const TreeBranchStore& store, QTreeWidget& tree)
 {
     int count = 0;
-    if (QTreeWidgetItem* root = tree.topLevelItem(0))
-        WalkDepthFirst(root, [&](QTreeWidgetItem* item) {
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        WalkDepthFirst(tree.topLevelItem(i), [&](QTreeWidgetItem* item) {
             const std::string path = GetTreeItemPath(item);
             if (item == tree.currentItem())
                 store.writeString("SelectedBranch", path);
@@ -289,16 +289,26 @@ void SaveTreeBranches(const TreeBranchStore& store, QTreeWidget& tree)
 
 void LoadTreeBranches(QTreeWidget& tree, const TreeBranchStore& store)
 {
+    // Each path under the top-level item it starts with.
+    const auto open = [&tree](const std::string& path, bool select) {
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            if (OpenTreeItemByPath(tree, tree.topLevelItem(i), path, select))
+                return;
+    };
     tree.setUpdatesEnabled(false);
-    if (QTreeWidgetItem* root = tree.topLevelItem(0)) {
+    if (tree.topLevelItemCount() > 0) {
         const int count = store.getInt("ExpandedBranchCount", 0);
         for (int i = 0; i < count; ++i)
-            OpenTreeItemByPath(tree, root, store.getString("ExpandedBranch" + std::to_string(i)), false);
-        if (QTreeWidgetItem* top = FindTreeItemByPath(root, store.getString("TopmostBranch")))
-            tree.scrollToItem(top, QAbstractItemView::PositionAtTop);
+            open(store.getString("ExpandedBranch" + std::to_string(i)), false);
+        const std::string topmost = store.getString("TopmostBranch");
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            if (QTreeWidgetItem* top = FindTreeItemByPath(tree.topLevelItem(i), topmost)) {
+                tree.scrollToItem(top, QAbstractItemView::PositionAtTop);
+                break;
+            }
         tree.setCurrentItem(nullptr);
         tree.clearSelection();
-        OpenTreeItemByPath(tree, root, store.getString("SelectedBranch"), true);
+        open(store.getString("SelectedBranch"), true);
     }
     tree.setUpdatesEnabled(true);
     tree.viewport()->update();

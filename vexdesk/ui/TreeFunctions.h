@@ -59,7 +59,7 @@ void RefreshFolderTree(QTreeWidget& tree, const std::string& folder, QTreeWidget
 // The item and everything below it expanded; null: every top-level item.
 void ExpandTreeBranch(QTreeWidget& tree, QTreeWidgetItem* item);
 
-// The branch state of the first top-level item's subtree.
+// The branch state of every top-level item's subtree.
 struct TreeBranchStore {
     std::function<void(const std::string& key, const std::string& value)> writeString;
     std::function<void(const std::string& key, int value)> writeInt;

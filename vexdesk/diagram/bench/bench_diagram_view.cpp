@@ -157,16 +157,21 @@ BENCHMARK(BM_SelectDragStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+void PreparePlacePartBench();
+void ReleasePlacePartBench();
+
 int main(int argc, char** argv)
 {
     // Off screen unless the caller names a display platform.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    PreparePlacePartBench();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     g_benchWindow.reset();
+    ReleasePlacePartBench();
     benchmark::Shutdown();
     return 0;
 }

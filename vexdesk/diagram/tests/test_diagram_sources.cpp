@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DiagramTestWindow.h"
 #include "TempFolderTest.h"
 #include "diagram/PartModelText.h"
 #include "vexdesk/diagram/DiagramDoc.h"
@@ -14,16 +15,7 @@
 
 namespace {
 
-class CFolderOnlyEnvironment : public vexdesk::IInfoCacheEnvironment {
-public:
-    explicit CFolderOnlyEnvironment(std::string folder) : m_folder(std::move(folder)) {}
-    std::vector<std::string> GetModelFolders() const override { return {m_folder}; }
-    bool GetOpenDocumentText(const std::string&, std::string&) const override { return false; }
-    bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
-
-private:
-    std::string m_folder;
-};
+using CFolderOnlyEnvironment = diagram_test::CModelFolderEnvironment;
 
 class DiagramSourcesTest : public TempFolderTest {};
 

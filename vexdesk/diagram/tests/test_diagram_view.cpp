@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "DiagramTestWindow.h"
 #include "TempFolderTest.h"
 #include "diagram/Diagram.h"
 #include "platform/StandardCommands.h"
@@ -36,29 +37,8 @@ protected:
         std::filesystem::copy_file(kRcFixture + "rc.lbr", Path("rc.lbr"));
     }
 
-    // The view joined to its document, as the template makes it.
-    struct Window {
-        CDiagramDoc doc;
-        std::unique_ptr<CDiagramView> view;
-        ~Window()
-        {
-            if (view)
-                doc.RemoveView(view.get());
-        }
-    };
-    std::unique_ptr<Window> Open(const std::string& path)
-    {
-        auto window = std::make_unique<Window>();
-        if (path.empty())
-            EXPECT_TRUE(window->doc.OnNewDocument());
-        else
-            EXPECT_TRUE(window->doc.OnOpenDocument(path));
-        window->view = std::make_unique<CDiagramView>(window->doc);
-        window->doc.AddView(window->view.get());
-        window->view->resize(400, 300);
-        window->view->OnInitialUpdate();
-        return window;
-    }
+    using Window = diagram_test::CDiagramTestWindow;
+    std::unique_ptr<Window> Open(const std::string& path) { return diagram_test::OpenDiagramTestWindow(path); }
 
     static platform::CmdUI UpdateOf(CDiagramView& view, int id)
     {
