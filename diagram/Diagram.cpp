@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/gdc/GDC.h"
 
@@ -503,10 +504,16 @@ void CDDiagram::NumberPlaceholderNames()
             return a.key < b.key;
         return a.object->GetOrderIndex() < b.object->GetOrderIndex();
     });
-    // How many objects bear each name, folded; names change as numbering goes.
-    std::unordered_map<std::string, int> names;
-    for (const Named& named : objects)
-        ++names[named.key];
+    // A name is taken when an object bore it, folded, or a placeholder was
+    // given it. A placeholder's own name ends in "??" and a given one in a
+    // digit, so the sorted keys answer for the first kind without a node
+    // per name, and only the few names given need a set.
+    std::unordered_set<std::string> given;
+    const auto taken = [&objects, &given](const std::string& candidate) {
+        const auto at = std::lower_bound(objects.begin(), objects.end(), candidate,
+                                         [](const Named& named, const std::string& key) { return named.key < key; });
+        return (at != objects.end() && at->key == candidate) || given.count(candidate) != 0;
+    };
     // Per base, the number to try next: the names that a candidate could
     // meet (ending in a digit) only ever grow, so a number found taken stays
     // taken.
@@ -521,13 +528,11 @@ void CDDiagram::NumberPlaceholderNames()
         std::string candidate;
         for (;; ++n) {
             candidate = foldedBase + std::to_string(n);
-            const auto taken = names.find(candidate);
-            if (taken == names.end() || taken->second == 0)
+            if (!taken(candidate))
                 break;
         }
         named.object->SetName(base + std::to_string(n));
-        --names[named.key];
-        ++names[candidate];
+        given.insert(std::move(candidate));
         ++n;
     }
 }

@@ -251,6 +251,11 @@ TEST_F(DiagramContainer, PlaceholderNamesGetTheSmallestFreeNumber)
         {{"r??", "R??", "R2"}, {"R??"}, {"r1", "R3", "R2"}, {"R4"}},
         // "R1??" sorts first and takes R11.
         {{"R1??", "R??", "R??"}, {}, {"R11", "R1", "R2"}, {}},
+        // A number given under one base is taken for another.
+        {{"R1??", "R??", "R??", "R??", "R??", "R??", "R??", "R??", "R??", "R??", "R??", "R??"},
+         {},
+         {"R11", "R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "R10", "R12"},
+         {}},
         {{"??", "B 1??"}, {"??"}, {"1", "B 11"}, {"2"}},
         {{"R?", "R5"}, {}, {"R?", "R5"}, {}},
     };

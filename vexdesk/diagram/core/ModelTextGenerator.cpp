@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -32,33 +31,95 @@ std::string ModelTextUpper(const std::string& text)
     return upper;
 }
 
-// Names of the language ignore case; maps by name hash and compare the
-// upper-case letters without making upper-case copies.
-struct NoCaseNameHash {
-    std::size_t operator()(std::string_view name) const
-    {
-        std::size_t hash = 14695981039346656037ull;
-        for (const char c : name)
-            hash = (hash ^ static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)))) * 1099511628211ull;
-        return hash;
-    }
-};
+char ModelTextUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-struct NoCaseNameEqual {
-    bool operator()(std::string_view a, std::string_view b) const
+// Names of the language ignore ASCII case: hashed through the upper-case
+// letters without an upper-case copy.
+std::uint64_t ModelTextNameHash(std::string_view name)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(ModelTextUpperAscii(c))) * 1099511628211ull;
+    return hash;
+}
+
+// Positions in a list whose names nameAt gives, by name: one flat array of
+// (hash, position) slots sized once from the count, so that filling it
+// allocates nothing per name and a lookup reads one slot and one name. The
+// first position inserted under a name keeps it.
+template <class NameAt>
+class ModelTextNameTable {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    // count: how many positions at most will be inserted.
+    ModelTextNameTable(std::size_t count, NameAt nameAt) : m_nameAt(std::move(nameAt))
     {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+        // At most half full, so that a miss ends after a probe or two.
+        std::size_t size = 16;
+        int bits = 4;
+        while (size < 2 * count) {
+            size *= 2;
+            ++bits;
+        }
+        m_slots.assign(size, Slot{});
+        m_shift = 64 - bits;
+    }
+
+    // Whether position was added: not when its name already has one.
+    bool Insert(std::size_t position)
+    {
+        const std::string& name = m_nameAt(position);
+        const std::uint64_t hash = ModelTextNameHash(name);
+        const std::uint32_t check = static_cast<std::uint32_t>(hash);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t s = Start(hash);; s = (s + 1) & mask) {
+            Slot& slot = m_slots[s];
+            if (slot.position == kEmptySlot) {
+                slot = {check, static_cast<std::uint32_t>(position)};
+                ++m_used;
+                return true;
+            }
+            if (slot.hash == check && utils::EqualsNoCase(m_nameAt(slot.position), name))
                 return false;
-        return true;
+        }
     }
-};
 
-// Views into names that outlive the map.
-template <class Value>
-using NoCaseNameMap = std::unordered_map<std::string_view, Value, NoCaseNameHash, NoCaseNameEqual>;
+    std::size_t Find(const std::string& name) const
+    {
+        const std::uint64_t hash = ModelTextNameHash(name);
+        const std::uint32_t check = static_cast<std::uint32_t>(hash);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t s = Start(hash);; s = (s + 1) & mask) {
+            const Slot& slot = m_slots[s];
+            if (slot.position == kEmptySlot)
+                return npos;
+            if (slot.hash == check && utils::EqualsNoCase(m_nameAt(slot.position), name))
+                return slot.position;
+        }
+    }
+
+    bool Empty() const { return m_used == 0; }
+
+private:
+    static constexpr std::uint32_t kEmptySlot = UINT32_MAX;
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t position = kEmptySlot;
+    };
+
+    // The high bits of a multiplicative mix: the hash's low bits alone
+    // follow the last letters too closely for names numbered in sequence.
+    std::size_t Start(std::uint64_t hash) const
+    {
+        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+
+    NameAt m_nameAt;
+    std::vector<Slot> m_slots;
+    int m_shift = 60;
+    std::size_t m_used = 0;
+};
 
 bool ModelTextStartsIdentifier(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -107,8 +168,10 @@ struct RangeEdit {
 std::vector<RangeEdit> ResolveStatementEdits(std::string_view original, std::vector<StatementEdit>& edits)
 {
     const int length = static_cast<int>(original.size());
-    // The back is the earliest edit made so far.
+    // The back is the earliest edit made so far. Room for one more: the
+    // insertion at the end mark joins them.
     std::vector<RangeEdit> later;
+    later.reserve(edits.size() + 1);
     for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
         const int limit = later.empty() ? length : later.back().from;
         if (it->start < 0 || it->start > it->end || it->end > limit)
@@ -177,8 +240,15 @@ std::string AssembleEditedText(std::string_view original, TextEditPlan plan, int
         statements.insert(at, RangeEdit{insertAt, insertAt, plan.insertText});
     }
 
+    // Sized once: growing a text of many megabytes copies it into fresh
+    // pages every time.
+    std::size_t newText = 0;
+    for (const RangeEdit& edit : edits)
+        newText += edit.text.size();
+    for (const RangeEdit& edit : statements)
+        newText += edit.text.size();
     std::string out;
-    out.reserve(original.size() + plan.insertText.size() + plan.titleText.size() + plan.poleText.size());
+    out.reserve(original.size() + newText);
     int cursor = 0;
     const auto apply = [&](const RangeEdit& edit) {
         // A range out of order or outside the text is not the parse of this
@@ -205,32 +275,42 @@ std::string AssembleEditedText(std::string_view original, TextEditPlan plan, int
 
 void LinkStatementDependencies(std::vector<StatementRecord>& records)
 {
-    NoCaseNameMap<std::size_t> byName;
-    byName.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        byName[records[i].name] = i;
+    ModelTextNameTable byName(records.size(),
+                              [&records](std::size_t i) -> const std::string& { return records[i].name; });
+    // From the last: a name of two records means the later one.
+    for (std::size_t i = records.size(); i-- > 0;)
+        byName.Insert(i);
 
-    std::set<std::string, utils::TextLess> names;
-    std::string identifier;
+    // The names of one value, reused from record to record so that reading
+    // them allocates only for the longest names seen.
+    std::vector<std::string> names;
+    std::size_t nameCount = 0;
+    const utils::TextLess less;
     for (StatementRecord& record : records) {
         record.dependencies.clear();
         const std::size_t valueStart = record.statement.find(record.submodel ? '/' : '=');
         if (valueStart == std::string::npos)
             continue;
-        names.clear();
+        nameCount = 0;
         const char* cursor = record.statement.c_str() + valueStart + 1;
         for (;;) {
             while (*cursor && !ModelTextStartsIdentifier(*cursor))
                 ++cursor;
             if (!*cursor)
                 break;
-            if (diagram::ReadDottedIdentifier(identifier, cursor))
-                names.insert(identifier);
+            if (nameCount == names.size())
+                names.emplace_back();
+            if (diagram::ReadDottedIdentifier(names[nameCount], cursor))
+                ++nameCount;
         }
-        for (const std::string& name : names) {
-            const auto found = byName.find(name);
-            if (found != byName.end())
-                record.dependencies.push_back(found->second);
+        // In name order ignoring case, each name once.
+        std::sort(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(nameCount), less);
+        for (std::size_t i = 0; i < nameCount; ++i) {
+            if (i > 0 && !less(names[i - 1], names[i]))
+                continue;
+            const std::size_t found = byName.Find(names[i]);
+            if (found != byName.npos)
+                record.dependencies.push_back(found);
         }
     }
 }
@@ -315,17 +395,23 @@ PartPairing PairSeriesParts(diagram::CDDiagram& diagram, const std::string& docu
 {
     // Only a name the text writes in series can pair: the others need no
     // lookup, and a text without any needs no map of the nodes.
-    NoCaseNameMap<bool> inSeries;
-    for (const ElementRecord* element : info.elements)
-        if (element && element->inSeries)
-            inSeries[element->name] = true;
+    const auto& elements = info.elements;
+    const auto writtenInSeries = [&elements](std::size_t i) { return elements[i] && elements[i]->inSeries; };
+    std::size_t seriesCount = 0;
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        seriesCount += writtenInSeries(i) ? 1 : 0;
+    ModelTextNameTable inSeries(seriesCount,
+                                [&elements](std::size_t i) -> const std::string& { return elements[i]->name; });
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (writtenInSeries(i))
+            inSeries.Insert(i);
 
     diagram::NodePartMap partsAtNode;
     for (diagram::CDPart& part : diagram.GetParts()) {
         if (!part.HasType())
             continue;
         part.BindSubmodelPoles(documentPath);
-        if (inSeries.empty())
+        if (inSeries.Empty())
             continue;
         for (const diagram::CDPin& pin : part.GetPins())
             if (pin.GetNode())
@@ -333,10 +419,10 @@ PartPairing PairSeriesParts(diagram::CDDiagram& diagram, const std::string& docu
     }
 
     PartPairing pairing;
-    if (inSeries.empty())
+    if (inSeries.Empty())
         return pairing;
     for (diagram::CDPart& part : diagram.GetParts()) {
-        if (!part.HasType() || !inSeries.count(part.GetName()))
+        if (!part.HasType() || inSeries.Find(part.GetName()) == inSeries.npos)
             continue;
         const SymbolRef ref = info.ResolveVariable(part.GetName(), INT_MAX, TextPosition(), nullptr);
         if (ref.kind != skElement)
@@ -376,18 +462,20 @@ std::string MakePoleList(const diagram::CDDiagram& diagram, const CSystemInfo& i
         return std::string("X") + terminator + kModelTextLineEnd;
     // Pole comments by name: a lookup per port would cost the square of a
     // long pole list.
-    NoCaseNameMap<const CommentedNodeRecord*> poles;
-    for (auto it = info.pins.rbegin(); it != info.pins.rend(); ++it)
-        if (*it)
-            poles[(*it)->name] = *it;
+    const auto& pins = info.pins;
+    ModelTextNameTable poles(pins.size(), [&pins](std::size_t i) -> const std::string& { return pins[i]->name; });
+    // The first pole of a name gives its comment.
+    for (std::size_t i = 0; i < pins.size(); ++i)
+        if (pins[i])
+            poles.Insert(i);
     std::string list;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const std::string name = ports[i]->GetName();
         list += name;
         list += i + 1 < ports.size() ? ',' : terminator;
-        const auto pole = poles.find(name);
-        if (pole != poles.end() && !pole->second->comment.empty())
-            list += " :: " + pole->second->comment;
+        const std::size_t pole = poles.Find(name);
+        if (pole != poles.npos && !pins[pole]->comment.empty())
+            list += " :: " + pins[pole]->comment;
         list += kModelTextLineEnd;
     }
     return list;
@@ -423,12 +511,13 @@ TextEditPlan PlanInPlaceUpdate(const std::vector<StatementRecord>& records, cons
 {
     TextEditPlan plan;
     plan.insertPosition = info.bodyPosition.to;
+    plan.statements.reserve(info.declarationOrder.size());
 
     // The position in the sorted order that owns each name: the later one.
-    NoCaseNameMap<std::size_t> owner;
-    owner.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        owner[records[order[i]].name] = i;
+    ModelTextNameTable owner(order.size(),
+                             [&](std::size_t i) -> const std::string& { return records[order[i]].name; });
+    for (std::size_t i = order.size(); i-- > 0;)
+        owner.Insert(i);
     std::vector<bool> placed(order.size(), false);
     std::vector<bool> handled(order.size(), false);
 
@@ -440,17 +529,17 @@ TextEditPlan PlanInPlaceUpdate(const std::vector<StatementRecord>& records, cons
         const TextPosition position = info.GetItemPosition(ref);
         if (!position.IsValid())
             continue;
-        const auto found = owner.find(info.GetLocalItemName(ref));
-        if (found == owner.end()) {
+        const std::size_t found = owner.Find(info.GetLocalItemName(ref));
+        if (found == owner.npos) {
             plan.statements.push_back({position.from, position.to, true, std::string()});
             continue;
         }
-        if (handled[found->second])
+        if (handled[found])
             continue;
-        handled[found->second] = true;
-        placed[found->second] = true;
+        handled[found] = true;
+        placed[found] = true;
         plan.statements.push_back(
-            {position.from, position.to, false, WrapStatementText(records[order[found->second]].statement, position.column)});
+            {position.from, position.to, false, WrapStatementText(records[order[found]].statement, position.column)});
     }
     std::reverse(plan.statements.begin(), plan.statements.end());
 
