@@ -46,7 +46,6 @@ private:
     std::string m_path;
     FileCheck m_read;
     bool m_crlf = false;
-    bool m_finalBreak = true;
     std::vector<Line> m_lines;
     struct KeyLine {
         std::size_t line;

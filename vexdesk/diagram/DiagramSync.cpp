@@ -28,10 +28,7 @@ namespace {
 
 std::string SyncFormat(std::string text, const std::string& value)
 {
-    const std::size_t mark = text.find("{}");
-    if (mark != std::string::npos)
-        text.replace(mark, 2, value);
-    return text;
+    return utils::FormatPlaceholder(text, value);
 }
 
 std::string SyncCrlf(const std::string& text)

@@ -28,12 +28,7 @@ CKeptLibrarySymbols::~CKeptLibrarySymbols()
 diagram::CDSymbol* CKeptLibrarySymbols::FindLibrarySymbol(const std::string& library, const std::string& symbol,
                                                           const std::string& folder)
 {
-    std::string key;
-    key.reserve(library.size() + folder.size() + 1);
-    for (char c : library)
-        key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    key += '\n';
-    key += folder;
+    const std::string key = utils::ToLower(library) + '\n' + folder;
     auto found = m_libraries.find(key);
     if (found == m_libraries.end())
         found = m_libraries.emplace(key, m_find ? m_find(library, folder) : nullptr).first;

@@ -160,22 +160,14 @@ CLibraryView::CLibraryView()
     // Cut is Copy and then the editor's Delete.
     OnCommand(platform::cmd::EditCut, [this] {
         CopySelection();
-        ExecuteCommand(CLibraryOverview::DeleteCommand);
+        ExecuteCommand(DeleteCommand);
     });
-    OnUpdate(platform::cmd::EditCut, [this](platform::CmdUI& ui) {
-        const CLibraryDoc* document = GetLibraryDoc();
-        ui.Enable(document && !document->IsReadOnly() && HasSelection());
-    });
+    OnUpdate(platform::cmd::EditCut, [this](platform::CmdUI& ui) { ui.Enable(!ReadOnly() && HasSelection()); });
     OnCommand(platform::cmd::EditPaste, [this] { PasteClipboard(); });
     OnUpdate(platform::cmd::EditPaste, [this](platform::CmdUI& ui) {
-        const CLibraryDoc* document = GetLibraryDoc();
-        ui.Enable(document && !document->IsReadOnly() &&
-                  platform::IsClipboardFormatAvailable(LibraryClipboardFormat()));
+        ui.Enable(!ReadOnly() && platform::IsClipboardFormatAvailable(LibraryClipboardFormat()));
     });
-    OnUpdate(SymbolPropertiesCommand, [this](platform::CmdUI& ui) {
-        const CLibraryDoc* document = GetLibraryDoc();
-        ui.Enable(document && !document->IsReadOnly());
-    });
+    OnUpdate(SymbolPropertiesCommand, [this](platform::CmdUI& ui) { ui.Enable(!ReadOnly()); });
     for (const ToolCommand& tool : kToolCommands) {
         OnCommand(tool.id, [this, tool] { Apply(m_editor.SetTool(tool.mode, tool.filled)); });
         OnUpdate(tool.id, [this, tool](platform::CmdUI& ui) {

@@ -73,13 +73,13 @@ bool CModelViewerDialog::OnInitDialog()
         utils::EqualsNoCase(utils::GetExtension(m_path), "prb") ? doctemplate::Problem : doctemplate::Submodel;
     // The file's own bytes: the buffer would give every line a CR LF.
     std::string text;
-    if (std::ifstream in{m_path, std::ios::binary}) {
+    if (const CInputDoc* open = GetTextServices().FindOpenTextDocument(templateIndex, m_path)) {
+        text = open->GetText();
+    } else if (std::ifstream in{m_path, std::ios::binary}) {
         std::ostringstream bytes;
         bytes << in.rdbuf();
         text = bytes.str();
     }
-    if (const CInputDoc* open = GetTextServices().FindOpenTextDocument(templateIndex, m_path))
-        text = open->GetText();
     // The offsets were taken from this very text, its own line ends counted.
     if (m_hasRange)
         text = LocalDefinitionText(text, m_range.first, m_range.second);

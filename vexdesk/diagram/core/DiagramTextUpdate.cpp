@@ -25,24 +25,6 @@ const char* UpdateBlockName(int type)
                                                                            : "";
 }
 
-bool UpdateIsBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
-
-std::string UpdateTrim(const std::string& text)
-{
-    std::size_t from = 0;
-    std::size_t to = text.size();
-    while (from < to && UpdateIsBlank(text[from]))
-        ++from;
-    while (to > from && UpdateIsBlank(text[to - 1]))
-        --to;
-    return text.substr(from, to - from);
-}
-
-bool UpdateIsIdentifierChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 bool UpdateIsOneOf(const std::string& type, std::initializer_list<const char*> names)
 {
     return std::any_of(names.begin(), names.end(), [&type](const char* name) { return type == name; });
@@ -57,12 +39,9 @@ bool UpdateShowsValue(const std::string& type)
 
 std::string UpdateFormat(std::string text, std::initializer_list<std::string> values)
 {
-    for (const std::string& value : values) {
-        const std::size_t mark = text.find("{}");
-        if (mark == std::string::npos)
-            break;
-        text.replace(mark, 2, value);
-    }
+    utils::Formatter format(&text);
+    for (const std::string& value : values)
+        format.Arg(value);
     return text;
 }
 
@@ -109,7 +88,7 @@ std::string OperatorCoefficient(const std::string& text)
     const std::size_t star = text.rfind('*');
     if (star == std::string::npos)
         return {};
-    std::string coefficient = UpdateTrim(text.substr(0, star));
+    std::string coefficient = utils::Trim(text.substr(0, star), " \t\r\n");
     if (coefficient.size() >= 2 && coefficient.front() == '(' && coefficient.back() == ')')
         coefficient = coefficient.substr(1, coefficient.size() - 2);
     return coefficient;
@@ -126,9 +105,9 @@ std::string OneLineValue(const std::string& text)
         const std::size_t end = text.find("\r\n", start);
         std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!first)
-            piece = UpdateTrim(piece);
-        if (!first && !joined.empty() && !piece.empty() && UpdateIsIdentifierChar(joined.back()) &&
-            UpdateIsIdentifierChar(piece.front()))
+            piece = utils::Trim(piece, " \t\r\n");
+        if (!first && !joined.empty() && !piece.empty() && utils::IsIdentChar(joined.back()) &&
+            utils::IsIdentChar(piece.front()))
             joined += ' ';
         joined += piece;
         first = false;
@@ -250,7 +229,7 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
             UpdateFormat("{} '{}' not found in the diagram\n", {ref.GetKindDescription(), info.GetSymbolName(ref, true, "?")});
     }
 
-    const std::string title = UpdateTrim(info.name);
+    const std::string title = utils::Trim(info.name, " \t\r\n");
     if (title != diagram.GetTitle()) {
         diagram.SetTitle(title);
         report.changes += "The title has changed\n";

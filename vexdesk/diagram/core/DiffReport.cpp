@@ -1,5 +1,7 @@
 #include "vexdesk/diagram/core/DiffReport.h"
 
+#include "utils/StringUtils.h"
+
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -209,9 +211,7 @@ std::string DiffReport(std::string_view oldText, std::string_view newText, const
         report.append(40, '-');
         report.append("\r\n");
         std::string title = heading;
-        const std::size_t mark = title.find("{}");
-        if (mark != std::string::npos)
-            title.replace(mark, 2, std::to_string(first + 1));
+        utils::FormatPlaceholder(title, first + 1);
         AppendDiffLine(report, "  ", title);
         for (std::size_t k = 0; k < std::max(removed.size(), added.size()); ++k) {
             if (k < removed.size())

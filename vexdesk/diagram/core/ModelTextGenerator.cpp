@@ -519,7 +519,6 @@ TextEditPlan PlanInPlaceUpdate(const std::vector<StatementRecord>& records, cons
     for (std::size_t i = order.size(); i-- > 0;)
         owner.Insert(i);
     std::vector<bool> placed(order.size(), false);
-    std::vector<bool> handled(order.size(), false);
 
     for (auto it = info.declarationOrder.rbegin(); it != info.declarationOrder.rend(); ++it) {
         const SymbolRef& ref = *it;
@@ -534,9 +533,8 @@ TextEditPlan PlanInPlaceUpdate(const std::vector<StatementRecord>& records, cons
             plan.statements.push_back({position.from, position.to, true, std::string()});
             continue;
         }
-        if (handled[found])
+        if (placed[found])
             continue;
-        handled[found] = true;
         placed[found] = true;
         plan.statements.push_back(
             {position.from, position.to, false, WrapStatementText(records[order[found]].statement, position.column)});

@@ -240,11 +240,6 @@ bool DrawSymbolForExport(gdc::CGDC& g, const diagram::CDContext& context, const 
     return gridDrawn;
 }
 
-std::string& FormatPlaceholderInt(std::string& text, unsigned number)
-{
-    return utils::FormatPlaceholder(text, number);
-}
-
 std::string SymbolFileName(const std::string& base, const std::string& symbolName, const std::string& extension,
                            std::set<std::string>& used)
 {
@@ -286,11 +281,12 @@ ExportOutcome ExportSymbolFiles(const std::string& path, const std::vector<const
     std::string extension = chosen.extension().string();
     if (!extension.empty())
         extension.erase(0, 1);
+    const SymbolExportOptions limited = LimitExportOptions(options);
     std::set<std::string> used;
     for (const diagram::CDSymbol* symbol : symbols) {
         // Always in the chosen folder: the symbol's name cannot lead out of it.
         const std::string file = SymbolFileName(base, symbol->GetName(), extension, used);
-        ExportSymbolEps((chosen.parent_path() / file).string(), *symbol, LimitExportOptions(options), measure, 0,
+        ExportSymbolEps((chosen.parent_path() / file).string(), *symbol, limited, measure, 0,
                         false, outcome);
     }
     return outcome;
@@ -326,7 +322,7 @@ ExportOutcome ExportLibraryPages(const std::string& path, const std::string& lib
 
     std::string title = utils::LoadStringResource(kLibraryTitleString);
     utils::FormatPlaceholder(title, libraryName + "." + utils::FileExtensions::SymbolLibrary);
-    FormatPlaceholderInt(title, static_cast<unsigned>(symbols.size()));
+    utils::FormatPlaceholder(title, static_cast<unsigned>(symbols.size()));
 
     const int contentTop = ExportPageMargin + 2 * h;
     const int layoutWidth = zoom.ToLogicalLength(right - ExportPageMargin, 0) - 100;

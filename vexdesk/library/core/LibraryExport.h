@@ -76,9 +76,6 @@ long long GridTickCount(const diagram::Rect& border);
 bool DrawSymbolForExport(gdc::CGDC& g, const diagram::CDContext& context, const diagram::CDSymbol& symbol,
                          const SymbolExportOptions& options, gdc::Rect* texts = nullptr);
 
-// Replaces the first "{}" of the text by the number; returns the text.
-std::string& FormatPlaceholderInt(std::string& text, unsigned number);
-
 // The file of a symbol in the multiple-files export: the chosen base name,
 // "-", the symbol's name with path separators and control characters made
 // "_", and the extension; a name already in used gets "-2", "-3" ... before
