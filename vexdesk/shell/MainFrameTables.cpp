@@ -389,19 +389,49 @@ const std::vector<platform::MenuItem>& LibraryWindowMenu()
     return menu;
 }
 
+namespace {
+
+// The diagram's File menu: Export File works on the text generated from it.
+std::vector<platform::MenuItem> DiagramFileMenu()
+{
+    std::vector<platform::MenuItem> items = FileMenu(true);
+    const auto saveAs = std::find_if(items.begin(), items.end(),
+                                     [](const platform::MenuItem& item) { return item.id == fw::FileSaveAs; });
+    items.insert(saveAs == items.end() ? items.end() : saveAs + 1, Item("&Export File", textcmd::ExportFile));
+    return items;
+}
+
+}  // namespace
+
 const std::vector<platform::MenuItem>& DiagramWindowMenu()
 {
     static const std::vector<platform::MenuItem> menu = {
-        Popup("&File", FileMenu(true)),
+        Popup("&File", DiagramFileMenu()),
         Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo), Separator(),
-                        Item("&Delete\tDel", 37000), Item("Select &All\tCtrl+A", fw::EditSelectAll)}),
+                        Item("&Delete\tDel", 37000), Item("Select &All\tCtrl+A", fw::EditSelectAll), Separator(),
+                        Item("Synchronize", textcmd::Synchronize)}),
         Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
+                        Item("&Problem or Submodel Text", cmd::ProblemText), Separator(),
                         Item("Zoom I&n\t+", 6213), Item("Zoom O&ut\t-", 6214), Separator(),
                         Item("&List of Problems", cmd::ListOfProblems),
                         Item("List of &Submodels", cmd::ListOfSubmodels)}),
         Popup("&Draw", {Item("&Select", 6039), Item("&Part", 6138), Item("&Link", 6130), Item("&Link junction", 6135),
                         Item("&Multilink entry", 6145), Item("&Node label", 6137), Item("&Pole label", 6131),
                         Item("&Text note", 6144), Item("&Rectangle", 6142)}),
+        Popup("&Run", {Item("Run &Analysis\tF5", cmd::RunAnalysis),
+                       Item("Run Analysis && &Plot\tCtrl+F5", cmd::RunAnalysisAndPlot), Item("Debug", cmd::Debug),
+                       Separator(), Item("Animation Tool", cmd::AnimationTool)}),
+        Popup("&Insert", {Item("Edit System &Parameters", textcmd::EditSystemParameters), Separator(),
+                          Item("Insert E&quation...", textcmd::InsertEquation),
+                          Item("Insert &Event...", textcmd::InsertEvent),
+                          Item("Insert &Inductive Coupling...", textcmd::InsertCoupling), Separator(),
+                          Item("Insert &Impulse Function...", textcmd::InsertImpulseFunction),
+                          Item("Insert &Tabular Function", textcmd::InsertTabularFunction),
+                          Popup("&Polynomial", {Item("Given by &Coefficients...", textcmd::PolynomialByCoefficients),
+                                                Item("Given by &Roots...", textcmd::PolynomialByRoots)}),
+                          Item("Insert &Altered function...", textcmd::InsertAlteredFunction)}),
+        Popup("&Analysis", {Item("&Nonlinear...", 6003), Item("Numerical &Frequency...", 6002),
+                            Item("&Semisymbolic Linear...", 6005), Item("List of &Analyses...", 6001)}),
         ToolsMenu(),
         WindowMenu(),
         HelpMenu(),
