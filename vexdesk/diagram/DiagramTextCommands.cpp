@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -241,7 +242,7 @@ void CDiagramTextCommands::ForwardTextCommand(int id)
 
 bool CDiagramTextCommands::CanForwardTextCommand(int id) const
 {
-    return id == diagramcmd::Animation || id == diagramcmd::ExportFile || !m_view.GetDiagramDoc().IsReadOnly();
+    return id == textcmd::Animation || id == textcmd::ExportFile || !m_view.GetDiagramDoc().IsReadOnly();
 }
 
 void CDiagramTextCommands::RunFromDiagram(int id)
@@ -388,28 +389,25 @@ void DiagramTextSynchronize(CDiagramTextCommands& commands, int) { commands.OnSy
 void DiagramTextShow(CDiagramTextCommands& commands, int) { commands.ShowProblemText(); }
 bool DiagramTextAlways(const CDiagramTextCommands&, int) { return true; }
 
-constexpr DiagramTextCommand kDiagramTextCommandTable[] = {
-    {diagramcmd::RunAnalysis, DiagramTextRun, DiagramTextCanRun},
-    {diagramcmd::RunAndPlot, DiagramTextRun, DiagramTextCanRun},
-    {diagramcmd::Debug, DiagramTextRun, DiagramTextCanRun},
-    {6239, DiagramTextForward, DiagramTextCanForward},
-    {6068, DiagramTextForward, DiagramTextCanForward},
-    {6193, DiagramTextForward, DiagramTextCanForward},
-    {6187, DiagramTextForward, DiagramTextCanForward},
-    {6241, DiagramTextForward, DiagramTextCanForward},
-    {6238, DiagramTextForward, DiagramTextCanForward},
-    {6188, DiagramTextForward, DiagramTextCanForward},
-    {6192, DiagramTextForward, DiagramTextCanForward},
-    {6189, DiagramTextForward, DiagramTextCanForward},
-    {6190, DiagramTextForward, DiagramTextCanForward},
-    {6184, DiagramTextForward, DiagramTextCanForward},
-    {6003, DiagramTextForward, DiagramTextCanForward},
-    {6002, DiagramTextForward, DiagramTextCanForward},
-    {6005, DiagramTextForward, DiagramTextCanForward},
-    {6001, DiagramTextForward, DiagramTextCanForward},
-    {diagramcmd::Synchronize, DiagramTextSynchronize, DiagramTextAlways},
-    {diagramcmd::ProblemText, DiagramTextShow, DiagramTextAlways},
-};
+// The runs, the forwarded commands in the order of their list, then
+// Synchronize and the text.
+constexpr std::size_t kDiagramTextCommandCount =
+    std::size(diagramcmd::RunCommands) + std::size(diagramcmd::ForwardedCommands) + 2;
+
+constexpr std::array<DiagramTextCommand, kDiagramTextCommandCount> DiagramTextMakeTable()
+{
+    std::array<DiagramTextCommand, kDiagramTextCommandCount> table{};
+    std::size_t row = 0;
+    for (const int id : diagramcmd::RunCommands)
+        table[row++] = {id, DiagramTextRun, DiagramTextCanRun};
+    for (const int id : diagramcmd::ForwardedCommands)
+        table[row++] = {id, DiagramTextForward, DiagramTextCanForward};
+    table[row++] = {textcmd::Synchronize, DiagramTextSynchronize, DiagramTextAlways};
+    table[row++] = {diagramcmd::ProblemText, DiagramTextShow, DiagramTextAlways};
+    return table;
+}
+
+constexpr std::array<DiagramTextCommand, kDiagramTextCommandCount> kDiagramTextCommandTable = DiagramTextMakeTable();
 
 }  // namespace
 

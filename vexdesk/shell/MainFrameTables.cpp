@@ -391,6 +391,25 @@ const std::vector<platform::MenuItem>& LibraryWindowMenu()
 
 namespace {
 
+// The text windows' Insert menu without what the diagram draws (elements,
+// blocks, submodels) and without Edit Statement, which needs a caret.
+platform::MenuItem DiagramInsertMenu()
+{
+    platform::MenuItem menu = InsertMenu();
+    std::vector<platform::MenuItem> kept;
+    for (platform::MenuItem& item : menu.items) {
+        if (item.id == textcmd::InsertElement || item.id == textcmd::InsertBlock ||
+            item.id == textcmd::InsertSubmodel || item.id == textcmd::EditStatement)
+            continue;
+        const bool separator = item.text.empty() && item.items.empty();
+        if (separator && (kept.empty() || (kept.back().text.empty() && kept.back().items.empty())))
+            continue;
+        kept.push_back(std::move(item));
+    }
+    menu.items = std::move(kept);
+    return menu;
+}
+
 // The diagram's File menu: Export File works on the text generated from it.
 std::vector<platform::MenuItem> DiagramFileMenu()
 {
@@ -421,15 +440,7 @@ const std::vector<platform::MenuItem>& DiagramWindowMenu()
         Popup("&Run", {Item("Run &Analysis\tF5", cmd::RunAnalysis),
                        Item("Run Analysis && &Plot\tCtrl+F5", cmd::RunAnalysisAndPlot), Item("Debug", cmd::Debug),
                        Separator(), Item("Animation Tool", cmd::AnimationTool)}),
-        Popup("&Insert", {Item("Edit System &Parameters", textcmd::EditSystemParameters), Separator(),
-                          Item("Insert E&quation...", textcmd::InsertEquation),
-                          Item("Insert &Event...", textcmd::InsertEvent),
-                          Item("Insert &Inductive Coupling...", textcmd::InsertCoupling), Separator(),
-                          Item("Insert &Impulse Function...", textcmd::InsertImpulseFunction),
-                          Item("Insert &Tabular Function", textcmd::InsertTabularFunction),
-                          Popup("&Polynomial", {Item("Given by &Coefficients...", textcmd::PolynomialByCoefficients),
-                                                Item("Given by &Roots...", textcmd::PolynomialByRoots)}),
-                          Item("Insert &Altered function...", textcmd::InsertAlteredFunction)}),
+        DiagramInsertMenu(),
         Popup("&Analysis", {Item("&Nonlinear...", 6003), Item("Numerical &Frequency...", 6002),
                             Item("&Semisymbolic Linear...", 6005), Item("List of &Analyses...", 6001)}),
         ToolsMenu(),

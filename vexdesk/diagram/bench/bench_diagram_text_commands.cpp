@@ -121,7 +121,7 @@ void BM_RunFromDiagram(benchmark::State& state)
     CTextBenchSheet& sheet = TextBenchSheet(10000);
     g_textBenchServices->runs = 0;
     for (auto _ : state) {
-        sheet.view->TextCommands().RunFromDiagram(vexdesk::diagramcmd::RunAnalysis);
+        sheet.view->TextCommands().RunFromDiagram(vexdesk::textcmd::RunAnalysis);
         state.PauseTiming();
         // The closed windows' documents go before the next run.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -36,8 +36,8 @@ using vexdesk::CDiagramTextCommands;
 using vexdesk::CInputDoc;
 using vexdesk::CInputView;
 
-constexpr int kFakeCommand = 6187;
-constexpr int kThrowingCommand = 6241;
+constexpr int kFakeCommand = vexdesk::textcmd::InsertEquation;
+constexpr int kThrowingCommand = vexdesk::textcmd::InsertEvent;
 
 // What the fake command saw of the view's substitutes.
 struct SeenParse {
@@ -281,12 +281,12 @@ TEST_F(DiagramTextCommandsTest, EnableRules)
         }
         services.running = c.running;
         EXPECT_EQ(Enabled(kFakeCommand), c.insert);
-        EXPECT_EQ(Enabled(6003), c.insert);
-        EXPECT_EQ(Enabled(vexdesk::diagramcmd::ExportFile), c.exportFile);
-        EXPECT_TRUE(Enabled(vexdesk::diagramcmd::Animation));
+        EXPECT_EQ(Enabled(vexdesk::textcmd::NonlinearAnalysis), c.insert);
+        EXPECT_EQ(Enabled(vexdesk::textcmd::ExportFile), c.exportFile);
+        EXPECT_TRUE(Enabled(vexdesk::textcmd::Animation));
         for (const int id : vexdesk::diagramcmd::RunCommands)
             EXPECT_EQ(Enabled(id), c.run) << id;
-        EXPECT_TRUE(Enabled(vexdesk::diagramcmd::Synchronize));
+        EXPECT_TRUE(Enabled(vexdesk::textcmd::Synchronize));
         EXPECT_TRUE(Enabled(vexdesk::diagramcmd::ProblemText));
     }
 }
@@ -304,7 +304,8 @@ TEST_F(DiagramTextCommandsTest, RunWritesAndRunsTheRunFileOnly)
         int id;
         unsigned flags;
     };
-    for (const Case& c : {Case{6156, 0u}, Case{6157, vexdesk::textrun::ShowPlot}, Case{6158, vexdesk::textrun::Debugger}}) {
+    for (const Case& c : {Case{vexdesk::textcmd::RunAnalysis, 0u}, Case{vexdesk::textcmd::RunAndPlot, vexdesk::textrun::ShowPlot},
+                          Case{vexdesk::textcmd::Debug, vexdesk::textrun::Debugger}}) {
         SCOPED_TRACE(c.id);
         services.runs.clear();
         window->view->ExecuteCommand(c.id);
@@ -330,7 +331,7 @@ TEST_F(DiagramTextCommandsTest, AnUnwritableRunFileRunsNothing)
     OpenDiagram();
     // A folder in the way fails the write whatever the user's rights.
     std::filesystem::create_directory(Path("rc.diaprb"));
-    window->view->ExecuteCommand(6156);
+    window->view->ExecuteCommand(vexdesk::textcmd::RunAnalysis);
     EXPECT_TRUE(services.runs.empty());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind(Path("rc.diaprb") + ": cannot be written: ", 0), 0u) << messages[0];
@@ -350,13 +351,13 @@ TEST_F(DiagramTextCommandsTest, AnUntitledDiagramIsSavedFirst)
         ++asked;
         return answer;
     });
-    window->view->ExecuteCommand(6156);
+    window->view->ExecuteCommand(vexdesk::textcmd::RunAnalysis);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(services.runs.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir) || !utils::FileExists(Path("new.diaprb")));
 
     answer = Path("new.dia");
-    window->view->ExecuteCommand(6156);
+    window->view->ExecuteCommand(vexdesk::textcmd::RunAnalysis);
     platform::SetFileDialogSeam(previous);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(utils::FileExists(Path("new.dia")));
@@ -402,16 +403,16 @@ TEST_F(DiagramTextCommandsTest, FocusTakesInANewerText)
 TEST_F(DiagramTextCommandsTest, SynchronizePresetsTheDirection)
 {
     OpenDiagram();
-    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    window->view->ExecuteCommand(vexdesk::textcmd::Synchronize);
     Write(Path("rc.prb"), "*: RC\n*SYSTEM;\nR1 in-out = 7k;\n*END;\n");
     Doc().SetChangeTime(Doc().GetTextTime() + vexdesk::kDiagramSecond);
-    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    window->view->ExecuteCommand(vexdesk::textcmd::Synchronize);
     Doc().SetChangeTime(Doc().GetTextTime() - vexdesk::kDiagramSecond);
-    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    window->view->ExecuteCommand(vexdesk::textcmd::Synchronize);
     EXPECT_EQ(services.presets, (std::vector<int>{1, 1, 0}));
 
     services.syncChoice = 0;
-    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    window->view->ExecuteCommand(vexdesk::textcmd::Synchronize);
     EXPECT_EQ(PartValue(), "7k");
 }
 
