@@ -4,6 +4,8 @@
 // while the window waited in the background.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QMdiArea>
 
 #include <filesystem>
@@ -327,17 +329,48 @@ TEST_F(DiagramTextCommandsTest, RunWritesAndRunsTheRunFileOnly)
 // nothing runs: no stale run file is taken.
 TEST_F(DiagramTextCommandsTest, AnUnwritableRunFileRunsNothing)
 {
+    struct Case {
+        const char* name;
+        std::function<bool()> block;
+        std::function<void()> unblock;
+    };
+    const Case cases[] = {
+        // A folder in the way fails the write whatever the user's rights.
+        {"folder in the way", [this] { return std::filesystem::create_directory(Path("rc.diaprb")); },
+         [this] { std::filesystem::remove(Path("rc.diaprb")); }},
+        // A stale run file stays unrun. The administrator writes anyway:
+        // then there is nothing to see.
+        {"folder without write permission",
+         [this] {
+             Write(Path("rc.diaprb"), "stale");
+             std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+             return ::access(dir.c_str(), W_OK) != 0;
+         },
+         [this] {
+             std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+         }},
+    };
     Write(Path("rc.prb"), "*: RC\n*SYSTEM;\n*END;\n");
-    OpenDiagram();
-    // A folder in the way fails the write whatever the user's rights.
-    std::filesystem::create_directory(Path("rc.diaprb"));
-    window->view->ExecuteCommand(vexdesk::textcmd::RunAnalysis);
-    EXPECT_TRUE(services.runs.empty());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind(Path("rc.diaprb") + ": cannot be written: ", 0), 0u) << messages[0];
-    platform::test::FlushDeletes();
-    EXPECT_TRUE(services.problems->GetDocuments().empty());
-    std::filesystem::remove(Path("rc.diaprb"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDiagram();
+        messages.clear();
+        services.runs.clear();
+        if (!c.block()) {
+            c.unblock();
+            window.reset();
+            continue;
+        }
+        window->view->ExecuteCommand(vexdesk::textcmd::RunAnalysis);
+        c.unblock();
+        EXPECT_TRUE(services.runs.empty());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(Path("rc.diaprb") + ": cannot be written: ", 0), 0u) << messages[0];
+        EXPECT_GT(messages[0].size(), (Path("rc.diaprb") + ": cannot be written: ").size());
+        platform::test::FlushDeletes();
+        EXPECT_TRUE(services.problems->GetDocuments().empty());
+        window.reset();
+    }
 }
 
 // A diagram never saved is named first: the text, the run file and the
@@ -414,6 +447,26 @@ TEST_F(DiagramTextCommandsTest, SynchronizePresetsTheDirection)
     services.syncChoice = 0;
     window->view->ExecuteCommand(vexdesk::textcmd::Synchronize);
     EXPECT_EQ(PartValue(), "7k");
+}
+
+// Problem Text offers to create a missing text from the drawing; No leaves
+// no file behind.
+TEST_F(DiagramTextCommandsTest, ProblemTextOffersToCreateAMissingText)
+{
+    OpenDiagram();
+    messageAnswer = utils::MessageResult::No;
+    window->view->ExecuteCommand(vexdesk::diagramcmd::ProblemText);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], Path("rc.prb") + "\nThis file does not exist.\n\nDo you want to create it?");
+    EXPECT_FALSE(utils::FileExists(Path("rc.prb")));
+
+    messageAnswer = utils::MessageResult::Yes;
+    window->view->ExecuteCommand(vexdesk::diagramcmd::ProblemText);
+    CInputDoc* text = OpenText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->GetText().find("R1 in-out = 1k;"), std::string::npos) << text->GetText();
+    EXPECT_FALSE(Doc().IsTextNewer());
+    EXPECT_EQ(messages.size(), 2u);
 }
 
 }  // namespace
