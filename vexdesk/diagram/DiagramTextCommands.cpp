@@ -111,13 +111,10 @@ CDiagramTextCommands::CDiagramTextCommands(CDiagramView& view) : m_view(view)
 
 CDiagramTextCommands::~CDiagramTextCommands()
 {
-    // A missing run file is no error; one written under an earlier name goes
-    // too.
+    // By the path kept at the run: the document may be gone before its
+    // window's view.
     if (!m_writtenRunPath.empty())
         std::remove(m_writtenRunPath.c_str());
-    const std::string path = GetRunPath();
-    if (!path.empty() && path != m_writtenRunPath)
-        std::remove(path.c_str());
 }
 
 std::string CDiagramTextCommands::GetRunPath() const
@@ -265,6 +262,9 @@ void CDiagramTextCommands::RunFromDiagram(int id)
                            utils::MessageStyle::IconError);
         return;
     }
+    // A run under a new name leaves the old run file behind no longer.
+    if (!m_writtenRunPath.empty() && m_writtenRunPath != runPath)
+        std::remove(m_writtenRunPath.c_str());
     m_writtenRunPath = runPath;
     auto* runView = dynamic_cast<CInputView*>(GetTextServices().ShowDocument(doctemplate::Problem, runPath));
     CInputDoc* run = runView ? runView->GetInputDoc() : nullptr;
@@ -351,7 +351,8 @@ void CDiagramTextCommands::OnSetFocus()
     QMetaObject::invokeMethod(
         &m_view,
         [view = QPointer<CDiagramView>(&m_view)] {
-            if (view)
+            // Not once the window has left its document on closing.
+            if (view && view->GetDocument())
                 view->TextCommands().OnUpdateDiagramFromText();
         },
         Qt::QueuedConnection);
