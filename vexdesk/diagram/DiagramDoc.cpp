@@ -249,17 +249,19 @@ void CDiagramState::Pack(std::string room)
     if (currentNode)
         m_currentNodePosition = currentNode->GetPosition();
     std::size_t index = 0;
-    ForEachDiagramObject(*m_diagram, [&](diagram::CDSelectable& object) {
-        if (selection.count(&object))
-            m_selectedIndexes.push_back(index);
-        ++index;
-    });
+    if (!selection.empty())
+        ForEachDiagramObject(*m_diagram, [&](diagram::CDSelectable& object) {
+            if (selection.count(&object))
+                m_selectedIndexes.push_back(index);
+            ++index;
+        });
     index = 0;
-    ForEachDiagramTag(*m_diagram, [&](diagram::CDTag& tag) {
-        if (tags.count(&tag))
-            m_selectedTagIndexes.push_back(index);
-        ++index;
-    });
+    if (!tags.empty())
+        ForEachDiagramTag(*m_diagram, [&](diagram::CDTag& tag) {
+            if (tags.count(&tag))
+                m_selectedTagIndexes.push_back(index);
+            ++index;
+        });
     selection.clear();
     tags.clear();
     currentNode = nullptr;
@@ -273,6 +275,40 @@ std::string_view DiagramDocLineAt(std::string_view text, std::size_t at)
 {
     const std::size_t end = text.find('\n', at);
     return text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at + 1);
+}
+
+// Texts compare a block at a time: the bytes before the first difference are
+// most of a text.
+constexpr std::size_t kDiagramDocCompareBlock = 256;
+
+std::size_t DiagramDocCommonHead(std::string_view a, std::string_view b, std::size_t limit)
+{
+    std::size_t at = 0;
+    while (at + kDiagramDocCompareBlock <= limit &&
+           std::memcmp(a.data() + at, b.data() + at, kDiagramDocCompareBlock) == 0)
+        at += kDiagramDocCompareBlock;
+    while (at < limit && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+std::size_t DiagramDocCommonTail(std::string_view a, std::string_view b, std::size_t limit)
+{
+    std::size_t length = 0;
+    while (length + kDiagramDocCompareBlock <= limit &&
+           std::memcmp(a.data() + a.size() - length - kDiagramDocCompareBlock,
+                       b.data() + b.size() - length - kDiagramDocCompareBlock, kDiagramDocCompareBlock) == 0)
+        length += kDiagramDocCompareBlock;
+    while (length < limit && a[a.size() - 1 - length] == b[b.size() - 1 - length])
+        ++length;
+    return length;
+}
+
+std::size_t DiagramDocLineStart(std::string_view text, std::size_t at)
+{
+    while (at > 0 && text[at - 1] != '\n')
+        --at;
+    return at;
 }
 
 std::size_t DiagramDocLineCount(std::string_view text)
@@ -291,15 +327,9 @@ std::string CDiagramState::KeepAsDifference(std::string_view newer)
         return {};
     const std::string_view older = m_text;
     // The common head and tail, cut back to whole lines.
-    std::size_t head = 0;
     const std::size_t shorter = std::min(older.size(), newer.size());
-    while (head < shorter && older[head] == newer[head])
-        ++head;
-    while (head > 0 && older[head - 1] != '\n')
-        --head;
-    std::size_t tail = 0;
-    while (tail < shorter - head && older[older.size() - 1 - tail] == newer[newer.size() - 1 - tail])
-        ++tail;
+    const std::size_t head = DiagramDocLineStart(older, DiagramDocCommonHead(older, newer, shorter));
+    std::size_t tail = DiagramDocCommonTail(older, newer, shorter - head);
     while (tail > 0 && older[older.size() - tail - 1] != '\n')
         --tail;
     const std::string_view olderMiddle = older.substr(head, older.size() - head - tail);
