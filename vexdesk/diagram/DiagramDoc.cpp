@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -755,6 +756,12 @@ void CDiagramDoc::MoveTo(int index)
 {
     m_index = index;
     SetModifiedFlag(Current().modified);
+    // States WholeStates or more steps away are packed, as pushes pack those
+    // behind the newest WholeStates: undoing through a long history does not
+    // leave every state whole in memory.
+    for (std::size_t i = 0; i < m_states.size(); ++i)
+        if (std::abs(static_cast<int>(i) - m_index) >= WholeStates)
+            PackState(i);
     UpdateTitle();
     InvalidateViews();
     m_changeTime = DiagramClockNow();

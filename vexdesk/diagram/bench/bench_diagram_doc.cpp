@@ -102,6 +102,34 @@ void BM_FirstPushes(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPushes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Undo through a full history: into whole states, and into packed ones,
+// which are rebuilt from their text (restored first from the newer one's).
+void BM_UndoFullHistory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        vexdesk::CDiagramDoc doc;
+        doc.OnOpenDocument(Folder().path);
+        for (int i = 1; i < vexdesk::CDiagramDoc::MaxStates; ++i)
+            doc.PushUndoState();
+        double whole = 0;
+        double packed = 0;
+        int packedSteps = 0;
+        while (doc.CanUndo()) {
+            const bool rebuilt = doc.GetState(doc.GetStateIndex() - 1).IsPacked();
+            const auto start = std::chrono::steady_clock::now();
+            doc.Undo();
+            doc.GetDiagram();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            (rebuilt ? packed : whole) += ms;
+            packedSteps += rebuilt ? 1 : 0;
+        }
+        const int wholeSteps = vexdesk::CDiagramDoc::MaxStates - 1 - packedSteps;
+        state.counters["whole_ms"] = wholeSteps ? whole / wholeSteps : 0;
+        state.counters["packed_ms"] = packedSteps ? packed / packedSteps : 0;
+    }
+}
+BENCHMARK(BM_UndoFullHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The share of a push that keeps an older state as text.
 void BM_PackState(benchmark::State& state)
 {
