@@ -433,7 +433,9 @@ std::string CDiagramState::Unpack(const std::string& path)
         currentNode = diagram->FindNodeExact(m_currentNodePosition);
     m_diagram = std::move(diagram);
     m_symbols.reset();
-    return std::move(m_text);
+    std::string storage = std::move(m_text);
+    m_text.clear();
+    return storage;
 }
 
 CDiagramState::CDiagramState(CDiagramState& source, const std::string& path) : modified(true)
