@@ -159,8 +159,9 @@ public:
     static void WriteObject(std::string& out, const CDSelectable& object);
     // Reads a regular file (refusals throw std::runtime_error naming the file
     // and the reason, reading nothing); the nodes, connectors and parts are
-    // emptied first.
-    void LoadFile(const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator);
+    // emptied first. Gives back the file's text, whose storage a caller may
+    // reuse.
+    std::string LoadFile(const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator);
     // Every line of the text: title, submodel marker or an object, inserted,
     // moved by the offset and added to the selection when they are given.
     // Lines that fit nothing are skipped.

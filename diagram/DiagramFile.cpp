@@ -493,11 +493,12 @@ void CDDiagram::Clear()
     m_title.clear();
 }
 
-void CDDiagram::LoadFile(const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator)
+std::string CDDiagram::LoadFile(const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator)
 {
-    const std::string text = DiaReadWholeFile(path);
+    std::string text = DiaReadWholeFile(path);
     Clear();
     Read(text, path, libraries, locator);
+    return text;
 }
 
 void CDDiagram::Read(std::string_view text, const std::string& path, ILibrarySymbols& libraries,

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <ostream>
+#include <string_view>
 
 #include "utils/Convert.h"
 
@@ -229,30 +230,29 @@ void AppendQuoted(std::string& out, const std::string& text)
 
 void WriteInt(std::ostream& out, long long value)
 {
-    std::string text;
-    AppendInt(text, value);
-    out << text;
+    char buffer[24];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)error;
+    out << std::string_view(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 void WritePoint(std::ostream& out, Point p)
 {
-    std::string text;
-    AppendPoint(text, p);
-    out << text;
+    WriteInt(out, p.x);
+    out << ' ';
+    WriteInt(out, p.y);
 }
 
 void WriteRect(std::ostream& out, const Rect& r)
 {
-    std::string text;
-    AppendRect(text, r);
-    out << text;
+    WritePoint(out, {r.left, r.top});
+    out << ' ';
+    WritePoint(out, {r.right, r.bottom});
 }
 
 void WriteQuoted(std::ostream& out, const std::string& text)
 {
-    std::string quoted;
-    AppendQuoted(quoted, text);
-    out << quoted;
+    out << '"' << text << '"';
 }
 
 std::string RectToText(const Rect& r)

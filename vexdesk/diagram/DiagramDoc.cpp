@@ -14,14 +14,17 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace vexdesk {
 
@@ -229,11 +232,10 @@ void CDiagramState::Pack(std::string room)
 {
     if (!m_diagram)
         return;
-    // A text written into the room of a text about as long needs no copy to
-    // give back the rest: memory the process never touched costs more.
+    // Written into the room of a text about as long and kept there: a copy
+    // to give back the rest would take memory the process never touched,
+    // which costs more than the writing.
     m_text = m_diagram->WriteText(std::move(room));
-    if (m_text.capacity() - m_text.size() > m_text.size() / 16)
-        m_text.shrink_to_fit();
     auto held = std::make_unique<CHeldSymbols>();
     const diagram::CDSymbol* last = nullptr;
     for (diagram::CDPart& part : m_diagram->GetParts())
@@ -248,25 +250,163 @@ void CDiagramState::Pack(std::string room)
     if (currentNode)
         m_currentNodePosition = currentNode->GetPosition();
     std::size_t index = 0;
-    ForEachDiagramObject(*m_diagram, [&](diagram::CDSelectable& object) {
-        if (selection.count(&object))
-            m_selectedIndexes.push_back(index);
-        ++index;
-    });
+    if (!selection.empty())
+        ForEachDiagramObject(*m_diagram, [&](diagram::CDSelectable& object) {
+            if (selection.count(&object))
+                m_selectedIndexes.push_back(index);
+            ++index;
+        });
     index = 0;
-    ForEachDiagramTag(*m_diagram, [&](diagram::CDTag& tag) {
-        if (tags.count(&tag))
-            m_selectedTagIndexes.push_back(index);
-        ++index;
-    });
+    if (!tags.empty())
+        ForEachDiagramTag(*m_diagram, [&](diagram::CDTag& tag) {
+            if (tags.count(&tag))
+                m_selectedTagIndexes.push_back(index);
+            ++index;
+        });
     selection.clear();
     tags.clear();
     currentNode = nullptr;
     m_diagram.reset();
 }
 
-void CDiagramState::Unpack(const std::string& path)
+namespace {
+
+// The next line of the text from position at on, its line end included.
+std::string_view DiagramDocLineAt(std::string_view text, std::size_t at)
 {
+    const std::size_t end = text.find('\n', at);
+    return text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at + 1);
+}
+
+// Texts compare a block at a time: the bytes before the first difference are
+// most of a text.
+constexpr std::size_t kDiagramDocCompareBlock = 256;
+
+std::size_t DiagramDocCommonHead(std::string_view a, std::string_view b, std::size_t limit)
+{
+    std::size_t at = 0;
+    while (at + kDiagramDocCompareBlock <= limit &&
+           std::memcmp(a.data() + at, b.data() + at, kDiagramDocCompareBlock) == 0)
+        at += kDiagramDocCompareBlock;
+    while (at < limit && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+std::size_t DiagramDocCommonTail(std::string_view a, std::string_view b, std::size_t limit)
+{
+    std::size_t length = 0;
+    while (length + kDiagramDocCompareBlock <= limit &&
+           std::memcmp(a.data() + a.size() - length - kDiagramDocCompareBlock,
+                       b.data() + b.size() - length - kDiagramDocCompareBlock, kDiagramDocCompareBlock) == 0)
+        length += kDiagramDocCompareBlock;
+    while (length < limit && a[a.size() - 1 - length] == b[b.size() - 1 - length])
+        ++length;
+    return length;
+}
+
+std::size_t DiagramDocLineStart(std::string_view text, std::size_t at)
+{
+    while (at > 0 && text[at - 1] != '\n')
+        --at;
+    return at;
+}
+
+std::size_t DiagramDocLineCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); at += DiagramDocLineAt(text, at).size())
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+std::string CDiagramState::KeepAsDifference(std::string_view newer)
+{
+    if (m_diagram || m_difference)
+        return {};
+    const std::string_view older = m_text;
+    // The common head and tail, cut back to whole lines.
+    const std::size_t shorter = std::min(older.size(), newer.size());
+    const std::size_t head = DiagramDocLineStart(older, DiagramDocCommonHead(older, newer, shorter));
+    std::size_t tail = DiagramDocCommonTail(older, newer, shorter - head);
+    while (tail > 0 && older[older.size() - tail - 1] != '\n')
+        --tail;
+    const std::string_view olderMiddle = older.substr(head, older.size() - head - tail);
+    const std::string_view newerMiddle = newer.substr(head, newer.size() - head - tail);
+    // Objects changed in place keep the line count: the lines that differ
+    // are kept, runs of them as one change. Else the middle is one change.
+    std::vector<Change> changes;
+    if (DiagramDocLineCount(olderMiddle) == DiagramDocLineCount(newerMiddle)) {
+        std::size_t o = 0;
+        std::size_t n = 0;
+        while (o < olderMiddle.size()) {
+            const std::string_view olderLine = DiagramDocLineAt(olderMiddle, o);
+            const std::string_view newerLine = DiagramDocLineAt(newerMiddle, n);
+            if (olderLine != newerLine) {
+                if (!changes.empty() && changes.back().at + changes.back().length == head + n &&
+                    changes.back().from + changes.back().size == head + o) {
+                    changes.back().length += newerLine.size();
+                    changes.back().size += olderLine.size();
+                } else {
+                    changes.push_back({head + n, newerLine.size(), head + o, olderLine.size()});
+                }
+            }
+            o += olderLine.size();
+            n += newerLine.size();
+        }
+    } else if (!olderMiddle.empty() || !newerMiddle.empty()) {
+        changes.push_back({head, newerMiddle.size(), head, olderMiddle.size()});
+    }
+    std::string bytes;
+    std::size_t total = 0;
+    for (const Change& change : changes)
+        total += change.size;
+    bytes.reserve(total);
+    for (Change& change : changes) {
+        const std::size_t from = bytes.size();
+        bytes.append(older.substr(change.from, change.size));
+        change.from = from;
+    }
+    m_changes = std::move(changes);
+    m_newerSize = newer.size();
+    m_difference = true;
+    std::string full = std::move(m_text);
+    m_text = std::move(bytes);
+    return full;
+}
+
+void CDiagramState::RestoreFromDifference(std::string_view newer, std::string room)
+{
+    if (!m_difference)
+        return;
+    if (newer.size() != m_newerSize)
+        throw std::logic_error("an undo snapshot's text was restored from another text than its own");
+    std::size_t total = newer.size();
+    for (const Change& change : m_changes)
+        total = total - change.length + change.size;
+    room.clear();
+    room.reserve(total);
+    std::size_t at = 0;
+    for (const Change& change : m_changes) {
+        room.append(newer.substr(at, change.at - at));
+        room.append(m_text, change.from, change.size);
+        at = change.at + change.length;
+    }
+    room.append(newer.substr(at));
+    m_text = std::move(room);
+    m_changes.clear();
+    m_changes.shrink_to_fit();
+    m_difference = false;
+}
+
+std::string CDiagramState::Unpack(const std::string& path)
+{
+    if (m_diagram)
+        return {};
+    if (m_difference)
+        throw std::logic_error("an undo snapshot kept as a difference is rebuilt through its history");
     auto diagram = std::make_unique<diagram::CDDiagram>();
     diagram->Read(m_text, path, *m_symbols, nullptr);
     std::size_t index = 0;
@@ -292,9 +432,10 @@ void CDiagramState::Unpack(const std::string& path)
     if (m_hasCurrentNode)
         currentNode = diagram->FindNodeExact(m_currentNodePosition);
     m_diagram = std::move(diagram);
-    m_text.clear();
-    m_text.shrink_to_fit();
     m_symbols.reset();
+    std::string storage = std::move(m_text);
+    m_text.clear();
+    return storage;
 }
 
 CDiagramState::CDiagramState(CDiagramState& source, const std::string& path) : modified(true)
@@ -323,7 +464,45 @@ CDiagramState& CDiagramDoc::Current()
     // Only an open that failed before reading leaves no current state.
     if (m_states.empty() || m_index < 0)
         ResetHistory();
-    return *m_states[static_cast<std::size_t>(m_index)];
+    const auto index = static_cast<std::size_t>(m_index);
+    if (m_states[index]->IsPacked())
+        UnpackState(index);
+    return *m_states[index];
+}
+
+void CDiagramDoc::KeepSpare(std::string storage)
+{
+    if (storage.capacity() > m_spareText.capacity())
+        m_spareText = std::move(storage);
+}
+
+void CDiagramDoc::PackState(std::size_t index)
+{
+    CDiagramState& state = *m_states[index];
+    if (state.IsPacked())
+        return;
+    state.Pack(std::exchange(m_spareText, {}));
+    // Packed states stand before whole ones; only the newest packed one
+    // needs its text in full.
+    if (index > 0) {
+        CDiagramState& older = *m_states[index - 1];
+        if (older.IsPacked() && !older.IsDifference())
+            KeepSpare(older.KeepAsDifference(state.PackedText()));
+    }
+}
+
+void CDiagramDoc::UnpackState(std::size_t index)
+{
+    std::size_t full = index;
+    while (full < m_states.size() && m_states[full]->IsDifference())
+        ++full;
+    if (full == m_states.size() || !m_states[full]->IsPacked())
+        throw std::logic_error("an undo snapshot kept as a difference lost the snapshot it differs from");
+    for (std::size_t newer = full; newer > index; --newer)
+        m_states[newer - 1]->RestoreFromDifference(m_states[newer]->PackedText(), std::exchange(m_spareText, {}));
+    if (index > 0 && m_states[index - 1]->IsDifference())
+        m_states[index - 1]->RestoreFromDifference(m_states[index]->PackedText(), std::exchange(m_spareText, {}));
+    KeepSpare(m_states[index]->Unpack(GetPathName()));
 }
 
 bool CDiagramDoc::OnNewDocument()
@@ -351,7 +530,9 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
     if (utils::EqualsNoCase(utils::GetExtension(path), utils::FileExtensions::Diagram)) {
         SetSymbolReplaced(false);
         diagram::CFolderSymbolLocator locator(GetDiagramSymbols(), GetMissingSymbolChooser());
-        content.LoadFile(path, GetDiagramSymbols(), &locator);
+        // The file's text has the size of a packed state's: its storage
+        // serves the first packing.
+        KeepSpare(content.LoadFile(path, GetDiagramSymbols(), &locator));
         content.BuildConnectivity(&state.selection);
         if (locator.WasSymbolReplaced())
             SetSymbolReplaced(true);
@@ -559,15 +740,14 @@ void CDiagramDoc::PushState(std::unique_ptr<CDiagramState> state)
     m_states.erase(m_states.begin() + m_index + 1, m_states.end());
     SetModifiedFlag(true);
     // In a full history the oldest state goes first, and the state that
-    // falls out of the newest ones is packed into its text's room before the
-    // copy is made, so that the copy reuses the memory it gave back.
-    std::string room;
+    // falls out of the newest ones is packed before the copy is made, so that
+    // the copy reuses the memory its objects gave back.
     if (m_states.size() >= static_cast<std::size_t>(MaxStates)) {
-        room = m_states.front()->TakePackedText();
+        KeepSpare(m_states.front()->TakePackedText());
         m_states.erase(m_states.begin());
     }
     if (m_states.size() >= static_cast<std::size_t>(WholeStates))
-        m_states[m_states.size() - WholeStates]->Pack(std::move(room));
+        PackState(m_states.size() - WholeStates);
     if (!state)
         state = std::make_unique<CDiagramState>(*m_states.back(), GetPathName());
     m_states.push_back(std::move(state));
@@ -578,6 +758,12 @@ void CDiagramDoc::MoveTo(int index)
 {
     m_index = index;
     SetModifiedFlag(Current().modified);
+    // States WholeStates or more steps away are packed, as pushes pack those
+    // behind the newest WholeStates: undoing through a long history does not
+    // leave every state whole in memory.
+    for (std::size_t i = 0; i < m_states.size(); ++i)
+        if (std::abs(static_cast<int>(i) - m_index) >= WholeStates)
+            PackState(i);
     UpdateTitle();
     InvalidateViews();
     m_changeTime = DiagramClockNow();

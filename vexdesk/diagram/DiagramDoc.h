@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagram/Diagram.h"
@@ -22,7 +23,8 @@ class CInputDoc;
 // One undo snapshot: a diagram with the selection that goes with it. Older
 // snapshots may be kept as file text (Pack) and rebuilt when reached, from
 // the symbols they held, so a library changed on disk meanwhile does not
-// change an undo.
+// change an undo. A packed text may in turn be kept as its difference from
+// the next newer snapshot's text: one edit changes a few lines.
 class CDiagramState {
 public:
     CDiagramState();
@@ -37,22 +39,46 @@ public:
     diagram::TagSelection tags;
     diagram::CDNode* currentNode = nullptr;
 
-    // The diagram, rebuilt first when the snapshot was packed.
+    // The diagram, rebuilt first when the snapshot was packed in full; one
+    // kept as a difference needs its history to rebuild it.
     // The path is the document's, which the parts of a packed diagram get.
     diagram::CDDiagram& Diagram(const std::string& path);
     bool IsPacked() const { return !m_diagram; }
+    bool IsDifference() const { return m_difference; }
     // Keeps the diagram as its file text with the selection by list index,
     // which costs a fraction of the objects' memory. room: storage the text
-    // may take (that of a state being dropped).
+    // may take (that of a text no longer needed).
     void Pack(std::string room = {});
     // The packed text's storage, for a state that is being dropped.
     std::string TakePackedText() { return std::move(m_text); }
+    // The packed text: in full, or the older lines of the changes when kept
+    // as a difference.
+    const std::string& PackedText() const { return m_text; }
+    // Keeps the full packed text as its difference from newer, the full text
+    // of the next newer snapshot, and gives back the full text's storage.
+    std::string KeepAsDifference(std::string_view newer);
+    // The full text again from newer, written into room's storage.
+    void RestoreFromDifference(std::string_view newer, std::string room);
+    // Rebuilds a packed diagram like Diagram and gives back its text's
+    // storage.
+    std::string Unpack(const std::string& path);
 
 private:
-    void Unpack(const std::string& path);
+    // Bytes [at, at + length) of the newer text stand for
+    // [from, from + size) of m_text in this one.
+    struct Change {
+        std::size_t at;
+        std::size_t length;
+        std::size_t from;
+        std::size_t size;
+    };
 
     std::unique_ptr<diagram::CDDiagram> m_diagram;
+    // The full text, or the bytes of the changes when kept as a difference.
     std::string m_text;
+    bool m_difference = false;
+    std::vector<Change> m_changes;
+    std::size_t m_newerSize = 0;
     // The symbols of the packed diagram's parts, one reference each.
     std::unique_ptr<diagram::ILibrarySymbols> m_symbols;
     // The packed selection: object and tag positions in list order.
@@ -158,6 +184,13 @@ public:
 private:
     CDiagramState& Current();
     void ResetHistory();
+    // Packs the state, whose older neighbour then keeps its difference.
+    void PackState(std::size_t index);
+    // Rebuilds the packed state; its older neighbour, kept as a difference
+    // from it, is first kept in full.
+    void UnpackState(std::size_t index);
+    // Keeps the larger of the spare and that storage.
+    void KeepSpare(std::string storage);
     void MoveTo(int index);
     void DeleteBackup() const;
 
@@ -165,6 +198,9 @@ private:
     bool m_readOnly = false;
     int m_index = 0;
     std::vector<std::unique_ptr<CDiagramState>> m_states;
+    // Text storage that packing reuses: pages the process already has, where
+    // fresh ones cost more than the packing itself.
+    std::string m_spareText;
     // The ".sch" that a save wrote beside itself as this ".dia".
     std::string m_savedOld;
     std::string m_savedAs;

@@ -62,9 +62,30 @@ std::string DiagramPathOf(const std::string& textPath)
     return std::filesystem::path(textPath).replace_extension("dia").string();
 }
 
+namespace {
+
+// The state of a diagram known to exist.
+std::string DiagramCheckExisting(const std::string& diagramPath, const std::string& text, CSystemInfo* parsed,
+                                 diagram::ILibrarySymbols& symbols)
+{
+    diagram::CDDiagram drawing;
+    try {
+        drawing.LoadFile(diagramPath, symbols, nullptr);
+    } catch (const std::runtime_error&) {
+        return "Out-of-date";
+    }
+    utils::CTextFile generated(text);
+    modeltext::GenerateModelText(drawing, nullptr, diagramPath, generated, parsed);
+    const std::string_view result(generated.GetData(), static_cast<std::size_t>(generated.GetLength()));
+    return SameIgnoringLineEnds(result, text) ? "OK" : "Out-of-date";
+}
+
+}  // namespace
+
 std::string CheckDiagramState(const std::string& textPath, const std::string& text, diagram::ILibrarySymbols& symbols)
 {
-    if (!utils::FileExists(DiagramPathOf(textPath)))
+    const std::string diagramPath = DiagramPathOf(textPath);
+    if (!utils::FileExists(diagramPath))
         return {};
     // Parsed here from this very text: a parse of the file counts positions
     // without the CRs of CR LF, and the in-place edits would land off by one
@@ -85,7 +106,7 @@ std::string CheckDiagramState(const std::string& textPath, const std::string& te
             if (object)
                 object->SafeDelete();
         });
-    return CheckDiagramState(textPath, text, info, symbols);
+    return DiagramCheckExisting(diagramPath, text, info, symbols);
 }
 
 std::string CheckDiagramState(const std::string& textPath, const std::string& text, CSystemInfo* parsed,
@@ -94,16 +115,7 @@ std::string CheckDiagramState(const std::string& textPath, const std::string& te
     const std::string diagramPath = DiagramPathOf(textPath);
     if (!utils::FileExists(diagramPath))
         return {};
-    diagram::CDDiagram drawing;
-    try {
-        drawing.LoadFile(diagramPath, symbols, nullptr);
-    } catch (const std::runtime_error&) {
-        return "Out-of-date";
-    }
-    utils::CTextFile generated(text);
-    modeltext::GenerateModelText(drawing, nullptr, diagramPath, generated, parsed);
-    const std::string_view result(generated.GetData(), static_cast<std::size_t>(generated.GetLength()));
-    return SameIgnoringLineEnds(result, text) ? "OK" : "Out-of-date";
+    return DiagramCheckExisting(diagramPath, text, parsed, symbols);
 }
 
 }  // namespace vexdesk::files

@@ -246,6 +246,15 @@ void NotifyFileChanged(const platform::CDocManager& documents, const std::string
                     watching->OnFileChanged(path);
 }
 
+void ForEachOpenInputDoc(const std::function<void(CInputDoc&)>& visit)
+{
+    for (const int index : {doctemplate::Problem, doctemplate::Submodel})
+        if (platform::CDocTemplate* docTemplate = GetDocTemplate(index))
+            for (platform::CDocument* document : docTemplate->GetDocuments())
+                if (auto* input = dynamic_cast<CInputDoc*>(document))
+                    visit(*input);
+}
+
 std::string MakeBackupPath(const std::string& path, bool toBackup)
 {
     if (!toBackup) {

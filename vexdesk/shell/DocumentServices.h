@@ -69,6 +69,9 @@ platform::CDocTemplate* FindDocTemplateByString(const platform::CDocManager& doc
 bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, int* written = nullptr);
 void CheckDocumentsOnDisk(const platform::CDocManager& documents);
 void NotifyFileChanged(const platform::CDocManager& documents, const std::string& path);
+// Calls visit with each open problem and submodel text of the program's
+// templates.
+void ForEachOpenInputDoc(const std::function<void(CInputDoc&)>& visit);
 
 // "rc.prb" <-> "rc.backup.prb".
 std::string MakeBackupPath(const std::string& path, bool toBackup);

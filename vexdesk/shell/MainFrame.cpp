@@ -423,15 +423,13 @@ void CMainFrame::OnDocumentConverted(const std::string& path, int /*mode*/)
         caches->ForgetFileExists(utils::ChangeExtension(path, "pdf"));
     RemoveFromDocumentationCache(path);
     bool told = false;
-    for (const int index : {doctemplate::Problem, doctemplate::Submodel})
-        if (platform::CDocTemplate* docTemplate = GetDocTemplate(index))
-            for (platform::CDocument* document : docTemplate->GetDocuments())
-                if (auto* input = dynamic_cast<CInputDoc*>(document);
-                    input && input->IsPublishing() && CanonicalPath(input->GetPathName()) == CanonicalPath(path)) {
-                    input->SetPublishing(false);
-                    input->UpdateAllViews(nullptr);
-                    told = true;
-                }
+    ForEachOpenInputDoc([&told, &path](CInputDoc& input) {
+        if (input.IsPublishing() && CanonicalPath(input.GetPathName()) == CanonicalPath(path)) {
+            input.SetPublishing(false);
+            input.UpdateAllViews(nullptr);
+            told = true;
+        }
+    });
     if (!told)
         return;
     PostSetStatusText(std::string(), 1);
@@ -746,14 +744,11 @@ void CMainFrame::OnOptions()
     steps.clearInfoCaches = ClearParsedFileCaches;
     steps.reloadAutosave = [this] { ReloadAutosaveSetting(); };
     steps.reparseDocuments = [] {
-        for (const int index : {doctemplate::Problem, doctemplate::Submodel})
-            if (platform::CDocTemplate* docTemplate = GetDocTemplate(index))
-                for (platform::CDocument* document : docTemplate->GetDocuments())
-                    if (auto* input = dynamic_cast<CInputDoc*>(document)) {
-                        input->SetStale();
-                        input->Reparse();
-                        input->UpdateAllViews(nullptr);
-                    }
+        ForEachOpenInputDoc([](CInputDoc& input) {
+            input.SetStale();
+            input.Reparse();
+            input.UpdateAllViews(nullptr);
+        });
     };
     const auto updateViews = [](int index) {
         if (platform::CDocTemplate* docTemplate = GetDocTemplate(index))

@@ -124,20 +124,18 @@ bool CShellTextServices::GetOpenDiagramTime(const std::string& diagramPath, std:
 bool CShellTextServices::UpdateTextFromDiagram(CInputDoc& text, bool closeOpened)
 {
     platform::CDocTemplate* diagrams = GetDocTemplate(m_documents, doctemplate::Diagram);
+    if (!diagrams)
+        return false;
     const std::string path = text.GetDiagramPath();
     if (auto* open = dynamic_cast<CDiagramDoc*>(FindOpenDocument(diagrams, path)))
         return open->UpdateTextFromDiagram(&text, true);
-    if (!closeOpened) {
-        auto* diagram = dynamic_cast<CDiagramDoc*>(FindOrOpenDocument(diagrams, path, true));
-        return diagram && diagram->UpdateTextFromDiagram(&text, true);
-    }
-    // Opened only to regenerate the text, and closed again.
-    auto* view = dynamic_cast<platform::CView*>(ShowDocumentView(diagrams, path, true, 0));
-    auto* diagram = view ? dynamic_cast<CDiagramDoc*>(view->GetDocument()) : nullptr;
-    if (!diagram)
+    // Opened for the text, and with closeOpened closed again afterwards.
+    auto* diagram = dynamic_cast<CDiagramDoc*>(diagrams->OpenDocumentFile(path, true));
+    auto* view = closeOpened ? dynamic_cast<platform::CView*>(GetDocumentView(diagram, 0)) : nullptr;
+    if (!diagram || (closeOpened && !view))
         return false;
     const bool agreed = diagram->UpdateTextFromDiagram(&text, true);
-    if (platform::CMDIChildFrame* frame = view->GetParentFrame())
+    if (platform::CMDIChildFrame* frame = view ? view->GetParentFrame() : nullptr)
         frame->CloseWithoutAsking();
     return agreed;
 }

@@ -286,6 +286,8 @@ const QFontMetricsF& CWindowsGDC::Metrics()
 
 Size CWindowsGDC::GetTextExtent(std::string_view text)
 {
+    // The key, made once: looked up, then stored on a miss.
+    std::string key;
     if (m_extentCache) {
         const int dpi = m_painter->device()->logicalDpiY();
         if (!(m_extentCache->m_font == m_state.font) || m_extentCache->m_dpi != dpi) {
@@ -293,7 +295,8 @@ Size CWindowsGDC::GetTextExtent(std::string_view text)
             m_extentCache->m_font = m_state.font;
             m_extentCache->m_dpi = dpi;
         }
-        const auto found = m_extentCache->m_extents.find(std::string(text));
+        key.assign(text);
+        const auto found = m_extentCache->m_extents.find(key);
         if (found != m_extentCache->m_extents.end())
             return found->second;
     }
@@ -301,7 +304,7 @@ Size CWindowsGDC::GetTextExtent(std::string_view text)
     const Size extent{static_cast<int>(std::lround(Metrics().horizontalAdvance(s))),
                       static_cast<int>(std::lround(Metrics().height()))};
     if (m_extentCache)
-        m_extentCache->m_extents.emplace(text, extent);
+        m_extentCache->m_extents.emplace(std::move(key), extent);
     return extent;
 }
 

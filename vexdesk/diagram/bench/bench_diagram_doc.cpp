@@ -6,10 +6,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "GridDiagramBench.h"
 #include "vexdesk/diagram/DiagramDoc.h"
@@ -63,6 +66,69 @@ void BM_PushUndoState(benchmark::State& state)
     CountFaultsSince(state, faults);
 }
 BENCHMARK(BM_PushUndoState)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The pushes right after opening, each timed with its page faults: the
+// first ones keep whole copies, the later ones pack a state each until the
+// history is full. Run alone (--benchmark_filter=FirstPushes) for a process
+// that has used no memory before, as after the program's start.
+void BM_FirstPushes(benchmark::State& state)
+{
+    for (auto _ : state) {
+        vexdesk::CDiagramDoc doc;
+        doc.OnOpenDocument(Folder().path);
+        struct Span {
+            double ms = 0;
+            double slowest = 0;
+            long faults = 0;
+            int pushes = 0;
+        } whole, packing;
+        for (int i = 1; i < vexdesk::CDiagramDoc::MaxStates; ++i) {
+            const long faults = MinorFaults();
+            const auto start = std::chrono::steady_clock::now();
+            doc.PushUndoState();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            Span& span = i < vexdesk::CDiagramDoc::WholeStates ? whole : packing;
+            span.ms += ms;
+            span.slowest = std::max(span.slowest, ms);
+            span.faults += MinorFaults() - faults;
+            ++span.pushes;
+        }
+        for (const auto& [name, span] : {std::pair{"whole", whole}, std::pair{"packing", packing}}) {
+            state.counters[std::string(name) + "_ms"] = span.ms / span.pushes;
+            state.counters[std::string(name) + "_max_ms"] = span.slowest;
+            state.counters[std::string(name) + "_faults"] = static_cast<double>(span.faults) / span.pushes;
+        }
+    }
+}
+BENCHMARK(BM_FirstPushes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Undo through a full history: into whole states, and into packed ones,
+// which are rebuilt from their text (restored first from the newer one's).
+void BM_UndoFullHistory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        vexdesk::CDiagramDoc doc;
+        doc.OnOpenDocument(Folder().path);
+        for (int i = 1; i < vexdesk::CDiagramDoc::MaxStates; ++i)
+            doc.PushUndoState();
+        double whole = 0;
+        double packed = 0;
+        int packedSteps = 0;
+        while (doc.CanUndo()) {
+            const bool rebuilt = doc.GetState(doc.GetStateIndex() - 1).IsPacked();
+            const auto start = std::chrono::steady_clock::now();
+            doc.Undo();
+            doc.GetDiagram();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            (rebuilt ? packed : whole) += ms;
+            packedSteps += rebuilt ? 1 : 0;
+        }
+        const int wholeSteps = vexdesk::CDiagramDoc::MaxStates - 1 - packedSteps;
+        state.counters["whole_ms"] = wholeSteps ? whole / wholeSteps : 0;
+        state.counters["packed_ms"] = packedSteps ? packed / packedSteps : 0;
+    }
+}
+BENCHMARK(BM_UndoFullHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The share of a push that keeps an older state as text.
 void BM_PackState(benchmark::State& state)

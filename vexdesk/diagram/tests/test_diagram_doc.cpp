@@ -8,7 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -196,6 +199,177 @@ TEST_F(DiagramDocTest, AnEditAfterUndoDropsTheRedoStates)
     EXPECT_EQ(NewestEdit(doc), 7);
     doc.Redo();
     EXPECT_EQ(NewestEdit(doc), 7);
+}
+
+// A packed state of a diagram holding the rectangles in this order.
+std::unique_ptr<vexdesk::CDiagramState> PackedRectangles(const std::vector<diagram::Rect>& rects,
+                                                         const std::string& title = "")
+{
+    auto state = std::make_unique<vexdesk::CDiagramState>();
+    diagram::CDDiagram& content = state->Diagram("sheet.dia");
+    content.SetTitle(title);
+    for (const diagram::Rect& rect : rects)
+        content.Insert(diagram::CDRectangle(rect, false));
+    state->Pack();
+    return state;
+}
+
+diagram::Rect RectAt(int x, int y)
+{
+    return {x, y, x + 50, y + 50};
+}
+
+TEST(DiagramStateDifference, KeepsOnlyTheChangedLinesAndGivesTheTextBack)
+{
+    std::vector<diagram::Rect> base;
+    for (int i = 0; i < 6; ++i)
+        base.push_back(RectAt(i * 100, 0));
+    const auto moved = [&base](std::initializer_list<int> which) {
+        std::vector<diagram::Rect> rects = base;
+        for (const int i : which)
+            rects[static_cast<std::size_t>(i)] = RectAt(i * 100, 700);
+        return rects;
+    };
+    std::vector<diagram::Rect> added = base;
+    added.push_back(RectAt(900, 900));
+    std::vector<diagram::Rect> removed = base;
+    removed.erase(removed.begin() + 2);
+    const auto lineOf = [&base](int i) {
+        std::string line;
+        diagram::CDDiagram::WriteObject(line, diagram::CDRectangle(base[static_cast<std::size_t>(i)], false));
+        return static_cast<long>(line.size());
+    };
+    struct Case {
+        const char* name;
+        std::vector<diagram::Rect> older;
+        std::vector<diagram::Rect> newer;
+        std::string newerTitle;
+        // Bytes of the older text kept, -1 for the whole middle.
+        long kept;
+    };
+    const Case cases[] = {
+        {"unchanged", base, base, "", 0},
+        {"one object moved", base, moved({2}), "", lineOf(2)},
+        {"first and last moved", base, moved({0, 5}), "", lineOf(0) + lineOf(5)},
+        {"neighbours moved", base, moved({2, 3}), "", lineOf(2) + lineOf(3)},
+        {"one added", base, added, "", 0},
+        {"one removed", base, removed, "", lineOf(2)},
+        {"older without objects", {}, base, "", 0},
+        {"newer without objects", base, {}, "", -1},
+        {"title changed", base, base, "sheet", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto older = PackedRectangles(c.older);
+        const auto newer = PackedRectangles(c.newer, c.newerTitle);
+        const std::string full = older->PackedText();
+        const std::string storage = older->KeepAsDifference(newer->PackedText());
+        EXPECT_EQ(storage, full);
+        ASSERT_TRUE(older->IsDifference());
+        if (c.kept >= 0)
+            EXPECT_EQ(static_cast<long>(older->PackedText().size()), c.kept);
+        else
+            EXPECT_LT(older->PackedText().size(), full.size());
+        EXPECT_THROW(older->Diagram("sheet.dia"), std::logic_error);
+        EXPECT_THROW(older->RestoreFromDifference(newer->PackedText() + "x", {}), std::logic_error);
+        older->RestoreFromDifference(newer->PackedText(), {});
+        EXPECT_FALSE(older->IsDifference());
+        EXPECT_EQ(older->PackedText(), full);
+        EXPECT_EQ(older->Diagram("sheet.dia").WriteText(), full);
+    }
+}
+
+TEST(DiagramStateDifference, RandomEditsGiveEveryTextBack)
+{
+    std::mt19937 random(7);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    std::vector<diagram::Rect> rects;
+    for (int i = 0; i < 20; ++i)
+        rects.push_back(RectAt(static_cast<int>(pick(10)) * 10, i));
+    for (int round = 0; round < 300; ++round) {
+        std::vector<diagram::Rect> newer = rects;
+        // Up to four edits of a kind an undo step holds: moves, inserts
+        // anywhere, deletions, coordinates of other digit counts.
+        for (std::size_t edit = pick(4) + 1; edit > 0; --edit) {
+            const std::size_t at = pick(newer.size() + 1);
+            switch (pick(3)) {
+            case 0:
+                if (at < newer.size())
+                    newer[at] = RectAt(static_cast<int>(pick(1000)), newer[at].top);
+                break;
+            case 1:
+                newer.insert(newer.begin() + static_cast<long>(at), RectAt(static_cast<int>(pick(100)), 1));
+                break;
+            default:
+                if (at < newer.size() && newer.size() > 1)
+                    newer.erase(newer.begin() + static_cast<long>(at));
+            }
+        }
+        auto older = PackedRectangles(rects);
+        const auto newerState = PackedRectangles(newer);
+        const std::string full = older->PackedText();
+        older->KeepAsDifference(newerState->PackedText());
+        ASSERT_LE(older->PackedText().size(), full.size());
+        older->RestoreFromDifference(newerState->PackedText(), {});
+        ASSERT_EQ(older->PackedText(), full) << "round " << round;
+        rects = newer;
+    }
+}
+
+// Every state of a long history, with packed states kept as differences,
+// comes back exactly as it was left, undoing, redoing and branching.
+TEST_F(DiagramDocTest, EveryStateComesBackAsItWasLeft)
+{
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteDiagram("rc.dia")));
+    std::vector<std::string> texts{doc.GetDiagram()->WriteText()};
+    const auto edit = [&doc, &texts](int step) {
+        doc.PushUndoState();
+        diagram::CDDiagram& content = *doc.GetDiagram();
+        if (step % 3 == 0)
+            content.GetParts().begin()->MoveBy({100, step % 2 == 0 ? 0 : 100});
+        else if (step % 3 == 1 || content.GetRectangles().empty())
+            content.Insert(diagram::CDRectangle(RectAt(step * 100, 0), false));
+        else
+            content.Remove(&*content.GetRectangles().begin());
+        texts.push_back(content.WriteText());
+        if (texts.size() > static_cast<std::size_t>(CDiagramDoc::MaxStates))
+            texts.erase(texts.begin());
+    };
+    const auto expectState = [&doc, &texts] {
+        ASSERT_EQ(doc.GetStateCount(), static_cast<int>(texts.size()));
+        EXPECT_EQ(doc.GetDiagram()->WriteText(), texts[static_cast<std::size_t>(doc.GetStateIndex())])
+            << "state " << doc.GetStateIndex();
+        // Moving through the history keeps only the states near the current
+        // one whole.
+        int whole = 0;
+        for (int i = 0; i < doc.GetStateCount(); ++i)
+            whole += doc.GetState(i).IsPacked() ? 0 : 1;
+        EXPECT_LE(whole, 2 * CDiagramDoc::WholeStates - 1) << "state " << doc.GetStateIndex();
+    };
+    for (int step = 1; step <= 100; ++step)
+        edit(step);
+    ASSERT_TRUE(doc.GetState(0).IsDifference());
+    while (doc.CanUndo()) {
+        doc.Undo();
+        expectState();
+    }
+    while (doc.CanRedo()) {
+        doc.Redo();
+        expectState();
+    }
+    // Back into the packed states, then a branch that packs again.
+    for (int step = 0; step < 30; ++step)
+        doc.Undo();
+    texts.resize(static_cast<std::size_t>(doc.GetStateIndex()) + 1);
+    for (int step = 101; step <= 140; ++step)
+        edit(step);
+    while (doc.CanUndo()) {
+        doc.Undo();
+        expectState();
+    }
 }
 
 TEST_F(DiagramDocTest, UndoToTheSavedStateCleansAndDeletesTheBackup)

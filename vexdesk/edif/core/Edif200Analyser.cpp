@@ -19,22 +19,6 @@ struct Edif200LocalBlock {
     int endMark = 0;
 };
 
-// Where the "DEFMAC" in front of a local submodel's name starts; -1 when
-// the name is not preceded by one.
-int Edif200DefmacStart(std::string_view text, int nameStart)
-{
-    if (nameStart < 0 || static_cast<std::size_t>(nameStart) > text.size())
-        return -1;
-    std::size_t at = static_cast<std::size_t>(nameStart);
-    while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\r' || text[at - 1] == '\n'))
-        --at;
-    constexpr std::string_view defmac = "DEFMAC";
-    if (at == static_cast<std::size_t>(nameStart) || at < defmac.size() ||
-        !utils::EqualsNoCase(std::string(text.substr(at - defmac.size(), defmac.size())), std::string(defmac)))
-        return -1;
-    return static_cast<int>(at - defmac.size());
-}
-
 std::string Edif200TextOf(const utils::CTextFile& buffer)
 {
     return std::string(buffer.GetData() ? buffer.GetData() : "", static_cast<std::size_t>(buffer.GetLength()));
@@ -244,7 +228,7 @@ void CEdif200Analyser::WriteDesign()
             if (!local || !local->position.IsValid() || local->position.to > static_cast<int>(original.size()))
                 continue;
             EdifDesign* cell = m_designCells.Find(local->name);
-            const int start = Edif200DefmacStart(original, local->position.from);
+            const int start = FindDefmacStart(original, local->position.from);
             if (!cell || cell == &last || start < 0 || !taken.insert(cell).second)
                 continue;
             const int index = static_cast<int>(marks.size()) + 2;

@@ -9,6 +9,7 @@
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
 #include "vexdesk/edif/core/EdifAnalyser.h"
+#include "vexdesk/edif/core/OrcadChoices.h"
 #include "vexdesk/text/format/StatementText.h"
 
 namespace vexdesk::edif {
@@ -17,8 +18,14 @@ namespace {
 
 constexpr const char* DesignLineEnd = "\r\n";
 
-const char* const DesignElementTypes[] = {"R", "L", "E", "OA", "S", "C", "G", "J", "FE", "FJ", nullptr};
-const char* const DesignBlockTypes[] = {"BS", "BI", "BD", "BO", "BT", "BX", "BH", nullptr};
+// The types a mapping may name are those the symbol question offers.
+bool DesignIsChoiceType(const std::string& type, MappingChoice choice)
+{
+    for (const StatementTypeChoice& offered : StatementTypeChoices(choice))
+        if (utils::EqualsNoCase(type, offered.type))
+            return true;
+    return false;
+}
 
 // Parse results end with SafeDelete (their count starts at 0).
 template <class Result>
@@ -42,15 +49,8 @@ int DesignHeadEnd(const CSystemInfo& system, std::string_view text)
     if (end == system.bodyPosition.from)
         return end;
     // The record starts at the local submodel's name.
-    std::size_t keyword = static_cast<std::size_t>(end);
-    while (keyword > 0 && (text[keyword - 1] == ' ' || text[keyword - 1] == '\t' || text[keyword - 1] == '\r' ||
-                           text[keyword - 1] == '\n'))
-        --keyword;
-    constexpr std::string_view defmac = "DEFMAC";
-    if (keyword >= defmac.size() &&
-        utils::EqualsNoCase(std::string(text.substr(keyword - defmac.size(), defmac.size())), std::string(defmac)))
-        return static_cast<int>(keyword - defmac.size());
-    return end;
+    const int keyword = FindDefmacStart(text, end);
+    return keyword >= 0 ? keyword : end;
 }
 
 bool DesignIsWrittenKind(const CSystemInfo& system, const SymbolRef& ref)
@@ -106,8 +106,22 @@ long CNoCaseFirstIndex::Find(const std::string& name) const
     return found == m_first.end() ? -1 : static_cast<long>(found->second);
 }
 
-bool IsElementType(const std::string& type) { return utils::FindInList(type, DesignElementTypes) >= 0; }
-bool IsBlockType(const std::string& type) { return utils::FindInList(type, DesignBlockTypes) >= 0; }
+bool IsElementType(const std::string& type) { return DesignIsChoiceType(type, MappingChoice::Element); }
+bool IsBlockType(const std::string& type) { return DesignIsChoiceType(type, MappingChoice::Block); }
+
+int FindDefmacStart(std::string_view text, int nameStart)
+{
+    if (nameStart < 0 || static_cast<std::size_t>(nameStart) > text.size())
+        return -1;
+    std::size_t at = static_cast<std::size_t>(nameStart);
+    while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\r' || text[at - 1] == '\n'))
+        --at;
+    constexpr std::string_view defmac = "DEFMAC";
+    if (at == static_cast<std::size_t>(nameStart) || at < defmac.size() ||
+        !utils::EqualsNoCase(std::string(text.substr(at - defmac.size(), defmac.size())), std::string(defmac)))
+        return -1;
+    return static_cast<int>(at - defmac.size());
+}
 
 diagram::PartInstance& EdifDesign::AddPart(diagram::PartInstance part)
 {

@@ -129,6 +129,9 @@ std::string MakeSubmodelHeader(const std::string& name, const std::string& title
 std::string MakeStatementText(const diagram::PartInstance& part);
 bool IsElementType(const std::string& type);
 bool IsBlockType(const std::string& type);
+// Where the "DEFMAC" before a local submodel's name starts, blanks between;
+// -1 when the name is not preceded by one.
+int FindDefmacStart(std::string_view text, int nameStart);
 
 // Message ids of the writer and the node naming.
 inline constexpr unsigned int IDS_EDIF_CYCLIC_REFERENCES = 3271;
