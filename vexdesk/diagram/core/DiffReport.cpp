@@ -16,6 +16,20 @@ bool DiffIsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Narrows [a0, a1) and [b0, b1) past the lines equal at their starts and
+// at their ends.
+void DiffStripCommonEnds(const std::vector<int>& a, const std::vector<int>& b, int& a0, int& a1, int& b0, int& b1)
+{
+    while (a0 < a1 && b0 < b1 && a[a0] == b[b0]) {
+        ++a0;
+        ++b0;
+    }
+    while (a0 < a1 && b0 < b1 && a[a1 - 1] == b[b1 - 1]) {
+        --a1;
+        --b1;
+    }
+}
+
 // The middle-snake search of the linear-space diff over line ids, marking
 // into the caller's flags.
 class CLineDiffer {
@@ -24,14 +38,7 @@ public:
 
     void Compare(int a0, int a1, int b0, int b1)
     {
-        while (a0 < a1 && b0 < b1 && m_a[a0] == m_b[b0]) {
-            ++a0;
-            ++b0;
-        }
-        while (a0 < a1 && b0 < b1 && m_a[a1 - 1] == m_b[b1 - 1]) {
-            --a1;
-            --b1;
-        }
+        DiffStripCommonEnds(m_a, m_b, a0, a1, b0, b1);
         if (a0 == a1 || b0 == b1) {
             std::fill(m_out.removed.begin() + a0, m_out.removed.begin() + a1, 1);
             std::fill(m_out.added.begin() + b0, m_out.added.begin() + b1, 1);
@@ -228,14 +235,7 @@ LineDiff DiffLines(const std::vector<std::string_view>& a, const std::vector<std
     int b0 = 0;
     int a1 = static_cast<int>(a.size());
     int b1 = static_cast<int>(b.size());
-    while (a0 < a1 && b0 < b1 && aIds[a0] == bIds[b0]) {
-        ++a0;
-        ++b0;
-    }
-    while (a0 < a1 && b0 < b1 && aIds[a1 - 1] == bIds[b1 - 1]) {
-        --a1;
-        --b1;
-    }
+    DiffStripCommonEnds(aIds, bIds, a0, a1, b0, b1);
     if ((a1 - a0) + (b1 - b0) <= kDiffExactLines) {
         differ.Compare(a0, a1, b0, b1);
         return diff;
