@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <functional>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +10,7 @@
 #include "diagram/SimpleObjects.h"
 #include "language/ParserNames.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/diagram/core/StringIds.h"
 
 namespace vexdesk::modeltext {
 
@@ -97,60 +95,6 @@ std::string OperatorCoefficient(const std::string& text)
     return coefficient;
 }
 
-// The declarations by upper-case name, the first of a name winning: open
-// addressing over one array, so that building and looking up allocate
-// nothing per name.
-class CUpdateNameTable {
-public:
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-    explicit CUpdateNameTable(const std::vector<std::string>& names) : m_names(names)
-    {
-        std::size_t size = 16;
-        while (size < 2 * names.size())
-            size *= 2;
-        m_slots.assign(size, Slot{});
-        m_mask = size - 1;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const std::size_t hash = std::hash<std::string_view>{}(names[i]);
-            const auto check = static_cast<std::uint32_t>(hash >> 32);
-            std::size_t at = hash & m_mask;
-            bool taken = false;
-            for (; m_slots[at].index != kEmpty; at = (at + 1) & m_mask) {
-                if (m_slots[at].check == check && names[m_slots[at].index] == names[i]) {
-                    taken = true;
-                    break;
-                }
-            }
-            if (!taken)
-                m_slots[at] = Slot{static_cast<std::uint32_t>(i), check};
-        }
-    }
-
-    std::size_t Find(std::string_view name) const
-    {
-        const std::size_t hash = std::hash<std::string_view>{}(name);
-        const auto check = static_cast<std::uint32_t>(hash >> 32);
-        for (std::size_t at = hash & m_mask; m_slots[at].index != kEmpty; at = (at + 1) & m_mask) {
-            if (m_slots[at].check == check && m_names[m_slots[at].index] == name)
-                return m_slots[at].index;
-        }
-        return npos;
-    }
-
-private:
-    static constexpr std::uint32_t kEmpty = static_cast<std::uint32_t>(-1);
-    // Eight bytes a slot keep the table small; the upper hash bits spare
-    // most string comparisons.
-    struct Slot {
-        std::uint32_t index = kEmpty;
-        std::uint32_t check = 0;
-    };
-    const std::vector<std::string>& m_names;
-    std::vector<Slot> m_slots;
-    std::size_t m_mask = 0;
-};
-
 }  // namespace
 
 std::string OneLineValue(const std::string& text)
@@ -234,7 +178,12 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
     names.reserve(info.declarationOrder.size());
     for (const SymbolRef& ref : info.declarationOrder)
         names.push_back(utils::ToUpper(info.GetLocalItemName(ref)));
-    const CUpdateNameTable declared(names);
+    // Ids by upper-case name; the first declaration of a name winning.
+    CStringIds declared(names.size());
+    std::vector<std::size_t> firstDeclaration;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (declared.Intern(names[i]) == static_cast<int>(firstDeclaration.size()))
+            firstDeclaration.push_back(i);
     std::vector<char> represented(info.declarationOrder.size(), 0);
 
     std::vector<diagram::CDPart*> removed;
@@ -245,9 +194,10 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
         if (!UpdateHasType(type))
             continue;
         const std::string name = part.GetName();
-        const std::size_t found = declared.Find(utils::ToUpper(name));
+        const int id = declared.Find(utils::ToUpper(name));
         SymbolRef ref;
-        if (found != CUpdateNameTable::npos) {
+        if (id >= 0) {
+            const std::size_t found = firstDeclaration[static_cast<std::size_t>(id)];
             ref = info.declarationOrder[found];
             represented[found] = 1;
         }

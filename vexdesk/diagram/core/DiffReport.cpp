@@ -1,10 +1,10 @@
 #include "vexdesk/diagram/core/DiffReport.h"
 
 #include "utils/StringUtils.h"
+#include "vexdesk/diagram/core/StringIds.h"
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace vexdesk::modeltext {
@@ -216,13 +216,12 @@ std::vector<std::string_view> SplitTrimmedLines(std::string_view text)
 LineDiff DiffLines(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b)
 {
     // Lines become ids once, so the search compares integers.
-    std::unordered_map<std::string_view, int> ids;
-    ids.reserve(a.size() + b.size());
+    CStringIds ids(std::max(a.size(), b.size()));
     auto toIds = [&ids](const std::vector<std::string_view>& lines) {
         std::vector<int> out;
         out.reserve(lines.size());
         for (const std::string_view line : lines)
-            out.push_back(ids.emplace(line, static_cast<int>(ids.size())).first->second);
+            out.push_back(ids.Intern(line));
         return out;
     };
     const std::vector<int> aIds = toIds(a);
@@ -243,7 +242,7 @@ LineDiff DiffLines(const std::vector<std::string_view>& a, const std::vector<std
     // Each gap between anchors is compared exactly; an anchor is kept.
     int fromA = a0;
     int fromB = b0;
-    for (const auto& [anchorA, anchorB] : DiffAnchors(aIds, bIds, a0, a1, b0, b1, ids.size())) {
+    for (const auto& [anchorA, anchorB] : DiffAnchors(aIds, bIds, a0, a1, b0, b1, ids.Size())) {
         differ.Compare(fromA, anchorA, fromB, anchorB);
         fromA = anchorA + 1;
         fromB = anchorB + 1;
