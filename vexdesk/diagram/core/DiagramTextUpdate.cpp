@@ -10,6 +10,7 @@
 #include "diagram/SimpleObjects.h"
 #include "language/ParserNames.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/diagram/core/StringIds.h"
 
 namespace vexdesk::modeltext {
 
@@ -173,11 +174,16 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
                                           CSystemInfo& info)
 {
     DiagramUpdateReport report;
-    // Names ignoring case, the first declaration of a name winning.
-    std::unordered_map<std::string, std::size_t> declared;
-    declared.reserve(info.declarationOrder.size());
-    for (std::size_t i = 0; i < info.declarationOrder.size(); ++i)
-        declared.emplace(utils::ToUpper(info.GetLocalItemName(info.declarationOrder[i])), i);
+    std::vector<std::string> names;
+    names.reserve(info.declarationOrder.size());
+    for (const SymbolRef& ref : info.declarationOrder)
+        names.push_back(utils::ToUpper(info.GetLocalItemName(ref)));
+    // Ids by upper-case name; the first declaration of a name winning.
+    CStringIds declared(names.size());
+    std::vector<std::size_t> firstDeclaration;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (declared.Intern(names[i]) == static_cast<int>(firstDeclaration.size()))
+            firstDeclaration.push_back(i);
     std::vector<char> represented(info.declarationOrder.size(), 0);
 
     std::vector<diagram::CDPart*> removed;
@@ -188,11 +194,12 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
         if (!UpdateHasType(type))
             continue;
         const std::string name = part.GetName();
-        const auto found = declared.find(utils::ToUpper(name));
+        const int id = declared.Find(utils::ToUpper(name));
         SymbolRef ref;
-        if (found != declared.end()) {
-            ref = info.declarationOrder[found->second];
-            represented[found->second] = 1;
+        if (id >= 0) {
+            const std::size_t found = firstDeclaration[static_cast<std::size_t>(id)];
+            ref = info.declarationOrder[found];
+            represented[found] = 1;
         }
         if (!ref.HasKind() || !CheckSymbolReferenceKind(info, ref)) {
             report.changes += UpdateFormat("Part '{}' not found in text file\n", {name});

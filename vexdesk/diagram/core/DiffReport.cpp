@@ -1,10 +1,11 @@
 #include "vexdesk/diagram/core/DiffReport.h"
 
 #include "utils/StringUtils.h"
+#include "vexdesk/diagram/core/StringIds.h"
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 namespace vexdesk::modeltext {
 
@@ -15,6 +16,20 @@ bool DiffIsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Narrows [a0, a1) and [b0, b1) past the lines equal at their starts and
+// at their ends.
+void DiffStripCommonEnds(const std::vector<int>& a, const std::vector<int>& b, int& a0, int& a1, int& b0, int& b1)
+{
+    while (a0 < a1 && b0 < b1 && a[a0] == b[b0]) {
+        ++a0;
+        ++b0;
+    }
+    while (a0 < a1 && b0 < b1 && a[a1 - 1] == b[b1 - 1]) {
+        --a1;
+        --b1;
+    }
+}
+
 // The middle-snake search of the linear-space diff over line ids, marking
 // into the caller's flags.
 class CLineDiffer {
@@ -23,14 +38,7 @@ public:
 
     void Compare(int a0, int a1, int b0, int b1)
     {
-        while (a0 < a1 && b0 < b1 && m_a[a0] == m_b[b0]) {
-            ++a0;
-            ++b0;
-        }
-        while (a0 < a1 && b0 < b1 && m_a[a1 - 1] == m_b[b1 - 1]) {
-            --a1;
-            --b1;
-        }
+        DiffStripCommonEnds(m_a, m_b, a0, a1, b0, b1);
         if (a0 == a1 || b0 == b1) {
             std::fill(m_out.removed.begin() + a0, m_out.removed.begin() + a1, 1);
             std::fill(m_out.added.begin() + b0, m_out.added.begin() + b1, 1);
@@ -127,6 +135,54 @@ private:
     std::vector<int> m_reverse;
 };
 
+// Up to this many changed-region lines the whole script is the shortest
+// one; the search's time grows with the lines times the edits, so longer
+// texts are first cut at lines both sides hold once.
+constexpr int kDiffExactLines = 4096;
+
+// The lines found exactly once in a[a0, a1) and once in b[b0, b1), as
+// (index in a, index in b) pairs, the longest run of them in the same order
+// on both sides (patience sorting, n log n).
+std::vector<std::pair<int, int>> DiffAnchors(const std::vector<int>& a, const std::vector<int>& b, int a0, int a1,
+                                             int b0, int b1, std::size_t idCount)
+{
+    std::vector<int> countA(idCount, 0);
+    std::vector<int> countB(idCount, 0);
+    std::vector<int> whereB(idCount, -1);
+    for (int i = a0; i < a1; ++i)
+        ++countA[static_cast<std::size_t>(a[i])];
+    for (int j = b0; j < b1; ++j) {
+        ++countB[static_cast<std::size_t>(b[j])];
+        whereB[static_cast<std::size_t>(b[j])] = j;
+    }
+    std::vector<std::pair<int, int>> unique;
+    for (int i = a0; i < a1; ++i) {
+        const auto id = static_cast<std::size_t>(a[i]);
+        if (countA[id] == 1 && countB[id] == 1)
+            unique.emplace_back(i, whereB[id]);
+    }
+    // tails[k]: the pair ending the best run of length k + 1 found so far.
+    std::vector<int> tails;
+    std::vector<int> before(unique.size(), -1);
+    for (int u = 0; u < static_cast<int>(unique.size()); ++u) {
+        const int at = unique[static_cast<std::size_t>(u)].second;
+        const auto place = std::lower_bound(tails.begin(), tails.end(), at, [&unique](int t, int value) {
+            return unique[static_cast<std::size_t>(t)].second < value;
+        });
+        if (place != tails.begin())
+            before[static_cast<std::size_t>(u)] = *(place - 1);
+        if (place == tails.end())
+            tails.push_back(u);
+        else
+            *place = u;
+    }
+    std::vector<std::pair<int, int>> anchors;
+    for (int u = tails.empty() ? -1 : tails.back(); u != -1; u = before[static_cast<std::size_t>(u)])
+        anchors.push_back(unique[static_cast<std::size_t>(u)]);
+    std::reverse(anchors.begin(), anchors.end());
+    return anchors;
+}
+
 void AppendDiffLine(std::string& out, std::string_view prefix, std::string_view line)
 {
     out.append(prefix);
@@ -160,13 +216,12 @@ std::vector<std::string_view> SplitTrimmedLines(std::string_view text)
 LineDiff DiffLines(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b)
 {
     // Lines become ids once, so the search compares integers.
-    std::unordered_map<std::string_view, int> ids;
-    ids.reserve(a.size() + b.size());
+    CStringIds ids(std::max(a.size(), b.size()));
     auto toIds = [&ids](const std::vector<std::string_view>& lines) {
         std::vector<int> out;
         out.reserve(lines.size());
         for (const std::string_view line : lines)
-            out.push_back(ids.emplace(line, static_cast<int>(ids.size())).first->second);
+            out.push_back(ids.Intern(line));
         return out;
     };
     const std::vector<int> aIds = toIds(a);
@@ -175,7 +230,24 @@ LineDiff DiffLines(const std::vector<std::string_view>& a, const std::vector<std
     diff.removed.assign(a.size(), 0);
     diff.added.assign(b.size(), 0);
     CLineDiffer differ(aIds, bIds, diff);
-    differ.Compare(0, static_cast<int>(a.size()), 0, static_cast<int>(b.size()));
+    int a0 = 0;
+    int b0 = 0;
+    int a1 = static_cast<int>(a.size());
+    int b1 = static_cast<int>(b.size());
+    DiffStripCommonEnds(aIds, bIds, a0, a1, b0, b1);
+    if ((a1 - a0) + (b1 - b0) <= kDiffExactLines) {
+        differ.Compare(a0, a1, b0, b1);
+        return diff;
+    }
+    // Each gap between anchors is compared exactly; an anchor is kept.
+    int fromA = a0;
+    int fromB = b0;
+    for (const auto& [anchorA, anchorB] : DiffAnchors(aIds, bIds, a0, a1, b0, b1, ids.Size())) {
+        differ.Compare(fromA, anchorA, fromB, anchorB);
+        fromA = anchorA + 1;
+        fromB = anchorB + 1;
+    }
+    differ.Compare(fromA, a1, fromB, b1);
     return diff;
 }
 

@@ -10,9 +10,12 @@ namespace vexdesk::modeltext {
 // a text ending in a line end has no empty line after it.
 std::vector<std::string_view> SplitTrimmedLines(std::string_view text);
 
-// Which lines of a and b belong to a shortest edit script: removed[i] for a
-// line of a that is not kept, added[j] for a line of b that is new. Memory
-// stays linear in the lines; time grows with (n + m) times the edit count.
+// Which lines of a and b belong to an edit script: removed[i] for a line of
+// a that is not kept, added[j] for a line of b that is new. The script is a
+// shortest one while the lines between the first and the last change number
+// a few thousand; longer texts keep the lines found once on each side in
+// their longest common order and are shortest between them, so that time
+// stays near linear when the changes are spread. Memory stays linear.
 struct LineDiff {
     std::vector<char> removed;
     std::vector<char> added;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +85,35 @@ std::vector<DiffBlock> ParseDiffBlocks(const std::string& report)
     return blocks;
 }
 
+// The old lines with the report's blocks applied; changed counts the lines
+// the blocks remove and add.
+std::vector<std::string> RebuildFromReport(const std::vector<std::string>& oldLines, const std::string& report,
+                                           std::size_t& changed)
+{
+    std::vector<std::string> rebuilt;
+    std::size_t next = 0;
+    changed = 0;
+    for (const DiffBlock& block : ParseDiffBlocks(report)) {
+        EXPECT_GE(block.first, next + 1) << report;
+        if (block.first < next + 1 || block.first - 1 > oldLines.size())
+            return {};
+        rebuilt.insert(rebuilt.end(), oldLines.begin() + static_cast<long>(next),
+                       oldLines.begin() + static_cast<long>(block.first - 1));
+        next = block.first - 1;
+        for (const std::string& line : block.removed) {
+            if (next >= oldLines.size() || oldLines[next] != line) {
+                ADD_FAILURE() << "removed line " << line << " is not the old text's line " << next + 1;
+                return {};
+            }
+            ++next;
+        }
+        rebuilt.insert(rebuilt.end(), block.added.begin(), block.added.end());
+        changed += block.removed.size() + block.added.size();
+    }
+    rebuilt.insert(rebuilt.end(), oldLines.begin() + static_cast<long>(next), oldLines.end());
+    return rebuilt;
+}
+
 int QuadraticLcs(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {
     std::vector<std::vector<int>> table(a.size() + 1, std::vector<int>(b.size() + 1, 0));
@@ -115,28 +145,77 @@ TEST(DiffReportTest, RandomEditsRebuildTheNewTextWithFewestChanges)
                 newLines[random() % newLines.size()] = line;
         }
         const std::string report = DiffReport(JoinDiffLines(oldLines), JoinDiffLines(newLines), kDiffHeading);
-        const std::vector<DiffBlock> blocks = ParseDiffBlocks(report);
-        std::vector<std::string> rebuilt;
-        std::size_t next = 0;
         std::size_t changed = 0;
-        for (const DiffBlock& block : blocks) {
-            ASSERT_GE(block.first, next + 1) << report;
-            rebuilt.insert(rebuilt.end(), oldLines.begin() + static_cast<long>(next),
-                           oldLines.begin() + static_cast<long>(block.first - 1));
-            next = block.first - 1;
-            for (const std::string& line : block.removed) {
-                ASSERT_LT(next, oldLines.size()) << report;
-                EXPECT_EQ(oldLines[next++], line);
-            }
-            rebuilt.insert(rebuilt.end(), block.added.begin(), block.added.end());
-            changed += block.removed.size() + block.added.size();
-        }
-        rebuilt.insert(rebuilt.end(), oldLines.begin() + static_cast<long>(next), oldLines.end());
-        EXPECT_EQ(rebuilt, newLines) << report;
+        EXPECT_EQ(RebuildFromReport(oldLines, report, changed), newLines) << report;
         EXPECT_EQ(changed, oldLines.size() + newLines.size() - 2 * static_cast<std::size_t>(
                                                                      QuadraticLcs(oldLines, newLines)))
             << report;
     }
+}
+
+// Texts whose changes span more lines than the exact search takes: the
+// report still rebuilds the new text and, where the kept lines are each
+// found once on both sides or no line is, changes no more lines than needed.
+TEST(DiffReportTest, LongTextsRebuildTheNewText)
+{
+    struct Row {
+        const char* name;
+        int lines;
+        std::function<void(std::vector<std::string>&)> edit;
+        std::size_t fewest;
+    };
+    const auto unique = [](int count) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i)
+            lines.push_back("R" + std::to_string(i) + " n" + std::to_string(i) + " = 1k;");
+        return lines;
+    };
+    const std::vector<Row> rows = {
+        {"one line in a hundred replaced", 20000,
+         [](std::vector<std::string>& lines) {
+             for (std::size_t i = 37; i < lines.size(); i += 100)
+                 lines[i] = "changed " + std::to_string(i);
+         },
+         2 * 200},
+        {"lines inserted and removed", 20000,
+         [](std::vector<std::string>& lines) {
+             for (std::size_t i = 50; i + 3 < lines.size(); i += 500) {
+                 lines.erase(lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(i + 3));
+                 lines.insert(lines.begin() + static_cast<long>(i + 100), "new " + std::to_string(i));
+             }
+         },
+         40 * 3 + 40},
+        {"a block moved to the end", 12000,
+         [](std::vector<std::string>& lines) {
+             std::vector<std::string> block(lines.begin() + 100, lines.begin() + 3000);
+             lines.erase(lines.begin() + 100, lines.begin() + 3000);
+             lines.insert(lines.end(), block.begin(), block.end());
+             lines[5000] = "changed";
+             lines[200] = "changed";
+         },
+         2 * 2900 + 2 * 2},
+    };
+    for (const Row& row : rows) {
+        const std::vector<std::string> oldLines = unique(row.lines);
+        std::vector<std::string> newLines = oldLines;
+        row.edit(newLines);
+        const std::string report = DiffReport(JoinDiffLines(oldLines), JoinDiffLines(newLines), kDiffHeading);
+        std::size_t changed = 0;
+        EXPECT_EQ(RebuildFromReport(oldLines, report, changed), newLines) << row.name;
+        EXPECT_EQ(changed, row.fewest) << row.name;
+    }
+
+    // No line found once: the whole span is searched exactly.
+    std::vector<std::string> repeated;
+    for (int i = 0; i < 6000; ++i)
+        repeated.push_back("line " + std::to_string(i % 3));
+    std::vector<std::string> edited = repeated;
+    edited[10] = "x";
+    edited[5990] = "y";
+    const std::string report = DiffReport(JoinDiffLines(repeated), JoinDiffLines(edited), kDiffHeading);
+    std::size_t changed = 0;
+    EXPECT_EQ(RebuildFromReport(repeated, report, changed), edited);
+    EXPECT_EQ(changed, 4u);
 }
 
 }  // namespace
