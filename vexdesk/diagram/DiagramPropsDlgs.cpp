@@ -9,6 +9,8 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -164,7 +166,9 @@ bool PropsLocalDefinitionRange(const CSystemInfo& submodel, std::pair<int, int>&
 {
     if (!submodel.parent || submodel.parent->IndexOfLocalSubmodel(&submodel) < 0)
         return false;
-    const std::string text = utils::ReadWholeFile(submodel.GetPath());
+    // The parser's offsets count every byte of the file, CR included.
+    std::ifstream file(submodel.GetPath(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const int name = submodel.namePosition.from;
     if (name <= 0 || name > static_cast<int>(text.size()))
         return false;
@@ -638,6 +642,7 @@ bool EditLabelName(CDiagramView& view, diagram::CDNodeLabel* label)
     CDiagramDoc& doc = view.GetDiagramDoc();
     if (!label || doc.IsReadOnly())
         return false;
+    PropsSelectAlone(doc, label);
     doc.GetDiagram()->NumberPlaceholderNames();
     doc.InvalidateViews();
     auto dialog = PropsMakeDialog<CPartPropsLabelDlg>(&view);
@@ -654,6 +659,7 @@ bool EditBusEntryName(CDiagramView& view, diagram::CDBusEntry* entry)
     CDiagramDoc& doc = view.GetDiagramDoc();
     if (!entry || doc.IsReadOnly())
         return false;
+    PropsSelectAlone(doc, entry);
     doc.GetDiagram()->NumberPlaceholderNames();
     doc.InvalidateViews();
     auto dialog = PropsMakeDialog<CBusEntryProperties>(&view);
@@ -673,6 +679,7 @@ bool EditTextNote(CDiagramView& view, diagram::CDTextNote* note)
     CDiagramDoc& doc = view.GetDiagramDoc();
     if (!note || doc.IsReadOnly())
         return false;
+    PropsSelectAlone(doc, note);
     auto dialog = PropsMakeDialog<CTextNoteDlg>(&view);
     dialog->m_text = note->GetName();
     if (!PropsRunModal(*dialog))
@@ -687,6 +694,7 @@ bool EditPartProperties(CDiagramView& view, diagram::CDPart* part, int page)
     CDiagramDoc& doc = view.GetDiagramDoc();
     if (!part || doc.IsReadOnly() || !part->HasType())
         return false;
+    PropsSelectAlone(doc, part);
     RegisterPropsStrings();
     doc.GetDiagram()->NumberPlaceholderNames();
     doc.InvalidateViews();
