@@ -31,6 +31,7 @@
 #include "vexdesk/diagram/DiagramPropsDlgs.h"
 #include "vexdesk/diagram/DiagramSources.h"
 #include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
@@ -271,7 +272,28 @@ private:
     std::unique_ptr<diagram_test::CModelFolderEnvironment> m_environment;
     std::unique_ptr<vexdesk::CInfoCaches> m_caches;
     std::unique_ptr<vexdesk::CDiagramSources> m_sources;
-    vexdesk::CPlainTextServices m_services;
+    // The related text open in an editor, when a test opens it.
+    class CPropsTextServices : public vexdesk::CPlainTextServices {
+    public:
+        vexdesk::CInputDoc* FindOpenTextDocument(int, const std::string& path) override
+        {
+            return text && text->GetPathName() == path ? text : nullptr;
+        }
+        vexdesk::CInputDoc* text = nullptr;
+    };
+
+protected:
+    void OpenRelatedText(const std::string& contents)
+    {
+        std::ofstream(Path("rc.prb"), std::ios::binary) << contents;
+        ASSERT_TRUE(m_text.OnOpenDocument(Path("rc.prb")));
+        m_text.SetPathName(Path("rc.prb"));
+        m_services.text = &m_text;
+    }
+
+private:
+    vexdesk::CProblemDoc m_text;
+    CPropsTextServices m_services;
     vexdesk::ITextServices* m_previousServices = nullptr;
 };
 
@@ -325,6 +347,50 @@ TEST_F(DiagramPropsTest, ElementFieldsAreCheckedAndOkIsOneUndoStep)
             EXPECT_EQ(Doc().GetStateIndex(), before);
             EXPECT_EQ(PartNamed("R1").GetValueTag().GetText(), "1k");
         }
+    }
+}
+
+TEST_F(DiagramPropsTest, WithTheRelatedTextOpenTheStatementIsCheckedInItsPlace)
+{
+    struct Case {
+        bool textOpen;
+        const char* value;
+        bool accepted;
+    };
+    // k9 is declared nowhere: only a check against the text finds that out,
+    // and offers to declare it.
+    const Case cases[] = {{false, "k9 * 2", true}, {true, "k9 * 2", false}, {true, "2k", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.textOpen ? "open " : "closed ") + c.value);
+        OpenRc();
+        if (c.textOpen)
+            OpenRelatedText("*: RC\n*SYSTEM;\n*END;\n");
+        bool stayedOpen = false;
+        bool expressionEnabled = false;
+        int offered = 0;
+        int opened = 0;
+        const bool changed = WithDialog(
+            [&] { return vexdesk::EditPartProperties(View(), &PartNamed("R1"), vexdesk::PartPageName); },
+            [&](platform::CDialog& dialog) {
+                expressionEnabled = dialog.GetDlgItem(vexdesk::stmtid::Expression)->isEnabled();
+                SetText(dialog, propsid::Value, c.value);
+                // The offer to declare the name is declined.
+                QTimer::singleShot(0, [&] {
+                    if (auto* asked = dynamic_cast<platform::CDialog*>(QApplication::activeModalWidget());
+                        asked && asked != &dialog) {
+                        offered = asked->TemplateId();
+                        asked->EndDialog(platform::IDCANCEL);
+                    }
+                });
+                OkOrCancel(dialog, stayedOpen);
+            },
+            opened);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(changed, c.accepted);
+        EXPECT_EQ(stayedOpen, !c.accepted);
+        EXPECT_EQ(expressionEnabled, c.textOpen);
+        EXPECT_EQ(offered, c.accepted ? 0 : vexdesk::CUnknownIdentifierDlg::TemplateId);
+        EXPECT_EQ(PartNamed("R1").GetValueTag().GetText(), c.accepted ? c.value : "1k");
     }
 }
 
