@@ -133,6 +133,14 @@ const char* const kPropsStageLibrary =
     "pin 200 0 100 0 b generic\n"
     "rect -100 -100 100 100\n"
     "\n"
+    "symbol Sum\n"
+    "shortcut U\n"
+    "type SU\n"
+    "border -100 -100 100 100\n"
+    "pin -200 0 -100 0 a generic\n"
+    "pin 200 0 100 0 y generic\n"
+    "rect -100 -100 100 100\n"
+    "\n"
     "symbol Lost\n"
     "shortcut L\n"
     "type LOST\n"
@@ -196,9 +204,10 @@ protected:
             << "title \"t\"\n"
             << "part \"stage\" Stage 1000 1000 0 \"X1\" 1 0 -200 \"" << stageValue << "\" 1 0 200\n"
             << "part \"stage\" Single 3000 1000 0 \"X2\" 1 0 -200 \"" << singleValue << "\" 1 0 200\n"
-            << "part \"stage\" Lost 5000 1000 0 \"X3\" 1 0 -200 \"\" 1 0 200\n";
+            << "part \"stage\" Lost 5000 1000 0 \"X3\" 1 0 -200 \"\" 1 0 200\n"
+            << "part \"stage\" Sum 7000 1000 0 \"SU1\" 1 0 -200 \"\" 1 0 200\n";
         window = diagram_test::OpenDiagramTestWindow(Path("stages.dia"));
-        ASSERT_EQ(Doc().GetDiagram()->GetParts().size(), 3u);
+        ASSERT_EQ(Doc().GetDiagram()->GetParts().size(), 4u);
     }
     vexdesk::CDiagramDoc& Doc() { return window->doc; }
     vexdesk::CDiagramView& View() { return *window->view; }
@@ -674,6 +683,26 @@ TEST_F(DiagramPropsTest, SubmodelPartsShowTheirParametersAndWriteOnlyTheChanged)
             EXPECT_EQ(bold, (std::vector<int>{-1, 1}));
         }
     }
+}
+
+TEST_F(DiagramPropsTest, APartWithoutAValueGetsTheNameOnlyDialog)
+{
+    OpenStages("", "");
+    const int before = Doc().GetStateIndex();
+    bool hasValueField = true;
+    int opened = 0;
+    EXPECT_TRUE(WithDialog(
+        [&] { return vexdesk::EditPartProperties(View(), &PartNamed("SU1"), vexdesk::PartPageValue); },
+        [&](platform::CDialog& dialog) {
+            hasValueField = dialog.GetDlgItem(propsid::Value) != nullptr;
+            SetText(dialog, propsid::Name, "Sum2");
+            Press(dialog, platform::IDOK);
+        },
+        opened));
+    EXPECT_EQ(opened, vexdesk::CPartPropsElementDlg::IDD_NAME_ONLY);
+    EXPECT_FALSE(hasValueField);
+    EXPECT_EQ(PartNamed("Sum2").GetValueTag().GetText(), "");
+    EXPECT_EQ(Doc().GetStateIndex(), before + 1);
 }
 
 TEST_F(DiagramPropsTest, SubmodelCancelKeepsTheTextAndBadCataloguesKeepTheDialogOpen)
