@@ -402,36 +402,39 @@ std::string BuildSubmodelParameterText(const std::string& catalog, const std::ve
 
 // --- the one-text dialogs -----------------------------------------------------
 
-CDiagramTitleDlg::CDiagramTitleDlg(QWidget* parent)
-    : CCSDialog(PropsOneTextTemplate(IDD, "Diagram Title", "&Title:", propsid::Title), parent)
+CDiagramTextDlg::CDiagramTextDlg(int id, const char* caption, const char* label, int editId, bool identifier,
+                                 QWidget* parent)
+    : CCSDialog(PropsOneTextTemplate(id, caption, label, editId), parent), m_editId(editId), m_identifier(identifier)
 {
 }
 
-void CDiagramTitleDlg::DoDataExchange(platform::CDataExchange& dx) { PropsLineText(dx, propsid::Title, m_title); }
+void CDiagramTextDlg::DoDataExchange(platform::CDataExchange& dx)
+{
+    if (m_identifier)
+        DDX_IdentifierDigitFirst(dx, m_editId, m_text);
+    else
+        PropsLineText(dx, m_editId, m_text);
+}
+
+CDiagramTitleDlg::CDiagramTitleDlg(QWidget* parent)
+    : CDiagramTextDlg(IDD, "Diagram Title", "&Title:", propsid::Title, false, parent)
+{
+}
 
 CPartPropsLabelDlg::CPartPropsLabelDlg(QWidget* parent)
-    : CCSDialog(PropsOneTextTemplate(IDD, "Node Name Label", "&Name", propsid::Name), parent)
+    : CDiagramTextDlg(IDD, "Node Name Label", "&Name", propsid::Name, true, parent)
 {
-}
-
-void CPartPropsLabelDlg::DoDataExchange(platform::CDataExchange& dx)
-{
-    DDX_IdentifierDigitFirst(dx, propsid::Name, m_name);
 }
 
 CBusEntryProperties::CBusEntryProperties(QWidget* parent)
-    : CCSDialog(PropsOneTextTemplate(IDD, "Attach Multilink Entry to Link", "Link &name", propsid::Name), parent)
+    : CDiagramTextDlg(IDD, "Attach Multilink Entry to Link", "Link &name", propsid::Name, false, parent)
 {
 }
-
-void CBusEntryProperties::DoDataExchange(platform::CDataExchange& dx) { PropsLineText(dx, propsid::Name, m_linkName); }
 
 CTextNoteDlg::CTextNoteDlg(QWidget* parent)
-    : CCSDialog(PropsOneTextTemplate(IDD, "Text Note", "&Text", propsid::NoteText), parent)
+    : CDiagramTextDlg(IDD, "Text Note", "&Text", propsid::NoteText, false, parent)
 {
 }
-
-void CTextNoteDlg::DoDataExchange(platform::CDataExchange& dx) { PropsLineText(dx, propsid::NoteText, m_text); }
 
 // --- element or block -----------------------------------------------------------
 
@@ -708,11 +711,11 @@ bool EditDiagramTitle(CDiagramView& view)
     if (doc.IsReadOnly())
         return false;
     auto dialog = PropsMakeDialog<CDiagramTitleDlg>(&view);
-    dialog->m_title = doc.GetDiagram()->GetTitle();
-    if (!PropsRunModal(*dialog) || dialog->m_title == doc.GetDiagram()->GetTitle())
+    dialog->m_text = doc.GetDiagram()->GetTitle();
+    if (!PropsRunModal(*dialog) || dialog->m_text == doc.GetDiagram()->GetTitle())
         return false;
     doc.PushUndoState();
-    doc.GetDiagram()->SetTitle(dialog->m_title);
+    doc.GetDiagram()->SetTitle(dialog->m_text);
     doc.InvalidateViews();
     doc.UpdateTitle();
     return true;
@@ -727,10 +730,10 @@ bool EditLabelName(CDiagramView& view, diagram::CDNodeLabel* label)
     doc.GetDiagram()->NumberPlaceholderNames();
     doc.InvalidateViews();
     auto dialog = PropsMakeDialog<CPartPropsLabelDlg>(&view);
-    dialog->m_name = label->GetName();
+    dialog->m_text = label->GetName();
     if (!PropsRunModal(*dialog))
         return false;
-    const std::string name = dialog->m_name;
+    const std::string name = dialog->m_text;
     PropsApplyToSelected(doc, true, [&](diagram::CDSelectable& object) { object.SetName(name); });
     return true;
 }
@@ -744,10 +747,10 @@ bool EditBusEntryName(CDiagramView& view, diagram::CDBusEntry* entry)
     doc.GetDiagram()->NumberPlaceholderNames();
     doc.InvalidateViews();
     auto dialog = PropsMakeDialog<CBusEntryProperties>(&view);
-    dialog->m_linkName = entry->GetNameTag().GetText();
+    dialog->m_text = entry->GetNameTag().GetText();
     if (!PropsRunModal(*dialog))
         return false;
-    const std::string name = dialog->m_linkName;
+    const std::string name = dialog->m_text;
     PropsApplyToSelected(doc, true, [&](diagram::CDSelectable& object) {
         if (object.GetKind() == diagram::KindBusEntry)
             static_cast<diagram::CDBusEntry&>(object).GetNameTag().SetText(name);

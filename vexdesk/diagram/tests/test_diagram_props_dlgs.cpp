@@ -555,23 +555,19 @@ TEST_F(DiagramPropsTest, LabelNamesMayBeginWithADigitAndJoinNodesOfTheSameName)
 TEST_F(DiagramPropsTest, OneLineTextsRefuseControlCharactersAndStayOpen)
 {
     struct Case {
-        std::function<std::unique_ptr<platform::CDialog>()> make;
+        std::function<std::unique_ptr<vexdesk::CDiagramTextDlg>()> make;
         int edit;
-        std::function<std::string(platform::CDialog&)> taken;
     };
     const Case cases[] = {
-        {[] { return std::make_unique<vexdesk::CDiagramTitleDlg>(); }, propsid::Title,
-         [](platform::CDialog& d) { return dynamic_cast<vexdesk::CDiagramTitleDlg&>(d).m_title; }},
-        {[] { return std::make_unique<vexdesk::CBusEntryProperties>(); }, propsid::Name,
-         [](platform::CDialog& d) { return dynamic_cast<vexdesk::CBusEntryProperties&>(d).m_linkName; }},
-        {[] { return std::make_unique<vexdesk::CTextNoteDlg>(); }, propsid::NoteText,
-         [](platform::CDialog& d) { return dynamic_cast<vexdesk::CTextNoteDlg&>(d).m_text; }},
+        {[] { return std::make_unique<vexdesk::CDiagramTitleDlg>(); }, propsid::Title},
+        {[] { return std::make_unique<vexdesk::CBusEntryProperties>(); }, propsid::Name},
+        {[] { return std::make_unique<vexdesk::CTextNoteDlg>(); }, propsid::NoteText},
     };
     for (const Case& c : cases) {
         for (const char* text : {"two\nlines", "tab\there", "ok \"quoted\" text"}) {
             SCOPED_TRACE(text);
             messages.clear();
-            std::unique_ptr<platform::CDialog> dialog = c.make();
+            std::unique_ptr<vexdesk::CDiagramTextDlg> dialog = c.make();
             bool stayedOpen = false;
             QTimer::singleShot(0, [&] {
                 SetText(*dialog, c.edit, text);
@@ -585,9 +581,9 @@ TEST_F(DiagramPropsTest, OneLineTextsRefuseControlCharactersAndStayOpen)
             if (refused) {
                 ASSERT_EQ(messages.size(), 1u);
                 EXPECT_EQ(messages.front(), vexdesk::kControlCharacterMessage);
-                EXPECT_FALSE(vexdesk::HasControlCharacter(c.taken(*dialog)));
+                EXPECT_FALSE(vexdesk::HasControlCharacter(dialog->m_text));
             } else {
-                EXPECT_EQ(c.taken(*dialog), text);
+                EXPECT_EQ(dialog->m_text, text);
             }
         }
     }
