@@ -170,9 +170,20 @@ CSystemInfo* CDiagramDoc::ParseRelatedText()
     if (CInputDoc* text = FindTextDocument())
         return text->GetInfo(true);
     const std::string path = GetTextPath();
-    std::string bytes = utils::ReadWholeFile(path);
+    std::string bytes;
+    try {
+        bytes = utils::ReadWholeFile(path);
+    } catch (const std::runtime_error&) {
+        // No related text yet (or one that cannot be read).
+        return nullptr;
+    }
     if (bytes.empty())
         return nullptr;
+    return ParseTextBytes(std::move(bytes), path);
+}
+
+CSystemInfo* CDiagramDoc::ParseTextBytes(std::string bytes, const std::string& path)
+{
     CSystemInfo* system = nullptr;
     if (GetTextTemplate() == doctemplate::Submodel) {
         const std::string name = utils::GetBaseName(GetPathName());

@@ -7,6 +7,7 @@
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramPlacePartDlg.h"
 #include "vexdesk/diagram/DiagramTextCommands.h"
+#include "vexdesk/diagram/DiagramPropsDlgs.h"
 #include "vexdesk/diagram/core/DiagramViewDrawing.h"
 
 #include <QCursor>
@@ -342,6 +343,12 @@ void CDiagramView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         m_modes->HandleRelease(DevicePoint(event->position()), event->modifiers() & Qt::ControlModifier);
     event->accept();
+}
+
+void CDiagramView::EditSelectedObject(int page)
+{
+    QMetaObject::invokeMethod(
+        this, [this, page] { EditSelectedDiagramObject(*this, page); }, Qt::QueuedConnection);
 }
 
 void CDiagramView::mouseDoubleClickEvent(QMouseEvent* event)
