@@ -1,0 +1,169 @@
+#include "vexdesk/diagram/DiagramClipboard.h"
+
+#include "diagram/SymbolLocator.h"
+#include "platform/GuiServices.h"
+#include "platform/gdc/PostscriptGDC.h"
+#include "platform/gdc/qt/WindowsGDC.h"
+#include "platform/gdc/styles/DiagramStyles.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/core/DiagramViewDrawing.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <sstream>
+
+namespace vexdesk {
+
+namespace {
+
+// The copy bitmap: half size, its pens five times the screen's.
+constexpr double kClipScale = 0.5;
+constexpr double kClipPenZoom = 5.0;
+// One logical unit is this many tenths of a point in the EPS file.
+constexpr double kEpsScale = 0.72;
+
+// Every object's line, kinds in the file's order.
+std::string DiagramClipAllLines(const diagram::CDDiagram& diagram)
+{
+    std::string text;
+    const auto add = [&text](const auto& list) {
+        for (const auto& object : list)
+            diagram::CDDiagram::WriteObject(text, object);
+    };
+    add(diagram.GetParts());
+    add(diagram.GetConnectors());
+    add(diagram.GetBusEntries());
+    add(diagram.GetLabels());
+    add(diagram.GetTextNotes());
+    add(diagram.GetRectangles());
+    return text;
+}
+
+std::size_t DiagramClipObjectCount(const diagram::CDDiagram& diagram)
+{
+    return diagram.GetParts().size() + diagram.GetConnectors().size() + diagram.GetBusEntries().size() +
+           diagram.GetLabels().size() + diagram.GetTextNotes().size() + diagram.GetRectangles().size();
+}
+
+bool DiagramClipMeets(const gdc::Rect& a, const gdc::Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+unsigned int DiagramClipboardFormat()
+{
+    return platform::RegisterClipboardFormat(DiagramClipboardFormatName);
+}
+
+std::string DiagramSelectionText(diagram::CDDiagram& diagram, const diagram::Selection& selection)
+{
+    std::string text;
+    for (const diagram::CDSelectable* object : OrderedSelection(diagram, selection))
+        diagram::CDDiagram::WriteObject(text, *object);
+    return text;
+}
+
+diagram::Point DiagramPasteOffset(const gdc::Rect& existing, const gdc::Rect& pasted,
+                                  const diagram::CDContext& context)
+{
+    if (!DiagramClipMeets(existing, pasted))
+        return {0, 0};
+    return {context.ToLogicalLength(existing.right - pasted.left, 100) + 100, 0};
+}
+
+int PasteDiagramText(CDiagramDoc& document, std::string_view text, const diagram::CDContext& context,
+                     const DiagramExtentFunction& extent)
+{
+    if (text.empty())
+        return 0;
+    const std::string path = document.GetPathName();
+    diagram::ILibrarySymbols& symbols = GetDiagramSymbols();
+    // The objects are read once with the symbol lookup, which may ask the
+    // user about a missing symbol; the current diagram then reads what was
+    // found, so nobody is asked twice.
+    diagram::CDDiagram pasted;
+    {
+        diagram::CFolderSymbolLocator locator(symbols, GetMissingSymbolChooser());
+        pasted.Read(text, path, symbols, &locator);
+    }
+    const int count = static_cast<int>(DiagramClipObjectCount(pasted));
+    if (count == 0)
+        return 0;
+    const diagram::Point offset = DiagramPasteOffset(extent(*document.GetDiagram()), extent(pasted), context);
+    const std::string lines = DiagramClipAllLines(pasted);
+    // One step of its own: Undo takes the whole paste back, and Close asks
+    // before the pasted objects are lost.
+    document.PushUndoState();
+    document.ClearSelection();
+    diagram::CDDiagram& target = *document.GetDiagram();
+    diagram::Selection& selection = document.GetSelection();
+    target.Read(lines, path, symbols, nullptr, &offset, &selection);
+    target.BuildConnectivity(&selection);
+    document.SetModifiedFlag(true);
+    document.UpdateAllScrollSizes();
+    document.InvalidateViews();
+    return count;
+}
+
+QImage DiagramSelectionImage(const diagram::CDDiagram& diagram, const diagram::Selection& selection,
+                             const diagram::TagSelection& tags, const DiagramFontChoice& font)
+{
+    if (selection.empty())
+        return {};
+    const diagram::CDContext::CDVisualMapper& mapper = diagram::GetDiagramMapper(gdc::OutputClip);
+    diagram::CDContext context(kClipScale, 0, 0, &mapper);
+    const auto selectFont = [&font](gdc::CWindowsGDC& g) {
+        return g.SelectFont(
+            g.CreatePointFont(diagramview::DiagramFontTenths(font.size, kClipScale) / 10.0, font.face));
+    };
+    gdc::Rect bounds;
+    {
+        QImage measureImage(1, 1, QImage::Format_RGB32);
+        QPainter painter(&measureImage);
+        gdc::CWindowsGDC g(&painter);
+        g.zoom = kClipPenZoom;
+        const gdc::Font previous = selectFont(g);
+        bounds = diagram.GetBoundingRect(g, context, &selection, true);
+        g.SelectFont(previous);
+    }
+    if (bounds.Width() <= 0 || bounds.Height() <= 0)
+        return {};
+    QImage image(bounds.Width(), bounds.Height(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    gdc::CWindowsGDC g(&painter);
+    g.zoom = kClipPenZoom;
+    g.FillRect({0, 0, bounds.Width(), bounds.Height()}, mapper.MapColor(gdc::DiagramBackground));
+    const diagram::Point origin = context.ToLogicalPoint({bounds.left, bounds.top}, 1);
+    context = diagram::CDContext(kClipScale, -origin.x, -origin.y, &mapper);
+    const gdc::Font previous = selectFont(g);
+    diagram.Draw(g, context, &selection, &tags, true);
+    g.SelectFont(previous);
+    g.Flush();
+    return image;
+}
+
+void WriteDiagramEps(const std::string& path, const diagram::CDDiagram& diagram, gdc::CMeasureDC& measure,
+                     const DiagramFontChoice& font)
+{
+    const diagram::CDContext context(kEpsScale, 0, 0, &diagram::GetDiagramMapper(gdc::OutputExport));
+    // Measured into memory first: the file's header carries the bounds.
+    gdc::Rect bounds;
+    {
+        std::ostringstream scratch;
+        gdc::CPostscriptGDC measuring(measure, scratch, gdc::Rect{}, 0);
+        const gdc::Font previous = measuring.SelectFont(measuring.CreatePointFont(font.size, font.face));
+        bounds = diagram.GetBoundingRect(measuring, context, nullptr, false);
+        measuring.SelectFont(previous);
+    }
+    gdc::CPostscriptGDC device(measure, path, bounds, 0);
+    const gdc::Font previous = device.SelectFont(device.CreatePointFont(font.size, font.face));
+    diagram.Draw(device, context, nullptr, nullptr, false);
+    device.SelectFont(previous);
+    device.Finish();
+}
+
+}  // namespace vexdesk
