@@ -176,6 +176,18 @@ const std::array kDiagramCommands{
 };
 // clang-format on
 
+// The first "{}" gets the first text and the next one after it the second:
+// a "{}" inside the first text stays as it is.
+std::string DiagramCmdFillTwo(const std::string& text, const std::string& first, const std::string& second)
+{
+    const std::size_t at = text.find("{}");
+    if (at == std::string::npos)
+        return text;
+    std::string rest = text.substr(at + 2);
+    utils::FormatPlaceholder(rest, second);
+    return text.substr(0, at) + first + rest;
+}
+
 platform::MenuItem DiagramCmdItem(int id, const std::string& suffix = {})
 {
     const DiagramCommandRow* row = FindDiagramCommand(id);
@@ -321,7 +333,7 @@ MenuRows BuildPartContextMenu(const PartMenuFacts& facts)
         if (row.id == diagramcmd::EditPartProperties)
             utils::FormatPlaceholder(row.text, facts.partName);
         else if (row.id == diagramcmd::EditSymbol)
-            utils::FormatPlaceholder(utils::FormatPlaceholder(row.text, facts.symbolName), facts.libraryName);
+            row.text = DiagramCmdFillTwo(row.text, facts.symbolName, facts.libraryName);
     }
     return rows;
 }

@@ -1,6 +1,7 @@
 #include "vexdesk/shell/MainFrameTables.h"
 
 #include "platform/StandardCommands.h"
+#include "vexdesk/diagram/DiagramCommands.h"
 #include "vexdesk/shell/ToolbarSets.h"
 #include "vexdesk/text/TextViewCommands.h"
 
@@ -193,6 +194,7 @@ platform::FrameTables MakeTables()
         {6113, "Insert itemize statement\nItemize (Ctrl+T)"},
         {6114, "Insert next item statement\nNext Item (Ctrl+Shift+X)"},
         {6118, "Insert table\nTable (Ctrl+U)"},
+        {diagramcmd::SubmodelFlag, "Check if this diagram corresponds to the submodel text"},
     };
     for (int id = cmd::FirstUserTool; id <= cmd::FirstUserTool + 9; ++id)
         tables.strings.push_back({id, "Run a user-defined tool"});
@@ -389,19 +391,43 @@ const std::vector<platform::MenuItem>& LibraryWindowMenu()
     return menu;
 }
 
+namespace {
+
+// The diagram's File menu: its exports after Save As.
+std::vector<platform::MenuItem> DiagramFileMenu()
+{
+    std::vector<platform::MenuItem> items = FileMenu(true);
+    const auto saveAs = std::find_if(items.begin(), items.end(),
+                                     [](const platform::MenuItem& item) { return item.id == fw::FileSaveAs; });
+    std::vector<platform::MenuItem> exports = DiagramFileItems();
+    items.insert(saveAs == items.end() ? items.end() : saveAs + 1, exports.begin(), exports.end());
+    return items;
+}
+
+std::vector<platform::MenuItem> DiagramViewMenu()
+{
+    std::vector<platform::MenuItem> items = {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar),
+                                             Separator()};
+    for (platform::MenuItem& item : DiagramViewItems())
+        items.push_back(std::move(item));
+    items.push_back(Separator());
+    items.push_back(Item("&List of Problems", cmd::ListOfProblems));
+    items.push_back(Item("List of &Submodels", cmd::ListOfSubmodels));
+    return items;
+}
+
+}  // namespace
+
 const std::vector<platform::MenuItem>& DiagramWindowMenu()
 {
     static const std::vector<platform::MenuItem> menu = {
-        Popup("&File", FileMenu(true)),
-        Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo), Separator(),
-                        Item("&Delete\tDel", 37000), Item("Select &All\tCtrl+A", fw::EditSelectAll)}),
-        Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
-                        Item("Zoom I&n\t+", 6213), Item("Zoom O&ut\t-", 6214), Separator(),
-                        Item("&List of Problems", cmd::ListOfProblems),
-                        Item("List of &Submodels", cmd::ListOfSubmodels)}),
-        Popup("&Draw", {Item("&Select", 6039), Item("&Part", 6138), Item("&Link", 6130), Item("&Link junction", 6135),
-                        Item("&Multilink entry", 6145), Item("&Node label", 6137), Item("&Pole label", 6131),
-                        Item("&Text note", 6144), Item("&Rectangle", 6142)}),
+        Popup("&File", DiagramFileMenu()),
+        Popup("&Edit", DiagramEditItems()),
+        Popup("&View", DiagramViewMenu()),
+        Popup("&Draw", DiagramDrawItems()),
+        Popup("&Run", DiagramRunItems()),
+        Popup("&Insert", DiagramInsertItems()),
+        Popup("&Analysis", DiagramAnalysisItems()),
         ToolsMenu(),
         WindowMenu(),
         HelpMenu(),
