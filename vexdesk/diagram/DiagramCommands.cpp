@@ -99,6 +99,22 @@ void DiagramCmdPrintPreview(CDiagramView& view, int)
 {
     view.OnFilePrintPreview();
 }
+void DiagramCmdForward(CDiagramView& view, int id)
+{
+    view.TextCommands().ForwardTextCommand(id);
+}
+void DiagramCmdRun(CDiagramView& view, int id)
+{
+    view.TextCommands().RunFromDiagram(id);
+}
+void DiagramCmdSynchronize(CDiagramView& view, int)
+{
+    view.TextCommands().OnSynchronize();
+}
+void DiagramCmdProblemText(CDiagramView& view, int)
+{
+    view.TextCommands().ShowProblemText();
+}
 void DiagramCmdHelp(CDiagramView&, int)
 {
     ShowHelpContext(diagramcmd::HelpTopic);
@@ -126,11 +142,11 @@ const std::array kDiagramCommands{
     DiagramCommandRow{diagramcmd::SelectAll, "Select &All\tCtrl+A", E::Always, C::None, DiagramCmdSelectAll},
     DiagramCommandRow{diagramcmd::ChangeTitle, "Change T&itle", E::Always, C::None, nullptr},
     DiagramCommandRow{diagramcmd::RefreshLibraries, "Refresh &Libraries", E::Always, C::None, DiagramCmdRefreshLibraries},
-    DiagramCommandRow{textcmd::Synchronize, "Synchronize", E::Always, C::None, nullptr},
+    DiagramCommandRow{textcmd::Synchronize, "Synchronize", E::Always, C::None, DiagramCmdSynchronize},
     DiagramCommandRow{diagramcmd::SubmodelFlag, "Submodel &Diagram", E::Always, C::SubmodelFlag, DiagramCmdSubmodelFlag},
     DiagramCommandRow{diagramcmd::Save, "&Save\tCtrl+S", E::Modified, C::None, nullptr},
     // Viewing.
-    DiagramCommandRow{diagramcmd::ProblemText, "&Problem or Submodel Text", E::Always, C::None, nullptr},
+    DiagramCommandRow{diagramcmd::ProblemText, "&Problem or Submodel Text", E::Always, C::None, DiagramCmdProblemText},
     DiagramCommandRow{textcmd::ResultText, "Result &Text", E::ResultExists, C::None, DiagramCmdCompanion},
     DiagramCommandRow{textcmd::ResultPlot, "Result &Plot", E::ResultExists, C::None, DiagramCmdCompanion},
     DiagramCommandRow{textcmd::SemisymbolicResults, "Semisymbolic Analysis Results", E::ResultExists, C::None, DiagramCmdCompanion},
@@ -141,24 +157,24 @@ const std::array kDiagramCommands{
     DiagramCommandRow{textcmd::ViewHtml, "View document in HTML", E::Documentation, C::None, DiagramCmdCompanion},
     DiagramCommandRow{textcmd::ViewPs, nullptr, E::PsExists, C::None, nullptr},
     // Running and the commands of the problem text.
-    DiagramCommandRow{textcmd::RunAnalysis, "Run &Analysis", E::Run, C::None, nullptr},
-    DiagramCommandRow{textcmd::RunAndPlot, "Run Analysis && &Plot", E::Run, C::None, nullptr},
-    DiagramCommandRow{textcmd::Debug, "Debug", E::Run, C::None, nullptr},
-    DiagramCommandRow{textcmd::Animation, "Animation Tool", E::Always, C::None, nullptr},
-    DiagramCommandRow{textcmd::ExportFile, "&Export File", E::Always, C::None, nullptr},
-    DiagramCommandRow{textcmd::EditSystemParameters, "Edit System &Parameters", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::InsertEquation, "Insert E&quation...", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::InsertEvent, "Insert &Event...", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::InsertCoupling, "Insert &Inductive Coupling...", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::InsertImpulseFunction, "Insert &Impulse Function...", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::InsertTabularFunction, "Insert &Tabular Function", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::PolynomialByCoefficients, "Given by &Coefficients...", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::PolynomialByRoots, "Given by &Roots...", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::InsertAlteredFunction, "Insert &Altered function...", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::NonlinearAnalysis, "&Nonlinear...", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::NumericalFrequencyAnalysis, "Numerical &Frequency...", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::SemisymbolicAnalysis, "&Semisymbolic Linear...", E::NotReadOnly, C::None, nullptr},
-    DiagramCommandRow{textcmd::ListOfAnalyses, "List of &Analyses...", E::NotReadOnly, C::None, nullptr},
+    DiagramCommandRow{textcmd::RunAnalysis, "Run &Analysis", E::Run, C::None, DiagramCmdRun},
+    DiagramCommandRow{textcmd::RunAndPlot, "Run Analysis && &Plot", E::Run, C::None, DiagramCmdRun},
+    DiagramCommandRow{textcmd::Debug, "Debug", E::Run, C::None, DiagramCmdRun},
+    DiagramCommandRow{textcmd::Animation, "Animation Tool", E::Always, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::ExportFile, "&Export File", E::Always, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::EditSystemParameters, "Edit System &Parameters", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::InsertEquation, "Insert E&quation...", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::InsertEvent, "Insert &Event...", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::InsertCoupling, "Insert &Inductive Coupling...", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::InsertImpulseFunction, "Insert &Impulse Function...", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::InsertTabularFunction, "Insert &Tabular Function", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::PolynomialByCoefficients, "Given by &Coefficients...", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::PolynomialByRoots, "Given by &Roots...", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::InsertAlteredFunction, "Insert &Altered function...", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::NonlinearAnalysis, "&Nonlinear...", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::NumericalFrequencyAnalysis, "Numerical &Frequency...", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::SemisymbolicAnalysis, "&Semisymbolic Linear...", E::NotReadOnly, C::None, DiagramCmdForward},
+    DiagramCommandRow{textcmd::ListOfAnalyses, "List of &Analyses...", E::NotReadOnly, C::None, DiagramCmdForward},
     // The parts' context menu.
     DiagramCommandRow{diagramcmd::EditPartProperties, "Edit properties of part '{}'", E::Always, C::None, nullptr},
     DiagramCommandRow{textcmd::ViewSubmodelText, nullptr, E::Always, C::None, DiagramCmdContext},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CommandTables.h"
+#include "vexdesk/diagram/DiagramTextCommands.h"
 #include "vexdesk/text/TextViewCommands.h"
 
 #include <span>
@@ -10,7 +11,8 @@ namespace vexdesk {
 
 class CDiagramView;
 
-// The diagram window's command ids that no other header names.
+// The diagram window's command ids that no other header names (those of the
+// related text are beside its commands).
 namespace diagramcmd {
 inline constexpr int Help = 0xE146;
 inline constexpr int Save = 0xE103;
@@ -29,7 +31,6 @@ inline constexpr int SubmodelFlag = 6040;
 inline constexpr int EditSymbol = 6041;
 inline constexpr int EditPartProperties = 6019;
 inline constexpr int ExportPostScript = 6070;
-inline constexpr int ProblemText = 6207;
 inline constexpr int ZoomIn = 6213;
 inline constexpr int ZoomOut = 6214;
 inline constexpr int CursorPane = 37903;

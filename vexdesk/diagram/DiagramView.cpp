@@ -24,6 +24,7 @@
 #include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramPlacePartDlg.h"
+#include "vexdesk/diagram/DiagramTextCommands.h"
 #include "vexdesk/diagram/core/DiagramViewDrawing.h"
 
 #include <QCursor>
@@ -146,6 +147,7 @@ CDiagramView::CDiagramView(CDiagramDoc& document)
 {
     m_modes = std::make_unique<CDiagramEditModes>(document, *this);
     m_select = std::make_unique<CDiagramSelectHandler>(*m_modes);
+    m_text = std::make_unique<CDiagramTextCommands>(*this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 
@@ -467,6 +469,12 @@ bool CDiagramView::event(QEvent* event)
         return true;
     }
     return platform::CView::event(event);
+}
+
+void CDiagramView::focusInEvent(QFocusEvent* event)
+{
+    platform::CView::focusInEvent(event);
+    m_text->OnSetFocus();
 }
 
 void CDiagramView::OnInitialUpdate()

@@ -26,6 +26,7 @@ class CGDC;
 namespace vexdesk {
 
 class CDiagramDoc;
+class CDiagramTextCommands;
 class IDiagramCommandFacts;
 
 // What the diagram window reaches in the application: the face and point
@@ -98,6 +99,12 @@ public:
     bool HasCachedPicture() const { return m_pictureValid; }
     // While set, invalidation does nothing and presses are ignored.
     void SetSuspended(bool suspended) { m_suspended = suspended; }
+    // Set while a dialog or a command on the related text runs: its focus
+    // changes start no update from the text.
+    bool IsModal() const { return m_modal; }
+    void SetModal(bool modal) { m_modal = modal; }
+    // The commands on the related text; the run file goes with the view.
+    CDiagramTextCommands& TextCommands() { return *m_text; }
 
     // Tests put the pointer here instead of the screen's (client points);
     // none gives the real pointer back.
@@ -202,6 +209,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Tooltips: the modes' texts.
     bool event(QEvent* event) override;
+    // A text changed meanwhile updates the diagram.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QRect ClientRect() const;
@@ -233,6 +242,8 @@ private:
     ui::CScrollBarPair m_bars;
     diagram::Size m_total{1, 1};
     bool m_suspended = false;
+    bool m_modal = false;
+    std::unique_ptr<CDiagramTextCommands> m_text;
     std::optional<QPoint> m_fakeCursor;
     // Ctrl with the mouse or key event being handled.
     bool m_ctrlDown = false;

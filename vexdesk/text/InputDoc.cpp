@@ -52,7 +52,16 @@ std::string WithExtension(const std::string& path, const std::string& extension)
 
 }  // namespace
 
-CInputDoc::CInputDoc() = default;
+CInputDoc::CInputDoc()
+{
+    // Every edit is a change, not only the first after a save: a diagram
+    // compares its own time with this one. A text just read is clean.
+    QObject::connect(&GetTextBuffer(), &editkit::CCrystalTextBuffer::TextChanged, &GetTextBuffer(), [this] {
+        if (!m_loading && IsModified())
+            m_changeTime = Now();
+    });
+}
+
 CInputDoc::~CInputDoc() = default;
 
 CSystemInfo* CInputDoc::GetInfo(bool) { return nullptr; }

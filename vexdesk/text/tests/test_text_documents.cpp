@@ -168,6 +168,21 @@ TEST_F(TextDocuments, OpeningKeepsTheFilesChangeTimeAndSavingRemovesTheBackup)
     EXPECT_FALSE(std::ifstream(Path("c.backup.prb")).good());
 }
 
+// A text already modified is changed again by every edit: a diagram that
+// compares its time with the text's must see the later edits too.
+TEST_F(TextDocuments, EveryEditRenewsTheChangeTimeOfAModifiedText)
+{
+    Write("e.prb", "*: e\n");
+    CProblemDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(Path("e.prb")));
+    document.SetPathName(Path("e.prb"));
+    document.GetTextBuffer().InsertText({0, 1}, QStringLiteral("x"), 0);
+    ASSERT_TRUE(document.IsModified());
+    document.SetChangeTime(0);
+    document.GetTextBuffer().InsertText({0, 2}, QStringLiteral("y"), 0);
+    EXPECT_GT(document.GetChangeTime(), 0);
+}
+
 TEST_F(TextDocuments, ReplaceTextIsOneUndoStepAndKeepsAnEmptyBufferWhole)
 {
     CProblemDoc document;

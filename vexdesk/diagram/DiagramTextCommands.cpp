@@ -1,0 +1,426 @@
+#include "vexdesk/diagram/DiagramTextCommands.h"
+
+#include "language/ParseResults.h"
+#include "language/Parser.h"
+#include "platform/ChildFrame.h"
+#include "platform/CommandTarget.h"
+#include "utils/FileUtils.h"
+#include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
+#include "utils/TextFile.h"
+#include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/DiagramView.h"
+#include "vexdesk/diagram/core/ModelTextGenerator.h"
+#include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/InputView.h"
+#include "vexdesk/text/TextServices.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+namespace vexdesk {
+
+namespace {
+
+const utils::StringTableEntry kDiagramTextStrings[] = {
+    {IDS_CREATE_MISSING_TEXT, "{}\nThis file does not exist.\n\nDo you want to create it?"},
+};
+
+std::int64_t DiagramTextClockNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A parse result kept for the length of one command: the front end hands it
+// over unreferenced, so it is taken and its deletion requested at once; the
+// release at the end frees it.
+template <class Info>
+Info* DiagramTextTake(Info* info)
+{
+    if (info) {
+        info->AddRef();
+        info->SafeDelete();
+    }
+    return info;
+}
+
+// The regenerated parse set on the text view for one command, cleared and
+// released on every way out, a thrown error included. The problem, when
+// there is one, outlives the system the view holds, whose back link it is.
+class CDiagramOwnParseScope {
+public:
+    CDiagramOwnParseScope(CInputView& view, CSystemInfo* system, CProblemInfo* problem, const std::string& text)
+        : m_view(&view), m_system(system), m_problem(problem)
+    {
+        view.SetOwnParse(problem ? problem->system : system, text);
+    }
+    ~CDiagramOwnParseScope()
+    {
+        if (m_view)
+            m_view->SetOwnParse(nullptr, {});
+        if (m_system)
+            m_system->Release();
+        if (m_problem)
+            m_problem->Release();
+    }
+    CDiagramOwnParseScope(const CDiagramOwnParseScope&) = delete;
+    CDiagramOwnParseScope& operator=(const CDiagramOwnParseScope&) = delete;
+
+private:
+    QPointer<CInputView> m_view;
+    CSystemInfo* m_system;
+    CProblemInfo* m_problem;
+};
+
+std::string DiagramTextOf(const utils::CTextFile& buffer)
+{
+    return std::string(buffer.GetData(), static_cast<std::size_t>(buffer.GetLength()));
+}
+
+bool DiagramTextIsSubmodel(CDiagramDoc& document)
+{
+    const diagram::CDDiagram* drawing = document.GetDiagram();
+    return drawing && drawing->IsSubmodel();
+}
+
+}  // namespace
+
+// ---- Modal flag ---------------------------------------------------------------
+
+CDiagramModalScope::CDiagramModalScope(CDiagramView& view) : m_view(view), m_previous(view.IsModal())
+{
+    view.SetModal(true);
+}
+
+CDiagramModalScope::~CDiagramModalScope() { m_view.SetModal(m_previous); }
+
+// ---- The commands ---------------------------------------------------------------
+
+CDiagramTextCommands::CDiagramTextCommands(CDiagramView& view) : m_view(view)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { utils::RegisterStringTable(kDiagramTextStrings); });
+}
+
+CDiagramTextCommands::~CDiagramTextCommands()
+{
+    // A missing run file is no error; one written under an earlier name goes
+    // too.
+    if (!m_writtenRunPath.empty())
+        std::remove(m_writtenRunPath.c_str());
+    const std::string path = GetRunPath();
+    if (!path.empty() && path != m_writtenRunPath)
+        std::remove(path.c_str());
+}
+
+std::string CDiagramTextCommands::GetRunPath() const
+{
+    const std::string& path = m_view.GetDiagramDoc().GetPathName();
+    return path.empty() ? std::string() : utils::ChangeExtension(path, kDiagramRunExtension);
+}
+
+bool CDiagramTextCommands::EnsureSaved()
+{
+    CDiagramDoc& document = m_view.GetDiagramDoc();
+    if (!document.GetPathName().empty())
+        return true;
+    // The related text and the run file are named after the diagram.
+    CDiagramModalScope modal(m_view);
+    return document.DoFileSave() && !document.GetPathName().empty();
+}
+
+void CDiagramTextCommands::CloseTextWindow(CInputView* view)
+{
+    if (!view)
+        return;
+    if (platform::CMDIChildFrame* frame = view->GetParentFrame())
+        frame->CloseWithoutAsking();
+}
+
+DiagramTextView CDiagramTextCommands::OpenTextDocument(bool create)
+{
+    CDiagramDoc& document = m_view.GetDiagramDoc();
+    const int textTemplate = document.GetTextTemplate();
+    const std::string path = document.GetTextPath();
+    bool created = false;
+    if (!utils::FileExists(path)) {
+        if (!create)
+            return {};
+        document.CreateTextSkeleton();
+        created = true;
+    }
+    DiagramTextView result;
+    ITextServices& services = GetTextServices();
+    if (CInputDoc* open = services.FindOpenTextDocument(textTemplate, path)) {
+        for (platform::CViewBase* each : open->GetViews())
+            if ((result.view = dynamic_cast<CInputView*>(each)))
+                break;
+    } else {
+        CDiagramModalScope modal(m_view);
+        result.view = dynamic_cast<CInputView*>(services.ShowDocument(textTemplate, path));
+        result.openedNow = result.view != nullptr;
+    }
+    if (result.view && created)
+        if (CInputDoc* text = result.view->GetInputDoc())
+            text->SetChangeTime(document.GetChangeTime() - kDiagramSecond);
+    return result;
+}
+
+CSystemInfo* CDiagramTextCommands::ParseUpdatedText(utils::CTextFile& buffer, const std::string& path, bool submodel)
+{
+    if (!submodel) {
+        CProblemInfo* problem = ParseUpdatedProblemText(buffer, path);
+        if (!problem)
+            return nullptr;
+        CSystemInfo* system = problem->system;
+        if (system)
+            system->AddRef();
+        // The problem goes; its system stays for the caller.
+        problem->Release();
+        return system;
+    }
+    CDiagramDoc& document = m_view.GetDiagramDoc();
+    const std::string name = utils::GetBaseName(path);
+    CSystemInfo* first = DiagramTextTake(ParseSystemText(DiagramTextOf(buffer), path.c_str(), name.c_str()));
+    modeltext::GenerateModelText(*document.GetDiagram(), &document.GetSelection(), document.GetPathName(), buffer,
+                                 first);
+    if (first)
+        first->Release();
+    return DiagramTextTake(ParseSystemText(DiagramTextOf(buffer), path.c_str(), name.c_str()));
+}
+
+CProblemInfo* CDiagramTextCommands::ParseUpdatedProblemText(utils::CTextFile& buffer, const std::string& path)
+{
+    CDiagramDoc& document = m_view.GetDiagramDoc();
+    CProblemInfo* first = DiagramTextTake(ParseProblemText(DiagramTextOf(buffer), path.c_str()));
+    modeltext::GenerateModelText(*document.GetDiagram(), &document.GetSelection(), document.GetPathName(), buffer,
+                                 first ? first->system : nullptr);
+    if (first)
+        first->Release();
+    return DiagramTextTake(ParseProblemText(DiagramTextOf(buffer), path.c_str()));
+}
+
+void CDiagramTextCommands::ForwardTextCommand(int id)
+{
+    if (!EnsureSaved())
+        return;
+    CDiagramDoc& document = m_view.GetDiagramDoc();
+    const DiagramTextView target = OpenTextDocument(true);
+    CInputDoc* text = target.view ? target.view->GetInputDoc() : nullptr;
+    if (!text)
+        return;
+    const std::string textPath = text->GetPathName();
+    {
+        utils::CTextFile buffer{std::string_view(text->GetText())};
+        CSystemInfo* system = nullptr;
+        CProblemInfo* problem = nullptr;
+        if (DiagramTextIsSubmodel(document))
+            system = ParseUpdatedText(buffer, textPath, true);
+        else
+            problem = ParseUpdatedProblemText(buffer, textPath);
+        const CDiagramOwnParseScope own(*target.view, system, problem, DiagramTextOf(buffer));
+        const CDiagramModalScope modal(m_view);
+        target.view->ExecuteCommand(id);
+    }
+    if (target.openedNow) {
+        text->Save();
+        const utils::FileTime diagramTime = utils::GetFileModificationTime(document.GetPathName());
+        if (diagramTime != -1)
+            utils::SetFileModificationTime(textPath, diagramTime - 1);
+        CDiagramModalScope modal(m_view);
+        CloseTextWindow(target.view);
+    }
+    document.SetChangeTime(document.GetTextTime() + kDiagramSecond);
+}
+
+bool CDiagramTextCommands::CanForwardTextCommand(int id) const
+{
+    return id == diagramcmd::Animation || id == diagramcmd::ExportFile || !m_view.GetDiagramDoc().IsReadOnly();
+}
+
+void CDiagramTextCommands::RunFromDiagram(int id)
+{
+    if (!EnsureSaved())
+        return;
+    CDiagramDoc& document = m_view.GetDiagramDoc();
+    const std::string runPath = GetRunPath();
+    const DiagramTextView related = OpenTextDocument(true);
+    std::string contents;
+    if (CInputDoc* text = related.view ? related.view->GetInputDoc() : nullptr)
+        contents = text->GetText();
+    const CDiagramModalScope modal(m_view);
+    // Never a stale run: the file is whole or the run does not start.
+    if (const int code =
+            utils::WriteFileAtomically(runPath, contents, runPath + ".XXXXXX", 0, utils::NewFileMode())) {
+        if (related.openedNow)
+            CloseTextWindow(related.view);
+        utils::ShowMessage(runPath + ": cannot be written: " + utils::GetSystemErrorText(code),
+                           utils::MessageStyle::IconError);
+        return;
+    }
+    m_writtenRunPath = runPath;
+    auto* runView = dynamic_cast<CInputView*>(GetTextServices().ShowDocument(doctemplate::Problem, runPath));
+    CInputDoc* run = runView ? runView->GetInputDoc() : nullptr;
+    if (!run) {
+        if (related.openedNow)
+            CloseTextWindow(related.view);
+        return;
+    }
+    document.UpdateTextFromDiagram(run, false);
+    const bool saved = run->Save();
+    if (related.openedNow)
+        CloseTextWindow(related.view);
+    if (saved)
+        runView->ExecuteCommand(id);
+    CloseTextWindow(runView);
+    // The run's saving of open documents must not make the text look newer.
+    document.SetChangeTime(DiagramTextClockNow() + 5 * kDiagramSecond);
+}
+
+bool CDiagramTextCommands::CanRunFromDiagram() const
+{
+    return !DiagramTextIsSubmodel(m_view.GetDiagramDoc()) && !GetTextServices().IsSolverRunning();
+}
+
+void CDiagramTextCommands::OnSynchronize()
+{
+    if (!EnsureSaved())
+        return;
+    CDiagramDoc& document = m_view.GetDiagramDoc();
+    const std::int64_t textTime = document.GetTextTime();
+    const int preset = textTime == -1 || textTime <= document.GetChangeTime() ? 1 : 0;
+    const CDiagramModalScope modal(m_view);
+    const int choice = GetTextServices().AskSynchronizeDirection(preset);
+    if (choice != 0 && choice != 1)
+        return;
+    const std::string path = document.GetTextPath();
+    if (choice == 1 && !utils::FileExists(path))
+        document.CreateTextSkeleton();
+    auto* view = dynamic_cast<CInputView*>(GetTextServices().ShowDocument(document.GetTextTemplate(), path));
+    CInputDoc* text = view ? view->GetInputDoc() : nullptr;
+    if (!text)
+        return;
+    if (choice == 1)
+        document.UpdateTextFromDiagram(text, true);
+    else
+        document.UpdateFromText(*text);
+}
+
+void CDiagramTextCommands::ShowProblemText()
+{
+    if (!EnsureSaved())
+        return;
+    CDiagramDoc& document = m_view.GetDiagramDoc();
+    const std::string path = document.GetTextPath();
+    ITextServices& services = GetTextServices();
+    if (utils::FileExists(path)) {
+        services.ShowDocument(document.GetTextTemplate(), path);
+        return;
+    }
+    std::string question = utils::LoadStringResource(IDS_CREATE_MISSING_TEXT);
+    utils::FormatPlaceholder(question, path);
+    {
+        const CDiagramModalScope modal(m_view);
+        if (utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion) !=
+            utils::MessageResult::Yes)
+            return;
+    }
+    document.CreateTextSkeleton();
+    auto* view = dynamic_cast<CInputView*>(services.ShowDocument(document.GetTextTemplate(), path));
+    if (CInputDoc* text = view ? view->GetInputDoc() : nullptr)
+        document.UpdateTextFromDiagram(text, false);
+}
+
+void CDiagramTextCommands::OnSetFocus()
+{
+    CDiagramDoc& document = m_view.GetDiagramDoc();
+    if (m_view.IsModal() || m_updatePending || document.GetPathName().empty() || !document.IsTextNewer())
+        return;
+    m_view.SetSuspended(true);
+    // Taking the text's time first keeps another focus change from asking
+    // again while the update waits.
+    document.SetChangeTime(document.GetTextTime());
+    m_updatePending = true;
+    QMetaObject::invokeMethod(
+        &m_view,
+        [view = QPointer<CDiagramView>(&m_view)] {
+            if (view)
+                view->TextCommands().OnUpdateDiagramFromText();
+        },
+        Qt::QueuedConnection);
+}
+
+void CDiagramTextCommands::OnUpdateDiagramFromText()
+{
+    m_updatePending = false;
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    m_view.SetSuspended(false);
+    if (m_view.Selector().GetRubberBand())
+        m_view.Selector().OnSelectCancel(m_view.Modes());
+    CDiagramDoc& document = m_view.GetDiagramDoc();
+    const CDiagramModalScope modal(m_view);
+    const DiagramTextView target = OpenTextDocument(false);
+    if (CInputDoc* text = target.view ? target.view->GetInputDoc() : nullptr) {
+        document.UpdateFromText(*text);
+        document.SetChangeTime(text->GetChangeTime());
+    }
+    if (target.openedNow)
+        CloseTextWindow(target.view);
+    m_view.InvalidateDiagram();
+}
+
+// ---- The table ------------------------------------------------------------------
+
+namespace {
+
+void DiagramTextForward(CDiagramTextCommands& commands, int id) { commands.ForwardTextCommand(id); }
+bool DiagramTextCanForward(const CDiagramTextCommands& commands, int id) { return commands.CanForwardTextCommand(id); }
+void DiagramTextRun(CDiagramTextCommands& commands, int id) { commands.RunFromDiagram(id); }
+bool DiagramTextCanRun(const CDiagramTextCommands& commands, int) { return commands.CanRunFromDiagram(); }
+void DiagramTextSynchronize(CDiagramTextCommands& commands, int) { commands.OnSynchronize(); }
+void DiagramTextShow(CDiagramTextCommands& commands, int) { commands.ShowProblemText(); }
+bool DiagramTextAlways(const CDiagramTextCommands&, int) { return true; }
+
+constexpr DiagramTextCommand kDiagramTextCommandTable[] = {
+    {diagramcmd::RunAnalysis, DiagramTextRun, DiagramTextCanRun},
+    {diagramcmd::RunAndPlot, DiagramTextRun, DiagramTextCanRun},
+    {diagramcmd::Debug, DiagramTextRun, DiagramTextCanRun},
+    {6239, DiagramTextForward, DiagramTextCanForward},
+    {6068, DiagramTextForward, DiagramTextCanForward},
+    {6193, DiagramTextForward, DiagramTextCanForward},
+    {6187, DiagramTextForward, DiagramTextCanForward},
+    {6241, DiagramTextForward, DiagramTextCanForward},
+    {6238, DiagramTextForward, DiagramTextCanForward},
+    {6188, DiagramTextForward, DiagramTextCanForward},
+    {6192, DiagramTextForward, DiagramTextCanForward},
+    {6189, DiagramTextForward, DiagramTextCanForward},
+    {6190, DiagramTextForward, DiagramTextCanForward},
+    {6184, DiagramTextForward, DiagramTextCanForward},
+    {6003, DiagramTextForward, DiagramTextCanForward},
+    {6002, DiagramTextForward, DiagramTextCanForward},
+    {6005, DiagramTextForward, DiagramTextCanForward},
+    {6001, DiagramTextForward, DiagramTextCanForward},
+    {diagramcmd::Synchronize, DiagramTextSynchronize, DiagramTextAlways},
+    {diagramcmd::ProblemText, DiagramTextShow, DiagramTextAlways},
+};
+
+}  // namespace
+
+std::span<const DiagramTextCommand> DiagramTextCommandTable() { return kDiagramTextCommandTable; }
+
+void InstallDiagramTextCommands(platform::CCommandTarget& target, CDiagramTextCommands& commands)
+{
+    for (const DiagramTextCommand& row : DiagramTextCommandTable()) {
+        target.OnCommand(row.id, [&commands, row] { row.run(commands, row.id); });
+        target.OnUpdate(row.id, [&commands, row](platform::CmdUI& ui) { ui.Enable(row.enabled(commands, row.id)); });
+    }
+}
+
+}  // namespace vexdesk

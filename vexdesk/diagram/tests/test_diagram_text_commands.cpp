@@ -1,0 +1,418 @@
+// The diagram window's commands on its related text: the text view's own
+// commands on the text regenerated from the drawing, runs from a run file
+// beside the diagram, Synchronize and the update from a text that changed
+// while the window waited in the background.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "DiagramTestWindow.h"
+#include "TempFolderTest.h"
+#include "language/ParseResults.h"
+#include "platform/Application.h"
+#include "platform/MDIFrame.h"
+#include "platform/MultiDocTemplate.h"
+#include "platform/Seams.h"
+#include "platform/tests/TestSupport.h"
+#include "utils/FileUtils.h"
+#include "utils/MessageSink.h"
+#include "vexdesk/diagram/DiagramTextCommands.h"
+#include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/ProblemView.h"
+#include "vexdesk/text/TextServices.h"
+
+namespace {
+
+using vexdesk::CDiagramDoc;
+using vexdesk::CDiagramTextCommands;
+using vexdesk::CInputDoc;
+using vexdesk::CInputView;
+
+constexpr int kFakeCommand = 6187;
+constexpr int kThrowingCommand = 6241;
+
+// What the fake command saw of the view's substitutes.
+struct SeenParse {
+    bool called = false;
+    bool hadInfo = false;
+    bool hadProblem = false;
+    std::string text;
+};
+
+// The text documents in real windows of the frame, found and opened as the
+// shell does; runs are recorded.
+class CTextCommandServices : public vexdesk::CPlainTextServices {
+public:
+    CInputDoc* FindOpenTextDocument(int templateIndex, const std::string& path) override
+    {
+        return dynamic_cast<CInputDoc*>(Template(templateIndex).FindDocument(path));
+    }
+    platform::CViewBase* ShowDocument(int templateIndex, const std::string& path) override
+    {
+        platform::CDocument* document = Template(templateIndex).OpenDocumentFile(path);
+        return document && !document->GetViews().empty() ? document->GetViews().front() : nullptr;
+    }
+    void RunSolver(const std::string& problem, unsigned flags) override
+    {
+        runs.push_back(problem + " " + std::to_string(flags));
+    }
+    bool IsSolverRunning() override { return running; }
+    int AskSynchronizeDirection(int preset) override
+    {
+        presets.push_back(preset);
+        return syncChoice;
+    }
+    platform::CMultiDocTemplate& Template(int index) { return index == vexdesk::doctemplate::Submodel ? *submodels : *problems; }
+
+    std::unique_ptr<platform::CMultiDocTemplate> problems;
+    std::unique_ptr<platform::CMultiDocTemplate> submodels;
+    std::vector<std::string> runs;
+    std::vector<int> presets;
+    bool running = false;
+    int syncChoice = -1;
+};
+
+class DiagramTextCommandsTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        m_frame = new platform::CMDIFrame;
+        platform::CApplication::Instance()->SetMainFrame(m_frame);
+        m_frame->resize(800, 600);
+        m_frame->show();
+        const auto textViews = [this](platform::CDocument&) -> platform::CView* {
+            auto* view = new vexdesk::CProblemView;
+            view->OnCommand(kFakeCommand, [this, view] {
+                seen.called = true;
+                seen.hadInfo = view->GetOwnInfo() != nullptr;
+                seen.hadProblem = seen.hadInfo && view->GetOwnInfo()->problem != nullptr;
+                seen.text = view->GetOwnText();
+            });
+            view->OnCommand(kThrowingCommand, [] { throw std::runtime_error("dialog failed"); });
+            return view;
+        };
+        services.problems = std::make_unique<platform::CMultiDocTemplate>(
+            100, "Problem\nProblem\nProblem\nProblems (*.prb)\n.prb;.diaprb",
+            [] { return std::make_unique<vexdesk::CProblemDoc>(); }, textViews);
+        services.submodels = std::make_unique<platform::CMultiDocTemplate>(
+            101, "Submodel\nSubmodel\nSubmodel\nSubmodels (*.mod)\n.mod",
+            [] { return std::make_unique<vexdesk::CModelDoc>(); }, textViews);
+        m_previousServices = vexdesk::SetTextServices(&services);
+        m_previousSink = utils::SetMessageSink([this](const std::string& text, unsigned int, unsigned int) {
+            messages.push_back(text);
+            return messageAnswer;
+        });
+        m_previousDetails = platform::SetMessageDetailsSeam(
+            [](const platform::MessageDetailsRequest&) { return utils::MessageResult::Yes; });
+        std::filesystem::copy_file(MORVEX_SOURCE_DIR "/vexdesk/submodels/basic.lbr", Path("basic.lbr"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        services.problems->CloseAllDocuments();
+        services.submodels->CloseAllDocuments();
+        m_frame->MdiArea()->closeAllSubWindows();
+        delete m_frame;
+        platform::CApplication::Instance()->SetMainFrame(nullptr);
+        platform::test::FlushDeletes();
+        platform::SetMessageDetailsSeam(m_previousDetails);
+        utils::SetMessageSink(m_previousSink);
+        vexdesk::SetTextServices(m_previousServices);
+        TempFolderTest::TearDown();
+    }
+
+    // The RC diagram (a submodel diagram with the flag), in its window.
+    void OpenDiagram(bool submodel = false)
+    {
+        std::ofstream(Path("rc.dia"), std::ios::binary)
+            << "title \"RC\"\n" << (submodel ? "model\n" : "")
+            << "part \"basic\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+               "label -200 0 0 \"in\" 1 0 -160\n"
+               "label 200 0 0 \"out\" 1 0 -160\n";
+        window = diagram_test::OpenDiagramTestWindow(Path("rc.dia"));
+    }
+    CDiagramDoc& Doc() { return window->doc; }
+    CDiagramTextCommands& Commands() { return window->view->TextCommands(); }
+    bool Enabled(int id)
+    {
+        platform::CmdUI ui(id);
+        return window->view->UpdateCommand(ui) && ui.IsEnabled();
+    }
+    CInputDoc* OpenText() { return services.FindOpenTextDocument(vexdesk::doctemplate::Problem, Path("rc.prb")); }
+    static std::string Read(const std::string& path) { return utils::ReadWholeFile(path); }
+    static void Write(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    // Runs the update that the focus queued.
+    void Focus()
+    {
+        Commands().OnSetFocus();
+        platform::test::ProcessUntil([this] { return !Commands().IsUpdatePending(); });
+    }
+    std::string PartValue()
+    {
+        for (diagram::CDPart& part : Doc().GetDiagram()->GetParts())
+            if (part.GetName() == "R1")
+                return part.GetValueTag().GetText();
+        return "(none)";
+    }
+
+    CTextCommandServices services;
+    std::unique_ptr<diagram_test::CDiagramTestWindow> window;
+    SeenParse seen;
+    std::vector<std::string> messages;
+    int messageAnswer = utils::MessageResult::Yes;
+
+private:
+    platform::CMDIFrame* m_frame = nullptr;
+    vexdesk::ITextServices* m_previousServices = nullptr;
+    utils::MessageSink m_previousSink;
+    platform::MessageDetailsSeam m_previousDetails;
+};
+
+// A forwarded command sees the text regenerated from the drawing and the
+// substitutes are gone afterwards; a text opened for it is saved and closed,
+// an open one stays as it was; either way the diagram ends newer than the
+// text, so the next focus takes nothing from it.
+TEST_F(DiagramTextCommandsTest, ForwardedCommandsWorkOnTheRegeneratedText)
+{
+    struct Case {
+        const char* name;
+        bool textOpen;
+        bool textExists;
+    };
+    for (const Case& c : {Case{"closed", false, true}, Case{"open", true, true}, Case{"missing", false, false}}) {
+        SCOPED_TRACE(c.name);
+        seen = {};
+        const std::string original = "*: RC\n*SYSTEM;\nR1 in-out = 5k;\n*END;\n";
+        if (c.textExists)
+            Write(Path("rc.prb"), original);
+        else
+            std::filesystem::remove(Path("rc.prb"));
+        OpenDiagram();
+        CInputDoc* open = nullptr;
+        if (c.textOpen) {
+            open = dynamic_cast<CInputDoc*>(services.ShowDocument(vexdesk::doctemplate::Problem, Path("rc.prb"))
+                                                ->GetDocument());
+            ASSERT_NE(open, nullptr);
+            open->SetModifiedFlag(true);
+        }
+        ASSERT_TRUE(Enabled(kFakeCommand));
+        window->view->ExecuteCommand(kFakeCommand);
+
+        ASSERT_TRUE(seen.called);
+        EXPECT_TRUE(seen.hadInfo);
+        EXPECT_TRUE(seen.hadProblem);
+        EXPECT_NE(seen.text.find("R1 in-out = 1k;"), std::string::npos) << seen.text;
+        EXPECT_EQ(seen.text.find("5k"), std::string::npos) << seen.text;
+        if (c.textOpen) {
+            ASSERT_EQ(OpenText(), open);
+            EXPECT_TRUE(open->IsModified());
+            EXPECT_EQ(Read(Path("rc.prb")), original);
+            auto* view = dynamic_cast<CInputView*>(open->GetViews().front());
+            EXPECT_EQ(view->GetOwnInfo(), nullptr);
+            EXPECT_TRUE(view->GetOwnText().empty());
+            EXPECT_EQ(Doc().GetChangeTime(), open->GetChangeTime() + vexdesk::kDiagramSecond);
+        } else {
+            platform::test::FlushDeletes();
+            EXPECT_EQ(OpenText(), nullptr);
+            EXPECT_TRUE(utils::FileExists(Path("rc.prb")));
+            EXPECT_EQ(utils::GetFileModificationTime(Path("rc.prb")),
+                      utils::GetFileModificationTime(Path("rc.dia")) - 1);
+            EXPECT_EQ(Doc().GetChangeTime(), Doc().GetTextTime() + vexdesk::kDiagramSecond);
+        }
+        EXPECT_FALSE(Doc().IsTextNewer());
+        Focus();
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(PartValue(), "1k");
+        window.reset();
+        services.problems->CloseAllDocuments();
+        platform::test::FlushDeletes();
+    }
+}
+
+TEST_F(DiagramTextCommandsTest, AThrowingCommandStillClearsTheSubstitutes)
+{
+    Write(Path("rc.prb"), "*: RC\n*SYSTEM;\n*END;\n");
+    OpenDiagram();
+    auto* view = dynamic_cast<CInputView*>(services.ShowDocument(vexdesk::doctemplate::Problem, Path("rc.prb")));
+    ASSERT_NE(view, nullptr);
+    EXPECT_THROW(window->view->ExecuteCommand(kThrowingCommand), std::runtime_error);
+    EXPECT_EQ(view->GetOwnInfo(), nullptr);
+    EXPECT_TRUE(view->GetOwnText().empty());
+    EXPECT_FALSE(window->view->IsModal());
+}
+
+// The enable rules: the text commands need an editable diagram (Animation
+// and Export File do not), the runs a problem diagram and no run going on.
+TEST_F(DiagramTextCommandsTest, EnableRules)
+{
+    struct Case {
+        const char* name;
+        bool submodel;
+        bool readOnly;
+        bool running;
+        bool insert;
+        bool exportFile;
+        bool run;
+    };
+    for (const Case& c : {Case{"problem", false, false, false, true, true, true},
+                          Case{"submodel", true, false, false, true, true, false},
+                          Case{"running", false, false, true, true, true, false},
+                          Case{"read-only", false, true, false, false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        OpenDiagram(c.submodel);
+        if (c.readOnly) {
+            window.reset();
+            utils::SetFileReadOnly(Path("rc.dia"), true);
+            window = diagram_test::OpenDiagramTestWindow(Path("rc.dia"));
+            utils::SetFileReadOnly(Path("rc.dia"), false);
+            ASSERT_TRUE(Doc().IsReadOnly());
+        }
+        services.running = c.running;
+        EXPECT_EQ(Enabled(kFakeCommand), c.insert);
+        EXPECT_EQ(Enabled(6003), c.insert);
+        EXPECT_EQ(Enabled(vexdesk::diagramcmd::ExportFile), c.exportFile);
+        EXPECT_TRUE(Enabled(vexdesk::diagramcmd::Animation));
+        for (const int id : vexdesk::diagramcmd::RunCommands)
+            EXPECT_EQ(Enabled(id), c.run) << id;
+        EXPECT_TRUE(Enabled(vexdesk::diagramcmd::Synchronize));
+        EXPECT_TRUE(Enabled(vexdesk::diagramcmd::ProblemText));
+    }
+}
+
+// A run writes the run file from the related text brought up to date with
+// the drawing and runs it; the related text stays byte for byte, the run's
+// window closes again and the run file goes with the view.
+TEST_F(DiagramTextCommandsTest, RunWritesAndRunsTheRunFileOnly)
+{
+    const std::string original = "*: RC\n*SYSTEM;\nR1 in-out = 5k;\n*END;\n*TR;\nTR 0 1m;\n*END;\n";
+    Write(Path("rc.prb"), original);
+    OpenDiagram();
+    EXPECT_EQ(Commands().GetRunPath(), Path("rc.diaprb"));
+    struct Case {
+        int id;
+        unsigned flags;
+    };
+    for (const Case& c : {Case{6156, 0u}, Case{6157, vexdesk::textrun::ShowPlot}, Case{6158, vexdesk::textrun::Debugger}}) {
+        SCOPED_TRACE(c.id);
+        services.runs.clear();
+        window->view->ExecuteCommand(c.id);
+        ASSERT_EQ(services.runs, std::vector<std::string>{Path("rc.diaprb") + " " + std::to_string(c.flags)});
+        const std::string run = Read(Path("rc.diaprb"));
+        EXPECT_NE(run.find("R1 in-out = 1k;"), std::string::npos) << run;
+        EXPECT_NE(run.find("TR 0 1m;"), std::string::npos) << run;
+        EXPECT_EQ(Read(Path("rc.prb")), original);
+        platform::test::FlushDeletes();
+        EXPECT_TRUE(services.problems->GetDocuments().empty());
+        EXPECT_FALSE(Doc().IsTextNewer());
+    }
+    window.reset();
+    EXPECT_FALSE(utils::FileExists(Path("rc.diaprb")));
+    EXPECT_TRUE(utils::FileExists(Path("rc.prb")));
+}
+
+// A run file that cannot be written is reported with its path and reason and
+// nothing runs: no stale run file is taken.
+TEST_F(DiagramTextCommandsTest, AnUnwritableRunFileRunsNothing)
+{
+    Write(Path("rc.prb"), "*: RC\n*SYSTEM;\n*END;\n");
+    OpenDiagram();
+    // A folder in the way fails the write whatever the user's rights.
+    std::filesystem::create_directory(Path("rc.diaprb"));
+    window->view->ExecuteCommand(6156);
+    EXPECT_TRUE(services.runs.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(Path("rc.diaprb") + ": cannot be written: ", 0), 0u) << messages[0];
+    platform::test::FlushDeletes();
+    EXPECT_TRUE(services.problems->GetDocuments().empty());
+    std::filesystem::remove(Path("rc.diaprb"));
+}
+
+// A diagram never saved is named first: the text, the run file and the
+// times come from its path. Cancel writes nothing.
+TEST_F(DiagramTextCommandsTest, AnUntitledDiagramIsSavedFirst)
+{
+    window = diagram_test::OpenDiagramTestWindow("");
+    std::string answer;
+    int asked = 0;
+    const platform::FileDialogSeam previous = platform::SetFileDialogSeam([&](const platform::FileDialogRequest&) {
+        ++asked;
+        return answer;
+    });
+    window->view->ExecuteCommand(6156);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(services.runs.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir) || !utils::FileExists(Path("new.diaprb")));
+
+    answer = Path("new.dia");
+    window->view->ExecuteCommand(6156);
+    platform::SetFileDialogSeam(previous);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(utils::FileExists(Path("new.dia")));
+    EXPECT_TRUE(utils::FileExists(Path("new.prb")));
+    EXPECT_EQ(services.runs, std::vector<std::string>{Path("new.diaprb") + " 0"});
+}
+
+// A text edited and saved while the diagram waited updates the diagram on
+// the next focus, once; a read-only diagram is never updated.
+TEST_F(DiagramTextCommandsTest, FocusTakesInANewerText)
+{
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "editable");
+        OpenDiagram();
+        if (readOnly) {
+            window.reset();
+            utils::SetFileReadOnly(Path("rc.dia"), true);
+            window = diagram_test::OpenDiagramTestWindow(Path("rc.dia"));
+            utils::SetFileReadOnly(Path("rc.dia"), false);
+        }
+        Write(Path("rc.prb"), "*: RC\n*SYSTEM;\nR1 in-out = 7k;\n*END;\n");
+        Doc().SetChangeTime(Doc().GetTextTime() - vexdesk::kDiagramSecond);
+        Focus();
+        EXPECT_FALSE(window->view->IsSuspended());
+        EXPECT_EQ(PartValue(), readOnly ? "1k" : "7k");
+        EXPECT_FALSE(Doc().IsTextNewer());
+        platform::test::FlushDeletes();
+        EXPECT_TRUE(services.problems->GetDocuments().empty());
+        // While a dialog runs, nothing is taken either.
+        Write(Path("rc.prb"), "*: RC\n*SYSTEM;\nR1 in-out = 9k;\n*END;\n");
+        Doc().SetChangeTime(Doc().GetTextTime() - vexdesk::kDiagramSecond);
+        {
+            const vexdesk::CDiagramModalScope modal(*window->view);
+            Focus();
+        }
+        EXPECT_EQ(PartValue(), readOnly ? "1k" : "7k");
+        window.reset();
+    }
+}
+
+// Synchronize proposes the text from the diagram when the text is missing or
+// not newer, else the diagram from the text.
+TEST_F(DiagramTextCommandsTest, SynchronizePresetsTheDirection)
+{
+    OpenDiagram();
+    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    Write(Path("rc.prb"), "*: RC\n*SYSTEM;\nR1 in-out = 7k;\n*END;\n");
+    Doc().SetChangeTime(Doc().GetTextTime() + vexdesk::kDiagramSecond);
+    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    Doc().SetChangeTime(Doc().GetTextTime() - vexdesk::kDiagramSecond);
+    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    EXPECT_EQ(services.presets, (std::vector<int>{1, 1, 0}));
+
+    services.syncChoice = 0;
+    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    EXPECT_EQ(PartValue(), "7k");
+}
+
+}  // namespace
