@@ -2,6 +2,7 @@
 
 #include "utils/StringUtils.h"
 #include "vexdesk/diagram/DiagramEditModes.h"
+#include "vexdesk/diagram/DiagramPropsDlgs.h"
 #include "vexdesk/diagram/DiagramView.h"
 #include "vexdesk/ui/CSDialog.h"
 
@@ -115,6 +116,16 @@ void DiagramCmdProblemText(CDiagramView& view, int)
 {
     view.TextCommands().ShowProblemText();
 }
+void DiagramCmdEditProperties(CDiagramView& view, int)
+{
+    // Queued, as the double click: chosen in the context menu, a modal
+    // dialog must not run inside the menu's handling.
+    view.EditSelectedObject(PartPageName);
+}
+void DiagramCmdChangeTitle(CDiagramView& view, int)
+{
+    EditDiagramTitle(view);
+}
 void DiagramCmdHelp(CDiagramView&, int)
 {
     ShowHelpContext(diagramcmd::HelpTopic);
@@ -140,7 +151,7 @@ const std::array kDiagramCommands{
     DiagramCommandRow{diagramcmd::Paste, "&Paste\tCtrl+V", E::Paste, C::None, DiagramCmdPaste},
     DiagramCommandRow{diagramcmd::Delete, "&Delete\tDel", E::Delete, C::None, DiagramCmdDelete},
     DiagramCommandRow{diagramcmd::SelectAll, "Select &All\tCtrl+A", E::Always, C::None, DiagramCmdSelectAll},
-    DiagramCommandRow{diagramcmd::ChangeTitle, "Change T&itle", E::Always, C::None, nullptr},
+    DiagramCommandRow{diagramcmd::ChangeTitle, "Change T&itle", E::Always, C::None, DiagramCmdChangeTitle},
     DiagramCommandRow{diagramcmd::RefreshLibraries, "Refresh &Libraries", E::Always, C::None, DiagramCmdRefreshLibraries},
     DiagramCommandRow{textcmd::Synchronize, "Synchronize", E::Always, C::None, DiagramCmdSynchronize},
     DiagramCommandRow{diagramcmd::SubmodelFlag, "Submodel &Diagram", E::Always, C::SubmodelFlag, DiagramCmdSubmodelFlag},
@@ -176,7 +187,7 @@ const std::array kDiagramCommands{
     DiagramCommandRow{textcmd::SemisymbolicAnalysis, "&Semisymbolic Linear...", E::NotReadOnly, C::None, DiagramCmdForward},
     DiagramCommandRow{textcmd::ListOfAnalyses, "List of &Analyses...", E::NotReadOnly, C::None, DiagramCmdForward},
     // The parts' context menu.
-    DiagramCommandRow{diagramcmd::EditPartProperties, "Edit properties of part '{}'", E::Always, C::None, nullptr},
+    DiagramCommandRow{diagramcmd::EditPartProperties, "Edit properties of part '{}'", E::Always, C::None, DiagramCmdEditProperties},
     DiagramCommandRow{textcmd::ViewSubmodelText, nullptr, E::Always, C::None, DiagramCmdContext},
     DiagramCommandRow{textcmd::SubmodelPdf, "View description of submodel '{}' in PDF", E::SubmodelPdf, C::None, DiagramCmdContext},
     DiagramCommandRow{textcmd::SubmodelHtml, "View description of submodel '{}' in HTML", E::SubmodelDocumentation, C::None, DiagramCmdContext},

@@ -130,6 +130,10 @@ public:
     // Runs use with a screen device that measures in the diagram font (the
     // hit tests of tags and notes); by default a recording device.
     virtual void MeasureWith(const std::function<void(gdc::CGDC&)>& use) const;
+    // Opens the property editor of the one selected object, a part on the
+    // page (0 its name, 1 its value), once the input that asked for it has
+    // been handled.
+    virtual void EditSelectedObject(int /*page*/) {}
 };
 
 class CDiagramEditModes;

@@ -166,15 +166,21 @@ void CDiagramSelectHandler::OnDoubleClick(CDiagramEditModes& /*modes*/, diagram:
         EndRubberBand();
     if (m_doc.IsReadOnly())
         return;
-    // The property editors come with the diagram commands; until then a
-    // double click on a tag selects its owner.
+    if (m_doc.GetSelection().size() == 1) {
+        m_host.EditSelectedObject(0);
+        return;
+    }
+    // A tag's owner is selected alone and edited, a part on its value page
+    // when the tag is its value.
     diagram::TagSelection& tags = m_doc.GetSelectedTags();
     if (m_doc.GetSelection().empty() && tags.size() == 1) {
-        diagram::IDTaggable* owner = (*tags.begin())->GetOwner();
+        diagram::CDTag* tag = *tags.begin();
+        diagram::IDTaggable* owner = tag->GetOwner();
         if (owner && owner->GetOwner()) {
             m_doc.ClearSelection();
             m_doc.GetSelection().insert(owner->GetOwner());
             m_doc.InvalidateViews();
+            m_host.EditSelectedObject(tag == owner->GetSecondTag() ? 1 : 0);
         }
     }
 }

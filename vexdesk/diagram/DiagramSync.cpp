@@ -170,7 +170,13 @@ CSystemInfo* CDiagramDoc::ParseRelatedText()
     if (CInputDoc* text = FindTextDocument())
         return text->GetInfo(true);
     const std::string path = GetTextPath();
-    std::string bytes = utils::ReadWholeFile(path);
+    std::string bytes;
+    try {
+        bytes = utils::ReadWholeFile(path);
+    } catch (const std::runtime_error&) {
+        // No related text yet (or one that cannot be read).
+        return nullptr;
+    }
     if (bytes.empty())
         return nullptr;
     CSystemInfo* system = nullptr;

@@ -24,6 +24,7 @@
 #include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramPlacePartDlg.h"
+#include "vexdesk/diagram/DiagramPropsDlgs.h"
 #include "vexdesk/diagram/DiagramTextCommands.h"
 #include "vexdesk/diagram/core/DiagramViewDrawing.h"
 
@@ -373,6 +374,12 @@ void CDiagramView::OnRightRelease(diagram::Point device, QPoint global)
     // Queued: the menu's own loop must not run inside the click's handling.
     QMetaObject::invokeMethod(
         this, [this, device, global] { ShowContextMenu(device, global); }, Qt::QueuedConnection);
+}
+
+void CDiagramView::EditSelectedObject(int page)
+{
+    QMetaObject::invokeMethod(
+        this, [this, page] { EditSelectedDiagramObject(*this, page); }, Qt::QueuedConnection);
 }
 
 void CDiagramView::mouseDoubleClickEvent(QMouseEvent* event)

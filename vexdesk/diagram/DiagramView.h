@@ -190,6 +190,9 @@ public:
     bool IsCtrlDown() const override { return m_ctrlDown; }
     void CaptureMouse(bool capture) override;
     void MeasureWith(const std::function<void(gdc::CGDC&)>& use) const override;
+    // Queued: a double click that opened a modal dialog inside its own
+    // handling would hold the input behind it.
+    void EditSelectedObject(int page) override;
 
 protected:
     // One copy of the picture, then the preview and the rubber band.

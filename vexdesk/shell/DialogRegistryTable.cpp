@@ -15,6 +15,7 @@
 #include "vexdesk/analysis/SemisymbTimePage.h"
 #include "vexdesk/analysis/TransformPage.h"
 #include "vexdesk/diagram/DiagramPlacePartDlg.h"
+#include "vexdesk/diagram/DiagramPropsDlgs.h"
 #include "vexdesk/diagram/MissingSymbolDlg.h"
 #include "vexdesk/diagram/SynchronizeDlg.h"
 #include "vexdesk/edif/NewPartDlg.h"
@@ -191,6 +192,12 @@ std::vector<DialogRegistration> RegTable()
         {"CDiagramPlacePartDlg", IDD_DIAGRAM_PLACE_PART, "IDD_DIAGRAM_PLACE_PART", [] { return RegMake<CDiagramPlacePartDlg>(); }},
         {"CMissingSymbol", CMissingSymbol::IDD, "IDD_MISSING_SYMBOL", [] { auto libraries = std::make_shared<diagram::LibraryNameSet>(); return RegWith(libraries, std::make_unique<CMissingSymbol>("symbol", "library.lbr", libraries.get())); }},
         {"CSynchronizeDlg", CSynchronizeDlg::IDD, "IDD_SYNCHRONIZE", [] { return RegMake<CSynchronizeDlg>(); }},
+        {"CDiagramTitleDlg", CDiagramTitleDlg::IDD, "IDD_DIAGRAM_TITLE", [] { return RegMake<CDiagramTitleDlg>(); }},
+        {"CPartPropsElementDlg", CPartPropsElementDlg::IDD, "IDD_PART_PROPS_ELEMENT", [] { return RegMake<CPartPropsElementDlg>(nullptr, true, false); }},
+        {"CPartPropsModuleDlg", CPartPropsModuleDlg::IDD, "IDD_PART_PROPS_MODULE", [] { return RegMake<CPartPropsModuleDlg>(nullptr, false); }},
+        {"CPartPropsLabelDlg", CPartPropsLabelDlg::IDD, "IDD_PART_PROPS_LABEL", [] { return RegMake<CPartPropsLabelDlg>(); }},
+        {"CBusEntryProperties", CBusEntryProperties::IDD, "IDD_BUS_ENTRY_PROPERTIES", [] { return RegMake<CBusEntryProperties>(); }},
+        {"CTextNoteDlg", CTextNoteDlg::IDD, "IDD_TEXT_NOTE", [] { return RegMake<CTextNoteDlg>(); }},
         {"CModelViewerDialog", CModelViewerDialog::IDD, "IDD_MODEL_VIEWER", [] { return RegMake<CModelViewerDialog>(std::string("submodel.mod"), nullptr); }},
         // Symbol libraries
         {"CLibraryPropertiesDlg", CLibraryPropertiesDlg::IDD, "IDD_LIBRARY_PROPERTIES", [] { return RegMake<CLibraryPropertiesDlg>(); }},

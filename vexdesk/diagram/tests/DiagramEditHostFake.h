@@ -5,6 +5,7 @@
 // counted.
 
 #include <algorithm>
+#include <vector>
 
 #include "vexdesk/diagram/DiagramEditModes.h"
 
@@ -32,6 +33,7 @@ public:
     void SetCursorShape(vexdesk::EditCursor shape) override { cursorShape = shape; }
     void TakeFocus() override { ++focusTaken; }
     void HideTooltip() override { ++tooltipHidden; }
+    void EditSelectedObject(int page) override { editedPages.push_back(page); }
 
     diagram::CDContext::CDSingleColorVisualMapper mapper{gdc::Rgb(0, 0, 0)};
     diagram::CDContext context{0.1, 0, 0, &mapper};
@@ -46,6 +48,8 @@ public:
     int previewInvalidations = 0;
     int focusTaken = 0;
     int tooltipHidden = 0;
+    // The page of each property editor asked for.
+    std::vector<int> editedPages;
 };
 
 }  // namespace vexdesk_test

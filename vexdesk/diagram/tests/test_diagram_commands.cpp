@@ -108,9 +108,12 @@ TEST(DiagramCommandTable, EveryDocumentedCommandOnceWithItsTextAndRule)
     for (const int id : {6039, 6138, 6130, 6135, 6145, 6137, 6131, 6144, 6142})
         EXPECT_EQ(vexdesk::FindDiagramCommand(id)->check, DiagramCheck::Mode) << id;
     EXPECT_EQ(vexdesk::FindDiagramCommand(6040)->check, DiagramCheck::SubmodelFlag);
-    // The window itself runs the clipboard, export and context commands.
-    for (const int id : {57634, 57635, 57637, 6070, 6038, 6040, 6125, 6126, 6124, 6089, 6090, 6041, 37000, 57642})
-        EXPECT_NE(vexdesk::FindDiagramCommand(id)->handler, nullptr) << id;
+    // Every command but Save, the PostScript file's rule and the cursor pane
+    // has its handler here.
+    for (const ExpectedCommand& expected : kExpectedCommands) {
+        const bool updateOnly = expected.id == 57603 || expected.id == 6027 || expected.id == 37903;
+        EXPECT_EQ(vexdesk::FindDiagramCommand(expected.id)->handler == nullptr, updateOnly) << expected.id;
+    }
     EXPECT_EQ(vexdesk::FindDiagramCommand(12345), nullptr);
 }
 

@@ -363,6 +363,34 @@ TEST_F(DiagramSelectTest, ALinkStretchedAtOneEndFollowsADraggedObjectAtTheOther)
 }
 
 // A read-only sheet is selected and hovered, but nothing changes it.
+TEST_F(DiagramSelectTest, ADoubleClickEditsTheObjectOrTheOwnerOfTheTagOnItsPage)
+{
+    Open(kSelectBoxToJunction);
+    struct Case {
+        Point at;
+        std::vector<int> pages;
+    };
+    // The body, the name tag above it, the value tag below it, empty ground.
+    const Case cases[] = {
+        {{1000, 1050}, {0}}, {{1000, 800}, {0}}, {{1000, 1200}, {1}}, {{5000, 5000}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        host.editedPages.clear();
+        // The first click of a double click selects; the second edits.
+        Press(c.at);
+        Release(c.at);
+        modes.HandleDoubleClick(Device(c.at));
+        EXPECT_EQ(host.editedPages, c.pages);
+        if (!c.pages.empty()) {
+            ASSERT_EQ(doc.GetSelection().size(), 1u);
+            EXPECT_EQ((*doc.GetSelection().begin())->GetKind(), diagram::KindPart);
+            EXPECT_TRUE(doc.GetSelectedTags().empty());
+        }
+        Release(c.at);
+    }
+}
+
 TEST_F(DiagramSelectTest, AReadOnlySheetIsSelectedButNotChanged)
 {
     std::ofstream(Path("box.lbr"), std::ios::binary) << kSelectBoxLibrary;
@@ -381,6 +409,8 @@ TEST_F(DiagramSelectTest, AReadOnlySheetIsSelectedButNotChanged)
     EXPECT_EQ(doc.GetStateIndex(), before);
     EXPECT_EQ(PartPositions().front(), (Point{1000, 1000}));
     EXPECT_EQ(Content().GetParts().front().GetOrientation(), 0);
+    modes.HandleDoubleClick(Device({1000, 1050}));
+    EXPECT_TRUE(host.editedPages.empty());
     Drag({5500, 5500}, {6000, 6000});
     EXPECT_EQ(Content().GetRectangles().front().GetRect(), (Rect{5000, 5000, 5500, 5500}));
     EXPECT_EQ(doc.GetStateIndex(), before);

@@ -1,5 +1,5 @@
 // The diagram window's commands in a real vexdesk: the right button's menu
-// over a part, copy into a second diagram and paste there, Cut leaving no
+// over a part opening its dialog, copy into a second diagram and paste there, Cut leaving no
 // picture, and the EPS export that ghostscript renders.
 
 #include "DiagramEndToEnd.h"
@@ -41,8 +41,14 @@ TEST(DiagramCommandsEndToEnd, ContextMenuCopyPasteCutAndEps)
     EXPECT_EQ(e2e::AskUntil([&] { return program.Ask("popup Edit properties of part 'R1'"); }, "ok", 200,
                             e2e::kDiagramPause),
               "ok");
-    diagram = e2e::DiagramField(program.Ask("state"));
+    // The part's dialog on its name page: the focus in the name field.
+    std::string state =
+        e2e::AskUntil([&] { return program.Ask("state"); }, "\"template\":307", 150, e2e::kDiagramPause);
+    EXPECT_TRUE(e2e::Contains(state, "\"edit\":\"R1\"")) << state;
+    diagram = e2e::DiagramField(state);
     EXPECT_EQ(e2e::DiagramInt(diagram, "selection"), 1) << diagram;
+    ASSERT_EQ(program.Ask("press 2"), "ok");
+    e2e::AskUntil([&] { return program.Ask("state"); }, "\"dialogs\":[]", 150, e2e::kDiagramPause);
 
     // Copy: the diagram's lines and a picture.
     ASSERT_EQ(program.Ask("cmd 57634"), "ok");
