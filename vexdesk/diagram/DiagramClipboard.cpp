@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <sstream>
 
 namespace vexdesk {
@@ -21,6 +22,9 @@ namespace {
 // The copy bitmap: half size, its pens five times the screen's.
 constexpr double kClipScale = 0.5;
 constexpr double kClipPenZoom = 5.0;
+// A larger selection is drawn smaller, so that its picture stays within
+// this many pixels a side (half a gigabyte for a few rows of parts else).
+constexpr int kClipMostPixels = 4096;
 // One logical unit is this many tenths of a point in the EPS file.
 constexpr double kEpsScale = 0.72;
 
@@ -115,31 +119,38 @@ QImage DiagramSelectionImage(const diagram::CDDiagram& diagram, const diagram::S
     if (selection.empty())
         return {};
     const diagram::CDContext::CDVisualMapper& mapper = diagram::GetDiagramMapper(gdc::OutputClip);
-    diagram::CDContext context(kClipScale, 0, 0, &mapper);
-    const auto selectFont = [&font](gdc::CWindowsGDC& g) {
-        return g.SelectFont(
-            g.CreatePointFont(diagramview::DiagramFontTenths(font.size, kClipScale) / 10.0, font.face));
+    const auto selectFont = [&font](gdc::CWindowsGDC& g, double scale) {
+        return g.SelectFont(g.CreatePointFont(diagramview::DiagramFontTenths(font.size, scale) / 10.0, font.face));
     };
-    gdc::Rect bounds;
-    {
+    const auto measure = [&](double scale) {
         QImage measureImage(1, 1, QImage::Format_RGB32);
         QPainter painter(&measureImage);
         gdc::CWindowsGDC g(&painter);
-        g.zoom = kClipPenZoom;
-        const gdc::Font previous = selectFont(g);
-        bounds = diagram.GetBoundingRect(g, context, &selection, true);
+        g.zoom = kClipPenZoom * scale / kClipScale;
+        const gdc::Font previous = selectFont(g, scale);
+        const diagram::CDContext context(scale, 0, 0, &mapper);
+        const gdc::Rect bounds = diagram.GetBoundingRect(g, context, &selection, true);
         g.SelectFont(previous);
+        return bounds;
+    };
+    double scale = kClipScale;
+    gdc::Rect bounds = measure(scale);
+    const int side = std::max(bounds.Width(), bounds.Height());
+    if (side > kClipMostPixels) {
+        scale = kClipScale * kClipMostPixels / side;
+        bounds = measure(scale);
     }
     if (bounds.Width() <= 0 || bounds.Height() <= 0)
         return {};
-    QImage image(bounds.Width(), bounds.Height(), QImage::Format_RGB32);
+    QImage image(std::min(bounds.Width(), kClipMostPixels), std::min(bounds.Height(), kClipMostPixels),
+                 QImage::Format_RGB32);
     QPainter painter(&image);
     gdc::CWindowsGDC g(&painter);
-    g.zoom = kClipPenZoom;
-    g.FillRect({0, 0, bounds.Width(), bounds.Height()}, mapper.MapColor(gdc::DiagramBackground));
-    const diagram::Point origin = context.ToLogicalPoint({bounds.left, bounds.top}, 1);
-    context = diagram::CDContext(kClipScale, -origin.x, -origin.y, &mapper);
-    const gdc::Font previous = selectFont(g);
+    g.zoom = kClipPenZoom * scale / kClipScale;
+    g.FillRect({0, 0, image.width(), image.height()}, mapper.MapColor(gdc::DiagramBackground));
+    const diagram::Point origin = diagram::CDContext(scale, 0, 0, &mapper).ToLogicalPoint({bounds.left, bounds.top}, 1);
+    const diagram::CDContext context(scale, -origin.x, -origin.y, &mapper);
+    const gdc::Font previous = selectFont(g, scale);
     diagram.Draw(g, context, &selection, &tags, true);
     g.SelectFont(previous);
     g.Flush();

@@ -47,7 +47,8 @@ struct DiagramFontChoice {
 };
 
 // The selected objects alone at half size on the copy background, cut to
-// their bounding rectangle; a null image when nothing is selected.
+// their bounding rectangle, drawn smaller when a side would pass 4096
+// pixels; a null image when nothing is selected.
 QImage DiagramSelectionImage(const diagram::CDDiagram& diagram, const diagram::Selection& selection,
                              const diagram::TagSelection& tags, const DiagramFontChoice& font);
 

@@ -121,6 +121,22 @@ TEST_F(DiagramClipboardTest, CopyPutsTheSelectedLinesAndTheirPictureInOneSetting
     EXPECT_FALSE(window->doc.IsModified());
 }
 
+TEST_F(DiagramClipboardTest, ThePictureOfAWideSelectionStaysWithinItsLimit)
+{
+    std::ofstream(Path("wide.dia")) << "title \"wide\"\n"
+                                       "part \"rc\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                                       "part \"rc\" Resistor 200000 3000 0 \"R2\" 1 0 -120 \"1k\" 1 0 100\n";
+    auto window = Open(Path("wide.dia"));
+    window->view->Selector().SelectAll();
+    const QImage image = window->view->GetSelectionImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_LE(image.width(), 4096);
+    EXPECT_GT(image.width(), 4000);
+    // The proportions stay: 3000 units down over 200000 across.
+    EXPECT_LT(image.height(), 200);
+    EXPECT_GT(image.height(), 50);
+}
+
 TEST_F(DiagramClipboardTest, CutLeavesOnlyTheTextAndIsOneUndoStep)
 {
     auto window = Open(Path("rc.dia"));
