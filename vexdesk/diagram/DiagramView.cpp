@@ -6,6 +6,7 @@
 #include "platform/CommandManager.h"
 #include "platform/Application.h"
 #include "platform/GuiServices.h"
+#include "platform/MDIFrame.h"
 #include "platform/Seams.h"
 #include "platform/gdc/qt/QtMeasureDC.h"
 #include "platform/editkit/CrystalEditView.h"
@@ -51,6 +52,8 @@ IDiagramViewServices g_defaultDiagramViewServices;
 IDiagramViewServices* g_diagramViewServices = nullptr;
 
 constexpr int kDiagramDefaultFontSize = 8;
+// The status bar's pane of the cursor's place.
+constexpr int DiagramCursorPaneIndex = 2;
 constexpr int kDiagramTooltipMs = 10000;
 
 // A painter over a one-pixel image of the resolution, for measuring texts
@@ -395,6 +398,7 @@ void CDiagramView::mouseMoveEvent(QMouseEvent* event)
 {
     m_ctrlDown = event->modifiers() & Qt::ControlModifier;
     m_modes->HandleMove(DevicePoint(event->position()), event->modifiers() & Qt::AltModifier);
+    ShowCursorPane();
     event->accept();
 }
 
@@ -865,6 +869,14 @@ void CDiagramView::RunContextCommand(int id)
     default:
         break;
     }
+}
+
+void CDiagramView::ShowCursorPane()
+{
+    platform::CApplication* application = platform::CApplication::Instance();
+    platform::CMDIFrame* frame = application ? application->MainFrame() : nullptr;
+    if (frame && frame->StatusPaneCount() > DiagramCursorPaneIndex)
+        frame->SetStatusText(DiagramCursorPaneIndex, QString::fromStdString(GetCursorPaneText()));
 }
 
 std::string CDiagramView::GetCursorPaneText() const

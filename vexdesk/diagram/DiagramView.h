@@ -222,6 +222,8 @@ private:
     // device.
     gdc::Font DiagramFont(const gdc::CGDC& g, int section, double scale) const;
     diagram::Point DevicePoint(const QPointF& client) const;
+    // The cursor's place in the frame's status pane.
+    void ShowCursorPane();
     // Queues the context menu unless the press cancelled a drawing mode.
     void OnRightRelease(diagram::Point device, QPoint global);
     // Every row of the command map as a handler and an update rule.
