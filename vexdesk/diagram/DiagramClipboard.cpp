@@ -170,6 +170,16 @@ void WriteDiagramEps(const std::string& path, const diagram::CDDiagram& diagram,
         bounds = diagram.GetBoundingRect(measuring, context, nullptr, false);
         measuring.SelectFont(previous);
     }
+    // Whole points outward, with half a point for the pens that stroke the
+    // outermost lines: the header's box cuts nothing off.
+    const auto outward = [](int tenths, bool up) {
+        const int margin = up ? 5 : -5;
+        const int value = tenths + margin;
+        const int floor = value >= 0 ? value / 10 * 10 : -((-value + 9) / 10 * 10);
+        return up && floor != value ? floor + 10 : floor;
+    };
+    bounds = {outward(bounds.left, false), outward(bounds.top, false), outward(bounds.right, true),
+              outward(bounds.bottom, true)};
     gdc::CPostscriptGDC device(measure, path, bounds, 0);
     const gdc::Font previous = device.SelectFont(device.CreatePointFont(font.size, font.face));
     diagram.Draw(device, context, nullptr, nullptr, false);

@@ -407,8 +407,9 @@ void CDiagramView::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     m_ctrlDown = modifiers & Qt::ControlModifier;
-    // The keypad's plus and minus zoom; the frame's accelerators give undo
-    // and redo, which a key sent to the window itself must reach too.
+    // The keypad's plus and minus zoom; the frame's accelerators give undo,
+    // redo and the clipboard's keys, which a key sent to the window itself
+    // must reach too.
     int id = 0;
     if (event->key() == Qt::Key_Plus && (event->modifiers() & Qt::KeypadModifier))
         id = ZoomInCommand;
@@ -420,6 +421,12 @@ void CDiagramView::keyPressEvent(QKeyEvent* event)
         id = platform::cmd::EditRedo;
     else if (event->key() == Qt::Key_A && modifiers == Qt::ControlModifier)
         id = static_cast<int>(ID_DIAGRAM_SELECT_ALL);
+    else if (event->key() == Qt::Key_C && modifiers == Qt::ControlModifier)
+        id = diagramcmd::Copy;
+    else if (event->key() == Qt::Key_X && modifiers == Qt::ControlModifier)
+        id = diagramcmd::Cut;
+    else if (event->key() == Qt::Key_V && modifiers == Qt::ControlModifier)
+        id = diagramcmd::Paste;
     else if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier)
         id = static_cast<int>(ID_DIAGRAM_DELETE);
     if (id != 0) {
@@ -719,6 +726,11 @@ void CDiagramView::RegisterCommands()
                 ui.SetText(GetCursorPaneText());
         });
     }
+    // The framework's printing without the dialog, which no menu offers.
+    OnCommand(platform::cmd::FilePrintDirect, [this] {
+        QPrinter printer(QPrinter::HighResolution);
+        PrintDiagram(printer);
+    });
 }
 
 void CDiagramView::RunModeCommand(int id)

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "GridDiagramBench.h"
+#include "DiagramBenchWindow.h"
 #include "diagram/Diagram.h"
 #include "platform/CmdUI.h"
 #include "vexdesk/diagram/DiagramCommands.h"
@@ -20,31 +20,19 @@
 
 namespace {
 
-struct CCommandsBenchWindow {
-    CCommandsBenchWindow()
-    {
-        if (!doc.OnOpenDocument(diagram_doc_bench::Folder().path))
-            std::abort();
-        view = std::make_unique<vexdesk::CDiagramView>(doc);
-        doc.AddView(view.get());
-        view->resize(1000, 700);
-        view->OnInitialUpdate();
+// The first 10^3 parts of the sheet (ten rows), alone selected.
+void SelectThousand(vexdesk::CDiagramDoc& doc)
+{
+    doc.ClearSelection();
+    int count = 0;
+    for (diagram::CDPart& part : doc.GetDiagram()->GetParts()) {
+        if (count++ == 1000)
+            break;
+        doc.GetSelection().insert(&part);
     }
-    ~CCommandsBenchWindow() { doc.RemoveView(view.get()); }
-    // The first 10^3 parts of the sheet (ten rows), alone selected.
-    void SelectThousand()
-    {
-        doc.ClearSelection();
-        int count = 0;
-        for (diagram::CDPart& part : doc.GetDiagram()->GetParts()) {
-            if (count++ == 1000)
-                break;
-            doc.GetSelection().insert(&part);
-        }
-    }
-    vexdesk::CDiagramDoc doc;
-    std::unique_ptr<vexdesk::CDiagramView> view;
-};
+}
+
+using CCommandsBenchWindow = diagram_doc_bench::CBenchWindow;
 
 std::unique_ptr<CCommandsBenchWindow> g_commandsWindow;
 
@@ -58,7 +46,7 @@ CCommandsBenchWindow& CommandsWindow()
 void BM_DiagramCopyThousand(benchmark::State& state)
 {
     CCommandsBenchWindow& window = CommandsWindow();
-    window.SelectThousand();
+    SelectThousand(window.doc);
     for (auto _ : state)
         window.view->OnEditCopy();
 }
@@ -67,7 +55,7 @@ BENCHMARK(BM_DiagramCopyThousand)->Unit(benchmark::kMillisecond);
 void BM_DiagramPasteThousand(benchmark::State& state)
 {
     CCommandsBenchWindow& window = CommandsWindow();
-    window.SelectThousand();
+    SelectThousand(window.doc);
     window.view->CopySelectionText();
     for (auto _ : state) {
         window.view->OnEditPaste();
@@ -102,7 +90,7 @@ BENCHMARK(BM_DiagramContextMenu)->Unit(benchmark::kMillisecond);
 void BM_DiagramUpdatePass(benchmark::State& state)
 {
     CCommandsBenchWindow& window = CommandsWindow();
-    window.SelectThousand();
+    SelectThousand(window.doc);
     for (auto _ : state)
         for (const vexdesk::DiagramCommandRow& row : vexdesk::DiagramCommandTable()) {
             platform::CmdUI ui(row.id);

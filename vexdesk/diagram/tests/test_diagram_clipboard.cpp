@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 
@@ -195,6 +197,12 @@ TEST_F(DiagramClipboardTest, PasteIsOneSelectedModifiedStepRightOfTheDiagramAndT
     EXPECT_GT(leftSecond, rightAfterFirst);
     EXPECT_EQ(window->doc.GetDiagram()->GetParts().size(), 9u);
 
+    // The keys do the same: Ctrl+V pastes a third copy.
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&view, &paste);
+    EXPECT_EQ(window->doc.GetDiagram()->GetParts().size(), 11u);
+    window->view->UndoEdit();
+
     // Undo takes back one whole paste.
     window->view->UndoEdit();
     EXPECT_EQ(window->doc.GetDiagram()->GetParts().size(), 7u);
@@ -260,9 +268,9 @@ TEST_F(DiagramClipboardTest, EpsHasTheTrueSizeAndGhostscriptRendersIt)
     std::smatch box;
     ASSERT_TRUE(std::regex_search(text, box, std::regex("%%BoundingBox: (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)")));
     const int width = std::stoi(box[3]) - std::stoi(box[1]);
-    // 72 points and the line's width at most.
+    // 72 points, the pen and the rounding to whole points outward at most.
     EXPECT_GE(width, 72);
-    EXPECT_LE(width, 74);
+    EXPECT_LE(width, 75);
     EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
     if (utils::FindProgramOnPath("gs").empty())
         GTEST_SKIP() << "no ghostscript";
