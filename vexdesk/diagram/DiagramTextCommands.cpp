@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -110,13 +111,10 @@ CDiagramTextCommands::CDiagramTextCommands(CDiagramView& view) : m_view(view)
 
 CDiagramTextCommands::~CDiagramTextCommands()
 {
-    // A missing run file is no error; one written under an earlier name goes
-    // too.
+    // By the path kept at the run: the document may be gone before its
+    // window's view.
     if (!m_writtenRunPath.empty())
         std::remove(m_writtenRunPath.c_str());
-    const std::string path = GetRunPath();
-    if (!path.empty() && path != m_writtenRunPath)
-        std::remove(path.c_str());
 }
 
 std::string CDiagramTextCommands::GetRunPath() const
@@ -241,7 +239,7 @@ void CDiagramTextCommands::ForwardTextCommand(int id)
 
 bool CDiagramTextCommands::CanForwardTextCommand(int id) const
 {
-    return id == diagramcmd::Animation || id == diagramcmd::ExportFile || !m_view.GetDiagramDoc().IsReadOnly();
+    return id == textcmd::Animation || id == textcmd::ExportFile || !m_view.GetDiagramDoc().IsReadOnly();
 }
 
 void CDiagramTextCommands::RunFromDiagram(int id)
@@ -264,6 +262,9 @@ void CDiagramTextCommands::RunFromDiagram(int id)
                            utils::MessageStyle::IconError);
         return;
     }
+    // A run under a new name leaves the old run file behind no longer.
+    if (!m_writtenRunPath.empty() && m_writtenRunPath != runPath)
+        std::remove(m_writtenRunPath.c_str());
     m_writtenRunPath = runPath;
     auto* runView = dynamic_cast<CInputView*>(GetTextServices().ShowDocument(doctemplate::Problem, runPath));
     CInputDoc* run = runView ? runView->GetInputDoc() : nullptr;
@@ -350,7 +351,8 @@ void CDiagramTextCommands::OnSetFocus()
     QMetaObject::invokeMethod(
         &m_view,
         [view = QPointer<CDiagramView>(&m_view)] {
-            if (view)
+            // Not once the window has left its document on closing.
+            if (view && view->GetDocument())
                 view->TextCommands().OnUpdateDiagramFromText();
         },
         Qt::QueuedConnection);
@@ -388,28 +390,25 @@ void DiagramTextSynchronize(CDiagramTextCommands& commands, int) { commands.OnSy
 void DiagramTextShow(CDiagramTextCommands& commands, int) { commands.ShowProblemText(); }
 bool DiagramTextAlways(const CDiagramTextCommands&, int) { return true; }
 
-constexpr DiagramTextCommand kDiagramTextCommandTable[] = {
-    {diagramcmd::RunAnalysis, DiagramTextRun, DiagramTextCanRun},
-    {diagramcmd::RunAndPlot, DiagramTextRun, DiagramTextCanRun},
-    {diagramcmd::Debug, DiagramTextRun, DiagramTextCanRun},
-    {6239, DiagramTextForward, DiagramTextCanForward},
-    {6068, DiagramTextForward, DiagramTextCanForward},
-    {6193, DiagramTextForward, DiagramTextCanForward},
-    {6187, DiagramTextForward, DiagramTextCanForward},
-    {6241, DiagramTextForward, DiagramTextCanForward},
-    {6238, DiagramTextForward, DiagramTextCanForward},
-    {6188, DiagramTextForward, DiagramTextCanForward},
-    {6192, DiagramTextForward, DiagramTextCanForward},
-    {6189, DiagramTextForward, DiagramTextCanForward},
-    {6190, DiagramTextForward, DiagramTextCanForward},
-    {6184, DiagramTextForward, DiagramTextCanForward},
-    {6003, DiagramTextForward, DiagramTextCanForward},
-    {6002, DiagramTextForward, DiagramTextCanForward},
-    {6005, DiagramTextForward, DiagramTextCanForward},
-    {6001, DiagramTextForward, DiagramTextCanForward},
-    {diagramcmd::Synchronize, DiagramTextSynchronize, DiagramTextAlways},
-    {diagramcmd::ProblemText, DiagramTextShow, DiagramTextAlways},
-};
+// The runs, the forwarded commands in the order of their list, then
+// Synchronize and the text.
+constexpr std::size_t kDiagramTextCommandCount =
+    std::size(diagramcmd::RunCommands) + std::size(diagramcmd::ForwardedCommands) + 2;
+
+constexpr std::array<DiagramTextCommand, kDiagramTextCommandCount> DiagramTextMakeTable()
+{
+    std::array<DiagramTextCommand, kDiagramTextCommandCount> table{};
+    std::size_t row = 0;
+    for (const int id : diagramcmd::RunCommands)
+        table[row++] = {id, DiagramTextRun, DiagramTextCanRun};
+    for (const int id : diagramcmd::ForwardedCommands)
+        table[row++] = {id, DiagramTextForward, DiagramTextCanForward};
+    table[row++] = {textcmd::Synchronize, DiagramTextSynchronize, DiagramTextAlways};
+    table[row++] = {diagramcmd::ProblemText, DiagramTextShow, DiagramTextAlways};
+    return table;
+}
+
+constexpr std::array<DiagramTextCommand, kDiagramTextCommandCount> kDiagramTextCommandTable = DiagramTextMakeTable();
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "vexdesk/text/TextViewCommands.h"
+
 class CSystemInfo;
 class CProblemInfo;
 
@@ -20,20 +22,19 @@ namespace vexdesk {
 class CDiagramView;
 class CInputView;
 
-// Commands of the diagram window that work on its related text.
+// Commands of the diagram window that work on its related text; the others
+// are the text windows' own (textcmd).
 namespace diagramcmd {
-inline constexpr int Synchronize = 6042;
 inline constexpr int ProblemText = 6207;
-inline constexpr int RunAnalysis = 6156;
-inline constexpr int RunAndPlot = 6157;
-inline constexpr int Debug = 6158;
-inline constexpr int Animation = 6239;
-inline constexpr int ExportFile = 6068;
-// The text view's own commands, run on the text regenerated from the
-// diagram; the first two also in a read-only diagram.
-inline constexpr int ForwardedCommands[] = {6239, 6068, 6193, 6187, 6241, 6238, 6188, 6192,
-                                            6189, 6190, 6184, 6003, 6002, 6005, 6001};
-inline constexpr int RunCommands[] = {RunAnalysis, RunAndPlot, Debug};
+// The text view's commands run on the text regenerated from the diagram;
+// Animation Tool and Export File also in a read-only diagram.
+inline constexpr int ForwardedCommands[] = {
+    textcmd::Animation,         textcmd::ExportFile,         textcmd::EditSystemParameters,
+    textcmd::InsertEquation,    textcmd::InsertEvent,        textcmd::InsertCoupling,
+    textcmd::InsertImpulseFunction, textcmd::InsertTabularFunction, textcmd::PolynomialByCoefficients,
+    textcmd::PolynomialByRoots, textcmd::InsertAlteredFunction, textcmd::NonlinearAnalysis,
+    textcmd::NumericalFrequencyAnalysis, textcmd::SemisymbolicAnalysis, textcmd::ListOfAnalyses};
+inline constexpr int RunCommands[] = {textcmd::RunAnalysis, textcmd::RunAndPlot, textcmd::Debug};
 }  // namespace diagramcmd
 
 // The extension of a diagram's run file: the diagram's and the problem's.

@@ -492,7 +492,9 @@ bool CDiagramView::event(QEvent* event)
 void CDiagramView::focusInEvent(QFocusEvent* event)
 {
     platform::CView::focusInEvent(event);
-    m_text->OnSetFocus();
+    // A window closing has left its document already.
+    if (GetDocument())
+        m_text->OnSetFocus();
 }
 
 void CDiagramView::OnInitialUpdate()

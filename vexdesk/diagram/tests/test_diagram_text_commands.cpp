@@ -4,6 +4,8 @@
 // while the window waited in the background.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QMdiArea>
 
 #include <filesystem>
@@ -36,8 +38,8 @@ using vexdesk::CDiagramTextCommands;
 using vexdesk::CInputDoc;
 using vexdesk::CInputView;
 
-constexpr int kFakeCommand = 6187;
-constexpr int kThrowingCommand = 6241;
+constexpr int kFakeCommand = vexdesk::textcmd::InsertEquation;
+constexpr int kThrowingCommand = vexdesk::textcmd::InsertEvent;
 
 // What the fake command saw of the view's substitutes.
 struct SeenParse {
@@ -281,12 +283,12 @@ TEST_F(DiagramTextCommandsTest, EnableRules)
         }
         services.running = c.running;
         EXPECT_EQ(Enabled(kFakeCommand), c.insert);
-        EXPECT_EQ(Enabled(6003), c.insert);
-        EXPECT_EQ(Enabled(vexdesk::diagramcmd::ExportFile), c.exportFile);
-        EXPECT_TRUE(Enabled(vexdesk::diagramcmd::Animation));
+        EXPECT_EQ(Enabled(vexdesk::textcmd::NonlinearAnalysis), c.insert);
+        EXPECT_EQ(Enabled(vexdesk::textcmd::ExportFile), c.exportFile);
+        EXPECT_TRUE(Enabled(vexdesk::textcmd::Animation));
         for (const int id : vexdesk::diagramcmd::RunCommands)
             EXPECT_EQ(Enabled(id), c.run) << id;
-        EXPECT_TRUE(Enabled(vexdesk::diagramcmd::Synchronize));
+        EXPECT_TRUE(Enabled(vexdesk::textcmd::Synchronize));
         EXPECT_TRUE(Enabled(vexdesk::diagramcmd::ProblemText));
     }
 }
@@ -304,7 +306,8 @@ TEST_F(DiagramTextCommandsTest, RunWritesAndRunsTheRunFileOnly)
         int id;
         unsigned flags;
     };
-    for (const Case& c : {Case{6156, 0u}, Case{6157, vexdesk::textrun::ShowPlot}, Case{6158, vexdesk::textrun::Debugger}}) {
+    for (const Case& c : {Case{vexdesk::textcmd::RunAnalysis, 0u}, Case{vexdesk::textcmd::RunAndPlot, vexdesk::textrun::ShowPlot},
+                          Case{vexdesk::textcmd::Debug, vexdesk::textrun::Debugger}}) {
         SCOPED_TRACE(c.id);
         services.runs.clear();
         window->view->ExecuteCommand(c.id);
@@ -326,17 +329,48 @@ TEST_F(DiagramTextCommandsTest, RunWritesAndRunsTheRunFileOnly)
 // nothing runs: no stale run file is taken.
 TEST_F(DiagramTextCommandsTest, AnUnwritableRunFileRunsNothing)
 {
+    struct Case {
+        const char* name;
+        std::function<bool()> block;
+        std::function<void()> unblock;
+    };
+    const Case cases[] = {
+        // A folder in the way fails the write whatever the user's rights.
+        {"folder in the way", [this] { return std::filesystem::create_directory(Path("rc.diaprb")); },
+         [this] { std::filesystem::remove(Path("rc.diaprb")); }},
+        // A stale run file stays unrun. The administrator writes anyway:
+        // then there is nothing to see.
+        {"folder without write permission",
+         [this] {
+             Write(Path("rc.diaprb"), "stale");
+             std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+             return ::access(dir.c_str(), W_OK) != 0;
+         },
+         [this] {
+             std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+         }},
+    };
     Write(Path("rc.prb"), "*: RC\n*SYSTEM;\n*END;\n");
-    OpenDiagram();
-    // A folder in the way fails the write whatever the user's rights.
-    std::filesystem::create_directory(Path("rc.diaprb"));
-    window->view->ExecuteCommand(6156);
-    EXPECT_TRUE(services.runs.empty());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind(Path("rc.diaprb") + ": cannot be written: ", 0), 0u) << messages[0];
-    platform::test::FlushDeletes();
-    EXPECT_TRUE(services.problems->GetDocuments().empty());
-    std::filesystem::remove(Path("rc.diaprb"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDiagram();
+        messages.clear();
+        services.runs.clear();
+        if (!c.block()) {
+            c.unblock();
+            window.reset();
+            continue;
+        }
+        window->view->ExecuteCommand(vexdesk::textcmd::RunAnalysis);
+        c.unblock();
+        EXPECT_TRUE(services.runs.empty());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(Path("rc.diaprb") + ": cannot be written: ", 0), 0u) << messages[0];
+        EXPECT_GT(messages[0].size(), (Path("rc.diaprb") + ": cannot be written: ").size());
+        platform::test::FlushDeletes();
+        EXPECT_TRUE(services.problems->GetDocuments().empty());
+        window.reset();
+    }
 }
 
 // A diagram never saved is named first: the text, the run file and the
@@ -350,13 +384,13 @@ TEST_F(DiagramTextCommandsTest, AnUntitledDiagramIsSavedFirst)
         ++asked;
         return answer;
     });
-    window->view->ExecuteCommand(6156);
+    window->view->ExecuteCommand(vexdesk::textcmd::RunAnalysis);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(services.runs.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir) || !utils::FileExists(Path("new.diaprb")));
 
     answer = Path("new.dia");
-    window->view->ExecuteCommand(6156);
+    window->view->ExecuteCommand(vexdesk::textcmd::RunAnalysis);
     platform::SetFileDialogSeam(previous);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(utils::FileExists(Path("new.dia")));
@@ -402,17 +436,37 @@ TEST_F(DiagramTextCommandsTest, FocusTakesInANewerText)
 TEST_F(DiagramTextCommandsTest, SynchronizePresetsTheDirection)
 {
     OpenDiagram();
-    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    window->view->ExecuteCommand(vexdesk::textcmd::Synchronize);
     Write(Path("rc.prb"), "*: RC\n*SYSTEM;\nR1 in-out = 7k;\n*END;\n");
     Doc().SetChangeTime(Doc().GetTextTime() + vexdesk::kDiagramSecond);
-    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    window->view->ExecuteCommand(vexdesk::textcmd::Synchronize);
     Doc().SetChangeTime(Doc().GetTextTime() - vexdesk::kDiagramSecond);
-    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    window->view->ExecuteCommand(vexdesk::textcmd::Synchronize);
     EXPECT_EQ(services.presets, (std::vector<int>{1, 1, 0}));
 
     services.syncChoice = 0;
-    window->view->ExecuteCommand(vexdesk::diagramcmd::Synchronize);
+    window->view->ExecuteCommand(vexdesk::textcmd::Synchronize);
     EXPECT_EQ(PartValue(), "7k");
+}
+
+// Problem Text offers to create a missing text from the drawing; No leaves
+// no file behind.
+TEST_F(DiagramTextCommandsTest, ProblemTextOffersToCreateAMissingText)
+{
+    OpenDiagram();
+    messageAnswer = utils::MessageResult::No;
+    window->view->ExecuteCommand(vexdesk::diagramcmd::ProblemText);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], Path("rc.prb") + "\nThis file does not exist.\n\nDo you want to create it?");
+    EXPECT_FALSE(utils::FileExists(Path("rc.prb")));
+
+    messageAnswer = utils::MessageResult::Yes;
+    window->view->ExecuteCommand(vexdesk::diagramcmd::ProblemText);
+    CInputDoc* text = OpenText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->GetText().find("R1 in-out = 1k;"), std::string::npos) << text->GetText();
+    EXPECT_FALSE(Doc().IsTextNewer());
+    EXPECT_EQ(messages.size(), 2u);
 }
 
 }  // namespace
