@@ -147,6 +147,9 @@ public:
     // The related text's parse: the open document's, else the file parsed
     // (null when unreadable or empty); one reference for the caller.
     CSystemInfo* ParseRelatedText();
+    // A text of the related text's kind parsed as if it were at the path;
+    // one reference for the caller, null when it does not parse.
+    CSystemInfo* ParseTextBytes(std::string bytes, const std::string& path);
     // The submodel as the related text sees it, else searched by name beside
     // the diagram and in the model folders; one reference for the caller.
     CSystemInfo* ResolveSubmodelInfo(const std::string& name);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolBar>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,10 +27,14 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
+#include "utils/TextFile.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramView.h"
+#include "vexdesk/diagram/core/ModelTextGenerator.h"
 #include "vexdesk/statements/FieldChecks.h"
+#include "vexdesk/statements/InputDocStatements.h"
 #include "vexdesk/statements/SubmodelPicker.h"
+#include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/ModelViewerDialog.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/ui/MyBitmapButton.h"
@@ -214,6 +219,82 @@ std::string PropsPartStatement(const diagram::CDPart& part, const std::string& n
     return copy.WriteModelText(nullptr);
 }
 
+// Where the item of the reference stands in its system's text; null for a
+// kind that is not a part's statement.
+const TextPosition* PropsItemPosition(const CSystemInfo& system, const SymbolRef& ref)
+{
+    const ItemRecord* item = nullptr;
+    if (ref.kind == skElement)
+        item = system.GetElement(ref);
+    else if (ref.kind == skBlock)
+        item = system.GetBlock(ref);
+    else if (ref.kind == StatementKind::Submodel)
+        item = system.GetSubmodelInstance(ref);
+    return item && item->position.IsValid() ? &item->position : nullptr;
+}
+
+// What a part dialog checks its statement against: the open related text
+// with the diagram's statements regenerated into a copy of it, parsed, and
+// the part's statement found there. Without an open text or when the part's
+// name is not found, the statement is not checked.
+class CPropsPartContext {
+public:
+    CPropsPartContext(CDiagramDoc& doc, const diagram::CDPart& part)
+    {
+        CInputDoc* text = doc.FindTextDocument();
+        if (!text)
+            return;
+        CSystemInfo* own = text->GetInfo(true);
+        if (!own)
+            return;
+        const std::string name = part.GetName();
+        // The statement goes where the part's own statement stands, else
+        // after the text's last statement; a text with errors has no place.
+        int statementAt = -1;
+        if (!own->HasErrors()) {
+            const TextPosition* at = PropsItemPosition(*own, own->ResolveVariable(name, INT_MAX, TextPosition(), nullptr));
+            statementAt = at ? at->from : own->bodyPosition.to;
+        }
+        utils::CTextFile buffer{std::string_view(text->GetText())};
+        modeltext::GenerateModelText(*doc.GetDiagram(), &doc.GetSelection(), doc.GetPathName(), buffer, own);
+        own->Release();
+        doc.InvalidateViews();
+        std::string regenerated(buffer.GetData(), static_cast<std::size_t>(buffer.GetLength()));
+        m_system = doc.ParseTextBytes(regenerated, text->GetPathName());
+        const TextPosition* item =
+            m_system ? PropsItemPosition(*m_system, m_system->ResolveVariable(name, INT_MAX, TextPosition(), nullptr))
+                     : nullptr;
+        if (!item) {
+            if (m_system)
+                m_system->Release();
+            m_system = nullptr;
+            return;
+        }
+        m_document = std::make_unique<CInputDocStatementDocument>(*text);
+        m_context.document = m_document.get();
+        m_context.modelInfo = m_system;
+        m_context.currentSystem = m_system;
+        m_context.documentOffset = statementAt;
+        m_context.textOffset = item->from;
+        m_context.replaceEnd = item->to;
+        m_context.text = std::move(regenerated);
+    }
+    ~CPropsPartContext()
+    {
+        if (m_system)
+            m_system->Release();
+    }
+    CPropsPartContext(const CPropsPartContext&) = delete;
+    CPropsPartContext& operator=(const CPropsPartContext&) = delete;
+
+    const StatementContext& Context() const noexcept { return m_context; }
+
+private:
+    std::unique_ptr<CInputDocStatementDocument> m_document;
+    CSystemInfo* m_system = nullptr;
+    StatementContext m_context;
+};
+
 // The only selected object of the current state, else null.
 diagram::CDSelectable* PropsOnlySelected(CDiagramDoc& doc)
 {
@@ -321,36 +402,39 @@ std::string BuildSubmodelParameterText(const std::string& catalog, const std::ve
 
 // --- the one-text dialogs -----------------------------------------------------
 
-CDiagramTitleDlg::CDiagramTitleDlg(QWidget* parent)
-    : CCSDialog(PropsOneTextTemplate(IDD, "Diagram Title", "&Title:", propsid::Title), parent)
+CDiagramTextDlg::CDiagramTextDlg(int id, const char* caption, const char* label, int editId, bool identifier,
+                                 QWidget* parent)
+    : CCSDialog(PropsOneTextTemplate(id, caption, label, editId), parent), m_editId(editId), m_identifier(identifier)
 {
 }
 
-void CDiagramTitleDlg::DoDataExchange(platform::CDataExchange& dx) { PropsLineText(dx, propsid::Title, m_title); }
+void CDiagramTextDlg::DoDataExchange(platform::CDataExchange& dx)
+{
+    if (m_identifier)
+        DDX_IdentifierDigitFirst(dx, m_editId, m_text);
+    else
+        PropsLineText(dx, m_editId, m_text);
+}
+
+CDiagramTitleDlg::CDiagramTitleDlg(QWidget* parent)
+    : CDiagramTextDlg(IDD, "Diagram Title", "&Title:", propsid::Title, false, parent)
+{
+}
 
 CPartPropsLabelDlg::CPartPropsLabelDlg(QWidget* parent)
-    : CCSDialog(PropsOneTextTemplate(IDD, "Node Name Label", "&Name", propsid::Name), parent)
+    : CDiagramTextDlg(IDD, "Node Name Label", "&Name", propsid::Name, true, parent)
 {
-}
-
-void CPartPropsLabelDlg::DoDataExchange(platform::CDataExchange& dx)
-{
-    DDX_IdentifierDigitFirst(dx, propsid::Name, m_name);
 }
 
 CBusEntryProperties::CBusEntryProperties(QWidget* parent)
-    : CCSDialog(PropsOneTextTemplate(IDD, "Attach Multilink Entry to Link", "Link &name", propsid::Name), parent)
+    : CDiagramTextDlg(IDD, "Attach Multilink Entry to Link", "Link &name", propsid::Name, false, parent)
 {
 }
-
-void CBusEntryProperties::DoDataExchange(platform::CDataExchange& dx) { PropsLineText(dx, propsid::Name, m_linkName); }
 
 CTextNoteDlg::CTextNoteDlg(QWidget* parent)
-    : CCSDialog(PropsOneTextTemplate(IDD, "Text Note", "&Text", propsid::NoteText), parent)
+    : CDiagramTextDlg(IDD, "Text Note", "&Text", propsid::NoteText, false, parent)
 {
 }
-
-void CTextNoteDlg::DoDataExchange(platform::CDataExchange& dx) { PropsLineText(dx, propsid::NoteText, m_text); }
 
 // --- element or block -----------------------------------------------------------
 
@@ -627,11 +711,11 @@ bool EditDiagramTitle(CDiagramView& view)
     if (doc.IsReadOnly())
         return false;
     auto dialog = PropsMakeDialog<CDiagramTitleDlg>(&view);
-    dialog->m_title = doc.GetDiagram()->GetTitle();
-    if (!PropsRunModal(*dialog) || dialog->m_title == doc.GetDiagram()->GetTitle())
+    dialog->m_text = doc.GetDiagram()->GetTitle();
+    if (!PropsRunModal(*dialog) || dialog->m_text == doc.GetDiagram()->GetTitle())
         return false;
     doc.PushUndoState();
-    doc.GetDiagram()->SetTitle(dialog->m_title);
+    doc.GetDiagram()->SetTitle(dialog->m_text);
     doc.InvalidateViews();
     doc.UpdateTitle();
     return true;
@@ -646,10 +730,10 @@ bool EditLabelName(CDiagramView& view, diagram::CDNodeLabel* label)
     doc.GetDiagram()->NumberPlaceholderNames();
     doc.InvalidateViews();
     auto dialog = PropsMakeDialog<CPartPropsLabelDlg>(&view);
-    dialog->m_name = label->GetName();
+    dialog->m_text = label->GetName();
     if (!PropsRunModal(*dialog))
         return false;
-    const std::string name = dialog->m_name;
+    const std::string name = dialog->m_text;
     PropsApplyToSelected(doc, true, [&](diagram::CDSelectable& object) { object.SetName(name); });
     return true;
 }
@@ -663,10 +747,10 @@ bool EditBusEntryName(CDiagramView& view, diagram::CDBusEntry* entry)
     doc.GetDiagram()->NumberPlaceholderNames();
     doc.InvalidateViews();
     auto dialog = PropsMakeDialog<CBusEntryProperties>(&view);
-    dialog->m_linkName = entry->GetNameTag().GetText();
+    dialog->m_text = entry->GetNameTag().GetText();
     if (!PropsRunModal(*dialog))
         return false;
-    const std::string name = dialog->m_linkName;
+    const std::string name = dialog->m_text;
     PropsApplyToSelected(doc, true, [&](diagram::CDSelectable& object) {
         if (object.GetKind() == diagram::KindBusEntry)
             static_cast<diagram::CDBusEntry&>(object).GetNameTag().SetText(name);
@@ -700,6 +784,7 @@ bool EditPartProperties(CDiagramView& view, diagram::CDPart* part, int page)
     doc.InvalidateViews();
     const bool takesValue = part->HasValue();
     const bool submodel = part->IsSubmodel();
+    const CPropsPartContext statement(doc, *part);
 
     std::string name;
     bool nameShown = true;
@@ -724,6 +809,7 @@ bool EditPartProperties(CDiagramView& view, diagram::CDPart* part, int page)
         dialog->m_headerComment = info->GetComment();
         dialog->m_name = part->GetName();
         dialog->m_nameShown = part->GetNameTag().IsVisible();
+        dialog->SetContext(statement.Context());
         dialog->SetComposer([part](const std::string& newName, const std::string& parameters) {
             return PropsPartStatement(*part, newName, &parameters);
         });
@@ -746,6 +832,7 @@ bool EditPartProperties(CDiagramView& view, diagram::CDPart* part, int page)
         }
         dialog->m_name = part->GetName();
         dialog->m_nameShown = part->GetNameTag().IsVisible();
+        dialog->SetContext(statement.Context());
         accepted = PropsRunModal(*dialog);
         if (accepted) {
             name = dialog->m_name;

@@ -110,44 +110,52 @@ SubmodelParameterValues ReadSubmodelParameterText(const std::string& text, const
 std::string BuildSubmodelParameterText(const std::string& catalog, const std::vector<SubmodelFormal>& formals,
                                        const std::vector<std::string>& values);
 
+// The dialogs that edit one text of the diagram or of an object: a line of
+// text, or with identifier set a name that may begin with a digit.
+class CDiagramTextDlg : public CCSDialog {
+    Q_OBJECT
+public:
+    void DoDataExchange(platform::CDataExchange& dx) override;
+    std::string m_text;
+
+protected:
+    CDiagramTextDlg(int id, const char* caption, const char* label, int editId, bool identifier, QWidget* parent);
+
+private:
+    int m_editId;
+    bool m_identifier;
+};
+
 // "Diagram Title" (313).
-class CDiagramTitleDlg : public CCSDialog {
+class CDiagramTitleDlg : public CDiagramTextDlg {
     Q_OBJECT
 public:
     static constexpr int IDD = 313;
     explicit CDiagramTitleDlg(QWidget* parent = nullptr);
-    void DoDataExchange(platform::CDataExchange& dx) override;
-    std::string m_title;
 };
 
-// "Node Name Label" (308): a name that may begin with a digit.
-class CPartPropsLabelDlg : public CCSDialog {
+// "Node Name Label" (308): the name of a label or port.
+class CPartPropsLabelDlg : public CDiagramTextDlg {
     Q_OBJECT
 public:
     static constexpr int IDD = 308;
     explicit CPartPropsLabelDlg(QWidget* parent = nullptr);
-    void DoDataExchange(platform::CDataExchange& dx) override;
-    std::string m_name;
 };
 
-// "Attach Multilink Entry to Link" (305).
-class CBusEntryProperties : public CCSDialog {
+// "Attach Multilink Entry to Link" (305): the link name.
+class CBusEntryProperties : public CDiagramTextDlg {
     Q_OBJECT
 public:
     static constexpr int IDD = 305;
     explicit CBusEntryProperties(QWidget* parent = nullptr);
-    void DoDataExchange(platform::CDataExchange& dx) override;
-    std::string m_linkName;
 };
 
 // "Text Note" (312).
-class CTextNoteDlg : public CCSDialog {
+class CTextNoteDlg : public CDiagramTextDlg {
     Q_OBJECT
 public:
     static constexpr int IDD = 312;
     explicit CTextNoteDlg(QWidget* parent = nullptr);
-    void DoDataExchange(platform::CDataExchange& dx) override;
-    std::string m_text;
 };
 
 // A part that does not stand for a submodel: "Element or Block Properties"

@@ -179,6 +179,11 @@ CSystemInfo* CDiagramDoc::ParseRelatedText()
     }
     if (bytes.empty())
         return nullptr;
+    return ParseTextBytes(std::move(bytes), path);
+}
+
+CSystemInfo* CDiagramDoc::ParseTextBytes(std::string bytes, const std::string& path)
+{
     CSystemInfo* system = nullptr;
     if (GetTextTemplate() == doctemplate::Submodel) {
         const std::string name = utils::GetBaseName(GetPathName());

@@ -31,6 +31,7 @@
 #include "vexdesk/diagram/DiagramPropsDlgs.h"
 #include "vexdesk/diagram/DiagramSources.h"
 #include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
@@ -132,6 +133,14 @@ const char* const kPropsStageLibrary =
     "pin 200 0 100 0 b generic\n"
     "rect -100 -100 100 100\n"
     "\n"
+    "symbol Sum\n"
+    "shortcut U\n"
+    "type SU\n"
+    "border -100 -100 100 100\n"
+    "pin -200 0 -100 0 a generic\n"
+    "pin 200 0 100 0 y generic\n"
+    "rect -100 -100 100 100\n"
+    "\n"
     "symbol Lost\n"
     "shortcut L\n"
     "type LOST\n"
@@ -195,9 +204,10 @@ protected:
             << "title \"t\"\n"
             << "part \"stage\" Stage 1000 1000 0 \"X1\" 1 0 -200 \"" << stageValue << "\" 1 0 200\n"
             << "part \"stage\" Single 3000 1000 0 \"X2\" 1 0 -200 \"" << singleValue << "\" 1 0 200\n"
-            << "part \"stage\" Lost 5000 1000 0 \"X3\" 1 0 -200 \"\" 1 0 200\n";
+            << "part \"stage\" Lost 5000 1000 0 \"X3\" 1 0 -200 \"\" 1 0 200\n"
+            << "part \"stage\" Sum 7000 1000 0 \"SU1\" 1 0 -200 \"\" 1 0 200\n";
         window = diagram_test::OpenDiagramTestWindow(Path("stages.dia"));
-        ASSERT_EQ(Doc().GetDiagram()->GetParts().size(), 3u);
+        ASSERT_EQ(Doc().GetDiagram()->GetParts().size(), 4u);
     }
     vexdesk::CDiagramDoc& Doc() { return window->doc; }
     vexdesk::CDiagramView& View() { return *window->view; }
@@ -271,7 +281,28 @@ private:
     std::unique_ptr<diagram_test::CModelFolderEnvironment> m_environment;
     std::unique_ptr<vexdesk::CInfoCaches> m_caches;
     std::unique_ptr<vexdesk::CDiagramSources> m_sources;
-    vexdesk::CPlainTextServices m_services;
+    // The related text open in an editor, when a test opens it.
+    class CPropsTextServices : public vexdesk::CPlainTextServices {
+    public:
+        vexdesk::CInputDoc* FindOpenTextDocument(int, const std::string& path) override
+        {
+            return text && text->GetPathName() == path ? text : nullptr;
+        }
+        vexdesk::CInputDoc* text = nullptr;
+    };
+
+protected:
+    void OpenRelatedText(const std::string& contents)
+    {
+        std::ofstream(Path("rc.prb"), std::ios::binary) << contents;
+        ASSERT_TRUE(m_text.OnOpenDocument(Path("rc.prb")));
+        m_text.SetPathName(Path("rc.prb"));
+        m_services.text = &m_text;
+    }
+
+private:
+    vexdesk::CProblemDoc m_text;
+    CPropsTextServices m_services;
     vexdesk::ITextServices* m_previousServices = nullptr;
 };
 
@@ -325,6 +356,50 @@ TEST_F(DiagramPropsTest, ElementFieldsAreCheckedAndOkIsOneUndoStep)
             EXPECT_EQ(Doc().GetStateIndex(), before);
             EXPECT_EQ(PartNamed("R1").GetValueTag().GetText(), "1k");
         }
+    }
+}
+
+TEST_F(DiagramPropsTest, WithTheRelatedTextOpenTheStatementIsCheckedInItsPlace)
+{
+    struct Case {
+        bool textOpen;
+        const char* value;
+        bool accepted;
+    };
+    // k9 is declared nowhere: only a check against the text finds that out,
+    // and offers to declare it.
+    const Case cases[] = {{false, "k9 * 2", true}, {true, "k9 * 2", false}, {true, "2k", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.textOpen ? "open " : "closed ") + c.value);
+        OpenRc();
+        if (c.textOpen)
+            OpenRelatedText("*: RC\n*SYSTEM;\n*END;\n");
+        bool stayedOpen = false;
+        bool expressionEnabled = false;
+        int offered = 0;
+        int opened = 0;
+        const bool changed = WithDialog(
+            [&] { return vexdesk::EditPartProperties(View(), &PartNamed("R1"), vexdesk::PartPageName); },
+            [&](platform::CDialog& dialog) {
+                expressionEnabled = dialog.GetDlgItem(vexdesk::stmtid::Expression)->isEnabled();
+                SetText(dialog, propsid::Value, c.value);
+                // The offer to declare the name is declined.
+                QTimer::singleShot(0, [&] {
+                    if (auto* asked = dynamic_cast<platform::CDialog*>(QApplication::activeModalWidget());
+                        asked && asked != &dialog) {
+                        offered = asked->TemplateId();
+                        asked->EndDialog(platform::IDCANCEL);
+                    }
+                });
+                OkOrCancel(dialog, stayedOpen);
+            },
+            opened);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(changed, c.accepted);
+        EXPECT_EQ(stayedOpen, !c.accepted);
+        EXPECT_EQ(expressionEnabled, c.textOpen);
+        EXPECT_EQ(offered, c.accepted ? 0 : vexdesk::CUnknownIdentifierDlg::TemplateId);
+        EXPECT_EQ(PartNamed("R1").GetValueTag().GetText(), c.accepted ? c.value : "1k");
     }
 }
 
@@ -480,23 +555,19 @@ TEST_F(DiagramPropsTest, LabelNamesMayBeginWithADigitAndJoinNodesOfTheSameName)
 TEST_F(DiagramPropsTest, OneLineTextsRefuseControlCharactersAndStayOpen)
 {
     struct Case {
-        std::function<std::unique_ptr<platform::CDialog>()> make;
+        std::function<std::unique_ptr<vexdesk::CDiagramTextDlg>()> make;
         int edit;
-        std::function<std::string(platform::CDialog&)> taken;
     };
     const Case cases[] = {
-        {[] { return std::make_unique<vexdesk::CDiagramTitleDlg>(); }, propsid::Title,
-         [](platform::CDialog& d) { return dynamic_cast<vexdesk::CDiagramTitleDlg&>(d).m_title; }},
-        {[] { return std::make_unique<vexdesk::CBusEntryProperties>(); }, propsid::Name,
-         [](platform::CDialog& d) { return dynamic_cast<vexdesk::CBusEntryProperties&>(d).m_linkName; }},
-        {[] { return std::make_unique<vexdesk::CTextNoteDlg>(); }, propsid::NoteText,
-         [](platform::CDialog& d) { return dynamic_cast<vexdesk::CTextNoteDlg&>(d).m_text; }},
+        {[] { return std::make_unique<vexdesk::CDiagramTitleDlg>(); }, propsid::Title},
+        {[] { return std::make_unique<vexdesk::CBusEntryProperties>(); }, propsid::Name},
+        {[] { return std::make_unique<vexdesk::CTextNoteDlg>(); }, propsid::NoteText},
     };
     for (const Case& c : cases) {
         for (const char* text : {"two\nlines", "tab\there", "ok \"quoted\" text"}) {
             SCOPED_TRACE(text);
             messages.clear();
-            std::unique_ptr<platform::CDialog> dialog = c.make();
+            std::unique_ptr<vexdesk::CDiagramTextDlg> dialog = c.make();
             bool stayedOpen = false;
             QTimer::singleShot(0, [&] {
                 SetText(*dialog, c.edit, text);
@@ -510,9 +581,9 @@ TEST_F(DiagramPropsTest, OneLineTextsRefuseControlCharactersAndStayOpen)
             if (refused) {
                 ASSERT_EQ(messages.size(), 1u);
                 EXPECT_EQ(messages.front(), vexdesk::kControlCharacterMessage);
-                EXPECT_FALSE(vexdesk::HasControlCharacter(c.taken(*dialog)));
+                EXPECT_FALSE(vexdesk::HasControlCharacter(dialog->m_text));
             } else {
-                EXPECT_EQ(c.taken(*dialog), text);
+                EXPECT_EQ(dialog->m_text, text);
             }
         }
     }
@@ -608,6 +679,26 @@ TEST_F(DiagramPropsTest, SubmodelPartsShowTheirParametersAndWriteOnlyTheChanged)
             EXPECT_EQ(bold, (std::vector<int>{-1, 1}));
         }
     }
+}
+
+TEST_F(DiagramPropsTest, APartWithoutAValueGetsTheNameOnlyDialog)
+{
+    OpenStages("", "");
+    const int before = Doc().GetStateIndex();
+    bool hasValueField = true;
+    int opened = 0;
+    EXPECT_TRUE(WithDialog(
+        [&] { return vexdesk::EditPartProperties(View(), &PartNamed("SU1"), vexdesk::PartPageValue); },
+        [&](platform::CDialog& dialog) {
+            hasValueField = dialog.GetDlgItem(propsid::Value) != nullptr;
+            SetText(dialog, propsid::Name, "Sum2");
+            Press(dialog, platform::IDOK);
+        },
+        opened));
+    EXPECT_EQ(opened, vexdesk::CPartPropsElementDlg::IDD_NAME_ONLY);
+    EXPECT_FALSE(hasValueField);
+    EXPECT_EQ(PartNamed("Sum2").GetValueTag().GetText(), "");
+    EXPECT_EQ(Doc().GetStateIndex(), before + 1);
 }
 
 TEST_F(DiagramPropsTest, SubmodelCancelKeepsTheTextAndBadCataloguesKeepTheDialogOpen)

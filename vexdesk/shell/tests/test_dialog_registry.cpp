@@ -32,6 +32,7 @@ const std::set<std::string> kRegistryNotDialogs = {
     "CAnalysisSheet",   "CSupportDlg",              "CSupportPage",               "CUnknownNameDlg",
     "CPrefsStylePage",  "CInsertFunctionPage",      "CInsertFunctionPropertiesPage",
     "CInsertFunctionModifierPage",                  "CInsertFunctionPageList",    "CPartPropsDlg",
+    "CDiagramTextDlg",
     // The result view's search box, private to its source file: it stands
     // for the desktop's standard find dialog, not one of the program's own.
     "CFindDialog",
