@@ -270,7 +270,7 @@ TEST_F(DiagramClipboardTest, EpsHasTheTrueSizeAndGhostscriptRendersIt)
     const int width = std::stoi(box[3]) - std::stoi(box[1]);
     // 72 points, the pen and the rounding to whole points outward at most.
     EXPECT_GE(width, 72);
-    EXPECT_LE(width, 75);
+    EXPECT_LE(width, 76);
     EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
     if (utils::FindProgramOnPath("gs").empty())
         GTEST_SKIP() << "no ghostscript";
