@@ -347,11 +347,19 @@ TEST_F(DiagramClipboardTest, RefreshLibrariesNamesThePartsItRemovesAndUndoBrings
     vexdesk::ITextServices* previousServices = vexdesk::SetTextServices(&services);
     diagram::ILibrarySymbols* previousSymbols = vexdesk::SetDiagramSymbols(&symbols);
     auto window = Open(Path("rc.dia"));
-    std::ofstream(Path("rc.lbr"), std::ios::trunc) << library.substr(0, from) + library.substr(to);
+    // The resistor gains a third pin as well.
+    std::string changed = library.substr(0, from) + library.substr(to);
+    const std::string pinB = "pin 200 0 100 0 b generic\n";
+    changed.insert(changed.find(pinB) + pinB.size(), "pin 0 -200 0 -50 c generic\n");
+    std::ofstream(Path("rc.lbr"), std::ios::trunc) << changed;
     platform::test::ScriptedBoxes boxes({utils::MessageResult::Ok});
     ASSERT_TRUE(Run(*window->view, vexdesk::diagramcmd::RefreshLibraries));
     EXPECT_EQ(PartNamed(*window, "C1"), nullptr);
-    EXPECT_NE(PartNamed(*window, "R1"), nullptr);
+    ASSERT_NE(PartNamed(*window, "R1"), nullptr);
+    // Pins follow the new symbol; the diagram still draws and writes.
+    EXPECT_EQ(PartNamed(*window, "R1")->GetPins().size(), 3u);
+    window->view->RenderDiagram();
+    EXPECT_NE(window->doc.GetDiagram()->WriteText().find("Resistor 1000 -1000"), std::string::npos);
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_NE(boxes.texts[0].find("C1"), std::string::npos);
     window->view->UndoEdit();
