@@ -416,6 +416,16 @@ void CDiagramTextDlg::DoDataExchange(platform::CDataExchange& dx)
         PropsLineText(dx, m_editId, m_text);
 }
 
+bool CDiagramTextDlg::OnInitDialog()
+{
+    CCSDialog::OnInitDialog();
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(m_editId))) {
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+    }
+    return false;
+}
+
 CDiagramTitleDlg::CDiagramTitleDlg(QWidget* parent)
     : CDiagramTextDlg(IDD, "Diagram Title", "&Title:", propsid::Title, false, parent)
 {
@@ -665,6 +675,8 @@ void CPartPropsModuleDlg::OnToolCommand(int command)
         std::pair<int, int> range;
         const bool local = PropsLocalDefinitionRange(*m_submodel, range);
         CModelViewerDialog viewer(m_submodel->GetPath(), local ? &range : nullptr, this);
+        // Room for a submodel's header and a page of its statements.
+        viewer.resize(640, 480);
         viewer.DoModal();
     } else if (command == propscmd::ViewPdf) {
         GetTextServices().OpenWithViewer("pdf", PropsCompanionFile(*m_submodel, "pdf"));

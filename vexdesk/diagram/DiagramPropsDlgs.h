@@ -116,6 +116,8 @@ class CDiagramTextDlg : public CCSDialog {
     Q_OBJECT
 public:
     void DoDataExchange(platform::CDataExchange& dx) override;
+    // The text starts selected, so that typing replaces it.
+    bool OnInitDialog() override;
     std::string m_text;
 
 protected:
