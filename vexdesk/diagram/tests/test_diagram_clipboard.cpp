@@ -331,6 +331,42 @@ TEST_F(DiagramClipboardTest, ContextMenuOfAPartSelectsItAloneAndShowsItsRows)
     EXPECT_EQ(view.BuildContextMenu(view.GetContext().ToDevicePoint({5000, 5000})), nullptr);
 }
 
+TEST_F(DiagramClipboardTest, ContextMenuOfASubmodelPartOffersTheSubmodelsCommands)
+{
+    std::filesystem::copy_file(MORVEX_SOURCE_DIR "/examples/rcstage.mod", Path("rcstage.mod"));
+    std::ofstream(Path("sub.lbr")) << "symbol Stage\nshortcut X\ntype rcstage\nborder -100 -50 200 100\n"
+                                      "pin -200 0 -100 0 in generic\npin 200 0 100 0 out generic\n"
+                                      "rect -100 -50 200 100\n";
+    std::ofstream(Path("ladder.dia")) << "title \"ladder\"\npart \"sub\" Stage 0 0 0 \"X1\" 1 0 -120 \"\" 0 0 100\n";
+    std::ofstream(Path("rcstage.dia")) << "title \"stage\"\n";
+    diagram_test::CModelFolderEnvironment environment(Path("models"));
+    vexdesk::CInfoCaches caches(environment);
+    vexdesk::CPlainTextServices services;
+    services.caches = &caches;
+    vexdesk::ITextServices* previousServices = vexdesk::SetTextServices(&services);
+    auto window = Open(Path("ladder.dia"));
+    CDiagramView& view = *window->view;
+    std::unique_ptr<QMenu> menu = view.BuildContextMenu(view.GetContext().ToDevicePoint({0, 0}));
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QString("-") : action->text() + (action->isEnabled() ? "" : " (off)"));
+    // No PDF or documentation beside the submodel; its diagram exists.
+    EXPECT_EQ(texts, (QStringList{"Edit properties of part 'X1'", "-",
+                                  "View description of submodel 'rcstage' in PDF (off)",
+                                  "View description of submodel 'rcstage' in HTML (off)",
+                                  "Edit diagram of submodel 'rcstage'", "Edit text of submodel 'rcstage'", "-",
+                                  "Edit symbol 'Stage' in symbol library 'sub'"}))
+        << texts.join("|").toStdString();
+    EXPECT_EQ(view.GetMenuSubmodel().path, Path("rcstage.mod"));
+    // The header: where "RCSTAGE" starts, past the two comment lines.
+    EXPECT_EQ(view.GetMenuSubmodel().headerOffset,
+              static_cast<std::int64_t>(ReadFile(Path("rcstage.mod")).find("RCSTAGE in")));
+    EXPECT_EQ(view.GetMenuSubmodel().range[0], -1);
+    window.reset();
+    vexdesk::SetTextServices(previousServices);
+}
+
 TEST_F(DiagramClipboardTest, RefreshLibrariesNamesThePartsItRemovesAndUndoBringsThemBack)
 {
     // The library loses its capacitor.
