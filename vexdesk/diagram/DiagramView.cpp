@@ -1047,7 +1047,9 @@ std::unique_ptr<QMenu> CDiagramView::BuildContextMenu(diagram::Point device)
             info->Release();
         }
     }
-    auto menu = std::make_unique<QMenu>(this);
+    // Owned by the caller alone: a child of the window would be deleted twice
+    // when the window goes first.
+    auto menu = std::make_unique<QMenu>();
     bool first = true;
     for (const MenuRow& row : BuildPartContextMenu(facts)) {
         if (row.id == 0) {
