@@ -44,6 +44,18 @@ CDPart::CDPart(const CDPart& source)
 
 CDPart::~CDPart() { m_symbol->Release(); }
 
+void CDPart::ReplaceSymbol(CDSymbol* symbol, CDDiagram& diagram)
+{
+    if (!symbol)
+        return;
+    if (symbol->GetPins().size() != m_pins.size()) {
+        Detach(diagram, false);
+        m_pins = std::vector<CDPin>(symbol->GetPins().size());
+    }
+    m_symbol->Release();
+    m_symbol = symbol;
+}
+
 void CDPart::SetPosition(Point position) { m_position = {ClampCoordinate(position.x), ClampCoordinate(position.y)}; }
 
 Point CDPart::Placed(Point p) const

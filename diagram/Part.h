@@ -31,6 +31,10 @@ public:
     ~CDPart() override;
 
     CDSymbol& GetSymbol() const { return *m_symbol; }
+    // Takes the symbol in place of its own (the caller's reference passes to
+    // the part). The pins stay when the symbol has as many; otherwise the
+    // part is unlinked from the diagram's nodes and gets new unlinked pins.
+    void ReplaceSymbol(CDSymbol* symbol, CDDiagram& diagram);
     Point GetPosition() const { return m_position; }
     void SetPosition(Point position);
     int GetOrientation() const { return m_orientation; }

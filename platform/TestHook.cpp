@@ -30,6 +30,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -407,9 +408,20 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         const struct mallinfo2 heap = ::mallinfo2();
         return std::to_string(heap.uordblks + heap.hblkhd);
     });
-    AddVerb("clipboard", [](const std::string&) {
+    // The plain text; with a format name that format's text; "formats" the
+    // offered MIME types, one a line.
+    AddVerb("clipboard", [](const std::string& arguments) {
         const QClipboard* clipboard = QGuiApplication::clipboard();
-        return JsonQuote(clipboard ? clipboard->text().toStdString() : std::string());
+        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+        if (arguments.empty())
+            return JsonQuote(clipboard ? clipboard->text().toStdString() : std::string());
+        if (arguments == "formats") {
+            std::string list;
+            for (const QString& type : data ? data->formats() : QStringList())
+                list += type.toStdString() + "\n";
+            return JsonQuote(list);
+        }
+        return JsonQuote(GetClipboardText(RegisterClipboardFormat(arguments)));
     });
     AddVerb("mouse", [this](const std::string& arguments) {
         std::istringstream words(arguments);

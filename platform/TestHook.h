@@ -55,7 +55,9 @@ class CView;
 //                  popup menu; "ok", "error no popup", "error no item <text>"
 //   heap           the heap's bytes in use (small and mapped blocks) once
 //                  the windows waiting for deletion are gone, in decimal
-//   clipboard      the clipboard's text as a JSON string
+//   clipboard [<format>|formats]  the clipboard's text as a JSON string;
+//                  with a registered format's name the text of that format;
+//                  with "formats" the offered MIME types, each ended by LF
 //   mouse press|move|release|dblclick|rightclick <x> <y> [ctrl] [shift] [alt] [right]
 //                  the left button (with "right" the right one) at (x, y)
 //                  in the active view's client pixels, with any of the

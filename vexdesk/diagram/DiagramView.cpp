@@ -1,18 +1,39 @@
 #include "vexdesk/diagram/DiagramView.h"
 
+#include "diagram/DiagramFile.h"
+#include "diagram/Library.h"
+#include "language/ParseResults.h"
+#include "platform/CommandManager.h"
+#include "platform/Application.h"
+#include "platform/GuiServices.h"
+#include "platform/MDIFrame.h"
+#include "platform/Seams.h"
+#include "platform/gdc/qt/QtMeasureDC.h"
+#include "platform/editkit/CrystalEditView.h"
+#include "utils/FileUtils.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/diagram/DiagramCommands.h"
+#include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/ModelViewerDialog.h"
+#include "vexdesk/text/TextServices.h"
+#include "vexdesk/ui/DialogHelpers.h"
+#include "vexdesk/ui/OwnerDrawnMenu.h"
+
 #include "diagram/Diagram.h"
 #include "platform/StandardCommands.h"
 #include "platform/gdc/qt/WindowsGDC.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramPlacePartDlg.h"
-#include "vexdesk/diagram/DiagramTextCommands.h"
 #include "vexdesk/diagram/DiagramPropsDlgs.h"
+#include "vexdesk/diagram/DiagramTextCommands.h"
 #include "vexdesk/diagram/core/DiagramViewDrawing.h"
 
 #include <QCursor>
 #include <QDate>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPolygon>
 #include <QPrintDialog>
@@ -31,6 +52,8 @@ IDiagramViewServices g_defaultDiagramViewServices;
 IDiagramViewServices* g_diagramViewServices = nullptr;
 
 constexpr int kDiagramDefaultFontSize = 8;
+// The status bar's pane of the cursor's place.
+constexpr int DiagramCursorPaneIndex = 2;
 constexpr int kDiagramTooltipMs = 10000;
 
 // A painter over a one-pixel image of the resolution, for measuring texts
@@ -70,6 +93,42 @@ EditKey DiagramEditKeyOf(int key)
     }
 }
 
+// The command rules' questions answered by the window.
+class CDiagramViewFacts : public IDiagramCommandFacts {
+public:
+    explicit CDiagramViewFacts(CDiagramView& view) : m_view(view) {}
+    bool IsReadOnly() const override { return m_view.GetDiagramDoc().IsReadOnly(); }
+    bool HasSelection() const override { return !m_view.GetDiagramDoc().GetSelection().empty(); }
+    bool IsDragArmed() const override { return m_view.Modes().GetState().gesture; }
+    bool CanUndo() const override { return m_view.GetDiagramDoc().CanUndo(); }
+    bool CanRedo() const override { return m_view.GetDiagramDoc().CanRedo(); }
+    bool IsModified() const override { return m_view.GetDiagramDoc().IsModified(); }
+    int ZoomLevel() const override { return m_view.GetZoomLevel(); }
+    bool IsDiagramFormatAvailable() const override { return m_view.IsDiagramFormatAvailable(); }
+    bool IsSubmodelDiagram() const override { return m_view.GetDiagramDoc().GetDiagram()->IsSubmodel(); }
+    bool IsSolverRunning() const override { return GetTextServices().IsSolverRunning(); }
+    std::string DocumentPath() const override { return m_view.GetDiagramDoc().GetPathName(); }
+    std::string SubmodelPath() const override { return m_view.GetMenuSubmodel().path; }
+    bool FileExists(const std::string& path, bool cached) const override
+    {
+        CInfoCaches* caches = cached ? GetTextServices().GetInfoCaches() : nullptr;
+        return caches ? caches->FileExistsCached(path) : utils::FileExists(path);
+    }
+    bool HasModelDocumentation(const std::string& path) const override
+    {
+        return GetTextServices().HasModelDocumentation(path);
+    }
+    bool IsModeChecked(int id) const override
+    {
+        if (id == static_cast<int>(ID_DIAGRAM_PLACE_PART))
+            return m_view.Modes().GetMode() == ModePart;
+        return m_view.Modes().GetModeCommandState(static_cast<unsigned int>(id)).checked;
+    }
+
+private:
+    CDiagramView& m_view;
+};
+
 }  // namespace
 
 IDiagramViewServices* SetDiagramViewServices(IDiagramViewServices* services)
@@ -93,53 +152,11 @@ CDiagramView::CDiagramView(CDiagramDoc& document)
     m_modes = std::make_unique<CDiagramEditModes>(document, *this);
     m_select = std::make_unique<CDiagramSelectHandler>(*m_modes);
     m_text = std::make_unique<CDiagramTextCommands>(*this);
-    InstallDiagramTextCommands(*this, *m_text);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
 
-    OnCommand(ZoomInCommand, [this] { SetZoomLevel(m_level + 1); });
-    OnUpdate(ZoomInCommand, [this](platform::CmdUI& ui) { ui.Enable(m_level < diagramview::MaxZoomLevel); });
-    OnCommand(ZoomOutCommand, [this] { SetZoomLevel(m_level - 1); });
-    OnUpdate(ZoomOutCommand, [this](platform::CmdUI& ui) { ui.Enable(m_level > diagramview::MinZoomLevel); });
-    OnCommand(platform::cmd::EditUndo, [this] {
-        m_document.Undo();
-        m_document.UpdateAllScrollSizes();
-    });
-    OnUpdate(platform::cmd::EditUndo, [this](platform::CmdUI& ui) { ui.Enable(m_document.CanUndo()); });
-    OnCommand(platform::cmd::EditRedo, [this] {
-        m_document.Redo();
-        m_document.UpdateAllScrollSizes();
-    });
-    OnUpdate(platform::cmd::EditRedo, [this](platform::CmdUI& ui) { ui.Enable(m_document.CanRedo()); });
-    OnUpdate(platform::cmd::FileSave, [this](platform::CmdUI& ui) { ui.Enable(m_document.IsModified()); });
-    OnCommand(platform::cmd::FilePrint, [this] { OnFilePrint(); });
-    OnCommand(platform::cmd::FilePrintDirect, [this] {
-        QPrinter printer(QPrinter::HighResolution);
-        PrintDiagram(printer);
-    });
-    OnCommand(platform::cmd::FilePrintPreview, [this] { OnFilePrintPreview(); });
-    OnCommand(static_cast<int>(ID_DIAGRAM_DELETE), [this] {
-        m_select->DeleteSelection();
-        m_document.InvalidateViews();
-    });
-    OnUpdate(static_cast<int>(ID_DIAGRAM_DELETE), [this](platform::CmdUI& ui) { ui.Enable(m_select->CanDelete()); });
-    OnCommand(static_cast<int>(ID_DIAGRAM_SELECT_ALL), [this] { m_select->SelectAll(); });
-    OnUpdate(static_cast<int>(ID_DIAGRAM_SELECT_ALL), [](platform::CmdUI& ui) { ui.Enable(true); });
-    for (const unsigned int id : {ID_DIAGRAM_SELECT, ID_DIAGRAM_PLACE_LINK, ID_DIAGRAM_PLACE_MULTILINK_ENTRY,
-                                  ID_DIAGRAM_PLACE_JUNCTION, ID_DIAGRAM_PLACE_NODE_LABEL, ID_DIAGRAM_PLACE_POLE_LABEL,
-                                  ID_DIAGRAM_PLACE_TEXT_NOTE, ID_DIAGRAM_PLACE_RECTANGLE}) {
-        OnCommand(static_cast<int>(id), [this, id] { m_modes->OnModeCommand(id); });
-        OnUpdate(static_cast<int>(id), [this, id](platform::CmdUI& ui) {
-            const EditCommandState state = m_modes->GetModeCommandState(id);
-            ui.Enable(state.enabled);
-            ui.SetCheck(state.checked ? 1 : 0);
-        });
-    }
-    OnCommand(static_cast<int>(ID_DIAGRAM_PLACE_PART), [this] { OnPlacePart(); });
-    OnUpdate(static_cast<int>(ID_DIAGRAM_PLACE_PART), [this](platform::CmdUI& ui) {
-        ui.Enable(!m_document.IsReadOnly());
-        ui.SetCheck(m_modes->GetMode() == ModePart ? 1 : 0);
-    });
+    m_facts = std::make_unique<CDiagramViewFacts>(*this);
+    RegisterCommands();
 }
 
 CDiagramView::~CDiagramView() = default;
@@ -207,12 +224,17 @@ gdc::Font CDiagramView::DiagramFont(const gdc::CGDC& g, int section, double scal
 
 gdc::Rect CDiagramView::GetDiagramExtent() const
 {
+    return GetDiagramExtent(*m_document.GetDiagram());
+}
+
+gdc::Rect CDiagramView::GetDiagramExtent(const diagram::CDDiagram& diagram) const
+{
     CDiagramMeasure measure(logicalDpiY());
     gdc::CWindowsGDC g(&measure.painter);
     g.zoom = m_context.GetScale();
     g.SetExtentCache(&m_extents);
     const gdc::Font previous = g.SelectFont(DiagramFont(g, DiagramScreenStyleSection, m_context.GetScale()));
-    const gdc::Rect extent = diagramview::DiagramExtent(g, *m_document.GetDiagram(), m_context);
+    const gdc::Rect extent = diagramview::DiagramExtent(g, diagram, m_context);
     g.SelectFont(previous);
     return extent;
 }
@@ -342,7 +364,19 @@ void CDiagramView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         m_modes->HandleRelease(DevicePoint(event->position()), event->modifiers() & Qt::ControlModifier);
+    else if (event->button() == Qt::RightButton)
+        OnRightRelease(DevicePoint(event->position()), event->globalPosition().toPoint());
     event->accept();
+}
+
+void CDiagramView::OnRightRelease(diagram::Point device, QPoint global)
+{
+    // A right press that cancelled a drawing mode shows no menu.
+    if (m_modes->ConsumeRightClick() || m_modes->GetMode() != ModeSelect)
+        return;
+    // Queued: the menu's own loop must not run inside the click's handling.
+    QMetaObject::invokeMethod(
+        this, [this, device, global] { ShowContextMenu(device, global); }, Qt::QueuedConnection);
 }
 
 void CDiagramView::EditSelectedObject(int page)
@@ -364,6 +398,7 @@ void CDiagramView::mouseMoveEvent(QMouseEvent* event)
 {
     m_ctrlDown = event->modifiers() & Qt::ControlModifier;
     m_modes->HandleMove(DevicePoint(event->position()), event->modifiers() & Qt::AltModifier);
+    ShowCursorPane();
     event->accept();
 }
 
@@ -372,8 +407,9 @@ void CDiagramView::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     m_ctrlDown = modifiers & Qt::ControlModifier;
-    // The keypad's plus and minus zoom; the frame's accelerators give undo
-    // and redo, which a key sent to the window itself must reach too.
+    // The keypad's plus and minus zoom; the frame's accelerators give undo,
+    // redo and the clipboard's keys, which a key sent to the window itself
+    // must reach too.
     int id = 0;
     if (event->key() == Qt::Key_Plus && (event->modifiers() & Qt::KeypadModifier))
         id = ZoomInCommand;
@@ -385,6 +421,12 @@ void CDiagramView::keyPressEvent(QKeyEvent* event)
         id = platform::cmd::EditRedo;
     else if (event->key() == Qt::Key_A && modifiers == Qt::ControlModifier)
         id = static_cast<int>(ID_DIAGRAM_SELECT_ALL);
+    else if (event->key() == Qt::Key_C && modifiers == Qt::ControlModifier)
+        id = diagramcmd::Copy;
+    else if (event->key() == Qt::Key_X && modifiers == Qt::ControlModifier)
+        id = diagramcmd::Cut;
+    else if (event->key() == Qt::Key_V && modifiers == Qt::ControlModifier)
+        id = diagramcmd::Paste;
     else if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier)
         id = static_cast<int>(ID_DIAGRAM_DELETE);
     if (id != 0) {
@@ -428,8 +470,8 @@ void CDiagramView::wheelEvent(QWheelEvent* event)
 
 void CDiagramView::contextMenuEvent(QContextMenuEvent* event)
 {
-    // A right press that cancelled a drawing mode shows no menu.
-    m_modes->ConsumeRightClick();
+    // The release of the right button opens the menu: mouse events that
+    // were sent rather than made by the window system bring no such event.
     event->accept();
 }
 
@@ -481,7 +523,7 @@ void CDiagramView::OnActivateView(bool active)
         m_modes->OnDeactivate();
 }
 
-void CDiagramView::OnPlacePart()
+void CDiagramView::PlacePart()
 {
     m_modes->ReleasePlacedSymbol();
     IPlacePartHost* host = GetPlacePartHost();
@@ -667,6 +709,379 @@ void CDiagramView::OnFilePrintPreview()
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { Print(*target); });
     preview.exec();
+}
+
+// ---- Commands ----------------------------------------------------------
+
+void CDiagramView::RegisterCommands()
+{
+    for (const DiagramCommandRow& row : DiagramCommandTable()) {
+        if (row.handler)
+            OnCommand(row.id, [this, handler = row.handler, id = row.id] { handler(*this, id); });
+        OnUpdate(row.id, [this, &row](platform::CmdUI& ui) {
+            ui.Enable(IsDiagramCommandEnabled(row.enable, *m_facts));
+            if (row.check == DiagramCheck::Mode)
+                ui.SetCheck(m_facts->IsModeChecked(row.id) ? 1 : 0);
+            else if (row.check == DiagramCheck::SubmodelFlag)
+                ui.SetCheck(m_document.GetDiagram()->IsSubmodel() ? 1 : 0);
+            if (row.id == diagramcmd::CursorPane)
+                ui.SetText(GetCursorPaneText());
+        });
+    }
+    // The framework's printing without the dialog, which no menu offers.
+    OnCommand(platform::cmd::FilePrintDirect, [this] {
+        QPrinter printer(QPrinter::HighResolution);
+        PrintDiagram(printer);
+    });
+}
+
+void CDiagramView::RunModeCommand(int id)
+{
+    m_modes->OnModeCommand(static_cast<unsigned int>(id));
+}
+
+void CDiagramView::UndoEdit()
+{
+    m_document.Undo();
+    m_document.UpdateAllScrollSizes();
+}
+
+void CDiagramView::RedoEdit()
+{
+    m_document.Redo();
+    m_document.UpdateAllScrollSizes();
+}
+
+void CDiagramView::DeleteSelection()
+{
+    m_select->DeleteSelection();
+    m_document.InvalidateViews();
+}
+
+void CDiagramView::RefreshLibraries()
+{
+    m_document.PushUndoState();
+    CInfoCaches* caches = GetTextServices().GetInfoCaches();
+    if (caches)
+        caches->ClearInfoCaches();
+    const std::string folder = utils::GetFolder(m_document.GetPathName());
+    diagram::CDDiagram& sheet = *m_document.GetDiagram();
+    diagram::ILibrarySymbols& symbols = GetDiagramSymbols();
+    std::vector<diagram::CDPart*> parts;
+    for (diagram::CDPart& part : sheet.GetParts())
+        parts.push_back(&part);
+    std::string removed;
+    for (diagram::CDPart* part : parts) {
+        const std::string library = part->GetSymbol().GetLibraryName();
+        const std::string name = part->GetSymbol().GetName();
+        diagram::CDSymbol* symbol = symbols.FindLibrarySymbol(library, name, folder);
+        if (symbol) {
+            part->ReplaceSymbol(symbol, sheet);
+            sheet.ConnectPins(*part);
+            continue;
+        }
+        removed += (removed.empty() ? "" : ", ") + part->GetNameTag().GetText();
+        m_document.GetSelection().erase(part);
+        for (diagram::CDTag* tag : {&part->GetNameTag(), &part->GetValueTag()})
+            m_document.GetSelectedTags().erase(tag);
+        part->Detach(sheet, true);
+    }
+    m_document.UpdateAllScrollSizes();
+    InvalidateDiagram();
+    // A diagram saved without them would lose them unnoticed.
+    if (!removed.empty())
+    {
+        std::string message = DiagramRemovedPartsMessage;
+        utils::FormatPlaceholder(message, removed);
+        utils::ShowMessage(message, utils::MessageStyle::IconWarning);
+    }
+}
+
+void CDiagramView::ToggleSubmodelFlag()
+{
+    m_document.PushUndoState();
+    diagram::CDDiagram& sheet = *m_document.GetDiagram();
+    sheet.SetSubmodel(!sheet.IsSubmodel());
+    m_document.UpdateTitle();
+    m_document.InvalidateViews();
+}
+
+void CDiagramView::ShowCompanion(int id)
+{
+    const std::string path = m_document.GetPathName();
+    if (path.empty())
+        return;
+    ITextServices& services = GetTextServices();
+    const std::string listing = utils::ChangeExtension(path, utils::FileExtensions::Listing);
+    switch (id) {
+    case textcmd::ResultText:
+        services.ShowDocument(doctemplate::ResultText, listing);
+        break;
+    case textcmd::ResultPlot:
+        services.ShowDocument(doctemplate::Plot, listing);
+        break;
+    case textcmd::SemisymbolicResults:
+        if (platform::CViewBase* view = services.ShowDocument(doctemplate::ResultText, listing))
+            view->ExecuteCommand(textcmd::SemisymbolicResults);
+        break;
+    case textcmd::LoadLayout:
+        services.RestoreLayoutFile(utils::ChangeExtension(path, utils::FileExtensions::Layout));
+        break;
+    case textcmd::ViewPdf:
+        services.OpenWithViewer("pdf", utils::ChangeExtension(path, utils::FileExtensions::Pdf));
+        break;
+    case textcmd::ViewHtml:
+        services.ShowModelDocumentation(path);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDiagramView::RunContextCommand(int id)
+{
+    ITextServices& services = GetTextServices();
+    const DiagramMenuSubmodel& submodel = m_menuSubmodel;
+    if (id == diagramcmd::EditSymbol) {
+        CInfoCaches* caches = services.GetInfoCaches();
+        const std::string folder = utils::GetFolder(m_document.GetPathName());
+        diagram::CDLibrary* library = caches ? caches->FindSymbolLibrary(m_menuLibrary, folder) : nullptr;
+        if (!library || library->GetPath().empty())
+            return;
+        if (platform::CViewBase* view = services.ShowDocument(doctemplate::SymbolLibrary, library->GetPath()))
+            GetDiagramViewServices().SelectLibrarySymbol(*view, m_menuSymbol);
+        return;
+    }
+    if (submodel.path.empty())
+        return;
+    switch (id) {
+    case textcmd::ViewSubmodelText: {
+        const std::pair<int, int> range{submodel.range[0], submodel.range[1]};
+        CModelViewerDialog dialog(submodel.path, submodel.range[0] != -1 ? &range : nullptr, this);
+        dialog.DoModal();
+        break;
+    }
+    case textcmd::SubmodelPdf:
+        services.OpenWithViewer("pdf", utils::ChangeExtension(submodel.path, utils::FileExtensions::Pdf));
+        break;
+    case textcmd::SubmodelHtml:
+        services.ShowModelDocumentation(submodel.path);
+        break;
+    case textcmd::EditSubmodelDiagram:
+        services.ShowDocument(doctemplate::Diagram,
+                              utils::ChangeExtension(submodel.path, utils::FileExtensions::Diagram));
+        break;
+    case textcmd::EditSubmodelText: {
+        const int index = HasProblemExtension(submodel.path) ? doctemplate::Problem : doctemplate::Submodel;
+        auto* view = dynamic_cast<editkit::CCrystalEditView*>(services.ShowDocument(index, submodel.path));
+        if (!view || !view->GetTextBuffer())
+            return;
+        view->SetCursorPos(view->GetTextBuffer()->OffsetToPosition(std::max<std::int64_t>(0, submodel.headerOffset)));
+        view->GetEditor()->ensureCursorVisible();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CDiagramView::ShowCursorPane()
+{
+    platform::CApplication* application = platform::CApplication::Instance();
+    platform::CMDIFrame* frame = application ? application->MainFrame() : nullptr;
+    if (frame && frame->StatusPaneCount() > DiagramCursorPaneIndex)
+        frame->SetStatusText(DiagramCursorPaneIndex, QString::fromStdString(GetCursorPaneText()));
+}
+
+std::string CDiagramView::GetCursorPaneText() const
+{
+    const diagram::Point at = m_modes->GetState().cursorPoint;
+    return CursorPaneText(std::max(0, at.x), std::max(0, at.y));
+}
+
+// ---- Clipboard and export -----------------------------------------------
+
+DiagramFontChoice CDiagramView::StyleFont(int section) const
+{
+    IDiagramViewServices& services = GetDiagramViewServices();
+    DiagramFontChoice font;
+    const std::string face = services.StyleFontFace(section);
+    if (!face.empty())
+        font.face = face;
+    if (const int size = services.StyleFontSize(section); size > 0)
+        font.size = size;
+    return font;
+}
+
+bool CDiagramView::IsDiagramFormatAvailable() const
+{
+    return platform::IsClipboardFormatAvailable(DiagramClipboardFormat());
+}
+
+std::string CDiagramView::GetSelectionText() const
+{
+    return DiagramSelectionText(*m_document.GetDiagram(), m_document.GetSelection());
+}
+
+void CDiagramView::CopySelectionText()
+{
+    if (m_document.GetSelection().empty())
+        return;
+    platform::SetClipboardText(GetSelectionText(), DiagramClipboardFormat());
+}
+
+QImage CDiagramView::GetSelectionImage() const
+{
+    return DiagramSelectionImage(*m_document.GetDiagram(), m_document.GetSelection(), m_document.GetSelectedTags(),
+                                 StyleFont(DiagramScreenStyleSection));
+}
+
+void CDiagramView::CopyAsBitmap()
+{
+    // Every setting replaces the whole clipboard: the text goes again with
+    // the picture in the same setting.
+    if (m_document.GetSelection().empty())
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QImage image = GetSelectionImage();
+    platform::SetClipboardContents({{DiagramClipboardFormat(), GetSelectionText()}}, image.isNull() ? nullptr : &image);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void CDiagramView::OnEditCopy()
+{
+    CopySelectionText();
+    CopyAsBitmap();
+}
+
+void CDiagramView::OnEditCut()
+{
+    CopySelectionText();
+    DeleteSelection();
+}
+
+void CDiagramView::OnEditPaste()
+{
+    const std::string text = platform::GetClipboardText(DiagramClipboardFormat());
+    PasteDiagramText(m_document, text, m_context,
+                     [this](const diagram::CDDiagram& diagram) { return GetDiagramExtent(diagram); });
+}
+
+void CDiagramView::WriteEps(const std::string& path, const diagram::CDDiagram& diagram) const
+{
+    gdc::CQtMeasureDC measure;
+    WriteDiagramEps(path, diagram, measure, StyleFont(DiagramExportStyleSection));
+}
+
+void CDiagramView::ExportPostScript()
+{
+    FilterList filters;
+    AddStringFilter(filters, 3245);
+    AddStringFilter(filters, 3239);
+    const std::string& documentPath = m_document.GetPathName();
+    const std::string name = utils::GetBaseName(documentPath.empty() ? m_document.GetTitle() : documentPath);
+    const std::string folder = utils::GetFolder(documentPath);
+    platform::FileDialogRequest request;
+    request.open = false;
+    request.title = "Export to PostScript";
+    request.filter = JoinFileFilters(filters);
+    const std::string file = utils::ChangeExtension(name, utils::FileExtensions::EncapsulatedPostScript);
+    request.initialPath = folder.empty() ? file : folder + "/" + file;
+    const std::string chosen = platform::AskFileName(request);
+    if (chosen.empty())
+        return;
+    if (utils::FileExists(chosen)) {
+        std::string question = utils::LoadStringResource(IDS_REPLACE_DIAGRAM_FILE);
+        utils::FormatPlaceholder(question, chosen);
+        if (utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion) !=
+            utils::MessageResult::Yes)
+            return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        WriteEps(chosen, *m_document.GetDiagram());
+    } catch (const std::exception& error) {
+        QGuiApplication::restoreOverrideCursor();
+        utils::ShowMessage(error.what(), utils::MessageStyle::IconError);
+        return;
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
+
+// ---- Context menu --------------------------------------------------------
+
+std::unique_ptr<QMenu> CDiagramView::BuildContextMenu(diagram::Point device)
+{
+    const diagram::Point at = m_context.ToLogicalPoint(device, 1);
+    diagram::CDPart* part = m_document.GetDiagram()->FindPartAt(at);
+    if (!part)
+        return nullptr;
+    PartMenuFacts facts;
+    facts.partName = part->GetNameTag().GetText();
+    facts.symbolName = part->GetSymbol().GetName();
+    facts.libraryName = part->GetSymbol().GetLibraryName();
+    m_menuLibrary = facts.libraryName;
+    m_menuSymbol = facts.symbolName;
+    m_select->SelectOnly(part);
+    InvalidateDiagram();
+    m_menuSubmodel = DiagramMenuSubmodel();
+    if (part->IsSubmodel()) {
+        if (CSystemInfo* info = m_document.ResolveSubmodelInfo(part->GetSubmodelName())) {
+            facts.submodel = true;
+            facts.submodelName = info->systemName.empty() ? part->GetSubmodelName() : info->systemName;
+            m_menuSubmodel.name = facts.submodelName;
+            m_menuSubmodel.path = info->GetPath();
+            m_menuSubmodel.headerOffset = info->namePosition.IsValid() ? info->namePosition.from : 0;
+            if (CSystemInfo* owner = info->parent) {
+                const int index = owner->IndexOfLocalSubmodel(info);
+                if (index >= 0 && static_cast<std::size_t>(index) < owner->localSubmodelDeclarations.size() &&
+                    owner->localSubmodelDeclarations[static_cast<std::size_t>(index)]) {
+                    const TextPosition& position =
+                        owner->localSubmodelDeclarations[static_cast<std::size_t>(index)]->position;
+                    m_menuSubmodel.range[0] = position.from;
+                    m_menuSubmodel.range[1] = position.to;
+                    m_menuSubmodel.range[2] = position.line;
+                    m_menuSubmodel.range[3] = position.column;
+                }
+            }
+            info->Release();
+        }
+    }
+    // Owned by the caller alone: a child of the window would be deleted twice
+    // when the window goes first.
+    auto menu = std::make_unique<QMenu>();
+    bool first = true;
+    for (const MenuRow& row : BuildPartContextMenu(facts)) {
+        if (row.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromStdString(row.text));
+        action->setProperty("commandId", row.id);
+        platform::CmdUI state(row.id);
+        UpdateCommand(state);
+        action->setEnabled(state.IsEnabled());
+        if (first)
+            menu->setDefaultAction(action);
+        first = false;
+        connect(action, &QAction::triggered, this, [this, id = row.id] { ExecuteCommand(id); });
+    }
+    return menu;
+}
+
+void CDiagramView::ShowContextMenu(diagram::Point device, QPoint global)
+{
+    std::unique_ptr<QMenu> menu = BuildContextMenu(device);
+    if (!menu)
+        return;
+    ui::CMenuSpawn spawn(true);
+    if (platform::CApplication* application = platform::CApplication::Instance())
+        spawn.SetPictureSource([application](int command) {
+            const QAction* action = application->Commands().FindAction(command);
+            return action ? action->icon() : QIcon();
+        });
+    spawn.RemapMenu(menu.get());
+    menu->exec(global);
 }
 
 }  // namespace vexdesk

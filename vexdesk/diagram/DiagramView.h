@@ -4,6 +4,7 @@
 #include "platform/View.h"
 #include "platform/gdc/GdcTypes.h"
 #include "platform/gdc/qt/WindowsGDC.h"
+#include "vexdesk/diagram/DiagramClipboard.h"
 #include "vexdesk/diagram/DiagramEditModes.h"
 #include "vexdesk/diagram/DiagramSelectHandler.h"
 #include "vexdesk/ui/ScrollBarPair.h"
@@ -11,9 +12,12 @@
 #include <QImage>
 #include <QPoint>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+
+class QMenu;
 
 namespace gdc {
 class CGDC;
@@ -23,6 +27,7 @@ namespace vexdesk {
 
 class CDiagramDoc;
 class CDiagramTextCommands;
+class IDiagramCommandFacts;
 
 // What the diagram window reaches in the application: the face and point
 // size of the diagram font of a style section (4 the screen, 6 printing).
@@ -32,7 +37,14 @@ public:
     virtual ~IDiagramViewServices() = default;
     virtual std::string StyleFontFace(int /*section*/) { return {}; }
     virtual int StyleFontSize(int /*section*/) { return 0; }
+    // Makes the symbol of that name current in a library window's view.
+    virtual void SelectLibrarySymbol(platform::CViewBase& /*view*/, const std::string& /*symbol*/) {}
 };
+
+// Told after a refresh of the libraries removed parts, with their names.
+inline constexpr const char* DiagramRemovedPartsMessage =
+    "These parts were removed because their symbols are no longer in their libraries: {}\n"
+    "Undo brings them back.";
 
 // Returns the previous services; null restores the default.
 IDiagramViewServices* SetDiagramViewServices(IDiagramViewServices* services);
@@ -40,6 +52,17 @@ IDiagramViewServices& GetDiagramViewServices();
 
 inline constexpr int DiagramScreenStyleSection = 4;
 inline constexpr int DiagramPrintStyleSection = 6;
+inline constexpr int DiagramExportStyleSection = 7;
+
+// The submodel a part's context menu was opened for.
+struct DiagramMenuSubmodel {
+    std::string name;
+    std::string path;
+    // Where its header starts in its text.
+    std::int64_t headerOffset = 0;
+    // A local submodel's definition in its owner's text; -1 otherwise.
+    int range[4] = {-1, -1, -1, -1};
+};
 
 // The one window of a diagram document: the visible part of the current
 // undo state's diagram from a cached picture, which only an edit, a scroll,
@@ -86,6 +109,53 @@ public:
     // Tests put the pointer here instead of the screen's (client points);
     // none gives the real pointer back.
     void SetFakeCursor(std::optional<QPoint> client) { m_fakeCursor = client; }
+
+    // The command map's handlers.
+    void RunModeCommand(int id);
+    // The Part command: shows or hides the Place Part window; shown, it
+    // offers its chosen symbol again in ModePart.
+    void PlacePart();
+    void UndoEdit();
+    void RedoEdit();
+    void DeleteSelection();
+    // The parts take their symbols again from the libraries; those whose
+    // symbol has gone are removed and named in a message. One undo step.
+    void RefreshLibraries();
+    void ToggleSubmodelFlag();
+    // Result text and plot, layout, the document's PDF and HTML.
+    void ShowCompanion(int id);
+    // The context menu's commands for its part.
+    void RunContextCommand(int id);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+
+    // Clipboard: the selection's lines under the diagram format, with a
+    // picture of it for other programs (not on Cut).
+    bool IsDiagramFormatAvailable() const;
+    std::string GetSelectionText() const;
+    void CopySelectionText();
+    void CopyAsBitmap();
+    // The selection's picture as Copy puts it on the clipboard.
+    QImage GetSelectionImage() const;
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    // Asks for the file (and before replacing one), then writes it.
+    void ExportPostScript();
+    // Throws std::runtime_error naming the file when it cannot be written.
+    void WriteEps(const std::string& path, const diagram::CDDiagram& diagram) const;
+    // A diagram's device extent at the window's zoom.
+    gdc::Rect GetDiagramExtent(const diagram::CDDiagram& diagram) const;
+
+    // The context menu of the part at the device point, if there is one;
+    // null otherwise. The caller runs it.
+    std::unique_ptr<QMenu> BuildContextMenu(diagram::Point device);
+    // Builds and runs it at the global point.
+    void ShowContextMenu(diagram::Point device, QPoint global);
+    const DiagramMenuSubmodel& GetMenuSubmodel() const { return m_menuSubmodel; }
+    const IDiagramCommandFacts& GetCommandFacts() const { return *m_facts; }
+    // The cursor pane's text for the last snapped point.
+    std::string GetCursorPaneText() const;
 
     // The pages the printer's page takes; 0 when there is nothing to print.
     int PageCount(QPrinter& printer) override;
@@ -138,7 +208,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    // No menu after a right press that cancelled a drawing mode.
+    // The part's context menu opens from the right button's release.
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Tooltips: the modes' texts.
     bool event(QEvent* event) override;
@@ -152,11 +222,14 @@ private:
     // device.
     gdc::Font DiagramFont(const gdc::CGDC& g, int section, double scale) const;
     diagram::Point DevicePoint(const QPointF& client) const;
-    // The Part command: shows or hides the Place Part window; shown, it
-    // offers its chosen symbol again in ModePart.
-    void OnPlacePart();
-    void OnFilePrint();
-    void OnFilePrintPreview();
+    // The cursor's place in the frame's status pane.
+    void ShowCursorPane();
+    // Queues the context menu unless the press cancelled a drawing mode.
+    void OnRightRelease(diagram::Point device, QPoint global);
+    // Every row of the command map as a handler and an update rule.
+    void RegisterCommands();
+    // The font of a style section, the default where the style has none.
+    DiagramFontChoice StyleFont(int section) const;
     // Tells the user when there is nothing to print; false then.
     bool CheckSomethingToPrint(QPrinter& printer);
 
@@ -180,6 +253,11 @@ private:
     // Ctrl with the mouse or key event being handled.
     bool m_ctrlDown = false;
     std::optional<QPoint> m_restoredScroll;
+    std::unique_ptr<IDiagramCommandFacts> m_facts;
+    // What the last context menu was opened for.
+    DiagramMenuSubmodel m_menuSubmodel;
+    std::string m_menuLibrary;
+    std::string m_menuSymbol;
 };
 
 }  // namespace vexdesk

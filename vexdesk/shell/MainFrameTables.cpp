@@ -1,6 +1,7 @@
 #include "vexdesk/shell/MainFrameTables.h"
 
 #include "platform/StandardCommands.h"
+#include "vexdesk/diagram/DiagramCommands.h"
 #include "vexdesk/shell/ToolbarSets.h"
 #include "vexdesk/text/TextViewCommands.h"
 
@@ -193,6 +194,7 @@ platform::FrameTables MakeTables()
         {6113, "Insert itemize statement\nItemize (Ctrl+T)"},
         {6114, "Insert next item statement\nNext Item (Ctrl+Shift+X)"},
         {6118, "Insert table\nTable (Ctrl+U)"},
+        {diagramcmd::SubmodelFlag, "Check if this diagram corresponds to the submodel text"},
     };
     for (int id = cmd::FirstUserTool; id <= cmd::FirstUserTool + 9; ++id)
         tables.strings.push_back({id, "Run a user-defined tool"});
@@ -391,32 +393,26 @@ const std::vector<platform::MenuItem>& LibraryWindowMenu()
 
 namespace {
 
-// The text windows' Insert menu without what the diagram draws (elements,
-// blocks, submodels) and without Edit Statement, which needs a caret.
-platform::MenuItem DiagramInsertMenu()
-{
-    platform::MenuItem menu = InsertMenu();
-    std::vector<platform::MenuItem> kept;
-    for (platform::MenuItem& item : menu.items) {
-        if (item.id == textcmd::InsertElement || item.id == textcmd::InsertBlock ||
-            item.id == textcmd::InsertSubmodel || item.id == textcmd::EditStatement)
-            continue;
-        const bool separator = item.text.empty() && item.items.empty();
-        if (separator && (kept.empty() || (kept.back().text.empty() && kept.back().items.empty())))
-            continue;
-        kept.push_back(std::move(item));
-    }
-    menu.items = std::move(kept);
-    return menu;
-}
-
-// The diagram's File menu: Export File works on the text generated from it.
+// The diagram's File menu: its exports after Save As.
 std::vector<platform::MenuItem> DiagramFileMenu()
 {
     std::vector<platform::MenuItem> items = FileMenu(true);
     const auto saveAs = std::find_if(items.begin(), items.end(),
                                      [](const platform::MenuItem& item) { return item.id == fw::FileSaveAs; });
-    items.insert(saveAs == items.end() ? items.end() : saveAs + 1, Item("&Export File", textcmd::ExportFile));
+    std::vector<platform::MenuItem> exports = DiagramFileItems();
+    items.insert(saveAs == items.end() ? items.end() : saveAs + 1, exports.begin(), exports.end());
+    return items;
+}
+
+std::vector<platform::MenuItem> DiagramViewMenu()
+{
+    std::vector<platform::MenuItem> items = {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar),
+                                             Separator()};
+    for (platform::MenuItem& item : DiagramViewItems())
+        items.push_back(std::move(item));
+    items.push_back(Separator());
+    items.push_back(Item("&List of Problems", cmd::ListOfProblems));
+    items.push_back(Item("List of &Submodels", cmd::ListOfSubmodels));
     return items;
 }
 
@@ -426,23 +422,12 @@ const std::vector<platform::MenuItem>& DiagramWindowMenu()
 {
     static const std::vector<platform::MenuItem> menu = {
         Popup("&File", DiagramFileMenu()),
-        Popup("&Edit", {Item("&Undo\tCtrl+Z", fw::EditUndo), Item("&Redo\tCtrl+Y", fw::EditRedo), Separator(),
-                        Item("&Delete\tDel", 37000), Item("Select &All\tCtrl+A", fw::EditSelectAll), Separator(),
-                        Item("Synchronize", textcmd::Synchronize)}),
-        Popup("&View", {Item("&Toolbar", fw::ViewToolbar), Item("&Status Bar", fw::ViewStatusBar), Separator(),
-                        Item("&Problem or Submodel Text", cmd::ProblemText), Separator(),
-                        Item("Zoom I&n\t+", 6213), Item("Zoom O&ut\t-", 6214), Separator(),
-                        Item("&List of Problems", cmd::ListOfProblems),
-                        Item("List of &Submodels", cmd::ListOfSubmodels)}),
-        Popup("&Draw", {Item("&Select", 6039), Item("&Part", 6138), Item("&Link", 6130), Item("&Link junction", 6135),
-                        Item("&Multilink entry", 6145), Item("&Node label", 6137), Item("&Pole label", 6131),
-                        Item("&Text note", 6144), Item("&Rectangle", 6142)}),
-        Popup("&Run", {Item("Run &Analysis\tF5", cmd::RunAnalysis),
-                       Item("Run Analysis && &Plot\tCtrl+F5", cmd::RunAnalysisAndPlot), Item("Debug", cmd::Debug),
-                       Separator(), Item("Animation Tool", cmd::AnimationTool)}),
-        DiagramInsertMenu(),
-        Popup("&Analysis", {Item("&Nonlinear...", 6003), Item("Numerical &Frequency...", 6002),
-                            Item("&Semisymbolic Linear...", 6005), Item("List of &Analyses...", 6001)}),
+        Popup("&Edit", DiagramEditItems()),
+        Popup("&View", DiagramViewMenu()),
+        Popup("&Draw", DiagramDrawItems()),
+        Popup("&Run", DiagramRunItems()),
+        Popup("&Insert", DiagramInsertItems()),
+        Popup("&Analysis", DiagramAnalysisItems()),
         ToolsMenu(),
         WindowMenu(),
         HelpMenu(),

@@ -2,6 +2,8 @@
 
 #include "platform/Application.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/library/LibraryOverview.h"
+#include "vexdesk/library/LibraryView.h"
 #include "vexdesk/shell/ContextHelp.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/Hints.h"
@@ -97,6 +99,16 @@ int CShellDiagramViewServices::StyleFontSize(int section)
 void CShellPlotServices::ShowDialogHelp(int templateId)
 {
     vexdesk::ShowDialogHelp(templateId);
+}
+
+void CShellDiagramViewServices::SelectLibrarySymbol(platform::CViewBase& view, const std::string& symbol)
+{
+    // The library's window may answer with either of its two panes.
+    auto* overview = dynamic_cast<CLibraryOverview*>(&view);
+    if (auto* library = dynamic_cast<CLibraryView*>(&view))
+        overview = library->GetOverview();
+    if (overview)
+        overview->SelectSymbolByName(symbol);
 }
 
 }  // namespace vexdesk

@@ -33,6 +33,7 @@ class CShellDiagramViewServices : public IDiagramViewServices {
 public:
     std::string StyleFontFace(int section) override;
     int StyleFontSize(int section) override;
+    void SelectLibrarySymbol(platform::CViewBase& view, const std::string& symbol) override;
 };
 
 }  // namespace vexdesk

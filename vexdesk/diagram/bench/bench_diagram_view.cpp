@@ -12,27 +12,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "GridDiagramBench.h"
-#include "vexdesk/diagram/DiagramDoc.h"
-#include "vexdesk/diagram/DiagramView.h"
+#include "DiagramBenchWindow.h"
 
 namespace {
 
-struct CBenchWindow {
-    CBenchWindow()
-    {
-        if (!doc.OnOpenDocument(diagram_doc_bench::Folder().path))
-            std::abort();
-        view = std::make_unique<vexdesk::CDiagramView>(doc);
-        doc.AddView(view.get());
-        view->resize(1000, 700);
-        view->OnInitialUpdate();
-        view->show();
-    }
-    ~CBenchWindow() { doc.RemoveView(view.get()); }
-    vexdesk::CDiagramDoc doc;
-    std::unique_ptr<vexdesk::CDiagramView> view;
-};
+using diagram_doc_bench::CBenchWindow;
 
 // Made on first use, gone before the application.
 std::unique_ptr<CBenchWindow> g_benchWindow;

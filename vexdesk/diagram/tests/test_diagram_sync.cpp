@@ -14,6 +14,7 @@
 #include "platform/Seams.h"
 #include "platform/tests/TestSupport.h"
 #include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/TextServices.h"
