@@ -1,9 +1,11 @@
 #include "vexdesk/text/ModelViewerDialog.h"
 
 #include <QLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -28,10 +30,49 @@ platform::DialogTemplate ModelViewerTemplate()
 
 }  // namespace
 
+namespace {
+
+const std::string kModelViewerKeyword = "DEFMAC";
+
+bool ModelViewerKeywordAt(const std::string& text, std::size_t at)
+{
+    if (at + kModelViewerKeyword.size() > text.size() ||
+        !utils::EqualsNoCase(text.substr(at, kModelViewerKeyword.size()), kModelViewerKeyword))
+        return false;
+    const auto identifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    return at == 0 || !identifier(text[at - 1]);
+}
+
+// Where the keyword in front of a local submodel's name ends, across white
+// space and "::" comments; npos when something else stands in front.
+std::size_t ModelViewerKeywordEnd(const std::string& text, std::size_t name)
+{
+    std::size_t at = name;
+    for (;;) {
+        while (at > 0 && std::isspace(static_cast<unsigned char>(text[at - 1])))
+            --at;
+        if (at >= kModelViewerKeyword.size() && ModelViewerKeywordAt(text, at - kModelViewerKeyword.size()))
+            return at;
+        const std::size_t lineEnd = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+        const std::size_t lineStart = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+        const std::size_t comment = text.find("::", lineStart);
+        if (comment == std::string::npos || comment >= at)
+            return std::string::npos;
+        at = comment;
+    }
+}
+
+}  // namespace
+
 std::string LocalDefinitionText(const std::string& text, int start, int end)
 {
     const std::size_t size = text.size();
-    const std::size_t from = std::min(size, static_cast<std::size_t>(std::max(0, start) + 6));
+    const std::size_t begin = std::min(size, static_cast<std::size_t>(std::max(0, start)));
+    std::size_t from = begin + kModelViewerKeyword.size();
+    if (!ModelViewerKeywordAt(text, begin))
+        if (const std::size_t keywordEnd = ModelViewerKeywordEnd(text, begin); keywordEnd != std::string::npos)
+            from = keywordEnd;
+    from = std::min(size, from);
     const std::size_t to = std::min(size, static_cast<std::size_t>(std::max(0, end)));
     return to > from ? text.substr(from, to - from) : std::string();
 }
@@ -86,6 +127,13 @@ bool CModelViewerDialog::OnInitDialog()
     m_document->ReplaceText(text, m_view, 0);
     m_document->GetTextBuffer().SetReadOnly(true);
     return result;
+}
+
+void ShowModelViewer(const std::string& path, const std::pair<int, int>* range, QWidget* parent)
+{
+    const QPointer<CModelViewerDialog> viewer = new CModelViewerDialog(path, range, parent);
+    viewer->DoModal();
+    delete viewer.data();
 }
 
 }  // namespace vexdesk

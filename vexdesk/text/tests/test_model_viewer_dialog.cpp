@@ -28,6 +28,25 @@ TEST(ModelViewerRange, DefinitionCutWithTheTextsOwnLineEnds)
                   " LOC" + eol + "A, B;" + eol + "R1 A-B = 1;" + eol + "EO@;");
     }
     EXPECT_EQ(vexdesk::LocalDefinitionText("DEFMAC X", 0, 100), " X");
+    // The parser's ranges start at the name, the keyword in front of it
+    // across blanks, line ends and comments: the same text shows.
+    const struct {
+        std::string text;
+        const char* name;
+        std::string shown;
+    } named[] = {
+        {"DEFMAC LOC\nA;\nEO@;", "LOC", " LOC\nA;\nEO@;"},
+        {"X;\ndefmac\r\n  LOC A;\nEO@;", "LOC", "\r\n  LOC A;\nEO@;"},
+        {"DEFMAC :: Local divider\r\nLDIV a, b;\r\nEO@;", "LDIV", " :: Local divider\r\nLDIV a, b;\r\nEO@;"},
+        {"DEFMAC :: one\n:: two\nLDIV a;\nEO@;", "LDIV", " :: one\n:: two\nLDIV a;\nEO@;"},
+        // No keyword in front: the range is taken as starting at one.
+        {"XDEFMAC LOC a, b;", "LOC", " b;"},
+    };
+    for (const auto& row : named) {
+        const int from = static_cast<int>(row.text.find(row.name));
+        EXPECT_EQ(vexdesk::LocalDefinitionText(row.text, from, static_cast<int>(row.text.size())), row.shown)
+            << row.text;
+    }
     EXPECT_EQ(vexdesk::LocalDefinitionText("DEF", 0, 3), "");
     EXPECT_EQ(vexdesk::LocalDefinitionText("abc", -5, 2), "");
 }
