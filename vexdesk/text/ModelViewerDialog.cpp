@@ -1,5 +1,6 @@
 #include "vexdesk/text/ModelViewerDialog.h"
 
+#include <QFontMetrics>
 #include <QLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ChildFrame.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/ProblemView.h"
@@ -88,6 +90,11 @@ CModelViewerDialog::CModelViewerDialog(std::string path, const std::pair<int, in
 
 CModelViewerDialog::~CModelViewerDialog()
 {
+    // Opened over a document window's dialog, the view may have become that
+    // window's active view on taking the focus: it must not stay so once gone.
+    if (m_view)
+        if (platform::CMDIChildFrame* frame = m_view->GetParentFrame(); frame && frame->GetActiveView() == m_view)
+            frame->SetActiveView(nullptr);
     // The view goes before the document it shows.
     if (m_view && m_document)
         m_document->RemoveView(m_view);
@@ -97,6 +104,10 @@ CModelViewerDialog::~CModelViewerDialog()
 bool CModelViewerDialog::OnInitDialog()
 {
     const bool result = CDialog::OnInitDialog();
+    // The template's size in dialog units (a quarter of a character wide, an
+    // eighth of a line high): room for a submodel's lines from the start.
+    const QFontMetrics metrics(font());
+    resize(Template().width * metrics.averageCharWidth() / 4, Template().height * metrics.height() / 8);
     auto document = std::make_unique<CModelDoc>();
     if (!document->OnOpenDocument(m_path))
         return result;
@@ -105,7 +116,17 @@ bool CModelViewerDialog::OnInitDialog()
     QLayout* layout = this->layout();
     if (!layout)
         layout = new QVBoxLayout(this);
-    layout->addWidget(m_view);
+    // The view takes all the room: the form's stretch below its (here no)
+    // rows goes.
+    if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
+        for (int i = box->count() - 1; i >= 0; --i)
+            if (box->itemAt(i)->spacerItem())
+                delete box->takeAt(i);
+        box->insertWidget(0, m_view, 1);
+    } else {
+        layout->addWidget(m_view);
+    }
+    m_view->show();
     m_document->AddView(m_view);
     // No path on the copy: a document with one removes the backup of that
     // file when its modified mark clears, and an editor may own that backup.
@@ -131,7 +152,10 @@ bool CModelViewerDialog::OnInitDialog()
 
 void ShowModelViewer(const std::string& path, const std::pair<int, int>* range, QWidget* parent)
 {
-    const QPointer<CModelViewerDialog> viewer = new CModelViewerDialog(path, range, parent);
+    // Over the parent's window, outside any document window: its view inside
+    // a child frame would become that frame's active view, left dangling
+    // there once the viewer has gone.
+    const QPointer<CModelViewerDialog> viewer = new CModelViewerDialog(path, range, parent ? parent->window() : nullptr);
     viewer->DoModal();
     delete viewer.data();
 }

@@ -35,9 +35,9 @@ private:
     CModelView* m_view = nullptr;  // a child of the dialog
 };
 
-// Runs the viewer modally over the parent. The viewer lives on the heap, so
-// that a parent closed while it runs (the program ending) takes it along
-// without freeing it twice.
+// Runs the viewer modally over the parent's window. The viewer lives on the
+// heap, so that a window closed while it runs (the program ending) takes it
+// along without freeing it twice.
 void ShowModelViewer(const std::string& path, const std::pair<int, int>* range, QWidget* parent);
 
 // The part of the text a local definition's range shows: from just past
