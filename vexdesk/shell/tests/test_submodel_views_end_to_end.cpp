@@ -63,11 +63,22 @@ fs::path MakeWork(const e2e::CIsolatedFolders& folders)
     return work;
 }
 
-bool StartOnProblem(CChild& program, const fs::path& work)
-{
-    return e2e::StartVexdesk(program, {(work / "halves.prb").string()}) &&
-           Contains(WaitFor(program, "\"title\":\"halves.prb\""), "halves.prb");
-}
+// The program on the problem of a work folder of its own.
+class SubmodelViewsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!e2e::HaveVirtualDisplay())
+            GTEST_SKIP() << e2e::kNoVirtualDisplay;
+        work = MakeWork(folders);
+        ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "halves.prb").string()}));
+        ASSERT_TRUE(Contains(WaitFor(program, "\"title\":\"halves.prb\""), "halves.prb"));
+    }
+
+    e2e::CIsolatedFolders folders;
+    fs::path work;
+    CChild program;
+};
 
 // The program ends well even with the read-only window still open over it.
 void CloseWithTheViewerOpen(CChild& program)
@@ -78,28 +89,16 @@ void CloseWithTheViewerOpen(CChild& program)
     EXPECT_EQ(program.Wait(), 0);
 }
 
-TEST(SubmodelViewsEndToEnd, TheTextMenuShowsTheSubmodelsText)
+TEST_F(SubmodelViewsEndToEnd, TheTextMenuShowsTheSubmodelsText)
 {
-    if (!e2e::HaveVirtualDisplay())
-        GTEST_SKIP() << e2e::kNoVirtualDisplay;
-    e2e::CIsolatedFolders folders;
-    const fs::path work = MakeWork(folders);
-    CChild program;
-    ASSERT_TRUE(StartOnProblem(program, work));
     // Over X1.
     program.Ask("caret 6 1");
     ASSERT_EQ(ChooseInTextMenu(program, "View text of submodel 'half'"), "ok");
     CloseWithTheViewerOpen(program);
 }
 
-TEST(SubmodelViewsEndToEnd, InsertSubmodelsButtonShowsThePickedSubmodelsText)
+TEST_F(SubmodelViewsEndToEnd, InsertSubmodelsButtonShowsThePickedSubmodelsText)
 {
-    if (!e2e::HaveVirtualDisplay())
-        GTEST_SKIP() << e2e::kNoVirtualDisplay;
-    e2e::CIsolatedFolders folders;
-    const fs::path work = MakeWork(folders);
-    CChild program;
-    ASSERT_TRUE(StartOnProblem(program, work));
     ASSERT_EQ(program.Ask("cmd 6191"), "ok");
     WaitFor(program, "\"title\":\"Insert Submodel\"");
     EXPECT_EQ(program.Ask("set 1116 half"), "ok");
@@ -107,15 +106,8 @@ TEST(SubmodelViewsEndToEnd, InsertSubmodelsButtonShowsThePickedSubmodelsText)
     CloseWithTheViewerOpen(program);
 }
 
-TEST(SubmodelViewsEndToEnd, SubmodelDiagramAndTheResultWindowsDiagram)
+TEST_F(SubmodelViewsEndToEnd, SubmodelDiagramAndTheResultWindowsDiagram)
 {
-    if (!e2e::HaveVirtualDisplay())
-        GTEST_SKIP() << e2e::kNoVirtualDisplay;
-    e2e::CIsolatedFolders folders;
-    const fs::path work = MakeWork(folders);
-    CChild program;
-    ASSERT_TRUE(StartOnProblem(program, work));
-
     // A local submodel's diagram is its text's.
     program.Ask("caret 6 1");
     ASSERT_EQ(ChooseInTextMenu(program, "Edit Diagram of submodel 'half'"), "ok");
@@ -145,7 +137,7 @@ TEST(SubmodelViewsEndToEnd, SubmodelDiagramAndTheResultWindowsDiagram)
     EXPECT_EQ(program.Wait(), 0);
 }
 
-TEST(SubmodelViewsEndToEnd, AnExportedDiagramOpensElsewhereWithAllItsSymbols)
+TEST(SubmodelExportEndToEnd, AnExportedDiagramOpensElsewhereWithAllItsSymbols)
 {
     if (!e2e::HaveVirtualDisplay())
         GTEST_SKIP() << e2e::kNoVirtualDisplay;
