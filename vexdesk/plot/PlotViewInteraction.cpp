@@ -136,9 +136,13 @@ void CPlotView::AddInteractionCommands()
     for (const auto& companion : companions)
         OnCommand(companion.id, [this, companion] {
             const std::string path = GetDocument() ? GetDocument()->GetPathName() : std::string();
-            if (!path.empty())
-                GetTextServices().ShowDocument(companion.templateIndex,
-                                               utils::ChangeExtension(path, companion.extension));
+            if (path.empty())
+                return;
+            const std::string shown = utils::ChangeExtension(path, companion.extension);
+            if (companion.id == plotcmd::DiagramOfPlot)
+                ShowDiagramDocument(shown);
+            else
+                GetTextServices().ShowDocument(companion.templateIndex, shown);
         });
     // Multiple Y going off leaves one shared area: one mark, the first.
     OnCommand(plotcmd::MultipleY, [this] {

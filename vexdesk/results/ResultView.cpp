@@ -286,9 +286,11 @@ CResultView::CResultView(QWidget* parent) : platform::CView(parent)
             GetTextServices().ShowDocument(doctemplate::Plot,
                                            utils::ChangeExtension(document->GetPathName(), utils::FileExtensions::Listing));
     });
-    // The diagram editors come later; until then this stays disabled rather
-    // than open an empty window.
-    OnUpdate(ShowDiagram, [](platform::CmdUI& ui) { ui.Enable(false); });
+    OnCommand(ShowDiagram, [this] {
+        if (const CResultDoc* document = GetResultDoc())
+            ShowDiagramDocument(utils::ChangeExtension(document->GetPathName(), utils::FileExtensions::Diagram));
+    });
+    OnUpdate(ShowDiagram, [](platform::CmdUI& ui) { ui.Enable(true); });
     for (const int id : {NextResultError, ContextNextError}) {
         OnCommand(id, [this] { OnNextError(); });
         OnUpdate(id, hasMarks);

@@ -3,10 +3,14 @@
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
 #include "platform/Application.h"
+#include "utils/DirManager.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
+#include "diagram/Diagram.h"
+#include "diagram/DiagramFile.h"
+#include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/TextServices.h"
@@ -202,10 +206,55 @@ bool CollectDocumentFiles(CExportSet& set, const std::string& path, bool results
         parsed->Release();
     if (!collected)
         return false;
-    // The diagram's symbol libraries would come with it; diagrams are read
-    // as text here, so only the diagram itself goes.
-    const std::string diagram = utils::ChangeExtension(path, "dia");
-    return !IsFile(diagram) || set.Add(diagram, error);
+    return !IsFile(utils::ChangeExtension(path, utils::FileExtensions::Diagram)) ||
+           CollectDiagramFiles(set, path, error);
+}
+
+namespace {
+
+// Notes the library of every part the reader meets and hands out no symbol:
+// reading the diagram then loads no library and asks about no missing symbol.
+class CExportLibraryNames : public diagram::ILibrarySymbols {
+public:
+    explicit CExportLibraryNames(const diagram::ILibrarySymbols& symbols) : m_symbols(symbols) {}
+    diagram::CDSymbol* FindLibrarySymbol(const std::string& library, const std::string& /*symbol*/,
+                                         const std::string& /*folder*/) override
+    {
+        names.insert(library);
+        return nullptr;
+    }
+    int GetModelDirCount() const override { return m_symbols.GetModelDirCount(); }
+    std::string GetModelDir(int i) const override { return m_symbols.GetModelDir(i); }
+
+    diagram::LibraryNameSet names;
+
+private:
+    const diagram::ILibrarySymbols& m_symbols;
+};
+
+}  // namespace
+
+bool CollectDiagramFiles(CExportSet& set, const std::string& path, std::string& error)
+{
+    const std::string diagramPath = utils::ChangeExtension(path, utils::FileExtensions::Diagram);
+    if (!set.Add(diagramPath, error))
+        return false;
+    CExportLibraryNames libraries(GetDiagramSymbols());
+    {
+        diagram::CDDiagram content;
+        content.LoadFile(diagramPath, libraries, nullptr);
+    }
+    const std::string folder = utils::GetFolder(diagramPath);
+    for (const std::string& name : libraries.names) {
+        const std::string fileName = name + "." + utils::FileExtensions::SymbolLibrary;
+        std::string library = utils::FindFileIgnoringCase(folder, fileName);
+        for (int i = 0; library.empty() && i < libraries.GetModelDirCount(); ++i)
+            if (const std::string modelFolder = libraries.GetModelDir(i); !modelFolder.empty())
+                library = utils::FindFileIgnoringCase(modelFolder, fileName);
+        if (!library.empty() && !set.Add(library, error))
+            return false;
+    }
+    return true;
 }
 
 namespace {

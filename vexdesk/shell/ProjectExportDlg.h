@@ -45,6 +45,11 @@ private:
 // passed over), of its external submodels, catalogues and function files.
 // False with the conflict's text when two files share a name.
 bool CollectSystemFiles(CExportSet& set, const CSystemInfo& system, std::string& error);
+// The diagram of the path (its extension changed to "dia") and the file of
+// every symbol library its parts name, looked up as the diagram window looks
+// them up: in the diagram's folder, then in each model folder. A library
+// found nowhere is passed over; reading the diagram asks nothing.
+bool CollectDiagramFiles(CExportSet& set, const std::string& path, std::string& error);
 // The listing when results is set and it exists, the document, the files of
 // its system (parsed from the file when none is given) and its diagram.
 bool CollectDocumentFiles(CExportSet& set, const std::string& path, bool results, const CSystemInfo* system,

@@ -22,6 +22,7 @@
 #include "vexdesk/statements/FieldChecks.h"
 #include "vexdesk/statements/IdentifierPicker.h"
 #include "vexdesk/statements/TabBarEx.h"
+#include "vexdesk/text/ModelViewerDialog.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/ui/MyBitmapButton.h"
 #include "vexdesk/ui/TreeListCtrl.h"
@@ -631,10 +632,13 @@ void CInsertModuleDlg::UpdateToolBar()
     const QList<QAction*> actions = m_toolBar->actions();
     for (QAction* action : actions) {
         switch (action->data().toInt()) {
-        case modulecmd::ViewText:
-            // The read-only submodel text window is not there yet.
-            action->setEnabled(false);
+        case modulecmd::ViewText: {
+            std::string path;
+            std::pair<int, int> range;
+            bool hasRange = false;
+            action->setEnabled(selected && SubmodelTextOf(picked, path, range, hasRange));
             break;
+        }
         case modulecmd::ViewPdf:
             action->setEnabled(file && std::filesystem::exists(CompanionFile(picked, "pdf")));
             break;
@@ -646,10 +650,54 @@ void CInsertModuleDlg::UpdateToolBar()
     }
 }
 
+bool CInsertModuleDlg::SubmodelTextOf(const PickedSubmodel& picked, std::string& path, std::pair<int, int>& range,
+                                      bool& hasRange)
+{
+    hasRange = false;
+    if (!picked.embedded) {
+        path = CompanionFile(picked, utils::FileExtensions::Submodel);
+        return !picked.folder.empty();
+    }
+    // The embedded list shows the local submodels in order, the missing ones
+    // left out: the row counts only those that are there.
+    const StatementContext& context = Helper().Context();
+    CSystemInfo* system = CurrentSystem();
+    path = context.document ? context.document->GetPathName() : std::string();
+    if (!system || path.empty() || picked.row < 0)
+        return false;
+    int row = picked.row;
+    const CSystemInfo* local = nullptr;
+    for (const CSystemInfo* each : system->localSubmodels)
+        if (each && row-- == 0) {
+            local = each;
+            break;
+        }
+    const int index = local ? system->IndexOfLocalSubmodel(local) : -1;
+    if (index < 0 || static_cast<std::size_t>(index) >= system->localSubmodelDeclarations.size())
+        return false;
+    const LocalSubmodelRecord* declaration = system->localSubmodelDeclarations[static_cast<std::size_t>(index)];
+    if (!declaration || !declaration->position.IsValid())
+        return false;
+    range = {declaration->position.from, declaration->position.to};
+    hasRange = true;
+    return true;
+}
+
 void CInsertModuleDlg::OnToolCommand(int command)
 {
     PickedSubmodel picked;
-    if (!m_properties->GetSelectedSubmodel(picked) || picked.embedded)
+    if (!m_properties->GetSelectedSubmodel(picked))
+        return;
+    if (command == modulecmd::ViewText) {
+        std::string path;
+        std::pair<int, int> range;
+        bool hasRange = false;
+        if (!SubmodelTextOf(picked, path, range, hasRange))
+            return;
+        ShowModelViewer(path, hasRange ? &range : nullptr, this);
+        return;
+    }
+    if (picked.embedded)
         return;
     if (command == modulecmd::ViewPdf)
         GetTextServices().OpenWithViewer("pdf", CompanionFile(picked, "pdf"));

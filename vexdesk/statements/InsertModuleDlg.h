@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QTreeWidget>
 
@@ -195,6 +196,12 @@ public:
     CCSPropertySheet* Sheet() const noexcept { return m_sheet; }
     CTabWidgetEx* Tabs() const noexcept { return m_tabs; }
     QToolBar* ToolBar() const noexcept { return m_toolBar; }
+
+    // What the read-only text window shows of the picked submodel: its file,
+    // or for a local one the document with the range of its declaration.
+    // False when there is nothing to show.
+    bool SubmodelTextOf(const PickedSubmodel& picked, std::string& path, std::pair<int, int>& range,
+                        bool& hasRange);
 
 private:
     void OnToolCommand(int command);

@@ -28,6 +28,7 @@
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/MessageMarks.h"
+#include "vexdesk/text/ModelViewerDialog.h"
 #include "vexdesk/text/SyntaxColouring.h"
 #include "vexdesk/text/TextServices.h"
 
@@ -490,6 +491,15 @@ void CInputView::InstallCommands()
     CCommandTarget::OnUpdate(textcmd::Save, [this](platform::CmdUI& ui) { ui.Enable(GetDocument() && GetDocument()->IsModified()); });
 
     OnCommand(textcmd::EditSubmodelText, [this] { OnEditSubmodelText(); });
+    OnCommand(textcmd::ViewSubmodelText, [this] { OnViewSubmodelText(); });
+    CCommandTarget::OnUpdate(textcmd::ViewSubmodelText,
+                             [this](platform::CmdUI& ui) { ui.Enable(!m_submodel.path.empty()); });
+    OnCommand(textcmd::EditSubmodelDiagram, [this] { OnEditSubmodelDiagram(); });
+    // Asked of the disk each time: the diagram may have been saved a moment ago.
+    CCommandTarget::OnUpdate(textcmd::EditSubmodelDiagram, [this](platform::CmdUI& ui) {
+        const std::string path = SubmodelDiagramPath();
+        ui.Enable(!path.empty() && utils::FileExists(path));
+    });
 
     for (const int id : textcmd::StatementCommands) {
         OnCommand(id, [this, id] { GetTextServices().RunStatementCommand(*this, id); });
@@ -679,10 +689,15 @@ void CInputView::OnContextMenu(const QPoint& point)
         platform::CmdUI state(row.id);
         platform::RouteUpdate(chain, state);
         action->setEnabled(state.IsEnabled());
-        connect(action, &QAction::triggered, this, [this, id = row.id] {
-            const std::vector<platform::CCommandTarget*> route = CommandChain();
-            platform::RouteCommand(route, id);
-        });
+        // Queued: the chosen command runs once the menu has closed, so that a
+        // command that opens a modal window does not run inside the menu.
+        connect(
+            action, &QAction::triggered, this,
+            [this, id = row.id] {
+                const std::vector<platform::CCommandTarget*> route = CommandChain();
+                platform::RouteCommand(route, id);
+            },
+            Qt::QueuedConnection);
     }
     m_menuSpawn->RemapMenu(&menu);
     menu.exec(GetEditor()->viewport()->mapToGlobal(point));
@@ -699,6 +714,28 @@ void CInputView::OnEditSubmodelText()
         return;
     view->SetCursorPos(view->GetTextBuffer()->OffsetToPosition(std::max<std::int64_t>(0, m_submodel.textStart)));
     view->GetEditor()->ensureCursorVisible();
+}
+
+void CInputView::OnViewSubmodelText()
+{
+    if (m_submodel.path.empty())
+        return;
+    const TextPosition& declaration = m_submodel.declaration;
+    const std::pair<int, int> range{declaration.from, declaration.to};
+    ShowModelViewer(m_submodel.path, declaration.IsValid() ? &range : nullptr, this);
+}
+
+std::string CInputView::SubmodelDiagramPath() const
+{
+    return m_submodel.path.empty() ? std::string()
+                                   : utils::ChangeExtension(m_submodel.path, utils::FileExtensions::Diagram);
+}
+
+void CInputView::OnEditSubmodelDiagram()
+{
+    const std::string path = SubmodelDiagramPath();
+    if (!path.empty() && utils::FileExists(path))
+        GetTextServices().ShowDocument(doctemplate::Diagram, path);
 }
 
 }  // namespace vexdesk

@@ -94,6 +94,12 @@ public:
     void OnContextMenu(const QPoint& point);
     const SubmodelTarget& GetSubmodelTarget() const { return m_submodel; }
     void OnEditSubmodelText();
+    // The submodel's text, read-only in a modal window: a local one shows
+    // only its declaration.
+    void OnViewSubmodelText();
+    // The submodel's diagram (its path with the extension "dia").
+    std::string SubmodelDiagramPath() const;
+    void OnEditSubmodelDiagram();
     void OnSynchronize();
     void OnDiagram();
     // The text regenerated from its newer diagram, after the focus change.

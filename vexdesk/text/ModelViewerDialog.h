@@ -13,7 +13,7 @@ class CModelView;
 
 // "Submodel Text": a submodel's text, read-only, in a modal dialog. An
 // editor's unsaved text of the file is shown in place of the file's; a
-// range (byte offsets into that text, the first at its "DEFMAC") shows one
+// range (byte offsets into that text) shows one
 // local definition. A path that cannot be opened leaves the dialog empty.
 class CModelViewerDialog : public platform::CDialog {
     Q_OBJECT
@@ -35,9 +35,16 @@ private:
     CModelView* m_view = nullptr;  // a child of the dialog
 };
 
-// The part of the text a local definition's range shows: from its start
-// past the keyword "DEFMAC" to its end, both byte offsets into that same
-// text (so LF and CR LF files alike); limited to the text.
+// Runs the viewer modally over the parent's window. The viewer lives on the
+// heap, so that a window closed while it runs (the program ending) takes it
+// along without freeing it twice.
+void ShowModelViewer(const std::string& path, const std::pair<int, int>* range, QWidget* parent);
+
+// The part of the text a local definition's range shows: from just past
+// its keyword "DEFMAC" to its end, both byte offsets into that same text
+// (so LF and CR LF files alike); limited to the text. The range may start
+// at the keyword or, as the parser's declarations do, at the name, with
+// white space and "::" comments between them.
 std::string LocalDefinitionText(const std::string& text, int start, int end);
 
 }  // namespace vexdesk

@@ -1,5 +1,11 @@
 #include "vexdesk/text/TextServices.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "utils/FileUtils.h"
+#include "utils/MessageSink.h"
+
 namespace vexdesk {
 
 namespace {
@@ -26,5 +32,18 @@ ITextServices* SetTextServices(ITextServices* services)
 }
 
 ITextServices& GetTextServices() { return Installed() ? *Installed() : DefaultServices(); }
+
+platform::CViewBase* ShowDiagramDocument(const std::string& diagramPath)
+{
+    if (diagramPath.empty())
+        return nullptr;
+    ITextServices& services = GetTextServices();
+    std::int64_t time = 0;
+    if (!services.GetOpenDiagramTime(diagramPath, time) && !utils::FileExists(diagramPath)) {
+        utils::ShowMessage("Failed to open document:\n" + diagramPath + "\n" + std::strerror(ENOENT));
+        return nullptr;
+    }
+    return services.ShowDocument(doctemplate::Diagram, diagramPath);
+}
 
 }  // namespace vexdesk

@@ -139,4 +139,9 @@ public:
 ITextServices* SetTextServices(ITextServices* services);
 ITextServices& GetTextServices();
 
+// The diagram of the path in the diagram window: an open one is brought to
+// the front; a file that is not there is told as a failed open is, since
+// the diagram document refuses it without a word.
+platform::CViewBase* ShowDiagramDocument(const std::string& diagramPath);
+
 }  // namespace vexdesk

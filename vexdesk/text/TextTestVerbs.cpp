@@ -1,7 +1,9 @@
 #include "vexdesk/text/TextTestVerbs.h"
 
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <cstdlib>
 #include <sstream>
@@ -74,6 +76,17 @@ void RegisterTextTestVerbs(platform::CTestHook& hook, std::function<CInputView*(
         if (!document)
             return std::string("error no document");
         return std::to_string(document->GetParseCount()) + (document->IsStale() ? " stale" : " current");
+    }));
+    // Queued: the menu runs its own loop, in which the hook's "popup" chooses.
+    hook.AddVerb("textmenu", withView([](CInputView& view, const std::string&) {
+        const QRect caret = view.GetEditor()->cursorRect();
+        const QPoint point(caret.left() + view.GetCharWidth() / 2, caret.center().y());
+        const QPointer<CInputView> target(&view);
+        QTimer::singleShot(0, &view, [target, point] {
+            if (target)
+                target->OnContextMenu(point);
+        });
+        return std::string("ok");
     }));
     hook.AddVerb("doctext", withView([](CInputView& view, const std::string&) {
         CInputDoc* document = view.GetInputDoc();

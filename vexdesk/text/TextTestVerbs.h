@@ -31,6 +31,8 @@ class CInputView;
 //   replace <what>\t<with> Replace All as the Replace dialog's button does;
 //                          "ok <count>"
 //   gotoline <n>           Go to Line as its dialog's OK does: "ok"
+//   textmenu               opens the context menu over the character at
+//                          the caret, as a right click there does; "ok"
 // Each answers "error no text view" without an active text view.
 std::string RunCaretVerb(CInputView& view, const std::string& arguments);
 std::string RunTypeVerb(editkit::CCrystalEditView& view, const std::string& arguments);

@@ -329,3 +329,80 @@ TEST(PlotToolbarLayout, TheMarkArrowsStayBesideTheFieldOnAWideBar)
 
 }  // namespace
 }  // namespace vexdesk
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/CommandTarget.h"
+#include "utils/MessageSink.h"
+#include "vexdesk/text/TextServices.h"
+
+namespace vexdesk {
+namespace {
+
+// Records the documents the view asks to show and the messages it gives.
+class PlotCompanions : public PlotInteraction, public CPlainTextServices {
+protected:
+    void SetUp() override
+    {
+        PlotInteraction::SetUp();
+        folder = std::filesystem::temp_directory_path() /
+                 ("vexdesk-plot-companions-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        previous = SetTextServices(this);
+        utils::SetMessageSink([this](const std::string& text, unsigned int, unsigned int) {
+            messages.push_back(text);
+            return 1;
+        });
+    }
+    void TearDown() override
+    {
+        utils::SetMessageSink({});
+        SetTextServices(previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        PlotInteraction::TearDown();
+    }
+    platform::CViewBase* ShowDocument(int templateIndex, const std::string& path) override
+    {
+        shown.emplace_back(templateIndex, path);
+        return nullptr;
+    }
+
+    std::filesystem::path folder;
+    ITextServices* previous = nullptr;
+    std::vector<std::pair<int, std::string>> shown;
+    std::vector<std::string> messages;
+};
+
+constexpr int kDiagramCommand = 6206;
+constexpr int kProblemTextCommand = 6207;
+
+TEST_F(PlotCompanions, DiagramOpensTheListingsDiagramOrTellsItIsMissing)
+{
+    const std::string listing = (folder / "drawn.o").string();
+    const std::string diagram = (folder / "drawn.dia").string();
+    document.SetPathName(listing);
+    platform::CCommandTarget* chain[] = {view};
+    platform::CmdUI ui(kDiagramCommand);
+    platform::RouteUpdate(chain, ui);
+    EXPECT_TRUE(ui.IsEnabled());
+    ASSERT_TRUE(Run(kDiagramCommand));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(messages, std::vector<std::string>{"Failed to open document:\n" + diagram + "\nNo such file or directory"});
+    std::ofstream(diagram) << "title \"drawn\"\n";
+    ASSERT_TRUE(Run(kDiagramCommand));
+    EXPECT_EQ(shown, (std::vector<std::pair<int, std::string>>{{doctemplate::Diagram, diagram}}));
+    // The problem text opens through its own window, which tells its failures itself.
+    ASSERT_TRUE(Run(kProblemTextCommand));
+    EXPECT_EQ(shown.back(), std::make_pair(doctemplate::Problem, (folder / "drawn.prb").string()));
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vexdesk

@@ -9,6 +9,7 @@
 #include "utils/MessageSink.h"
 #include "vexdesk/results/ResultDoc.h"
 #include "vexdesk/results/ResultView.h"
+#include "vexdesk/text/TextServices.h"
 
 #include <gtest/gtest.h>
 
@@ -237,11 +238,42 @@ TEST_F(ResultDocTest, ErrorCommandsStepThroughTheMarks)
     ASSERT_TRUE(m_document->Reload());
     m_document->ResetCurrentAnalysis();
     EXPECT_EQ(view.GetCurrentError(), -1);
-    for (const int command : {6046, 6051, 6047, 6048, 6209, 6206})
+    for (const int command : {6046, 6051, 6047, 6048, 6209})
         EXPECT_FALSE(Enabled(command)) << command;
-    // The problem text and the plot of the listing are always at hand.
+    // The problem text, its diagram and the plot of the listing are always at hand.
     EXPECT_TRUE(Enabled(6207));
+    EXPECT_TRUE(Enabled(6206));
     EXPECT_TRUE(Enabled(6210));
+}
+
+// Records the documents a view asks to show.
+class CShownDocuments : public CPlainTextServices {
+public:
+    CShownDocuments() : m_previous(SetTextServices(this)) {}
+    ~CShownDocuments() override { SetTextServices(m_previous); }
+    platform::CViewBase* ShowDocument(int templateIndex, const std::string& path) override
+    {
+        shown.emplace_back(templateIndex, path);
+        return nullptr;
+    }
+    std::vector<std::pair<int, std::string>> shown;
+
+private:
+    ITextServices* m_previous;
+};
+
+TEST_F(ResultDocTest, DiagramCommandOpensTheProblemsDiagramOrTellsItIsMissing)
+{
+    Open(Write("drawn.o", "plain\n"));
+    CShownDocuments services;
+    const std::string diagram = (m_folder / "drawn.dia").string();
+    ASSERT_TRUE(m_views[0]->ExecuteCommand(6206));
+    EXPECT_TRUE(services.shown.empty());
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Failed to open document:\n" + diagram + "\nNo such file or directory"});
+    Write("drawn.dia", "title \"drawn\"\n");
+    ASSERT_TRUE(m_views[0]->ExecuteCommand(6206));
+    EXPECT_EQ(services.shown, (std::vector<std::pair<int, std::string>>{{doctemplate::Diagram, diagram}}));
+    EXPECT_EQ(m_messages.size(), 1u);
 }
 
 TEST_F(ResultDocTest, CopySelectionAndFind)

@@ -30,6 +30,8 @@
 #include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/statements/TabBarEx.h"
 #include "vexdesk/text/InfoCaches.h"
+#include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/ModelViewerDialog.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 #include "vexdesk/statements/tests/ModelFoldersFake.h"
@@ -215,7 +217,7 @@ TEST_F(SubmodelDialogsTest, InsertSubmodelPicksComposesAndEnablesTabs)
     EXPECT_TRUE(dialog.Tabs()->isTabEnabled(1));
     EXPECT_TRUE(dialog.Tabs()->isTabEnabled(2));
     EXPECT_TRUE(ToolAction(dialog, modulecmd::ViewPdf)->isEnabled());
-    EXPECT_FALSE(ToolAction(dialog, modulecmd::ViewText)->isEnabled());
+    EXPECT_TRUE(ToolAction(dialog, modulecmd::ViewText)->isEnabled());
     EXPECT_EQ(Preview(dialog), "X1 > @amp ,,;");
 
     CTreeListCtrl* poles = dialog.Interface().ListCtrl();
@@ -244,6 +246,52 @@ TEST_F(SubmodelDialogsTest, InsertSubmodelPicksComposesAndEnablesTabs)
     // A type that names nothing leaves the selection.
     SetEdit(dialog.Properties(), moduleid::Type, "nothing");
     EXPECT_EQ(dialog.Properties().SelectedName(), "LDIV");
+    dialog.close();
+}
+
+// The text the read-only submodel window shows for the tool-bar button;
+// "(none)" when no window opened.
+std::string ViewedText(CInsertModuleDlg& dialog)
+{
+    std::string shown = "(none)";
+    WhenModal([&shown](QWidget* modal) {
+        auto* viewer = qobject_cast<CModelViewerDialog*>(modal);
+        if (!viewer)
+            return;
+        shown = viewer->GetDocument() ? viewer->GetDocument()->GetText() : std::string("(empty)");
+        viewer->EndDialog(platform::IDCANCEL);
+    });
+    ToolAction(dialog, modulecmd::ViewText)->trigger();
+    return shown;
+}
+
+TEST_F(SubmodelDialogsTest, SubmodelTextShowsTheFileOrTheLocalDeclaration)
+{
+    const std::string path = Path("doc/v.prb");
+    std::ofstream(path, std::ios::binary) << kProblem;
+    CFakeDocument document(kProblem, path);
+    const Held held{ParseSystemOf(kProblem, path)};
+    CInsertModuleDlg dialog;
+    ASSERT_TRUE(ShowBeforeEnd(dialog, document, held));
+    // Nothing picked: nothing to show.
+    EXPECT_FALSE(ToolAction(dialog, modulecmd::ViewText)->isEnabled());
+
+    SetEdit(dialog.Properties(), moduleid::Type, "amp");
+    ASSERT_TRUE(ToolAction(dialog, modulecmd::ViewText)->isEnabled());
+    std::string file = ViewedText(dialog);
+    std::erase(file, '\r');
+    EXPECT_EQ(file, ":: Amplifier\namp in, :: input\n    out, :: output\n    ref / :: reference\n"
+                    "    GAIN = 1; :: voltage gain\nE1 out, ref = GAIN*in;\nEO@;\n");
+
+    // A local one: its declaration in the document, without the keyword.
+    SetEdit(dialog.Properties(), moduleid::Type, "ldiv");
+    ASSERT_TRUE(ToolAction(dialog, modulecmd::ViewText)->isEnabled());
+    EXPECT_EQ(ViewedText(dialog), " :: Local divider\r\nLDIV top, mid / RT = 47k;\r\nR1 top, mid = RT;\r\nEO@;");
+
+    // A text never saved has no file to show a local submodel from.
+    document.path.clear();
+    dialog.UpdateToolBar();
+    EXPECT_FALSE(ToolAction(dialog, modulecmd::ViewText)->isEnabled());
     dialog.close();
 }
 

@@ -2,6 +2,10 @@
 // unsaved one, and a local definition's range over LF and CR LF texts.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QTimer>
 
 #include <fstream>
@@ -28,6 +32,25 @@ TEST(ModelViewerRange, DefinitionCutWithTheTextsOwnLineEnds)
                   " LOC" + eol + "A, B;" + eol + "R1 A-B = 1;" + eol + "EO@;");
     }
     EXPECT_EQ(vexdesk::LocalDefinitionText("DEFMAC X", 0, 100), " X");
+    // The parser's ranges start at the name, the keyword in front of it
+    // across blanks, line ends and comments: the same text shows.
+    const struct {
+        std::string text;
+        const char* name;
+        std::string shown;
+    } named[] = {
+        {"DEFMAC LOC\nA;\nEO@;", "LOC", " LOC\nA;\nEO@;"},
+        {"X;\ndefmac\r\n  LOC A;\nEO@;", "LOC", "\r\n  LOC A;\nEO@;"},
+        {"DEFMAC :: Local divider\r\nLDIV a, b;\r\nEO@;", "LDIV", " :: Local divider\r\nLDIV a, b;\r\nEO@;"},
+        {"DEFMAC :: one\n:: two\nLDIV a;\nEO@;", "LDIV", " :: one\n:: two\nLDIV a;\nEO@;"},
+        // No keyword in front: the range is taken as starting at one.
+        {"XDEFMAC LOC a, b;", "LOC", " b;"},
+    };
+    for (const auto& row : named) {
+        const int from = static_cast<int>(row.text.find(row.name));
+        EXPECT_EQ(vexdesk::LocalDefinitionText(row.text, from, static_cast<int>(row.text.size())), row.shown)
+            << row.text;
+    }
     EXPECT_EQ(vexdesk::LocalDefinitionText("DEF", 0, 3), "");
     EXPECT_EQ(vexdesk::LocalDefinitionText("abc", -5, 2), "");
 }
@@ -109,6 +132,50 @@ TEST_F(ModelViewerDialogTest, ShowsTheFileOrAnEditorsUnsavedTextReadOnly)
     // The editor keeps its text and its modified mark.
     EXPECT_EQ(editor.GetText(), unsaved);
     EXPECT_TRUE(editor.IsModified());
+}
+
+// The template's 400 by 300 dialog units: a hundred columns of text, and
+// the view fills the window.
+TEST_F(ModelViewerDialogTest, OpensWithRoomForTheSubmodelsLines)
+{
+    const std::string path = Path("wide.mod");
+    std::ofstream(path, std::ios::binary) << "WIDE a;\nR1 a = 1;\nEO@;\n";
+    CModelViewerDialog dialog(path, nullptr);
+    QSize window;
+    QSize view;
+    QTimer::singleShot(0, &dialog, [&] {
+        window = dialog.size();
+        // The layout's pending request places the view.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (dialog.GetView())
+            view = dialog.GetView()->size();
+        dialog.EndDialog(platform::IDCANCEL);
+    });
+    dialog.DoModal();
+    const QFontMetrics metrics(dialog.font());
+    EXPECT_GE(window.width(), 100 * metrics.averageCharWidth() - 1);
+    EXPECT_GE(window.height(), 37 * metrics.height() - 1);
+    EXPECT_GE(view.height(), window.height() * 3 / 4);
+}
+
+// Opened from a widget inside a document window, the viewer stands over the
+// top-level window, so its view never joins that document window's views.
+TEST_F(ModelViewerDialogTest, TheViewerStandsOverTheTopLevelWindow)
+{
+    const std::string path = Path("top.mod");
+    std::ofstream(path, std::ios::binary) << "TOP a;\nR1 a = 1;\nEO@;\n";
+    QWidget window;
+    auto* inner = new QWidget(&window);
+    window.show();
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, &window, [&parent] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            parent = modal->parentWidget();
+            static_cast<QDialog*>(modal)->reject();
+        }
+    });
+    vexdesk::ShowModelViewer(path, nullptr, inner);
+    EXPECT_EQ(parent, &window);
 }
 
 TEST_F(ModelViewerDialogTest, APathThatCannotBeOpenedLeavesTheDialogEmpty)

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPrinter>
+#include <QTimer>
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -28,6 +29,7 @@
 #include "utils/MessageSink.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/ModelViewerDialog.h"
 #include "vexdesk/text/ProblemView.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/text/TextViewCommands.h"
@@ -175,8 +177,10 @@ public:
         return true;
     }
     void UpdateDiagramFromText(vexdesk::CInputDoc&) override { syncs.push_back("diagram"); }
+    vexdesk::CInputDoc* FindOpenTextDocument(int, const std::string&) override { return openText; }
 
     bool diagrams = false;
+    vexdesk::CInputDoc* openText = nullptr;
     int direction = -1;
     std::vector<int> presets;
     std::vector<std::string> syncs;
@@ -716,6 +720,62 @@ TEST_F(ProblemText, FocusRegeneratesFromANewerDiagramOnce)
     ASSERT_TRUE(platform::test::ProcessUntil([this] { return !services.syncs.empty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(services.syncs, std::vector<std::string>{"text on focus"});
+}
+
+// The text the read-only submodel window shows when the command runs; the
+// window is closed at once. "(none)" when no window opened.
+std::string ViewedSubmodelText(vexdesk::CInputView& view)
+{
+    std::string shown = "(none)";
+    QTimer::singleShot(0, &view, [&shown] {
+        auto* dialog = qobject_cast<vexdesk::CModelViewerDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = dialog->GetDocument() ? dialog->GetDocument()->GetText() : std::string("(empty)");
+        dialog->EndDialog(platform::IDCANCEL);
+    });
+    view.ExecuteCommand(textcmd::ViewSubmodelText);
+    return shown;
+}
+
+TEST_F(ProblemText, SubmodelTextShowsALocalDeclarationWithoutItsKeyword)
+{
+    auto* view = Open<vexdesk::CProblemView>("h.prb", Problem);
+    // No submodel under the mouse yet: nothing to show.
+    EXPECT_FALSE(Enabled(textcmd::ViewSubmodelText));
+    EXPECT_EQ(ViewedSubmodelText(*view), "(none)");
+
+    const MenuRows rows = view->BuildContextMenu(PointAt(std::string(Problem).find("X1")));
+    EXPECT_NE(std::find(rows.begin(), rows.end(), MenuRow{textcmd::ViewSubmodelText, "View text of submodel 'half'"}),
+              rows.end());
+    EXPECT_TRUE(Enabled(textcmd::ViewSubmodelText));
+    EXPECT_EQ(ViewedSubmodelText(*view), " half a, b;\r\nRX a, b = 1k;\r\nEO@;");
+    // The editor's text is the source, unsaved changes above the declaration included.
+    document.GetTextBuffer().InsertText({0, 2}, QStringLiteral("\r\n"), 0);
+    EXPECT_TRUE(document.IsStale());
+    view->BuildContextMenu(PointAt(document.GetText().find("X1")));
+    services.openText = &document;
+    EXPECT_EQ(ViewedSubmodelText(*view), " half a, b;\r\nRX a, b = 1k;\r\nEO@;");
+}
+
+TEST_F(ProblemText, SubmodelDiagramIsEnabledExactlyWhileItsFileExists)
+{
+    auto* view = Open<vexdesk::CProblemView>("g.prb", Problem);
+    EXPECT_FALSE(Enabled(textcmd::EditSubmodelDiagram));
+    view->BuildContextMenu(PointAt(std::string(Problem).find("X1")));
+    // A local submodel's path is its text's.
+    ASSERT_EQ(view->GetSubmodelTarget().path, Path("g.prb"));
+    EXPECT_FALSE(Enabled(textcmd::EditSubmodelDiagram));
+    view->ExecuteCommand(textcmd::EditSubmodelDiagram);
+    EXPECT_TRUE(services.shown.empty());
+
+    std::ofstream(Path("g.dia"), std::ios::binary) << "title \"g\"\n";
+    EXPECT_TRUE(Enabled(textcmd::EditSubmodelDiagram));
+    view->ExecuteCommand(textcmd::EditSubmodelDiagram);
+    EXPECT_EQ(services.shown, (std::vector<std::pair<int, std::string>>{{vexdesk::doctemplate::Diagram, Path("g.dia")}}));
+
+    std::filesystem::remove(Path("g.dia"));
+    EXPECT_FALSE(Enabled(textcmd::EditSubmodelDiagram));
 }
 
 }  // namespace
