@@ -3,7 +3,6 @@
 #include "language/ParseResults.h"
 #include "language/Parser.h"
 #include "platform/ChildFrame.h"
-#include "platform/CommandTarget.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
@@ -19,7 +18,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -376,50 +374,6 @@ void CDiagramTextCommands::OnUpdateDiagramFromText()
     if (target.openedNow)
         CloseTextWindow(target.view);
     m_view.InvalidateDiagram();
-}
-
-// ---- The table ------------------------------------------------------------------
-
-namespace {
-
-void DiagramTextForward(CDiagramTextCommands& commands, int id) { commands.ForwardTextCommand(id); }
-bool DiagramTextCanForward(const CDiagramTextCommands& commands, int id) { return commands.CanForwardTextCommand(id); }
-void DiagramTextRun(CDiagramTextCommands& commands, int id) { commands.RunFromDiagram(id); }
-bool DiagramTextCanRun(const CDiagramTextCommands& commands, int) { return commands.CanRunFromDiagram(); }
-void DiagramTextSynchronize(CDiagramTextCommands& commands, int) { commands.OnSynchronize(); }
-void DiagramTextShow(CDiagramTextCommands& commands, int) { commands.ShowProblemText(); }
-bool DiagramTextAlways(const CDiagramTextCommands&, int) { return true; }
-
-// The runs, the forwarded commands in the order of their list, then
-// Synchronize and the text.
-constexpr std::size_t kDiagramTextCommandCount =
-    std::size(diagramcmd::RunCommands) + std::size(diagramcmd::ForwardedCommands) + 2;
-
-constexpr std::array<DiagramTextCommand, kDiagramTextCommandCount> DiagramTextMakeTable()
-{
-    std::array<DiagramTextCommand, kDiagramTextCommandCount> table{};
-    std::size_t row = 0;
-    for (const int id : diagramcmd::RunCommands)
-        table[row++] = {id, DiagramTextRun, DiagramTextCanRun};
-    for (const int id : diagramcmd::ForwardedCommands)
-        table[row++] = {id, DiagramTextForward, DiagramTextCanForward};
-    table[row++] = {textcmd::Synchronize, DiagramTextSynchronize, DiagramTextAlways};
-    table[row++] = {diagramcmd::ProblemText, DiagramTextShow, DiagramTextAlways};
-    return table;
-}
-
-constexpr std::array<DiagramTextCommand, kDiagramTextCommandCount> kDiagramTextCommandTable = DiagramTextMakeTable();
-
-}  // namespace
-
-std::span<const DiagramTextCommand> DiagramTextCommandTable() { return kDiagramTextCommandTable; }
-
-void InstallDiagramTextCommands(platform::CCommandTarget& target, CDiagramTextCommands& commands)
-{
-    for (const DiagramTextCommand& row : DiagramTextCommandTable()) {
-        target.OnCommand(row.id, [&commands, row] { row.run(commands, row.id); });
-        target.OnUpdate(row.id, [&commands, row](platform::CmdUI& ui) { ui.Enable(row.enabled(commands, row.id)); });
-    }
 }
 
 }  // namespace vexdesk

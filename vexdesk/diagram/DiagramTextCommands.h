@@ -1,17 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "vexdesk/text/TextViewCommands.h"
 
 class CSystemInfo;
 class CProblemInfo;
-
-namespace platform {
-class CCommandTarget;
-}  // namespace platform
 
 namespace utils {
 class CTextFile;
@@ -113,17 +108,6 @@ private:
     std::string m_writtenRunPath;
     bool m_updatePending = false;
 };
-
-// One row of the command table: the handler and its enable rule.
-struct DiagramTextCommand {
-    int id;
-    void (*run)(CDiagramTextCommands& commands, int id);
-    bool (*enabled)(const CDiagramTextCommands& commands, int id);
-};
-std::span<const DiagramTextCommand> DiagramTextCommandTable();
-
-// Enters every row of the table on the target (the view).
-void InstallDiagramTextCommands(platform::CCommandTarget& target, CDiagramTextCommands& commands);
 
 // Message ids.
 inline constexpr unsigned int IDS_CREATE_MISSING_TEXT = 3252;
