@@ -139,6 +139,17 @@ public:
         return slot->sequence;
     }
 
+    // A number for each live object, below NumberSpace(), from its place in
+    // the chunks: tables by these numbers are flat and numbering an object
+    // reads nothing of it. A freed slot's number goes to the next object
+    // appended there.
+    std::size_t NumberSpace() const { return m_numberBase.back(); }
+    std::size_t NumberOf(const T* object) const
+    {
+        const std::uint32_t handle = HandleOf(object);
+        return m_numberBase[handle >> SlotBits] + (handle & SlotMask);
+    }
+
     // Takes a source object to its copy in a list filled by CopyLayout, by
     // address arithmetic; null for anything that is not a live object of
     // the source.
@@ -206,6 +217,7 @@ private:
         mirror.m_copies.reserve(source.m_chunks.size());
         m_chunks.reserve(source.m_chunks.size());
         m_numbered.resize(source.m_numbered.size());
+        m_numberBase = source.m_numberBase;
         for (const Chunk& chunk : source.m_chunks) {
             const std::size_t count = (chunk.end - chunk.begin) / sizeof(Slot);
             auto entries = std::make_unique_for_overwrite<Slot[]>(count);
@@ -314,6 +326,7 @@ private:
         }
         const auto begin = reinterpret_cast<std::uintptr_t>(chunk.get());
         m_numbered.push_back(chunk.get());
+        m_numberBase.push_back(m_numberBase.back() + count);
         Chunk made{begin, begin + count * sizeof(Slot), std::move(chunk),
                    static_cast<std::uint32_t>(m_numbered.size() - 1)};
         const auto at = std::upper_bound(m_chunks.begin(), m_chunks.end(), made.begin,
@@ -344,6 +357,8 @@ private:
     Link* m_free = nullptr;
     std::vector<Chunk> m_chunks;  // by address
     std::vector<Slot*> m_numbered;  // the chunks' slots by number
+    // Per chunk number, the object number of its first slot; then the end.
+    std::vector<std::size_t> m_numberBase{0};
     std::size_t m_size = 0;
     std::uint64_t m_nextSequence = 0;
 };
