@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "diagram/Diagram.h"
@@ -169,7 +170,7 @@ public:
     }
 
     // Empties the names and records of every node for a naming of all of
-    // them. With noteSteps the walks that follow, over nodes whose ends stay
+    // them (with the table, when each is first written). With noteSteps the walks that follow, over nodes whose ends stay
     // as they are until Finish, use a table: where each end of each node
     // leads is noted in the same pass, in one flat table of node numbers in
     // the ends' order, and what the walks give a node is kept in flat tables
@@ -183,25 +184,24 @@ public:
         m_noted = noteSteps;
         if (noteSteps) {
             const std::size_t space = nodes.NumberSpace();
-            m_nodeAt.assign(space, nullptr);
-            m_flags.assign(space, 0);
-            m_pending.assign(space, Pending{});
-            m_stepRanges.assign(space, StepRange{});
+            m_table.assign(space, NodeEntry{});
             m_order.clear();
             m_order.reserve(nodes.size());
             m_steps.clear();
             m_stepEntries.clear();
         }
         for (CDNode& node : nodes) {
-            node.SetName(std::string());
-            node.GetLinkRecords().clear();
-            node.SetLinksAssigned(false);
-            if (!noteSteps)
+            if (!noteSteps) {
+                node.SetName(std::string());
+                node.GetLinkRecords().clear();
+                node.SetLinksAssigned(false);
                 continue;
+            }
+            // With the table a node is emptied when it is first written.
             const auto index = static_cast<std::uint32_t>(nodes.NumberOf(&node));
-            m_nodeAt[index] = &node;
+            m_table[index].node = &node;
             m_order.push_back(index);
-            m_stepRanges[index].begin = static_cast<std::uint32_t>(m_steps.size());
+            m_table[index].stepBegin = static_cast<std::uint32_t>(m_steps.size());
             for (IDConnectable* end : node.GetEnds()) {
                 if (end->GetKind() == KindConnector) {
                     if (CDNode* other = static_cast<CDConnector*>(end)->GetOtherEnd(&node))
@@ -211,7 +211,7 @@ public:
                     m_stepEntries.push_back(static_cast<CDBusEntry*>(end));
                 }
             }
-            m_stepRanges[index].end = static_cast<std::uint32_t>(m_steps.size());
+            m_table[index].stepEnd = static_cast<std::uint32_t>(m_steps.size());
         }
     }
 
@@ -226,7 +226,7 @@ public:
             return;
         }
         for (const std::uint32_t index : m_order)
-            visit(index, m_nodeAt[index]);
+            visit(index, m_table[index].node);
     }
 
     // Writes what the walks kept aside into the nodes, in list order, then
@@ -245,7 +245,7 @@ public:
         }
         for (const std::uint32_t index : m_order) {
             Write(index);
-            finish(*m_nodeAt[index]);
+            finish(*m_table[index].node);
         }
     }
 
@@ -262,17 +262,9 @@ public:
 
     bool HasName(std::uint32_t index, const CDNode* node) const
     {
-        return m_noted ? (m_flags[index] & FlagNamed) != 0 : !node->GetName().empty();
+        return m_noted ? (m_table[index].flags & FlagNamed) != 0 : !node->GetName().empty();
     }
-    std::size_t RecordCount(std::uint32_t index, const CDNode* node) const
-    {
-        if (!m_noted)
-            return node->GetLinkRecords().size();
-        if (m_pending[index].records)
-            return m_pending[index].records->size();
-        // A node not assigned holds no records.
-        return m_flags[index] & FlagAssigned ? node->GetLinkRecords().size() : 0;
-    }
+    std::size_t RecordCount(std::uint32_t index, const CDNode* node) const { return RecordsOf(index, node).size(); }
 
 private:
     enum class Step { Assign, AddLink, NodeName, LinkName };
@@ -286,11 +278,17 @@ private:
         const std::string* key;
         std::size_t next;
     };
-    // What a node was given and not yet written: its records are a copy of
-    // the list, its name the string (both live as long as the walk object).
-    struct Pending {
+    // A node of the table: where its steps are, its state, and what it was
+    // given and not yet written (its records are a copy of the list, its
+    // name the string; both live as long as the walk object). One entry
+    // holds all that a step to the node reads.
+    struct NodeEntry {
+        CDNode* node = nullptr;
         const std::vector<PinAttribute>* records = nullptr;
         const std::string* name = nullptr;
+        std::uint32_t stepBegin = 0;
+        std::uint32_t stepEnd = 0;
+        std::uint8_t flags = 0;
     };
     enum : std::uint8_t {
         FlagAssigned = 1,
@@ -298,6 +296,9 @@ private:
         // The name also goes to the single record, once written: the
         // records were still the list's copy when the name came.
         FlagNameToRecord = 4,
+        // The node holds what it was given; until then it holds what an
+        // earlier naming gave it.
+        FlagWritten = 8,
     };
     static constexpr std::uint32_t EntryStep = 0x80000000u;
 
@@ -308,36 +309,54 @@ private:
 
     bool IsAssigned(std::uint32_t index, const CDNode* node) const
     {
-        return m_noted ? (m_flags[index] & FlagAssigned) != 0 : node->AreLinksAssigned();
+        return m_noted ? (m_table[index].flags & FlagAssigned) != 0 : node->AreLinksAssigned();
     }
+    // With the table a node not yet written holds what an earlier naming
+    // gave it: what it holds now is kept aside, or nothing.
     const std::string& NameOf(std::uint32_t index, const CDNode* node) const
     {
-        return m_noted && m_pending[index].name ? *m_pending[index].name : node->GetName();
+        static const std::string none;
+        if (!m_noted)
+            return node->GetName();
+        const NodeEntry& entry = m_table[index];
+        return entry.name ? *entry.name : entry.flags & FlagWritten ? node->GetName() : none;
     }
     const std::vector<PinAttribute>& RecordsOf(std::uint32_t index, const CDNode* node) const
     {
-        return m_noted && m_pending[index].records ? *m_pending[index].records : node->GetLinkRecords();
+        static const std::vector<PinAttribute> none;
+        if (!m_noted)
+            return node->GetLinkRecords();
+        const NodeEntry& entry = m_table[index];
+        return entry.records ? *entry.records : entry.flags & FlagWritten ? node->GetLinkRecords() : none;
     }
 
-    // What was kept aside for the node goes into it: records, then name.
+    // What was kept aside for the node goes into it: records, then name. A
+    // node first written is emptied first.
     void Write(std::uint32_t index)
     {
-        Pending& pending = m_pending[index];
-        if (!pending.records && !pending.name)
+        NodeEntry& entry = m_table[index];
+        CDNode* node = entry.node;
+        if (!(entry.flags & FlagWritten)) {
+            entry.flags |= FlagWritten;
+            node->SetName(std::string());
+            node->GetLinkRecords().clear();
+            node->SetLinksAssigned(false);
+        }
+        if (!entry.records && !entry.name)
             return;
-        CDNode* node = m_nodeAt[index];
-        if (pending.records) {
-            node->GetLinkRecords() = *pending.records;
+        if (entry.records) {
+            node->GetLinkRecords() = *entry.records;
             node->SetLinksAssigned(true);
         }
-        if (pending.name) {
-            node->SetName(*pending.name);
+        if (entry.name) {
+            node->SetName(*entry.name);
             std::vector<PinAttribute>& records = node->GetLinkRecords();
-            if ((m_flags[index] & FlagNameToRecord) && records.size() == 1 && records.front().name.empty())
-                records.front().name = *pending.name;
+            if ((entry.flags & FlagNameToRecord) && records.size() == 1 && records.front().name.empty())
+                records.front().name = *entry.name;
         }
-        pending = Pending{};
-        m_flags[index] &= static_cast<std::uint8_t>(~FlagNameToRecord);
+        entry.records = nullptr;
+        entry.name = nullptr;
+        entry.flags &= static_cast<std::uint8_t>(~FlagNameToRecord);
     }
 
     PinAttribute* FindRecord(std::uint32_t index, CDNode* node, const std::string& key)
@@ -373,7 +392,7 @@ private:
     void MarkAssigned(std::uint32_t index, CDNode* node, bool written)
     {
         if (m_noted)
-            m_flags[index] |= FlagAssigned;
+            m_table[index].flags |= FlagAssigned;
         if (written)
             node->SetLinksAssigned(true);
         if (m_assigned)
@@ -451,8 +470,8 @@ private:
         }
         // A node not assigned holds no records: with the table they become
         // the list, kept aside, unless a name came first.
-        if (m_noted && !m_pending[index].name) {
-            m_pending[index].records = attributes;
+        if (m_noted && !m_table[index].name) {
+            m_table[index].records = attributes;
             MarkAssigned(index, node, false);
         } else {
             if (m_noted)
@@ -494,15 +513,17 @@ private:
         }
         // With the table the name is kept aside while the node's records
         // are too, or while it has none.
-        if (m_noted && (m_pending[index].records || !(m_flags[index] & FlagAssigned))) {
-            m_pending[index].name = name;
-            m_flags[index] |= FlagNamed;
-            if (m_pending[index].records)
-                m_flags[index] |= FlagNameToRecord;
+        if (m_noted && (m_table[index].records || !(m_table[index].flags & FlagAssigned))) {
+            m_table[index].name = name;
+            m_table[index].flags |= FlagNamed;
+            if (m_table[index].records)
+                m_table[index].flags |= FlagNameToRecord;
         } else {
+            if (m_noted) {
+                Write(index);
+                m_table[index].flags |= FlagNamed;
+            }
             node->SetName(*name);
-            if (m_noted)
-                m_flags[index] |= FlagNamed;
             std::vector<PinAttribute>& records = node->GetLinkRecords();
             if (records.size() == 1 && records.front().name.empty())
                 records.front().name = *name;
@@ -599,8 +620,8 @@ private:
         while (!m_stack.empty()) {
             Frame& top = m_stack.back();
             if (m_noted) {
-                const std::size_t at = m_stepRanges[top.index].begin + top.next;
-                if (at >= m_stepRanges[top.index].end) {
+                const std::size_t at = m_table[top.index].stepBegin + top.next;
+                if (at >= m_table[top.index].stepEnd) {
                     m_stack.pop_back();
                     continue;
                 }
@@ -611,7 +632,7 @@ private:
                 if (step & EntryStep)
                     FollowEntry(frame, m_stepEntries[step & ~EntryStep]);
                 else
-                    FollowLink(frame, step, m_nodeAt[step]);
+                    FollowLink(frame, step, m_table[step].node);
                 continue;
             }
             const AttachedEnds& ends = top.node->GetEnds();
@@ -634,21 +655,13 @@ private:
     CDDiagram& m_diagram;
     std::vector<Frame> m_stack;
     // The table, when noted: the nodes by number and their numbers in list
-    // order, each node's steps (the other node's number, or EntryStep and
-    // the entry's place among m_stepEntries), and what the walks gave each
-    // node.
-    struct StepRange {
-        std::uint32_t begin = 0;
-        std::uint32_t end = 0;
-    };
+    // order, and the steps of all nodes (the other node's number, or
+    // EntryStep and the entry's place among m_stepEntries).
     bool m_noted = false;
-    std::vector<CDNode*> m_nodeAt;
+    std::vector<NodeEntry> m_table;
     std::vector<std::uint32_t> m_order;
     std::vector<std::uint32_t> m_steps;
     std::vector<const CDBusEntry*> m_stepEntries;
-    std::vector<StepRange> m_stepRanges;
-    std::vector<std::uint8_t> m_flags;
-    std::vector<Pending> m_pending;
     // What the frames of one walk point at; deques keep addresses.
     std::deque<std::vector<PinAttribute>> m_lists;
     std::deque<std::string> m_names;
@@ -1247,19 +1260,22 @@ void CDDiagram::NameNodes(bool noteSteps)
 
     // Specific kinds reach the nodes before generic and output pins are
     // compared with them.
-    const auto assignPins = [&](bool onlySpecific) {
-        for (CDPart& part : m_parts) {
-            const std::vector<CDSymbolPin>& symbolPins = part.GetSymbol().GetPins();
-            const std::size_t count = std::min(part.GetPins().size(), symbolPins.size());
-            for (std::size_t i = 0; i < count; ++i) {
-                CDNode* node = part.GetPins()[i].GetNode();
-                if (node && !(onlySpecific && symbolPins[i].IsOutputOrGeneric()))
-                    walk.Assign(node, symbolPins[i].attributes, true);
-            }
+    // Every pin then takes its turn again; the parts are read once.
+    std::vector<std::pair<CDNode*, const std::vector<PinAttribute>*>> pins;
+    for (CDPart& part : m_parts) {
+        const std::vector<CDSymbolPin>& symbolPins = part.GetSymbol().GetPins();
+        const std::size_t count = std::min(part.GetPins().size(), symbolPins.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            CDNode* node = part.GetPins()[i].GetNode();
+            if (!node)
+                continue;
+            pins.emplace_back(node, &symbolPins[i].attributes);
+            if (!symbolPins[i].IsOutputOrGeneric())
+                walk.Assign(node, symbolPins[i].attributes, true);
         }
-    };
-    assignPins(true);
-    assignPins(false);
+    }
+    for (const auto& [node, attributes] : pins)
+        walk.Assign(node, *attributes, true);
 
     // Links taken out of multilinks go into them, until no entry brings a
     // new one. An entry can only qualify once its single-link node has been
