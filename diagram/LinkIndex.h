@@ -173,7 +173,7 @@ public:
             const Chunk& from = m_source->m_chunks[chunk];
             const std::size_t index = (address - from.begin) / sizeof(Slot);
             const Slot& slot = from.entries[index];
-            if (reinterpret_cast<std::uintptr_t>(slot.storage) != address || !slot.live)
+            if (m_source->NeverUsed(&slot) || reinterpret_cast<std::uintptr_t>(slot.storage) != address || !slot.live)
                 return nullptr;
             return &m_copies[chunk][index];
         }
@@ -261,12 +261,16 @@ private:
     template <class... Args>
     T& Append(Args&&... args)
     {
-        if (!m_free)
+        // A freed slot first, else the next never used one.
+        if (!m_free && m_fresh == m_freshEnd)
             AddChunk();
-        Slot* slot = SlotOf(m_free);
-        // The slot leaves the free list only once the object stands.
+        Slot* slot = m_free ? SlotOf(m_free) : m_fresh;
+        // The slot is taken only once the object stands.
         T* object = ::new (static_cast<void*>(slot->storage)) T(std::forward<Args>(args)...);
-        m_free = m_free->next;
+        if (m_free)
+            m_free = m_free->next;
+        else
+            ++m_fresh;
         slot->live = 1;
         slot->sequence = m_nextSequence++;
         LinkAtEnd(slot);
@@ -318,12 +322,11 @@ private:
         if (m_numbered.size() >= MaxChunks)
             throw std::length_error("ObjectList: too many objects");
         const std::size_t count = std::min<std::size_t>(std::max<std::size_t>(m_size, 4), MaxChunkSlots);
+        // Its slots are not written until taken: a new chunk costs no pass
+        // over memory that the objects will fill anyway.
         auto chunk = std::make_unique_for_overwrite<Slot[]>(count);
-        for (std::size_t i = count; i-- > 0;) {
-            chunk[i].live = 0;
-            chunk[i].link.next = m_free;
-            m_free = &chunk[i].link;
-        }
+        m_fresh = chunk.get();
+        m_freshEnd = m_fresh + count;
         const auto begin = reinterpret_cast<std::uintptr_t>(chunk.get());
         m_numbered.push_back(chunk.get());
         m_numberBase.push_back(m_numberBase.back() + count);
@@ -342,9 +345,15 @@ private:
             return nullptr;
         const Chunk& it = m_chunks[chunk];
         Slot* slot = &it.entries[(address - it.begin) / sizeof(Slot)];
-        if (reinterpret_cast<std::uintptr_t>(slot->storage) != address || !slot->live)
+        if (NeverUsed(slot) || reinterpret_cast<std::uintptr_t>(slot->storage) != address || !slot->live)
             return nullptr;
         return slot;
+    }
+    // The slots of the newest chunk not yet taken hold nothing written.
+    bool NeverUsed(const Slot* slot) const
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(slot);
+        return at >= reinterpret_cast<std::uintptr_t>(m_fresh) && at < reinterpret_cast<std::uintptr_t>(m_freshEnd);
     }
 
     struct Chunk {
@@ -355,6 +364,8 @@ private:
     };
     Link m_head{&m_head, &m_head};
     Link* m_free = nullptr;
+    Slot* m_fresh = nullptr;
+    Slot* m_freshEnd = nullptr;
     std::vector<Chunk> m_chunks;  // by address
     std::vector<Slot*> m_numbered;  // the chunks' slots by number
     // Per chunk number, the object number of its first slot; then the end.
@@ -365,9 +376,9 @@ private:
 
 // The first node in list order at each position. Nodes are only appended
 // and never move, so the first one stays first. An open-addressing table in
-// one flat array, no allocation per node; an entry is a 32-bit hash of the
-// position and the node's handle, 8 bytes, so that a large index stays
-// small enough for the cache.
+// one flat array, no allocation per node; an entry is the position and the
+// node's handle, 12 bytes: a search compares positions in the table and
+// reads no node, so a search that finds one costs one cache miss, not two.
 class NodeIndex {
 public:
     explicit NodeIndex(const ObjectList<CDNode>& nodes) : m_nodes(nodes) {}
@@ -390,12 +401,13 @@ public:
 
 private:
     struct Entry {
-        std::uint32_t hash;
+        std::int32_t x;
+        std::int32_t y;
         std::uint32_t node;  // the handle plus one; 0 for a free entry
     };
     static std::uint32_t Hash(Point p);
     // The entry of the position, else the free entry where it would go.
-    std::size_t Probe(Point p, std::uint32_t hash) const;
+    std::size_t Probe(Point p) const;
     void Grow(std::size_t capacity);
 
     const ObjectList<CDNode>& m_nodes;
