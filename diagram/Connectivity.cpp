@@ -1153,14 +1153,29 @@ private:
                 take(part.GetNameTag().GetText(), part, &part);
         for (CDNodeLabel& label : m_diagram.m_labels)
             take(label.GetNameTag().GetText(), label, nullptr);
-        std::unordered_map<std::string_view, std::size_t> counts;
-        counts.reserve(named.size());
-        for (const Named& n : named)
-            ++counts[n.folded];
+        // Each name's first bearer, through one flat open-addressing table of
+        // places in named: no allocation per name.
+        std::size_t size = 16;
+        while (size < 2 * named.size())
+            size *= 2;
+        constexpr std::uint32_t NoPlace = std::numeric_limits<std::uint32_t>::max();
+        std::vector<std::uint32_t> table(size, NoPlace);
+        std::vector<std::uint32_t> firstBearer(named.size());
+        std::vector<std::uint32_t> bearers(named.size(), 0);
+        for (std::uint32_t i = 0; i < named.size(); ++i) {
+            const std::string& folded = named[i].folded;
+            std::size_t at = std::hash<std::string_view>()(folded) & (size - 1);
+            while (table[at] != NoPlace && named[table[at]].folded != folded)
+                at = (at + 1) & (size - 1);
+            if (table[at] == NoPlace)
+                table[at] = i;
+            firstBearer[i] = table[at];
+            ++bearers[table[at]];
+        }
         std::vector<const Named*> marked;
-        for (const Named& n : named)
-            if (counts[n.folded] > 1)
-                marked.push_back(&n);
+        for (std::uint32_t i = 0; i < named.size(); ++i)
+            if (bearers[firstBearer[i]] > 1)
+                marked.push_back(&named[i]);
         std::stable_sort(marked.begin(), marked.end(),
                          [](const Named* a, const Named* b) { return a->folded < b->folded; });
         for (const Named* n : marked) {

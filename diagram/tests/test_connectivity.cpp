@@ -528,6 +528,11 @@ TEST_F(Connectivity, NamesUsedTwiceIgnoringCaseAreMarked)
         {"placeholders", {"R??", "R??"}, {"??"}, {}, {}},
         {"references", {}, {"GND"}, {"GND", "gnd"}, {}},
         {"sorted by name", {"b", "a"}, {"B", "A"}, {}, {"a", "A", "b", "B"}},
+        {"three bearers among many names",
+         {"p1", "p2", "x", "p3", "p4", "p5", "p6", "X", "p7", "p8", "p9"},
+         {"q1", "q2", "x", "q3"},
+         {},
+         {"x", "X", "x"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
