@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "diagram/Diagram.h"
@@ -144,61 +145,224 @@ public:
     void Assign(CDNode* node, const std::vector<PinAttribute>& attributes, bool stable)
     {
         ++m_walk;
-        EnterAssign(node, stable ? &attributes : &m_lists.emplace_back(attributes));
+        EnterAssign(IndexOf(node), node, stable ? &attributes : &m_lists.emplace_back(attributes));
         Run();
     }
     void AddLink(CDNode* node, const PinAttribute& record)
     {
         ++m_walk;
-        EnterAddLink(node, &m_lists.emplace_back(1, record).front());
+        EnterAddLink(IndexOf(node), node, &m_lists.emplace_back(1, record).front());
         Run();
     }
-    void NodeName(CDNode* node, const std::string& name)
+    void NodeName(CDNode* node, const std::string& name) { NodeName(IndexOf(node), node, name); }
+    void NodeName(std::uint32_t index, CDNode* node, const std::string& name)
     {
         ++m_walk;
-        EnterNodeName(node, &m_names.emplace_back(name));
+        EnterNodeName(index, node, &m_names.emplace_back(name));
         Run();
     }
     void LinkName(CDNode* node, const std::string& key, const std::string& name)
     {
         ++m_walk;
         const std::string* keyCopy = &m_names.emplace_back(key);
-        EnterLinkName(node, keyCopy, &m_names.emplace_back(name));
+        EnterLinkName(IndexOf(node), node, keyCopy, &m_names.emplace_back(name));
         Run();
     }
 
-    // For many walks over nodes whose ends stay as they are: where each end
-    // of each node leads is noted once, in one flat table in the ends'
-    // order, so that a walk reads the table instead of asking every end
-    // object its kind: in a large diagram each such question is a cache miss,
-    // and one node after another on a wire they cannot overlap.
-    void NoteSteps(ObjectList<CDNode>& nodes)
+    // Empties the names and records of every node for a naming of all of
+    // them (with the table, when each is first written). With noteSteps the walks that follow, over nodes whose ends stay
+    // as they are until Finish, use a table: where each end of each node
+    // leads is noted in the same pass, in one flat table of node numbers in
+    // the ends' order, and what the walks give a node is kept in flat tables
+    // by its number and written into it once, in list order, by Finish. A
+    // walk then reads and writes small tables instead of the node and end
+    // objects: in a large diagram each of those is a cache miss, and one
+    // node after another on a wire they cannot overlap.
+    void Start(bool noteSteps)
     {
-        m_steps.clear();
-        m_stepStarts.clear();
-        m_stepStarts.reserve(nodes.size() + 1);
-        std::uint32_t index = 0;
+        ObjectList<CDNode>& nodes = m_diagram.GetNodes();
+        m_noted = noteSteps;
+        if (noteSteps) {
+            const std::size_t space = nodes.NumberSpace();
+            m_table.assign(space, NodeEntry{});
+            m_order.clear();
+            m_order.reserve(nodes.size());
+            m_steps.clear();
+            m_stepEntries.clear();
+        }
         for (CDNode& node : nodes) {
-            node.SetWalkIndex(index++);
-            m_stepStarts.push_back(m_steps.size());
+            if (!noteSteps) {
+                node.SetName(std::string());
+                node.GetLinkRecords().clear();
+                node.SetLinksAssigned(false);
+                continue;
+            }
+            // With the table a node is emptied when it is first written.
+            const auto index = static_cast<std::uint32_t>(nodes.NumberOf(&node));
+            m_table[index].node = &node;
+            m_order.push_back(index);
+            m_table[index].stepBegin = static_cast<std::uint32_t>(m_steps.size());
             for (IDConnectable* end : node.GetEnds()) {
                 if (end->GetKind() == KindConnector) {
                     if (CDNode* other = static_cast<CDConnector*>(end)->GetOtherEnd(&node))
-                        m_steps.push_back({other, nullptr});
+                        m_steps.push_back(static_cast<std::uint32_t>(nodes.NumberOf(other)));
                 } else if (end->GetKind() == KindBusEntry) {
-                    m_steps.push_back({nullptr, static_cast<CDBusEntry*>(end)});
+                    m_steps.push_back(EntryStep | static_cast<std::uint32_t>(m_stepEntries.size()));
+                    m_stepEntries.push_back(static_cast<CDBusEntry*>(end));
                 }
             }
+            m_table[index].stepEnd = static_cast<std::uint32_t>(m_steps.size());
         }
-        m_stepStarts.push_back(m_steps.size());
+    }
+
+    // Calls visit(index, node) for each node in list order, reading no node
+    // for it with the table; the index is for the calls below that take one.
+    template <class Visit>
+    void ForEachNode(Visit&& visit)
+    {
+        if (!m_noted) {
+            for (CDNode& node : m_diagram.GetNodes())
+                visit(std::uint32_t{0}, &node);
+            return;
+        }
+        for (const std::uint32_t index : m_order)
+            visit(index, m_table[index].node);
+    }
+
+    // Writes what the walks kept aside into the nodes, in list order, then
+    // names each record still unnamed after its node.
+    void Finish()
+    {
+        const auto finish = [](CDNode& node) {
+            for (PinAttribute& record : node.GetLinkRecords())
+                if (record.name.empty())
+                    record.name = node.GetName() == "0" ? node.GetName() : node.GetName() + record.key;
+        };
+        if (!m_noted) {
+            for (CDNode& node : m_diagram.GetNodes())
+                finish(node);
+            return;
+        }
+        for (const std::uint32_t index : m_order) {
+            Write(index);
+            finish(*m_table[index].node);
+        }
     }
 
     // Nodes whose links-assigned flag the walks set go there, when given.
     void RecordAssigned(std::vector<CDNode*>* into) { m_assigned = into; }
 
+    // The node's state as the walks left it, kept aside or written.
+    bool IsAssigned(const CDNode* node) const { return IsAssigned(IndexOf(node), node); }
+    const std::string& NameOf(const CDNode* node) const { return NameOf(IndexOf(node), node); }
+    const std::vector<PinAttribute>& RecordsOf(const CDNode* node) const { return RecordsOf(IndexOf(node), node); }
+
     // The node's first record keyed by key (exact), else null.
-    PinAttribute* FindRecord(CDNode* node, const std::string& key)
+    PinAttribute* FindRecord(CDNode* node, const std::string& key) { return FindRecord(IndexOf(node), node, key); }
+
+    bool HasName(std::uint32_t index, const CDNode* node) const
     {
+        return m_noted ? (m_table[index].flags & FlagNamed) != 0 : !node->GetName().empty();
+    }
+    std::size_t RecordCount(std::uint32_t index, const CDNode* node) const { return RecordsOf(index, node).size(); }
+
+private:
+    enum class Step { Assign, AddLink, NodeName, LinkName };
+    struct Frame {
+        Step step;
+        std::uint32_t index;
+        CDNode* node;
+        const std::vector<PinAttribute>* attributes;
+        const PinAttribute* record;
+        const std::string* name;
+        const std::string* key;
+        std::size_t next;
+    };
+    // A node of the table: where its steps are, its state, and what it was
+    // given and not yet written (its records are a copy of the list, its
+    // name the string; both live as long as the walk object). One entry
+    // holds all that a step to the node reads.
+    struct NodeEntry {
+        CDNode* node = nullptr;
+        const std::vector<PinAttribute>* records = nullptr;
+        const std::string* name = nullptr;
+        std::uint32_t stepBegin = 0;
+        std::uint32_t stepEnd = 0;
+        std::uint8_t flags = 0;
+    };
+    enum : std::uint8_t {
+        FlagAssigned = 1,
+        FlagNamed = 2,
+        // The name also goes to the single record, once written: the
+        // records were still the list's copy when the name came.
+        FlagNameToRecord = 4,
+        // The node holds what it was given; until then it holds what an
+        // earlier naming gave it.
+        FlagWritten = 8,
+    };
+    static constexpr std::uint32_t EntryStep = 0x80000000u;
+
+    std::uint32_t IndexOf(const CDNode* node) const
+    {
+        return m_noted ? static_cast<std::uint32_t>(m_diagram.GetNodes().NumberOf(node)) : 0;
+    }
+
+    bool IsAssigned(std::uint32_t index, const CDNode* node) const
+    {
+        return m_noted ? (m_table[index].flags & FlagAssigned) != 0 : node->AreLinksAssigned();
+    }
+    // With the table a node not yet written holds what an earlier naming
+    // gave it: what it holds now is kept aside, or nothing.
+    const std::string& NameOf(std::uint32_t index, const CDNode* node) const
+    {
+        static const std::string none;
+        if (!m_noted)
+            return node->GetName();
+        const NodeEntry& entry = m_table[index];
+        return entry.name ? *entry.name : entry.flags & FlagWritten ? node->GetName() : none;
+    }
+    const std::vector<PinAttribute>& RecordsOf(std::uint32_t index, const CDNode* node) const
+    {
+        static const std::vector<PinAttribute> none;
+        if (!m_noted)
+            return node->GetLinkRecords();
+        const NodeEntry& entry = m_table[index];
+        return entry.records ? *entry.records : entry.flags & FlagWritten ? node->GetLinkRecords() : none;
+    }
+
+    // What was kept aside for the node goes into it: records, then name. A
+    // node first written is emptied first.
+    void Write(std::uint32_t index)
+    {
+        NodeEntry& entry = m_table[index];
+        CDNode* node = entry.node;
+        if (!(entry.flags & FlagWritten)) {
+            entry.flags |= FlagWritten;
+            node->SetName(std::string());
+            node->GetLinkRecords().clear();
+            node->SetLinksAssigned(false);
+        }
+        if (!entry.records && !entry.name)
+            return;
+        if (entry.records) {
+            node->GetLinkRecords() = *entry.records;
+            node->SetLinksAssigned(true);
+        }
+        if (entry.name) {
+            node->SetName(*entry.name);
+            std::vector<PinAttribute>& records = node->GetLinkRecords();
+            if ((entry.flags & FlagNameToRecord) && records.size() == 1 && records.front().name.empty())
+                records.front().name = *entry.name;
+        }
+        entry.records = nullptr;
+        entry.name = nullptr;
+        entry.flags &= static_cast<std::uint8_t>(~FlagNameToRecord);
+    }
+
+    PinAttribute* FindRecord(std::uint32_t index, CDNode* node, const std::string& key)
+    {
+        if (m_noted)
+            Write(index);
         std::vector<PinAttribute>& records = node->GetLinkRecords();
         if (records.size() < KeyedSearchSize) {
             const auto it =
@@ -213,20 +377,9 @@ public:
         return found == cache->second.end() ? nullptr : &records[found->second];
     }
 
-private:
-    enum class Step { Assign, AddLink, NodeName, LinkName };
-    struct Frame {
-        Step step;
-        CDNode* node;
-        const std::vector<PinAttribute>* attributes;
-        const PinAttribute* record;
-        const std::string* name;
-        const std::string* key;
-        std::size_t next;
-    };
-
     void Marker(const CDNode* node, std::string text) { m_diagram.AddMarker(NodeMarkerRect(node), std::move(text)); }
 
+    // Only after Write: the node holds its records itself.
     void AppendRecord(CDNode* node, const PinAttribute& record)
     {
         std::vector<PinAttribute>& records = node->GetLinkRecords();
@@ -236,9 +389,12 @@ private:
             cache->second.try_emplace(record.key, records.size() - 1);
     }
 
-    void MarkAssigned(CDNode* node)
+    void MarkAssigned(std::uint32_t index, CDNode* node, bool written)
     {
-        node->SetLinksAssigned(true);
+        if (m_noted)
+            m_table[index].flags |= FlagAssigned;
+        if (written)
+            node->SetLinksAssigned(true);
         if (m_assigned)
             m_assigned->push_back(node);
     }
@@ -259,11 +415,10 @@ private:
         return found == keys.end() ? nullptr : &list[found->second];
     }
 
-    // What is wrong with the attributes meeting a node whose links are
-    // assigned already; empty when nothing is.
-    std::string AssignedConflict(const CDNode* node, const std::vector<PinAttribute>& attributes)
+    // What is wrong with the attributes meeting the records of a node whose
+    // links are assigned already; empty when nothing is.
+    std::string AssignedConflict(const std::vector<PinAttribute>& records, const std::vector<PinAttribute>& attributes)
     {
-        const std::vector<PinAttribute>& records = node->GetLinkRecords();
         if (attributes.size() != records.size())
             return ConnectivityText(IDS_INCOMPATIBLE_MULTILINKS) +
                    ConnectivityText(IDS_LINK_COUNTS_DIFFER,
@@ -284,73 +439,103 @@ private:
     }
 
     // Whether a list can conflict with a copy of itself: only an output, or
-    // a key given twice, can. Nodes that took such a list are stamped.
+    // a key given twice, can. Nodes that took such a list are stamped. The
+    // answer for the last list asked holds for the rest of its walk, which
+    // passes the same list to every node it reaches.
     bool MayConflictWithItself(const std::vector<PinAttribute>& list)
     {
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].kind == "output" || FindAttribute(list, list[i].key) != &list[i])
-                return true;
-        return false;
+        if (m_selfConflictWalk == m_walk && m_selfConflictList == &list)
+            return m_selfConflict;
+        bool may = false;
+        for (std::size_t i = 0; i < list.size() && !may; ++i)
+            may = list[i].kind == "output" || FindAttribute(list, list[i].key) != &list[i];
+        m_selfConflictWalk = m_walk;
+        m_selfConflictList = &list;
+        m_selfConflict = may;
+        return may;
     }
 
     // Each Enter does what its step does on arriving at a node, and pushes
     // a frame when the step goes on through the node's ends.
-    void EnterAssign(CDNode* node, const std::vector<PinAttribute>* attributes)
+    void EnterAssign(std::uint32_t index, CDNode* node, const std::vector<PinAttribute>* attributes)
     {
-        if (node->AreLinksAssigned()) {
+        if (IsAssigned(index, node)) {
             // The same links arriving again, back along the link they came
             // by or round a loop, meet only themselves: an output pin on a
             // wire is not two outputs joined.
-            std::string text = AssignedConflict(node, *attributes);
+            std::string text = AssignedConflict(RecordsOf(index, node), *attributes);
             if (!text.empty() && !m_assignedBy.Has(node, m_walk, attributes))
                 Marker(node, std::move(text));
             return;
         }
-        for (const PinAttribute& attribute : *attributes)
-            AppendRecord(node, attribute);
-        MarkAssigned(node);
+        // A node not assigned holds no records: with the table they become
+        // the list, kept aside, unless a name came first.
+        if (m_noted && !m_table[index].name) {
+            m_table[index].records = attributes;
+            MarkAssigned(index, node, false);
+        } else {
+            if (m_noted)
+                Write(index);
+            for (const PinAttribute& attribute : *attributes)
+                AppendRecord(node, attribute);
+            MarkAssigned(index, node, true);
+        }
         if (MayConflictWithItself(*attributes))
             m_assignedBy.Set(node, m_walk, attributes);
-        m_stack.push_back({Step::Assign, node, attributes, nullptr, nullptr, nullptr, 0});
+        m_stack.push_back({Step::Assign, index, node, attributes, nullptr, nullptr, nullptr, 0});
     }
 
-    void EnterAddLink(CDNode* node, const PinAttribute* record)
+    void EnterAddLink(std::uint32_t index, CDNode* node, const PinAttribute* record)
     {
-        if (const PinAttribute* existing = FindRecord(node, record->key)) {
+        if (const PinAttribute* existing = FindRecord(index, node, record->key)) {
             std::string text = CheckLinkKinds(existing->kind, record->kind);
             if (!text.empty() && !m_addedBy.Has(node, m_walk, record))
                 Marker(node, std::move(text));
             return;
         }
         AppendRecord(node, *record);
-        MarkAssigned(node);
+        MarkAssigned(index, node, true);
         if (record->kind == "output")
             m_addedBy.Set(node, m_walk, record);
-        m_stack.push_back({Step::AddLink, node, nullptr, record, nullptr, nullptr, 0});
+        m_stack.push_back({Step::AddLink, index, node, nullptr, record, nullptr, nullptr, 0});
     }
 
-    void EnterNodeName(CDNode* node, const std::string* name)
+    void EnterNodeName(std::uint32_t index, CDNode* node, const std::string* name)
     {
         // An empty name would leave the node unnamed and walk round a loop for ever.
         if (name->empty())
             return;
-        if (!node->GetName().empty()) {
-            if (utils::DiffersNoCase(node->GetName(), *name))
-                Marker(node, ConnectivityText(IDS_NODE_ALREADY_NAMED, {node->GetName()}));
+        if (HasName(index, node)) {
+            const std::string& had = NameOf(index, node);
+            if (utils::DiffersNoCase(had, *name))
+                Marker(node, ConnectivityText(IDS_NODE_ALREADY_NAMED, {had}));
             return;
         }
-        node->SetName(*name);
-        std::vector<PinAttribute>& records = node->GetLinkRecords();
-        if (records.size() == 1 && records.front().name.empty())
-            records.front().name = *name;
-        m_stack.push_back({Step::NodeName, node, nullptr, nullptr, name, nullptr, 0});
+        // With the table the name is kept aside while the node's records
+        // are too, or while it has none.
+        if (m_noted && (m_table[index].records || !(m_table[index].flags & FlagAssigned))) {
+            m_table[index].name = name;
+            m_table[index].flags |= FlagNamed;
+            if (m_table[index].records)
+                m_table[index].flags |= FlagNameToRecord;
+        } else {
+            if (m_noted) {
+                Write(index);
+                m_table[index].flags |= FlagNamed;
+            }
+            node->SetName(*name);
+            std::vector<PinAttribute>& records = node->GetLinkRecords();
+            if (records.size() == 1 && records.front().name.empty())
+                records.front().name = *name;
+        }
+        m_stack.push_back({Step::NodeName, index, node, nullptr, nullptr, name, nullptr, 0});
     }
 
-    void EnterLinkName(CDNode* node, const std::string* key, const std::string* name)
+    void EnterLinkName(std::uint32_t index, CDNode* node, const std::string* key, const std::string* name)
     {
         if (name->empty())
             return;
-        PinAttribute* record = FindRecord(node, *key);
+        PinAttribute* record = FindRecord(index, node, *key);
         if (!record)
             return;
         if (!record->name.empty()) {
@@ -359,7 +544,7 @@ private:
             return;
         }
         record->name = *name;
-        m_stack.push_back({Step::LinkName, node, nullptr, nullptr, name, key, 0});
+        m_stack.push_back({Step::LinkName, index, node, nullptr, nullptr, name, key, 0});
     }
 
     // One end of the frame's node: the step it leads to, if any.
@@ -367,7 +552,7 @@ private:
     {
         if (end->GetKind() == KindConnector) {
             if (CDNode* other = static_cast<CDConnector*>(end)->GetOtherEnd(frame.node))
-                FollowLink(frame, other);
+                FollowLink(frame, 0, other);
             return;
         }
         if (end->GetKind() == KindBusEntry)
@@ -375,20 +560,20 @@ private:
     }
 
     // Along a link to the node at its other end.
-    void FollowLink(const Frame& frame, CDNode* other)
+    void FollowLink(const Frame& frame, std::uint32_t index, CDNode* other)
     {
         switch (frame.step) {
         case Step::Assign:
-            EnterAssign(other, frame.attributes);
+            EnterAssign(index, other, frame.attributes);
             break;
         case Step::AddLink:
-            EnterAddLink(other, frame.record);
+            EnterAddLink(index, other, frame.record);
             break;
         case Step::NodeName:
-            EnterNodeName(other, frame.name);
+            EnterNodeName(index, other, frame.name);
             break;
         case Step::LinkName:
-            EnterLinkName(other, frame.key, frame.name);
+            EnterLinkName(index, other, frame.key, frame.name);
             break;
         }
     }
@@ -404,26 +589,28 @@ private:
             if (!fromMultilink || !singleSide)
                 return;
             if (const PinAttribute* attribute = FindAttribute(*frame.attributes, entryName))
-                EnterAssign(singleSide, &m_lists.emplace_back(1, PinAttribute(std::string(), attribute->kind)));
+                EnterAssign(IndexOf(singleSide), singleSide,
+                            &m_lists.emplace_back(1, PinAttribute(std::string(), attribute->kind)));
             else
                 Marker(frame.node, ConnectivityText(IDS_INVALID_MULTILINK_LINK));
             return;
         case Step::AddLink:
             if (fromMultilink && singleSide && utils::EqualsNoCase(entryName, frame.record->key))
-                EnterAssign(singleSide, &m_lists.emplace_back(1, PinAttribute(std::string(), frame.record->kind)));
+                EnterAssign(IndexOf(singleSide), singleSide,
+                            &m_lists.emplace_back(1, PinAttribute(std::string(), frame.record->kind)));
             return;
         case Step::NodeName:
             if (fromMultilink) {
-                const PinAttribute* record = FindRecord(frame.node, entryName);
+                const PinAttribute* record = FindRecord(frame.index, frame.node, entryName);
                 if (record && !record->name.empty() && singleSide)
-                    EnterNodeName(singleSide, &m_names.emplace_back(record->name));
+                    EnterNodeName(IndexOf(singleSide), singleSide, &m_names.emplace_back(record->name));
             } else if (singleSide == frame.node && multilinkSide) {
-                EnterLinkName(multilinkSide, &entryName, frame.name);
+                EnterLinkName(IndexOf(multilinkSide), multilinkSide, &entryName, frame.name);
             }
             return;
         case Step::LinkName:
             if (fromMultilink && singleSide && utils::EqualsNoCase(entryName, *frame.key))
-                EnterNodeName(singleSide, frame.name);
+                EnterNodeName(IndexOf(singleSide), singleSide, frame.name);
             return;
         }
     }
@@ -432,20 +619,20 @@ private:
     {
         while (!m_stack.empty()) {
             Frame& top = m_stack.back();
-            if (!m_stepStarts.empty()) {
-                const std::uint32_t index = top.node->GetWalkIndex();
-                const std::size_t at = m_stepStarts[index] + top.next;
-                if (at >= m_stepStarts[index + 1]) {
+            if (m_noted) {
+                const std::size_t at = m_table[top.index].stepBegin + top.next;
+                if (at >= m_table[top.index].stepEnd) {
                     m_stack.pop_back();
                     continue;
                 }
                 ++top.next;
+                // Follow may push and so move the frames.
                 const Frame frame = top;
-                const NodeStep& step = m_steps[at];
-                if (step.entry)
-                    FollowEntry(frame, step.entry);
+                const std::uint32_t step = m_steps[at];
+                if (step & EntryStep)
+                    FollowEntry(frame, m_stepEntries[step & ~EntryStep]);
                 else
-                    FollowLink(frame, step.other);
+                    FollowLink(frame, step, m_table[step].node);
                 continue;
             }
             const AttachedEnds& ends = top.node->GetEnds();
@@ -454,24 +641,27 @@ private:
                 continue;
             }
             IDConnectable* end = ends.begin()[top.next++];
-            // Follow may push and so move the frames.
             const Frame frame = top;
             Follow(frame, end);
         }
-        m_lists.clear();
-        m_names.clear();
+        // With the table, nodes keep pointing at the lists and names until
+        // Finish writes them.
+        if (!m_noted) {
+            m_lists.clear();
+            m_names.clear();
+        }
     }
-
-    struct NodeStep {
-        CDNode* other;  // along a link
-        const CDBusEntry* entry;  // else through a multilink entry
-    };
 
     CDDiagram& m_diagram;
     std::vector<Frame> m_stack;
-    // The steps of each node by its walk index, when noted.
-    std::vector<NodeStep> m_steps;
-    std::vector<std::size_t> m_stepStarts;
+    // The table, when noted: the nodes by number and their numbers in list
+    // order, and the steps of all nodes (the other node's number, or
+    // EntryStep and the entry's place among m_stepEntries).
+    bool m_noted = false;
+    std::vector<NodeEntry> m_table;
+    std::vector<std::uint32_t> m_order;
+    std::vector<std::uint32_t> m_steps;
+    std::vector<const CDBusEntry*> m_stepEntries;
     // What the frames of one walk point at; deques keep addresses.
     std::deque<std::vector<PinAttribute>> m_lists;
     std::deque<std::string> m_names;
@@ -486,6 +676,9 @@ private:
     NodeWalkStamps m_assignedBy;
     NodeWalkStamps m_addedBy;
     std::vector<CDNode*>* m_assigned = nullptr;
+    std::uint64_t m_selfConflictWalk = 0;
+    const std::vector<PinAttribute>* m_selfConflictList = nullptr;
+    bool m_selfConflict = false;
 };
 
 // The coordinate that runs along a line of the direction.
@@ -960,14 +1153,29 @@ private:
                 take(part.GetNameTag().GetText(), part, &part);
         for (CDNodeLabel& label : m_diagram.m_labels)
             take(label.GetNameTag().GetText(), label, nullptr);
-        std::unordered_map<std::string_view, std::size_t> counts;
-        counts.reserve(named.size());
-        for (const Named& n : named)
-            ++counts[n.folded];
+        // Each name's first bearer, through one flat open-addressing table of
+        // places in named: no allocation per name.
+        std::size_t size = 16;
+        while (size < 2 * named.size())
+            size *= 2;
+        constexpr std::uint32_t NoPlace = std::numeric_limits<std::uint32_t>::max();
+        std::vector<std::uint32_t> table(size, NoPlace);
+        std::vector<std::uint32_t> firstBearer(named.size());
+        std::vector<std::uint32_t> bearers(named.size(), 0);
+        for (std::uint32_t i = 0; i < named.size(); ++i) {
+            const std::string& folded = named[i].folded;
+            std::size_t at = std::hash<std::string_view>()(folded) & (size - 1);
+            while (table[at] != NoPlace && named[table[at]].folded != folded)
+                at = (at + 1) & (size - 1);
+            if (table[at] == NoPlace)
+                table[at] = i;
+            firstBearer[i] = table[at];
+            ++bearers[table[at]];
+        }
         std::vector<const Named*> marked;
-        for (const Named& n : named)
-            if (counts[n.folded] > 1)
-                marked.push_back(&n);
+        for (std::uint32_t i = 0; i < named.size(); ++i)
+            if (bearers[firstBearer[i]] > 1)
+                marked.push_back(&named[i]);
         std::stable_sort(marked.begin(), marked.end(),
                          [](const Named* a, const Named* b) { return a->folded < b->folded; });
         for (const Named* n : marked) {
@@ -1062,30 +1270,27 @@ void CDDiagram::NameNodes(bool noteSteps)
     // The markers of an earlier naming go, those of the rest of the pass stay.
     m_namingMarkerStart = std::min(m_namingMarkerStart, m_markers.size());
     m_markers.resize(m_namingMarkerStart);
-    for (CDNode& node : m_nodes) {
-        node.SetName(std::string());
-        node.GetLinkRecords().clear();
-        node.SetLinksAssigned(false);
-    }
     NodeNamingWalk walk(*this);
-    if (noteSteps)
-        walk.NoteSteps(m_nodes);
+    walk.Start(noteSteps);
 
     // Specific kinds reach the nodes before generic and output pins are
     // compared with them.
-    const auto assignPins = [&](bool onlySpecific) {
-        for (CDPart& part : m_parts) {
-            const std::vector<CDSymbolPin>& symbolPins = part.GetSymbol().GetPins();
-            const std::size_t count = std::min(part.GetPins().size(), symbolPins.size());
-            for (std::size_t i = 0; i < count; ++i) {
-                CDNode* node = part.GetPins()[i].GetNode();
-                if (node && !(onlySpecific && symbolPins[i].IsOutputOrGeneric()))
-                    walk.Assign(node, symbolPins[i].attributes, true);
-            }
+    // Every pin then takes its turn again; the parts are read once.
+    std::vector<std::pair<CDNode*, const std::vector<PinAttribute>*>> pins;
+    for (CDPart& part : m_parts) {
+        const std::vector<CDSymbolPin>& symbolPins = part.GetSymbol().GetPins();
+        const std::size_t count = std::min(part.GetPins().size(), symbolPins.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            CDNode* node = part.GetPins()[i].GetNode();
+            if (!node)
+                continue;
+            pins.emplace_back(node, &symbolPins[i].attributes);
+            if (!symbolPins[i].IsOutputOrGeneric())
+                walk.Assign(node, symbolPins[i].attributes, true);
         }
-    };
-    assignPins(true);
-    assignPins(false);
+    }
+    for (const auto& [node, attributes] : pins)
+        walk.Assign(node, *attributes, true);
 
     // Links taken out of multilinks go into them, until no entry brings a
     // new one. An entry can only qualify once its single-link node has been
@@ -1105,7 +1310,7 @@ void CDDiagram::NameNodes(bool noteSteps)
         for (CDBusEntry* entry : candidates) {
             CDNode* single = entry->GetNode(1);
             CDNode* multilink = entry->GetNode(0);
-            if (single && multilink && single->AreLinksAssigned() && single->GetLinkRecords().size() == 1 &&
+            if (single && multilink && walk.IsAssigned(single) && walk.RecordsOf(single).size() == 1 &&
                 !walk.FindRecord(multilink, entry->GetNameTag().GetText()))
                 collected.push_back(entry);
         }
@@ -1113,7 +1318,7 @@ void CDDiagram::NameNodes(bool noteSteps)
             break;
         assigned.clear();
         for (CDBusEntry* entry : collected) {
-            PinAttribute record = entry->GetNode(1)->GetLinkRecords().front();
+            PinAttribute record = walk.RecordsOf(entry->GetNode(1)).front();
             record.key = entry->GetNameTag().GetText();
             walk.AddLink(entry->GetNode(0), record);
         }
@@ -1142,9 +1347,9 @@ void CDDiagram::NameNodes(bool noteSteps)
         for (CDBusEntry& entry : m_busEntries) {
             CDNode* multilink = entry.GetNode(0);
             CDNode* single = entry.GetNode(1);
-            if (!single || !multilink || !single->GetName().empty() || multilink->GetName().empty())
+            if (!single || !multilink || !walk.NameOf(single).empty() || walk.NameOf(multilink).empty())
                 continue;
-            const std::string& bus = multilink->GetName();
+            const std::string& bus = walk.NameOf(multilink);
             walk.NodeName(single, bus == "0" ? bus : bus + entry.GetNameTag().GetText());
         }
     };
@@ -1157,22 +1362,18 @@ void CDDiagram::NameNodes(bool noteSteps)
         labelNames.insert(label.GetName());
     std::uint64_t number = 1;
     const auto numberNodes = [&](bool onlyMultilinks) {
-        for (CDNode& node : m_nodes) {
-            if (!node.GetName().empty() || (onlyMultilinks && node.GetLinkRecords().size() < 2))
-                continue;
+        walk.ForEachNode([&](std::uint32_t index, CDNode* node) {
+            if (walk.HasName(index, node) || (onlyMultilinks && walk.RecordCount(index, node) < 2))
+                return;
             while (labelNames.count(std::to_string(number)))
                 ++number;
-            walk.NodeName(&node, std::to_string(number++));
-        }
+            walk.NodeName(index, node, std::to_string(number++));
+        });
     };
     numberNodes(true);
     nameBehindEntries();
     numberNodes(false);
-
-    for (CDNode& node : m_nodes)
-        for (PinAttribute& record : node.GetLinkRecords())
-            if (record.name.empty())
-                record.name = node.GetName() == "0" ? node.GetName() : node.GetName() + record.key;
+    walk.Finish();
 }
 
 }  // namespace diagram

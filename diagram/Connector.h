@@ -98,9 +98,6 @@ public:
     bool IsMultilink() const { return m_links.size() > 1; }
     bool AreLinksAssigned() const { return m_linksAssigned; }
     void SetLinksAssigned(bool assigned) { m_linksAssigned = assigned; }
-    // The node's place in a table of the naming pass, which sets it.
-    std::uint32_t GetWalkIndex() const { return m_walkIndex; }
-    void SetWalkIndex(std::uint32_t index) { m_walkIndex = index; }
     const std::string& GetName() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
 
@@ -122,8 +119,6 @@ private:
     AttachedEnds m_ends;
     std::vector<PinAttribute> m_links;
     bool m_linksAssigned = false;
-    // In the room beside the flag: the node does not grow.
-    std::uint32_t m_walkIndex = 0;
     std::string m_name;
 };
 

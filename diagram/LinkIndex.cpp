@@ -28,12 +28,12 @@ std::uint32_t NodeIndex::Hash(Point p)
     return static_cast<std::uint32_t>(h);
 }
 
-std::size_t NodeIndex::Probe(Point p, std::uint32_t hash) const
+std::size_t NodeIndex::Probe(Point p) const
 {
     const std::size_t mask = m_entries.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Hash(p) & mask;; i = (i + 1) & mask) {
         const Entry& entry = m_entries[i];
-        if (entry.node == 0 || (entry.hash == hash && m_nodes.FromHandle(entry.node - 1)->GetPosition() == p))
+        if (entry.node == 0 || (entry.x == p.x && entry.y == p.y))
             return i;
     }
 }
@@ -42,13 +42,13 @@ void NodeIndex::Add(CDNode* node)
 {
     if (2 * (m_count + 1) > m_entries.size())
         Grow(std::max<std::size_t>(16, 2 * m_entries.size()));
-    const std::uint32_t hash = Hash(node->GetPosition());
-    Entry& entry = m_entries[Probe(node->GetPosition(), hash)];
+    const Point p = node->GetPosition();
+    Entry& entry = m_entries[Probe(p)];
     if (entry.node != 0) {
         ++m_shared;
         return;
     }
-    entry = {hash, m_nodes.HandleOf(node) + 1};
+    entry = {p.x, p.y, m_nodes.HandleOf(node) + 1};
     ++m_count;
 }
 
@@ -56,7 +56,7 @@ CDNode* NodeIndex::First(Point p) const
 {
     if (m_entries.empty())
         return nullptr;
-    const Entry& entry = m_entries[Probe(p, Hash(p))];
+    const Entry& entry = m_entries[Probe(p)];
     return entry.node != 0 ? m_nodes.FromHandle(entry.node - 1) : nullptr;
 }
 
@@ -65,7 +65,7 @@ void NodeIndex::Remove(const CDNode* node)
     if (m_entries.empty())
         return;
     const Point p = node->GetPosition();
-    std::size_t hole = Probe(p, Hash(p));
+    std::size_t hole = Probe(p);
     if (m_entries[hole].node == 0 || m_nodes.FromHandle(m_entries[hole].node - 1) != node)
         return;
     // Linear probing without tombstones: each later entry of the run moves
@@ -73,13 +73,13 @@ void NodeIndex::Remove(const CDNode* node)
     // so every entry stays reachable from its home.
     const std::size_t mask = m_entries.size() - 1;
     for (std::size_t j = (hole + 1) & mask; m_entries[j].node != 0; j = (j + 1) & mask) {
-        const std::size_t home = m_entries[j].hash & mask;
+        const std::size_t home = Hash({m_entries[j].x, m_entries[j].y}) & mask;
         if (((j - home) & mask) >= ((j - hole) & mask)) {
             m_entries[hole] = m_entries[j];
             hole = j;
         }
     }
-    m_entries[hole] = Entry{0, 0};
+    m_entries[hole] = Entry{0, 0, 0};
     --m_count;
 }
 
@@ -99,13 +99,13 @@ void NodeIndex::CopyEntries(const NodeIndex& source)
 
 void NodeIndex::Grow(std::size_t capacity)
 {
-    // The hash alone places an entry: growing reads no node.
-    const std::vector<Entry> previous = std::exchange(m_entries, std::vector<Entry>(capacity, Entry{0, 0}));
+    // The position alone places an entry: growing reads no node.
+    const std::vector<Entry> previous = std::exchange(m_entries, std::vector<Entry>(capacity, Entry{0, 0, 0}));
     const std::size_t mask = capacity - 1;
     for (const Entry& entry : previous) {
         if (entry.node == 0)
             continue;
-        std::size_t i = entry.hash & mask;
+        std::size_t i = Hash({entry.x, entry.y}) & mask;
         while (m_entries[i].node != 0)
             i = (i + 1) & mask;
         m_entries[i] = entry;

@@ -139,6 +139,17 @@ public:
         return slot->sequence;
     }
 
+    // A number for each live object, below NumberSpace(), from its place in
+    // the chunks: tables by these numbers are flat and numbering an object
+    // reads nothing of it. A freed slot's number goes to the next object
+    // appended there.
+    std::size_t NumberSpace() const { return m_numberBase.back(); }
+    std::size_t NumberOf(const T* object) const
+    {
+        const std::uint32_t handle = HandleOf(object);
+        return m_numberBase[handle >> SlotBits] + (handle & SlotMask);
+    }
+
     // Takes a source object to its copy in a list filled by CopyLayout, by
     // address arithmetic; null for anything that is not a live object of
     // the source.
@@ -162,7 +173,7 @@ public:
             const Chunk& from = m_source->m_chunks[chunk];
             const std::size_t index = (address - from.begin) / sizeof(Slot);
             const Slot& slot = from.entries[index];
-            if (reinterpret_cast<std::uintptr_t>(slot.storage) != address || !slot.live)
+            if (m_source->NeverUsed(&slot) || reinterpret_cast<std::uintptr_t>(slot.storage) != address || !slot.live)
                 return nullptr;
             return &m_copies[chunk][index];
         }
@@ -206,6 +217,7 @@ private:
         mirror.m_copies.reserve(source.m_chunks.size());
         m_chunks.reserve(source.m_chunks.size());
         m_numbered.resize(source.m_numbered.size());
+        m_numberBase = source.m_numberBase;
         for (const Chunk& chunk : source.m_chunks) {
             const std::size_t count = (chunk.end - chunk.begin) / sizeof(Slot);
             auto entries = std::make_unique_for_overwrite<Slot[]>(count);
@@ -249,12 +261,16 @@ private:
     template <class... Args>
     T& Append(Args&&... args)
     {
-        if (!m_free)
+        // A freed slot first, else the next never used one.
+        if (!m_free && m_fresh == m_freshEnd)
             AddChunk();
-        Slot* slot = SlotOf(m_free);
-        // The slot leaves the free list only once the object stands.
+        Slot* slot = m_free ? SlotOf(m_free) : m_fresh;
+        // The slot is taken only once the object stands.
         T* object = ::new (static_cast<void*>(slot->storage)) T(std::forward<Args>(args)...);
-        m_free = m_free->next;
+        if (m_free)
+            m_free = m_free->next;
+        else
+            ++m_fresh;
         slot->live = 1;
         slot->sequence = m_nextSequence++;
         LinkAtEnd(slot);
@@ -306,14 +322,14 @@ private:
         if (m_numbered.size() >= MaxChunks)
             throw std::length_error("ObjectList: too many objects");
         const std::size_t count = std::min<std::size_t>(std::max<std::size_t>(m_size, 4), MaxChunkSlots);
+        // Its slots are not written until taken: a new chunk costs no pass
+        // over memory that the objects will fill anyway.
         auto chunk = std::make_unique_for_overwrite<Slot[]>(count);
-        for (std::size_t i = count; i-- > 0;) {
-            chunk[i].live = 0;
-            chunk[i].link.next = m_free;
-            m_free = &chunk[i].link;
-        }
+        m_fresh = chunk.get();
+        m_freshEnd = m_fresh + count;
         const auto begin = reinterpret_cast<std::uintptr_t>(chunk.get());
         m_numbered.push_back(chunk.get());
+        m_numberBase.push_back(m_numberBase.back() + count);
         Chunk made{begin, begin + count * sizeof(Slot), std::move(chunk),
                    static_cast<std::uint32_t>(m_numbered.size() - 1)};
         const auto at = std::upper_bound(m_chunks.begin(), m_chunks.end(), made.begin,
@@ -329,9 +345,15 @@ private:
             return nullptr;
         const Chunk& it = m_chunks[chunk];
         Slot* slot = &it.entries[(address - it.begin) / sizeof(Slot)];
-        if (reinterpret_cast<std::uintptr_t>(slot->storage) != address || !slot->live)
+        if (NeverUsed(slot) || reinterpret_cast<std::uintptr_t>(slot->storage) != address || !slot->live)
             return nullptr;
         return slot;
+    }
+    // The slots of the newest chunk not yet taken hold nothing written.
+    bool NeverUsed(const Slot* slot) const
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(slot);
+        return at >= reinterpret_cast<std::uintptr_t>(m_fresh) && at < reinterpret_cast<std::uintptr_t>(m_freshEnd);
     }
 
     struct Chunk {
@@ -342,17 +364,21 @@ private:
     };
     Link m_head{&m_head, &m_head};
     Link* m_free = nullptr;
+    Slot* m_fresh = nullptr;
+    Slot* m_freshEnd = nullptr;
     std::vector<Chunk> m_chunks;  // by address
     std::vector<Slot*> m_numbered;  // the chunks' slots by number
+    // Per chunk number, the object number of its first slot; then the end.
+    std::vector<std::size_t> m_numberBase{0};
     std::size_t m_size = 0;
     std::uint64_t m_nextSequence = 0;
 };
 
 // The first node in list order at each position. Nodes are only appended
 // and never move, so the first one stays first. An open-addressing table in
-// one flat array, no allocation per node; an entry is a 32-bit hash of the
-// position and the node's handle, 8 bytes, so that a large index stays
-// small enough for the cache.
+// one flat array, no allocation per node; an entry is the position and the
+// node's handle, 12 bytes: a search compares positions in the table and
+// reads no node, so a search that finds one costs one cache miss, not two.
 class NodeIndex {
 public:
     explicit NodeIndex(const ObjectList<CDNode>& nodes) : m_nodes(nodes) {}
@@ -375,12 +401,13 @@ public:
 
 private:
     struct Entry {
-        std::uint32_t hash;
+        std::int32_t x;
+        std::int32_t y;
         std::uint32_t node;  // the handle plus one; 0 for a free entry
     };
     static std::uint32_t Hash(Point p);
     // The entry of the position, else the free entry where it would go.
-    std::size_t Probe(Point p, std::uint32_t hash) const;
+    std::size_t Probe(Point p) const;
     void Grow(std::size_t capacity);
 
     const ObjectList<CDNode>& m_nodes;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <set>
@@ -527,6 +528,11 @@ TEST_F(Connectivity, NamesUsedTwiceIgnoringCaseAreMarked)
         {"placeholders", {"R??", "R??"}, {"??"}, {}, {}},
         {"references", {}, {"GND"}, {"GND", "gnd"}, {}},
         {"sorted by name", {"b", "a"}, {"B", "A"}, {}, {"a", "A", "b", "B"}},
+        {"three bearers among many names",
+         {"p1", "p2", "x", "p3", "p4", "p5", "p6", "X", "p7", "p8", "p9"},
+         {"q1", "q2", "x", "q3"},
+         {},
+         {"x", "X", "x"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -908,6 +914,28 @@ TEST(ConnectivityNaming, TheTableOfStepsNamesAsThePlainWalks)
         table.NameNodes();
         plain.NameNodesEndByEnd();
         ASSERT_EQ(NamingOf(table), NamingOf(plain)) << seed;
+
+        // Edited and connected again: nodes freed and made anew, and names
+        // of the naming before for the next naming to replace.
+        const auto edit = [&](CDDiagram& diagram) {
+            std::mt19937 random(seed + 1000);
+            for (int step = 0; step < 6; ++step) {
+                if (random() % 2 && !diagram.GetConnectors().empty()) {
+                    auto it = diagram.GetConnectors().begin();
+                    std::advance(it, static_cast<long>(random() % diagram.GetConnectors().size()));
+                    it->Detach(diagram, true);
+                } else {
+                    diagram.AddConnector({static_cast<int>(random() % 6) * 200, 0},
+                                         {static_cast<int>(random() % 6) * 200, 1000});
+                }
+            }
+            diagram.BuildConnectivity();
+        };
+        edit(table);
+        edit(plain);
+        table.NameNodes();
+        plain.NameNodesEndByEnd();
+        ASSERT_EQ(NamingOf(table), NamingOf(plain)) << seed << " edited";
     }
 }
 
