@@ -25,6 +25,7 @@
 #include "vexdesk/statements/StatementCommands.h"
 #include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/DiagramView.h"
 #include "vexdesk/diagram/SynchronizeDlg.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/StatementText.h"
@@ -127,8 +128,15 @@ bool CShellTextServices::UpdateTextFromDiagram(CInputDoc& text, bool closeOpened
     if (!diagrams)
         return false;
     const std::string path = text.GetDiagramPath();
-    if (auto* open = dynamic_cast<CDiagramDoc*>(FindOpenDocument(diagrams, path)))
+    if (auto* open = dynamic_cast<CDiagramDoc*>(FindOpenDocument(diagrams, path))) {
+        // The diagram is running one of its commands on this text, over the
+        // text it regenerated for it: changing the text now would make the
+        // command refuse its result.
+        for (platform::CViewBase* each : open->GetViews())
+            if (auto* view = dynamic_cast<CDiagramView*>(each); view && view->IsModal())
+                return false;
         return open->UpdateTextFromDiagram(&text, true);
+    }
     // Opened for the text, and with closeOpened closed again afterwards.
     auto* diagram = dynamic_cast<CDiagramDoc*>(diagrams->OpenDocumentFile(path, true));
     auto* view = closeOpened ? dynamic_cast<platform::CView*>(GetDocumentView(diagram, 0)) : nullptr;

@@ -3,6 +3,7 @@
 // diagram when it gets the focus again, and run from the diagram with the
 // real solver through the run file beside it.
 
+#include "AnalysisEndToEnd.h"
 #include "DiagramEndToEnd.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,41 @@ TEST(DiagramRunEndToEnd, ADrawnProblemIsSynchronisedEditedAndRunFromTheDiagram)
                   50, kRunPause);
     EXPECT_FALSE(fs::exists(data / "rc.diaprb"));
     EXPECT_EQ(e2e::ReadText(data / "rc.prb"), saved);
+
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0) << "vexdesk ended badly";
+}
+
+// An analysis chosen in the diagram window goes into the related text, which
+// is created and opened for the command: the text window taking the focus
+// must not regenerate the text under the open analysis sheet.
+TEST(DiagramRunEndToEnd, AnAnalysisChosenInTheDiagramReachesItsNewText)
+{
+    if (!e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << e2e::kNoVirtualDisplay;
+    e2e::CIsolatedFolders folders;
+    const fs::path work = e2e::CopyRcDiagram(folders, "diagrams");
+    ASSERT_FALSE(fs::exists(work / "rc.prb"));
+
+    e2e::CChild program;
+    ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "rc.dia").string()}));
+    e2e::WaitForDiagram(program, "\"diagram\":{");
+
+    // A user asked whether to regenerate the text would say Yes.
+    ASSERT_EQ(program.Ask("answer 6"), "ok");
+    ASSERT_EQ(program.Ask("cmd 6003"), "ok");
+    e2e::WaitForDialog(program, "Nonlinear Analysis");
+    ASSERT_EQ(program.Ask("set 1131 5m"), "ok");
+    ASSERT_EQ(program.Ask("press 1"), "ok");
+    e2e::WaitForNoDialog(program);
+    const std::string text =
+        e2e::AskUntil([&] { return e2e::ReadText(work / "rc.prb"); }, "TR 0 5m", 100, kRunPause);
+    EXPECT_TRUE(e2e::Contains(text, "*TR;")) << text;
+    EXPECT_TRUE(e2e::Contains(text, "TR 0 5m;")) << text;
+    const std::string state = program.Ask("state");
+    EXPECT_FALSE(e2e::Contains(state, "differs from the related diagram")) << state;
+    EXPECT_FALSE(e2e::Contains(state, "The analysis was not written")) << state;
+    EXPECT_FALSE(e2e::Contains(state, "{\"title\":\"rc.prb\",\"kind\"")) << state;
 
     ASSERT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0) << "vexdesk ended badly";
