@@ -37,6 +37,7 @@
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/ProblemView.h"
 #include "vexdesk/text/TextServices.h"
+#include "vexdesk/ui/CSDialog.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 namespace {
@@ -117,6 +118,25 @@ TEST(DiagramPropsText, ControlCharactersAreFound)
     };
     for (const auto& [text, found] : cases)
         EXPECT_EQ(vexdesk::HasControlCharacter(text), found) << text;
+}
+
+// Help in every dialog leads to that dialog's entry on the dialogs page.
+TEST(DiagramPropsHelp, EveryDialogHasItsOwnTopic)
+{
+    const std::string map = utils::ReadWholeFile(MORVEX_SOURCE_DIR "/help/books/context.map");
+    const std::string page = utils::ReadWholeFile(MORVEX_SOURCE_DIR "/help/books/guide/dialogs.html");
+    const int dialogs[] = {vexdesk::CDiagramTitleDlg::IDD,          vexdesk::CPartPropsElementDlg::IDD,
+                           vexdesk::CPartPropsElementDlg::IDD_NAME_ONLY, vexdesk::CPartPropsModuleDlg::IDD,
+                           vexdesk::CPartPropsLabelDlg::IDD,        vexdesk::CBusEntryProperties::IDD,
+                           vexdesk::CTextNoteDlg::IDD};
+    for (const int id : dialogs) {
+        SCOPED_TRACE(id);
+        const int topic = vexdesk::DialogHelpTopic(id);
+        ASSERT_NE(topic, -1);
+        const std::string anchor = "d" + std::to_string(id);
+        EXPECT_NE(map.find("\n" + std::to_string(topic) + " guide/dialogs.html#" + anchor + "\n"), std::string::npos);
+        EXPECT_NE(page.find("id=\"" + anchor + "\""), std::string::npos);
+    }
 }
 
 // A symbol for a submodel: type names the submodel, two pins.
