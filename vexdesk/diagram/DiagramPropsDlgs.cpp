@@ -241,7 +241,7 @@ const TextPosition* PropsItemPosition(const CSystemInfo& system, const SymbolRef
 
 // The related text for the length of one part dialog: found open, else
 // opened, a missing file written as a skeleton first. Afterwards it counts as
-// made a second before the diagram; a window opened for the dialog is closed
+// made a second before the diagram (unless it was newer already); a window opened for the dialog is closed
 // again (its text saved after OK) and a file written for it goes again unless
 // the dialog changed the text (a declaration it offered).
 class CPropsRelatedText {
@@ -253,6 +253,7 @@ public:
         if (doc.GetPathName().empty())
             return;
         m_path = doc.GetTextPath();
+        m_wasNewer = doc.IsTextNewer();
         const bool existed = utils::FileExists(m_path);
         CDiagramTextCommands& commands = view.TextCommands();
         m_target = commands.OpenTextDocument(false);
@@ -276,7 +277,9 @@ public:
         CDiagramDoc& doc = m_view->GetDiagramDoc();
         const std::int64_t textTime = doc.GetChangeTime() - kDiagramSecond;
         CInputDoc* text = Text();
-        if (text)
+        // A text changed after the diagram keeps its time, so that the next
+        // focus still takes it in.
+        if (text && !m_wasNewer)
             text->SetChangeTime(textTime);
         if (!m_target.openedNow)
             return;
@@ -287,7 +290,8 @@ public:
             const CDiagramModalScope modal(*m_view);
             m_view->TextCommands().CloseTextWindow(m_target.view);
         }
-        utils::SetFileModificationTime(m_path, textTime / kDiagramSecond);
+        if (!m_wasNewer)
+            utils::SetFileModificationTime(m_path, textTime / kDiagramSecond);
         if (m_created && !modified)
             std::filesystem::remove(m_path, m_removeError);
     }
@@ -304,6 +308,7 @@ private:
     DiagramTextView m_target;
     CInputDoc* m_text = nullptr;
     bool m_created = false;
+    bool m_wasNewer = false;
     bool m_save = false;
     std::error_code m_removeError;
 };

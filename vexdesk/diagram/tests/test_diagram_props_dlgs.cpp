@@ -853,6 +853,7 @@ TEST_F(DiagramPropsTextTest, TheRelatedTextIsReachedAndPutBackAsItWas)
         int button;
         bool fileAfter;
         bool editInFile;
+        bool newer = false;  // the text was changed after the diagram
     };
     const Case cases[] = {
         {"closed ok", Text::Closed, false, platform::IDOK, true, false},
@@ -862,6 +863,9 @@ TEST_F(DiagramPropsTextTest, TheRelatedTextIsReachedAndPutBackAsItWas)
         {"missing ok", Text::Missing, false, platform::IDOK, false, false},
         {"missing cancel", Text::Missing, false, platform::IDCANCEL, false, false},
         {"missing, edited, ok", Text::Missing, true, platform::IDOK, true, true},
+        // A text newer than the diagram stays newer, for the next focus.
+        {"closed newer, cancel", Text::Closed, false, platform::IDCANCEL, true, false, true},
+        {"open newer, cancel", Text::Open, false, platform::IDCANCEL, true, false, true},
     };
     const std::string original = "*: RC\n*SYSTEM;\n*END;\n";
     const std::string edit = ":: noted while the dialog ran";
@@ -871,6 +875,10 @@ TEST_F(DiagramPropsTextTest, TheRelatedTextIsReachedAndPutBackAsItWas)
             std::filesystem::remove(Path("rc.prb"));
         else
             std::ofstream(Path("rc.prb"), std::ios::binary) << original;
+        if (c.text != Text::Missing) {
+            const utils::FileTime diagramTime = utils::GetFileModificationTime(Path("rc.dia"));
+            ASSERT_TRUE(utils::SetFileModificationTime(Path("rc.prb"), diagramTime + (c.newer ? 10 : -10)));
+        }
         window = diagram_test::OpenDiagramTestWindow(Path("rc.dia"));
         vexdesk::CInputDoc* open = nullptr;
         if (c.text == Text::Open) {
@@ -878,6 +886,7 @@ TEST_F(DiagramPropsTextTest, TheRelatedTextIsReachedAndPutBackAsItWas)
                 services.ShowDocument(vexdesk::doctemplate::Problem, Path("rc.prb"))->GetDocument());
             ASSERT_NE(open, nullptr);
             open->SetModifiedFlag(true);
+            open->SetChangeTime(window->doc.GetChangeTime() + (c.newer ? 10 : -10) * vexdesk::kDiagramSecond);
         }
         bool textDuring = false;
         bool checked = false;
@@ -911,6 +920,16 @@ TEST_F(DiagramPropsTextTest, TheRelatedTextIsReachedAndPutBackAsItWas)
         EXPECT_EQ(utils::FileExists(Path("rc.prb")), c.fileAfter);
         if (c.fileAfter) {
             EXPECT_EQ(utils::ReadWholeFile(Path("rc.prb")).find(edit) != std::string::npos, c.editInFile);
+        }
+        if (c.newer) {
+            EXPECT_TRUE(window->doc.IsTextNewer());
+            if (c.text == Text::Closed) {
+                EXPECT_EQ(OpenText(), nullptr);
+            }
+            window.reset();
+            services.CloseAllDocuments();
+            platform::test::FlushDeletes();
+            continue;
         }
         const std::int64_t textTime = window->doc.GetChangeTime() - vexdesk::kDiagramSecond;
         if (c.text == Text::Open) {
