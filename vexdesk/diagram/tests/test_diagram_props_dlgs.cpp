@@ -125,10 +125,12 @@ TEST(DiagramPropsHelp, EveryDialogHasItsOwnTopic)
 {
     const std::string map = utils::ReadWholeFile(MORVEX_SOURCE_DIR "/help/books/context.map");
     const std::string page = utils::ReadWholeFile(MORVEX_SOURCE_DIR "/help/books/guide/dialogs.html");
-    const int dialogs[] = {vexdesk::CDiagramTitleDlg::IDD,          vexdesk::CPartPropsElementDlg::IDD,
-                           vexdesk::CPartPropsElementDlg::IDD_NAME_ONLY, vexdesk::CPartPropsModuleDlg::IDD,
-                           vexdesk::CPartPropsLabelDlg::IDD,        vexdesk::CBusEntryProperties::IDD,
-                           vexdesk::CTextNoteDlg::IDD};
+    const int dialogs[] = {
+        vexdesk::CDiagramTitleDlg::IDD,      vexdesk::CPartPropsElementDlg::IDD,
+        vexdesk::CPartPropsElementDlg::IDD_NAME_ONLY, vexdesk::CPartPropsModuleDlg::IDD,
+        vexdesk::CPartPropsLabelDlg::IDD,    vexdesk::CBusEntryProperties::IDD,
+        vexdesk::CTextNoteDlg::IDD,
+    };
     for (const int id : dialogs) {
         SCOPED_TRACE(id);
         const int topic = vexdesk::DialogHelpTopic(id);
