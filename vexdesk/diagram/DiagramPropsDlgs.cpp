@@ -9,12 +9,14 @@
 #include <QToolBar>
 
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "diagram/Connector.h"
@@ -29,12 +31,14 @@
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
 #include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/DiagramTextCommands.h"
 #include "vexdesk/diagram/DiagramView.h"
 #include "vexdesk/diagram/core/ModelTextGenerator.h"
 #include "vexdesk/statements/FieldChecks.h"
 #include "vexdesk/statements/InputDocStatements.h"
 #include "vexdesk/statements/SubmodelPicker.h"
 #include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/InputView.h"
 #include "vexdesk/text/ModelViewerDialog.h"
 #include "vexdesk/text/TextServices.h"
 #include "vexdesk/ui/MyBitmapButton.h"
@@ -188,8 +192,10 @@ bool PropsLocalDefinitionRange(const CSystemInfo& submodel, std::pair<int, int>&
 // Runs the dialog over the view; a dialog deleted with its parent while it
 // ran counts as cancelled.
 template <class Dialog>
-bool PropsRunModal(Dialog& dialog)
+bool PropsRunModal(CDiagramView& view, Dialog& dialog)
 {
+    // Focus changes while the dialog runs start no update from the text.
+    const CDiagramModalScope modal(view);
     const QPointer<QWidget> alive(&dialog);
     const int result = dialog.DoModal();
     return alive && result == platform::IDOK;
@@ -233,15 +239,88 @@ const TextPosition* PropsItemPosition(const CSystemInfo& system, const SymbolRef
     return item && item->position.IsValid() ? &item->position : nullptr;
 }
 
-// What a part dialog checks its statement against: the open related text
-// with the diagram's statements regenerated into a copy of it, parsed, and
-// the part's statement found there. Without an open text or when the part's
-// name is not found, the statement is not checked.
+// The related text for the length of one part dialog: found open, else
+// opened, a missing file written as a skeleton first. Afterwards it counts as
+// made a second before the diagram (unless it was newer already); a window opened for the dialog is closed
+// again (its text saved after OK) and a file written for it goes again unless
+// the dialog changed the text (a declaration it offered).
+class CPropsRelatedText {
+public:
+    explicit CPropsRelatedText(CDiagramView& view) : m_view(&view)
+    {
+        CDiagramDoc& doc = view.GetDiagramDoc();
+        // An untitled diagram has no related text yet.
+        if (doc.GetPathName().empty())
+            return;
+        m_path = doc.GetTextPath();
+        m_wasNewer = doc.IsTextNewer();
+        const bool existed = utils::FileExists(m_path);
+        CDiagramTextCommands& commands = view.TextCommands();
+        m_target = commands.OpenTextDocument(false);
+        if (!m_target.view && !existed) {
+            m_target = commands.OpenTextDocument(true);
+            m_created = utils::FileExists(m_path);
+            // A skeleton that no window took is not left behind.
+            if (m_created && !m_target.view) {
+                std::filesystem::remove(m_path, m_removeError);
+                m_created = false;
+            }
+        }
+        m_text = m_target.view ? m_target.view->GetInputDoc() : doc.FindTextDocument();
+        if (m_created && m_text)
+            m_text->SetModifiedFlag(false);
+    }
+    ~CPropsRelatedText()
+    {
+        if (!m_view)
+            return;
+        CDiagramDoc& doc = m_view->GetDiagramDoc();
+        const std::int64_t textTime = doc.GetChangeTime() - kDiagramSecond;
+        CInputDoc* text = Text();
+        // A text changed after the diagram keeps its time, so that the next
+        // focus still takes it in.
+        if (text && !m_wasNewer)
+            text->SetChangeTime(textTime);
+        if (!m_target.openedNow)
+            return;
+        const bool modified = text && text->IsModified();
+        if (text && m_save)
+            text->Save();
+        {
+            const CDiagramModalScope modal(*m_view);
+            m_view->TextCommands().CloseTextWindow(m_target.view);
+        }
+        if (!m_wasNewer)
+            utils::SetFileModificationTime(m_path, textTime / kDiagramSecond);
+        if (m_created && !modified)
+            std::filesystem::remove(m_path, m_removeError);
+    }
+    CPropsRelatedText(const CPropsRelatedText&) = delete;
+    CPropsRelatedText& operator=(const CPropsRelatedText&) = delete;
+
+    CInputDoc* Text() const { return m_text; }
+    // A text opened for the dialog is saved when it closes.
+    void SaveOnClose() { m_save = true; }
+
+private:
+    QPointer<CDiagramView> m_view;
+    std::string m_path;
+    DiagramTextView m_target;
+    CInputDoc* m_text = nullptr;
+    bool m_created = false;
+    bool m_wasNewer = false;
+    bool m_save = false;
+    std::error_code m_removeError;
+};
+
+// What a part dialog checks its statement against: the related text with
+// the diagram's statements regenerated into a copy of it, parsed, and the
+// part's statement found there. Without a text or when the part's name is
+// not found, the statement is not checked.
 class CPropsPartContext {
 public:
-    CPropsPartContext(CDiagramDoc& doc, const diagram::CDPart& part)
+    CPropsPartContext(CDiagramDoc& doc, CInputDoc* text, const diagram::CDPart& part)
     {
-        CInputDoc* text = doc.FindTextDocument();
         if (!text)
             return;
         CSystemInfo* own = text->GetInfo(true);
@@ -288,6 +367,8 @@ public:
     CPropsPartContext& operator=(const CPropsPartContext&) = delete;
 
     const StatementContext& Context() const noexcept { return m_context; }
+    // The regenerated text parsed and the part found in it.
+    bool Checked() const noexcept { return m_system != nullptr; }
 
 private:
     std::unique_ptr<CInputDocStatementDocument> m_document;
@@ -724,7 +805,7 @@ bool EditDiagramTitle(CDiagramView& view)
         return false;
     auto dialog = PropsMakeDialog<CDiagramTitleDlg>(&view);
     dialog->m_text = doc.GetDiagram()->GetTitle();
-    if (!PropsRunModal(*dialog) || dialog->m_text == doc.GetDiagram()->GetTitle())
+    if (!PropsRunModal(view, *dialog) || dialog->m_text == doc.GetDiagram()->GetTitle())
         return false;
     doc.PushUndoState();
     doc.GetDiagram()->SetTitle(dialog->m_text);
@@ -743,7 +824,7 @@ bool EditLabelName(CDiagramView& view, diagram::CDNodeLabel* label)
     doc.InvalidateViews();
     auto dialog = PropsMakeDialog<CPartPropsLabelDlg>(&view);
     dialog->m_text = label->GetName();
-    if (!PropsRunModal(*dialog))
+    if (!PropsRunModal(view, *dialog))
         return false;
     const std::string name = dialog->m_text;
     PropsApplyToSelected(doc, true, [&](diagram::CDSelectable& object) { object.SetName(name); });
@@ -760,7 +841,7 @@ bool EditBusEntryName(CDiagramView& view, diagram::CDBusEntry* entry)
     doc.InvalidateViews();
     auto dialog = PropsMakeDialog<CBusEntryProperties>(&view);
     dialog->m_text = entry->GetNameTag().GetText();
-    if (!PropsRunModal(*dialog))
+    if (!PropsRunModal(view, *dialog))
         return false;
     const std::string name = dialog->m_text;
     PropsApplyToSelected(doc, true, [&](diagram::CDSelectable& object) {
@@ -778,7 +859,7 @@ bool EditTextNote(CDiagramView& view, diagram::CDTextNote* note)
     PropsSelectAlone(doc, note);
     auto dialog = PropsMakeDialog<CTextNoteDlg>(&view);
     dialog->m_text = note->GetName();
-    if (!PropsRunModal(*dialog))
+    if (!PropsRunModal(view, *dialog))
         return false;
     const std::string text = dialog->m_text;
     PropsApplyToSelected(doc, false, [&](diagram::CDSelectable& object) { object.SetName(text); });
@@ -796,7 +877,8 @@ bool EditPartProperties(CDiagramView& view, diagram::CDPart* part, int page)
     doc.InvalidateViews();
     const bool takesValue = part->HasValue();
     const bool submodel = part->IsSubmodel();
-    const CPropsPartContext statement(doc, *part);
+    CPropsRelatedText related(view);
+    const CPropsPartContext statement(doc, related.Text(), *part);
 
     std::string name;
     bool nameShown = true;
@@ -825,7 +907,7 @@ bool EditPartProperties(CDiagramView& view, diagram::CDPart* part, int page)
         dialog->SetComposer([part](const std::string& newName, const std::string& parameters) {
             return PropsPartStatement(*part, newName, &parameters);
         });
-        accepted = PropsRunModal(*dialog);
+        accepted = PropsRunModal(view, *dialog);
         if (accepted) {
             name = dialog->m_name;
             nameShown = dialog->m_nameShown;
@@ -845,7 +927,7 @@ bool EditPartProperties(CDiagramView& view, diagram::CDPart* part, int page)
         dialog->m_name = part->GetName();
         dialog->m_nameShown = part->GetNameTag().IsVisible();
         dialog->SetContext(statement.Context());
-        accepted = PropsRunModal(*dialog);
+        accepted = PropsRunModal(view, *dialog);
         if (accepted) {
             name = dialog->m_name;
             nameShown = dialog->m_nameShown;
@@ -855,6 +937,8 @@ bool EditPartProperties(CDiagramView& view, diagram::CDPart* part, int page)
     }
     if (!accepted)
         return false;
+    if (statement.Checked())
+        related.SaveOnClose();
     const bool withValue = submodel || takesValue;
     PropsApplyToSelected(doc, true, [&](diagram::CDSelectable& object) {
         if (object.GetKind() != diagram::KindPart)

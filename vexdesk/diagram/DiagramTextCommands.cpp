@@ -92,12 +92,16 @@ bool DiagramTextIsSubmodel(CDiagramDoc& document)
 
 // ---- Modal flag ---------------------------------------------------------------
 
-CDiagramModalScope::CDiagramModalScope(CDiagramView& view) : m_view(view), m_previous(view.IsModal())
+CDiagramModalScope::CDiagramModalScope(CDiagramView& view) : m_view(&view), m_previous(view.IsModal())
 {
     view.SetModal(true);
 }
 
-CDiagramModalScope::~CDiagramModalScope() { m_view.SetModal(m_previous); }
+CDiagramModalScope::~CDiagramModalScope()
+{
+    if (m_view)
+        m_view->SetModal(m_previous);
+}
 
 // ---- The commands ---------------------------------------------------------------
 

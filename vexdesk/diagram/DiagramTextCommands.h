@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <cstdint>
 #include <string>
 
@@ -45,7 +47,7 @@ struct DiagramTextView {
 
 // Sets the modal flag of the view for its lifetime, so that the focus changes
 // of a dialog or of a window opened for a command start no update from the
-// text. Nests.
+// text. Nests; a view deleted meanwhile is left alone.
 class CDiagramModalScope {
 public:
     explicit CDiagramModalScope(CDiagramView& view);
@@ -54,7 +56,7 @@ public:
     CDiagramModalScope& operator=(const CDiagramModalScope&) = delete;
 
 private:
-    CDiagramView& m_view;
+    QPointer<CDiagramView> m_view;
     bool m_previous;
 };
 
@@ -98,10 +100,12 @@ public:
     void OnUpdateDiagramFromText();
     bool IsUpdatePending() const { return m_updatePending; }
 
+    // Closes the window of a text view that a command opened, unasked.
+    void CloseTextWindow(CInputView* view);
+
 private:
     // A diagram never saved gets its name first; false when the user cancels.
     bool EnsureSaved();
-    void CloseTextWindow(CInputView* view);
 
     CDiagramView& m_view;
     // The run file last written, deleted with the view.

@@ -21,18 +21,23 @@
 #include <vector>
 
 #include "DiagramTestWindow.h"
+#include "DiagramTextWindows.h"
 #include "TempFolderTest.h"
 #include "diagram/Diagram.h"
 #include "diagram/Part.h"
 #include "diagram/SimpleObjects.h"
 #include "platform/Seams.h"
 #include "platform/tests/TestSupport.h"
+#include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramPropsDlgs.h"
 #include "vexdesk/diagram/DiagramSources.h"
+#include "vexdesk/diagram/DiagramTextCommands.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputDoc.h"
+#include "vexdesk/text/ProblemView.h"
 #include "vexdesk/text/TextServices.h"
+#include "vexdesk/ui/CSDialog.h"
 #include "vexdesk/ui/TreeListCtrl.h"
 
 namespace {
@@ -113,6 +118,27 @@ TEST(DiagramPropsText, ControlCharactersAreFound)
     };
     for (const auto& [text, found] : cases)
         EXPECT_EQ(vexdesk::HasControlCharacter(text), found) << text;
+}
+
+// Help in every dialog leads to that dialog's entry on the dialogs page.
+TEST(DiagramPropsHelp, EveryDialogHasItsOwnTopic)
+{
+    const std::string map = utils::ReadWholeFile(MORVEX_SOURCE_DIR "/help/books/context.map");
+    const std::string page = utils::ReadWholeFile(MORVEX_SOURCE_DIR "/help/books/guide/dialogs.html");
+    const int dialogs[] = {
+        vexdesk::CDiagramTitleDlg::IDD,      vexdesk::CPartPropsElementDlg::IDD,
+        vexdesk::CPartPropsElementDlg::IDD_NAME_ONLY, vexdesk::CPartPropsModuleDlg::IDD,
+        vexdesk::CPartPropsLabelDlg::IDD,    vexdesk::CBusEntryProperties::IDD,
+        vexdesk::CTextNoteDlg::IDD,
+    };
+    for (const int id : dialogs) {
+        SCOPED_TRACE(id);
+        const int topic = vexdesk::DialogHelpTopic(id);
+        ASSERT_NE(topic, -1);
+        const std::string anchor = "d" + std::to_string(id);
+        EXPECT_NE(map.find("\n" + std::to_string(topic) + " guide/dialogs.html#" + anchor + "\n"), std::string::npos);
+        EXPECT_NE(page.find("id=\"" + anchor + "\""), std::string::npos);
+    }
 }
 
 // A symbol for a submodel: type names the submodel, two pins.
@@ -736,6 +762,194 @@ TEST_F(DiagramPropsTest, SubmodelCancelKeepsTheTextAndBadCataloguesKeepTheDialog
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages.front(), "Cannot find a file specifying the submodel 'LOST'");
     EXPECT_EQ(Doc().GetStateIndex(), before);
+}
+
+// Every property editor holds the view's modal flag while its dialog runs,
+// so that the dialog's focus changes start no update from the text, and
+// drops it afterwards, on OK and on Cancel alike.
+TEST_F(DiagramPropsTest, EveryDialogHoldsTheModalFlagWhileItRuns)
+{
+    OpenRc();
+    diagram::CDSelectable* label = nullptr;
+    for (diagram::CDNodeLabel& each : Doc().GetDiagram()->GetLabels())
+        label = &each;
+    ASSERT_NE(label, nullptr);
+    struct Case {
+        const char* name;
+        std::function<bool()> edit;
+        int button;
+    };
+    const Case cases[] = {
+        {"title ok", [&] { return vexdesk::EditDiagramTitle(View()); }, platform::IDOK},
+        {"part ok", [&] { return vexdesk::EditPartProperties(View(), &PartNamed("R1"), 0); }, platform::IDOK},
+        {"part cancel", [&] { return vexdesk::EditPartProperties(View(), &PartNamed("R1"), 0); }, platform::IDCANCEL},
+        {"label cancel", [&] { return vexdesk::EditDiagramObjectProperties(View(), label, 0); }, platform::IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(View().IsModal());
+        bool modalDuring = false;
+        int opened = 0;
+        WithDialog(c.edit,
+                   [&](platform::CDialog& dialog) {
+                       modalDuring = View().IsModal();
+                       Press(dialog, c.button);
+                   },
+                   opened);
+        EXPECT_NE(opened, 0);
+        EXPECT_TRUE(modalDuring);
+        EXPECT_FALSE(View().IsModal());
+    }
+}
+
+// A part dialog checks its statement against the related text in any case:
+// a closed text is opened for it and closed again (saved after OK), an open
+// one stays open and unsaved, a missing one is written for it and goes again
+// unless the dialog changed it. Either way the text ends a second older than
+// the diagram, so the next focus takes nothing from it.
+class DiagramPropsTextTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        m_frame = std::make_unique<diagram_test::CTextWindowFrame>();
+        services.MakeTemplates([](platform::CDocument&) -> platform::CView* { return new vexdesk::CProblemView; });
+        m_previousServices = vexdesk::SetTextServices(&services);
+        m_previousSink = utils::SetMessageSink([](const std::string&, unsigned int, unsigned int) {
+            return utils::MessageResult::Ok;
+        });
+        const std::string fixture = MORVEX_SOURCE_DIR "/diagram/tests/data/rc_lowpass/";
+        std::filesystem::copy_file(fixture + "rc_lowpass.dia", Path("rc.dia"));
+        std::filesystem::copy_file(fixture + "rc.lbr", Path("rc.lbr"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        services.CloseAllDocuments();
+        m_frame.reset();
+        utils::SetMessageSink(m_previousSink);
+        vexdesk::SetTextServices(m_previousServices);
+        TempFolderTest::TearDown();
+    }
+    vexdesk::CInputDoc* OpenText()
+    {
+        return services.FindOpenTextDocument(vexdesk::doctemplate::Problem, Path("rc.prb"));
+    }
+
+    diagram_test::CTextWindowServices services;
+    std::unique_ptr<diagram_test::CDiagramTestWindow> window;
+
+private:
+    std::unique_ptr<diagram_test::CTextWindowFrame> m_frame;
+    vexdesk::ITextServices* m_previousServices = nullptr;
+    utils::MessageSink m_previousSink;
+};
+
+TEST_F(DiagramPropsTextTest, TheRelatedTextIsReachedAndPutBackAsItWas)
+{
+    enum class Text { Closed, Open, Missing };
+    struct Case {
+        const char* name;
+        Text text;
+        bool edited;  // the text changed while the dialog ran
+        int button;
+        bool fileAfter;
+        bool editInFile;
+        bool newer = false;  // the text was changed after the diagram
+    };
+    const Case cases[] = {
+        {"closed ok", Text::Closed, false, platform::IDOK, true, false},
+        {"closed, edited, ok", Text::Closed, true, platform::IDOK, true, true},
+        {"closed, edited, cancel", Text::Closed, true, platform::IDCANCEL, true, false},
+        {"open, edited, ok", Text::Open, true, platform::IDOK, true, false},
+        {"missing ok", Text::Missing, false, platform::IDOK, false, false},
+        {"missing cancel", Text::Missing, false, platform::IDCANCEL, false, false},
+        {"missing, edited, ok", Text::Missing, true, platform::IDOK, true, true},
+        // A text newer than the diagram stays newer, for the next focus.
+        {"closed newer, cancel", Text::Closed, false, platform::IDCANCEL, true, false, true},
+        {"open newer, cancel", Text::Open, false, platform::IDCANCEL, true, false, true},
+    };
+    const std::string original = "*: RC\n*SYSTEM;\n*END;\n";
+    const std::string edit = ":: noted while the dialog ran";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text == Text::Missing)
+            std::filesystem::remove(Path("rc.prb"));
+        else
+            std::ofstream(Path("rc.prb"), std::ios::binary) << original;
+        if (c.text != Text::Missing) {
+            const utils::FileTime diagramTime = utils::GetFileModificationTime(Path("rc.dia"));
+            ASSERT_TRUE(utils::SetFileModificationTime(Path("rc.prb"), diagramTime + (c.newer ? 10 : -10)));
+        }
+        window = diagram_test::OpenDiagramTestWindow(Path("rc.dia"));
+        vexdesk::CInputDoc* open = nullptr;
+        if (c.text == Text::Open) {
+            open = dynamic_cast<vexdesk::CInputDoc*>(
+                services.ShowDocument(vexdesk::doctemplate::Problem, Path("rc.prb"))->GetDocument());
+            ASSERT_NE(open, nullptr);
+            open->SetModifiedFlag(true);
+            open->SetChangeTime(window->doc.GetChangeTime() + (c.newer ? 10 : -10) * vexdesk::kDiagramSecond);
+        }
+        bool textDuring = false;
+        bool checked = false;
+        bool modalDuring = false;
+        QTimer::singleShot(0, [&] {
+            if (!platform::test::ProcessUntil([] { return QApplication::activeModalWidget() != nullptr; }))
+                return;
+            auto* dialog = dynamic_cast<platform::CDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            vexdesk::CInputDoc* text = OpenText();
+            textDuring = text != nullptr;
+            // The Expression button works only with a statement context.
+            checked = dialog->GetDlgItem(vexdesk::stmtid::Expression)->isEnabled();
+            modalDuring = window->view->IsModal();
+            if (text && c.edited)
+                text->ReplaceText(text->GetText() + edit + "\n", nullptr, 0);
+            dialog->EndDialog(c.button);
+        });
+        diagram::CDPart* r1 = nullptr;
+        for (diagram::CDPart& part : window->doc.GetDiagram()->GetParts())
+            if (part.GetName() == "R1")
+                r1 = &part;
+        ASSERT_NE(r1, nullptr);
+        vexdesk::EditPartProperties(*window->view, r1, vexdesk::PartPageName);
+        platform::test::FlushDeletes();
+
+        EXPECT_TRUE(textDuring);
+        EXPECT_TRUE(checked);
+        EXPECT_TRUE(modalDuring);
+        EXPECT_FALSE(window->view->IsModal());
+        EXPECT_EQ(utils::FileExists(Path("rc.prb")), c.fileAfter);
+        if (c.fileAfter) {
+            EXPECT_EQ(utils::ReadWholeFile(Path("rc.prb")).find(edit) != std::string::npos, c.editInFile);
+        }
+        if (c.newer) {
+            EXPECT_TRUE(window->doc.IsTextNewer());
+            if (c.text == Text::Closed) {
+                EXPECT_EQ(OpenText(), nullptr);
+            }
+            window.reset();
+            services.CloseAllDocuments();
+            platform::test::FlushDeletes();
+            continue;
+        }
+        const std::int64_t textTime = window->doc.GetChangeTime() - vexdesk::kDiagramSecond;
+        if (c.text == Text::Open) {
+            ASSERT_EQ(OpenText(), open);
+            EXPECT_TRUE(open->IsModified());
+            EXPECT_EQ(utils::ReadWholeFile(Path("rc.prb")), original);
+            EXPECT_EQ(open->GetChangeTime(), textTime);
+        } else {
+            EXPECT_EQ(OpenText(), nullptr);
+            if (c.fileAfter) {
+                EXPECT_EQ(utils::GetFileModificationTime(Path("rc.prb")), textTime / vexdesk::kDiagramSecond);
+            }
+        }
+        EXPECT_FALSE(window->doc.IsTextNewer());
+        window.reset();
+        services.CloseAllDocuments();
+        platform::test::FlushDeletes();
+    }
 }
 
 }  // namespace

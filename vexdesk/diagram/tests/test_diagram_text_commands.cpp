@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DiagramTestWindow.h"
+#include "DiagramTextWindows.h"
 #include "TempFolderTest.h"
 #include "language/ParseResults.h"
 #include "platform/Application.h"
@@ -49,19 +50,9 @@ struct SeenParse {
     std::string text;
 };
 
-// The text documents in real windows of the frame, found and opened as the
-// shell does; runs are recorded.
-class CTextCommandServices : public vexdesk::CPlainTextServices {
+// The text documents in real windows of the frame; runs are recorded.
+class CTextCommandServices : public diagram_test::CTextWindowServices {
 public:
-    CInputDoc* FindOpenTextDocument(int templateIndex, const std::string& path) override
-    {
-        return dynamic_cast<CInputDoc*>(Template(templateIndex).FindDocument(path));
-    }
-    platform::CViewBase* ShowDocument(int templateIndex, const std::string& path) override
-    {
-        platform::CDocument* document = Template(templateIndex).OpenDocumentFile(path);
-        return document && !document->GetViews().empty() ? document->GetViews().front() : nullptr;
-    }
     void RunSolver(const std::string& problem, unsigned flags) override
     {
         runs.push_back(problem + " " + std::to_string(flags));
@@ -72,10 +63,6 @@ public:
         presets.push_back(preset);
         return syncChoice;
     }
-    platform::CMultiDocTemplate& Template(int index) { return index == vexdesk::doctemplate::Submodel ? *submodels : *problems; }
-
-    std::unique_ptr<platform::CMultiDocTemplate> problems;
-    std::unique_ptr<platform::CMultiDocTemplate> submodels;
     std::vector<std::string> runs;
     std::vector<int> presets;
     bool running = false;
@@ -87,11 +74,8 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        m_frame = new platform::CMDIFrame;
-        platform::CApplication::Instance()->SetMainFrame(m_frame);
-        m_frame->resize(800, 600);
-        m_frame->show();
-        const auto textViews = [this](platform::CDocument&) -> platform::CView* {
+        m_frame = std::make_unique<diagram_test::CTextWindowFrame>();
+        services.MakeTemplates([this](platform::CDocument&) -> platform::CView* {
             auto* view = new vexdesk::CProblemView;
             view->OnCommand(kFakeCommand, [this, view] {
                 seen.called = true;
@@ -101,13 +85,7 @@ protected:
             });
             view->OnCommand(kThrowingCommand, [] { throw std::runtime_error("dialog failed"); });
             return view;
-        };
-        services.problems = std::make_unique<platform::CMultiDocTemplate>(
-            100, "Problem\nProblem\nProblem\nProblems (*.prb)\n.prb;.diaprb",
-            [] { return std::make_unique<vexdesk::CProblemDoc>(); }, textViews);
-        services.submodels = std::make_unique<platform::CMultiDocTemplate>(
-            101, "Submodel\nSubmodel\nSubmodel\nSubmodels (*.mod)\n.mod",
-            [] { return std::make_unique<vexdesk::CModelDoc>(); }, textViews);
+        });
         m_previousServices = vexdesk::SetTextServices(&services);
         m_previousSink = utils::SetMessageSink([this](const std::string& text, unsigned int, unsigned int) {
             messages.push_back(text);
@@ -120,12 +98,8 @@ protected:
     void TearDown() override
     {
         window.reset();
-        services.problems->CloseAllDocuments();
-        services.submodels->CloseAllDocuments();
-        m_frame->MdiArea()->closeAllSubWindows();
-        delete m_frame;
-        platform::CApplication::Instance()->SetMainFrame(nullptr);
-        platform::test::FlushDeletes();
+        services.CloseAllDocuments();
+        m_frame.reset();
         platform::SetMessageDetailsSeam(m_previousDetails);
         utils::SetMessageSink(m_previousSink);
         vexdesk::SetTextServices(m_previousServices);
@@ -176,7 +150,7 @@ protected:
     int messageAnswer = utils::MessageResult::Yes;
 
 private:
-    platform::CMDIFrame* m_frame = nullptr;
+    std::unique_ptr<diagram_test::CTextWindowFrame> m_frame;
     vexdesk::ITextServices* m_previousServices = nullptr;
     utils::MessageSink m_previousSink;
     platform::MessageDetailsSeam m_previousDetails;

@@ -225,7 +225,7 @@ TEST(ContextHelp, EveryCommandDialogControlAndWindowHasAPlaceInTheBooks)
     for (int command = 6091; command <= 6100; ++command)
         if (const std::string file = HelpFileOfCommand(command); !file.empty())
             requests.push_back({platform::HelpRequest::Kind::Topic, 0, file});
-    EXPECT_EQ(requests.size(), 109u + 6u + 56u + 210u + 8u);
+    EXPECT_EQ(requests.size(), 109u + 6u + 57u + 210u + 8u);
     for (const platform::HelpRequest& request : requests) {
         // Every topic of the tables has its own line; none falls back.
         if (request.file.empty() && request.kind == platform::HelpRequest::Kind::Topic) {
