@@ -192,6 +192,10 @@ TEST(DiagramRunEndToEnd, AnAnalysisChosenInTheDiagramReachesItsNewText)
     ASSERT_EQ(program.Ask("answer 6"), "ok");
     ASSERT_EQ(program.Ask("cmd 6003"), "ok");
     e2e::WaitForDialog(program, "Nonlinear Analysis");
+    // The text window opened for the command takes the focus as a window
+    // manager gives it.
+    ASSERT_EQ(program.Ask("window rc.prb"), "ok");
+    e2e::WaitForDialog(program, "Nonlinear Analysis");
     ASSERT_EQ(program.Ask("set 1131 5m"), "ok");
     ASSERT_EQ(program.Ask("press 1"), "ok");
     e2e::WaitForNoDialog(program);

@@ -11,6 +11,7 @@
 #include "vexdesk/shell/MainFrame.h"
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/shell/ShellTextServices.h"
+#include "vexdesk/diagram/DiagramView.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/TextServices.h"
@@ -177,6 +178,33 @@ TEST_F(ShellTextServicesTest, ActivationForgetsCachedFileAnswers)
     EXPECT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     EXPECT_TRUE(caches.FileExistsCached(path));
     SetTextServices(previous);
+}
+
+// While the diagram runs one of its commands on its text, the text window
+// taking the focus must not regenerate the text under the command.
+TEST_F(ShellTextServicesTest, ATextIsNotRegeneratedWhileItsDiagramRunsACommand)
+{
+    const std::string fixture = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/rc_lowpass/";
+    const std::filesystem::path dia = m_folder / "rc.dia";
+    std::filesystem::copy_file(fixture + "rc_lowpass.dia", dia);
+    std::filesystem::copy_file(fixture + "rc.lbr", m_folder / "rc.lbr");
+    const std::string skeleton = "*: \r\n*SYSTEM;\r\n*END;\r\n";
+    const std::string problem = Write("rc.prb", skeleton);
+
+    auto* diagram = dynamic_cast<CDiagramView*>(m_services->ShowDocument(doctemplate::Diagram, dia.string()));
+    ASSERT_NE(diagram, nullptr);
+    platform::CViewBase* view = m_services->ShowDocument(doctemplate::Problem, problem);
+    ASSERT_NE(view, nullptr);
+    auto* text = dynamic_cast<CInputDoc*>(view->GetDocument());
+    ASSERT_NE(text, nullptr);
+    text->SetChangeTime(text->GetDiagramTime() - 1'000'000'000);
+    ASSERT_TRUE(text->IsDiagramNewer());
+
+    diagram->SetModal(true);
+    EXPECT_FALSE(m_services->UpdateTextFromDiagram(*text, true));
+    EXPECT_EQ(text->GetText(), skeleton);
+    EXPECT_FALSE(text->IsModified());
+    diagram->SetModal(false);
 }
 
 }  // namespace
