@@ -45,10 +45,11 @@ TEST(DiagramCommandsEndToEnd, ContextMenuCopyPasteCutAndEps)
     std::string state =
         e2e::AskUntil([&] { return program.Ask("state"); }, "\"template\":307", 150, e2e::kDiagramPause);
     EXPECT_TRUE(e2e::Contains(state, "\"edit\":\"R1\"")) << state;
-    diagram = e2e::DiagramField(state);
-    EXPECT_EQ(e2e::DiagramInt(diagram, "selection"), 1) << diagram;
     ASSERT_EQ(program.Ask("press 2"), "ok");
     e2e::AskUntil([&] { return program.Ask("state"); }, "\"dialogs\":[]", 150, e2e::kDiagramPause);
+    // The related text opened for the dialog is gone again.
+    diagram = e2e::WaitForDiagram(program, "\"diagram\":{");
+    EXPECT_EQ(e2e::DiagramInt(diagram, "selection"), 1) << diagram;
 
     // Copy: the diagram's lines and a picture.
     ASSERT_EQ(program.Ask("cmd 57634"), "ok");
