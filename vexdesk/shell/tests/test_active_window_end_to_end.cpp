@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -47,12 +48,20 @@ std::string FrameTitle(const std::string& state)
 }
 
 // Brings the frame to the front as a click on its title bar does and waits
-// until it is the active window.
-std::string ComeBackToTheFrame(CChild& program)
+// until it is the active window with the window worked in active inside it
+// (the frame and its document window become active one after the other).
+std::string ComeBackToTheFrame(CChild& program, const std::string& workedIn)
 {
     const std::string title = FrameTitle(program.Ask("state"));
     EXPECT_EQ(program.Ask("window " + title), "ok");
-    return AskUntil([&] { return program.Ask("state"); }, "\"frameActive\":true", 1500, kAnalysisPause);
+    std::string state;
+    for (int tries = 0; tries < 1500; ++tries) {
+        state = program.Ask("state");
+        if (Contains(state, "\"frameActive\":true") && ActiveDocumentWindow(state).rfind(workedIn, 0) == 0)
+            break;
+        std::this_thread::sleep_for(kAnalysisPause);
+    }
+    return state;
 }
 
 TEST(ActiveWindowEndToEnd, TheWindowWorkedInStaysActiveAfterAnAnalysisDialogOrTheHelpWindow)
@@ -85,7 +94,7 @@ TEST(ActiveWindowEndToEnd, TheWindowWorkedInStaysActiveAfterAnAnalysisDialogOrTh
         EXPECT_TRUE(Contains(vexdesk_e2e::WaitForDialog(program, row.caption), row.caption));
         EXPECT_EQ(program.Ask("key " + std::string(row.key)), "ok");
         vexdesk_e2e::WaitForNoDialog(program);
-        const std::string state = ComeBackToTheFrame(program);
+        const std::string state = ComeBackToTheFrame(program, "rc_filter_ac.prb");
         EXPECT_TRUE(Contains(state, "\"frameActive\":true"));
         EXPECT_EQ(ActiveDocumentWindow(state).substr(0, 16), "rc_filter_ac.prb") << Windows(state);
     }
@@ -94,7 +103,7 @@ TEST(ActiveWindowEndToEnd, TheWindowWorkedInStaysActiveAfterAnAnalysisDialogOrTh
     EXPECT_EQ(program.Ask("cmd 6091"), "ok");
     EXPECT_TRUE(Contains(AskUntil([&] { return program.Ask("state"); }, "\"frameActive\":false", 1500, kAnalysisPause),
                          "\"frameActive\":false"));
-    const std::string back = ComeBackToTheFrame(program);
+    const std::string back = ComeBackToTheFrame(program, "rc_filter_ac.prb");
     EXPECT_EQ(ActiveDocumentWindow(back).substr(0, 16), "rc_filter_ac.prb") << Windows(back);
 
     EXPECT_EQ(program.Ask("answer 7"), "ok");
