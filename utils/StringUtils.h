@@ -24,6 +24,9 @@ std::string CStringToUtf8(const std::u16string& text);
 // included).
 int Utf8SequenceLength(std::string_view text, std::size_t i);
 bool IsValidUtf8(std::string_view text);
+// True when the text holds a byte below 0x20 (line breaks and tabs among
+// them) or DEL.
+bool HasControlCharacter(std::string_view text);
 
 // String table
 

@@ -25,16 +25,6 @@ namespace scribant {
 
 namespace {
 
-bool HasControlCharacter(const std::string& text)
-{
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            return true;
-    }
-    return false;
-}
-
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -73,7 +63,7 @@ bool SameOrInside(const std::string& path, const std::string& root)
 // Components of a relative name that stays below its folder.
 bool IsConfinedName(const std::string& name)
 {
-    if (name.empty() || name[0] == '/' || HasControlCharacter(name))
+    if (name.empty() || name[0] == '/' || utils::HasControlCharacter(name))
         return false;
     std::vector<std::string> parts;
     utils::SplitString(parts, name, '/');
@@ -133,7 +123,7 @@ void WriteThroughTemporary(const std::string& target, Fill fill)
 
 void CheckScriptLine(const std::string& line)
 {
-    if (HasControlCharacter(line))
+    if (utils::HasControlCharacter(line))
         throw std::runtime_error("refused a job line with control characters: " + qor_utils::CleanPeerText(line));
 }
 

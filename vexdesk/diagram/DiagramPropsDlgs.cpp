@@ -72,7 +72,7 @@ void PropsLineText(platform::CDataExchange& dx, int id, std::string& value)
     platform::DDX_Text(dx, id, text);
     if (!dx.IsSaving())
         return;
-    if (HasControlCharacter(text)) {
+    if (utils::HasControlCharacter(text)) {
         dx.PrepareCtrl(id);
         utils::ShowMessage(kControlCharacterMessage);
         dx.Fail();
@@ -412,16 +412,6 @@ void PropsApplyToSelected(CDiagramDoc& doc, bool rebuild, Apply apply)
 }
 
 }  // namespace
-
-bool HasControlCharacter(const std::string& text)
-{
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            return true;
-    }
-    return false;
-}
 
 SubmodelParameterValues ReadSubmodelParameterText(const std::string& text, const std::vector<SubmodelFormal>& formals)
 {

@@ -89,8 +89,7 @@ inline constexpr int ViewHtml = 6126;
 inline constexpr unsigned int ElementReferenceHelpTopic = 1200;
 
 // A diagram file keeps one object a line: texts with a line break, a tab or
-// another control character are refused.
-bool HasControlCharacter(const std::string& text);
+// another control character (utils::HasControlCharacter) are refused.
 inline constexpr const char* kControlCharacterMessage =
     "The text cannot hold a line break, a tab or another control character.";
 

@@ -117,7 +117,7 @@ TEST(DiagramPropsText, ControlCharactersAreFound)
         {"a\r", true}, {"\tx", true},      {"x\x7F", true},       {"x\x1b", true},
     };
     for (const auto& [text, found] : cases)
-        EXPECT_EQ(vexdesk::HasControlCharacter(text), found) << text;
+        EXPECT_EQ(utils::HasControlCharacter(text), found) << text;
 }
 
 // Help in every dialog leads to that dialog's entry on the dialogs page.
@@ -601,13 +601,13 @@ TEST_F(DiagramPropsTest, OneLineTextsRefuseControlCharactersAndStayOpen)
                 OkOrCancel(*dialog, stayedOpen);
             });
             const int result = dialog->DoModal();
-            const bool refused = vexdesk::HasControlCharacter(text);
+            const bool refused = utils::HasControlCharacter(text);
             EXPECT_EQ(stayedOpen, refused);
             EXPECT_EQ(result, refused ? platform::IDCANCEL : platform::IDOK);
             if (refused) {
                 ASSERT_EQ(messages.size(), 1u);
                 EXPECT_EQ(messages.front(), vexdesk::kControlCharacterMessage);
-                EXPECT_FALSE(vexdesk::HasControlCharacter(dialog->m_text));
+                EXPECT_FALSE(utils::HasControlCharacter(dialog->m_text));
             } else {
                 EXPECT_EQ(dialog->m_text, text);
             }

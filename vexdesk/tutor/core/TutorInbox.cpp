@@ -1,25 +1,15 @@
 #include "vexdesk/tutor/core/TutorInbox.h"
 
+#include "utils/StringUtils.h"
+
 namespace vexdesk::tutor {
-
-namespace {
-
-bool HasControlCharacters(const std::string& text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return true;
-    return false;
-}
-
-}  // namespace
 
 std::optional<std::string> CTutorInbox::Presence(const std::string& text, bool entered)
 {
     const auto parts = SplitTutorText(text);
     if (!parts)
         return std::nullopt;
-    if (HasControlCharacters(parts->first) || HasControlCharacters(parts->second))
+    if (utils::HasControlCharacter(parts->first) || utils::HasControlCharacter(parts->second))
         return std::string("A tutor whose name or address holds control characters was refused.");
     if (entered) {
         if (m_directory.size() >= MaxTutors && m_directory.find(parts->first) == m_directory.end())
@@ -35,7 +25,7 @@ std::optional<std::string> CTutorInbox::Presence(const std::string& text, bool e
 std::optional<std::string> CTutorInbox::Refusal(const TutorMessage& message) const
 {
     if (m_received >= MaxMessages || m_receivedBytes + message.body.size() > MaxMessageBytes)
-        return "A message from " + (HasControlCharacters(message.sender) ? std::string("a tutor") : message.sender) +
+        return "A message from " + (utils::HasControlCharacter(message.sender) ? std::string("a tutor") : message.sender) +
                " was refused: the list of messages is full (" + std::to_string(MaxMessages) + " messages or " +
                std::to_string(MaxMessageBytes >> 20) + " MiB).";
     return std::nullopt;
