@@ -151,4 +151,43 @@ void BM_ReadConnectDrawWrite(benchmark::State& state)
 }
 BENCHMARK(BM_ReadConnectDrawWrite)->Apply(diagram_bench::LinearSizes);
 
+// The same four steps, one timed per run (0 read, 1 connect, 2 draw, 3
+// write), to tell which of them keeps the whole from growing linearly.
+void BM_ReadConnectDrawWriteStep(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    const auto timed = state.range(1);
+    std::string text;
+    {
+        CDDiagram diagram;
+        BuildConnectivityGrid(diagram, parts);
+        text = diagram.WriteText();
+    }
+    diagram_bench::OneSymbolSource symbols(GridElement());
+    const CDContext context(0.1, 0, 0, &GetDiagramMapper(gdc::OutputDisplay));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto step = [&](int which, auto&& work) {
+            if (which == timed)
+                state.ResumeTiming();
+            work();
+            if (which == timed)
+                state.PauseTiming();
+        };
+        auto diagram = std::make_unique<CDDiagram>();
+        gdc::CRecordingGDC g;
+        step(0, [&] { diagram->Read(text, "bench.dia", symbols, nullptr); });
+        step(1, [&] { diagram->BuildConnectivity(); });
+        step(2, [&] { diagram->Draw(g, context, nullptr, nullptr, false); });
+        step(3, [&] { benchmark::DoNotOptimize(diagram->WriteText().size()); });
+        diagram.reset();
+        state.ResumeTiming();
+    }
+    CountObjects(state, parts);
+}
+BENCHMARK(BM_ReadConnectDrawWriteStep)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2, 3}})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
