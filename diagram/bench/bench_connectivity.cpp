@@ -124,10 +124,13 @@ void BM_CutOneLinkInOrder(benchmark::State& state)
 BENCHMARK(BM_CutOneLinkInOrder)->Apply(diagram_bench::LinearSizes);
 
 // What the diagram document does with a file: read it, connect it, draw it
-// on the screen and write it back.
-void BM_ReadConnectDrawWrite(benchmark::State& state)
+// on the screen and write it back. All four steps are timed, or only the one
+// numbered (0 read, 1 connect, 2 draw, 3 write), to tell which of them keeps
+// the whole from growing linearly.
+constexpr int AllSteps = -1;
+
+void TimeReadConnectDrawWrite(benchmark::State& state, int parts, long timed)
 {
-    const int parts = static_cast<int>(state.range(0));
     std::string text;
     {
         CDDiagram diagram;
@@ -136,19 +139,45 @@ void BM_ReadConnectDrawWrite(benchmark::State& state)
     }
     diagram_bench::OneSymbolSource symbols(GridElement());
     const CDContext context(0.1, 0, 0, &GetDiagramMapper(gdc::OutputDisplay));
+    const auto step = [&](int which, auto&& work) {
+        if (which == timed)
+            state.ResumeTiming();
+        work();
+        if (which == timed)
+            state.PauseTiming();
+    };
     for (auto _ : state) {
+        if (timed != AllSteps)
+            state.PauseTiming();
         auto diagram = std::make_unique<CDDiagram>();
-        diagram->Read(text, "bench.dia", symbols, nullptr);
-        diagram->BuildConnectivity();
-        gdc::CRecordingGDC g;
-        diagram->Draw(g, context, nullptr, nullptr, false);
-        benchmark::DoNotOptimize(diagram->WriteText().size());
-        state.PauseTiming();
+        auto g = std::make_unique<gdc::CRecordingGDC>();
+        step(0, [&] { diagram->Read(text, "bench.dia", symbols, nullptr); });
+        step(1, [&] { diagram->BuildConnectivity(); });
+        step(2, [&] { diagram->Draw(*g, context, nullptr, nullptr, false); });
+        step(3, [&] { benchmark::DoNotOptimize(diagram->WriteText().size()); });
+        if (timed == AllSteps)
+            state.PauseTiming();
+        // Neither the diagram nor the recording is freed in the time.
         diagram.reset();
+        g.reset();
         state.ResumeTiming();
     }
     CountObjects(state, parts);
 }
+
+void BM_ReadConnectDrawWrite(benchmark::State& state)
+{
+    TimeReadConnectDrawWrite(state, static_cast<int>(state.range(0)), AllSteps);
+}
 BENCHMARK(BM_ReadConnectDrawWrite)->Apply(diagram_bench::LinearSizes);
+
+void BM_ReadConnectDrawWriteStep(benchmark::State& state)
+{
+    TimeReadConnectDrawWrite(state, static_cast<int>(state.range(0)), static_cast<long>(state.range(1)));
+}
+BENCHMARK(BM_ReadConnectDrawWriteStep)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2, 3}})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
