@@ -58,6 +58,9 @@ fs::path MakeWork(const e2e::CIsolatedFolders& folders)
     const fs::path work = e2e::CopyRcDiagram(folders, "work");
     fs::rename(work / "rc.dia", work / "halves.dia");
     std::ofstream(work / "halves.prb") << kProblem;
+    // Of one time, neither the text nor its diagram updates the other when
+    // it gets the focus, whichever window gets it first.
+    fs::last_write_time(work / "halves.dia", fs::last_write_time(work / "halves.prb"));
     std::ofstream(work / "halves.o") << "plain listing\n";
     std::ofstream(work / "lone.o") << "a listing without a diagram\n";
     return work;
@@ -160,6 +163,7 @@ TEST(SubmodelExportEndToEnd, AnExportedDiagramOpensElsewhereWithAllItsSymbols)
                                                            "part \"rc\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
                                                            "part \"Electric\" Motor 2000 0 0 \"M1\" 1 150 0 \"\" 1 150 100\n"
                                                            "part \"rc\" Ground 0 1000 0\n";
+    fs::last_write_time(work / "drive.dia", fs::last_write_time(work / "drive.prb"));
     const std::string out = folders.Folder("elsewhere");
     {
         CChild program;
