@@ -256,15 +256,12 @@ public:
         m_wasNewer = doc.IsTextNewer();
         const bool existed = utils::FileExists(m_path);
         CDiagramTextCommands& commands = view.TextCommands();
-        m_target = commands.OpenTextDocument(false);
-        if (!m_target.view && !existed) {
-            m_target = commands.OpenTextDocument(true);
-            m_created = utils::FileExists(m_path);
-            // A skeleton that no window took is not left behind.
-            if (m_created && !m_target.view) {
-                std::filesystem::remove(m_path, m_removeError);
-                m_created = false;
-            }
+        m_target = commands.OpenTextDocument(true);
+        m_created = !existed && utils::FileExists(m_path);
+        // A skeleton that no window took is not left behind.
+        if (m_created && !m_target.view) {
+            std::filesystem::remove(m_path, m_removeError);
+            m_created = false;
         }
         m_text = m_target.view ? m_target.view->GetInputDoc() : doc.FindTextDocument();
         if (m_created && m_text)
