@@ -168,7 +168,7 @@ void CSupportDlgHelper::Initialize()
         int y = 0;
         const std::string stored = utils::ReadRegistryString(kPositionKey, "position", "");
         if (std::sscanf(stored.c_str(), "[%d,%d]", &x, &y) == 2)
-            window->move(x, y);
+            window->setGeometry(QRect(QPoint(x, y), window->size()));
     }
     if (m_expressionWasVisible)
         ShowExpressionDialog();
@@ -181,7 +181,10 @@ void CSupportDlgHelper::SaveLayout()
     QWidget* window = m_owner.OwnerWidget();
     if (!window->isWindow())
         return;
-    const QPoint at = window->frameGeometry().topLeft();
+    // The client area's place, restored as such: a window manager may frame a
+    // window moved before it shows around that point, so a frame place would
+    // creep by a title bar each time the dialog opens.
+    const QPoint at = window->geometry().topLeft();
     utils::WriteRegistryString(kPositionKey, "position",
                                "[" + std::to_string(at.x()) + "," + std::to_string(at.y()) + "]");
 }

@@ -80,7 +80,10 @@ CHintDlg::~CHintDlg()
     if (!m_placed)
         return;
     try {
-        m_settings.WritePosition(pos());
+        // The client area's place: a window manager may frame a window
+        // moved before it shows around that point, so a frame place would
+        // creep by a title bar each time.
+        m_settings.WritePosition(geometry().topLeft());
     } catch (const std::exception&) {
         // A settings store that cannot be written costs only the place.
     }
@@ -136,7 +139,7 @@ bool CHintDlg::OnInitDialog()
     const QScreen* mainScreen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (mainScreen)
         place = KeepHintOnScreen(QRect(place, size), areas, mainScreen->availableGeometry());
-    move(place);
+    setGeometry(QRect(place, size));
     m_placed = true;
 
     static_cast<CTransparentCheck*>(GetDlgItem(IDC_HINT_DO_NOT_SHOW))->SetBoxColor(palette().color(QPalette::ToolTipBase));

@@ -364,7 +364,8 @@ TEST_F(SupportDlgTest, DialogsOpenWhereTheLastOneWas)
     int x = 0;
     int y = 0;
     ASSERT_EQ(std::sscanf(stored.c_str(), "[%d,%d]", &x, &y), 2);
-    EXPECT_EQ(second.pos(), QPoint(x, y));
+    EXPECT_EQ(second.geometry().topLeft(), QPoint(x, y));
+    EXPECT_EQ(second.pos(), QPoint(123, 77));
 }
 
 TEST_F(SupportDlgTest, TheExpressionHelperOpensBelowAndIsSharedWithNestedDialogs)
