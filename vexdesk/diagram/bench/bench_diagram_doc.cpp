@@ -51,8 +51,7 @@ void BM_OpenDiagram(benchmark::State& state)
 BENCHMARK(BM_OpenDiagram)->Unit(benchmark::kMillisecond);
 
 // In a full history, as after the first edits: each push packs a state and
-// drops the oldest. Arg 0 starts from the opened document instead, where the
-// first pushes keep whole copies in memory never used before.
+// drops the oldest. Arg 0 starts from the opened document instead.
 void BM_PushUndoState(benchmark::State& state)
 {
     vexdesk::CDiagramDoc doc;
@@ -68,11 +67,13 @@ void BM_PushUndoState(benchmark::State& state)
 BENCHMARK(BM_PushUndoState)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The pushes right after opening, each timed with its page faults: the
-// first ones keep whole copies, the later ones pack a state each until the
-// history is full. Run alone (--benchmark_filter=FirstPushes) for a process
-// that has used no memory before, as after the program's start.
+// first 8 (first_*), where a history of copies took memory never used
+// before, and the rest until the history is full (later_*). Run alone
+// (--benchmark_filter=FirstPushes) for a process that has used no memory
+// before, as after the program's start.
 void BM_FirstPushes(benchmark::State& state)
 {
+    constexpr int firstPushes = 8;
     for (auto _ : state) {
         vexdesk::CDiagramDoc doc;
         doc.OnOpenDocument(Folder().path);
@@ -81,19 +82,19 @@ void BM_FirstPushes(benchmark::State& state)
             double slowest = 0;
             long faults = 0;
             int pushes = 0;
-        } whole, packing;
+        } first, later;
         for (int i = 1; i < vexdesk::CDiagramDoc::MaxStates; ++i) {
             const long faults = MinorFaults();
             const auto start = std::chrono::steady_clock::now();
             doc.PushUndoState();
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            Span& span = i < vexdesk::CDiagramDoc::WholeStates ? whole : packing;
+            Span& span = i <= firstPushes ? first : later;
             span.ms += ms;
             span.slowest = std::max(span.slowest, ms);
             span.faults += MinorFaults() - faults;
             ++span.pushes;
         }
-        for (const auto& [name, span] : {std::pair{"whole", whole}, std::pair{"packing", packing}}) {
+        for (const auto& [name, span] : {std::pair{"first", first}, std::pair{"later", later}}) {
             state.counters[std::string(name) + "_ms"] = span.ms / span.pushes;
             state.counters[std::string(name) + "_max_ms"] = span.slowest;
             state.counters[std::string(name) + "_faults"] = static_cast<double>(span.faults) / span.pushes;
@@ -101,6 +102,29 @@ void BM_FirstPushes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstPushes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Each of the first 64 pushes after opening on its own (the 64th is the
+// first to drop the oldest state): ms_NN its time, pf_NN its page faults.
+// Run alone, as BM_FirstPushes.
+void BM_EachFirstPush(benchmark::State& state)
+{
+    for (auto _ : state) {
+        vexdesk::CDiagramDoc doc;
+        doc.OnOpenDocument(Folder().path);
+        for (int push = 1; push <= vexdesk::CDiagramDoc::MaxStates; ++push) {
+            const long faults = MinorFaults();
+            const auto start = std::chrono::steady_clock::now();
+            doc.PushUndoState();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            char name[16];
+            std::snprintf(name, sizeof name, "ms_%02d", push);
+            state.counters[name] = ms;
+            std::snprintf(name, sizeof name, "pf_%02d", push);
+            state.counters[name] = static_cast<double>(MinorFaults() - faults);
+        }
+    }
+}
+BENCHMARK(BM_EachFirstPush)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Undo through a full history: into whole states, and into packed ones,
 // which are rebuilt from their text (restored first from the newer one's).
