@@ -539,18 +539,20 @@ std::string CDiagramDoc::TakeSpare()
     return std::exchange(larger, {});
 }
 
-void CDiagramDoc::PackState(std::size_t index, CDiagramState* heir)
+void CDiagramDoc::PackState(std::size_t index, std::size_t current, CDiagramState* heir)
 {
     CDiagramState& state = *m_states[index];
     if (state.IsPacked())
         return;
     state.Pack(TakeSpare(), heir);
-    // Packed states stand before whole ones; only the newest packed one
-    // needs its text in full.
-    if (index > 0) {
-        CDiagramState& older = *m_states[index - 1];
-        if (older.IsPacked() && !older.IsDifference())
-            KeepSpare(older.KeepAsDifference(state.PackedText()));
+    // Packed states stand on both sides of the current one; only the
+    // nearest on each side keeps its text in full, each farther one its
+    // difference from its neighbour towards the current state.
+    const std::size_t far = index < current ? index - 1 : index + 1;
+    if (far < m_states.size() && far != current) {
+        CDiagramState& farther = *m_states[far];
+        if (farther.IsPacked() && !farther.IsDifference())
+            KeepSpare(farther.KeepAsDifference(state.PackedText()));
     }
 }
 
@@ -563,8 +565,12 @@ void CDiagramDoc::UnpackState(std::size_t index)
         throw std::logic_error("an undo snapshot kept as a difference lost the snapshot it differs from");
     for (std::size_t newer = full; newer > index; --newer)
         m_states[newer - 1]->RestoreFromDifference(m_states[newer]->PackedText(), TakeSpare());
+    // The neighbours kept as differences from this text become the nearest
+    // packed states: their text in full before this one goes.
     if (index > 0 && m_states[index - 1]->IsDifference())
         m_states[index - 1]->RestoreFromDifference(m_states[index]->PackedText(), TakeSpare());
+    if (index + 1 < m_states.size() && m_states[index + 1]->IsDifference())
+        m_states[index + 1]->RestoreFromDifference(m_states[index]->PackedText(), TakeSpare());
     KeepSpare(m_states[index]->Unpack(GetPathName()));
 }
 
@@ -818,12 +824,13 @@ void CDiagramDoc::PushState(std::unique_ptr<CDiagramState> state)
     // The state left is kept as text. Its objects become the new state's,
     // which the edit then changes: a copy would take as much memory again,
     // and memory the process never touched costs more than the copying.
+    const std::size_t left = m_states.size() - 1;
     if (!state) {
         state = std::make_unique<CDiagramState>();
         state->modified = true;
-        PackState(m_states.size() - 1, state.get());
+        PackState(left, left + 1, state.get());
     } else {
-        PackState(m_states.size() - 1);
+        PackState(left, left + 1);
     }
     m_states.push_back(std::move(state));
     m_index = static_cast<int>(m_states.size()) - 1;
@@ -833,7 +840,7 @@ void CDiagramDoc::MoveTo(int index)
 {
     // The state left goes first, so that the one reached is rebuilt in the
     // memory its objects gave back.
-    PackState(static_cast<std::size_t>(m_index));
+    PackState(static_cast<std::size_t>(m_index), static_cast<std::size_t>(index));
     m_index = index;
     SetModifiedFlag(Current().modified);
     UpdateTitle();

@@ -24,9 +24,10 @@ class CInputDoc;
 // but the current snapshot are kept as file text (Pack) and rebuilt when
 // reached, from the symbols they held, so a library changed on disk
 // meanwhile does not change an undo. A packed text may in turn be kept as
-// its difference from the next newer snapshot's text: one edit changes a few
-// lines. A snapshot's diagram keeps its address while the snapshot lives,
-// packed or not, so that a diagram seen once is never mistaken for another.
+// its difference from the text of its neighbour towards the current
+// snapshot: one edit changes a few lines. A snapshot's diagram keeps its
+// address while the snapshot lives, packed or not, so that a diagram seen
+// once is never mistaken for another.
 class CDiagramState {
 public:
     CDiagramState();
@@ -60,9 +61,11 @@ public:
     // as a difference.
     const std::string& PackedText() const { return m_text; }
     // Keeps the full packed text as its difference from newer, the full text
-    // of the next newer snapshot, and gives back the full text's storage.
+    // of the neighbour towards the current snapshot (the next newer one for
+    // an older snapshot), and gives back the full text's storage.
     std::string KeepAsDifference(std::string_view newer);
-    // The full text again from newer, written into room's storage.
+    // The full text again from newer, that neighbour's text, written into
+    // room's storage.
     void RestoreFromDifference(std::string_view newer, std::string room);
     // Rebuilds a packed diagram like Diagram and gives back its text's
     // storage.
@@ -197,9 +200,10 @@ public:
 private:
     CDiagramState& Current();
     void ResetHistory();
-    // Packs the state, whose older neighbour then keeps its difference; with
-    // an heir, the state's objects go on to it (see CDiagramState::Pack).
-    void PackState(std::size_t index, CDiagramState* heir = nullptr);
+    // Packs the state next to current, the one that is or becomes current;
+    // its neighbour on the far side then keeps its difference. With an heir,
+    // the state's objects go on to it (see CDiagramState::Pack).
+    void PackState(std::size_t index, std::size_t current, CDiagramState* heir = nullptr);
     // Rebuilds the packed state; its older neighbour, kept as a difference
     // from it, is first kept in full.
     void UnpackState(std::size_t index);

@@ -202,4 +202,26 @@ BENCHMARK(BM_HistoryMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The heap set up as the program's start does (vexdesk/shell/main.cpp);
+// --heap-defaults leaves glibc's.
+int main(int argc, char** argv)
+{
+    bool defaults = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--heap-defaults") {
+            defaults = true;
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
+    if (!defaults) {
+        ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
+        ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -342,12 +342,16 @@ TEST_F(DiagramDocTest, EveryStateComesBackAsItWasLeft)
         ASSERT_EQ(doc.GetStateCount(), static_cast<int>(texts.size()));
         EXPECT_EQ(doc.GetDiagram()->WriteText(), texts[static_cast<std::size_t>(doc.GetStateIndex())])
             << "state " << doc.GetStateIndex();
-        // Moving through the history keeps only the states near the current
-        // one whole.
+        // Moving through the history keeps only the current state whole,
+        // and only the nearest packed one on each side with its full text.
         int whole = 0;
-        for (int i = 0; i < doc.GetStateCount(); ++i)
+        int fullTexts = 0;
+        for (int i = 0; i < doc.GetStateCount(); ++i) {
             whole += doc.GetState(i).IsPacked() ? 0 : 1;
-        EXPECT_LE(whole, 2 * CDiagramDoc::WholeStates - 1) << "state " << doc.GetStateIndex();
+            fullTexts += doc.GetState(i).IsPacked() && !doc.GetState(i).IsDifference() ? 1 : 0;
+        }
+        EXPECT_EQ(whole, CDiagramDoc::WholeStates) << "state " << doc.GetStateIndex();
+        EXPECT_LE(fullTexts, 2) << "state " << doc.GetStateIndex();
     };
     for (int step = 1; step <= 100; ++step)
         edit(step);
