@@ -600,12 +600,17 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
         SetSymbolReplaced(false);
         diagram::CFolderSymbolLocator locator(GetDiagramSymbols(), GetMissingSymbolChooser());
         // The file's text has the size of a packed state's: its storage
-        // serves the first packing.
+        // serves the first packing. A push writes the text of the state it
+        // leaves while the nearest packed one is still in full, so a second
+        // room is touched now rather than page by page in the second edit.
+        // Both leave a quarter for the growth of later edits: a text written
+        // past its room would move to fresh memory.
         std::string text = content.LoadFile(path, GetDiagramSymbols(), &locator);
-        // The first pushes write the text of the state they leave while the
-        // newest packed one is still in full: the second room is touched
-        // now rather than page by page in the second edit.
-        std::string second(text.capacity(), '\0');
+        const std::size_t room = text.size() + text.size() / 4;
+        text.reserve(room);
+        std::string second;
+        second.reserve(room);
+        second.assign(text.size(), '\0');
         second.clear();
         KeepSpare(std::move(text));
         KeepSpare(std::move(second));

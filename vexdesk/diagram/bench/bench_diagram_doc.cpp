@@ -104,13 +104,15 @@ void BM_FirstPushes(benchmark::State& state)
 BENCHMARK(BM_FirstPushes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Each of the first 64 pushes after opening on its own (the 64th is the
-// first to drop the oldest state): ms_NN its time, pf_NN its page faults.
-// Run alone, as BM_FirstPushes.
+// first to drop the oldest state), each followed by an edit as in the
+// program, a part moved: ms_NN its time, pf_NN its page faults. Run alone,
+// as BM_FirstPushes.
 void BM_EachFirstPush(benchmark::State& state)
 {
     for (auto _ : state) {
         vexdesk::CDiagramDoc doc;
         doc.OnOpenDocument(Folder().path);
+        auto part = doc.GetDiagram()->GetParts().begin();
         for (int push = 1; push <= vexdesk::CDiagramDoc::MaxStates; ++push) {
             const long faults = MinorFaults();
             const auto start = std::chrono::steady_clock::now();
@@ -121,6 +123,7 @@ void BM_EachFirstPush(benchmark::State& state)
             state.counters[name] = ms;
             std::snprintf(name, sizeof name, "pf_%02d", push);
             state.counters[name] = static_cast<double>(MinorFaults() - faults);
+            (part++)->MoveBy({0, 100});
         }
     }
 }
