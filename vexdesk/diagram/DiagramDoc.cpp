@@ -294,12 +294,12 @@ void CDiagramState::Pack(std::string room, CDiagramState* heir)
         heir->selection = std::move(selection);
         heir->tags = std::move(tags);
         heir->currentNode = currentNode;
-    } else {
-        EmptyDiagramInPlace(m_diagram);
     }
     selection.clear();
     tags.clear();
     currentNode = nullptr;
+    if (!heir)
+        EmptyDiagramInPlace(m_diagram);
 }
 
 namespace {
