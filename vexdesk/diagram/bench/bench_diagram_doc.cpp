@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -103,10 +104,19 @@ void BM_FirstPushes(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPushes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The time this thread ran: on a shared machine a push's wall time also
+// holds the time others ran.
+double ThreadCpuMs()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Each of the first 64 pushes after opening on its own (the 64th is the
 // first to drop the oldest state), each followed by an edit as in the
-// program, a part moved: ms_NN its time, pf_NN its page faults. Run alone,
-// as BM_FirstPushes.
+// program, a part moved: ms_NN its time, cpu_NN the thread's time in it,
+// pf_NN its page faults. Run alone, as BM_FirstPushes.
 void BM_EachFirstPush(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -115,12 +125,15 @@ void BM_EachFirstPush(benchmark::State& state)
         auto part = doc.GetDiagram()->GetParts().begin();
         for (int push = 1; push <= vexdesk::CDiagramDoc::MaxStates; ++push) {
             const long faults = MinorFaults();
+            const double cpuStart = ThreadCpuMs();
             const auto start = std::chrono::steady_clock::now();
             doc.PushUndoState();
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             char name[16];
             std::snprintf(name, sizeof name, "ms_%02d", push);
             state.counters[name] = ms;
+            std::snprintf(name, sizeof name, "cpu_%02d", push);
+            state.counters[name] = ThreadCpuMs() - cpuStart;
             std::snprintf(name, sizeof name, "pf_%02d", push);
             state.counters[name] = static_cast<double>(MinorFaults() - faults);
             (part++)->MoveBy({0, 100});
