@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -223,14 +224,35 @@ CDiagramState::~CDiagramState() = default;
 
 diagram::CDDiagram& CDiagramState::Diagram(const std::string& path)
 {
-    if (!m_diagram)
+    if (m_packed)
         Unpack(path);
     return *m_diagram;
 }
 
-void CDiagramState::Pack(std::string room)
+namespace {
+
+// Frees every object of the diagram but keeps its address: a view or a drag
+// that remembers the diagram of a state must not find it again in another
+// state rebuilt at the same place.
+void EmptyDiagramInPlace(std::unique_ptr<diagram::CDDiagram>& diagram)
 {
-    if (!m_diagram)
+    diagram::CDDiagram* storage = diagram.get();
+    std::destroy_at(storage);
+    try {
+        std::construct_at(storage);
+    } catch (...) {
+        // Nothing lives there now: the storage goes without a destructor.
+        (void)diagram.release();
+        std::allocator<diagram::CDDiagram>().deallocate(storage, 1);
+        throw;
+    }
+}
+
+}  // namespace
+
+void CDiagramState::Pack(std::string room, CDiagramState* heir)
+{
+    if (m_packed)
         return;
     // Written into the room of a text about as long and kept there: a copy
     // to give back the rest would take memory the process never touched,
@@ -244,6 +266,7 @@ void CDiagramState::Pack(std::string room)
             held->Hold(part.GetSymbol());
         }
     m_symbols = std::move(held);
+    m_markers = m_diagram->GetMarkers();
     m_selectedIndexes.clear();
     m_selectedTagIndexes.clear();
     m_hasCurrentNode = currentNode != nullptr;
@@ -263,10 +286,20 @@ void CDiagramState::Pack(std::string room)
                 m_selectedTagIndexes.push_back(index);
             ++index;
         });
+    m_packed = true;
+    if (heir) {
+        // The heir's empty diagram stays here as this state's, so each
+        // diagram keeps one address for the life of its state.
+        std::swap(m_diagram, heir->m_diagram);
+        heir->selection = std::move(selection);
+        heir->tags = std::move(tags);
+        heir->currentNode = currentNode;
+    }
     selection.clear();
     tags.clear();
     currentNode = nullptr;
-    m_diagram.reset();
+    if (!heir)
+        EmptyDiagramInPlace(m_diagram);
 }
 
 namespace {
@@ -324,7 +357,7 @@ std::size_t DiagramDocLineCount(std::string_view text)
 
 std::string CDiagramState::KeepAsDifference(std::string_view newer)
 {
-    if (m_diagram || m_difference)
+    if (!m_packed || m_difference)
         return {};
     const std::string_view older = m_text;
     // The common head and tail, cut back to whole lines.
@@ -403,15 +436,37 @@ void CDiagramState::RestoreFromDifference(std::string_view newer, std::string ro
 
 std::string CDiagramState::Unpack(const std::string& path)
 {
-    if (m_diagram)
+    if (!m_packed)
         return {};
     if (m_difference)
         throw std::logic_error("an undo snapshot kept as a difference is rebuilt through its history");
-    auto diagram = std::make_unique<diagram::CDDiagram>();
-    diagram->Read(m_text, path, *m_symbols, nullptr);
+    if (!m_diagram)
+        m_diagram = std::make_unique<diagram::CDDiagram>();
+    diagram::CDDiagram& diagram = *m_diagram;
+    try {
+        diagram.Read(m_text, path, *m_symbols, nullptr);
+    } catch (...) {
+        EmptyDiagramInPlace(m_diagram);
+        throw;
+    }
+    // Node names and link records come from the objects; the markers of the
+    // rest of the connectivity pass come back as they were.
+    diagram.NameNodes();
+    const std::vector<diagram::DiagramMarker>& named = diagram.GetMarkers();
+    std::size_t keep = m_markers.size();
+    if (named.size() <= keep &&
+        std::equal(named.begin(), named.end(), m_markers.end() - static_cast<std::ptrdiff_t>(named.size()),
+                   [](const diagram::DiagramMarker& a, const diagram::DiagramMarker& b) {
+                       return a.rect == b.rect && a.message == b.message;
+                   }))
+        keep -= named.size();
+    for (std::size_t i = 0; i < keep; ++i)
+        diagram.AddMarker(m_markers[i].rect, std::move(m_markers[i].message));
+    m_markers.clear();
+    m_markers.shrink_to_fit();
     std::size_t index = 0;
     std::size_t nextSelected = 0;
-    ForEachDiagramObject(*diagram, [&](diagram::CDSelectable& object) {
+    ForEachDiagramObject(diagram, [&](diagram::CDSelectable& object) {
         if (nextSelected < m_selectedIndexes.size() && m_selectedIndexes[nextSelected] == index) {
             selection.insert(&object);
             ++nextSelected;
@@ -420,7 +475,7 @@ std::string CDiagramState::Unpack(const std::string& path)
     });
     index = 0;
     nextSelected = 0;
-    ForEachDiagramTag(*diagram, [&](diagram::CDTag& tag) {
+    ForEachDiagramTag(diagram, [&](diagram::CDTag& tag) {
         if (nextSelected < m_selectedTagIndexes.size() && m_selectedTagIndexes[nextSelected] == index) {
             tags.insert(&tag);
             ++nextSelected;
@@ -430,8 +485,8 @@ std::string CDiagramState::Unpack(const std::string& path)
     // Nodes are made anew in the order the objects meet them; the current
     // one is found again by its position.
     if (m_hasCurrentNode)
-        currentNode = diagram->FindNodeExact(m_currentNodePosition);
-    m_diagram = std::move(diagram);
+        currentNode = diagram.FindNodeExact(m_currentNodePosition);
+    m_packed = false;
     m_symbols.reset();
     std::string storage = std::move(m_text);
     m_text.clear();
@@ -472,22 +527,32 @@ CDiagramState& CDiagramDoc::Current()
 
 void CDiagramDoc::KeepSpare(std::string storage)
 {
-    if (storage.capacity() > m_spareText.capacity())
-        m_spareText = std::move(storage);
+    std::string& smaller =
+        m_spareTexts[0].capacity() <= m_spareTexts[1].capacity() ? m_spareTexts[0] : m_spareTexts[1];
+    if (storage.capacity() > smaller.capacity())
+        smaller = std::move(storage);
 }
 
-void CDiagramDoc::PackState(std::size_t index)
+std::string CDiagramDoc::TakeSpare()
+{
+    std::string& larger = m_spareTexts[0].capacity() >= m_spareTexts[1].capacity() ? m_spareTexts[0] : m_spareTexts[1];
+    return std::exchange(larger, {});
+}
+
+void CDiagramDoc::PackState(std::size_t index, std::size_t current, CDiagramState* heir)
 {
     CDiagramState& state = *m_states[index];
     if (state.IsPacked())
         return;
-    state.Pack(std::exchange(m_spareText, {}));
-    // Packed states stand before whole ones; only the newest packed one
-    // needs its text in full.
-    if (index > 0) {
-        CDiagramState& older = *m_states[index - 1];
-        if (older.IsPacked() && !older.IsDifference())
-            KeepSpare(older.KeepAsDifference(state.PackedText()));
+    state.Pack(TakeSpare(), heir);
+    // Packed states stand on both sides of the current one; only the
+    // nearest on each side keeps its text in full, each farther one its
+    // difference from its neighbour towards the current state.
+    const std::size_t far = index < current ? index - 1 : index + 1;
+    if (far < m_states.size() && far != current) {
+        CDiagramState& farther = *m_states[far];
+        if (farther.IsPacked() && !farther.IsDifference())
+            KeepSpare(farther.KeepAsDifference(state.PackedText()));
     }
 }
 
@@ -499,9 +564,13 @@ void CDiagramDoc::UnpackState(std::size_t index)
     if (full == m_states.size() || !m_states[full]->IsPacked())
         throw std::logic_error("an undo snapshot kept as a difference lost the snapshot it differs from");
     for (std::size_t newer = full; newer > index; --newer)
-        m_states[newer - 1]->RestoreFromDifference(m_states[newer]->PackedText(), std::exchange(m_spareText, {}));
+        m_states[newer - 1]->RestoreFromDifference(m_states[newer]->PackedText(), TakeSpare());
+    // The neighbours kept as differences from this text become the nearest
+    // packed states: their text in full before this one goes.
     if (index > 0 && m_states[index - 1]->IsDifference())
-        m_states[index - 1]->RestoreFromDifference(m_states[index]->PackedText(), std::exchange(m_spareText, {}));
+        m_states[index - 1]->RestoreFromDifference(m_states[index]->PackedText(), TakeSpare());
+    if (index + 1 < m_states.size() && m_states[index + 1]->IsDifference())
+        m_states[index + 1]->RestoreFromDifference(m_states[index]->PackedText(), TakeSpare());
     KeepSpare(m_states[index]->Unpack(GetPathName()));
 }
 
@@ -531,8 +600,20 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
         SetSymbolReplaced(false);
         diagram::CFolderSymbolLocator locator(GetDiagramSymbols(), GetMissingSymbolChooser());
         // The file's text has the size of a packed state's: its storage
-        // serves the first packing.
-        KeepSpare(content.LoadFile(path, GetDiagramSymbols(), &locator));
+        // serves the first packing. A push writes the text of the state it
+        // leaves while the nearest packed one is still in full, so a second
+        // room is touched now rather than page by page in the second edit.
+        // Both leave a quarter for the growth of later edits: a text written
+        // past its room would move to fresh memory.
+        std::string text = content.LoadFile(path, GetDiagramSymbols(), &locator);
+        const std::size_t room = text.size() + text.size() / 4;
+        text.reserve(room);
+        std::string second;
+        second.reserve(room);
+        second.assign(text.size(), '\0');
+        second.clear();
+        KeepSpare(std::move(text));
+        KeepSpare(std::move(second));
         content.BuildConnectivity(&state.selection);
         if (locator.WasSymbolReplaced())
             SetSymbolReplaced(true);
@@ -739,31 +820,34 @@ void CDiagramDoc::PushState(std::unique_ptr<CDiagramState> state)
     Current();
     m_states.erase(m_states.begin() + m_index + 1, m_states.end());
     SetModifiedFlag(true);
-    // In a full history the oldest state goes first, and the state that
-    // falls out of the newest ones is packed before the copy is made, so that
-    // the copy reuses the memory its objects gave back.
+    // In a full history the oldest state goes first; its text's storage
+    // serves the packing.
     if (m_states.size() >= static_cast<std::size_t>(MaxStates)) {
         KeepSpare(m_states.front()->TakePackedText());
         m_states.erase(m_states.begin());
     }
-    if (m_states.size() >= static_cast<std::size_t>(WholeStates))
-        PackState(m_states.size() - WholeStates);
-    if (!state)
-        state = std::make_unique<CDiagramState>(*m_states.back(), GetPathName());
+    // The state left is kept as text. Its objects become the new state's,
+    // which the edit then changes: a copy would take as much memory again,
+    // and memory the process never touched costs more than the copying.
+    const std::size_t left = m_states.size() - 1;
+    if (!state) {
+        state = std::make_unique<CDiagramState>();
+        state->modified = true;
+        PackState(left, left + 1, state.get());
+    } else {
+        PackState(left, left + 1);
+    }
     m_states.push_back(std::move(state));
     m_index = static_cast<int>(m_states.size()) - 1;
 }
 
 void CDiagramDoc::MoveTo(int index)
 {
+    // The state left goes first, so that the one reached is rebuilt in the
+    // memory its objects gave back.
+    PackState(static_cast<std::size_t>(m_index), static_cast<std::size_t>(index));
     m_index = index;
     SetModifiedFlag(Current().modified);
-    // States WholeStates or more steps away are packed, as pushes pack those
-    // behind the newest WholeStates: undoing through a long history does not
-    // leave every state whole in memory.
-    for (std::size_t i = 0; i < m_states.size(); ++i)
-        if (std::abs(static_cast<int>(i) - m_index) >= WholeStates)
-            PackState(i);
     UpdateTitle();
     InvalidateViews();
     m_changeTime = DiagramClockNow();

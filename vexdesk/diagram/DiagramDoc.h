@@ -20,11 +20,14 @@ namespace vexdesk {
 
 class CInputDoc;
 
-// One undo snapshot: a diagram with the selection that goes with it. Older
-// snapshots may be kept as file text (Pack) and rebuilt when reached, from
-// the symbols they held, so a library changed on disk meanwhile does not
-// change an undo. A packed text may in turn be kept as its difference from
-// the next newer snapshot's text: one edit changes a few lines.
+// One undo snapshot: a diagram with the selection that goes with it. All
+// but the current snapshot are kept as file text (Pack) and rebuilt when
+// reached, from the symbols they held, so a library changed on disk
+// meanwhile does not change an undo. A packed text may in turn be kept as
+// its difference from the text of its neighbour towards the current
+// snapshot: one edit changes a few lines. A snapshot's diagram keeps its
+// address while the snapshot lives, packed or not, so that a diagram seen
+// once is never mistaken for another.
 class CDiagramState {
 public:
     CDiagramState();
@@ -43,21 +46,26 @@ public:
     // kept as a difference needs its history to rebuild it.
     // The path is the document's, which the parts of a packed diagram get.
     diagram::CDDiagram& Diagram(const std::string& path);
-    bool IsPacked() const { return !m_diagram; }
+    bool IsPacked() const { return m_packed; }
     bool IsDifference() const { return m_difference; }
     // Keeps the diagram as its file text with the selection by list index,
     // which costs a fraction of the objects' memory. room: storage the text
-    // may take (that of a text no longer needed).
-    void Pack(std::string room = {});
+    // may take (that of a text no longer needed). With an heir, the diagram
+    // and its selection are not destroyed but go to the heir (an unpacked
+    // snapshot with an empty diagram), which then edits them: the push of an
+    // undo state copies nothing.
+    void Pack(std::string room = {}, CDiagramState* heir = nullptr);
     // The packed text's storage, for a state that is being dropped.
     std::string TakePackedText() { return std::move(m_text); }
     // The packed text: in full, or the older lines of the changes when kept
     // as a difference.
     const std::string& PackedText() const { return m_text; }
     // Keeps the full packed text as its difference from newer, the full text
-    // of the next newer snapshot, and gives back the full text's storage.
+    // of the neighbour towards the current snapshot (the next newer one for
+    // an older snapshot), and gives back the full text's storage.
     std::string KeepAsDifference(std::string_view newer);
-    // The full text again from newer, written into room's storage.
+    // The full text again from newer, that neighbour's text, written into
+    // room's storage.
     void RestoreFromDifference(std::string_view newer, std::string room);
     // Rebuilds a packed diagram like Diagram and gives back its text's
     // storage.
@@ -74,6 +82,7 @@ private:
     };
 
     std::unique_ptr<diagram::CDDiagram> m_diagram;
+    bool m_packed = false;
     // The full text, or the bytes of the changes when kept as a difference.
     std::string m_text;
     bool m_difference = false;
@@ -86,6 +95,8 @@ private:
     std::vector<std::size_t> m_selectedTagIndexes;
     diagram::Point m_currentNodePosition{};
     bool m_hasCurrentNode = false;
+    // The connectivity's markers, which the text does not hold.
+    std::vector<diagram::DiagramMarker> m_markers;
 };
 
 // The objects of the set in the diagram's list order (labels, connectors,
@@ -95,13 +106,15 @@ std::vector<diagram::CDSelectable*> OrderedSelection(diagram::CDDiagram& diagram
 std::vector<diagram::CDTag*> OrderedTags(diagram::CDDiagram& diagram, const diagram::TagSelection& tags);
 
 // The document of one diagram file: an undo history of whole-diagram
-// snapshots, the change time in nanoseconds since 1970 (compared with the
+// snapshots (only the current one kept as objects), the change time in nanoseconds since 1970 (compared with the
 // related text's), and the read-only state of the file.
 class CDiagramDoc : public platform::CDocument {
 public:
     static constexpr int MaxStates = 64;
-    // Snapshots this close to the newest stay whole; older ones are packed.
-    static constexpr int WholeStates = 8;
+    // Snapshots kept whole: the current one. A push packs the state it
+    // leaves and hands its objects on, so it needs no memory for a copy;
+    // undo and redo rebuild the state they reach from its text.
+    static constexpr int WholeStates = 1;
 
     CDiagramDoc();
     ~CDiagramDoc() override;
@@ -187,13 +200,17 @@ public:
 private:
     CDiagramState& Current();
     void ResetHistory();
-    // Packs the state, whose older neighbour then keeps its difference.
-    void PackState(std::size_t index);
+    // Packs the state next to current, the one that is or becomes current;
+    // its neighbour on the far side then keeps its difference. With an heir,
+    // the state's objects go on to it (see CDiagramState::Pack).
+    void PackState(std::size_t index, std::size_t current, CDiagramState* heir = nullptr);
     // Rebuilds the packed state; its older neighbour, kept as a difference
     // from it, is first kept in full.
     void UnpackState(std::size_t index);
-    // Keeps the larger of the spare and that storage.
+    // Keeps the two largest of the spares and that storage.
     void KeepSpare(std::string storage);
+    // The larger spare.
+    std::string TakeSpare();
     void MoveTo(int index);
     void DeleteBackup() const;
 
@@ -202,8 +219,9 @@ private:
     int m_index = 0;
     std::vector<std::unique_ptr<CDiagramState>> m_states;
     // Text storage that packing reuses: pages the process already has, where
-    // fresh ones cost more than the packing itself.
-    std::string m_spareText;
+    // fresh ones cost more than the packing itself. Two, as a push holds
+    // two full texts for a moment.
+    std::string m_spareTexts[2];
     // The ".sch" that a save wrote beside itself as this ".dia".
     std::string m_savedOld;
     std::string m_savedAs;

@@ -53,6 +53,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -104,6 +106,15 @@ int main(int argc, char** argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+
+    // Undo and redo in a large diagram free one sheet of objects and build
+    // the next at once. By default the freed top of the heap goes back to the
+    // system and each page of the next sheet faults in again, which on a
+    // virtual machine costs more than the building: up to 16 MB stay. Setting
+    // the trim threshold also fixes the mmap threshold, at 128 kB unless set:
+    // blocks below 16 MB come from the heap, as once the default adapted.
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
 
     const std::string programDir = vexdesk::GetProgramDir();
     const vexdesk::StartupOptions options = vexdesk::ParseStartupOptions(

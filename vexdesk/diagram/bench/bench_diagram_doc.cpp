@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -51,8 +52,7 @@ void BM_OpenDiagram(benchmark::State& state)
 BENCHMARK(BM_OpenDiagram)->Unit(benchmark::kMillisecond);
 
 // In a full history, as after the first edits: each push packs a state and
-// drops the oldest. Arg 0 starts from the opened document instead, where the
-// first pushes keep whole copies in memory never used before.
+// drops the oldest. Arg 0 starts from the opened document instead.
 void BM_PushUndoState(benchmark::State& state)
 {
     vexdesk::CDiagramDoc doc;
@@ -68,11 +68,13 @@ void BM_PushUndoState(benchmark::State& state)
 BENCHMARK(BM_PushUndoState)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The pushes right after opening, each timed with its page faults: the
-// first ones keep whole copies, the later ones pack a state each until the
-// history is full. Run alone (--benchmark_filter=FirstPushes) for a process
-// that has used no memory before, as after the program's start.
+// first 8 (first_*), where a history of copies took memory never used
+// before, and the rest until the history is full (later_*). Run alone
+// (--benchmark_filter=FirstPushes) for a process that has used no memory
+// before, as after the program's start.
 void BM_FirstPushes(benchmark::State& state)
 {
+    constexpr int firstPushes = 8;
     for (auto _ : state) {
         vexdesk::CDiagramDoc doc;
         doc.OnOpenDocument(Folder().path);
@@ -81,19 +83,19 @@ void BM_FirstPushes(benchmark::State& state)
             double slowest = 0;
             long faults = 0;
             int pushes = 0;
-        } whole, packing;
+        } first, later;
         for (int i = 1; i < vexdesk::CDiagramDoc::MaxStates; ++i) {
             const long faults = MinorFaults();
             const auto start = std::chrono::steady_clock::now();
             doc.PushUndoState();
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            Span& span = i < vexdesk::CDiagramDoc::WholeStates ? whole : packing;
+            Span& span = i <= firstPushes ? first : later;
             span.ms += ms;
             span.slowest = std::max(span.slowest, ms);
             span.faults += MinorFaults() - faults;
             ++span.pushes;
         }
-        for (const auto& [name, span] : {std::pair{"whole", whole}, std::pair{"packing", packing}}) {
+        for (const auto& [name, span] : {std::pair{"first", first}, std::pair{"later", later}}) {
             state.counters[std::string(name) + "_ms"] = span.ms / span.pushes;
             state.counters[std::string(name) + "_max_ms"] = span.slowest;
             state.counters[std::string(name) + "_faults"] = static_cast<double>(span.faults) / span.pushes;
@@ -101,6 +103,44 @@ void BM_FirstPushes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstPushes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The time this thread ran: on a shared machine a push's wall time also
+// holds the time others ran.
+double ThreadCpuMs()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Each of the first 64 pushes after opening on its own (the 64th is the
+// first to drop the oldest state), each followed by an edit as in the
+// program, a part moved: ms_NN its time, cpu_NN the thread's time in it,
+// pf_NN its page faults. Run alone, as BM_FirstPushes.
+void BM_EachFirstPush(benchmark::State& state)
+{
+    for (auto _ : state) {
+        vexdesk::CDiagramDoc doc;
+        doc.OnOpenDocument(Folder().path);
+        auto part = doc.GetDiagram()->GetParts().begin();
+        for (int push = 1; push <= vexdesk::CDiagramDoc::MaxStates; ++push) {
+            const long faults = MinorFaults();
+            const double cpuStart = ThreadCpuMs();
+            const auto start = std::chrono::steady_clock::now();
+            doc.PushUndoState();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            char name[16];
+            std::snprintf(name, sizeof name, "ms_%02d", push);
+            state.counters[name] = ms;
+            std::snprintf(name, sizeof name, "cpu_%02d", push);
+            state.counters[name] = ThreadCpuMs() - cpuStart;
+            std::snprintf(name, sizeof name, "pf_%02d", push);
+            state.counters[name] = static_cast<double>(MinorFaults() - faults);
+            (part++)->MoveBy({0, 100});
+        }
+    }
+}
+BENCHMARK(BM_EachFirstPush)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Undo through a full history: into whole states, and into packed ones,
 // which are rebuilt from their text (restored first from the newer one's).
@@ -178,4 +218,26 @@ BENCHMARK(BM_HistoryMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The heap set up as the program's start does (vexdesk/shell/main.cpp);
+// --heap-defaults leaves glibc's.
+int main(int argc, char** argv)
+{
+    bool defaults = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--heap-defaults") {
+            defaults = true;
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
+    if (!defaults) {
+        ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
+        ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

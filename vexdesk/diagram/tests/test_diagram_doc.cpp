@@ -342,12 +342,16 @@ TEST_F(DiagramDocTest, EveryStateComesBackAsItWasLeft)
         ASSERT_EQ(doc.GetStateCount(), static_cast<int>(texts.size()));
         EXPECT_EQ(doc.GetDiagram()->WriteText(), texts[static_cast<std::size_t>(doc.GetStateIndex())])
             << "state " << doc.GetStateIndex();
-        // Moving through the history keeps only the states near the current
-        // one whole.
+        // Moving through the history keeps only the current state whole,
+        // and only the nearest packed one on each side with its full text.
         int whole = 0;
-        for (int i = 0; i < doc.GetStateCount(); ++i)
+        int fullTexts = 0;
+        for (int i = 0; i < doc.GetStateCount(); ++i) {
             whole += doc.GetState(i).IsPacked() ? 0 : 1;
-        EXPECT_LE(whole, 2 * CDiagramDoc::WholeStates - 1) << "state " << doc.GetStateIndex();
+            fullTexts += doc.GetState(i).IsPacked() && !doc.GetState(i).IsDifference() ? 1 : 0;
+        }
+        EXPECT_EQ(whole, CDiagramDoc::WholeStates) << "state " << doc.GetStateIndex();
+        EXPECT_LE(fullTexts, 2) << "state " << doc.GetStateIndex();
     };
     for (int step = 1; step <= 100; ++step)
         edit(step);
@@ -369,6 +373,89 @@ TEST_F(DiagramDocTest, EveryStateComesBackAsItWasLeft)
     while (doc.CanUndo()) {
         doc.Undo();
         expectState();
+    }
+}
+
+// What the connectivity gave a state and its text does not hold: node names
+// and link records by node position, then the markers (in any order: those of
+// the naming come back first).
+std::string ConnectivityOf(diagram::CDDiagram& content)
+{
+    std::vector<std::string> nodes;
+    for (const diagram::CDNode& node : content.GetNodes()) {
+        std::string line = std::to_string(node.GetPosition().x) + "," + std::to_string(node.GetPosition().y) + " " +
+                           node.GetName();
+        for (const diagram::PinAttribute& record : node.GetLinkRecords())
+            line += " " + record.key + "=" + record.name;
+        nodes.push_back(line);
+    }
+    std::sort(nodes.begin(), nodes.end());
+    std::vector<std::string> markers;
+    for (const diagram::DiagramMarker& marker : content.GetMarkers())
+        markers.push_back("marker " + std::to_string(marker.rect.left) + "," + std::to_string(marker.rect.top) + "," +
+                          std::to_string(marker.rect.right) + "," + std::to_string(marker.rect.bottom) + " " +
+                          marker.message);
+    std::sort(markers.begin(), markers.end());
+    std::string all;
+    for (const std::string& line : nodes)
+        all += line + "\n";
+    for (const std::string& line : markers)
+        all += line + "\n";
+    return all;
+}
+
+// Undo and redo rebuild a state from its text: it comes back with the names,
+// link records and markers the connectivity had given it, those of the
+// pass's checks (a name used twice) and of the naming (a node named twice).
+TEST_F(DiagramDocTest, UndoAndRedoBringBackNamesLinksAndMarkers)
+{
+    PutText(Path("marked.dia"), "title \"\"\n"
+                                "part \"basic\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                                "part \"basic\" Resistor 0 2000 0 \"R1\" 1 0 -120 \"2k\" 1 0 100\n"
+                                "label 1000 0 0 \"a\" 1 0 -200\n"
+                                "label 1000 0 0 \"b\" 1 0 -200\n"
+                                "connector 200 0 1000 0\n"
+                                "connector 200 2000 1000 2000\n");
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("marked.dia")));
+    const std::string opened = ConnectivityOf(*doc.GetDiagram());
+    ASSERT_NE(opened.find("marker"), std::string::npos) << opened;
+    ASSERT_GE(doc.GetDiagram()->GetMarkers().size(), 2u) << opened;
+    doc.PushUndoState();
+    doc.GetDiagram()->AddConnector({1000, 0}, {1000, 2000});
+    doc.GetDiagram()->BuildConnectivity(&doc.GetSelection());
+    const std::string edited = ConnectivityOf(*doc.GetDiagram());
+    ASSERT_NE(edited, opened);
+    doc.Undo();
+    EXPECT_EQ(ConnectivityOf(*doc.GetDiagram()), opened);
+    doc.Redo();
+    EXPECT_EQ(ConnectivityOf(*doc.GetDiagram()), edited);
+}
+
+// A state's diagram keeps its address while the state lives, packed or not,
+// and no two states share one: a drag that remembers the diagram it moves
+// in tells an undo (even two) from its own state.
+TEST_F(DiagramDocTest, EachStateKeepsItsOwnDiagramThroughPushesUndoAndRedo)
+{
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteDiagram("rc.dia")));
+    // A push hands the objects on: what the edit holds stays valid.
+    diagram::CDPart* resistor = &*doc.GetDiagram()->GetParts().begin();
+    for (int edit = 1; edit <= 3; ++edit)
+        AddEdit(doc, edit);
+    EXPECT_TRUE(doc.GetDiagram()->GetParts().Contains(resistor));
+    std::vector<const diagram::CDDiagram*> seen(4, nullptr);
+    seen[3] = doc.GetDiagram();
+    for (int index = 2; index >= 0; --index) {
+        doc.Undo();
+        seen[static_cast<std::size_t>(index)] = doc.GetDiagram();
+        for (int other = index + 1; other < 4; ++other)
+            EXPECT_NE(seen[static_cast<std::size_t>(index)], seen[static_cast<std::size_t>(other)]) << index;
+    }
+    for (int index = 1; index < 4; ++index) {
+        doc.Redo();
+        EXPECT_EQ(doc.GetDiagram(), seen[static_cast<std::size_t>(index)]) << index;
+        EXPECT_EQ(NewestEdit(doc), index == 0 ? -1 : index);
     }
 }
 
