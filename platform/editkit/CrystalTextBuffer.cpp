@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -279,41 +278,16 @@ int CCrystalTextBuffer::GetLineLength(int line) const
 std::string CCrystalTextBuffer::GetText() const
 {
     Complete();
-    // One conversion of the whole document rather than one per line: the
-    // paragraph separators become CR LF and the stand-ins their bytes again.
-    const QString whole = m_document->toRawText();
-    const bool strays = whole.contains(QChar(StrayCr)) || whole.contains(QChar(StrayLf));
-    const QByteArray raw = whole.toUtf8();
+    // Line by line into the one result: the whole document as one UTF-16
+    // string and again as UTF-8 would cost about six times the text at
+    // every parse, and leave the freed room resident.
     std::string text;
-    text.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(m_document->blockCount()));
-    const char* at = raw.constData();
-    const char* const end = at + raw.size();
-    const char* copied = at;
-    // The three characters are three bytes each; the separator leads with
-    // 0xE2, the stand-ins with 0xEE.
-    while (at + 2 < end) {
-        if (!strays) {
-            at = static_cast<const char*>(std::memchr(at, '\xE2', static_cast<std::size_t>(end - 2 - at)));
-            if (!at)
-                break;
-        }
-        const char* replacement = nullptr;
-        if (std::memcmp(at, "\xE2\x80\xA9", 3) == 0)
-            replacement = "\r\n";
-        else if (strays && std::memcmp(at, "\xEE\x80\x8D", 3) == 0)
-            replacement = "\r";
-        else if (strays && std::memcmp(at, "\xEE\x80\x8A", 3) == 0)
-            replacement = "\n";
-        if (!replacement) {
-            ++at;
-            continue;
-        }
-        text.append(copied, at);
-        text += replacement;
-        at += 3;
-        copied = at;
+    text.reserve(static_cast<std::size_t>(m_index.TextLength()));
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (block != m_document->begin())
+            text += "\r\n";
+        text += FileLine(block.text());
     }
-    text.append(copied, end);
     return text;
 }
 
