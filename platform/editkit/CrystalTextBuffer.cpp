@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -275,18 +276,61 @@ int CCrystalTextBuffer::GetLineLength(int line) const
     return m_document->findBlockByNumber(line).length() - 1;
 }
 
+namespace {
+
+// Appends lines of the document in UTF-8 joined by CR LF: the paragraph
+// separators become CR LF and the stand-ins their bytes again.
+void AppendParserText(std::string& text, QStringView piece)
+{
+    const bool strays = piece.contains(QChar(StrayCr)) || piece.contains(QChar(StrayLf));
+    const QByteArray raw = piece.toUtf8();
+    const char* at = raw.constData();
+    const char* const end = at + raw.size();
+    const char* copied = at;
+    // The three characters are three bytes each; the separator leads with
+    // 0xE2, the stand-ins with 0xEE.
+    while (at + 2 < end) {
+        if (!strays) {
+            at = static_cast<const char*>(std::memchr(at, '\xE2', static_cast<std::size_t>(end - 2 - at)));
+            if (!at)
+                break;
+        }
+        const char* replacement = nullptr;
+        if (std::memcmp(at, "\xE2\x80\xA9", 3) == 0)
+            replacement = "\r\n";
+        else if (strays && std::memcmp(at, "\xEE\x80\x8D", 3) == 0)
+            replacement = "\r";
+        else if (strays && std::memcmp(at, "\xEE\x80\x8A", 3) == 0)
+            replacement = "\n";
+        if (!replacement) {
+            ++at;
+            continue;
+        }
+        text.append(copied, at);
+        text += replacement;
+        at += 3;
+        copied = at;
+    }
+    text.append(copied, end);
+}
+
+}  // namespace
+
 std::string CCrystalTextBuffer::GetText() const
 {
     Complete();
-    // Line by line into the one result: the whole document as one UTF-16
-    // string and again as UTF-8 would cost about six times the text at
-    // every parse, and leave the freed room resident.
+    // One copy of the document's characters, converted a piece of whole
+    // lines at a time: the whole UTF-8 conversion beside it would cost three
+    // bytes for each character more at every parse.
+    const QString whole = m_document->toRawText();
     std::string text;
     text.reserve(static_cast<std::size_t>(m_index.TextLength()));
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
-        if (block != m_document->begin())
-            text += "\r\n";
-        text += FileLine(block.text());
+    for (qsizetype from = 0; from < whole.size();) {
+        // A piece ends after a separator, so that no character is split.
+        const qsizetype separator = whole.indexOf(QChar::ParagraphSeparator, std::min(whole.size(), from + FillPiece));
+        const qsizetype to = separator < 0 ? whole.size() : separator + 1;
+        AppendParserText(text, QStringView(whole).sliced(from, to - from));
+        from = to;
     }
     return text;
 }
