@@ -169,13 +169,14 @@ enum CouplingType : int32_t { ctM = 0, ctK = 1 };
 
 enum BlockType : int32_t { btBS = 0, btBI = 1, btBD = 2, btBO = 3, btBT = 4, btBX = 5, btBH = 6 };
 
-// Head of every declared item.
+// Head of every declared item. A large text holds hundreds of thousands of
+// records: no table of virtual functions, each list deletes its own type.
 struct ItemRecord {
     std::string name;
-    TextPosition position;           // from the name to the end of its statement
-    TextPosition referencePosition;
+    TextPosition position;  // from the name to the end of its statement
 
-    virtual ~ItemRecord() = default;
+protected:
+    ~ItemRecord() = default;
 };
 
 // Bits of NodeRecord::usage.
@@ -214,6 +215,9 @@ private:
     // Held apart: the few elements with one pay for it, not the many others.
     std::unique_ptr<SourceValue> m_secondValue;
 };
+// A large text has one per element: a growing record costs its size again
+// for every few dozen bytes of text.
+static_assert(sizeof(ElementRecord) <= 224 && sizeof(NodeRecord) <= 56);
 
 struct CouplingRecord : ItemRecord {
     int32_t type = ctM;

@@ -4,6 +4,8 @@
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 
+#include <QObject>
+
 #include <algorithm>
 
 #include <malloc.h>
@@ -147,8 +149,13 @@ void CDocTemplate::CloseDocument(CDocument* document)
     CloseFrames(*owned);
     owned->DeleteContents();
     owned.reset();
-    // A large text leaves much free memory behind: it goes back to the system.
+    // A large text leaves much free memory behind: it goes back to the
+    // system, now and again once the closed windows, deleted on a later turn
+    // of the loop in the order they were posted, have let go of theirs.
     ::malloc_trim(0);
+    auto* afterWindows = new QObject;
+    QObject::connect(afterWindows, &QObject::destroyed, [] { ::malloc_trim(0); });
+    afterWindows->deleteLater();
 }
 
 bool CDocTemplate::SaveAllModified()

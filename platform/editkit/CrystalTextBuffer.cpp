@@ -276,16 +276,14 @@ int CCrystalTextBuffer::GetLineLength(int line) const
     return m_document->findBlockByNumber(line).length() - 1;
 }
 
-std::string CCrystalTextBuffer::GetText() const
+namespace {
+
+// Appends lines of the document in UTF-8 joined by CR LF: the paragraph
+// separators become CR LF and the stand-ins their bytes again.
+void AppendParserText(std::string& text, QStringView piece)
 {
-    Complete();
-    // One conversion of the whole document rather than one per line: the
-    // paragraph separators become CR LF and the stand-ins their bytes again.
-    const QString whole = m_document->toRawText();
-    const bool strays = whole.contains(QChar(StrayCr)) || whole.contains(QChar(StrayLf));
-    const QByteArray raw = whole.toUtf8();
-    std::string text;
-    text.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(m_document->blockCount()));
+    const bool strays = piece.contains(QChar(StrayCr)) || piece.contains(QChar(StrayLf));
+    const QByteArray raw = piece.toUtf8();
     const char* at = raw.constData();
     const char* const end = at + raw.size();
     const char* copied = at;
@@ -314,6 +312,26 @@ std::string CCrystalTextBuffer::GetText() const
         copied = at;
     }
     text.append(copied, end);
+}
+
+}  // namespace
+
+std::string CCrystalTextBuffer::GetText() const
+{
+    Complete();
+    // One copy of the document's characters, converted a piece of whole
+    // lines at a time: the whole UTF-8 conversion beside it would cost three
+    // bytes for each character more at every parse.
+    const QString whole = m_document->toRawText();
+    std::string text;
+    text.reserve(static_cast<std::size_t>(m_index.TextLength()));
+    for (qsizetype from = 0; from < whole.size();) {
+        // A piece ends after a separator, so that no character is split.
+        const qsizetype separator = whole.indexOf(QChar::ParagraphSeparator, std::min(whole.size(), from + FillPiece));
+        const qsizetype to = separator < 0 ? whole.size() : separator + 1;
+        AppendParserText(text, QStringView(whole).sliced(from, to - from));
+        from = to;
+    }
     return text;
 }
 

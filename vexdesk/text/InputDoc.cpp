@@ -1,5 +1,6 @@
 #include "vexdesk/text/InputDoc.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,8 +166,15 @@ void CInputDoc::UpdateContextDisplay(CInputView* view)
         return;
     // The list of errors and the expression dialog take the context here;
     // the flag stays set, as the greyed variables follow every caret move.
-    if (view)
+    if (view) {
         GetTextServices().OnCaretContext(info, *view, m_currentMessage, PositionToOffset(view->GetCursorPos()));
+        // The tools have let go of the previous parse, the last holder of a
+        // large text's: its pages go back to the system rather than staying
+        // with the program beside the new parse's.
+        if (info != m_contextInfo && GetTextBuffer().IsLarge())
+            ::malloc_trim(0);
+        m_contextInfo = info;
+    }
     info->Release();
 }
 

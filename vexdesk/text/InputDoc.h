@@ -78,6 +78,8 @@ private:
     bool m_activationSkip = false;
     bool m_stale = true;
     bool m_contextRefresh = true;
+    // The parse last handed to the frame's tools; compared, never used.
+    const void* m_contextInfo = nullptr;
     int m_parseCount = 0;
 };
 

@@ -1,6 +1,6 @@
 // A large problem text costs a bounded multiple of its size in memory, and
 // closing its window gives that memory back. Heap bytes in use are measured
-// in the program, not its resident size.
+// in the program, and its resident size after closing.
 
 #include "EndToEnd.h"
 
@@ -29,6 +29,12 @@ std::int64_t Heap(CChild& program)
     return answer.empty() ? -1 : std::stoll(answer);
 }
 
+std::int64_t Resident(CChild& program)
+{
+    const std::string answer = program.Ask("rss");
+    return answer.empty() ? -1 : std::stoll(answer);
+}
+
 TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItBack)
 {
     if (!vexdesk_e2e::HaveVirtualDisplay())
@@ -47,6 +53,8 @@ TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItB
     ASSERT_TRUE(Contains(AskUntil(state, "\"title\"", 500, std::chrono::milliseconds(20)), "\"title\""));
     const std::int64_t before = Heap(program);
     ASSERT_GT(before, 0);
+    const std::int64_t residentBefore = Resident(program);
+    ASSERT_GT(residentBefore, 0);
 
     ASSERT_EQ(program.Ask("file " + problem.string()), "ok");
     ASSERT_EQ(program.Ask("cmd 57601"), "ok");
@@ -59,6 +67,7 @@ TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItB
     constexpr std::int64_t TimesSize = 25;
     EXPECT_LE(loaded - before, TimesSize * static_cast<std::int64_t>(text.size()))
         << "in use before " << before << ", loaded " << loaded << ", text " << text.size();
+    const std::int64_t residentLoaded = Resident(program);
 
     ASSERT_EQ(program.Ask("caret 5 0"), "5 0");
     ASSERT_EQ(program.Ask("type :: an edit\\n"), "ok");
@@ -78,6 +87,11 @@ TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItB
         closed = Heap(program);
     }
     EXPECT_LE(closed - before, std::int64_t{20} << 20) << "in use before " << before << ", closed " << closed;
+    // Freed memory the allocator keeps is still the program's: the pages
+    // leave it too, also those of the windows, which go after the document.
+    const std::int64_t residentClosed = Resident(program);
+    EXPECT_LE(residentClosed - residentBefore, (residentLoaded - residentBefore) / 4)
+        << "resident before " << residentBefore << ", loaded " << residentLoaded << ", closed " << residentClosed;
 
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);

@@ -155,6 +155,16 @@ void Reparse(benchmark::State& state)
 }
 BENCHMARK(Reparse)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The text every parse reads: the document's lines joined by CR LF in UTF-8.
+void ParserText(benchmark::State& state)
+{
+    LargeProblem problem(static_cast<int>(state.range(0)));
+    problem.document.GetTextBuffer().FinishLoading();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(problem.document.GetText());
+}
+BENCHMARK(ParserText)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void CaretContextRefresh(benchmark::State& state)
 {
     LargeProblem problem(static_cast<int>(state.range(0)));
