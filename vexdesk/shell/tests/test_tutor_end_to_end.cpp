@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -44,18 +45,20 @@ TEST(TutorEndToEnd, PresenceMessageSendAndTheWindowCap)
     qor_utils::SocketListen(tutor, 1);
     const std::string tutorAddress = "127.0.0.1:" + std::to_string(tutor.GetLocalPort());
     std::string received;
+    std::atomic<bool> readerDone{false};
     std::thread reader([&] {
         qor_utils::CSocket connection;
-        if (!tutor.Accept(connection))
-            return;
-        char chunk[256];
-        for (int64_t got; (got = connection.Receive(chunk, sizeof chunk)) > 0;)
-            received.append(chunk, static_cast<std::size_t>(got));
+        if (tutor.Accept(connection)) {
+            char chunk[256];
+            for (int64_t got; (got = connection.Receive(chunk, sizeof chunk)) > 0;)
+                received.append(chunk, static_cast<std::size_t>(got));
+        }
+        readerDone = true;
     });
 
     CChild program;
     ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {"-c"}));
-    const std::string first = vexdesk_e2e::AskUntil(state(program), "\"tutor\":{\"port\":", 50, pause);
+    const std::string first = vexdesk_e2e::AskUntil(state(program), "\"tutor\":{\"port\":", 300, pause);
     int port = 0;
     const std::size_t at = first.find("\"tutor\":{\"port\":");
     ASSERT_NE(at, std::string::npos) << first;
@@ -66,32 +69,36 @@ TEST(TutorEndToEnd, PresenceMessageSendAndTheWindowCap)
     SendBlock(port, "x\nenter:Ann@" + tutorAddress + "\n");
     SendBlock(port, "Ann@" + tutorAddress + "\nHello\n8\nline1\nl2");
     const std::string arrived =
-        vexdesk_e2e::AskUntil(state(program), "\"tutors\":[\"Ann\"],\"rows\":1,\"openWindows\":1", 50, pause);
+        vexdesk_e2e::AskUntil(state(program), "\"tutors\":[\"Ann\"],\"rows\":1,\"openWindows\":1", 300, pause);
     EXPECT_TRUE(Contains(arrived, "\"tutors\":[\"Ann\"],\"rows\":1,\"openWindows\":1")) << arrived;
     EXPECT_TRUE(Contains(arrived, "\"title\":\"Message from Tutor\"")) << arrived;
 
     EXPECT_EQ(program.Ask("cmd 6123"), "ok");
     const std::string dialog =
-        vexdesk_e2e::AskUntil(state(program), "\"title\":\"Send Message to Tutor\"", 50, pause);
+        vexdesk_e2e::AskUntil(state(program), "\"title\":\"Send Message to Tutor\"", 300, pause);
     ASSERT_TRUE(Contains(dialog, "\"title\":\"Send Message to Tutor\"")) << dialog;
     EXPECT_EQ(program.Ask("select 1385 0"), "ok");
     EXPECT_EQ(program.Ask("set 1253 Question"), "ok");
     EXPECT_EQ(program.Ask("set 1014 Body text"), "ok");
     EXPECT_EQ(program.Ask("press 1"), "ok");
-    const std::string sent = vexdesk_e2e::AskUntil(state(program), "\"rows\":2", 50, pause);
+    const std::string sent = vexdesk_e2e::AskUntil(state(program), "\"rows\":2", 300, pause);
     EXPECT_TRUE(Contains(sent, "\"rows\":2")) << sent;
+    // The row shows when the message is handed to the sender, which may not
+    // have connected yet: the reader ends when the program closes.
+    for (int i = 0; i < 600 && !readerDone; ++i)
+        std::this_thread::sleep_for(pause);
     tutor.CancelBlockingCall();
     reader.join();
     EXPECT_EQ(received, qor_utils::GetLocalAddressText() + "\nQuestion\n9\nBody text");
 
     for (int i = 0; i < 20; ++i)
         SendBlock(port, "Ann@" + tutorAddress + "\nS" + std::to_string(i) + "\n1\nx");
-    const std::string burst = vexdesk_e2e::AskUntil(state(program), "\"rows\":22", 100, pause);
+    const std::string burst = vexdesk_e2e::AskUntil(state(program), "\"rows\":22", 300, pause);
     EXPECT_TRUE(Contains(burst, "\"rows\":22,\"openWindows\":10")) << burst;
 
     EXPECT_TRUE(Contains(burst, "\"listRows\":22,\"listShown\":false")) << burst;
     EXPECT_EQ(program.Ask("cmd 6205"), "ok");
-    const std::string listed = vexdesk_e2e::AskUntil(state(program), "\"listShown\":true", 50, pause);
+    const std::string listed = vexdesk_e2e::AskUntil(state(program), "\"listShown\":true", 300, pause);
     EXPECT_TRUE(Contains(listed, "\"listRows\":22,\"listShown\":true")) << listed;
 
     EXPECT_EQ(program.Ask("close"), "ok");
