@@ -42,7 +42,7 @@ endfunction()
 set(MORVEX_UNITY_BATCH 8 CACHE STRING "Source files of a library compiled as one unit (0: the whole folder)")
 function(morvex_unity_build target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MORVEX_UNITY_BATCH})
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # The check runs again whenever a source of the folder changes.
@@ -80,7 +80,7 @@ function(morvex_test_program target)
   if(sources)
     set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage $<$<CONFIG:Release>:-Og>)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage> $<$<CONFIG:Release>:-Og>)
 endfunction()
 
 # One test program per library: <library>_tests from tests/*.cpp.
