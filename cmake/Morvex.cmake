@@ -42,7 +42,7 @@ endfunction()
 set(MORVEX_UNITY_BATCH 8 CACHE STRING "Source files of a library compiled as one unit (0: the whole folder)")
 function(morvex_unity_build target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MORVEX_UNITY_BATCH})
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # The check runs again whenever a source of the folder changes.
@@ -67,7 +67,7 @@ endfunction()
 # file's own helpers then need names of their own within the program. The
 # tests' own code is built with light optimisation: the code under test
 # keeps the build's, and the test bodies, which gain nothing from more, are
-# what costs most to compile.
+# what costs most to compile: -Og generates their code in less time than -O1.
 function(morvex_test_program target)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestFolders.cpp)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/TestFolders.cpp TARGET_DIRECTORY ${target}
@@ -80,7 +80,7 @@ function(morvex_test_program target)
   if(sources)
     set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage $<$<CONFIG:Release>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage> $<$<CONFIG:Release>:-Og>)
 endfunction()
 
 # One test program per library: <library>_tests from tests/*.cpp.
