@@ -468,9 +468,21 @@ void CDDiagram::Draw(gdc::CGDC& g, const CDContext& context, const Selection* se
     for (const CDNodeLabel& label : m_labels)
         if (shown(label, highlight))
             label.Draw(g, context, highlight, tags);
-    for (const CDConnector& connector : m_connectors)
+    // Connecting leaves links in line order, which does not follow memory:
+    // the link some places ahead and its first node are fetched while this
+    // one is drawn.
+    auto ahead = m_connectors.begin();
+    for (int i = 0; i < 8 && ahead != m_connectors.end(); ++i)
+        ++ahead;
+    for (const CDConnector& connector : m_connectors) {
+        if (ahead != m_connectors.end()) {
+            if (const CDNode* node = ahead->GetNode(0))
+                __builtin_prefetch(node);
+            ++ahead;
+        }
         if (shown(connector, highlight))
             connector.Draw(g, context, highlight);
+    }
     for (const CDBusEntry& entry : m_busEntries)
         if (shown(entry, highlight))
             entry.Draw(g, context, highlight, tags);

@@ -180,4 +180,25 @@ BENCHMARK(BM_ReadConnectDrawWriteStep)
     ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 
+// Drawing alone, again and again, on a fresh recording device: the draw
+// step of the above without the work around it.
+void BM_DrawConnectedDiagram(benchmark::State& state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    CDDiagram diagram;
+    BuildConnectivityGrid(diagram, parts);
+    diagram.BuildConnectivity();
+    const CDContext context(0.1, 0, 0, &GetDiagramMapper(gdc::OutputDisplay));
+    for (auto _ : state) {
+        auto g = std::make_unique<gdc::CRecordingGDC>();
+        diagram.Draw(*g, context, nullptr, nullptr, false);
+        benchmark::DoNotOptimize(g->OpCount());
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+    CountObjects(state, parts);
+}
+BENCHMARK(BM_DrawConnectedDiagram)->Apply(diagram_bench::LinearSizes);
+
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <limits>
 #include <utility>
 
 namespace gdc {
@@ -65,19 +64,51 @@ constexpr OpKindInfo OpKinds[] = {
     {"IntersectClipRect", 4, false},
 };
 
-// The bits of an operation's first word above its kind.
-constexpr std::int32_t WideArgs = 1 << 8;
-constexpr std::int32_t NewState = 1 << 9;
+// The bit of an operation's first byte above its kind: a state index follows.
+constexpr unsigned char RecordingNewState = 1 << 7;
 
-bool NeedsTwoWords(long long arg)
+// The most bytes an operation takes: its kind, a state index, a text length
+// and its arguments, each number in at most ten bytes.
+constexpr std::size_t RecordingMaxOpBytes = 1 + 5 + 10 + 8 * 10;
+
+// Chunks grow from a quarter of a kilobyte, which most tests stay within, to
+// 64 KiB, which the allocator hands out without a mapping of its own.
+std::size_t RecordingChunkBytes(std::size_t chunk)
 {
-    return arg < std::numeric_limits<std::int32_t>::min() || arg > std::numeric_limits<std::int32_t>::max();
+    return std::size_t{256} << std::min<std::size_t>(chunk, 8);
 }
 
-long long JoinWords(std::int32_t low, std::int32_t high)
+// Seven bits a byte, the lowest first, the top bit set on all but the last.
+unsigned char* RecordingPut(unsigned char* out, std::uint64_t value)
 {
-    return static_cast<long long>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32 |
-                                  static_cast<std::uint32_t>(low));
+    while (value >= 0x80) {
+        *out++ = static_cast<unsigned char>(value | 0x80);
+        value >>= 7;
+    }
+    *out++ = static_cast<unsigned char>(value);
+    return out;
+}
+
+std::uint64_t RecordingGet(const unsigned char*& in)
+{
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char byte = *in++;
+        value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            return value;
+    }
+}
+
+// Small magnitudes of either sign in few bytes: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
+std::uint64_t RecordingZigZag(long long value)
+{
+    return static_cast<std::uint64_t>(value) << 1 ^ static_cast<std::uint64_t>(value >> 63);
+}
+
+long long RecordingUnZigZag(std::uint64_t value)
+{
+    return static_cast<long long>(value >> 1 ^ (~(value & 1) + 1));
 }
 
 void Combine(std::size_t& hash, std::size_t value)
@@ -89,6 +120,34 @@ void Combine(std::size_t& hash, const Rect& r)
 {
     for (const int side : {r.left, r.top, r.right, r.bottom})
         Combine(hash, static_cast<std::size_t>(static_cast<unsigned>(side)));
+}
+
+// Of a kept state or the device's current one, which have the same members.
+template <class Drawn>
+std::size_t RecordingStateHash(const Drawn& state)
+{
+    std::size_t hash = std::hash<std::string>()(state.font.face);
+    for (const long long value :
+         {static_cast<long long>(state.pen.style), static_cast<long long>(state.pen.width),
+          static_cast<long long>(state.pen.color), static_cast<long long>(state.pen.flatEnds),
+          static_cast<long long>(state.brush.style), static_cast<long long>(state.brush.color),
+          static_cast<long long>(state.font.height), static_cast<long long>(state.font.weight),
+          static_cast<long long>(state.font.italic), static_cast<long long>(state.font.underline),
+          static_cast<long long>(state.textColor), static_cast<long long>(state.bkColor),
+          static_cast<long long>(state.clip.clipped)})
+        Combine(hash, static_cast<std::size_t>(value));
+    Combine(hash, state.clip.intersect);
+    for (const Rect& r : state.clip.excluded)
+        Combine(hash, r);
+    return hash;
+}
+
+// The cheap comparisons first: states met while drawing mostly differ in a colour.
+template <class Kept, class Current>
+bool RecordingSameState(const Kept& kept, const Current& current)
+{
+    return kept.pen == current.pen && kept.textColor == current.textColor && kept.brush == current.brush &&
+           kept.bkColor == current.bkColor && kept.font == current.font && kept.clip == current.clip;
 }
 
 }  // namespace
@@ -108,24 +167,6 @@ CRecordingGDC::CRecordingGDC(RecordingOptions options)
 {
 }
 
-std::size_t CRecordingGDC::StateHash(const DrawnState& state)
-{
-    std::size_t hash = std::hash<std::string>()(state.font.face);
-    for (const long long value :
-         {static_cast<long long>(state.pen.style), static_cast<long long>(state.pen.width),
-          static_cast<long long>(state.pen.color), static_cast<long long>(state.pen.flatEnds),
-          static_cast<long long>(state.brush.style), static_cast<long long>(state.brush.color),
-          static_cast<long long>(state.font.height), static_cast<long long>(state.font.weight),
-          static_cast<long long>(state.font.italic), static_cast<long long>(state.font.underline),
-          static_cast<long long>(state.textColor), static_cast<long long>(state.bkColor),
-          static_cast<long long>(state.clip.clipped)})
-        Combine(hash, static_cast<std::size_t>(value));
-    Combine(hash, state.clip.intersect);
-    for (const Rect& r : state.clip.excluded)
-        Combine(hash, r);
-    return hash;
-}
-
 const std::vector<RecordedOp>& CRecordingGDC::Ops() const
 {
     while (m_expanded.size() < m_opCount)
@@ -135,10 +176,12 @@ const std::vector<RecordedOp>& CRecordingGDC::Ops() const
 
 void CRecordingGDC::Clear()
 {
-    m_words.clear();
+    m_chunks.clear();
+    m_write = m_writeEnd = nullptr;
     m_characters.clear();
     m_states.clear();
     m_stateIndex.clear();
+    m_recentCount = 0;
     m_opCount = 0;
     m_stateChanged = true;
     m_expanded.clear();
@@ -178,92 +221,120 @@ std::vector<RecordedOp> CRecordingGDC::OpsNamed(std::string_view name) const
 CRecordingGDC::OpKind CRecordingGDC::Read(Cursor& at, RecordedOp* op) const
 {
     static_assert(std::size(OpKinds) == static_cast<std::size_t>(OpKind::IntersectClipRect) + 1);
-    const std::int32_t first = m_words[at.word++];
-    const auto kind = static_cast<OpKind>(first & 0xff);
+    static_assert(std::size(OpKinds) < RecordingNewState);
+    if (RecordingChunkBytes(at.chunk) - at.byte < RecordingMaxOpBytes) {
+        ++at.chunk;
+        at.byte = 0;
+    }
+    const unsigned char* const start = m_chunks[at.chunk].get() + at.byte;
+    const unsigned char* in = start;
+    const unsigned char first = *in++;
+    const auto kind = static_cast<OpKind>(first & ~RecordingNewState);
     const OpKindInfo& info = OpKinds[static_cast<int>(kind)];
-    if (first & NewState)
-        at.state = static_cast<std::uint32_t>(m_words[at.word++]);
-    std::size_t textSize = 0;
-    if (info.text)
-        textSize = static_cast<std::uint32_t>(m_words[at.word++]);
-    const bool wide = first & WideArgs;
-    const std::size_t args = at.word;
-    at.word += static_cast<std::size_t>(info.args) * (wide ? 2 : 1);
+    if (first & RecordingNewState)
+        at.state = static_cast<std::uint32_t>(RecordingGet(in));
+    const std::size_t textSize = info.text ? static_cast<std::size_t>(RecordingGet(in)) : 0;
     const std::size_t text = at.character;
     at.character += textSize;
-    if (!op)
-        return kind;
-
-    op->name = info.name;
-    op->args.resize(static_cast<std::size_t>(info.args));
-    for (std::size_t i = 0; i < op->args.size(); ++i)
-        op->args[i] = wide ? JoinWords(m_words[args + 2 * i], m_words[args + 2 * i + 1]) : m_words[args + i];
-    op->text.assign(m_characters, text, textSize);
-    const DrawnState& state = m_states[at.state];
-    op->pen = state.pen;
-    op->brush = state.brush;
-    op->font = state.font;
-    op->textColor = state.textColor;
-    op->bkColor = state.bkColor;
-    op->clip = state.clip;
+    if (op) {
+        op->name = info.name;
+        op->args.resize(static_cast<std::size_t>(info.args));
+        for (long long& arg : op->args)
+            arg = RecordingUnZigZag(RecordingGet(in));
+        op->text.assign(m_characters, text, textSize);
+        const DrawnState& state = m_states[at.state];
+        op->pen = state.pen;
+        op->brush = state.brush;
+        op->font = state.font;
+        op->textColor = state.textColor;
+        op->bkColor = state.bkColor;
+        op->clip = state.clip;
+    } else {
+        for (int i = 0; i < info.args; ++i)
+            RecordingGet(in);
+    }
+    at.byte += static_cast<std::size_t>(in - start);
     return kind;
 }
 
-void CRecordingGDC::Append(OpKind kind, bool wide, std::string_view text)
+std::uint32_t CRecordingGDC::CurrentStateIndex()
 {
-    std::int32_t first = static_cast<std::int32_t>(kind) | (wide ? WideArgs : 0);
-    if (m_stateChanged) {
-        m_stateChanged = false;
-        DrawnState current{m_state.pen, m_state.brush, m_state.font, m_state.textColor, m_state.bkColor, m_state.clip};
-        const std::size_t hash = StateHash(current);
-        std::size_t found = m_states.size();
+    std::size_t found = m_states.size();
+    for (std::size_t i = 0; i < m_recentCount; ++i)
+        if (RecordingSameState(m_states[m_recent[i]], m_state)) {
+            found = m_recent[i];
+            break;
+        }
+    if (found == m_states.size()) {
+        const std::size_t hash = RecordingStateHash(m_state);
         for (auto [it, end] = m_stateIndex.equal_range(hash); it != end; ++it)
-            if (m_states[it->second] == current) {
+            if (RecordingSameState(m_states[it->second], m_state)) {
                 found = it->second;
                 break;
             }
         if (found == m_states.size()) {
             m_stateIndex.emplace(hash, static_cast<std::uint32_t>(found));
-            m_states.push_back(std::move(current));
-        }
-        if (m_opCount == 0 || found != m_currentState) {
-            m_currentState = static_cast<std::uint32_t>(found);
-            first |= NewState;
+            m_states.push_back(
+                {m_state.pen, m_state.brush, m_state.font, m_state.textColor, m_state.bkColor, m_state.clip});
         }
     }
-    m_words.push_back(first);
-    if (first & NewState)
-        m_words.push_back(static_cast<std::int32_t>(m_currentState));
+    // The found state moves to the front of the recent ones.
+    const auto index = static_cast<std::uint32_t>(found);
+    std::size_t place = 0;
+    while (place < m_recentCount && m_recent[place] != index)
+        ++place;
+    if (place == m_recentCount && m_recentCount < RecentStates)
+        ++m_recentCount;
+    for (std::size_t i = std::min(place, RecentStates - 1); i > 0; --i)
+        m_recent[i] = m_recent[i - 1];
+    m_recent[0] = index;
+    return index;
+}
+
+unsigned char* CRecordingGDC::Append(OpKind kind, std::string_view text)
+{
+    if (static_cast<std::size_t>(m_writeEnd - m_write) < RecordingMaxOpBytes) {
+        const std::size_t bytes = RecordingChunkBytes(m_chunks.size());
+        m_chunks.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes));
+        m_write = m_chunks.back().get();
+        m_writeEnd = m_write + bytes;
+    }
+    unsigned char* out = m_write;
+    unsigned char& first = *out++;
+    first = static_cast<unsigned char>(kind);
+    if (m_stateChanged) {
+        m_stateChanged = false;
+        const std::uint32_t state = CurrentStateIndex();
+        if (m_opCount == 0 || state != m_currentState) {
+            m_currentState = state;
+            first |= RecordingNewState;
+            out = RecordingPut(out, state);
+        }
+    }
     if (OpKinds[static_cast<int>(kind)].text) {
-        m_words.push_back(static_cast<std::int32_t>(text.size()));
+        out = RecordingPut(out, text.size());
         m_characters += text;
     }
     ++m_opCount;
-}
-
-void CRecordingGDC::AppendArg(long long arg, bool wide)
-{
-    m_words.push_back(static_cast<std::int32_t>(arg));
-    if (wide)
-        m_words.push_back(static_cast<std::int32_t>(static_cast<std::uint64_t>(arg) >> 32));
+    return out;
 }
 
 void CRecordingGDC::Record(OpKind kind, std::initializer_list<long long> args, std::string_view text)
 {
-    const bool wide = std::any_of(args.begin(), args.end(), NeedsTwoWords);
-    Append(kind, wide, text);
+    unsigned char* out = Append(kind, text);
     for (const long long arg : args)
-        AppendArg(arg, wide);
+        out = RecordingPut(out, RecordingZigZag(arg));
+    m_write = out;
 }
 
 void CRecordingGDC::RecordRect(OpKind kind, const Rect& r, std::initializer_list<long long> more)
 {
-    const bool wide = std::any_of(more.begin(), more.end(), NeedsTwoWords);
-    Append(kind, wide, {});
+    unsigned char* out = Append(kind, {});
     for (const long long arg : {r.left, r.top, r.right, r.bottom})
-        AppendArg(arg, wide);
+        out = RecordingPut(out, RecordingZigZag(arg));
     for (const long long arg : more)
-        AppendArg(arg, wide);
+        out = RecordingPut(out, RecordingZigZag(arg));
+    m_write = out;
 }
 
 Point CRecordingGDC::MoveTo(int x, int y)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -116,35 +117,47 @@ private:
         friend bool operator==(const DrawnState&, const DrawnState&) = default;
     };
     enum class OpKind : std::uint8_t;
-    // Where reading the recorded words is.
+    // Where reading the recorded bytes is.
     struct Cursor {
-        std::size_t word = 0;
+        std::size_t chunk = 0;
+        std::size_t byte = 0;
         std::size_t character = 0;
         std::uint32_t state = 0;
     };
 
     void Record(OpKind kind, std::initializer_list<long long> args, std::string_view text = {});
     void RecordRect(OpKind kind, const Rect& r, std::initializer_list<long long> more = {});
-    void Append(OpKind kind, bool wide, std::string_view text);
-    void AppendArg(long long arg, bool wide);
+    // Writes the operation's kind, state and text length; the arguments go
+    // to the place returned.
+    unsigned char* Append(OpKind kind, std::string_view text);
     // The selections or the clip changed: the next operation takes a new state.
     void StateChanged() { m_stateChanged = true; }
-    static std::size_t StateHash(const DrawnState& state);
+    // The index in m_states of the current state, added when new.
+    std::uint32_t CurrentStateIndex();
     // The operation at the cursor, which moves past it; op is filled when given.
     OpKind Read(Cursor& at, RecordedOp* op) const;
 
     RecordingOptions m_options;
     State m_state;
     std::vector<State> m_saved;
-    // Per operation one word of its kind, the index of its state in m_states
-    // when it differs from the previous operation's, the length of its text,
-    // which goes to m_characters, and its arguments (one word each, or two
-    // when any needs them): three words for a line.
-    std::vector<std::int32_t> m_words;
+    // Per operation a byte of its kind, then as variable-length numbers the
+    // index of its state in m_states when it differs from the previous
+    // operation's, the length of its text, which goes to m_characters, and
+    // its arguments: a line takes about seven bytes. The bytes are kept in
+    // chunks that are never moved, so recording much costs no copies; an
+    // operation never straddles two chunks.
+    std::vector<std::unique_ptr<unsigned char[]>> m_chunks;
+    unsigned char* m_write = nullptr;
+    unsigned char* m_writeEnd = nullptr;
     std::string m_characters;
     std::vector<DrawnState> m_states;
-    // The indexes in m_states by StateHash, so that each state is kept once.
+    // The indexes in m_states by their hash, so that each state is kept once.
     std::unordered_multimap<std::size_t, std::uint32_t> m_stateIndex;
+    // The states taken last, the latest first: drawing goes back and forth
+    // between a few, found here without hashing.
+    static constexpr std::size_t RecentStates = 8;
+    std::uint32_t m_recent[RecentStates] = {};
+    std::size_t m_recentCount = 0;
     std::size_t m_opCount = 0;
     std::uint32_t m_currentState = 0;
     bool m_stateChanged = true;

@@ -255,6 +255,70 @@ TEST(Recording, KeepsEverySettingAndArgumentOfEachOperation)
     EXPECT_EQ(dc.Trace(), (Lines{"TextOut 1 2 \"\""}));
 }
 
+// A long recording: numbers of every length, tens of thousands of states and
+// texts, read back whole, in pieces and by name, each with the pen it was
+// drawn with.
+TEST(Recording, KeepsALongRecordingWhole)
+{
+    const long long values[] = {0,          -1,         1,           63,          -64,         64,
+                                8191,       -8192,      8192,        -1000000,    1000000,     std::numeric_limits<int>::min(),
+                                std::numeric_limits<int>::max()};
+    const std::size_t count = std::size(values);
+    CRecordingGDC dc;
+    Lines expected;
+    std::vector<Pen> pens;
+    Pen pen;
+    const auto arg = [&](std::size_t i) { return static_cast<int>(values[i % count]); };
+    for (std::size_t i = 0; i < 120000; ++i) {
+        const int a = arg(i);
+        const int b = arg(i + 5);
+        const std::string n = std::to_string(i);
+        switch (i % 6) {
+        case 0:
+            dc.LineTo(a, b);
+            expected.push_back("LineTo " + std::to_string(a) + ' ' + std::to_string(b));
+            break;
+        case 1:
+            pen = {PenStyle::Dash, static_cast<int>(i % 7), static_cast<ColorRef>(i)};
+            dc.SelectPen(pen);
+            expected.push_back("SelectPen 1 " + std::to_string(i % 7) + ' ' + n);
+            break;
+        case 2:
+            dc.TextOut(a, static_cast<int>(i), "t" + n);
+            expected.push_back("TextOut " + std::to_string(a) + ' ' + n + " \"t" + n + '"');
+            break;
+        case 3:
+            dc.DrawArc({a, b, a, b}, a, b, a, static_cast<ColorRef>(0xFFFFFFFEu - i));
+            expected.push_back("DrawArc " + std::to_string(a) + ' ' + std::to_string(b) + ' ' + std::to_string(a) +
+                               ' ' + std::to_string(b) + ' ' + std::to_string(a) + ' ' + std::to_string(b) + ' ' +
+                               std::to_string(a) + ' ' + std::to_string(0xFFFFFFFEu - i));
+            break;
+        case 4:
+            dc.FillRect({b, a, b, a}, CurrentPenColor);
+            expected.push_back("FillRect " + std::to_string(b) + ' ' + std::to_string(a) + ' ' + std::to_string(b) +
+                               ' ' + std::to_string(a) + " -1");
+            break;
+        default:
+            dc.TextOut(0, 0, "");
+            expected.push_back("TextOut 0 0 \"\"");
+        }
+        pens.push_back(pen);
+        if (i == 25000) {
+            ASSERT_EQ(dc.Ops().size(), i + 1);
+        }
+    }
+    EXPECT_EQ(dc.OpCount(), expected.size());
+    EXPECT_EQ(dc.Trace(), expected);
+    const auto& ops = dc.Ops();
+    ASSERT_EQ(ops.size(), pens.size());
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        ASSERT_EQ(ops[i].pen, pens[i]) << i;
+    const auto arcs = dc.OpsNamed("DrawArc");
+    ASSERT_EQ(arcs.size(), 20000u);
+    EXPECT_EQ(arcs.back().Describe(), expected[119997]);
+    EXPECT_EQ(arcs.back().pen, pens[119997]);
+}
+
 TEST(SavedState, RestoreTakesALevelOrOneCountedFromTheTop)
 {
     const std::pair<int, int> cases[] = {{1, 0}, {2, 1}, {3, -1}, {0, -1}, {-1, 1}, {-2, 0}, {-3, -1}};
