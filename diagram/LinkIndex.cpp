@@ -1,7 +1,9 @@
 #include "diagram/LinkIndex.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace diagram {
 
@@ -124,6 +126,45 @@ void LinkIndex::Add(CDConnector* connector, std::uint64_t sequence)
     connector->m_indexEntry.sequence = sequence;
     connector->m_index = this;
     Insert(connector);
+}
+
+void LinkIndex::CopyTrees(const LinkIndex& source, const ObjectList<CDConnector>& connectors,
+                          const ObjectList<CDConnector>::Mirror& copyOf)
+{
+    m_directions = source.m_directions;
+    m_lines.reserve(source.m_lines.size());
+    std::unordered_map<const LinkIndexLine*, LinkIndexLine*> lineCopy;
+    lineCopy.reserve(source.m_lines.size());
+    for (const auto& [key, line] : source.m_lines) {
+        LinkIndexLine& made = m_lines.try_emplace(key, LinkIndexLine{line.direction, line.offset}).first->second;
+        made.root = copyOf.Live(line.root);
+        lineCopy.emplace(&line, &made);
+    }
+    std::vector<std::pair<CDConnector*, std::uint64_t>> unindexed;
+    const LinkIndexLine* lastFrom = nullptr;
+    LinkIndexLine* lastTo = nullptr;
+    for (const CDConnector& from : connectors) {
+        CDConnector* to = copyOf.Live(&from);
+        if (from.m_index != &source) {
+            unindexed.emplace_back(to, connectors.GetSequence(&from));
+            continue;
+        }
+        const LinkIndexEntry& e = from.m_indexEntry;
+        LinkIndexEntry& made = to->m_indexEntry;
+        made = e;
+        // Links of one line mostly follow each other in the list.
+        if (e.line && e.line != lastFrom) {
+            lastFrom = e.line;
+            lastTo = lineCopy.at(e.line);
+        }
+        made.line = e.line ? lastTo : nullptr;
+        made.parent = copyOf.Live(e.parent);
+        made.left = copyOf.Live(e.left);
+        made.right = copyOf.Live(e.right);
+        to->m_index = this;
+    }
+    for (const auto& [connector, sequence] : unindexed)
+        Add(connector, sequence);
 }
 
 void LinkIndex::Remove(CDConnector* connector)

@@ -160,6 +160,17 @@ public:
             Slot* slot = CopySlot(object);
             return slot ? slot->Get() : nullptr;
         }
+        // The copy of an object known to be a live one of the source (or
+        // null), found without reading the source object: copying links
+        // between objects then costs no visit to each one they point to.
+        T* Live(const T* object) const
+        {
+            if (!object)
+                return nullptr;
+            const auto address = reinterpret_cast<std::uintptr_t>(object);
+            const std::size_t chunk = m_source->ChunkIndex(address);
+            return m_copies[chunk][(address - m_source->m_chunks[chunk].begin) / sizeof(Slot)].Get();
+        }
 
     private:
         friend class ObjectList;
@@ -439,6 +450,11 @@ public:
     void Remove(CDConnector* connector);
     // Moves the connector to the entry of its current points.
     void Update(CDConnector* connector);
+    // Fills this empty index with the source's trees, for connectors laid
+    // out as the source's (CopyLayout): the same shapes, copied link by link
+    // in list order instead of inserted again.
+    void CopyTrees(const LinkIndex& source, const ObjectList<CDConnector>& connectors,
+                   const ObjectList<CDConnector>::Mirror& copyOf);
     // The connectors that strictly contain p, in list order.
     std::vector<CDConnector*> Containing(Point p) const;
     // The first in list order that strictly contains p, from the given
