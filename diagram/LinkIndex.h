@@ -386,10 +386,14 @@ private:
 };
 
 // The first node in list order at each position. Nodes are only appended
-// and never move, so the first one stays first. An open-addressing table in
-// one flat array, no allocation per node; an entry is the position and the
-// node's handle, 12 bytes: a search compares positions in the table and
-// reads no node, so a search that finds one costs one cache miss, not two.
+// and never move, so the first one stays first. The plane is cut into
+// squares (cells); a flat open-addressing table finds a cell, and the
+// points of one cell lie together in one run of a shared array, each with
+// its node's handle: a search reads no node, and searches for nearby points,
+// as a drawing's are, read the same few cache lines instead of a random line
+// of a table as large as the diagram. A cell that fills up is split into
+// four of half the side, so that dense drawings stay at a bounded scan per
+// search; a cell of side 1 holds one point.
 class NodeIndex {
 public:
     explicit NodeIndex(const ObjectList<CDNode>& nodes) : m_nodes(nodes) {}
@@ -414,16 +418,39 @@ private:
     struct Entry {
         std::int32_t x;
         std::int32_t y;
-        std::uint32_t node;  // the handle plus one; 0 for a free entry
+        std::uint32_t node;  // the handle plus one
     };
-    static std::uint32_t Hash(Point p);
-    // The entry of the position, else the free entry where it would go.
-    std::size_t Probe(Point p) const;
-    void Grow(std::size_t capacity);
+    enum CellState : std::uint8_t { FreeCell, LeafCell, SplitCell };
+    struct Cell {
+        std::int32_t cx;  // the coordinates shifted right by the level
+        std::int32_t cy;
+        std::uint32_t begin;  // the run of points in m_points
+        std::uint8_t count;
+        std::uint8_t capacity;
+        std::uint8_t level;
+        CellState state;
+    };
+    // Cells of 2048 units hold a few parts of a drawing.
+    static constexpr int TopLevel = 11;
+    static constexpr std::uint8_t MostPoints = 32;
+    static constexpr std::uint8_t FirstRun = 4;
+
+    static std::uint32_t Hash(int level, std::int32_t cx, std::int32_t cy);
+    // The table place of the cell, else the free place where it would go.
+    std::size_t FindCell(int level, std::int32_t cx, std::int32_t cy) const;
+    void Insert(Entry entry, int level);
+    void MakeRoomForCell();
+    void EraseCell(std::size_t at);
+    // A new run of points for the cell; the old one is left unused.
+    void MoveRun(Cell& cell, std::uint8_t capacity);
+    // Packs the runs when more than half of m_points is unused.
+    void CompactIfSparse();
 
     const ObjectList<CDNode>& m_nodes;
-    std::vector<Entry> m_entries;  // a power of two long, at most half full
-    std::size_t m_count = 0;
+    std::vector<Cell> m_cells;  // a power of two long, at most half full
+    std::size_t m_cellCount = 0;
+    std::vector<Entry> m_points;
+    std::size_t m_unused = 0;
     std::size_t m_shared = 0;
 };
 
