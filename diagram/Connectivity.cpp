@@ -1071,10 +1071,7 @@ private:
             return;
         m_diagram.m_connectors.Reorder(order);
         // The index of links answers in list order.
-        for (CDConnector* connector : order) {
-            m_diagram.m_linkIndex.Remove(connector);
-            m_diagram.m_linkIndex.Add(connector, m_diagram.m_connectors.GetSequence(connector));
-        }
+        m_diagram.m_linkIndex.Rebuild(m_diagram.m_connectors);
     }
 
     // Step 6.

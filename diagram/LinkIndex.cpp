@@ -345,13 +345,13 @@ void LinkIndex::RotateUp(LinkIndexLine& line, CDConnector* x)
     PullMaxEnd(x);
 }
 
-void LinkIndex::Insert(CDConnector* connector)
+bool LinkIndex::Place(CDConnector* connector)
 {
     LinkIndexEntry& entry = connector->m_indexEntry;
     const LineDirection d = connector->GetDirection();
     if (d.x == 0 && d.y == 0) {
         entry.line = nullptr;
-        return;
+        return false;
     }
     const std::int64_t offset = connector->GetLineOffset();
     // Along a line the coordinate is x or y of a point: it fits 32 bits.
@@ -359,8 +359,7 @@ void LinkIndex::Insert(CDConnector* connector)
     const auto b = static_cast<std::int32_t>(Along(d, connector->GetPoint(1)));
     // Braces: clang 14 builds no aggregate from parentheses.
     const auto [at, made] = m_lines.try_emplace({d, offset}, LinkIndexLine{d, offset});
-    LinkIndexLine& line = at->second;
-    entry.line = &line;
+    entry.line = &at->second;
     entry.start = std::min(a, b);
     entry.end = std::max(a, b);
     entry.maxEnd = entry.end;
@@ -369,6 +368,78 @@ void LinkIndex::Insert(CDConnector* connector)
     entry.priority = TreePriority(entry.sequence);
     if (made)
         ++m_directions[{d.x, d.y}];
+    return true;
+}
+
+void LinkIndex::Rebuild(ObjectList<CDConnector>& connectors)
+{
+    m_lines.clear();
+    m_directions.clear();
+    // Each line's connectors first chained through their right links (the
+    // last in list order first), then ordered by start and built into a tree.
+    for (CDConnector& connector : connectors) {
+        connector.m_index = this;
+        LinkIndexEntry& entry = connector.m_indexEntry;
+        entry.sequence = connectors.GetSequence(&connector);
+        entry.parent = nullptr;
+        if (!Place(&connector))
+            continue;
+        entry.right = entry.line->root;
+        entry.line->root = &connector;
+    }
+    std::vector<CDConnector*> order;
+    std::vector<CDConnector*> stack;
+    const auto byStart = [](CDConnector* a, CDConnector* b) { return TreeEntry(a).start < TreeEntry(b).start; };
+    for (auto& [key, line] : m_lines) {
+        order.clear();
+        for (CDConnector* x = line.root; x; x = TreeEntry(x).right)
+            order.push_back(x);
+        // A sorted list holds each line's connectors with the greater start
+        // first: the chain has them in order already.
+        if (!std::is_sorted(order.begin(), order.end(), byStart))
+            std::stable_sort(order.begin(), order.end(), byStart);
+        line.root = BuildTree(order, stack);
+    }
+}
+
+CDConnector* LinkIndex::BuildTree(const std::vector<CDConnector*>& order, std::vector<CDConnector*>& stack)
+{
+    // The right spine on a stack: a connector takes as its left subtree the
+    // spine below the lower priorities it passes, whose subtrees are then
+    // complete, and becomes the right child of the one it stops at.
+    stack.clear();
+    for (CDConnector* x : order) {
+        LinkIndexEntry& e = TreeEntry(x);
+        e.left = nullptr;
+        e.right = nullptr;
+        e.parent = nullptr;
+        CDConnector* passed = nullptr;
+        while (!stack.empty() && TreeEntry(stack.back()).priority < e.priority) {
+            passed = stack.back();
+            stack.pop_back();
+            PullMaxEnd(passed);
+        }
+        e.left = passed;
+        if (passed)
+            TreeEntry(passed).parent = x;
+        if (!stack.empty()) {
+            TreeEntry(stack.back()).right = x;
+            e.parent = stack.back();
+        }
+        stack.push_back(x);
+    }
+    CDConnector* root = stack.empty() ? nullptr : stack.front();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        PullMaxEnd(*it);
+    return root;
+}
+
+void LinkIndex::Insert(CDConnector* connector)
+{
+    if (!Place(connector))
+        return;
+    LinkIndexEntry& entry = connector->m_indexEntry;
+    LinkIndexLine& line = *entry.line;
     // Down to a leaf by start (equal starts to the right), widening the
     // subtrees passed, then up while the priority is higher.
     CDConnector* parent = nullptr;

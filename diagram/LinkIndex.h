@@ -482,6 +482,10 @@ public:
     // in list order instead of inserted again.
     void CopyTrees(const LinkIndex& source, const ObjectList<CDConnector>& connectors,
                    const ObjectList<CDConnector>::Mirror& copyOf);
+    // Indexes every connector of the list anew, with its position in list
+    // order (after the list was reordered): each line's tree is built from
+    // its connectors sorted by start, not by inserting them one by one.
+    void Rebuild(ObjectList<CDConnector>& connectors);
     // The connectors that strictly contain p, in list order.
     std::vector<CDConnector*> Containing(Point p) const;
     // The first in list order that strictly contains p, from the given
@@ -502,6 +506,11 @@ private:
     // Puts x in its parent's place, the parent becoming its child.
     static void RotateUp(LinkIndexLine& line, CDConnector* x);
     void Insert(CDConnector* connector);
+    // Sets the connector's line, ends and priority; false for a point.
+    bool Place(CDConnector* connector);
+    // The tree of connectors in order of start, each heap-ordered by
+    // priority under its parent; gives its root.
+    static CDConnector* BuildTree(const std::vector<CDConnector*>& order, std::vector<CDConnector*>& stack);
     void Unlink(CDConnector* connector);
     template <class Visit>
     void ForEachContaining(Point p, Visit&& visit) const;

@@ -399,3 +399,46 @@ TEST(DiagramRandom, CopiedLinkTreesAnswerAsTheWalkAsTheCopyChanges)
 }
 
 }  // namespace
+
+namespace {
+
+// The connectivity pass reorders the links and builds the index of links
+// again from that order: its answers stay the walk's, after the pass and as
+// the diagram is edited on.
+TEST(DiagramRandom, LinksReorderedByTheConnectivityAnswerAsTheWalk)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        const auto gridPoint = [&] { return RandomGridPoint(random); };
+        CDDiagram diagram;
+        for (int step = 0; step < 50; ++step) {
+            CDConnector link;
+            link.SetPoints(gridPoint(), gridPoint());
+            if (random() % 2)
+                diagram.Insert(link);
+            else
+                diagram.AddConnector(gridPoint(), gridPoint());
+        }
+        const auto expectWalk = [&](int step) {
+            for (int x = -100; x <= 800; x += 50)
+                for (int y = -100; y <= 800; y += 50) {
+                    const Point p{x, y};
+                    ASSERT_EQ(diagram.FindConnectorsContaining(p), LinearContaining(diagram, p))
+                        << seed << " " << step << " at " << x << "," << y;
+                }
+        };
+        diagram.BuildConnectivity();
+        expectWalk(-1);
+        for (int step = 0; step < 30; ++step) {
+            if (random() % 2)
+                diagram.AddConnector(gridPoint(), gridPoint());
+            else
+                diagram.GetOrCreateNode(gridPoint(), true);
+            expectWalk(step);
+        }
+        diagram.BuildConnectivity();
+        expectWalk(100);
+    }
+}
+
+}  // namespace
