@@ -536,6 +536,95 @@ void LinkIndex::ForEachContaining(Point p, Visit&& visit) const
     }
 }
 
+void LinkIndex::AnyContaining(const Point* points, std::size_t count, bool* found) const
+{
+    // A walk of ForEachContaining that stops at the first connector found
+    // and gives up its turn whenever it goes down to a node not read yet
+    // (going up reaches nodes it read already).
+    enum class Came : std::uint8_t { Down, FromLeft, FromRight };
+    struct Walk {
+        const CDConnector* x;
+        std::int64_t t;
+        std::size_t point;
+        Came came;
+    };
+    constexpr std::size_t MostWalks = 16;
+    Walk walks[MostWalks];
+    std::size_t active = 0;
+    std::size_t nextPoint = 0;
+    auto direction = m_directions.begin();
+    std::fill(found, found + count, false);
+    // The next walk to start, over each point and each direction; false
+    // when none is left.
+    const auto start = [&](Walk& walk) {
+        while (nextPoint < count) {
+            if (direction == m_directions.end()) {
+                direction = m_directions.begin();
+                ++nextPoint;
+                continue;
+            }
+            const LineDirection d{direction->first.first, direction->first.second};
+            ++direction;
+            if (found[nextPoint])
+                continue;
+            const Point p = points[nextPoint];
+            const auto line = m_lines.find({d, LineOffsetOf(d, p)});
+            if (line == m_lines.end() || !line->second.root)
+                continue;
+            walk = {line->second.root, Along(d, p), nextPoint, Came::Down};
+            __builtin_prefetch(&walk.x->m_indexEntry);
+            return true;
+        }
+        return false;
+    };
+    while (active < MostWalks && start(walks[active]))
+        ++active;
+    while (active > 0) {
+        for (std::size_t i = 0; i < active;) {
+            Walk& w = walks[i];
+            bool turnOver = false;
+            while (!turnOver && w.x && !found[w.point]) {
+                const LinkIndexEntry& e = w.x->m_indexEntry;
+                if (w.came == Came::Down) {
+                    if (e.maxEnd > w.t && e.left) {
+                        w.x = e.left;
+                        __builtin_prefetch(&w.x->m_indexEntry);
+                        turnOver = true;
+                        continue;
+                    }
+                    w.came = e.maxEnd > w.t ? Came::FromLeft : Came::FromRight;
+                }
+                if (w.came == Came::FromLeft && e.start < w.t) {
+                    if (e.end > w.t && w.x->ContainsPoint(points[w.point], false)) {
+                        found[w.point] = true;
+                        break;
+                    }
+                    if (e.right) {
+                        w.x = e.right;
+                        w.came = Came::Down;
+                        __builtin_prefetch(&w.x->m_indexEntry);
+                        turnOver = true;
+                        continue;
+                    }
+                }
+                const CDConnector* up = e.parent;
+                w.came = up && up->m_indexEntry.left == w.x ? Came::FromLeft : Came::FromRight;
+                w.x = up;
+            }
+            if (turnOver) {
+                ++i;
+                continue;
+            }
+            // Done: the next walk takes its place, or the last one does.
+            if (!start(w)) {
+                w = walks[--active];
+                continue;
+            }
+            ++i;
+        }
+    }
+}
+
 std::vector<CDConnector*> LinkIndex::Containing(Point p) const
 {
     std::vector<std::pair<std::uint64_t, CDConnector*>> found;

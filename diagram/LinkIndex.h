@@ -488,6 +488,10 @@ public:
     void Rebuild(ObjectList<CDConnector>& connectors);
     // The connectors that strictly contain p, in list order.
     std::vector<CDConnector*> Containing(Point p) const;
+    // For each of the points, whether some connector strictly contains it.
+    // The searches of a batch take turns node by node, so that their cache
+    // misses overlap rather than follow one another.
+    void AnyContaining(const Point* points, std::size_t count, bool* found) const;
     // The first in list order that strictly contains p, from the given
     // position in list order on; null when none.
     CDConnector* FirstContainingFrom(Point p, std::uint64_t from, std::uint64_t* sequence) const;

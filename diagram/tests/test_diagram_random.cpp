@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <type_traits>
@@ -438,6 +439,41 @@ TEST(DiagramRandom, LinksReorderedByTheConnectivityAnswerAsTheWalk)
         }
         diagram.BuildConnectivity();
         expectWalk(100);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The batched question whether any link holds a point: the same answer as
+// the single search, for batches longer than the walks it runs at a time,
+// over links of many directions that overlap, nest and meet.
+TEST(DiagramRandom, BatchedSearchesAnswerAsTheSingleOnes)
+{
+    std::mt19937 random(5);
+    const auto point = [&] { return Point{static_cast<int>(random() % 9) * 50, static_cast<int>(random() % 9) * 50}; };
+    // The index outlives the links, which leave it as they go.
+    LinkIndex index;
+    std::vector<std::unique_ptr<CDConnector>> links;
+    for (std::uint64_t sequence = 0; sequence < 300; ++sequence) {
+        links.push_back(std::make_unique<CDConnector>());
+        links.back()->SetPoints(point(), point());
+        index.Add(links.back().get(), sequence);
+    }
+    std::vector<Point> points;
+    for (int x = -25; x <= 425; x += 25)
+        for (int y = -25; y <= 425; y += 25)
+            points.push_back({x, y});
+    for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{17}, points.size()}) {
+        // One more than the batch, left true: the search writes only false
+        // past a point found in nothing.
+        const std::unique_ptr<bool[]> found(new bool[count + 1]);
+        std::fill(found.get(), found.get() + count + 1, true);
+        index.AnyContaining(points.data(), count, found.get());
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(found[i], !index.Containing(points[i]).empty()) << points[i].x << "," << points[i].y;
+        EXPECT_TRUE(found[count]) << "wrote past the batch";
     }
 }
 
