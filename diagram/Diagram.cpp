@@ -102,7 +102,12 @@ CDDiagram::CDDiagram(const CDDiagram& source, const Selection& selection, const 
     currentCopy = current ? FindNodeExact(current->GetPosition()) : nullptr;
 }
 
-CDDiagram::~CDDiagram() = default;
+CDDiagram::~CDDiagram()
+{
+    // The whole index goes: connectors need not leave it one by one.
+    for (CDConnector& connector : m_connectors)
+        connector.m_index = nullptr;
+}
 
 template <class T>
 T& CDDiagram::Store(const CDSelectable& object, ObjectList<T>& list)
