@@ -1071,10 +1071,7 @@ private:
             return;
         m_diagram.m_connectors.Reorder(order);
         // The index of links answers in list order.
-        for (CDConnector* connector : order) {
-            m_diagram.m_linkIndex.Remove(connector);
-            m_diagram.m_linkIndex.Add(connector, m_diagram.m_connectors.GetSequence(connector));
-        }
+        m_diagram.m_linkIndex.Rebuild(m_diagram.m_connectors);
     }
 
     // Step 6.
@@ -1101,14 +1098,37 @@ private:
     // Step 7.
     void CutAtNodes()
     {
-        for (CDNode& node : m_diagram.m_nodes) {
-            std::uint64_t from = 0;
-            std::uint64_t sequence = 0;
-            while (CDConnector* connector =
-                       m_diagram.m_linkIndex.FirstContainingFrom(node.GetPosition(), from, &sequence)) {
-                from = sequence + 1;
-                m_diagram.SplitConnectorAt(connector, &node, m_selection);
+        // Most nodes lie inside no link: a batch of nodes is asked at once,
+        // and a node found inside none is passed. Once a node cuts, the
+        // answers for the rest of its batch are stale and each is searched
+        // on its own.
+        constexpr std::size_t Batch = 16;
+        CDNode* nodes[Batch];
+        Point points[Batch];
+        bool inside[Batch];
+        for (auto it = m_diagram.m_nodes.begin(); it != m_diagram.m_nodes.end();) {
+            std::size_t count = 0;
+            auto last = it;
+            for (auto at = it; count < Batch && at != m_diagram.m_nodes.end(); last = at++, ++count) {
+                nodes[count] = &*at;
+                points[count] = at->GetPosition();
             }
+            m_diagram.m_linkIndex.AnyContaining(points, count, inside);
+            bool stale = false;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!stale && !inside[i])
+                    continue;
+                std::uint64_t from = 0;
+                std::uint64_t sequence = 0;
+                while (CDConnector* connector = m_diagram.m_linkIndex.FirstContainingFrom(points[i], from, &sequence)) {
+                    from = sequence + 1;
+                    stale = true;
+                    m_diagram.SplitConnectorAt(connector, nodes[i], m_selection);
+                }
+            }
+            // From the batch's last node on: nodes made by the cuts are
+            // appended and so cut at in turn.
+            it = std::next(last);
         }
     }
 

@@ -47,29 +47,52 @@ CDDiagram::CDDiagram(const CDDiagram& source, const Selection& selection, const 
         if (Contains(&tags, &from))
             tagsCopy.insert(&to);
     };
-    const auto copyList = [&](const auto& from, auto& to, auto&& carryTags) {
-        for (const auto& object : from) {
-            auto& copy = to.Append(object);
-            if constexpr (std::is_same_v<std::decay_t<decltype(copy)>, CDConnector>)
-                m_linkIndex.Add(&copy, to.GetSequence(&copy));
-            if (Contains(&selection, &object))
-                selectionCopy.insert(&copy);
-            carryTags(object, copy);
-            for (int i = 0; i < copy.GetPinCount(); ++i) {
-                const Point p = ClampPoint(copy.GetPinPosition(i));
-                // Read only: the source's pin holder is not changed.
-                const CDNode* held = const_cast<std::decay_t<decltype(object)>&>(object).GetPinConnection(i);
-                CDNode* node = nodesUnique && held && held->GetPosition() == p ? nodeCopy(held) : nullptr;
-                LinkPin(copy, i, node ? node : GetOrCreateNode(p, true));
-            }
+    const auto linkCopy = [&](const auto& object, auto& copy, auto&& carryTags) {
+        if (Contains(&selection, &object))
+            selectionCopy.insert(&copy);
+        carryTags(object, copy);
+        for (int i = 0; i < copy.GetPinCount(); ++i) {
+            const Point p = ClampPoint(copy.GetPinPosition(i));
+            // Read only: the source's pin holder is not changed.
+            const CDNode* held = const_cast<std::decay_t<decltype(object)>&>(object).GetPinConnection(i);
+            CDNode* node = nodesUnique && held && held->GetPosition() == p ? nodeCopy(held) : nullptr;
+            LinkPin(copy, i, node ? node : GetOrCreateNode(p, true));
         }
+    };
+    const auto copyList = [&](const auto& from, auto& to, auto&& carryTags) {
+        for (const auto& object : from)
+            linkCopy(object, to.Append(object), carryTags);
     };
     const auto noTags = [](const auto&, auto&) {};
     copyList(source.m_parts, m_parts, [&](const CDPart& from, CDPart& to) {
         carryTag(from.GetNameTag(), to.GetNameTag());
         carryTag(from.GetValueTag(), to.GetValueTag());
     });
-    copyList(source.m_connectors, m_connectors, noTags);
+    // When every link ends on its nodes, linking finds no node to make and
+    // so cuts nothing: the connectors may then stand at their source's
+    // places with the trees of the index of links copied as they are, rather
+    // than built again. They are linked after the parts either way, so the
+    // ends are numbered alike.
+    const bool linksOnNodes =
+        nodesUnique && std::all_of(source.m_connectors.begin(), source.m_connectors.end(), [](const CDConnector& c) {
+            for (int i = 0; i < 2; ++i)
+                if (!c.GetNode(i) || c.GetNode(i)->GetPosition() != ClampPoint(c.GetPoint(i)))
+                    return false;
+            return true;
+        });
+    if (linksOnNodes) {
+        const ObjectList<CDConnector>::Mirror connectorCopy = m_connectors.CopyLayout(
+            source.m_connectors, [](const CDConnector& connector) { return CDConnector(connector); });
+        m_linkIndex.CopyTrees(source.m_linkIndex, source.m_connectors, connectorCopy);
+        for (const CDConnector& object : source.m_connectors)
+            linkCopy(object, *connectorCopy.Live(&object), noTags);
+    } else {
+        for (const CDConnector& object : source.m_connectors) {
+            CDConnector& copy = m_connectors.Append(object);
+            m_linkIndex.Add(&copy, m_connectors.GetSequence(&copy));
+            linkCopy(object, copy, noTags);
+        }
+    }
     copyList(source.m_busEntries, m_busEntries,
              [&](const CDBusEntry& from, CDBusEntry& to) { carryTag(from.GetNameTag(), to.GetNameTag()); });
     copyList(source.m_labels, m_labels,
@@ -79,7 +102,12 @@ CDDiagram::CDDiagram(const CDDiagram& source, const Selection& selection, const 
     currentCopy = current ? FindNodeExact(current->GetPosition()) : nullptr;
 }
 
-CDDiagram::~CDDiagram() = default;
+CDDiagram::~CDDiagram()
+{
+    // The whole index goes: connectors need not leave it one by one.
+    for (CDConnector& connector : m_connectors)
+        connector.m_index = nullptr;
+}
 
 template <class T>
 T& CDDiagram::Store(const CDSelectable& object, ObjectList<T>& list)

@@ -1,7 +1,9 @@
 #include "diagram/LinkIndex.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace diagram {
 
@@ -14,12 +16,12 @@ std::int64_t LineOffsetOf(const LineDirection& d, Point p) { return p.y * d.x - 
 
 }  // namespace
 
-std::uint32_t NodeIndex::Hash(Point p)
+std::uint32_t NodeIndex::Hash(int level, std::int32_t cx, std::int32_t cy)
 {
-    // The coordinates of a drawing sit on a grid: mix every bit before the
-    // mask takes the low ones.
-    std::uint64_t h = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32) |
-                      static_cast<std::uint32_t>(p.y);
+    // Cells lie on a grid: mix every bit before the mask takes the low ones.
+    std::uint64_t h = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) |
+                      static_cast<std::uint32_t>(cy);
+    h ^= static_cast<std::uint64_t>(level) * 0x9e3779b97f4a7c15ULL;
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
     h ^= h >> 33;
@@ -28,88 +30,196 @@ std::uint32_t NodeIndex::Hash(Point p)
     return static_cast<std::uint32_t>(h);
 }
 
-std::size_t NodeIndex::Probe(Point p) const
+std::size_t NodeIndex::FindCell(int level, std::int32_t cx, std::int32_t cy) const
 {
-    const std::size_t mask = m_entries.size() - 1;
-    for (std::size_t i = Hash(p) & mask;; i = (i + 1) & mask) {
-        const Entry& entry = m_entries[i];
-        if (entry.node == 0 || (entry.x == p.x && entry.y == p.y))
+    const std::size_t mask = m_cells.size() - 1;
+    for (std::size_t i = Hash(level, cx, cy) & mask;; i = (i + 1) & mask) {
+        const Cell& cell = m_cells[i];
+        if (cell.state == FreeCell || (cell.cx == cx && cell.cy == cy && cell.level == level))
             return i;
+    }
+}
+
+CDNode* NodeIndex::First(Point p) const
+{
+    if (m_cells.empty())
+        return nullptr;
+    // A cell of level 0 holds one point and is never split.
+    for (int level = TopLevel;; --level) {
+        const Cell& cell = m_cells[FindCell(level, p.x >> level, p.y >> level)];
+        if (cell.state == FreeCell)
+            return nullptr;
+        if (cell.state == SplitCell)
+            continue;
+        const Entry* run = m_points.data() + cell.begin;
+        for (std::size_t i = 0; i < cell.count; ++i)
+            if (run[i].x == p.x && run[i].y == p.y)
+                return m_nodes.FromHandle(run[i].node - 1);
+        return nullptr;
     }
 }
 
 void NodeIndex::Add(CDNode* node)
 {
-    if (2 * (m_count + 1) > m_entries.size())
-        Grow(std::max<std::size_t>(16, 2 * m_entries.size()));
     const Point p = node->GetPosition();
-    Entry& entry = m_entries[Probe(p)];
-    if (entry.node != 0) {
-        ++m_shared;
-        return;
-    }
-    entry = {p.x, p.y, m_nodes.HandleOf(node) + 1};
-    ++m_count;
+    Insert({p.x, p.y, m_nodes.HandleOf(node) + 1}, TopLevel);
+    CompactIfSparse();
 }
 
-CDNode* NodeIndex::First(Point p) const
+void NodeIndex::Insert(Entry entry, int level)
 {
-    if (m_entries.empty())
-        return nullptr;
-    const Entry& entry = m_entries[Probe(p)];
-    return entry.node != 0 ? m_nodes.FromHandle(entry.node - 1) : nullptr;
+    for (;; --level) {
+        MakeRoomForCell();
+        const std::int32_t cx = entry.x >> level;
+        const std::int32_t cy = entry.y >> level;
+        const std::size_t at = FindCell(level, cx, cy);
+        Cell& cell = m_cells[at];
+        if (cell.state == FreeCell) {
+            const auto begin = static_cast<std::uint32_t>(m_points.size());
+            m_points.resize(m_points.size() + FirstRun);
+            m_points[begin] = entry;
+            cell = {cx, cy, begin, 1, FirstRun, static_cast<std::uint8_t>(level), LeafCell};
+            ++m_cellCount;
+            return;
+        }
+        if (cell.state == SplitCell)
+            continue;
+        for (std::size_t i = 0; i < cell.count; ++i)
+            if (m_points[cell.begin + i].x == entry.x && m_points[cell.begin + i].y == entry.y) {
+                ++m_shared;
+                return;
+            }
+        // Points in one cell differ, so a cell of level 0 never fills.
+        if (cell.count < MostPoints) {
+            if (cell.count == cell.capacity)
+                MoveRun(cell, static_cast<std::uint8_t>(2 * cell.capacity));
+            m_points[cell.begin + cell.count++] = entry;
+            return;
+        }
+        // Full: its points go to the four cells of the level below, and so
+        // does this one. Each of them goes down at most TopLevel levels.
+        Entry moved[MostPoints];
+        std::copy_n(m_points.begin() + cell.begin, cell.count, moved);
+        const std::size_t count = cell.count;
+        m_unused += cell.capacity;
+        cell.state = SplitCell;
+        cell.count = 0;
+        cell.capacity = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            Insert(moved[i], level - 1);
+    }
+}
+
+void NodeIndex::MoveRun(Cell& cell, std::uint8_t capacity)
+{
+    const auto begin = static_cast<std::uint32_t>(m_points.size());
+    m_points.resize(m_points.size() + capacity);
+    std::copy_n(m_points.begin() + cell.begin, cell.count, m_points.begin() + begin);
+    m_unused += cell.capacity;
+    cell.begin = begin;
+    cell.capacity = capacity;
+}
+
+void NodeIndex::MakeRoomForCell()
+{
+    if (2 * (m_cellCount + 1) <= m_cells.size())
+        return;
+    // The key alone places a cell: growing reads no point.
+    const std::vector<Cell> previous =
+        std::exchange(m_cells, std::vector<Cell>(std::max<std::size_t>(16, 2 * m_cells.size()), Cell{}));
+    const std::size_t mask = m_cells.size() - 1;
+    for (const Cell& cell : previous) {
+        if (cell.state == FreeCell)
+            continue;
+        std::size_t i = Hash(cell.level, cell.cx, cell.cy) & mask;
+        while (m_cells[i].state != FreeCell)
+            i = (i + 1) & mask;
+        m_cells[i] = cell;
+    }
+}
+
+void NodeIndex::CompactIfSparse()
+{
+    if (m_unused < 1024 || 2 * m_unused < m_points.size())
+        return;
+    // In table order: each run stays whole, which is what a search reads.
+    std::vector<Entry> packed;
+    packed.reserve(m_points.size() - m_unused);
+    for (Cell& cell : m_cells) {
+        if (cell.state != LeafCell)
+            continue;
+        const auto begin = static_cast<std::uint32_t>(packed.size());
+        packed.insert(packed.end(), m_points.begin() + cell.begin, m_points.begin() + cell.begin + cell.capacity);
+        cell.begin = begin;
+    }
+    m_points = std::move(packed);
+    m_unused = 0;
 }
 
 void NodeIndex::Remove(const CDNode* node)
 {
-    if (m_entries.empty())
+    if (m_cells.empty())
         return;
     const Point p = node->GetPosition();
-    std::size_t hole = Probe(p);
-    if (m_entries[hole].node == 0 || m_nodes.FromHandle(m_entries[hole].node - 1) != node)
+    for (int level = TopLevel;; --level) {
+        const std::size_t at = FindCell(level, p.x >> level, p.y >> level);
+        Cell& cell = m_cells[at];
+        if (cell.state == FreeCell)
+            return;
+        if (cell.state == SplitCell)
+            continue;
+        Entry* run = m_points.data() + cell.begin;
+        for (std::size_t i = 0; i < cell.count; ++i) {
+            if (run[i].x != p.x || run[i].y != p.y)
+                continue;
+            if (m_nodes.FromHandle(run[i].node - 1) != node)
+                return;
+            // Order within a cell means nothing: the last takes the place.
+            run[i] = run[cell.count - 1];
+            if (--cell.count == 0) {
+                m_unused += cell.capacity;
+                EraseCell(at);
+                CompactIfSparse();
+            }
+            return;
+        }
         return;
-    // Linear probing without tombstones: each later entry of the run moves
+    }
+}
+
+void NodeIndex::EraseCell(std::size_t hole)
+{
+    // Linear probing without tombstones: each later cell of the run moves
     // back into the hole when its home does not lie between the hole and it,
-    // so every entry stays reachable from its home.
-    const std::size_t mask = m_entries.size() - 1;
-    for (std::size_t j = (hole + 1) & mask; m_entries[j].node != 0; j = (j + 1) & mask) {
-        const std::size_t home = Hash({m_entries[j].x, m_entries[j].y}) & mask;
+    // so every cell stays reachable from its home.
+    const std::size_t mask = m_cells.size() - 1;
+    for (std::size_t j = (hole + 1) & mask; m_cells[j].state != FreeCell; j = (j + 1) & mask) {
+        const std::size_t home = Hash(m_cells[j].level, m_cells[j].cx, m_cells[j].cy) & mask;
         if (((j - home) & mask) >= ((j - hole) & mask)) {
-            m_entries[hole] = m_entries[j];
+            m_cells[hole] = m_cells[j];
             hole = j;
         }
     }
-    m_entries[hole] = Entry{0, 0, 0};
-    --m_count;
+    m_cells[hole] = Cell{};
+    --m_cellCount;
 }
 
 void NodeIndex::Clear()
 {
-    m_entries.clear();
-    m_count = 0;
+    m_cells.clear();
+    m_cellCount = 0;
+    m_points.clear();
+    m_unused = 0;
     m_shared = 0;
 }
 
 void NodeIndex::CopyEntries(const NodeIndex& source)
 {
-    m_entries = source.m_entries;
-    m_count = source.m_count;
+    m_cells = source.m_cells;
+    m_cellCount = source.m_cellCount;
+    m_points = source.m_points;
+    m_unused = source.m_unused;
     m_shared = source.m_shared;
-}
-
-void NodeIndex::Grow(std::size_t capacity)
-{
-    // The position alone places an entry: growing reads no node.
-    const std::vector<Entry> previous = std::exchange(m_entries, std::vector<Entry>(capacity, Entry{0, 0, 0}));
-    const std::size_t mask = capacity - 1;
-    for (const Entry& entry : previous) {
-        if (entry.node == 0)
-            continue;
-        std::size_t i = Hash({entry.x, entry.y}) & mask;
-        while (m_entries[i].node != 0)
-            i = (i + 1) & mask;
-        m_entries[i] = entry;
-    }
 }
 
 std::size_t LinkIndex::LineKeyHash::operator()(const LineKey& k) const noexcept
@@ -124,6 +234,45 @@ void LinkIndex::Add(CDConnector* connector, std::uint64_t sequence)
     connector->m_indexEntry.sequence = sequence;
     connector->m_index = this;
     Insert(connector);
+}
+
+void LinkIndex::CopyTrees(const LinkIndex& source, const ObjectList<CDConnector>& connectors,
+                          const ObjectList<CDConnector>::Mirror& copyOf)
+{
+    m_directions = source.m_directions;
+    m_lines.reserve(source.m_lines.size());
+    std::unordered_map<const LinkIndexLine*, LinkIndexLine*> lineCopy;
+    lineCopy.reserve(source.m_lines.size());
+    for (const auto& [key, line] : source.m_lines) {
+        LinkIndexLine& made = m_lines.try_emplace(key, LinkIndexLine{line.direction, line.offset}).first->second;
+        made.root = copyOf.Live(line.root);
+        lineCopy.emplace(&line, &made);
+    }
+    std::vector<std::pair<CDConnector*, std::uint64_t>> unindexed;
+    const LinkIndexLine* lastFrom = nullptr;
+    LinkIndexLine* lastTo = nullptr;
+    for (const CDConnector& from : connectors) {
+        CDConnector* to = copyOf.Live(&from);
+        if (from.m_index != &source) {
+            unindexed.emplace_back(to, connectors.GetSequence(&from));
+            continue;
+        }
+        const LinkIndexEntry& e = from.m_indexEntry;
+        LinkIndexEntry& made = to->m_indexEntry;
+        made = e;
+        // Links of one line mostly follow each other in the list.
+        if (e.line && e.line != lastFrom) {
+            lastFrom = e.line;
+            lastTo = lineCopy.at(e.line);
+        }
+        made.line = e.line ? lastTo : nullptr;
+        made.parent = copyOf.Live(e.parent);
+        made.left = copyOf.Live(e.left);
+        made.right = copyOf.Live(e.right);
+        to->m_index = this;
+    }
+    for (const auto& [connector, sequence] : unindexed)
+        Add(connector, sequence);
 }
 
 void LinkIndex::Remove(CDConnector* connector)
@@ -196,13 +345,13 @@ void LinkIndex::RotateUp(LinkIndexLine& line, CDConnector* x)
     PullMaxEnd(x);
 }
 
-void LinkIndex::Insert(CDConnector* connector)
+bool LinkIndex::Place(CDConnector* connector)
 {
     LinkIndexEntry& entry = connector->m_indexEntry;
     const LineDirection d = connector->GetDirection();
     if (d.x == 0 && d.y == 0) {
         entry.line = nullptr;
-        return;
+        return false;
     }
     const std::int64_t offset = connector->GetLineOffset();
     // Along a line the coordinate is x or y of a point: it fits 32 bits.
@@ -210,8 +359,7 @@ void LinkIndex::Insert(CDConnector* connector)
     const auto b = static_cast<std::int32_t>(Along(d, connector->GetPoint(1)));
     // Braces: clang 14 builds no aggregate from parentheses.
     const auto [at, made] = m_lines.try_emplace({d, offset}, LinkIndexLine{d, offset});
-    LinkIndexLine& line = at->second;
-    entry.line = &line;
+    entry.line = &at->second;
     entry.start = std::min(a, b);
     entry.end = std::max(a, b);
     entry.maxEnd = entry.end;
@@ -220,6 +368,78 @@ void LinkIndex::Insert(CDConnector* connector)
     entry.priority = TreePriority(entry.sequence);
     if (made)
         ++m_directions[{d.x, d.y}];
+    return true;
+}
+
+void LinkIndex::Rebuild(ObjectList<CDConnector>& connectors)
+{
+    m_lines.clear();
+    m_directions.clear();
+    // Each line's connectors first chained through their right links (the
+    // last in list order first), then ordered by start and built into a tree.
+    for (CDConnector& connector : connectors) {
+        connector.m_index = this;
+        LinkIndexEntry& entry = connector.m_indexEntry;
+        entry.sequence = connectors.GetSequence(&connector);
+        entry.parent = nullptr;
+        if (!Place(&connector))
+            continue;
+        entry.right = entry.line->root;
+        entry.line->root = &connector;
+    }
+    std::vector<CDConnector*> order;
+    std::vector<CDConnector*> stack;
+    const auto byStart = [](CDConnector* a, CDConnector* b) { return TreeEntry(a).start < TreeEntry(b).start; };
+    for (auto& [key, line] : m_lines) {
+        order.clear();
+        for (CDConnector* x = line.root; x; x = TreeEntry(x).right)
+            order.push_back(x);
+        // A sorted list holds each line's connectors with the greater start
+        // first: the chain has them in order already.
+        if (!std::is_sorted(order.begin(), order.end(), byStart))
+            std::stable_sort(order.begin(), order.end(), byStart);
+        line.root = BuildTree(order, stack);
+    }
+}
+
+CDConnector* LinkIndex::BuildTree(const std::vector<CDConnector*>& order, std::vector<CDConnector*>& stack)
+{
+    // The right spine on a stack: a connector takes as its left subtree the
+    // spine below the lower priorities it passes, whose subtrees are then
+    // complete, and becomes the right child of the one it stops at.
+    stack.clear();
+    for (CDConnector* x : order) {
+        LinkIndexEntry& e = TreeEntry(x);
+        e.left = nullptr;
+        e.right = nullptr;
+        e.parent = nullptr;
+        CDConnector* passed = nullptr;
+        while (!stack.empty() && TreeEntry(stack.back()).priority < e.priority) {
+            passed = stack.back();
+            stack.pop_back();
+            PullMaxEnd(passed);
+        }
+        e.left = passed;
+        if (passed)
+            TreeEntry(passed).parent = x;
+        if (!stack.empty()) {
+            TreeEntry(stack.back()).right = x;
+            e.parent = stack.back();
+        }
+        stack.push_back(x);
+    }
+    CDConnector* root = stack.empty() ? nullptr : stack.front();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        PullMaxEnd(*it);
+    return root;
+}
+
+void LinkIndex::Insert(CDConnector* connector)
+{
+    if (!Place(connector))
+        return;
+    LinkIndexEntry& entry = connector->m_indexEntry;
+    LinkIndexLine& line = *entry.line;
     // Down to a leaf by start (equal starts to the right), widening the
     // subtrees passed, then up while the priority is higher.
     CDConnector* parent = nullptr;
@@ -312,6 +532,95 @@ void LinkIndex::ForEachContaining(Point p, Visit&& visit) const
             CDConnector* up = e.parent;
             came = up && up->m_indexEntry.left == x ? Came::FromLeft : Came::FromRight;
             x = up;
+        }
+    }
+}
+
+void LinkIndex::AnyContaining(const Point* points, std::size_t count, bool* found) const
+{
+    // A walk of ForEachContaining that stops at the first connector found
+    // and gives up its turn whenever it goes down to a node not read yet
+    // (going up reaches nodes it read already).
+    enum class Came : std::uint8_t { Down, FromLeft, FromRight };
+    struct Walk {
+        const CDConnector* x;
+        std::int64_t t;
+        std::size_t point;
+        Came came;
+    };
+    constexpr std::size_t MostWalks = 16;
+    Walk walks[MostWalks];
+    std::size_t active = 0;
+    std::size_t nextPoint = 0;
+    auto direction = m_directions.begin();
+    std::fill(found, found + count, false);
+    // The next walk to start, over each point and each direction; false
+    // when none is left.
+    const auto start = [&](Walk& walk) {
+        while (nextPoint < count) {
+            if (direction == m_directions.end()) {
+                direction = m_directions.begin();
+                ++nextPoint;
+                continue;
+            }
+            const LineDirection d{direction->first.first, direction->first.second};
+            ++direction;
+            if (found[nextPoint])
+                continue;
+            const Point p = points[nextPoint];
+            const auto line = m_lines.find({d, LineOffsetOf(d, p)});
+            if (line == m_lines.end() || !line->second.root)
+                continue;
+            walk = {line->second.root, Along(d, p), nextPoint, Came::Down};
+            __builtin_prefetch(&walk.x->m_indexEntry);
+            return true;
+        }
+        return false;
+    };
+    while (active < MostWalks && start(walks[active]))
+        ++active;
+    while (active > 0) {
+        for (std::size_t i = 0; i < active;) {
+            Walk& w = walks[i];
+            bool turnOver = false;
+            while (!turnOver && w.x && !found[w.point]) {
+                const LinkIndexEntry& e = w.x->m_indexEntry;
+                if (w.came == Came::Down) {
+                    if (e.maxEnd > w.t && e.left) {
+                        w.x = e.left;
+                        __builtin_prefetch(&w.x->m_indexEntry);
+                        turnOver = true;
+                        continue;
+                    }
+                    w.came = e.maxEnd > w.t ? Came::FromLeft : Came::FromRight;
+                }
+                if (w.came == Came::FromLeft && e.start < w.t) {
+                    if (e.end > w.t && w.x->ContainsPoint(points[w.point], false)) {
+                        found[w.point] = true;
+                        break;
+                    }
+                    if (e.right) {
+                        w.x = e.right;
+                        w.came = Came::Down;
+                        __builtin_prefetch(&w.x->m_indexEntry);
+                        turnOver = true;
+                        continue;
+                    }
+                }
+                const CDConnector* up = e.parent;
+                w.came = up && up->m_indexEntry.left == w.x ? Came::FromLeft : Came::FromRight;
+                w.x = up;
+            }
+            if (turnOver) {
+                ++i;
+                continue;
+            }
+            // Done: the next walk takes its place, or the last one does.
+            if (!start(w)) {
+                w = walks[--active];
+                continue;
+            }
+            ++i;
         }
     }
 }

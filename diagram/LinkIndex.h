@@ -160,6 +160,17 @@ public:
             Slot* slot = CopySlot(object);
             return slot ? slot->Get() : nullptr;
         }
+        // The copy of an object known to be a live one of the source (or
+        // null), found without reading the source object: copying links
+        // between objects then costs no visit to each one they point to.
+        T* Live(const T* object) const
+        {
+            if (!object)
+                return nullptr;
+            const auto address = reinterpret_cast<std::uintptr_t>(object);
+            const std::size_t chunk = m_source->ChunkIndex(address);
+            return m_copies[chunk][(address - m_source->m_chunks[chunk].begin) / sizeof(Slot)].Get();
+        }
 
     private:
         friend class ObjectList;
@@ -375,10 +386,14 @@ private:
 };
 
 // The first node in list order at each position. Nodes are only appended
-// and never move, so the first one stays first. An open-addressing table in
-// one flat array, no allocation per node; an entry is the position and the
-// node's handle, 12 bytes: a search compares positions in the table and
-// reads no node, so a search that finds one costs one cache miss, not two.
+// and never move, so the first one stays first. The plane is cut into
+// squares (cells); a flat open-addressing table finds a cell, and the
+// points of one cell lie together in one run of a shared array, each with
+// its node's handle: a search reads no node, and searches for nearby points,
+// as a drawing's are, read the same few cache lines instead of a random line
+// of a table as large as the diagram. A cell that fills up is split into
+// four of half the side, so that dense drawings stay at a bounded scan per
+// search; a cell of side 1 holds one point.
 class NodeIndex {
 public:
     explicit NodeIndex(const ObjectList<CDNode>& nodes) : m_nodes(nodes) {}
@@ -403,16 +418,39 @@ private:
     struct Entry {
         std::int32_t x;
         std::int32_t y;
-        std::uint32_t node;  // the handle plus one; 0 for a free entry
+        std::uint32_t node;  // the handle plus one
     };
-    static std::uint32_t Hash(Point p);
-    // The entry of the position, else the free entry where it would go.
-    std::size_t Probe(Point p) const;
-    void Grow(std::size_t capacity);
+    enum CellState : std::uint8_t { FreeCell, LeafCell, SplitCell };
+    struct Cell {
+        std::int32_t cx;  // the coordinates shifted right by the level
+        std::int32_t cy;
+        std::uint32_t begin;  // the run of points in m_points
+        std::uint8_t count;
+        std::uint8_t capacity;
+        std::uint8_t level;
+        CellState state;
+    };
+    // Cells of 2048 units hold a few parts of a drawing.
+    static constexpr int TopLevel = 11;
+    static constexpr std::uint8_t MostPoints = 32;
+    static constexpr std::uint8_t FirstRun = 4;
+
+    static std::uint32_t Hash(int level, std::int32_t cx, std::int32_t cy);
+    // The table place of the cell, else the free place where it would go.
+    std::size_t FindCell(int level, std::int32_t cx, std::int32_t cy) const;
+    void Insert(Entry entry, int level);
+    void MakeRoomForCell();
+    void EraseCell(std::size_t at);
+    // A new run of points for the cell; the old one is left unused.
+    void MoveRun(Cell& cell, std::uint8_t capacity);
+    // Packs the runs when more than half of m_points is unused.
+    void CompactIfSparse();
 
     const ObjectList<CDNode>& m_nodes;
-    std::vector<Entry> m_entries;  // a power of two long, at most half full
-    std::size_t m_count = 0;
+    std::vector<Cell> m_cells;  // a power of two long, at most half full
+    std::size_t m_cellCount = 0;
+    std::vector<Entry> m_points;
+    std::size_t m_unused = 0;
     std::size_t m_shared = 0;
 };
 
@@ -439,8 +477,21 @@ public:
     void Remove(CDConnector* connector);
     // Moves the connector to the entry of its current points.
     void Update(CDConnector* connector);
+    // Fills this empty index with the source's trees, for connectors laid
+    // out as the source's (CopyLayout): the same shapes, copied link by link
+    // in list order instead of inserted again.
+    void CopyTrees(const LinkIndex& source, const ObjectList<CDConnector>& connectors,
+                   const ObjectList<CDConnector>::Mirror& copyOf);
+    // Indexes every connector of the list anew, with its position in list
+    // order (after the list was reordered): each line's tree is built from
+    // its connectors sorted by start, not by inserting them one by one.
+    void Rebuild(ObjectList<CDConnector>& connectors);
     // The connectors that strictly contain p, in list order.
     std::vector<CDConnector*> Containing(Point p) const;
+    // For each of the points, whether some connector strictly contains it.
+    // The searches of a batch take turns node by node, so that their cache
+    // misses overlap rather than follow one another.
+    void AnyContaining(const Point* points, std::size_t count, bool* found) const;
     // The first in list order that strictly contains p, from the given
     // position in list order on; null when none.
     CDConnector* FirstContainingFrom(Point p, std::uint64_t from, std::uint64_t* sequence) const;
@@ -459,6 +510,11 @@ private:
     // Puts x in its parent's place, the parent becoming its child.
     static void RotateUp(LinkIndexLine& line, CDConnector* x);
     void Insert(CDConnector* connector);
+    // Sets the connector's line, ends and priority; false for a point.
+    bool Place(CDConnector* connector);
+    // The tree of connectors in order of start, each heap-ordered by
+    // priority under its parent; gives its root.
+    static CDConnector* BuildTree(const std::vector<CDConnector*>& order, std::vector<CDConnector*>& stack);
     void Unlink(CDConnector* connector);
     template <class Visit>
     void ForEachContaining(Point p, Visit&& visit) const;

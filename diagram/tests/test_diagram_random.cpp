@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <type_traits>
@@ -271,6 +272,208 @@ TEST(DiagramRandom, RemovedNodesLeaveTheOthersFound)
                     const Point p{x * 10, y * 10};
                     ASSERT_EQ(diagram.FindNodeExact(p), LinearFirstNode(diagram, p)) << round;
                 }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Nodes crowded on both sides of the axes, where the squares of the index
+// split down to single points, and a few far out; moved in groups (each to
+// a band of its own), removed, and copied for undo: the first node at every
+// point stays the walk's, in the source and in the copy as it changes.
+TEST(DiagramRandom, CrowdedNodesAcrossTheAxesAreFoundAsByTheWalk)
+{
+    std::mt19937 random(11);
+    const auto crowded = [&] {
+        return Point{static_cast<int>(random() % 48) * 10 - 240, static_cast<int>(random() % 48) * 5 - 120};
+    };
+    std::vector<Point> probes;
+    for (int x = -250; x <= 250; x += 10)
+        for (int y = -125; y <= 125; y += 5)
+            probes.push_back({x, y});
+    const std::vector<Point> far{{1000000, -3000}, {-2048, 2047}, {-2049, 2048}, {CoordinateLimit, 0}};
+    probes.insert(probes.end(), far.begin(), far.end());
+    const auto check = [&](const CDDiagram& diagram, int round) {
+        std::vector<Point> points = probes;
+        for (const CDNode& node : diagram.GetNodes())
+            points.push_back(node.GetPosition());
+        for (Point p : points)
+            ASSERT_EQ(diagram.FindNodeExact(p), LinearFirstNode(diagram, p)) << round << " at " << p.x << "," << p.y;
+    };
+    CDDiagram diagram;
+    int moves = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const unsigned op = random() % 10;
+        if (op < 6) {
+            diagram.GetOrCreateNode(crowded(), true);
+        } else if (op == 6) {
+            diagram.GetOrCreateNode(far[random() % far.size()], true);
+        } else if (op == 7 && !diagram.GetNodes().empty()) {
+            std::vector<CDNode*> group;
+            for (CDNode& node : diagram.GetNodes())
+                if (random() % 16 == 0 && node.GetPosition().y > -1000 && node.GetPosition().y < 1000)
+                    group.push_back(&node);
+            ++moves;
+            diagram.MoveNodes(group, {random() % 2 ? 1 : -1, moves * 4000});
+        } else if (!diagram.GetNodes().empty()) {
+            auto it = diagram.GetNodes().begin();
+            std::advance(it, static_cast<long>(random() % diagram.GetNodes().size()));
+            diagram.RemoveNode(&*it);
+        }
+        if (round % 400 == 399)
+            check(diagram, round);
+    }
+    Selection selection;
+    TagSelection tags;
+    CDNode* current = nullptr;
+    CDDiagram copy(diagram, {}, {}, nullptr, selection, tags, current);
+    check(copy, -1);
+    for (int round = 0; round < 600; ++round) {
+        if (random() % 2)
+            copy.GetOrCreateNode(crowded(), true);
+        else if (!copy.GetNodes().empty())
+            copy.RemoveNode(&copy.GetNodes().front());
+    }
+    check(copy, -2);
+    check(diagram, -3);
+}
+
+// A diagram whose links all end on their nodes is copied with the trees of
+// its index of links as they stand: the copy then answers as the walk over
+// its own list while it is cut, grown, shrunk and moved, and the source is
+// left as it was.
+TEST(DiagramRandom, CopiedLinkTreesAnswerAsTheWalkAsTheCopyChanges)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        const auto gridPoint = [&] { return RandomGridPoint(random); };
+        CDDiagram diagram;
+        for (int step = 0; step < 60; ++step) {
+            if (random() % 4 != 0)
+                diagram.AddConnector(gridPoint(), gridPoint());
+            else
+                diagram.GetOrCreateNode(gridPoint(), true);
+        }
+        // Some removed, so that the list has holes the copy keeps.
+        for (auto it = diagram.GetConnectors().begin(); it != diagram.GetConnectors().end();) {
+            CDConnector& link = *it++;
+            if (random() % 5 == 0)
+                link.Detach(diagram, true);
+        }
+        const auto answers = [](const CDDiagram& d) {
+            std::vector<std::size_t> sizes;
+            for (int x = -100; x <= 800; x += 50)
+                for (int y = -100; y <= 800; y += 50)
+                    sizes.push_back(d.FindConnectorsContaining({x, y}).size());
+            return sizes;
+        };
+        const std::vector<std::size_t> before = answers(diagram);
+        Selection selection;
+        TagSelection tags;
+        CDNode* current = nullptr;
+        CDDiagram copy(diagram, {}, {}, nullptr, selection, tags, current);
+        for (int step = 0; step < 80; ++step) {
+            for (int x = -100; x <= 800; x += 50)
+                for (int y = -100; y <= 800; y += 50) {
+                    const Point p{x, y};
+                    ASSERT_EQ(copy.FindConnectorsContaining(p), LinearContaining(copy, p))
+                        << seed << " " << step << " at " << x << "," << y;
+                }
+            const unsigned op = random() % 4;
+            if (op == 0) {
+                copy.AddConnector(gridPoint(), gridPoint());
+            } else if (op == 1) {
+                copy.GetOrCreateNode(gridPoint(), true);
+            } else if (!copy.GetConnectors().empty()) {
+                auto it = copy.GetConnectors().begin();
+                std::advance(it, static_cast<long>(random() % copy.GetConnectors().size()));
+                if (op == 2)
+                    it->Detach(copy, true);
+                else
+                    it->MoveBy({0, 100});
+            }
+        }
+        EXPECT_EQ(answers(diagram), before) << seed;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The connectivity pass reorders the links and builds the index of links
+// again from that order: its answers stay the walk's, after the pass and as
+// the diagram is edited on.
+TEST(DiagramRandom, LinksReorderedByTheConnectivityAnswerAsTheWalk)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        const auto gridPoint = [&] { return RandomGridPoint(random); };
+        CDDiagram diagram;
+        for (int step = 0; step < 50; ++step) {
+            CDConnector link;
+            link.SetPoints(gridPoint(), gridPoint());
+            if (random() % 2)
+                diagram.Insert(link);
+            else
+                diagram.AddConnector(gridPoint(), gridPoint());
+        }
+        const auto expectWalk = [&](int step) {
+            for (int x = -100; x <= 800; x += 50)
+                for (int y = -100; y <= 800; y += 50) {
+                    const Point p{x, y};
+                    ASSERT_EQ(diagram.FindConnectorsContaining(p), LinearContaining(diagram, p))
+                        << seed << " " << step << " at " << x << "," << y;
+                }
+        };
+        diagram.BuildConnectivity();
+        expectWalk(-1);
+        for (int step = 0; step < 30; ++step) {
+            if (random() % 2)
+                diagram.AddConnector(gridPoint(), gridPoint());
+            else
+                diagram.GetOrCreateNode(gridPoint(), true);
+            expectWalk(step);
+        }
+        diagram.BuildConnectivity();
+        expectWalk(100);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The batched question whether any link holds a point: the same answer as
+// the single search, for batches longer than the walks it runs at a time,
+// over links of many directions that overlap, nest and meet.
+TEST(DiagramRandom, BatchedSearchesAnswerAsTheSingleOnes)
+{
+    std::mt19937 random(5);
+    const auto point = [&] { return Point{static_cast<int>(random() % 9) * 50, static_cast<int>(random() % 9) * 50}; };
+    // The index outlives the links, which leave it as they go.
+    LinkIndex index;
+    std::vector<std::unique_ptr<CDConnector>> links;
+    for (std::uint64_t sequence = 0; sequence < 300; ++sequence) {
+        links.push_back(std::make_unique<CDConnector>());
+        links.back()->SetPoints(point(), point());
+        index.Add(links.back().get(), sequence);
+    }
+    std::vector<Point> points;
+    for (int x = -25; x <= 425; x += 25)
+        for (int y = -25; y <= 425; y += 25)
+            points.push_back({x, y});
+    for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{17}, points.size()}) {
+        // One more than the batch, left true: the search writes only false
+        // past a point found in nothing.
+        const std::unique_ptr<bool[]> found(new bool[count + 1]);
+        std::fill(found.get(), found.get() + count + 1, true);
+        index.AnyContaining(points.data(), count, found.get());
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(found[i], !index.Containing(points[i]).empty()) << points[i].x << "," << points[i].y;
+        EXPECT_TRUE(found[count]) << "wrote past the batch";
     }
 }
 
