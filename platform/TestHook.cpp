@@ -408,17 +408,6 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         const struct mallinfo2 heap = ::mallinfo2();
         return std::to_string(heap.uordblks + heap.hblkhd);
     });
-    // Resident bytes of the program: freed memory the allocator keeps counts.
-    AddVerb("rss", [](const std::string&) {
-        long pages = 0;
-        long resident = -1;
-        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-                resident = -1;
-            std::fclose(statm);
-        }
-        return std::to_string(resident < 0 ? -1 : resident * ::sysconf(_SC_PAGESIZE));
-    });
     // The plain text; with a format name that format's text; "formats" the
     // offered MIME types, one a line.
     AddVerb("clipboard", [](const std::string& arguments) {

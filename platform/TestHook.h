@@ -55,8 +55,6 @@ class CView;
 //                  popup menu; "ok", "error no popup", "error no item <text>"
 //   heap           the heap's bytes in use (small and mapped blocks) once
 //                  the windows waiting for deletion are gone, in decimal
-//   rss            the program's resident bytes (freed memory the allocator
-//                  kept included), in decimal; -1 when unknown
 //   clipboard [<format>|formats]  the clipboard's text as a JSON string;
 //                  with a registered format's name the text of that format;
 //                  with "formats" the offered MIME types, each ended by LF

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,10 +30,13 @@ std::int64_t Heap(CChild& program)
     return answer.empty() ? -1 : std::stoll(answer);
 }
 
+// The program's resident bytes, from the state's "memoryKb".
 std::int64_t Resident(CChild& program)
 {
-    const std::string answer = program.Ask("rss");
-    return answer.empty() ? -1 : std::stoll(answer);
+    const std::string state = program.Ask("state");
+    const std::string field = "\"memoryKb\":";
+    const std::size_t at = state.find(field);
+    return at == std::string::npos ? -1 : std::atoll(state.c_str() + at + field.size()) * 1024;
 }
 
 TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItBack)
