@@ -497,6 +497,48 @@ void LinkIndex::Unlink(CDConnector* connector)
     m_lines.erase({line->direction, line->offset});
 }
 
+// In order through the tree without a stack, by the parent links, leaving
+// out subtrees that end at or before t and right subtrees that start at or
+// after it.
+struct LinkIndex::TreeWalk {
+    enum class Came : std::uint8_t { Down, FromLeft, FromRight, Visited };
+    enum class Move : std::uint8_t { Descended, Holds, Climbed, Done };
+
+    CDConnector* x;
+    std::int64_t t;
+    Came came = Came::Down;
+
+    // Descended: x is a node not read yet. Holds: x's span strictly holds t;
+    // the next move goes on past it.
+    Move Advance()
+    {
+        if (!x)
+            return Move::Done;
+        const LinkIndexEntry& e = x->m_indexEntry;
+        if (came == Came::Down) {
+            if (e.maxEnd > t && e.left) {
+                x = e.left;
+                return Move::Descended;
+            }
+            came = e.maxEnd > t ? Came::FromLeft : Came::FromRight;
+        }
+        if (came == Came::FromLeft && e.start < t) {
+            came = Came::Visited;
+            if (e.end > t)
+                return Move::Holds;
+        }
+        if (came == Came::Visited && e.right) {
+            x = e.right;
+            came = Came::Down;
+            return Move::Descended;
+        }
+        CDConnector* up = e.parent;
+        came = up && up->m_indexEntry.left == x ? Came::FromLeft : Came::FromRight;
+        x = up;
+        return x ? Move::Climbed : Move::Done;
+    }
+};
+
 template <class Visit>
 void LinkIndex::ForEachContaining(Point p, Visit&& visit) const
 {
@@ -505,48 +547,21 @@ void LinkIndex::ForEachContaining(Point p, Visit&& visit) const
         const auto line = m_lines.find({d, LineOffsetOf(d, p)});
         if (line == m_lines.end())
             continue;
-        const std::int64_t t = Along(d, p);
-        // In order through the tree without a stack, by the parent links,
-        // leaving out subtrees that end at or before t and right subtrees
-        // that start at or after it.
-        enum class Came { Down, FromLeft, FromRight };
-        Came came = Came::Down;
-        for (CDConnector* x = line->second.root; x;) {
-            const LinkIndexEntry& e = x->m_indexEntry;
-            if (came == Came::Down) {
-                if (e.maxEnd > t && e.left) {
-                    x = e.left;
-                    continue;
-                }
-                came = e.maxEnd > t ? Came::FromLeft : Came::FromRight;
-            }
-            if (came == Came::FromLeft && e.start < t) {
-                if (e.end > t && x->ContainsPoint(p, false))
-                    visit(x, e.sequence);
-                if (e.right) {
-                    x = e.right;
-                    came = Came::Down;
-                    continue;
-                }
-            }
-            CDConnector* up = e.parent;
-            came = up && up->m_indexEntry.left == x ? Came::FromLeft : Came::FromRight;
-            x = up;
-        }
+        TreeWalk walk{line->second.root, Along(d, p)};
+        for (TreeWalk::Move move; (move = walk.Advance()) != TreeWalk::Move::Done;)
+            if (move == TreeWalk::Move::Holds && walk.x->ContainsPoint(p, false))
+                visit(walk.x, walk.x->m_indexEntry.sequence);
     }
 }
 
 void LinkIndex::AnyContaining(const Point* points, std::size_t count, bool* found) const
 {
-    // A walk of ForEachContaining that stops at the first connector found
-    // and gives up its turn whenever it goes down to a node not read yet
-    // (going up reaches nodes it read already).
-    enum class Came : std::uint8_t { Down, FromLeft, FromRight };
+    // Walks of ForEachContaining that stop at the first connector found and
+    // give up their turn whenever they go down to a node not read yet (going
+    // up reaches nodes they read already).
     struct Walk {
-        const CDConnector* x;
-        std::int64_t t;
+        TreeWalk tree;
         std::size_t point;
-        Came came;
     };
     constexpr std::size_t MostWalks = 16;
     Walk walks[MostWalks];
@@ -571,8 +586,8 @@ void LinkIndex::AnyContaining(const Point* points, std::size_t count, bool* foun
             const auto line = m_lines.find({d, LineOffsetOf(d, p)});
             if (line == m_lines.end() || !line->second.root)
                 continue;
-            walk = {line->second.root, Along(d, p), nextPoint, Came::Down};
-            __builtin_prefetch(&walk.x->m_indexEntry);
+            walk = {TreeWalk{line->second.root, Along(d, p)}, nextPoint};
+            __builtin_prefetch(&walk.tree.x->m_indexEntry);
             return true;
         }
         return false;
@@ -583,33 +598,19 @@ void LinkIndex::AnyContaining(const Point* points, std::size_t count, bool* foun
         for (std::size_t i = 0; i < active;) {
             Walk& w = walks[i];
             bool turnOver = false;
-            while (!turnOver && w.x && !found[w.point]) {
-                const LinkIndexEntry& e = w.x->m_indexEntry;
-                if (w.came == Came::Down) {
-                    if (e.maxEnd > w.t && e.left) {
-                        w.x = e.left;
-                        __builtin_prefetch(&w.x->m_indexEntry);
-                        turnOver = true;
-                        continue;
-                    }
-                    w.came = e.maxEnd > w.t ? Came::FromLeft : Came::FromRight;
+            while (!found[w.point]) {
+                const TreeWalk::Move move = w.tree.Advance();
+                if (move == TreeWalk::Move::Done)
+                    break;
+                if (move == TreeWalk::Move::Holds && w.tree.x->ContainsPoint(points[w.point], false)) {
+                    found[w.point] = true;
+                    break;
                 }
-                if (w.came == Came::FromLeft && e.start < w.t) {
-                    if (e.end > w.t && w.x->ContainsPoint(points[w.point], false)) {
-                        found[w.point] = true;
-                        break;
-                    }
-                    if (e.right) {
-                        w.x = e.right;
-                        w.came = Came::Down;
-                        __builtin_prefetch(&w.x->m_indexEntry);
-                        turnOver = true;
-                        continue;
-                    }
+                if (move == TreeWalk::Move::Descended) {
+                    __builtin_prefetch(&w.tree.x->m_indexEntry);
+                    turnOver = true;
+                    break;
                 }
-                const CDConnector* up = e.parent;
-                w.came = up && up->m_indexEntry.left == w.x ? Came::FromLeft : Came::FromRight;
-                w.x = up;
             }
             if (turnOver) {
                 ++i;

@@ -516,6 +516,9 @@ private:
     // priority under its parent; gives its root.
     static CDConnector* BuildTree(const std::vector<CDConnector*>& order, std::vector<CDConnector*>& stack);
     void Unlink(CDConnector* connector);
+    // One walk through a line's tree for the connectors whose span holds a
+    // position, a move at a time, so that several can take turns.
+    struct TreeWalk;
     template <class Visit>
     void ForEachContaining(Point p, Visit&& visit) const;
 
