@@ -830,13 +830,13 @@ void CDiagramDoc::PushState(std::unique_ptr<CDiagramState> state)
     // which the edit then changes: a copy would take as much memory again,
     // and memory the process never touched costs more than the copying.
     const std::size_t left = m_states.size() - 1;
+    CDiagramState* heir = nullptr;
     if (!state) {
         state = std::make_unique<CDiagramState>();
         state->modified = true;
-        PackState(left, left + 1, state.get());
-    } else {
-        PackState(left, left + 1);
+        heir = state.get();
     }
+    PackState(left, left + 1, heir);
     m_states.push_back(std::move(state));
     m_index = static_cast<int>(m_states.size()) - 1;
 }

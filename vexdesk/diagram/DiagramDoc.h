@@ -106,8 +106,9 @@ std::vector<diagram::CDSelectable*> OrderedSelection(diagram::CDDiagram& diagram
 std::vector<diagram::CDTag*> OrderedTags(diagram::CDDiagram& diagram, const diagram::TagSelection& tags);
 
 // The document of one diagram file: an undo history of whole-diagram
-// snapshots (only the current one kept as objects), the change time in nanoseconds since 1970 (compared with the
-// related text's), and the read-only state of the file.
+// snapshots (only the current one kept as objects), the change time in
+// nanoseconds since 1970 (compared with the related text's), and the
+// read-only state of the file.
 class CDiagramDoc : public platform::CDocument {
 public:
     static constexpr int MaxStates = 64;
