@@ -10,7 +10,8 @@
 # and then closes it; the command fails when it showed a box or did not end
 # with 0. Commands that build, remove the installation or need outside
 # programs (ngspice) are only checked to name files that exist. The README's
-# table of programs names commands that one of the blocks must hold.
+# table of programs names commands that one of the blocks must hold, and every
+# link of the pages must lead to a file, heading or help-page id.
 set -uo pipefail
 
 source_dir=$(cd "$1" && pwd)
@@ -155,8 +156,30 @@ if [[ " ${pages[*]} " == *" README.md "* ]]; then
   done < <(grep '^|' "$source_dir/README.md" | grep -o '`[^`]*`' | tr -d '`' | grep -E '^(build/|java |octave-cli |bash )')
 fi
 
+# Links between the pages, and into the help books, lead to a file and, with
+# an anchor, to a heading of a page or an id of a help page.
+slugs_of() {
+  grep '^#' "$1" | sed 's/^#* *//' | tr '[:upper:]' '[:lower:]' | sed 's/[^a-z0-9 _-]//g; s/ /-/g'
+}
+for page in "${pages[@]}"; do
+  [[ $page == /* ]] && file=$page || file=$source_dir/$page
+  while IFS= read -r link; do
+    target=${link%%#*}
+    anchor=
+    [[ $link == *#* ]] && anchor=${link#*#}
+    [ -n "$target" ] && path=$(dirname "$file")/$target || path=$file
+    if [ ! -e "$path" ]; then
+      fail "$page" "link $link" "no file $target"
+    elif [ -n "$anchor" ] && [[ $path == *.md ]] && ! slugs_of "$path" | grep -qxF -- "$anchor"; then
+      fail "$page" "link $link" "no heading for #$anchor"
+    elif [ -n "$anchor" ] && [[ $path == *.html ]] && ! grep -qF "id=\"$anchor\"" "$path"; then
+      fail "$page" "link $link" "no id $anchor"
+    fi
+  done < <(grep -o '](\([^)]*\))' "$file" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:')
+done
+
 if ((failures)); then
-  echo "$failures command(s) failed"
+  echo "$failures fault(s) found"
   exit 1
 fi
-echo "Every command ran."
+echo "Every command ran and every link leads somewhere."
