@@ -29,13 +29,13 @@ trap 'rm -rf "$scratch"' EXIT
 top=$scratch/top
 mkdir -p "$top/build" "$scratch/home" "$scratch/config" "$scratch/data" "$scratch/runtime" "$scratch/none"
 chmod 700 "$scratch/runtime"
-# Folders the commands write into are copies; the rest of the tree is linked.
+# A copy of the sources, as a clean clone holds them, so that what a command
+# writes stays in the copy; the build's entries are linked.
 for entry in "$source_dir"/* "$source_dir"/.[!.]*; do
   name=${entry##*/}
   case $name in
     build* | .git) ;;
-    examples | docs) cp -r "$entry" "$top/$name" ;;
-    *) ln -s "$entry" "$top/$name" ;;
+    *) cp -r "$entry" "$top/$name" ;;
   esac
 done
 for entry in "$build_dir"/*; do ln -s "$entry" "$top/build/${entry##*/}"; done

@@ -3,7 +3,8 @@
 # with an example problem, its listing and its plot, the windows tiled. It
 # drives vexdesk through its test hook (verbs on standard input) and takes
 # the picture from the virtual display's frame buffer, which Xvfb keeps as
-# an XWD file. Run it from a built tree:
+# an XWD file, turned into PNG by a few lines of Python 3 (xvfb-run and
+# python3 from Debian). Run it from a built tree:
 #   bash scripts/readme_picture.sh [BUILD_DIR] [OUTPUT_PNG]
 set -euo pipefail
 cd "$(dirname "$0")/.."
