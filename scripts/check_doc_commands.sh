@@ -97,13 +97,24 @@ run_windowed() {
       sleep 0.1
     done
   fi
-  printf 'state\nclose\n' >&"$input"
+  # The debugger is closed once its pages are filled, not while it starts.
+  local ready='"boxes"' asked=0
+  [[ $command == build/vexdesk/debugger* ]] && ready='"Variables":[["'
+  for _ in $(seq 3000); do
+    printf 'state\n' >&"$input"
+    asked=$((asked + 1))
+    while (($(grep -c '^{' "$scratch/output") < asked)) && kill -0 "$program" 2>/dev/null; do sleep 0.05; done
+    [[ $(grep '^{' "$scratch/output" | tail -n 1) == *"$ready"* ]] && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+  done
+  printf 'close\n' >&"$input"
   exec {input}>&-
   wait "$program"
   status=$?
   local output state
   output=$(cat "$scratch/output")
-  state=$(printf '%s\n' "$output" | grep -m1 '^{')
+  state=$(printf '%s\n' "$output" | grep '^{' | tail -n 1)
   if ((status != 0)); then
     fail "$page" "$command" "exit code $status"$'\n'"$output"
   elif [ -z "$state" ]; then

@@ -189,6 +189,13 @@ bool CSolverConnection::Start(const std::vector<std::string>& arguments, StartFa
         failure.missingArguments = true;
         return false;
     }
+    // The start's waits pump the window's events, and a close among them
+    // must not take the process from under the wait.
+    m_starting = true;
+    const struct StartingEnds {
+        bool& starting;
+        ~StartingEnds() { starting = false; }
+    } startingEnds{m_starting};
     try {
         const int port = PickFreePort();
         if (port == 0)
@@ -268,6 +275,10 @@ bool CSolverConnection::WaitForEnd(std::chrono::milliseconds wait)
 
 void CSolverConnection::Shutdown(std::chrono::milliseconds wait)
 {
+    if (m_starting) {
+        CancelWaits();
+        return;
+    }
     try {
         qor_utils::SocketSendString(m_socket, "exit\n");
     } catch (const std::exception&) {

@@ -114,7 +114,9 @@ public:
     utils::CProcess* Process() { return m_process.get(); }
 
     // "exit" (a failure to send is ignored), then waits for the solver to
-    // end; one that has not ended in time is ended.
+    // end; one that has not ended in time is ended. Called from the pump while
+    // the start waits (the window closed), it cancels the start instead, which
+    // then ends the solver itself.
     void Shutdown(std::chrono::milliseconds wait = SolverEndWait);
     // Ends the solver now (SIGTERM, SIGKILL when that is ignored) and reaps it.
     void EndSolver();
@@ -129,6 +131,7 @@ private:
     Pump m_waitEnded;
     CPumpedSocket m_socket;
     std::unique_ptr<utils::CProcess> m_process;
+    bool m_starting = false;
 };
 
 }  // namespace debugger

@@ -585,7 +585,8 @@ bool CDebuggerDlg::Start()
     if (!m_connection.Start(m_arguments, failure)) {
         if (failure.missingArguments)
             ShowAbout();
-        if (!failure.text.empty()) {
+        // A window closed while the start waited has said all there is.
+        if (!failure.text.empty() && !m_ended) {
             utils::ShowMessage(FormatText(ConnectFailedFormat, failure.text), utils::MessageStyle::IconError);
         }
         m_ended = true;

@@ -193,6 +193,47 @@ TEST(SolverStart, ASilentSolverIsWaitedForUntilCancelled)
     EXPECT_EQ(connection.Process(), nullptr);
 }
 
+// The window closed while the start waits (its close shuts the connection
+// down from the pump), at each wait of the start: the start fails as
+// cancelled and ends the solver, and the wait never meets a process taken
+// from under it.
+TEST(SolverStart, AShutdownFromThePumpCancelsTheStart)
+{
+    struct Case {
+        const char* what;
+        const char* mode;
+        int pumps;  // the pump that shuts down
+    };
+    const Case cases[] = {
+        {"while the solver does not listen", "deaf", 2},
+        {"while waiting for its first line", "silent", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        int pumps = 0;
+        pid_t id = 0;
+        CSolverConnection* self = nullptr;
+        CSolverConnection connection(
+            [&] {
+                if (self->Process())
+                    id = self->Process()->GetId();
+                if (++pumps == c.pumps)
+                    self->Shutdown();
+            },
+            {});
+        self = &connection;
+        StartFailure failure;
+        EXPECT_FALSE(connection.Start({FAKE_SOLVER_PROGRAM, c.mode, "-o", folder.Path() + "/sent.txt"}, failure));
+        EXPECT_EQ(failure.text, WaitCancelledText);
+        EXPECT_EQ(connection.Process(), nullptr);
+        ASSERT_NE(id, 0);
+        EXPECT_FALSE(Alive(id));
+        // Once the start is over, a shutdown is an ordinary one again.
+        connection.Shutdown();
+    }
+}
+
 // A solver that ignores "exit" is ended once the wait is over.
 TEST(SolverStart, ASolverThatStaysIsEnded)
 {

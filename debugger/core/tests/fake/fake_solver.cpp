@@ -8,6 +8,7 @@
 //   no         answers "debug" with "no", then logs what follows
 //   close      accepts and closes the connection at once
 //   late       listens only after 300 ms, then serves like "good"
+//   deaf       never listens; waits until it is ended
 //   good       "ok", "yes", then logs lines until "exit"
 //   stubborn   like good, but ignores SIGTERM and stays after "exit"
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
         return 4;
     if (mode == "stubborn")
         ::signal(SIGTERM, SIG_IGN);
+    while (mode == "deaf")
+        ::pause();
     if (mode == "late")
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::ofstream out(log);
