@@ -626,8 +626,9 @@ TEST_F(DiagramDocTest, AReplacedSymbolOpensModified)
         ASSERT_EQ(doc.GetDiagram()->GetParts().size(), 2u);
         for (const diagram::CDPart& part : doc.GetDiagram()->GetParts()) {
             EXPECT_EQ(part.GetSymbol().IsPlaceholder(), !take);
-            if (take)
+            if (take) {
                 EXPECT_EQ(part.GetSymbol().GetType(), "R");
+            }
         }
         EXPECT_EQ(chooser.notFound.size(), take ? 0u : 1u);
     }
@@ -667,8 +668,9 @@ TEST_F(DiagramDocTest, PartsWithoutSymbolAreToldOnceAndSavedUnchanged)
     EXPECT_EQ(ReadWhole(Path("kept.dia")), text);
     // A placeholder writes no model text.
     for (const diagram::CDPart& part : doc.GetDiagram()->GetParts())
-        if (part.GetSymbol().IsPlaceholder())
+        if (part.GetSymbol().IsPlaceholder()) {
             EXPECT_EQ(part.WriteModelText(nullptr), "");
+        }
 }
 
 TEST_F(DiagramDocTest, TitleNamesTheKindTheFileAndTheDiagramTitle)

@@ -47,8 +47,9 @@ void ExpectToldAndRunning(CChild& program, const std::string& path, const std::s
     ASSERT_FALSE(state.empty()) << "vexdesk did not start with " << path;
     EXPECT_TRUE(Contains(state, path)) << state;
     EXPECT_TRUE(Contains(state, reason)) << state;
-    if (!otherWindow.empty())
+    if (!otherWindow.empty()) {
         EXPECT_TRUE(Contains(state, "{\"title\":\"" + otherWindow + "\"")) << state;
+    }
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
 }
