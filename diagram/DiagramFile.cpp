@@ -247,7 +247,6 @@ public:
         m_position = end + 1;
         return true;
     }
-    bool AtEnd() const { return m_position >= m_text.size(); }
 
 private:
     std::string_view m_text;
@@ -288,7 +287,8 @@ bool DiaIsWholeLine(const std::string& line, const std::vector<std::string>& fie
 }
 
 // A file of some other kind, or one cut short, is refused before anything
-// of the diagram changes.
+// of the diagram changes. Only the lines up to the first diagram line and the
+// last line are split: a large file is not read twice.
 void DiaCheckFile(std::string_view text, const std::string& path)
 {
     if (text.find('\0') != std::string_view::npos)
@@ -297,21 +297,27 @@ void DiaCheckFile(std::string_view text, const std::string& path)
     std::string line;
     std::vector<std::string> fields;
     bool known = false;
-    bool blank = true;
-    int number = 0;
-    while (lines.Next(line)) {
-        ++number;
+    while (!known && lines.Next(line)) {
         fields.clear();
         utils::SplitString(fields, line, ' ');
-        if (fields.empty())
-            continue;
-        blank = false;
-        known = known || DiaIsKeyword(fields[0]);
-        if (!text.ends_with('\n') && lines.AtEnd() && !DiaIsWholeLine(line, fields))
-            throw std::runtime_error(path + ": the file ends early at line " + std::to_string(number));
+        known = !fields.empty() && DiaIsKeyword(fields[0]);
     }
-    if (!blank && !known)
+    if (!known && text.find_first_not_of(" \r\n") != std::string_view::npos)
         throw std::runtime_error(path + ": not a diagram file");
+    if (text.empty() || text.ends_with('\n'))
+        return;
+    const std::size_t newline = text.rfind('\n');
+    const std::size_t start = newline == std::string_view::npos ? 0 : newline + 1;
+    line.clear();
+    for (const char c : text.substr(start))
+        if (c != '\r')
+            line += c;
+    fields.clear();
+    utils::SplitString(fields, line, ' ');
+    if (!fields.empty() && !DiaIsWholeLine(line, fields)) {
+        const auto number = std::count(text.begin(), text.end(), '\n') + 1;
+        throw std::runtime_error(path + ": the file ends early at line " + std::to_string(number));
+    }
 }
 
 std::string DiaReadWholeFile(const std::string& path)
@@ -518,10 +524,13 @@ std::string MissingSymbolsMessage(const CDDiagram& diagram)
         return {};
     if (count > named)
         list += "\nand " + std::to_string(count - named) + " more.";
-    const std::string parts = count == 1 ? "1 part" : std::to_string(count) + " parts";
-    return "The symbols of " + parts +
-           " were not found. They are kept as crossed-out boxes and written back unchanged when the diagram is "
-           "saved, but take no part in a simulation:" +
+    if (count == 1)
+        return "The symbol of 1 part was not found. The part is kept as a crossed-out box and written back "
+               "unchanged when the diagram is saved, but takes no part in a simulation:" +
+               list;
+    return "The symbols of " + std::to_string(count) +
+           " parts were not found. They are kept as crossed-out boxes and written back unchanged when the diagram "
+           "is saved, but take no part in a simulation:" +
            list;
 }
 

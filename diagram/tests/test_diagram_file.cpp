@@ -182,6 +182,41 @@ TEST(DiagramFile, MissingSymbolsGoToTheLocatorAndPastesAreMovedAndSelected)
     resistor->Release();
 }
 
+TEST(DiagramFile, MissingSymbolsAreToldByTheFirstFivePartsAndTheCountOfTheRest)
+{
+    const std::string plural = "The symbols of {} parts were not found. They are kept as crossed-out boxes and written "
+                               "back unchanged when the diagram is saved, but take no part in a simulation:";
+    const auto names = [](int from, int to) {
+        std::string list;
+        for (int i = from; i <= to; ++i)
+            list += "\nP" + std::to_string(i) + ": symbol Gone" + std::to_string(i) + " of library lost";
+        return list;
+    };
+    struct Case {
+        int missing;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {0, ""},
+        {1, "The symbol of 1 part was not found. The part is kept as a crossed-out box and written back unchanged "
+            "when the diagram is saved, but takes no part in a simulation:\nP1: symbol Gone1 of library lost"},
+        {5, utils::ReplaceAll(plural, "{}", "5") + names(1, 5)},
+        {6, utils::ReplaceAll(plural, "{}", "6") + names(1, 5) + "\nand 1 more."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        // Found parts between them are not told.
+        std::string lines = "part Electric Resistor 0 0 0 \"R1\" 1 0 0\n";
+        for (int i = 1; i <= c.missing; ++i)
+            lines += "part \"lost.lbr\" Gone" + std::to_string(i) + " " + std::to_string(i * 1000) + " 0 0 \"P" +
+                     std::to_string(i) + "\" 1 0 0\n";
+        CDDiagram diagram;
+        diagram.Read(lines, FixtureDiagramPath(), FixtureLibraries(), nullptr);
+        ASSERT_EQ(diagram.GetParts().size(), static_cast<std::size_t>(c.missing + 1));
+        EXPECT_EQ(MissingSymbolsMessage(diagram), c.message);
+    }
+}
+
 class DiagramFolder : public TempFolderTest {};
 
 TEST_F(DiagramFolder, OldFormatReadsLabelsPartsAndLinesUpToTheFirstText)
