@@ -255,7 +255,6 @@ CDSymbol* CDSymbol::MakePlaceholder(const std::string& library, const std::strin
     // Crossed out: nothing here is the symbol itself.
     symbol->m_primitives.push_back(std::make_unique<CDPPolyline>(Point{-200, -100}, Point{200, 100}));
     symbol->m_primitives.push_back(std::make_unique<CDPPolyline>(Point{-200, 100}, Point{200, -100}));
-    symbol->m_primitives.push_back(std::make_unique<CDPText>(Point{-180, -80}, 0, "?", true));
     symbol->m_validationMessage = "Symbol " + name + " was not found in library " + library +
                                   " nor in any other: the part is kept as it is and cannot be simulated.";
     symbol->AddRef();
