@@ -1,5 +1,6 @@
 #include "diagram/DiagramFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "platform/gdc/GDC.h"
 #include "utils/Convert.h"
 #include "utils/DirManager.h"
+#include "utils/DocumentSave.h"
 #include "utils/FileUtils.h"
 #include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
@@ -59,14 +61,20 @@ std::unique_ptr<CDPart> DiaMakePart(CDSymbol* symbol, const std::string& path)
 std::unique_ptr<CDSelectable> DiaReadPart(const std::vector<std::string>& fields, const std::string& path,
                                           ILibrarySymbols& libraries, SymbolLocator* locator)
 {
-    CDSymbol* symbol =
-        DiaFindSymbol(utils::RemoveSuffix(fields[1], ".lbr"), fields[2], path, libraries, locator);
-    if (!symbol)
-        return nullptr;
+    const std::string library = utils::RemoveSuffix(fields[1], ".lbr");
+    CDSymbol* symbol = DiaFindSymbol(library, fields[2], path, libraries, locator);
+    const std::size_t n = fields.size();
+    const bool mirrorField = n == 7 || n == 11 || n == 15;
+    // A symbol found nowhere leaves a placeholder with the line's tags: the
+    // part is kept and written back as it was.
+    if (!symbol) {
+        const std::size_t tagStart = mirrorField ? 7 : 6;
+        const int tags = n >= tagStart + 8 ? 2 : n >= tagStart + 4 ? 1 : 0;
+        symbol = CDSymbol::MakePlaceholder(fields[1], fields[2], tags);
+    }
     auto part = DiaMakePart(symbol, path);
     part->SetPosition(DiaSnappedPoint(fields, 3));
-    const std::size_t n = fields.size();
-    if (n == 7 || n == 11 || n == 15) {
+    if (mirrorField) {
         // An older variant with a separate mirror field.
         part->SetOrientation(DiaInt(fields, 5), fields[6] == "1");
         part->GetNameTag().Read(fields, 7);
@@ -244,6 +252,73 @@ private:
     std::string_view m_text;
     std::size_t m_position = 0;
 };
+
+bool DiaIsKeyword(const std::string& word)
+{
+    static const char* const keywords[] = {"title",  "model", "part", "connector", "vectorentry",
+                                           "label", "port",  "text", "rectangle", nullptr};
+    return utils::FindInList(word, keywords) >= 0;
+}
+
+// Whether a line has as many fields as the writer gives its kind: a last
+// line without its line end that has not was cut short.
+bool DiaIsWholeLine(const std::string& line, const std::vector<std::string>& fields)
+{
+    if (std::count(line.begin(), line.end(), '"') % 2 != 0)
+        return false;
+    const std::size_t n = fields.size();
+    const std::string& keyword = fields[0];
+    if (keyword == "title")
+        return n == 2;
+    if (keyword == "model")
+        return n == 1;
+    if (keyword == "part")
+        return n == 6 || n == 7 || n == 10 || n == 11 || n == 14 || n == 15;
+    if (keyword == "connector" || keyword == "rectangle")
+        return n == (keyword == "connector" ? 5u : 6u);
+    if (keyword == "vectorentry")
+        return n == 9;
+    if (keyword == "label" || keyword == "port")
+        return n == 8;
+    if (keyword == "text")
+        return n == 4;
+    // No kind of line: the reader would drop it.
+    return false;
+}
+
+// A file of some other kind, or one cut short, is refused before anything
+// of the diagram changes. Only the lines up to the first diagram line and the
+// last line are split: a large file is not read twice.
+void DiaCheckFile(std::string_view text, const std::string& path)
+{
+    if (text.find('\0') != std::string_view::npos)
+        throw std::runtime_error(path + ": not a diagram file");
+    DiaLineReader lines(text);
+    std::string line;
+    std::vector<std::string> fields;
+    bool known = false;
+    while (!known && lines.Next(line)) {
+        fields.clear();
+        utils::SplitString(fields, line, ' ');
+        known = !fields.empty() && DiaIsKeyword(fields[0]);
+    }
+    if (!known && text.find_first_not_of(" \r\n") != std::string_view::npos)
+        throw std::runtime_error(path + ": not a diagram file");
+    if (text.empty() || text.ends_with('\n'))
+        return;
+    const std::size_t newline = text.rfind('\n');
+    const std::size_t start = newline == std::string_view::npos ? 0 : newline + 1;
+    line.clear();
+    for (const char c : text.substr(start))
+        if (c != '\r')
+            line += c;
+    fields.clear();
+    utils::SplitString(fields, line, ' ');
+    if (!fields.empty() && !DiaIsWholeLine(line, fields)) {
+        const auto number = std::count(text.begin(), text.end(), '\n') + 1;
+        throw std::runtime_error(path + ": the file ends early at line " + std::to_string(number));
+    }
+}
 
 std::string DiaReadWholeFile(const std::string& path)
 {
@@ -432,6 +507,40 @@ void CDDiagram::WriteObject(std::string& out, const CDSelectable& object)
     out += '\n';
 }
 
+std::string MissingSymbolsMessage(const CDDiagram& diagram)
+{
+    constexpr std::size_t named = 5;
+    std::size_t count = 0;
+    std::string list;
+    for (const CDPart& part : diagram.GetParts()) {
+        const CDSymbol& symbol = part.GetSymbol();
+        if (!symbol.IsPlaceholder())
+            continue;
+        if (++count <= named)
+            list += "\n" + part.GetName() + ": symbol " + symbol.GetName() + " of library " +
+                    utils::RemoveSuffix(symbol.GetLibraryName(), ".lbr");
+    }
+    if (count == 0)
+        return {};
+    if (count > named)
+        list += "\nand " + std::to_string(count - named) + " more.";
+    if (count == 1)
+        return "The symbol of 1 part was not found. The part is kept as a crossed-out box and written back "
+               "unchanged when the diagram is saved, but takes no part in a simulation:" +
+               list;
+    return "The symbols of " + std::to_string(count) +
+           " parts were not found. They are kept as crossed-out boxes and written back unchanged when the diagram "
+           "is saved, but take no part in a simulation:" +
+           list;
+}
+
+void ReportMissingSymbols(const CDDiagram& diagram, IMissingSymbolChooser& chooser)
+{
+    const std::string message = MissingSymbolsMessage(diagram);
+    if (!message.empty())
+        chooser.ReportNotFound(message);
+}
+
 std::string DiagramHeaderText(const std::string& title, bool submodel)
 {
     std::string text = "title \"" + WithoutDoubleQuotes(title) + "\"\n";
@@ -467,8 +576,18 @@ std::string CDDiagram::WriteText(std::string room) const
 
 void CDDiagram::WriteFile(const std::string& path) const
 {
-    if (const int code = utils::WriteFileAtomically(path, WriteText(), path + ".XXXXXX", 0, utils::NewFileMode()))
+    const std::string text = WriteText();
+    // The readers refuse a larger file: the drawing would not open again.
+    if (text.size() > MaxFileBytes)
+        throw std::runtime_error(path + ": cannot be written: " + DiagramTooLargeText(text.size()));
+    if (const int code = utils::SaveDocumentFile(path, text))
         throw std::runtime_error(path + ": cannot be written: " + std::strerror(code));
+}
+
+std::string DiagramTooLargeText(std::uint64_t bytes)
+{
+    return "the diagram would take " + utils::FormatByteCount(bytes) + ", more than the " +
+           utils::FormatByteCount(MaxFileBytes) + " that can be read";
 }
 
 void CDDiagram::Clear()
@@ -496,6 +615,7 @@ void CDDiagram::Clear()
 std::string CDDiagram::LoadFile(const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator)
 {
     std::string text = DiaReadWholeFile(path);
+    DiaCheckFile(text, path);
     Clear();
     Read(text, path, libraries, locator);
     return text;

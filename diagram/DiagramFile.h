@@ -5,6 +5,7 @@
 // symbols has its own header), a plain file-backed symbol source, and the
 // line readers.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,16 @@ std::unique_ptr<CDSelectable> CreateDiagramObject(const std::vector<std::string>
 std::unique_ptr<CDSelectable> CreateOldDiagramObject(const std::vector<std::string>& fields,
                                                      const std::string& path, ILibrarySymbols& libraries,
                                                      gdc::CGDC& measure);
+// Why a diagram text of that many bytes is not written: the readers refuse
+// a file larger than MaxFileBytes, so CDDiagram::WriteFile refuses to write
+// one, as the editors refuse such a paste.
+std::string DiagramTooLargeText(std::uint64_t bytes);
+// After a read: which parts kept a placeholder for a symbol found nowhere
+// (CDSymbol::MakePlaceholder), the first few by name and how many more, and
+// what becomes of them; empty when there are none.
+std::string MissingSymbolsMessage(const CDDiagram& diagram);
+// That message, when there is one, in one report of the chooser.
+void ReportMissingSymbols(const CDDiagram& diagram, IMissingSymbolChooser& chooser);
 // The title line and, for a submodel, the "model" line that begin every
 // diagram file; a '"' in the title becomes "'".
 std::string DiagramHeaderText(const std::string& title, bool submodel);

@@ -1,10 +1,12 @@
 #include "diagram/Library.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
 #include <iterator>
 #include <ostream>
 #include <unordered_map>
+#include <vector>
 
 #include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
@@ -50,18 +52,67 @@ struct SymbolIndex final : qor_utils::pointer_array_companion {
     std::uint64_t modifications = ~std::uint64_t(0);
 };
 
+// Whether a line has the tokens its keyword needs: a last line without its
+// line end that has not was cut short.
+bool IsWholeLibraryLine(const std::string& line)
+{
+    if (std::count(line.begin(), line.end(), '"') % 2 != 0)
+        return false;
+    std::vector<std::string> tokens;
+    utils::SplitString(tokens, line, ' ');
+    if (tokens.empty())
+        return true;
+    static const char* const named[] = {"symbol", "component", "shortcut", "type", "morvex", "desc", "dimension",
+                                        nullptr};
+    const std::string& keyword = tokens[0];
+    if (utils::FindInList(keyword, named) >= 0)
+        return tokens.size() == 2;
+    if (keyword == "border")
+        return tokens.size() == 5;
+    if (keyword == "hotspot")
+        return tokens.size() == 3;
+    if (keyword == "pin")
+        return tokens.size() >= 6;
+    return CreateDrawingPrimitive(tokens) != nullptr;
+}
+
 }  // namespace
+
+std::string CheckLibraryEnd(std::string_view text)
+{
+    if (text.empty() || text.ends_with('\n'))
+        return {};
+    CLibraryLineReader reader(text);
+    std::string line;
+    int number = 0;
+    while (reader.Next(line))
+        ++number;
+    if (IsWholeLibraryLine(line))
+        return {};
+    return "the file ends early at line " + std::to_string(number);
+}
 
 CDLibrary::CDLibrary(std::string name, const std::string& path) : m_name(std::move(name)) { Load(path); }
 
 void CDLibrary::Load(const std::string& path)
 {
     m_path = path;
+    m_readProblem.clear();
+    m_cutShort = false;
     std::string text;
     const utils::FileCheck check = utils::ReadRegularFile(path, MaxFileBytes, text);
     m_loadError = check.message;
-    if (check)
-        ReadSymbols(text);
+    if (!check)
+        return;
+    ReadSymbols(text);
+    if (text.find('\0') != std::string::npos) {
+        m_readProblem = path + ": not a symbol library file";
+    } else if (std::string end = CheckLibraryEnd(text); !end.empty()) {
+        m_readProblem = path + ": " + end;
+        m_cutShort = true;
+    }
+    else if (m_symbols.empty() && text.find_first_not_of(" \t\r\n") != std::string::npos)
+        m_readProblem = path + ": not a symbol library file";
 }
 
 void CDLibrary::ReadSymbols(std::istream& in)

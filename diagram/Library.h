@@ -27,6 +27,12 @@ public:
     // without a message, and GetLoadError names the file and the reason.
     void Load(const std::string& path);
     const std::string& GetLoadError() const { return m_loadError; }
+    // What was wrong with a file that was read: "<path>: the file ends early
+    // at line n" (its last line cut short; the symbols before it are read)
+    // or "<path>: not a symbol library file" (text, but no symbol in it);
+    // empty when nothing was.
+    const std::string& GetReadProblem() const { return m_readProblem; }
+    bool IsCutShort() const { return m_cutShort; }
     // Symbol blocks one after another up to the end; blocks without a name or
     // with an empty border are dropped.
     void ReadSymbols(std::istream& in);
@@ -49,7 +55,13 @@ private:
     qor_utils::pointer_array<CDSymbol> m_symbols;
     std::string m_path;
     std::string m_loadError;
+    std::string m_readProblem;
+    bool m_cutShort = false;
 };
+
+// "the file ends early at line n" when the text's last line has no line end
+// and lacks tokens its keyword needs; empty otherwise.
+std::string CheckLibraryEnd(std::string_view text);
 
 // The bound of the diagram and library files that are read: a larger file is
 // refused rather than read into memory.

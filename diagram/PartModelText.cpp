@@ -204,7 +204,7 @@ void CDPart::BindSubmodelPoles(const std::string& diagramPath)
 
 std::string CDPart::WriteModelText(const CDPart* partner) const
 {
-    if (!m_bindingMessage.empty() || m_error)
+    if (!m_bindingMessage.empty() || m_error || m_symbol->IsPlaceholder())
         return std::string();
     const std::string& type = m_symbol->GetType();
     std::string typeWord = type;

@@ -126,7 +126,7 @@ CDSymbol::CDSymbol(const CDSymbol& source, const std::set<const CDDrawingPrimiti
       m_dimension(source.m_dimension),
       m_border(source.m_border),
       m_pins(source.m_pins),
-      m_validationMessage(source.m_validationMessage)
+      m_validationMessage(source.m_validationMessage), m_placeholderTags(source.m_placeholderTags)
 {
     outPin = nullptr;
     for (std::size_t i = 0; i < source.m_pins.size(); ++i)
@@ -225,16 +225,42 @@ bool CDSymbol::IsBasicElement() const { return utils::FindInList(m_type, BasicEl
 bool CDSymbol::IsBlockElement() const { return utils::FindInList(m_type, BlockElements) >= 0; }
 bool CDSymbol::IsOperatorBlock() const { return utils::FindInList(m_type, OperatorBlocks) >= 0; }
 bool CDSymbol::IsMethodElement() const { return utils::FindInList(m_type, MethodElements) >= 0; }
-bool CDSymbol::HasType() const { return !m_type.empty() && m_type != "0"; }
+bool CDSymbol::HasType() const
+{
+    if (IsPlaceholder())
+        return m_placeholderTags >= 1;
+    return !m_type.empty() && m_type != "0";
+}
 
 bool CDSymbol::IsSubmodel() const
 {
-    return m_type != "0" && !IsBasicElement() && !IsBlockElement() && !IsOperatorBlock() && !IsMethodElement();
+    return !IsPlaceholder() && m_type != "0" && !IsBasicElement() && !IsBlockElement() && !IsOperatorBlock() &&
+           !IsMethodElement();
 }
 
 bool CDSymbol::HasValue() const
 {
+    if (IsPlaceholder())
+        return m_placeholderTags >= 2;
     return HasType() && !IsMethodElement() && utils::FindInList(m_type, ArithmeticOperators) < 0;
+}
+
+CDSymbol* CDSymbol::MakePlaceholder(const std::string& library, const std::string& name, int tags)
+{
+    auto* symbol = new CDSymbol(library);
+    symbol->m_name = name;
+    symbol->m_placeholderTags = std::clamp(tags, 0, 2);
+    symbol->m_border = {-200, -100, 200, 100};
+    symbol->m_primitives.push_back(std::make_unique<CDPRectangle>(symbol->m_border, false));
+    // Crossed out: nothing here is the symbol itself.
+    symbol->m_primitives.push_back(std::make_unique<CDPPolyline>(Point{-200, -100}, Point{200, 100}));
+    symbol->m_primitives.push_back(std::make_unique<CDPPolyline>(Point{-200, 100}, Point{200, -100}));
+    symbol->m_validationMessage = "Symbol " + name + " was not found in library " + library +
+                                  " nor in any other: the part is kept as it is and cannot be simulated.";
+    symbol->AddRef();
+    // The last part that lets go deletes it.
+    symbol->SafeDelete();
+    return symbol;
 }
 
 bool CDSymbol::IsValid() const { return !m_name.empty() && m_border.Width() > 0 && m_border.Height() > 0; }

@@ -132,6 +132,14 @@ public:
     // Sorts the pins by name (stable) and checks an operator block's pin count.
     void Validate();
 
+    // Stands in for a symbol that no library gives, so that the parts drawn
+    // with it are kept and written back: a marked box without pins, named
+    // after the library and symbol the file gives, showing the name tag
+    // (tags 1 or 2) and the value tag (tags 2) that the file's line had. One
+    // reference is the caller's; the symbol goes with its last holder.
+    static CDSymbol* MakePlaceholder(const std::string& library, const std::string& name, int tags);
+    bool IsPlaceholder() const { return m_placeholderTags >= 0; }
+
 private:
     std::string m_libraryName;
     std::string m_name;
@@ -143,6 +151,8 @@ private:
     std::vector<CDSymbolPin> m_pins;
     std::vector<std::unique_ptr<CDDrawingPrimitive>> m_primitives;
     std::string m_validationMessage;
+    // The tags a placeholder's parts show; -1 for a symbol of a library.
+    int m_placeholderTags = -1;
 };
 
 // Message ids of the pin-count checks.

@@ -43,9 +43,9 @@ CDSymbol* CFolderSymbolLocator::Locate(const std::string& library, const std::st
             SearchFolder(found, symbol, modelFolder);
     }
     CDSymbol* answer = nullptr;
-    if (found.empty()) {
-        m_chooser.ReportNotFound("Sorry, symbol " + symbol + " was not found.");
-    } else {
+    // A symbol found nowhere is told once the whole read is done, with every
+    // other (ReportMissingSymbols): one box however many are missing.
+    if (!found.empty()) {
         const std::vector<std::string> offered(found.begin(), found.end());
         std::string chosen;
         if (m_chooser.ChooseLibrary(symbol, library, offered, chosen) && !chosen.empty()) {

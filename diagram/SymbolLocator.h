@@ -38,7 +38,8 @@ public:
     // ended with OK and a library was chosen, whose name is then in chosen.
     virtual bool ChooseLibrary(const std::string& symbol, const std::string& library,
                                const std::vector<std::string>& libraries, std::string& chosen) = 0;
-    // Tells that no library holds the symbol; by default in a message box.
+    // Tells which symbols no library holds (after a whole read, in one
+    // message); by default in a message box.
     virtual void ReportNotFound(const std::string& message);
 };
 
@@ -59,8 +60,9 @@ public:
     CFolderSymbolLocator& operator=(const CFolderSymbolLocator&) = delete;
 
     // Searches the diagram's folder (empty: the working folder) and every
-    // model folder that is set, then reports that nothing was found or asks
-    // the user to choose; the answer, null included, is kept for the name.
+    // model folder that is set, then asks the user to choose when some
+    // library holds the symbol; the answer, null included, is kept for the
+    // name. Symbols found nowhere are told by the reader's caller.
     CDSymbol* Locate(const std::string& library, const std::string& symbol, const std::string& folder) override;
     // Adds the name (file name without folder and extension) of every
     // library below the folder that holds the symbol.

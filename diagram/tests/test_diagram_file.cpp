@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "DiagramTestSupport.h"
 #include "TempFolderTest.h"
 #include "diagram/Diagram.h"
+#include "utils/DocumentSave.h"
 #include "utils/StringUtils.h"
 
 namespace {
@@ -130,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "part \"Electric\" Resistor 0 0 7 \"R7\" 0 20 40 \"\" 1 0 0\n"},
         LineCase{"part Electric Resistor 0 0 0 0 R7 1 20 40 5k 0 60 80",
                  "part \"Electric\" Resistor 0 0 0 \"R7\" 1 20 40 \"5k\" 0 60 80\n"},
-        LineCase{"part Electric Missing 0 0 0", ""}, LineCase{"part Electric Resistor 0 0", ""},
+        // A symbol found nowhere keeps the part, written back as it was.
+        LineCase{"part Electric Missing 0 0 0", "part \"Electric\" Missing 0 0 0\n"},
+        LineCase{"part Electric Missing 0 0 5 R1 1 0 20 2k 0 0 40", "part \"Electric\" Missing 0 0 5 \"R1\" 1 0 20 \"2k\" 0 0 40\n"},
+        LineCase{"part Electric Resistor 0 0", ""},
         LineCase{"vectorentry 0 0 100 100 d1 1 0 0", "vectorentry 0 0 100 100 \"d1\" 1 0 0\n"},
         LineCase{"vectorentry 0 0 100 100 d1 1 0", ""}, LineCase{"text 0 0 \"\"", "text 0 0 \"\"\n"},
         LineCase{"text 0 0 \"two words\" extra", "text 0 0 \"two words\"\n"},
@@ -175,6 +180,41 @@ TEST(DiagramFile, MissingSymbolsGoToTheLocatorAndPastesAreMovedAndSelected)
     EXPECT_EQ(selection.size(), 2u);
     EXPECT_TRUE(selection.count(&diagram.GetParts().front()));
     resistor->Release();
+}
+
+TEST(DiagramFile, MissingSymbolsAreToldByTheFirstFivePartsAndTheCountOfTheRest)
+{
+    const std::string plural = "The symbols of {} parts were not found. They are kept as crossed-out boxes and written "
+                               "back unchanged when the diagram is saved, but take no part in a simulation:";
+    const auto names = [](int from, int to) {
+        std::string list;
+        for (int i = from; i <= to; ++i)
+            list += "\nP" + std::to_string(i) + ": symbol Gone" + std::to_string(i) + " of library lost";
+        return list;
+    };
+    struct Case {
+        int missing;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {0, ""},
+        {1, "The symbol of 1 part was not found. The part is kept as a crossed-out box and written back unchanged "
+            "when the diagram is saved, but takes no part in a simulation:\nP1: symbol Gone1 of library lost"},
+        {5, utils::ReplaceAll(plural, "{}", "5") + names(1, 5)},
+        {6, utils::ReplaceAll(plural, "{}", "6") + names(1, 5) + "\nand 1 more."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        // Found parts between them are not told.
+        std::string lines = "part Electric Resistor 0 0 0 \"R1\" 1 0 0\n";
+        for (int i = 1; i <= c.missing; ++i)
+            lines += "part \"lost.lbr\" Gone" + std::to_string(i) + " " + std::to_string(i * 1000) + " 0 0 \"P" +
+                     std::to_string(i) + "\" 1 0 0\n";
+        CDDiagram diagram;
+        diagram.Read(lines, FixtureDiagramPath(), FixtureLibraries(), nullptr);
+        ASSERT_EQ(diagram.GetParts().size(), static_cast<std::size_t>(c.missing + 1));
+        EXPECT_EQ(MissingSymbolsMessage(diagram), c.message);
+    }
 }
 
 class DiagramFolder : public TempFolderTest {};
@@ -305,6 +345,107 @@ TEST_F(DiagramFolder, OnlyRegularFilesAreRead)
         CFileLibrarySymbols libraries;
         EXPECT_EQ(libraries.FindLibrarySymbol(name, "x", dir), nullptr);
     }
+}
+
+TEST_F(DiagramFolder, FilesOfOtherKindsAndFilesCutShortAreRefusedAndChangeNothing)
+{
+    const std::string part = "part \"electric\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        // The refusal after the path; empty when the file is read.
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"binary", std::string("title \"x\"\n\0\x01\x02", 12), ": not a diagram file"},
+        {"other text", "*: a problem text\nR1 a b = 1k;\n", ": not a diagram file"},
+        {"cut in a tag", "title \"x\"\n" + part.substr(0, part.size() - 6), ": the file ends early at line 2"},
+        {"cut in a quote", "title \"x\"\nconnector 0 0 100 0\ntext 0 0 \"half", ": the file ends early at line 3"},
+        {"cut in a keyword", "title \"x\"\nconn", ": the file ends early at line 2"},
+        {"whole, without a last line end", "title \"x\"\n" + part, ""},
+        {"empty", "", ""},
+        {"blank lines", "\n\n", ""},
+        {"only the title", "title \"x\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutFile(Path("d.dia"), c.bytes);
+        CDDiagram diagram;
+        diagram.Read("title \"before\"\nconnector 0 0 500 0\n", Path("d.dia"), FixtureLibraries(), nullptr);
+        try {
+            diagram.LoadFile(Path("d.dia"), FixtureLibraries(), nullptr);
+            EXPECT_STREQ(c.refusal, "");
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), Path("d.dia") + c.refusal);
+            // Refused before anything changed.
+            EXPECT_EQ(diagram.GetTitle(), "before");
+            EXPECT_EQ(diagram.GetConnectors().size(), 1u);
+        }
+    }
+}
+
+TEST_F(DiagramFolder, SavesKeepTheModeFollowLinksAndClearTheirStaleTemporaries)
+{
+    CDDiagram diagram;
+    diagram.SetTitle("saved");
+    const std::string expected = diagram.WriteText();
+    // A private file stays private.
+    PutFile(Path("private.dia"), "old");
+    ASSERT_EQ(::chmod(Path("private.dia").c_str(), 0600), 0);
+    diagram.WriteFile(Path("private.dia"));
+    struct stat status {};
+    ASSERT_EQ(::stat(Path("private.dia").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(FileBytes(Path("private.dia")), expected);
+
+    // Through a chain of links the file they end at is replaced; the links stay.
+    ASSERT_EQ(::mkdir(Path("real").c_str(), 0700), 0);
+    PutFile(Path("real/target.dia"), "old");
+    ASSERT_EQ(::symlink("real/target.dia", Path("first.dia").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("first.dia").c_str(), Path("second.dia").c_str()), 0);
+    diagram.WriteFile(Path("second.dia"));
+    for (const char* link : {"first.dia", "second.dia"}) {
+        ASSERT_EQ(::lstat(Path(link).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
+    }
+    EXPECT_EQ(FileBytes(Path("real/target.dia")), expected);
+
+    // What an interrupted save left of this file goes; anything else stays.
+    const std::vector<std::string> stale = {".doc.dia.ZMaK7s.saving", ".doc.dia.000000.saving"};
+    const std::vector<std::string> others = {"doc.dia.backup", ".doc.dia.ZMaK7.saving", ".other.dia.ZMaK7s.saving",
+                                             ".doc.dia.ZMaK7s.saving~"};
+    for (const std::string& name : stale)
+        PutFile(Path(name), "half");
+    for (const std::string& name : others)
+        PutFile(Path(name), "keep");
+    ASSERT_EQ(::symlink(Path("real/target.dia").c_str(), Path(".doc.dia.linked.saving").c_str()), 0);
+    EXPECT_EQ(utils::FindSaveTemporaries(Path("doc.dia")).size(), 2u);
+    diagram.WriteFile(Path("doc.dia"));
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+    for (const std::string& name : others)
+        EXPECT_EQ(FileBytes(Path(name)), "keep") << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path(".doc.dia.linked.saving")));
+    EXPECT_EQ(FileBytes(Path("doc.dia")), expected);
+}
+
+TEST_F(DiagramFolder, ADiagramLargerThanTheReadersTakeIsNotWritten)
+{
+    // One note of text just past the bound: the file would not open again.
+    CDDiagram diagram;
+    const std::string line = "text 0 0 \"" + std::string(MaxFileBytes, 'x') + "\"\n";
+    diagram.Read(line, Path("big.dia"), FixtureLibraries(), nullptr);
+    ASSERT_EQ(diagram.GetTextNotes().size(), 1u);
+    PutFile(Path("big.dia"), "old");
+    try {
+        diagram.WriteFile(Path("big.dia"));
+        FAIL() << "written";
+    } catch (const std::runtime_error& error) {
+        const std::string size = std::to_string(diagram.WriteText().size());
+        EXPECT_EQ(std::string(error.what()), Path("big.dia") + ": cannot be written: the diagram would take " + size +
+                                                 " bytes, more than the 64 MiB that can be read");
+    }
+    EXPECT_EQ(FileBytes(Path("big.dia")), "old");
 }
 
 TEST_F(DiagramFolder, LibrariesAreFoundIgnoringCaseInModelFoldersAndLoadedOnce)

@@ -222,3 +222,42 @@ TEST_F(LibraryFiles, FindSymbolFollowsAppendsAndAnnouncedRenames)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LibraryFiles, FilesCutShortOrOfAnotherKindAreTold)
+{
+    const std::string whole = "symbol Box\ntype R\nborder 0 0 100 100\npin -100 0 0 0 a generic\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        // The problem after the path; empty when there is none.
+        const char* problem;
+        bool cut;
+        std::size_t symbols;
+    };
+    const std::vector<Case> cases = {
+        {"whole", whole + "\n", "", false, 1},
+        {"whole, without a last line end", whole.substr(0, whole.size() - 1), "", false, 1},
+        {"cut in a pin", whole.substr(0, whole.size() - 12), ": the file ends early at line 4", true, 1},
+        {"cut in a quote", whole + "\nsymbol Two\ndesc \"half", ": the file ends early at line 7", true, 2},
+        {"cut in the border", "symbol Box\ntype R\nborder 0 0 1", ": the file ends early at line 3", true, 0},
+        {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x03", 12), ": not a symbol library file", false, 0},
+        {"other text", "*: a problem text\nR1 a b = 1k;\n", ": not a symbol library file", false, 0},
+        {"empty", "", "", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(Path("l.lbr"), std::ios::binary);
+            out << c.bytes;
+        }
+        diagram::CDLibrary library("l", Path("l.lbr"));
+        EXPECT_EQ(library.GetReadProblem(), *c.problem ? Path("l.lbr") + c.problem : std::string());
+        EXPECT_EQ(library.IsCutShort(), c.cut);
+        EXPECT_EQ(library.GetSymbols().size(), c.symbols);
+        EXPECT_TRUE(library.GetLoadError().empty());
+    }
+}
+
+}  // namespace

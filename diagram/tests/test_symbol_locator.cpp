@@ -124,11 +124,11 @@ TEST_F(SymbolLocatorTree, LibrariesBelowTheDiagramAndModelFoldersAreOfferedOnceE
         EXPECT_TRUE(EndsBesidePipe(root + "/sheet/x.lbr",
                                    [&] { found = locator.Locate("gone", "Pump", root + "/sheet"); }));
         EXPECT_EQ(found, nullptr);
+        // A symbol found nowhere is told after the read, not by the search.
+        EXPECT_TRUE(chooser.messages.empty());
         if (c.offered.empty()) {
             EXPECT_TRUE(chooser.asked.empty());
-            EXPECT_EQ(chooser.messages, std::vector<std::string>{"Sorry, symbol Pump was not found."});
         } else {
-            EXPECT_TRUE(chooser.messages.empty());
             EXPECT_EQ(chooser.asked, std::vector<std::string>{"Pump of gone"});
             ASSERT_EQ(chooser.offered.size(), 1u);
             EXPECT_EQ(chooser.offered[0], c.offered);
@@ -140,7 +140,7 @@ TEST_F(SymbolLocatorTree, LibrariesBelowTheDiagramAndModelFoldersAreOfferedOnceE
 struct LocatorChoiceCase {
     const char* name;
     std::string choice;
-    std::size_t parts;
+    std::size_t found;
     bool replaced;
 };
 
@@ -168,16 +168,28 @@ TEST_F(SymbolLocatorTree, EachMissingNameIsDecidedOncePerLoad)
         CDDiagram diagram;
         diagram.LoadFile(diagramPath, libraries, &locator);
 
-        // Names that differ in case share one question; a name found nowhere
-        // is told once, and its parts are left out.
+        // Names that differ in case share one question; every part whose
+        // symbol stayed missing is kept with a placeholder and told in one
+        // message once the read is done.
         EXPECT_EQ(chooser.asked, std::vector<std::string>{"Pump of gone"});
         EXPECT_EQ(chooser.offered, (std::vector<std::vector<std::string>>{{"fluid", "fluid2"}}));
-        EXPECT_EQ(chooser.messages, std::vector<std::string>{"Sorry, symbol Valve was not found."});
+        EXPECT_TRUE(chooser.messages.empty());
+        ReportMissingSymbols(diagram, chooser);
+        ASSERT_EQ(chooser.messages.size(), 1u);
+        EXPECT_NE(chooser.messages[0].find("The symbols of " + std::to_string(4 - c.found) + " parts were not found"),
+                  std::string::npos)
+            << chooser.messages[0];
+        EXPECT_NE(chooser.messages[0].find(": symbol Valve of library gone"), std::string::npos) << chooser.messages[0];
         EXPECT_EQ(diagram.GetConnectors().size(), 1u);
-        ASSERT_EQ(diagram.GetParts().size(), c.parts);
-        if (c.parts == 2) {
-            const CDSymbol& first = diagram.GetParts().front().GetSymbol();
-            EXPECT_EQ(&diagram.GetParts().back().GetSymbol(), &first);
+        ASSERT_EQ(diagram.GetParts().size(), 4u);
+        std::vector<const CDSymbol*> found;
+        for (const CDPart& part : diagram.GetParts())
+            if (!part.GetSymbol().IsPlaceholder())
+                found.push_back(&part.GetSymbol());
+        ASSERT_EQ(found.size(), c.found);
+        if (c.found == 2) {
+            const CDSymbol& first = *found.front();
+            EXPECT_EQ(found.back(), &first);
             EXPECT_EQ(first.GetName(), "Pump");
             EXPECT_EQ(first.GetLibraryName(), "fluid");
         }
@@ -203,7 +215,7 @@ TEST_F(SymbolLocatorTree, EachLibraryIsReadOnceHoweverManyNamesAreMissing)
     EXPECT_EQ(locator.GetLoadCount(), 4u);
     EXPECT_EQ(chooser.offered,
               (std::vector<std::vector<std::string>>{{"a", "c"}, {"a"}, {"b"}, {"c"}}));
-    EXPECT_EQ(chooser.messages, std::vector<std::string>{"Sorry, symbol Nothing was not found."});
+    EXPECT_TRUE(chooser.messages.empty());
 }
 
 TEST_F(SymbolLocatorTree, TheChosenSymbolStaysAliveForLaterParts)
@@ -247,10 +259,16 @@ TEST_F(SymbolLocatorTree, TheNotFoundMessageGoesToTheMessageBoxByDefault)
     CFileLibrarySymbols libraries;
     LocatorDialogOnlyFake chooser;
     CFolderSymbolLocator locator(libraries, chooser);
-    EXPECT_EQ(locator.Locate("lib", "Nowhere", dir), nullptr);
-    EXPECT_EQ(locator.Locate("lib", "nowhere", dir), nullptr);
+    CDDiagram diagram;
+    diagram.Read("part lib Nowhere 0 0 0 \"N1\" 1 0 0\npart lib nowhere 500 0 0 \"N2\" 1 0 0\n", dir + "/d.dia",
+                 libraries, &locator);
+    EXPECT_TRUE(boxes.empty());
+    ReportMissingSymbols(diagram, chooser);
     utils::SetMessageSink(old);
-    EXPECT_EQ(boxes, std::vector<std::string>{"Sorry, symbol Nowhere was not found."});
+    EXPECT_EQ(boxes, std::vector<std::string>{
+                         "The symbols of 2 parts were not found. They are kept as crossed-out boxes and written back "
+                         "unchanged when the diagram is saved, but take no part in a simulation:\n"
+                         "N1: symbol Nowhere of library lib\nN2: symbol nowhere of library lib"});
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <stdexcept>
 
+#include "utils/DocumentSave.h"
 #include "utils/FileUtils.h"
 #include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
@@ -109,26 +109,6 @@ std::string JoinLines(const std::vector<std::string>& lines, LineEndStyle style)
 
 namespace {
 
-// The file a link chain ends at; the path itself when it is no link or does
-// not exist yet.
-std::string FollowLinks(const std::string& path)
-{
-    std::string current = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
-        if (n < 0)
-            return current;
-        std::string next(target, static_cast<std::size_t>(n));
-        if (next.empty() || next[0] != '/') {
-            const std::size_t slash = current.rfind('/');
-            next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
-        }
-        current = next;
-    }
-    return current;
-}
-
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -141,7 +121,7 @@ std::string FolderOf(const std::string& path)
 
 void SaveFileSafely(const std::string& path, const std::string& bytes)
 {
-    const std::string target = FollowLinks(path);
+    const std::string target = utils::FollowLinks(path);
     const std::string folder = FolderOf(target);
     struct stat status {};
     const bool exists = ::stat(target.c_str(), &status) == 0;

@@ -1,10 +1,13 @@
 #include "vexdesk/diagram/DiagramClipboard.h"
 
+#include "diagram/DiagramFile.h"
 #include "diagram/SymbolLocator.h"
 #include "platform/GuiServices.h"
 #include "platform/gdc/PostscriptGDC.h"
 #include "platform/gdc/qt/WindowsGDC.h"
 #include "platform/gdc/styles/DiagramStyles.h"
+#include "utils/MessageSink.h"
+#include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/core/DiagramViewDrawing.h"
@@ -84,6 +87,15 @@ int PasteDiagramText(CDiagramDoc& document, std::string_view text, const diagram
 {
     if (text.empty())
         return 0;
+    // What the readers would refuse as a file is refused here too: another
+    // program may offer any amount.
+    if (text.size() > diagram::MaxFileBytes) {
+        utils::ShowMessage("Nothing was pasted: the clipboard holds " + utils::FormatByteCount(text.size()) +
+                               ", more than the " + utils::FormatByteCount(diagram::MaxFileBytes) +
+                               " a diagram may take.",
+                           utils::MessageStyle::IconError);
+        return 0;
+    }
     const std::string path = document.GetPathName();
     diagram::ILibrarySymbols& symbols = GetDiagramSymbols();
     // The objects are read once with the symbol lookup, which may ask the
@@ -94,6 +106,7 @@ int PasteDiagramText(CDiagramDoc& document, std::string_view text, const diagram
         diagram::CFolderSymbolLocator locator(symbols, GetMissingSymbolChooser());
         pasted.Read(text, path, symbols, &locator);
     }
+    diagram::ReportMissingSymbols(pasted, GetMissingSymbolChooser());
     const int count = static_cast<int>(DiagramClipObjectCount(pasted));
     if (count == 0)
         return 0;

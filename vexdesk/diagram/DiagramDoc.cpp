@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -586,7 +588,10 @@ bool CDiagramDoc::OnNewDocument()
 bool CDiagramDoc::OnOpenDocument(const std::string& path)
 {
     m_index = -1;
-    if (!utils::FileExists(path)) {
+    // Only a name that is nowhere fails without a word; a link that leads
+    // nowhere or round in a loop is read below, which says why.
+    struct stat link {};
+    if (!utils::FileExists(path) && ::lstat(path.c_str(), &link) != 0) {
         m_changeTime = DiagramClockNow();
         return false;
     }
@@ -615,6 +620,7 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
         KeepSpare(std::move(text));
         KeepSpare(std::move(second));
         content.BuildConnectivity(&state.selection);
+        diagram::ReportMissingSymbols(content, GetMissingSymbolChooser());
         if (locator.WasSymbolReplaced())
             SetSymbolReplaced(true);
         // A symbol now comes from another library than the file names: the
@@ -643,8 +649,9 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
         }
         measure.SelectFont(previous);
     } catch (...) {
+        // The caller tells the user why, as for the current form.
         ResetHistory();
-        return false;
+        throw;
     }
     return true;
 }

@@ -78,6 +78,17 @@ bool CDiagramDoc::UpdateTextFromDiagram(CInputDoc* text, bool ask)
 {
     if (!text)
         return false;
+    // A statement named by such a part would not parse, and the text written
+    // next would start afresh.
+    if (const std::vector<std::string> invalid = modeltext::InvalidPartNames(*GetDiagram()); !invalid.empty()) {
+        std::string names;
+        for (const std::string& name : invalid)
+            names += (names.empty() ? "" : ", ") + name;
+        utils::ShowMessage("The text is not updated: a part's name must begin with a letter or '_' and hold only "
+                           "letters, digits and '_'. Rename these parts first: " + names,
+                           utils::MessageStyle::IconWarning);
+        return false;
+    }
     CSystemInfo* info = text->GetInfo(true);
     if (!info)
         return false;

@@ -780,6 +780,9 @@ void CDiagramView::RefreshLibraries()
             sheet.ConnectPins(*part);
             continue;
         }
+        // A part that had no symbol yet stays as it was read.
+        if (part->GetSymbol().IsPlaceholder())
+            continue;
         removed += (removed.empty() ? "" : ", ") + part->GetNameTag().GetText();
         m_document.GetSelection().erase(part);
         for (diagram::CDTag* tag : {&part->GetNameTag(), &part->GetValueTag()})

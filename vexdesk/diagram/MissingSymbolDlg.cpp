@@ -31,7 +31,8 @@ platform::DialogTemplate MissingSymbolTemplate()
         {platform::IDOK, ControlKind::DefaultButton, "OK", 193, 74, 50, 14, true},
         {CMissingSymbol::SkipButton, ControlKind::Button, "Skip", 193, 92, 50, 14},
         {-1, ControlKind::Label,
-         "Click the Skip button if you are not concerned from which libraries the symbols are taken.", 7, 160, 236,
+         "Skip takes none of these libraries: the parts of this symbol are kept as crossed-out boxes, written back "
+         "unchanged when the diagram is saved, and take no part in a simulation.", 7, 160, 236,
          20},
     };
     return dialog;

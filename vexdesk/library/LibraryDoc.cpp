@@ -1,6 +1,7 @@
 #include "vexdesk/library/LibraryDoc.h"
 
 #include "diagram/Library.h"
+#include "utils/DocumentSave.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
@@ -30,15 +31,6 @@ bool FileUsesCrLf(const std::string& path)
     const std::string_view head(buffer, static_cast<std::size_t>(in.gcount()));
     const std::size_t end = head.find('\n');
     return end != std::string_view::npos && end > 0 && head[end - 1] == '\r';
-}
-
-// The permission bits of an existing file, else a new file's.
-unsigned int LibraryFileMode(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        return info.st_mode & 07777;
-    return utils::NewFileMode();
 }
 
 std::string CreateFailure(const std::string& path, int code)
@@ -76,6 +68,15 @@ bool CLibraryDoc::OnOpenDocument(const std::string& path)
         utils::ShowMessage(library.GetLoadError(), utils::MessageStyle::IconError);
         return false;
     }
+    // A file cut short opens not at all, so that a save cannot drop its end;
+    // one with no symbol in it opens with one empty symbol, as any file
+    // without symbols does, and the user knows why.
+    const std::string& problem = library.GetReadProblem();
+    const bool cut = library.IsCutShort();
+    if (!problem.empty())
+        utils::ShowMessage(problem, cut ? utils::MessageStyle::IconError : utils::MessageStyle::IconWarning);
+    if (cut)
+        return false;
     std::vector<library::SymbolPointer> symbols;
     symbols.reserve(library.GetSymbols().size());
     for (diagram::CDSymbol*& symbol : library.GetSymbols()) {
@@ -89,8 +90,10 @@ bool CLibraryDoc::OnOpenDocument(const std::string& path)
     return true;
 }
 
-bool CLibraryDoc::OnSaveDocument(const std::string& path)
+bool CLibraryDoc::OnSaveDocument(const std::string& requested)
 {
+    // Through a symbolic link the linked file is replaced, not the link.
+    const std::string path = utils::FollowLinks(requested);
     const bool copy = IsSavingCopy();
     const library::LibraryText text = library::ComposeLibraryText(m_history);
     const std::string& own = GetPathName();
@@ -102,14 +105,15 @@ bool CLibraryDoc::OnSaveDocument(const std::string& path)
         utils::ShowMessage(CreateFailure(path, EACCES), utils::MessageStyle::IconError);
         return false;
     }
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const std::string temporary = (folder.empty() ? std::string(".") : folder) + "/.library-XXXXXX";
-    if (const int code = utils::WriteFileAtomically(path, bytes, temporary, 0, LibraryFileMode(path))) {
+    // Its mode kept, and what an interrupted save of it left removed.
+    if (const int code = utils::SaveDocumentFile(path, bytes)) {
         utils::ShowMessage(CreateFailure(path, code), utils::MessageStyle::IconError);
         return false;
     }
-    if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
+    if (CInfoCaches* caches = GetTextServices().GetInfoCaches()) {
+        caches->ForgetSymbolLibrary(requested);
         caches->ForgetSymbolLibrary(path);
+    }
     std::string report;
     for (const std::string& message : text.messages)
         report += (report.empty() ? "" : "\n\n") + message;

@@ -52,11 +52,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPageSetupDialog>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -105,8 +109,52 @@ std::string RefusalReason(const std::string& path)
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return std::strerror(errno);
-    return std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    // A pipe, a device or a socket is never read, as File > Open says.
+    return S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : std::string("not a regular file");
 }
+
+std::vector<std::string> DroppedFiles(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+
+// Files dropped onto the frame open one by one as File > Open opens them; one
+// that cannot be read is told about and the others still open.
+class CFileDropFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DragEnter) {
+            auto* enter = static_cast<QDragEnterEvent*>(event);
+            if (!DroppedFiles(enter->mimeData()).empty())
+                enter->acceptProposedAction();
+            return true;
+        }
+        if (event->type() != QEvent::Drop)
+            return QObject::eventFilter(watched, event);
+        auto* drop = static_cast<QDropEvent*>(event);
+        const std::vector<std::string> paths = DroppedFiles(drop->mimeData());
+        if (!paths.empty())
+            drop->acceptProposedAction();
+        for (const std::string& path : paths) {
+            try {
+                OpenDocumentByExtension(path);
+            } catch (const std::exception& error) {
+                if (platform::CApplication* application = platform::CApplication::Instance())
+                    application->ReportError(error);
+            }
+        }
+        return true;
+    }
+};
 
 // Parsed submodels, catalogues, file-existence answers and documentation
 // availability are forgotten: files and folders may have changed meanwhile.
@@ -135,6 +183,8 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     setWindowIcon(icon);
     platform::UseIconTheme();
     BuildFromTables(MainFrameTables());
+    setAcceptDrops(true);
+    installEventFilter(new CFileDropFilter(this));
     resize(1024, 720);
     // The plot windows' shared tool windows belong to the frame.
     if (auto* plotBar = qobject_cast<CPlotToolbar*>(ToolBar(bar::Plotting))) {

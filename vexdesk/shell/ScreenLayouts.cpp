@@ -522,8 +522,16 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
             auto* multi = dynamic_cast<platform::CMultiDocTemplate*>(docTemplate);
             platform::CMDIChildFrame* further = multi ? multi->CreateFrame(*open) : nullptr;
             view = further ? further->GetActiveView() : nullptr;
-        } else if (platform::CDocument* opened = docTemplate->OpenDocumentFile(path, true)) {
-            view = dynamic_cast<platform::CView*>(GetDocumentView(opened, 0));
+        } else {
+            // A file that cannot be read is told about and the other windows
+            // still open: at start-up no message loop would catch the error.
+            try {
+                if (platform::CDocument* opened = docTemplate->OpenDocumentFile(path, true))
+                    view = dynamic_cast<platform::CView*>(GetDocumentView(opened, 0));
+            } catch (const std::exception& failure) {
+                utils::ShowExceptionMessageText("Error:\n{}", failure);
+                continue;
+            }
         }
         if (auto* list = dynamic_cast<files::CFileListView*>(view)) {
             RestoreFileListViewState(*list->GetParentFrame(), *list, *context);

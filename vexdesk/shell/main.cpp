@@ -368,10 +368,16 @@ int main(int argc, char** argv)
             hook->SetFirstPaintMs(ms);
     });
     frame->show();
-    if (options.command == vexdesk::ShellCommand::FileOpen)
-        vexdesk::OpenDocumentByExtension(fileName);
-    else if (options.fileName.empty())
-        vexdesk::RestoreGlobalLayout(*frame);
+    // No message loop catches yet: a file that cannot be read is reported as
+    // File > Open reports it, and vexdesk goes on.
+    try {
+        if (options.command == vexdesk::ShellCommand::FileOpen)
+            vexdesk::OpenDocumentByExtension(fileName);
+        else if (options.fileName.empty())
+            vexdesk::RestoreGlobalLayout(*frame);
+    } catch (const std::exception& error) {
+        application.ReportError(error);
+    }
     // Only when asked for on the command line: a script lying in the working
     // folder does nothing.
     std::unique_ptr<vexdesk::CDialogScreenshots> screenshots = vexdesk::TakeDialogScreenshots(

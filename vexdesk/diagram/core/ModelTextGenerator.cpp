@@ -563,6 +563,57 @@ TextEditPlan PlanInPlaceUpdate(const std::vector<StatementRecord>& records, cons
 
 }  // namespace
 
+namespace {
+
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+// The old text from the line of its first section after "*SYSTEM" on (an
+// analysis such as "*TR;", or "*END;"), found line by line since the text
+// may not parse; empty when there is none.
+std::string SectionsAfterSystem(std::string_view text)
+{
+    bool system = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(start, end - start);
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && line[first] == '*' && first + 1 < line.size() &&
+            IsNameStart(line[first + 1])) {
+            std::string word;
+            for (std::size_t i = first + 1; i < line.size() && IsNameStart(line[i]); ++i)
+                word += static_cast<char>(std::toupper(static_cast<unsigned char>(line[i])));
+            if (system && word != "SYSTEM")
+                return std::string(text.substr(start));
+            system = system || word == "SYSTEM";
+        }
+        start = end;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> InvalidPartNames(const diagram::CDDiagram& diagram)
+{
+    std::vector<std::string> names;
+    for (const diagram::CDPart& part : diagram.GetParts()) {
+        if (!part.HasType() || part.IsReference())
+            continue;
+        const std::string name = part.GetName();
+        if (name.ends_with(diagram::NamePlaceholder))
+            continue;
+        const bool valid = !name.empty() && IsNameStart(name[0]) &&
+                           std::all_of(name.begin(), name.end(), [](char c) {
+                               return IsNameStart(c) || (c >= '0' && c <= '9');
+                           });
+        if (!valid && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    return names;
+}
+
 void GenerateModelText(diagram::CDDiagram& diagram, diagram::Selection* selection, const std::string& documentPath,
                        utils::CTextFile& text, CSystemInfo* info)
 {
@@ -602,11 +653,16 @@ void GenerateModelText(diagram::CDDiagram& diagram, diagram::Selection* selectio
         return;
     }
 
+    // What the user wrote after the statements is no part of the drawing.
+    const std::string sections =
+        submodel || !text.IsValid()
+            ? std::string()
+            : SectionsAfterSystem(std::string_view(text.GetData(), static_cast<std::size_t>(text.GetLength())));
     WriteTextHeader(text, false, submodel ? DiagramBaseName(documentPath) : std::string(), title, poles);
     std::string body;
     for (const std::size_t index : order)
         body += WrapStatementText(records[index].statement, 0) + kModelTextLineEnd;
-    body += std::string(submodel ? "EO@;" : "*END;") + kModelTextLineEnd;
+    body += sections.empty() ? std::string(submodel ? "EO@;" : "*END;") + kModelTextLineEnd : sections;
     text.Append(body);
 }
 

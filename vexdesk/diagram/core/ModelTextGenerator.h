@@ -47,9 +47,16 @@ std::vector<std::size_t> SortStatementsByDependency(const std::vector<StatementR
 void WriteTextHeader(utils::CTextFile& text, bool withEndLine, const std::string& name, const std::string& title,
                      const std::string& poles);
 
+// The names of the parts that would write a statement but are no name of the
+// language (a letter or '_', then letters, digits and '_'), each once, in
+// part order: a statement with such a name would make a text that does not
+// parse. Names still to be numbered ("R??") are not among them.
+std::vector<std::string> InvalidPartNames(const diagram::CDDiagram& diagram);
+
 // Writes the diagram's text into the buffer, which holds the text that info
 // was parsed from: merged in place when the parse has no fatal error, fresh
-// otherwise. Numbers placeholder names, rebuilds the connectivity, binds
+// otherwise; a fresh problem text keeps the analysis sections of the old one
+// (from its first "*" section after the system section on). Numbers placeholder names, rebuilds the connectivity, binds
 // submodel poles and may rename a node of a part in series.
 void GenerateModelText(diagram::CDDiagram& diagram, diagram::Selection* selection, const std::string& documentPath,
                        utils::CTextFile& text, CSystemInfo* info);

@@ -23,6 +23,8 @@
 #include "platform/GuiServices.h"
 #include "platform/Seams.h"
 #include "platform/tests/TestSupport.h"
+#include "diagram/Library.h"
+#include "utils/MessageSink.h"
 #include "utils/Process.h"
 #include "vexdesk/diagram/DiagramClipboard.h"
 #include "vexdesk/diagram/DiagramCommands.h"
@@ -238,6 +240,41 @@ TEST_F(DiagramClipboardTest, PasteOfNothingUsefulChangesNothing)
         EXPECT_FALSE(window->doc.IsModified());
         EXPECT_EQ(window->doc.GetDiagram()->GetTitle(), "RC low-pass filter driven by a 2 ms pulse");
     }
+}
+
+TEST_F(DiagramClipboardTest, PastesTooLargeToSaveAreRefusedAndMissingSymbolsToldOnce)
+{
+    auto window = Open(Path("rc.dia"));
+    const int states = window->doc.GetStateCount();
+    const std::size_t parts = window->doc.GetDiagram()->GetParts().size();
+    {
+        // Another program may offer any amount; more than a file may hold
+        // would make a diagram that does not open again.
+        platform::test::ScriptedBoxes boxes({utils::MessageResult::Ok});
+        platform::SetClipboardText("part \"rc\" Resistor 0 0 0\n" + std::string(diagram::MaxFileBytes, ' '),
+                                   vexdesk::DiagramClipboardFormat());
+        window->view->OnEditPaste();
+        EXPECT_EQ(window->doc.GetStateCount(), states);
+        EXPECT_FALSE(window->doc.IsModified());
+        EXPECT_EQ(window->doc.GetDiagram()->GetParts().size(), parts);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_TRUE(boxes.texts[0].starts_with("Nothing was pasted: the clipboard holds 67108889 bytes, more than the "
+                                               "64 MiB a diagram may take."))
+            << boxes.texts[0];
+    }
+    // Symbols found nowhere: one box for all of them, and the parts arrive.
+    std::string lines;
+    for (int i = 0; i < 40; ++i)
+        lines += "part \"gone\" Lost" + std::to_string(i) + " " + std::to_string(i * 500) + " 0 0 \"L" +
+                 std::to_string(i) + "\" 1 0 -120\n";
+    platform::test::ScriptedBoxes boxes({utils::MessageResult::Ok});
+    platform::SetClipboardText(lines, vexdesk::DiagramClipboardFormat());
+    window->view->OnEditPaste();
+    EXPECT_EQ(window->doc.GetDiagram()->GetParts().size(), parts + 40);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("The symbols of 40 parts were not found."), std::string::npos) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("\nL0: symbol Lost0 of library gone\n"), std::string::npos) << boxes.texts[0];
+    EXPECT_TRUE(boxes.texts[0].ends_with("\nand 35 more.")) << boxes.texts[0];
 }
 
 TEST_F(DiagramClipboardTest, ReadOnlyDiagramRefusesCutAndPasteButCopies)

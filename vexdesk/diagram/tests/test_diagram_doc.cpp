@@ -587,12 +587,20 @@ TEST_F(DiagramDocTest, UnreadableFilesFailAsTheirFormatSays)
                             .count();
     EXPECT_FALSE(doc.OnOpenDocument(Path("absent.dia")));
     EXPECT_GE(doc.GetChangeTime(), before);
-    // An older-format file that cannot be read: false without a message.
+    // A file of either form that cannot be read, a link loop too: the reason
+    // goes to the caller, which shows it.
     std::filesystem::create_directory(Path("folder.sch"));
-    EXPECT_FALSE(doc.OnOpenDocument(Path("folder.sch")));
-    // A current-format one: the reason goes to the caller.
     std::filesystem::create_directory(Path("folder.dia"));
-    EXPECT_THROW(doc.OnOpenDocument(Path("folder.dia")), std::runtime_error);
+    std::filesystem::create_symlink(Path("loop.dia"), Path("loop.dia"));
+    std::filesystem::create_symlink(Path("nowhere"), Path("dangling.dia"));
+    for (const char* name : {"folder.sch", "folder.dia", "loop.dia", "dangling.dia"}) {
+        try {
+            doc.OnOpenDocument(Path(name));
+            ADD_FAILURE() << name << " opened";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(Path(name)), std::string::npos) << error.what();
+        }
+    }
     EXPECT_TRUE(boxes.texts.empty());
 }
 
@@ -614,11 +622,55 @@ TEST_F(DiagramDocTest, AReplacedSymbolOpensModified)
         EXPECT_EQ(chooser.asked, std::vector<std::string>{"Resistor"});
         EXPECT_EQ(doc.IsModified(), take);
         EXPECT_EQ(vexdesk::WasSymbolReplaced(), take);
-        // A skipped symbol leaves its parts out.
-        EXPECT_EQ(doc.GetDiagram()->GetParts().size(), take ? 2u : 0u);
-        for (const diagram::CDPart& part : doc.GetDiagram()->GetParts())
-            EXPECT_EQ(part.GetSymbol().GetType(), "R");
+        // A skipped symbol keeps its parts, as placeholders.
+        ASSERT_EQ(doc.GetDiagram()->GetParts().size(), 2u);
+        for (const diagram::CDPart& part : doc.GetDiagram()->GetParts()) {
+            EXPECT_EQ(part.GetSymbol().IsPlaceholder(), !take);
+            if (take) {
+                EXPECT_EQ(part.GetSymbol().GetType(), "R");
+            }
+        }
+        EXPECT_EQ(chooser.notFound.size(), take ? 0u : 1u);
     }
+}
+
+TEST_F(DiagramDocTest, PartsWithoutSymbolAreToldOnceAndSavedUnchanged)
+{
+    // Every form of a part line whose symbol no library gives, among parts
+    // that are found; many of them, so that the message counts the rest.
+    const std::vector<std::string> missing = {
+        "part \"gone\" LoadR 1000 0 1 \"R2\" 1 0 -120 \"2k\" 1 0 100",
+        "part \"gone.lbr\" Pump 2000 0 6",
+        "part \"gone\" \"Two Words\" 3000 0 0 \"P1\" 0 20 -140",
+        "part \"basic\" NoSuchSymbol 4000 0 2 \"X1\" 1 0 -120 \"\" 1 0 100",
+    };
+    std::string text = "title \"kept\"\npart \"basic\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n";
+    for (const std::string& line : missing)
+        text += line + "\n";
+    for (int i = 0; i < 3; ++i)
+        text += missing[0] + "\n";
+    text += "connector 0 500 1000 500\n";
+    PutText(Path("kept.dia"), text);
+
+    CFirstLibraryChooser chooser;
+    ScopedChooser scope(&chooser);
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("kept.dia")));
+    EXPECT_EQ(doc.GetDiagram()->GetParts().size(), 8u);
+    ASSERT_EQ(chooser.notFound.size(), 1u);
+    EXPECT_EQ(chooser.notFound[0],
+              "The symbols of 7 parts were not found. They are kept as crossed-out boxes and written back unchanged "
+              "when the diagram is saved, but take no part in a simulation:\n"
+              "R2: symbol LoadR of library gone\n??: symbol Pump of library gone\nP1: symbol Two Words of library "
+              "gone\nX1: symbol NoSuchSymbol of library basic\nR2: symbol LoadR of library gone\nand 2 more.");
+    // Nothing to save: the file is written back as it was read.
+    ASSERT_TRUE(doc.OnSaveDocument(Path("kept.dia")));
+    EXPECT_EQ(ReadWhole(Path("kept.dia")), text);
+    // A placeholder writes no model text.
+    for (const diagram::CDPart& part : doc.GetDiagram()->GetParts())
+        if (part.GetSymbol().IsPlaceholder()) {
+            EXPECT_EQ(part.WriteModelText(nullptr), "");
+        }
 }
 
 TEST_F(DiagramDocTest, TitleNamesTheKindTheFileAndTheDiagramTitle)

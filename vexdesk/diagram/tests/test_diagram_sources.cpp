@@ -45,10 +45,12 @@ TEST_F(DiagramSourcesTest, DiagramsFindModelFolderSymbolsThroughTheCachesWhileIn
     }
     EXPECT_EQ(&vexdesk::GetDiagramSymbols(), before);
     EXPECT_EQ(&diagram::GetSubmodelProvider(), providerBefore);
-    // Without the caches the library beside nothing is not found.
+    // Without the caches the library beside nothing is not found: the part
+    // stays, with a placeholder for its symbol.
     vexdesk::CDiagramDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Path("work/rc.dia")));
-    EXPECT_TRUE(doc.GetDiagram()->GetParts().empty());
+    ASSERT_EQ(doc.GetDiagram()->GetParts().size(), 1u);
+    EXPECT_TRUE(doc.GetDiagram()->GetParts().begin()->GetSymbol().IsPlaceholder());
 }
 
 }  // namespace

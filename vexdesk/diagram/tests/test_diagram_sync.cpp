@@ -168,6 +168,22 @@ TEST_F(DiagramSyncTest, TextWithFatalErrorsIsReplacedOnlyAfterYesEvenWithoutAski
     }
 }
 
+TEST_F(DiagramSyncTest, APartNamedAsNoStatementMayBeIsRefusedAndTheTextStays)
+{
+    OpenText("*: RC\r\n*SYSTEM;\r\nR1 in-out = 1k;\r\n\r\n*TR;\r\nTR 0 1m;\r\nRUN;\r\n*END;\r\n");
+    const std::string old = text.GetText();
+    for (diagram::CDPart& part : diagram.GetDiagram()->GetParts())
+        part.SetName("1");
+    platform::test::ScriptedBoxes boxes;
+    ScriptedDetails details({utils::MessageResult::Yes});
+    EXPECT_FALSE(diagram.UpdateTextFromDiagram(&text, true));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"The text is not updated: a part's name must begin with a letter or "
+                                                    "'_' and hold only letters, digits and '_'. Rename these parts "
+                                                    "first: 1"});
+    EXPECT_TRUE(details.asked.empty());
+    EXPECT_EQ(text.GetText(), old);
+}
+
 TEST_F(DiagramSyncTest, DiagramFromTextEntersTheHistoryOnlyWhenKept)
 {
     MakeTextAgree();

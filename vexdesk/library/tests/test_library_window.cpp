@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -215,6 +217,38 @@ TEST_F(LibraryWindowTest, AFailedSaveNamesTheFileAndChangesNothing)
     EXPECT_FALSE(document->DoFileSave());
     EXPECT_EQ(ReadAll(Path("lib.lbr")), kThreeSymbols);
     EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(LibraryWindowTest, FilesCutShortAreRefusedAndFilesOfAnotherKindOpenWithOneEmptySymbolAndAWord)
+{
+    {
+        ScriptedBoxes boxes;
+        EXPECT_EQ(Open("symbol A\ntype R\nborder 0 0 1", "cut.lbr"), nullptr);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{Path("cut.lbr") + ": the file ends early at line 3"});
+    }
+    ScriptedBoxes boxes;
+    CLibraryDoc* document = Open("*: a problem text\nR1 a b = 1k;\n", "text.lbr");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{Path("text.lbr") + ": not a symbol library file"});
+    EXPECT_EQ(document->GetSymbolCount(), 1);
+}
+
+TEST_F(LibraryWindowTest, SavesKeepTheModeAndGoThroughLinks)
+{
+    WriteAll(Path("real.lbr"), kThreeSymbols);
+    ASSERT_EQ(::chmod(Path("real.lbr").c_str(), 0600), 0);
+    std::filesystem::create_symlink(Path("real.lbr"), Path("link.lbr"));
+    WriteAll(Path(".real.lbr.ZMaK7s.saving"), "half");
+    auto* document = dynamic_cast<CLibraryDoc*>(m_template->OpenDocumentFile(Path("link.lbr")));
+    ASSERT_NE(document, nullptr);
+    document->MoveSymbol(2, 0);
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.lbr")));
+    EXPECT_NE(ReadAll(Path("real.lbr")), kThreeSymbols);
+    struct stat status {};
+    ASSERT_EQ(::stat(Path("real.lbr").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(Path(".real.lbr.ZMaK7s.saving")));
 }
 
 TEST_F(LibraryWindowTest, LineEndsOfAnExistingFileAreKeptAndANewLibraryWritesLf)

@@ -32,8 +32,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QUrl>
 #include <QToolBar>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -516,6 +522,61 @@ TEST_F(MainFrameTest, AConverterThatCannotStartShowsThePublishingError)
     ASSERT_NE(shown(), texts.end());
     EXPECT_TRUE(shown()->starts_with("Publishing system error:\nFailed to run documentation system.\r\n\r\n")) << *shown();
     EXPECT_FALSE(document->IsPublishing());
+}
+
+}  // namespace
+
+namespace {
+
+// Files dropped onto the frame open as File > Open opens them; one that
+// cannot be read is told with its reason and the others still open. A pipe
+// handed over by another vexdesk is refused with the same reason.
+TEST_F(MainFrameTest, DroppedFilesOpenAsFileOpenOpensThemAndPipesAreToldWhy)
+{
+    std::vector<std::string> texts;
+    const utils::MessageSink previous = utils::SetMessageSink([&texts](const std::string& text, unsigned, unsigned) {
+        texts.push_back(text);
+        return utils::MessageResult::Ok;
+    });
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    const std::string folder = m_folders.Folder("dropped");
+    std::filesystem::copy_file(Example("rc_lowpass.prb"), folder + "/rc.prb");
+    std::ofstream(folder + "/net.dia") << "title \"net\"\n";
+    const std::string pipe = folder + "/pipe.dia";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder + "/rc.prb")),
+                  QUrl::fromLocalFile(QString::fromStdString(pipe)),
+                  QUrl::fromLocalFile(QString::fromStdString(folder + "/net.dia")), QUrl("https://example.org/x.prb")});
+    const QPoint at = frame.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    std::vector<std::string> titles;
+    for (const QMdiSubWindow* window : frame.MdiArea()->subWindowList(QMdiArea::CreationOrder))
+        titles.push_back(window->windowTitle().toStdString());
+    EXPECT_EQ(titles.size(), 2u);
+    EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](const std::string& t) { return vexdesk_e2e::Contains(t, "rc.prb"); }));
+    EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](const std::string& t) { return vexdesk_e2e::Contains(t, "net"); }));
+    EXPECT_EQ(texts, std::vector<std::string>{"Error:\n" + pipe + ": not a regular file"});
+
+    // Nothing to open: the drag is not taken.
+    QMimeData words;
+    words.setText("rc.prb");
+    QDragEnterEvent text(at, Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    text.ignore();
+    QApplication::sendEvent(&frame, &text);
+    EXPECT_FALSE(text.isAccepted());
+
+    texts.clear();
+    frame.HandleHandOver({utils::HandOverOpenDocument, pipe});
+    EXPECT_EQ(texts, std::vector<std::string>{"Failed to open document:\nnot a regular file"});
+    utils::SetMessageSink(previous);
 }
 
 }  // namespace

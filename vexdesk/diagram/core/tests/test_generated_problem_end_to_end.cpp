@@ -73,4 +73,41 @@ TEST_F(GeneratedProblemEndToEnd, DrawnRcMergedIntoItsProblemRunsToTheExpectedVal
     EXPECT_NEAR(atEnd, 1 - std::exp(-2.0), 1e-3) << listing;
 }
 
+// Names that make no statement of the language are found before anything is
+// written; a text that does not parse is written afresh but keeps its
+// analysis sections.
+TEST_F(GeneratedProblemEndToEnd, PartNamesThatAreNoNamesAreFoundAndAFreshTextKeepsItsSections)
+{
+    const std::string fixture = std::string(MORVEX_DIAGRAM_DATA_DIR) + "/rc_lowpass/";
+    fs::copy_file(fixture + "rc.lbr", Path("rc.lbr"));
+    diagram::CFileLibrarySymbols libraries;
+    diagram::CDDiagram drawing;
+    std::string lines;
+    const char* const names[] = {"1", "R_1", "2a", "_x9", "R??", "1", "R 1", "Ab.c"};
+    int x = 0;
+    for (const char* name : names) {
+        lines += "part \"rc\" Resistor " + std::to_string(x) + " 0 0 \"" + name + "\" 1 0 -120 \"1k\" 1 0 100\n";
+        x += 3000;
+    }
+    lines += "part \"rc\" Ground 0 1000 0\n";
+    drawing.Read(lines, Path("rc.dia"), libraries, nullptr);
+    EXPECT_EQ(vexdesk::modeltext::InvalidPartNames(drawing), (std::vector<std::string>{"1", "2a", "R 1", "Ab.c"}));
+
+    const std::string sections = "*TR;\nTR 0 3m;\nPRINT V.C1;\nRUN;\n*END;\n";
+    for (const std::string& system : {std::string("*SYSTEM;\n1 a-b = 1k;\n\n"), std::string(" *system;\n)\n")}) {
+        SCOPED_TRACE(system);
+        const std::string old = "*: draft\n" + system + sections;
+        utils::CTextFile text{std::string_view(old)};
+        ParsedText parsed(std::string(text.GetData(), static_cast<std::size_t>(text.GetLength())), false);
+        ASSERT_TRUE(parsed.System()->HasFatalErrors());
+        diagram::CDDiagram rc;
+        rc.LoadFile(fixture + "rc_lowpass.dia", libraries, nullptr);
+        vexdesk::modeltext::GenerateModelText(rc, nullptr, Path("rc.dia"), text, parsed.System());
+        const std::string written(text.GetData(), static_cast<std::size_t>(text.GetLength()));
+        EXPECT_TRUE(written.starts_with("*: RC low-pass filter driven by a 2 ms pulse\r\n*SYSTEM;\r\n")) << written;
+        EXPECT_TRUE(written.ends_with("\n" + sections)) << written;
+        EXPECT_EQ(written.find("*END;"), written.size() - 6) << written;
+    }
+}
+
 }  // namespace
