@@ -66,26 +66,37 @@ void CSolverDatabase::CollectReferencedVariables(ReferenceSet& result, int instr
             result.references.insert(ins);
         return;
     }
-    case ikParameter: {
-        if (walk.path.count(instruction) != 0) {
-            walk.recursion = instruction;
-            return;
-        }
-        if (const auto cached = walk.cache.find(instruction); cached != walk.cache.end()) {
-            result.references.insert(cached->second.references.begin(), cached->second.references.end());
-            return;
-        }
-        const int expression = ins.value >= 0 ? m_parameters[ins.value].expression : -1;
-        walk.path.insert(instruction);
-        if (expression >= 0)
-            CollectReferencedVariables(result, expression, walk);
-        walk.cache[instruction] = result;
-        walk.path.erase(instruction);
+    case ikParameter:
+        CollectParameterReferences(result, instruction, ins.value, walk);
         return;
-    }
+    case ikElementThrough:
+        // The current of a current source is its value: an expression that
+        // uses it depends on what that value depends on.
+        if (ins.value >= 0 && m_elements[ins.value].type == etJ)
+            CollectParameterReferences(result, instruction, m_elements[ins.value].valueParameter, walk);
+        return;
     default:
         return;
     }
+}
+
+void CSolverDatabase::CollectParameterReferences(ReferenceSet& result, int instruction, int parameter,
+                                                 DependencyWalk& walk)
+{
+    if (walk.path.count(instruction) != 0) {
+        walk.recursion = instruction;
+        return;
+    }
+    if (const auto cached = walk.cache.find(instruction); cached != walk.cache.end()) {
+        result.references.insert(cached->second.references.begin(), cached->second.references.end());
+        return;
+    }
+    const int expression = parameter >= 0 ? m_parameters[parameter].expression : -1;
+    walk.path.insert(instruction);
+    if (expression >= 0)
+        CollectReferencedVariables(result, expression, walk);
+    walk.cache[instruction] = result;
+    walk.path.erase(instruction);
 }
 
 std::vector<Instruction> CSolverDatabase::CheckRecursiveExpressions(int expression)

@@ -329,6 +329,11 @@ int CSolverDatabase::DifferentiateLeaf(int instruction, Instruction variable, De
         return Zero;
     case ikParameter:
         return DifferentiateInstructionCached(leaf.value, variable, cache);
+    case ikElementThrough:
+        // A current source's current is its value.
+        if (leaf.value < 0 || m_elements[leaf.value].type != etJ || m_elements[leaf.value].valueParameter < 0)
+            return Zero;
+        return DifferentiateInstructionCached(m_elements[leaf.value].valueParameter, variable, cache);
     case ikElementAcross: {
         if (!independent || leaf.value < 0)
             return Zero;

@@ -523,6 +523,7 @@ private:
     int DifferentiateFunction(int instruction, Instruction variable, DerivativeCache& cache);
     int DifferentiateLeaf(int instruction, Instruction variable, DerivativeCache& cache);
     void CollectReferencedVariables(ReferenceSet& result, int instruction, DependencyWalk& walk);
+    void CollectParameterReferences(ReferenceSet& result, int instruction, int parameter, DependencyWalk& walk);
     // The derivative code of a standard function of one parameter, built once
     // per function code by the symbolic rule and evaluated without touching the
     // instruction list.
