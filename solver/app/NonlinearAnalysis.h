@@ -54,6 +54,9 @@ private:
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
+    // Whether every equation holds at the current values (static solutions).
+    bool ResidualSettled();
+    void ReportNoStaticSolution(int maxit);
     bool OptimisationActive() const;
     bool Connected() const;
     // The end of a run: the debugger's last word when a peer drives it.
@@ -76,6 +79,10 @@ private:
     double m_feps = 5.0;
     bool m_listIterations = false;
     bool m_listNumeric = false;
+    // Static solutions must satisfy their equations, not only settle.
+    bool m_static = false;
+    std::vector<double> m_residual;
+    std::vector<double> m_residualScale;
 };
 
 }  // namespace qor_solver

@@ -122,6 +122,9 @@ public:
     virtual void DelayedValue(double offset) = 0;
     virtual void AdvanceDelayBlocks(double offset) = 0;
     virtual void ClearInitialConditions() = 0;
+    // The right-hand side at the current values, and beside each of its
+    // entries the sum of the magnitudes of the terms that make it up.
+    virtual void GetResidual(std::vector<double>& residual, std::vector<double>& scale) = 0;
 
 protected:
     ~INonlinearInterface() = default;

@@ -210,6 +210,27 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
         AddInitialCharges(first, size, nullptr, nullptr);
 }
 
+void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<double>& scale)
+{
+    const int n = SolvedSize(m_solved);
+    residual.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
+    scale.assign(residual.size(), 0.0);
+    const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, n, false);
+    if (!plan)
+        return;
+    const DbParameter* const parameters = m_parameters.data();
+    const DbSolvedVariable* const solved = m_solved.data();
+    const double factor = m_derivativeFactor;
+    for (const VectorTerm& term : plan->terms) {
+        const double c = RealContribution(term, parameters, solved, factor);
+        const auto row = static_cast<std::size_t>(term.row);
+        Accumulate(residual[row], c, (term.kind & tkSubtract) != 0);
+        scale[row] += std::fabs(c);
+    }
+    if (!m_initialConditions.empty())
+        AddInitialCharges(residual.data(), n, nullptr, nullptr);
+}
+
 void CSolverDatabase::GetRow(Complex* first, Complex* last, int k)
 {
     std::fill(first, last, Complex{});

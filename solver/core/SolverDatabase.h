@@ -220,6 +220,7 @@ public:
 
     // ---- TSLEDataInterface<double> and <Complex> ----
     void GetRow(double* first, double* last, int k) override;
+    void GetResidual(std::vector<double>& residual, std::vector<double>& scale) override;
     void GetRow(Complex* first, Complex* last, int k) override;
     int GetRowPattern(int k) override;
     int GetSize() override;
