@@ -87,6 +87,13 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
     const CommonEmitterStage stage;
     // Inverting amplifier, gain 10 below its corner 1 / (2 pi R2 Cf).
     const auto lowpassGain = [](double f, double cf) { return 10.0 / std::hypot(1.0, 2.0 * M_PI * f * 10e3 * cf); };
+    // The motor's steady speed: km Ua / Ra = kfan w^2 + (1u + km^2 / Ra) w.
+    const auto motorSpeed = [](double ua) {
+        const double a = 2e-6;
+        const double b = 1e-6 + 50e-3 * 50e-3 / 1.5;
+        const double c = -50e-3 * ua / 1.5;
+        return (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
+    };
     // Closed forms and hand calculations, named in each example's header.
     const std::multimap<std::string, Check> checks = {
         {"rc_lowpass.prb", {0, 3e-3, 1, 1.0 - std::exp(-2.0), 2e-3}},
@@ -113,6 +120,16 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         {"ce_amplifier.prb", {0, 0.0, 3, stage.collectorCurrent * 1e3, 0.02 * stage.collectorCurrent * 1e3}},
         {"opamp_lowpass.prb", {0, 10.0, 1, lowpassGain(10.0, 10e-9), 1e-5}},
         {"opamp_lowpass.prb", {2, 1e3, 1, 20.0 * std::log10(lowpassGain(1e3, 22e-9)), 1e-4}},
+        // Settled after 25 mechanical time constants; the HOLD table holds
+        // the fan speeds at 6, 12 and 24 V.
+        {"dc_motor.prb", {0, 1.0, 1, (12.0 - 50e-3 * motorSpeed(12.0)) / 1.5, 2e-3}},
+        {"dc_motor.prb", {0, 1.0, 3, motorSpeed(12.0), 0.2}},
+        {"dc_motor.prb", {1, 1.0, 1, motorSpeed(6.0), 0.3}},
+        {"dc_motor.prb", {1, 1.0, 3, motorSpeed(24.0), 0.7}},
+        // 1990 s of heating settle the network to within 1 % of P times the
+        // sum of the thermal resistances.
+        {"thermal_rc.prb", {0, 2000.0, 1, 15.0 * 4.0, 0.6}},
+        {"thermal_rc.prb", {0, 2000.0, 4, 15.0, 0.15}},
         // At resonance the load takes R2 / (R1 + R2) of the source.
         {"rlc_operator_functions.prb", {1, 1.0 / (2.0 * M_PI * std::sqrt(10e-3 * 1e-6)), 1, 40.0 / 60.0, 5e-4}},
     };
