@@ -26,8 +26,12 @@ constexpr double CorrectionFloor = 1e-10;
 // A static solution's equations hold when each residual is this small beside
 // the terms that make it up, or below the floor. The correction test alone
 // is fooled where a diverging iterate has raised the tolerances, or where
-// an exponential's slope dwarfs every correction.
-constexpr double ResidualRatio = 1e-3;
+// an exponential's slope dwarfs every correction (EXP stops growing at
+// exp(80), its derivative does not).
+constexpr double StaticResidualRatio = 1e-3;
+// A transient step, accepted after one correction, is only held to equations
+// that are not wholly out of balance: half its terms must cancel the rest.
+constexpr double TransientResidualRatio = 0.5;
 constexpr double ResidualFloor = 1e-12;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
@@ -198,7 +202,7 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             ListIteration();
         if (!m_nonlinear->EvaluateParameters())
             return ssEvaluationFailed;
-        if (converged && m_static && !ResidualSettled()) {
+        if (converged && !ResidualSettled()) {
             converged = false;
             ++statistics.iterationsInStep;
             // The next step's prediction discards what was applied.
@@ -214,10 +218,11 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
 
 bool CNonlinearAnalysis::ResidualSettled()
 {
+    const double ratio = m_static ? StaticResidualRatio : TransientResidualRatio;
     m_nonlinear->GetResidual(m_residual, m_residualScale);
     for (std::size_t i = 0; i < m_residual.size(); ++i) {
         const double r = std::fabs(m_residual[i]);
-        if (!(r <= ResidualRatio * m_residualScale[i] || r <= ResidualFloor))
+        if (!(r <= ratio * m_residualScale[i] || r <= ResidualFloor))
             return false;
     }
     return true;
@@ -229,6 +234,13 @@ void CNonlinearAnalysis::ReportNoStaticSolution(int maxit)
     m_output->WriteError("No static solution found in " + ToDecimal(maxit) +
                          " iterations: the equations do not hold, and no values are listed; "
                          "start from INIT values near the solution or ramp the sources");
+}
+
+void CNonlinearAnalysis::ReportNoTransientSolution(int maxit)
+{
+    m_output->WriteMessage(6);
+    m_output->WriteError("No solution found at t = " + FormatNumber(Time()) + " in " + ToDecimal(maxit) +
+                         " iterations of the smallest step: the equations do not hold, and the run ends");
 }
 
 bool CNonlinearAnalysis::RestartFromAccepted(std::size_t accumulationRow)
@@ -476,6 +488,12 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
             // no point of the curve.
             if (!transient) {
                 ReportNoStaticSolution(maxit);
+                return false;
+            }
+            // Values that leave the equations wholly out of balance are
+            // no point of the run, with or without a warning.
+            if (!ResidualSettled()) {
+                ReportNoTransientSolution(maxit);
                 return false;
             }
             m_output->WriteMessage(6);

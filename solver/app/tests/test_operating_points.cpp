@@ -1,7 +1,7 @@
-// Static solutions of circuits with exponential junctions, run through the
-// real program: an operating point that is listed satisfies its equations
-// (checked against hand figures), and one that is not found is reported as an
-// error with no values listed.
+// Static solutions and transient steps of circuits with exponential
+// junctions, run through the real program: an operating point that is listed
+// satisfies its equations (checked against hand figures), and one that is not
+// found is reported as an error with no values listed.
 
 #include <gtest/gtest.h>
 
@@ -165,6 +165,28 @@ TEST_F(OperatingPoints, PointsNotFoundAreErrorsWithNothingListed)
         EXPECT_FALSE(Lists("Number of errors: 0,")) << listing;
         for (const auto& table : Tables(listing))
             EXPECT_TRUE(table.empty()) << listing;
+    }
+}
+
+// A 100 V step onto a junction behind 1 ohm: the first iterate drives it
+// beyond exp(80), where the corrections vanish while its current stays far
+// too large. The steps before are listed; none after.
+TEST_F(OperatingPoints, TransientStepWhoseEquationsDoNotHoldEndsTheRun)
+{
+    EXPECT_EQ(Solve("*SYSTEM;\nE1 s = 100 * (time > 1m);\nR1 s, a = 1;\nJ1 a = 1e-14 * (EXP(V.a / 26m) - 1);\n"
+                    "*TR;\nTR 0 2m;\nPRINT (11) a, I.R1;\nRUN;\n*END;\n"),
+              5)
+        << listing;
+    EXPECT_EQ(FirstMissingInOrder({"?Warning: No convergence\n", "!Error: No solution found at t = 1e-003 in 50 "
+                                   "iterations of the smallest step: the equations do not hold, and the run ends\n"}),
+              "")
+        << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 5u) << listing;
+    for (const auto& row : tables[0]) {
+        EXPECT_LT(row[0], 1e-3);
+        EXPECT_EQ(row[1], 0.0);
     }
 }
 
