@@ -69,12 +69,20 @@ void CSolverDatabase::CollectReferencedVariables(ReferenceSet& result, int instr
     case ikParameter:
         CollectParameterReferences(result, instruction, ins.value, walk);
         return;
-    case ikElementThrough:
-        // The current of a current source is its value: an expression that
-        // uses it depends on what that value depends on.
-        if (ins.value >= 0 && m_elements[ins.value].type == etJ)
-            CollectParameterReferences(result, instruction, m_elements[ins.value].valueParameter, walk);
+    case ikElementThrough: {
+        // The current of a current source is its value; that of a conductance
+        // or a capacitor is its value times its across quantity or that
+        // quantity's derivative. An expression that uses it depends on these.
+        if (ins.value < 0)
+            return;
+        const DbElement& element = m_elements[ins.value];
+        if (element.type != etJ && element.type != etG && element.type != etC)
+            return;
+        if (element.type != etJ)
+            result.references.insert(Instruction{ThroughAcrossKind(element.type), ins.value});
+        CollectParameterReferences(result, instruction, element.valueParameter, walk);
         return;
+    }
     default:
         return;
     }

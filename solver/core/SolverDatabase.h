@@ -520,6 +520,8 @@ private:
     int OperandTarget(int slot) const;
     int DifferentiateInstruction(int instruction, Instruction variable, DerivativeCache& cache);
     int DifferentiateInstructionCached(int parameter, Instruction variable, DerivativeCache& cache);
+    int DifferentiateThrough(int element, Instruction variable, DerivativeCache& cache);
+    int AppendLeaf(Instruction leaf);
     int DifferentiateOperation(int instruction, Instruction variable, DerivativeCache& cache);
     int DifferentiateFunction(int instruction, Instruction variable, DerivativeCache& cache);
     int DifferentiateLeaf(int instruction, Instruction variable, DerivativeCache& cache);

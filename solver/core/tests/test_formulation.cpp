@@ -431,6 +431,9 @@ TEST(FormulationBuilt, DependencyTermsOfCurrentSourcesAndBlocks)
          "c", {{0, 0, 6.0}}},
         {"BS block of a current source's current", "J1 a = 3 * x;\nR2 a = 1;\nBS1 c = 2 * I.J1;\n", "c",
          {{0, 0, 6.0}}},
+        // A conductance's current is 3 (x - a), a capacitor's 3 (x' - a').
+        {"BS block of a conductance's current", "G1 x, a = 3;\nR2 a = 1;\nBS1 c = 2 * I.G1;\n", "c", {{0, 0, 6.0}}},
+        {"BS block of a capacitor's current", "C1 x, a = 3;\nR2 a = 1;\nBS1 c = 2 * I.C1;\n", "c", {{0, 2, 6.0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
