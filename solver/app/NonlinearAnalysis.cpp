@@ -222,7 +222,9 @@ bool CNonlinearAnalysis::ResidualSettled()
     m_nonlinear->GetResidual(m_residual, m_residualScale);
     for (std::size_t i = 0; i < m_residual.size(); ++i) {
         const double r = std::fabs(m_residual[i]);
-        if (!(r <= ratio * m_residualScale[i] || r <= ResidualFloor))
+        if (!std::isfinite(r))
+            return false;
+        if (m_residualScale[i] != 0.0 && !(r <= ratio * m_residualScale[i] || r <= ResidualFloor))
             return false;
     }
     return true;

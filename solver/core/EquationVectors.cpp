@@ -221,11 +221,19 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
     const DbParameter* const parameters = m_parameters.data();
     const DbSolvedVariable* const solved = m_solved.data();
     const double factor = m_derivativeFactor;
+    m_residualTerms.assign(residual.size(), 0);
     for (const VectorTerm& term : plan->terms) {
         const double c = RealContribution(term, parameters, solved, factor);
         const auto row = static_cast<std::size_t>(term.row);
         Accumulate(residual[row], c, (term.kind & tkSubtract) != 0);
         scale[row] += std::fabs(c);
+        m_residualTerms[row] += c != 0.0 ? 1 : 0;
+    }
+    // A single term has nothing to balance against (an implicit block's
+    // expression, an amplifier's input): no scale.
+    for (std::size_t row = 0; row < scale.size(); ++row) {
+        if (m_residualTerms[row] < 2)
+            scale[row] = 0.0;
     }
     if (!m_initialConditions.empty())
         AddInitialCharges(residual.data(), n, nullptr, nullptr);

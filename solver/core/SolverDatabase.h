@@ -571,6 +571,7 @@ private:
     // Position of a row in the sparse vector being gathered, -1 when absent;
     // entries are reset after each use.
     std::vector<int32_t> m_rowSlot;
+    std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
     // The terms of one equation vector that contribute, in chain order, with
     // the row (from 0) and its place in the sparse form. Terms are only ever
     // prepended and never edited, so a chain is known by its head as long as

@@ -83,6 +83,11 @@ std::vector<FoundCase> FoundCases()
          "Jce c, e = 290 * I.Jbe;\nRc vcc, c = 4.7k;\nRe e = 1k;\n*TR;\nINIT b = 2.1, e = 1.4;\nDC;\nPRINT c, e, b;\n"
          "RUN;\n*END;\n",
          {{0, 12.0 - 4.7e3 * 290.0 * ib}, {1, 291e3 * ib}, {2, vth - rth * ib}}},
+        // The block's equation is its expression alone, whose rounding near
+        // 2e12 no residual test can beat: one term has nothing to balance.
+        {"implicit block",
+         "*SYSTEM;\nx = 2e12 + 0.123;\nBO1 y = y * y - x;\n*TR;\nINIT y = 1.5e6;\nDC;\nPRINT y;\nRUN;\n*END;\n",
+         {{0, std::sqrt(2e12 + 0.123)}}},
     };
 }
 
@@ -134,7 +139,8 @@ const std::vector<FailureCase>& FailureCases()
 {
     static const std::vector<FailureCase> cases{
         {"junction driven to overflow",
-         "*SYSTEM;\nE1 s = 100;\nR1 s, a = 1;\nJ1 a = 1e-14 * EXP(V.a / 26m) ** 10;\n*TR;\nDC;\nPRINT a;\nRUN;\n*END;\n",
+         "*SYSTEM;\nE1 s = 100;\nR1 s, a = 1;\nJ1 a = 1e-14 * EXP(V.a / 26m) ** 10;\n*TR;\nDC;\nPRINT a;\nRUN;\n"
+         "*END;\n",
          {"Domain error in operation '**'"}},
         // EXP stops growing at exp(80), its derivative does not: beyond, the
         // corrections vanish while the current stays 20 orders too large.
