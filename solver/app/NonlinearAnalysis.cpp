@@ -23,6 +23,16 @@ namespace {
 constexpr double RunFreely = 1e300;
 // Corrections below this do not count toward the relative error.
 constexpr double CorrectionFloor = 1e-10;
+// A static solution's equations hold when each residual is this small beside
+// the terms that make it up, or below the floor. The correction test alone
+// is fooled where a diverging iterate has raised the tolerances, or where
+// an exponential's slope dwarfs every correction (EXP stops growing at
+// exp(80), its derivative does not).
+constexpr double StaticResidualRatio = 1e-3;
+// A transient step, accepted after one correction, is only held to equations
+// that are not wholly out of balance: half its terms must cancel the rest.
+constexpr double TransientResidualRatio = 0.5;
+constexpr double ResidualFloor = 1e-12;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -172,7 +182,7 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
                 error = std::max(error, std::fabs(delta) / x[j].tolerance);
         }
         statistics.relativeError = error;
-        const bool converged = error <= limit;
+        bool converged = error <= limit;
         if (!converged) {
             ++statistics.iterationsInStep;
             if (mayReject)
@@ -192,11 +202,47 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             ListIteration();
         if (!m_nonlinear->EvaluateParameters())
             return ssEvaluationFailed;
+        if (converged && !ResidualSettled()) {
+            converged = false;
+            ++statistics.iterationsInStep;
+            // The next step's prediction discards what was applied.
+            if (mayReject)
+                return ssRejected;
+        }
         if (converged || statistics.iterationsInStep >= maxit) {
             ++statistics.iterationsInStep;
             return converged ? ssConverged : ssNotConverged;
         }
     }
+}
+
+bool CNonlinearAnalysis::ResidualSettled()
+{
+    const double ratio = m_static ? StaticResidualRatio : TransientResidualRatio;
+    m_nonlinear->GetResidual(m_residual, m_residualScale);
+    for (std::size_t i = 0; i < m_residual.size(); ++i) {
+        const double r = std::fabs(m_residual[i]);
+        if (!std::isfinite(r))
+            return false;
+        if (m_residualScale[i] != 0.0 && !(r <= ratio * m_residualScale[i] || r <= ResidualFloor))
+            return false;
+    }
+    return true;
+}
+
+void CNonlinearAnalysis::ReportNoStaticSolution(int maxit)
+{
+    m_output->WriteMessage(6);
+    m_output->WriteError("No static solution found in " + ToDecimal(maxit) +
+                         " iterations: the equations do not hold, and no values are listed; "
+                         "start from INIT values near the solution or ramp the sources");
+}
+
+void CNonlinearAnalysis::ReportNoTransientSolution(int maxit)
+{
+    m_output->WriteMessage(6);
+    m_output->WriteError("No solution found at t = " + FormatNumber(Time()) + " in " + ToDecimal(maxit) +
+                         " iterations of the smallest step: the equations do not hold, and the run ends");
 }
 
 bool CNonlinearAnalysis::RestartFromAccepted(std::size_t accumulationRow)
@@ -384,11 +430,16 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     StartIntegration(hmin);
     if (!nonlinear.EvaluateParameters())
         return false;
+    m_static = !transient;
     if (!transient) {
         nonlinear.GetAuxValueRef() = 0.0;
         const int status = SolveStep(false, m_eps, maxit, 1);
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
+        if (status == ssNotConverged) {
+            ReportNoStaticSolution(maxit);
+            return false;
+        }
     }
     const bool optimising = OptimisationActive();
     if (!optimising)
@@ -435,6 +486,18 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
             continue;
         }
         if (status == ssNotConverged) {
+            // A point of a DC sweep is a static solution: one not found is
+            // no point of the curve.
+            if (!transient) {
+                ReportNoStaticSolution(maxit);
+                return false;
+            }
+            // Values that leave the equations wholly out of balance are
+            // no point of the run, with or without a warning.
+            if (!ResidualSettled()) {
+                ReportNoTransientSolution(maxit);
+                return false;
+            }
             m_output->WriteMessage(6);
             noConvergence = true;
         }
@@ -482,12 +545,11 @@ bool CNonlinearAnalysis::SolveStatic(bool list, const std::vector<DesiredVariabl
     DbSolvedVariable* x = Solved();
     for (std::size_t j = 0; j < m_n; ++j)
         x[j].derivative = 0.0;
-    int status = SolveStep(false, nonlinear.GetControlParameter(cpDcEps),
-                           SaturateToInt32(nonlinear.GetControlParameter(cpDcMaxIt)), -1);
-    if (status == ssNotConverged) {
-        m_output->WriteMessage(6);
-        status = ssConverged;
-    }
+    const int maxit = SaturateToInt32(nonlinear.GetControlParameter(cpDcMaxIt));
+    m_static = true;
+    const int status = SolveStep(false, nonlinear.GetControlParameter(cpDcEps), maxit, -1);
+    if (status == ssNotConverged)
+        ReportNoStaticSolution(maxit);
     if (status != ssConverged)
         return false;
     if (list)

@@ -54,6 +54,11 @@ private:
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
+    // Whether every equation holds at the current values: closely for a
+    // static solution, without a wholesale imbalance for a transient step.
+    bool ResidualSettled();
+    void ReportNoStaticSolution(int maxit);
+    void ReportNoTransientSolution(int maxit);
     bool OptimisationActive() const;
     bool Connected() const;
     // The end of a run: the debugger's last word when a peer drives it.
@@ -76,6 +81,10 @@ private:
     double m_feps = 5.0;
     bool m_listIterations = false;
     bool m_listNumeric = false;
+    // Set by each run: static solutions are held to their equations closely.
+    bool m_static = false;
+    std::vector<double> m_residual;
+    std::vector<double> m_residualScale;
 };
 
 }  // namespace qor_solver

@@ -122,6 +122,10 @@ public:
     virtual void DelayedValue(double offset) = 0;
     virtual void AdvanceDelayBlocks(double offset) = 0;
     virtual void ClearInitialConditions() = 0;
+    // The right-hand side at the current values, and beside each of its
+    // entries the sum of the magnitudes of the terms that make it up; 0 for
+    // an entry made of one term, which has nothing to be balanced against.
+    virtual void GetResidual(std::vector<double>& residual, std::vector<double>& scale) = 0;
 
 protected:
     ~INonlinearInterface() = default;

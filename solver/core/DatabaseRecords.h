@@ -51,6 +51,13 @@ enum InstructionKind : int32_t {
     ikRandomSlope = 43,
 };
 
+// The across quantity whose product with the value is the through quantity of
+// a conductance (the value) or a capacitor (its derivative).
+inline int ThroughAcrossKind(int elementType)
+{
+    return elementType == etC ? ikElementAcrossDerivative : ikElementAcross;
+}
+
 // Instructions and parameters 0-8 hold these constants, in this order.
 inline constexpr int SpecialConstantCount = 9;
 inline constexpr std::array<double, SpecialConstantCount> SpecialConstants = {

@@ -66,26 +66,45 @@ void CSolverDatabase::CollectReferencedVariables(ReferenceSet& result, int instr
             result.references.insert(ins);
         return;
     }
-    case ikParameter: {
-        if (walk.path.count(instruction) != 0) {
-            walk.recursion = instruction;
+    case ikParameter:
+        CollectParameterReferences(result, instruction, ins.value, walk);
+        return;
+    case ikElementThrough: {
+        // The current of a current source is its value; that of a conductance
+        // or a capacitor is its value times its across quantity or that
+        // quantity's derivative. An expression that uses it depends on these.
+        if (ins.value < 0)
             return;
-        }
-        if (const auto cached = walk.cache.find(instruction); cached != walk.cache.end()) {
-            result.references.insert(cached->second.references.begin(), cached->second.references.end());
+        const DbElement& element = m_elements[ins.value];
+        if (element.type != etJ && element.type != etG && element.type != etC)
             return;
-        }
-        const int expression = ins.value >= 0 ? m_parameters[ins.value].expression : -1;
-        walk.path.insert(instruction);
-        if (expression >= 0)
-            CollectReferencedVariables(result, expression, walk);
-        walk.cache[instruction] = result;
-        walk.path.erase(instruction);
+        if (element.type != etJ)
+            result.references.insert(Instruction{ThroughAcrossKind(element.type), ins.value});
+        CollectParameterReferences(result, instruction, element.valueParameter, walk);
         return;
     }
     default:
         return;
     }
+}
+
+void CSolverDatabase::CollectParameterReferences(ReferenceSet& result, int instruction, int parameter,
+                                                 DependencyWalk& walk)
+{
+    if (walk.path.count(instruction) != 0) {
+        walk.recursion = instruction;
+        return;
+    }
+    if (const auto cached = walk.cache.find(instruction); cached != walk.cache.end()) {
+        result.references.insert(cached->second.references.begin(), cached->second.references.end());
+        return;
+    }
+    const int expression = parameter >= 0 ? m_parameters[parameter].expression : -1;
+    walk.path.insert(instruction);
+    if (expression >= 0)
+        CollectReferencedVariables(result, expression, walk);
+    walk.cache[instruction] = result;
+    walk.path.erase(instruction);
 }
 
 std::vector<Instruction> CSolverDatabase::CheckRecursiveExpressions(int expression)

@@ -329,6 +329,8 @@ int CSolverDatabase::DifferentiateLeaf(int instruction, Instruction variable, De
         return Zero;
     case ikParameter:
         return DifferentiateInstructionCached(leaf.value, variable, cache);
+    case ikElementThrough:
+        return DifferentiateThrough(leaf.value, variable, cache);
     case ikElementAcross: {
         if (!independent || leaf.value < 0)
             return Zero;
@@ -343,6 +345,41 @@ int CSolverDatabase::DifferentiateLeaf(int instruction, Instruction variable, De
     default:
         return Zero;
     }
+}
+
+// The current of a current source is its value v; that of a conductance v
+// times its across quantity a, of a capacitor v times a's derivative:
+// d(v a) = dv a + v da.
+int CSolverDatabase::DifferentiateThrough(int index, Instruction variable, DerivativeCache& cache)
+{
+    if (index < 0)
+        return Zero;
+    const DbElement& element = m_elements[index];
+    const int type = element.type;
+    const int parameter = element.valueParameter;
+    if ((type != etJ && type != etG && type != etC) || parameter < 0)
+        return Zero;
+    const int dv = DifferentiateInstructionCached(parameter, variable, cache);
+    if (type == etJ || dv == Failed)
+        return dv;
+    const Instruction across{ThroughAcrossKind(type), index};
+    int da = Zero;
+    if (across == variable)
+        da = One;
+    else if (IsIndependent(variable) && type == etG)
+        da = AppendLeaf({ikElementAcrossDerivative, index});
+    const int first = dv == Zero ? Zero : EmitOperation(OperatorMultiply, dv, AppendLeaf(across));
+    if (da == Zero)
+        return first;
+    const int value = AppendLeaf({ikParameter, parameter});
+    const int second = da == One ? value : EmitOperation(OperatorMultiply, value, da);
+    return first == Zero ? second : EmitOperation(OperatorAdd, first, second);
+}
+
+int CSolverDatabase::AppendLeaf(Instruction leaf)
+{
+    m_instructions.push_back(leaf);
+    return static_cast<int>(m_instructions.size()) - 1;
 }
 
 int CSolverDatabase::DifferentiateInstructionCached(int parameter, Instruction variable, DerivativeCache& cache)

@@ -210,6 +210,35 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
         AddInitialCharges(first, size, nullptr, nullptr);
 }
 
+void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<double>& scale)
+{
+    const int n = SolvedSize(m_solved);
+    residual.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
+    scale.assign(residual.size(), 0.0);
+    const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, n, false);
+    if (!plan)
+        return;
+    const DbParameter* const parameters = m_parameters.data();
+    const DbSolvedVariable* const solved = m_solved.data();
+    const double factor = m_derivativeFactor;
+    m_residualTerms.assign(residual.size(), 0);
+    for (const VectorTerm& term : plan->terms) {
+        const double c = RealContribution(term, parameters, solved, factor);
+        const auto row = static_cast<std::size_t>(term.row);
+        Accumulate(residual[row], c, (term.kind & tkSubtract) != 0);
+        scale[row] += std::fabs(c);
+        m_residualTerms[row] += c != 0.0 ? 1 : 0;
+    }
+    // A single term has nothing to balance against (an implicit block's
+    // expression, an amplifier's input): no scale.
+    for (std::size_t row = 0; row < scale.size(); ++row) {
+        if (m_residualTerms[row] < 2)
+            scale[row] = 0.0;
+    }
+    if (!m_initialConditions.empty())
+        AddInitialCharges(residual.data(), n, nullptr, nullptr);
+}
+
 void CSolverDatabase::GetRow(Complex* first, Complex* last, int k)
 {
     std::fill(first, last, Complex{});

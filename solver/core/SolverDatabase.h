@@ -220,6 +220,7 @@ public:
 
     // ---- TSLEDataInterface<double> and <Complex> ----
     void GetRow(double* first, double* last, int k) override;
+    void GetResidual(std::vector<double>& residual, std::vector<double>& scale) override;
     void GetRow(Complex* first, Complex* last, int k) override;
     int GetRowPattern(int k) override;
     int GetSize() override;
@@ -519,10 +520,13 @@ private:
     int OperandTarget(int slot) const;
     int DifferentiateInstruction(int instruction, Instruction variable, DerivativeCache& cache);
     int DifferentiateInstructionCached(int parameter, Instruction variable, DerivativeCache& cache);
+    int DifferentiateThrough(int element, Instruction variable, DerivativeCache& cache);
+    int AppendLeaf(Instruction leaf);
     int DifferentiateOperation(int instruction, Instruction variable, DerivativeCache& cache);
     int DifferentiateFunction(int instruction, Instruction variable, DerivativeCache& cache);
     int DifferentiateLeaf(int instruction, Instruction variable, DerivativeCache& cache);
     void CollectReferencedVariables(ReferenceSet& result, int instruction, DependencyWalk& walk);
+    void CollectParameterReferences(ReferenceSet& result, int instruction, int parameter, DependencyWalk& walk);
     // The derivative code of a standard function of one parameter, built once
     // per function code by the symbolic rule and evaluated without touching the
     // instruction list.
@@ -567,6 +571,7 @@ private:
     // Position of a row in the sparse vector being gathered, -1 when absent;
     // entries are reset after each use.
     std::vector<int32_t> m_rowSlot;
+    std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
     // The terms of one equation vector that contribute, in chain order, with
     // the row (from 0) and its place in the sparse form. Terms are only ever
     // prepended and never edited, so a chain is known by its head as long as

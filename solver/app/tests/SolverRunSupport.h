@@ -141,6 +141,19 @@ protected:
         return code;
     }
     bool Lists(const std::string& text) const { return listing.find(text) != std::string::npos; }
+    // The first of the texts that the listing does not hold after the ones
+    // before it; empty when it holds them all in this order.
+    std::string FirstMissingInOrder(const std::vector<std::string>& texts) const
+    {
+        std::size_t at = 0;
+        for (const std::string& text : texts) {
+            const std::size_t found = listing.find(text, at);
+            if (found == std::string::npos)
+                return text;
+            at = found + text.size();
+        }
+        return {};
+    }
     std::size_t Count(const std::string& text) const
     {
         std::size_t count = 0;

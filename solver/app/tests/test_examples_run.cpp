@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,21 @@ struct Check {
     double tolerance;
 };
 
+// The common-emitter example by hand: 56k/12k divider from 12 V, 1k in the
+// emitter, 4.7k in the collector, a forward gain of 290 and 0.68 V across the
+// base-emitter junction.
+struct CommonEmitterStage {
+    double thevenin = 12.0 * 12.0 / 68.0;
+    double source = 56e3 * 12e3 / 68e3;
+    double baseCurrent = (thevenin - 0.68) / (source + 291.0 * 1e3);
+    double collectorCurrent = 290.0 * baseCurrent;
+    double emitter = 291.0 * baseCurrent * 1e3;
+    double base = thevenin - source * baseCurrent;
+    double collector = 12.0 - 4.7e3 * collectorCurrent;
+    // Small-signal gain gm (Rc || RL).
+    double gain = collectorCurrent / 26e-3 * (4.7e3 * 10e3 / 14.7e3);
+};
+
 class Examples : public TempFolderTest {};
 
 TEST_F(Examples, EveryExampleRunsToItsEnd)
@@ -68,6 +84,16 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
     const double zeta = 0.5;
     const double rlcPeakTime = M_PI / (1e4 * std::sqrt(1.0 - zeta * zeta));
     const double rlcPeak = 1.0 + std::exp(-M_PI * zeta / std::sqrt(1.0 - zeta * zeta));
+    const CommonEmitterStage stage;
+    // Inverting amplifier, gain 10 below its corner 1 / (2 pi R2 Cf).
+    const auto lowpassGain = [](double f, double cf) { return 10.0 / std::hypot(1.0, 2.0 * M_PI * f * 10e3 * cf); };
+    // The motor's steady speed: km Ua / Ra = kfan w^2 + (1u + km^2 / Ra) w.
+    const auto motorSpeed = [](double ua) {
+        const double a = 2e-6;
+        const double b = 1e-6 + 50e-3 * 50e-3 / 1.5;
+        const double c = -50e-3 * ua / 1.5;
+        return (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
+    };
     // Closed forms and hand calculations, named in each example's header.
     const std::multimap<std::string, Check> checks = {
         {"rc_lowpass.prb", {0, 3e-3, 1, 1.0 - std::exp(-2.0), 2e-3}},
@@ -87,6 +113,25 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         {"hold_series.prb", {0, 1e-3, 1, e1, 2e-3}},
         {"parameter_stepping.prb", {0, 10.0, 3, 7.5, 1e-5}},
         {"optimize.prb", {0, 1e-3, 1, e1, 2e-3}},
+        // The operating point, within 2 % of the hand figures.
+        {"ce_amplifier.prb", {0, 0.0, 0, stage.collector, 0.02 * stage.collector}},
+        {"ce_amplifier.prb", {0, 0.0, 1, stage.emitter, 0.02 * stage.emitter}},
+        {"ce_amplifier.prb", {0, 0.0, 2, stage.base, 0.02 * stage.base}},
+        {"ce_amplifier.prb", {0, 0.0, 3, stage.collectorCurrent * 1e3, 0.02 * stage.collectorCurrent * 1e3}},
+        {"opamp_lowpass.prb", {0, 10.0, 1, lowpassGain(10.0, 10e-9), 1e-5}},
+        {"opamp_lowpass.prb", {2, 1e3, 1, 20.0 * std::log10(lowpassGain(1e3, 22e-9)), 1e-4}},
+        // Settled after 25 mechanical time constants; the HOLD table holds
+        // the fan speeds at 6, 12 and 24 V.
+        {"dc_motor.prb", {0, 1.0, 1, (12.0 - 50e-3 * motorSpeed(12.0)) / 1.5, 2e-3}},
+        {"dc_motor.prb", {0, 1.0, 3, motorSpeed(12.0), 0.2}},
+        {"dc_motor.prb", {1, 1.0, 1, motorSpeed(6.0), 0.3}},
+        {"dc_motor.prb", {1, 1.0, 3, motorSpeed(24.0), 0.7}},
+        // 1990 s of heating settle the network to within 1 % of P times the
+        // sum of the thermal resistances.
+        {"thermal_rc.prb", {0, 2000.0, 1, 15.0 * 4.0, 0.6}},
+        {"thermal_rc.prb", {0, 2000.0, 4, 15.0, 0.15}},
+        // At resonance the load takes R2 / (R1 + R2) of the source.
+        {"rlc_operator_functions.prb", {1, 1.0 / (2.0 * M_PI * std::sqrt(10e-3 * 1e-6)), 1, 40.0 / 60.0, 5e-4}},
     };
     std::size_t examples = 0;
     const fs::path source = fs::path(MORVEX_SOURCE_DIR) / "examples";
@@ -125,7 +170,37 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
                 << name << " table " << check->second.table << " at " << check->second.x;
         }
     }
-    EXPECT_GE(examples, checks.size());
+    // Every example named by a check was found and run.
+    std::set<std::string> checked;
+    for (const auto& [name, check] : checks)
+        checked.insert(name);
+    EXPECT_GE(examples, checked.size());
+}
+
+// The 10 mV, 1 kHz signal at the input of the common-emitter example comes out
+// at `out` amplified by gm (Rc || RL): peak to peak over the last period.
+TEST_F(Examples, CommonEmitterStageAmplifiesByItsHandGain)
+{
+    namespace fs = std::filesystem;
+    for (const char* file : {"ce_amplifier.prb", "npn.mod", "sensor.mod", "bjts.cat"})
+        fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / file, Path(file));
+    ASSERT_EQ(solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, Path("ce_amplifier.prb"), "--hidden"}), 0);
+    const std::string listing = solver_run::ReadFile(Path("ce_amplifier.o"));
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 2u) << listing;
+    double low = 1e300;
+    double high = -1e300;
+    for (const auto& row : tables[1]) {
+        ASSERT_EQ(row.size(), 5u) << listing;
+        if (row[0] >= 4e-3) {
+            low = std::min(low, row[1]);
+            high = std::max(high, row[1]);
+        }
+    }
+    const double expected = 2.0 * 10e-3 * CommonEmitterStage{}.gain;
+    EXPECT_NEAR(high - low, expected, 0.05 * expected) << listing;
+    // Centred on zero behind the output capacitor, to within the junction's bend.
+    EXPECT_NEAR(high + low, 0.0, 0.15 * expected) << listing;
 }
 
 // The quick start shows the RC example's listing through this summary: the

@@ -174,14 +174,7 @@ TEST_F(HostileProblems, EachEndsWithItsCodeAndSaysWhy)
     for (const HostileCase& test : Cases()) {
         SCOPED_TRACE(test.name);
         EXPECT_EQ(Solve(test), test.exitCode) << listing;
-        std::size_t at = 0;
-        for (const std::string& text : test.listed) {
-            const std::size_t found = listing.find(text, at);
-            EXPECT_NE(found, std::string::npos) << text << "\n" << listing;
-            if (found == std::string::npos)
-                break;
-            at = found + text.size();
-        }
+        EXPECT_EQ(FirstMissingInOrder(test.listed), "") << listing;
         EXPECT_EQ(Count("!Error: "), static_cast<std::size_t>(test.failures));
     }
 }

@@ -426,6 +426,14 @@ TEST(FormulationBuilt, DependencyTermsOfCurrentSourcesAndBlocks)
         {"current source out of a", "J1 0, a = 3 * x;\nR2 a = 1;\n", "a", {{0, 1, 3.0}}},
         {"BS block", "BS1 a = 3 * x;\n", "a", {{0, 0, 3.0}}},
         {"BD block", "BD1 a = 3 * x;\n", "a", {{0, 2, 3.0}}},
+        // The current of a current source is its value, 3 * x.
+        {"current source scaled from another's current", "J1 a = 3 * x;\nR2 a = 1;\nJ2 c = 2 * I.J1;\nR3 c = 1;\n",
+         "c", {{0, 0, 6.0}}},
+        {"BS block of a current source's current", "J1 a = 3 * x;\nR2 a = 1;\nBS1 c = 2 * I.J1;\n", "c",
+         {{0, 0, 6.0}}},
+        // A conductance's current is 3 (x - a), a capacitor's 3 (x' - a').
+        {"BS block of a conductance's current", "G1 x, a = 3;\nR2 a = 1;\nBS1 c = 2 * I.G1;\n", "c", {{0, 0, 6.0}}},
+        {"BS block of a capacitor's current", "C1 x, a = 3;\nR2 a = 1;\nBS1 c = 2 * I.C1;\n", "c", {{0, 2, 6.0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
