@@ -70,7 +70,7 @@ void CreateBugReport(const std::string& programDir);
 // The timer that waits for the viewer's end, by its object name.
 inline constexpr const char* BugReportViewerWatch = "BugReportViewerWatch";
 inline constexpr const char* BugReportUnseenText =
-    "The bug report was written to\n{}\nbut no HTML viewer showed it. Name one for HTML files on the Tools page "
-    "of Preferences, or open the file in a web browser.";
+    "The bug report was written to\n{}\nbut no HTML viewer showed it. Name one on the Tools page of "
+    "Tools > Options, or open the file in a web browser.";
 
 }  // namespace vexdesk

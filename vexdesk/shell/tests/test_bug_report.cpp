@@ -325,8 +325,8 @@ TEST(BugReport, ReportThatNoViewerShowsIsNamed)
         if (row.said) {
             ASSERT_EQ(boxes.texts.size(), 1u);
             EXPECT_EQ(boxes.texts[0], "The bug report was written to\n" + report +
-                                          "\nbut no HTML viewer showed it. Name one for HTML files on the Tools "
-                                          "page of Preferences, or open the file in a web browser.");
+                                          "\nbut no HTML viewer showed it. Name one on the Tools page of Tools > "
+                                          "Options, or open the file in a web browser.");
         } else {
             EXPECT_TRUE(boxes.texts.empty());
         }
