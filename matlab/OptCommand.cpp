@@ -200,7 +200,8 @@ std::vector<double> OptGetParameterScales(SolverConnectionHandle handle, IMexCon
             scales.push_back(ParseValue(field));
         return scales;
     } catch (const std::exception& error) {
-        PrintMessage(console, std::string("qorOptEvaluate: ") + error.what() + "\r\n\r\n");
+        // Named after this command, not the evaluation: the user called it.
+        PrintMessage(console, std::string("qorOptGetParameterScales: ") + error.what() + "\r\n\r\n");
         return {};
     }
 }

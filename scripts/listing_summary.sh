@@ -11,10 +11,18 @@ listing=${1:?usage: listing_summary.sh <listing> [rows]}
 rows=${2:-11}
 
 awk -v wanted="$rows" '
-function flush(   i, k, target, span, last, c, line) {
+function flush(   i, k, target, span, last, c, line, width, h) {
     if (count == 0)
         return
     print title
+    # A heading too wide for the line goes on in the next, below a blank
+    # first column as wide as the first field of a row: joined without that
+    # column, its numbers stand over their values, as in the rows.
+    width = 0
+    if (match(text[1], /^ *[^ ]+/))
+        width = RLENGTH
+    for (h = 1; h <= headingMore; ++h)
+        heading = heading substr(more[h], width + 1)
     print heading
     span = x[count] - x[1]
     last = 0
@@ -40,8 +48,8 @@ function flush(   i, k, target, span, last, c, line) {
 # The legend before a table names its columns.
 /^#/ { flush(); title = $0; delete names; next }
 /^  [0-9]+ \.\.\. / { names[$1] = $3; next }
-/^ +X( +[0-9]+)+ *$/ { flush(); heading = $0; columns = NF - 1; inside = 1; next }
-inside && /^ +[0-9]+( +[0-9]+)* *$/ { heading = heading " " $0; columns += NF; next }
+/^ +X( +[0-9]+)+ *$/ { flush(); heading = $0; headingMore = 0; columns = NF - 1; inside = 1; next }
+inside && /^ +[0-9]+( +[0-9]+)* *$/ { more[++headingMore] = $0; columns += NF; next }
 # A row too wide for the line goes on, indented, in the next line.
 inside && /^   +[-+0-9.]/ && count > 0 {
     for (f = 1; f <= NF; ++f) {

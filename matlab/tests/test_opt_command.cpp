@@ -265,8 +265,8 @@ TEST(OptCommand, CountsAndScales)
         EXPECT_TRUE(OptGetParameterScales(solver.handle, console).empty());
         EXPECT_TRUE(OptGetParameterScales(solver.handle, console).empty());
         EXPECT_EQ(console.printed,
-                  "qorOpt: qorOptEvaluate: failed to execute command getParameterScales\r\n\r\n"
-                  "qorOpt: qorOptEvaluate: out of memory\r\n\r\n");
+                  "qorOpt: qorOptGetParameterScales: failed to execute command getParameterScales\r\n\r\n"
+                  "qorOpt: qorOptGetParameterScales: out of memory\r\n\r\n");
         ::close(static_cast<int>(solver.handle));
     }
 }

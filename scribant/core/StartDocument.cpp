@@ -1,5 +1,6 @@
 #include "scribant/core/StartDocument.h"
 
+#include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
 
 namespace scribant {
@@ -27,6 +28,14 @@ StartRequest ChooseDocument(const std::string& commandLine)
                       utils::StartsWith(extension, "htm", false);
     request.kind = page ? DocumentKind::WebPage : DocumentKind::Latex;
     return request;
+}
+
+std::string RecentFileName(const std::string& path)
+{
+    if (path.find("://") != std::string::npos)
+        return path;
+    const std::string absolute = utils::MakeAbsolutePath(path);
+    return absolute.empty() ? path : absolute;
 }
 
 }  // namespace scribant

@@ -22,4 +22,8 @@ std::string JoinArguments(int argc, const char* const* argv);
 // extension begins with "htm" (any case) are pages, everything else LaTeX.
 StartRequest ChooseDocument(const std::string& commandLine);
 
+// The name the recent-file list keeps for a document: a file's absolute
+// path, which opens from any folder; a web address as it is.
+std::string RecentFileName(const std::string& path);
+
 }  // namespace scribant

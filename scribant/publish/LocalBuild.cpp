@@ -4,6 +4,7 @@
 #include "scribant/publish/Sources.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <memory>
 #include <thread>
 
 #include "utils/Process.h"
@@ -107,6 +109,54 @@ std::string HtmlFooter(const std::string& folder, const std::string& documentPat
     return footer;
 }
 
+// The document's sources with the output blocks of other kinds taken out,
+// as the server build takes them out, written into a private folder that
+// goes with the object. None is written when no source has such a block:
+// the document then builds from its own files.
+class CFilteredSources {
+public:
+    CFilteredSources(const std::string& folder, const std::string& documentPath, const std::string& base,
+                     const std::string& templateFolder, int kind)
+    {
+        std::string pattern = utils::GetTempFolder() + "/scribant-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("failed to create a folder for the filtered sources\n" + pattern + "\n" +
+                                     std::strerror(errno));
+        m_folder = pattern;
+        SourceFileMap sources;
+        std::vector<std::string> refused;
+        CollectSourceFiles(folder, documentPath, nullptr, sources, templateFolder, refused, base + ".tex", m_folder);
+        bool filtered = false;
+        for (auto& [name, source] : sources) {
+            const std::size_t size = source.text.size();
+            FilterOutputBlocks(source.text, kind);
+            filtered = filtered || source.text.size() != size;
+        }
+        if (!filtered)
+            return;
+        for (const auto& [name, source] : sources) {
+            std::ofstream out(m_folder + "/" + name, std::ios::binary | std::ios::trunc);
+            if (!(out << source.text) || !out.flush())
+                throw std::runtime_error("failed to write the filtered source " + m_folder + "/" + name);
+        }
+        m_mainFile = m_folder + "/" + base + ".tex";
+    }
+    ~CFilteredSources()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    CFilteredSources(const CFilteredSources&) = delete;
+    CFilteredSources& operator=(const CFilteredSources&) = delete;
+
+    // The copy of the document to build; empty when it builds as it is.
+    const std::string& MainFile() const noexcept { return m_mainFile; }
+
+private:
+    std::string m_folder;
+    std::string m_mainFile;
+};
+
 void BuildHere(OutputJob& job)
 {
     IDocumentationHost& host = *job.host;
@@ -119,6 +169,7 @@ void BuildHere(OutputJob& job)
     host.SetStatus(TextRunningLatex);
 
     std::vector<std::vector<std::string>> steps;
+    std::unique_ptr<CFilteredSources> filtered;
     std::string script = host.GetSetting(SettingLocalScript);
     if (!script.empty()) {
         script = std::filesystem::absolute(script).string();
@@ -130,6 +181,12 @@ void BuildHere(OutputJob& job)
         steps = utils::TexLiveCommands(job.kind, job.documentPath);
         if (steps.empty())
             throw std::runtime_error("unknown kind of output: " + std::to_string(job.kind));
+        // The first step reads the document, named last; its results still
+        // go to the document's folder under the document's name.
+        filtered = std::make_unique<CFilteredSources>(folder, document.string(), base,
+                                                      host.GetSetting(SettingProgramFolder) + "/template", job.kind);
+        if (!filtered->MainFile().empty())
+            steps.front().back() = filtered->MainFile();
     }
     const std::string log = folder + "/" + base + ".log";
     // A batch file of the user's says nothing more than that it failed.

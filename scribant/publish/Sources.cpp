@@ -33,9 +33,9 @@ bool FileExists(const std::string& path)
 
 struct Collector {
     Collector(std::string folder, std::string templateFolder, std::vector<std::string>* figures,
-              SourceFileMap& map, std::vector<std::string>& refused)
+              SourceFileMap& map, std::vector<std::string>& refused, std::string includeFolder)
         : folder(std::move(folder)), templateFolder(std::move(templateFolder)), figures(figures), map(map),
-          refused(refused)
+          refused(refused), includeFolder(std::move(includeFolder))
     {
         for (const auto& entry : map)
             taken.insert(entry.first);
@@ -46,6 +46,8 @@ struct Collector {
     std::vector<std::string>* figures;
     SourceFileMap& map;
     std::vector<std::string>& refused;
+    // Where the collected copies will lie, when not beside the document.
+    std::string includeFolder;
     std::vector<std::string> chain;  // real paths being collected
     // A file reached again through another include (a diamond) is collected
     // once: without this, each path to it collected it anew, 2^depth times.
@@ -142,6 +144,8 @@ std::string Collector::Collect(const std::string& path, const std::string& serve
         const std::string serverName = known != collected.end() ? known->second : Collect(includedPath);
         const std::size_t dot = serverName.find_last_of('.');
         out.append(in, pos, s - pos);
+        if (!includeFolder.empty())
+            out += includeFolder + "/";
         out += dot == std::string::npos ? serverName : serverName.substr(0, dot);
         pos = close;
     }
@@ -278,9 +282,10 @@ bool IsInsideTree(const std::string& path, const std::string& root)
 
 std::string CollectSourceFiles(const std::string& folder, const std::string& path, std::vector<std::string>* figures,
                                SourceFileMap& map, const std::string& templateFolder,
-                               std::vector<std::string>& refused, const std::string& serverName)
+                               std::vector<std::string>& refused, const std::string& serverName,
+                               const std::string& includeFolder)
 {
-    Collector collector(folder, templateFolder, figures, map, refused);
+    Collector collector(folder, templateFolder, figures, map, refused, includeFolder);
     return collector.Collect(path, serverName);
 }
 

@@ -46,10 +46,13 @@ bool IsInComment(const std::string& text, std::size_t pos);
 // included more than once (by its real path) is collected once and every
 // include of it names that one copy. figures may be null. The source goes
 // under serverName when one is given, else under UniqueServerName. Returns
-// the server name.
+// the server name. With includeFolder, a followed include names its copy in
+// that folder ("includeFolder/name") instead of the bare server name, for a
+// build that reads the copies from there.
 std::string CollectSourceFiles(const std::string& folder, const std::string& path, std::vector<std::string>* figures,
                                SourceFileMap& map, const std::string& templateFolder,
-                               std::vector<std::string>& refused, const std::string& serverName = {});
+                               std::vector<std::string>& refused, const std::string& serverName = {},
+                               const std::string& includeFolder = {});
 
 void FilterOutputBlocks(std::string& text, int kind);
 

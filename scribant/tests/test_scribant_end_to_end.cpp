@@ -204,6 +204,23 @@ TEST_F(ScribantEndToEnd, LatexSourceTakesTheMenusInsertsAndAsksBeforeClosing)
     EXPECT_EQ(ReadText(source), "\\section{Model}\n");
 }
 
+// A document opened by its bare name goes into the recent-file list by its
+// absolute path, so that the list opens it from any folder.
+TEST_F(ScribantEndToEnd, RecentFileListKeepsTheAbsolutePath)
+{
+    const fs::path folder = m_folders.Folder("doc");
+    WriteFile(folder / "broken.tex", "\\section{Broken}\n");
+    CChild program;
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    ASSERT_TRUE(program.Start({VIRTUAL_DISPLAY_PROGRAM, SCRIBANT_PROGRAM, "broken.tex"}, folder.string()));
+    AskUntil([&] { return StateOf(program); }, "broken.tex - scribant", 50, std::chrono::milliseconds(100));
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(utils::ReadRegistryString("Software\\QOR\\scribant\\Recent File List", "File1", ""),
+              (folder / "broken.tex").string());
+}
+
 TEST_F(ScribantEndToEnd, CreatePdfOutputBuildsTheExampleLocally)
 {
     if (utils::FindProgramOnPath("pdflatex").empty())

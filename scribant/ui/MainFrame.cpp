@@ -1,5 +1,7 @@
 #include "scribant/ui/MainFrame.h"
 
+#include "scribant/core/StartDocument.h"
+
 #include <QAction>
 #include <QPlainTextEdit>
 
@@ -169,7 +171,7 @@ void CMainFrame::OnIdleUpdate()
     }
     const platform::CDocument* document = ActiveDocument();
     if (document && !document->GetPathName().empty())
-        m_recentFiles->Add(document->GetPathName());
+        m_recentFiles->Add(RecentFileName(document->GetPathName()));
     platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
     for (int index = 0; index < utils::CRecentFiles::MaxFiles; ++index)
         if (QAction* action = commands.FindAction(platform::cmd::FileMruFirst + index))

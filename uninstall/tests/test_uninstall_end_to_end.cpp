@@ -127,6 +127,25 @@ TEST_F(UninstallProgram, TheBuildsListNamesTheWholeProgramFolder)
                           root_ + "\n");
 }
 
+// The build's own program folder holds the installation only: the dry run
+// over it would keep nothing of the build's (no test, benchmark or fuzz
+// program, library or CMake file beside the programs).
+TEST_F(UninstallProgram, TheBuildsProgramFolderHoldsNothingToKeep)
+{
+    ASSERT_TRUE(fs::is_regular_file(std::string(PROGRAM_FOLDER) + "/setup.lst"));
+    utils::WriteRegistryString("Software\\QOR\\vexdesk\\Runtime", "Path", PROGRAM_FOLDER);
+    const auto [status, listing] = Run("--dry-run");
+    EXPECT_EQ(status, 0) << listing;
+    EXPECT_NE(listing.find("remove " + std::string(PROGRAM_FOLDER) + "/vexdesk\n"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("keep " + std::string(PROGRAM_FOLDER)), std::string::npos) << listing;
+    for (const auto& entry : fs::recursive_directory_iterator(PROGRAM_FOLDER)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name == "CMakeFiles" || name.ends_with(".a") || name.ends_with("_tests") ||
+                     name.ends_with("_bench") || name.ends_with(".cmake"))
+            << entry.path();
+    }
+}
+
 TEST_F(UninstallProgram, AnsweringNoRemovesNothing)
 {
     const auto before = Snapshot();

@@ -139,10 +139,25 @@ void CLibraryOverview::ScrollToSymbol(int index)
         SetScrollPosition(target);
 }
 
+double CLibraryOverview::NameFontPoints()
+{
+    return QApplication::font().pointSizeF() > 0 ? QApplication::font().pointSizeF() : 9;
+}
+
 void CLibraryOverview::RecomputeLayout()
 {
-    if (const CLibraryDoc* document = GetLibraryDoc())
-        m_layout = library::COverviewLayout::ForSymbols(document->History());
+    if (const CLibraryDoc* document = GetLibraryDoc()) {
+        // Measured as the picture draws them: a long name takes more lines.
+        QPixmap scratch(1, 1);
+        QPainter painter(&scratch);
+        gdc::CWindowsGDC g(&painter);
+        g.zoom = library::OverviewScale;
+        g.SelectFont(g.CreatePointFont(NameFontPoints()));
+        const int width = ClientWidth();
+        m_layout = library::COverviewLayout::ForSymbols(
+            document->History(), library::OverviewScale,
+            [&g, width](const std::string& name) { return library::OverviewNameExtraHeight(g, name, width); });
+    }
     m_vertical->setRange(0, std::max(0, m_layout.TotalHeight() - height()));
     m_vertical->setPageStep(std::max(1, height()));
     m_vertical->setSingleStep(20);
@@ -184,7 +199,7 @@ void CLibraryOverview::RenderPicture()
     frame.focused = hasFocus();
     const CLibraryDoc* document = GetLibraryDoc();
     frame.readOnly = document && document->IsReadOnly();
-    frame.nameFontPoints = QApplication::font().pointSizeF() > 0 ? QApplication::font().pointSizeF() : 9;
+    frame.nameFontPoints = NameFontPoints();
     library::OverviewPalette colours;
     colours.background = diagram::GetDiagramMapper(gdc::OutputDisplay).MapColor(gdc::DiagramBackground);
     colours.highlight = ToColorRef(palette().color(QPalette::Active, QPalette::Highlight));

@@ -60,6 +60,8 @@ protected:
 private:
     int ClientWidth() const;
     void RecomputeLayout();
+    // The size in points of the names under the symbols.
+    static double NameFontPoints();
     void RenderPicture();
     void AfterLibraryChange(int current);
     void LibraryUndo(bool redo);

@@ -9,6 +9,9 @@
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/SettingsTable.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <signal.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -146,7 +150,7 @@ BugReportFacts CollectBugReportFacts(const std::string& programDir, std::chrono:
     facts.system = SystemVersionText();
     facts.memory = MemoryText(utils::ReadWholeFile("/proc/meminfo"));
     facts.selectedSolver = SolverChoiceWord(StoredSolverKind());
-    facts.remoteServer = utils::ReadRegistryString(kBugSolverKey, "Address", "");
+    facts.remoteServer = WithoutAddressUserInfo(utils::ReadRegistryString(kBugSolverKey, "Address", ""));
     facts.version = utils::ReadRegistryString(kBugRuntimeKey, "Version", "");
     facts.releaseDate = utils::ReadRegistryString(kBugRuntimeKey, "ReleaseDate", "");
     facts.configuration = ExportRegistryText(RootKey::CurrentUser, ProgramKey);
@@ -222,7 +226,31 @@ void CreateBugReport(const std::string& programDir)
         utils::ShowExceptionMessageText("Error:\n{}", error);
         return;
     }
-    OpenWithViewer("html", path);
+    // The desktop's opener fails quietly when it finds no browser: whatever
+    // does not show the report, the user learns where it is.
+    const auto unseen = [path] {
+        std::string text = BugReportUnseenText;
+        utils::ShowMessage(utils::FormatPlaceholder(text, path));
+    };
+    const std::string viewer = ViewerProgram("html");
+    std::shared_ptr<utils::CProcess> process;
+    if (!viewer.empty())
+        process = utils::RunProcess({viewer, path}, 0, 0);
+    if (!process) {
+        unseen();
+        return;
+    }
+    auto* watch = new QTimer(QCoreApplication::instance());
+    watch->setObjectName(BugReportViewerWatch);
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, process, unseen] {
+        if (process->IsRunning())
+            return;
+        watch->stop();
+        watch->deleteLater();
+        if (process->Wait() != 0)
+            unseen();
+    });
+    watch->start(100);
 }
 
 }  // namespace vexdesk

@@ -64,7 +64,13 @@ std::string BugReportPath(const std::string& dataDir);
 std::string WriteBugReport(const std::string& programDir, const std::string& dataDir,
                            std::chrono::milliseconds limit = SolverVersionLimit);
 // The command: writes the report and opens it in the HTML viewer; a failure
-// is shown and nothing is opened.
+// is shown and nothing is opened. When there is no viewer, it cannot start
+// or it ends with a failure, BugReportUnseenText says where the report is.
 void CreateBugReport(const std::string& programDir);
+// The timer that waits for the viewer's end, by its object name.
+inline constexpr const char* BugReportViewerWatch = "BugReportViewerWatch";
+inline constexpr const char* BugReportUnseenText =
+    "The bug report was written to\n{}\nbut no HTML viewer showed it. Name one on the Tools page of "
+    "Tools > Options, or open the file in a web browser.";
 
 }  // namespace vexdesk

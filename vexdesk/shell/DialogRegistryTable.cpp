@@ -123,7 +123,7 @@ std::vector<DialogRegistration> RegTable()
         // Shell
         {"CAboutDlg", IDD_ABOUTBOX, "IDD_ABOUTBOX", [] { auto instance = RegMake<CAboutDlg>(); FillAboutDlg(static_cast<CAboutDlg&>(*instance.dialog)); return instance; }},
         {"CMessageDetailsDlg", IDD_MESSAGE_DETAILS, "IDD_MESSAGE_DETAILS", [] { return RegMake<CMessageDetailsDlg>(2); }},
-        {"CFileNewDlg", IDD_FILE_NEW, "IDD_FILE_NEW", [] { return RegMake<CFileNewDlg>(); }},
+        {"CFileNewDlg", IDD_FILE_NEW, "IDD_FILE_NEW", [] { auto instance = RegMake<CFileNewDlg>(); PrepareFileNewDlg(static_cast<CFileNewDlg&>(*instance.dialog)); return instance; }},
         {"CBatchProcessor", IDD_BATCH_PROCESSOR, "IDD_BATCH_PROCESSOR", [] { return RegMake<CBatchProcessor>(CBatchProcessor::Environment{}); }},
         {"CProjectExportDlg", IDD_PROJECT_EXPORT, "IDD_PROJECT_EXPORT", [] { return RegMake<CProjectExportDlg>(); }},
         {"CPrefsSheet", 0, "IDD_PREFERENCES", [] { auto instance = RegMake<CPrefsSheet>(); static_cast<CPrefsSheet&>(*instance.dialog).Fill(ReadOptionsValues(GetProgramDir())); return instance; }},

@@ -403,9 +403,12 @@ std::unique_ptr<CDialogScreenshots> TakeDialogScreenshots(const std::string& scr
     try {
         if (folder.empty())
             throw std::runtime_error("--dialog-screenshots needs --screenshot-dir <folder>");
+        // An output folder: made when missing, as the user expects.
         std::error_code error;
-        if (!std::filesystem::is_directory(folder, error))
-            throw std::runtime_error("screenshot folder does not exist: " + folder);
+        std::filesystem::create_directories(folder, error);
+        if (!std::filesystem::is_directory(folder))
+            throw std::runtime_error("failed to create screenshot folder " + folder +
+                                     (error ? "\n" + error.message() : std::string()));
         const std::vector<std::string> lines = ReadScriptLines(script);
         ResourceIdList ids = resourceIds.empty() ? ResourceIdList() : LoadResourceIds(resourceIds);
         // A document whose owner keeps it open stays behind the pictures.
@@ -416,7 +419,11 @@ std::unique_ptr<CDialogScreenshots> TakeDialogScreenshots(const std::string& scr
             [](int id) { return utils::LoadStringResource(static_cast<unsigned>(id)); });
         screenshots->Run(lines);
     } catch (const std::exception& error) {
+        // The half-filled dialog stays on the screen beside the message, then
+        // goes: left open it would keep the program running once the main
+        // window has closed.
         utils::ShowExceptionMessageText("Dialog Screenshot error:\n{}", error);
+        screenshots.reset();
     }
     return screenshots;
 }

@@ -70,12 +70,12 @@ private:
 // be read.
 std::vector<std::string> ReadScriptLines(const std::string& path);
 
-// Start-up's part: with a script, closes the document windows (those whose
-// documents refuse stay open) and runs it over the program's registry;
-// any fault is shown as "Dialog Screenshot error:\n{}" and start-up goes on.
-// Nothing happens without a script. The run is answered so that a dialog
-// left open by a fault stays on the screen until the caller lets it go
-// (before the application ends).
+// Start-up's part: with a script, makes the picture folder when it is
+// missing, closes the document windows (those whose documents refuse stay
+// open) and runs the script over the program's registry; any fault is shown
+// as "Dialog Screenshot error:\n{}", the dialog open then is closed and
+// start-up goes on. Answers the finished run; null without a script or
+// after a fault.
 std::unique_ptr<CDialogScreenshots> TakeDialogScreenshots(const std::string& script, const std::string& folder,
                                                           const std::string& resourceIds,
                                                           const std::function<bool()>& closeAll);

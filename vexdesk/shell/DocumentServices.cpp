@@ -429,14 +429,25 @@ bool OnFileOpenKind(platform::CDocManager& documents, int command, const Documen
     return false;
 }
 
-void OpenWithViewer(const std::string& extension, const std::string& path)
+namespace {
+
+// The index of a viewer's extension; -1 for an extension without one.
+int ViewerIndex(const std::string& extension)
 {
     int found = -1;
     for (int i = 0; i < 3; ++i)
         if (utils::EqualsNoCase(extension, kViewerExtensions[i]))
             found = i;
+    return found;
+}
+
+}  // namespace
+
+std::string ViewerProgram(const std::string& extension)
+{
+    const int found = ViewerIndex(extension);
     if (found < 0)
-        return;
+        return {};
     const std::string setting = GetSetting(kViewerSettings[found]);
     std::string viewer = setting;
     std::error_code error;
@@ -445,6 +456,14 @@ void OpenWithViewer(const std::string& extension, const std::string& path)
         if (!associated.empty())
             viewer = associated;
     }
+    return viewer;
+}
+
+void OpenWithViewer(const std::string& extension, const std::string& path)
+{
+    if (ViewerIndex(extension) < 0)
+        return;
+    const std::string viewer = ViewerProgram(extension);
     if (viewer.empty()) {
         RegisterDocumentServicesStrings();
         std::string text = utils::LoadStringResource(3238);

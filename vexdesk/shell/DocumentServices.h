@@ -115,8 +115,11 @@ void OnFileOpen(platform::CDocManager& documents, const DocumentOpener& opener =
 // The commands 6073-6080 of the File Open pop-up; false for others.
 bool OnFileOpenKind(platform::CDocManager& documents, int command, const DocumentOpener& opener = {});
 
-// Opens the file in the viewer set for html, ps or pdf, else the desktop's
-// opener; started from an argument vector, never through a shell.
+// The viewer set for html, ps or pdf when it is a file, else the desktop's
+// opener; empty when there is neither.
+std::string ViewerProgram(const std::string& extension);
+// Opens the file in that viewer; started from an argument vector, never
+// through a shell.
 void OpenWithViewer(const std::string& extension, const std::string& path);
 // The Java runtime: the setting, then $JAVA_HOME/bin/java, then java on the
 // path; empty when there is none.

@@ -373,14 +373,19 @@ std::string CFileNewDlg::GetFilePath() const
     return MakeNewFilePath(m_folder, m_fileName, m_fileType);
 }
 
-void OnFileNew(QWidget* parent)
+void PrepareFileNewDlg(CFileNewDlg& dialog)
 {
     RegisterFileNewStrings();
     RegisterDialogHelperStrings();
-    CFileNewDlg dialog(parent);
     const int last = GetSettingInt(5);
     dialog.m_fileType = ValidType(last) ? last : newfile::Problem;
     dialog.m_template = GetSettingInt(6) == 1 ? 1 : 0;
+}
+
+void OnFileNew(QWidget* parent)
+{
+    CFileNewDlg dialog(parent);
+    PrepareFileNewDlg(dialog);
     if (dialog.DoModal() != platform::IDOK || !ValidType(dialog.m_fileType))
         return;
     WriteSettingInt(5, dialog.m_fileType);

@@ -107,6 +107,10 @@ private:
 // The folder of a tree item (texts joined by "/").
 std::string FolderOfTreeItem(const QTreeWidgetItem* item);
 
+// The dialog's values as File > New gives them before it shows: the file
+// type and template choice used last.
+void PrepareFileNewDlg(CFileNewDlg& dialog);
+
 // File > New (57600).
 void OnFileNew(QWidget* parent);
 void InstallFileNewCommand(CMainFrame& frame);

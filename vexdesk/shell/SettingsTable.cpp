@@ -170,7 +170,7 @@ void WriteKey(std::string& text, const KeyNode& node, const std::string& header,
             std::snprintf(hex, sizeof hex, "%08x", value->number);
             text += std::string("dword:") + hex;
         } else {
-            text += "\"" + value->text + "\"";
+            text += "\"" + WithoutAddressUserInfo(value->text) + "\"";
         }
         text += "\n";
     }
@@ -329,6 +329,32 @@ std::string FindAssociatedProgram(const std::string& /*extension*/, std::string*
     if (!found.empty() && description)
         *description = "xdg-open";
     return found;
+}
+
+std::string WithoutAddressUserInfo(const std::string& text)
+{
+    // The authority of an address ends at its path, query or fragment, or
+    // where the text around it goes on.
+    static const char* const authorityEnd = "/?# \t\r\n\"'<>";
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t scheme; (scheme = text.find("://", at)) != std::string::npos;) {
+        const std::size_t start = scheme + 3;
+        const std::size_t end = std::min(text.find_first_of(authorityEnd, start), text.size());
+        out.append(text, at, start - at);
+        const std::size_t user = text.substr(start, end - start).rfind('@');
+        at = user == std::string::npos ? start : start + user + 1;
+    }
+    if (at > 0) {
+        out.append(text, at, std::string::npos);
+        return out;
+    }
+    // A bare "user:password@host:port" value; a mail address has no ':'.
+    const std::size_t user = text.rfind('@');
+    if (user != std::string::npos && text.find_first_of(authorityEnd) == std::string::npos &&
+        text.find(':') != std::string::npos)
+        return text.substr(user + 1);
+    return text;
 }
 
 std::string ExportRegistryText(RootKey root, const std::string& path)

@@ -104,7 +104,13 @@ std::string FindAssociatedProgram(const std::string& extension, std::string* des
 // The key tree below the current user's path as registry-script text: a
 // "[root\path]" header per key, then "name"="text" or "name"=dword:hhhhhhhh
 // lines and an empty line; sub-keys follow their key. The proxy's user name
-// and password are written as "" so the text can go into a bug report.
+// and password are written as "" and every address loses its user name and
+// password (WithoutAddressUserInfo), so the text can go into a bug report.
 std::string ExportRegistryText(RootKey root, const std::string& path);
+
+// The text with the user information of each address taken out:
+// "http://bob:pw@proxy:3128/x" -> "http://proxy:3128/x", and a whole value
+// "bob:pw@proxy:3128" -> "proxy:3128". Other text stays as it is.
+std::string WithoutAddressUserInfo(const std::string& text);
 
 }  // namespace vexdesk

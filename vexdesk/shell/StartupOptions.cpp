@@ -113,4 +113,16 @@ std::optional<std::string> ReadFirstLine(const std::string& path)
     return line;
 }
 
+DisplayChoice ChooseDisplay(const StartupOptions& options, const std::function<const char*(const char*)>& env)
+{
+    const auto set = [&env](const char* name) {
+        const char* value = env(name);
+        return value && *value;
+    };
+    // A platform chosen by name is the user's choice, whatever it is.
+    if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY"))
+        return DisplayChoice::WindowSystem;
+    return options.screenshotScript.empty() ? DisplayChoice::None : DisplayChoice::Offscreen;
+}
+
 }  // namespace vexdesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,17 @@ struct StartupOptions {
 // "--resource-ids" take the parameter after them as their value.
 StartupOptions ParseStartupOptions(const std::vector<std::string>& arguments,
                                    const std::optional<std::string>& flagsLine);
+
+// Where the windows go: the window system named by the environment; off
+// screen for a screenshot run without one (its pictures need no screen);
+// none otherwise, and the program says so instead of starting.
+enum class DisplayChoice { WindowSystem, Offscreen, None };
+// env answers an environment variable's value, null when it is not set.
+DisplayChoice ChooseDisplay(const StartupOptions& options, const std::function<const char*(const char*)>& env);
+// What vexdesk prints when it has no display.
+inline constexpr const char* NoDisplayText =
+    "vexdesk needs a display: set DISPLAY or WAYLAND_DISPLAY (for example, run it under xvfb-run), "
+    "or take dialog pictures with --dialog-screenshots, which need none.";
 
 // The first line of a file without "\n" and "\r"; none when it cannot be read.
 std::optional<std::string> ReadFirstLine(const std::string& path);

@@ -55,6 +55,7 @@
 
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -90,6 +91,17 @@ private:
     const QElapsedTimer& m_clock;
     std::function<void(qint64)> m_done;
 };
+
+// While the application connects to the window system: a display it cannot
+// reach ends the program with a plain word instead of an abort.
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", vexdesk::NoDisplayText);
+        std::_Exit(1);
+    }
+}
 
 // The list of errors' locations as a JSON array.
 std::string ErrorRowsJson(const vexdesk::CTreeListModel& rows)
@@ -132,10 +144,24 @@ int main(int argc, char** argv)
     if (handOver.handedOver)
         return 0;
 
+    const vexdesk::DisplayChoice display = vexdesk::ChooseDisplay(options, [](const char* name) { return std::getenv(name); });
+    if (display == vexdesk::DisplayChoice::None) {
+        std::fprintf(stderr, "%s\n", vexdesk::NoDisplayText);
+        return 1;
+    }
+    // Off screen the pictures are taken and the program ends: no one could
+    // close its window, and its messages go to standard error.
+    const bool offscreen = display == vexdesk::DisplayChoice::Offscreen;
+    if (offscreen)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    const QtMessageHandler qtMessages = qInstallMessageHandler(StartupMessages);
     platform::CApplication application(argc, argv);
+    qInstallMessageHandler(qtMessages);
     QApplication::setApplicationName("vexdesk");
     QApplication::setApplicationDisplayName("Morvex Shell");
-    platform::InstallMessageBoxSink();
+    if (!offscreen)
+        platform::InstallMessageBoxSink();
     platform::InstallFileDialogs();
     vexdesk::InstallMessageDetailsDialog();
     platform::CQtTicker ticker;
@@ -383,7 +409,8 @@ int main(int argc, char** argv)
     std::unique_ptr<vexdesk::CDialogScreenshots> screenshots = vexdesk::TakeDialogScreenshots(
         options.screenshotScript, options.screenshotDir, options.resourceIds,
         [&frame] { return frame->CloseAllWindows(true); });
-    const int code = QApplication::exec();
+    const bool shotsFailed = !options.screenshotScript.empty() && !screenshots;
+    const int code = offscreen ? (shotsFailed ? 1 : 0) : QApplication::exec();
 
     // Shutdown: no more requests, then the frame, then the documents.
     screenshots.reset();

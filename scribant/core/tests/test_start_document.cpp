@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "scribant/core/StartDocument.h"
 
 using scribant::ChooseDocument;
@@ -39,4 +42,20 @@ TEST(StartDocument, ArgumentsAreJoinedWithBlanks)
     const char* argv[] = {"scribant", "/tmp/my", "notes.tex"};
     EXPECT_EQ(scribant::JoinArguments(3, argv), "/tmp/my notes.tex");
     EXPECT_EQ(scribant::JoinArguments(1, argv), "");
+}
+
+TEST(StartDocument, RecentFileNameOpensFromAnyFolder)
+{
+    const std::string here = std::filesystem::current_path().string();
+    const struct {
+        std::string path;
+        std::string kept;
+    } rows[] = {
+        {"broken.tex", here + "/broken.tex"},
+        {"./doc/../notes.tex", here + "/notes.tex"},
+        {"/tmp/my doc.tex", "/tmp/my doc.tex"},
+        {"http://docs/models/index.html", "http://docs/models/index.html"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(scribant::RecentFileName(row.path), row.kept) << row.path;
 }

@@ -187,3 +187,45 @@ TEST_F(LocalBuild, TexLiveHtml)
     const std::string index = Read(doc + "/guide/index.html");
     EXPECT_EQ(index.find("Morvex guide"), index.rfind("Morvex guide"));
 }
+
+// A local build takes in only the output blocks of its own kind, in the
+// document and in the files it includes, as the server build does; the
+// sources stay as they are. The labels a block defines show what TeX read.
+TEST_F(LocalBuild, TexLiveKeepsOnlyTheBlocksOfItsKind)
+{
+    if (!HasTexLive({"latex", "dvips", "pdflatex", "latex2html"}))
+        GTEST_SKIP() << "TeX Live or latex2html is not installed (scripts/setup.sh installs them)";
+    // A block is recognised below a line of its own, never on the first.
+    const std::string part = "% a part of the guide\n%begin{html}\n\\section{Web}\\label{webonly}\n%end\n"
+                             "%begin{ps,pdf}\n\\section{Print}\\label{printonly}\n%end\n";
+    const std::string main = "\\documentclass{article}\n\\begin{document}\n\\section{RC}\\label{always}\n"
+                             "\\input{part}\n%begin{pdf}\n\\section{Pdf}\\label{pdfonly}\n%end\n\\end{document}\n";
+    Write("doc/part.tex", part);
+    const std::string path = Write("doc/Rc Guide.tex", main);
+    const struct {
+        int kind;
+        // Where the labels TeX read are listed.
+        std::string labels;
+        std::vector<std::string> read;
+        std::vector<std::string> left;
+    } rows[] = {
+        {1, doc + "/Rc Guide.aux", {"always", "printonly"}, {"webonly", "pdfonly"}},
+        {2, doc + "/Rc Guide.aux", {"always", "printonly", "pdfonly"}, {"webonly"}},
+        {3, doc + "/Rc Guide/labels.pl", {"always", "webonly"}, {"printonly", "pdfonly"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        record->errors.clear();
+        Build(true, row.kind, path);
+        EXPECT_EQ(ErrorText(), "");
+        const std::string labels = Read(row.labels);
+        for (const std::string& label : row.read)
+            EXPECT_NE(labels.find(label), std::string::npos) << label << "\n" << labels;
+        for (const std::string& label : row.left)
+            EXPECT_EQ(labels.find(label), std::string::npos) << label << "\n" << labels;
+    }
+    EXPECT_EQ(Read(doc + "/part.tex"), part);
+    EXPECT_EQ(Read(path), main);
+    EXPECT_EQ(Read(doc + "/Rc Guide.ps").rfind("%!PS", 0), 0u);
+    EXPECT_EQ(Read(doc + "/Rc Guide.pdf").rfind("%PDF", 0), 0u);
+}

@@ -252,4 +252,45 @@ TEST_F(Examples, ListingSummaryShowsTheResponse)
     }
 }
 
+// A table too wide for a line goes on in the next, its heading too: the
+// summary joins both so that each column's number stands over its values,
+// as in an unwrapped table.
+TEST_F(Examples, ListingSummaryHeadingStandsOverItsColumns)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* example;
+        std::size_t columns;
+    } rows[] = {{"rc_lowpass.prb", 2}, {"sampled_loop.prb", 5}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.example);
+        fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / row.example, Path(row.example),
+                      fs::copy_options::overwrite_existing);
+        ASSERT_EQ(solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, Path(row.example), "--hidden"}), 0);
+        const std::string listing = fs::path(Path(row.example)).replace_extension(".o").string();
+        const std::string script = (fs::path(MORVEX_SOURCE_DIR) / "scripts" / "listing_summary.sh").string();
+        const auto run = solver_run::RunProgramIn(dir, {"/bin/bash", script, listing});
+        ASSERT_EQ(run.code, 0) << run.err;
+        // The heading is the line after the title, the first row the next.
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; lines.size() < 3 && (end = run.out.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            lines.push_back(run.out.substr(start, end - start));
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        const std::string& heading = lines[1];
+        const std::string& first = lines[2];
+        // The first row: a field per column, each as wide as the first.
+        const std::size_t field = first.find(' ', first.find_first_not_of(' '));
+        ASSERT_NE(field, std::string::npos) << first;
+        EXPECT_EQ(heading.size(), first.size()) << heading << "\n" << first;
+        for (std::size_t column = 1; column <= row.columns; ++column) {
+            const std::string label = " " + std::to_string(column) + " ";
+            const std::size_t at = heading.find(label);
+            ASSERT_NE(at, std::string::npos) << heading;
+            EXPECT_EQ((at + 1) / field, column) << "column " << column << "\n" << heading << "\n" << first;
+        }
+    }
+}
+
 }  // namespace

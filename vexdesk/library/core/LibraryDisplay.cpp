@@ -56,14 +56,17 @@ COverviewLayout::COverviewLayout(const std::vector<int>& cellHeights)
     }
 }
 
-COverviewLayout COverviewLayout::ForSymbols(const CLibraryHistory& history, double scale)
+COverviewLayout COverviewLayout::ForSymbols(const CLibraryHistory& history, double scale,
+                                            const std::function<int(const std::string&)>& nameHeight)
 {
     const diagram::CDContext context(scale, 0, 0, nullptr);
     std::vector<int> heights;
     heights.reserve(static_cast<std::size_t>(history.GetSymbolCount()));
-    for (int i = 0; i < history.GetSymbolCount(); ++i)
-        heights.push_back(context.ToDeviceLength(history.GetSymbol(i)->GetBoundingRect(false).Height()) +
-                          OverviewCellExtra);
+    for (int i = 0; i < history.GetSymbolCount(); ++i) {
+        const diagram::CDSymbol& symbol = *history.GetSymbol(i);
+        heights.push_back(context.ToDeviceLength(symbol.GetBoundingRect(false).Height()) + OverviewCellExtra +
+                          (nameHeight ? nameHeight(symbol.GetName()) : 0));
+    }
     return COverviewLayout(heights);
 }
 
@@ -117,6 +120,66 @@ DropOutcome ResolveDrop(int current, int dropPosition, bool copy)
     return outcome;
 }
 
+namespace {
+
+// The room a name's line leaves at each side of the picture.
+constexpr int kOverviewNameMargin = 2;
+
+// The length of the UTF-8 character that starts at i.
+std::size_t OverviewCharLength(const std::string& text, std::size_t i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    length = std::min(length, text.size() - i);
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return k;
+    return length;
+}
+
+std::vector<std::string> OverviewNameLines(gdc::CGDC& g, const std::string& name, int frameWidth)
+{
+    return WrapOverviewName(name, frameWidth - 2 * kOverviewNameMargin,
+                            [&g](std::string_view piece) { return g.GetTextExtent(piece).cx; });
+}
+
+}  // namespace
+
+std::vector<std::string> WrapOverviewName(const std::string& name, int width,
+                                          const std::function<int(std::string_view)>& textWidth)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < name.size()) {
+        // The longest run of whole characters that fits, at least one.
+        std::size_t end = start + OverviewCharLength(name, start);
+        std::size_t lastBreak = std::string::npos;
+        if (std::string(" _-./").find(name[end - 1]) != std::string::npos)
+            lastBreak = end;
+        while (end < name.size()) {
+            const std::size_t next = end + OverviewCharLength(name, end);
+            if (textWidth(std::string_view(name).substr(start, next - start)) > width)
+                break;
+            end = next;
+            if (std::string(" _-./").find(name[end - 1]) != std::string::npos)
+                lastBreak = end;
+        }
+        if (end < name.size() && lastBreak != std::string::npos && lastBreak > start)
+            end = lastBreak;
+        lines.push_back(name.substr(start, end - start));
+        start = end;
+    }
+    if (lines.empty())
+        lines.emplace_back();
+    return lines;
+}
+
+int OverviewNameExtraHeight(gdc::CGDC& g, const std::string& name, int frameWidth)
+{
+    const std::size_t lines = OverviewNameLines(g, name, frameWidth).size();
+    return static_cast<int>(lines - 1) * g.GetTextExtent("x").cy;
+}
+
 void RenderOverview(gdc::CGDC& g, const CLibraryHistory& history, const COverviewLayout& layout,
                     const OverviewFrame& frame, const OverviewPalette& palette)
 {
@@ -140,20 +203,26 @@ void RenderOverview(gdc::CGDC& g, const CLibraryHistory& history, const COvervie
         const diagram::CDContext sizing(OverviewScale, 0, 0, &mapper);
         const int dw = sizing.ToDeviceLength(bounds.Width());
         const int dh = sizing.ToDeviceLength(bounds.Height());
+        // The cell's bottom, below the lines of its name.
+        const int bottom = layout.Top(i + 1) - frame.scroll;
         if (i == frame.current)
-            g.FillRect({0, y, frame.width, y + dh + OverviewCellExtra}, highlight);
+            g.FillRect({0, y, frame.width, bottom}, highlight);
         // The bounding box's corner lands at the cell's drawing origin.
         const int left = (frame.width - dw) / 2;
         const int top = y + 3;
         const diagram::CDContext context(OverviewScale, diagram::RoundHalfUp(left / OverviewScale) - bounds.left,
                                          diagram::RoundHalfUp(top / OverviewScale) - bounds.top, &mapper);
         symbol.Draw(g, context, {0, 0}, 0, false, false);
-        const std::string& name = symbol.GetName();
-        const gdc::Size extent = g.GetTextExtent(name);
-        g.TextOut((frame.width - extent.cx) / 2, y + dh + 6, name);
+        const int lineHeight = g.GetTextExtent("x").cy;
+        int lineTop = y + dh + 6;
+        for (const std::string& line : OverviewNameLines(g, symbol.GetName(), frame.width)) {
+            const gdc::Size extent = g.GetTextExtent(line);
+            g.TextOut(std::max(kOverviewNameMargin, (frame.width - extent.cx) / 2), lineTop, line);
+            lineTop += lineHeight;
+        }
         g.SelectPen(SolidPen(1, kSeparatorColor));
-        g.MoveTo(0, y + dh + OverviewCellExtra);
-        g.LineTo(frame.width, y + dh + OverviewCellExtra);
+        g.MoveTo(0, bottom);
+        g.LineTo(frame.width, bottom);
     }
     g.SelectPen(oldPen);
     g.SetTextColor(oldText);

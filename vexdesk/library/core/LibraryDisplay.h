@@ -4,8 +4,10 @@
 #include "diagram/Symbol.h"
 #include "platform/gdc/GdcTypes.h"
 
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gdc {
@@ -28,8 +30,10 @@ class COverviewLayout {
 public:
     COverviewLayout() = default;
     explicit COverviewLayout(const std::vector<int>& cellHeights);
-    // Each symbol's bounding rectangle in device units plus the extra rows.
-    static COverviewLayout ForSymbols(const CLibraryHistory& history, double scale = OverviewScale);
+    // Each symbol's bounding rectangle in device units plus the extra rows,
+    // and what nameHeight adds for its name (the lines of a long name).
+    static COverviewLayout ForSymbols(const CLibraryHistory& history, double scale = OverviewScale,
+                                      const std::function<int(const std::string&)>& nameHeight = {});
 
     int Count() const { return static_cast<int>(m_tops.size()) - 1; }
     // The top of cell i; Count() gives the end of the last cell.
@@ -81,7 +85,18 @@ struct OverviewFrame {
     double nameFontPoints = 9;
 };
 
-// The overview picture of the client area: only the cells in view are drawn.
+// A name in lines no wider than width, as textWidth measures them: a line
+// breaks after the last blank, "_", "-", "." or "/" that fits, else between
+// characters; each line holds at least one character.
+std::vector<std::string> WrapOverviewName(const std::string& name, int width,
+                                          const std::function<int(std::string_view)>& textWidth);
+// What a name's lines below the first add to its cell in a picture of that
+// width, measured in g's font.
+int OverviewNameExtraHeight(gdc::CGDC& g, const std::string& name, int frameWidth);
+
+// The overview picture of the client area: only the cells in view are drawn;
+// a name wider than the picture goes on in further lines (the layout made
+// with OverviewNameExtraHeight leaves room for them).
 void RenderOverview(gdc::CGDC& g, const CLibraryHistory& history, const COverviewLayout& layout,
                     const OverviewFrame& frame, const OverviewPalette& palette);
 

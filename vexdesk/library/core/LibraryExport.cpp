@@ -292,6 +292,20 @@ ExportOutcome ExportSymbolFiles(const std::string& path, const std::vector<const
     return outcome;
 }
 
+std::vector<SymbolExtent> ExportSymbolExtents(const std::vector<const diagram::CDSymbol*>& symbols,
+                                              const std::function<int(const std::string&)>& nameWidth)
+{
+    std::vector<SymbolExtent> extents;
+    extents.reserve(symbols.size());
+    for (const diagram::CDSymbol* symbol : symbols) {
+        int width = symbol->GetBoundingRect(true).Width();
+        if (nameWidth)
+            width = std::max(width, nameWidth(symbol->GetName()));
+        extents.push_back({width, symbol->GetBoundingRect(false).Height()});
+    }
+    return extents;
+}
+
 ExportOutcome ExportLibraryPages(const std::string& path, const std::string& libraryName,
                                  const std::vector<const diagram::CDSymbol*>& symbols,
                                  const SymbolExportOptions& chosenOptions, gdc::CMeasureDC& measure,
@@ -310,6 +324,7 @@ ExportOutcome ExportLibraryPages(const std::string& path, const std::string& lib
     gdc::Font headerFont;
     int h = 0;
     int labelHeight = 0;
+    std::vector<SymbolExtent> extents;
     {
         std::ostringstream scratch;
         gdc::CPostscriptGDC measuring(measure, scratch, page, 0);
@@ -318,6 +333,12 @@ ExportOutcome ExportLibraryPages(const std::string& path, const std::string& lib
         h = measuring.GetTextExtent("x").cy;
         measuring.SelectFont(ExportFont(measuring, 0.5 - 10.0 * options.scale));
         labelHeight = options.name ? zoom.ToLogicalLength(measuring.GetTextExtent("x").cy, 0) : 0;
+        std::function<int(const std::string&)> nameWidth;
+        if (options.name)
+            nameWidth = [&measuring, &zoom](const std::string& name) {
+                return zoom.ToLogicalLength(measuring.GetTextExtent(name).cx, 0) + 1;
+            };
+        extents = ExportSymbolExtents(symbols, nameWidth);
     }
 
     std::string title = utils::LoadStringResource(kLibraryTitleString);
@@ -327,10 +348,6 @@ ExportOutcome ExportLibraryPages(const std::string& path, const std::string& lib
     const int contentTop = ExportPageMargin + 2 * h;
     const int layoutWidth = zoom.ToLogicalLength(right - ExportPageMargin, 0) - 100;
     const int layoutHeight = zoom.ToLogicalLength(bottom - contentTop, 0) - 100;
-    std::vector<SymbolExtent> extents;
-    extents.reserve(symbols.size());
-    for (const diagram::CDSymbol* symbol : symbols)
-        extents.push_back({symbol->GetBoundingRect(true).Width(), symbol->GetBoundingRect(false).Height()});
     const std::vector<ExportPage> pages = LayoutExportPages(extents, layoutWidth, layoutHeight, labelHeight);
 
     gdc::CPostscriptGDC device(measure, path, page, static_cast<int>(pages.size()));
@@ -360,7 +377,10 @@ ExportOutcome ExportLibraryPages(const std::string& path, const std::string& lib
             for (const ExportRowItem& item : row.items) {
                 const diagram::CDSymbol& symbol = *symbols[static_cast<std::size_t>(item.symbol)];
                 const diagram::Rect bounds = symbol.GetBoundingRect(false);
-                const diagram::CDContext context(zoom.GetScale(), content.x + x0 - bounds.left,
+                // A symbol narrower than its name stands in the middle of
+                // the name's room.
+                const int inset = (item.width - symbol.GetBoundingRect(true).Width()) / 2;
+                const diagram::CDContext context(zoom.GetScale(), content.x + x0 + inset - bounds.left,
                                                  content.y + y0 - bounds.top, &mapper);
                 if (!DrawSymbolForExport(device, context, symbol, options))
                     outcome.withoutGrid.push_back(symbol.GetName());

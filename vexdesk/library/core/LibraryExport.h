@@ -3,6 +3,7 @@
 #include "diagram/DrawingContext.h"
 #include "diagram/Symbol.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ struct SymbolExtent {
 };
 std::vector<ExportPage> LayoutExportPages(const std::vector<SymbolExtent>& symbols, int layoutWidth,
                                           int layoutHeight, int labelHeight);
+// What each symbol takes on a page: its bounding box, as wide as its name
+// when the name is written and wider than the symbol (nameWidth answers a
+// name's width in the symbols' units), so that no two names overlap.
+std::vector<SymbolExtent> ExportSymbolExtents(const std::vector<const diagram::CDSymbol*>& symbols,
+                                              const std::function<int(const std::string&)>& nameWidth);
 
 // Grid ticks come every 10 units in both directions; a border that would hold
 // more than this many is exported without its grid.

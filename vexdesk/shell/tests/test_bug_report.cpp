@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -210,6 +215,125 @@ TEST(BugReport, FailuresAreReportedAndOpenNothing)
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0].rfind("Error:\nfailed to read the bug report template", 0), 0u) << boxes.texts[0];
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// No secret of any setting reaches the report: an address keeps its host
+// but not the user name and password written into it.
+TEST(BugReport, AddressesLoseTheirUserInformation)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } rows[] = {
+        {"http://bob:hunter2@proxy.example:3128", "http://proxy.example:3128"},
+        {"https://bob@proxy.example/path?q=a@b", "https://proxy.example/path?q=a@b"},
+        {"socks5://a%40b:p@ss@h:1080", "socks5://h:1080"},
+        {"http://proxy.example:3128", "http://proxy.example:3128"},
+        {"via http://u:p@one and ftp://u2:p2@two/", "via http://one and ftp://two/"},
+        {"bob:hunter2@proxy.example:3128", "proxy.example:3128"},
+        {"bob@proxy.example:3128", "proxy.example:3128"},
+        {"someone@example.org", "someone@example.org"},
+        {"host&co:3000", "host&co:3000"},
+        {"", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(vexdesk::WithoutAddressUserInfo(row.text), row.shown) << row.text;
+
+    BugReportFolders folders;
+    const std::string solverKey = std::string(vexdesk::ProgramKey) + "\\Settings\\Solver";
+    utils::WriteRegistryString(solverKey + "\\Proxy", "Uri", "http://bob:hunter2@proxy.example:3128");
+    utils::WriteRegistryString(solverKey, "Address", "carol:s3cret@solver.example:8000");
+    const std::string report = ReadAll(vexdesk::WriteBugReport(folders.program, folders.data, kBugShortLimit));
+    for (const char* secret : {"hunter2", "bob", "s3cret", "carol"})
+        EXPECT_EQ(report.find(secret), std::string::npos) << secret;
+    EXPECT_NE(report.find("&quot;Uri&quot;=&quot;http://proxy.example:3128&quot;"), std::string::npos) << report;
+    EXPECT_NE(report.find(">solver.example:8000<"), std::string::npos) << report;
+}
+
+// Restores PATH when the test is done with it.
+class BugPathGuard {
+public:
+    explicit BugPathGuard(const std::string& path)
+    {
+        const char* old = std::getenv("PATH");
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        ::setenv("PATH", path.c_str(), 1);
+    }
+    ~BugPathGuard()
+    {
+        if (m_had)
+            ::setenv("PATH", m_old.c_str(), 1);
+        else
+            ::unsetenv("PATH");
+    }
+    BugPathGuard(const BugPathGuard&) = delete;
+    BugPathGuard& operator=(const BugPathGuard&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+// With no viewer, or one that fails as the desktop's opener does when it
+// finds no browser, the user is told where the report was written; a viewer
+// that shows it draws no word.
+TEST(BugReport, ReportThatNoViewerShowsIsNamed)
+{
+    const struct {
+        const char* what;
+        // The viewer's shell text; none: no viewer set and no opener on PATH.
+        const char* viewer;
+        bool said;
+    } rows[] = {
+        {"no viewer at all", nullptr, true},
+        {"opener without a browser", "echo 'xdg-open: no method available for opening' >&2; exit 3", true},
+        {"viewer killed", "kill -9 $$", true},
+        {"viewer that shows it", "exit 0", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        BugReportFolders folders;
+        const std::string marker = folders.root / "viewed";
+        std::string viewer;
+        if (row.viewer) {
+            viewer = folders.root / "viewer";
+            std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > '" << marker << "'\n" << row.viewer << "\n";
+            std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+        }
+        vexdesk::WriteSetting(35, viewer);
+        vexdesk::WriteSetting(vexdesk::setting::DataDir, folders.data);
+        // A PATH without the desktop's opener.
+        const BugPathGuard path(folders.root / "empty");
+        vexdesk::test::RecordedBoxes boxes;
+        vexdesk::CreateBugReport(folders.program);
+        const std::string report = folders.data + "/BugReport.html";
+        EXPECT_TRUE(std::filesystem::exists(report));
+        // The viewer's end is noticed while events are handled: until then
+        // its watch runs.
+        const auto watching = [] {
+            for (const QTimer* watch :
+                 QCoreApplication::instance()->findChildren<QTimer*>(vexdesk::BugReportViewerWatch))
+                if (watch->isActive())
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 6000 && watching(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            QCoreApplication::processEvents();
+        }
+        if (row.said) {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0], "The bug report was written to\n" + report +
+                                          "\nbut no HTML viewer showed it. Name one on the Tools page of Tools > "
+                                          "Options, or open the file in a web browser.");
+        } else {
+            EXPECT_TRUE(boxes.texts.empty());
+        }
+        if (row.viewer) {
+            EXPECT_EQ(ReadAll(marker), report + "\n");
+        }
+    }
 }
 
 }  // namespace

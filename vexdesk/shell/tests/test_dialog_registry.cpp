@@ -5,9 +5,13 @@
 #include "vexdesk/shell/DialogScreenshots.h"
 
 #include "platform/Dialog.h"
+#include "vexdesk/shell/FileNew.h"
+#include "vexdesk/shell/SettingsTable.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QImage>
 #include <QPixmap>
 
@@ -129,6 +133,40 @@ TEST(DialogRegistry, EachLineMakesItsClassWithItsTemplate)
         }
         instance.dialog->show();
         EXPECT_FALSE(instance.dialog->grab().isNull());
+    }
+}
+
+// A dialog made for a picture shows what its command would show: File New's
+// type box lists the kinds with the one used last chosen, and the template
+// choice used last is set.
+TEST(DialogRegistry, FileNewIsFilledAsItsCommandFillsIt)
+{
+    const vexdesk::DialogRegistration* registration =
+        vexdesk::FindDialogRegistration(vexdesk::DialogRegistry(), "CFileNewDlg");
+    ASSERT_TRUE(registration);
+    const struct {
+        int type;
+        int templateChoice;
+        bool standard;
+        bool documentation;
+    } rows[] = {{0, 0, true, false}, {2, 1, false, true}, {1, 7, true, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        vexdesk::WriteSettingInt(5, row.type);
+        vexdesk::WriteSettingInt(6, row.templateChoice);
+        vexdesk::DialogInstance instance = registration->make();
+        instance.dialog->show();
+        auto* form = dynamic_cast<platform::CDialogForm*>(instance.dialog.get());
+        ASSERT_TRUE(form);
+        auto* type = qobject_cast<QComboBox*>(form->GetDlgItem(vexdesk::IDC_NEW_TYPE));
+        ASSERT_TRUE(type);
+        EXPECT_EQ(type->count(), 4);
+        EXPECT_EQ(type->currentIndex(), row.type);
+        auto* standard = qobject_cast<QAbstractButton*>(form->GetDlgItem(vexdesk::IDC_NEW_STANDARD));
+        auto* documentation = qobject_cast<QAbstractButton*>(form->GetDlgItem(vexdesk::IDC_NEW_DOCUMENTATION));
+        ASSERT_TRUE(standard && documentation);
+        EXPECT_EQ(standard->isChecked(), row.standard);
+        EXPECT_EQ(documentation->isChecked(), row.documentation);
     }
 }
 

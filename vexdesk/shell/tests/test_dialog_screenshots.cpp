@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -271,14 +272,51 @@ TEST(DialogScreenshots, NothingWithoutTheSwitchAndFaultsAreShown)
     const std::string script = fixture.folder / "script.txt";
     std::ofstream(script) << "CNoSuchDlg\n\n";
     vexdesk::TakeDialogScreenshots(script, "", "", closeAll);
-    vexdesk::TakeDialogScreenshots(script, fixture.folder / "missing", "", closeAll);
+    // A folder that cannot be made: a file stands in its way.
+    std::ofstream(fixture.folder / "file") << "x";
+    vexdesk::TakeDialogScreenshots(script, fixture.folder / "file/pictures", "", closeAll);
     vexdesk::TakeDialogScreenshots(script, fixture.pictures, "", closeAll);
-    EXPECT_EQ(boxes.texts, (std::vector<std::string>{
-                               "Dialog Screenshot error:\n--dialog-screenshots needs --screenshot-dir <folder>",
-                               "Dialog Screenshot error:\nscreenshot folder does not exist: " + fixture.folder / "missing",
-                               "Dialog Screenshot error:\nLine 0: failed to get runtime class of CNoSuchDlg",
-                           }));
+    ASSERT_EQ(boxes.texts.size(), 3u);
+    EXPECT_EQ(boxes.texts[0], "Dialog Screenshot error:\n--dialog-screenshots needs --screenshot-dir <folder>");
+    EXPECT_EQ(boxes.texts[1].rfind("Dialog Screenshot error:\nfailed to create screenshot folder " +
+                                       fixture.folder / "file/pictures\n",
+                                   0),
+              0u)
+        << boxes.texts[1];
+    EXPECT_EQ(boxes.texts[2], "Dialog Screenshot error:\nLine 0: failed to get runtime class of CNoSuchDlg");
     EXPECT_TRUE(closed);
+}
+
+// The picture folder is made as an output folder is; a fault closes the
+// half-filled dialog, which would otherwise outlive the main window.
+TEST(DialogScreenshots, MissingFolderIsMadeAndAFaultClosesItsDialog)
+{
+    const struct {
+        const char* script;
+        bool ranThrough;
+        std::size_t boxes;
+    } rows[] = {{"CAboutDlg\nfilename about\n\n", true, 0}, {"CAboutDlg\ntext 99999 x\n\n", false, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        TempFolder folder;
+        vexdesk::test::RecordedBoxes boxes;
+        const std::string script = folder / "script.txt";
+        std::ofstream(script) << row.script;
+        const std::string pictures = folder / "new/pictures";
+        const auto shown = [] {
+            int count = 0;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                count += window->isVisible() && QString(window->metaObject()->className()).endsWith("CAboutDlg");
+            return count;
+        };
+        const int before = shown();
+        const auto run = vexdesk::TakeDialogScreenshots(script, pictures, "", [] { return true; });
+        EXPECT_EQ(run != nullptr, row.ranThrough);
+        EXPECT_EQ(boxes.texts.size(), row.boxes);
+        EXPECT_TRUE(std::filesystem::is_directory(pictures));
+        EXPECT_EQ(std::filesystem::exists(pictures + "/about.png"), row.ranThrough);
+        EXPECT_EQ(shown(), before);
+    }
 }
 
 }  // namespace

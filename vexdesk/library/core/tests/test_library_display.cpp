@@ -302,4 +302,70 @@ TEST(OverviewDisplay, OnlyTheCellsInViewAreDrawnAndReadOnlyDarkens)
     EXPECT_EQ(static_cast<gdc::ColorRef>(g.Ops().front().args.back()), gdc::Rgb(30, 60, 239));
 }
 
+TEST(OverviewDisplay, LongNamesWrapAtTheirBreaksOrBetweenCharacters)
+{
+    // Ten units a character, a UTF-8 sequence counting once.
+    const auto width = [](std::string_view text) {
+        int characters = 0;
+        for (const char c : text)
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return characters * 10;
+    };
+    const struct {
+        std::string name;
+        int width;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"Short", 100, {"Short"}},
+        {"A_very_long_name", 60, {"A_", "very_", "long_", "name"}},
+        {"ABCDEFGHIJ", 40, {"ABCD", "EFGH", "IJ"}},
+        {"dc motor.model", 90, {"dc motor.", "model"}},
+        {"ab", 5, {"a", "b"}},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9", 20, {"\xc3\xa9\xc3\xa9", "\xc3\xa9"}},
+        {"", 50, {""}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(WrapOverviewName(row.name, row.width, width), row.lines) << row.name << " in " << row.width;
+}
+
+// A name wider than the overview is drawn whole, in lines inside the picture,
+// and its cell grows to hold them.
+TEST(OverviewDisplay, ALongNameIsDrawnWholeInsideThePicture)
+{
+    CLibraryHistory history;
+    std::vector<SymbolPointer> symbols = OneSymbol();
+    const std::string name = "Operational_amplifier_with_offset_compensation";
+    symbols.push_back(SymbolPointer(new diagram::CDSymbol("lib")));
+    symbols.back()->SetName(name);
+    symbols.back()->SetBorder({0, 0, 200, 100});
+    history.Reset(std::move(symbols));
+    OverviewFrame frame;
+    frame.width = 120;
+    frame.height = 600;
+    gdc::CRecordingGDC measuring;
+    measuring.SelectFont(measuring.CreatePointFont(frame.nameFontPoints));
+    const COverviewLayout layout = COverviewLayout::ForSymbols(history, OverviewScale, [&](const std::string& text) {
+        return OverviewNameExtraHeight(measuring, text, frame.width);
+    });
+    const COverviewLayout plain = COverviewLayout::ForSymbols(history);
+    EXPECT_EQ(layout.Height(0), plain.Height(0));
+    EXPECT_GT(layout.Height(1), plain.Height(1));
+
+    gdc::CRecordingGDC g;
+    RenderOverview(g, history, layout, frame, OverviewPalette());
+    std::string drawn;
+    for (const gdc::RecordedOp& op : g.OpsNamed("TextOut")) {
+        if (op.text == "R")
+            continue;
+        const long long x = op.args[0];
+        const long long y = op.args[1];
+        EXPECT_GE(x, 0) << op.text;
+        EXPECT_LE(x + g.GetTextExtent(op.text).cx, frame.width) << op.text;
+        EXPECT_GT(y, layout.Top(1)) << op.text;
+        EXPECT_LT(y, layout.Top(2)) << op.text;
+        drawn += op.text;
+    }
+    EXPECT_EQ(drawn, name);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -164,6 +165,32 @@ TEST(LibraryExport, PageLayoutTable)
         }
         EXPECT_EQ(got, c.pages);
         EXPECT_EQ(heights, c.heights);
+    }
+}
+
+// A name wider than its symbol widens the symbol's room on the page, so that
+// names written under neighbouring symbols do not run into each other.
+TEST(LibraryExport, LongNamesWidenTheirSymbolsRoom)
+{
+    const ExportSymbols symbols("symbol R\nborder -50 -20 100 40\n\n"
+                                "symbol AVeryLongResistorName\nborder -50 -20 100 40\n\n"
+                                "symbol Wide\nborder 0 0 600 40\n\n");
+    // Ten units a character.
+    const auto nameWidth = [](const std::string& name) { return static_cast<int>(name.size()) * 10; };
+    const struct {
+        bool names;
+        std::vector<int> widths;
+    } rows[] = {{true, {100, 210, 600}}, {false, {100, 100, 600}}};
+    for (const auto& row : rows) {
+        const std::vector<SymbolExtent> extents =
+            ExportSymbolExtents(symbols.List(), row.names ? std::function<int(const std::string&)>(nameWidth)
+                                                          : std::function<int(const std::string&)>());
+        std::vector<int> widths;
+        for (const SymbolExtent& extent : extents) {
+            widths.push_back(extent.width);
+            EXPECT_EQ(extent.height, 40);
+        }
+        EXPECT_EQ(widths, row.widths) << row.names;
     }
 }
 
