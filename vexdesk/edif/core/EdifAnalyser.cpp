@@ -28,6 +28,8 @@ const utils::StringTableEntry EdifStrings[] = {
     {IDS_EDIF_NOT_ANNOTATED, "Part '{}' is not annotated"},
     {IDS_EDIF_NOW_SYNTAX_ERRORS, "Destination file contains now syntax errors"},
     {IDS_EDIF_IDENTIFIER_EXPECTED, "Identifier expected"},
+    {IDS_EDIF_ENDS_EARLY, "The netlist file ends early at line {}: it is cut short, nothing was imported."},
+    {IDS_EDIF_NO_DESIGN, "No design found in the netlist: it holds no part instance, nothing was imported."},
     {IDS_EDIF_CYCLIC_REFERENCES, "Cannot find correct order of elements because of their cyclic references"},
     {IDS_EDIF_UNTERMINATED_STRING, "Unterminated string"},
     {IDS_EDIF_NET_RENAMED, "Net '{}' is connected to node '{}': another net already has its node name"},
@@ -120,6 +122,18 @@ void CEdifAnalyser::BeginRun()
     ReadMapping();
     if (!m_scanner.Accept(tkOpen) || !m_scanner.Accept(kwEdif) || !m_scanner.Accept(tkIdentifier))
         throw edif_error(utils::LoadStringResource(IDS_EDIF_INVALID_NETLIST));
+}
+
+void CEdifAnalyser::EndRun()
+{
+    if (m_scanner.GetKind() == tkEnd) {
+        std::string text = utils::LoadStringResource(IDS_EDIF_ENDS_EARLY);
+        utils::Formatter(&text).Arg(m_scanner.GetPosition().line);
+        throw edif_error(text);
+    }
+    m_scanner.Accept(tkClose);
+    if (m_instances == 0)
+        throw edif_error(utils::LoadStringResource(IDS_EDIF_NO_DESIGN));
 }
 
 void CEdifAnalyser::SkipList()

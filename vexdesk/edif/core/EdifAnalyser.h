@@ -132,6 +132,13 @@ public:
     // the design's name, else the error that the netlist is invalid.
     void BeginRun();
 
+    // The ")" that closes the EDIF form, after its items: raises when the
+    // text ends before it (a netlist cut short) or when no instance was
+    // read (nothing to import: the text's elements would all go).
+    void EndRun();
+    // An instance form was read.
+    void CountInstance() { ++m_instances; }
+
     // Skips items up to the ")" closing the current list, which is left.
     void SkipList();
     // Reads an EDIFVERSION form; raises when the version differs.
@@ -161,6 +168,7 @@ private:
     std::unique_ptr<IPartTypeTable> m_table;
     std::string m_title;
     EdifImportOutcome m_outcome;
+    long long m_instances = 0;
 };
 
 // Message ids of the reader base.
@@ -177,6 +185,8 @@ inline constexpr unsigned int IDS_EDIF_NO_VALUES = 3270;
 inline constexpr unsigned int IDS_EDIF_NOT_ANNOTATED = 3272;
 inline constexpr unsigned int IDS_EDIF_NOW_SYNTAX_ERRORS = 3279;
 inline constexpr unsigned int IDS_EDIF_IDENTIFIER_EXPECTED = 3281;
+inline constexpr unsigned int IDS_EDIF_ENDS_EARLY = 3303;
+inline constexpr unsigned int IDS_EDIF_NO_DESIGN = 3304;
 // Registers the texts of the import's own messages (idempotent).
 void RegisterEdifStrings();
 
