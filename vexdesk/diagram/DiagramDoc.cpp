@@ -191,6 +191,21 @@ diagram::IMissingSymbolChooser* SetMissingSymbolChooser(diagram::IMissingSymbolC
 
 namespace {
 
+diagram::ReadProgress& DiagramReadProgress()
+{
+    static diagram::ReadProgress progress;
+    return progress;
+}
+
+}  // namespace
+
+diagram::ReadProgress SetDiagramReadProgress(diagram::ReadProgress progress)
+{
+    return std::exchange(DiagramReadProgress(), std::move(progress));
+}
+
+namespace {
+
 // The members of the set in the order the walk meets them.
 template <class T, class Set, class Walk>
 std::vector<T*> OrderedMembers(const Set& set, Walk walk)
@@ -605,7 +620,13 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
         // room is touched now rather than page by page in the second edit.
         // Both leave a quarter for the growth of later edits: a text written
         // past its room would move to fresh memory.
-        std::string text = content.LoadFile(path, GetDiagramSymbols(), &locator);
+        std::string text;
+        try {
+            text = content.LoadFile(path, GetDiagramSymbols(), &locator, DiagramReadProgress());
+        } catch (const diagram::read_cancelled&) {
+            ResetHistory();
+            return false;
+        }
         const std::size_t room = text.size() + text.size() / 4;
         text.reserve(room);
         std::string second;

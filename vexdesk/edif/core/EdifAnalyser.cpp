@@ -1,5 +1,6 @@
 #include "vexdesk/edif/core/EdifAnalyser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 
@@ -72,7 +73,7 @@ EdifDesign* CEdifCellList::Find(const std::string& name)
 }
 
 CEdifAnalyser::CEdifAnalyser(IInputDevice& device, IEdifImportContext& context)
-    : m_context(context), m_scanner(device)
+    : m_context(context), m_device(device), m_scanner(device)
 {
     RegisterEdifStrings();
     m_scanner.SetErrorProcessor(&m_context.GetErrorProcessor());
@@ -136,11 +137,19 @@ void CEdifAnalyser::EndRun()
         throw edif_error(utils::LoadStringResource(IDS_EDIF_NO_DESIGN));
 }
 
+void CEdifAnalyser::TellProgress()
+{
+    const long long length = std::max(1, m_device.GetLength());
+    if (!m_progress(static_cast<int>(m_device.GetPosition() * 100LL / length)))
+        throw edif_error(utils::LoadStringResource(IDS_EDIF_INTERRUPTED));
+}
+
 void CEdifAnalyser::SkipList()
 {
     // A loop with a depth count: a netlist may nest deeper than the stack.
     std::size_t depth = 0;
     for (;;) {
+        Tick();
         const int kind = m_scanner.GetKind();
         if (kind == tkOpen) {
             m_scanner.Accept(tkOpen);

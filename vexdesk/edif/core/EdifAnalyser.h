@@ -35,6 +35,11 @@ struct EdifImportOutcome {
     std::string error;
 };
 
+// Told now and then while a netlist is read, with the share of its text read
+// so far (0 to 100); false stops the run with "Interrupted on user's
+// request".
+using ImportProgress = std::function<bool(int percent)>;
+
 // The part-type mapping table of an import run (COrcadMapping over
 // "OrcadToMorvex.ini"), to which the analyser forwards.
 class IPartTypeTable {
@@ -106,6 +111,7 @@ public:
             const int kind = m_scanner.GetKind();
             if (kind == tkClose || kind == tkEnd)
                 return;
+            Tick();
             if (!m_scanner.Accept(tkOpen)) {
                 m_scanner.Accept(kind);
                 continue;
@@ -138,6 +144,13 @@ public:
     void EndRun();
     // An instance form was read.
     void CountInstance() { ++m_instances; }
+    void SetProgress(ImportProgress progress) { m_progress = std::move(progress); }
+    // One more item read: every few thousand the progress is told.
+    void Tick()
+    {
+        if (m_progress && (++m_ticks & 0xFFF) == 0)
+            TellProgress();
+    }
 
     // Skips items up to the ")" closing the current list, which is left.
     void SkipList();
@@ -161,7 +174,10 @@ public:
     void SetTitle(std::string title) { m_title = std::move(title); }
 
 private:
+    void TellProgress();
+
     IEdifImportContext& m_context;
+    IInputDevice& m_device;
     EdifScanner m_scanner;
     CEdifCellList m_cells;
     CSystemInfo* m_system = nullptr;
@@ -169,6 +185,8 @@ private:
     std::string m_title;
     EdifImportOutcome m_outcome;
     long long m_instances = 0;
+    ImportProgress m_progress;
+    unsigned m_ticks = 0;
 };
 
 // Message ids of the reader base.

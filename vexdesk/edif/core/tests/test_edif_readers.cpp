@@ -541,3 +541,47 @@ TEST(EdifReaders, NetlistsCutShortOrWithoutDesignChangeNothing)
         EXPECT_EQ(run.context.text, document) << c.title;
     }
 }
+
+TEST(EdifReaders, ProgressFollowsTheReadingAndCanStopIt)
+{
+    std::string contents;
+    for (int i = 1; i <= 5000; ++i) {
+        const std::string name = "R" + std::to_string(i);
+        contents += "(instance R NETLIST " + name + " (property VALUE string \"1\"))(joined N" + std::to_string(i) +
+                    " (qualify " + name + " 1)) (joined GND (qualify " + name + " 2))\n";
+    }
+    const std::string netlist = Readers110(contents);
+    const std::string document = "*: Mine\r\n*SYSTEM;\r\nR9 > R 1-0 = 1;\r\n*END;\r\n";
+    const auto importWith = [&](ReadersRun& run, int stopAt, std::vector<int>& told) {
+        run.outcome = RunEdifImport(
+            EdifNetlistFormat::Edif110, netlist, "netlist.edn", run.context,
+            [](CEdifAnalyser&) {
+                return std::make_unique<edif_test::CFixedPartTypeTable>(
+                    std::map<std::string, std::string, utils::TextLess>{{"R", "R"}});
+            },
+            [&told, stopAt](int percent) {
+                told.push_back(percent);
+                return static_cast<int>(told.size()) < stopAt;
+            });
+    };
+
+    std::vector<int> told;
+    ReadersRun whole(document);
+    importWith(whole, 1 << 30, told);
+    ASSERT_TRUE(whole.outcome.finished) << whole.outcome.error;
+    EXPECT_NE(whole.outcome.text.find("R5000 > R 5000-0 = 1;"), std::string::npos);
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GE(told.front(), 0);
+    EXPECT_LE(told.back(), 100);
+    EXPECT_GT(told.back(), 50);
+
+    // Cancel in the middle: the run ends as a refused question does.
+    std::vector<int> stopped;
+    ReadersRun cancelled(document);
+    importWith(cancelled, 2, stopped);
+    EXPECT_EQ(stopped.size(), 2u);
+    EXPECT_FALSE(cancelled.outcome.finished);
+    EXPECT_EQ(cancelled.outcome.error, "Interrupted on user's request");
+    EXPECT_EQ(cancelled.context.text, document);
+}
