@@ -150,3 +150,41 @@ TEST(OrcadImportEndToEnd, NetlistsAreImportedUpdatedAndRefusedThroughTheCommands
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OrcadImportEndToEnd, ClosingWhileTheNetlisterRunsStopsItAndCloses)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const std::string work = folders.Folder("work");
+    const std::string bin = folders.Folder("bin");
+    std::ofstream(work + "/amp.sch") << "schematic";
+    std::ofstream(work + "/amp.prb") << "*: Mine\n*SYSTEM;\nR1 > R 1-0 = 1;\n*END;\n";
+    // A netlister that never ends by itself; its process id tells whether
+    // it is still there.
+    const std::string netlister = bin + "/netlist";
+    const std::string started = work + "/netlister.pid";
+    std::ofstream(netlister) << "#!/bin/sh\necho $$ > \"" << started << ".part\"\nmv \"" << started << ".part\" \""
+                             << started << "\"\nexec sleep 1000\n";
+    ::chmod(netlister.c_str(), 0755);
+    fs::create_directories(fs::path(folders.StoreFile()).parent_path());
+    std::ofstream(folders.StoreFile()) << "[Settings\\OrCAD]\n\"Netlist\"=\"" << netlister << "\"\n";
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {work + "/amp.prb"}));
+    AskUntil([&program] { return program.Ask("state"); }, "\"title\":\"amp.prb\"", 100, kImportPause);
+    EXPECT_EQ(program.Ask("file " + work + "/amp.sch"), "ok");
+    EXPECT_EQ(program.Ask("cmd 6102"), "ok");
+    const std::string pid = AskUntil([&] { return vexdesk_e2e::ReadText(started); }, "\n", 300, kImportPause);
+    ASSERT_FALSE(pid.empty());
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+    // The netlister went with the window; the text is as it was.
+    EXPECT_FALSE(fs::exists("/proc/" + pid.substr(0, pid.find('\n'))));
+    EXPECT_EQ(vexdesk_e2e::ReadText(work + "/amp.prb"), "*: Mine\n*SYSTEM;\nR1 > R 1-0 = 1;\n*END;\n");
+}
+
+}  // namespace
