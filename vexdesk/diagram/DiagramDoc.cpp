@@ -38,6 +38,7 @@ const utils::StringTableEntry kDiagramDocStrings[] = {
 bool g_symbolReplaced = false;
 diagram::ILibrarySymbols* g_diagramSymbols = nullptr;
 diagram::IMissingSymbolChooser* g_missingSymbolChooser = nullptr;
+diagram::ReadProgress g_diagramReadProgress;
 
 std::int64_t DiagramClockNow()
 {
@@ -189,19 +190,9 @@ diagram::IMissingSymbolChooser* SetMissingSymbolChooser(diagram::IMissingSymbolC
     return previous;
 }
 
-namespace {
-
-diagram::ReadProgress& DiagramReadProgress()
-{
-    static diagram::ReadProgress progress;
-    return progress;
-}
-
-}  // namespace
-
 diagram::ReadProgress SetDiagramReadProgress(diagram::ReadProgress progress)
 {
-    return std::exchange(DiagramReadProgress(), std::move(progress));
+    return std::exchange(g_diagramReadProgress, std::move(progress));
 }
 
 namespace {
@@ -622,7 +613,7 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
         // past its room would move to fresh memory.
         std::string text;
         try {
-            text = content.LoadFile(path, GetDiagramSymbols(), &locator, DiagramReadProgress());
+            text = content.LoadFile(path, GetDiagramSymbols(), &locator, g_diagramReadProgress);
         } catch (const diagram::read_cancelled&) {
             ResetHistory();
             return false;

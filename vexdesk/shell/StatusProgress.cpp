@@ -240,10 +240,6 @@ CStatusProgress& GetStatusProgress(platform::CMDIFrame& frame)
     return *new CStatusProgress(frame.statusBar(), &frame);
 }
 
-}  // namespace vexdesk
-
-namespace vexdesk {
-
 namespace {
 
 // Input that would start something else while a foreground step runs.
