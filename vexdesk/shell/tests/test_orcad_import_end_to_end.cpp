@@ -233,7 +233,8 @@ TEST(OrcadImportEndToEnd, ALargeNetlistComesInWholeAndOneCutShortChangesNothing)
     EXPECT_EQ(messages, "\"importMessages\":[\"Conversion successfuly completed\"]");
     const std::string text = MaskedText(program);
     EXPECT_TRUE(Contains(text, "*: Ladder\\r\\n*SYSTEM;\\r\\nR1 > R 1-2 = 1k;")) << text.substr(0, 300);
-    EXPECT_TRUE(Contains(text, "R25000 > R 25000-25001 = 1k;\\r\\n*END;")) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    EXPECT_TRUE(Contains(text, "R25000 > R 25000-25001 = 1k;\\r\\n*END;"))
+        << text.substr(text.size() > 300 ? text.size() - 300 : 0);
     EXPECT_EQ(program.Ask("answer 7"), "ok");
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
