@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,16 @@ class SymbolLocator;
 struct DiagramMarker {
     Rect rect;
     std::string message;
+};
+
+// Told now and then while a diagram text is read, with the share read so far
+// (0 to 100); false stops the reading.
+using ReadProgress = std::function<bool(int percent)>;
+
+// Raised when a progress stops a reading.
+class read_cancelled : public std::runtime_error {
+public:
+    read_cancelled() : std::runtime_error("reading cancelled") {}
 };
 
 // The content of one diagram sheet: its objects by value in one list per
@@ -161,12 +173,15 @@ public:
     // and the reason, reading nothing); the nodes, connectors and parts are
     // emptied first. Gives back the file's text, whose storage a caller may
     // reuse.
-    std::string LoadFile(const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator);
+    // progress (may be empty) follows the reading and can stop it.
+    std::string LoadFile(const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator,
+                         const ReadProgress& progress = {});
     // Every line of the text: title, submodel marker or an object, inserted,
     // moved by the offset and added to the selection when they are given.
-    // Lines that fit nothing are skipped.
+    // Lines that fit nothing are skipped. A progress that answers false
+    // raises read_cancelled; what was read so far stays.
     void Read(std::string_view text, const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator,
-              const Point* offset = nullptr, Selection* selection = nullptr);
+              const Point* offset = nullptr, Selection* selection = nullptr, const ReadProgress& progress = {});
     // The older form, up to its first "text" line; no title or submodel.
     void LoadOldFormat(const std::string& path, ILibrarySymbols& libraries, gdc::CGDC& measure);
 

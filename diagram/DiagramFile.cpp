@@ -247,6 +247,11 @@ public:
         m_position = end + 1;
         return true;
     }
+    // The share of the text read, 0 to 100.
+    int Percent() const
+    {
+        return m_text.empty() ? 100 : static_cast<int>(std::min(m_position, m_text.size()) * 100 / m_text.size());
+    }
 
 private:
     std::string_view m_text;
@@ -612,22 +617,26 @@ void CDDiagram::Clear()
     m_title.clear();
 }
 
-std::string CDDiagram::LoadFile(const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator)
+std::string CDDiagram::LoadFile(const std::string& path, ILibrarySymbols& libraries, SymbolLocator* locator,
+                                const ReadProgress& progress)
 {
     std::string text = DiaReadWholeFile(path);
     DiaCheckFile(text, path);
     Clear();
-    Read(text, path, libraries, locator);
+    Read(text, path, libraries, locator, nullptr, nullptr, progress);
     return text;
 }
 
 void CDDiagram::Read(std::string_view text, const std::string& path, ILibrarySymbols& libraries,
-                     SymbolLocator* locator, const Point* offset, Selection* selection)
+                     SymbolLocator* locator, const Point* offset, Selection* selection, const ReadProgress& progress)
 {
     DiaLineReader lines(text);
     std::string line;
     std::vector<std::string> fields;
+    unsigned count = 0;
     while (lines.Next(line)) {
+        if (progress && (++count & 0xFFF) == 0 && !progress(lines.Percent()))
+            throw read_cancelled();
         fields.clear();
         utils::SplitString(fields, line, ' ');
         if (fields.empty())

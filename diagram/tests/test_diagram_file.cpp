@@ -217,6 +217,34 @@ TEST(DiagramFile, MissingSymbolsAreToldByTheFirstFivePartsAndTheCountOfTheRest)
     }
 }
 
+TEST(DiagramFile, ReadingTellsItsProgressAndStopsWhenTold)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "label " + std::to_string(100 * i) + " 0 0\n";
+    // Told with a growing share; a reading left to go on reads every line.
+    std::vector<int> told;
+    CDDiagram whole;
+    whole.Read(text, "", FixtureLibraries(), nullptr, nullptr, nullptr, [&told](int percent) {
+        told.push_back(percent);
+        return true;
+    });
+    EXPECT_EQ(whole.GetLabels().size(), 20000u);
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.front(), 0);
+    EXPECT_LE(told.back(), 100);
+
+    // Stopped at the second word: the reading ends there.
+    int calls = 0;
+    CDDiagram stopped;
+    EXPECT_THROW(stopped.Read(text, "", FixtureLibraries(), nullptr, nullptr, nullptr,
+                              [&calls](int) { return ++calls < 2; }),
+                 read_cancelled);
+    EXPECT_EQ(calls, 2);
+    EXPECT_LT(stopped.GetLabels().size(), 20000u);
+}
+
 class DiagramFolder : public TempFolderTest {};
 
 TEST_F(DiagramFolder, OldFormatReadsLabelsPartsAndLinesUpToTheFirstText)

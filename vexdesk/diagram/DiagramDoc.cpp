@@ -40,6 +40,7 @@ const utils::StringTableEntry kDiagramDocStrings[] = {
 bool g_symbolReplaced = false;
 diagram::ILibrarySymbols* g_diagramSymbols = nullptr;
 diagram::IMissingSymbolChooser* g_missingSymbolChooser = nullptr;
+diagram::ReadProgress g_diagramReadProgress;
 
 std::int64_t DiagramClockNow()
 {
@@ -189,6 +190,11 @@ diagram::IMissingSymbolChooser* SetMissingSymbolChooser(diagram::IMissingSymbolC
     diagram::IMissingSymbolChooser* previous = g_missingSymbolChooser;
     g_missingSymbolChooser = chooser;
     return previous;
+}
+
+diagram::ReadProgress SetDiagramReadProgress(diagram::ReadProgress progress)
+{
+    return std::exchange(g_diagramReadProgress, std::move(progress));
 }
 
 namespace {
@@ -610,7 +616,13 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
         // room is touched now rather than page by page in the second edit.
         // Both leave a quarter for the growth of later edits: a text written
         // past its room would move to fresh memory.
-        std::string text = content.LoadFile(path, GetDiagramSymbols(), &locator);
+        std::string text;
+        try {
+            text = content.LoadFile(path, GetDiagramSymbols(), &locator, g_diagramReadProgress);
+        } catch (const diagram::read_cancelled&) {
+            ResetHistory();
+            return false;
+        }
         const std::size_t room = text.size() + text.size() / 4;
         text.reserve(room);
         std::string second;

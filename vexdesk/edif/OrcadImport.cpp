@@ -62,7 +62,15 @@ void PumpWhileNetlisterRuns()
 void RunOrcadImport(EdifNetlistFormat format, std::string netlist, const std::string& name, CInputDoc& document,
                     IEdifImportContext& context, const OrcadImportHost& host)
 {
-    const EdifImportOutcome outcome = RunEdifImport(format, std::move(netlist), name, context);
+    EdifImportOutcome outcome;
+    const bool large = netlist.size() >= LargeNetlistBytes;
+    const OrcadImportHost::Work work = [&](const ImportProgress& step) {
+        outcome = RunEdifImport(format, std::move(netlist), name, context, {}, step);
+    };
+    if (large && host.withProgress)
+        host.withProgress("Importing " + utils::GetBaseName(name, true), work);
+    else
+        work({});
     if (!outcome.finished) {
         ShowOrcadError(ConversionFailedText(outcome.error));
         return;

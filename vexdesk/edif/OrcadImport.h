@@ -1,11 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "vexdesk/edif/DocumentImportContext.h"
+#include "vexdesk/edif/core/EdifAnalyser.h"
 #include "vexdesk/edif/core/OrcadMapping.h"
 
 class QWidget;
@@ -15,6 +17,9 @@ class CInputDoc;
 }
 
 namespace vexdesk::edif {
+
+// Netlists from this size on are read with a progress item.
+inline constexpr std::size_t LargeNetlistBytes = std::size_t{2} << 20;
 
 // "Failed to execute OrCAD NETLIST utility"
 inline constexpr unsigned NetlisterFailedStringId = 3070;
@@ -38,6 +43,10 @@ struct OrcadImportHost {
     // Called again and again while the netlister runs; empty: a short pass
     // of the event loop, so the windows keep painting.
     std::function<void()> wait;
+    // Runs the reading of a large netlist (work) with a progress item whose
+    // Cancel makes the step answer false; empty: work runs without one.
+    using Work = std::function<void(const ImportProgress& step)>;
+    std::function<void(const std::string& text, const Work& work)> withProgress;
     QWidget* parent = nullptr;
 };
 

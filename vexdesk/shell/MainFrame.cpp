@@ -61,6 +61,7 @@
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QUrl>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -773,7 +774,14 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     if (m_importRunning) {
         event->ignore();
-        vexdesk::SetStatusText(*this, "Cancel the OrCAD netlister first: the import waits for it", 0);
+        if (m_importProgress < 0) {
+            vexdesk::SetStatusText(*this, "The OrCAD import is still running: close the window once it has ended", 0);
+            return;
+        }
+        // As Cancel on its item: the netlister ends at once, and so does
+        // the import, which then closes the window.
+        m_closeAfterImport = true;
+        GetStatusProgress(*this).CancelProgress(m_importProgress);
         return;
     }
     m_toolbarSwitching = false;
@@ -786,6 +794,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         EnableAutosave(false);
         ReleaseHintFrame(this);
     }
+}
+
+void CMainFrame::SetImportRunning(bool running)
+{
+    m_importRunning = running;
+    if (running || !m_closeAfterImport)
+        return;
+    m_closeAfterImport = false;
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void CMainFrame::OnOptions()

@@ -76,9 +76,12 @@ public:
     edif::COrcadMessagesDlg* ImportMessages() const noexcept { return m_importMessages; }
     void ShowImportMessages(const std::vector<std::string>& lines);
     // While an OrCAD import runs (its netlister keeps the window usable), no
-    // other starts and the frame refuses to close.
-    void SetImportRunning(bool running) noexcept { m_importRunning = running; }
+    // other starts and the frame does not close at once: a close stops the
+    // netlister through its progress item (key -1: none shown) and comes
+    // again once the import has ended.
+    void SetImportRunning(bool running);
     bool IsImportRunning() const noexcept { return m_importRunning; }
+    void SetImportProgress(int key) noexcept { m_importProgress = key; }
     // The caret's context of a text view (see ITextServices::OnCaretContext).
     void OnTextContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret);
 
@@ -198,6 +201,8 @@ private:
     bool m_errorListShown = false;
     bool m_importMessagesShown = false;
     bool m_importRunning = false;
+    int m_importProgress = -1;
+    bool m_closeAfterImport = false;
     bool m_placePartShown = false;
     CDiagramPlacePartDlg* m_placePart = nullptr;
     CListOfErrorsDlg* m_errorList = nullptr;

@@ -256,8 +256,15 @@ CLargeFileOpening::CLargeFileOpening(const std::string& path)
         return;
     m_frame = frame;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString text = QString::fromStdString("Opening " + utils::GetBaseName(path, true));
+    if (strcasecmp(ExtensionOf(path).c_str(), utils::FileExtensions::Diagram) == 0) {
+        m_diagram = std::make_unique<CForegroundProgress>(*frame, text);
+        m_previousDiagram =
+            SetDiagramReadProgress([diagram = m_diagram.get()](int percent) { return diagram->Step(percent); });
+        return;
+    }
     CStatusProgress& progress = GetStatusProgress(*frame);
-    m_key = progress.BeginProgress(QString::fromStdString("Opening " + utils::GetBaseName(path, true)));
+    m_key = progress.BeginProgress(text);
     // The item and the wait cursor go with the last holder of the sink: this
     // opening, or the buffer that fills the rest of its text after the first
     // paint. The cursor stays until the window has been drawn.
@@ -284,6 +291,12 @@ CLargeFileOpening::CLargeFileOpening(const std::string& path)
 
 CLargeFileOpening::~CLargeFileOpening()
 {
+    if (m_diagram) {
+        SetDiagramReadProgress(std::move(m_previousDiagram));
+        m_diagram.reset();
+        QApplication::restoreOverrideCursor();
+        return;
+    }
     if (m_frame)
         editkit::CCrystalTextBuffer::SetLoadProgress(std::move(m_previous));
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "diagram/Diagram.h"
 #include "platform/editkit/CrystalTextBuffer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,10 +45,12 @@ std::string ExtensionOf(const std::string& path);
 platform::CDocument* OpenDocumentByExtension(const std::string& path);
 
 class CMainFrame;
+class CForegroundProgress;
 
 // While a large file opens: the wait cursor (until its window has been
 // drawn and its whole text is in) and a status-bar progress item that
-// follows the text going in.
+// follows the text going in. A diagram's item follows its reading and has a
+// Cancel button, which ends the opening without a window.
 // Smaller files and programs without a main frame get neither.
 class CLargeFileOpening {
 public:
@@ -63,6 +67,8 @@ private:
     CMainFrame* m_frame = nullptr;
     int m_key = -1;
     editkit::CCrystalTextBuffer::LoadProgress m_previous;
+    std::unique_ptr<CForegroundProgress> m_diagram;
+    diagram::ReadProgress m_previousDiagram;
 };
 
 // Reloads an open problem ("prb") or submodel document of the path when the

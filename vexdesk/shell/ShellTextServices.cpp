@@ -246,9 +246,18 @@ void CShellTextServices::ImportOrcad(CInputView& view, int command)
     host.showMessages = [this](const std::vector<std::string>& lines) { m_frame.ShowImportMessages(lines); };
     host.netlister = GetSetting(setting::OrcadNetlist);
     host.beginProgress = [this](const std::string& text, std::atomic<bool>* cancel) {
-        return GetStatusProgress(m_frame).BeginCancellableProgress(QString::fromStdString(text), cancel);
+        const int key = GetStatusProgress(m_frame).BeginCancellableProgress(QString::fromStdString(text), cancel);
+        m_frame.SetImportProgress(key);
+        return key;
     };
-    host.endProgress = [this](int key) { GetStatusProgress(m_frame).EndProgress(key); };
+    host.endProgress = [this](int key) {
+        m_frame.SetImportProgress(-1);
+        GetStatusProgress(m_frame).EndProgress(key);
+    };
+    host.withProgress = [this](const std::string& text, const edif::OrcadImportHost::Work& work) {
+        CForegroundProgress progress(m_frame, QString::fromStdString(text));
+        work([&progress](int percent) { return progress.Step(percent); });
+    };
     host.isOpen = [openInputDocs](const CInputDoc& input) {
         const std::vector<CInputDoc*> open = openInputDocs();
         return std::find(open.begin(), open.end(), &input) != open.end();

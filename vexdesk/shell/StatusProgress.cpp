@@ -3,6 +3,9 @@
 #include "platform/MDIFrame.h"
 #include "platform/UiCall.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
@@ -235,6 +238,86 @@ CStatusProgress& GetStatusProgress(platform::CMDIFrame& frame)
     if (auto* existing = frame.statusBar()->findChild<CStatusProgress*>(QString(), Qt::FindDirectChildrenOnly))
         return *existing;
     return *new CStatusProgress(frame.statusBar(), &frame);
+}
+
+namespace {
+
+// Input that would start something else while a foreground step runs.
+bool IsHeldBackInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+    case QEvent::Drop:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+CForegroundProgress::CForegroundProgress(platform::CMDIFrame& frame, const QString& text) : m_frame(frame)
+{
+    m_key = GetStatusProgress(frame).BeginCancellableProgress(text, &m_cancel);
+    qApp->installEventFilter(this);
+    m_nextPass = std::chrono::steady_clock::now();
+}
+
+CForegroundProgress::~CForegroundProgress()
+{
+    qApp->removeEventFilter(this);
+    if (m_key >= 0)
+        GetStatusProgress(m_frame).EndProgress(m_key);
+}
+
+QPushButton* CForegroundProgress::CancelButton() const
+{
+    CStatusProgress& progress = GetStatusProgress(m_frame);
+    const int slot = progress.FindProgress(m_key);
+    return slot < progress.Count() ? progress.CancelButton(slot) : nullptr;
+}
+
+bool CForegroundProgress::Step(int percent)
+{
+    CStatusProgress& progress = GetStatusProgress(m_frame);
+    const int slot = progress.FindProgress(m_key);
+    if (QProgressBar* bar = slot < progress.Count() ? progress.Bar(slot) : nullptr) {
+        bar->setValue(percent);
+        bar->repaint();
+    }
+    // A pass of the loop costs little next to the step, but not at every call.
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= m_nextPass) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        m_nextPass = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    }
+    return !m_cancel.load();
+}
+
+bool CForegroundProgress::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window hands its input on to the widget it is for, judged then. A
+    // question the step asks is modal: it keeps the rest away by itself.
+    if (!IsHeldBackInput(event->type()) || watched->isWindowType() || QApplication::activeModalWidget())
+        return false;
+    if (event->type() == QEvent::Close) {
+        // An accepted close event that no one sees still closes.
+        event->ignore();
+        return true;
+    }
+    const QPushButton* cancel = CancelButton();
+    return !cancel || watched != cancel;
 }
 
 }  // namespace vexdesk

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -127,5 +128,35 @@ private:
 
 // The frame's progress items, made on first use.
 CStatusProgress& GetStatusProgress(platform::CMDIFrame& frame);
+
+// A long step that has to stay on the interface thread (it may ask the user
+// on the way) with a progress item and its Cancel button. Step moves the bar
+// and now and then lets the windows paint and the Cancel button be pressed;
+// meanwhile every other mouse and key input, and closing a window, is held
+// back, and socket notifiers wait, so nothing else starts before the step
+// ends; a modal question the step asks gets its input as usual. The item
+// ends with the object.
+class CForegroundProgress : public QObject {
+public:
+    CForegroundProgress(platform::CMDIFrame& frame, const QString& text);
+    ~CForegroundProgress() override;
+    CForegroundProgress(const CForegroundProgress&) = delete;
+    CForegroundProgress& operator=(const CForegroundProgress&) = delete;
+
+    // False once Cancel has been pressed.
+    bool Step(int percent);
+    bool IsCancelled() const noexcept { return m_cancel.load(); }
+    // Null when the table was full.
+    QPushButton* CancelButton() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    platform::CMDIFrame& m_frame;
+    std::atomic<bool> m_cancel{false};
+    int m_key = -1;
+    std::chrono::steady_clock::time_point m_nextPass;
+};
 
 }  // namespace vexdesk

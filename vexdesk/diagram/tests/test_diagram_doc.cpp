@@ -749,3 +749,37 @@ TEST(BasicLibrary, HoldsTheElementsAndBlocksEveryDiagramStartsFrom)
 }
 
 }  // namespace
+
+namespace {
+
+// A reading whose progress answers false (Cancel on the progress item)
+// opens nothing and says nothing; one left to go on opens the whole file.
+TEST_F(DiagramDocTest, AnOpeningCancelledByItsProgressFailsWithoutAMessage)
+{
+    std::string text = "title \"\"\n";
+    for (int i = 0; i < 10000; ++i)
+        text += "part \"basic\" Resistor " + std::to_string(1000 * i) + " 0 0 \"R" + std::to_string(i + 1) +
+                "\" 1 0 -120 \"1k\" 1 0 100\n";
+    PutText(Path("large.dia"), text);
+    struct Case {
+        bool goOn;
+        bool opened;
+        std::size_t parts;
+    };
+    for (const Case c : {Case{false, false, 0}, Case{true, true, 10000}}) {
+        platform::test::ScriptedBoxes boxes;
+        int told = 0;
+        const diagram::ReadProgress previous = vexdesk::SetDiagramReadProgress([&told, &c](int) {
+            ++told;
+            return c.goOn;
+        });
+        CDiagramDoc doc;
+        EXPECT_EQ(doc.OnOpenDocument(Path("large.dia")), c.opened) << c.goOn;
+        vexdesk::SetDiagramReadProgress(previous);
+        EXPECT_GE(told, 1) << c.goOn;
+        EXPECT_EQ(doc.GetDiagram()->GetParts().size(), c.parts) << c.goOn;
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << c.goOn;
+    }
+}
+
+}  // namespace

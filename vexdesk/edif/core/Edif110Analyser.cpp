@@ -21,8 +21,11 @@ CEdif110Analyser::CEdif110Analyser(IInputDevice& device, IEdifImportContext& con
 void CEdif110Analyser::Run()
 {
     BeginRun();
-    ReadSubForms({{kwStatus, [this] { ReadStatus(); }}, {kwLibrary, [this] { ReadLibrary(); }}});
-    Scanner().Accept(tkClose);
+    // A version form outside the status is how a 2 0 0 netlist starts.
+    ReadSubForms({{kwEdifVersion, [this] { CheckVersion(1, 1, 0); }},
+                  {kwStatus, [this] { ReadStatus(); }},
+                  {kwLibrary, [this] { ReadLibrary(); }}});
+    EndRun();
     // Once every net is read: a pin tied by a net that follows its library
     // form is not floating.
     for (diagram::PartInstance& part : m_main.Parts())
@@ -96,6 +99,7 @@ void CEdif110Analyser::ReadContents()
 void CEdif110Analyser::ReadInstance()
 {
     Scanner().Accept(kwInstance);
+    CountInstance();
     const std::string cellName = TakeIdentifier();
     TakeIdentifier();
     const std::string name = TakeIdentifier();

@@ -37,7 +37,7 @@ void CEdif200Analyser::Run()
                   {kwStatus, [this] { ReadStatus(); }},
                   {kwExternal, [this] { ReadLibrary(true); }},
                   {kwLibrary, [this] { ReadLibrary(false); }}});
-    Scanner().Accept(tkClose);
+    EndRun();
     WriteDesign();
 }
 
@@ -95,7 +95,9 @@ std::string CEdif200Analyser::ReadProperty()
 void CEdif200Analyser::ReadStatus()
 {
     Scanner().Accept(kwStatus);
-    ReadSubForms({{kwComment, [this] {
+    // A 1 1 0 netlist names its version here.
+    ReadSubForms({{kwEdifVersion, [this] { CheckVersion(2, 0, 0); }},
+                  {kwComment, [this] {
                        Scanner().Accept(kwComment);
                        std::string text = TakeText();
                        if (!m_titleRead) {
@@ -147,6 +149,7 @@ void CEdif200Analyser::ReadContents(EdifDesign& cell)
 void CEdif200Analyser::ReadInstance(EdifDesign& cell)
 {
     Scanner().Accept(kwInstance);
+    CountInstance();
     const std::string name = ReadName();
     std::string value = "?";
     std::string cellName;

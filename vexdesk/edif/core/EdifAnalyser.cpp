@@ -1,5 +1,6 @@
 #include "vexdesk/edif/core/EdifAnalyser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 
@@ -28,6 +29,8 @@ const utils::StringTableEntry EdifStrings[] = {
     {IDS_EDIF_NOT_ANNOTATED, "Part '{}' is not annotated"},
     {IDS_EDIF_NOW_SYNTAX_ERRORS, "Destination file contains now syntax errors"},
     {IDS_EDIF_IDENTIFIER_EXPECTED, "Identifier expected"},
+    {IDS_EDIF_ENDS_EARLY, "The netlist file ends early at line {}: it is cut short, nothing was imported."},
+    {IDS_EDIF_NO_DESIGN, "No design found in the netlist: it holds no part instance, nothing was imported."},
     {IDS_EDIF_CYCLIC_REFERENCES, "Cannot find correct order of elements because of their cyclic references"},
     {IDS_EDIF_UNTERMINATED_STRING, "Unterminated string"},
     {IDS_EDIF_NET_RENAMED, "Net '{}' is connected to node '{}': another net already has its node name"},
@@ -70,7 +73,7 @@ EdifDesign* CEdifCellList::Find(const std::string& name)
 }
 
 CEdifAnalyser::CEdifAnalyser(IInputDevice& device, IEdifImportContext& context)
-    : m_context(context), m_scanner(device)
+    : m_context(context), m_device(device), m_scanner(device)
 {
     RegisterEdifStrings();
     m_scanner.SetErrorProcessor(&m_context.GetErrorProcessor());
@@ -122,11 +125,31 @@ void CEdifAnalyser::BeginRun()
         throw edif_error(utils::LoadStringResource(IDS_EDIF_INVALID_NETLIST));
 }
 
+void CEdifAnalyser::EndRun()
+{
+    if (m_scanner.GetKind() == tkEnd) {
+        std::string text = utils::LoadStringResource(IDS_EDIF_ENDS_EARLY);
+        utils::Formatter(&text).Arg(m_scanner.GetPosition().line);
+        throw edif_error(text);
+    }
+    m_scanner.Accept(tkClose);
+    if (m_instances == 0)
+        throw edif_error(utils::LoadStringResource(IDS_EDIF_NO_DESIGN));
+}
+
+void CEdifAnalyser::TellProgress()
+{
+    const long long length = std::max(1, m_device.GetLength());
+    if (!m_progress(static_cast<int>(m_device.GetPosition() * 100LL / length)))
+        throw edif_error(utils::LoadStringResource(IDS_EDIF_INTERRUPTED));
+}
+
 void CEdifAnalyser::SkipList()
 {
     // A loop with a depth count: a netlist may nest deeper than the stack.
     std::size_t depth = 0;
     for (;;) {
+        Tick();
         const int kind = m_scanner.GetKind();
         if (kind == tkOpen) {
             m_scanner.Accept(tkOpen);

@@ -35,6 +35,11 @@ struct EdifImportOutcome {
     std::string error;
 };
 
+// Told now and then while a netlist is read, with the share of its text read
+// so far (0 to 100); false stops the run with "Interrupted on user's
+// request".
+using ImportProgress = std::function<bool(int percent)>;
+
 // The part-type mapping table of an import run (COrcadMapping over
 // "OrcadToMorvex.ini"), to which the analyser forwards.
 class IPartTypeTable {
@@ -106,6 +111,7 @@ public:
             const int kind = m_scanner.GetKind();
             if (kind == tkClose || kind == tkEnd)
                 return;
+            Tick();
             if (!m_scanner.Accept(tkOpen)) {
                 m_scanner.Accept(kind);
                 continue;
@@ -132,6 +138,20 @@ public:
     // the design's name, else the error that the netlist is invalid.
     void BeginRun();
 
+    // The ")" that closes the EDIF form, after its items: raises when the
+    // text ends before it (a netlist cut short) or when no instance was
+    // read (nothing to import: the text's elements would all go).
+    void EndRun();
+    // An instance form was read.
+    void CountInstance() { ++m_instances; }
+    void SetProgress(ImportProgress progress) { m_progress = std::move(progress); }
+    // One more item read: every few thousand the progress is told.
+    void Tick()
+    {
+        if (m_progress && (++m_ticks & 0xFFF) == 0)
+            TellProgress();
+    }
+
     // Skips items up to the ")" closing the current list, which is left.
     void SkipList();
     // Reads an EDIFVERSION form; raises when the version differs.
@@ -154,13 +174,19 @@ public:
     void SetTitle(std::string title) { m_title = std::move(title); }
 
 private:
+    void TellProgress();
+
     IEdifImportContext& m_context;
+    IInputDevice& m_device;
     EdifScanner m_scanner;
     CEdifCellList m_cells;
     CSystemInfo* m_system = nullptr;
     std::unique_ptr<IPartTypeTable> m_table;
     std::string m_title;
     EdifImportOutcome m_outcome;
+    long long m_instances = 0;
+    ImportProgress m_progress;
+    unsigned m_ticks = 0;
 };
 
 // Message ids of the reader base.
@@ -177,6 +203,8 @@ inline constexpr unsigned int IDS_EDIF_NO_VALUES = 3270;
 inline constexpr unsigned int IDS_EDIF_NOT_ANNOTATED = 3272;
 inline constexpr unsigned int IDS_EDIF_NOW_SYNTAX_ERRORS = 3279;
 inline constexpr unsigned int IDS_EDIF_IDENTIFIER_EXPECTED = 3281;
+inline constexpr unsigned int IDS_EDIF_ENDS_EARLY = 3303;
+inline constexpr unsigned int IDS_EDIF_NO_DESIGN = 3304;
 // Registers the texts of the import's own messages (idempotent).
 void RegisterEdifStrings();
 

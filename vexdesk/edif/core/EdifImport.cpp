@@ -22,7 +22,8 @@ bool PrecheckEdifImport(IEdifImportContext& context)
 }
 
 EdifImportOutcome RunEdifImport(EdifNetlistFormat format, std::string netlist, const std::string& name,
-                                IEdifImportContext& context, const PartTypeTableFactory& makeTable)
+                                IEdifImportContext& context, const PartTypeTableFactory& makeTable,
+                                const ImportProgress& progress)
 {
     RegisterEdifStrings();
     EdifImportOutcome outcome;
@@ -39,6 +40,7 @@ EdifImportOutcome RunEdifImport(EdifNetlistFormat format, std::string netlist, c
         else
             run.SetPartTypeTable(std::make_unique<COrcadPartTypeTable>(
                 context, run.GetSystem(), [&run](unsigned id) { return run.ReportError(id); }));
+        run.SetProgress(progress);
         run.Run();
         outcome = run.GetOutcome();
     } catch (const std::exception& error) {

@@ -29,9 +29,11 @@ using PartTypeTableFactory = std::function<std::unique_ptr<IPartTypeTable>(CEdif
 // text and ends the run (CEdifAnalyser::Finish). The messages go to the
 // context's error processor, which should be new for the run. An error that
 // ends the run early comes back in the outcome (finished false), never as
-// an exception. name: the netlist's path, for the input device.
+// an exception. name: the netlist's path, for the input device. progress
+// (may be empty) follows the reading and can stop it.
 EdifImportOutcome RunEdifImport(EdifNetlistFormat format, std::string netlist, const std::string& name,
-                                IEdifImportContext& context, const PartTypeTableFactory& makeTable = {});
+                                IEdifImportContext& context, const PartTypeTableFactory& makeTable = {},
+                                const ImportProgress& progress = {});
 
 // The text of the box that shows an error that ended a run: message 3067
 // with the error's text.

@@ -8,12 +8,17 @@ namespace vexdesk::library {
 
 namespace {
 
+// The whole grid steps of the centre, the remainder in (-50, 50]: a centre
+// on a grid line lands on 0 and one halfway between on 50, as a shift of
+// whole steps, so pins on the grid stay on it. The centre a shift leaves
+// is its own remainder, so a second save moves nothing.
 int RecentredCentre(int low, int high)
 {
-    int centre = static_cast<int>((static_cast<long long>(low) + high) / 2);
-    if (centre % 100 != 0)
-        centre -= 50;
-    return centre;
+    const long long centre = (static_cast<long long>(low) + high) / 2;
+    long long steps = (centre + 49) / 100;
+    if (centre + 49 < 0 && (centre + 49) % 100 != 0)
+        --steps;
+    return static_cast<int>(steps * 100);
 }
 
 }  // namespace

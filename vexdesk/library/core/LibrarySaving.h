@@ -9,8 +9,10 @@ namespace vexdesk::library {
 
 class CLibraryHistory;
 
-// The shift that puts the centre of the border on 0 in each axis when the
-// centre (truncated toward zero) is a multiple of 100, else on 50.
+// The shift that puts the centre of the border (truncated toward zero) on 0
+// in each axis when it is a multiple of 100, on 50 when it lies halfway
+// between: always whole grid steps of 100, so pins on the grid stay there,
+// and a symbol it has moved is not moved again.
 diagram::Point RecentringOffset(const diagram::Rect& border);
 
 // The status text of a symbol left out of a save: "symbol '<name>' was not

@@ -5,6 +5,7 @@
 #include "platform/Icons.h"
 #include "platform/Seams.h"
 #include "platform/StandardCommands.h"
+#include "platform/tests/TestSupport.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/shell/DocumentServices.h"
 #include "vexdesk/shell/Examples.h"
@@ -37,6 +38,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 
 #include <sys/stat.h>
@@ -306,6 +309,44 @@ TEST_F(MainFrameTest, ALargeFileOpensUnderTheWaitCursorAndIsCheckedAfterItsFirst
     std::ofstream(folder + "/small.prb") << "*SYSTEM;\nR1 a b = 1k;\n*END;\n";
     OpenDocumentByExtension(folder + "/small.prb");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    frame.CloseAllWindows(true);
+}
+
+// A large diagram is read with a progress item whose Cancel ends the
+// opening without a window or a message; left alone it opens, and the item
+// goes with the opening.
+TEST_F(MainFrameTest, ALargeDiagramOpensWithAProgressItemWhoseCancelStopsIt)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    const std::string folder = m_folders.StoreFile() + ".d";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/large.dia";
+    {
+        std::ofstream large(path);
+        large << "title \"\"\n";
+        for (int i = 0; i < 150000; ++i)
+            large << "label " << 100 * (i % 1000) << " " << 100 * (i / 1000) << " 0\n";
+    }
+    ASSERT_GT(std::filesystem::file_size(path), CLargeFileOpening::LargeFileBytes);
+    for (const bool cancel : {true, false}) {
+        platform::test::ScriptedBoxes boxes;
+        int itemsSeen = 0;
+        // Runs in the first pass of the loop that the reading allows.
+        QTimer::singleShot(0, &frame, [&frame, &itemsSeen, cancel] {
+            CStatusProgress& progress = GetStatusProgress(frame);
+            itemsSeen = progress.Count();
+            if (cancel && itemsSeen == 1 && progress.CancelButton(0))
+                progress.CancelButton(0)->click();
+        });
+        platform::CDocument* document = OpenDocumentByExtension(path);
+        EXPECT_EQ(itemsSeen, 1) << cancel;
+        EXPECT_EQ(document == nullptr, cancel);
+        EXPECT_EQ(GetStatusProgress(frame).Count(), 0) << cancel;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << cancel;
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << cancel;
+        QCoreApplication::processEvents();
+    }
     frame.CloseAllWindows(true);
 }
 

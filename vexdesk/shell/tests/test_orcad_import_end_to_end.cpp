@@ -150,3 +150,94 @@ TEST(OrcadImportEndToEnd, NetlistsAreImportedUpdatedAndRefusedThroughTheCommands
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OrcadImportEndToEnd, ClosingWhileTheNetlisterRunsStopsItAndCloses)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const std::string work = folders.Folder("work");
+    const std::string bin = folders.Folder("bin");
+    std::ofstream(work + "/amp.sch") << "schematic";
+    std::ofstream(work + "/amp.prb") << "*: Mine\n*SYSTEM;\nR1 > R 1-0 = 1;\n*END;\n";
+    // A netlister that never ends by itself; its process id tells whether
+    // it is still there.
+    const std::string netlister = bin + "/netlist";
+    const std::string started = work + "/netlister.pid";
+    std::ofstream(netlister) << "#!/bin/sh\necho $$ > \"" << started << ".part\"\nmv \"" << started << ".part\" \""
+                             << started << "\"\nexec sleep 1000\n";
+    ::chmod(netlister.c_str(), 0755);
+    fs::create_directories(fs::path(folders.StoreFile()).parent_path());
+    std::ofstream(folders.StoreFile()) << "[Settings\\OrCAD]\n\"Netlist\"=\"" << netlister << "\"\n";
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {work + "/amp.prb"}));
+    AskUntil([&program] { return program.Ask("state"); }, "\"title\":\"amp.prb\"", 100, kImportPause);
+    EXPECT_EQ(program.Ask("file " + work + "/amp.sch"), "ok");
+    EXPECT_EQ(program.Ask("cmd 6102"), "ok");
+    const std::string pid = AskUntil([&] { return vexdesk_e2e::ReadText(started); }, "\n", 300, kImportPause);
+    ASSERT_FALSE(pid.empty());
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+    // The netlister went with the window; the text is as it was.
+    EXPECT_FALSE(fs::exists("/proc/" + pid.substr(0, pid.find('\n'))));
+    EXPECT_EQ(vexdesk_e2e::ReadText(work + "/amp.prb"), "*: Mine\n*SYSTEM;\nR1 > R 1-0 = 1;\n*END;\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A netlist large enough for a progress item goes through the same run: the
+// window waits on the item and the whole design comes in. Cut short, it
+// ends with the reason and leaves the text.
+TEST(OrcadImportEndToEnd, ALargeNetlistComesInWholeAndOneCutShortChangesNothing)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const std::string work = folders.Folder("work");
+    std::ofstream(work + "/amp.prb") << "*: Mine\n*SYSTEM;\nR1 > R 1-0 = 1;\n*END;\n";
+    {
+        std::ofstream netlist(work + "/large.edf", std::ios::binary);
+        netlist << "(edif large (status (edifVersion 1 1 0))\n(library main (comment \"TITLE Ladder\")\n"
+                   "(cell R (view netlist NETLIST (interface (define inout port 1) (define inout port 2))))\n"
+                   "(cell TOP (view netlist NETLIST (interface) (contents\n";
+        for (int i = 1; i <= 25000; ++i)
+            netlist << "(instance R NETLIST R" << i << " (property VALUE string \"1k\"))(joined N" << i
+                    << " (qualify R" << i << " 1)) (joined N" << i + 1 << " (qualify R" << i << " 2))\n";
+        netlist << ")))))\n";
+    }
+    ASSERT_GE(fs::file_size(work + "/large.edf"), std::uintmax_t{2} << 20);
+    // The same netlist cut short after its first line of instances.
+    const std::string whole = vexdesk_e2e::ReadText(work + "/large.edf");
+    std::ofstream(work + "/cut.edf", std::ios::binary) << whole.substr(0, whole.find("(joined N2 "));
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {work + "/amp.prb"}));
+    const auto state = [&program] { return program.Ask("state"); };
+    AskUntil(state, "\"title\":\"amp.prb\"", 100, kImportPause);
+    EXPECT_EQ(program.Ask("file " + work + "/cut.edf"), "ok");
+    EXPECT_EQ(program.Ask("cmd 6102"), "ok");
+    const std::string boxed = AskUntil(state, "ends early", 100, kImportPause);
+    EXPECT_TRUE(Contains(boxed, "Conversion from OrCAD failed:\\nThe netlist file ends early at line 5")) << boxed;
+    EXPECT_EQ(program.Ask("doctext"), platform::JsonQuote("*: Mine\r\n*SYSTEM;\r\nR1 > R 1-0 = 1;\r\n*END;\r\n"));
+
+    EXPECT_EQ(program.Ask("file " + work + "/large.edf"), "ok");
+    EXPECT_EQ(program.Ask("cmd 6102"), "ok");
+    const std::string messages =
+        AskUntil([&] { return ImportMessages(program); }, "Conversion successfuly completed", 300, kImportPause);
+    EXPECT_EQ(messages, "\"importMessages\":[\"Conversion successfuly completed\"]");
+    const std::string text = MaskedText(program);
+    EXPECT_TRUE(Contains(text, "*: Ladder\\r\\n*SYSTEM;\\r\\nR1 > R 1-2 = 1k;")) << text.substr(0, 300);
+    EXPECT_TRUE(Contains(text, "R25000 > R 25000-25001 = 1k;\\r\\n*END;"))
+        << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    EXPECT_EQ(program.Ask("answer 7"), "ok");
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace

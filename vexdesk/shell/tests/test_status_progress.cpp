@@ -4,7 +4,11 @@
 #include "platform/MDIFrame.h"
 #include "vexdesk/shell/MainFrameTables.h"
 
+#include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -182,6 +186,50 @@ TEST(StatusProgress, StatusTextAndTheIdleMessage)
     ResetStatusText(frame);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.StatusText(0).toStdString(), "Ready");
+}
+
+}  // namespace
+}  // namespace vexdesk
+
+namespace vexdesk {
+namespace {
+
+TEST(StatusProgress, AForegroundStepHearsOnlyItsCancelButton)
+{
+    test::EnsureApplication();
+    platform::CMDIFrame frame;
+    frame.BuildFromTables(MainFrameTables());
+    frame.show();
+    QLineEdit other;
+    other.show();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    {
+        CForegroundProgress step(frame, "Opening big.dia");
+        EXPECT_TRUE(step.Step(10));
+        EXPECT_EQ(GetStatusProgress(frame).Bar(0)->value(), 10);
+        // Typing, clicking and closing elsewhere wait for the step.
+        QCoreApplication::sendEvent(&other, &key);
+        EXPECT_EQ(other.text().toStdString(), "");
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&other, &close);
+        EXPECT_FALSE(close.isAccepted());
+        EXPECT_TRUE(other.isVisible());
+
+        QPushButton* cancel = step.CancelButton();
+        ASSERT_NE(cancel, nullptr);
+        const QPointF inside(2, 2);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, inside, cancel->mapToGlobal(inside), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(cancel, &click);
+        }
+        EXPECT_TRUE(step.IsCancelled());
+        EXPECT_FALSE(step.Step(20));
+    }
+    // The item went with the step, and input flows again.
+    EXPECT_EQ(GetStatusProgress(frame).Count(), 0);
+    QCoreApplication::sendEvent(&other, &key);
+    EXPECT_EQ(other.text().toStdString(), "a");
 }
 
 }  // namespace

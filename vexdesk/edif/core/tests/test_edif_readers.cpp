@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -201,12 +202,12 @@ TEST(EdifReaders, ReaderCases)
                     ReadersCell("TOP", "", r1)),
          {}, "", {"*SYSTEM;\r\nDEFMAC C :: \r\nP;\r\nEO@;\r\nDEFMAC B :: \r\nP;\r\nEO@;\r\nDEFMAC A :: \r\nP;\r\nEO@;\r\nR1 >"},
          {}},
-        {"input ending inside a list still finishes",
+        {"input ending inside a list is cut short: nothing is imported",
          [&r1] {
              const std::string whole = Readers200(ReadersCell("TOP", "", r1));
              return whole.substr(0, whole.rfind("(instanceRef R1)") + 16);
          }(),
-         {}, "", {"R1 > R 1-0 = 10k;"}, {}},
+         {}, "The netlist file ends early at line 3: it is cut short, nothing was imported.", {}, {}},
         {"version 1 1 0", "(edif t (edifVersion 1 1 0) (library design))", {IDS_EDIF_VERSION_NOT_SUPPORTED},
          "EDIF version 1.1.0 not supported", {}, {}},
         {"not an EDIF text", "(design t (edifVersion 2 0 0))", {}, "The given netlist file is invalid.", {}, {}},
@@ -248,7 +249,9 @@ TEST(EdifReaders, ReaderCases)
          "EDIF version 2.0.0 not supported", {}, {}},
         {"the first word is not EDIF", "(netlist t (status (edifVersion 1 1 0)))", {},
          "The given netlist file is invalid.", {}, {}},
-        {"EDIF in another case is EDIF", "(Edif t (status (edifVersion 1 1 0)))", {}, "", {"*SYSTEM;"}, {}},
+        {"EDIF in another case is EDIF, and without instances there is nothing to import",
+         "(Edif t (status (edifVersion 1 1 0)))", {},
+         "No design found in the netlist: it holds no part instance, nothing was imported.", {}, {}},
         {"no parenthesis first", "edif t", {}, "The given netlist file is invalid.", {}, {}},
         {"a part type the user refuses",
          "(edif t (library main (cell Q (view netlist N (interface (define inout port B))))"
@@ -452,10 +455,10 @@ TEST(EdifReaders, WithoutAFactoryTheConversionTableAsksTheContext)
         "", context);
     EXPECT_FALSE(refused.finished);
     EXPECT_EQ(refused.error, "Interrupted on user's request");
-    // Nothing to ask: the run ends as usual.
+    // Nothing to ask, and nothing to import.
     const EdifImportOutcome done = RunEdifImport(EdifNetlistFormat::Edif110, Readers110(""), "", context);
-    EXPECT_TRUE(done.finished) << done.error;
-    EXPECT_TRUE(done.replaceText);
+    EXPECT_FALSE(done.finished);
+    EXPECT_EQ(done.error, "No design found in the netlist: it holds no part instance, nothing was imported.");
 }
 
 TEST(EdifReaders, FixturesThatLeaveTheTextUnchanged)
@@ -477,6 +480,10 @@ TEST(EdifReaders, FixturesThatLeaveTheTextUnchanged)
         {EdifNetlistFormat::Edif110, "edif110_undefined_symbol.edn",
          {"Cannot create instance of undefined symbol 'C'", "1 error(s), 0 warning(s), no changes were made"}, ""},
         {EdifNetlistFormat::Edif110, "edif110_version200.edn", {}, "EDIF version 2.0.0 not supported"},
+        // Each import given the other's netlist: the 2 0 0 version stands
+        // outside the status, the 1 1 0 version inside it.
+        {EdifNetlistFormat::Edif110, "edif200_sub_top.edn", {}, "EDIF version 2.0.0 not supported"},
+        {EdifNetlistFormat::Edif200, "edif110_flat.edn", {}, "EDIF version 1.1.0 not supported"},
     };
     for (const auto& c : cases) {
         ReadersRun run(document);
@@ -486,4 +493,95 @@ TEST(EdifReaders, FixturesThatLeaveTheTextUnchanged)
         EXPECT_FALSE(outcome.replaceText) << c.fixture;
         EXPECT_EQ(run.context.text, document) << c.fixture;
     }
+}
+
+TEST(EdifReaders, NetlistsCutShortOrWithoutDesignChangeNothing)
+{
+    const std::string document = "*: Mine\r\n*SYSTEM;\r\nR9 > R 1-0 = 1;\r\n*END;\r\n";
+    const std::string flat = ReadersFixture("edif110_flat.edn");
+    const std::string hierarchical = ReadersFixture("edif200_sub_top.edn");
+    const auto lineOf = [](const std::string& text, std::size_t length) {
+        return std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(length), '\n'));
+    };
+    const auto endsEarly = [](const std::string& line) {
+        return "The netlist file ends early at line " + line + ": it is cut short, nothing was imported.";
+    };
+    const std::string noDesign = "No design found in the netlist: it holds no part instance, nothing was imported.";
+    struct Case {
+        const char* title;
+        EdifNetlistFormat format;
+        std::string netlist;
+        std::string error;
+    };
+    const std::size_t flatHalf = flat.size() / 2;
+    const std::size_t flatClose = flat.rfind(')');
+    const std::size_t treeHalf = hierarchical.size() / 2;
+    const std::size_t treeClose = hierarchical.rfind(')');
+    const Case cases[] = {
+        {"1 1 0 cut in half", EdifNetlistFormat::Edif110, flat.substr(0, flatHalf), endsEarly(lineOf(flat, flatHalf))},
+        {"1 1 0 without its last parenthesis", EdifNetlistFormat::Edif110, flat.substr(0, flatClose),
+         endsEarly(lineOf(flat, flatClose))},
+        {"1 1 0 with nothing after its name", EdifNetlistFormat::Edif110, "(edif t", endsEarly("1")},
+        {"2 0 0 cut in half", EdifNetlistFormat::Edif200, hierarchical.substr(0, treeHalf),
+         endsEarly(lineOf(hierarchical, treeHalf))},
+        {"2 0 0 without its last parenthesis", EdifNetlistFormat::Edif200, hierarchical.substr(0, treeClose),
+         endsEarly(lineOf(hierarchical, treeClose))},
+        {"1 1 0 with cells and no instance", EdifNetlistFormat::Edif110, Readers110(""), noDesign},
+        {"2 0 0 with symbols and no design library", EdifNetlistFormat::Edif200,
+         "(edif t (edifVersion 2 0 0) (external lib (cell R (view v (interface (port &1) (port &2))))))", noDesign},
+        {"2 0 0 with an empty design cell", EdifNetlistFormat::Edif200, Readers200(ReadersCell("TOP", "", "")),
+         noDesign},
+    };
+    for (const Case& c : cases) {
+        ReadersRun run(document);
+        const EdifImportOutcome outcome = run.Import(c.format, c.netlist);
+        EXPECT_FALSE(outcome.finished) << c.title;
+        EXPECT_EQ(outcome.error, c.error) << c.title;
+        EXPECT_FALSE(outcome.replaceText) << c.title;
+        EXPECT_EQ(run.context.text, document) << c.title;
+    }
+}
+
+TEST(EdifReaders, ProgressFollowsTheReadingAndCanStopIt)
+{
+    std::string contents;
+    for (int i = 1; i <= 5000; ++i) {
+        const std::string name = "R" + std::to_string(i);
+        contents += "(instance R NETLIST " + name + " (property VALUE string \"1\"))(joined N" + std::to_string(i) +
+                    " (qualify " + name + " 1)) (joined GND (qualify " + name + " 2))\n";
+    }
+    const std::string netlist = Readers110(contents);
+    const std::string document = "*: Mine\r\n*SYSTEM;\r\nR9 > R 1-0 = 1;\r\n*END;\r\n";
+    const auto importWith = [&](ReadersRun& run, int stopAt, std::vector<int>& told) {
+        run.outcome = RunEdifImport(
+            EdifNetlistFormat::Edif110, netlist, "netlist.edn", run.context,
+            [](CEdifAnalyser&) {
+                return std::make_unique<edif_test::CFixedPartTypeTable>(
+                    std::map<std::string, std::string, utils::TextLess>{{"R", "R"}});
+            },
+            [&told, stopAt](int percent) {
+                told.push_back(percent);
+                return static_cast<int>(told.size()) < stopAt;
+            });
+    };
+
+    std::vector<int> told;
+    ReadersRun whole(document);
+    importWith(whole, 1 << 30, told);
+    ASSERT_TRUE(whole.outcome.finished) << whole.outcome.error;
+    EXPECT_NE(whole.outcome.text.find("R5000 > R 5000-0 = 1;"), std::string::npos);
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GE(told.front(), 0);
+    EXPECT_LE(told.back(), 100);
+    EXPECT_GT(told.back(), 50);
+
+    // Cancel in the middle: the run ends as a refused question does.
+    std::vector<int> stopped;
+    ReadersRun cancelled(document);
+    importWith(cancelled, 2, stopped);
+    EXPECT_EQ(stopped.size(), 2u);
+    EXPECT_FALSE(cancelled.outcome.finished);
+    EXPECT_EQ(cancelled.outcome.error, "Interrupted on user's request");
+    EXPECT_EQ(cancelled.context.text, document);
 }

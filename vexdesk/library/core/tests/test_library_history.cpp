@@ -224,14 +224,38 @@ TEST(LibrarySaving, RecentringMovesTheBorderCentreOntoZeroOrFifty)
     const Case cases[] = {
         {{0, 0, 300, 200}, {-100, -100}},
         {{-150, -100, 150, 100}, {0, 0}},
-        {{-250, 0, 0, 100}, {175, 0}},
         {{100, 100, 300, 300}, {-200, -200}},
         {{-301, -1, 0, 0}, {200, 0}},
+        {{-400, -300, -100, 0}, {300, 200}},
+        // Off the grid: whole steps only, so the pins keep their grid.
+        {{-250, 0, 0, 100}, {100, 0}},
+        {{-60, 0, 60, 60}, {0, 0}},        // the ground symbol's body
+        {{-100, -50, 100, 0}, {0, 0}},     // the inductor's
+        {{-100, -50, 100, -49}, {0, 0}},   // a border one unit high
+        {{230, 170, 470, 230}, {-300, -200}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RecentringOffset(c.border), c.shift) << c.border.left << " " << c.border.top;
         const int cx = (c.border.left + c.border.right) / 2 + c.shift.x;
-        EXPECT_TRUE(cx == 0 || cx == 50 || cx == -50) << cx;
+        const int cy = (c.border.top + c.border.bottom) / 2 + c.shift.y;
+        EXPECT_TRUE(cx > -50 && cx <= 50 && cy > -50 && cy <= 50) << cx << " " << cy;
+    }
+}
+
+TEST(LibrarySaving, RecentringMovesByWholeGridStepsAndOnlyOnce)
+{
+    // Every border edge from -260 to 260 in steps of 7 and sizes of 1 to 301:
+    // the shift is whole grid steps and the moved border is not moved again.
+    for (int low = -260; low <= 260; low += 7) {
+        for (int size = 1; size <= 301; size += 15) {
+            const diagram::Rect border{low, -low, low + size, -low + size + 1};
+            const diagram::Point shift = RecentringOffset(border);
+            ASSERT_EQ(shift.x % 100, 0) << low << " " << size;
+            ASSERT_EQ(shift.y % 100, 0) << low << " " << size;
+            const diagram::Rect moved{border.left + shift.x, border.top + shift.y, border.right + shift.x,
+                                      border.bottom + shift.y};
+            ASSERT_EQ(RecentringOffset(moved), (diagram::Point{0, 0})) << low << " " << size;
+        }
     }
 }
 
