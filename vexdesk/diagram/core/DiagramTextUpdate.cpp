@@ -10,6 +10,7 @@
 #include "diagram/SimpleObjects.h"
 #include "language/ParserNames.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/diagram/core/ModelTextGenerator.h"
 #include "vexdesk/diagram/core/StringIds.h"
 
 namespace vexdesk::modeltext {
@@ -95,6 +96,20 @@ std::string OperatorCoefficient(const std::string& text)
     return coefficient;
 }
 
+// A delay or sample-and-hold block's value as its part shows it: the input
+// and the keywords with their values, as written after "=".
+std::string TimedBlockValue(const CSystemInfo& info, const TimedBlockRecord& block, bool delay)
+{
+    std::string value = info.GetSymbolName(block.input.ref, true, "?");
+    const auto add = [&value](const char* keyword, const SourceValue& given) {
+        if (!given.text.empty())
+            value += std::string(" ") + keyword + " " + given.text;
+    };
+    add(delay ? "AFTER" : "PERIOD", block.firstValue);
+    add(delay ? "DEFAULT" : "SHIFT", block.secondValue);
+    return value;
+}
+
 }  // namespace
 
 std::string OneLineValue(const std::string& text)
@@ -167,6 +182,17 @@ bool ComputePartValue(CSystemInfo& info, const SymbolRef& ref, const std::string
             value = OperatorCoefficient(block->expression.text);
         return true;
     }
+    if (ref.kind == skDelayBlock || ref.kind == skSampleHold) {
+        const bool delay = ref.kind == skDelayBlock;
+        const TimedBlockRecord* block = delay ? info.GetAfterDefinition(ref) : info.GetPeriodDefinition(ref);
+        if (!block)
+            return false;
+        textType = delay ? "BX" : "BH";
+        if (symbolType != textType)
+            return false;
+        value = TimedBlockValue(info, *block, delay);
+        return true;
+    }
     return false;
 }
 
@@ -201,7 +227,7 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
             ref = info.declarationOrder[found];
             represented[found] = 1;
         }
-        if (!ref.HasKind() || !CheckSymbolReferenceKind(info, ref)) {
+        if (!ref.HasKind() || !IsPartStatementKind(info, ref)) {
             report.changes += UpdateFormat("Part '{}' not found in text file\n", {name});
             removed.push_back(&part);
             continue;
@@ -230,10 +256,15 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
 
     for (std::size_t i = 0; i < info.declarationOrder.size(); ++i) {
         const SymbolRef& ref = info.declarationOrder[i];
-        if (represented[i] || !CheckSymbolReferenceKind(info, ref))
+        if (represented[i] || !IsPartStatementKind(info, ref))
             continue;
-        report.missing +=
-            UpdateFormat("{} '{}' not found in the diagram\n", {ref.GetKindDescription(), info.GetSymbolName(ref, true, "?")});
+        // The kind table and the name lookup know no timed block: its own
+        // words and its declared name.
+        const bool timed = ref.kind == skDelayBlock || ref.kind == skSampleHold;
+        const std::string kind = !timed ? ref.GetKindDescription()
+                                        : ref.kind == skDelayBlock ? "delay block" : "sample&hold block";
+        const std::string name = timed ? info.GetLocalItemName(ref) : info.GetSymbolName(ref, true, "?");
+        report.missing += UpdateFormat("{} '{}' not found in the diagram\n", {kind, name});
     }
 
     const std::string title = utils::Trim(info.name, " \t\r\n");
