@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <unordered_map>
 
 namespace vexdesk {
 
@@ -54,6 +55,35 @@ std::size_t DiagramClipObjectCount(const diagram::CDDiagram& diagram)
 bool DiagramClipMeets(const gdc::Rect& a, const gdc::Rect& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A pasted part whose name another part already bears gets the next free
+// name of its kind, as a placed part does: its name without the trailing
+// number becomes a placeholder that the diagram numbers.
+void NameClashingPastedParts(diagram::CDDiagram& target, const diagram::Selection& pasted)
+{
+    std::unordered_map<std::string, int> bearers;
+    for (const diagram::CDPart& part : target.GetParts())
+        if (part.GetSymbol().HasType())
+            ++bearers[utils::ToUpper(part.GetName())];
+    bool renamed = false;
+    for (diagram::CDPart& part : target.GetParts()) {
+        const std::string name = part.GetName();
+        if (!part.GetSymbol().HasType() || !pasted.count(&part) || name.empty() ||
+            utils::EndsWith(name, diagram::NamePlaceholder))
+            continue;
+        int& count = bearers[utils::ToUpper(name)];
+        if (count < 2)
+            continue;
+        --count;
+        std::string base = name;
+        while (!base.empty() && base.back() >= '0' && base.back() <= '9')
+            base.pop_back();
+        part.SetName((base.empty() ? part.GetSymbol().GetShortcut() : base) + diagram::NamePlaceholder);
+        renamed = true;
+    }
+    if (renamed)
+        target.NumberPlaceholderNames();
 }
 
 }  // namespace
@@ -106,6 +136,7 @@ int PasteDiagramText(CDiagramDoc& document, std::string_view text, const diagram
     diagram::CDDiagram& target = *document.GetDiagram();
     diagram::Selection& selection = document.GetSelection();
     target.Read(lines, path, symbols, nullptr, &offset, &selection);
+    NameClashingPastedParts(target, selection);
     target.BuildConnectivity(&selection);
     document.SetModifiedFlag(true);
     document.UpdateAllScrollSizes();
