@@ -20,6 +20,7 @@
 #include "vexdesk/ui/OwnerDrawnMenu.h"
 
 #include "diagram/Diagram.h"
+#include "platform/Dialog.h"
 #include "platform/StandardCommands.h"
 #include "platform/gdc/qt/WindowsGDC.h"
 #include "utils/MessageSink.h"
@@ -710,6 +711,8 @@ void CDiagramView::OnFilePrint()
     if (!CheckSomethingToPrint(printer))
         return;
     QPrintDialog dialog(&printer, this);
+    // F1 there explains the Print command.
+    dialog.setProperty(platform::kHelpCommandProperty, platform::cmd::FilePrint);
     if (dialog.exec() == QDialog::Accepted)
         PrintDiagram(printer);
 }
