@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace vexdesk {
 
@@ -57,20 +59,27 @@ bool DiagramClipMeets(const gdc::Rect& a, const gdc::Rect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// A pasted part whose name another part already bears gets the next free
-// name of its kind, as a placed part does: its name without the trailing
-// number becomes a placeholder that the diagram numbers.
-void NameClashingPastedParts(diagram::CDDiagram& target, const diagram::Selection& pasted)
+// A pasted part or node label whose name another one already bears (the
+// connectivity marks such names as used twice) gets the next free name of
+// its kind, as a placed part does: its name without the trailing number
+// becomes a placeholder that the diagram numbers.
+void NameClashingPastedObjects(diagram::CDDiagram& target, const diagram::Selection& pasted)
 {
+    // The objects whose names the connectivity compares, with the base of a
+    // placeholder for each when its own name has none.
+    std::vector<std::pair<diagram::CDSelectable*, std::string>> named;
+    for (diagram::CDPart& part : target.GetParts())
+        if (!part.IsReference())
+            named.emplace_back(&part, part.GetSymbol().GetShortcut());
+    for (diagram::CDNodeLabel& label : target.GetLabels())
+        named.emplace_back(&label, std::string());
     std::unordered_map<std::string, int> bearers;
-    for (const diagram::CDPart& part : target.GetParts())
-        if (part.GetSymbol().HasType())
-            ++bearers[utils::ToUpper(part.GetName())];
+    for (const auto& [object, shortcut] : named)
+        ++bearers[utils::ToUpper(object->GetName())];
     bool renamed = false;
-    for (diagram::CDPart& part : target.GetParts()) {
-        const std::string name = part.GetName();
-        if (!part.GetSymbol().HasType() || !pasted.count(&part) || name.empty() ||
-            utils::EndsWith(name, diagram::NamePlaceholder))
+    for (const auto& [object, shortcut] : named) {
+        const std::string name = object->GetName();
+        if (!pasted.count(object) || name.empty() || utils::EndsWith(name, diagram::NamePlaceholder))
             continue;
         int& count = bearers[utils::ToUpper(name)];
         if (count < 2)
@@ -79,7 +88,7 @@ void NameClashingPastedParts(diagram::CDDiagram& target, const diagram::Selectio
         std::string base = name;
         while (!base.empty() && base.back() >= '0' && base.back() <= '9')
             base.pop_back();
-        part.SetName((base.empty() ? part.GetSymbol().GetShortcut() : base) + diagram::NamePlaceholder);
+        object->SetName((base.empty() ? shortcut : base) + diagram::NamePlaceholder);
         renamed = true;
     }
     if (renamed)
@@ -136,7 +145,7 @@ int PasteDiagramText(CDiagramDoc& document, std::string_view text, const diagram
     diagram::CDDiagram& target = *document.GetDiagram();
     diagram::Selection& selection = document.GetSelection();
     target.Read(lines, path, symbols, nullptr, &offset, &selection);
-    NameClashingPastedParts(target, selection);
+    NameClashingPastedObjects(target, selection);
     target.BuildConnectivity(&selection);
     document.SetModifiedFlag(true);
     document.UpdateAllScrollSizes();
