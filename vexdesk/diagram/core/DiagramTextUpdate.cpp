@@ -7,6 +7,7 @@
 
 #include "diagram/Diagram.h"
 #include "diagram/Part.h"
+#include "diagram/PartModelText.h"
 #include "diagram/SimpleObjects.h"
 #include "language/ParserNames.h"
 #include "utils/StringUtils.h"
@@ -108,6 +109,23 @@ std::string TimedBlockValue(const CSystemInfo& info, const TimedBlockRecord& blo
     add(delay ? "AFTER" : "PERIOD", block.firstValue);
     add(delay ? "DEFAULT" : "SHIFT", block.secondValue);
     return value;
+}
+
+// A value written with pin references ("\1") reads in the text with the
+// nodes of the part's pins in their place: it is unchanged when it expands
+// to the text's value.
+bool ExpandsTo(const diagram::CDPart& part, const std::string& value)
+{
+    const std::string& shown = part.GetValueTag().GetText();
+    if (shown.find('\\') == std::string::npos)
+        return false;
+    std::vector<diagram::PinNode> pins;
+    for (const diagram::CDPin& pin : part.GetPins()) {
+        if (!pin.GetNode())
+            return false;
+        pins.emplace_back(std::string(), pin.GetNode()->GetName());
+    }
+    return OneLineValue(diagram::ExpandPinReferences(shown, pins)) == value;
 }
 
 }  // namespace
@@ -241,7 +259,7 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
             continue;
         }
         value = OneLineValue(value);
-        if (UpdateShowsValue(type) && value != part.GetValueTag().GetText()) {
+        if (UpdateShowsValue(type) && value != part.GetValueTag().GetText() && !ExpandsTo(part, value)) {
             report.changes +=
                 UpdateFormat("Value of '{}' has changed: '{}' --> '{}'\n", {name, part.GetValueTag().GetText(), value});
             part.GetValueTag().SetText(value);

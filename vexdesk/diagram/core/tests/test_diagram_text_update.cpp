@@ -32,6 +32,8 @@ UpdatedDiagram UpdateFrom(const std::string& diagramLines, const std::string& te
     diagram::CFileLibrarySymbols libraries;
     diagram::CDDiagram drawing;
     drawing.Read(diagramLines, DiagramPath(diagramName), libraries, nullptr);
+    // As in the open document: the pins know their nodes.
+    drawing.BuildConnectivity();
     ParsedText parsed(text, submodel);
     EXPECT_TRUE(parsed.System() && !parsed.System()->HasFatalErrors()) << text;
     UpdatedDiagram out;
@@ -106,6 +108,12 @@ TEST(DiagramTextUpdateTest, ProblemCases)
         {"timed block in the text only", head + UpdPart("Delay", "D1", "in AFTER 1m DEFAULT 0", 0) + labels,
          "*: Chain\n*SYSTEM;\n" + timedText + "*END;\n", "", "sample&hold block 'H1' not found in the diagram\n",
          {"D1=in AFTER 1m DEFAULT 0"}},
+        // Pin references read as the pins' nodes: nothing changed, the
+        // value stays as the user wrote it.
+        {"timed blocks by pin references", head + UpdPart("Delay", "D1", "\\1 AFTER 1m DEFAULT 0", 0) +
+                                               UpdPart("Hold", "H1", "\\2 PERIOD 2m", 0) + labels,
+         "*: Chain\n*SYSTEM;\n" + timedText + "*END;\n", "", "",
+         {"D1=\\1 AFTER 1m DEFAULT 0", "H1=\\2 PERIOD 2m"}},
         {"delay drawn as a hold", head + UpdPart("Hold", "D1", "in", 0) + labels,
          "*: Chain\n*SYSTEM;\n" + timedText + "*END;\n",
          "The type of part 'D1' does not correspond to the statement type in the text file - 'BX' in text vs. 'BH' in "
