@@ -2,6 +2,8 @@
 #include "vexdesk/shell/HelpWindow.h"
 #include "vexdesk/shell/StateContext.h"
 #include "platform/StandardCommands.h"
+#include "platform/tests/TestSupport.h"
+#include "platform/View.h"
 #include "vexdesk/diagram/DiagramPlacePartDlg.h"
 #include "vexdesk/diagram/SynchronizeDlg.h"
 
@@ -178,19 +180,33 @@ TEST(ContextHelp, SynchronizePlacePartAndPrintOpenTheirOwnPlaces)
     };
     CSynchronizeDlg synchronize;
     CDiagramPlacePartDlg placePart;
-    // What the print commands give their print dialog.
-    QDialog print;
-    print.setProperty(platform::kHelpCommandProperty, platform::cmd::FilePrint);
     struct Row {
         const char* what;
         std::function<void()> ask;
         unsigned int topic;
     };
+    // A view that prints, as the text, plot and diagram views do.
+    class CPrintingView : public platform::CView {
+    public:
+        CPrintingView() { EnablePrinting(); }
+    } view;
+    // F1 in the print dialog the Print command opens, which is then closed.
+    const auto printDialogF1 = [&view, &f1] {
+        QTimer::singleShot(0, [&f1] {
+            ASSERT_TRUE(platform::test::ProcessUntil(
+                [] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr; }));
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            f1(*dialog);
+            dialog->reject();
+        });
+        view.ExecuteCommand(platform::cmd::FilePrint);
+    };
     const Row rows[] = {
+        {"F1 in the Print command's dialog", printDialogF1,
+         static_cast<unsigned int>(CommandHelpTopic(platform::cmd::FilePrint))},
         {"F1 in Synchronize", [&] { f1(*synchronize.GetDlgItem(CSynchronizeDlg::TextFromDiagramRadio)); }, 1173u},
         {"Help in Synchronize", [&] { synchronize.OnHelp(); }, 1173u},
         {"F1 in Place Part", [&] { f1(placePart); }, 1172u},
-        {"F1 in Print", [&] { f1(print); }, static_cast<unsigned int>(CommandHelpTopic(platform::cmd::FilePrint))},
     };
     for (const Row& row : rows) {
         help.shown.clear();

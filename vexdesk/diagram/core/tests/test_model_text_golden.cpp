@@ -184,8 +184,8 @@ const char* const kGoldenTimed =
 
 TEST(ModelTextGolden, DelayAndSampleHoldBlocksAreWrittenOnceAndReplacedInPlace)
 {
-    const std::string fresh = Crlf("*: Timed\n*SYSTEM;\nD1 > BX mid = in AFTER 1m DEFAULT 0;\nH1 > BH out = mid PERIOD 2m;\n"
-                                   "*END;\n");
+    const std::string fresh =
+        Crlf("*: Timed\n*SYSTEM;\nD1 > BX mid = in AFTER 1m DEFAULT 0;\nH1 > BH out = mid PERIOD 2m;\n*END;\n");
     EXPECT_EQ(GenerateFrom(kGoldenTimed, "", false), fresh);
     struct Row {
         const char* name;
