@@ -22,6 +22,7 @@
 #include <QWhatsThis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -384,10 +385,25 @@ void CDialogForm::BuildControls(QWidget& owner, QLayout* buttonRow)
         const QFontMetrics metrics(owner.font());
         const int baseX = metrics.averageCharWidth();
         const int baseY = metrics.height();
+        // A proportional font sets many a text wider than its width in
+        // average characters: the whole form widens in proportion until every
+        // one-line text fits, so that none is cut and the controls keep their
+        // places beside each other.
+        double widen = 1.0;
+        for (const DialogItem* item : laidOut) {
+            const bool text = item->kind == ControlKind::CheckBox || item->kind == ControlKind::RadioButton ||
+                              (item->kind == ControlKind::Label && !static_cast<QLabel*>(byItem[item])->wordWrap());
+            const int width = item->width * baseX / 4;
+            if (text && width > 0)
+                widen = std::max(widen, static_cast<double>(byItem[item]->sizeHint().width()) / width);
+        }
+        widen = std::min(widen, 2.0);
+        const auto x = [baseX, widen](int units) {
+            return widen > 1.0 ? static_cast<int>(std::ceil(units * baseX * widen / 4)) : units * baseX / 4;
+        };
         for (const DialogItem* item : laidOut)
-            byItem[item]->setGeometry(item->x * baseX / 4, item->y * baseY / 8, item->width * baseX / 4,
-                                      item->height * baseY / 8);
-        owner.setMinimumSize(m_template.width * baseX / 4, m_template.height * baseY / 8);
+            byItem[item]->setGeometry(x(item->x), item->y * baseY / 8, x(item->width), item->height * baseY / 8);
+        owner.setMinimumSize(x(m_template.width), m_template.height * baseY / 8);
         return;
     }
     auto* layout = new QVBoxLayout(&owner);

@@ -16,6 +16,9 @@ namespace platform {
 // The command whose help topic F1 shows in a dialog that has no help of its
 // own (an int property of the dialog).
 inline constexpr const char* kHelpCommandProperty = "helpCommand";
+// The dialog template id whose help topic F1 shows in a dialog not made
+// from a template (an int property of the dialog).
+inline constexpr const char* kHelpDialogProperty = "helpDialog";
 
 // Standard button ids of dialog templates.
 inline constexpr int IDOK = 1;

@@ -1,6 +1,7 @@
 #include "platform/View.h"
 
 #include "platform/ChildFrame.h"
+#include "platform/Dialog.h"
 #include "platform/StandardCommands.h"
 
 #include <QPainter>
@@ -73,6 +74,8 @@ void CView::OnFilePrint()
 {
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
+    // F1 there explains the Print command.
+    dialog.setProperty(platform::kHelpCommandProperty, platform::cmd::FilePrint);
     if (dialog.exec() == QDialog::Accepted)
         Print(printer);
 }

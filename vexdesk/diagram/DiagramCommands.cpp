@@ -74,11 +74,11 @@ void DiagramCmdSubmodelFlag(CDiagramView& view, int)
 }
 void DiagramCmdZoomIn(CDiagramView& view, int)
 {
-    view.SetZoomLevel(view.GetZoomLevel() + 1);
+    view.ZoomKeepingMiddle(view.GetZoomLevel() + 1);
 }
 void DiagramCmdZoomOut(CDiagramView& view, int)
 {
-    view.SetZoomLevel(view.GetZoomLevel() - 1);
+    view.ZoomKeepingMiddle(view.GetZoomLevel() - 1);
 }
 void DiagramCmdCompanion(CDiagramView& view, int id)
 {

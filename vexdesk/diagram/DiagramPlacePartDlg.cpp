@@ -1,5 +1,7 @@
 #include "vexdesk/diagram/DiagramPlacePartDlg.h"
 
+#include "platform/Dialog.h"
+
 #include "diagram/Library.h"
 #include "diagram/Symbol.h"
 #include "platform/TestHook.h"
@@ -163,6 +165,7 @@ CDiagramPlacePartDlg::CDiagramPlacePartDlg(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Place Part"));
     setObjectName(QStringLiteral("PlacePartDlg"));
+    setProperty(platform::kHelpDialogProperty, static_cast<int>(IDD_DIAGRAM_PLACE_PART));
     setSizeGripEnabled(true);
     setModal(false);
     resize(360, 300);

@@ -7,7 +7,7 @@ namespace vexdesk {
 
 CSystemInfo* COpenDiagramSubmodelProvider::GetSubmodelInfo(const std::string& name, const std::string& diagramPath)
 {
-    if (m_finder)
+    if (m_finder && std::this_thread::get_id() == m_owner)
         if (CDiagramDoc* open = m_finder(diagramPath))
             return open->ResolveSubmodelInfo(name);
     return m_fallback.GetSubmodelInfo(name, diagramPath);

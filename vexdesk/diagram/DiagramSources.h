@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "diagram/PartModelText.h"
 #include "vexdesk/diagram/MissingSymbolDlg.h"
@@ -17,11 +18,14 @@ class IInfoCacheEnvironment;
 using OpenDiagramFinder = std::function<CDiagramDoc*(const std::string& path)>;
 
 // A submodel as the open diagram's related text sees it (its local
-// definitions count); for a diagram not open, the fallback's answer.
+// definitions count); for a diagram not open, the fallback's answer. The
+// open documents belong to the thread that made this provider: on any
+// other thread (the file list's background check) the fallback answers
+// without looking at them.
 class COpenDiagramSubmodelProvider : public diagram::ISubmodelProvider {
 public:
     COpenDiagramSubmodelProvider(diagram::ISubmodelProvider& fallback, OpenDiagramFinder finder)
-        : m_fallback(fallback), m_finder(std::move(finder))
+        : m_fallback(fallback), m_finder(std::move(finder)), m_owner(std::this_thread::get_id())
     {
     }
     CSystemInfo* GetSubmodelInfo(const std::string& name, const std::string& diagramPath) override;
@@ -29,6 +33,7 @@ public:
 private:
     diagram::ISubmodelProvider& m_fallback;
     OpenDiagramFinder m_finder;
+    std::thread::id m_owner;
 };
 
 // For the life of this object the diagram library takes its symbols and

@@ -20,6 +20,7 @@
 #include "vexdesk/ui/OwnerDrawnMenu.h"
 
 #include "diagram/Diagram.h"
+#include "platform/Dialog.h"
 #include "platform/StandardCommands.h"
 #include "platform/gdc/qt/WindowsGDC.h"
 #include "utils/MessageSink.h"
@@ -208,6 +209,19 @@ void CDiagramView::SetZoomLevel(int level)
                                    &diagram::GetDiagramMapper(gdc::OutputDisplay));
     UpdateScrollSizes();
     InvalidateDiagram();
+}
+
+void CDiagramView::ZoomKeepingMiddle(int level)
+{
+    const QRect client = ClientRect();
+    const QPoint half(client.width() / 2, client.height() / 2);
+    const QPoint before = ScrollPosition() + half;
+    const diagram::Point middle = m_context.ToLogicalPoint({before.x(), before.y()}, 1);
+    SetZoomLevel(level);
+    const diagram::Point after = m_context.ToDevicePoint(middle);
+    SetScrollPosition(QPoint(after.x, after.y) - half);
+    DropCachedPicture();
+    update();
 }
 
 gdc::Font CDiagramView::DiagramFont(const gdc::CGDC& g, int section, double scale) const
@@ -407,13 +421,13 @@ void CDiagramView::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     m_ctrlDown = modifiers & Qt::ControlModifier;
-    // The keypad's plus and minus zoom; the frame's accelerators give undo,
-    // redo and the clipboard's keys, which a key sent to the window itself
-    // must reach too.
+    // Plus and minus zoom, the keypad's and the main keyboard's; the frame's accelerators give undo, redo and the
+    // clipboard's keys, which a key sent to the window itself must reach too.
+    const bool noCtrlAlt = !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
     int id = 0;
-    if (event->key() == Qt::Key_Plus && (event->modifiers() & Qt::KeypadModifier))
+    if (event->key() == Qt::Key_Plus && noCtrlAlt)
         id = ZoomInCommand;
-    else if (event->key() == Qt::Key_Minus && (event->modifiers() & Qt::KeypadModifier))
+    else if (event->key() == Qt::Key_Minus && noCtrlAlt)
         id = ZoomOutCommand;
     else if (event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier)
         id = platform::cmd::EditUndo;
@@ -697,6 +711,8 @@ void CDiagramView::OnFilePrint()
     if (!CheckSomethingToPrint(printer))
         return;
     QPrintDialog dialog(&printer, this);
+    // F1 there explains the Print command.
+    dialog.setProperty(platform::kHelpCommandProperty, platform::cmd::FilePrint);
     if (dialog.exec() == QDialog::Accepted)
         PrintDiagram(printer);
 }

@@ -84,6 +84,9 @@ public:
     CDiagramSelectHandler& Selector() { return *m_select; }
 
     void SetZoomLevel(int level);
+    // The Zoom In and Zoom Out commands: the diagram point in the middle of
+    // the window stays there.
+    void ZoomKeepingMiddle(int level);
     int GetZoomLevel() const { return m_level; }
     QPoint ScrollPosition() const;
     // Kept within the scroll area.

@@ -1,6 +1,7 @@
 #include "platform/CmdUI.h"
 #include "platform/GuiServices.h"
 #include "platform/Seams.h"
+#include "platform/Dialog.h"
 #include "platform/StandardCommands.h"
 #include "platform/gdc/qt/QtMeasureDC.h"
 #include "platform/gdc/qt/WindowsGDC.h"
@@ -273,6 +274,8 @@ void CPlotView::Print(bool preview)
         return;
     }
     QPrintDialog dialog(&printer, this);
+    // F1 there explains the Print command.
+    dialog.setProperty(platform::kHelpCommandProperty, platform::cmd::FilePrint);
     if (dialog.exec() == QDialog::Accepted)
         paint(&printer);
 }

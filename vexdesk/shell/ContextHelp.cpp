@@ -74,6 +74,11 @@ void ShowOwnDialogHelp(QDialog& dialog)
             return;
         }
     }
+    const QVariant ownTopic = dialog.property(platform::kHelpDialogProperty);
+    if (ownTopic.isValid() && DialogHelpTopic(ownTopic.toInt()) >= 0) {
+        ShowDialogHelp(ownTopic.toInt());
+        return;
+    }
     const QVariant command = dialog.property(platform::kHelpCommandProperty);
     if (command.isValid() && ShowCommandHelp(command.toInt()))
         return;

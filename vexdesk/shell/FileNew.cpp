@@ -24,6 +24,7 @@
 #include <QString>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -301,9 +302,15 @@ void CFileNewDlg::UpdateControls()
     if (models) {
         for (int i = 0, n = GetModelDirCount(); i < n; ++i)
             roots.push_back(utils::RemoveSuffix(GetModelDir(i), "/"));
-    } else {
-        roots.push_back(GetDataDir());
     }
+    // A symbol library may also go into the user's own problem folder, where
+    // the diagrams beside it find it; the first model folder is the
+    // program's, which the user often may not write. Last, so it is the one
+    // selected.
+    const std::string data = GetDataDir();
+    if (!models || (type == newfile::Library &&
+                    std::find(roots.begin(), roots.end(), utils::RemoveSuffix(data, "/")) == roots.end()))
+        roots.push_back(data);
     // The folder selected in the open list of problems or of submodels.
     std::string remembered;
     if (platform::CDocTemplate* lists = GetDocTemplate(doctemplate::FileList))

@@ -13,6 +13,7 @@
 #include "utils/MessageSink.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/diagram/DiagramTextCommands.h"
 #include "platform/TestHook.h"
 #include "vexdesk/edif/OrcadMessagesDlg.h"
 #include "vexdesk/library/LibraryView.h"
@@ -56,6 +57,7 @@
 #include <QDropEvent>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -561,8 +563,17 @@ void CMainFrame::OnIdleUpdate()
     const QString title = document && !document->GetTitle().empty()
                               ? QString::fromStdString(document->GetTitle()) + QString::fromUtf8(" \u2014 Morvex Shell")
                               : QStringLiteral("Morvex Shell");
-    if (windowTitle() != title)
+    // A maximized document window puts its title into the frame's as
+    // "<frame> - [<window>]", and the window system adds the program's name
+    // to a title that does not end with it: the frame then keeps no title of
+    // its own, so that neither name shows twice.
+    const QMdiSubWindow* maximized = MdiArea()->activeSubWindow();
+    if (maximized && maximized->isMaximized()) {
+        if (windowTitle() != maximized->windowTitle())
+            setWindowTitle(QString());
+    } else if (windowTitle() != title) {
         setWindowTitle(title);
+    }
 
     QString position;
     if (const auto* text = dynamic_cast<const editkit::CCrystalEditView*>(ActiveView())) {
@@ -574,7 +585,9 @@ void CMainFrame::OnIdleUpdate()
     if (StatusPaneCount() > 1 && StatusText(1) != position)
         SetStatusText(1, position);
 
-    if (document && !document->GetPathName().empty())
+    // The copy of a diagram's text that a run makes is no file of the user's.
+    if (document && !document->GetPathName().empty() &&
+        !utils::EqualsNoCase(utils::GetExtension(document->GetPathName()), kDiagramRunExtension))
         m_recentFiles->Add(document->GetPathName());
     platform::CCommandManager& commands = platform::CApplication::Instance()->Commands();
     for (int index = 0; index < utils::CRecentFiles::MaxFiles; ++index)

@@ -7,9 +7,11 @@
 
 #include "diagram/Diagram.h"
 #include "diagram/Part.h"
+#include "diagram/PartModelText.h"
 #include "diagram/SimpleObjects.h"
 #include "language/ParserNames.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/diagram/core/ModelTextGenerator.h"
 #include "vexdesk/diagram/core/StringIds.h"
 
 namespace vexdesk::modeltext {
@@ -95,6 +97,37 @@ std::string OperatorCoefficient(const std::string& text)
     return coefficient;
 }
 
+// A delay or sample-and-hold block's value as its part shows it: the input
+// and the keywords with their values, as written after "=".
+std::string TimedBlockValue(const CSystemInfo& info, const TimedBlockRecord& block, bool delay)
+{
+    std::string value = info.GetSymbolName(block.input.ref, true, "?");
+    const auto add = [&value](const char* keyword, const SourceValue& given) {
+        if (!given.text.empty())
+            value += std::string(" ") + keyword + " " + given.text;
+    };
+    add(delay ? "AFTER" : "PERIOD", block.firstValue);
+    add(delay ? "DEFAULT" : "SHIFT", block.secondValue);
+    return value;
+}
+
+// A value written with pin references ("\1") reads in the text with the
+// nodes of the part's pins in their place: it is unchanged when it expands
+// to the text's value.
+bool ExpandsTo(const diagram::CDPart& part, const std::string& value)
+{
+    const std::string& shown = part.GetValueTag().GetText();
+    if (shown.find('\\') == std::string::npos)
+        return false;
+    std::vector<diagram::PinNode> pins;
+    for (const diagram::CDPin& pin : part.GetPins()) {
+        if (!pin.GetNode())
+            return false;
+        pins.emplace_back(std::string(), pin.GetNode()->GetName());
+    }
+    return OneLineValue(diagram::ExpandPinReferences(shown, pins)) == value;
+}
+
 }  // namespace
 
 std::string OneLineValue(const std::string& text)
@@ -167,6 +200,17 @@ bool ComputePartValue(CSystemInfo& info, const SymbolRef& ref, const std::string
             value = OperatorCoefficient(block->expression.text);
         return true;
     }
+    if (ref.kind == skDelayBlock || ref.kind == skSampleHold) {
+        const bool delay = ref.kind == skDelayBlock;
+        const TimedBlockRecord* block = delay ? info.GetAfterDefinition(ref) : info.GetPeriodDefinition(ref);
+        if (!block)
+            return false;
+        textType = delay ? "BX" : "BH";
+        if (symbolType != textType)
+            return false;
+        value = TimedBlockValue(info, *block, delay);
+        return true;
+    }
     return false;
 }
 
@@ -201,7 +245,7 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
             ref = info.declarationOrder[found];
             represented[found] = 1;
         }
-        if (!ref.HasKind() || !CheckSymbolReferenceKind(info, ref)) {
+        if (!ref.HasKind() || !IsPartStatementKind(info, ref)) {
             report.changes += UpdateFormat("Part '{}' not found in text file\n", {name});
             removed.push_back(&part);
             continue;
@@ -215,7 +259,7 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
             continue;
         }
         value = OneLineValue(value);
-        if (UpdateShowsValue(type) && value != part.GetValueTag().GetText()) {
+        if (UpdateShowsValue(type) && value != part.GetValueTag().GetText() && !ExpandsTo(part, value)) {
             report.changes +=
                 UpdateFormat("Value of '{}' has changed: '{}' --> '{}'\n", {name, part.GetValueTag().GetText(), value});
             part.GetValueTag().SetText(value);
@@ -230,10 +274,15 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
 
     for (std::size_t i = 0; i < info.declarationOrder.size(); ++i) {
         const SymbolRef& ref = info.declarationOrder[i];
-        if (represented[i] || !CheckSymbolReferenceKind(info, ref))
+        if (represented[i] || !IsPartStatementKind(info, ref))
             continue;
-        report.missing +=
-            UpdateFormat("{} '{}' not found in the diagram\n", {ref.GetKindDescription(), info.GetSymbolName(ref, true, "?")});
+        // The kind table and the name lookup know no timed block: its own
+        // words and its declared name.
+        const bool timed = ref.kind == skDelayBlock || ref.kind == skSampleHold;
+        const std::string kind = !timed ? ref.GetKindDescription()
+                                        : ref.kind == skDelayBlock ? "delay block" : "sample&hold block";
+        const std::string name = timed ? info.GetLocalItemName(ref) : info.GetSymbolName(ref, true, "?");
+        report.missing += UpdateFormat("{} '{}' not found in the diagram\n", {kind, name});
     }
 
     const std::string title = utils::Trim(info.name, " \t\r\n");

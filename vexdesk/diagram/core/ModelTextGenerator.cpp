@@ -211,6 +211,11 @@ std::vector<RangeEdit> ResolveStatementEdits(std::string_view original, std::vec
 
 }  // namespace
 
+bool IsPartStatementKind(const CSystemInfo& info, const SymbolRef& ref)
+{
+    return CheckSymbolReferenceKind(info, ref) || ref.kind == skDelayBlock || ref.kind == skSampleHold;
+}
+
 std::string AssembleEditedText(std::string_view original, TextEditPlan plan, int* positionAfterInsert)
 {
     const int length = static_cast<int>(original.size());
@@ -523,7 +528,7 @@ TextEditPlan PlanInPlaceUpdate(const std::vector<StatementRecord>& records, cons
     for (auto it = info.declarationOrder.rbegin(); it != info.declarationOrder.rend(); ++it) {
         const SymbolRef& ref = *it;
         // Equations are no part's: they stay as written.
-        if (!CheckSymbolReferenceKind(info, ref))
+        if (!IsPartStatementKind(info, ref))
             continue;
         const TextPosition position = info.GetItemPosition(ref);
         if (!position.IsValid())

@@ -7,6 +7,7 @@
 #include "diagram/Selectable.h"
 
 class CSystemInfo;
+struct SymbolRef;
 
 namespace diagram {
 class CDDiagram;
@@ -21,6 +22,11 @@ class CTextFile;
 // everything the user wrote there besides the parts' statements survives.
 
 namespace vexdesk::modeltext {
+
+// A statement a part of a diagram stands for: an element, a submodel
+// instance, a block other than an equation, or a delay or sample-and-hold
+// block (which the parse keeps in lists of their own).
+bool IsPartStatementKind(const CSystemInfo& info, const SymbolRef& ref);
 
 // One part's statement while the output order is worked out.
 struct StatementRecord {

@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CapturedRun.h"
 #include "DiagramTestWindow.h"
@@ -225,6 +226,59 @@ TEST_F(DiagramClipboardTest, PasteIntoAnotherOrAnEmptyDiagramKeepsPlacesThatMeet
     EXPECT_EQ(empty->doc.GetDiagram()->GetParts().begin()->GetPosition().x, 1000);
     EXPECT_EQ(empty->doc.GetDiagram()->GetParts().begin()->GetPosition().y, -1000);
     EXPECT_EQ(empty->doc.GetDiagram()->GetTitle(), "other");
+}
+
+TEST_F(DiagramClipboardTest, APastedPartOrLabelWhoseNameIsTakenGetsTheNextFreeName)
+{
+    std::ofstream(Path("named.dia")) << "title \"named\"\n"
+                                        "part \"rc\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                                        "part \"rc\" Resistor 0 1000 0 \"Rload7\" 1 0 -120 \"1k\" 1 0 100\n"
+                                        "part \"rc\" Capacitor 1000 0 0 \"C2\" 1 150 0 \"1u\" 1 150 100\n"
+                                        "part \"rc\" Ground 2000 0 0\n"
+                                        "label 3000 0 0 \"in\" 1 0 -160\n";
+    auto window = Open(Path("named.dia"));
+    window->view->Selector().SelectAll();
+    ASSERT_TRUE(Run(*window->view, vexdesk::diagramcmd::Copy));
+    const auto pastedNames = [&window]() {
+        std::vector<std::string> names;
+        for (const diagram::CDPart& part : window->doc.GetDiagram()->GetParts())
+            if (part.GetSymbol().HasType() &&
+                window->doc.GetSelection().count(const_cast<diagram::CDPart*>(&part)))
+                names.push_back(part.GetName());
+        return names;
+    };
+    const auto labels = [&window]() {
+        std::vector<std::string> names;
+        for (const diagram::CDNodeLabel& label : window->doc.GetDiagram()->GetLabels())
+            names.push_back(label.GetName());
+        return names;
+    };
+    struct Row {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<std::string> labels;
+    };
+    const Row rows[] = {{"first paste", {"R2", "Rload1", "C1"}, {"in", "in1"}},
+                        {"second paste", {"R3", "Rload2", "C3"}, {"in", "in1", "in2"}}};
+    for (const Row& row : rows) {
+        ASSERT_TRUE(Run(*window->view, vexdesk::diagramcmd::Paste)) << row.what;
+        EXPECT_EQ(pastedNames(), row.names) << row.what;
+        EXPECT_EQ(labels(), row.labels) << row.what;
+        // No name is marked as used twice.
+        for (const diagram::DiagramMarker& marker : window->doc.GetDiagram()->GetMarkers())
+            EXPECT_EQ(marker.message.find("more than once"), std::string::npos) << row.what << " " << marker.message;
+    }
+    // Into a diagram that bears none of the names, they stay.
+    std::ofstream(Path("empty.dia")) << "title \"empty\"\n";
+    auto other = Open(Path("empty.dia"));
+    ASSERT_TRUE(Run(*other->view, vexdesk::diagramcmd::Paste));
+    std::vector<std::string> kept;
+    for (const diagram::CDPart& part : other->doc.GetDiagram()->GetParts())
+        if (part.GetSymbol().HasType())
+            kept.push_back(part.GetName());
+    EXPECT_EQ(kept, (std::vector<std::string>{"R1", "Rload7", "C2"}));
+    ASSERT_EQ(other->doc.GetDiagram()->GetLabels().size(), 1u);
+    EXPECT_EQ(other->doc.GetDiagram()->GetLabels().begin()->GetName(), "in");
 }
 
 TEST_F(DiagramClipboardTest, PasteOfNothingUsefulChangesNothing)

@@ -438,6 +438,7 @@ TEST_F(DiagramPropsTest, APartOrItsTagOpensTheRightDialogOnTheRightField)
         int focused;
     };
     const Case cases[] = {{&r1.GetValueTag(), propsid::Value}, {&r1.GetNameTag(), propsid::Name}};
+    std::string htmlTip;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.focused);
         int focused = 0;
@@ -451,6 +452,8 @@ TEST_F(DiagramPropsTest, APartOrItsTagOpensTheRightDialogOnTheRightField)
                        const auto& props = dynamic_cast<vexdesk::CPartPropsElementDlg&>(dialog);
                        const QList<QAction*> actions = props.ToolBar()->actions();
                        htmlOnly = actions.size() == 1 && actions.front()->data().toInt() == vexdesk::propscmd::ViewHtml;
+                       if (!actions.empty())
+                           htmlTip = actions.front()->toolTip().toStdString();
                        Press(dialog, platform::IDCANCEL);
                    },
                    opened);
@@ -475,6 +478,14 @@ TEST_F(DiagramPropsTest, APartOrItsTagOpensTheRightDialogOnTheRightField)
                opened);
     platform::SetHelpSeam(previous);
     EXPECT_EQ(topics, std::vector<unsigned int>{vexdesk::ElementReferenceHelpTopic});
+    // The help names that button as the dialog shows it.
+    const std::string page = utils::ReadWholeFile(MORVEX_SOURCE_DIR "/help/books/guide/dialogs.html");
+    const std::size_t row = page.find("id=\"d307\"");
+    ASSERT_NE(row, std::string::npos);
+    const std::string text = page.substr(row, page.find("</tr>", row) - row);
+    ASSERT_FALSE(htmlTip.empty());
+    EXPECT_NE(text.find(htmlTip), std::string::npos) << htmlTip;
+    EXPECT_EQ(text.find("HTML button"), std::string::npos);
 }
 
 TEST_F(DiagramPropsTest, HidingTheTagsAndCancellingAreKeptApart)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DiagramTestWindow.h"
@@ -51,6 +52,40 @@ TEST_F(DiagramSourcesTest, DiagramsFindModelFolderSymbolsThroughTheCachesWhileIn
     ASSERT_TRUE(doc.OnOpenDocument(Path("work/rc.dia")));
     ASSERT_EQ(doc.GetDiagram()->GetParts().size(), 1u);
     EXPECT_TRUE(doc.GetDiagram()->GetParts().begin()->GetSymbol().IsPlaceholder());
+}
+
+// The open diagrams are the window thread's: a lookup from another thread
+// (the file list's background check) never walks them.
+TEST(OpenDiagramSubmodelProviderTest, OnlyTheThreadThatMadeItAsksTheOpenDiagrams)
+{
+    struct CountingFallback : diagram::ISubmodelProvider {
+        CSystemInfo* GetSubmodelInfo(const std::string&, const std::string&) override
+        {
+            ++asked;
+            return nullptr;
+        }
+        int asked = 0;
+    } fallback;
+    int finderCalls = 0;
+    vexdesk::COpenDiagramSubmodelProvider provider(fallback, [&finderCalls](const std::string&) {
+        ++finderCalls;
+        return static_cast<vexdesk::CDiagramDoc*>(nullptr);
+    });
+    struct Row {
+        const char* name;
+        bool otherThread;
+        int finderCalls;
+        int fallbackAsked;
+    };
+    const Row rows[] = {{"owner thread", false, 1, 1}, {"other thread", true, 1, 2}};
+    for (const Row& row : rows) {
+        if (row.otherThread)
+            std::thread([&provider] { EXPECT_EQ(provider.GetSubmodelInfo("AMP", "/tmp/x.dia"), nullptr); }).join();
+        else
+            EXPECT_EQ(provider.GetSubmodelInfo("AMP", "/tmp/x.dia"), nullptr);
+        EXPECT_EQ(finderCalls, row.finderCalls) << row.name;
+        EXPECT_EQ(fallback.asked, row.fallbackAsked) << row.name;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -273,6 +274,48 @@ TEST_F(DiagramViewInputTest, TypedLettersSpaceArrowsAndTheKeypad)
     EXPECT_EQ(view.GetZoomLevel(), 0);
     Key(view, Qt::Key_Z, {}, Qt::ControlModifier);
     EXPECT_TRUE(Links(window->doc).empty());
+}
+
+// Plus and minus zoom from either keyboard, and the diagram point in the
+// middle of the window stays in the middle.
+TEST_F(DiagramViewInputTest, PlusAndMinusZoomAroundTheMiddleOfTheWindow)
+{
+    std::ofstream(Path("wide.dia")) << "title \"wide\"\n"
+                                       "part \"rc\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                                       "part \"rc\" Resistor 40000 30000 0 \"R2\" 1 0 -120 \"1k\" 1 0 100\n";
+    auto window = Open(Path("wide.dia"));
+    CDiagramView& view = *window->view;
+    const auto middle = [&view]() {
+        const diagram::Size client = view.GetClientSize();
+        const QPoint at = view.ScrollPosition() + QPoint(client.cx / 2, client.cy / 2);
+        return view.GetContext().ToLogicalPoint({at.x(), at.y()}, 1);
+    };
+    view.SetScrollPosition({1500, 1200});
+    diagram::Point before = middle();
+    struct Row {
+        const char* what;
+        int key;
+        const char* text;
+        Qt::KeyboardModifiers modifiers;
+        int level;
+    };
+    const Row rows[] = {
+        {"main plus", Qt::Key_Plus, "+", Qt::ShiftModifier, 1},
+        {"main plus unshifted layout", Qt::Key_Plus, "+", Qt::NoModifier, 2},
+        {"keypad plus", Qt::Key_Plus, "+", Qt::KeypadModifier, 3},
+        {"main minus", Qt::Key_Minus, "-", Qt::NoModifier, 2},
+        {"keypad minus", Qt::Key_Minus, "-", Qt::KeypadModifier, 1},
+        {"Ctrl+minus is no zoom", Qt::Key_Minus, "", Qt::ControlModifier, 1},
+    };
+    for (const Row& row : rows) {
+        Key(view, row.key, row.text, row.modifiers);
+        EXPECT_EQ(view.GetZoomLevel(), row.level) << row.what;
+        // Within the rounding of one device pixel at the smaller scale.
+        const diagram::Point now = middle();
+        EXPECT_LE(std::abs(now.x - before.x), 12) << row.what;
+        EXPECT_LE(std::abs(now.y - before.y), 12) << row.what;
+        before = now;
+    }
 }
 
 // The band is painted over the picture while the button is down; Ctrl+A,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -43,6 +44,23 @@ TEST(SynchronizeDialog, PresetIsCheckedAndOkAnswersTheChoice)
         EXPECT_TRUE(presetShown);
         EXPECT_EQ(dialog.m_choice, c.choice);
     }
+}
+
+// Every text shows whole in the font of the day: none ends cut off, as
+// "... Submodel Te" did, and none reaches past the dialog.
+TEST(SynchronizeDialog, NoTextIsCut)
+{
+    CSynchronizeDlg dialog;
+    int texts = 0;
+    for (QWidget* control : dialog.findChildren<QWidget*>()) {
+        const bool text = qobject_cast<QLabel*>(control) || qobject_cast<QRadioButton*>(control);
+        if (!text)
+            continue;
+        ++texts;
+        EXPECT_GE(control->width(), control->sizeHint().width()) << control->metaObject()->className();
+        EXPECT_LE(control->geometry().right(), dialog.minimumWidth()) << control->metaObject()->className();
+    }
+    EXPECT_EQ(texts, 3);
 }
 
 }  // namespace

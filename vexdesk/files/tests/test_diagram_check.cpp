@@ -141,6 +141,41 @@ TEST_F(DiagramCheck, EachLibraryIsLoadedOncePerDiagram)
     EXPECT_EQ(loads, 1);
 }
 
+// Delay and sample-and-hold blocks, which the parse lists apart from the
+// other blocks: a text in step with its diagram reads "OK".
+TEST_F(DiagramCheck, DelayAndSampleHoldBlocksBesideTheirText)
+{
+    std::ofstream(Path("timed.lbr")) << "symbol Delay\nshortcut BX\ntype BX\nborder -100 -50 200 100\n"
+                                        "pin -200 0 -100 0 in generic\npin 200 0 100 0 out output\n"
+                                        "rect -100 -50 200 100\n\n"
+                                        "symbol Hold\nshortcut BH\ntype BH\nborder -100 -50 200 100\n"
+                                        "pin -200 0 -100 0 in generic\npin 200 0 100 0 out output\n"
+                                        "rect -100 -50 200 100\n";
+    std::ofstream(Path("timed.dia")) << "title \"Timed\"\n"
+                                        "part \"timed\" Delay 0 0 0 \"D1\" 1 0 -120 \"\\1 AFTER 1m\" 1 0 100\n"
+                                        "part \"timed\" Hold 400 0 0 \"H1\" 1 0 -120 \"mid PERIOD 2m\" 1 0 100\n"
+                                        "label -200 0 0 \"in\" 1 0 -160\nlabel 200 0 0 \"mid\" 1 0 -160\n"
+                                        "label 600 0 0 \"out\" 1 0 -160\n";
+    const std::string statements = "D1 > BX mid = in AFTER 1m;\nH1 > BH out = mid PERIOD 2m;\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"in step", "*: Timed\n*SYSTEM;\n" + statements + "*TR;\nTR 0 10m;\nPRINT V.out;\nRUN;\n*END;\n",
+         "OK"},
+        {"another period", "*: Timed\n*SYSTEM;\n" + Replaced(statements, "2m", "3m") + "*END;\n", "Out-of-date"},
+        {"a block the diagram lacks", "*: Timed\n*SYSTEM;\n" + statements + "H2 > BH x = out;\n*END;\n", "Out-of-date"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(Path("timed.prb"), std::ios::binary | std::ios::trunc) << c.text;
+        CKeptLibrarySymbols symbols(
+            [this](const std::string& name, const std::string& folder) { return LoadLibrary(name, folder, &loads); });
+        EXPECT_EQ(CheckDiagramState(Path("timed.prb"), c.text, symbols), c.expected) << c.what;
+    }
+}
+
 TEST_F(DiagramCheck, AMissingLibraryIsSearchedOnce)
 {
     int searches = 0;

@@ -611,6 +611,13 @@ EditorResult CSymbolEditor::ButtonUp(const EditorTarget& target, gdc::Point devi
         if (ctrl)
             HitTestAndSelect(target, EditorLogical(target, device, 0), true);
         return EditorUpdated(UpdatePicture);
+    case ModeRectangleSecond:
+        // Released away from the first corner: the rectangle was dragged out
+        // and ends here, as a second click would end it. Released on the
+        // first corner, the second corner is still to be clicked.
+        if (SnapEditorPoint(target.context, device, ctrl) == m_start)
+            return {};
+        return ButtonDown(target, device, ctrl);
     default:
         return {};
     }

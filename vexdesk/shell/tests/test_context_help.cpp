@@ -1,6 +1,11 @@
 #include "vexdesk/shell/ContextHelp.h"
 #include "vexdesk/shell/HelpWindow.h"
 #include "vexdesk/shell/StateContext.h"
+#include "platform/StandardCommands.h"
+#include "platform/tests/TestSupport.h"
+#include "platform/View.h"
+#include "vexdesk/diagram/DiagramPlacePartDlg.h"
+#include "vexdesk/diagram/SynchronizeDlg.h"
 
 #include "ShellTestSupport.h"
 
@@ -18,6 +23,7 @@
 #include <QWindow>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -160,6 +166,57 @@ TEST(ContextHelp, F1OnAMenuCommandShowsItsTopic)
     EXPECT_FALSE(ran);
 }
 
+// F1 and Help in dialogs that once opened nothing or the guide's front page:
+// each opens its own place.
+TEST(ContextHelp, SynchronizePlacePartAndPrintOpenTheirOwnPlaces)
+{
+    test::EnsureApplication();
+    QObject owner;
+    InstallMenuCommandHelp(&owner);
+    HelpRecorder help;
+    const auto f1 = [](QWidget& target) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &key);
+    };
+    CSynchronizeDlg synchronize;
+    CDiagramPlacePartDlg placePart;
+    struct Row {
+        const char* what;
+        std::function<void()> ask;
+        unsigned int topic;
+    };
+    // A view that prints, as the text, plot and diagram views do.
+    class CPrintingView : public platform::CView {
+    public:
+        CPrintingView() { EnablePrinting(); }
+    } view;
+    // F1 in the print dialog the Print command opens, which is then closed.
+    const auto printDialogF1 = [&view, &f1] {
+        QTimer::singleShot(0, [&f1] {
+            ASSERT_TRUE(platform::test::ProcessUntil(
+                [] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr; }));
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            f1(*dialog);
+            dialog->reject();
+        });
+        view.ExecuteCommand(platform::cmd::FilePrint);
+    };
+    const Row rows[] = {
+        {"F1 in the Print command's dialog", printDialogF1,
+         static_cast<unsigned int>(CommandHelpTopic(platform::cmd::FilePrint))},
+        {"F1 in Synchronize", [&] { f1(*synchronize.GetDlgItem(CSynchronizeDlg::TextFromDiagramRadio)); }, 1173u},
+        {"Help in Synchronize", [&] { synchronize.OnHelp(); }, 1173u},
+        {"F1 in Place Part", [&] { f1(placePart); }, 1172u},
+    };
+    for (const Row& row : rows) {
+        help.shown.clear();
+        row.ask();
+        ASSERT_EQ(help.shown.size(), 1u) << row.what;
+        EXPECT_EQ(help.shown[0].id, row.topic) << row.what;
+        EXPECT_NE(help.shown[0].id, 0u) << row.what;
+    }
+}
+
 TEST(ContextHelp, RequestsLeadToTheirPlaceOrTheirChapter)
 {
     CHelpMap map;
@@ -225,7 +282,7 @@ TEST(ContextHelp, EveryCommandDialogControlAndWindowHasAPlaceInTheBooks)
     for (int command = 6091; command <= 6100; ++command)
         if (const std::string file = HelpFileOfCommand(command); !file.empty())
             requests.push_back({platform::HelpRequest::Kind::Topic, 0, file});
-    EXPECT_EQ(requests.size(), 109u + 6u + 57u + 210u + 8u);
+    EXPECT_EQ(requests.size(), 109u + 6u + 59u + 210u + 8u);
     for (const platform::HelpRequest& request : requests) {
         // Every topic of the tables has its own line; none falls back.
         if (request.file.empty() && request.kind == platform::HelpRequest::Kind::Topic) {

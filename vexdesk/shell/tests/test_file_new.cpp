@@ -5,11 +5,14 @@
 
 #include "ShellTestSupport.h"
 #include "utils/MessageSink.h"
+#include "utils/StringUtils.h"
+#include "vexdesk/shell/DocumentServices.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,37 @@ TEST(FileNewDialog, ControlsFitTheirTextAndDoNotCoverEachOther)
                 << shown[i]->metaObject()->className() << " " << shown[i]->property("text").toString().toStdString()
                 << " and " << shown[j]->metaObject()->className() << " "
                 << shown[j]->property("text").toString().toStdString();
+}
+
+// The folders offered for each kind: a symbol library may go into the
+// user's problem folder as well as the model folders (the first of which is
+// the program's), and the user's folder comes selected.
+TEST(FileNewDialog, EachKindOffersItsFoldersAndALibraryTheUsersToo)
+{
+    const std::string data = GetDataDir();
+    std::vector<std::string> models;
+    for (int i = 0; i < GetModelDirCount(); ++i)
+        models.push_back(utils::RemoveSuffix(GetModelDir(i), "/"));
+    std::vector<std::string> withData = models;
+    withData.push_back(data);
+    struct Row {
+        int type;
+        std::vector<std::string> roots;
+    };
+    const Row rows[] = {{newfile::Problem, {data}}, {newfile::Submodel, models}, {newfile::Library, withData}};
+    for (const Row& row : rows) {
+        CFileNewDlg dialog;
+        dialog.m_fileType = row.type;
+        dialog.OnInitDialog();
+        auto* tree = qobject_cast<QTreeWidget*>(dialog.GetDlgItem(IDC_NEW_FOLDERS));
+        ASSERT_NE(tree, nullptr);
+        std::vector<std::string> roots;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            roots.push_back(tree->topLevelItem(i)->text(0).toStdString());
+        EXPECT_EQ(roots, row.roots) << row.type;
+        ASSERT_NE(tree->currentItem(), nullptr) << row.type;
+        EXPECT_EQ(tree->currentItem()->text(0).toStdString(), row.roots.back()) << row.type;
+    }
 }
 
 class NewFiles : public ::testing::Test {

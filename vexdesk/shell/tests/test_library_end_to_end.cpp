@@ -233,6 +233,31 @@ TEST(LibraryEndToEnd, ASymbolIsDrawnWithItsPinAndSaved)
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// A rectangle dragged out with the mouse ends on release and stays when the
+// next tool is chosen: one undo state of its own.
+TEST(LibraryEndToEnd, ARectangleDraggedOutStays)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path library = CopyOfElectric(folders.Folder("rectangle"));
+    CChild program;
+    ASSERT_TRUE(Contains(StartWithLibrary(program, library), kElectricSymbols));
+    ASSERT_EQ(program.Ask("focuspane overview"), "ok");
+    ASSERT_EQ(program.Ask("key Ins"), "ok");
+    ASSERT_EQ(program.Ask("focuspane editor"), "ok");
+    ASSERT_EQ(program.Ask("key R"), "ok");
+    for (const char* step : {"move 120 120", "press 120 120", "move 170 150", "move 220 180", "release 220 180"})
+        ASSERT_EQ(program.Ask(std::string("mouse ") + step), "ok") << step;
+    ASSERT_EQ(program.Ask("key L"), "ok");
+    const std::string state = LibraryField(program.Ask("state"));
+    EXPECT_EQ(LibraryInt(state, "symbolStates"), 2) << state;
+    EXPECT_TRUE(Contains(state, "\"modified\":true")) << state;
+    ASSERT_EQ(program.Ask("answer 7"), "ok");
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -437,6 +437,70 @@ TEST_F(MainFrameTest, WorkerCallsAreQueuedToTheFrame)
     EXPECT_FALSE(std::filesystem::exists(folder + "/empty-error"));
 }
 
+// The copy of a diagram's text that a run makes is no file of the user's:
+// it never enters the recent files, while the texts opened beside it do.
+TEST_F(MainFrameTest, TheRunCopyOfADiagramsTextNeverEntersTheRecentFiles)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    const std::string folder = m_folders.StoreFile() + ".recent";
+    std::filesystem::create_directories(folder);
+    struct Row {
+        const char* file;
+        bool listed;
+    };
+    // A run's error opens the copy in a problem window.
+    const Row rows[] = {{"rc.prb", true}, {"rc.diaprb", false}, {"RC2.DIAPRB", false}, {"rc3.prb", true}};
+    for (const Row& row : rows) {
+        std::ofstream(folder + "/" + row.file) << "*: rc\n*SYSTEM;\nR1 a = 1k;\n*END;\n";
+        ASSERT_NE(GetDocTemplate(doctemplate::Problem)->OpenDocumentFile(folder + "/" + row.file), nullptr) << row.file;
+        frame.OnIdleUpdate();
+    }
+    const std::vector<std::string>& files = frame.RecentFiles().Files();
+    for (const Row& row : rows) {
+        const bool listed = std::find(files.begin(), files.end(), folder + "/" + row.file) != files.end();
+        EXPECT_EQ(listed, row.listed) << row.file;
+    }
+}
+
+// The title as the window system shows it: the program's name is added to a
+// title that does not end with it. The document's name and the program's
+// each show once, whether the document window is maximized or not.
+TEST_F(MainFrameTest, TheTitleNamesTheDocumentAndTheProgramOnceEach)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    // As the program's start sets it.
+    const QString before = QGuiApplication::applicationDisplayName();
+    const QString program = QStringLiteral("Morvex Shell");
+    QGuiApplication::setApplicationDisplayName(program);
+    const auto shown = [&frame, &program]() {
+        const QString title = frame.windowTitle();
+        return title.endsWith(program) ? title : title + QString::fromUtf8(" \u2014 ") + program;
+    };
+    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    QMdiSubWindow* window = frame.MdiArea()->activeSubWindow();
+    ASSERT_NE(window, nullptr);
+    struct Row {
+        const char* what;
+        bool maximized;
+    };
+    for (const Row& row : {Row{"normal", false}, Row{"maximized", true}, Row{"normal again", false}}) {
+        if (row.maximized)
+            window->showMaximized();
+        else
+            window->showNormal();
+        for (int idle = 0; idle < 3; ++idle) {
+            frame.OnIdleUpdate();
+            QCoreApplication::processEvents();
+        }
+        const QString title = shown();
+        EXPECT_EQ(title.count("rc_lowpass.prb"), 1) << row.what << " " << title.toStdString();
+        EXPECT_EQ(title.count(program), 1) << row.what << " " << title.toStdString();
+    }
+    QGuiApplication::setApplicationDisplayName(before);
+}
+
 TEST_F(MainFrameTest, CopyPathPutsTheActiveDocumentsPathOnTheClipboard)
 {
     CMainFrame& frame = MakeFrame();

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -204,6 +206,32 @@ protected:
     TempFolder folder;
     std::vector<std::string> steps_;
 };
+
+// The help lists the sheet's pages, no more and no fewer.
+TEST(PrefsHelp, TheHelpNamesTheSheetsPagesAndNoOthers)
+{
+    test::EnsureApplication();
+    CPrefsSheet sheet;
+    std::vector<std::string> tabs;
+    for (int i = 0; i < sheet.Tabs()->count(); ++i)
+        tabs.push_back(sheet.Tabs()->tabText(i).remove('&').toStdString());
+    std::ifstream in(MORVEX_SOURCE_DIR "/help/books/guide/dialogs.html");
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t start = page.find("id=\"d3152\"");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = page.find("</table>", start);
+    // Each page's row after the sheet's own: its name in bold.
+    std::vector<std::string> named;
+    for (std::size_t at = page.find("</tr>", start); at < end;) {
+        const std::size_t bold = page.find("<b>", at);
+        if (bold >= end)
+            break;
+        const std::size_t close = page.find("</b>", bold);
+        named.push_back(page.substr(bold + 3, close - bold - 3));
+        at = close;
+    }
+    EXPECT_EQ(named, tabs);
+}
 
 TEST_F(PrefsSheetTest, OkWritesEverythingAndThenTheDocumentsFollow)
 {

@@ -32,6 +32,8 @@ UpdatedDiagram UpdateFrom(const std::string& diagramLines, const std::string& te
     diagram::CFileLibrarySymbols libraries;
     diagram::CDDiagram drawing;
     drawing.Read(diagramLines, DiagramPath(diagramName), libraries, nullptr);
+    // As in the open document: the pins know their nodes.
+    drawing.BuildConnectivity();
     ParsedText parsed(text, submodel);
     EXPECT_TRUE(parsed.System() && !parsed.System()->HasFatalErrors()) << text;
     UpdatedDiagram out;
@@ -70,6 +72,9 @@ TEST(DiagramTextUpdateTest, ProblemCases)
     };
     const std::string head = "title \"Chain\"\n";
     const std::string labels = "label -200 0 0 \"in\" 1 0 -160\nlabel 200 0 0 \"out\" 1 0 -160\n";
+    const std::string timed = UpdPart("Delay", "D1", "in AFTER 1m DEFAULT 0", 0) +
+                              UpdPart("Hold", "H1", "out PERIOD 2m", 0);
+    const std::string timedText = "D1 > BX out = in AFTER 1m DEFAULT 0;\nH1 > BH in = out PERIOD 2m;\n";
     const std::vector<Row> rows = {
         {"in step", head + UpdPart("Resistor", "R1", "1k", 0) + labels, "*: Chain\n*SYSTEM;\nR1 in-out = 1k;\n*END;\n",
          "", "", {"R1=1k"}},
@@ -92,6 +97,28 @@ TEST(DiagramTextUpdateTest, ProblemCases)
          {"R1=1k"}},
         {"title", "title \"Old\"\n" + UpdPart("Resistor", "R1", "1k", 0) + labels,
          "*: New title\n*SYSTEM;\nR1 in-out = 1k;\n*END;\n", "The title has changed\n", "", {"R1=1k"}},
+        // Delay and sample-and-hold blocks: the parse lists them apart.
+        {"timed blocks in step", head + timed + labels, "*: Chain\n*SYSTEM;\n" + timedText + "*END;\n", "", "",
+         {"D1=in AFTER 1m DEFAULT 0", "H1=out PERIOD 2m"}},
+        {"timed block values changed", head + timed + labels,
+         "*: Chain\n*SYSTEM;\nD1 > BX out = in AFTER 3m;\nH1 > BH in = out SHIFT 1m;\n*END;\n",
+         "Value of 'D1' has changed: 'in AFTER 1m DEFAULT 0' --> 'in AFTER 3m'\n"
+         "Value of 'H1' has changed: 'out PERIOD 2m' --> 'out SHIFT 1m'\n",
+         "", {"D1=in AFTER 3m", "H1=out SHIFT 1m"}},
+        {"timed block in the text only", head + UpdPart("Delay", "D1", "in AFTER 1m DEFAULT 0", 0) + labels,
+         "*: Chain\n*SYSTEM;\n" + timedText + "*END;\n", "", "sample&hold block 'H1' not found in the diagram\n",
+         {"D1=in AFTER 1m DEFAULT 0"}},
+        // Pin references read as the pins' nodes: nothing changed, the
+        // value stays as the user wrote it.
+        {"timed blocks by pin references", head + UpdPart("Delay", "D1", "\\1 AFTER 1m DEFAULT 0", 0) +
+                                               UpdPart("Hold", "H1", "\\2 PERIOD 2m", 0) + labels,
+         "*: Chain\n*SYSTEM;\n" + timedText + "*END;\n", "", "",
+         {"D1=\\1 AFTER 1m DEFAULT 0", "H1=\\2 PERIOD 2m"}},
+        {"delay drawn as a hold", head + UpdPart("Hold", "D1", "in", 0) + labels,
+         "*: Chain\n*SYSTEM;\n" + timedText + "*END;\n",
+         "The type of part 'D1' does not correspond to the statement type in the text file - 'BX' in text vs. 'BH' in "
+         "diagram\n",
+         "sample&hold block 'H1' not found in the diagram\n", {}},
     };
     for (const Row& row : rows) {
         const UpdatedDiagram updated = UpdateFrom(row.diagram, row.text, false);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "GeneratorTestSupport.h"
 
 namespace {
@@ -166,6 +169,48 @@ TEST(ModelTextGolden, PartsWrittenInSeriesStayInSeries)
         // Written without the series form, they keep their own nodes.
         const std::string plain = GenerateFrom(series, "", false);
         EXPECT_EQ(plain.find("- R1"), std::string::npos) << c.what << plain;
+    }
+}
+
+// A delay block from in to mid and a sample-and-hold block from mid to out;
+// the parse keeps both kinds in lists apart from the other blocks.
+const char* const kGoldenTimed =
+    "title \"Timed\"\n"
+    "part \"gen\" Delay 0 0 0 \"D1\" 1 0 -120 \"\\1 AFTER 1m DEFAULT 0\" 1 0 100\n"
+    "part \"gen\" Hold 400 0 0 \"H1\" 1 0 -120 \"mid PERIOD 2m\" 1 0 100\n"
+    "label -200 0 0 \"in\" 1 0 -160\n"
+    "label 200 0 0 \"mid\" 1 0 -160\n"
+    "label 600 0 0 \"out\" 1 0 -160\n";
+
+TEST(ModelTextGolden, DelayAndSampleHoldBlocksAreWrittenOnceAndReplacedInPlace)
+{
+    const std::string fresh =
+        Crlf("*: Timed\n*SYSTEM;\nD1 > BX mid = in AFTER 1m DEFAULT 0;\nH1 > BH out = mid PERIOD 2m;\n*END;\n");
+    EXPECT_EQ(GenerateFrom(kGoldenTimed, "", false), fresh);
+    struct Row {
+        const char* name;
+        std::string existing;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"in step", fresh, fresh},
+        {"old values and an analysis",
+         Crlf("*: Timed\n*SYSTEM;\nH1 > BH out = mid SHIFT 1m;\n  D1 > BX mid = in AFTER 3m;\n"
+              "*TR;\nTR 0 10m;\nPRINT V.out;\nRUN;\n*END;\n"),
+         Crlf("*: Timed\n*SYSTEM;\nH1 > BH out = mid PERIOD 2m;\n  D1 > BX mid = in AFTER 1m DEFAULT 0;\n"
+              "*TR;\nTR 0 10m;\nPRINT V.out;\nRUN;\n*END;\n")},
+        {"a block the diagram lacks goes",
+         Crlf("*: Timed\n*SYSTEM;\nD1 > BX mid = in AFTER 1m DEFAULT 0;\nH1 > BH out = mid PERIOD 2m;\n"
+              "H2 > BH x = out;\n*END;\n"),
+         fresh},
+    };
+    for (const Row& row : rows) {
+        ASSERT_FALSE(ParsedText(row.existing, false).System()->HasFatalErrors()) << row.name;
+        const std::string generated = GenerateFrom(kGoldenTimed, row.existing, false);
+        EXPECT_EQ(generated, row.expected) << row.name;
+        ParsedText again(generated, false);
+        ASSERT_NE(again.System(), nullptr) << row.name;
+        EXPECT_EQ(again.System()->errorCount + again.System()->fatalCount, 0) << row.name << generated;
     }
 }
 

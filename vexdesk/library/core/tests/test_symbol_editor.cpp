@@ -163,6 +163,35 @@ TEST_F(SymbolEditorTest, ShapesAreAddedSelectedAndTheToolStays)
     EXPECT_EQ(States(), 4u);
 }
 
+// A rectangle is drawn by two clicks or by one press-drag-release; either
+// way it is part of the symbol at once, and choosing the next tool keeps it.
+TEST_F(SymbolEditorTest, ARectangleDraggedOutIsKept)
+{
+    struct Case {
+        const char* what;
+        bool drag;
+        std::size_t kept;
+    };
+    const Case cases[] = {{"two clicks", false, 1}, {"press, drag, release", true, 2}};
+    for (const Case& c : cases) {
+        editor.SetTool(ModeRectangleFirst);
+        if (c.drag) {
+            Drag({50, 20}, {200, 150});
+        } else {
+            Click({50, 20});
+            Click({200, 150});
+        }
+        EXPECT_EQ(editor.Mode(), ModeRectangleFirst) << c.what;
+        EXPECT_EQ(editor.ShapeInProgress(), nullptr) << c.what;
+        editor.SetTool(ModeCircleCentre);
+        ASSERT_EQ(Symbol()->GetPrimitives().size(), c.kept) << c.what;
+        const auto* rectangle = dynamic_cast<const diagram::CDPRectangle*>(Symbol()->GetPrimitives().back().get());
+        ASSERT_NE(rectangle, nullptr) << c.what;
+        EXPECT_EQ(rectangle->GetRect(), (diagram::Rect{50, 20, 200, 150})) << c.what;
+        EXPECT_EQ(States(), c.kept + 1) << c.what;
+    }
+}
+
 TEST_F(SymbolEditorTest, CtrlDragCopiesTheSelectionAndCtrlClickToggles)
 {
     SelectThreeRectangles();
