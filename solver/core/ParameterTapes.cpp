@@ -75,6 +75,40 @@ CSolverDatabase::TapeOp CSolverDatabase::TapeOpOf(int32_t kind, int32_t value)
     }
 }
 
+// Steps whose value depends on their operands' values alone.
+bool CSolverDatabase::IsTapeArithmetic(TapeOp op)
+{
+    return op >= TapeOp::Add && op <= TapeOp::Function;
+}
+
+// The arithmetic of a step on its operands' values, as the recursion forms
+// it; EXP without the memo, which answers the same value.
+double CSolverDatabase::TapeArithmetic(TapeOp op, int32_t value, double a, double b)
+{
+    using Op = TapeOp;
+    switch (op) {
+    case Op::Add:
+        return a + b;
+    case Op::Subtract:
+        return a - b;
+    case Op::Multiply:
+        // 0 * X is 0 whatever X is, as in the recursion.
+        return a == 0 ? 0.0 : a * b;
+    case Op::Divide:
+        if (a == 0)
+            return 0.0;
+        return std::fabs(b) >= EvaluateTinyValue ? a / b : EvaluateOperation(OperatorDivide, a, b);
+    case Op::Operation:
+        return value == OperatorMultiply && a == 0 ? 0.0 : EvaluateOperation(value, a, b);
+    case Op::Exp:
+        return LimitedExp(a);
+    case Op::Function:
+        return EvaluateStandardFunction(value, a, b);
+    default:
+        return UnsetValue;
+    }
+}
+
 // Appends root's code, each instruction once after its operands in the order
 // the recursion first reaches them; false, with nothing appended, for code
 // the list does not run (random signals, three-dimensional tables, records
@@ -160,6 +194,70 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
     return true;
 }
 
+// Code that reads only constants and kept parameters has one value for the
+// whole sorting (a device's IS / BF, 1 / VT): its steps are run once here, and
+// those whose values later steps read become constants of the list. A step
+// whose value cannot be formed is left to fail as it runs.
+void CSolverDatabase::FoldKeptSteps(std::size_t begin)
+{
+    const std::size_t count = m_tapeSteps.size() - begin;
+    if (count == 0)
+        return;
+    TapeStep* const steps = m_tapeSteps.data() + begin;
+    std::vector<double> known(count, 0.0);
+    std::vector<char> fixed(count, 0);
+    std::vector<char> needed(count, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const TapeStep& step = steps[k];
+        double result = UnsetValue;
+        const auto index = static_cast<std::size_t>(step.value);
+        if (step.op == TapeOp::Constant) {
+            result = GetValueRef({step.kind, step.value});
+        } else if (step.op == TapeOp::Parameter) {
+            if (index < m_parameters.size() && index < m_parameterFixity.size() && m_parameterFixity[index] == pfKept)
+                result = m_parameters[index].value;
+        } else if (IsTapeArithmetic(step.op) && step.first >= 0 && fixed[static_cast<std::size_t>(step.first)] &&
+                   (step.second < 0 || fixed[static_cast<std::size_t>(step.second)])) {
+            result = TapeArithmetic(step.op, step.value, known[static_cast<std::size_t>(step.first)],
+                                    step.second >= 0 ? known[static_cast<std::size_t>(step.second)] : 0.0);
+            if (!std::isfinite(result))
+                result = UnsetValue;
+        }
+        if (result == UnsetValue)
+            continue;
+        fixed[k] = 1;
+        known[k] = result;
+    }
+    // A fixed step is kept as a constant where a step that runs reads it, or
+    // where it gives the list's value.
+    needed[count - 1] = 1;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (fixed[k])
+            continue;
+        for (const int32_t o : {steps[k].first, steps[k].second})
+            if (o >= 0)
+                needed[static_cast<std::size_t>(o)] = 1;
+    }
+    std::vector<int32_t> moved(count, -1);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (fixed[k] && !needed[k])
+            continue;
+        TapeStep step = steps[k];
+        if (fixed[k] && step.op != TapeOp::Constant) {
+            step = {TapeOp::Constant, FoldedKind, static_cast<int32_t>(m_tapeFolded.size()), -1, -1, step.instruction};
+            m_tapeFolded.push_back(known[k]);
+        }
+        if (step.first >= 0)
+            step.first = moved[static_cast<std::size_t>(step.first)];
+        if (step.second >= 0)
+            step.second = moved[static_cast<std::size_t>(step.second)];
+        moved[k] = static_cast<int32_t>(kept);
+        steps[kept++] = step;
+    }
+    m_tapeSteps.resize(begin + kept);
+}
+
 // Moves the constants of the list from begin to the end of the steps to its
 // front, keeping the order of the rest; the number of constants.
 uint32_t CSolverDatabase::ConstantsFirst(std::size_t begin)
@@ -220,25 +318,11 @@ void CSolverDatabase::MarkSharedSteps()
         for (int32_t k = 0; k < count; ++k) {
             const TapeStep& step = steps[k];
             const int32_t operands[2] = {step.first, step.second};
-            bool pure = false;
-            switch (step.op) {
-            case TapeOp::Constant:
-            case TapeOp::Variable:
-                pure = true;
-                break;
-            case TapeOp::Add:
-            case TapeOp::Subtract:
-            case TapeOp::Multiply:
-            case TapeOp::Divide:
-            case TapeOp::Operation:
-            case TapeOp::Exp:
-            case TapeOp::Function:
+            bool pure = step.op == TapeOp::Constant || step.op == TapeOp::Variable;
+            if (IsTapeArithmetic(step.op)) {
                 pure = true;
                 for (const int32_t o : operands)
                     pure = pure && (o < 0 || invariant[static_cast<std::size_t>(o)] != 0);
-                break;
-            default:
-                break;
             }
             invariant[static_cast<std::size_t>(k)] = pure ? 1 : 0;
             start[static_cast<std::size_t>(k)] = k;
@@ -287,16 +371,20 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
         if (kind < ikOperation || kind > ikTable3DSlopeY)
             continue;
         const auto begin = static_cast<uint32_t>(m_tapeSteps.size());
-        if (AppendTape(root, ++list, limit))
-            m_tapes[p] = {begin, begin + ConstantsFirst(begin), static_cast<uint32_t>(m_tapeSteps.size())};
+        if (!AppendTape(root, ++list, limit))
+            continue;
+        FoldKeptSteps(begin);
+        m_tapes[p] = {begin, begin + ConstantsFirst(begin), static_cast<uint32_t>(m_tapeSteps.size())};
     }
     MarkSharedSteps();
     m_tapeValues.assign(m_tapeSteps.size(), 0.0);
     for (std::size_t s = 0; s < m_tapeSteps.size(); ++s) {
         const TapeStep& step = m_tapeSteps[s];
         if (step.op == TapeOp::Constant)
-            m_tapeValues[s] = GetValueRef({step.kind, step.value});
+            m_tapeValues[s] = step.kind == FoldedKind ? m_tapeFolded[static_cast<std::size_t>(step.value)]
+                                                      : GetValueRef({step.kind, step.value});
     }
+    std::vector<double>().swap(m_tapeFolded);
     m_tapesFor = m_fixedGeneration;
 }
 

@@ -443,6 +443,7 @@ private:
     // and reports the failure as it always has.
     // What a step does, chosen as the list is made: the common leaves,
     // arithmetic and EXP are run in place, the rest through the general calls.
+    // The steps from Add to Function depend on their operands alone.
     enum class TapeOp : uint8_t {
         Constant, Variable, Parameter, Leaf, Add, Subtract, Multiply, Divide, Operation, Exp, Function, Call
     };
@@ -459,6 +460,8 @@ private:
         bool remember = false;  // a value other lists of the pass take
     };
     static TapeOp TapeOpOf(int32_t kind, int32_t value);
+    static bool IsTapeArithmetic(TapeOp op);
+    static double TapeArithmetic(TapeOp op, int32_t value, double a, double b);
     // A list's constants come first; their values are put in place when the
     // lists are made (the pool only grows and shrinks, and either makes the
     // lists anew), so a run starts at the first other step.
@@ -470,6 +473,11 @@ private:
     void BuildParameterTapes(std::size_t independent, std::size_t swept);
     bool AppendTape(int root, uint32_t list, std::size_t limit);
     uint32_t ConstantsFirst(std::size_t begin);
+    void FoldKeptSteps(std::size_t begin);
+    // A constant step of this kind holds the value of folded code, by its
+    // index in m_tapeFolded while the lists are made.
+    static constexpr int32_t FoldedKind = -1;
+    std::vector<double> m_tapeFolded;
     void MarkSharedSteps();
     // Values of code that reads only solved variables and constants, by
     // instruction, with the pass that formed them.
