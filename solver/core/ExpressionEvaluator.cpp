@@ -504,7 +504,11 @@ bool CSolverDatabase::EvaluateParameters()
         // Table order: an expression sees the new values of the parameters
         // before it. The table may grow and shrink inside an evaluation (slopes
         // of user functions), so nothing refers into it across one.
-        for (current = 0; current < m_parameters.size(); ++current) {
+        // With the lists, only the parameters they were made for are visited:
+        // the rest are kept or have no code while the sorting stands.
+        const std::size_t count = useTapes ? m_tapeOrder.size() : m_parameters.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            current = useTapes ? m_tapeOrder[n] : n;
             const bool sorted = !listing && current < m_parameterFixity.size();
             if (sorted && m_parameterFixity[current] == pfKept)
                 continue;

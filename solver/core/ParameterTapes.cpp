@@ -359,13 +359,16 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
     m_tapeSeen.assign(m_instructions.size(), 0);
     m_expMemo.assign(m_instructions.size(), ExpMemo{});
     const std::size_t limit = StepsPerInstruction * m_instructions.size() + 4096;
+    m_tapeOrder.clear();
     uint32_t list = 0;
-    for (std::size_t p = 0; p < m_parameters.size() && m_tapeSteps.size() < limit; ++p) {
+    for (std::size_t p = 0; p < m_parameters.size(); ++p) {
         // Kept parameters are not evaluated; a leaf is read as fast as a list runs.
         const bool evaluated = p < m_parameterFixity.size() && m_parameterFixity[p] == pfEvaluate;
         const int root = m_parameters[p].expression;
-        if (!evaluated || p == independent || p == swept || root < 0 ||
-            root >= static_cast<int>(m_instructions.size()))
+        if (!evaluated || p == independent || p == swept || root < 0)
+            continue;
+        m_tapeOrder.push_back(static_cast<uint32_t>(p));
+        if (root >= static_cast<int>(m_instructions.size()) || m_tapeSteps.size() >= limit)
             continue;
         const int32_t kind = m_instructions[static_cast<std::size_t>(root)].kind;
         if (kind < ikOperation || kind > ikTable3DSlopeY)
@@ -391,7 +394,9 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
 // The value of the parameter's list; false where a value cannot be formed.
 // A leaf that reads the unset value stops the list as an operation that
 // meets it would, so the arithmetic, EvaluateOperation's with its rare cases
-// left to it, sees no unset operand.
+// left to it, sees no unset operand. A leaf's value is passed on as it is,
+// unless unset; an operation or a call fails on anything but a finite value.
+// Leaves are never remembered: a shared block ends in an operation.
 bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
 {
     const TapeRange range = m_tapes[parameter];
@@ -400,9 +405,13 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
     // slope code is made on its first use), so they are indexed afresh.
     const TapeStep* const steps = m_tapeSteps.data() + range.begin;
     double* const values = m_tapeValues.data() + range.begin;
+    const auto leaf = [&values](std::size_t k, double result) {
+        values[k] = result;
+        return result != UnsetValue;
+    };
     for (std::size_t k = range.run - range.begin; k < count; ++k) {
         const TapeStep& step = steps[k];
-        if (step.reuse >= 0) {
+        if (step.reuse >= 0) [[unlikely]] {
             const auto root = static_cast<std::size_t>(step.reuse);
             const SharedValue& shared = m_sharedValues[static_cast<std::size_t>(steps[root].instruction)];
             if (shared.pass == m_tapePass) {
@@ -417,14 +426,17 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
         case TapeOp::Constant:  // in place since the lists were made
             continue;
         case TapeOp::Variable:
-            result = SolvedValue(step.value, false);
-            break;
+            if (!leaf(k, SolvedValue(step.value, false)))
+                return false;
+            continue;
         case TapeOp::Parameter:
-            result = index < m_parameters.size() ? m_parameters[index].value : 0.0;
-            break;
+            if (!leaf(k, index < m_parameters.size() ? m_parameters[index].value : 0.0))
+                return false;
+            continue;
         case TapeOp::Leaf:  // through the value access, as the recursion reads them
-            result = GetValueRef({step.kind, step.value});
-            break;
+            if (!leaf(k, GetValueRef({step.kind, step.value})))
+                return false;
+            continue;
         case TapeOp::Add:
             result = values[step.first] + values[step.second];
             break;
@@ -435,24 +447,6 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
             // 0 * X is 0 whatever X is, as in the recursion.
             const double a = values[step.first];
             result = a == 0 ? 0.0 : a * values[step.second];
-            break;
-        }
-        case TapeOp::Divide: {
-            const double a = values[step.first];
-            const double b = values[step.second];
-            if (a == 0)
-                result = 0.0;
-            else if (std::fabs(b) >= EvaluateTinyValue)
-                result = a / b;
-            else
-                result = EvaluateOperation(OperatorDivide, a, b);
-            break;
-        }
-        case TapeOp::Operation: {
-            const double first = values[step.first];
-            if (step.value == OperatorMultiply && first == 0)
-                break;
-            result = EvaluateOperation(step.value, first, values[step.second]);
             break;
         }
         case TapeOp::Exp: {
@@ -468,22 +462,19 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
             result = memo.result;
             break;
         }
-        case TapeOp::Function:
-            result = EvaluateStandardFunction(step.value, values[step.first],
-                                              step.second >= 0 ? values[step.second] : 0.0);
-            break;
         case TapeOp::Call:
             result = CallFunctionRecord(step.instruction, step.value, values[step.first],
                                         step.kind == ikUserFunctionSlope);
             break;
+        default:
+            result = TapeArithmetic(step.op, step.value, values[step.first],
+                                    step.second >= 0 ? values[step.second] : 0.0);
+            break;
         }
-        // A leaf's value is passed on as it is, unless unset; an operation or
-        // a call fails on anything but a finite value.
-        const bool leaf = step.first < 0;
-        if (result == UnsetValue || (!leaf && !std::isfinite(result)))
+        if (!std::isfinite(result) || result == UnsetValue)
             return false;
         values[k] = result;
-        if (step.remember)
+        if (step.remember) [[unlikely]]
             m_sharedValues[static_cast<std::size_t>(step.instruction)] = {m_tapePass, result};
     }
     value = values[count - 1];

@@ -490,6 +490,7 @@ private:
     bool RunTape(std::size_t parameter, double& value);
     std::vector<TapeStep> m_tapeSteps;
     std::vector<TapeRange> m_tapes;        // by parameter
+    std::vector<uint32_t> m_tapeOrder;     // the parameters a pass with the lists evaluates, in order
     std::vector<double> m_tapeValues;      // one per step of every list
     std::vector<uint64_t> m_tapeSeen;      // by instruction: list number << 32 | step
     // A device's current and its slopes each take EXP of one argument: the
