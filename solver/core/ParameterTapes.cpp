@@ -397,7 +397,7 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
 // left to it, sees no unset operand. A leaf's value is passed on as it is,
 // unless unset; an operation or a call fails on anything but a finite value.
 // Leaves are never remembered: a shared block ends in an operation.
-bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
+[[gnu::always_inline]] inline bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
 {
     const TapeRange range = m_tapes[parameter];
     const std::size_t count = range.end - range.begin;
@@ -479,6 +479,25 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
     }
     value = values[count - 1];
     return true;
+}
+
+// The pass over the parameters the lists were made for, while the sorting
+// they were made in stands: each is evaluated, none is kept, and every one
+// has code. current names the parameter being evaluated, for the report of
+// a failure.
+void CSolverDatabase::EvaluateListedParameters(std::size_t& current)
+{
+    for (const uint32_t parameter : m_tapeOrder) {
+        current = parameter;
+        double value = 0.0;
+        const TapeRange range = m_tapes[parameter];
+        if (range.end == range.begin || !RunTape(parameter, value)) {
+            // Code that fails, or that 0 * X spares a failure, stays with the recursion.
+            m_tapes[parameter] = TapeRange{};
+            value = EvaluateExpressionTree(m_parameters[parameter].expression);
+        }
+        m_parameters[parameter].value = value;
+    }
 }
 
 }  // namespace qor_solver

@@ -488,6 +488,7 @@ private:
     std::vector<SharedValue> m_sharedValues;
     uint64_t m_tapePass = 0;  // counts the evaluations of all parameters
     bool RunTape(std::size_t parameter, double& value);
+    void EvaluateListedParameters(std::size_t& current);
     std::vector<TapeStep> m_tapeSteps;
     std::vector<TapeRange> m_tapes;        // by parameter
     std::vector<uint32_t> m_tapeOrder;     // the parameters a pass with the lists evaluates, in order
