@@ -83,7 +83,7 @@ bool CSolverDatabase::IsTapeArithmetic(TapeOp op)
 
 // The arithmetic of a step on its operands' values, as the recursion forms
 // it; EXP without the memo, which answers the same value.
-double CSolverDatabase::TapeArithmetic(TapeOp op, int32_t value, double a, double b)
+[[gnu::always_inline]] inline double CSolverDatabase::TapeArithmetic(TapeOp op, int32_t value, double a, double b)
 {
     using Op = TapeOp;
     switch (op) {
