@@ -305,6 +305,9 @@ void CSolverDatabase::MarkSharedSteps()
             }
         }
     }
+    // Each instruction whose value lists share has a slot of its own.
+    std::vector<int32_t> slots(m_instructions.size(), -1);
+    int32_t slotCount = 0;
     std::vector<char> invariant;
     std::vector<int32_t> start;
     std::vector<int32_t> lastUse;
@@ -346,10 +349,13 @@ void CSolverDatabase::MarkSharedSteps()
             if (!closed)
                 continue;
             steps[from].reuse = k;
-            steps[k].remember = true;
+            int32_t& slot = slots[static_cast<std::size_t>(steps[k].instruction)];
+            if (slot < 0)
+                slot = slotCount++;
+            steps[k].shared = slot;
         }
     }
-    m_sharedValues.assign(m_instructions.size(), SharedValue{});
+    m_sharedValues.assign(static_cast<std::size_t>(slotCount), SharedValue{});
 }
 
 void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t swept)
@@ -357,7 +363,6 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
     m_tapeSteps.clear();
     m_tapes.assign(m_parameters.size(), TapeRange{});
     m_tapeSeen.assign(m_instructions.size(), 0);
-    m_expMemo.assign(m_instructions.size(), ExpMemo{});
     const std::size_t limit = StepsPerInstruction * m_instructions.size() + 4096;
     m_tapeOrder.clear();
     uint32_t list = 0;
@@ -380,6 +385,19 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
         m_tapes[p] = {begin, begin + ConstantsFirst(begin), static_cast<uint32_t>(m_tapeSteps.size())};
     }
     MarkSharedSteps();
+    // Each argument of an EXP has a memo of its own.
+    std::vector<int32_t> memoOf(m_instructions.size(), -1);
+    int32_t memoCount = 0;
+    for (TapeStep& step : m_tapeSteps) {
+        if (step.op != TapeOp::Exp)
+            continue;
+        const auto argument = static_cast<std::size_t>(m_instructions[static_cast<std::size_t>(step.instruction) - 1].value);
+        if (memoOf[argument] < 0)
+            memoOf[argument] = memoCount++;
+        step.value = memoOf[argument];
+    }
+    m_expMemo.assign(static_cast<std::size_t>(memoCount), ExpMemo{});
+    std::vector<uint64_t>().swap(m_tapeSeen);
     m_tapeValues.assign(m_tapeSteps.size(), 0.0);
     for (std::size_t s = 0; s < m_tapeSteps.size(); ++s) {
         const TapeStep& step = m_tapeSteps[s];
@@ -413,7 +431,7 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
         const TapeStep& step = steps[k];
         if (step.reuse >= 0) [[unlikely]] {
             const auto root = static_cast<std::size_t>(step.reuse);
-            const SharedValue& shared = m_sharedValues[static_cast<std::size_t>(steps[root].instruction)];
+            const SharedValue& shared = m_sharedValues[static_cast<std::size_t>(steps[root].shared)];
             if (shared.pass == m_tapePass) {
                 values[root] = shared.value;
                 k = root;
@@ -451,12 +469,7 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
         }
         case TapeOp::Exp: {
             const double x = values[step.first];
-            const auto argument = static_cast<std::size_t>(m_instructions[static_cast<std::size_t>(step.instruction) - 1].value);
-            if (argument >= m_expMemo.size()) {
-                result = LimitedExp(x);
-                break;
-            }
-            ExpMemo& memo = m_expMemo[argument];
+            ExpMemo& memo = m_expMemo[static_cast<std::size_t>(step.value)];
             if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
                 memo = {x, LimitedExp(x)};
             result = memo.result;
@@ -474,8 +487,8 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
         if (!std::isfinite(result) || result == UnsetValue)
             return false;
         values[k] = result;
-        if (step.remember) [[unlikely]]
-            m_sharedValues[static_cast<std::size_t>(step.instruction)] = {m_tapePass, result};
+        if (step.shared >= 0) [[unlikely]]
+            m_sharedValues[static_cast<std::size_t>(step.shared)] = {m_tapePass, result};
     }
     value = values[count - 1];
     return true;

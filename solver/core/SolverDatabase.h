@@ -450,14 +450,14 @@ private:
     struct TapeStep {
         TapeOp op;
         int32_t kind;
-        int32_t value;
+        int32_t value;   // of an EXP: its memo
         int32_t first;   // step whose value is the first operand, or -1
         int32_t second;  // the second, or -1
         int32_t instruction;
         // The step whose value, when a list has formed it in this pass, is
         // taken instead of running the steps from here to it; or -1.
         int32_t reuse = -1;
-        bool remember = false;  // a value other lists of the pass take
+        int32_t shared = -1;  // slot of a value other lists of the pass take, or -1
     };
     static TapeOp TapeOpOf(int32_t kind, int32_t value);
     static bool IsTapeArithmetic(TapeOp op);
@@ -479,8 +479,9 @@ private:
     static constexpr int32_t FoldedKind = -1;
     std::vector<double> m_tapeFolded;
     void MarkSharedSteps();
-    // Values of code that reads only solved variables and constants, by
-    // instruction, with the pass that formed them.
+    // Values of code that reads only solved variables and constants, one
+    // slot per instruction shared (small tables: a pass touches few lines),
+    // with the pass that formed them.
     struct SharedValue {
         uint64_t pass = 0;
         double value = 0.0;
@@ -493,10 +494,10 @@ private:
     std::vector<TapeRange> m_tapes;        // by parameter
     std::vector<uint32_t> m_tapeOrder;     // the parameters a pass with the lists evaluates, in order
     std::vector<double> m_tapeValues;      // one per step of every list
-    std::vector<uint64_t> m_tapeSeen;      // by instruction: list number << 32 | step
+    std::vector<uint64_t> m_tapeSeen;      // by instruction while the lists are made: list number << 32 | step
     // A device's current and its slopes each take EXP of one argument: the
-    // last EXP of each argument instruction, used again for the same
-    // argument bit for bit.
+    // last EXP of each argument instruction (one slot per argument), used
+    // again for the same argument bit for bit.
     struct ExpMemo {
         double x = 0.0;
         double result = 1.0;
