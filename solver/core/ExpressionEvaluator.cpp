@@ -504,30 +504,27 @@ bool CSolverDatabase::EvaluateParameters()
         // Table order: an expression sees the new values of the parameters
         // before it. The table may grow and shrink inside an evaluation (slopes
         // of user functions), so nothing refers into it across one.
-        for (current = 0; current < m_parameters.size(); ++current) {
-            const bool sorted = !listing && current < m_parameterFixity.size();
-            if (sorted && m_parameterFixity[current] == pfKept)
-                continue;
-            const int expression = m_parameters[current].expression;
-            if (expression < 0 || current == independent || current == swept)
-                continue;
-            double value = 0.0;
-            const bool taped = useTapes && current < m_tapes.size() && m_tapes[current].end > m_tapes[current].begin;
-            if (!taped || !RunTape(current, value)) {
-                // Code that fails, or that 0 * X spares a failure, stays with the recursion.
-                if (taped)
-                    m_tapes[current] = TapeRange{};
-                value = EvaluateExpressionTree(expression);
-            }
-            m_parameters[current].value = value;
-            if (sorted && m_parameterFixity[current] == pfFixed)
-                m_parameterFixity[current] = pfKept;
-            if (listing) {
-                m_output->WriteText("Expression ");
-                PrintExpression(expression);
-                m_output->WriteText("\nwas evaluated to ");
-                m_output->WriteNumber(value, true);
-                m_output->WriteText("\n");
+        if (useTapes) {
+            EvaluateListedParameters(current);
+        } else {
+            for (current = 0; current < m_parameters.size(); ++current) {
+                const bool sorted = !listing && current < m_parameterFixity.size();
+                if (sorted && m_parameterFixity[current] == pfKept)
+                    continue;
+                const int expression = m_parameters[current].expression;
+                if (expression < 0 || current == independent || current == swept)
+                    continue;
+                const double value = EvaluateExpressionTree(expression);
+                m_parameters[current].value = value;
+                if (sorted && m_parameterFixity[current] == pfFixed)
+                    m_parameterFixity[current] = pfKept;
+                if (listing) {
+                    m_output->WriteText("Expression ");
+                    PrintExpression(expression);
+                    m_output->WriteText("\nwas evaluated to ");
+                    m_output->WriteNumber(value, true);
+                    m_output->WriteText("\n");
+                }
             }
         }
     } catch (CEvalFailureException* failure) {

@@ -75,6 +75,40 @@ CSolverDatabase::TapeOp CSolverDatabase::TapeOpOf(int32_t kind, int32_t value)
     }
 }
 
+// Steps whose value depends on their operands' values alone.
+bool CSolverDatabase::IsTapeArithmetic(TapeOp op)
+{
+    return op >= TapeOp::Add && op <= TapeOp::Function;
+}
+
+// The arithmetic of a step on its operands' values, as the recursion forms
+// it; EXP without the memo, which answers the same value.
+[[gnu::always_inline]] inline double CSolverDatabase::TapeArithmetic(TapeOp op, int32_t value, double a, double b)
+{
+    using Op = TapeOp;
+    switch (op) {
+    case Op::Add:
+        return a + b;
+    case Op::Subtract:
+        return a - b;
+    case Op::Multiply:
+        // 0 * X is 0 whatever X is, as in the recursion.
+        return a == 0 ? 0.0 : a * b;
+    case Op::Divide:
+        if (a == 0)
+            return 0.0;
+        return std::fabs(b) >= EvaluateTinyValue ? a / b : EvaluateOperation(OperatorDivide, a, b);
+    case Op::Operation:
+        return value == OperatorMultiply && a == 0 ? 0.0 : EvaluateOperation(value, a, b);
+    case Op::Exp:
+        return LimitedExp(a);
+    case Op::Function:
+        return EvaluateStandardFunction(value, a, b);
+    default:
+        return UnsetValue;
+    }
+}
+
 // Appends root's code, each instruction once after its operands in the order
 // the recursion first reaches them; false, with nothing appended, for code
 // the list does not run (random signals, three-dimensional tables, records
@@ -160,6 +194,70 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
     return true;
 }
 
+// Code that reads only constants and kept parameters has one value for the
+// whole sorting (a device's IS / BF, 1 / VT): its steps are run once here, and
+// those whose values later steps read become constants of the list. A step
+// whose value cannot be formed is left to fail as it runs.
+void CSolverDatabase::FoldKeptSteps(std::size_t begin)
+{
+    const std::size_t count = m_tapeSteps.size() - begin;
+    if (count == 0)
+        return;
+    TapeStep* const steps = m_tapeSteps.data() + begin;
+    std::vector<double> known(count, 0.0);
+    std::vector<char> fixed(count, 0);
+    std::vector<char> needed(count, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const TapeStep& step = steps[k];
+        double result = UnsetValue;
+        const auto index = static_cast<std::size_t>(step.value);
+        if (step.op == TapeOp::Constant) {
+            result = GetValueRef({step.kind, step.value});
+        } else if (step.op == TapeOp::Parameter) {
+            if (index < m_parameters.size() && index < m_parameterFixity.size() && m_parameterFixity[index] == pfKept)
+                result = m_parameters[index].value;
+        } else if (IsTapeArithmetic(step.op) && step.first >= 0 && fixed[static_cast<std::size_t>(step.first)] &&
+                   (step.second < 0 || fixed[static_cast<std::size_t>(step.second)])) {
+            result = TapeArithmetic(step.op, step.value, known[static_cast<std::size_t>(step.first)],
+                                    step.second >= 0 ? known[static_cast<std::size_t>(step.second)] : 0.0);
+            if (!std::isfinite(result))
+                result = UnsetValue;
+        }
+        if (result == UnsetValue)
+            continue;
+        fixed[k] = 1;
+        known[k] = result;
+    }
+    // A fixed step is kept as a constant where a step that runs reads it, or
+    // where it gives the list's value.
+    needed[count - 1] = 1;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (fixed[k])
+            continue;
+        for (const int32_t o : {steps[k].first, steps[k].second})
+            if (o >= 0)
+                needed[static_cast<std::size_t>(o)] = 1;
+    }
+    std::vector<int32_t> moved(count, -1);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (fixed[k] && !needed[k])
+            continue;
+        TapeStep step = steps[k];
+        if (fixed[k] && step.op != TapeOp::Constant) {
+            step = {TapeOp::Constant, FoldedKind, static_cast<int32_t>(m_tapeFolded.size()), -1, -1, step.instruction};
+            m_tapeFolded.push_back(known[k]);
+        }
+        if (step.first >= 0)
+            step.first = moved[static_cast<std::size_t>(step.first)];
+        if (step.second >= 0)
+            step.second = moved[static_cast<std::size_t>(step.second)];
+        moved[k] = static_cast<int32_t>(kept);
+        steps[kept++] = step;
+    }
+    m_tapeSteps.resize(begin + kept);
+}
+
 // Moves the constants of the list from begin to the end of the steps to its
 // front, keeping the order of the rest; the number of constants.
 uint32_t CSolverDatabase::ConstantsFirst(std::size_t begin)
@@ -207,6 +305,9 @@ void CSolverDatabase::MarkSharedSteps()
             }
         }
     }
+    // Each instruction whose value lists share has a slot of its own.
+    std::vector<int32_t> slots(m_instructions.size(), -1);
+    int32_t slotCount = 0;
     std::vector<char> invariant;
     std::vector<int32_t> start;
     std::vector<int32_t> lastUse;
@@ -220,25 +321,11 @@ void CSolverDatabase::MarkSharedSteps()
         for (int32_t k = 0; k < count; ++k) {
             const TapeStep& step = steps[k];
             const int32_t operands[2] = {step.first, step.second};
-            bool pure = false;
-            switch (step.op) {
-            case TapeOp::Constant:
-            case TapeOp::Variable:
-                pure = true;
-                break;
-            case TapeOp::Add:
-            case TapeOp::Subtract:
-            case TapeOp::Multiply:
-            case TapeOp::Divide:
-            case TapeOp::Operation:
-            case TapeOp::Exp:
-            case TapeOp::Function:
+            bool pure = step.op == TapeOp::Constant || step.op == TapeOp::Variable;
+            if (IsTapeArithmetic(step.op)) {
                 pure = true;
                 for (const int32_t o : operands)
                     pure = pure && (o < 0 || invariant[static_cast<std::size_t>(o)] != 0);
-                break;
-            default:
-                break;
             }
             invariant[static_cast<std::size_t>(k)] = pure ? 1 : 0;
             start[static_cast<std::size_t>(k)] = k;
@@ -262,10 +349,13 @@ void CSolverDatabase::MarkSharedSteps()
             if (!closed)
                 continue;
             steps[from].reuse = k;
-            steps[k].remember = true;
+            int32_t& slot = slots[static_cast<std::size_t>(steps[k].instruction)];
+            if (slot < 0)
+                slot = slotCount++;
+            steps[k].shared = slot;
         }
     }
-    m_sharedValues.assign(m_instructions.size(), SharedValue{});
+    m_sharedValues.assign(static_cast<std::size_t>(slotCount), SharedValue{});
 }
 
 void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t swept)
@@ -273,38 +363,59 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
     m_tapeSteps.clear();
     m_tapes.assign(m_parameters.size(), TapeRange{});
     m_tapeSeen.assign(m_instructions.size(), 0);
-    m_expMemo.assign(m_instructions.size(), ExpMemo{});
     const std::size_t limit = StepsPerInstruction * m_instructions.size() + 4096;
+    m_tapeOrder.clear();
     uint32_t list = 0;
-    for (std::size_t p = 0; p < m_parameters.size() && m_tapeSteps.size() < limit; ++p) {
+    for (std::size_t p = 0; p < m_parameters.size(); ++p) {
         // Kept parameters are not evaluated; a leaf is read as fast as a list runs.
         const bool evaluated = p < m_parameterFixity.size() && m_parameterFixity[p] == pfEvaluate;
         const int root = m_parameters[p].expression;
-        if (!evaluated || p == independent || p == swept || root < 0 ||
-            root >= static_cast<int>(m_instructions.size()))
+        if (!evaluated || p == independent || p == swept || root < 0)
+            continue;
+        m_tapeOrder.push_back(static_cast<uint32_t>(p));
+        if (root >= static_cast<int>(m_instructions.size()) || m_tapeSteps.size() >= limit)
             continue;
         const int32_t kind = m_instructions[static_cast<std::size_t>(root)].kind;
         if (kind < ikOperation || kind > ikTable3DSlopeY)
             continue;
         const auto begin = static_cast<uint32_t>(m_tapeSteps.size());
-        if (AppendTape(root, ++list, limit))
-            m_tapes[p] = {begin, begin + ConstantsFirst(begin), static_cast<uint32_t>(m_tapeSteps.size())};
+        if (!AppendTape(root, ++list, limit))
+            continue;
+        FoldKeptSteps(begin);
+        m_tapes[p] = {begin, begin + ConstantsFirst(begin), static_cast<uint32_t>(m_tapeSteps.size())};
     }
     MarkSharedSteps();
+    // Each argument of an EXP has a memo of its own.
+    std::vector<int32_t> memoOf(m_instructions.size(), -1);
+    int32_t memoCount = 0;
+    for (TapeStep& step : m_tapeSteps) {
+        if (step.op != TapeOp::Exp)
+            continue;
+        const auto argument = static_cast<std::size_t>(m_instructions[static_cast<std::size_t>(step.instruction) - 1].value);
+        if (memoOf[argument] < 0)
+            memoOf[argument] = memoCount++;
+        step.value = memoOf[argument];
+    }
+    m_expMemo.assign(static_cast<std::size_t>(memoCount), ExpMemo{});
+    std::vector<uint64_t>().swap(m_tapeSeen);
     m_tapeValues.assign(m_tapeSteps.size(), 0.0);
     for (std::size_t s = 0; s < m_tapeSteps.size(); ++s) {
         const TapeStep& step = m_tapeSteps[s];
         if (step.op == TapeOp::Constant)
-            m_tapeValues[s] = GetValueRef({step.kind, step.value});
+            m_tapeValues[s] = step.kind == FoldedKind ? m_tapeFolded[static_cast<std::size_t>(step.value)]
+                                                      : GetValueRef({step.kind, step.value});
     }
+    std::vector<double>().swap(m_tapeFolded);
     m_tapesFor = m_fixedGeneration;
 }
 
 // The value of the parameter's list; false where a value cannot be formed.
 // A leaf that reads the unset value stops the list as an operation that
 // meets it would, so the arithmetic, EvaluateOperation's with its rare cases
-// left to it, sees no unset operand.
-bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
+// left to it, sees no unset operand. A leaf's value is passed on as it is,
+// unless unset; an operation or a call fails on anything but a finite value.
+// Leaves are never remembered: a shared block ends in an operation.
+[[gnu::always_inline]] inline bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
 {
     const TapeRange range = m_tapes[parameter];
     const std::size_t count = range.end - range.begin;
@@ -312,11 +423,15 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
     // slope code is made on its first use), so they are indexed afresh.
     const TapeStep* const steps = m_tapeSteps.data() + range.begin;
     double* const values = m_tapeValues.data() + range.begin;
+    const auto leaf = [&values](std::size_t k, double result) {
+        values[k] = result;
+        return result != UnsetValue;
+    };
     for (std::size_t k = range.run - range.begin; k < count; ++k) {
         const TapeStep& step = steps[k];
-        if (step.reuse >= 0) {
+        if (step.reuse >= 0) [[unlikely]] {
             const auto root = static_cast<std::size_t>(step.reuse);
-            const SharedValue& shared = m_sharedValues[static_cast<std::size_t>(steps[root].instruction)];
+            const SharedValue& shared = m_sharedValues[static_cast<std::size_t>(steps[root].shared)];
             if (shared.pass == m_tapePass) {
                 values[root] = shared.value;
                 k = root;
@@ -329,14 +444,17 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
         case TapeOp::Constant:  // in place since the lists were made
             continue;
         case TapeOp::Variable:
-            result = SolvedValue(step.value, false);
-            break;
+            if (!leaf(k, SolvedValue(step.value, false)))
+                return false;
+            continue;
         case TapeOp::Parameter:
-            result = index < m_parameters.size() ? m_parameters[index].value : 0.0;
-            break;
+            if (!leaf(k, index < m_parameters.size() ? m_parameters[index].value : 0.0))
+                return false;
+            continue;
         case TapeOp::Leaf:  // through the value access, as the recursion reads them
-            result = GetValueRef({step.kind, step.value});
-            break;
+            if (!leaf(k, GetValueRef({step.kind, step.value})))
+                return false;
+            continue;
         case TapeOp::Add:
             result = values[step.first] + values[step.second];
             break;
@@ -349,57 +467,50 @@ bool CSolverDatabase::RunTape(std::size_t parameter, double& value)
             result = a == 0 ? 0.0 : a * values[step.second];
             break;
         }
-        case TapeOp::Divide: {
-            const double a = values[step.first];
-            const double b = values[step.second];
-            if (a == 0)
-                result = 0.0;
-            else if (std::fabs(b) >= EvaluateTinyValue)
-                result = a / b;
-            else
-                result = EvaluateOperation(OperatorDivide, a, b);
-            break;
-        }
-        case TapeOp::Operation: {
-            const double first = values[step.first];
-            if (step.value == OperatorMultiply && first == 0)
-                break;
-            result = EvaluateOperation(step.value, first, values[step.second]);
-            break;
-        }
         case TapeOp::Exp: {
             const double x = values[step.first];
-            const auto argument = static_cast<std::size_t>(m_instructions[static_cast<std::size_t>(step.instruction) - 1].value);
-            if (argument >= m_expMemo.size()) {
-                result = LimitedExp(x);
-                break;
-            }
-            ExpMemo& memo = m_expMemo[argument];
+            ExpMemo& memo = m_expMemo[static_cast<std::size_t>(step.value)];
             if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
                 memo = {x, LimitedExp(x)};
             result = memo.result;
             break;
         }
-        case TapeOp::Function:
-            result = EvaluateStandardFunction(step.value, values[step.first],
-                                              step.second >= 0 ? values[step.second] : 0.0);
-            break;
         case TapeOp::Call:
             result = CallFunctionRecord(step.instruction, step.value, values[step.first],
                                         step.kind == ikUserFunctionSlope);
             break;
+        default:
+            result = TapeArithmetic(step.op, step.value, values[step.first],
+                                    step.second >= 0 ? values[step.second] : 0.0);
+            break;
         }
-        // A leaf's value is passed on as it is, unless unset; an operation or
-        // a call fails on anything but a finite value.
-        const bool leaf = step.first < 0;
-        if (result == UnsetValue || (!leaf && !std::isfinite(result)))
+        if (!std::isfinite(result) || result == UnsetValue)
             return false;
         values[k] = result;
-        if (step.remember)
-            m_sharedValues[static_cast<std::size_t>(step.instruction)] = {m_tapePass, result};
+        if (step.shared >= 0) [[unlikely]]
+            m_sharedValues[static_cast<std::size_t>(step.shared)] = {m_tapePass, result};
     }
     value = values[count - 1];
     return true;
+}
+
+// The pass over the parameters the lists were made for, while the sorting
+// they were made in stands: each is evaluated, none is kept, and every one
+// has code. current names the parameter being evaluated, for the report of
+// a failure.
+void CSolverDatabase::EvaluateListedParameters(std::size_t& current)
+{
+    for (const uint32_t parameter : m_tapeOrder) {
+        current = parameter;
+        double value = 0.0;
+        const TapeRange range = m_tapes[parameter];
+        if (range.end == range.begin || !RunTape(parameter, value)) {
+            // Code that fails, or that 0 * X spares a failure, stays with the recursion.
+            m_tapes[parameter] = TapeRange{};
+            value = EvaluateExpressionTree(m_parameters[parameter].expression);
+        }
+        m_parameters[parameter].value = value;
+    }
 }
 
 }  // namespace qor_solver

@@ -444,22 +444,25 @@ private:
     // and reports the failure as it always has.
     // What a step does, chosen as the list is made: the common leaves,
     // arithmetic and EXP are run in place, the rest through the general calls.
+    // The steps from Add to Function depend on their operands alone.
     enum class TapeOp : uint8_t {
         Constant, Variable, Parameter, Leaf, Add, Subtract, Multiply, Divide, Operation, Exp, Function, Call
     };
     struct TapeStep {
         TapeOp op;
         int32_t kind;
-        int32_t value;
+        int32_t value;   // of an EXP: its memo
         int32_t first;   // step whose value is the first operand, or -1
         int32_t second;  // the second, or -1
         int32_t instruction;
         // The step whose value, when a list has formed it in this pass, is
         // taken instead of running the steps from here to it; or -1.
         int32_t reuse = -1;
-        bool remember = false;  // a value other lists of the pass take
+        int32_t shared = -1;  // slot of a value other lists of the pass take, or -1
     };
     static TapeOp TapeOpOf(int32_t kind, int32_t value);
+    static bool IsTapeArithmetic(TapeOp op);
+    static double TapeArithmetic(TapeOp op, int32_t value, double a, double b);
     // A list's constants come first; their values are put in place when the
     // lists are made (the pool only grows and shrinks, and either makes the
     // lists anew), so a run starts at the first other step.
@@ -471,9 +474,15 @@ private:
     void BuildParameterTapes(std::size_t independent, std::size_t swept);
     bool AppendTape(int root, uint32_t list, std::size_t limit);
     uint32_t ConstantsFirst(std::size_t begin);
+    void FoldKeptSteps(std::size_t begin);
+    // A constant step of this kind holds the value of folded code, by its
+    // index in m_tapeFolded while the lists are made.
+    static constexpr int32_t FoldedKind = -1;
+    std::vector<double> m_tapeFolded;
     void MarkSharedSteps();
-    // Values of code that reads only solved variables and constants, by
-    // instruction, with the pass that formed them.
+    // Values of code that reads only solved variables and constants, one
+    // slot per instruction shared (small tables: a pass touches few lines),
+    // with the pass that formed them.
     struct SharedValue {
         uint64_t pass = 0;
         double value = 0.0;
@@ -481,13 +490,15 @@ private:
     std::vector<SharedValue> m_sharedValues;
     uint64_t m_tapePass = 0;  // counts the evaluations of all parameters
     bool RunTape(std::size_t parameter, double& value);
+    void EvaluateListedParameters(std::size_t& current);
     std::vector<TapeStep> m_tapeSteps;
     std::vector<TapeRange> m_tapes;        // by parameter
+    std::vector<uint32_t> m_tapeOrder;     // the parameters a pass with the lists evaluates, in order
     std::vector<double> m_tapeValues;      // one per step of every list
-    std::vector<uint64_t> m_tapeSeen;      // by instruction: list number << 32 | step
+    std::vector<uint64_t> m_tapeSeen;      // by instruction while the lists are made: list number << 32 | step
     // A device's current and its slopes each take EXP of one argument: the
-    // last EXP of each argument instruction, used again for the same
-    // argument bit for bit.
+    // last EXP of each argument instruction (one slot per argument), used
+    // again for the same argument bit for bit.
     struct ExpMemo {
         double x = 0.0;
         double result = 1.0;

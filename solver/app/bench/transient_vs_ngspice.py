@@ -30,8 +30,16 @@ Fair by construction:
 - sizes up to N = 20000 and M = 300, with the exponent p of time ~ size^p
   fitted over the sizes run.
 
+Inverter chains: N resistor-transistor inverters (the transistor written
+as users write it, three exponential junction elements in a submodel, with
+constant junction capacitances; ngspice's is its own compiled transistor
+model with the same parameters and the capacitors beside it), both from
+their operating point, with the Newton iterations and the time per
+iteration.
+
 Usage: transient_vs_ngspice.py SOLVER [--ladder 10,100,1000,5000,20000]
-                               [--bridges 1,10,30,100,300] [--pairs 5] [--cpu N]
+                               [--bridges 1,10,30,100,300] [--inverters 50,200,1000]
+                               [--pairs 5] [--cpu N]
 ngspice is needed for the comparison only; it is no part of the build.
 """
 
@@ -84,6 +92,21 @@ TANK = dict(area=0.5, valve=1e-3, inflow=0.5e-3, start=2.0, end=2000.0, step=1.0
 # 1 mS into 1 kohm and a capacitor) with time constants 1 us, 10 us, ... 1 s,
 # driven by a 1 V step rising in 1 us; 5 s, 1 ms print step.
 CHAIN = dict(taus=[10.0 ** (k - 6) for k in range(7)], r=1000.0, rise=1e-6, end=5.0, step=1e-3)
+# Inverter chain: N resistor-transistor inverters, each a 10 kohm base
+# resistor from the stage before and a 1 kohm collector resistor to the 5 V
+# supply; the transistor is three exponential junction elements (transport
+# form: base-emitter and base-collector currents and the transfer current)
+# with constant junction capacitances, the same on both sides. The first base
+# is driven by a 0 to 5 V step after 10 ns; both programs start from their
+# operating point, and the run lasts until the edge has passed the last stage
+# (about 10 ns a stage).
+INVERTER = dict(saturation=1e-15, bf=100.0, br=1.0, thermal=0.025864917, rb=10e3, rc=1e3, cje=1e-12, cjc=0.5e-12,
+                supply=5.0, delay=10e-9, rise=1e-9, stage=12e-9, step=1e-9)
+
+
+def inverter_end(n):
+    """The run's end: past the edge's arrival at the last stage."""
+    return INVERTER["delay"] + 50e-9 + INVERTER["stage"] * n
 
 
 def run_timed(command, cwd, cpu=None):
@@ -103,9 +126,10 @@ def run_timed(command, cwd, cpu=None):
 
 
 # What timed_pairs answers: the median seconds of each program, the median of
-# the pair ratios, the last finished process of each and the largest peak
-# resident memory of each in kB.
-Timing = collections.namedtuple("Timing", "ours theirs ratio our_result their_result our_memory their_memory")
+# the pair ratios, the last finished process of each, the largest peak
+# resident memory of each in kB and the seconds of every timed run of each.
+Timing = collections.namedtuple("Timing", "ours theirs ratio our_result their_result our_memory their_memory "
+                                           "our_times their_times")
 
 # The core every timed run is pinned to; None runs them unpinned.
 CPU = None
@@ -127,7 +151,7 @@ def timed_pairs(ours, theirs, cwd, pairs):
         our_memory = max(our_memory, our_peak)
         their_memory = max(their_memory, their_peak)
     return Timing(statistics.median(our_times), statistics.median(their_times), statistics.median(ratios),
-                  our_result, their_result, our_memory, their_memory)
+                  our_result, their_result, our_memory, their_memory, our_times, their_times)
 
 
 def pin_to_core(cpu):
@@ -287,6 +311,36 @@ def chain_problem():
     return "\n".join(lines) + "\n"
 
 
+def inverter_probes(n):
+    return sorted({1, max(1, n // 2), n})
+
+
+def inverter_problem(n):
+    c = INVERTER
+    end = inverter_end(n)
+    points = int(round(end / c["step"])) + 1
+    lines = [f"*:Chain of {n} resistor-transistor inverters", "*SYSTEM;",
+             f"DEFMAC NPN3 c, b, e / IS = {c['saturation']:g}, BF = {c['bf']:g}, BR = {c['br']:g},"
+             f" VT = {c['thermal']!r}, CJE = {c['cje']:g}, CJC = {c['cjc']:g};",
+             "Jbe b, e = IS / BF * (EXP((V.b - V.e) / VT) - 1);",
+             "Jbc b, c = IS / BR * (EXP((V.b - V.c) / VT) - 1);",
+             "Jce c, e = IS * (EXP((V.b - V.e) / VT) - EXP((V.b - V.c) / VT));",
+             "Cbe b, e = CJE;", "Cbc b, c = CJC;", "EO@;",
+             f"pls / PULSE / L1 = 0, L2 = {c['supply']:g}, TD = {c['delay']:g}, TR = {c['rise']:g},"
+             f" TT = 1, TF = {c['rise']:g}, P = 10;",
+             f"E1 x0 = pls(time);", f"E2 vcc = {c['supply']:g};"]
+    for i in range(1, n + 1):
+        lines += [f"RB{i} x{i - 1}, b{i} = {c['rb']:g};", f"Q{i} > @ NPN3 x{i}, b{i}, 0;",
+                  f"RC{i} vcc, x{i} = {c['rc']:g};"]
+    probes = ", ".join(f"x{p}" for p in inverter_probes(n))
+    # Newton's start for the operating point: every other stage conducts.
+    guesses = ", ".join(f"b{i} = {0.0 if i % 2 else 0.75:g}, x{i} = {c['supply'] if i % 2 else 0.1:g}"
+                        for i in range(1, n + 1))
+    lines += ["*TR;", f"INIT {guesses}, !XMAX = 1m;", f"DCTR 0 {end:g};", f"PRINT ({points}) {probes};", "RUN;",
+              "*END;"]
+    return "\n".join(lines) + "\n"
+
+
 # ---- ngspice netlists ------------------------------------------------------------
 
 def ladder_netlist(n):
@@ -375,6 +429,24 @@ def chain_netlist():
     saves = " ".join(f"v(a{k})" for k in range(1, len(c["taus"]) + 1))
     lines += [".options noacct interp", f".save {saves}", ".control",
               f"tran {c['step']:g} {c['end']:g} 0 {c['step']:g}", "rusage all", f"wrdata chain.txt {saves}",
+              ".endc", ".end"]
+    return "\n".join(lines) + "\n"
+
+
+def inverter_netlist(n):
+    c = INVERTER
+    lines = [f"* chain of {n} resistor-transistor inverters",
+             f"V1 x0 0 PULSE(0 {c['supply']:g} {c['delay']:g} {c['rise']:g} {c['rise']:g} 1 10)",
+             f"V2 vcc 0 {c['supply']:g}"]
+    for i in range(1, n + 1):
+        lines += [f"RB{i} x{i - 1} b{i} {c['rb']:g}", f"Q{i} x{i} b{i} 0 qn", f"RC{i} vcc x{i} {c['rc']:g}",
+                  f"CE{i} b{i} 0 {c['cje']:g}", f"CC{i} b{i} x{i} {c['cjc']:g}"]
+    saves = " ".join(f"v(x{p})" for p in inverter_probes(n))
+    # ngspice's own compiled transistor model with neither resistances, Early
+    # voltages nor charges: the same three exponentials (beside its gmin).
+    lines += [f".model qn NPN(IS={c['saturation']:g} BF={c['bf']:g} BR={c['br']:g})",
+              ".options noacct interp", f".save {saves}", ".control",
+              f"tran {c['step']:g} {inverter_end(n):g} 0 {c['step']:g}", "rusage all", f"wrdata inverters.txt {saves}",
               ".endc", ".end"]
     return "\n".join(lines) + "\n"
 
@@ -505,6 +577,7 @@ def main():
     parser.add_argument("--ladder", default="10,100,1000,5000,20000")
     parser.add_argument("--bridges", default="1,10,30,100,300")
     parser.add_argument("--circuits", default="clipper,tank,chain")
+    parser.add_argument("--inverters", default="50,200,1000")
     parser.add_argument("--pairs", type=int, default=5)
     parser.add_argument("--cpu", type=int, help="the core the timed runs are pinned to (default: the last one)")
     arguments = parser.parse_args()
@@ -529,6 +602,9 @@ def main():
         ladders(solver, ngspice, folder, pairs, ladder_sizes)
     if bridge_sizes:
         bridges(solver, ngspice, folder, pairs, bridge_sizes)
+    inverter_sizes = [int(x) for x in arguments.inverters.split(",") if x]
+    if inverter_sizes:
+        inverters(solver, ngspice, folder, pairs, inverter_sizes)
     shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -607,6 +683,59 @@ def bridges(solver, ngspice, folder, pairs, bridge_sizes):
                   f" {abs(theirs - reference) / reference:10.2e} | {timing.ratio:10.2f}", flush=True)
         print(f"time ~ M^p: solver p = {exponent(sizes, our_times):.2f}, "
               f"ngspice p = {exponent(sizes, their_times):.2f}")
+
+
+def crossing(rows, column, level):
+    """The first time the column crosses the level, linearly interpolated; None without one."""
+    for before, after in zip(rows, rows[1:]):
+        a, b = before[column] - level, after[column] - level
+        if a == 0:
+            return before[0]
+        if a * b < 0:
+            return before[0] + (after[0] - before[0]) * a / (a - b)
+    return None
+
+
+def inverters(solver, ngspice, folder, pairs, sizes):
+    c = INVERTER
+    print(f"\nInverter chains, {c['step'] * 1e9:g} ns print step and step bound, run until the edge has passed the"
+          f" last stage; medians of {pairs} interleaved pairs (min-max)")
+    print("per iteration: the whole run's time over the transient's Newton iterations;"
+          " edge: when the last stage crosses half the supply")
+    print(f"{'N':>6} | {'solver s':>19} {'steps':>6} {'iter':>6} {'us/iter':>8} {'MB':>5} {'edge ns':>8} |"
+          f" {'ngspice s':>19} {'steps':>6} {'iter':>6} {'us/iter':>8} {'MB':>5} {'edge ns':>8} |"
+          f" {'time ratio':>10} {'iter ratio':>10}")
+    for n in sizes:
+        with open(os.path.join(folder, "inverters.prb"), "w") as f:
+            f.write(inverter_problem(n))
+        with open(os.path.join(folder, "inverters.cir"), "w") as f:
+            f.write(inverter_netlist(n))
+        timing = timed_pairs([solver, "inverters.prb", "--hidden"], [ngspice, "-b", "inverters.cir"], folder, pairs)
+        listing = open(os.path.join(folder, "inverters.o")).read()
+        steps, iterations = solver_statistics(listing)
+        spice = timing.their_result.stdout + timing.their_result.stderr
+        spice_steps, spice_iterations = ngspice_statistics(spice)
+        ours = crossing(solver_table(listing), 3, c["supply"] / 2)
+        # wrdata writes a time column before each vector.
+        theirs = crossing(ngspice_rows(os.path.join(folder, "inverters.txt")), 5, c["supply"] / 2)
+
+        def per_iteration(seconds, count):
+            return f"{seconds / count * 1e6:8.1f}" if count else f"{'-':>8}"
+
+        def edge(time):
+            return f"{time * 1e9:8.2f}" if time is not None else f"{'-':>8}"
+
+        def spread(values):
+            return f"{statistics.median(values):.3f} ({min(values):.2f}-{max(values):.2f})"
+
+        ratio = float("nan")
+        if iterations and spice_iterations:
+            ratio = (timing.ours / iterations) / (timing.theirs / spice_iterations)
+        print(f"{n:>6} | {spread(timing.our_times):>19} {steps!s:>6} {iterations!s:>6}"
+              f" {per_iteration(timing.ours, iterations)} {timing.our_memory / 1024:5.1f} {edge(ours)} |"
+              f" {spread(timing.their_times):>19} {spice_steps!s:>6} {spice_iterations!s:>6}"
+              f" {per_iteration(timing.theirs, spice_iterations)} {timing.their_memory / 1024:5.1f} {edge(theirs)} |"
+              f" {timing.ratio:10.2f} {ratio:10.2f}", flush=True)
 
 
 # name: (title, parameters, solver problem, ngspice netlist, reference rows)

@@ -362,8 +362,12 @@ TEST(FixedParameters, FollowEveryChangeMadeOutsideThePass)
 // changes at every pass, a standard function with limits, shared code,
 // 0 * X where X fails and 0 * X where X < 0 (+0, not -0), a device whose
 // current and slopes take EXP of one argument (clamped in some passes), one
-// whose slopes read that argument again beside the EXP, and a quotient
-// whose denominator is exactly 0 in some passes.
+// whose slopes read that argument again beside the EXP, a quotient
+// whose denominator is exactly 0 in some passes, and a device whose code
+// and slopes hold parts that read only kept parameters (IS / BF, and a LOG
+// of them that fails where 0 * X spares it) beside a parameter that is
+// evaluated at every pass: only the parts that read kept parameters are
+// formed once for the lists.
 TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
 {
     const std::string text =
@@ -373,7 +377,8 @@ TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
         "w = ATAN2(V.a, V.b + 2) * k;\nz = (ABS(V.b - 0.5) + V.b - 0.5) * (V.b - 1);\n"
         "q = 1 + V.a;\nH / TAB / 0, 0, 1, q;\nh = H(k) + H(k);\n"
         "J3 b, 0 = 1e-14 * (EXP((V.a - V.b) / 0.025) - 1) + V.b / (V.a - 0.45) - EXP(-V.a);\n"
-        "J4 a, 0 = EXP(V.a * V.b) * (V.a * V.b) * 1e-3;\n*END;\n";
+        "J4 a, 0 = EXP(V.a * V.b) * (V.a * V.b) * 1e-3;\nIS = 1e-14;\nBF = 50 * k;\nVT = 0.025 + k / 100;\n"
+        "u = V.a * V.b;\nJ5 b, a = IS / BF * (EXP((V.a - V.b) / VT) - 1) + V.b * (0 * LOG(k - 1)) + SQRT(BF) * u;\n*END;\n";
     BuiltDatabase lists(text);
     BuiltDatabase recursion(text);
     ASSERT_TRUE(lists.built) << lists.Listing();
