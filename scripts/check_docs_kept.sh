@@ -15,6 +15,10 @@ if (($#)); then
 else
   git show 03c2fe5:README.md >"$old"
 fi
+# vexdesk's benchmarks have since moved out of the program folder: the old
+# README's build/vexdesk/<subsystem>/bench/ paths are now under
+# build/vexdesk-build/.
+sed -i -E 's#build/vexdesk/([A-Za-z0-9_/]+)/bench/#build/vexdesk-build/\1/bench/#g' "$old"
 
 # One line of text with every run of white space made one blank, so that a
 # span or command wrapped differently still matches.
