@@ -128,6 +128,12 @@ void CDialogScreenshots::Run(const std::vector<std::string>& lines)
             if (expectHeader) {
                 if (line.empty())
                     continue;
+                // The dialog before was captured and closed: no further one
+                // opens once the run is to stop.
+                if (m_stop && m_stop()) {
+                    m_stopped = true;
+                    return;
+                }
                 Header(line);
                 expectHeader = false;
             } else if (line.empty()) {
@@ -395,7 +401,8 @@ void CDialogScreenshots::Capture()
 
 std::unique_ptr<CDialogScreenshots> TakeDialogScreenshots(const std::string& script, const std::string& folder,
                                                           const std::string& resourceIds,
-                                                          const std::function<bool()>& closeAll)
+                                                          const std::function<bool()>& closeAll,
+                                                          const std::function<bool()>& stop)
 {
     std::unique_ptr<CDialogScreenshots> screenshots;
     if (script.empty())
@@ -417,6 +424,8 @@ std::unique_ptr<CDialogScreenshots> TakeDialogScreenshots(const std::string& scr
         screenshots = std::make_unique<CDialogScreenshots>(
             DialogRegistry(), folder, std::move(ids),
             [](int id) { return utils::LoadStringResource(static_cast<unsigned>(id)); });
+        if (stop)
+            screenshots->SetStopRequest(stop);
         screenshots->Run(lines);
     } catch (const std::exception& error) {
         // The half-filled dialog stays on the screen beside the message, then

@@ -38,9 +38,14 @@ public:
     CDialogScreenshots(const CDialogScreenshots&) = delete;
     CDialogScreenshots& operator=(const CDialogScreenshots&) = delete;
 
+    // Asked before each dialog of the script opens: true ends the run there,
+    // the pictures taken so far kept (the main window was closed meanwhile).
+    void SetStopRequest(std::function<bool()> stop) { m_stop = std::move(stop); }
     // Runs the script's lines; throws std::runtime_error with the line's
     // number (from 0) on the first fault. The dialog open then stays open.
     void Run(const std::vector<std::string>& lines);
+    // Whether the stop request ended the run before the script's end.
+    bool Stopped() const noexcept { return m_stopped; }
     // The capture names taken, in order.
     const std::vector<std::string>& Captures() const noexcept { return m_captures; }
     // The dialog open now; null between blocks.
@@ -59,6 +64,8 @@ private:
     std::string m_folder;
     ResourceIdList m_ids;
     std::function<std::string(int)> m_strings;
+    std::function<bool()> m_stop;
+    bool m_stopped = false;
     DialogInstance m_open;
     std::string m_captureName;
     std::string m_fileName;
@@ -74,10 +81,12 @@ std::vector<std::string> ReadScriptLines(const std::string& path);
 // missing, closes the document windows (those whose documents refuse stay
 // open) and runs the script over the program's registry; any fault is shown
 // as "Dialog Screenshot error:\n{}", the dialog open then is closed and
-// start-up goes on. Answers the finished run; null without a script or
-// after a fault.
+// start-up goes on. The run pumps events, so the main window can close in
+// its middle: stop, when given, is the run's stop request. Answers the
+// finished (or stopped) run; null without a script or after a fault.
 std::unique_ptr<CDialogScreenshots> TakeDialogScreenshots(const std::string& script, const std::string& folder,
                                                           const std::string& resourceIds,
-                                                          const std::function<bool()>& closeAll);
+                                                          const std::function<bool()>& closeAll,
+                                                          const std::function<bool()>& stop = {});
 
 }  // namespace vexdesk

@@ -406,11 +406,16 @@ int main(int argc, char** argv)
     }
     // Only when asked for on the command line: a script lying in the working
     // folder does nothing.
+    // The run pumps events: a close of the main window (by the user, or a
+    // request of the test hook) can come in its middle. It stops the run
+    // before the next dialog, and then the program ends: with the main
+    // window gone no one could end a message loop started now.
+    const auto mainWindowClosed = [&frame] { return !frame->isVisible(); };
     std::unique_ptr<vexdesk::CDialogScreenshots> screenshots = vexdesk::TakeDialogScreenshots(
         options.screenshotScript, options.screenshotDir, options.resourceIds,
-        [&frame] { return frame->CloseAllWindows(true); });
+        [&frame] { return frame->CloseAllWindows(true); }, mainWindowClosed);
     const bool shotsFailed = !options.screenshotScript.empty() && !screenshots;
-    const int code = offscreen ? (shotsFailed ? 1 : 0) : QApplication::exec();
+    const int code = offscreen ? (shotsFailed ? 1 : 0) : mainWindowClosed() ? 0 : QApplication::exec();
 
     // Shutdown: no more requests, then the frame, then the documents.
     screenshots.reset();

@@ -347,3 +347,34 @@ TEST(DialogScreenshots, DialogGoesBeforeWhatItShows)
 }
 
 }  // namespace
+
+namespace {
+
+// The stop request is asked before each dialog opens: once it answers true,
+// the run ends with the pictures taken so far and no dialog left open.
+TEST(DialogScreenshots, StopRequestEndsTheRunBeforeTheNextDialog)
+{
+    const struct {
+        int stopAfter;
+        std::vector<std::string> captures;
+        bool stopped;
+    } rows[] = {{0, {}, true}, {1, {"one"}, true}, {2, {"one", "two"}, true}, {3, {"one", "two", "three"}, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stopAfter);
+        ShotFixture fixture;
+        const std::vector<std::string> lines = {"CShotTestDlg", "filename one", "",   "; two",
+                                                "CShotTestDlg", "filename two", "",   "CShotTestDlg",
+                                                "filename three", "",          ""};
+        vexdesk::CDialogScreenshots tool(fixture.registry, fixture.pictures, {}, {});
+        int asked = 0;
+        tool.SetStopRequest([&asked, &row] { return asked++ >= row.stopAfter; });
+        EXPECT_NO_THROW(tool.Run(lines));
+        EXPECT_EQ(tool.Captures(), row.captures);
+        EXPECT_EQ(tool.Stopped(), row.stopped);
+        EXPECT_EQ(tool.OpenDialog(), nullptr);
+        EXPECT_EQ(fixture.records.size(), row.captures.size());
+        EXPECT_EQ(fixture.Files().size(), row.captures.size());
+    }
+}
+
+}  // namespace
