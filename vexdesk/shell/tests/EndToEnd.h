@@ -31,20 +31,25 @@ namespace vexdesk_e2e {
 // A child process with pipes on its standard input and output.
 class CChild {
 public:
-    bool Start(const std::vector<std::string>& arguments, const std::string& workingFolder = {})
+    // Lines in input wait in the program's standard input before it starts,
+    // read by its first turn of events that reads input at all.
+    bool Start(const std::vector<std::string>& arguments, const std::string& workingFolder = {},
+               const std::string& input = {})
     {
-        int input[2];
+        int inputPipe[2];
         int output[2];
-        if (::pipe(input) != 0 || ::pipe(output) != 0)
+        if (::pipe(inputPipe) != 0 || ::pipe(output) != 0)
+            return false;
+        if (!input.empty() && ::write(inputPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
             return false;
         m_pid = ::fork();
         if (m_pid < 0)
             return false;
         if (m_pid == 0) {
-            ::dup2(input[0], STDIN_FILENO);
+            ::dup2(inputPipe[0], STDIN_FILENO);
             ::dup2(output[1], STDOUT_FILENO);
-            ::close(input[0]);
-            ::close(input[1]);
+            ::close(inputPipe[0]);
+            ::close(inputPipe[1]);
             ::close(output[0]);
             ::close(output[1]);
             if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0)
@@ -59,9 +64,9 @@ public:
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
-        ::close(input[0]);
+        ::close(inputPipe[0]);
         ::close(output[1]);
-        m_input = input[1];
+        m_input = inputPipe[1];
         m_output = output[0];
         return true;
     }

@@ -117,6 +117,32 @@ TEST(BugReportEndToEnd, ScreenshotSwitchCapturesTheScriptsDialogs)
     ExpectNoBoxAndClose(program);
 }
 
+// The run pumps events, so a close of the main window can come in its
+// middle: here the hook's lines wait in the input before the program starts,
+// and the run's first pumping (the About box open) reads them. The run stops
+// after that dialog, which closes, and vexdesk ends instead of hanging.
+TEST(BugReportEndToEnd, ClosingTheMainWindowDuringTheScriptEndsTheRunAndTheProgram)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    vexdesk_e2e::CIsolatedFolders folders;
+    const std::string work = folders.Folder("shots");
+    const std::string pictures = folders.Folder("pictures");
+    std::ofstream(work + "/DialogScreenshots.txt") << "CAboutDlg\n\n; the details box\nCMessageDetailsDlg\n\n";
+
+    CChild program;
+    ASSERT_TRUE(program.Start(vexdesk_e2e::OnVirtualDisplay({VEXDESK_PROGRAM, "--dialog-screenshots",
+                                                             work + "/DialogScreenshots.txt", "--screenshot-dir",
+                                                             pictures}),
+                              {}, "state\nclose\n"));
+    const std::string state = program.ReadLine();
+    // Answered in the middle of the run, the About box open.
+    EXPECT_TRUE(Contains(state, "\"dialogs\":[{\"title\":\"About Morvex Shell\"")) << state;
+    EXPECT_EQ(program.ReadLine(), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(FileNames(pictures), (std::set<std::string>{"aboutbox.png"}));
+}
+
 TEST(BugReportEndToEnd, ScriptInTheWorkingFolderDoesNothingWithoutTheSwitch)
 {
     if (!vexdesk_e2e::HaveVirtualDisplay())
