@@ -215,8 +215,9 @@ QWidget* CDialogScreenshots::FindControl(int id) const
 
 void CDialogScreenshots::Pump(int times) const
 {
-    // Requests from outside (a second instance, the test hook) wait until
-    // the run is over instead of acting in its middle.
+    // Posted events run here, and with them requests already queued (lines
+    // of the test hook, a close of the main window): the main window can
+    // close in the middle of a run, which the stop request then ends.
     for (int i = 0; i < times; ++i) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
