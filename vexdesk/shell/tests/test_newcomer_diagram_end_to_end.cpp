@@ -80,12 +80,8 @@ TEST(NewcomerDiagramEndToEnd, FromAnEmptySheetToThePlotAndAgainAfterSaveAs)
     ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
 
     // File > New > Diagram named rc.
-    ASSERT_EQ(program.Ask("cmd 57600"), "ok");
-    NewcomerState(program, "\"title\":\"New File\"", 50);
-    ASSERT_EQ(program.Ask("select 1061 2"), "ok");
-    ASSERT_EQ(program.Ask("set 1117 rc"), "ok");
-    ASSERT_EQ(program.Ask("press 1"), "ok");
-    std::string diagram = e2e::WaitForDiagram(program, "\"diagram\":{");
+    std::string diagram = e2e::NewDiagram(program, "rc");
+    ASSERT_FALSE(diagram.empty());
     // At zoom 0 a pixel is 10 units; the view may have scrolled meanwhile.
     const auto click = [&](int x, int y, const std::string& action = "click") {
         const std::string now = e2e::DiagramField(program.Ask("state"));
