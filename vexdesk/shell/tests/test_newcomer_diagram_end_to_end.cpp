@@ -144,7 +144,9 @@ TEST(NewcomerDiagramEndToEnd, FromAnEmptySheetToThePlotAndAgainAfterSaveAs)
     for (const auto& [x, y, value] : std::vector<std::tuple<int, int, std::string>>{
              {1000, 2000, "1"}, {1600, 1200, "1k"}, {2400, 1850, "1u"}}) {
         click(x, y, "double");
-        NewcomerState(program, "\"template\":307", 50);
+        const std::string asked = NewcomerState(program, "\"template\":307", 50);
+        // The dialog reads the related text; no window of it comes up.
+        EXPECT_FALSE(e2e::Contains(asked, "{\"title\":\"rc.prb")) << asked;
         ASSERT_EQ(program.Ask("set 1150 " + value), "ok");
         ASSERT_EQ(program.Ask("press 1"), "ok");
         e2e::WaitForNoDialog(program);
