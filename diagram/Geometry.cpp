@@ -175,6 +175,26 @@ Point RotatePoint(Point p, const Rect& r)
     return {ClampCoordinate(cx + cy - p.y), ClampCoordinate(p.x + cy - cx)};
 }
 
+Rect GridTransformRect(const Rect& bodies, int grid, bool rotation)
+{
+    const auto floorToGrid = [grid](std::int64_t v) {
+        const std::int64_t q = v / grid;
+        return (q - (v % grid < 0 ? 1 : 0)) * grid;
+    };
+    const auto ceilToGrid = [&floorToGrid](std::int64_t v) { return -floorToGrid(-v); };
+    const std::int64_t left = floorToGrid(bodies.left);
+    const std::int64_t top = floorToGrid(bodies.top);
+    std::int64_t right = ceilToGrid(bodies.right);
+    std::int64_t bottom = ceilToGrid(bodies.bottom);
+    if (rotation && ((right - left) / grid - (bottom - top) / grid) % 2 != 0) {
+        if (right - left < bottom - top)
+            right += grid;
+        else
+            bottom += grid;
+    }
+    return {ClampCoordinate(left), ClampCoordinate(top), ClampCoordinate(right), ClampCoordinate(bottom)};
+}
+
 bool PointOnSegment(Point p, Point a, Point b, bool ends)
 {
     if (p == a || p == b)

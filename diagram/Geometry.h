@@ -68,6 +68,13 @@ Point MirrorPoint(Point p, const Rect& r, bool horizontal);
 // A quarter turn clockwise on the screen about the rectangle's centre, the
 // centre truncated toward zero; kept within the bound.
 Point RotatePoint(Point p, const Rect& r);
+// The rectangle about whose centre objects with these bodies turn (rotation)
+// or mirror so that every grid point stays on the grid: the bodies' union
+// widened outward to the grid; for a turn the smaller extent grows by one
+// step when the extents differ in parity, so the centre is a point a quarter
+// turn maps the grid onto. The result turns with the objects, so four turns
+// (or two mirrors) come back to the same centre and the same places.
+Rect GridTransformRect(const Rect& bodies, int grid, bool rotation);
 // Whether p lies on the segment a-b: an end point counts only with ends,
 // otherwise p must lie strictly inside.
 bool PointOnSegment(Point p, Point a, Point b, bool ends);

@@ -697,19 +697,19 @@ bool CDiagramDoc::OnSaveDocument(const std::string& path)
         utils::ShowMessage(DiagramSaveFailure(target, error.what()), utils::MessageStyle::IconError);
         return false;
     }
+    // Save As: the diagram is the new file from now on.
+    const bool saveAs = !own && !IsSavingCopy();
+    if (saveAs)
+        TakeTextAlong(target);
     if (target != path) {
         m_savedOld = path;
         m_savedAs = target;
         CDocument::SetPathName(target);
     }
-    if (own) {
+    if (own || saveAs) {
         for (std::size_t i = 0; i < m_states.size(); ++i)
             m_states[i]->modified = static_cast<int>(i) != m_index;
         SetModifiedFlag(false);
-    } else if (!IsSavingCopy()) {
-        // Save As: the states' flags still speak of the old file, so the
-        // document keeps its modified state.
-        m_keepModifiedOnce = true;
     }
     m_readOnly = utils::IsFileReadOnly(target);
     InvalidateViews();

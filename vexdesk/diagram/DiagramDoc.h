@@ -173,6 +173,11 @@ public:
     int GetTextTemplate();
     // That text's open document; null when it is not open.
     CInputDoc* FindTextDocument();
+    // Save As to the path: the related text goes along to the new name
+    // (the open document's text when it is open), made no newer than the
+    // diagram unless it was newer already; an existing text there is kept
+    // and the user told so. Nothing for an untitled diagram or without a text.
+    void TakeTextAlong(const std::string& diagramPath);
     // The open text document's change time, else the file's; -1 without one.
     std::int64_t GetTextTime();
     bool IsTextNewer();
@@ -226,7 +231,8 @@ private:
     // The ".sch" that a save wrote beside itself as this ".dia".
     std::string m_savedOld;
     std::string m_savedAs;
-    // Save As keeps the modified state that the framework would clear.
+    // An open that took a symbol from another library stays modified past
+    // the framework's clearing.
     bool m_keepModifiedOnce = false;
 };
 

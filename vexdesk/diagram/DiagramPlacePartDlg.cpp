@@ -16,6 +16,7 @@
 #include "vexdesk/ui/TreeFunctions.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -183,7 +184,22 @@ CDiagramPlacePartDlg::CDiagramPlacePartDlg(QWidget* parent)
     m_list->setItemDelegate(new CPlacePartSymbolDelegate(*this, m_list));
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { OnTreeSelectionChanged(); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { PlaceSelectedSymbol(); });
+    m_tree->installEventFilter(this);
+    m_list->installEventFilter(this);
     Layout();
+}
+
+bool CDiagramPlacePartDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !m_activeView || m_activeView->Modes().GetMode() != ModePart)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (text.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+        !QStringLiteral("RrXxYy").contains(text.at(0)))
+        return QDialog::eventFilter(watched, event);
+    m_activeView->Modes().OnChar(text.at(0).unicode());
+    return true;
 }
 
 CDiagramPlacePartDlg::~CDiagramPlacePartDlg()
@@ -435,6 +451,11 @@ void RegisterPlacePartTestVerbs(platform::CTestHook& hook, std::function<CDiagra
         const std::string symbol = blank == std::string::npos ? std::string() : arguments.substr(blank + 1);
         if (library.empty() || symbol.empty() || !window->SelectSymbol(library, symbol))
             return "error no symbol " + arguments;
+        // As a click on the entry: the list takes the keyboard.
+        if (window->isVisible()) {
+            window->activateWindow();
+            window->List()->setFocus(Qt::MouseFocusReason);
+        }
         return "ok";
     });
 }

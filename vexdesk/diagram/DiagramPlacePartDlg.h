@@ -92,6 +92,9 @@ signals:
     void closeRequested();
 
 protected:
+    // R, X and Y typed in the lists turn and mirror the part being placed,
+    // as in the diagram, instead of picking an entry by its first letter.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -239,11 +239,14 @@ const TextPosition* PropsItemPosition(const CSystemInfo& system, const SymbolRef
     return item && item->position.IsValid() ? &item->position : nullptr;
 }
 
-// The related text for the length of one part dialog: found open, else
-// opened, a missing file written as a skeleton first. Afterwards it counts as
-// made a second before the diagram (unless it was newer already); a window opened for the dialog is closed
-// again (its text saved after OK) and a file written for it goes again unless
-// the dialog changed the text (a declaration it offered).
+// The related text for the length of one part dialog: the open document,
+// else the file read into a document of its own without a window (one that
+// flashed up and closed around the dialog showed a text that looked as if
+// the drawing were lost), a missing file written as a skeleton first.
+// Afterwards it counts as made a second before the diagram (unless it was
+// newer already); a text read for the dialog is saved when the dialog
+// changed it (a declaration it offered) and OK was pressed, and a file
+// written for it goes again unless the dialog changed it.
 class CPropsRelatedText {
 public:
     explicit CPropsRelatedText(CDiagramView& view) : m_view(&view)
@@ -254,18 +257,23 @@ public:
             return;
         m_path = doc.GetTextPath();
         m_wasNewer = doc.IsTextNewer();
-        const bool existed = utils::FileExists(m_path);
-        CDiagramTextCommands& commands = view.TextCommands();
-        m_target = commands.OpenTextDocument(true);
-        m_created = !existed && utils::FileExists(m_path);
-        // A skeleton that no window took is not left behind.
-        if (m_created && !m_target.view) {
+        if ((m_text = doc.FindTextDocument()))
+            return;
+        if (!utils::FileExists(m_path)) {
+            try {
+                doc.CreateTextSkeleton();
+            } catch (const std::runtime_error&) {
+                // Without a text the statement is not checked.
+                return;
+            }
+            m_created = true;
+        }
+        m_own = GetTextServices().ReadTextDocument(doc.GetTextTemplate(), m_path);
+        m_text = m_own.get();
+        if (m_created && !m_own) {
             std::filesystem::remove(m_path, m_removeError);
             m_created = false;
         }
-        m_text = m_target.view ? m_target.view->GetInputDoc() : doc.FindTextDocument();
-        if (m_created && m_text)
-            m_text->SetModifiedFlag(false);
     }
     ~CPropsRelatedText()
     {
@@ -273,36 +281,33 @@ public:
             return;
         CDiagramDoc& doc = m_view->GetDiagramDoc();
         const std::int64_t textTime = doc.GetChangeTime() - kDiagramSecond;
-        CInputDoc* text = Text();
         // A text changed after the diagram keeps its time, so that the next
         // focus still takes it in.
-        if (text && !m_wasNewer)
-            text->SetChangeTime(textTime);
-        if (!m_target.openedNow)
+        if (m_text && !m_wasNewer)
+            m_text->SetChangeTime(textTime);
+        if (!m_own)
             return;
-        const bool modified = text && text->IsModified();
-        if (text && m_save)
-            text->Save();
-        {
-            const CDiagramModalScope modal(*m_view);
-            m_view->TextCommands().CloseTextWindow(m_target.view);
+        const bool modified = m_own->IsModified();
+        if (m_save && modified)
+            m_own->Save();
+        if (m_created && !(m_save && modified)) {
+            std::filesystem::remove(m_path, m_removeError);
+            return;
         }
         if (!m_wasNewer)
             utils::SetFileModificationTime(m_path, textTime / kDiagramSecond);
-        if (m_created && !modified)
-            std::filesystem::remove(m_path, m_removeError);
     }
     CPropsRelatedText(const CPropsRelatedText&) = delete;
     CPropsRelatedText& operator=(const CPropsRelatedText&) = delete;
 
     CInputDoc* Text() const { return m_text; }
-    // A text opened for the dialog is saved when it closes.
+    // A text read for the dialog is saved when it ends, if changed.
     void SaveOnClose() { m_save = true; }
 
 private:
     QPointer<CDiagramView> m_view;
     std::string m_path;
-    DiagramTextView m_target;
+    std::unique_ptr<CInputDoc> m_own;
     CInputDoc* m_text = nullptr;
     bool m_created = false;
     bool m_wasNewer = false;

@@ -40,9 +40,6 @@ EditCursor SelectResizeCursor(int code)
                                       : EditCursor::SizeNWSE;
 }
 
-// Truncation toward zero, as the rotation rectangle wants it.
-int SelectTruncateToGrid(int value) { return value / 100 * 100; }
-
 }  // namespace
 
 CDiagramSelectHandler::CDiagramSelectHandler(CDiagramEditModes& modes)
@@ -499,11 +496,18 @@ LinkStretchDecision CDiagramSelectHandler::DecideLinkStretch(diagram::CDNode* dr
     return {true, true};
 }
 
-diagram::Rect CDiagramSelectHandler::GetRotationRect() const
+diagram::Rect CDiagramSelectHandler::GetRotationRect(bool rotation) const
 {
     const diagram::Selection& selection = m_doc.GetSelection();
     if (selection.empty())
         return {0, 0, 10, 10};
+    // A part alone turns about its own origin, which lies on the grid as its
+    // pins do: every turn keeps them there and four bring it back exactly,
+    // however its body lies about that origin.
+    if (selection.size() == 1 && (*selection.begin())->GetKind() == diagram::KindPart) {
+        const diagram::Point at = static_cast<const diagram::CDPart*>(*selection.begin())->GetPosition();
+        return {at.x - 100, at.y - 100, at.x + 100, at.y + 100};
+    }
     bool first = true;
     diagram::Rect r;
     for (const diagram::CDSelectable* object : selection) {
@@ -511,28 +515,20 @@ diagram::Rect CDiagramSelectHandler::GetRotationRect() const
         r = first ? body : diagram::UnionRect(r, body);
         first = false;
     }
-    r.right = SelectTruncateToGrid(r.right);
-    r.bottom = SelectTruncateToGrid(r.bottom);
-    const int width = (r.right - r.left) / 100;
-    const int height = (r.bottom - r.top) / 100;
-    if ((width - height) % 2 != 0) {
-        if (width < height)
-            r.right += 100;
-        else
-            r.bottom += 100;
-    }
-    return r;
+    // Bodies need not lie on the grid (a capacitor's plates do not); their
+    // pins do, and stay there only about a centre taken from the grid.
+    return diagram::GridTransformRect(r, 100, rotation);
 }
 
 template <class Transform>
-void CDiagramSelectHandler::TransformSelection(Transform transform)
+void CDiagramSelectHandler::TransformSelection(bool rotation, Transform transform)
 {
     // Turning the selection under a drag would leave the drag's records on
     // a state that the new one replaces; a read-only diagram stays as it is.
     if (m_modes.GetState().gesture || m_doc.GetSelection().empty() || m_doc.IsReadOnly())
         return;
     m_doc.PushUndoState();
-    const diagram::Rect r = GetRotationRect();
+    const diagram::Rect r = GetRotationRect(rotation);
     for (diagram::CDSelectable* object : OrderedSelection(*m_doc.GetDiagram(), m_doc.GetSelection()))
         transform(*object, r);
     RebuildConnectivity();
@@ -541,13 +537,13 @@ void CDiagramSelectHandler::TransformSelection(Transform transform)
 
 void CDiagramSelectHandler::RotateSelection(CDiagramEditModes& /*modes*/)
 {
-    TransformSelection([](diagram::CDSelectable& object, const diagram::Rect& r) { object.Rotate(r); });
+    TransformSelection(true, [](diagram::CDSelectable& object, const diagram::Rect& r) { object.Rotate(r); });
 }
 
 void CDiagramSelectHandler::MirrorSelection(CDiagramEditModes& /*modes*/, bool horizontal)
 {
     TransformSelection(
-        [horizontal](diagram::CDSelectable& object, const diagram::Rect& r) { object.Mirror(r, horizontal); });
+        false, [horizontal](diagram::CDSelectable& object, const diagram::Rect& r) { object.Mirror(r, horizontal); });
 }
 
 bool CDiagramSelectHandler::CanDelete() const

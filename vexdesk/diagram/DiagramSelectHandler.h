@@ -80,9 +80,10 @@ public:
     void MoveSelection(diagram::Point target, bool noStretch);
     LinkStretchDecision DecideLinkStretch(diagram::CDNode* dragged, diagram::CDNode* far, diagram::CDConnector* link);
 
-    // The union of the selection's bodies, grown so that a quarter turn
-    // about its centre keeps the grid.
-    diagram::Rect GetRotationRect() const;
+    // The union of the selection's bodies on the grid, grown for a turn so
+    // that a quarter turn about its centre keeps the grid; for a part alone
+    // a square about its origin.
+    diagram::Rect GetRotationRect(bool rotation = true) const;
     void DeleteSelection();
     // Command 37000: not read-only, no drag armed, something selected.
     bool CanDelete() const;
@@ -100,7 +101,7 @@ private:
     void AddRecord(const LinkStretchRecord& record);
     // The selection's objects are replaced by their rotation or mirror image.
     template <class Transform>
-    void TransformSelection(Transform transform);
+    void TransformSelection(bool rotation, Transform transform);
 
     CDiagramEditModes& m_modes;
     CDiagramDoc& m_doc;

@@ -4,6 +4,7 @@
 
 #include "vexdesk/diagram/DiagramDoc.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
+#include "vexdesk/diagram/DiagramTextCommands.h"
 #include "vexdesk/diagram/core/DiagramTextUpdate.h"
 #include "vexdesk/diagram/core/DiffReport.h"
 #include "vexdesk/diagram/core/ModelTextGenerator.h"
@@ -43,6 +45,12 @@ std::string SyncCrlf(const std::string& text)
     return out;
 }
 
+constexpr const char* kTextNotTakenAlong =
+    "The related text '{}' already exists and was kept as it is. Use Synchronize to bring it in step with the "
+    "diagram.";
+constexpr const char* kTextNotWritten =
+    "The related text could not be written as '{}'; it stays beside the diagram's old name.";
+
 // Answers of the boxes and of the dialog with details alike.
 bool SyncIsYes(int answer) { return answer == utils::MessageResult::Yes; }
 
@@ -57,6 +65,53 @@ int CDiagramDoc::GetTextTemplate()
 CInputDoc* CDiagramDoc::FindTextDocument()
 {
     return GetTextServices().FindOpenTextDocument(GetTextTemplate(), GetTextPath());
+}
+
+void CDiagramDoc::TakeTextAlong(const std::string& diagramPath)
+{
+    if (GetPathName().empty())
+        return;
+    const std::string from = GetTextPath();
+    const std::string to =
+        std::filesystem::path(diagramPath).replace_extension(std::filesystem::path(from).extension()).string();
+    if (to == from)
+        return;
+    const CInputDoc* open = FindTextDocument();
+    std::string text;
+    if (open) {
+        text = open->GetText();
+    } else if (utils::FileExists(from)) {
+        try {
+            text = utils::ReadWholeFile(from);
+        } catch (const std::runtime_error& error) {
+            utils::ShowMessage(SyncFormat(kTextNotWritten, to) + "\n\n" + error.what(),
+                               utils::MessageStyle::IconWarning);
+            return;
+        }
+    } else {
+        return;
+    }
+    if (utils::FileExists(to)) {
+        std::string there;
+        try {
+            there = utils::ReadWholeFile(to);
+        } catch (const std::runtime_error&) {
+        }
+        if (there != text)
+            utils::ShowMessage(SyncFormat(kTextNotTakenAlong, to), utils::MessageStyle::IconWarning);
+        return;
+    }
+    const bool newer = IsTextNewer();
+    try {
+        editkit::SaveFileSafely(to, text);
+    } catch (const std::runtime_error& error) {
+        utils::ShowMessage(SyncFormat(kTextNotWritten, to) + "\n\n" + error.what(),
+                           utils::MessageStyle::IconWarning);
+        return;
+    }
+    // A text in step stays in step: it must not look edited after the diagram.
+    if (!newer)
+        utils::SetFileModificationTime(to, GetChangeTime() / kDiagramSecond - 1);
 }
 
 std::int64_t CDiagramDoc::GetTextTime()

@@ -216,6 +216,17 @@ void CDiagramTextCommands::ForwardTextCommand(int id)
     if (!text)
         return;
     const std::string textPath = text->GetPathName();
+    // The command writes into the text what the user picked from the
+    // drawing's names: the text holds the drawing's statements first, as
+    // after a Synchronize, or those names would not be found in it.
+    const bool editable = !document.IsReadOnly() && !text->GetTextBuffer().GetReadOnly();
+    if (editable && !document.UpdateTextFromDiagram(text, false)) {
+        if (target.openedNow) {
+            CDiagramModalScope modal(m_view);
+            CloseTextWindow(target.view);
+        }
+        return;
+    }
     {
         utils::CTextFile buffer{std::string_view(text->GetText())};
         CSystemInfo* system = nullptr;

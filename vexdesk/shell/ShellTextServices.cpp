@@ -167,6 +167,11 @@ CInputDoc* CShellTextServices::FindOpenTextDocument(int templateIndex, const std
     return dynamic_cast<CInputDoc*>(FindOpenDocument(GetDocTemplate(m_documents, templateIndex), path));
 }
 
+std::unique_ptr<CInputDoc> CShellTextServices::ReadTextDocument(int templateIndex, const std::string& path)
+{
+    return ReadInputDocument(templateIndex == doctemplate::Submodel, path);
+}
+
 platform::CViewBase* CShellTextServices::ShowDocument(int templateIndex, const std::string& path)
 {
     platform::CDocTemplate* docTemplate = GetDocTemplate(m_documents, templateIndex);

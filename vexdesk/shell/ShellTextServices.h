@@ -51,6 +51,7 @@ public:
     void UpdateDiagramFromText(CInputDoc& text) override;
     int AskSynchronizeDirection(int preset) override;
     CInputDoc* FindOpenTextDocument(int templateIndex, const std::string& path) override;
+    std::unique_ptr<CInputDoc> ReadTextDocument(int templateIndex, const std::string& path) override;
 
 private:
     CMainFrame& m_frame;

@@ -46,6 +46,11 @@ std::vector<std::string> SolverArguments(const std::string& programDir, const st
     return arguments;
 }
 
+bool SolverRunFailed(int exitCode)
+{
+    return exitCode == 1 || exitCode >= 4;
+}
+
 CompletionPlan PlanCompletion(bool synchronous, bool showPlot, bool resultTextOpen, bool plotOpen)
 {
     CompletionPlan plan;
@@ -153,6 +158,9 @@ void CSolverRuns::RunSolver(const std::string& problem, unsigned flags)
             m_stopSignal.wait_for(lock, std::chrono::milliseconds(SolverPollMs), [this] { return m_stop.load(); });
         lock.unlock();
         const bool stopped = m_stop;
+        // Reaped already: the exit code is at hand without waiting.
+        if (!stopped)
+            run.exitCode = process->Wait();
         // The child is reaped here when it has ended, else in the background.
         process.reset();
         if (!stopped && m_env.postFinished)
@@ -175,8 +183,10 @@ void CSolverRuns::Complete(const SolverRun& run, bool synchronous)
         return;
     IRunResults& results = *m_env.results;
     try {
+        // A failed run has nothing to plot: its listing shows why instead.
+        const bool showPlot = run.showPlot && !SolverRunFailed(run.exitCode);
         const CompletionPlan plan =
-            PlanCompletion(synchronous, run.showPlot, results.HasResultText(run.result), results.HasPlot(run.result));
+            PlanCompletion(synchronous, showPlot, results.HasResultText(run.result), results.HasPlot(run.result));
         CompleteRun(plan, run, results);
     } catch (const std::exception& error) {
         utils::ShowExceptionMessage(error);

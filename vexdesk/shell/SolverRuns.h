@@ -58,7 +58,14 @@ struct SolverRun {
     std::string temporary;
     std::string result;
     bool showPlot = false;
+    // The solver's exit code once it has ended; -1 while unknown.
+    int exitCode = -1;
 };
+
+// Whether the solver's exit code tells of a failed run (an unusable problem
+// or listing, errors in the text, equations not built or a run that failed):
+// its listing says why and holds no results to plot.
+bool SolverRunFailed(int exitCode);
 
 // The documents a completion acts on.
 class IRunResults {

@@ -292,4 +292,18 @@ void CProblemDoc::Reparse()
     CInputDoc::Reparse();
 }
 
+std::unique_ptr<CInputDoc> ReadInputDocument(bool submodel, const std::string& path)
+{
+    std::unique_ptr<CInputDoc> document;
+    if (submodel)
+        document = std::make_unique<CModelDoc>();
+    else
+        document = std::make_unique<CProblemDoc>();
+    if (!document->OnOpenDocument(path))
+        return nullptr;
+    document->SetPathName(path);
+    document->SetModifiedFlag(false);
+    return document;
+}
+
 }  // namespace vexdesk

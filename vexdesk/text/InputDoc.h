@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/FileWatchingDocument.h"
@@ -106,5 +107,9 @@ public:
 private:
     CProblemInfo* m_problem = nullptr;  // owned: released with SafeDelete
 };
+
+// The file read into a submodel or problem document of its own, clean and
+// named by the path, with no window; null when it cannot be read.
+std::unique_ptr<CInputDoc> ReadInputDocument(bool submodel, const std::string& path);
 
 }  // namespace vexdesk

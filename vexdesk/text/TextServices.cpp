@@ -5,6 +5,7 @@
 
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
+#include "vexdesk/text/InputDoc.h"
 
 namespace vexdesk {
 
@@ -32,6 +33,11 @@ ITextServices* SetTextServices(ITextServices* services)
 }
 
 ITextServices& GetTextServices() { return Installed() ? *Installed() : DefaultServices(); }
+
+std::unique_ptr<CInputDoc> ITextServices::ReadTextDocument(int /*templateIndex*/, const std::string& /*path*/)
+{
+    return nullptr;
+}
 
 platform::CViewBase* ShowDiagramDocument(const std::string& diagramPath)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,10 @@ public:
     virtual int AskSynchronizeDirection(int /*preset*/) { return -1; }
     // The open text document of the path in the template; null when none.
     virtual CInputDoc* FindOpenTextDocument(int /*templateIndex*/, const std::string& /*path*/) { return nullptr; }
+    // The file read into a document of the template that no window shows,
+    // for the caller alone; null when it cannot be read (or these services
+    // keep no documents).
+    virtual std::unique_ptr<CInputDoc> ReadTextDocument(int templateIndex, const std::string& path);
 };
 
 // The default services: the status text is kept, nothing else happens.

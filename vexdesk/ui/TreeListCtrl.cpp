@@ -697,6 +697,8 @@ bool CTreeListCtrl::HookSelectRow(int index)
     if (index < 0 || !row)
         return false;
     m_model.SelectItem(row, -1, false, true);
+    // As a click on the row: the keys go to the list then (Space ticks it).
+    setFocus(Qt::MouseFocusReason);
     return true;
 }
 

@@ -95,6 +95,7 @@ public:
     // The cell gets the text as the in-place editor gives it (when the column
     // is editable), else directly; the parent hears of the change.
     Q_INVOKABLE bool HookSetCell(int row, int column, const QString& text);
+    // Selects the row and takes the keyboard, as a click on it does.
     Q_INVOKABLE bool HookSelectRow(int row);
     CInPlaceButton* CellButton() const { return m_button; }
     CMyTooltip* ToolTip() const { return m_tip.get(); }

@@ -230,6 +230,23 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
             firstDeclaration.push_back(i);
     std::vector<char> represented(info.declarationOrder.size(), 0);
 
+    // A text that holds none of the drawing's parts has never held the
+    // drawing (a fresh template, another circuit): the drawing takes
+    // nothing from it, least of all the loss of every part.
+    bool typedParts = false;
+    bool heldAny = false;
+    for (const diagram::CDPart& part : diagram.GetParts()) {
+        if (!UpdateHasType(part.GetSymbol().GetType()))
+            continue;
+        typedParts = true;
+        const int id = declared.Find(utils::ToUpper(part.GetName()));
+        heldAny = heldAny ||
+                  (id >= 0 && CheckSymbolReferenceKind(
+                                  info, info.declarationOrder[firstDeclaration[static_cast<std::size_t>(id)]]));
+    }
+    if (typedParts && !heldAny)
+        return report;
+
     std::vector<diagram::CDPart*> removed;
     std::string value;
     std::string textType;

@@ -36,7 +36,8 @@ std::string OneLineValue(const std::string& text);
 
 // Changes the diagram as the parsed text says and rebuilds its
 // connectivity; removed objects leave the selection. The parse must hold
-// no fatal error.
+// no fatal error. A text that holds none of the diagram's parts changes
+// nothing and reports nothing.
 DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::Selection* selection,
                                           CSystemInfo& info);
 

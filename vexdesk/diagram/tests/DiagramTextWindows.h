@@ -24,6 +24,10 @@ public:
     {
         return dynamic_cast<vexdesk::CInputDoc*>(Template(templateIndex).FindDocument(path));
     }
+    std::unique_ptr<vexdesk::CInputDoc> ReadTextDocument(int templateIndex, const std::string& path) override
+    {
+        return vexdesk::ReadInputDocument(templateIndex == vexdesk::doctemplate::Submodel, path);
+    }
     platform::CViewBase* ShowDocument(int templateIndex, const std::string& path) override
     {
         platform::CDocument* document = Template(templateIndex).OpenDocumentFile(path);

@@ -482,22 +482,69 @@ TEST_F(DiagramDocTest, UndoToTheSavedStateCleansAndDeletesTheBackup)
     EXPECT_TRUE(doc.IsModified());
 }
 
-TEST_F(DiagramDocTest, SaveAsAndCopiesKeepTheModifiedState)
+// Save As makes the new file the document's own: the document is clean and
+// its related text goes along (an existing one there is kept, and the user
+// told); a copy under another name leaves the document modified and the
+// text where it was.
+TEST_F(DiagramDocTest, SaveAsTakesTheTextAlongAndLeavesTheDocumentCleanACopyDoesNot)
 {
     struct Case {
+        const char* name;
         bool replace;
+        const char* oldText;  // beside rc.dia; null: none
+        const char* newText;  // already beside the new name; null: none
         const char* expectedPath;
+        bool modified;
+        const char* expectedNewText;  // null: none
+        std::size_t messages;
     };
-    for (const Case& c : {Case{true, "other.dia"}, Case{false, "rc.dia"}}) {
-        SCOPED_TRACE(c.replace);
+    const char* const text = "*: RC\n*SYSTEM;\nR1 a-b = 1k;\n*END;\n";
+    const Case cases[] = {
+        {"save as", true, text, nullptr, "sub/other.dia", false, text, 0},
+        {"save as, no text", true, nullptr, nullptr, "sub/other.dia", false, nullptr, 0},
+        {"save as, text there", true, text, "*SYSTEM;\n*END;\n", "sub/other.dia", false, "*SYSTEM;\n*END;\n", 1},
+        {"save as, same text there", true, text, text, "sub/other.dia", false, text, 0},
+        {"copy", false, text, nullptr, "rc.dia", true, nullptr, 0},
+    };
+    std::filesystem::create_directories(Path("sub"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path("rc.prb"));
+        std::filesystem::remove(Path("sub/other.prb"));
+        std::filesystem::remove(Path("sub/other.dia"));
+        if (c.oldText)
+            PutText(Path("rc.prb"), c.oldText);
+        if (c.newText)
+            PutText(Path("sub/other.prb"), c.newText);
         CDiagramDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(WriteDiagram("rc.dia")));
         AddEdit(doc, 1);
-        ASSERT_TRUE(doc.DoSave(Path("other.dia"), c.replace));
-        EXPECT_TRUE(doc.IsModified());
+        platform::test::ScriptedBoxes boxes({utils::MessageResult::Ok});
+        ASSERT_TRUE(doc.DoSave(Path("sub/other.dia"), c.replace));
+        EXPECT_EQ(doc.IsModified(), c.modified);
         EXPECT_EQ(doc.GetPathName(), Path(c.expectedPath));
-        EXPECT_NE(ReadWhole(Path("other.dia")).find("rectangle"), std::string::npos);
-        std::filesystem::remove(Path("other.dia"));
+        EXPECT_NE(ReadWhole(Path("sub/other.dia")).find("rectangle"), std::string::npos);
+        EXPECT_EQ(boxes.texts.size(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(boxes.texts.front(), "The related text '" + Path("sub/other.prb") +
+                                               "' already exists and was kept as it is. Use Synchronize to bring it "
+                                               "in step with the diagram.");
+        }
+        EXPECT_EQ(std::filesystem::exists(Path("sub/other.prb")), c.expectedNewText != nullptr);
+        if (c.expectedNewText) {
+            EXPECT_EQ(ReadWhole(Path("sub/other.prb")), c.expectedNewText);
+        }
+        // The text taken along is no newer than the diagram: nothing to
+        // take in from it on the next focus.
+        if (c.replace && c.oldText && !c.newText) {
+            EXPECT_FALSE(doc.IsTextNewer());
+        }
+        if (c.oldText) {
+            EXPECT_EQ(ReadWhole(Path("rc.prb")), c.oldText);
+        }
+        // Undoing the edit makes it differ from the file saved.
+        doc.Undo();
+        EXPECT_EQ(doc.IsModified(), c.replace);
     }
 }
 

@@ -4,7 +4,9 @@
 // branches kept in the settings.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyleOptionViewItem>
@@ -188,6 +190,46 @@ TEST_F(PlacePartDlgTest, ChoosingASymbolPlacesItInTheTargetView)
     window->view->Modes().ReleasePlacedSymbol();
     ASSERT_TRUE(dialog.SelectSymbol("extra", "Resistor"));
     EXPECT_EQ(window->view->Modes().GetPlacedSymbol(), nullptr);
+}
+
+// Keys typed in the window right after choosing a symbol (its list has the
+// focus then): R, X and Y turn and mirror the part being placed, as in the
+// diagram, and choose no other symbol; other letters still pick by name.
+TEST_F(PlacePartDlgTest, TurnAndMirrorKeysInTheWindowReachThePartBeingPlaced)
+{
+    auto window = Open(Path("work/rc.dia"));
+    CDiagramPlacePartDlg dialog;
+    dialog.SetActiveView(window->view.get());
+    const vexdesk::CDiagramEditModes& modes = window->view->Modes();
+    struct Case {
+        QWidget* target;
+        char key;
+        int orientation;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {dialog.List(), 'r', 1, false}, {dialog.List(), 'R', 2, false}, {dialog.Tree(), 'X', 2, true},
+        {dialog.List(), 'y', 0, false}, {dialog.Tree(), 'r', 1, false}, {dialog.List(), 'x', 3, true},
+    };
+    ASSERT_TRUE(dialog.SelectSymbol("basic", "C"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.key));
+        const QString text(QChar::fromLatin1(c.key));
+        QKeyEvent press(QEvent::KeyPress, QChar::fromLatin1(c.key).toUpper().unicode(), Qt::NoModifier, text);
+        QCoreApplication::sendEvent(c.target, &press);
+        EXPECT_EQ(modes.GetState().placingOrientation, c.orientation);
+        EXPECT_EQ(modes.GetState().placingMirror, c.mirrored);
+        ASSERT_NE(modes.GetPlacedSymbol(), nullptr);
+        EXPECT_EQ(modes.GetPlacedSymbol()->GetName(), "Capacitor");
+        EXPECT_EQ(dialog.List()->currentItem()->text().toStdString(), "Capacitor");
+    }
+    // Other keys are the list's own: Down picks the next symbol.
+    const int row = dialog.List()->currentRow();
+    ASSERT_LT(row + 1, dialog.List()->count());
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog.List(), &down);
+    ASSERT_NE(modes.GetPlacedSymbol(), nullptr);
+    EXPECT_EQ(modes.GetPlacedSymbol()->GetName(), dialog.List()->item(row + 1)->text().toStdString());
 }
 
 TEST_F(PlacePartDlgTest, ItemSizesFollowTheSymbolWithinLimits)

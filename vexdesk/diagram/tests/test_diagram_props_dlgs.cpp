@@ -33,6 +33,8 @@
 #include "vexdesk/diagram/DiagramPropsDlgs.h"
 #include "vexdesk/diagram/DiagramSources.h"
 #include "vexdesk/diagram/DiagramTextCommands.h"
+#include "vexdesk/statements/StatementContext.h"
+#include "vexdesk/statements/SupportDlg.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/ProblemView.h"
@@ -814,10 +816,11 @@ TEST_F(DiagramPropsTest, EveryDialogHoldsTheModalFlagWhileItRuns)
 }
 
 // A part dialog checks its statement against the related text in any case:
-// a closed text is opened for it and closed again (saved after OK), an open
-// one stays open and unsaved, a missing one is written for it and goes again
-// unless the dialog changed it. Either way the text ends a second older than
-// the diagram, so the next focus takes nothing from it.
+// a closed text is read for it without a window (saved after OK when the
+// dialog changed it), an open one stays open and unsaved, a missing one is
+// written for it and goes again unless the dialog changed it. Either way the
+// text ends a second older than the diagram, so the next focus takes nothing
+// from it.
 class DiagramPropsTextTest : public TempFolderTest {
 protected:
     void SetUp() override
@@ -909,13 +912,18 @@ TEST_F(DiagramPropsTextTest, TheRelatedTextIsReachedAndPutBackAsItWas)
                 return;
             auto* dialog = dynamic_cast<platform::CDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
-            vexdesk::CInputDoc* text = OpenText();
-            textDuring = text != nullptr;
+            // No window comes up for a text that was not open.
+            textDuring = OpenText() != nullptr;
             // The Expression button works only with a statement context.
             checked = dialog->GetDlgItem(vexdesk::stmtid::Expression)->isEnabled();
             modalDuring = window->view->IsModal();
-            if (text && c.edited)
-                text->ReplaceText(text->GetText() + edit + "\n", nullptr, 0);
+            auto* statement = dynamic_cast<vexdesk::CSupportDlg*>(dialog);
+            vexdesk::IStatementDocument* text = statement ? statement->Helper().Context().document : nullptr;
+            if (text && c.edited) {
+                const int end = static_cast<int>(text->GetText().size());
+                text->ReplaceRange(end, end, edit + "\r\n");
+                text->SetModified();
+            }
             dialog->EndDialog(c.button);
         });
         diagram::CDPart* r1 = nullptr;
@@ -926,7 +934,7 @@ TEST_F(DiagramPropsTextTest, TheRelatedTextIsReachedAndPutBackAsItWas)
         vexdesk::EditPartProperties(*window->view, r1, vexdesk::PartPageName);
         platform::test::FlushDeletes();
 
-        EXPECT_TRUE(textDuring);
+        EXPECT_EQ(textDuring, c.text == Text::Open);
         EXPECT_TRUE(checked);
         EXPECT_TRUE(modalDuring);
         EXPECT_FALSE(window->view->IsModal());

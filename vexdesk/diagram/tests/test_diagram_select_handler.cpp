@@ -12,6 +12,7 @@
 
 #include "TempFolderTest.h"
 #include "diagram/Diagram.h"
+#include "diagram/Library.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramEditModes.h"
 #include "vexdesk/diagram/DiagramSelectHandler.h"
@@ -241,7 +242,8 @@ TEST_F(DiagramSelectTest, RotatingA200By100PartKeepsItOnTheGrid)
     Open("part \"box\" Box 1000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n");
     Press({1000, 1050});
     Release({1000, 1050});
-    EXPECT_EQ(select.GetRotationRect(), (Rect{900, 1000, 1100, 1200}));
+    // A part alone turns about its origin.
+    EXPECT_EQ(select.GetRotationRect(), (Rect{900, 900, 1100, 1100}));
     const int before = doc.GetStateIndex();
     modes.OnChar(U'R');
     EXPECT_EQ(doc.GetStateIndex(), before + 1);
@@ -258,6 +260,54 @@ TEST_F(DiagramSelectTest, RotatingA200By100PartKeepsItOnTheGrid)
     doc.ClearSelection();
     modes.OnChar(U'R');
     EXPECT_EQ(doc.GetStateIndex(), before + 2);
+}
+
+// Every shipped symbol, placed on the grid in every orientation, mirrored or
+// not: each turn and mirror keeps every pin on the grid (so links drawn to it
+// join), and four turns or two mirrors of one kind bring it back exactly.
+TEST_F(DiagramSelectTest, TurnsAndMirrorsOfEveryShippedSymbolKeepPinsOnTheGridAndComeBack)
+{
+    const std::string shipped = std::string(MORVEX_SOURCE_DIR) + "/vexdesk/submodels/basic.lbr";
+    diagram::CDLibrary library;
+    library.Load(shipped);
+    ASSERT_TRUE(library.GetLoadError().empty()) << library.GetLoadError();
+    ASSERT_FALSE(library.GetSymbols().empty());
+    std::filesystem::copy_file(shipped, Path("basic.lbr"), std::filesystem::copy_options::overwrite_existing);
+    const auto pinsOff = [this] {
+        std::string off;
+        const diagram::CDPart& part = Content().GetParts().front();
+        for (int pin = 0; pin < part.GetSymbolPinCount(); ++pin) {
+            const Point p = part.GetPinPosition(pin);
+            if (p.x % 100 != 0 || p.y % 100 != 0)
+                off += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") ";
+        }
+        return off;
+    };
+    for (const diagram::CDSymbol* symbol : library.GetSymbols()) {
+        for (int placing = 0; placing < 8; ++placing) {
+            for (const char* keys : {"RRRR", "XX", "YY"}) {
+                SCOPED_TRACE(symbol->GetName() + " placed " + std::to_string(placing) + " keys " + keys);
+                std::ofstream(Path("sheet.dia"), std::ios::binary)
+                    << "title \"t\"\npart \"basic\" \"" << symbol->GetName() << "\" 2400 300 " << placing
+                    << " \"P1\" 1 0 -200 \"1\" 1 0 200\n";
+                ASSERT_TRUE(doc.OnOpenDocument(Path("sheet.dia")));
+                doc.SetPathName(Path("sheet.dia"));
+                ASSERT_EQ(Content().GetParts().size(), 1u);
+                ASSERT_EQ(pinsOff(), "");
+                select.SelectAll();
+                const diagram::CDPart start = Content().GetParts().front();
+                for (const char* key = keys; *key; ++key) {
+                    modes.OnChar(static_cast<char32_t>(*key));
+                    EXPECT_EQ(pinsOff(), "") << "after " << *key;
+                }
+                const diagram::CDPart& end = Content().GetParts().front();
+                EXPECT_EQ(end.GetPosition(), start.GetPosition());
+                EXPECT_EQ(end.GetOrientation(), start.GetOrientation());
+                EXPECT_EQ(end.IsMirrored(), start.IsMirrored());
+                EXPECT_EQ(end.GetBodyRect(), start.GetBodyRect());
+            }
+        }
+    }
 }
 
 TEST_F(DiagramSelectTest, DeleteRemovesTheSelectionAndUndoBringsItBack)

@@ -48,6 +48,8 @@ struct SeenParse {
     bool hadInfo = false;
     bool hadProblem = false;
     std::string text;
+    // The text document's own text while the command ran.
+    std::string documentText;
 };
 
 // The text documents in real windows of the frame; runs are recorded.
@@ -82,6 +84,7 @@ protected:
                 seen.hadInfo = view->GetOwnInfo() != nullptr;
                 seen.hadProblem = seen.hadInfo && view->GetOwnInfo()->problem != nullptr;
                 seen.text = view->GetOwnText();
+                seen.documentText = view->GetInputDoc()->GetText();
             });
             view->OnCommand(kThrowingCommand, [] { throw std::runtime_error("dialog failed"); });
             return view;
@@ -156,8 +159,8 @@ private:
     platform::MessageDetailsSeam m_previousDetails;
 };
 
-// A forwarded command sees the text regenerated from the drawing and the
-// substitutes are gone afterwards; a text opened for it is saved and closed,
+// A forwarded command sees the text regenerated from the drawing, in the
+// text document as in the substitutes, which are gone afterwards; a text opened for it is saved and closed,
 // an open one stays as it was; either way the diagram ends newer than the
 // text, so the next focus takes nothing from it.
 TEST_F(DiagramTextCommandsTest, ForwardedCommandsWorkOnTheRegeneratedText)
@@ -191,6 +194,9 @@ TEST_F(DiagramTextCommandsTest, ForwardedCommandsWorkOnTheRegeneratedText)
         EXPECT_TRUE(seen.hadProblem);
         EXPECT_NE(seen.text.find("R1 in-out = 1k;"), std::string::npos) << seen.text;
         EXPECT_EQ(seen.text.find("5k"), std::string::npos) << seen.text;
+        // What the command writes names the drawing's variables, so the text
+        // it writes into holds the drawing's statements too.
+        EXPECT_EQ(seen.documentText, seen.text);
         if (c.textOpen) {
             ASSERT_EQ(OpenText(), open);
             EXPECT_TRUE(open->IsModified());

@@ -87,9 +87,11 @@ bool OpensTable(std::string_view line)
     return line.size() >= 2 && line[0] == '#' && line[1] == ' ';
 }
 
+// "#" starts a table; "!" starts the solver's error, after which the run
+// wrote no more rows (a singular matrix's rows may follow).
 bool IsBlockEnd(std::string_view line)
 {
-    return (!line.empty() && line[0] == '#') || line.find("...") != std::string_view::npos;
+    return (!line.empty() && (line[0] == '#' || line[0] == '!')) || line.find("...") != std::string_view::npos;
 }
 
 bool IsBlank(std::string_view line)

@@ -11,8 +11,9 @@
 // "# " title line, one line passed over, variable lines ("... name"; the
 // first is the independent variable) and a block of rows of numbers; a row
 // may wrap onto several lines. The data ends at an empty line, a line with
-// "..." or one starting with '#' (a "# " line starts the next table), or the
-// end of the file. A table is kept when its last row is complete and it has
+// "..." or one starting with '#' (a "# " line starts the next table) or '!'
+// (an error of the solver, after which no rows follow), or the end of the
+// file. A table is kept when its last row is complete and it has
 // at least two rows.
 
 namespace vexdesk {

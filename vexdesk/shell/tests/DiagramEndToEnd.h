@@ -62,6 +62,19 @@ inline void Click(CChild& program, int x, int y, const std::string& modifiers = 
     ASSERT_EQ(program.Ask("mouse release " + at), "ok");
 }
 
+// File > New > Diagram of the name in the default folder; the diagram
+// field of the new window.
+inline std::string NewDiagram(CChild& program, const std::string& name)
+{
+    if (program.Ask("cmd 57600") != "ok")
+        return {};
+    AskUntil([&] { return program.Ask("state"); }, "\"title\":\"New File\"", 50, std::chrono::milliseconds(100));
+    if (program.Ask("select 1061 2") != "ok" || program.Ask("set 1117 " + name) != "ok" ||
+        program.Ask("press 1") != "ok")
+        return {};
+    return WaitForDiagram(program, "\"diagram\":{");
+}
+
 // A copy of the RC low-pass diagram as rc.dia with its library, in a new
 // folder of the name; returns the folder.
 inline std::filesystem::path CopyRcDiagram(const CIsolatedFolders& folders, const std::string& name)

@@ -69,12 +69,8 @@ TEST(DiagramRunEndToEnd, ADrawnProblemIsSynchronisedEditedAndRunFromTheDiagram)
     ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
 
     // File > New > Diagram named rc.
-    ASSERT_EQ(program.Ask("cmd 57600"), "ok");
-    AskState(program, "\"title\":\"New File\"", 50);
-    ASSERT_EQ(program.Ask("select 1061 2"), "ok");
-    ASSERT_EQ(program.Ask("set 1117 rc"), "ok");
-    ASSERT_EQ(program.Ask("press 1"), "ok");
-    std::string diagram = e2e::WaitForDiagram(program, "\"diagram\":{");
+    std::string diagram = e2e::NewDiagram(program, "rc");
+    ASSERT_FALSE(diagram.empty());
     ASSERT_TRUE(fs::exists(data / "rc.dia"));
     const int scrollX = e2e::DiagramInt(diagram, "scrollX");
     const int scrollY = e2e::DiagramInt(diagram, "scrollY");

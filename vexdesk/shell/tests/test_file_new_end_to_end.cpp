@@ -85,8 +85,11 @@ TEST(ExamplesEndToEnd, TrainingCardCopiesSolvesAndOpensTheResults)
     EXPECT_EQ(program.Ask("tcard 1 rc_lowpass"), "ok");
     const std::string state =
         vexdesk_e2e::AskUntil([&] { return program.Ask("state"); }, "rc_lowpass.o", 100, pause);
-    EXPECT_TRUE(vexdesk_e2e::Contains(state, "rc_lowpass.prb")) << state;
+    // The example ships with its drawing, which shows; its text is copied too.
+    EXPECT_TRUE(vexdesk_e2e::Contains(state, "\"Problem rc_lowpass (RC low-pass filter driven by a 2 ms pulse)\""))
+        << state;
     EXPECT_TRUE(vexdesk_e2e::Contains(state, "rc_lowpass.o")) << state;
+    EXPECT_TRUE(std::filesystem::exists(data + "/rc_lowpass.dia"));
     EXPECT_TRUE(std::filesystem::exists(data + "/rc_lowpass.prb"));
     EXPECT_TRUE(std::filesystem::exists(data + "/rc_lowpass.o"));
 

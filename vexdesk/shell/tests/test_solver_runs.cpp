@@ -142,7 +142,8 @@ protected:
                  "#!/bin/sh\n"
                  "{ pwd; printf '%s\\n' \"$@\"; } > \"$(dirname \"$0\")/last-arguments\"\n"
                  "case \"$(basename \"$1\")\" in slow*) sleep 1;; esac\n"
-                 "printf 'listing of %s\\n' \"$(basename \"$1\")\" > \"$3\"\n");
+                 "printf 'listing of %s\\n' \"$(basename \"$1\")\" > \"$3\"\n"
+                 "case \"$(basename \"$1\")\" in fail*) exit 5;; esac\n");
         fs::permissions(ProgramDir() + "/solver", fs::perms::owner_all);
         CSolverRuns::Environment environment;
         environment.programDir = ProgramDir();
@@ -236,6 +237,50 @@ TEST_F(SolverFixture, AsynchronousRunWithPlotHoldsAndShowsTheOpenPlot)
     EXPECT_EQ(m_results.calls, (std::vector<std::string>{"hold-plot " + result, "reload-text " + result,
                                                          "reset " + result, "reload-plot " + result,
                                                          "show-plot " + result}));
+}
+
+// Run and Plot whose run failed (exit code 5) shows the listing, which says
+// why, and opens or raises no plot.
+TEST_F(SolverFixture, AFailedRunShowsItsListingInsteadOfAPlot)
+{
+    struct Case {
+        const char* name;
+        bool open;  // the listing's text and plot windows are open
+        std::vector<std::string> calls;  // with R for the listing's path
+    };
+    const Case cases[] = {
+        {"closed", false, {"open-text R", "reset R"}},
+        {"open", true, {"hold-plot R", "reload-text R", "show-text R", "reset R", "reload-plot R"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string problem = Problem("fail.prb");
+        const std::string result = Models() + "/fail.o";
+        m_results = FakeResults();
+        if (c.open) {
+            m_results.plotOpen.insert(result);
+            m_results.textOpen.insert(result);
+        }
+        m_runs->RunSolver(problem, runflag::ShowPlot);
+        const SolverRun run = NextPosted();
+        EXPECT_EQ(run.exitCode, 5);
+        m_runs->OnSolverFinished(run);
+        std::vector<std::string> expected;
+        for (const std::string& call : c.calls)
+            expected.push_back(call.substr(0, call.size() - 1) + result);
+        EXPECT_EQ(m_results.calls, expected);
+        EXPECT_EQ(ReadAll(result), "listing of fail.prb\n");
+    }
+}
+
+TEST(SolverRuns, FailedRunsByExitCode)
+{
+    const struct {
+        int code;
+        bool failed;
+    } rows[] = {{-1, false}, {0, false}, {1, true}, {2, false}, {4, true}, {5, true}};
+    for (const auto& row : rows)
+        EXPECT_EQ(SolverRunFailed(row.code), row.failed) << row.code;
 }
 
 // A synchronous solve while an asynchronous run goes on keeps to its own

@@ -119,6 +119,16 @@ TEST(DiagramTextUpdateTest, ProblemCases)
          "The type of part 'D1' does not correspond to the statement type in the text file - 'BX' in text vs. 'BH' in "
          "diagram\n",
          "sample&hold block 'H1' not found in the diagram\n", {}},
+        // A text that holds none of the drawing's parts never held the
+        // drawing (a fresh template): nothing of the drawing goes for it.
+        {"fresh template", head + UpdPart("Resistor", "R1", "1k", 0) + UpdPart("Capacitor", "C1", "1u", 400) + labels,
+         "*SYSTEM;\n*END;\n", "", "", {"R1=1k", "C1=1u"}},
+        {"template with other statements",
+         head + UpdPart("Resistor", "R1", "1k", 0) + UpdPart("Capacitor", "C1", "1u", 400) + labels,
+         "*: Other\n*SYSTEM;\nA = 1;\nE9 in = 1;\n*END;\n", "", "", {"R1=1k", "C1=1u"}},
+        // One part it held: the others are gone from it.
+        {"one part left", head + UpdPart("Resistor", "R1", "1k", 0) + UpdPart("Capacitor", "C1", "1u", 400) + labels,
+         "*: Chain\n*SYSTEM;\nC1 out = 1u;\n*END;\n", "Part 'R1' not found in text file\n", "", {"C1=1u"}},
     };
     for (const Row& row : rows) {
         const UpdatedDiagram updated = UpdateFrom(row.diagram, row.text, false);

@@ -110,4 +110,42 @@ TEST_F(GeneratedProblemEndToEnd, PartNamesThatAreNoNamesAreFoundAndAFreshTextKee
     }
 }
 
+// The example drawing shipped for newcomers: its related text is the example
+// problem itself, already in step (regenerating it changes nothing), and it
+// runs to the values of the circuit.
+TEST_F(GeneratedProblemEndToEnd, TheShippedExampleDrawingIsInStepWithItsProblemAndRuns)
+{
+    const std::string source = MORVEX_SOURCE_DIR;
+    fs::copy_file(source + "/examples/rc_lowpass.dia", Path("rc_lowpass.dia"));
+    fs::copy_file(source + "/examples/rc_lowpass.prb", Path("rc_lowpass.prb"));
+    fs::copy_file(source + "/vexdesk/submodels/basic.lbr", Path("basic.lbr"));
+    const std::string original = ReadWholeFile(Path("rc_lowpass.prb"));
+
+    diagram::CFileLibrarySymbols libraries;
+    diagram::CDDiagram drawing;
+    drawing.LoadFile(Path("rc_lowpass.dia"), libraries, nullptr);
+    ASSERT_EQ(drawing.GetParts().size(), 5u);
+    drawing.BuildConnectivity(nullptr);
+    EXPECT_TRUE(drawing.GetMarkers().empty());
+    utils::CTextFile text(Path("rc_lowpass.prb"), false);
+    ASSERT_TRUE(text.IsValid());
+    ParsedText parsed(original, false);
+    ASSERT_FALSE(parsed.System()->HasFatalErrors());
+    vexdesk::modeltext::GenerateModelText(drawing, nullptr, Path("rc_lowpass.dia"), text, parsed.System());
+    EXPECT_EQ(std::string(text.GetData(), static_cast<std::size_t>(text.GetLength())), original);
+
+    const CapturedRun run = RunCaptured(
+        {MORVEX_SOLVER_PROGRAM, Path("rc_lowpass.prb"), "-o", Path("rc_lowpass.o"), "--hidden"}, Path("rc.log"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string listing = ReadWholeFile(Path("rc_lowpass.o"));
+    // The pulse charges C1 through R1 for two time constants: the highest
+    // V.C1, at the end of the pulse, is 1 - 1/e^2.
+    const std::size_t max = listing.find("MAX");
+    ASSERT_NE(max, std::string::npos) << listing;
+    std::istringstream fields(listing.substr(max + 3));
+    double highest = -1;
+    fields >> highest;
+    EXPECT_NEAR(highest, 1 - std::exp(-2.0), 1e-3) << listing;
+}
+
 }  // namespace

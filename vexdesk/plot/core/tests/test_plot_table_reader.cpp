@@ -75,6 +75,13 @@ TEST_F(PlotTableReaderTest, TablesAndTheirEnds)
          "A{t=0.5,1.5}"},
         {"an unterminated last line is lost", Table("A", " 0.0 1.0\n 1.0 2.0\n 2.0 3.0"), "A{t [s]=0,1;v=1,2}"},
         {"# needs a blank after it", "#A\n\n  X ... t\n\n 0.0\n 1.0\n", "null"},
+        // The solver's error ends its run: what follows (the singular
+        // matrix's rows) is no data of the table.
+        {"an error line ends the data",
+         Table("A", " 0.0 1.0\n 1.0 2.0\n!Run-time error: singular\n 1.0 -1.0 x\n -1.0 1.0 y\n"),
+         "A{t [s]=0,1;v=1,2}"},
+        {"a run that failed at its first row has nothing to plot",
+         Table("A", " 0.0 0.0\n!Run-time error: singular\n     ------\n 1.0 -1.0 x\n -1.0 1.0 y\n"), "null"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Read(c.listing), c.expected) << c.name;
