@@ -241,7 +241,7 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
         typedParts = true;
         const int id = declared.Find(utils::ToUpper(part.GetName()));
         heldAny = heldAny ||
-                  (id >= 0 && CheckSymbolReferenceKind(
+                  (id >= 0 && IsPartStatementKind(
                                   info, info.declarationOrder[firstDeclaration[static_cast<std::size_t>(id)]]));
     }
     if (typedParts && !heldAny)
