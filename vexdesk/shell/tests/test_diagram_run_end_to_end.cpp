@@ -28,11 +28,18 @@ std::string AskState(e2e::CChild& program, const std::string& part, int tries = 
 }
 
 // The title of the diagram's window ("kind":5) in a state line.
-std::string DiagramWindowTitle(const std::string& state)
+// The title of the first window of a kind (5 a diagram, 1 a problem text),
+// with the modified mark it has at the moment.
+std::string WindowTitle(const std::string& state, int kind)
 {
     std::smatch m;
-    return std::regex_search(state, m, std::regex("\\{\"title\":\"([^\"]*)\",\"kind\":5,")) ? std::string(m[1])
-                                                                                           : std::string();
+    const std::regex window("\\{\"title\":\"([^\"]*)\",\"kind\":" + std::to_string(kind) + ",");
+    return std::regex_search(state, m, window) ? std::string(m[1]) : std::string();
+}
+
+std::string DiagramWindowTitle(const std::string& state)
+{
+    return WindowTitle(state, 5);
 }
 
 // The last row of the listing's table: time and the first printed value.
@@ -189,8 +196,11 @@ TEST(DiagramRunEndToEnd, AnAnalysisChosenInTheDiagramReachesItsNewText)
     ASSERT_EQ(program.Ask("cmd 6003"), "ok");
     e2e::WaitForDialog(program, "Nonlinear Analysis");
     // The text window opened for the command takes the focus as a window
-    // manager gives it.
-    ASSERT_EQ(program.Ask("window rc.prb"), "ok");
+    // manager gives it. The text, brought in step with the drawing, is
+    // modified: its title gains the mark when the window next updates.
+    const std::string activated = e2e::AskUntil(
+        [&] { return program.Ask("window " + WindowTitle(program.Ask("state"), 1)); }, "ok", 50, kRunPause);
+    ASSERT_EQ(activated, "ok");
     e2e::WaitForDialog(program, "Nonlinear Analysis");
     ASSERT_EQ(program.Ask("set 1131 5m"), "ok");
     ASSERT_EQ(program.Ask("press 1"), "ok");
