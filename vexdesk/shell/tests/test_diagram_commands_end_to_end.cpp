@@ -41,9 +41,11 @@ TEST(DiagramCommandsEndToEnd, ContextMenuCopyPasteCutAndEps)
     EXPECT_EQ(e2e::AskUntil([&] { return program.Ask("popup Edit properties of part 'R1'"); }, "ok", 200,
                             e2e::kDiagramPause),
               "ok");
-    // The part's dialog on its name page: the focus in the name field.
+    // The part's dialog on its name page: the focus in the name field (the
+    // dialog may show a moment before the window system gives it the focus).
     std::string state =
-        e2e::AskUntil([&] { return program.Ask("state"); }, "\"template\":307", 150, e2e::kDiagramPause);
+        e2e::AskUntil([&] { return program.Ask("state"); }, "\"edit\":\"R1\"", 150, e2e::kDiagramPause);
+    EXPECT_TRUE(e2e::Contains(state, "\"template\":307")) << state;
     EXPECT_TRUE(e2e::Contains(state, "\"edit\":\"R1\"")) << state;
     ASSERT_EQ(program.Ask("press 2"), "ok");
     e2e::AskUntil([&] { return program.Ask("state"); }, "\"dialogs\":[]", 150, e2e::kDiagramPause);
