@@ -525,6 +525,11 @@ void CSolverDatabase::MarkSlopeParameters()
                 if (operand(step.first) <= SlopeValueBound)
                     b = LimitedExp(80.0);
                 break;
+            case TapeOp::Function:
+                // The sign of a term, and its size.
+                if (step.value == FunctionNegate || step.value == FunctionAbs)
+                    b = operand(step.first);
+                break;
             default:
                 break;
             }
