@@ -156,6 +156,7 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             m_target = d;
         }
         ++statistics.iterations;
+        m_nonlinear->CompleteParameters();
         if (!m_solver.DecomposeAndSolve()) {
             // A prediction can land where the Newton matrix is too badly
             // scaled for the pivot rule: the jump of the first step from
@@ -200,7 +201,10 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         }
         if (m_listIterations)
             ListIteration();
-        if (!m_nonlinear->EvaluateParameters())
+        // Accepted, unless the equations are out of balance: the matrix of
+        // these values is not read before the next prediction's evaluation.
+        if (!(converged && m_leaveSlopes ? m_nonlinear->EvaluateParametersAtAcceptance()
+                                         : m_nonlinear->EvaluateParameters()))
             return ssEvaluationFailed;
         if (converged && !ResidualSettled()) {
             converged = false;
@@ -427,6 +431,16 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     double& h = statistics.step;
     t = start;
     statistics = IntegrationStatistics{};
+    // Whatever was left out is formed when the run ends, however it ends.
+    struct CompleteAtEnd {
+        CNonlinearAnalysis& analysis;
+        ~CompleteAtEnd()
+        {
+            analysis.m_leaveSlopes = false;
+            analysis.m_nonlinear->CompleteParameters();
+        }
+    } completeAtEnd{*this};
+    m_leaveSlopes = transient && !Connected() && !m_listIterations;
     StartIntegration(hmin);
     if (!nonlinear.EvaluateParameters())
         return false;

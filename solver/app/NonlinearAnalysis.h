@@ -83,6 +83,10 @@ private:
     bool m_listNumeric = false;
     // Set by each run: static solutions are held to their equations closely.
     bool m_static = false;
+    // A transient run's evaluation after a correction that meets the
+    // tolerance may leave out what only the matrix reads: a run whose
+    // iterations are listed or debugged has every value formed.
+    bool m_leaveSlopes = false;
     std::vector<double> m_residual;
     std::vector<double> m_residualScale;
 };

@@ -119,6 +119,14 @@ public:
     // The factor by which derivative terms enter the real rows.
     virtual double& GetAuxValueRef() = 0;
     virtual bool EvaluateParameters() = 0;
+    // The evaluation after a correction that meets the tolerance: it may
+    // leave out the parameters that only the matrix's columns read and whose
+    // lists cannot fail at the current values; the next prediction's
+    // evaluation forms them anew before the matrix is read again.
+    virtual bool EvaluateParametersAtAcceptance() { return EvaluateParameters(); }
+    // Forms what the last evaluation left out, with the values a whole
+    // evaluation gives: before a matrix is read, and when a run ends.
+    virtual void CompleteParameters() {}
     virtual void DelayedValue(double offset) = 0;
     virtual void AdvanceDelayBlocks(double offset) = 0;
     virtual void ClearInitialConditions() = 0;

@@ -474,8 +474,13 @@ void CSolverDatabase::PrepareFixedParameters(std::size_t independent, std::size_
     }
 }
 
-bool CSolverDatabase::EvaluateParameters()
+bool CSolverDatabase::EvaluateParameters() { return EvaluateAllParameters(false); }
+
+bool CSolverDatabase::EvaluateParametersAtAcceptance() { return EvaluateAllParameters(true); }
+
+bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
 {
+    m_slopesLeft = false;
     for (const DbDelay& delay : m_delays) {
         const double value = DelayValue(delay);
         if (delay.output >= 0)
@@ -505,7 +510,10 @@ bool CSolverDatabase::EvaluateParameters()
         // before it. The table may grow and shrink inside an evaluation (slopes
         // of user functions), so nothing refers into it across one.
         if (useTapes) {
-            EvaluateListedParameters(current);
+            // Left out only where the values they are formed from are bounded.
+            const bool leave = leaveSlopes && m_slopeOnly.size() == m_parameters.size() && SolvedValuesBounded();
+            m_slopesLeft = leave;
+            EvaluateListedParameters(current, leave);
         } else {
             for (current = 0; current < m_parameters.size(); ++current) {
                 const bool sorted = !listing && current < m_parameterFixity.size();

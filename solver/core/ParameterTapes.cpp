@@ -1,10 +1,13 @@
 // Flat lists of the parameters' code for the evaluation of all parameters.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "language/Evaluate.h"
+#include "solver/core/Formulation.h"
 #include "solver/core/FunctionRecords.h"
 #include "solver/core/SolverDatabase.h"
 
@@ -39,6 +42,13 @@ bool IsQuietLeaf(int32_t kind)
 // code (plus a few thousand): code shared by many parameters repeats in each
 // list, and parameters past the bound stay with the recursion.
 constexpr std::size_t StepsPerInstruction = 16;
+
+// While every solved value is within SlopeVariableBound, a marked slope's
+// list forms values within SlopeValueBound: finite, and apart from the
+// unset value.
+constexpr double SlopeVariableBound = 1e30;
+constexpr double SlopeValueBound = 1e120;
+static_assert(SlopeValueBound < -EvaluateUnsetValue);
 
 }  // namespace
 
@@ -407,6 +417,136 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
     }
     std::vector<double>().swap(m_tapeFolded);
     m_tapesFor = m_fixedGeneration;
+    MarkSlopeParameters();
+}
+
+void CSolverDatabase::MarkSlopeParameters()
+{
+    m_slopeOnly.assign(m_parameters.size(), 0);
+    m_slopesLeft = false;
+    // 1: read by a column of the real matrix; 2: read by anything else.
+    std::vector<char> readers(m_parameters.size(), 0);
+    const auto note = [&](int32_t p, char reader) {
+        if (p >= 0 && static_cast<std::size_t>(p) < readers.size())
+            readers[static_cast<std::size_t>(p)] = std::max(readers[static_cast<std::size_t>(p)], reader);
+    };
+    const int n = static_cast<int>(m_solved.size()) - 1;
+    for (std::size_t v = 1; v < m_termHeads.size(); ++v) {
+        const bool column = static_cast<int>(v) - 1 < n;
+        for (int t = m_termHeads[v]; t >= 0; t = m_terms[static_cast<std::size_t>(t)].next) {
+            const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
+            note(term.coefficient, column && (term.kind & tkExcitation) == 0 ? 1 : 2);
+        }
+    }
+    for (const Instruction& instruction : m_instructions)
+        if (instruction.kind == ikParameter)
+            note(instruction.value, 2);
+    // The records that read parameters by their place in the table.
+    for (const DbElement& element : m_elements) {
+        note(element.valueParameter, 2);
+        note(element.secondParameter, 2);
+        note(element.resistanceParameter, 2);
+    }
+    for (const DbBlock& block : m_blocks) {
+        note(block.valueParameter, 2);
+        note(block.gainParameter, 2);
+    }
+    for (const DbCoupling& coupling : m_couplings)
+        note(coupling.valueParameter, 2);
+    for (const DbEvent& event : m_events)
+        note(event.conditionParameter, 2);
+    for (const DbDelay& delay : m_delays) {
+        note(delay.outputParameter, 2);
+        note(delay.delayParameter, 2);
+        note(delay.defaultParameter, 2);
+    }
+    for (const DbSampleHold& hold : m_sampleHolds) {
+        note(hold.heldParameter0, 2);
+        note(hold.heldParameter, 2);
+        note(hold.weightParameter, 2);
+    }
+    for (const DbFunction& function : m_functions) {
+        for (const int32_t p : function.named)
+            note(p, 2);
+        for (int32_t e = 0; e < function.extraCount; ++e)
+            note(function.firstExtra + e, 2);
+        note(function.state, 2);
+    }
+    for (const DbRandomSource& source : m_randomSources)
+        for (const int32_t p : source.arguments)
+            note(p, 2);
+    if (m_independent.kind == ikParameter)
+        note(m_independent.index, 2);
+    if (m_sweep.kind == ikParameter)
+        note(m_sweep.index, 2);
+    std::vector<double> bounds;
+    for (const uint32_t p : m_tapeOrder) {
+        const TapeRange range = m_tapes[p];
+        if (readers[p] != 1 || m_parameters[p].symbol != AnonymousSymbol || range.end == range.begin)
+            continue;
+        const std::size_t count = range.end - range.begin;
+        const TapeStep* const steps = m_tapeSteps.data() + range.begin;
+        bounds.assign(count, 0.0);
+        bool bounded = true;
+        for (std::size_t k = 0; k < count && bounded; ++k) {
+            const TapeStep& step = steps[k];
+            const auto operand = [&](int32_t o) {
+                return o >= 0 && static_cast<std::size_t>(o) < k ? bounds[static_cast<std::size_t>(o)]
+                                                                  : std::numeric_limits<double>::infinity();
+            };
+            double b = std::numeric_limits<double>::infinity();
+            switch (step.op) {
+            case TapeOp::Constant: {
+                const double c = m_tapeValues[range.begin + k];
+                if (std::isfinite(c) && c != EvaluateUnsetValue)
+                    b = std::fabs(c);
+                break;
+            }
+            case TapeOp::Variable:
+                b = SlopeVariableBound;
+                break;
+            case TapeOp::Add:
+            case TapeOp::Subtract:
+                b = operand(step.first) + operand(step.second);
+                break;
+            case TapeOp::Multiply:
+                b = operand(step.first) * operand(step.second);
+                break;
+            case TapeOp::Divide:
+                // By a constant that the list divides by as it stands.
+                if (step.second >= 0 && static_cast<std::size_t>(step.second) < k &&
+                    steps[step.second].op == TapeOp::Constant) {
+                    const double c = std::fabs(m_tapeValues[range.begin + static_cast<std::size_t>(step.second)]);
+                    if (c >= EvaluateTinyValue && std::isfinite(c))
+                        b = operand(step.first) / c;
+                }
+                break;
+            case TapeOp::Exp:
+                if (operand(step.first) <= SlopeValueBound)
+                    b = LimitedExp(80.0);
+                break;
+            case TapeOp::Function:
+                // The sign of a term, and its size.
+                if (step.value == FunctionNegate || step.value == FunctionAbs)
+                    b = operand(step.first);
+                break;
+            default:
+                break;
+            }
+            bounds[k] = b;
+            bounded = b <= SlopeValueBound;
+        }
+        if (bounded)
+            m_slopeOnly[p] = 1;
+    }
+}
+
+bool CSolverDatabase::SolvedValuesBounded() const
+{
+    for (std::size_t i = 1; i < m_solved.size(); ++i)
+        if (!(std::fabs(m_solved[i].value) <= SlopeVariableBound))
+            return false;
+    return true;
 }
 
 // The value of the parameter's list; false where a value cannot be formed.
@@ -498,9 +638,12 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
 // they were made in stands: each is evaluated, none is kept, and every one
 // has code. current names the parameter being evaluated, for the report of
 // a failure.
-void CSolverDatabase::EvaluateListedParameters(std::size_t& current)
+void CSolverDatabase::EvaluateListedParameters(std::size_t& current, bool leaveSlopes)
 {
+    const char* const slopeOnly = m_slopeOnly.data();
     for (const uint32_t parameter : m_tapeOrder) {
+        if (leaveSlopes && slopeOnly[parameter])
+            continue;
         current = parameter;
         double value = 0.0;
         const TapeRange range = m_tapes[parameter];
@@ -510,6 +653,33 @@ void CSolverDatabase::EvaluateListedParameters(std::size_t& current)
             value = EvaluateExpressionTree(m_parameters[parameter].expression);
         }
         m_parameters[parameter].value = value;
+    }
+}
+
+void CSolverDatabase::CompleteParameters()
+{
+    if (!m_slopesLeft)
+        return;
+    m_slopesLeft = false;
+    // The pass's shared values stand: the values they were formed from have
+    // not changed since. The lists cannot fail at these values; the
+    // recursion answers as they do where the tables have changed meanwhile.
+    const bool listed = m_tapesFor == m_fixedGeneration && m_slopeOnly.size() == m_parameters.size();
+    try {
+        for (const uint32_t parameter : m_tapeOrder) {
+            if (parameter >= m_slopeOnly.size() || parameter >= m_parameters.size() || !m_slopeOnly[parameter])
+                continue;
+            double value = 0.0;
+            const TapeRange range = listed ? m_tapes[parameter] : TapeRange{};
+            if (range.end == range.begin || !RunTape(parameter, value)) {
+                if (listed)
+                    m_tapes[parameter] = TapeRange{};
+                value = EvaluateExpressionTree(m_parameters[parameter].expression);
+            }
+            m_parameters[parameter].value = value;
+        }
+    } catch (CEvalFailureException* failure) {
+        delete failure;
     }
 }
 

@@ -186,6 +186,8 @@ public:
     double GetControlParameter(int i) override;
     double& GetAuxValueRef() override;
     bool EvaluateParameters() override;
+    bool EvaluateParametersAtAcceptance() override;
+    void CompleteParameters() override;
     void DelayedValue(double offset) override;
     void AdvanceDelayBlocks(double offset) override;
     void ClearInitialConditions() override;
@@ -490,7 +492,16 @@ private:
     std::vector<SharedValue> m_sharedValues;
     uint64_t m_tapePass = 0;  // counts the evaluations of all parameters
     bool RunTape(std::size_t parameter, double& value);
-    void EvaluateListedParameters(std::size_t& current);
+    void EvaluateListedParameters(std::size_t& current, bool leaveSlopes);
+    bool EvaluateAllParameters(bool leaveSlopes);
+    // The parameters a column of the matrix reads and nothing else does (the
+    // slopes of element expressions), whose lists cannot fail nor meet the
+    // unset value while every solved value is within SlopeVariableBound:
+    // marked when the lists are made.
+    void MarkSlopeParameters();
+    bool SolvedValuesBounded() const;
+    std::vector<char> m_slopeOnly;
+    bool m_slopesLeft = false;  // the last evaluation left the marked parameters out
     std::vector<TapeStep> m_tapeSteps;
     std::vector<TapeRange> m_tapes;        // by parameter
     std::vector<uint32_t> m_tapeOrder;     // the parameters a pass with the lists evaluates, in order

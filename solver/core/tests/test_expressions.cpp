@@ -641,3 +641,86 @@ TEST(ProblemExpressions, RandomSignalWithoutStepFails)
         EXPECT_NE(listing.find(normal ? "Step: -1" : "Step: 0"), std::string::npos) << listing;
     }
 }
+
+// The evaluation at an accepted point leaves out the slopes that only the
+// matrix's columns read and whose lists cannot fail at bounded values (the
+// EXP device's); what it forms, the right-hand side and the residual among
+// it, agrees bit for bit with a whole evaluation, and the completion forms
+// the rest as that evaluation does. Slopes whose lists could fail (a
+// quotient by a solved value, a standard function) are always formed, so a
+// failing pass fails at the same parameter with the same report. A solved
+// value beyond the bound leaves nothing out.
+TEST(ParameterLists, AcceptanceLeavesOutOnlyWhatTheMatrixReads)
+{
+    const std::string text =
+        "*SYSTEM;\nk = 0.5;\nE1 s = 1;\nR1 s, a = 1;\nR2 a, b = 2;\n"
+        "J1 b, 0 = 1e-14 * (EXP((V.a - V.b) / 0.025) - 1);\n"
+        "J2 a, 0 = 2e-14 * (EXP(V.a / 0.03) - 1) + k * V.a * V.b;\n"
+        "J3 b, 0 = V.b / (V.a - 0.45) + (ABS(V.b - 0.5) + V.b - 0.5) * LOG(-V.b);\n*END;\n";
+    BuiltDatabase leaving(text);
+    BuiltDatabase whole(text);
+    ASSERT_TRUE(leaving.built) << leaving.Listing();
+    ASSERT_TRUE(whole.built) << whole.Listing();
+    const std::size_t parameters = leaving.db.Parameters().size();
+    ASSERT_EQ(parameters, whole.db.Parameters().size());
+    const std::size_t variables = leaving.db.SolvedVariables().size();
+    const auto a = static_cast<std::size_t>(leaving.Variable(leaving.Resolve("a")));
+    const auto b = static_cast<std::size_t>(leaving.Variable(leaving.Resolve("b")));
+    ASSERT_LT(std::max(a, b), variables);
+    const auto set = [&](BuiltDatabase& built, double va, double vb) {
+        auto& solved = built.db.SolvedVariables();
+        for (std::size_t i = 1; i < variables; ++i)
+            solved[i].value = 0.01 * static_cast<double>(i);
+        solved[a].value = va;
+        solved[b].value = vb;
+    };
+    const auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
+    // The lists are made by the second pass.
+    for (int warm = 0; warm < 3; ++warm) {
+        set(leaving, 0.1, -0.1);
+        set(whole, 0.1, -0.1);
+        ASSERT_TRUE(leaving.db.EvaluateParameters());
+        ASSERT_TRUE(whole.db.EvaluateParameters());
+    }
+    const struct {
+        double a, b;
+        bool bounded;
+    } passes[] = {{0.3, -0.2, true}, {0.7, -0.1, true}, {0.45, -0.05, true}, {-1.5, -2.5, true},
+                  {2e30, -0.3, false}, {0.9, -0.6, true}, {0.6, 0.4, true}, {0.6, 0.6, true}};
+    std::size_t leftOut = 0;
+    for (std::size_t pass = 0; pass < std::size(passes); ++pass) {
+        set(leaving, passes[pass].a, passes[pass].b);
+        set(whole, passes[pass].a, passes[pass].b);
+        const bool formed = whole.db.EvaluateParameters();
+        ASSERT_EQ(leaving.db.EvaluateParametersAtAcceptance(), formed) << "pass " << pass;
+        if (!formed)
+            break;
+        std::vector<double> residual, scale, wholeResidual, wholeScale;
+        leaving.db.GetResidual(residual, scale);
+        whole.db.GetResidual(wholeResidual, wholeScale);
+        ASSERT_EQ(residual.size(), wholeResidual.size());
+        for (std::size_t i = 0; i < residual.size(); ++i) {
+            EXPECT_EQ(bits(residual[i]), bits(wholeResidual[i])) << "pass " << pass << ", row " << i;
+            EXPECT_EQ(bits(scale[i]), bits(wholeScale[i])) << "pass " << pass << ", row " << i;
+        }
+        std::size_t differing = 0;
+        for (std::size_t p = 0; p < parameters; ++p)
+            differing += bits(leaving.db.GetParameterValue(static_cast<int>(p))) !=
+                         bits(whole.db.GetParameterValue(static_cast<int>(p)));
+        if (!passes[pass].bounded)
+            EXPECT_EQ(differing, 0u) << "pass " << pass;
+        leftOut += differing;
+        leaving.db.CompleteParameters();
+        for (std::size_t p = 0; p < parameters; ++p)
+            EXPECT_EQ(bits(leaving.db.GetParameterValue(static_cast<int>(p))),
+                      bits(whole.db.GetParameterValue(static_cast<int>(p))))
+                << "pass " << pass << ", parameter " << p;
+        // Completed once: a second completion changes nothing.
+        leaving.db.CompleteParameters();
+    }
+    EXPECT_GT(leftOut, 0u);
+    // The last pass failed in LOG(-V.b), in both with the same report.
+    const std::string report = leaving.Listing();
+    EXPECT_NE(report.find("Domain error in function 'LOG'"), std::string::npos) << report;
+    EXPECT_EQ(report, whole.Listing());
+}
