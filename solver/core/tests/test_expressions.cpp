@@ -707,8 +707,9 @@ TEST(ParameterLists, AcceptanceLeavesOutOnlyWhatTheMatrixReads)
         for (std::size_t p = 0; p < parameters; ++p)
             differing += bits(leaving.db.GetParameterValue(static_cast<int>(p))) !=
                          bits(whole.db.GetParameterValue(static_cast<int>(p)));
-        if (!passes[pass].bounded)
+        if (!passes[pass].bounded) {
             EXPECT_EQ(differing, 0u) << "pass " << pass;
+        }
         leftOut += differing;
         leaving.db.CompleteParameters();
         for (std::size_t p = 0; p < parameters; ++p)
