@@ -142,7 +142,7 @@ TEST(NewcomerDiagramEndToEnd, FromAnEmptySheetToThePlotAndAgainAfterSaveAs)
     ASSERT_EQ(program.Ask("press 1"), "ok");
     // The values, each in its part's dialog.
     for (const auto& [x, y, value] : std::vector<std::tuple<int, int, std::string>>{
-             {1000, 2000, "1"}, {1600, 1200, "1k"}, {2400, 1850, "1u"}}) {
+             {1000, 2000, "1"}, {1600, 1200, "1k"}, {2400, 1800, "1u"}}) {
         click(x, y, "double");
         const std::string asked = NewcomerState(program, "\"template\":307", 50);
         // The dialog reads the related text; no window of it comes up.
