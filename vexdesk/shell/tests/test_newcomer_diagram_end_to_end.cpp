@@ -132,9 +132,12 @@ TEST(NewcomerDiagramEndToEnd, FromAnEmptySheetToThePlotAndAgainAfterSaveAs)
         click(chain.back().first, chain.back().second, "right");
         click(chain.back().first, chain.back().second, "right");
     }
-    // A node label on the input, named by a double click on its name.
+    // A node label on the input: it comes with a number for its name, and is
+    // named by a double click on its name.
     ASSERT_EQ(program.Ask("cmd 6137"), "ok");
     click(1300, 1000);
+    diagram = e2e::DiagramField(program.Ask("state"));
+    EXPECT_TRUE(e2e::Contains(diagram, "\"labels\":[\"1\"]")) << diagram;
     ASSERT_EQ(program.Ask("cmd 6039"), "ok");
     click(1320, 880, "double");
     e2e::WaitForDialog(program, "Node Name Label");
