@@ -164,6 +164,9 @@ TEST(NewcomerDiagramEndToEnd, FromAnEmptySheetToThePlotAndAgainAfterSaveAs)
     // list of the drawing's variables.
     ASSERT_EQ(program.Ask("cmd 6003"), "ok");
     e2e::WaitForDialog(program, "Nonlinear Analysis");
+    // No window of the text opens behind the sheet.
+    const std::string behind = program.Ask("state");
+    EXPECT_FALSE(e2e::Contains(behind, "{\"title\":\"rc.prb")) << behind;
     ASSERT_EQ(program.Ask("set 1131 5m"), "ok");
     ASSERT_EQ(program.Ask("check 1153 1"), "ok");
     ASSERT_EQ(program.Ask("tab 1"), "ok");
