@@ -1,5 +1,7 @@
 #include "vexdesk/analysis/AnalysisCommands.h"
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
@@ -227,10 +229,10 @@ struct ProblemReference {
 
 // Runs the list of analyses; false on Cancel or when the view went away
 // with the dialog (closing the window under it deletes both).
-bool ChooseAnalysis(CProblemView& view, const CProblemInfo& problem, int filter, int& position, int& kind)
+bool ChooseAnalysis(QWidget& parent, const CProblemInfo& problem, int filter, int& position, int& kind)
 {
-    const QPointer<CProblemView> viewAlive(&view);
-    const QPointer<CAnalysisSelectDlg> dialog = new CAnalysisSelectDlg(&view, problem, filter);
+    const QPointer<QWidget> viewAlive(&parent);
+    const QPointer<CAnalysisSelectDlg> dialog = new CAnalysisSelectDlg(&parent, problem, filter);
     const int result = dialog->DoModal();
     if (!dialog || !viewAlive)
         return false;
@@ -251,7 +253,13 @@ void ShowWriteFailure()
 
 }  // namespace
 
-void OnAnalysisCommand(CProblemView& view, int kind)
+namespace {
+
+// The command on a problem document: the sheets over the parent, showing
+// the sheet problem when given (a drawing's parse), else the document's;
+// alive answers whether the caller's window and document are still there.
+void RunAnalysisCommandOn(CProblemDoc& document, QWidget& parent, CInputView* view,
+                          const CProblemInfo* sheetProblemGiven, int kind, const std::function<bool()>& alive)
 {
     if (g_commandRunning)
         return;
@@ -262,11 +270,9 @@ void OnAnalysisCommand(CProblemView& view, int kind)
     // Ends an edit in progress anywhere before the problem is read.
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
-    CProblemDoc* document = view.GetProblemDoc();
-    if (!document || !view.GetTextBuffer() || view.GetTextBuffer()->GetReadOnly())
+    if (document.GetTextBuffer().GetReadOnly())
         return;
-    const QPointer<CProblemView> viewAlive(&view);
-    const ProblemReference reference{document->GetProblemInfo(true)};
+    const ProblemReference reference{document.GetProblemInfo(true)};
     CProblemInfo* problem = reference.problem;
     if (!problem || !problem->system)
         return;
@@ -277,27 +283,24 @@ void OnAnalysisCommand(CProblemView& view, int kind)
     }
     int position = -1;
     if (kind == -1) {
-        if (!ChooseAnalysis(view, *problem, -1, position, kind) || !viewAlive)
+        if (!ChooseAnalysis(parent, *problem, -1, position, kind) || !alive())
             return;
     } else {
         position = PickAnalysis(*problem, kind, [&](int filter, int& chosen, int& chosenKind) {
-            return ChooseAnalysis(view, *problem, filter, chosen, chosenKind);
+            return ChooseAnalysis(parent, *problem, filter, chosen, chosenKind);
         });
-        if (position == -1 || !viewAlive)
+        if (position == -1 || !alive())
             return;
     }
     if (position == NewAnalysisGroup && kind != SemisymbolicGroupKind)
         return;
-    // A command forwarded from a diagram brings the parse the sheets show.
-    const CProblemInfo* sheetProblem = problem;
-    if (CSystemInfo* own = view.GetOwnInfo(); own && own->problem)
-        sheetProblem = own->problem;
+    const CProblemInfo* sheetProblem = sheetProblemGiven ? sheetProblemGiven : problem;
 
-    const std::string text = document->GetText();
-    const int revision = view.GetTextBuffer()->GetDocument()->revision();
+    const std::string text = document.GetText();
+    const int revision = document.GetTextBuffer().GetDocument()->revision();
     CTextEdits edits(text);
-    const AnalysisEdit result = EditAnalysis(&view, edits, *sheetProblem, *problem, kind, position);
-    if (result == AnalysisEdit::Cancelled || !viewAlive || view.GetProblemDoc() != document)
+    const AnalysisEdit result = EditAnalysis(&parent, edits, *sheetProblem, *problem, kind, position);
+    if (result == AnalysisEdit::Cancelled || !alive())
         return;
     std::string rewritten;
     if (result == AnalysisEdit::Failed || !edits.Build(rewritten)) {
@@ -308,12 +311,34 @@ void OnAnalysisCommand(CProblemView& view, int kind)
         return;
     // The text may have been reloaded while the sheet was open: the
     // analysis was written against the text before.
-    if (view.GetTextBuffer()->GetDocument()->revision() != revision) {
+    if (document.GetTextBuffer().GetDocument()->revision() != revision) {
         utils::ShowMessage("The text changed while the analysis was being edited.\nThe analysis was not written.");
         return;
     }
-    document->ReplaceText(rewritten, &view, AnalysisActionCode, &text);
-    document->SetModifiedFlag(true);
+    document.ReplaceText(rewritten, view, AnalysisActionCode, &text);
+    document.SetModifiedFlag(true);
+}
+
+}  // namespace
+
+void OnAnalysisCommand(CProblemView& view, int kind)
+{
+    CProblemDoc* document = view.GetProblemDoc();
+    if (g_commandRunning || !document || !view.GetTextBuffer() || view.GetTextBuffer()->GetReadOnly())
+        return;
+    const QPointer<CProblemView> viewAlive(&view);
+    // A command forwarded from a diagram brings the parse the sheets show.
+    const CProblemInfo* sheetProblem = nullptr;
+    if (CSystemInfo* own = view.GetOwnInfo(); own && own->problem)
+        sheetProblem = own->problem;
+    RunAnalysisCommandOn(*document, view, &view, sheetProblem, kind,
+                         [&] { return viewAlive && view.GetProblemDoc() == document; });
+}
+
+void OnAnalysisCommand(CProblemDoc& document, QWidget& parent, const CProblemInfo* sheetProblem, int kind)
+{
+    const QPointer<QWidget> parentAlive(&parent);
+    RunAnalysisCommandOn(document, parent, nullptr, sheetProblem, kind, [&] { return !parentAlive.isNull(); });
 }
 
 bool IsAnalysisCommandEnabled(CProblemView& view, int kind)

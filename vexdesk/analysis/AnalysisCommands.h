@@ -14,6 +14,7 @@ class QWidget;
 
 namespace vexdesk {
 
+class CProblemDoc;
 class CProblemView;
 class CTextEdits;
 class CTreeListCtrl;
@@ -68,6 +69,9 @@ AnalysisEdit EditAnalysis(QWidget* parent, CTextEdits& edits, const CProblemInfo
 
 // The commands 6001, 6003, 6002 and 6005 with the kinds -1, 0, 1 and 19.
 void OnAnalysisCommand(CProblemView& view, int kind);
+// The same on a problem text that has no window: the sheets over the parent,
+// showing the sheet problem when given, else the document's own parse.
+void OnAnalysisCommand(CProblemDoc& document, QWidget& parent, const CProblemInfo* sheetProblem, int kind);
 // Enabled once the sheet of the kind exists (for the list: any sheet), and
 // never while the text is read-only.
 bool IsAnalysisCommandEnabled(CProblemView& view, int kind);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <span>
+#include <string>
 
 #include "diagram/Diagram.h"
 #include "diagram/DiagramFile.h"
@@ -227,7 +228,27 @@ void CDiagramEditModes::PlaceLabel(bool port)
 {
     m_doc.PushUndoState();
     const diagram::CDNodeLabel label(port, m_state.cursorPoint, m_state.placingOrientation);
-    m_doc.GetDiagram()->Insert(label);
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    diagram::CDSelectable* placed = content.Insert(label);
+    // The label comes with the name its text would give it, the smallest
+    // number no part or label bears, rather than "??" until it is renamed:
+    // what it shows is then what the text, the analysis lists and the
+    // results call its node.
+    if (placed) {
+        const auto taken = [&content](const std::string& name) {
+            for (const diagram::CDPart& part : content.GetParts())
+                if (part.GetName() == name)
+                    return true;
+            for (const diagram::CDNodeLabel& other : content.GetLabels())
+                if (other.GetName() == name)
+                    return true;
+            return false;
+        };
+        unsigned long long n = 1;
+        while (taken(std::to_string(n)))
+            ++n;
+        placed->SetName(std::to_string(n));
+    }
     RebuildConnectivity();
     m_doc.InvalidateViews();
 }

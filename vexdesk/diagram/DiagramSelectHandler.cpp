@@ -202,13 +202,24 @@ diagram::CDSelectable* CDiagramSelectHandler::FindObjectAt(diagram::Point p) con
     return content.FindRectangleBorderAt(p, context);
 }
 
+diagram::CDTag* CDiagramSelectHandler::FindTagOffPartBodies(diagram::Point p) const
+{
+    // A part's body comes before any tag: a tag's text may reach over a thin
+    // body (a capacitor's), and the part could then not be picked by its
+    // middle. The tag is still taken where it stands off the bodies.
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    if (content.FindPartAt(p))
+        return nullptr;
+    diagram::CDTag* tag = nullptr;
+    m_host.MeasureWith([&](gdc::CGDC& g) { tag = content.FindTagAt(p, m_host.GetContext(), g); });
+    return tag;
+}
+
 bool CDiagramSelectHandler::ClickSelect(diagram::Point p, bool force)
 {
     const diagram::CDContext& context = m_host.GetContext();
     diagram::CDDiagram& content = *m_doc.GetDiagram();
-    diagram::CDTag* tag = nullptr;
-    m_host.MeasureWith([&](gdc::CGDC& g) { tag = content.FindTagAt(p, context, g); });
-    if (tag) {
+    if (diagram::CDTag* tag = FindTagOffPartBodies(p)) {
         if (!m_doc.GetSelectedTags().count(tag)) {
             m_doc.ClearSelection();
             m_doc.GetSelectedTags().insert(tag);
@@ -233,11 +244,7 @@ bool CDiagramSelectHandler::ClickSelect(diagram::Point p, bool force)
 
 bool CDiagramSelectHandler::CtrlClickToggle(diagram::Point p)
 {
-    const diagram::CDContext& context = m_host.GetContext();
-    diagram::CDDiagram& content = *m_doc.GetDiagram();
-    diagram::CDTag* tag = nullptr;
-    m_host.MeasureWith([&](gdc::CGDC& g) { tag = content.FindTagAt(p, context, g); });
-    if (tag) {
+    if (diagram::CDTag* tag = FindTagOffPartBodies(p)) {
         ToggleSelectedTag(tag);
         return true;
     }

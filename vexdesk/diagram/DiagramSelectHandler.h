@@ -96,6 +96,8 @@ public:
 
 private:
     diagram::CDSelectable* FindObjectAt(diagram::Point p) const;
+    // The visible tag at the point unless a part's body is there.
+    diagram::CDTag* FindTagOffPartBodies(diagram::Point p) const;
     void RebuildConnectivity();
     void EndRubberBand();
     void AddRecord(const LinkStretchRecord& record);

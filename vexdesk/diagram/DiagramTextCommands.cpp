@@ -13,14 +13,19 @@
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
 #include "vexdesk/text/TextServices.h"
+#include "vexdesk/text/TextViewCommands.h"
 
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 
 namespace vexdesk {
 
@@ -206,9 +211,68 @@ CProblemInfo* CDiagramTextCommands::ParseUpdatedProblemText(utils::CTextFile& bu
     return DiagramTextTake(ParseProblemText(DiagramTextOf(buffer), path.c_str()));
 }
 
+bool CDiagramTextCommands::ForwardAnalysisWithoutWindow(int id)
+{
+    const auto* command = std::find_if(std::begin(textcmd::AnalysisCommands), std::end(textcmd::AnalysisCommands),
+                                       [id](const std::pair<int, int>& each) { return each.first == id; });
+    CDiagramDoc& document = m_view.GetDiagramDoc();
+    if (command == std::end(textcmd::AnalysisCommands) || DiagramTextIsSubmodel(document) ||
+        document.FindTextDocument())
+        return false;
+    const std::string path = document.GetTextPath();
+    const bool existed = utils::FileExists(path);
+    if (!existed) {
+        try {
+            document.CreateTextSkeleton();
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    }
+    std::unique_ptr<CInputDoc> own = GetTextServices().ReadTextDocument(document.GetTextTemplate(), path);
+    auto* text = dynamic_cast<CProblemDoc*>(own.get());
+    if (!text || document.IsReadOnly() || text->GetTextBuffer().GetReadOnly()) {
+        if (!existed)
+            std::remove(path.c_str());
+        return false;
+    }
+    // As in the window: the text holds the drawing's statements first.
+    if (!document.UpdateTextFromDiagram(text, false)) {
+        if (!existed)
+            std::remove(path.c_str());
+        return true;
+    }
+    utils::CTextFile buffer{std::string_view(text->GetText())};
+    CProblemInfo* problem = ParseUpdatedProblemText(buffer, path);
+    const QPointer<CDiagramView> alive(&m_view);
+    bool ran = false;
+    {
+        const CDiagramModalScope modal(m_view);
+        ran = GetTextServices().RunAnalysisCommandWithoutWindow(*text, m_view, problem, command->second);
+    }
+    if (problem)
+        problem->Release();
+    if (!ran) {
+        if (!existed)
+            std::remove(path.c_str());
+        return false;
+    }
+    text->Save();
+    if (!alive)
+        return true;
+    const utils::FileTime diagramTime = utils::GetFileModificationTime(document.GetPathName());
+    if (diagramTime != -1)
+        utils::SetFileModificationTime(path, diagramTime - 1);
+    document.SetChangeTime(document.GetTextTime() + kDiagramSecond);
+    return true;
+}
+
 void CDiagramTextCommands::ForwardTextCommand(int id)
 {
     if (!EnsureSaved())
+        return;
+    // The analysis sheets need no window of the text: one that opened behind
+    // them showed the text while the drawing was being set up.
+    if (ForwardAnalysisWithoutWindow(id))
         return;
     CDiagramDoc& document = m_view.GetDiagramDoc();
     const DiagramTextView target = OpenTextDocument(true);

@@ -104,6 +104,10 @@ public:
     void CloseTextWindow(CInputView* view);
 
 private:
+    // An analysis command on a related text that is not open: the text read
+    // without a window, brought in step with the drawing, the sheet run over
+    // this view and the text saved. False when it must go the window's way.
+    bool ForwardAnalysisWithoutWindow(int id);
     // A diagram never saved gets its name first; false when the user cancels.
     bool EnsureSaved();
 

@@ -76,6 +76,13 @@ void CShellTextServices::RunAnalysisCommand(CProblemView& view, int kind)
     OnAnalysisCommand(view, kind);
 }
 
+bool CShellTextServices::RunAnalysisCommandWithoutWindow(CProblemDoc& document, QWidget& parent,
+                                                         const CProblemInfo* sheetProblem, int kind)
+{
+    OnAnalysisCommand(document, parent, sheetProblem, kind);
+    return true;
+}
+
 bool CShellTextServices::IsAnalysisCommandEnabled(CProblemView& view, int kind)
 {
     return vexdesk::IsAnalysisCommandEnabled(view, kind);

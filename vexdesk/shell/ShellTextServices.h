@@ -34,6 +34,8 @@ public:
     bool IsStatementCommandEnabled(CInputView& view, int command) override;
     void RunAnalysisCommand(CProblemView& view, int kind) override;
     bool IsAnalysisCommandEnabled(CProblemView& view, int kind) override;
+    bool RunAnalysisCommandWithoutWindow(CProblemDoc& document, QWidget& parent, const CProblemInfo* sheetProblem,
+                                         int kind) override;
     void OnDocumentInfoChanged(const CShortInfo& summary) override;
     void SaveModifiedDocuments() override;
     void StartDocumentConversion(int mode, const std::string& path) override;

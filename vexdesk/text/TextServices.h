@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+class CProblemInfo;
 class CShortInfo;
+class QWidget;
 class CSystemInfo;
 
 namespace platform {
@@ -39,6 +41,7 @@ inline constexpr unsigned Hidden = 8;
 class CInfoCaches;
 class CInputDoc;
 class CInputView;
+class CProblemDoc;
 class CProblemView;
 
 // What the text documents and views reach in the application: the status
@@ -81,6 +84,14 @@ public:
     // (textcmd::AnalysisCommands): enabled once the sheet of the kind exists.
     virtual void RunAnalysisCommand(CProblemView& /*view*/, int /*kind*/) {}
     virtual bool IsAnalysisCommandEnabled(CProblemView& /*view*/, int /*kind*/) { return false; }
+    // The same command on a problem text that has no window, its sheets over
+    // the parent and showing the sheet problem when given; false when these
+    // services cannot run it so (the caller then opens the text's window).
+    virtual bool RunAnalysisCommandWithoutWindow(CProblemDoc& /*document*/, QWidget& /*parent*/,
+                                                 const CProblemInfo* /*sheetProblem*/, int /*kind*/)
+    {
+        return false;
+    }
     // An open file's new parse, for the open file lists.
     virtual void OnDocumentInfoChanged(const CShortInfo& /*summary*/) {}
 

@@ -354,6 +354,28 @@ TEST_F(DiagramEditModesTest, RotationAndMirrorKeys)
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"rotate", "mirror x", "mirror y"}));
 }
 
+// A label or pole label comes with a name that works at once: the
+// smallest number that no part or label bears, the name its text gives it.
+TEST_F(DiagramEditModesTest, APlacedLabelIsNamedAtOnceWithTheSmallestFreeNumber)
+{
+    modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_NODE_LABEL);
+    Click({20, 20});
+    ASSERT_EQ(Content().GetLabels().size(), 1u);
+    EXPECT_EQ(Content().GetLabels().back().GetName(), "1");
+    // A label named 2 by hand is passed over, and a freed number taken again.
+    Content().GetLabels().back().SetName("2");
+    Click({40, 20});
+    EXPECT_EQ(Content().GetLabels().back().GetName(), "1");
+    Click({60, 20});
+    EXPECT_EQ(Content().GetLabels().back().GetName(), "3");
+    modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_POLE_LABEL);
+    Click({80, 20});
+    EXPECT_EQ(Content().GetLabels().back().GetName(), "4");
+    // Undo takes the label away with its name.
+    doc.Undo();
+    EXPECT_EQ(Content().GetLabels().size(), 3u);
+}
+
 TEST_F(DiagramEditModesTest, KeyboardDrawsThroughThePointer)
 {
     modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_NODE_LABEL);

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TempFolderTest.h"
 #include "diagram/Diagram.h"
 #include "diagram/Library.h"
+#include "platform/gdc/RecordingGDC.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramEditModes.h"
 #include "vexdesk/diagram/DiagramSelectHandler.h"
@@ -34,13 +36,37 @@ const char* const kSelectBoxLibrary =
     "border -100 0 200 100\n"
     "pin -200 0 -100 0 a generic\n"
     "pin 200 0 100 0 b generic\n"
-    "rect -100 0 200 100\n";
+    "rect -100 0 200 100\n"
+    "\n"
+    "symbol Cap\n"
+    "shortcut C\n"
+    "type C\n"
+    "border -100 -50 200 100\n"
+    "pin 0 -200 0 -50 a generic\n"
+    "pin 0 200 0 50 b generic\n"
+    "polyline -100 -50 100 -50\n"
+    "polyline -100 50 100 50\n";
 
 // Counts the mouse captures the band asks for.
 class SelectCaptureHost : public vexdesk_test::FakeEditHost {
 public:
     void CaptureMouse(bool capture) override { captured += capture ? 1 : -1; }
+    // Texts measured in a font of this many pixels when it is not 0, as a
+    // screen's diagram font may be larger than the default.
+    void MeasureWith(const std::function<void(gdc::CGDC&)>& use) const override
+    {
+        if (!fontPixels) {
+            FakeEditHost::MeasureWith(use);
+            return;
+        }
+        gdc::CRecordingGDC g;
+        gdc::Font font;
+        font.height = -fontPixels;
+        g.SelectFont(font);
+        use(g);
+    }
     int captured = 0;
+    int fontPixels = 0;
 };
 
 class DiagramSelectTest : public TempFolderTest {
@@ -235,6 +261,67 @@ TEST_F(DiagramSelectTest, ClicksBandsAndCtrlClicksChooseTheSelection)
     Press({6000, 6000});
     Release({6000, 6000});
     EXPECT_TRUE(doc.GetSelection().empty());
+}
+
+// A capacitor's body is thin and its tags stand close beside it: a click
+// on the body picks the part, a click on a tag off the body still picks
+// the tag, and a drag from there moves the tag alone.
+TEST_F(DiagramSelectTest, AClickOnAPartsBodyPicksThePartEvenWhereATagReachesOverIt)
+{
+    // Tag texts 20 pixels high: the name tag over a turned capacitor reaches
+    // 75 units into its 200 unit long body.
+    host.fontPixels = 20;
+    int overlaps = 0;
+    for (const int orientation : {0, 1, 2, 3}) {
+        SCOPED_TRACE(orientation);
+        doc.ClearSelection();
+        Open("part \"box\" Cap 2400 1800 " + std::to_string(orientation) +
+             " \"C1\" 1 0 0 \"1u\" 1 0 0\n");
+        diagram::CDPart* part = &Content().GetParts().front();
+        part->ResetTagPositions();
+        const Rect body = part->GetBodyRect();
+        diagram::CDTag* overlapping = nullptr;
+        Point on{};
+        host.MeasureWith([&](gdc::CGDC& g) {
+            // Every point of the body, on the grid of 10 units a pixel.
+            for (int y = body.top; y < body.bottom && !overlapping; y += 10)
+                for (int x = body.left; x < body.right && !overlapping; x += 10)
+                    if (Content().FindTagAt({x, y}, host.GetContext(), g)) {
+                        overlapping = Content().FindTagAt({x, y}, host.GetContext(), g);
+                        on = {x, y};
+                    }
+        });
+        overlaps += overlapping ? 1 : 0;
+        // The body's middle, and wherever a tag's text reaches over the body.
+        for (const Point at : {Point{(body.left + body.right) / 2, (body.top + body.bottom) / 2}, on}) {
+            if (at == Point{})
+                continue;
+            Press(at);
+            Release(at);
+            EXPECT_EQ(doc.GetSelection(), (diagram::Selection{part})) << at.x << "," << at.y;
+            EXPECT_TRUE(doc.GetSelectedTags().empty());
+        }
+        // The name tag, off the body, is still taken and dragged alone.
+        diagram::CDTag* name = &part->GetNameTag();
+        Rect tagRect{};
+        host.MeasureWith([&](gdc::CGDC& g) {
+            const Point at = name->GetPosition();
+            const diagram::Size size = host.GetContext().ToLogicalSize(name->GetTextSize(g), 0);
+            tagRect = {at.x, at.y, at.x + size.cx, at.y + size.cy};
+        });
+        Point off{};
+        for (int y = tagRect.top + 10; y < tagRect.bottom - 10 && off == Point{}; y += 10)
+            for (int x = tagRect.left + 10; x < tagRect.right - 10 && off == Point{}; x += 10)
+                if (!diagram::PointInRect(body, {x, y}))
+                    off = {x, y};
+        ASSERT_NE(off, Point{});
+        const Point before = name->GetOffset();
+        Drag(off, {off.x + 200, off.y + 100});
+        EXPECT_EQ(name->GetOffset(), (Point{before.x + 200, before.y + 100}));
+        EXPECT_EQ(part->GetPosition(), (Point{2400, 1800}));
+    }
+    // The case the test is about did arise.
+    EXPECT_GT(overlaps, 0);
 }
 
 TEST_F(DiagramSelectTest, RotatingA200By100PartKeepsItOnTheGrid)

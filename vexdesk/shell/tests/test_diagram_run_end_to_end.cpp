@@ -177,8 +177,8 @@ TEST(DiagramRunEndToEnd, ADrawnProblemIsSynchronisedEditedAndRunFromTheDiagram)
 }
 
 // An analysis chosen in the diagram window goes into the related text, which
-// is created and opened for the command: the text window taking the focus
-// must not regenerate the text under the open analysis sheet.
+// is created for the command and read without a window: no text window can
+// take the focus and regenerate the text under the open analysis sheet.
 TEST(DiagramRunEndToEnd, AnAnalysisChosenInTheDiagramReachesItsNewText)
 {
     if (!e2e::HaveVirtualDisplay())
@@ -195,12 +195,9 @@ TEST(DiagramRunEndToEnd, AnAnalysisChosenInTheDiagramReachesItsNewText)
     ASSERT_EQ(program.Ask("answer 6"), "ok");
     ASSERT_EQ(program.Ask("cmd 6003"), "ok");
     e2e::WaitForDialog(program, "Nonlinear Analysis");
-    // The text window opened for the command takes the focus as a window
-    // manager gives it. The text, brought in step with the drawing, is
-    // modified: its title gains the mark when the window next updates.
-    const std::string activated = e2e::AskUntil(
-        [&] { return program.Ask("window " + WindowTitle(program.Ask("state"), 1)); }, "ok", 50, kRunPause);
-    ASSERT_EQ(activated, "ok");
+    // No text window opened for the command that could take the focus.
+    const std::string shown = program.Ask("state");
+    EXPECT_EQ(WindowTitle(shown, 1), "") << shown;
     e2e::WaitForDialog(program, "Nonlinear Analysis");
     ASSERT_EQ(program.Ask("set 1131 5m"), "ok");
     ASSERT_EQ(program.Ask("press 1"), "ok");

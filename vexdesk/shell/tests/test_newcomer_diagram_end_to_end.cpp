@@ -132,9 +132,12 @@ TEST(NewcomerDiagramEndToEnd, FromAnEmptySheetToThePlotAndAgainAfterSaveAs)
         click(chain.back().first, chain.back().second, "right");
         click(chain.back().first, chain.back().second, "right");
     }
-    // A node label on the input, named by a double click on its name.
+    // A node label on the input: it comes with a number for its name, and is
+    // named by a double click on its name.
     ASSERT_EQ(program.Ask("cmd 6137"), "ok");
     click(1300, 1000);
+    diagram = e2e::DiagramField(program.Ask("state"));
+    EXPECT_TRUE(e2e::Contains(diagram, "\"labels\":[\"1\"]")) << diagram;
     ASSERT_EQ(program.Ask("cmd 6039"), "ok");
     click(1320, 880, "double");
     e2e::WaitForDialog(program, "Node Name Label");
@@ -142,7 +145,7 @@ TEST(NewcomerDiagramEndToEnd, FromAnEmptySheetToThePlotAndAgainAfterSaveAs)
     ASSERT_EQ(program.Ask("press 1"), "ok");
     // The values, each in its part's dialog.
     for (const auto& [x, y, value] : std::vector<std::tuple<int, int, std::string>>{
-             {1000, 2000, "1"}, {1600, 1200, "1k"}, {2400, 1850, "1u"}}) {
+             {1000, 2000, "1"}, {1600, 1200, "1k"}, {2400, 1800, "1u"}}) {
         click(x, y, "double");
         const std::string asked = NewcomerState(program, "\"template\":307", 50);
         // The dialog reads the related text; no window of it comes up.
@@ -161,6 +164,9 @@ TEST(NewcomerDiagramEndToEnd, FromAnEmptySheetToThePlotAndAgainAfterSaveAs)
     // list of the drawing's variables.
     ASSERT_EQ(program.Ask("cmd 6003"), "ok");
     e2e::WaitForDialog(program, "Nonlinear Analysis");
+    // No window of the text opens behind the sheet.
+    const std::string behind = program.Ask("state");
+    EXPECT_FALSE(e2e::Contains(behind, "{\"title\":\"rc.prb")) << behind;
     ASSERT_EQ(program.Ask("set 1131 5m"), "ok");
     ASSERT_EQ(program.Ask("check 1153 1"), "ok");
     ASSERT_EQ(program.Ask("tab 1"), "ok");
