@@ -871,9 +871,11 @@ public:
         BeginStep(8, 0);
         MarkPartMessages();
         MarkDuplicateNames();
-        BeginStep(9, 0);
+        // The naming reads the parts and then goes over the nodes twice.
+        BeginStep(9, m_diagram.m_parts.size() + 2 * m_diagram.m_nodes.size());
         m_diagram.m_namingMarkerStart = m_diagram.m_markers.size();
-        m_diagram.NameNodes();
+        const std::function<void()> tick = [this] { Tick(); };
+        m_diagram.NameNodes(true, m_progress ? &tick : nullptr);
         if (m_progress)
             (*m_progress)(100);
     }
@@ -1354,7 +1356,7 @@ void CDDiagram::NameNodes() { NameNodes(true); }
 
 void CDDiagram::NameNodesEndByEnd() { NameNodes(false); }
 
-void CDDiagram::NameNodes(bool noteSteps)
+void CDDiagram::NameNodes(bool noteSteps, const std::function<void()>* tick)
 {
     // The markers of an earlier naming go, those of the rest of the pass stay.
     m_namingMarkerStart = std::min(m_namingMarkerStart, m_markers.size());
@@ -1367,6 +1369,8 @@ void CDDiagram::NameNodes(bool noteSteps)
     // Every pin then takes its turn again; the parts are read once.
     std::vector<std::pair<CDNode*, const std::vector<PinAttribute>*>> pins;
     for (CDPart& part : m_parts) {
+        if (tick)
+            (*tick)();
         const std::vector<CDSymbolPin>& symbolPins = part.GetSymbol().GetPins();
         const std::size_t count = std::min(part.GetPins().size(), symbolPins.size());
         for (std::size_t i = 0; i < count; ++i) {
@@ -1452,6 +1456,8 @@ void CDDiagram::NameNodes(bool noteSteps)
     std::uint64_t number = 1;
     const auto numberNodes = [&](bool onlyMultilinks) {
         walk.ForEachNode([&](std::uint32_t index, CDNode* node) {
+            if (tick)
+                (*tick)();
             if (walk.HasName(index, node) || (onlyMultilinks && walk.RecordCount(index, node) < 2))
                 return;
             while (labelNames.count(std::to_string(number)))

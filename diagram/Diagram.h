@@ -191,7 +191,9 @@ public:
 private:
     friend class ConnectivityPass;
 
-    void NameNodes(bool noteSteps);
+    // tick, when given, is called once for every part and every node named
+    // on the way.
+    void NameNodes(bool noteSteps, const std::function<void()>* tick = nullptr);
     // Every object, node and marker goes; title and submodel flag are reset.
     void Clear();
     CDNode* AppendNode(Point p);

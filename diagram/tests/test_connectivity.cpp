@@ -1004,6 +1004,8 @@ TEST_F(Connectivity, PassTellsAGrowingShareAndStopsWhenTold)
     EXPECT_EQ(told.front(), 0);
     EXPECT_EQ(told.back(), 100);
     EXPECT_GT(std::count_if(told.begin(), told.end(), [](int p) { return p % 10 != 0; }), 0);
+    // The naming of the nodes, the last step, tells on its way too.
+    EXPECT_GT(std::count_if(told.begin(), told.end(), [](int p) { return p > 90 && p < 100; }), 0);
     // The pass told is the pass untold: the pieces of a wire are one link.
     EXPECT_EQ(diagram->GetConnectors().size(), 10000u);
     EXPECT_EQ(diagram->GetNodes().size(), 20000u);
