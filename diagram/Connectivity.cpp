@@ -841,26 +841,43 @@ std::string CheckLinkKinds(const std::string& first, const std::string& second)
 // The steps of the pass that reach into the container's lists and indexes.
 class ConnectivityPass {
 public:
-    ConnectivityPass(CDDiagram& diagram, Selection* selection) : m_diagram(diagram), m_selection(selection) {}
+    ConnectivityPass(CDDiagram& diagram, Selection* selection, const ReadProgress& progress = {})
+        : m_diagram(diagram), m_selection(selection), m_progress(progress ? &progress : nullptr)
+    {
+    }
 
     void Run()
     {
         m_diagram.m_markers.clear();
+        BeginStep(0, AttachCount());
         AttachEnds();
+        BeginStep(1, m_diagram.m_nodes.size());
         JoinNodes();
+        BeginStep(2, 0);
         DropZeroLengthLinks();
+        BeginStep(3, m_diagram.m_connectors.size());
         SortConnectors();
+        BeginStep(4, m_diagram.m_connectors.size());
         MergeOverlaps();
+        BeginStep(5, m_diagram.m_nodes.size());
         CutAtNodes();
+        BeginStep(6, m_diagram.m_nodes.size());
         RemoveRedundantNodes();
         // The pieces the merges, cuts and joins made go into line order too,
         // so that a second pass changes nothing: a connected diagram reads
         // back and writes the same lines.
+        BeginStep(7, m_diagram.m_connectors.size());
         SortConnectors();
+        BeginStep(8, 0);
         MarkPartMessages();
         MarkDuplicateNames();
+        // The naming reads the parts and then goes over the nodes twice.
+        BeginStep(9, m_diagram.m_parts.size() + 2 * m_diagram.m_nodes.size());
         m_diagram.m_namingMarkerStart = m_diagram.m_markers.size();
-        m_diagram.NameNodes();
+        const std::function<void()> tick = [this] { Tick(); };
+        m_diagram.NameNodes(true, m_progress ? &tick : nullptr);
+        if (m_progress)
+            (*m_progress)(100);
     }
 
     // The union of two overlapping collinear connectors between the nodes
@@ -916,23 +933,64 @@ public:
     }
 
 private:
+    // The progress: the pass in equal steps, each followed by the share of
+    // its items done. The progress is asked at the start of every step and
+    // after every few thousand items.
+    static constexpr int ProgressSteps = 10;
+
+    void BeginStep(int step, std::size_t items)
+    {
+        if (!m_progress)
+            return;
+        m_stepBase = step * 100 / ProgressSteps;
+        m_stepItems = items;
+        m_done = 0;
+        Report(m_stepBase);
+    }
+
+    void Tick()
+    {
+        if (m_progress && (++m_done & 0xFFF) == 0) {
+            const std::size_t done = std::min(m_done, m_stepItems);
+            Report(m_stepBase + static_cast<int>(done * (100 / ProgressSteps) / std::max<std::size_t>(m_stepItems, 1)));
+        }
+    }
+
+    void Report(int percent)
+    {
+        if (!(*m_progress)(percent))
+            throw read_cancelled();
+    }
+
+    std::size_t AttachCount() const
+    {
+        return m_diagram.m_connectors.size() + m_diagram.m_busEntries.size() + m_diagram.m_parts.size() +
+               m_diagram.m_labels.size();
+    }
+
     // Step 2: every end on the node at its point.
     void AttachEnds()
     {
         // Connectors cut on the way are appended and so attached in turn.
         for (CDConnector& connector : m_diagram.m_connectors) {
+            Tick();
             AttachEnd(connector, 0);
             AttachEnd(connector, 1);
         }
         for (CDBusEntry& entry : m_diagram.m_busEntries) {
+            Tick();
             AttachEnd(entry, 0);
             AttachEnd(entry, 1);
         }
-        for (CDPart& part : m_diagram.m_parts)
+        for (CDPart& part : m_diagram.m_parts) {
+            Tick();
             for (int i = 0; i < part.GetPinCount(); ++i)
                 AttachEnd(part, i);
-        for (CDNodeLabel& label : m_diagram.m_labels)
+        }
+        for (CDNodeLabel& label : m_diagram.m_labels) {
+            Tick();
             AttachEnd(label, 0);
+        }
     }
 
     void AttachEnd(CDSelectable& object, int pin)
@@ -1005,6 +1063,7 @@ private:
         NodeIndex& index = m_diagram.m_nodeIndex;
         std::vector<IDConnectable*> moving;
         for (auto it = m_diagram.m_nodes.begin(); it != m_diagram.m_nodes.end();) {
+            Tick();
             CDNode* node = &*it++;
             CDNode* first = index.First(node->GetPosition());
             if (first == node)
@@ -1050,6 +1109,7 @@ private:
         std::vector<Keyed> keyed;
         keyed.reserve(m_diagram.m_connectors.size());
         for (CDConnector& connector : m_diagram.m_connectors) {
+            Tick();
             connector.NormalizeDirection();
             const LineDirection d = connector.GetDirection();
             const Point p = connector.GetPoint(0);
@@ -1080,6 +1140,7 @@ private:
         ConnectorOverlapTree tree(m_diagram.m_connectors);
         std::vector<CDConnector*> pieces;
         for (std::size_t place = 0; place < tree.Count(); ++place) {
+            Tick();
             if (!tree.Alive(place))
                 continue;
             for (std::size_t other = tree.FindOverlap(place); other != ConnectorOverlapTree::None;
@@ -1109,6 +1170,8 @@ private:
         for (auto it = m_diagram.m_nodes.begin(); it != m_diagram.m_nodes.end();) {
             std::size_t count = 0;
             auto last = it;
+            for (std::size_t i = 0; i < Batch; ++i)
+                Tick();
             for (auto at = it; count < Batch && at != m_diagram.m_nodes.end(); last = at++, ++count) {
                 nodes[count] = &*at;
                 points[count] = at->GetPosition();
@@ -1136,6 +1199,7 @@ private:
     void RemoveRedundantNodes()
     {
         for (auto it = m_diagram.m_nodes.begin(); it != m_diagram.m_nodes.end();) {
+            Tick();
             CDNode* node = &*it++;
             m_diagram.RemoveRedundantNode(node, m_selection);
         }
@@ -1208,9 +1272,16 @@ private:
 
     CDDiagram& m_diagram;
     Selection* m_selection;
+    const ReadProgress* m_progress;
+    int m_stepBase = 0;
+    std::size_t m_stepItems = 0;
+    std::size_t m_done = 0;
 };
 
-void CDDiagram::BuildConnectivity(Selection* selection) { ConnectivityPass(*this, selection).Run(); }
+void CDDiagram::BuildConnectivity(Selection* selection, const ReadProgress& progress)
+{
+    ConnectivityPass(*this, selection, progress).Run();
+}
 
 void CDDiagram::SplitConnectorAt(CDConnector* connector, CDNode* node, Selection* selection)
 {
@@ -1285,7 +1356,7 @@ void CDDiagram::NameNodes() { NameNodes(true); }
 
 void CDDiagram::NameNodesEndByEnd() { NameNodes(false); }
 
-void CDDiagram::NameNodes(bool noteSteps)
+void CDDiagram::NameNodes(bool noteSteps, const std::function<void()>* tick)
 {
     // The markers of an earlier naming go, those of the rest of the pass stay.
     m_namingMarkerStart = std::min(m_namingMarkerStart, m_markers.size());
@@ -1298,6 +1369,8 @@ void CDDiagram::NameNodes(bool noteSteps)
     // Every pin then takes its turn again; the parts are read once.
     std::vector<std::pair<CDNode*, const std::vector<PinAttribute>*>> pins;
     for (CDPart& part : m_parts) {
+        if (tick)
+            (*tick)();
         const std::vector<CDSymbolPin>& symbolPins = part.GetSymbol().GetPins();
         const std::size_t count = std::min(part.GetPins().size(), symbolPins.size());
         for (std::size_t i = 0; i < count; ++i) {
@@ -1383,6 +1456,8 @@ void CDDiagram::NameNodes(bool noteSteps)
     std::uint64_t number = 1;
     const auto numberNodes = [&](bool onlyMultilinks) {
         walk.ForEachNode([&](std::uint32_t index, CDNode* node) {
+            if (tick)
+                (*tick)();
             if (walk.HasName(index, node) || (onlyMultilinks && walk.RecordCount(index, node) < 2))
                 return;
             while (labelNames.count(std::to_string(number)))

@@ -113,8 +113,11 @@ public:
 
     // Connectivity: the pass and its steps (Connectivity.cpp). Each problem
     // becomes a marker; nothing throws. A given selection is kept in step
-    // with erased, split and merged connectors.
-    void BuildConnectivity(Selection* selection = nullptr);
+    // with erased, split and merged connectors. progress (may be empty) is
+    // told the share of the pass done now and then; answering false raises
+    // read_cancelled and leaves the diagram half linked, fit only to be
+    // thrown away.
+    void BuildConnectivity(Selection* selection = nullptr, const ReadProgress& progress = {});
     // Link records and node names from the current connectivity; replaces
     // the markers of the previous naming.
     void NameNodes();
@@ -188,7 +191,9 @@ public:
 private:
     friend class ConnectivityPass;
 
-    void NameNodes(bool noteSteps);
+    // tick, when given, is called once for every part and every node named
+    // on the way.
+    void NameNodes(bool noteSteps, const std::function<void()>* tick = nullptr);
     // Every object, node and marker goes; title and submodel flag are reset.
     void Clear();
     CDNode* AppendNode(Point p);

@@ -982,3 +982,38 @@ TEST(ConnectivityFixedPoint, AConnectedDiagramReadsBackToTheSameLines)
         EXPECT_EQ(ConnectedLines(once), once) << text;
     }
 }
+
+TEST_F(Connectivity, PassTellsAGrowingShareAndStopsWhenTold)
+{
+    // Ten thousand separate wires of two pieces each.
+    const auto draw = [](CDDiagram& target) {
+        for (int i = 0; i < 10000; ++i) {
+            target.AddConnector({0, 300 * i}, {100, 300 * i});
+            target.AddConnector({100, 300 * i}, {200, 300 * i});
+        }
+    };
+    draw(*diagram);
+    std::vector<int> told;
+    diagram->BuildConnectivity(nullptr, [&told](int percent) {
+        told.push_back(percent);
+        return true;
+    });
+    // Every step tells, and the longer ones more than once on the way.
+    ASSERT_GE(told.size(), 14u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.front(), 0);
+    EXPECT_EQ(told.back(), 100);
+    EXPECT_GT(std::count_if(told.begin(), told.end(), [](int p) { return p % 10 != 0; }), 0);
+    // The naming of the nodes, the last step, tells on its way too.
+    EXPECT_GT(std::count_if(told.begin(), told.end(), [](int p) { return p > 90 && p < 100; }), 0);
+    // The pass told is the pass untold: the pieces of a wire are one link.
+    EXPECT_EQ(diagram->GetConnectors().size(), 10000u);
+    EXPECT_EQ(diagram->GetNodes().size(), 20000u);
+
+    // Stopped at the third word: the pass ends there, before the naming.
+    CDDiagram stopped;
+    draw(stopped);
+    int calls = 0;
+    EXPECT_THROW(stopped.BuildConnectivity(nullptr, [&calls](int) { return ++calls < 3; }), read_cancelled);
+    EXPECT_EQ(calls, 3);
+}

@@ -616,22 +616,30 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
         // room is touched now rather than page by page in the second edit.
         // Both leave a quarter for the growth of later edits: a text written
         // past its room would move to fresh memory.
-        std::string text;
+        // The progress follows the reading in its first half and the
+        // linking up in its second: the two take about as long.
+        const auto share = [](int from, int to) -> diagram::ReadProgress {
+            if (!g_diagramReadProgress)
+                return {};
+            return [from, to](int percent) { return g_diagramReadProgress(from + (to - from) * percent / 100); };
+        };
         try {
-            text = content.LoadFile(path, GetDiagramSymbols(), &locator, g_diagramReadProgress);
+            std::string text = content.LoadFile(path, GetDiagramSymbols(), &locator, share(0, 50));
+            const std::size_t room = text.size() + text.size() / 4;
+            text.reserve(room);
+            std::string second;
+            second.reserve(room);
+            second.assign(text.size(), '\0');
+            second.clear();
+            KeepSpare(std::move(text));
+            KeepSpare(std::move(second));
+            content.BuildConnectivity(&state.selection, share(50, 100));
         } catch (const diagram::read_cancelled&) {
             ResetHistory();
+            m_spareTexts[0] = {};
+            m_spareTexts[1] = {};
             return false;
         }
-        const std::size_t room = text.size() + text.size() / 4;
-        text.reserve(room);
-        std::string second;
-        second.reserve(room);
-        second.assign(text.size(), '\0');
-        second.clear();
-        KeepSpare(std::move(text));
-        KeepSpare(std::move(second));
-        content.BuildConnectivity(&state.selection);
         diagram::ReportMissingSymbols(content, GetMissingSymbolChooser());
         if (locator.WasSymbolReplaced())
             SetSymbolReplaced(true);

@@ -248,9 +248,10 @@ diagram::ILibrarySymbols& GetDiagramSymbols();
 diagram::ILibrarySymbols* SetDiagramSymbols(diagram::ILibrarySymbols* symbols);
 diagram::IMissingSymbolChooser& GetMissingSymbolChooser();
 diagram::IMissingSymbolChooser* SetMissingSymbolChooser(diagram::IMissingSymbolChooser* chooser);
-// Follows the reading of the next diagram files that open (the program sets
-// it while a large one opens); a progress that answers false cancels the
-// opening, which then fails without a message. Gives back the previous one.
+// Follows the reading and then the linking up of the next diagram files
+// that open (the program sets it while a large one opens), with one share
+// growing from 0 to 100; a progress that answers false cancels the opening,
+// which then fails without a message. Gives back the previous one.
 diagram::ReadProgress SetDiagramReadProgress(diagram::ReadProgress progress);
 
 // The heading of a changed block of the difference report.

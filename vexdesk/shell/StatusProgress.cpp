@@ -292,7 +292,10 @@ bool CForegroundProgress::Step(int percent)
 {
     CStatusProgress& progress = GetStatusProgress(m_frame);
     const int slot = progress.FindProgress(m_key);
-    if (QProgressBar* bar = slot < progress.Count() ? progress.Bar(slot) : nullptr) {
+    // The bar is drawn again only when its value changes: a step is told
+    // far more often than the share moves.
+    QProgressBar* bar = slot < progress.Count() ? progress.Bar(slot) : nullptr;
+    if (bar && bar->value() != percent) {
         bar->setValue(percent);
         bar->repaint();
     }

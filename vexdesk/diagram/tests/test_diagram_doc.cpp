@@ -829,4 +829,36 @@ TEST_F(DiagramDocTest, AnOpeningCancelledByItsProgressFailsWithoutAMessage)
     }
 }
 
+// The progress goes on through the linking up, which a Cancel there stops
+// in the same way: the opening fails without a message and keeps nothing.
+TEST_F(DiagramDocTest, AnOpeningCancelledWhileLinkingUpFailsWithoutAMessage)
+{
+    std::string text = "title \"\"\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "connector 0 " + std::to_string(300 * i) + " 100 " + std::to_string(300 * i) + "\n";
+    PutText(Path("wires.dia"), text);
+    for (const bool goOn : {true, false}) {
+        platform::test::ScriptedBoxes boxes;
+        std::vector<int> told;
+        const diagram::ReadProgress previous = vexdesk::SetDiagramReadProgress([&told, goOn](int percent) {
+            told.push_back(percent);
+            return goOn || percent <= 50;
+        });
+        CDiagramDoc doc;
+        EXPECT_EQ(doc.OnOpenDocument(Path("wires.dia")), goOn);
+        vexdesk::SetDiagramReadProgress(previous);
+        ASSERT_FALSE(told.empty());
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << goOn;
+        EXPECT_EQ(doc.GetDiagram()->GetConnectors().size(), goOn ? 20000u : 0u) << goOn;
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << goOn;
+        if (goOn) {
+            EXPECT_EQ(told.back(), 100);
+            EXPECT_EQ(doc.GetDiagram()->GetNodes().size(), 40000u);
+        } else {
+            EXPECT_GT(told.back(), 50);
+            EXPECT_LT(told.back(), 100);
+        }
+    }
+}
+
 }  // namespace

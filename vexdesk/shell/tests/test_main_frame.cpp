@@ -38,6 +38,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -342,6 +343,54 @@ TEST_F(MainFrameTest, ALargeDiagramOpensWithAProgressItemWhoseCancelStopsIt)
         platform::CDocument* document = OpenDocumentByExtension(path);
         EXPECT_EQ(itemsSeen, 1) << cancel;
         EXPECT_EQ(document == nullptr, cancel);
+        EXPECT_EQ(GetStatusProgress(frame).Count(), 0) << cancel;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << cancel;
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << cancel;
+        QCoreApplication::processEvents();
+    }
+    frame.CloseAllWindows(true);
+}
+
+// The item goes on moving while the diagram is linked up after its
+// reading, and a Cancel there ends the opening in the same way.
+TEST_F(MainFrameTest, ALargeDiagramsOpeningCanBeCancelledWhileItIsLinkedUp)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    const std::string folder = m_folders.StoreFile() + ".d";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/wires.dia";
+    {
+        std::ofstream large(path);
+        large << "title \"\"\n";
+        for (int i = 0; i < 100000; ++i)
+            large << "connector 0 " << 300 * i << " 100 " << 300 * i << "\n";
+    }
+    ASSERT_GT(std::filesystem::file_size(path), CLargeFileOpening::LargeFileBytes);
+    for (const bool cancel : {true, false}) {
+        platform::test::ScriptedBoxes boxes;
+        std::vector<int> shown;
+        // In the first pass of the loop that the reading allows: the bar is
+        // watched from then on, and Cancel pressed once it is past the
+        // reading's half.
+        QTimer::singleShot(0, &frame, [&frame, &shown, cancel] {
+            CStatusProgress& progress = GetStatusProgress(frame);
+            if (progress.Count() != 1)
+                return;
+            QPushButton* button = progress.CancelButton(0);
+            QObject::connect(progress.Bar(0), &QProgressBar::valueChanged, button,
+                             [&shown, button, cancel](int value) {
+                                 shown.push_back(value);
+                                 if (cancel && value > 50)
+                                     button->click();
+                             });
+        });
+        platform::CDocument* document = OpenDocumentByExtension(path);
+        ASSERT_FALSE(shown.empty()) << cancel;
+        EXPECT_EQ(document == nullptr, cancel);
+        EXPECT_GT(shown.back(), 50) << cancel;
+        if (!cancel)
+            EXPECT_EQ(shown.back(), 100);
         EXPECT_EQ(GetStatusProgress(frame).Count(), 0) << cancel;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << cancel;
         EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << cancel;

@@ -232,5 +232,35 @@ TEST(StatusProgress, AForegroundStepHearsOnlyItsCancelButton)
     EXPECT_EQ(other.text().toStdString(), "a");
 }
 
+// A step told the share it last showed does not draw the bar again.
+TEST(StatusProgress, AForegroundStepDrawsItsBarOnlyWhenTheShareMoves)
+{
+    test::EnsureApplication();
+    platform::CMDIFrame frame;
+    frame.BuildFromTables(MainFrameTables());
+    frame.show();
+    CForegroundProgress step(frame, "Opening big.dia");
+    QProgressBar* bar = GetStatusProgress(frame).Bar(0);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(step.Step(10));
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    bar->installEventFilter(&counter);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(step.Step(10));
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_TRUE(step.Step(11));
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(bar->value(), 11);
+    bar->removeEventFilter(&counter);
+}
+
 }  // namespace
 }  // namespace vexdesk
