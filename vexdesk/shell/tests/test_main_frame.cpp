@@ -389,8 +389,9 @@ TEST_F(MainFrameTest, ALargeDiagramsOpeningCanBeCancelledWhileItIsLinkedUp)
         ASSERT_FALSE(shown.empty()) << cancel;
         EXPECT_EQ(document == nullptr, cancel);
         EXPECT_GT(shown.back(), 50) << cancel;
-        if (!cancel)
+        if (!cancel) {
             EXPECT_EQ(shown.back(), 100);
+        }
         EXPECT_EQ(GetStatusProgress(frame).Count(), 0) << cancel;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << cancel;
         EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << cancel;
