@@ -5,6 +5,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "diagram/Diagram.h"
 #include "diagram/DiagramFile.h"
@@ -235,17 +236,23 @@ void CDiagramEditModes::PlaceLabel(bool port)
     // what it shows is then what the text, the analysis lists and the
     // results call its node.
     if (placed) {
-        const auto taken = [&content](const std::string& name) {
-            for (const diagram::CDPart& part : content.GetParts())
-                if (part.GetName() == name)
-                    return true;
-            for (const diagram::CDNodeLabel& other : content.GetLabels())
-                if (other.GetName() == name)
-                    return true;
-            return false;
+        // One pass over the names: n objects leave a number of 1 to n + 1 free.
+        const std::size_t count = content.GetParts().size() + content.GetLabels().size();
+        std::vector<char> taken(count + 2, 0);
+        const auto mark = [&taken](const std::string& name) {
+            if (name.empty() || name.size() > 19 || name.front() == '0' ||
+                !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return;
+            const unsigned long long number = std::strtoull(name.c_str(), nullptr, 10);
+            if (number < taken.size())
+                taken[number] = 1;
         };
-        unsigned long long n = 1;
-        while (taken(std::to_string(n)))
+        for (const diagram::CDPart& part : content.GetParts())
+            mark(part.GetName());
+        for (const diagram::CDNodeLabel& other : content.GetLabels())
+            mark(other.GetName());
+        std::size_t n = 1;
+        while (taken[n])
             ++n;
         placed->SetName(std::to_string(n));
     }
