@@ -221,6 +221,9 @@ void CDiagramEditModes::PlacePart()
     part.SetOrientation(m_state.placingOrientation, m_state.placingMirror);
     part.ResetTagPositions();
     m_doc.GetDiagram()->Insert(part);
+    // Named at once as its text will name it (R1, R2, ...), not "R??" until
+    // its dialog or the text numbers it.
+    m_doc.GetDiagram()->NumberPlaceholderNames();
     RebuildConnectivity();
     m_doc.InvalidateViews();
 }

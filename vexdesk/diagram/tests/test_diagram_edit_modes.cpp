@@ -376,6 +376,24 @@ TEST_F(DiagramEditModesTest, APlacedLabelIsNamedAtOnceWithTheSmallestFreeNumber)
     EXPECT_EQ(Content().GetLabels().size(), 3u);
 }
 
+// A placed part is named at once as its text will name it: its symbol's
+// letter and the smallest number no other part of that letter bears.
+TEST_F(DiagramEditModesTest, APlacedPartIsNamedAtOnceAsItsTextNamesIt)
+{
+    modes.BeginPlacePart("basic", "Resistor");
+    ASSERT_NE(modes.GetPlacedSymbol(), nullptr);
+    Click({20, 40});
+    ASSERT_EQ(Content().GetParts().size(), 1u);
+    EXPECT_EQ(Content().GetParts().back().GetName(), "R1");
+    Content().GetParts().back().SetName("R2");
+    Click({60, 40});
+    EXPECT_EQ(Content().GetParts().back().GetName(), "R1");
+    Click({100, 40});
+    EXPECT_EQ(Content().GetParts().back().GetName(), "R3");
+    doc.Undo();
+    EXPECT_EQ(Content().GetParts().size(), 2u);
+}
+
 TEST_F(DiagramEditModesTest, KeyboardDrawsThroughThePointer)
 {
     modes.OnModeCommand(vexdesk::ID_DIAGRAM_PLACE_NODE_LABEL);
