@@ -52,8 +52,11 @@ std::string FrameTitle(const std::string& state)
 // (the frame and its document window become active one after the other).
 std::string ComeBackToTheFrame(CChild& program, const std::string& workedIn)
 {
-    const std::string title = FrameTitle(program.Ask("state"));
-    EXPECT_EQ(program.Ask("window " + title), "ok");
+    // The frame's title follows the active document when the window next
+    // updates: it is read afresh until the click finds it.
+    EXPECT_EQ(AskUntil([&] { return program.Ask("window " + FrameTitle(program.Ask("state"))); }, "ok", 1500,
+                       kAnalysisPause),
+              "ok");
     std::string state;
     for (int tries = 0; tries < 1500; ++tries) {
         state = program.Ask("state");
