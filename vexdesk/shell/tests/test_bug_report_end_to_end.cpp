@@ -36,6 +36,20 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::filesystem::path& pat
 }
 
 // The program answers without a box shown, then closes cleanly.
+// Starts vexdesk on a script that pictures the About box and the details
+// box into the folder it answers, with input waiting for the hook.
+std::string StartScreenshotRun(CChild& program, vexdesk_e2e::CIsolatedFolders& folders, const std::string& input = {})
+{
+    const std::string work = folders.Folder("shots");
+    const std::string pictures = folders.Folder("pictures");
+    std::ofstream(work + "/DialogScreenshots.txt") << "CAboutDlg\n\n; the details box\nCMessageDetailsDlg\n\n";
+    EXPECT_TRUE(program.Start(vexdesk_e2e::OnVirtualDisplay({VEXDESK_PROGRAM, "--dialog-screenshots",
+                                                             work + "/DialogScreenshots.txt", "--screenshot-dir",
+                                                             pictures}),
+                              {}, input));
+    return pictures;
+}
+
 void ExpectNoBoxAndClose(CChild& program)
 {
     const std::string state = program.Ask("state");
@@ -90,14 +104,9 @@ TEST(BugReportEndToEnd, ScreenshotSwitchCapturesTheScriptsDialogs)
     if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     vexdesk_e2e::CIsolatedFolders folders;
-    const std::string work = folders.Folder("shots");
-    const std::string pictures = folders.Folder("pictures");
-    std::ofstream(work + "/DialogScreenshots.txt") << "CAboutDlg\n\n; the details box\nCMessageDetailsDlg\n\n";
-
     CChild program;
-    ASSERT_TRUE(program.Start(vexdesk_e2e::OnVirtualDisplay({VEXDESK_PROGRAM, "--dialog-screenshots",
-                                                             work + "/DialogScreenshots.txt", "--screenshot-dir",
-                                                             pictures})));
+    const std::string pictures = StartScreenshotRun(program, folders);
+    ASSERT_FALSE(HasFailure());
     // The program answers while it runs the script; the pictures come.
     const std::string pictured = vexdesk_e2e::AskUntil(
         [&program, &pictures] {
@@ -126,15 +135,9 @@ TEST(BugReportEndToEnd, ClosingTheMainWindowDuringTheScriptEndsTheRunAndTheProgr
     if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
     vexdesk_e2e::CIsolatedFolders folders;
-    const std::string work = folders.Folder("shots");
-    const std::string pictures = folders.Folder("pictures");
-    std::ofstream(work + "/DialogScreenshots.txt") << "CAboutDlg\n\n; the details box\nCMessageDetailsDlg\n\n";
-
     CChild program;
-    ASSERT_TRUE(program.Start(vexdesk_e2e::OnVirtualDisplay({VEXDESK_PROGRAM, "--dialog-screenshots",
-                                                             work + "/DialogScreenshots.txt", "--screenshot-dir",
-                                                             pictures}),
-                              {}, "state\nclose\n"));
+    const std::string pictures = StartScreenshotRun(program, folders, "state\nclose\n");
+    ASSERT_FALSE(HasFailure());
     const std::string state = program.ReadLine();
     // Answered in the middle of the run, the About box open.
     EXPECT_TRUE(Contains(state, "\"dialogs\":[{\"title\":\"About Morvex Shell\"")) << state;
