@@ -4,7 +4,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <map>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "language/Evaluate.h"
 #include "solver/core/Formulation.h"
@@ -49,6 +55,18 @@ constexpr std::size_t StepsPerInstruction = 16;
 constexpr double SlopeVariableBound = 1e30;
 constexpr double SlopeValueBound = 1e120;
 static_assert(SlopeValueBound < -EvaluateUnsetValue);
+
+// Neither infinite nor a NaN nor the unset value: what a step of a list must form.
+inline bool Formed(double x)
+{
+    return (std::fabs(x) <= std::numeric_limits<double>::max()) & (x != EvaluateUnsetValue);
+}
+
+// A group's values of one step, padded to whole pairs.
+constexpr std::size_t LaneStride(std::size_t members)
+{
+    return (members + 1) & ~std::size_t{1};
+}
 
 }  // namespace
 
@@ -418,6 +436,7 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
     std::vector<double>().swap(m_tapeFolded);
     m_tapesFor = m_fixedGeneration;
     MarkSlopeParameters();
+    BuildTapeGroups();
 }
 
 void CSolverDatabase::MarkSlopeParameters()
@@ -640,8 +659,27 @@ bool CSolverDatabase::SolvedValuesBounded() const
 // a failure.
 void CSolverDatabase::EvaluateListedParameters(std::size_t& current, bool leaveSlopes)
 {
+    if (m_groupsStale)
+        BuildTapeGroups();
+    for (const TapeSegment& segment : m_tapeSegments) {
+        bool grouped = segment.groupBegin != segment.groupEnd;
+        for (uint32_t g = segment.groupBegin; g < segment.groupEnd && grouped; ++g) {
+            const TapeGroup& group = m_tapeGroups[g];
+            if (!(leaveSlopes && group.slopeOnly))
+                grouped = RunTapeGroup(group);
+        }
+        // A list that fails is run again in order, where the recursion takes
+        // it over and reports as it always has.
+        if (!grouped)
+            EvaluateInOrder(segment.orderBegin, segment.orderEnd, current, leaveSlopes);
+    }
+}
+
+void CSolverDatabase::EvaluateInOrder(uint32_t orderBegin, uint32_t orderEnd, std::size_t& current, bool leaveSlopes)
+{
     const char* const slopeOnly = m_slopeOnly.data();
-    for (const uint32_t parameter : m_tapeOrder) {
+    for (uint32_t o = orderBegin; o < orderEnd; ++o) {
+        const uint32_t parameter = m_tapeOrder[o];
         if (leaveSlopes && slopeOnly[parameter])
             continue;
         current = parameter;
@@ -649,6 +687,7 @@ void CSolverDatabase::EvaluateListedParameters(std::size_t& current, bool leaveS
         const TapeRange range = m_tapes[parameter];
         if (range.end == range.begin || !RunTape(parameter, value)) {
             // Code that fails, or that 0 * X spares a failure, stays with the recursion.
+            m_groupsStale = m_groupsStale || range.end != range.begin;
             m_tapes[parameter] = TapeRange{};
             value = EvaluateExpressionTree(m_parameters[parameter].expression);
         }
@@ -665,22 +704,300 @@ void CSolverDatabase::CompleteParameters()
     // not changed since. The lists cannot fail at these values; the
     // recursion answers as they do where the tables have changed meanwhile.
     const bool listed = m_tapesFor == m_fixedGeneration && m_slopeOnly.size() == m_parameters.size();
-    try {
-        for (const uint32_t parameter : m_tapeOrder) {
-            if (parameter >= m_slopeOnly.size() || parameter >= m_parameters.size() || !m_slopeOnly[parameter])
-                continue;
-            double value = 0.0;
-            const TapeRange range = listed ? m_tapes[parameter] : TapeRange{};
-            if (range.end == range.begin || !RunTape(parameter, value)) {
-                if (listed)
-                    m_tapes[parameter] = TapeRange{};
-                value = EvaluateExpressionTree(m_parameters[parameter].expression);
+    const auto complete = [&](uint32_t parameter) {
+        double value = 0.0;
+        const TapeRange range = listed ? m_tapes[parameter] : TapeRange{};
+        if (range.end == range.begin || !RunTape(parameter, value)) {
+            if (listed) {
+                m_groupsStale = m_groupsStale || range.end != range.begin;
+                m_tapes[parameter] = TapeRange{};
             }
-            m_parameters[parameter].value = value;
+            value = EvaluateExpressionTree(m_parameters[parameter].expression);
+        }
+        m_parameters[parameter].value = value;
+    };
+    try {
+        if (listed && !m_groupsStale) {
+            // Every marked parameter has a list that reads no parameter, so
+            // it is in a group.
+            for (const TapeGroup& group : m_tapeGroups) {
+                if (!group.slopeOnly || RunTapeGroup(group))
+                    continue;
+                for (uint32_t m = 0; m < group.members; ++m)
+                    complete(m_groupMembers[group.memberBegin + m]);
+            }
+            return;
+        }
+        for (const uint32_t parameter : m_tapeOrder) {
+            if (parameter < m_slopeOnly.size() && parameter < m_parameters.size() && m_slopeOnly[parameter])
+                complete(parameter);
         }
     } catch (CEvalFailureException* failure) {
         delete failure;
     }
+}
+
+
+// The lists run shape by shape: a circuit of many instances of one device
+// runs each step of the device's code over all instances at once, so that
+// the step is chosen once for all of them.
+void CSolverDatabase::BuildTapeGroups()
+{
+    m_groupsStale = false;
+    m_shapeSteps.clear();
+    m_tapeGroups.clear();
+    m_tapeSegments.clear();
+    m_groupMembers.clear();
+    m_groupValues.clear();
+    m_groupIndex.clear();
+    const auto orderCount = static_cast<uint32_t>(m_tapeOrder.size());
+    // The place of each listed parameter in the pass.
+    std::vector<uint32_t> position(m_parameters.size(), UINT32_MAX);
+    for (uint32_t o = 0; o < orderCount; ++o)
+        position[m_tapeOrder[o]] = o;
+    // A list joins a segment when it has steps, runs none through the
+    // general calls and reads only parameters formed before it in the pass
+    // (or not formed by it at all).
+    const auto groupable = [&](uint32_t o) {
+        const TapeRange range = m_tapes[m_tapeOrder[o]];
+        if (range.end == range.begin)
+            return false;
+        for (uint32_t s = range.begin; s < range.end; ++s) {
+            const TapeStep& step = m_tapeSteps[s];
+            if (step.op == TapeOp::Leaf || step.op == TapeOp::Call)
+                return false;
+            if (step.op == TapeOp::Parameter) {
+                const auto q = static_cast<std::size_t>(step.value);
+                if (q < position.size() && position[q] != UINT32_MAX && position[q] >= o)
+                    return false;
+            }
+        }
+        return true;
+    };
+    std::vector<uint32_t> level(orderCount, 0);
+    std::vector<int32_t> key;
+    struct Forming {
+        uint32_t level;
+        uint32_t first;  // place of its first member
+        std::vector<uint32_t> members;
+    };
+    uint32_t o = 0;
+    while (o < orderCount) {
+        if (!groupable(o)) {
+            m_tapeSegments.push_back({o, o + 1, 0, 0});
+            ++o;
+            continue;
+        }
+        const uint32_t begin = o;
+        std::map<std::vector<int32_t>, uint32_t> shapes;
+        std::vector<Forming> forming;
+        for (; o < orderCount && groupable(o); ++o) {
+            const uint32_t p = m_tapeOrder[o];
+            const TapeRange range = m_tapes[p];
+            uint32_t l = 0;
+            key.clear();
+            for (uint32_t s = range.begin; s < range.end; ++s) {
+                const TapeStep& step = m_tapeSteps[s];
+                key.push_back(static_cast<int32_t>(step.op));
+                key.push_back(step.op == TapeOp::Operation || step.op == TapeOp::Function ? step.value : 0);
+                key.push_back(step.first);
+                key.push_back(step.second);
+                if (step.op == TapeOp::Parameter) {
+                    const auto q = static_cast<std::size_t>(step.value);
+                    if (q < position.size() && position[q] != UINT32_MAX && position[q] >= begin)
+                        l = std::max(l, level[position[q]] + 1);
+                }
+            }
+            level[o] = l;
+            key.push_back(static_cast<int32_t>(range.run - range.begin));
+            key.push_back(static_cast<int32_t>(l));
+            key.push_back(p < m_slopeOnly.size() && m_slopeOnly[p] ? 1 : 0);
+            const auto [found, added] = shapes.try_emplace(key, static_cast<uint32_t>(forming.size()));
+            if (added)
+                forming.push_back({l, o, {}});
+            forming[found->second].members.push_back(p);
+        }
+        // Lower levels first; within a level, in the order of the pass.
+        std::stable_sort(forming.begin(), forming.end(),
+                         [](const Forming& a, const Forming& b) { return a.level < b.level; });
+        const auto groupBegin = static_cast<uint32_t>(m_tapeGroups.size());
+        for (const Forming& f : forming) {
+            const TapeRange model = m_tapes[f.members.front()];
+            TapeGroup group;
+            group.shapeBegin = static_cast<uint32_t>(m_shapeSteps.size());
+            group.count = model.end - model.begin;
+            group.run = model.run - model.begin;
+            group.memberBegin = static_cast<uint32_t>(m_groupMembers.size());
+            group.members = static_cast<uint32_t>(f.members.size());
+            group.valueBegin = m_groupValues.size();
+            group.indexBegin = m_groupIndex.size();
+            group.slopeOnly = f.members.front() < m_slopeOnly.size() && m_slopeOnly[f.members.front()];
+            m_groupMembers.insert(m_groupMembers.end(), f.members.begin(), f.members.end());
+            m_groupValues.resize(group.valueBegin + std::size_t{group.count} * LaneStride(group.members), 0.0);
+            int32_t columns = 0;
+            for (uint32_t k = 0; k < group.count; ++k) {
+                const TapeStep& step = m_tapeSteps[model.begin + k];
+                const bool indexed =
+                    step.op == TapeOp::Variable || step.op == TapeOp::Parameter || step.op == TapeOp::Exp;
+                bool plain = step.op == TapeOp::Exp && step.first >= 0 &&
+                             IsTapeArithmetic(m_tapeSteps[model.begin + static_cast<uint32_t>(step.first)].op);
+                const bool constantDivisor = step.op == TapeOp::Divide && step.second >= 0 &&
+                                             static_cast<uint32_t>(step.second) < group.run;
+                plain = plain || constantDivisor;
+                for (uint32_t m = 0; m < group.members; ++m) {
+                    const TapeRange range = m_tapes[f.members[m]];
+                    if (indexed)
+                        m_groupIndex.push_back(m_tapeSteps[range.begin + k].value);
+                    if (k < group.run)
+                        m_groupValues[group.valueBegin + std::size_t{k} * LaneStride(group.members) + m] =
+                            m_tapeValues[range.begin + k];
+                    if (constantDivisor)
+                        plain = plain && std::fabs(m_tapeValues[range.begin + static_cast<uint32_t>(step.second)]) >=
+                                             EvaluateTinyValue;
+                }
+                m_shapeSteps.push_back({step.op, step.value, step.first, step.second, indexed ? columns++ : -1, plain});
+            }
+            m_tapeGroups.push_back(group);
+        }
+        m_tapeSegments.push_back({begin, o, groupBegin, static_cast<uint32_t>(m_tapeGroups.size())});
+    }
+}
+
+// The values of a group's lists, each into its parameter; false, with no
+// parameter of the group changed, where a list cannot form its value.
+// Arithmetic runs two members at a time (the same operations, rounded as
+// one at a time); a step's values are padded to an even count, and the pad
+// takes part in the arithmetic but in no test.
+bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
+{
+    using Pair = double __attribute__((vector_size(16)));
+    const std::size_t members = group.members;
+    const std::size_t stride = LaneStride(group.members);
+    const std::size_t full = members / 2;
+    const ShapeStep* const steps = m_shapeSteps.data() + group.shapeBegin;
+    double* const values = m_groupValues.data() + group.valueBegin;
+    const int32_t* const index = m_groupIndex.data() + group.indexBegin;
+    const DbSolvedVariable* const solved = m_solved.data();
+    // Indices 1 .. solvedLast read a solved value.
+    const std::size_t solvedLast = std::max<std::size_t>(m_solved.size(), 1) - 1;
+    const DbParameter* const parameters = m_parameters.data();
+    const std::size_t parameterCount = m_parameters.size();
+    ExpMemo* const memos = m_expMemo.data();
+    const auto load = [](const double* from, std::size_t i) {
+        Pair x;
+        std::memcpy(&x, from + 2 * i, sizeof x);
+        return x;
+    };
+    const Pair zero = {0.0, 0.0};
+    const Pair unset = {EvaluateUnsetValue, EvaluateUnsetValue};
+    for (uint32_t k = group.run; k < group.count; ++k) {
+        const ShapeStep& step = steps[k];
+        double* const __restrict out = values + k * stride;
+        const double* const __restrict a = values + static_cast<std::size_t>(std::max(step.first, 0)) * stride;
+        const double* const __restrict b = values + static_cast<std::size_t>(std::max(step.second, 0)) * stride;
+        const int32_t* const column = index + static_cast<std::size_t>(std::max(step.column, 0)) * members;
+        // Each pair formed, stored and tested; of the last pair when the
+        // count is odd, the first value alone is tested.
+        const auto pairwise = [&](auto form) {
+            bool bad = false;
+#ifdef __SSE2__
+            // x - x is a NaN just where x is not finite.
+            __m128d unformed = _mm_setzero_pd();
+            for (std::size_t i = 0; i < full; ++i) {
+                const Pair r = form(load(a, i), load(b, i));
+                std::memcpy(out + 2 * i, &r, sizeof r);
+                const __m128d difference = r - r;
+                unformed = _mm_or_pd(unformed, _mm_or_pd(_mm_cmpunord_pd(difference, difference),
+                                                         _mm_cmpeq_pd(r, unset)));
+            }
+            bad = _mm_movemask_pd(unformed) != 0;
+#else
+            for (std::size_t i = 0; i < full; ++i) {
+                const Pair r = form(load(a, i), load(b, i));
+                std::memcpy(out + 2 * i, &r, sizeof r);
+                bad |= !Formed(r[0]) || !Formed(r[1]);
+            }
+#endif
+            if (members & 1) {
+                const Pair r = form(load(a, full), load(b, full));
+                std::memcpy(out + 2 * full, &r, sizeof r);
+                bad = bad || !Formed(r[0]);
+            }
+            return bad;
+        };
+        bool bad = false;
+        switch (step.op) {
+        case TapeOp::Constant:  // in place since the groups were made
+            continue;
+        case TapeOp::Variable:
+            // The reference node, and a terminal that is none, read 0; a
+            // leaf fails on the unset value alone.
+            for (std::size_t m = 0; m < members; ++m) {
+                const auto v = static_cast<std::size_t>(column[m]) - 1;
+                out[m] = v < solvedLast ? solved[v + 1].value : 0.0;
+            }
+            for (std::size_t m = 0; m < members; ++m)
+                bad |= out[m] == EvaluateUnsetValue;
+            break;
+        case TapeOp::Parameter:
+            for (std::size_t m = 0; m < members; ++m) {
+                const auto q = static_cast<std::size_t>(column[m]);
+                out[m] = q < parameterCount ? parameters[q].value : 0.0;
+                bad |= out[m] == EvaluateUnsetValue;
+            }
+            break;
+        case TapeOp::Add:
+            bad = pairwise([](Pair x, Pair y) { return x + y; });
+            break;
+        case TapeOp::Subtract:
+            bad = pairwise([](Pair x, Pair y) { return x - y; });
+            break;
+        case TapeOp::Multiply:
+            // 0 * X is 0 whatever X is, as in the recursion.
+            bad = pairwise([&](Pair x, Pair y) { return x == zero ? zero : x * y; });
+            break;
+        case TapeOp::Divide: {
+            // Divisors of any size but the tiny ones divide as they stand.
+            bool plain = true;
+            for (std::size_t m = 0; m < members && !step.plain; ++m)
+                plain &= std::fabs(b[m]) >= EvaluateTinyValue;
+            if (plain) {
+                bad = pairwise([&](Pair x, Pair y) { return x == zero ? zero : x / y; });
+                break;
+            }
+            for (std::size_t m = 0; m < members; ++m) {
+                out[m] = TapeArithmetic(step.op, step.value, a[m], b[m]);
+                bad |= !Formed(out[m]);
+            }
+            break;
+        }
+        case TapeOp::Exp:
+            for (std::size_t m = 0; m < members; ++m) {
+                const double x = a[m];
+                ExpMemo& memo = memos[column[m]];
+                if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
+                    memo = {x, LimitedExp(x)};
+                out[m] = memo.result;
+            }
+            for (std::size_t m = 0; m < members && !step.plain; ++m)
+                bad |= !Formed(out[m]);
+            break;
+        default:
+            for (std::size_t m = 0; m < members; ++m) {
+                out[m] = TapeArithmetic(step.op, step.value, a[m], step.second >= 0 ? b[m] : 0.0);
+                bad |= !Formed(out[m]);
+            }
+            break;
+        }
+        if (bad)
+            return false;
+    }
+    const uint32_t* const member = m_groupMembers.data() + group.memberBegin;
+    const double* const last = values + std::size_t{group.count - 1} * stride;
+    DbParameter* const written = m_parameters.data();
+    for (std::size_t m = 0; m < members; ++m)
+        written[member[m]].value = last[m];
+    return true;
 }
 
 }  // namespace qor_solver

@@ -515,6 +515,49 @@ private:
         double result = 1.0;
     };
     std::vector<ExpMemo> m_expMemo;
+    // Lists of one shape (the same steps over other variables, parameters
+    // and constants: a device's code in each of its instances) run together,
+    // each step over all of them before the next. A run of lists that read
+    // no parameter the pass has yet to form, and nothing through the general
+    // calls, is a segment: its lists form the values a pass in order forms,
+    // level by level (a list reads only parameters of lower levels), and a
+    // segment where any list fails runs again in order.
+    struct ShapeStep {
+        TapeOp op;
+        int32_t value;   // of an operation or a function
+        int32_t first;   // step of the shape, or -1
+        int32_t second;
+        int32_t column;  // row of per-member indices (variable, parameter, memo), or -1
+        // A division by constants that divide as they stand; an EXP of a
+        // formed value, which is formed.
+        bool plain = false;
+    };
+    struct TapeGroup {
+        uint32_t shapeBegin = 0;  // in m_shapeSteps
+        uint32_t count = 0;       // steps, constants first
+        uint32_t run = 0;         // the first step that runs
+        uint32_t memberBegin = 0; // in m_groupMembers
+        uint32_t members = 0;
+        std::size_t valueBegin = 0;  // step by step, a value per member
+        std::size_t indexBegin = 0;  // column by column, an index per member
+        bool slopeOnly = false;
+    };
+    struct TapeSegment {
+        uint32_t orderBegin = 0;  // in m_tapeOrder
+        uint32_t orderEnd = 0;
+        uint32_t groupBegin = 0;  // none: the lists run in order
+        uint32_t groupEnd = 0;
+    };
+    void BuildTapeGroups();
+    bool RunTapeGroup(const TapeGroup& group);
+    void EvaluateInOrder(uint32_t orderBegin, uint32_t orderEnd, std::size_t& current, bool leaveSlopes);
+    std::vector<ShapeStep> m_shapeSteps;
+    std::vector<TapeGroup> m_tapeGroups;
+    std::vector<TapeSegment> m_tapeSegments;
+    std::vector<uint32_t> m_groupMembers;
+    std::vector<double> m_groupValues;
+    std::vector<int32_t> m_groupIndex;
+    bool m_groupsStale = true;  // a list was given up since the groups were made
     std::vector<std::pair<int32_t, int32_t>> m_tapeStack;
     uint64_t m_tapesFor = 0;               // the sorting the lists were made in
     std::vector<ExpressionCacheEntry> m_expressionCache;  // one per instruction

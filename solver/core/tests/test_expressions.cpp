@@ -352,6 +352,22 @@ TEST(FixedParameters, FollowEveryChangeMadeOutsideThePass)
     EXPECT_EQ(pass(), (std::vector<double>{7, 21, 28, 25}));
 }
 
+// One pass with the lists and one by the recursion (whose tables handed out
+// keep it from making lists): the same outcome, and every parameter the same
+// to the bit.
+void ExpectPassAsTheRecursion(BuiltDatabase& lists, BuiltDatabase& recursion, std::size_t parameters, std::size_t pass)
+{
+    ASSERT_EQ(parameters, recursion.db.Parameters().size());
+    const bool listed = lists.db.EvaluateParameters();
+    ASSERT_EQ(listed, recursion.db.EvaluateParameters()) << "pass " << pass;
+    for (std::size_t p = 0; p < parameters; ++p) {
+        const double mine = lists.db.GetParameterValue(static_cast<int>(p));
+        const double theirs = recursion.db.GetParameterValue(static_cast<int>(p));
+        EXPECT_EQ(std::bit_cast<uint64_t>(mine), std::bit_cast<uint64_t>(theirs))
+            << "pass " << pass << ", parameter " << p << ": " << mine << " against " << theirs;
+    }
+}
+
 // From the third pass on, a pass runs the parameters' code from flat lists
 // and remembers a function record's results by argument. The database
 // "recursion" is handed its parameter table before each pass, so it keeps
@@ -409,17 +425,71 @@ TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
                 EXPECT_TRUE(built->db.SetValueByName("k", std::stod(passes[pass].setK)));
             }
         }
-        recursion.db.Parameters();
-        const bool listed = lists.db.EvaluateParameters();
-        ASSERT_EQ(listed, recursion.db.EvaluateParameters()) << "pass " << pass;
-        for (std::size_t p = 0; p < parameters; ++p) {
-            const double mine = lists.db.GetParameterValue(static_cast<int>(p));
-            const double theirs = recursion.db.GetParameterValue(static_cast<int>(p));
-            EXPECT_EQ(std::bit_cast<uint64_t>(mine), std::bit_cast<uint64_t>(theirs))
-                << "pass " << pass << ", parameter " << p << ": " << mine << " against " << theirs;
-        }
+        ExpectPassAsTheRecursion(lists, recursion, parameters, pass);
     }
     // The last pass failed in LOG(-V.b) where 0 * X no longer spares it.
+    const std::string report = lists.Listing();
+    EXPECT_NE(report.find("Domain error in function 'LOG'"), std::string::npos) << report;
+    EXPECT_EQ(report, recursion.Listing());
+}
+
+// Seven instances of one device run as groups, a step over all instances at
+// a time (seven: the last pair of a group is half full). Its current reads a
+// parameter of its own formed in the pass, so its list waits for that one;
+// one list divides by a solved difference, exactly 0 in one instance in some
+// passes; an instance's EXP is clamped in some passes; and where LOG of a
+// value that is not positive is spared by 0 * X in one instance the lists of
+// the pass run again in order. Every value agrees bit for bit with the
+// recursion's, and a pass that fails reports as the recursion does.
+TEST(ParameterLists, DevicesOfOneShapeAgreeWithTheRecursionBitForBit)
+{
+    std::string text =
+        "*SYSTEM;\nDEFMAC D c, a / IS = 1e-14, VT = 0.025, K = 1;\ng = (V.a - V.c) * K;\n"
+        "J1 a, c = IS * (EXP((V.a - V.c) / VT) - 1) + g * 1e-3;\n"
+        "J2 a, c = 1e-3 * V.a / (V.c - 0.5) + (ABS(V.c - 0.5) + V.c - 0.5) * LOG(-V.c);\nEO@;\n"
+        "E1 a1 = 1;\n";
+    constexpr int instances = 7;
+    for (int i = 1; i <= instances; ++i) {
+        const std::string n = std::to_string(i);
+        text += "X" + n + " > @ D c" + n + ", a" + n + " / K = " + std::to_string(i) + ";\nR" + n + " c" + n +
+                " = 1;\n";
+        if (i > 1)
+            text += "RA" + n + " a" + std::to_string(i - 1) + ", a" + n + " = 1;\n";
+    }
+    text += "*END;\n";
+    BuiltDatabase lists(text);
+    BuiltDatabase recursion(text);
+    ASSERT_TRUE(lists.built) << lists.Listing();
+    ASSERT_TRUE(recursion.built) << recursion.Listing();
+    const std::size_t parameters = lists.db.Parameters().size();
+    std::vector<std::size_t> c, a;
+    for (int i = 1; i <= instances; ++i) {
+        c.push_back(static_cast<std::size_t>(lists.Variable(lists.Resolve("c" + std::to_string(i)))));
+        a.push_back(static_cast<std::size_t>(lists.Variable(lists.Resolve("a" + std::to_string(i)))));
+    }
+    // The node values of each pass: c of instance i is c0 + i * dc, a is a0
+    // + i * da; special puts c of instance 3 at a value of its own.
+    const struct {
+        double c0, dc, a0, da;
+        double special;  // NaN: none
+    } passes[] = {
+        {-0.9, 0.1, 0.2, 0.05, NAN},  {-0.8, 0.05, 0.1, -0.02, NAN}, {-0.9, 0.1, 0.2, 0.05, NAN},
+        {-0.9, 0.1, 0.2, 0.05, 0.0},  {-0.9, 0.1, 0.2, 0.05, NAN},   {-0.9, 0.1, 0.2, 0.05, 0.5},
+        {-3.0, 0.0, 0.1, 0.01, NAN},  {-0.5, 0.05, 0.3, 0.0, NAN},   {-0.9, 0.1, 0.2, 0.05, 0.7},
+    };
+    for (std::size_t pass = 0; pass < std::size(passes); ++pass) {
+        for (BuiltDatabase* built : {&lists, &recursion}) {
+            auto& solved = built->db.SolvedVariables();
+            for (int i = 0; i < instances; ++i) {
+                solved[c[static_cast<std::size_t>(i)]].value = passes[pass].c0 + i * passes[pass].dc;
+                solved[a[static_cast<std::size_t>(i)]].value = passes[pass].a0 + i * passes[pass].da;
+            }
+            if (!std::isnan(passes[pass].special))
+                solved[c[2]].value = passes[pass].special;
+        }
+        ExpectPassAsTheRecursion(lists, recursion, parameters, pass);
+    }
+    // The last pass failed in LOG where 0 * X no longer spares it.
     const std::string report = lists.Listing();
     EXPECT_NE(report.find("Domain error in function 'LOG'"), std::string::npos) << report;
     EXPECT_EQ(report, recursion.Listing());
