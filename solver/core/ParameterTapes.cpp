@@ -802,6 +802,8 @@ void CSolverDatabase::BuildTapeGroups()
                 key.push_back(step.op == TapeOp::Operation || step.op == TapeOp::Function ? step.value : 0);
                 key.push_back(step.first);
                 key.push_back(step.second);
+                key.push_back(step.reuse);
+                key.push_back(step.shared >= 0 ? 1 : 0);
                 if (step.op == TapeOp::Parameter) {
                     const auto q = static_cast<std::size_t>(step.value);
                     if (q < position.size() && position[q] != UINT32_MAX && position[q] >= begin)
@@ -855,7 +857,11 @@ void CSolverDatabase::BuildTapeGroups()
                         plain = plain && std::fabs(m_tapeValues[range.begin + static_cast<uint32_t>(step.second)]) >=
                                              EvaluateTinyValue;
                 }
-                m_shapeSteps.push_back({step.op, step.value, step.first, step.second, indexed ? columns++ : -1, plain});
+                const int32_t column = indexed ? columns++ : -1;
+                const int32_t slotColumn = step.shared >= 0 ? columns++ : -1;
+                for (uint32_t m = 0; m < group.members && slotColumn >= 0; ++m)
+                    m_groupIndex.push_back(m_tapeSteps[m_tapes[f.members[m]].begin + k].shared);
+                m_shapeSteps.push_back({step.op, step.value, step.first, step.second, column, plain, step.reuse, slotColumn});
             }
             m_tapeGroups.push_back(group);
         }
@@ -883,6 +889,8 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
     const DbParameter* const parameters = m_parameters.data();
     const std::size_t parameterCount = m_parameters.size();
     ExpMemo* const memos = m_expMemo.data();
+    SharedValue* const shared = m_sharedValues.data();
+    const uint64_t pass = m_tapePass;
     const auto load = [](const double* from, std::size_t i) {
         Pair x;
         std::memcpy(&x, from + 2 * i, sizeof x);
@@ -896,6 +904,21 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
         const double* const __restrict a = values + static_cast<std::size_t>(std::max(step.first, 0)) * stride;
         const double* const __restrict b = values + static_cast<std::size_t>(std::max(step.second, 0)) * stride;
         const int32_t* const column = index + static_cast<std::size_t>(std::max(step.column, 0)) * members;
+        if (step.reuse >= 0) [[unlikely]] {
+            // Taken where every member's value was formed in this pass.
+            const auto root = static_cast<std::size_t>(step.reuse);
+            const int32_t* const slots = index + static_cast<std::size_t>(steps[root].slotColumn) * members;
+            bool formed = true;
+            for (std::size_t m = 0; m < members; ++m)
+                formed &= shared[slots[m]].pass == pass;
+            if (formed) {
+                double* const taken = values + root * stride;
+                for (std::size_t m = 0; m < members; ++m)
+                    taken[m] = shared[slots[m]].value;
+                k = static_cast<uint32_t>(root);
+                continue;
+            }
+        }
         // Each pair formed, stored and tested; of the last pair when the
         // count is odd, the first value alone is tested.
         const auto pairwise = [&](auto form) {
@@ -991,6 +1014,11 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
         }
         if (bad)
             return false;
+        if (step.slotColumn >= 0) [[unlikely]] {
+            const int32_t* const slots = index + static_cast<std::size_t>(step.slotColumn) * members;
+            for (std::size_t m = 0; m < members; ++m)
+                shared[slots[m]] = {pass, out[m]};
+        }
     }
     const uint32_t* const member = m_groupMembers.data() + group.memberBegin;
     const double* const last = values + std::size_t{group.count - 1} * stride;

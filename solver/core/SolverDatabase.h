@@ -531,6 +531,8 @@ private:
         // A division by constants that divide as they stand; an EXP of a
         // formed value, which is formed.
         bool plain = false;
+        int32_t reuse = -1;       // as the lists' steps
+        int32_t slotColumn = -1;  // row of per-member shared slots, or -1
     };
     struct TapeGroup {
         uint32_t shapeBegin = 0;  // in m_shapeSteps
