@@ -1,6 +1,7 @@
 // Flat lists of the parameters' code for the evaluation of all parameters.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -386,6 +387,37 @@ void CSolverDatabase::MarkSharedSteps()
     m_sharedValues.assign(static_cast<std::size_t>(slotCount), SharedValue{});
 }
 
+// For each instruction the first instruction written alike: the same leaf,
+// or the same operation or function of operands written alike. A memo keyed
+// by it still compares its argument, so a match only saves work.
+std::vector<int32_t> CSolverDatabase::AlikeInstructions() const
+{
+    const std::size_t size = m_instructions.size();
+    std::vector<int32_t> alike(size);
+    std::map<std::array<int32_t, 4>, int32_t> first;
+    for (std::size_t i = 0; i < size; ++i) {
+        const Instruction instruction = m_instructions[i];
+        const auto self = static_cast<int32_t>(i);
+        if (instruction.kind == ikOperand) {
+            const bool back = instruction.value >= 0 && static_cast<std::size_t>(instruction.value) < i;
+            alike[i] = back ? alike[static_cast<std::size_t>(instruction.value)] : self;
+            continue;
+        }
+        std::array<int32_t, 4> key = {instruction.kind, instruction.value, -1, -1};
+        if (instruction.kind >= ikOperation && instruction.kind < ikConstant) {
+            const bool two = instruction.kind == ikOperation ||
+                             (instruction.kind == ikFunction && instruction.value == FunctionAtan2);
+            for (std::size_t o = 1; o <= (two ? 2u : 1u); ++o) {
+                // Operands that are not where they belong make the code unlike any other.
+                const bool operand = i >= o && m_instructions[i - o].kind == ikOperand;
+                key[1 + o] = operand ? alike[i - o] : -2 - self;
+            }
+        }
+        alike[i] = first.try_emplace(key, self).first->second;
+    }
+    return alike;
+}
+
 void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t swept)
 {
     m_tapeSteps.clear();
@@ -413,13 +445,17 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
         m_tapes[p] = {begin, begin + ConstantsFirst(begin), static_cast<uint32_t>(m_tapeSteps.size())};
     }
     MarkSharedSteps();
-    // Each argument of an EXP has a memo of its own.
+    // Each argument of an EXP has a memo of its own; arguments written alike
+    // (a device's current and its collector current both take EXP of its
+    // junction voltage) share one.
+    const std::vector<int32_t> alike = AlikeInstructions();
     std::vector<int32_t> memoOf(m_instructions.size(), -1);
     int32_t memoCount = 0;
     for (TapeStep& step : m_tapeSteps) {
         if (step.op != TapeOp::Exp)
             continue;
-        const auto argument = static_cast<std::size_t>(m_instructions[static_cast<std::size_t>(step.instruction) - 1].value);
+        const auto argument = static_cast<std::size_t>(
+            alike[static_cast<std::size_t>(m_instructions[static_cast<std::size_t>(step.instruction) - 1].value)]);
         if (memoOf[argument] < 0)
             memoOf[argument] = memoCount++;
         step.value = memoOf[argument];

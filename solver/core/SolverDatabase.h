@@ -474,6 +474,7 @@ private:
         uint32_t end = 0;  // begin == end: no list, the recursion evaluates
     };
     void BuildParameterTapes(std::size_t independent, std::size_t swept);
+    std::vector<int32_t> AlikeInstructions() const;
     bool AppendTape(int root, uint32_t list, std::size_t limit);
     uint32_t ConstantsFirst(std::size_t begin);
     void FoldKeptSteps(std::size_t begin);
