@@ -63,6 +63,23 @@ inline bool Formed(double x)
     return (std::fabs(x) <= std::numeric_limits<double>::max()) & (x != EvaluateUnsetValue);
 }
 
+// Whether any of count values (a whole number of pairs) is the unset value.
+inline bool AnyUnset(const double* values, std::size_t count)
+{
+#ifdef __SSE2__
+    const __m128d unset = _mm_set1_pd(EvaluateUnsetValue);
+    __m128d found = _mm_setzero_pd();
+    for (std::size_t i = 0; i < count; i += 2)
+        found = _mm_or_pd(found, _mm_cmpeq_pd(_mm_loadu_pd(values + i), unset));
+    return _mm_movemask_pd(found) != 0;
+#else
+    bool found = false;
+    for (std::size_t i = 0; i < count; ++i)
+        found |= values[i] == EvaluateUnsetValue;
+    return found;
+#endif
+}
+
 // A group's values of one step, padded to whole pairs.
 constexpr std::size_t LaneStride(std::size_t members)
 {
@@ -872,6 +889,7 @@ void CSolverDatabase::BuildTapeGroups()
             group.slopeOnly = f.members.front() < m_slopeOnly.size() && m_slopeOnly[f.members.front()];
             m_groupMembers.insert(m_groupMembers.end(), f.members.begin(), f.members.end());
             m_groupValues.resize(group.valueBegin + std::size_t{group.count} * LaneStride(group.members), 0.0);
+            group.solvedSize = m_solved.size();
             int32_t columns = 0;
             for (uint32_t k = 0; k < group.count; ++k) {
                 const TapeStep& step = m_tapeSteps[model.begin + k];
@@ -892,6 +910,12 @@ void CSolverDatabase::BuildTapeGroups()
                     if (constantDivisor)
                         plain = plain && std::fabs(m_tapeValues[range.begin + static_cast<uint32_t>(step.second)]) >=
                                              EvaluateTinyValue;
+                }
+                // A variable read where every member's index is in the table.
+                plain = plain || step.op == TapeOp::Variable;
+                for (uint32_t m = 0; m < group.members && step.op == TapeOp::Variable; ++m) {
+                    const int32_t v = m_tapeSteps[m_tapes[f.members[m]].begin + k].value;
+                    plain = plain && v >= 0 && static_cast<std::size_t>(v) < m_solved.size();
                 }
                 const int32_t column = indexed ? columns++ : -1;
                 const int32_t slotColumn = step.shared >= 0 ? columns++ : -1;
@@ -990,20 +1014,24 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
             continue;
         case TapeOp::Variable:
             // The reference node, and a terminal that is none, read 0; a
-            // leaf fails on the unset value alone.
-            for (std::size_t m = 0; m < members; ++m) {
-                const auto v = static_cast<std::size_t>(column[m]) - 1;
-                out[m] = v < solvedLast ? solved[v + 1].value : 0.0;
+            // leaf fails on the unset value alone (the pad of a leaf stays 0).
+            if (step.plain && group.solvedSize == solvedLast + 1 && std::bit_cast<uint64_t>(solved[0].value) == 0) {
+                for (std::size_t m = 0; m < members; ++m)
+                    out[m] = solved[column[m]].value;
+            } else {
+                for (std::size_t m = 0; m < members; ++m) {
+                    const auto v = static_cast<std::size_t>(column[m]) - 1;
+                    out[m] = v < solvedLast ? solved[v + 1].value : 0.0;
+                }
             }
-            for (std::size_t m = 0; m < members; ++m)
-                bad |= out[m] == EvaluateUnsetValue;
+            bad = AnyUnset(out, stride);
             break;
         case TapeOp::Parameter:
             for (std::size_t m = 0; m < members; ++m) {
                 const auto q = static_cast<std::size_t>(column[m]);
                 out[m] = q < parameterCount ? parameters[q].value : 0.0;
-                bad |= out[m] == EvaluateUnsetValue;
             }
+            bad = AnyUnset(out, stride);
             break;
         case TapeOp::Add:
             bad = pairwise([](Pair x, Pair y) { return x + y; });

@@ -530,7 +530,8 @@ private:
         int32_t second;
         int32_t column;  // row of per-member indices (variable, parameter, memo), or -1
         // A division by constants that divide as they stand; an EXP of a
-        // formed value, which is formed.
+        // formed value, which is formed; a variable whose every index is in
+        // the table.
         bool plain = false;
         int32_t reuse = -1;       // as the lists' steps
         int32_t slotColumn = -1;  // row of per-member shared slots, or -1
@@ -544,6 +545,8 @@ private:
         std::size_t valueBegin = 0;  // step by step, a value per member
         std::size_t indexBegin = 0;  // column by column, an index per member
         bool slopeOnly = false;
+        // The solved variables its lists read are in a table of this size.
+        std::size_t solvedSize = 0;
     };
     struct TapeSegment {
         uint32_t orderBegin = 0;  // in m_tapeOrder

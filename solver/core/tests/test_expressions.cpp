@@ -434,7 +434,9 @@ TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
 }
 
 // Seven instances of one device run as groups, a step over all instances at
-// a time (seven: the last pair of a group is half full). Its current reads a
+// a time (seven: the last pair of a group is half full); the last has a
+// terminal on the reference node, which reads 0 even where the table's
+// first row holds another value. Its current reads a
 // parameter of its own formed in the pass, so its list waits for that one;
 // one list divides by a solved difference, exactly 0 in one instance in some
 // passes; an instance's EXP is clamped in some passes; and where LOG of a
@@ -451,8 +453,10 @@ TEST(ParameterLists, DevicesOfOneShapeAgreeWithTheRecursionBitForBit)
     constexpr int instances = 7;
     for (int i = 1; i <= instances; ++i) {
         const std::string n = std::to_string(i);
-        text += "X" + n + " > @ D c" + n + ", a" + n + " / K = " + std::to_string(i) + ";\nR" + n + " c" + n +
-                " = 1;\n";
+        const bool grounded = i == instances;
+        text += "X" + n + " > @ D " + (grounded ? "0" : "c" + n) + ", a" + n + " / K = " + n + ";\n";
+        if (!grounded)
+            text += "R" + n + " c" + n + " = 1;\n";
         if (i > 1)
             text += "RA" + n + " a" + std::to_string(i - 1) + ", a" + n + " = 1;\n";
     }
@@ -464,26 +468,31 @@ TEST(ParameterLists, DevicesOfOneShapeAgreeWithTheRecursionBitForBit)
     const std::size_t parameters = lists.db.Parameters().size();
     std::vector<std::size_t> c, a;
     for (int i = 1; i <= instances; ++i) {
-        c.push_back(static_cast<std::size_t>(lists.Variable(lists.Resolve("c" + std::to_string(i)))));
+        if (i < instances)
+            c.push_back(static_cast<std::size_t>(lists.Variable(lists.Resolve("c" + std::to_string(i)))));
         a.push_back(static_cast<std::size_t>(lists.Variable(lists.Resolve("a" + std::to_string(i)))));
     }
     // The node values of each pass: c of instance i is c0 + i * dc, a is a0
-    // + i * da; special puts c of instance 3 at a value of its own.
+    // + i * da; special puts c of instance 3 at a value of its own; ground
+    // is written into the table's first row.
     const struct {
         double c0, dc, a0, da;
         double special;  // NaN: none
+        double ground;
     } passes[] = {
-        {-0.9, 0.1, 0.2, 0.05, NAN},  {-0.8, 0.05, 0.1, -0.02, NAN}, {-0.9, 0.1, 0.2, 0.05, NAN},
-        {-0.9, 0.1, 0.2, 0.05, 0.0},  {-0.9, 0.1, 0.2, 0.05, NAN},   {-0.9, 0.1, 0.2, 0.05, 0.5},
-        {-3.0, 0.0, 0.1, 0.01, NAN},  {-0.5, 0.05, 0.3, 0.0, NAN},   {-0.9, 0.1, 0.2, 0.05, 0.7},
+        {-0.9, 0.1, 0.2, 0.05, NAN, 0.0},  {-0.8, 0.05, 0.1, -0.02, NAN, 0.0}, {-0.9, 0.1, 0.2, 0.05, NAN, 0.25},
+        {-0.9, 0.1, 0.2, 0.05, 0.0, 0.0},  {-0.9, 0.1, 0.2, 0.05, NAN, 0.0},   {-0.9, 0.1, 0.2, 0.05, 0.5, 0.0},
+        {-3.0, 0.0, 0.1, 0.01, NAN, 0.0},  {-0.5, 0.05, 0.3, 0.0, NAN, 0.0},   {-0.9, 0.1, 0.2, 0.05, 0.7, 0.0},
     };
     for (std::size_t pass = 0; pass < std::size(passes); ++pass) {
         for (BuiltDatabase* built : {&lists, &recursion}) {
             auto& solved = built->db.SolvedVariables();
-            for (int i = 0; i < instances; ++i) {
-                solved[c[static_cast<std::size_t>(i)]].value = passes[pass].c0 + i * passes[pass].dc;
-                solved[a[static_cast<std::size_t>(i)]].value = passes[pass].a0 + i * passes[pass].da;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                if (i < c.size())
+                    solved[c[i]].value = passes[pass].c0 + static_cast<double>(i) * passes[pass].dc;
+                solved[a[i]].value = passes[pass].a0 + static_cast<double>(i) * passes[pass].da;
             }
+            solved[0].value = passes[pass].ground;
             if (!std::isnan(passes[pass].special))
                 solved[c[2]].value = passes[pass].special;
         }
