@@ -196,7 +196,14 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
             if (!IsQuietLeaf(instruction.kind) ||
                 (instruction.kind == ikConstant && GetValueRef(instruction) == UnsetValue))
                 return fail();
-            append({TapeOpOf(instruction.kind, instruction.value), instruction.kind, instruction.value, -1, -1, i});
+            const auto element = static_cast<std::size_t>(instruction.value);
+            if (instruction.kind == ikElementThrough && element < m_elements.size() &&
+                m_elements[element].type == etJ) {
+                // A current source's current is its value: read as the parameter it is.
+                append({TapeOp::Parameter, ikParameter, m_elements[element].valueParameter, -1, -1, i});
+            } else {
+                append({TapeOpOf(instruction.kind, instruction.value), instruction.kind, instruction.value, -1, -1, i});
+            }
             m_tapeStack.pop_back();
             continue;
         }

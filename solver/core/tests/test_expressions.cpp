@@ -435,20 +435,22 @@ TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
 
 // Seven instances of one device run as groups, a step over all instances at
 // a time (seven: the last pair of a group is half full); the last has a
-// terminal on the reference node, which reads 0 even where the table's
-// first row holds another value. Its current reads a
-// parameter of its own formed in the pass, so its list waits for that one;
-// one list divides by a solved difference, exactly 0 in one instance in some
-// passes; an instance's EXP is clamped in some passes; and where LOG of a
-// value that is not positive is spared by 0 * X in one instance the lists of
-// the pass run again in order. Every value agrees bit for bit with the
-// recursion's, and a pass that fails reports as the recursion does.
+// terminal on the reference node, which reads 0 even where the table's first
+// row holds another value. Its first current reads a parameter of its own
+// formed in the pass, and its third reads the first's current, so their
+// lists wait for those; one list divides by a solved difference, exactly 0
+// in one instance in some passes; an instance's EXP is clamped in some
+// passes; and where LOG of a value that is not positive is spared by 0 * X
+// in one instance the lists of the pass run again in order. Every value
+// agrees bit for bit with the recursion's, and a pass that fails reports as
+// the recursion does.
 TEST(ParameterLists, DevicesOfOneShapeAgreeWithTheRecursionBitForBit)
 {
     std::string text =
         "*SYSTEM;\nDEFMAC D c, a / IS = 1e-14, VT = 0.025, K = 1;\ng = (V.a - V.c) * K;\n"
         "J1 a, c = IS * (EXP((V.a - V.c) / VT) - 1) + g * 1e-3;\n"
-        "J2 a, c = 1e-3 * V.a / (V.c - 0.5) + (ABS(V.c - 0.5) + V.c - 0.5) * LOG(-V.c);\nEO@;\n"
+        "J2 a, c = 1e-3 * V.a / (V.c - 0.5) + (ABS(V.c - 0.5) + V.c - 0.5) * LOG(-V.c);\n"
+        "J3 a, c = 2 * I.J1;\nEO@;\n"
         "E1 a1 = 1;\n";
     constexpr int instances = 7;
     for (int i = 1; i <= instances; ++i) {
