@@ -561,7 +561,7 @@ void CSolverDatabase::MarkSlopeParameters()
     std::vector<double> bounds;
     for (const uint32_t p : m_tapeOrder) {
         const TapeRange range = m_tapes[p];
-        if (readers[p] != 1 || m_parameters[p].symbol != AnonymousSymbol || range.end == range.begin)
+        if (readers[p] > 1 || m_parameters[p].symbol != AnonymousSymbol || range.end == range.begin)
             continue;
         const std::size_t count = range.end - range.begin;
         const TapeStep* const steps = m_tapeSteps.data() + range.begin;

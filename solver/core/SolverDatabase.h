@@ -496,7 +496,8 @@ private:
     void EvaluateListedParameters(std::size_t& current, bool leaveSlopes);
     bool EvaluateAllParameters(bool leaveSlopes);
     // The parameters a column of the matrix reads and nothing else does (the
-    // slopes of element expressions), whose lists cannot fail nor meet the
+    // slopes of element expressions; a slope by the reference node, which no
+    // column reads, among them), whose lists cannot fail nor meet the
     // unset value while every solved value is within SlopeVariableBound:
     // marked when the lists are made.
     void MarkSlopeParameters();

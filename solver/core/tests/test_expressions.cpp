@@ -725,7 +725,8 @@ TEST(ProblemExpressions, RandomSignalWithoutStepFails)
 
 // The evaluation at an accepted point leaves out the slopes that only the
 // matrix's columns read and whose lists cannot fail at bounded values (the
-// EXP device's); what it forms, the right-hand side and the residual among
+// EXP devices', and a slope by the reference node, which nothing reads);
+// what it forms, the right-hand side and the residual among
 // it, agrees bit for bit with a whole evaluation, and the completion forms
 // the rest as that evaluation does. Slopes whose lists could fail (a
 // quotient by a solved value, a standard function) are always formed, so a
@@ -737,7 +738,8 @@ TEST(ParameterLists, AcceptanceLeavesOutOnlyWhatTheMatrixReads)
         "*SYSTEM;\nk = 0.5;\nE1 s = 1;\nR1 s, a = 1;\nR2 a, b = 2;\n"
         "J1 b, 0 = 1e-14 * (EXP((V.a - V.b) / 0.025) - 1);\n"
         "J2 a, 0 = 2e-14 * (EXP(V.a / 0.03) - 1) + k * V.a * V.b;\n"
-        "J3 b, 0 = V.b / (V.a - 0.45) + (ABS(V.b - 0.5) + V.b - 0.5) * LOG(-V.b);\n*END;\n";
+        "J3 b, 0 = V.b / (V.a - 0.45) + (ABS(V.b - 0.5) + V.b - 0.5) * LOG(-V.b);\n"
+        "J4 a, 0 = 1e-15 * (EXP((V.a - V.0) / 0.03) - 1);\n*END;\n";
     BuiltDatabase leaving(text);
     BuiltDatabase whole(text);
     ASSERT_TRUE(leaving.built) << leaving.Listing();
