@@ -345,13 +345,15 @@ uint32_t CSolverDatabase::ConstantsFirst(std::size_t begin)
 // slopes share their argument), the first list of a pass that runs it
 // remembers its value, and the others take it and skip the steps that form
 // it: the steps from the first of its block, which no later step reads.
-void CSolverDatabase::MarkSharedSteps()
+// Code written alike (alike, by instruction) is the same code here: it reads
+// the same variables and constants.
+void CSolverDatabase::MarkSharedSteps(const std::vector<int32_t>& alike)
 {
     std::vector<uint32_t> lists(m_instructions.size(), 0);
     std::vector<std::size_t> lastList(m_instructions.size(), SIZE_MAX);
     for (std::size_t t = 0; t < m_tapes.size(); ++t) {
         for (uint32_t s = m_tapes[t].run; s < m_tapes[t].end; ++s) {
-            const auto instruction = static_cast<std::size_t>(m_tapeSteps[s].instruction);
+            const auto instruction = static_cast<std::size_t>(alike[static_cast<std::size_t>(m_tapeSteps[s].instruction)]);
             if (lastList[instruction] != t) {
                 lastList[instruction] = t;
                 ++lists[instruction];
@@ -394,7 +396,8 @@ void CSolverDatabase::MarkSharedSteps()
         for (int32_t k = count - 1; k >= run; --k) {
             const auto from = static_cast<std::size_t>(start[static_cast<std::size_t>(k)]);
             if (invariant[static_cast<std::size_t>(k)] == 0 || from == static_cast<std::size_t>(k) ||
-                lists[static_cast<std::size_t>(steps[k].instruction)] < 2 || steps[from].reuse >= 0)
+                lists[static_cast<std::size_t>(alike[static_cast<std::size_t>(steps[k].instruction)])] < 2 ||
+                steps[from].reuse >= 0)
                 continue;
             bool closed = true;
             for (std::size_t q = from; q < static_cast<std::size_t>(k) && closed; ++q)
@@ -402,7 +405,7 @@ void CSolverDatabase::MarkSharedSteps()
             if (!closed)
                 continue;
             steps[from].reuse = k;
-            int32_t& slot = slots[static_cast<std::size_t>(steps[k].instruction)];
+            int32_t& slot = slots[static_cast<std::size_t>(alike[static_cast<std::size_t>(steps[k].instruction)])];
             if (slot < 0)
                 slot = slotCount++;
             steps[k].shared = slot;
@@ -468,11 +471,11 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
         FoldKeptSteps(begin);
         m_tapes[p] = {begin, begin + ConstantsFirst(begin), static_cast<uint32_t>(m_tapeSteps.size())};
     }
-    MarkSharedSteps();
     // Each argument of an EXP has a memo of its own; arguments written alike
     // (a device's current and its collector current both take EXP of its
     // junction voltage) share one.
     const std::vector<int32_t> alike = AlikeInstructions();
+    MarkSharedSteps(alike);
     std::vector<int32_t> memoOf(m_instructions.size(), -1);
     int32_t memoCount = 0;
     for (TapeStep& step : m_tapeSteps) {
@@ -972,16 +975,18 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
         const double* const __restrict b = values + static_cast<std::size_t>(std::max(step.second, 0)) * stride;
         const int32_t* const column = index + static_cast<std::size_t>(std::max(step.column, 0)) * members;
         if (step.reuse >= 0) [[unlikely]] {
-            // Taken where every member's value was formed in this pass.
+            // Taken where every member's value was formed in this pass; where
+            // one is missing, the steps form them all.
             const auto root = static_cast<std::size_t>(step.reuse);
             const int32_t* const slots = index + static_cast<std::size_t>(steps[root].slotColumn) * members;
+            double* const taken = values + root * stride;
             bool formed = true;
-            for (std::size_t m = 0; m < members; ++m)
-                formed &= shared[slots[m]].pass == pass;
+            for (std::size_t m = 0; m < members; ++m) {
+                const SharedValue& slot = shared[slots[m]];
+                taken[m] = slot.value;
+                formed &= slot.pass == pass;
+            }
             if (formed) {
-                double* const taken = values + root * stride;
-                for (std::size_t m = 0; m < members; ++m)
-                    taken[m] = shared[slots[m]].value;
                 k = static_cast<uint32_t>(root);
                 continue;
             }

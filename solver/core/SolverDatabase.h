@@ -482,7 +482,7 @@ private:
     // index in m_tapeFolded while the lists are made.
     static constexpr int32_t FoldedKind = -1;
     std::vector<double> m_tapeFolded;
-    void MarkSharedSteps();
+    void MarkSharedSteps(const std::vector<int32_t>& alike);
     // Values of code that reads only solved variables and constants, one
     // slot per instruction shared (small tables: a pass touches few lines),
     // with the pass that formed them.

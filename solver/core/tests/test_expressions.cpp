@@ -383,7 +383,9 @@ void ExpectPassAsTheRecursion(BuiltDatabase& lists, BuiltDatabase& recursion, st
 // and slopes hold parts that read only kept parameters (IS / BF, and a LOG
 // of them that fails where 0 * X spares it) beside a parameter that is
 // evaluated at every pass: only the parts that read kept parameters are
-// formed once for the lists.
+// formed once for the lists. Code written alike in several devices is formed
+// once a pass; code that differs only in the order of its operands or in a
+// constant (J6 beside J3) is not alike.
 TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
 {
     const std::string text =
@@ -394,7 +396,8 @@ TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
         "q = 1 + V.a;\nH / TAB / 0, 0, 1, q;\nh = H(k) + H(k);\n"
         "J3 b, 0 = 1e-14 * (EXP((V.a - V.b) / 0.025) - 1) + V.b / (V.a - 0.45) - EXP(-V.a);\n"
         "J4 a, 0 = EXP(V.a * V.b) * (V.a * V.b) * 1e-3;\nIS = 1e-14;\nBF = 50 * k;\nVT = 0.025 + k / 100;\n"
-        "u = V.a * V.b;\nJ5 b, a = IS / BF * (EXP((V.a - V.b) / VT) - 1) + V.b * (0 * LOG(k - 1)) + SQRT(BF) * u;\n*END;\n";
+        "u = V.a * V.b;\nJ5 b, a = IS / BF * (EXP((V.a - V.b) / VT) - 1) + V.b * (0 * LOG(k - 1)) + SQRT(BF) * u;\n"
+        "J6 a, b = 1e-14 * (EXP((V.b - V.a) / 0.025) - 1) + 1e-14 * (EXP((V.a - V.b) / 0.026) - 1);\n*END;\n";
     BuiltDatabase lists(text);
     BuiltDatabase recursion(text);
     ASSERT_TRUE(lists.built) << lists.Listing();
