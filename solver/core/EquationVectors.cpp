@@ -52,6 +52,14 @@ inline std::optional<CSolverDatabase::VectorPlan> CSolverDatabase::VectorPlanOf(
                       std::span<const VectorTerm>(plans.terms.data() + firstTerm, plans.termStart[v + 1] - firstTerm)};
 }
 
+void CSolverDatabase::UpdateVectorPlans(VectorPlans& plans, bool complex)
+{
+    if (plans.termCount != m_terms.size() || plans.headCount != m_termHeads.size() ||
+        plans.termData != m_terms.data() || plans.size != SolvedSize(m_solved) ||
+        !std::equal(plans.heads.begin(), plans.heads.end(), m_termHeads.begin() + 1))
+        BuildVectorPlans(plans, complex);
+}
+
 // The real system ignores the excitation; the complex right-hand side is the
 // excitation alone.
 void CSolverDatabase::BuildVectorPlans(VectorPlans& plans, bool complex)
@@ -61,6 +69,8 @@ void CSolverDatabase::BuildVectorPlans(VectorPlans& plans, bool complex)
     plans.headCount = m_termHeads.size();
     plans.termData = m_terms.data();
     plans.size = n;
+    plans.structure = ++m_planBuilds;
+    plans.parameterData = nullptr;
     plans.heads.assign(m_termHeads.begin() + 1, m_termHeads.end());
     plans.rowStart.assign(1, 0);
     plans.termStart.assign(1, 0);
@@ -84,7 +94,8 @@ void CSolverDatabase::BuildVectorPlans(VectorPlans& plans, bool complex)
                 slot = static_cast<int32_t>(plans.rows.size() - firstRow);
                 plans.rows.push_back(row);
             }
-            plans.terms.push_back({row, slot, term.kind, term.coefficient, term.extra});
+            plans.terms.push_back({row, slot, term.kind, term.coefficient, term.extra,
+                                   static_cast<int32_t>(firstRow) + slot});
         }
         for (std::size_t e = firstRow; e < plans.rows.size(); ++e)
             m_rowSlot[static_cast<std::size_t>(plans.rows[e])] = -1;
@@ -93,7 +104,57 @@ void CSolverDatabase::BuildVectorPlans(VectorPlans& plans, bool complex)
     }
 }
 
+void CSolverDatabase::BindRealTerms(VectorPlans& plans)
+{
+    static constexpr double one = 1.0;
+    plans.parameterData = m_parameters.data();
+    plans.solvedData = m_solved.data();
+    plans.columnTerms.clear();
+    plans.rightTerms.clear();
+    const auto n = static_cast<std::size_t>(plans.size);
+    if (plans.size < 0 || plans.termStart.size() <= n + 1)
+        return;
+    for (std::size_t t = 0; t < plans.termStart[n + 1]; ++t) {
+        const VectorTerm& term = plans.terms[t];
+        const double* operand = &one;
+        if (term.kind & tkTimesValue) {
+            const DbSolvedVariable& variable = m_solved[static_cast<std::size_t>(term.extra)];
+            operand = (term.kind & tkOfDerivative) ? &variable.derivative : &variable.value;
+        }
+        const int32_t scale = ((term.kind & tkDerivative) ? 2 : 0) + ((term.kind & tkSubtract) ? 1 : 0);
+        const double* coefficient = &m_parameters[static_cast<std::size_t>(term.coefficient)].value;
+        if (t < plans.termStart[n])
+            plans.columnTerms.push_back({coefficient, operand, term.position, scale});
+        else
+            plans.rightTerms.push_back({coefficient, operand, term.row, scale});
+    }
+}
+
+bool CSolverDatabase::BoundRealPlans()
+{
+    // With an undefined factor -factor is not -1 times it to the bit.
+    if (m_termHeads.size() < 2 || std::isnan(m_derivativeFactor))
+        return false;
+    VectorPlans& plans = m_realPlans;
+    UpdateVectorPlans(plans, false);
+    if (plans.parameterData != m_parameters.data() || plans.solvedData != m_solved.data())
+        BindRealTerms(plans);
+    return plans.size >= 0 && plans.termStart.size() > static_cast<std::size_t>(plans.size) + 1;
+}
+
 namespace {
+
+// The scales of the bound terms, indexed as BoundTerm::scale.
+struct BoundScales {
+    double scale[4];
+    explicit BoundScales(double factor) : scale{1.0, -1.0, factor, -factor} {}
+};
+
+template <typename Term>
+inline double BoundValue(const Term& term, const BoundScales& scales)
+{
+    return *term.coefficient * *term.operand * scales.scale[term.scale];
+}
 
 // Contribution of a real plan term.
 template <typename Term>
@@ -108,6 +169,22 @@ inline double RealContribution(const Term& term, const DbParameter* parameters,
     if (term.kind & tkDerivative)
         c = c * factor;
     return c;
+}
+
+// Calls add(row, c, subtract) for each term of a real vector in chain order,
+// from its bound terms where given (their c carries the sign).
+template <typename Terms, typename BoundTerms, typename Add>
+inline void ForEachRealTerm(const Terms& terms, const BoundTerms* bound, const DbParameter* parameters,
+                            const DbSolvedVariable* solved, double factor, Add add)
+{
+    if (bound) {
+        const BoundScales scales(factor);
+        for (const auto& term : *bound)
+            add(term.target, BoundValue(term, scales), false);
+        return;
+    }
+    for (const auto& term : terms)
+        add(term.row, RealContribution(term, parameters, solved, factor), (term.kind & tkSubtract) != 0);
 }
 
 template <typename Term>
@@ -198,15 +275,17 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
     if (!plan)
         return;
     const std::ptrdiff_t size = last - first;
-    const DbParameter* const parameters = m_parameters.data();
-    const DbSolvedVariable* const solved = m_solved.data();
-    const double factor = m_derivativeFactor;
-    for (const VectorTerm& term : plan->terms) {
-        const double c = RealContribution(term, parameters, solved, factor);
-        if (term.row < size)
-            Accumulate(first[term.row], c, (term.kind & tkSubtract) != 0);
-    }
-    if (k == SolvedSize(m_solved) && !m_initialConditions.empty())
+    const int n = SolvedSize(m_solved);
+    const auto add = [first](int row, double c, bool subtract) { Accumulate(first[row], c, subtract); };
+    if (k == n && size >= n && BoundRealPlans())
+        ForEachRealTerm(plan->terms, &m_realPlans.rightTerms, m_parameters.data(), m_solved.data(), m_derivativeFactor, add);
+    else
+        ForEachRealTerm(plan->terms, static_cast<const std::vector<BoundTerm>*>(nullptr), m_parameters.data(), m_solved.data(), m_derivativeFactor,
+                        [&](int row, double c, bool subtract) {
+                            if (row < size)
+                                add(row, c, subtract);
+                        });
+    if (k == n && !m_initialConditions.empty())
         AddInitialCharges(first, size, nullptr, nullptr);
 }
 
@@ -218,17 +297,16 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
     const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, n, false);
     if (!plan)
         return;
-    const DbParameter* const parameters = m_parameters.data();
-    const DbSolvedVariable* const solved = m_solved.data();
-    const double factor = m_derivativeFactor;
     m_residualTerms.assign(residual.size(), 0);
-    for (const VectorTerm& term : plan->terms) {
-        const double c = RealContribution(term, parameters, solved, factor);
-        const auto row = static_cast<std::size_t>(term.row);
-        Accumulate(residual[row], c, (term.kind & tkSubtract) != 0);
-        scale[row] += std::fabs(c);
-        m_residualTerms[row] += c != 0.0 ? 1 : 0;
-    }
+    double* const sum = residual.data();
+    double* const magnitude = scale.data();
+    int32_t* const count = m_residualTerms.data();
+    ForEachRealTerm(plan->terms, BoundRealPlans() ? &m_realPlans.rightTerms : nullptr, m_parameters.data(),
+                    m_solved.data(), m_derivativeFactor, [&](int row, double c, bool subtract) {
+                        Accumulate(sum[row], c, subtract);
+                        magnitude[row] += std::fabs(c);
+                        count[row] += c != 0.0 ? 1 : 0;
+                    });
     // A single term has nothing to balance against (an implicit block's
     // expression, an amplifier's input): no scale.
     for (std::size_t row = 0; row < scale.size(); ++row) {
@@ -273,6 +351,58 @@ void CSolverDatabase::GetSparseVector(int k, std::vector<int>& rows, std::vector
     const double omega = kTwoPi * m_frequency;
     GatherPlan(VectorPlanOf(m_complexPlans, k, true), rows, values,
                [&](const VectorTerm& term) { return ComplexContribution(term, parameters, omega); });
+}
+
+namespace {
+
+// Every column's values in one pass over their terms, each row's in chain
+// order as GatherPlan forms them.
+template <typename Columns, typename T, typename Plans, typename Contribution>
+bool GatherColumns(const Plans& plans, std::vector<T>& values, Columns& columns, Contribution contribution)
+{
+    const auto n = static_cast<std::size_t>(plans.size);
+    if (plans.size <= 0 || plans.rowStart.size() <= n)
+        return false;
+    values.assign(plans.rowStart[n], T{});
+    T* const value = values.data();
+    const auto* const end = plans.terms.data() + plans.termStart[n];
+    for (const auto* term = plans.terms.data(); term != end; ++term)
+        Accumulate(value[term->position], contribution(*term), (term->kind & tkSubtract) != 0);
+    columns.starts = plans.rowStart.data();
+    columns.rows = plans.rows.data();
+    columns.values = value;
+    columns.structure = plans.structure;
+    return true;
+}
+
+}  // namespace
+
+bool CSolverDatabase::GetSparseColumns(TSLEDataInterface<double>::SparseColumns& columns)
+{
+    if (!BoundRealPlans())
+        return false;
+    VectorPlans& plans = m_realPlans;
+    plans.realValues.assign(plans.rowStart[static_cast<std::size_t>(plans.size)], 0.0);
+    double* const value = plans.realValues.data();
+    const BoundScales scales(m_derivativeFactor);
+    for (const BoundTerm& term : plans.columnTerms)
+        value[term.target] += BoundValue(term, scales);
+    columns.starts = plans.rowStart.data();
+    columns.rows = plans.rows.data();
+    columns.values = value;
+    columns.structure = plans.structure;
+    return true;
+}
+
+bool CSolverDatabase::GetSparseColumns(TSLEDataInterface<Complex>::SparseColumns& columns)
+{
+    if (m_termHeads.size() < 2)
+        return false;
+    UpdateVectorPlans(m_complexPlans, true);
+    const DbParameter* const parameters = m_parameters.data();
+    const double omega = kTwoPi * m_frequency;
+    return GatherColumns(m_complexPlans, m_complexPlans.complexValues, columns,
+                         [&](const VectorTerm& term) { return ComplexContribution(term, parameters, omega); });
 }
 
 int CSolverDatabase::GetRowPattern(int k)

@@ -133,6 +133,15 @@ private:
     CachedStep FactorKeptColumn(int j);
     // The structure of the last factorization, from the recorded columns.
     void BuildStructure(int n);
+    // Appends step j's structure; visit(r) answers -2 for a row met already
+    // in the step, else the earlier step whose pivot row r is, or -1.
+    template <typename Visit>
+    void AppendStepStructure(int j, Visit visit);
+    bool StructureWorthKeeping(int n) const;
+    // Keeps the structure of steps 0 .. j only.
+    void TruncateStructure(int j);
+    // Step j's structure from the pivots of the steps factored before it.
+    void ExtendStructure(int j);
     void DropStructure();
     void ForwardElimination(int n);
     // Step k of the forward elimination on b, without trace.
@@ -163,6 +172,8 @@ private:
 
     std::vector<RowState> rowState;
     unsigned markStamp = 0;
+    // A stamp no row carries yet.
+    unsigned NextMarkStamp();
     // Rows of work that may be non-zero after the last column step (n slots).
     std::vector<int> pattern;
     int patternSize = 0;
@@ -173,6 +184,15 @@ private:
     std::vector<double> pivotScale;
     std::vector<int> vectorRows;
     std::vector<T> vectorValues;
+    // The store's columns, read at once for a whole factorization where it
+    // offers them.
+    typename TSLEDataInterface<T>::SparseColumns columns;
+    bool haveColumns = false;
+    // The column last fetched: into vectorRows and vectorValues, or in columns.
+    const int* fetchedRows = nullptr;
+    const T* fetchedValues = nullptr;
+    std::size_t fetchedCount = 0;
+    void FetchColumn(int k);
     // The right-hand side while it is reduced alongside the factorization.
     std::vector<T> rightHandSide;
 
@@ -191,6 +211,9 @@ private:
         std::vector<std::size_t> rowStart{0};
         std::vector<int> rows;
         std::vector<int> pivots;
+        // The store's number for the columns' rows when they were recorded,
+        // 0 when not known: while it holds, the rows need no comparing.
+        uint64_t structure = 0;
     };
     KeptStructure kept;
     bool servedSinceBuild = false;  // the kept structure carried a whole factorization

@@ -213,6 +213,41 @@ void ExpectSparseVectorsMatchRows(CSolverDatabase& db)
             EXPECT_TRUE(SameBits(x.re, y.re) && SameBits(x.im, y.im)) << j;
         }
     }
+    // All columns at once, as each is read alone.
+    TSLEDataInterface<double>::SparseColumns columns;
+    ASSERT_TRUE(real.GetSparseColumns(columns));
+    TSLEDataInterface<Complex>::SparseColumns complexColumns;
+    ASSERT_TRUE(complex.GetSparseColumns(complexColumns));
+    for (int k = 0; k < n; ++k) {
+        SCOPED_TRACE(k);
+        real.GetSparseVector(k, rows, values);
+        const auto first = columns.starts[k];
+        ASSERT_EQ(columns.starts[k + 1] - first, rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(columns.rows[first + i], rows[i]);
+            EXPECT_TRUE(SameBits(columns.values[first + i], values[i])) << i;
+        }
+        complex.GetSparseVector(k, rows, complexValues);
+        const auto complexFirst = complexColumns.starts[k];
+        ASSERT_EQ(complexColumns.starts[k + 1] - complexFirst, rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Complex& x = complexColumns.values[complexFirst + i];
+            EXPECT_EQ(complexColumns.rows[complexFirst + i], rows[i]);
+            EXPECT_TRUE(SameBits(x.re, complexValues[i].re) && SameBits(x.im, complexValues[i].im)) << i;
+        }
+    }
+    // The residual sums the right-hand side's terms as the vector does.
+    std::vector<double> residual;
+    std::vector<double> scale;
+    db.GetResidual(residual, scale);
+    real.GetSparseVector(n, rows, values);
+    std::vector<double> rightHandSide(static_cast<std::size_t>(n), 0.0);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rightHandSide[static_cast<std::size_t>(rows[i])] = values[i];
+    ASSERT_EQ(residual.size(), rightHandSide.size());
+    for (int j = 0; j < n; ++j)
+        EXPECT_TRUE(SameBits(residual[static_cast<std::size_t>(j)], rightHandSide[static_cast<std::size_t>(j)])) << j;
+
     // A second read gives the same vector: the row marks were reset.
     real.GetSparseVector(n, rows, values);
     std::vector<int> again;
