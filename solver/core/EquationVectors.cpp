@@ -128,6 +128,16 @@ void CSolverDatabase::BindRealTerms(VectorPlans& plans)
         else
             plans.rightTerms.push_back({coefficient, operand, term.row, scale});
     }
+    plans.rightRowStart.assign(n + 2, 0);
+    for (const BoundTerm& term : plans.rightTerms)
+        ++plans.rightRowStart[static_cast<std::size_t>(term.target) + 2];
+    for (std::size_t row = 2; row < plans.rightRowStart.size(); ++row)
+        plans.rightRowStart[row] += plans.rightRowStart[row - 1];
+    plans.rightRowTerms.resize(plans.rightTerms.size());
+    for (std::size_t t = 0; t < plans.rightTerms.size(); ++t)
+        plans.rightRowTerms[plans.rightRowStart[static_cast<std::size_t>(plans.rightTerms[t].target) + 1]++] =
+            static_cast<uint32_t>(t);
+    plans.rightRowStart.pop_back();
 }
 
 bool CSolverDatabase::BoundRealPlans()
@@ -297,21 +307,46 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
     const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, n, false);
     if (!plan)
         return;
-    m_residualTerms.assign(residual.size(), 0);
     double* const sum = residual.data();
     double* const magnitude = scale.data();
-    int32_t* const count = m_residualTerms.data();
-    ForEachRealTerm(plan->terms, BoundRealPlans() ? &m_realPlans.rightTerms : nullptr, m_parameters.data(),
-                    m_solved.data(), m_derivativeFactor, [&](int row, double c, bool subtract) {
-                        Accumulate(sum[row], c, subtract);
-                        magnitude[row] += std::fabs(c);
-                        count[row] += c != 0.0 ? 1 : 0;
-                    });
-    // A single term has nothing to balance against (an implicit block's
-    // expression, an amplifier's input): no scale.
-    for (std::size_t row = 0; row < scale.size(); ++row) {
-        if (m_residualTerms[row] < 2)
-            scale[row] = 0.0;
+    if (BoundRealPlans()) {
+        const VectorPlans& plans = m_realPlans;
+        const BoundScales scales(m_derivativeFactor);
+        for (const BoundTerm& term : plans.rightTerms) {
+            const double c = BoundValue(term, scales);
+            sum[term.target] += c;
+            magnitude[term.target] += std::fabs(c);
+        }
+        // A single term has nothing to balance against (an implicit block's
+        // expression, an amplifier's input): no scale. A row with at most
+        // one non-zero term sums to its magnitude, so only such rows are
+        // counted.
+        for (std::size_t row = 0; row < scale.size(); ++row) {
+            const uint32_t first = plans.rightRowStart[row];
+            const uint32_t last = plans.rightRowStart[row + 1];
+            const double s = magnitude[row];
+            if (last - first >= 2 && std::fabs(sum[row]) != s && !std::isnan(s))
+                continue;
+            int count = 0;
+            for (uint32_t e = first; e < last; ++e)
+                count += BoundValue(plans.rightTerms[plans.rightRowTerms[e]], scales) != 0.0 ? 1 : 0;
+            if (count < 2)
+                magnitude[row] = 0.0;
+        }
+    } else {
+        m_residualTerms.assign(residual.size(), 0);
+        int32_t* const count = m_residualTerms.data();
+        ForEachRealTerm(plan->terms, static_cast<const std::vector<BoundTerm>*>(nullptr), m_parameters.data(),
+                        m_solved.data(), m_derivativeFactor, [&](int row, double c, bool subtract) {
+                            Accumulate(sum[row], c, subtract);
+                            magnitude[row] += std::fabs(c);
+                            count[row] += c != 0.0 ? 1 : 0;
+                        });
+        // A single term has nothing to balance against: no scale.
+        for (std::size_t row = 0; row < scale.size(); ++row) {
+            if (count[row] < 2)
+                magnitude[row] = 0.0;
+        }
     }
     if (!m_initialConditions.empty())
         AddInitialCharges(residual.data(), n, nullptr, nullptr);

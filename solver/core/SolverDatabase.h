@@ -690,6 +690,9 @@ private:
         const DbSolvedVariable* solvedData = nullptr;
         std::vector<BoundTerm> columnTerms;
         std::vector<BoundTerm> rightTerms;
+        // The right-hand side's terms row by row, in chain order.
+        std::vector<uint32_t> rightRowStart;
+        std::vector<uint32_t> rightRowTerms;
     };
     // The plan of vector k (0 .. n); none when k is out of range.
     std::optional<VectorPlan> VectorPlanOf(VectorPlans& plans, int k, bool complex);

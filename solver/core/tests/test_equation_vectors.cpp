@@ -114,6 +114,45 @@ TEST(EquationVectors, ResistorRowsFromTheSpecifiedTerms)
     EXPECT_EQ(h.db.GetRowPattern(0), 1);
 }
 
+TEST(EquationVectors, ResidualScaleCountsOnlyNonZeroTerms)
+{
+    // The resistor's own row has the terms v(a), -v(b) and -R·i: its scale
+    // is the sum of their magnitudes unless fewer than two are non-zero.
+    struct Case {
+        double a, b, i;
+        double scale;
+    };
+    const Case cases[] = {
+        {5.0, 3.0, 0.02, 10.0},  // three terms
+        {5.0, 0.0, 0.02, 7.0},   // two, out of balance
+        {5.0, -3.0, 0.0, 8.0},   // two of one sign: the sum is the magnitude
+        {0.0, 0.0, 0.02, 0.0},   // one
+        {2.0, 0.0, 0.0, 0.0},    // one
+        {0.0, 0.0, 0.0, 0.0},    // none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a);
+        SCOPED_TRACE(c.b);
+        HandBuiltDatabase h;
+        const int a = h.Variable(), b = h.Variable(), r = h.Variable();
+        h.Element(etR, a, b, h.Parameter(100.0), r);
+        h.Formulate();
+        auto& solved = h.db.SolvedVariables();
+        solved[static_cast<std::size_t>(a)].value = c.a;
+        solved[static_cast<std::size_t>(b)].value = c.b;
+        solved[static_cast<std::size_t>(r)].value = c.i;
+        std::vector<double> residual;
+        std::vector<double> scale;
+        h.db.GetResidual(residual, scale);
+        ASSERT_EQ(scale.size(), 3u);
+        EXPECT_EQ(residual[2], c.a - c.b - 100.0 * c.i);
+        EXPECT_EQ(scale[2], c.scale);
+        // The node rows hold the current alone.
+        EXPECT_EQ(scale[0], 0.0);
+        EXPECT_EQ(scale[1], 0.0);
+    }
+}
+
 TEST(EquationVectors, CapacitorRowsWithDerivativeFactorAndInitialCondition)
 {
     struct Case {
