@@ -109,11 +109,13 @@ void CSolverDatabase::BindRealTerms(VectorPlans& plans)
     static constexpr double one = 1.0;
     plans.parameterData = m_parameters.data();
     plans.solvedData = m_solved.data();
+    plans.columnFirstTerms.clear();
     plans.columnTerms.clear();
     plans.rightTerms.clear();
     const auto n = static_cast<std::size_t>(plans.size);
     if (plans.size < 0 || plans.termStart.size() <= n + 1)
         return;
+    std::vector<char> placed(plans.rowStart[n], 0);
     for (std::size_t t = 0; t < plans.termStart[n + 1]; ++t) {
         const VectorTerm& term = plans.terms[t];
         const double* operand = &one;
@@ -123,9 +125,11 @@ void CSolverDatabase::BindRealTerms(VectorPlans& plans)
         }
         const int32_t scale = ((term.kind & tkDerivative) ? 2 : 0) + ((term.kind & tkSubtract) ? 1 : 0);
         const double* coefficient = &m_parameters[static_cast<std::size_t>(term.coefficient)].value;
-        if (t < plans.termStart[n])
-            plans.columnTerms.push_back({coefficient, operand, term.position, scale});
-        else
+        if (t < plans.termStart[n]) {
+            char& first = placed[static_cast<std::size_t>(term.position)];
+            (first ? plans.columnTerms : plans.columnFirstTerms).push_back({coefficient, operand, term.position, scale});
+            first = 1;
+        } else
             plans.rightTerms.push_back({coefficient, operand, term.row, scale});
     }
     plans.rightRowStart.assign(n + 2, 0);
@@ -417,9 +421,14 @@ bool CSolverDatabase::GetSparseColumns(TSLEDataInterface<double>::SparseColumns&
     if (!BoundRealPlans())
         return false;
     VectorPlans& plans = m_realPlans;
-    plans.realValues.assign(plans.rowStart[static_cast<std::size_t>(plans.size)], 0.0);
+    plans.realValues.resize(plans.rowStart[static_cast<std::size_t>(plans.size)]);
     double* const value = plans.realValues.data();
     const BoundScales scales(m_derivativeFactor);
+    // Each position's first term comes first in its chain, so the sums
+    // keep their order with the first terms taken in a pass of their own;
+    // every position has one.
+    for (const BoundTerm& term : plans.columnFirstTerms)
+        value[term.target] = 0.0 + BoundValue(term, scales);
     for (const BoundTerm& term : plans.columnTerms)
         value[term.target] += BoundValue(term, scales);
     columns.starts = plans.rowStart.data();

@@ -688,7 +688,8 @@ private:
         // the right-hand side (target: row), with their factors' addresses.
         const DbParameter* parameterData = nullptr;
         const DbSolvedVariable* solvedData = nullptr;
-        std::vector<BoundTerm> columnTerms;
+        std::vector<BoundTerm> columnFirstTerms;  // the first of each position
+        std::vector<BoundTerm> columnTerms;       // the others
         std::vector<BoundTerm> rightTerms;
         // The right-hand side's terms row by row, in chain order.
         std::vector<uint32_t> rightRowStart;

@@ -230,10 +230,11 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
                 DiagnoseSingularity(n);
                 return false;
             }
-            if (following || step == CachedStep::PivotMoved) {
+            if (step == CachedStep::PivotMoved) {
                 if (!following)
-                    TruncateStructure(j);
+                    BeginFollowing(j, n);
                 following = true;
+                kept.changedSteps[static_cast<std::size_t>(j)] = 1;
                 kept.pivots[j] = lColumns.Begin(j)->index;
             }
             ForwardStep(rightHandSide.data(), j);
@@ -423,16 +424,6 @@ void TSparseSLESolver<T>::BuildStructure(int n)
 }
 
 template <typename T>
-void TSparseSLESolver<T>::TruncateStructure(int j)
-{
-    const auto last = static_cast<std::size_t>(j) + 1;
-    kept.steps.resize(kept.stepStart[last]);
-    kept.rows.resize(kept.rowStart[last]);
-    kept.stepStart.resize(last + 1);
-    kept.rowStart.resize(last + 1);
-}
-
-template <typename T>
 unsigned TSparseSLESolver<T>::NextMarkStamp()
 {
     if (++markStamp == 0) {
@@ -444,18 +435,63 @@ unsigned TSparseSLESolver<T>::NextMarkStamp()
 }
 
 template <typename T>
+void TSparseSLESolver<T>::BeginFollowing(int j, int n)
+{
+    // The structure as it was is kept aside for the steps that stay as they
+    // were; steps 0 .. j keep theirs.
+    kept.previousSteps.swap(kept.steps);
+    kept.previousRows.swap(kept.rows);
+    kept.previousStepStart.swap(kept.stepStart);
+    kept.previousRowStart.swap(kept.rowStart);
+    const auto last = static_cast<std::size_t>(j) + 2;
+    kept.stepStart.assign(kept.previousStepStart.begin(), kept.previousStepStart.begin() + static_cast<std::ptrdiff_t>(last));
+    kept.rowStart.assign(kept.previousRowStart.begin(), kept.previousRowStart.begin() + static_cast<std::ptrdiff_t>(last));
+    kept.steps.assign(kept.previousSteps.begin(), kept.previousSteps.begin() + static_cast<std::ptrdiff_t>(kept.stepStart.back()));
+    kept.rows.assign(kept.previousRows.begin(), kept.previousRows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart.back()));
+    kept.changedSteps.assign(static_cast<std::size_t>(n), 0);
+}
+
+template <typename T>
 void TSparseSLESolver<T>::ExtendStructure(int j)
 {
+    // The walk meets what it met before unless a step it reached has
+    // changed, or one of its rows has become an earlier step's pivot row.
+    const auto step = static_cast<std::size_t>(j);
+    const int* const oldSteps = kept.previousSteps.data();
+    const int* const oldRows = kept.previousRows.data();
+    const std::size_t stepFirst = kept.previousStepStart[step];
+    const std::size_t stepEnd = kept.previousStepStart[step + 1];
+    const std::size_t rowFirst = kept.previousRowStart[step];
+    const std::size_t rowEnd = kept.previousRowStart[step + 1];
+    const RowState* const state = rowState.data();
+    bool same = true;
+    for (std::size_t e = stepFirst; e < stepEnd && same; ++e)
+        same = kept.changedSteps[static_cast<std::size_t>(oldSteps[e])] == 0;
+    for (std::size_t e = rowFirst; e < rowEnd && same; ++e)
+        same = state[oldRows[e]].step < 0;
+    if (same) {
+        kept.steps.insert(kept.steps.end(), oldSteps + stepFirst, oldSteps + stepEnd);
+        kept.rows.insert(kept.rows.end(), oldRows + rowFirst, oldRows + rowEnd);
+        kept.stepStart.push_back(kept.steps.size());
+        kept.rowStart.push_back(kept.rows.size());
+        return;
+    }
     // The pivot rows of the steps before j are the rows whose step is set.
     const unsigned stamp = NextMarkStamp();
-    RowState* const state = rowState.data();
+    RowState* const rows = rowState.data();
     AppendStepStructure(j, [&](int r) {
-        RowState& row = state[r];
+        RowState& row = rows[r];
         if (row.mark == stamp)
             return -2;
         row.mark = stamp;
         return row.step;
     });
+    const bool sameSteps = std::equal(kept.steps.begin() + static_cast<std::ptrdiff_t>(kept.stepStart[step]),
+                                      kept.steps.end(), oldSteps + stepFirst, oldSteps + stepEnd);
+    const bool sameRows = std::equal(kept.rows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart[step]),
+                                     kept.rows.end(), oldRows + rowFirst, oldRows + rowEnd);
+    if (!sameSteps || !sameRows)
+        kept.changedSteps[step] = 1;
 }
 
 template <typename T>

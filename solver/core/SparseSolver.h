@@ -138,9 +138,11 @@ private:
     template <typename Visit>
     void AppendStepStructure(int j, Visit visit);
     bool StructureWorthKeeping(int n) const;
-    // Keeps the structure of steps 0 .. j only.
-    void TruncateStructure(int j);
-    // Step j's structure from the pivots of the steps factored before it.
+    // Sets the structure aside as it was and keeps steps 0 .. j of it, where
+    // step j's pivot has moved.
+    void BeginFollowing(int j, int n);
+    // Step j's structure from the pivots of the steps factored before it,
+    // after BeginFollowing.
     void ExtendStructure(int j);
     void DropStructure();
     void ForwardElimination(int n);
@@ -214,6 +216,13 @@ private:
         // The store's number for the columns' rows when they were recorded,
         // 0 when not known: while it holds, the rows need no comparing.
         uint64_t structure = 0;
+        // While it follows moved pivots: the structure as it was, and the
+        // steps whose pivot or structure differ from it.
+        std::vector<std::size_t> previousStepStart;
+        std::vector<int> previousSteps;
+        std::vector<std::size_t> previousRowStart;
+        std::vector<int> previousRows;
+        std::vector<char> changedSteps;
     };
     KeptStructure kept;
     bool servedSinceBuild = false;  // the kept structure carried a whole factorization
