@@ -496,7 +496,7 @@ void TSparseSLESolver<T>::ExtendStructure(int j)
 
 template <typename T>
 template <typename Enter>
-bool TSparseSLESolver<T>::ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter)
+inline bool TSparseSLESolver<T>::ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter)
 {
     const SparseEntry<T>* entry = lColumns.Begin(k);
     const SparseEntry<T>* const end = lColumns.End(k);
@@ -515,7 +515,7 @@ bool TSparseSLESolver<T>::ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter)
 }
 
 template <typename T>
-typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptColumn(int j)
+inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptColumn(int j)
 {
     FetchColumn(columnOrder[j]);
     const std::size_t inputFirst = kept.inputStart[j];
@@ -532,12 +532,9 @@ typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptColumn(i
         }
     }
 
+    // The last step's gather left work zero.
     T* const w = work.data();
     const int* const rows = kept.rows.data();
-    if (j > 0) {
-        for (std::size_t e = kept.rowStart[j - 1]; e < kept.rowStart[j]; ++e)
-            w[rows[e]] = T{};
-    }
     const T* const vectorValue = fetchedValues;
     for (std::size_t e = 0; e < inputCount; ++e)
         w[vectorRow[e]] = vectorValue[e];
@@ -553,7 +550,7 @@ typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptColumn(i
     }
 
     const std::size_t rowFirst = kept.rowStart[j];
-    const PivotChoice choice = GatherColumn(rows + rowFirst, static_cast<int>(kept.rowStart[j + 1] - rowFirst));
+    const PivotChoice choice = GatherColumn<true>(rows + rowFirst, static_cast<int>(kept.rowStart[j + 1] - rowFirst));
     if (!CloseStep(j, choice))
         return CachedStep::Singular;
     return choice.row == kept.pivots[j] ? CachedStep::Same : CachedStep::PivotMoved;
@@ -612,7 +609,7 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
 
     if (!ascending)
         SortRows(rows, size);
-    const PivotChoice choice = GatherColumn(rows, size);
+    const PivotChoice choice = GatherColumn<false>(rows, size);
     if (luListing) {
         for (const T& value : work) {
             if (IsZeroValue(value))
@@ -636,9 +633,10 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
 }
 
 template <typename T>
+template <bool Clear>
 inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColumn(const int* rows, int size)
 {
-    const T* const w = work.data();
+    T* const w = work.data();
     SparseEntry<T>* const lColumn = lColumns.Reserve(static_cast<std::size_t>(size));
     // The choice is kept in locals: the loop's chain runs through them.
     double best = 0.0;
@@ -651,6 +649,8 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
         for (int e = 0; e < size; ++e) {
             const int i = rows[e];
             const T value = w[i];
+            if constexpr (Clear)
+                w[i] = T{};
             if (IsZeroValue(value))
                 continue;
             // Selected without branches: which entry wins is data, not pattern.
@@ -671,6 +671,8 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
         for (int e = 0; e < size; ++e) {
             const int i = rows[e];
             const T value = w[i];
+            if constexpr (Clear)
+                w[i] = T{};
             if (IsZeroValue(value))
                 continue;
             const double squared = value.re * value.re + value.im * value.im;
@@ -728,7 +730,7 @@ inline bool TSparseSLESolver<T>::CloseStep(int j, const PivotChoice& choice)
 }
 
 template <typename T>
-void TSparseSLESolver<T>::ForwardStep(T* b, int k) const
+inline void TSparseSLESolver<T>::ForwardStep(T* b, int k) const
 {
     const SparseEntry<T>* entry = lColumns.Begin(k);
     const SparseEntry<T>* const end = lColumns.End(k);

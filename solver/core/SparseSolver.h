@@ -118,19 +118,21 @@ private:
         double squared = 0.0;  // of a complex pivot
     };
     // Copies the non-zero rows (ascending) of work to a new L column and
-    // picks the first of greatest magnitude.
+    // picks the first of greatest magnitude; with Clear the rows of work
+    // are left zero.
+    template <bool Clear>
     [[gnu::always_inline]] PivotChoice GatherColumn(const int* rows, int size);
     // Puts the pivot first and closes step j; false when there is none.
     [[gnu::always_inline]] bool CloseStep(int j, const PivotChoice& choice);
     // Applies step k to w unless w is zero in its pivot row, writing the U
     // entry at u; enter sees each row the step updates. False when skipped.
     template <typename Enter>
-    bool ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter);
+    [[gnu::always_inline]] bool ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter);
     // Outcomes of a column step on the kept structure.
     enum class CachedStep { Same, PivotMoved, PatternChanged, Singular };
     // Step j in the natural order on the kept structure; PatternChanged leaves
     // the column fetched and untouched.
-    CachedStep FactorKeptColumn(int j);
+    [[gnu::always_inline]] CachedStep FactorKeptColumn(int j);
     // The structure of the last factorization, from the recorded columns.
     void BuildStructure(int n);
     // Appends step j's structure; visit(r) answers -2 for a row met already
@@ -147,7 +149,7 @@ private:
     void DropStructure();
     void ForwardElimination(int n);
     // Step k of the forward elimination on b, without trace.
-    void ForwardStep(T* b, int k) const;
+    [[gnu::always_inline]] void ForwardStep(T* b, int k) const;
     void BackwardElimination(int n);
     void DumpMatrix(int n);
     void DiagnoseSingularity(int n);
