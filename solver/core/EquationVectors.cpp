@@ -104,19 +104,37 @@ void CSolverDatabase::BuildVectorPlans(VectorPlans& plans, bool complex)
     }
 }
 
+namespace {
+
+// Groups the terms by their sums, keeping their order within each.
+template <typename Sums, typename Term>
+void GroupTerms(Sums& sums, std::size_t groups, const std::vector<std::pair<uint32_t, Term>>& terms)
+{
+    sums.start.assign(groups + 2, 0);
+    for (const auto& [group, term] : terms)
+        ++sums.start[group + 2];
+    for (std::size_t g = 2; g < sums.start.size(); ++g)
+        sums.start[g] += sums.start[g - 1];
+    sums.terms.resize(terms.size());
+    for (const auto& [group, term] : terms)
+        sums.terms[sums.start[group + 1]++] = term;
+    sums.start.pop_back();
+}
+
+}  // namespace
+
 void CSolverDatabase::BindRealTerms(VectorPlans& plans)
 {
     static constexpr double one = 1.0;
     plans.parameterData = m_parameters.data();
     plans.solvedData = m_solved.data();
+    const auto n = static_cast<std::size_t>(plans.size);
+    std::vector<std::pair<uint32_t, BoundTerm>> right;
     plans.columnFirstTerms.clear();
     plans.columnTerms.clear();
-    plans.rightTerms.clear();
-    const auto n = static_cast<std::size_t>(plans.size);
-    if (plans.size < 0 || plans.termStart.size() <= n + 1)
-        return;
-    std::vector<char> placed(plans.rowStart[n], 0);
-    for (std::size_t t = 0; t < plans.termStart[n + 1]; ++t) {
+    const bool whole = plans.size >= 0 && plans.termStart.size() > n + 1;
+    std::vector<char> placed(whole ? plans.rowStart[n] : 0, 0);
+    for (std::size_t t = 0; whole && t < plans.termStart[n + 1]; ++t) {
         const VectorTerm& term = plans.terms[t];
         const double* operand = &one;
         if (term.kind & tkTimesValue) {
@@ -124,24 +142,17 @@ void CSolverDatabase::BindRealTerms(VectorPlans& plans)
             operand = (term.kind & tkOfDerivative) ? &variable.derivative : &variable.value;
         }
         const int32_t scale = ((term.kind & tkDerivative) ? 2 : 0) + ((term.kind & tkSubtract) ? 1 : 0);
-        const double* coefficient = &m_parameters[static_cast<std::size_t>(term.coefficient)].value;
+        const BoundTerm bound{&m_parameters[static_cast<std::size_t>(term.coefficient)].value, operand, scale,
+                              term.position};
         if (t < plans.termStart[n]) {
             char& first = placed[static_cast<std::size_t>(term.position)];
-            (first ? plans.columnTerms : plans.columnFirstTerms).push_back({coefficient, operand, term.position, scale});
+            (first ? plans.columnTerms : plans.columnFirstTerms).push_back(bound);
             first = 1;
-        } else
-            plans.rightTerms.push_back({coefficient, operand, term.row, scale});
+        } else {
+            right.emplace_back(static_cast<uint32_t>(term.row), bound);
+        }
     }
-    plans.rightRowStart.assign(n + 2, 0);
-    for (const BoundTerm& term : plans.rightTerms)
-        ++plans.rightRowStart[static_cast<std::size_t>(term.target) + 2];
-    for (std::size_t row = 2; row < plans.rightRowStart.size(); ++row)
-        plans.rightRowStart[row] += plans.rightRowStart[row - 1];
-    plans.rightRowTerms.resize(plans.rightTerms.size());
-    for (std::size_t t = 0; t < plans.rightTerms.size(); ++t)
-        plans.rightRowTerms[plans.rightRowStart[static_cast<std::size_t>(plans.rightTerms[t].target) + 1]++] =
-            static_cast<uint32_t>(t);
-    plans.rightRowStart.pop_back();
+    GroupTerms(plans.rightSums, whole ? n : 0, right);
 }
 
 bool CSolverDatabase::BoundRealPlans()
@@ -185,20 +196,29 @@ inline double RealContribution(const Term& term, const DbParameter* parameters,
     return c;
 }
 
-// Calls add(row, c, subtract) for each term of a real vector in chain order,
-// from its bound terms where given (their c carries the sign).
-template <typename Terms, typename BoundTerms, typename Add>
-inline void ForEachRealTerm(const Terms& terms, const BoundTerms* bound, const DbParameter* parameters,
-                            const DbSolvedVariable* solved, double factor, Add add)
+// Calls add(row, c, subtract) for each term of a real vector in chain order.
+template <typename Terms, typename Add>
+inline void ForEachRealTerm(const Terms& terms, const DbParameter* parameters, const DbSolvedVariable* solved,
+                            double factor, Add add)
 {
-    if (bound) {
-        const BoundScales scales(factor);
-        for (const auto& term : *bound)
-            add(term.target, BoundValue(term, scales), false);
-        return;
-    }
     for (const auto& term : terms)
         add(term.row, RealContribution(term, parameters, solved, factor), (term.kind & tkSubtract) != 0);
+}
+
+// Calls done(g, sum) for each group with its terms summed from zero in order.
+template <typename Sums, typename Done>
+inline void SumGroups(const Sums& sums, double factor, Done done)
+{
+    const BoundScales scales(factor);
+    const uint32_t* const start = sums.start.data();
+    const auto* const terms = sums.terms.data();
+    const std::size_t groups = sums.start.size() - 1;
+    for (std::size_t g = 0; g < groups; ++g) {
+        double sum = 0.0;
+        for (uint32_t t = start[g]; t < start[g + 1]; ++t)
+            sum += BoundValue(terms[t], scales);
+        done(g, sum);
+    }
 }
 
 template <typename Term>
@@ -284,21 +304,23 @@ void CSolverDatabase::AddInitialCharges(double* first, std::ptrdiff_t size, std:
 
 void CSolverDatabase::GetRow(double* first, double* last, int k)
 {
-    std::fill(first, last, 0.0);
     const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, k, false);
-    if (!plan)
-        return;
     const std::ptrdiff_t size = last - first;
     const int n = SolvedSize(m_solved);
-    const auto add = [first](int row, double c, bool subtract) { Accumulate(first[row], c, subtract); };
-    if (k == n && size >= n && BoundRealPlans())
-        ForEachRealTerm(plan->terms, &m_realPlans.rightTerms, m_parameters.data(), m_solved.data(), m_derivativeFactor, add);
-    else
-        ForEachRealTerm(plan->terms, static_cast<const std::vector<BoundTerm>*>(nullptr), m_parameters.data(), m_solved.data(), m_derivativeFactor,
+    // The grouped sums write every row.
+    const bool grouped = plan && k == n && size >= n && BoundRealPlans();
+    std::fill(grouped ? first + n : first, last, 0.0);
+    if (!plan)
+        return;
+    if (grouped) {
+        SumGroups(m_realPlans.rightSums, m_derivativeFactor, [first](std::size_t row, double sum) { first[row] = sum; });
+    } else {
+        ForEachRealTerm(plan->terms, m_parameters.data(), m_solved.data(), m_derivativeFactor,
                         [&](int row, double c, bool subtract) {
                             if (row < size)
-                                add(row, c, subtract);
+                                Accumulate(first[row], c, subtract);
                         });
+    }
     if (k == n && !m_initialConditions.empty())
         AddInitialCharges(first, size, nullptr, nullptr);
 }
@@ -306,42 +328,53 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
 void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<double>& scale)
 {
     const int n = SolvedSize(m_solved);
-    residual.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
-    scale.assign(residual.size(), 0.0);
     const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, n, false);
-    if (!plan)
-        return;
+    const auto size = static_cast<std::size_t>(std::max(n, 0));
+    // The grouped sums write every row.
+    const bool grouped = plan && BoundRealPlans();
+    if (grouped) {
+        residual.resize(size);
+        scale.resize(size);
+    } else {
+        residual.assign(size, 0.0);
+        scale.assign(size, 0.0);
+        if (!plan)
+            return;
+    }
     double* const sum = residual.data();
     double* const magnitude = scale.data();
-    if (BoundRealPlans()) {
-        const VectorPlans& plans = m_realPlans;
+    if (grouped) {
+        const BoundSums& sums = m_realPlans.rightSums;
         const BoundScales scales(m_derivativeFactor);
-        for (const BoundTerm& term : plans.rightTerms) {
-            const double c = BoundValue(term, scales);
-            sum[term.target] += c;
-            magnitude[term.target] += std::fabs(c);
-        }
-        // A single term has nothing to balance against (an implicit block's
-        // expression, an amplifier's input): no scale. A row with at most
-        // one non-zero term sums to its magnitude, so only such rows are
-        // counted.
-        for (std::size_t row = 0; row < scale.size(); ++row) {
-            const uint32_t first = plans.rightRowStart[row];
-            const uint32_t last = plans.rightRowStart[row + 1];
-            const double s = magnitude[row];
-            if (last - first >= 2 && std::fabs(sum[row]) != s && !std::isnan(s))
+        for (std::size_t row = 0; row < residual.size(); ++row) {
+            const uint32_t first = sums.start[row];
+            const uint32_t last = sums.start[row + 1];
+            double total = 0.0;
+            double size = 0.0;
+            for (uint32_t t = first; t < last; ++t) {
+                const double c = BoundValue(sums.terms[t], scales);
+                total += c;
+                size += std::fabs(c);
+            }
+            sum[row] = total;
+            magnitude[row] = size;
+            // A single term has nothing to balance against (an implicit
+            // block's expression, an amplifier's input): no scale. A row
+            // with at most one non-zero term sums to its magnitude, so only
+            // such rows are counted.
+            if (last - first >= 2 && std::fabs(total) != size && !std::isnan(size))
                 continue;
             int count = 0;
-            for (uint32_t e = first; e < last; ++e)
-                count += BoundValue(plans.rightTerms[plans.rightRowTerms[e]], scales) != 0.0 ? 1 : 0;
+            for (uint32_t t = first; t < last; ++t)
+                count += BoundValue(sums.terms[t], scales) != 0.0 ? 1 : 0;
             if (count < 2)
                 magnitude[row] = 0.0;
         }
     } else {
         m_residualTerms.assign(residual.size(), 0);
         int32_t* const count = m_residualTerms.data();
-        ForEachRealTerm(plan->terms, static_cast<const std::vector<BoundTerm>*>(nullptr), m_parameters.data(),
-                        m_solved.data(), m_derivativeFactor, [&](int row, double c, bool subtract) {
+        ForEachRealTerm(plan->terms, m_parameters.data(), m_solved.data(), m_derivativeFactor,
+                        [&](int row, double c, bool subtract) {
                             Accumulate(sum[row], c, subtract);
                             magnitude[row] += std::fabs(c);
                             count[row] += c != 0.0 ? 1 : 0;
@@ -424,9 +457,10 @@ bool CSolverDatabase::GetSparseColumns(TSLEDataInterface<double>::SparseColumns&
     plans.realValues.resize(plans.rowStart[static_cast<std::size_t>(plans.size)]);
     double* const value = plans.realValues.data();
     const BoundScales scales(m_derivativeFactor);
-    // Each position's first term comes first in its chain, so the sums
-    // keep their order with the first terms taken in a pass of their own;
-    // every position has one.
+    // A column holds a few terms per row: one pass over all rather than a
+    // sum per row. Each position's first term comes first in its chain, so
+    // the sums keep their order with the first terms taken in a pass of
+    // their own; every position has one.
     for (const BoundTerm& term : plans.columnFirstTerms)
         value[term.target] = 0.0 + BoundValue(term, scales);
     for (const BoundTerm& term : plans.columnTerms)

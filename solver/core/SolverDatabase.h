@@ -661,8 +661,14 @@ private:
     struct BoundTerm {
         const double* coefficient;
         const double* operand;
-        int32_t target;
         int32_t scale;
+        int32_t target;  // the position of a column's term
+    };
+    // Terms grouped by the sum they enter, each group in chain order: group
+    // g is [start[g], start[g + 1]) of terms.
+    struct BoundSums {
+        std::vector<uint32_t> start;
+        std::vector<BoundTerm> terms;
     };
     struct VectorPlan {
         std::span<const int> rows;  // distinct rows in the order they first occur
@@ -684,16 +690,13 @@ private:
         // The values of the columns 0 .. n-1 at their rows, when all are read.
         std::vector<double> realValues;
         std::vector<Complex> complexValues;
-        // The real terms of the columns 0 .. n-1 (target: position) and of
-        // the right-hand side (target: row), with their factors' addresses.
+        // The real terms with their factors' addresses: of the columns
+        // 0 .. n-1 by position, of the right-hand side by row.
         const DbParameter* parameterData = nullptr;
         const DbSolvedVariable* solvedData = nullptr;
         std::vector<BoundTerm> columnFirstTerms;  // the first of each position
         std::vector<BoundTerm> columnTerms;       // the others
-        std::vector<BoundTerm> rightTerms;
-        // The right-hand side's terms row by row, in chain order.
-        std::vector<uint32_t> rightRowStart;
-        std::vector<uint32_t> rightRowTerms;
+        BoundSums rightSums;
     };
     // The plan of vector k (0 .. n); none when k is out of range.
     std::optional<VectorPlan> VectorPlanOf(VectorPlans& plans, int k, bool complex);
