@@ -171,12 +171,10 @@ void TSparseSLESolver<T>::Order()
 template <typename T>
 void TSparseSLESolver<T>::ClearFactors()
 {
-    // A factored step's pivot is the first entry of its L column; a failed
-    // step's first entry is no pivot row, so clearing it changes nothing.
-    for (int j = 0; j < lColumns.count; ++j) {
-        if (lColumns.Begin(j) != lColumns.End(j))
-            rowState[lColumns.Begin(j)->index].step = -1;
-    }
+    // Only pivot rows carry a step: a sweep over all rows costs less than
+    // finding them.
+    for (RowState& state : rowState)
+        state.step = -1;
     lColumns.Clear();
     uColumns.Clear();
 }
