@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <functional>
 #include <set>
 #include <string>
@@ -319,6 +322,35 @@ TEST(EquationVectors, SparseVectorsMatchTheRowsBitForBit)
     motor.db.GetAuxValueRef() = 1e3;
     motor.db.GetFrequencyRef() = 60.0;
     ExpectSparseVectorsMatchRows(motor.db);
+}
+
+TEST(EquationVectors, AnUndefinedDerivativeFactorIsReadTermByTerm)
+{
+    // Minus an undefined factor is not the undefined product negated to the
+    // bit: the columns are not offered at once, and the right-hand side and
+    // the residual keep each term's sign as the vector forms it.
+    HandBuiltDatabase h;
+    BuildMixedCircuit(h);
+    h.db.GetAuxValueRef() = std::numeric_limits<double>::quiet_NaN();
+    TSLEDataInterface<double>& real = h.db;
+    TSLEDataInterface<double>::SparseColumns columns;
+    EXPECT_FALSE(real.GetSparseColumns(columns));
+    const int n = h.db.GetSize();
+    std::vector<int> rows;
+    std::vector<double> values;
+    real.GetSparseVector(n, rows, values);
+    const std::vector<double> dense = RealVector(h.db, n);
+    std::vector<double> residual;
+    std::vector<double> scale;
+    h.db.GetResidual(residual, scale);
+    int undefined = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto row = static_cast<std::size_t>(rows[i]);
+        undefined += std::isnan(values[i]) ? 1 : 0;
+        EXPECT_EQ(std::bit_cast<uint64_t>(dense[row]), std::bit_cast<uint64_t>(values[i])) << row;
+        EXPECT_EQ(std::bit_cast<uint64_t>(residual[row]), std::bit_cast<uint64_t>(values[i])) << row;
+    }
+    EXPECT_GT(undefined, 0);
 }
 
 TEST(EquationVectors, RowlessTermsAreNotCounted)
