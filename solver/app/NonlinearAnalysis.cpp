@@ -104,16 +104,34 @@ void CNonlinearAnalysis::Predict(bool transient, int q, double& beta)
         slopes[static_cast<std::size_t>(i)] = d;
     }
     beta = b;
-    DbSolvedVariable* x = Solved();
-    const std::size_t accumulation = static_cast<std::size_t>(q) + 1;
-    for (std::size_t j = 0; j < m_n; ++j) {
-        double* history = Of(j);
+    using Pass = decltype(&PredictRows<0, false>);
+    static constexpr Pass plain[] = {&PredictRows<0, false>, &PredictRows<1, false>, &PredictRows<2, false>,
+                                     &PredictRows<3, false>, &PredictRows<4, false>, &PredictRows<5, false>,
+                                     &PredictRows<6, false>, &PredictRows<7, false>};
+    static constexpr Pass sloped[] = {&PredictRows<0, true>, &PredictRows<1, true>, &PredictRows<2, true>,
+                                      &PredictRows<3, true>, &PredictRows<4, true>, &PredictRows<5, true>,
+                                      &PredictRows<6, true>, &PredictRows<7, true>};
+    const bool known = k >= 0 && k < HistoryRows;
+    const Pass pass = transient ? (known ? sloped[k] : &PredictRows<-1, true>)
+                                : (known ? plain[k] : &PredictRows<-1, false>);
+    pass(k, m_history.data(), Solved(), m_n, static_cast<std::size_t>(q) + 1, betas, slopes);
+}
+
+template <int Rows, bool Transient>
+void CNonlinearAnalysis::PredictRows(int rows, double* histories, DbSolvedVariable* x, std::size_t count,
+                                     std::size_t accumulation, const HistoryWeights& betas,
+                                     const HistoryWeights& slopes)
+{
+    const int k = Rows >= 0 ? Rows : rows;
+    for (std::size_t j = 0; j < count; ++j) {
+        double* history = histories + j * HistoryRows;
         double value = history[0];
         double slope = 0.0;
+#pragma GCC unroll 8
         for (int i = 0; i < k; ++i) {
             const double difference = history[i + 1];
             value += betas[static_cast<std::size_t>(i)] * difference;
-            if (transient)
+            if constexpr (Transient)
                 slope += slopes[static_cast<std::size_t>(i)] * difference;
         }
         x[j].value = value;
@@ -290,24 +308,16 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
     errors.fill(m_eps / m_feps);
     const bool raised = q > k;
     const int plain = raised ? q - 1 : q;
-    for (std::size_t j = 0; j < m_n; ++j) {
-        double* history = Of(j);
-        const double scale = 1.0 / x[j].tolerance;
-        if (raised) {
-            const std::size_t u = static_cast<std::size_t>(q);
-            const double e = history[u + 1] - weights[u] * history[u];
-            history[u] = history[u + 1];
-            history[u + 1] = e;
-            errors[u] = std::max(errors[u], std::fabs(e) * scale);
-        }
-        // Row 0 becomes the new solution; its error is never used.
-        for (int i = plain; i > 0; --i) {
-            const std::size_t u = static_cast<std::size_t>(i);
-            history[u] = weights[u] * history[u] + history[u + 1];
-            errors[u] = std::max(errors[u], std::fabs(history[u + 1]) * scale);
-        }
-        history[0] = weights[0] * history[0] + history[1];
-    }
+    // The raised row q reads row q + 1, the last.
+    using Pass = decltype(&EstimateRows<0, false>);
+    static constexpr Pass same[] = {&EstimateRows<0, false>, &EstimateRows<1, false>, &EstimateRows<2, false>,
+                                    &EstimateRows<3, false>, &EstimateRows<4, false>, &EstimateRows<5, false>,
+                                    &EstimateRows<6, false>};
+    static constexpr Pass higher[] = {&EstimateRows<0, true>, &EstimateRows<1, true>, &EstimateRows<2, true>,
+                                      &EstimateRows<3, true>, &EstimateRows<4, true>, &EstimateRows<5, true>};
+    const Pass pass = raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true>)
+                             : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false>);
+    pass(plain, m_history.data(), x, m_n, weights, errors);
     double best = 1e34;
     int order = k;
     double factor = 1.0;
@@ -322,6 +332,34 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
     }
     m_statistics->order = order;
     m_statistics->step = h * factor;
+}
+
+template <int Rows, bool Raised>
+void CNonlinearAnalysis::EstimateRows(int rows, double* histories, const DbSolvedVariable* x, std::size_t count,
+                                      const HistoryWeights& weights, HistoryWeights& errors)
+{
+    const int plain = Rows >= 0 ? Rows : rows;
+    HistoryWeights error = errors;
+    for (std::size_t j = 0; j < count; ++j) {
+        double* history = histories + j * HistoryRows;
+        const double scale = 1.0 / x[j].tolerance;
+        if constexpr (Raised) {
+            const auto u = static_cast<std::size_t>(plain) + 1;
+            const double e = history[u + 1] - weights[u] * history[u];
+            history[u] = history[u + 1];
+            history[u + 1] = e;
+            error[u] = std::max(error[u], std::fabs(e) * scale);
+        }
+        // Row 0 becomes the new solution; its error is never used.
+#pragma GCC unroll 8
+        for (int i = plain; i > 0; --i) {
+            const auto u = static_cast<std::size_t>(i);
+            history[u] = weights[u] * history[u] + history[u + 1];
+            error[u] = std::max(error[u], std::fabs(history[u + 1]) * scale);
+        }
+        history[0] = weights[0] * history[0] + history[1];
+    }
+    errors = error;
 }
 
 int CNonlinearAnalysis::FindFiringEvent()

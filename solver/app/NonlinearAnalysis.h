@@ -48,6 +48,16 @@ public:
 private:
     // The eight history values of variable j lie together (one cache line).
     double* Of(std::size_t j) { return m_history.data() + j * HistoryRows; }
+    using HistoryWeights = std::array<double, HistoryRows>;
+    // The passes of Predict and EstimateError over the variables. With the
+    // count of rows a constant (Rows >= 0; else rows) each row's weight and
+    // error stay in registers.
+    template <int Rows, bool Transient>
+    static void PredictRows(int rows, double* histories, DbSolvedVariable* x, std::size_t count,
+                            std::size_t accumulation, const HistoryWeights& betas, const HistoryWeights& slopes);
+    template <int Rows, bool Raised>
+    static void EstimateRows(int rows, double* histories, const DbSolvedVariable* x, std::size_t count,
+                             const HistoryWeights& weights, HistoryWeights& errors);
     DbSolvedVariable* Solved() { return m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr; }
     double& Time() { return static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef(); }
     void ListIteration();

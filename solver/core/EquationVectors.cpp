@@ -52,6 +52,14 @@ inline std::optional<CSolverDatabase::VectorPlan> CSolverDatabase::VectorPlanOf(
                       std::span<const VectorTerm>(plans.terms.data() + firstTerm, plans.termStart[v + 1] - firstTerm)};
 }
 
+void CSolverDatabase::UpdateVectorPlans(VectorPlans& plans, bool complex)
+{
+    if (plans.termCount != m_terms.size() || plans.headCount != m_termHeads.size() ||
+        plans.termData != m_terms.data() || plans.size != SolvedSize(m_solved) ||
+        !std::equal(plans.heads.begin(), plans.heads.end(), m_termHeads.begin() + 1))
+        BuildVectorPlans(plans, complex);
+}
+
 // The real system ignores the excitation; the complex right-hand side is the
 // excitation alone.
 void CSolverDatabase::BuildVectorPlans(VectorPlans& plans, bool complex)
@@ -61,6 +69,8 @@ void CSolverDatabase::BuildVectorPlans(VectorPlans& plans, bool complex)
     plans.headCount = m_termHeads.size();
     plans.termData = m_terms.data();
     plans.size = n;
+    plans.structure = ++m_planBuilds;
+    plans.parameterData = nullptr;
     plans.heads.assign(m_termHeads.begin() + 1, m_termHeads.end());
     plans.rowStart.assign(1, 0);
     plans.termStart.assign(1, 0);
@@ -84,7 +94,8 @@ void CSolverDatabase::BuildVectorPlans(VectorPlans& plans, bool complex)
                 slot = static_cast<int32_t>(plans.rows.size() - firstRow);
                 plans.rows.push_back(row);
             }
-            plans.terms.push_back({row, slot, term.kind, term.coefficient, term.extra});
+            plans.terms.push_back({row, slot, term.kind, term.coefficient, term.extra,
+                                   static_cast<int32_t>(firstRow) + slot});
         }
         for (std::size_t e = firstRow; e < plans.rows.size(); ++e)
             m_rowSlot[static_cast<std::size_t>(plans.rows[e])] = -1;
@@ -94,6 +105,81 @@ void CSolverDatabase::BuildVectorPlans(VectorPlans& plans, bool complex)
 }
 
 namespace {
+
+// Groups the terms by their sums, keeping their order within each.
+template <typename Sums, typename Term>
+void GroupTerms(Sums& sums, std::size_t groups, const std::vector<std::pair<uint32_t, Term>>& terms)
+{
+    sums.start.assign(groups + 2, 0);
+    for (const auto& [group, term] : terms)
+        ++sums.start[group + 2];
+    for (std::size_t g = 2; g < sums.start.size(); ++g)
+        sums.start[g] += sums.start[g - 1];
+    sums.terms.resize(terms.size());
+    for (const auto& [group, term] : terms)
+        sums.terms[sums.start[group + 1]++] = term;
+    sums.start.pop_back();
+}
+
+}  // namespace
+
+void CSolverDatabase::BindRealTerms(VectorPlans& plans)
+{
+    static constexpr double one = 1.0;
+    plans.parameterData = m_parameters.data();
+    plans.solvedData = m_solved.data();
+    const auto n = static_cast<std::size_t>(plans.size);
+    std::vector<std::pair<uint32_t, BoundTerm>> right;
+    plans.columnFirstTerms.clear();
+    plans.columnTerms.clear();
+    const bool whole = plans.size >= 0 && plans.termStart.size() > n + 1;
+    std::vector<char> placed(whole ? plans.rowStart[n] : 0, 0);
+    for (std::size_t t = 0; whole && t < plans.termStart[n + 1]; ++t) {
+        const VectorTerm& term = plans.terms[t];
+        const double* operand = &one;
+        if (term.kind & tkTimesValue) {
+            const DbSolvedVariable& variable = m_solved[static_cast<std::size_t>(term.extra)];
+            operand = (term.kind & tkOfDerivative) ? &variable.derivative : &variable.value;
+        }
+        const int32_t scale = ((term.kind & tkDerivative) ? 2 : 0) + ((term.kind & tkSubtract) ? 1 : 0);
+        const BoundTerm bound{&m_parameters[static_cast<std::size_t>(term.coefficient)].value, operand, scale,
+                              term.position};
+        if (t < plans.termStart[n]) {
+            char& first = placed[static_cast<std::size_t>(term.position)];
+            (first ? plans.columnTerms : plans.columnFirstTerms).push_back(bound);
+            first = 1;
+        } else {
+            right.emplace_back(static_cast<uint32_t>(term.row), bound);
+        }
+    }
+    GroupTerms(plans.rightSums, whole ? n : 0, right);
+}
+
+bool CSolverDatabase::BoundRealPlans()
+{
+    // With an undefined factor -factor is not -1 times it to the bit.
+    if (m_termHeads.size() < 2 || std::isnan(m_derivativeFactor))
+        return false;
+    VectorPlans& plans = m_realPlans;
+    UpdateVectorPlans(plans, false);
+    if (plans.parameterData != m_parameters.data() || plans.solvedData != m_solved.data())
+        BindRealTerms(plans);
+    return plans.size >= 0 && plans.termStart.size() > static_cast<std::size_t>(plans.size) + 1;
+}
+
+namespace {
+
+// The scales of the bound terms, indexed as BoundTerm::scale.
+struct BoundScales {
+    double scale[4];
+    explicit BoundScales(double factor) : scale{1.0, -1.0, factor, -factor} {}
+};
+
+template <typename Term>
+inline double BoundValue(const Term& term, const BoundScales& scales)
+{
+    return *term.coefficient * *term.operand * scales.scale[term.scale];
+}
 
 // Contribution of a real plan term.
 template <typename Term>
@@ -108,6 +194,31 @@ inline double RealContribution(const Term& term, const DbParameter* parameters,
     if (term.kind & tkDerivative)
         c = c * factor;
     return c;
+}
+
+// Calls add(row, c, subtract) for each term of a real vector in chain order.
+template <typename Terms, typename Add>
+inline void ForEachRealTerm(const Terms& terms, const DbParameter* parameters, const DbSolvedVariable* solved,
+                            double factor, Add add)
+{
+    for (const auto& term : terms)
+        add(term.row, RealContribution(term, parameters, solved, factor), (term.kind & tkSubtract) != 0);
+}
+
+// Calls done(g, sum) for each group with its terms summed from zero in order.
+template <typename Sums, typename Done>
+inline void SumGroups(const Sums& sums, double factor, Done done)
+{
+    const BoundScales scales(factor);
+    const uint32_t* const start = sums.start.data();
+    const auto* const terms = sums.terms.data();
+    const std::size_t groups = sums.start.size() - 1;
+    for (std::size_t g = 0; g < groups; ++g) {
+        double sum = 0.0;
+        for (uint32_t t = start[g]; t < start[g + 1]; ++t)
+            sum += BoundValue(terms[t], scales);
+        done(g, sum);
+    }
 }
 
 template <typename Term>
@@ -193,47 +304,86 @@ void CSolverDatabase::AddInitialCharges(double* first, std::ptrdiff_t size, std:
 
 void CSolverDatabase::GetRow(double* first, double* last, int k)
 {
-    std::fill(first, last, 0.0);
     const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, k, false);
+    const std::ptrdiff_t size = last - first;
+    const int n = SolvedSize(m_solved);
+    // The grouped sums write every row.
+    const bool grouped = plan && k == n && size >= n && BoundRealPlans();
+    std::fill(grouped ? first + n : first, last, 0.0);
     if (!plan)
         return;
-    const std::ptrdiff_t size = last - first;
-    const DbParameter* const parameters = m_parameters.data();
-    const DbSolvedVariable* const solved = m_solved.data();
-    const double factor = m_derivativeFactor;
-    for (const VectorTerm& term : plan->terms) {
-        const double c = RealContribution(term, parameters, solved, factor);
-        if (term.row < size)
-            Accumulate(first[term.row], c, (term.kind & tkSubtract) != 0);
+    if (grouped) {
+        SumGroups(m_realPlans.rightSums, m_derivativeFactor, [first](std::size_t row, double sum) { first[row] = sum; });
+    } else {
+        ForEachRealTerm(plan->terms, m_parameters.data(), m_solved.data(), m_derivativeFactor,
+                        [&](int row, double c, bool subtract) {
+                            if (row < size)
+                                Accumulate(first[row], c, subtract);
+                        });
     }
-    if (k == SolvedSize(m_solved) && !m_initialConditions.empty())
+    if (k == n && !m_initialConditions.empty())
         AddInitialCharges(first, size, nullptr, nullptr);
 }
 
 void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<double>& scale)
 {
     const int n = SolvedSize(m_solved);
-    residual.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
-    scale.assign(residual.size(), 0.0);
     const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, n, false);
-    if (!plan)
-        return;
-    const DbParameter* const parameters = m_parameters.data();
-    const DbSolvedVariable* const solved = m_solved.data();
-    const double factor = m_derivativeFactor;
-    m_residualTerms.assign(residual.size(), 0);
-    for (const VectorTerm& term : plan->terms) {
-        const double c = RealContribution(term, parameters, solved, factor);
-        const auto row = static_cast<std::size_t>(term.row);
-        Accumulate(residual[row], c, (term.kind & tkSubtract) != 0);
-        scale[row] += std::fabs(c);
-        m_residualTerms[row] += c != 0.0 ? 1 : 0;
+    const auto size = static_cast<std::size_t>(std::max(n, 0));
+    // The grouped sums write every row.
+    const bool grouped = plan && BoundRealPlans();
+    if (grouped) {
+        residual.resize(size);
+        scale.resize(size);
+    } else {
+        residual.assign(size, 0.0);
+        scale.assign(size, 0.0);
+        if (!plan)
+            return;
     }
-    // A single term has nothing to balance against (an implicit block's
-    // expression, an amplifier's input): no scale.
-    for (std::size_t row = 0; row < scale.size(); ++row) {
-        if (m_residualTerms[row] < 2)
-            scale[row] = 0.0;
+    double* const sum = residual.data();
+    double* const magnitude = scale.data();
+    if (grouped) {
+        const BoundSums& sums = m_realPlans.rightSums;
+        const BoundScales scales(m_derivativeFactor);
+        for (std::size_t row = 0; row < residual.size(); ++row) {
+            const uint32_t first = sums.start[row];
+            const uint32_t last = sums.start[row + 1];
+            double total = 0.0;
+            double size = 0.0;
+            for (uint32_t t = first; t < last; ++t) {
+                const double c = BoundValue(sums.terms[t], scales);
+                total += c;
+                size += std::fabs(c);
+            }
+            sum[row] = total;
+            magnitude[row] = size;
+            // A single term has nothing to balance against (an implicit
+            // block's expression, an amplifier's input): no scale. A row
+            // with at most one non-zero term sums to its magnitude, so only
+            // such rows are counted.
+            if (last - first >= 2 && std::fabs(total) != size && !std::isnan(size))
+                continue;
+            int count = 0;
+            for (uint32_t t = first; t < last; ++t)
+                count += BoundValue(sums.terms[t], scales) != 0.0 ? 1 : 0;
+            if (count < 2)
+                magnitude[row] = 0.0;
+        }
+    } else {
+        m_residualTerms.assign(residual.size(), 0);
+        int32_t* const count = m_residualTerms.data();
+        ForEachRealTerm(plan->terms, m_parameters.data(), m_solved.data(), m_derivativeFactor,
+                        [&](int row, double c, bool subtract) {
+                            Accumulate(sum[row], c, subtract);
+                            magnitude[row] += std::fabs(c);
+                            count[row] += c != 0.0 ? 1 : 0;
+                        });
+        // A single term has nothing to balance against: no scale.
+        for (std::size_t row = 0; row < scale.size(); ++row) {
+            if (count[row] < 2)
+                magnitude[row] = 0.0;
+        }
     }
     if (!m_initialConditions.empty())
         AddInitialCharges(residual.data(), n, nullptr, nullptr);
@@ -273,6 +423,64 @@ void CSolverDatabase::GetSparseVector(int k, std::vector<int>& rows, std::vector
     const double omega = kTwoPi * m_frequency;
     GatherPlan(VectorPlanOf(m_complexPlans, k, true), rows, values,
                [&](const VectorTerm& term) { return ComplexContribution(term, parameters, omega); });
+}
+
+namespace {
+
+// Every column's values in one pass over their terms, each row's in chain
+// order as GatherPlan forms them.
+template <typename Columns, typename T, typename Plans, typename Contribution>
+bool GatherColumns(const Plans& plans, std::vector<T>& values, Columns& columns, Contribution contribution)
+{
+    const auto n = static_cast<std::size_t>(plans.size);
+    if (plans.size <= 0 || plans.rowStart.size() <= n)
+        return false;
+    values.assign(plans.rowStart[n], T{});
+    T* const value = values.data();
+    const auto* const end = plans.terms.data() + plans.termStart[n];
+    for (const auto* term = plans.terms.data(); term != end; ++term)
+        Accumulate(value[term->position], contribution(*term), (term->kind & tkSubtract) != 0);
+    columns.starts = plans.rowStart.data();
+    columns.rows = plans.rows.data();
+    columns.values = value;
+    columns.structure = plans.structure;
+    return true;
+}
+
+}  // namespace
+
+bool CSolverDatabase::GetSparseColumns(TSLEDataInterface<double>::SparseColumns& columns)
+{
+    if (!BoundRealPlans())
+        return false;
+    VectorPlans& plans = m_realPlans;
+    plans.realValues.resize(plans.rowStart[static_cast<std::size_t>(plans.size)]);
+    double* const value = plans.realValues.data();
+    const BoundScales scales(m_derivativeFactor);
+    // A column holds a few terms per row: one pass over all rather than a
+    // sum per row. Each position's first term comes first in its chain, so
+    // the sums keep their order with the first terms taken in a pass of
+    // their own; every position has one.
+    for (const BoundTerm& term : plans.columnFirstTerms)
+        value[term.target] = 0.0 + BoundValue(term, scales);
+    for (const BoundTerm& term : plans.columnTerms)
+        value[term.target] += BoundValue(term, scales);
+    columns.starts = plans.rowStart.data();
+    columns.rows = plans.rows.data();
+    columns.values = value;
+    columns.structure = plans.structure;
+    return true;
+}
+
+bool CSolverDatabase::GetSparseColumns(TSLEDataInterface<Complex>::SparseColumns& columns)
+{
+    if (m_termHeads.size() < 2)
+        return false;
+    UpdateVectorPlans(m_complexPlans, true);
+    const DbParameter* const parameters = m_parameters.data();
+    const double omega = kTwoPi * m_frequency;
+    return GatherColumns(m_complexPlans, m_complexPlans.complexValues, columns,
+                         [&](const VectorTerm& term) { return ComplexContribution(term, parameters, omega); });
 }
 
 int CSolverDatabase::GetRowPattern(int k)

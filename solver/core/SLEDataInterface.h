@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,20 @@ public:
             }
         }
     }
+
+    // Columns 0 .. n-1 at once: column k's rows and values are
+    // [starts[k], starts[k + 1]) of rows and values, as GetSparseVector gives
+    // them. structure changes whenever a column's rows may have changed.
+    // Valid until the store changes.
+    struct SparseColumns {
+        const uint32_t* starts = nullptr;
+        const int* rows = nullptr;
+        const T* values = nullptr;
+        uint64_t structure = 0;
+    };
+    // False when the store does not offer its columns at once; the solver
+    // then fetches them one by one.
+    virtual bool GetSparseColumns(SparseColumns&) { return false; }
 
 protected:
     ~TSLEDataInterface() = default;

@@ -640,6 +640,8 @@ private:
     double DrawRandom(const DbRandomSource& source);
     void GetSparseVector(int k, std::vector<int>& rows, std::vector<double>& values) override;
     void GetSparseVector(int k, std::vector<int>& rows, std::vector<Complex>& values) override;
+    bool GetSparseColumns(TSLEDataInterface<double>::SparseColumns& columns) override;
+    bool GetSparseColumns(TSLEDataInterface<Complex>::SparseColumns& columns) override;
     // Position of a row in the sparse vector being gathered, -1 when absent;
     // entries are reset after each use.
     std::vector<int32_t> m_rowSlot;
@@ -654,6 +656,24 @@ private:
         int32_t kind;
         int32_t coefficient;
         int32_t extra;
+        int32_t position;  // of the row among the rows of all vectors
+    };
+    // A real term as the loops over whole vectors read it: its value is
+    // coefficient · operand · scales[scale], the operand being 1 unless the
+    // term is times a value, scales {1, -1, factor, -factor}. Multiplying by
+    // 1 changes no value and adding -c is subtracting c, so the sums are
+    // the chain's to the bit without a test per term.
+    struct BoundTerm {
+        const double* coefficient;
+        const double* operand;
+        int32_t scale;
+        int32_t target;  // the position of a column's term
+    };
+    // Terms grouped by the sum they enter, each group in chain order: group
+    // g is [start[g], start[g + 1]) of terms.
+    struct BoundSums {
+        std::vector<uint32_t> start;
+        std::vector<BoundTerm> terms;
     };
     struct VectorPlan {
         std::span<const int> rows;  // distinct rows in the order they first occur
@@ -671,10 +691,29 @@ private:
         std::vector<uint32_t> termStart;
         std::vector<int> rows;
         std::vector<VectorTerm> terms;
+        uint64_t structure = 0;  // a number of its own for each build
+        // The values of the columns 0 .. n-1 at their rows, when all are read.
+        std::vector<double> realValues;
+        std::vector<Complex> complexValues;
+        // The real terms with their factors' addresses: of the columns
+        // 0 .. n-1 by position, of the right-hand side by row.
+        const DbParameter* parameterData = nullptr;
+        const DbSolvedVariable* solvedData = nullptr;
+        std::vector<BoundTerm> columnFirstTerms;  // the first of each position
+        std::vector<BoundTerm> columnTerms;       // the others
+        BoundSums rightSums;
     };
     // The plan of vector k (0 .. n); none when k is out of range.
     std::optional<VectorPlan> VectorPlanOf(VectorPlans& plans, int k, bool complex);
+    // Makes the plans again unless they still match the term tables.
+    void UpdateVectorPlans(VectorPlans& plans, bool complex);
     void BuildVectorPlans(VectorPlans& plans, bool complex);
+    void BindRealTerms(VectorPlans& plans);
+    // The real plans with their bound terms current; false when the tables
+    // hold no right-hand side or the derivative factor is undefined (then
+    // the terms are read one by one).
+    bool BoundRealPlans();
+    uint64_t m_planBuilds = 0;
     // Adds the charges of the initial conditions to the real right-hand side,
     // dense at first (size rows) or, with rows, to the sparse form.
     void AddInitialCharges(double* first, std::ptrdiff_t size, std::vector<int>* rows, std::vector<double>* values);

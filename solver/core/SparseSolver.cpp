@@ -171,12 +171,10 @@ void TSparseSLESolver<T>::Order()
 template <typename T>
 void TSparseSLESolver<T>::ClearFactors()
 {
-    // A factored step's pivot is the first entry of its L column; a failed
-    // step's first entry is no pivot row, so clearing it changes nothing.
-    for (int j = 0; j < lColumns.count; ++j) {
-        if (lColumns.Begin(j) != lColumns.End(j))
-            rowState[lColumns.Begin(j)->index].step = -1;
-    }
+    // Only pivot rows carry a step: a sweep over all rows costs less than
+    // finding them.
+    for (RowState& state : rowState)
+        state.step = -1;
     lColumns.Clear();
     uColumns.Clear();
 }
@@ -204,11 +202,20 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
         rightHandSide.resize(static_cast<std::size_t>(n));
         data->GetRow(rightHandSide.data(), rightHandSide.data() + n, n);
     }
+    haveColumns = !listing && data->GetSparseColumns(columns);
+    // Rows recorded against another structure are compared column by column.
+    if (!haveColumns || kept.structure != columns.structure)
+        kept.structure = 0;
     int j = 0;
     bool fetched = false;
     if (!listing && kept.ready) {
+        // After a pivot has moved, each later step's structure is made
+        // again just before the step, from the pivots as they now fall.
+        bool following = false;
         CachedStep step = CachedStep::Same;
-        for (; j < n && step == CachedStep::Same; ++j) {
+        for (; j < n; ++j) {
+            if (following)
+                ExtendStructure(j);
             step = FactorKeptColumn(j);
             if (step == CachedStep::PatternChanged)
                 break;
@@ -221,15 +228,27 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
                 DiagnoseSingularity(n);
                 return false;
             }
+            if (step == CachedStep::PivotMoved) {
+                if (!following)
+                    BeginFollowing(j, n);
+                following = true;
+                kept.changedSteps[static_cast<std::size_t>(j)] = 1;
+                kept.pivots[j] = lColumns.Begin(j)->index;
+            }
             ForwardStep(rightHandSide.data(), j);
         }
-        if (step == CachedStep::Same) {
+        if (step != CachedStep::PatternChanged) {
             servedSinceBuild = true;
             failedBuilds = 0;
+            if (following && !StructureWorthKeeping(n)) {
+                kept.ready = false;
+                buildDelay = 64;
+            }
         } else {
-            // Steps from j on are found afresh, starting from the rows the
-            // last kept step may have left non-zero.
-            fetched = step == CachedStep::PatternChanged;
+            // Column j has other rows: steps from j on are found afresh,
+            // starting from the rows the last kept step may have left
+            // non-zero.
+            fetched = true;
             patternSize = 0;
             if (j > 0) {
                 const auto first = kept.rows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart[j - 1]);
@@ -259,14 +278,17 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
         }
         fetched = false;
         if (recording) {
-            kept.inputRows.insert(kept.inputRows.end(), vectorRows.begin(), vectorRows.end());
+            kept.inputRows.insert(kept.inputRows.end(), fetchedRows, fetchedRows + fetchedCount);
             kept.inputStart.push_back(kept.inputRows.size());
         }
         if (!listing)
             ForwardStep(rightHandSide.data(), j);
     }
-    if (recording && !kept.ready)
+    if (recording && !kept.ready) {
         BuildStructure(n);
+        // Every recorded column has just been compared or fetched.
+        kept.structure = haveColumns ? columns.structure : 0;
+    }
 
     if (listing) {
         data->GetRow(work.data(), work.data() + n, n);
@@ -281,6 +303,7 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
         work.swap(rightHandSide);
     }
     patternSize = 0;
+    haveColumns = false;
     BackwardElimination(n);
     for (int i = 0; i < n; ++i) {
         if (!IsSolutionValue(work[i]))
@@ -307,7 +330,65 @@ void TSparseSLESolver<T>::DropStructure()
     kept.ready = false;
     kept.inputRows.clear();
     kept.inputStart.assign(1, 0);
+    kept.structure = 0;
     servedSinceBuild = false;
+}
+
+template <typename T>
+inline void TSparseSLESolver<T>::FetchColumn(int k)
+{
+    if (haveColumns) {
+        const uint32_t first = columns.starts[k];
+        fetchedRows = columns.rows + first;
+        fetchedValues = columns.values + first;
+        fetchedCount = columns.starts[k + 1] - first;
+        return;
+    }
+    data->GetSparseVector(k, vectorRows, vectorValues);
+    fetchedRows = vectorRows.data();
+    fetchedValues = vectorValues.data();
+    fetchedCount = vectorRows.size();
+}
+
+template <typename T>
+template <typename Visit>
+void TSparseSLESolver<T>::AppendStepStructure(int j, Visit visit)
+{
+    int* const heap = reach.data();
+    int* const rows = pattern.data();
+    int heapSize = 0;
+    int size = 0;
+    auto enter = [&](int r) {
+        const int step = visit(r);
+        if (step >= 0)
+            HeapPush(heap, heapSize, step);
+        else if (step == -1)
+            rows[size++] = r;
+    };
+    for (std::size_t e = kept.inputStart[j]; e < kept.inputStart[j + 1]; ++e)
+        enter(kept.inputRows[e]);
+    while (heapSize > 0) {
+        const int k = HeapPop(heap, heapSize);
+        kept.steps.push_back(k);
+        const int pivot = kept.pivots[k];
+        for (std::size_t e = kept.rowStart[k]; e < kept.rowStart[k + 1]; ++e) {
+            if (kept.rows[e] != pivot)
+                enter(kept.rows[e]);
+        }
+    }
+    SortRows(rows, size);
+    kept.rows.insert(kept.rows.end(), rows, rows + size);
+    kept.stepStart.push_back(kept.steps.size());
+    kept.rowStart.push_back(kept.rows.size());
+}
+
+template <typename T>
+bool TSparseSLESolver<T>::StructureWorthKeeping(int n) const
+{
+    // Where values leave much of the structure empty, steps found afresh
+    // cost less.
+    const std::size_t found = lColumns.used + uColumns.used;
+    return kept.rows.size() + kept.steps.size() <= 2 * found + 4 * static_cast<std::size_t>(n);
 }
 
 template <typename T>
@@ -322,52 +403,98 @@ void TSparseSLESolver<T>::BuildStructure(int n)
     kept.pivots.assign(static_cast<std::size_t>(n), -1);
     std::vector<int> stepOfRow(static_cast<std::size_t>(n), -1);
     std::vector<int> mark(static_cast<std::size_t>(n), -1);
-    int* const heap = reach.data();
-    int* const rows = pattern.data();
     for (int j = 0; j < n; ++j) {
-        int heapSize = 0;
-        int size = 0;
-        auto enter = [&](int r) {
+        AppendStepStructure(j, [&](int r) {
             if (mark[r] == j)
-                return;
+                return -2;
             mark[r] = j;
-            if (stepOfRow[r] >= 0)
-                HeapPush(heap, heapSize, stepOfRow[r]);
-            else
-                rows[size++] = r;
-        };
-        for (std::size_t e = kept.inputStart[j]; e < kept.inputStart[j + 1]; ++e)
-            enter(kept.inputRows[e]);
-        while (heapSize > 0) {
-            const int k = HeapPop(heap, heapSize);
-            kept.steps.push_back(k);
-            const int pivot = kept.pivots[k];
-            for (std::size_t e = kept.rowStart[k]; e < kept.rowStart[k + 1]; ++e) {
-                if (kept.rows[e] != pivot)
-                    enter(kept.rows[e]);
-            }
-        }
-        SortRows(rows, size);
-        kept.rows.insert(kept.rows.end(), rows, rows + size);
-        kept.stepStart.push_back(kept.steps.size());
-        kept.rowStart.push_back(kept.rows.size());
+            return stepOfRow[r];
+        });
         const int pivot = lColumns.Begin(j)->index;
         kept.pivots[j] = pivot;
         stepOfRow[pivot] = j;
     }
     patternSize = 0;
-    // Where values leave much of the structure empty, steps found afresh
-    // cost less.
-    const std::size_t found = lColumns.used + uColumns.used;
-    kept.ready = kept.rows.size() + kept.steps.size() <= 2 * found + 4 * static_cast<std::size_t>(n);
+    kept.ready = StructureWorthKeeping(n);
     servedSinceBuild = false;
     if (!kept.ready)
         buildDelay = 64;
 }
 
 template <typename T>
+unsigned TSparseSLESolver<T>::NextMarkStamp()
+{
+    if (++markStamp == 0) {
+        for (RowState& state : rowState)
+            state.mark = 0;
+        markStamp = 1;
+    }
+    return markStamp;
+}
+
+template <typename T>
+void TSparseSLESolver<T>::BeginFollowing(int j, int n)
+{
+    // The structure as it was is kept aside for the steps that stay as they
+    // were; steps 0 .. j keep theirs.
+    kept.previousSteps.swap(kept.steps);
+    kept.previousRows.swap(kept.rows);
+    kept.previousStepStart.swap(kept.stepStart);
+    kept.previousRowStart.swap(kept.rowStart);
+    const auto last = static_cast<std::size_t>(j) + 2;
+    kept.stepStart.assign(kept.previousStepStart.begin(), kept.previousStepStart.begin() + static_cast<std::ptrdiff_t>(last));
+    kept.rowStart.assign(kept.previousRowStart.begin(), kept.previousRowStart.begin() + static_cast<std::ptrdiff_t>(last));
+    kept.steps.assign(kept.previousSteps.begin(), kept.previousSteps.begin() + static_cast<std::ptrdiff_t>(kept.stepStart.back()));
+    kept.rows.assign(kept.previousRows.begin(), kept.previousRows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart.back()));
+    kept.changedSteps.assign(static_cast<std::size_t>(n), 0);
+}
+
+template <typename T>
+void TSparseSLESolver<T>::ExtendStructure(int j)
+{
+    // The walk meets what it met before unless a step it reached has
+    // changed, or one of its rows has become an earlier step's pivot row.
+    const auto step = static_cast<std::size_t>(j);
+    const int* const oldSteps = kept.previousSteps.data();
+    const int* const oldRows = kept.previousRows.data();
+    const std::size_t stepFirst = kept.previousStepStart[step];
+    const std::size_t stepEnd = kept.previousStepStart[step + 1];
+    const std::size_t rowFirst = kept.previousRowStart[step];
+    const std::size_t rowEnd = kept.previousRowStart[step + 1];
+    const RowState* const state = rowState.data();
+    bool same = true;
+    for (std::size_t e = stepFirst; e < stepEnd && same; ++e)
+        same = kept.changedSteps[static_cast<std::size_t>(oldSteps[e])] == 0;
+    for (std::size_t e = rowFirst; e < rowEnd && same; ++e)
+        same = state[oldRows[e]].step < 0;
+    if (same) {
+        kept.steps.insert(kept.steps.end(), oldSteps + stepFirst, oldSteps + stepEnd);
+        kept.rows.insert(kept.rows.end(), oldRows + rowFirst, oldRows + rowEnd);
+        kept.stepStart.push_back(kept.steps.size());
+        kept.rowStart.push_back(kept.rows.size());
+        return;
+    }
+    // The pivot rows of the steps before j are the rows whose step is set.
+    const unsigned stamp = NextMarkStamp();
+    RowState* const rows = rowState.data();
+    AppendStepStructure(j, [&](int r) {
+        RowState& row = rows[r];
+        if (row.mark == stamp)
+            return -2;
+        row.mark = stamp;
+        return row.step;
+    });
+    const bool sameSteps = std::equal(kept.steps.begin() + static_cast<std::ptrdiff_t>(kept.stepStart[step]),
+                                      kept.steps.end(), oldSteps + stepFirst, oldSteps + stepEnd);
+    const bool sameRows = std::equal(kept.rows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart[step]),
+                                     kept.rows.end(), oldRows + rowFirst, oldRows + rowEnd);
+    if (!sameSteps || !sameRows)
+        kept.changedSteps[step] = 1;
+}
+
+template <typename T>
 template <typename Enter>
-bool TSparseSLESolver<T>::ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter)
+inline bool TSparseSLESolver<T>::ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter)
 {
     const SparseEntry<T>* entry = lColumns.Begin(k);
     const SparseEntry<T>* const end = lColumns.End(k);
@@ -386,28 +513,27 @@ bool TSparseSLESolver<T>::ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter)
 }
 
 template <typename T>
-typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptColumn(int j)
+inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptColumn(int j)
 {
-    data->GetSparseVector(columnOrder[j], vectorRows, vectorValues);
+    FetchColumn(columnOrder[j]);
     const std::size_t inputFirst = kept.inputStart[j];
     const std::size_t inputCount = kept.inputStart[j + 1] - inputFirst;
-    if (vectorRows.size() != inputCount)
-        return CachedStep::PatternChanged;
-    // A few rows: compared in place rather than through a library call.
-    const int* const keptRows = kept.inputRows.data() + inputFirst;
-    for (std::size_t e = 0; e < inputCount; ++e) {
-        if (vectorRows[e] != keptRows[e])
+    const int* const vectorRow = fetchedRows;
+    if (kept.structure == 0) {
+        if (fetchedCount != inputCount)
             return CachedStep::PatternChanged;
+        // A few rows: compared in place rather than through a library call.
+        const int* const keptRows = kept.inputRows.data() + inputFirst;
+        for (std::size_t e = 0; e < inputCount; ++e) {
+            if (vectorRow[e] != keptRows[e])
+                return CachedStep::PatternChanged;
+        }
     }
 
+    // The last step's gather left work zero.
     T* const w = work.data();
     const int* const rows = kept.rows.data();
-    if (j > 0) {
-        for (std::size_t e = kept.rowStart[j - 1]; e < kept.rowStart[j]; ++e)
-            w[rows[e]] = T{};
-    }
-    const int* const vectorRow = vectorRows.data();
-    const T* const vectorValue = vectorValues.data();
+    const T* const vectorValue = fetchedValues;
     for (std::size_t e = 0; e < inputCount; ++e)
         w[vectorRow[e]] = vectorValue[e];
 
@@ -422,7 +548,7 @@ typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptColumn(i
     }
 
     const std::size_t rowFirst = kept.rowStart[j];
-    const PivotChoice choice = GatherColumn(rows + rowFirst, static_cast<int>(kept.rowStart[j + 1] - rowFirst));
+    const PivotChoice choice = GatherColumn<true>(rows + rowFirst, static_cast<int>(kept.rowStart[j + 1] - rowFirst));
     if (!CloseStep(j, choice))
         return CachedStep::Singular;
     return choice.row == kept.pivots[j] ? CachedStep::Same : CachedStep::PivotMoved;
@@ -435,12 +561,7 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
     int* const rows = pattern.data();
     for (int e = 0; e < patternSize; ++e)
         w[rows[e]] = T{};
-    if (++markStamp == 0) {
-        for (RowState& state : rowState)
-            state.mark = 0;
-        markStamp = 1;
-    }
-    const unsigned stamp = markStamp;
+    const unsigned stamp = NextMarkStamp();
     RowState* const state = rowState.data();
     int* const heap = reach.data();
     int heapSize = 0;
@@ -466,10 +587,10 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
     };
 
     if (!fetched)
-        data->GetSparseVector(columnOrder[c], vectorRows, vectorValues);
-    const int* const vectorRow = vectorRows.data();
-    const T* const vectorValue = vectorValues.data();
-    const std::size_t vectorSize = vectorRows.size();
+        FetchColumn(columnOrder[c]);
+    const int* const vectorRow = fetchedRows;
+    const T* const vectorValue = fetchedValues;
+    const std::size_t vectorSize = fetchedCount;
     for (std::size_t e = 0; e < vectorSize; ++e) {
         w[vectorRow[e]] = vectorValue[e];
         enter(vectorRow[e]);
@@ -486,7 +607,7 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
 
     if (!ascending)
         SortRows(rows, size);
-    const PivotChoice choice = GatherColumn(rows, size);
+    const PivotChoice choice = GatherColumn<false>(rows, size);
     if (luListing) {
         for (const T& value : work) {
             if (IsZeroValue(value))
@@ -510,9 +631,10 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
 }
 
 template <typename T>
+template <bool Clear>
 inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColumn(const int* rows, int size)
 {
-    const T* const w = work.data();
+    T* const w = work.data();
     SparseEntry<T>* const lColumn = lColumns.Reserve(static_cast<std::size_t>(size));
     // The choice is kept in locals: the loop's chain runs through them.
     double best = 0.0;
@@ -525,6 +647,8 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
         for (int e = 0; e < size; ++e) {
             const int i = rows[e];
             const T value = w[i];
+            if constexpr (Clear)
+                w[i] = T{};
             if (IsZeroValue(value))
                 continue;
             // Selected without branches: which entry wins is data, not pattern.
@@ -545,6 +669,8 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
         for (int e = 0; e < size; ++e) {
             const int i = rows[e];
             const T value = w[i];
+            if constexpr (Clear)
+                w[i] = T{};
             if (IsZeroValue(value))
                 continue;
             const double squared = value.re * value.re + value.im * value.im;
@@ -602,7 +728,7 @@ inline bool TSparseSLESolver<T>::CloseStep(int j, const PivotChoice& choice)
 }
 
 template <typename T>
-void TSparseSLESolver<T>::ForwardStep(T* b, int k) const
+inline void TSparseSLESolver<T>::ForwardStep(T* b, int k) const
 {
     const SparseEntry<T>* entry = lColumns.Begin(k);
     const SparseEntry<T>* const end = lColumns.End(k);

@@ -118,25 +118,38 @@ private:
         double squared = 0.0;  // of a complex pivot
     };
     // Copies the non-zero rows (ascending) of work to a new L column and
-    // picks the first of greatest magnitude.
+    // picks the first of greatest magnitude; with Clear the rows of work
+    // are left zero.
+    template <bool Clear>
     [[gnu::always_inline]] PivotChoice GatherColumn(const int* rows, int size);
     // Puts the pivot first and closes step j; false when there is none.
     [[gnu::always_inline]] bool CloseStep(int j, const PivotChoice& choice);
     // Applies step k to w unless w is zero in its pivot row, writing the U
     // entry at u; enter sees each row the step updates. False when skipped.
     template <typename Enter>
-    bool ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter);
+    [[gnu::always_inline]] bool ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter);
     // Outcomes of a column step on the kept structure.
     enum class CachedStep { Same, PivotMoved, PatternChanged, Singular };
     // Step j in the natural order on the kept structure; PatternChanged leaves
     // the column fetched and untouched.
-    CachedStep FactorKeptColumn(int j);
+    [[gnu::always_inline]] CachedStep FactorKeptColumn(int j);
     // The structure of the last factorization, from the recorded columns.
     void BuildStructure(int n);
+    // Appends step j's structure; visit(r) answers -2 for a row met already
+    // in the step, else the earlier step whose pivot row r is, or -1.
+    template <typename Visit>
+    void AppendStepStructure(int j, Visit visit);
+    bool StructureWorthKeeping(int n) const;
+    // Sets the structure aside as it was and keeps steps 0 .. j of it, where
+    // step j's pivot has moved.
+    void BeginFollowing(int j, int n);
+    // Step j's structure from the pivots of the steps factored before it,
+    // after BeginFollowing.
+    void ExtendStructure(int j);
     void DropStructure();
     void ForwardElimination(int n);
     // Step k of the forward elimination on b, without trace.
-    void ForwardStep(T* b, int k) const;
+    [[gnu::always_inline]] void ForwardStep(T* b, int k) const;
     void BackwardElimination(int n);
     void DumpMatrix(int n);
     void DiagnoseSingularity(int n);
@@ -163,6 +176,8 @@ private:
 
     std::vector<RowState> rowState;
     unsigned markStamp = 0;
+    // A stamp no row carries yet.
+    unsigned NextMarkStamp();
     // Rows of work that may be non-zero after the last column step (n slots).
     std::vector<int> pattern;
     int patternSize = 0;
@@ -173,6 +188,15 @@ private:
     std::vector<double> pivotScale;
     std::vector<int> vectorRows;
     std::vector<T> vectorValues;
+    // The store's columns, read at once for a whole factorization where it
+    // offers them.
+    typename TSLEDataInterface<T>::SparseColumns columns;
+    bool haveColumns = false;
+    // The column last fetched: into vectorRows and vectorValues, or in columns.
+    const int* fetchedRows = nullptr;
+    const T* fetchedValues = nullptr;
+    std::size_t fetchedCount = 0;
+    void FetchColumn(int k);
     // The right-hand side while it is reduced alongside the factorization.
     std::vector<T> rightHandSide;
 
@@ -191,6 +215,16 @@ private:
         std::vector<std::size_t> rowStart{0};
         std::vector<int> rows;
         std::vector<int> pivots;
+        // The store's number for the columns' rows when they were recorded,
+        // 0 when not known: while it holds, the rows need no comparing.
+        uint64_t structure = 0;
+        // While it follows moved pivots: the structure as it was, and the
+        // steps whose pivot or structure differ from it.
+        std::vector<std::size_t> previousStepStart;
+        std::vector<int> previousSteps;
+        std::vector<std::size_t> previousRowStart;
+        std::vector<int> previousRows;
+        std::vector<char> changedSteps;
     };
     KeptStructure kept;
     bool servedSinceBuild = false;  // the kept structure carried a whole factorization

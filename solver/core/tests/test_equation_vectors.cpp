@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <functional>
 #include <set>
 #include <string>
@@ -114,6 +117,45 @@ TEST(EquationVectors, ResistorRowsFromTheSpecifiedTerms)
     EXPECT_EQ(h.db.GetRowPattern(0), 1);
 }
 
+TEST(EquationVectors, ResidualScaleCountsOnlyNonZeroTerms)
+{
+    // The resistor's own row has the terms v(a), -v(b) and -R·i: its scale
+    // is the sum of their magnitudes unless fewer than two are non-zero.
+    struct Case {
+        double a, b, i;
+        double scale;
+    };
+    const Case cases[] = {
+        {5.0, 3.0, 0.02, 10.0},  // three terms
+        {5.0, 0.0, 0.02, 7.0},   // two, out of balance
+        {5.0, -3.0, 0.0, 8.0},   // two of one sign: the sum is the magnitude
+        {0.0, 0.0, 0.02, 0.0},   // one
+        {2.0, 0.0, 0.0, 0.0},    // one
+        {0.0, 0.0, 0.0, 0.0},    // none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a);
+        SCOPED_TRACE(c.b);
+        HandBuiltDatabase h;
+        const int a = h.Variable(), b = h.Variable(), r = h.Variable();
+        h.Element(etR, a, b, h.Parameter(100.0), r);
+        h.Formulate();
+        auto& solved = h.db.SolvedVariables();
+        solved[static_cast<std::size_t>(a)].value = c.a;
+        solved[static_cast<std::size_t>(b)].value = c.b;
+        solved[static_cast<std::size_t>(r)].value = c.i;
+        std::vector<double> residual;
+        std::vector<double> scale;
+        h.db.GetResidual(residual, scale);
+        ASSERT_EQ(scale.size(), 3u);
+        EXPECT_EQ(residual[2], c.a - c.b - 100.0 * c.i);
+        EXPECT_EQ(scale[2], c.scale);
+        // The node rows hold the current alone.
+        EXPECT_EQ(scale[0], 0.0);
+        EXPECT_EQ(scale[1], 0.0);
+    }
+}
+
 TEST(EquationVectors, CapacitorRowsWithDerivativeFactorAndInitialCondition)
 {
     struct Case {
@@ -213,6 +255,41 @@ void ExpectSparseVectorsMatchRows(CSolverDatabase& db)
             EXPECT_TRUE(SameBits(x.re, y.re) && SameBits(x.im, y.im)) << j;
         }
     }
+    // All columns at once, as each is read alone.
+    TSLEDataInterface<double>::SparseColumns columns;
+    ASSERT_TRUE(real.GetSparseColumns(columns));
+    TSLEDataInterface<Complex>::SparseColumns complexColumns;
+    ASSERT_TRUE(complex.GetSparseColumns(complexColumns));
+    for (int k = 0; k < n; ++k) {
+        SCOPED_TRACE(k);
+        real.GetSparseVector(k, rows, values);
+        const auto first = columns.starts[k];
+        ASSERT_EQ(columns.starts[k + 1] - first, rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(columns.rows[first + i], rows[i]);
+            EXPECT_TRUE(SameBits(columns.values[first + i], values[i])) << i;
+        }
+        complex.GetSparseVector(k, rows, complexValues);
+        const auto complexFirst = complexColumns.starts[k];
+        ASSERT_EQ(complexColumns.starts[k + 1] - complexFirst, rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Complex& x = complexColumns.values[complexFirst + i];
+            EXPECT_EQ(complexColumns.rows[complexFirst + i], rows[i]);
+            EXPECT_TRUE(SameBits(x.re, complexValues[i].re) && SameBits(x.im, complexValues[i].im)) << i;
+        }
+    }
+    // The residual sums the right-hand side's terms as the vector does.
+    std::vector<double> residual;
+    std::vector<double> scale;
+    db.GetResidual(residual, scale);
+    real.GetSparseVector(n, rows, values);
+    std::vector<double> rightHandSide(static_cast<std::size_t>(n), 0.0);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rightHandSide[static_cast<std::size_t>(rows[i])] = values[i];
+    ASSERT_EQ(residual.size(), rightHandSide.size());
+    for (int j = 0; j < n; ++j)
+        EXPECT_TRUE(SameBits(residual[static_cast<std::size_t>(j)], rightHandSide[static_cast<std::size_t>(j)])) << j;
+
     // A second read gives the same vector: the row marks were reset.
     real.GetSparseVector(n, rows, values);
     std::vector<int> again;
@@ -245,6 +322,35 @@ TEST(EquationVectors, SparseVectorsMatchTheRowsBitForBit)
     motor.db.GetAuxValueRef() = 1e3;
     motor.db.GetFrequencyRef() = 60.0;
     ExpectSparseVectorsMatchRows(motor.db);
+}
+
+TEST(EquationVectors, AnUndefinedDerivativeFactorIsReadTermByTerm)
+{
+    // Minus an undefined factor is not the undefined product negated to the
+    // bit: the columns are not offered at once, and the right-hand side and
+    // the residual keep each term's sign as the vector forms it.
+    HandBuiltDatabase h;
+    BuildMixedCircuit(h);
+    h.db.GetAuxValueRef() = std::numeric_limits<double>::quiet_NaN();
+    TSLEDataInterface<double>& real = h.db;
+    TSLEDataInterface<double>::SparseColumns columns;
+    EXPECT_FALSE(real.GetSparseColumns(columns));
+    const int n = h.db.GetSize();
+    std::vector<int> rows;
+    std::vector<double> values;
+    real.GetSparseVector(n, rows, values);
+    const std::vector<double> dense = RealVector(h.db, n);
+    std::vector<double> residual;
+    std::vector<double> scale;
+    h.db.GetResidual(residual, scale);
+    int undefined = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto row = static_cast<std::size_t>(rows[i]);
+        undefined += std::isnan(values[i]) ? 1 : 0;
+        EXPECT_EQ(std::bit_cast<uint64_t>(dense[row]), std::bit_cast<uint64_t>(values[i])) << row;
+        EXPECT_EQ(std::bit_cast<uint64_t>(residual[row]), std::bit_cast<uint64_t>(values[i])) << row;
+    }
+    EXPECT_GT(undefined, 0);
 }
 
 TEST(EquationVectors, RowlessTermsAreNotCounted)

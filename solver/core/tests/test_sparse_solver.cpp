@@ -99,7 +99,31 @@ public:
     }
     // Each column's rows as given, whatever their values: a store whose
     // structure stays while its values change.
-    void SetPattern(std::vector<std::vector<int>> pattern) { m_pattern = std::move(pattern); }
+    void SetPattern(std::vector<std::vector<int>> pattern)
+    {
+        m_pattern = std::move(pattern);
+        ++m_structure;
+    }
+    // With a pattern, offers all columns at once, as a store holding them so.
+    void OfferColumns(bool offer) { m_offerColumns = offer; }
+
+    bool GetSparseColumns(typename TSLEDataInterface<T>::SparseColumns& columns) override
+    {
+        if (!m_offerColumns || m_pattern.empty())
+            return false;
+        m_starts.assign(1, 0);
+        m_rows.clear();
+        m_columnValues.clear();
+        for (int k = 0; k < m_n; ++k) {
+            for (const int r : m_pattern[static_cast<std::size_t>(k)]) {
+                m_rows.push_back(r);
+                m_columnValues.push_back(At(r, k));
+            }
+            m_starts.push_back(static_cast<uint32_t>(m_rows.size()));
+        }
+        columns = {m_starts.data(), m_rows.data(), m_columnValues.data(), m_structure};
+        return true;
+    }
 
     void GetSparseVector(int k, std::vector<int>& rows, std::vector<T>& values) override
     {
@@ -131,6 +155,11 @@ private:
     bool m_sparseAccess;
     std::mt19937 m_random;
     std::vector<std::vector<int>> m_pattern;
+    bool m_offerColumns = false;
+    uint64_t m_structure = 0;
+    std::vector<uint32_t> m_starts;
+    std::vector<int> m_rows;
+    std::vector<T> m_columnValues;
 };
 
 bool IsZero(double v)
@@ -629,8 +658,10 @@ void CompareWithReference(unsigned seed, int systems, int maxSize)
 // decomposition to the next. Mostly a small drift that keeps the pivots, at
 // times values that move them, zeros inside the structure, a singular matrix
 // or a column whose rows change.
+// offerColumns: the store gives all columns at once, and a new number for
+// their structure when a column's rows change.
 template <typename T>
-void CompareOnFixedStructures(unsigned seed, int systems, int maxSize)
+void CompareOnFixedStructures(unsigned seed, int systems, int maxSize, bool offerColumns = false)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -655,6 +686,7 @@ void CompareOnFixedStructures(unsigned seed, int systems, int maxSize)
                 base[static_cast<std::size_t>(k) * n + i] = data.At(i, k);
         }
         data.SetPattern(pattern);
+        data.OfferColumns(offerColumns);
         SolverPair<T> pair(data, false, s % 7 == 3, minPivot);
         for (int round = 0; round < 12; ++round) {
             const unsigned change = random() % 10;
@@ -738,6 +770,8 @@ TEST(SparseSolver, MatchesDenseSweepOnRepeatedStructures)
 {
     CompareOnFixedStructures<double>(31, 300, 30);
     CompareOnFixedStructures<Complex>(37, 300, 30);
+    CompareOnFixedStructures<double>(53, 300, 30, true);
+    CompareOnFixedStructures<Complex>(59, 300, 30, true);
 }
 
 TEST(SparseSolver, MatchesDenseSweepOnRandomRealSystems)
