@@ -937,6 +937,48 @@ void CSolverDatabase::BuildTapeGroups()
         }
         m_tapeSegments.push_back({begin, o, groupBegin, static_cast<uint32_t>(m_tapeGroups.size())});
     }
+    LinkSharedGroupSteps();
+}
+
+// In the order the groups run, a group looks for shared values only where an
+// earlier group forms some of them, and keeps the values it forms only where
+// a later group may take them; elsewhere the lists' own steps run, which
+// form the same values.
+void CSolverDatabase::LinkSharedGroupSteps()
+{
+    std::vector<char> marked(m_sharedValues.size(), 0);
+    const auto any = [&](const TapeGroup& group, int32_t column) {
+        const int32_t* const slots = m_groupIndex.data() + group.indexBegin + static_cast<std::size_t>(column) * group.members;
+        return std::any_of(slots, slots + group.members, [&](int32_t slot) { return marked[static_cast<std::size_t>(slot)] != 0; });
+    };
+    const auto mark = [&](const TapeGroup& group, int32_t column) {
+        const int32_t* const slots = m_groupIndex.data() + group.indexBegin + static_cast<std::size_t>(column) * group.members;
+        for (uint32_t m = 0; m < group.members; ++m)
+            marked[static_cast<std::size_t>(slots[m])] = 1;
+    };
+    for (const TapeGroup& group : m_tapeGroups) {
+        ShapeStep* const steps = m_shapeSteps.data() + group.shapeBegin;
+        for (uint32_t k = group.run; k < group.count; ++k) {
+            if (steps[k].reuse >= 0 && !any(group, steps[steps[k].reuse].slotColumn))
+                steps[k].reuse = -1;
+        }
+        for (uint32_t k = group.run; k < group.count; ++k) {
+            if (steps[k].slotColumn >= 0)
+                mark(group, steps[k].slotColumn);
+        }
+    }
+    std::fill(marked.begin(), marked.end(), 0);
+    for (auto group = m_tapeGroups.rbegin(); group != m_tapeGroups.rend(); ++group) {
+        ShapeStep* const steps = m_shapeSteps.data() + group->shapeBegin;
+        for (uint32_t k = group->run; k < group->count; ++k) {
+            if (steps[k].slotColumn >= 0)
+                steps[k].shares = any(*group, steps[k].slotColumn);
+        }
+        for (uint32_t k = group->run; k < group->count; ++k) {
+            if (steps[k].reuse >= 0)
+                mark(*group, steps[steps[k].reuse].slotColumn);
+        }
+    }
 }
 
 // The values of a group's lists, each into its parameter; false, with no
@@ -1090,7 +1132,7 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
         }
         if (bad)
             return false;
-        if (step.slotColumn >= 0) [[unlikely]] {
+        if (step.shares) [[unlikely]] {
             const int32_t* const slots = index + static_cast<std::size_t>(step.slotColumn) * members;
             for (std::size_t m = 0; m < members; ++m)
                 shared[slots[m]] = {pass, out[m]};

@@ -536,6 +536,7 @@ private:
         bool plain = false;
         int32_t reuse = -1;       // as the lists' steps
         int32_t slotColumn = -1;  // row of per-member shared slots, or -1
+        bool shares = false;      // its values are kept for later groups
     };
     struct TapeGroup {
         uint32_t shapeBegin = 0;  // in m_shapeSteps
@@ -556,6 +557,7 @@ private:
         uint32_t groupEnd = 0;
     };
     void BuildTapeGroups();
+    void LinkSharedGroupSteps();
     bool RunTapeGroup(const TapeGroup& group);
     void EvaluateInOrder(uint32_t orderBegin, uint32_t orderEnd, std::size_t& current, bool leaveSlopes);
     std::vector<ShapeStep> m_shapeSteps;
