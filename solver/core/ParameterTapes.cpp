@@ -366,6 +366,7 @@ void CSolverDatabase::MarkSharedSteps(const std::vector<int32_t>& alike)
     std::vector<char> invariant;
     std::vector<int32_t> start;
     std::vector<int32_t> lastUse;
+    std::vector<int32_t> best;
     for (const TapeRange& range : m_tapes) {
         TapeStep* const steps = m_tapeSteps.data() + range.begin;
         const auto count = static_cast<int32_t>(range.end - range.begin);
@@ -391,18 +392,29 @@ void CSolverDatabase::MarkSharedSteps(const std::vector<int32_t>& alike)
                 lastUse[static_cast<std::size_t>(o)] = k;
             }
         }
-        // From the end, so that of two blocks that start at one step the
-        // larger is taken.
+        // Of the blocks that start at one step, the one whose value the most
+        // lists share is taken (a device's EXP, which its currents and slopes
+        // all take, rather than a product that two slopes take); of those,
+        // the larger.
+        const auto listsOf = [&](int32_t k) {
+            return lists[static_cast<std::size_t>(alike[static_cast<std::size_t>(steps[k].instruction)])];
+        };
+        best.assign(static_cast<std::size_t>(count), -1);
         for (int32_t k = count - 1; k >= run; --k) {
             const auto from = static_cast<std::size_t>(start[static_cast<std::size_t>(k)]);
-            if (invariant[static_cast<std::size_t>(k)] == 0 || from == static_cast<std::size_t>(k) ||
-                lists[static_cast<std::size_t>(alike[static_cast<std::size_t>(steps[k].instruction)])] < 2 ||
-                steps[from].reuse >= 0)
+            // Only a better block is tested, as the larger first used to be alone.
+            if (invariant[static_cast<std::size_t>(k)] == 0 || from == static_cast<std::size_t>(k) || listsOf(k) < 2 ||
+                (best[from] >= 0 && listsOf(k) <= listsOf(best[from])))
                 continue;
             bool closed = true;
             for (std::size_t q = from; q < static_cast<std::size_t>(k) && closed; ++q)
                 closed = lastUse[q] <= k;
-            if (!closed)
+            if (closed)
+                best[from] = k;
+        }
+        for (std::size_t from = 0; from < best.size(); ++from) {
+            const int32_t k = best[from];
+            if (k < 0)
                 continue;
             steps[from].reuse = k;
             int32_t& slot = slots[static_cast<std::size_t>(alike[static_cast<std::size_t>(steps[k].instruction)])];
