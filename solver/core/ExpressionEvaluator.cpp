@@ -219,8 +219,8 @@ double CSolverDatabase::CallFunctionRecord(int i, int record, double x, bool slo
     if (!remember)
         return EvaluateFunctionRecord(record, x, slope);
     const auto slot = static_cast<std::size_t>(argument);
-    if (slot < m_functionMemo.size()) {
-        const FunctionMemo& memo = m_functionMemo[slot];
+    if (slot < m_functionMemoOf.size() && m_functionMemoOf[slot] >= 0) {
+        const FunctionMemo& memo = m_functionMemo[static_cast<std::size_t>(m_functionMemoOf[slot])];
         if (memo.generation == m_fixedGeneration && memo.record == record &&
             std::bit_cast<uint64_t>(memo.x) == std::bit_cast<uint64_t>(x) && (!slope || memo.result.withSlope))
             return slope ? memo.result.slope : memo.result.value;
@@ -229,9 +229,14 @@ double CSolverDatabase::CallFunctionRecord(int i, int record, double x, bool slo
     if (!FunctionRecordValues(record, x, slope, result))
         return UnsetValue;
     // Sized after the call: a standard function's slope runs nested passes.
-    if (m_functionMemo.size() <= slot)
-        m_functionMemo.resize(std::max(slot + 1, m_instructions.size()));
-    m_functionMemo[slot] = {m_fixedGeneration, record, x, result};
+    if (m_functionMemoOf.size() <= slot)
+        m_functionMemoOf.resize(std::max(slot + 1, m_instructions.size()), -1);
+    int32_t& memo = m_functionMemoOf[slot];
+    if (memo < 0) {
+        memo = static_cast<int32_t>(m_functionMemo.size());
+        m_functionMemo.emplace_back();
+    }
+    m_functionMemo[static_cast<std::size_t>(memo)] = {m_fixedGeneration, record, x, result};
     return slope ? result.slope : result.value;
 }
 

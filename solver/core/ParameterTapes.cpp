@@ -433,15 +433,9 @@ std::vector<int32_t> CSolverDatabase::AlikeInstructions() const
 {
     const std::size_t size = m_instructions.size();
     std::vector<int32_t> alike(size);
-    std::map<std::array<int32_t, 4>, int32_t> first;
-    for (std::size_t i = 0; i < size; ++i) {
+    // The kind, the value and the operands' likenesses of an instruction.
+    const auto keyOf = [&](std::size_t i) {
         const Instruction instruction = m_instructions[i];
-        const auto self = static_cast<int32_t>(i);
-        if (instruction.kind == ikOperand) {
-            const bool back = instruction.value >= 0 && static_cast<std::size_t>(instruction.value) < i;
-            alike[i] = back ? alike[static_cast<std::size_t>(instruction.value)] : self;
-            continue;
-        }
         std::array<int32_t, 4> key = {instruction.kind, instruction.value, -1, -1};
         if (instruction.kind >= ikOperation && instruction.kind < ikConstant) {
             const bool two = instruction.kind == ikOperation ||
@@ -449,10 +443,34 @@ std::vector<int32_t> CSolverDatabase::AlikeInstructions() const
             for (std::size_t o = 1; o <= (two ? 2u : 1u); ++o) {
                 // Operands that are not where they belong make the code unlike any other.
                 const bool operand = i >= o && m_instructions[i - o].kind == ikOperand;
-                key[1 + o] = operand ? alike[i - o] : -2 - self;
+                key[1 + o] = operand ? alike[i - o] : -2 - static_cast<int32_t>(i);
             }
         }
-        alike[i] = first.try_emplace(key, self).first->second;
+        return key;
+    };
+    // An open table of the first instruction of each likeness, its key
+    // formed again from it: four bytes a place rather than a tree of keys.
+    std::size_t places = 16;
+    while (places < 2 * size)
+        places *= 2;
+    std::vector<int32_t> first(places, -1);
+    for (std::size_t i = 0; i < size; ++i) {
+        const Instruction instruction = m_instructions[i];
+        if (instruction.kind == ikOperand) {
+            const bool back = instruction.value >= 0 && static_cast<std::size_t>(instruction.value) < i;
+            alike[i] = back ? alike[static_cast<std::size_t>(instruction.value)] : static_cast<int32_t>(i);
+            continue;
+        }
+        const std::array<int32_t, 4> key = keyOf(i);
+        uint64_t hash = 0x9e3779b97f4a7c15ull;
+        for (const int32_t part : key)
+            hash = (hash ^ static_cast<uint32_t>(part)) * 0x100000001b3ull;
+        std::size_t place = static_cast<std::size_t>(hash ^ (hash >> 29)) & (places - 1);
+        while (first[place] >= 0 && keyOf(static_cast<std::size_t>(first[place])) != key)
+            place = (place + 1) & (places - 1);
+        if (first[place] < 0)
+            first[place] = static_cast<int32_t>(i);
+        alike[i] = first[place];
     }
     return alike;
 }
@@ -856,10 +874,17 @@ void CSolverDatabase::BuildTapeGroups()
         uint32_t first;  // place of its first member
         std::vector<uint32_t> members;
     };
+    // The groups of each segment, lower levels first and within a level in
+    // the order of the pass; a segment of one list that does not join has none.
+    struct Segment {
+        uint32_t begin, end;
+        std::vector<Forming> groups;
+    };
+    std::vector<Segment> segments;
     uint32_t o = 0;
     while (o < orderCount) {
         if (!groupable(o)) {
-            m_tapeSegments.push_back({o, o + 1, 0, 0});
+            segments.push_back({o, o + 1, {}});
             ++o;
             continue;
         }
@@ -894,11 +919,37 @@ void CSolverDatabase::BuildTapeGroups()
                 forming.push_back({l, o, {}});
             forming[found->second].members.push_back(p);
         }
-        // Lower levels first; within a level, in the order of the pass.
         std::stable_sort(forming.begin(), forming.end(),
                          [](const Forming& a, const Forming& b) { return a.level < b.level; });
+        segments.push_back({begin, o, std::move(forming)});
+    }
+    // The tables are made at their size: they stay for the whole sorting.
+    std::size_t groupCount = 0, shapeCount = 0, valueCount = 0, indexCount = 0, memberCount = 0;
+    for (const Segment& segment : segments) {
+        for (const Forming& f : segment.groups) {
+            const TapeRange model = m_tapes[f.members.front()];
+            std::size_t columns = 0;
+            for (uint32_t s = model.begin; s < model.end; ++s) {
+                const TapeOp op = m_tapeSteps[s].op;
+                columns += (op == TapeOp::Variable || op == TapeOp::Parameter || op == TapeOp::Exp ? 1 : 0) +
+                           (m_tapeSteps[s].shared >= 0 ? 1 : 0);
+            }
+            ++groupCount;
+            shapeCount += model.end - model.begin;
+            valueCount += std::size_t{model.end - model.begin} * LaneStride(f.members.size());
+            indexCount += columns * f.members.size();
+            memberCount += f.members.size();
+        }
+    }
+    m_tapeSegments.reserve(segments.size());
+    m_tapeGroups.reserve(groupCount);
+    m_shapeSteps.reserve(shapeCount);
+    m_groupValues.reserve(valueCount);
+    m_groupIndex.reserve(indexCount);
+    m_groupMembers.reserve(memberCount);
+    for (const Segment& segment : segments) {
         const auto groupBegin = static_cast<uint32_t>(m_tapeGroups.size());
-        for (const Forming& f : forming) {
+        for (const Forming& f : segment.groups) {
             const TapeRange model = m_tapes[f.members.front()];
             TapeGroup group;
             group.shapeBegin = static_cast<uint32_t>(m_shapeSteps.size());
@@ -947,7 +998,7 @@ void CSolverDatabase::BuildTapeGroups()
             }
             m_tapeGroups.push_back(group);
         }
-        m_tapeSegments.push_back({begin, o, groupBegin, static_cast<uint32_t>(m_tapeGroups.size())});
+        m_tapeSegments.push_back({segment.begin, segment.end, groupBegin, static_cast<uint32_t>(m_tapeGroups.size())});
     }
     LinkSharedGroupSteps();
 }

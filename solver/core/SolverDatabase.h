@@ -433,7 +433,10 @@ private:
     };
     double CallFunctionRecord(int instruction, int record, double x, bool slope);
     void NoteRecordsKept();
-    std::vector<FunctionMemo> m_functionMemo;  // by argument instruction
+    // The memo of each argument instruction that has one, or -1: few of them
+    // call a record.
+    std::vector<int32_t> m_functionMemoOf;
+    std::vector<FunctionMemo> m_functionMemo;
     std::vector<uint8_t> m_recordKept;         // every parameter of the record kept
     uint64_t m_fixedGeneration = 1;            // counts the sortings of the parameters
     uint64_t m_recordsKeptFor = 0;             // the sorting m_recordKept was taken in
