@@ -1051,6 +1051,15 @@ void CSolverDatabase::LinkSharedGroupSteps()
 // takes part in the arithmetic but in no test.
 bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
 {
+    if (group.members == 1) {
+        // One list alone runs faster as a list; a failure is the group's.
+        const uint32_t parameter = m_groupMembers[group.memberBegin];
+        double value = 0.0;
+        if (!RunTape(parameter, value))
+            return false;
+        m_parameters[parameter].value = value;
+        return true;
+    }
     using Pair = double __attribute__((vector_size(16)));
     const std::size_t members = group.members;
     const std::size_t stride = LaneStride(group.members);
