@@ -1,6 +1,7 @@
 #include "solver/core/SparseSolver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <type_traits>
@@ -142,6 +143,7 @@ void TSparseSLESolver<T>::Resize(int n)
     pattern.assign(size, 0);
     patternSize = 0;
     reach.assign(size, 0);
+    reachedSteps.assign((size + 63) / 64, 0);
     pivotScale.assign(size, 1.0);
     DropStructure();
     failedBuilds = 0;
@@ -354,26 +356,43 @@ template <typename T>
 template <typename Visit>
 void TSparseSLESolver<T>::AppendStepStructure(int j, Visit visit)
 {
-    int* const heap = reach.data();
+    // The steps and rows reached do not depend on the order the steps are
+    // walked in, so the walk takes them from a stack and a bit per step puts
+    // them in ascending order at the end, instead of a heap ordering every
+    // step as it comes.
+    int* const stack = reach.data();
+    uint64_t* const reached = reachedSteps.data();
     int* const rows = pattern.data();
-    int heapSize = 0;
+    int stackSize = 0;
     int size = 0;
+    int lowest = j;
     auto enter = [&](int r) {
         const int step = visit(r);
-        if (step >= 0)
-            HeapPush(heap, heapSize, step);
-        else if (step == -1)
+        if (step >= 0) {
+            stack[stackSize++] = step;
+            reached[step >> 6] |= uint64_t{1} << (step & 63);
+            lowest = std::min(lowest, step);
+        } else if (step == -1) {
             rows[size++] = r;
+        }
     };
     for (std::size_t e = kept.inputStart[j]; e < kept.inputStart[j + 1]; ++e)
         enter(kept.inputRows[e]);
-    while (heapSize > 0) {
-        const int k = HeapPop(heap, heapSize);
-        kept.steps.push_back(k);
+    while (stackSize > 0) {
+        const int k = stack[--stackSize];
         const int pivot = kept.pivots[k];
         for (std::size_t e = kept.rowStart[k]; e < kept.rowStart[k + 1]; ++e) {
             if (kept.rows[e] != pivot)
                 enter(kept.rows[e]);
+        }
+    }
+    // Every step reached comes before j; the bits are left clear.
+    for (int word = lowest >> 6; word <= (j >> 6); ++word) {
+        uint64_t bits = reached[word];
+        reached[word] = 0;
+        while (bits != 0) {
+            kept.steps.push_back(word * 64 + std::countr_zero(bits));
+            bits &= bits - 1;
         }
     }
     SortRows(rows, size);

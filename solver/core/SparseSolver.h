@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -181,8 +182,11 @@ private:
     // Rows of work that may be non-zero after the last column step (n slots).
     std::vector<int> pattern;
     int patternSize = 0;
-    // Earlier steps waiting to be applied, a min-heap (n slots).
+    // Earlier steps waiting to be applied: a min-heap for a column step, a
+    // stack for a structure walk (n slots).
     std::vector<int> reach;
+    // One bit per step, set while a structure walk has reached the step.
+    std::vector<uint64_t> reachedSteps;
     // Per step, the reciprocal of its complex pivot's squared modulus (real
     // pivots divide directly).
     std::vector<double> pivotScale;
