@@ -237,7 +237,6 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
                 kept.changedSteps[static_cast<std::size_t>(j)] = 1;
                 kept.pivots[j] = lColumns.Begin(j)->index;
             }
-            ForwardStep(rightHandSide.data(), j);
         }
         if (step != CachedStep::PatternChanged) {
             servedSinceBuild = true;
@@ -522,7 +521,6 @@ inline bool TSparseSLESolver<T>::ApplyStep(T* w, int k, SparseEntry<T>* u, Enter
         return false;
     const T f = DivideByPivot(w[r], entry->value, pivotScale[k]);
     *u = {r, f};
-    ++uColumns.used;
     w[r] = T{};
     for (++entry; entry != end; ++entry) {
         enter(entry->index);
@@ -560,16 +558,20 @@ inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptC
     const std::size_t stepFirst = kept.stepStart[j];
     const std::size_t stepEnd = kept.stepStart[j + 1];
     // Room for the whole U column, its diagonal included.
-    SparseEntry<T>* uEntry = uColumns.Reserve(stepEnd - stepFirst + 1);
+    SparseEntry<T>* const uFirst = uColumns.Reserve(stepEnd - stepFirst + 1);
+    SparseEntry<T>* uEntry = uFirst;
     for (std::size_t s = stepFirst; s < stepEnd; ++s) {
         if (ApplyStep(w, steps[s], uEntry, [](int) {}))
             ++uEntry;
     }
+    uColumns.used += static_cast<std::size_t>(uEntry - uFirst);
 
     const std::size_t rowFirst = kept.rowStart[j];
     const PivotChoice choice = GatherColumn<true>(rows + rowFirst, static_cast<int>(kept.rowStart[j + 1] - rowFirst));
-    if (!CloseStep(j, choice))
+    if (!CloseStep(j, choice, uEntry))
         return CachedStep::Singular;
+    // The L column is at hand: the right-hand side takes its step now.
+    ForwardStep(rightHandSide.data(), choice.column, choice.column + choice.length, j);
     return choice.row == kept.pivots[j] ? CachedStep::Same : CachedStep::PivotMoved;
 }
 
@@ -620,7 +622,8 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
     // every step it brings in comes later and the order holds.
     while (heapSize > 0) {
         const int k = HeapPop(heap, heapSize);
-        ApplyStep(w, k, uColumns.Reserve(1), enter);
+        if (ApplyStep(w, k, uColumns.Reserve(1), enter))
+            ++uColumns.used;
     }
     patternSize = size;
 
@@ -636,7 +639,7 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
             output->WriteText("\n");
         }
     }
-    const bool found = CloseStep(j, choice);
+    const bool found = CloseStep(j, choice, uColumns.Reserve(1));
     if (luListing) {
         if (found) {
             output->WriteText("Column " + std::to_string(j) + ": pivot is " + std::to_string(choice.row) + " ");
@@ -718,18 +721,18 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
             best = std::sqrt(bestSquared);
     }
     lColumns.used += static_cast<std::size_t>(length);
-    return {lColumn, pivotRow, pivotPosition, pivotValue, best, bestSquared};
+    return {lColumn, length, pivotRow, pivotPosition, pivotValue, best, bestSquared};
 }
 
 template <typename T>
-inline bool TSparseSLESolver<T>::CloseStep(int j, const PivotChoice& choice)
+inline bool TSparseSLESolver<T>::CloseStep(int j, const PivotChoice& choice, SparseEntry<T>* diagonal)
 {
     // With a negative minimum a column of undefined values has entries but no
     // pivot; it is refused like an empty one.
     if (choice.row >= 0 && choice.best > minPivot) {
         choice.column[choice.position] = choice.column[0];
         choice.column[0] = {choice.row, choice.value};
-        *uColumns.Reserve(1) = {choice.row, T(1.0)};
+        *diagonal = {choice.row, T(1.0)};
         ++uColumns.used;
         lColumns.Close();
         uColumns.Close();
@@ -749,8 +752,12 @@ inline bool TSparseSLESolver<T>::CloseStep(int j, const PivotChoice& choice)
 template <typename T>
 inline void TSparseSLESolver<T>::ForwardStep(T* b, int k) const
 {
-    const SparseEntry<T>* entry = lColumns.Begin(k);
-    const SparseEntry<T>* const end = lColumns.End(k);
+    ForwardStep(b, lColumns.Begin(k), lColumns.End(k), k);
+}
+
+template <typename T>
+inline void TSparseSLESolver<T>::ForwardStep(T* b, const SparseEntry<T>* entry, const SparseEntry<T>* end, int k) const
+{
     const int p = entry->index;
     const T y = DivideByPivot(b[p], entry->value, pivotScale[k]);
     b[p] = y;

@@ -112,6 +112,7 @@ private:
     // The pivot of a column step and where its L column lies.
     struct PivotChoice {
         SparseEntry<T>* column = nullptr;
+        int length = 0;
         int row = -1;
         int position = 0;
         T value{};
@@ -123,10 +124,12 @@ private:
     // are left zero.
     template <bool Clear>
     [[gnu::always_inline]] PivotChoice GatherColumn(const int* rows, int size);
-    // Puts the pivot first and closes step j; false when there is none.
-    [[gnu::always_inline]] bool CloseStep(int j, const PivotChoice& choice);
+    // Puts the pivot first and closes step j, its U diagonal written at
+    // diagonal (room reserved); false when there is none.
+    [[gnu::always_inline]] bool CloseStep(int j, const PivotChoice& choice, SparseEntry<T>* diagonal);
     // Applies step k to w unless w is zero in its pivot row, writing the U
-    // entry at u; enter sees each row the step updates. False when skipped.
+    // entry at u (the caller counts it); enter sees each row the step
+    // updates. False when skipped.
     template <typename Enter>
     [[gnu::always_inline]] bool ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter);
     // Outcomes of a column step on the kept structure.
@@ -151,6 +154,8 @@ private:
     void ForwardElimination(int n);
     // Step k of the forward elimination on b, without trace.
     [[gnu::always_inline]] void ForwardStep(T* b, int k) const;
+    // The same with step k's L column, its pivot first, given.
+    [[gnu::always_inline]] void ForwardStep(T* b, const SparseEntry<T>* entry, const SparseEntry<T>* end, int k) const;
     void BackwardElimination(int n);
     void DumpMatrix(int n);
     void DiagnoseSingularity(int n);
