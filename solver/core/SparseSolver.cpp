@@ -666,6 +666,10 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
     int length = 0;
     double bestSquared = 0.0;
     if constexpr (std::is_same_v<T, double>) {
+        // The entries are written through a pointer: no index to widen and
+        // scale per row.
+        SparseEntry<T>* next = lColumn;
+        SparseEntry<T>* pivotEntry = lColumn;
         for (int e = 0; e < size; ++e) {
             const int i = rows[e];
             const T value = w[i];
@@ -678,10 +682,12 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
             const bool better = m > best;
             best = better ? m : best;
             pivotRow = better ? i : pivotRow;
-            pivotPosition = better ? length : pivotPosition;
+            pivotEntry = better ? next : pivotEntry;
             pivotValue = better ? value : pivotValue;
-            lColumn[length++] = {i, value};
+            *next++ = {i, value};
         }
+        length = static_cast<int>(next - lColumn);
+        pivotPosition = static_cast<int>(pivotEntry - lColumn);
     } else {
         // Squared moduli are compared first: one no greater than the best
         // one's cannot give a greater modulus. While the best square is 0 any
