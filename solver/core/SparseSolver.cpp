@@ -532,11 +532,20 @@ inline bool TSparseSLESolver<T>::ApplyStep(T* w, int k, SparseEntry<T>* u, Enter
 template <typename T>
 inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptColumn(int j)
 {
-    FetchColumn(columnOrder[j]);
     const std::size_t inputFirst = kept.inputStart[j];
     const std::size_t inputCount = kept.inputStart[j + 1] - inputFirst;
-    const int* const vectorRow = fetchedRows;
-    if (kept.structure == 0) {
+    const int* vectorRow = nullptr;
+    const T* vectorValue = nullptr;
+    if (kept.structure != 0) {
+        // The store's columns, whose number vouches for their rows, are
+        // read in place.
+        const uint32_t first = columns.starts[columnOrder[j]];
+        vectorRow = columns.rows + first;
+        vectorValue = columns.values + first;
+    } else {
+        FetchColumn(columnOrder[j]);
+        vectorRow = fetchedRows;
+        vectorValue = fetchedValues;
         if (fetchedCount != inputCount)
             return CachedStep::PatternChanged;
         // A few rows: compared in place rather than through a library call.
@@ -550,7 +559,6 @@ inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptC
     // The last step's gather left work zero.
     T* const w = work.data();
     const int* const rows = kept.rows.data();
-    const T* const vectorValue = fetchedValues;
     for (std::size_t e = 0; e < inputCount; ++e)
         w[vectorRow[e]] = vectorValue[e];
 
