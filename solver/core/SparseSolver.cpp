@@ -215,9 +215,17 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
         // again just before the step, from the pivots as they now fall.
         bool following = false;
         CachedStep step = CachedStep::Same;
+        // Room for every entry the structure allows, so that no step checks
+        // for it: a U column takes at most its steps and its diagonal, an L
+        // column its rows. A structure made again takes room step by step.
+        uColumns.Reserve(kept.steps.size() + static_cast<std::size_t>(n));
+        lColumns.Reserve(kept.rows.size());
         for (; j < n; ++j) {
-            if (following)
+            if (following) {
                 ExtendStructure(j);
+                uColumns.Reserve(kept.stepStart[j + 1] - kept.stepStart[j] + 1);
+                lColumns.Reserve(kept.rowStart[j + 1] - kept.rowStart[j]);
+            }
             step = FactorKeptColumn(j);
             if (step == CachedStep::PatternChanged)
                 break;
@@ -565,8 +573,8 @@ inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptC
     const int* const steps = kept.steps.data();
     const std::size_t stepFirst = kept.stepStart[j];
     const std::size_t stepEnd = kept.stepStart[j + 1];
-    // Room for the whole U column, its diagonal included.
-    SparseEntry<T>* const uFirst = uColumns.Reserve(stepEnd - stepFirst + 1);
+    // The room for the whole U column, its diagonal included, is taken.
+    SparseEntry<T>* const uFirst = uColumns.storage.data() + uColumns.used;
     SparseEntry<T>* uEntry = uFirst;
     for (std::size_t s = stepFirst; s < stepEnd; ++s) {
         if (ApplyStep(w, steps[s], uEntry, [](int) {}))
@@ -665,7 +673,9 @@ template <bool Clear>
 inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColumn(const int* rows, int size)
 {
     T* const w = work.data();
-    SparseEntry<T>* const lColumn = lColumns.Reserve(static_cast<std::size_t>(size));
+    // The kept path has taken room for its columns already.
+    SparseEntry<T>* const lColumn = Clear ? lColumns.storage.data() + lColumns.used
+                                          : lColumns.Reserve(static_cast<std::size_t>(size));
     // The choice is kept in locals: the loop's chain runs through them.
     double best = 0.0;
     int pivotRow = -1;

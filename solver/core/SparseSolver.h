@@ -120,8 +120,8 @@ private:
         double squared = 0.0;  // of a complex pivot
     };
     // Copies the non-zero rows (ascending) of work to a new L column and
-    // picks the first of greatest magnitude; with Clear the rows of work
-    // are left zero.
+    // picks the first of greatest magnitude; with Clear (the kept path) the
+    // rows of work are left zero and the room is taken already.
     template <bool Clear>
     [[gnu::always_inline]] PivotChoice GatherColumn(const int* rows, int size);
     // Puts the pivot first and closes step j, its U diagonal written at
