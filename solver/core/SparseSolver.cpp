@@ -679,10 +679,7 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
     // The choice is kept in locals: the loop's chain runs through them.
     double best = 0.0;
     int pivotRow = -1;
-    int pivotPosition = 0;
     T pivotValue{};
-    int length = 0;
-    double bestSquared = 0.0;
     if constexpr (std::is_same_v<T, double>) {
         // The entries are written through a pointer: no index to widen and
         // scale per row.
@@ -704,9 +701,12 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
             pivotValue = better ? value : pivotValue;
             *next++ = {i, value};
         }
-        length = static_cast<int>(next - lColumn);
-        pivotPosition = static_cast<int>(pivotEntry - lColumn);
+        lColumns.used += static_cast<std::size_t>(next - lColumn);
+        return {lColumn, static_cast<int>(next - lColumn), pivotRow, pivotEntry, pivotValue, best, 0.0};
     } else {
+        int pivotPosition = 0;
+        int length = 0;
+        double bestSquared = 0.0;
         // Squared moduli are compared first: one no greater than the best
         // one's cannot give a greater modulus. While the best square is 0 any
         // greater one wins, so the root of the best is taken only when a
@@ -743,9 +743,9 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
         }
         if (!bestKnown)
             best = std::sqrt(bestSquared);
+        lColumns.used += static_cast<std::size_t>(length);
+        return {lColumn, length, pivotRow, lColumn + pivotPosition, pivotValue, best, bestSquared};
     }
-    lColumns.used += static_cast<std::size_t>(length);
-    return {lColumn, length, pivotRow, pivotPosition, pivotValue, best, bestSquared};
 }
 
 template <typename T>
@@ -754,7 +754,7 @@ inline bool TSparseSLESolver<T>::CloseStep(int j, const PivotChoice& choice, Spa
     // With a negative minimum a column of undefined values has entries but no
     // pivot; it is refused like an empty one.
     if (choice.row >= 0 && choice.best > minPivot) {
-        choice.column[choice.position] = choice.column[0];
+        *choice.entry = choice.column[0];
         choice.column[0] = {choice.row, choice.value};
         *diagonal = {choice.row, T(1.0)};
         ++uColumns.used;

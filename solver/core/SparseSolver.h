@@ -114,7 +114,7 @@ private:
         SparseEntry<T>* column = nullptr;
         int length = 0;
         int row = -1;
-        int position = 0;
+        SparseEntry<T>* entry = nullptr;  // the pivot's
         T value{};
         double best = 0.0;
         double squared = 0.0;  // of a complex pivot
