@@ -1,6 +1,7 @@
 #include "solver/core/SparseSolver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <type_traits>
@@ -142,6 +143,7 @@ void TSparseSLESolver<T>::Resize(int n)
     pattern.assign(size, 0);
     patternSize = 0;
     reach.assign(size, 0);
+    reachedSteps.assign((size + 63) / 64, 0);
     pivotScale.assign(size, 1.0);
     DropStructure();
     failedBuilds = 0;
@@ -213,9 +215,17 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
         // again just before the step, from the pivots as they now fall.
         bool following = false;
         CachedStep step = CachedStep::Same;
+        // Room for every entry the structure allows, so that no step checks
+        // for it: a U column takes at most its steps and its diagonal, an L
+        // column its rows. A structure made again takes room step by step.
+        uColumns.Reserve(kept.steps.size() + static_cast<std::size_t>(n));
+        lColumns.Reserve(kept.rows.size());
         for (; j < n; ++j) {
-            if (following)
+            if (following) {
                 ExtendStructure(j);
+                uColumns.Reserve(kept.stepStart[j + 1] - kept.stepStart[j] + 1);
+                lColumns.Reserve(kept.rowStart[j + 1] - kept.rowStart[j]);
+            }
             step = FactorKeptColumn(j);
             if (step == CachedStep::PatternChanged)
                 break;
@@ -235,7 +245,6 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
                 kept.changedSteps[static_cast<std::size_t>(j)] = 1;
                 kept.pivots[j] = lColumns.Begin(j)->index;
             }
-            ForwardStep(rightHandSide.data(), j);
         }
         if (step != CachedStep::PatternChanged) {
             servedSinceBuild = true;
@@ -354,26 +363,43 @@ template <typename T>
 template <typename Visit>
 void TSparseSLESolver<T>::AppendStepStructure(int j, Visit visit)
 {
-    int* const heap = reach.data();
+    // The steps and rows reached do not depend on the order the steps are
+    // walked in, so the walk takes them from a stack and a bit per step puts
+    // them in ascending order at the end, instead of a heap ordering every
+    // step as it comes.
+    int* const stack = reach.data();
+    uint64_t* const reached = reachedSteps.data();
     int* const rows = pattern.data();
-    int heapSize = 0;
+    int stackSize = 0;
     int size = 0;
+    int lowest = j;
     auto enter = [&](int r) {
         const int step = visit(r);
-        if (step >= 0)
-            HeapPush(heap, heapSize, step);
-        else if (step == -1)
+        if (step >= 0) {
+            stack[stackSize++] = step;
+            reached[step >> 6] |= uint64_t{1} << (step & 63);
+            lowest = std::min(lowest, step);
+        } else if (step == -1) {
             rows[size++] = r;
+        }
     };
     for (std::size_t e = kept.inputStart[j]; e < kept.inputStart[j + 1]; ++e)
         enter(kept.inputRows[e]);
-    while (heapSize > 0) {
-        const int k = HeapPop(heap, heapSize);
-        kept.steps.push_back(k);
+    while (stackSize > 0) {
+        const int k = stack[--stackSize];
         const int pivot = kept.pivots[k];
         for (std::size_t e = kept.rowStart[k]; e < kept.rowStart[k + 1]; ++e) {
             if (kept.rows[e] != pivot)
                 enter(kept.rows[e]);
+        }
+    }
+    // Every step reached comes before j; the bits are left clear.
+    for (int word = lowest >> 6; word <= (j >> 6); ++word) {
+        uint64_t bits = reached[word];
+        reached[word] = 0;
+        while (bits != 0) {
+            kept.steps.push_back(word * 64 + std::countr_zero(bits));
+            bits &= bits - 1;
         }
     }
     SortRows(rows, size);
@@ -503,7 +529,6 @@ inline bool TSparseSLESolver<T>::ApplyStep(T* w, int k, SparseEntry<T>* u, Enter
         return false;
     const T f = DivideByPivot(w[r], entry->value, pivotScale[k]);
     *u = {r, f};
-    ++uColumns.used;
     w[r] = T{};
     for (++entry; entry != end; ++entry) {
         enter(entry->index);
@@ -515,11 +540,20 @@ inline bool TSparseSLESolver<T>::ApplyStep(T* w, int k, SparseEntry<T>* u, Enter
 template <typename T>
 inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptColumn(int j)
 {
-    FetchColumn(columnOrder[j]);
     const std::size_t inputFirst = kept.inputStart[j];
     const std::size_t inputCount = kept.inputStart[j + 1] - inputFirst;
-    const int* const vectorRow = fetchedRows;
-    if (kept.structure == 0) {
+    const int* vectorRow = nullptr;
+    const T* vectorValue = nullptr;
+    if (kept.structure != 0) {
+        // The store's columns, whose number vouches for their rows, are
+        // read in place.
+        const uint32_t first = columns.starts[columnOrder[j]];
+        vectorRow = columns.rows + first;
+        vectorValue = columns.values + first;
+    } else {
+        FetchColumn(columnOrder[j]);
+        vectorRow = fetchedRows;
+        vectorValue = fetchedValues;
         if (fetchedCount != inputCount)
             return CachedStep::PatternChanged;
         // A few rows: compared in place rather than through a library call.
@@ -533,24 +567,27 @@ inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptC
     // The last step's gather left work zero.
     T* const w = work.data();
     const int* const rows = kept.rows.data();
-    const T* const vectorValue = fetchedValues;
     for (std::size_t e = 0; e < inputCount; ++e)
         w[vectorRow[e]] = vectorValue[e];
 
     const int* const steps = kept.steps.data();
     const std::size_t stepFirst = kept.stepStart[j];
     const std::size_t stepEnd = kept.stepStart[j + 1];
-    // Room for the whole U column, its diagonal included.
-    SparseEntry<T>* uEntry = uColumns.Reserve(stepEnd - stepFirst + 1);
+    // The room for the whole U column, its diagonal included, is taken.
+    SparseEntry<T>* const uFirst = uColumns.storage.data() + uColumns.used;
+    SparseEntry<T>* uEntry = uFirst;
     for (std::size_t s = stepFirst; s < stepEnd; ++s) {
         if (ApplyStep(w, steps[s], uEntry, [](int) {}))
             ++uEntry;
     }
+    uColumns.used += static_cast<std::size_t>(uEntry - uFirst);
 
     const std::size_t rowFirst = kept.rowStart[j];
     const PivotChoice choice = GatherColumn<true>(rows + rowFirst, static_cast<int>(kept.rowStart[j + 1] - rowFirst));
-    if (!CloseStep(j, choice))
+    if (!CloseStep(j, choice, uEntry))
         return CachedStep::Singular;
+    // The L column is at hand: the right-hand side takes its step now.
+    ForwardStep(rightHandSide.data(), choice.column, choice.column + choice.length, j);
     return choice.row == kept.pivots[j] ? CachedStep::Same : CachedStep::PivotMoved;
 }
 
@@ -601,7 +638,8 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
     // every step it brings in comes later and the order holds.
     while (heapSize > 0) {
         const int k = HeapPop(heap, heapSize);
-        ApplyStep(w, k, uColumns.Reserve(1), enter);
+        if (ApplyStep(w, k, uColumns.Reserve(1), enter))
+            ++uColumns.used;
     }
     patternSize = size;
 
@@ -617,7 +655,7 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
             output->WriteText("\n");
         }
     }
-    const bool found = CloseStep(j, choice);
+    const bool found = CloseStep(j, choice, uColumns.Reserve(1));
     if (luListing) {
         if (found) {
             output->WriteText("Column " + std::to_string(j) + ": pivot is " + std::to_string(choice.row) + " ");
@@ -635,15 +673,18 @@ template <bool Clear>
 inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColumn(const int* rows, int size)
 {
     T* const w = work.data();
-    SparseEntry<T>* const lColumn = lColumns.Reserve(static_cast<std::size_t>(size));
+    // The kept path has taken room for its columns already.
+    SparseEntry<T>* const lColumn = Clear ? lColumns.storage.data() + lColumns.used
+                                          : lColumns.Reserve(static_cast<std::size_t>(size));
     // The choice is kept in locals: the loop's chain runs through them.
     double best = 0.0;
     int pivotRow = -1;
-    int pivotPosition = 0;
     T pivotValue{};
-    int length = 0;
-    double bestSquared = 0.0;
     if constexpr (std::is_same_v<T, double>) {
+        // The entries are written through a pointer: no index to widen and
+        // scale per row.
+        SparseEntry<T>* next = lColumn;
+        SparseEntry<T>* pivotEntry = lColumn;
         for (int e = 0; e < size; ++e) {
             const int i = rows[e];
             const T value = w[i];
@@ -656,11 +697,16 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
             const bool better = m > best;
             best = better ? m : best;
             pivotRow = better ? i : pivotRow;
-            pivotPosition = better ? length : pivotPosition;
+            pivotEntry = better ? next : pivotEntry;
             pivotValue = better ? value : pivotValue;
-            lColumn[length++] = {i, value};
+            *next++ = {i, value};
         }
+        lColumns.used += static_cast<std::size_t>(next - lColumn);
+        return {lColumn, static_cast<int>(next - lColumn), pivotRow, pivotEntry, pivotValue, best, 0.0};
     } else {
+        int pivotPosition = 0;
+        int length = 0;
+        double bestSquared = 0.0;
         // Squared moduli are compared first: one no greater than the best
         // one's cannot give a greater modulus. While the best square is 0 any
         // greater one wins, so the root of the best is taken only when a
@@ -697,20 +743,20 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
         }
         if (!bestKnown)
             best = std::sqrt(bestSquared);
+        lColumns.used += static_cast<std::size_t>(length);
+        return {lColumn, length, pivotRow, lColumn + pivotPosition, pivotValue, best, bestSquared};
     }
-    lColumns.used += static_cast<std::size_t>(length);
-    return {lColumn, pivotRow, pivotPosition, pivotValue, best, bestSquared};
 }
 
 template <typename T>
-inline bool TSparseSLESolver<T>::CloseStep(int j, const PivotChoice& choice)
+inline bool TSparseSLESolver<T>::CloseStep(int j, const PivotChoice& choice, SparseEntry<T>* diagonal)
 {
     // With a negative minimum a column of undefined values has entries but no
     // pivot; it is refused like an empty one.
     if (choice.row >= 0 && choice.best > minPivot) {
-        choice.column[choice.position] = choice.column[0];
+        *choice.entry = choice.column[0];
         choice.column[0] = {choice.row, choice.value};
-        *uColumns.Reserve(1) = {choice.row, T(1.0)};
+        *diagonal = {choice.row, T(1.0)};
         ++uColumns.used;
         lColumns.Close();
         uColumns.Close();
@@ -730,8 +776,12 @@ inline bool TSparseSLESolver<T>::CloseStep(int j, const PivotChoice& choice)
 template <typename T>
 inline void TSparseSLESolver<T>::ForwardStep(T* b, int k) const
 {
-    const SparseEntry<T>* entry = lColumns.Begin(k);
-    const SparseEntry<T>* const end = lColumns.End(k);
+    ForwardStep(b, lColumns.Begin(k), lColumns.End(k), k);
+}
+
+template <typename T>
+inline void TSparseSLESolver<T>::ForwardStep(T* b, const SparseEntry<T>* entry, const SparseEntry<T>* end, int k) const
+{
     const int p = entry->index;
     const T y = DivideByPivot(b[p], entry->value, pivotScale[k]);
     b[p] = y;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -111,21 +112,24 @@ private:
     // The pivot of a column step and where its L column lies.
     struct PivotChoice {
         SparseEntry<T>* column = nullptr;
+        int length = 0;
         int row = -1;
-        int position = 0;
+        SparseEntry<T>* entry = nullptr;  // the pivot's
         T value{};
         double best = 0.0;
         double squared = 0.0;  // of a complex pivot
     };
     // Copies the non-zero rows (ascending) of work to a new L column and
-    // picks the first of greatest magnitude; with Clear the rows of work
-    // are left zero.
+    // picks the first of greatest magnitude; with Clear (the kept path) the
+    // rows of work are left zero and the room is taken already.
     template <bool Clear>
     [[gnu::always_inline]] PivotChoice GatherColumn(const int* rows, int size);
-    // Puts the pivot first and closes step j; false when there is none.
-    [[gnu::always_inline]] bool CloseStep(int j, const PivotChoice& choice);
+    // Puts the pivot first and closes step j, its U diagonal written at
+    // diagonal (room reserved); false when there is none.
+    [[gnu::always_inline]] bool CloseStep(int j, const PivotChoice& choice, SparseEntry<T>* diagonal);
     // Applies step k to w unless w is zero in its pivot row, writing the U
-    // entry at u; enter sees each row the step updates. False when skipped.
+    // entry at u (the caller counts it); enter sees each row the step
+    // updates. False when skipped.
     template <typename Enter>
     [[gnu::always_inline]] bool ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter);
     // Outcomes of a column step on the kept structure.
@@ -150,6 +154,8 @@ private:
     void ForwardElimination(int n);
     // Step k of the forward elimination on b, without trace.
     [[gnu::always_inline]] void ForwardStep(T* b, int k) const;
+    // The same with step k's L column, its pivot first, given.
+    [[gnu::always_inline]] void ForwardStep(T* b, const SparseEntry<T>* entry, const SparseEntry<T>* end, int k) const;
     void BackwardElimination(int n);
     void DumpMatrix(int n);
     void DiagnoseSingularity(int n);
@@ -181,8 +187,11 @@ private:
     // Rows of work that may be non-zero after the last column step (n slots).
     std::vector<int> pattern;
     int patternSize = 0;
-    // Earlier steps waiting to be applied, a min-heap (n slots).
+    // Earlier steps waiting to be applied: a min-heap for a column step, a
+    // stack for a structure walk (n slots).
     std::vector<int> reach;
+    // One bit per step, set while a structure walk has reached the step.
+    std::vector<uint64_t> reachedSteps;
     // Per step, the reciprocal of its complex pivot's squared modulus (real
     // pivots divide directly).
     std::vector<double> pivotScale;

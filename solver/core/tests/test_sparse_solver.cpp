@@ -772,6 +772,9 @@ TEST(SparseSolver, MatchesDenseSweepOnRepeatedStructures)
     CompareOnFixedStructures<Complex>(37, 300, 30);
     CompareOnFixedStructures<double>(53, 300, 30, true);
     CompareOnFixedStructures<Complex>(59, 300, 30, true);
+    // Over 64 steps: the walks that follow moved pivots reach steps in
+    // several words of their bit set.
+    CompareOnFixedStructures<double>(61, 12, 150, true);
 }
 
 TEST(SparseSolver, MatchesDenseSweepOnRandomRealSystems)
