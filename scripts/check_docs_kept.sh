@@ -42,12 +42,17 @@ while IFS= read -r span; do
   [[ $new == *"$span"* ]] || report span "$span"
 done < <(flatten <"$old" | grep -o '`[^`]*`' | sort -u)
 
-# Words and figures, stripped of the punctuation around them.
+# Words and figures, stripped of the punctuation around them. The figures
+# measured against ngspice and their commentary are replaced by each new
+# run of the comparison: their words are not held to.
+measured=$(mktemp)
+trap 'rm -f "$old" "$measured"' EXIT
+sed '/^Figures of one run on a shared 8-core/,/^the order itself\.$/d' "$old" >"$measured"
 declare -A have=()
 while IFS= read -r word; do [[ -z $word ]] || have[$word]=1; done < <(printf '%s' "$new" | tr ' ' '\n' | sed 's/^[[:punct:]]*//; s/[[:punct:]]*$//' | sort -u)
 while IFS= read -r word; do
   [[ -z $word || -n ${have[$word]+x} ]] || report word "$word"
-done < <(flatten <"$old" | tr ' ' '\n' | sed 's/^[[:punct:]]*//; s/[[:punct:]]*$//' | sort -u)
+done < <(flatten <"$measured" | tr ' ' '\n' | sed 's/^[[:punct:]]*//; s/[[:punct:]]*$//' | sort -u)
 
 if ((missing)); then
   echo "$missing item(s) of the old README are in neither README.md nor docs/"
