@@ -43,8 +43,7 @@ inline std::optional<CSolverDatabase::VectorPlan> CSolverDatabase::VectorPlanOf(
     if (k < 0 || k + 1 >= static_cast<int>(m_termHeads.size()))
         return std::nullopt;
     const auto v = static_cast<std::size_t>(k);
-    if (plans.termCount != m_terms.size() || plans.headCount != m_termHeads.size() ||
-        plans.termData != m_terms.data() || plans.size != SolvedSize(m_solved) || plans.heads[v] != m_termHeads[v + 1])
+    if (!PlansFitTables(plans) || plans.heads[v] != m_termHeads[v + 1])
         BuildVectorPlans(plans, complex);
     const uint32_t firstRow = plans.rowStart[v];
     const uint32_t firstTerm = plans.termStart[v];
@@ -52,11 +51,17 @@ inline std::optional<CSolverDatabase::VectorPlan> CSolverDatabase::VectorPlanOf(
                       std::span<const VectorTerm>(plans.terms.data() + firstTerm, plans.termStart[v + 1] - firstTerm)};
 }
 
+// The plans were made from term tables of the sizes and place the tables
+// have now; a vector's chain head tells whether its terms are the same.
+bool CSolverDatabase::PlansFitTables(const VectorPlans& plans) const
+{
+    return plans.termCount == m_terms.size() && plans.headCount == m_termHeads.size() &&
+           plans.termData == m_terms.data() && plans.size == SolvedSize(m_solved);
+}
+
 void CSolverDatabase::UpdateVectorPlans(VectorPlans& plans, bool complex)
 {
-    if (plans.termCount != m_terms.size() || plans.headCount != m_termHeads.size() ||
-        plans.termData != m_terms.data() || plans.size != SolvedSize(m_solved) ||
-        !std::equal(plans.heads.begin(), plans.heads.end(), m_termHeads.begin() + 1))
+    if (!PlansFitTables(plans) || !std::equal(plans.heads.begin(), plans.heads.end(), m_termHeads.begin() + 1))
         BuildVectorPlans(plans, complex);
 }
 

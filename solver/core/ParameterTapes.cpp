@@ -121,6 +121,13 @@ CSolverDatabase::TapeOp CSolverDatabase::TapeOpOf(int32_t kind, int32_t value)
     }
 }
 
+// Steps that read by an index of each member's own in a group: a variable,
+// a parameter, an EXP's memo.
+bool CSolverDatabase::HasMemberIndex(TapeOp op)
+{
+    return op == TapeOp::Variable || op == TapeOp::Parameter || op == TapeOp::Exp;
+}
+
 // Steps whose value depends on their operands' values alone.
 bool CSolverDatabase::IsTapeArithmetic(TapeOp op)
 {
@@ -776,16 +783,25 @@ void CSolverDatabase::EvaluateInOrder(uint32_t orderBegin, uint32_t orderEnd, st
         if (leaveSlopes && slopeOnly[parameter])
             continue;
         current = parameter;
-        double value = 0.0;
-        const TapeRange range = m_tapes[parameter];
-        if (range.end == range.begin || !RunTape(parameter, value)) {
-            // Code that fails, or that 0 * X spares a failure, stays with the recursion.
+        EvaluateByList(parameter, true);
+    }
+}
+
+// The parameter's value by its list (listed: the lists stand for this
+// sorting) or by the recursion, which takes over code that fails, or that
+// 0 * X spares a failure, for good.
+void CSolverDatabase::EvaluateByList(uint32_t parameter, bool listed)
+{
+    double value = 0.0;
+    const TapeRange range = listed ? m_tapes[parameter] : TapeRange{};
+    if (range.end == range.begin || !RunTape(parameter, value)) {
+        if (listed) {
             m_groupsStale = m_groupsStale || range.end != range.begin;
             m_tapes[parameter] = TapeRange{};
-            value = EvaluateExpressionTree(m_parameters[parameter].expression);
         }
-        m_parameters[parameter].value = value;
+        value = EvaluateExpressionTree(m_parameters[parameter].expression);
     }
+    m_parameters[parameter].value = value;
 }
 
 void CSolverDatabase::CompleteParameters()
@@ -797,18 +813,6 @@ void CSolverDatabase::CompleteParameters()
     // not changed since. The lists cannot fail at these values; the
     // recursion answers as they do where the tables have changed meanwhile.
     const bool listed = m_tapesFor == m_fixedGeneration && m_slopeOnly.size() == m_parameters.size();
-    const auto complete = [&](uint32_t parameter) {
-        double value = 0.0;
-        const TapeRange range = listed ? m_tapes[parameter] : TapeRange{};
-        if (range.end == range.begin || !RunTape(parameter, value)) {
-            if (listed) {
-                m_groupsStale = m_groupsStale || range.end != range.begin;
-                m_tapes[parameter] = TapeRange{};
-            }
-            value = EvaluateExpressionTree(m_parameters[parameter].expression);
-        }
-        m_parameters[parameter].value = value;
-    };
     try {
         if (listed && !m_groupsStale) {
             // Every marked parameter has a list that reads no parameter, so
@@ -817,13 +821,13 @@ void CSolverDatabase::CompleteParameters()
                 if (!group.slopeOnly || RunTapeGroup(group))
                     continue;
                 for (uint32_t m = 0; m < group.members; ++m)
-                    complete(m_groupMembers[group.memberBegin + m]);
+                    EvaluateByList(m_groupMembers[group.memberBegin + m], listed);
             }
             return;
         }
         for (const uint32_t parameter : m_tapeOrder) {
             if (parameter < m_slopeOnly.size() && parameter < m_parameters.size() && m_slopeOnly[parameter])
-                complete(parameter);
+                EvaluateByList(parameter, listed);
         }
     } catch (CEvalFailureException* failure) {
         delete failure;
@@ -851,7 +855,7 @@ void CSolverDatabase::BuildTapeGroups()
     // A list joins a segment when it has steps, runs none through the
     // general calls and reads only parameters formed before it in the pass
     // (or not formed by it at all).
-    const auto groupable = [&](uint32_t o) {
+    const auto joins = [&](uint32_t o) {
         const TapeRange range = m_tapes[m_tapeOrder[o]];
         if (range.end == range.begin)
             return false;
@@ -867,11 +871,13 @@ void CSolverDatabase::BuildTapeGroups()
         }
         return true;
     };
+    std::vector<char> groupable(orderCount);
+    for (uint32_t o = 0; o < orderCount; ++o)
+        groupable[o] = joins(o) ? 1 : 0;
     std::vector<uint32_t> level(orderCount, 0);
     std::vector<int32_t> key;
     struct Forming {
         uint32_t level;
-        uint32_t first;  // place of its first member
         std::vector<uint32_t> members;
     };
     // The groups of each segment, lower levels first and within a level in
@@ -883,7 +889,7 @@ void CSolverDatabase::BuildTapeGroups()
     std::vector<Segment> segments;
     uint32_t o = 0;
     while (o < orderCount) {
-        if (!groupable(o)) {
+        if (!groupable[o]) {
             segments.push_back({o, o + 1, {}});
             ++o;
             continue;
@@ -891,7 +897,7 @@ void CSolverDatabase::BuildTapeGroups()
         const uint32_t begin = o;
         std::map<std::vector<int32_t>, uint32_t> shapes;
         std::vector<Forming> forming;
-        for (; o < orderCount && groupable(o); ++o) {
+        for (; o < orderCount && groupable[o]; ++o) {
             const uint32_t p = m_tapeOrder[o];
             const TapeRange range = m_tapes[p];
             uint32_t l = 0;
@@ -916,7 +922,7 @@ void CSolverDatabase::BuildTapeGroups()
             key.push_back(p < m_slopeOnly.size() && m_slopeOnly[p] ? 1 : 0);
             const auto [found, added] = shapes.try_emplace(key, static_cast<uint32_t>(forming.size()));
             if (added)
-                forming.push_back({l, o, {}});
+                forming.push_back({l, {}});
             forming[found->second].members.push_back(p);
         }
         std::stable_sort(forming.begin(), forming.end(),
@@ -930,9 +936,7 @@ void CSolverDatabase::BuildTapeGroups()
             const TapeRange model = m_tapes[f.members.front()];
             std::size_t columns = 0;
             for (uint32_t s = model.begin; s < model.end; ++s) {
-                const TapeOp op = m_tapeSteps[s].op;
-                columns += (op == TapeOp::Variable || op == TapeOp::Parameter || op == TapeOp::Exp ? 1 : 0) +
-                           (m_tapeSteps[s].shared >= 0 ? 1 : 0);
+                columns += (HasMemberIndex(m_tapeSteps[s].op) ? 1 : 0) + (m_tapeSteps[s].shared >= 0 ? 1 : 0);
             }
             ++groupCount;
             shapeCount += model.end - model.begin;
@@ -966,8 +970,7 @@ void CSolverDatabase::BuildTapeGroups()
             int32_t columns = 0;
             for (uint32_t k = 0; k < group.count; ++k) {
                 const TapeStep& step = m_tapeSteps[model.begin + k];
-                const bool indexed =
-                    step.op == TapeOp::Variable || step.op == TapeOp::Parameter || step.op == TapeOp::Exp;
+                const bool indexed = HasMemberIndex(step.op);
                 bool plain = step.op == TapeOp::Exp && step.first >= 0 &&
                              IsTapeArithmetic(m_tapeSteps[model.begin + static_cast<uint32_t>(step.first)].op);
                 const bool constantDivisor = step.op == TapeOp::Divide && step.second >= 0 &&
@@ -1010,12 +1013,15 @@ void CSolverDatabase::BuildTapeGroups()
 void CSolverDatabase::LinkSharedGroupSteps()
 {
     std::vector<char> marked(m_sharedValues.size(), 0);
+    const auto slotsOf = [&](const TapeGroup& group, int32_t column) {
+        return m_groupIndex.data() + group.indexBegin + static_cast<std::size_t>(column) * group.members;
+    };
     const auto any = [&](const TapeGroup& group, int32_t column) {
-        const int32_t* const slots = m_groupIndex.data() + group.indexBegin + static_cast<std::size_t>(column) * group.members;
+        const int32_t* const slots = slotsOf(group, column);
         return std::any_of(slots, slots + group.members, [&](int32_t slot) { return marked[static_cast<std::size_t>(slot)] != 0; });
     };
     const auto mark = [&](const TapeGroup& group, int32_t column) {
-        const int32_t* const slots = m_groupIndex.data() + group.indexBegin + static_cast<std::size_t>(column) * group.members;
+        const int32_t* const slots = slotsOf(group, column);
         for (uint32_t m = 0; m < group.members; ++m)
             marked[static_cast<std::size_t>(slots[m])] = 1;
     };

@@ -467,6 +467,7 @@ private:
     };
     static TapeOp TapeOpOf(int32_t kind, int32_t value);
     static bool IsTapeArithmetic(TapeOp op);
+    static bool HasMemberIndex(TapeOp op);
     static double TapeArithmetic(TapeOp op, int32_t value, double a, double b);
     // A list's constants come first; their values are put in place when the
     // lists are made (the pool only grows and shrinks, and either makes the
@@ -563,6 +564,7 @@ private:
     void LinkSharedGroupSteps();
     bool RunTapeGroup(const TapeGroup& group);
     void EvaluateInOrder(uint32_t orderBegin, uint32_t orderEnd, std::size_t& current, bool leaveSlopes);
+    void EvaluateByList(uint32_t parameter, bool listed);
     std::vector<ShapeStep> m_shapeSteps;
     std::vector<TapeGroup> m_tapeGroups;
     std::vector<TapeSegment> m_tapeSegments;
@@ -710,6 +712,7 @@ private:
     };
     // The plan of vector k (0 .. n); none when k is out of range.
     std::optional<VectorPlan> VectorPlanOf(VectorPlans& plans, int k, bool complex);
+    bool PlansFitTables(const VectorPlans& plans) const;
     // Makes the plans again unless they still match the term tables.
     void UpdateVectorPlans(VectorPlans& plans, bool complex);
     void BuildVectorPlans(VectorPlans& plans, bool complex);
