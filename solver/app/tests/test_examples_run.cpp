@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -201,6 +202,47 @@ TEST_F(Examples, CommonEmitterStageAmplifiesByItsHandGain)
     EXPECT_NEAR(high - low, expected, 0.05 * expected) << listing;
     // Centred on zero behind the output capacitor, to within the junction's bend.
     EXPECT_NEAR(high + low, 0.0, 0.15 * expected) << listing;
+}
+
+// A transistor switch built from the example's NPN model saturates: 5 V
+// through 10k into its base, 1k from the 5 V supply to its collector. Both
+// junctions conduct, and by the Ebers-Moll equations the collector sits at
+// VCE = VT ln(BF (IB (BR + 1) + IC) / (BR (BF IB - IC))) and the base at
+// VBE = VT ln(BF (IB (BR + 1) + IC) / ((BF + BR + 1) IS)), tens of millivolts
+// and 0.7 V; the supply and the resistors set IB and IC from them.
+TEST_F(Examples, TransistorSwitchSaturates)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "npn.mod", Path("npn.mod"));
+    std::ofstream(Path("inverter.prb")) << "*:Transistor switch\n*SYSTEM;\nVin = 0;\nE1 vcc = 5;\nE2 in = Vin;\n"
+                                           "Rb in, base = 10k;\nRc vcc, col = 1k;\nQ1 > @ NPN col, base, 0;\n"
+                                           "*TR;\nDC Vin 0 5;\nPRINT (11) col, base;\nRUN;\n*END;\n";
+    ASSERT_EQ(solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, Path("inverter.prb"), "--hidden"}), 0);
+    const std::string listing = solver_run::ReadFile(Path("inverter.o"));
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 11u) << listing;
+    // Cut off with no input: the collector at the supply.
+    EXPECT_NEAR(tables[0].front()[1], 5.0, 1e-9) << listing;
+
+    // The model's defaults.
+    const double bf = 100.0;
+    const double br = 1.0;
+    const double is = 10e-15;
+    const double vt = 25.9e-3;
+    double vbe = 0.7;
+    double vce = 0.1;
+    for (int i = 0; i < 50; ++i) {
+        const double ib = (5.0 - vbe) / 10e3;
+        const double ic = (5.0 - vce) / 1e3;
+        vbe = vt * std::log(bf * (ib * (br + 1) + ic) / ((bf + br + 1) * is));
+        vce = vt * std::log(bf * (ib * (br + 1) + ic) / (br * (bf * ib - ic)));
+    }
+    // The sweep's last point is solved at 5 V, not interpolated.
+    const auto& saturated = tables[0].back();
+    ASSERT_EQ(saturated[0], 5.0);
+    EXPECT_NEAR(saturated[1], vce, 1e-4 * vce) << listing;
+    EXPECT_NEAR(saturated[2], vbe, 1e-5 * vbe) << listing;
 }
 
 // The quick start shows the RC example's listing through this summary: the
