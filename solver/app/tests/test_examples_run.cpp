@@ -204,6 +204,67 @@ TEST_F(Examples, CommonEmitterStageAmplifiesByItsHandGain)
     EXPECT_NEAR(high + low, 0.0, 0.15 * expected) << listing;
 }
 
+// The flyback example by hand, in discontinuous mode. While the switch
+// conducts (4.1 us a period, between the half-way points of the gate's edges)
+// the primary current rises from zero at Vin / Lp, and at each turn-off the
+// core hands 1/2 k^2 Lp Ipk^2 to the secondary. The load takes Vout / (Vout +
+// Vd) of it, Vd being the diode's drop weighted by its current, which falls
+// linearly from k Ipk sqrt(Lp / Ls): VT (ln(Is,pk / IS) - 1/2).
+TEST_F(Examples, FlybackDeliversTheCoreEnergyOfEachPeriod)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "flyback.prb", Path("flyback.prb"));
+    ASSERT_EQ(solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, Path("flyback.prb"), "--hidden"}), 0);
+    const std::string listing = solver_run::ReadFile(Path("flyback.o"));
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    // time, out, I.Lp, d, ovp: a row each microsecond.
+    const auto& rows = tables[0];
+    ASSERT_EQ(rows.size(), 4001u) << listing;
+    const auto at = [&](double t) {
+        const auto& row = rows[static_cast<std::size_t>(std::lround(t / 1e-6))];
+        EXPECT_NEAR(row[0], t, 1e-12);
+        return row;
+    };
+    const double vin = 12.0;
+    const double lp = 100e-6;
+    const double ls = 25e-6;
+    const double k = 0.998;
+    const double rl = 1e3;
+    const double c1 = 22e-6;
+
+    // The rows at 2 and 4 us of a period lie within its on-time, which starts
+    // at 1.05 us with no current left from the period before.
+    const double slope = vin / lp;
+    EXPECT_NEAR(at(2.904e-3)[2] - at(2.902e-3)[2], slope * 2e-6, 1e-4 * slope * 2e-6);
+    EXPECT_NEAR(at(2.902e-3)[2], slope * 0.95e-6, 1e-3);
+
+    // The settled output before the load falls at 3 ms, the mean of the last
+    // ten periods, with 22 ohm beside 1k.
+    const double peak = slope * 4.1e-6;
+    const double power = 0.5 * k * k * lp * peak * peak * 100e3;
+    const double diode = 26e-3 * (std::log(k * peak * std::sqrt(lp / ls) / 1e-12) - 0.5);
+    const double load = 22.0 * rl / (22.0 + rl);
+    // Vout^2 / load = power * Vout / (Vout + diode).
+    const double vout = (-diode + std::sqrt(diode * diode + 4.0 * power * load)) / 2.0;
+    double mean = 0.0;
+    for (int i = 0; i < 100; ++i)
+        mean += at(2.9e-3 + i * 1e-6)[1] / 100;
+    EXPECT_NEAR(mean, vout, 5e-3 * vout);
+
+    // The light load lets the output climb; the trip fires where it passes
+    // 7 V and names that instant from then on.
+    EXPECT_EQ(at(3e-3)[4], 1e300);
+    const double trip = rows.back()[4];
+    EXPECT_GT(trip, 3e-3);
+    EXPECT_LT(trip, 3.5e-3);
+    EXPECT_NEAR(ValueAt(rows, trip, 1), 7.0, 0.03);
+    // The switch stays open; once the last pulse has passed, the output
+    // capacitor discharges into RL alone.
+    EXPECT_NEAR(at(3.6e-3)[2], 0.0, 1e-9);
+    EXPECT_NEAR(at(4e-3)[1] / at(3.6e-3)[1], std::exp(-0.4e-3 / (rl * c1)), 1e-5);
+}
+
 // A transistor switch built from the example's NPN model saturates: 5 V
 // through 10k into its base, 1k from the 5 V supply to its collector. Both
 // junctions conduct, and by the Ebers-Moll equations the collector sits at
