@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -74,6 +75,147 @@ struct CommonEmitterStage {
     double gain = collectorCurrent / 26e-3 * (4.7e3 * 10e3 / 14.7e3);
 };
 
+using State = std::vector<double>;
+
+// An example's equations from time 0, integrated here by the classical
+// fourth-order Runge-Kutta method with a fixed step, apart from the solver.
+struct Model {
+    std::function<State(double, const State&)> derivative;
+    State start;
+    double step;
+};
+
+// The model's states at the times, which ascend from 0.
+std::vector<State> Integrate(const Model& model, const std::vector<double>& times)
+{
+    const auto along = [](State y, double a, const State& k) {
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] += a * k[i];
+        return y;
+    };
+    std::vector<State> states;
+    State y = model.start;
+    double t = 0.0;
+    for (const double until : times) {
+        const int steps = static_cast<int>(std::ceil((until - t) / model.step));
+        const double h = steps > 0 ? (until - t) / steps : 0.0;
+        for (int step = 0; step < steps; ++step, t += h) {
+            const State k1 = model.derivative(t, y);
+            const State k2 = model.derivative(t + h / 2, along(y, h / 2, k1));
+            const State k3 = model.derivative(t + h / 2, along(y, h / 2, k2));
+            const State k4 = model.derivative(t + h, along(y, h, k3));
+            for (std::size_t i = 0; i < y.size(); ++i)
+                y[i] += h / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]);
+        }
+        t = until;
+        states.push_back(y);
+    }
+    return states;
+}
+
+// A listed column against its value from the time and the model's state, to
+// within the tolerance times the column's largest magnitude.
+struct Waveform {
+    std::size_t table;
+    std::size_t column;
+    std::function<double(double, const State&)> value;
+    double tolerance;
+};
+
+// Straight lines through the points (x, y), continued along the first and
+// last segments.
+double Lines(const std::vector<std::pair<double, double>>& points, double x)
+{
+    std::size_t i = 1;
+    while (i + 1 < points.size() && points[i].first < x)
+        ++i;
+    const auto [x0, y0] = points[i - 1];
+    const auto [x1, y1] = points[i];
+    return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+}
+
+// pendulum.prb: angle and angular velocity from 0.5 rad at rest.
+Model Pendulum()
+{
+    return {[](double, const State& y) { return State{y[1], -0.2 * y[1] - 9.81 / 0.5 * std::sin(y[0])}; },
+            {0.5, 0.0}, 1e-3};
+}
+
+// ladder.prb: the four capacitor voltages (mid is the second, out the last)
+// after the 1 V step; the catalogue gives the first two sections 1k and
+// 100n, the instance the last two 12k and 10n.
+Model Ladder()
+{
+    return {[](double, const State& v) {
+                return State{((1.0 - v[0]) - (v[0] - v[1])) / 1e3 / 100e-9,
+                             ((v[0] - v[1]) / 1e3 - (v[1] - v[2]) / 12e3) / 100e-9,
+                             ((v[1] - v[2]) - (v[2] - v[3])) / 12e3 / 10e-9,
+                             ((v[2] - v[3]) / 12e3 - v[3] / 1e6) / 10e-9};
+            },
+            {0.0, 0.0, 0.0, 0.0}, 1e-7};
+}
+
+// rectifier.prb: the output, the averaged output and its slope. The
+// junction capacitance (pF beside 10 ohm) is left out.
+struct Rectifier {
+    static double Source(double t) { return 5.0 * std::sin(2 * M_PI * 50 * t); }
+    // The tabulated diode carries (e - v) / 10 at its voltage v: the left
+    // side falls with v and the table rises, so bisection finds v.
+    static double Current(double e)
+    {
+        static const std::vector<std::pair<double, double>> table = {
+            {-1, 0}, {0, 0}, {0.5, 1e-6}, {0.6, 0.1e-3}, {0.7, 5e-3}, {0.8, 60e-3}, {0.9, 0.3}, {1.0, 0.8}};
+        double low = -10.0;
+        double high = 10.0;
+        for (int i = 0; i < 100; ++i) {
+            const double v = (low + high) / 2;
+            ((e - v) / 10.0 > Lines(table, v) ? low : high) = v;
+        }
+        return (e - low) / 10.0;
+    }
+    static Model Equations()
+    {
+        // avg = out / (1u (s + 1k)^2): avg'' = 1e6 (out - avg) - 2000 avg'.
+        return {[](double t, const State& y) {
+                    return State{(Current(Source(t) - y[0]) - y[0] / 1e3) / 470e-6, y[2],
+                                 1e6 * (y[0] - y[1]) - 2000 * y[2]};
+                },
+                {0.0, 0.0, 0.0}, 1e-6};
+    }
+};
+
+// tank_valve.prb: the tank pressure in Pa from 10 kPa.
+struct Tank {
+    static constexpr double Capacitance = 0.5 / (1000 * 9.81);
+    // The PULSE opening: 0.2, from 60 s up to 1 in 5 s, 100 s open, down in
+    // 5 s, every 400 s.
+    static double Opening(double t)
+    {
+        const double u = t < 60 ? -1 : std::fmod(t - 60, 400);
+        return Lines({{-1, 0.2}, {0, 0.2}, {5, 1}, {105, 1}, {110, 0.2}, {400, 0.2}}, u);
+    }
+    // The valve table, bilinear between its rows and columns, its edge
+    // values beyond them.
+    static double Flow(double drop, double opening)
+    {
+        const double drops[] = {0, 1e3, 10e3, 100e3};
+        const double flows[3][4] = {{0, 0, 0, 0}, {0, 0.2e-3, 0.6e-3, 2e-3}, {0, 0.5e-3, 1.6e-3, 5e-3}};
+        std::vector<std::pair<double, double>> byOpening;
+        for (int j = 0; j < 3; ++j) {
+            std::vector<std::pair<double, double>> byDrop;
+            for (int i = 0; i < 4; ++i)
+                byDrop.emplace_back(drops[i], flows[j][i]);
+            byOpening.emplace_back(0.5 * j, Lines(byDrop, std::clamp(drop, 0.0, 100e3)));
+        }
+        return Lines(byOpening, std::clamp(opening, 0.0, 1.0));
+    }
+    static Model Equations()
+    {
+        return {[](double t, const State& p) { return State{(1e-3 - Flow(p[0], Opening(t))) / Capacitance}; },
+                {10e3}, 0.01};
+    }
+};
+
 class Examples : public TempFolderTest {};
 
 TEST_F(Examples, EveryExampleRunsToItsEnd)
@@ -95,6 +237,10 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         const double c = -50e-3 * ua / 1.5;
         return (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
     };
+    // The valve's flow and the rise rate of the level, away from the corners
+    // of the valve's opening.
+    const std::vector<State> tank = Integrate(Tank::Equations(), {300.0, 600.0});
+    const auto valveFlow = [&](std::size_t i, double t) { return Tank::Flow(tank[i][0], Tank::Opening(t)); };
     // Closed forms and hand calculations, named in each example's header.
     const std::multimap<std::string, Check> checks = {
         {"rc_lowpass.prb", {0, 3e-3, 1, 1.0 - std::exp(-2.0), 2e-3}},
@@ -133,15 +279,48 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         {"thermal_rc.prb", {0, 2000.0, 4, 15.0, 0.15}},
         // At resonance the load takes R2 / (R1 + R2) of the source.
         {"rlc_operator_functions.prb", {1, 1.0 / (2.0 * M_PI * std::sqrt(10e-3 * 1e-6)), 1, 40.0 / 60.0, 5e-4}},
+        {"tank_valve.prb", {0, 300.0, 2, (1e-3 - valveFlow(0, 300.0)) / 0.5, 1e-3 * 1.5e-3}},
+        {"tank_valve.prb", {0, 300.0, 3, valveFlow(0, 300.0), 1e-3 * 1.5e-3}},
+        {"tank_valve.prb", {0, 600.0, 2, (1e-3 - valveFlow(1, 600.0)) / 0.5, 1e-3 * 1.5e-3}},
+        {"tank_valve.prb", {0, 600.0, 3, valveFlow(1, 600.0), 1e-3 * 1.5e-3}},
     };
-    std::size_t examples = 0;
+    // Examples without a closed form: every listed row after the first (the
+    // start) against an integration of their equations. The rows of a table
+    // with a point count are interpolated linearly between the solver's steps,
+    // which are up to a row apart: that costs up to h^2/8 of the second
+    // derivative over a row spacing h (pendulum: 0.02^2 / 8 * 9.81 / 0.5 of
+    // the swing, 1e-3), and more across a corner of an input (the valve's
+    // flow, whose table is checked away from its corners).
+    const auto level = [](double, const State& p) { return p[0] / (1000 * 9.81); };
+    const std::map<std::string, std::pair<Model, std::vector<Waveform>>> integrated = {
+        {"pendulum.prb",
+         {Pendulum(),
+          {{0, 1, [](double, const State& y) { return y[0]; }, 2e-3},
+           {0, 2, [](double, const State& y) { return y[1]; }, 2e-3},
+           {0, 3, [](double, const State& y) { return 0.5 * (1 - std::cos(y[0])); }, 2e-3}}}},
+        // Every step listed, none interpolated.
+        {"ladder.prb",
+         {Ladder(),
+          {{0, 1, [](double, const State& v) { return v[1]; }, 2e-4},
+           {0, 2, [](double, const State& v) { return v[3]; }, 2e-4}}}},
+        {"rectifier.prb",
+         {Rectifier::Equations(),
+          {{0, 1, [](double, const State& y) { return y[0]; }, 2e-3},
+           {0, 2, [](double t, const State& y) { return Rectifier::Current(Rectifier::Source(t) - y[0]); }, 2e-3},
+           {0, 3, [](double, const State& y) { return y[1]; }, 2e-3}}}},
+        // Both runs, the second from the state that SAVE and LOAD carry over.
+        {"tank_valve.prb",
+         {Tank::Equations(),
+          {{0, 1, level, 1e-3}, {1, 1, [](double, const State& p) { return p[0]; }, 1e-3}, {1, 2, level, 1e-3}}}},
+    };
+    std::set<std::string> run;
     const fs::path source = fs::path(MORVEX_SOURCE_DIR) / "examples";
     fs::copy(source, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".prb")
             continue;
-        ++examples;
         const std::string name = entry.path().filename().string();
+        run.insert(name);
         const int code = solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, entry.path().string(), "--hidden"});
         fs::path listingPath = entry.path();
         listingPath.replace_extension(".o");
@@ -170,12 +349,44 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
                         check->second.tolerance)
                 << name << " table " << check->second.table << " at " << check->second.x;
         }
+        if (const auto found = integrated.find(name); found != integrated.end()) {
+            const auto& [model, waveforms] = found->second;
+            for (const Waveform& waveform : waveforms) {
+                ASSERT_GT(tables.size(), waveform.table) << name << "\n" << listing;
+                std::vector<std::vector<double>> rows;
+                for (const auto& row : tables[waveform.table])
+                    if (row.size() > waveform.column)
+                        rows.push_back(row);
+                ASSERT_GT(rows.size(), 2u) << name;
+                rows.erase(rows.begin());
+                std::vector<double> times;
+                for (const auto& row : rows)
+                    times.push_back(row[0]);
+                const std::vector<State> states = Integrate(model, times);
+                double scale = 0.0;
+                double worst = 0.0;
+                double worstTime = 0.0;
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const double expected = waveform.value(times[i], states[i]);
+                    scale = std::max(scale, std::fabs(expected));
+                    if (std::fabs(rows[i][waveform.column] - expected) > worst) {
+                        worst = std::fabs(rows[i][waveform.column] - expected);
+                        worstTime = times[i];
+                    }
+                }
+                EXPECT_LE(worst, waveform.tolerance * scale) << name << " table " << waveform.table << " column "
+                                                              << waveform.column << " at " << worstTime;
+            }
+        }
     }
-    // Every example named by a check was found and run.
-    std::set<std::string> checked;
+    // Every example named by a check was found and run, and every example has
+    // its figures checked: here, or in a test of its own below.
+    std::set<std::string> checked = {"flyback.prb"};
     for (const auto& [name, check] : checks)
         checked.insert(name);
-    EXPECT_GE(examples, checked.size());
+    for (const auto& [name, model] : integrated)
+        checked.insert(name);
+    EXPECT_EQ(run, checked);
 }
 
 // The 10 mV, 1 kHz signal at the input of the common-emitter example comes out
