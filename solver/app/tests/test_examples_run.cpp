@@ -461,7 +461,7 @@ TEST_F(Examples, FlybackDeliversTheCoreEnergyOfEachPeriod)
     double mean = 0.0;
     for (int i = 0; i < 100; ++i)
         mean += at(2.9e-3 + i * 1e-6)[1] / 100;
-    EXPECT_NEAR(mean, vout, 5e-3 * vout);
+    EXPECT_NEAR(mean, vout, 2e-3 * vout);
 
     // The light load lets the output climb; the trip fires where it passes
     // 7 V and names that instant from then on.
