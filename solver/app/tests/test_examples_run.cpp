@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -237,6 +238,11 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         const double c = -50e-3 * ua / 1.5;
         return (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
     };
+    // The mains network: 4.7 ohm and 20 mH in series, 470 uF beside 22 ohm.
+    const std::complex<double> parallel = 22.0 / std::complex<double>(1.0, 2.0 * M_PI * 50.0 * 470e-6 * 22.0);
+    const std::complex<double> rlcMains =
+        parallel / (std::complex<double>(4.7, 2.0 * M_PI * 50.0 * 20e-3) + parallel);
+    const double rlcOffset = 22.0 / 26.7;
     // The valve's flow and the rise rate of the level, away from the corners
     // of the valve's opening.
     const std::vector<State> tank = Integrate(Tank::Equations(), {300.0, 600.0});
@@ -254,6 +260,18 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         // The start-up from rest is listed with the source voltage beside it.
         {"rlc_transient_fourier.prb", {0, 0.0, 1, 0.0, 1e-9}},
         {"rlc_transient_fourier.prb", {0, 0.2, 3, 1.0, 1e-3}},
+        // Its Fourier analysis (the third table: harmonic, amplitude, effective
+        // value, phase) against the phasors of the source's 1 V offset and its
+        // 10 V at 50 Hz through the network, to 1e-3 of the swing (EPS = 1m);
+        // the phase is that of a cosine.
+        {"rlc_transient_fourier.prb", {2, 0.0, 1, rlcOffset, 1e-2}},
+        {"rlc_transient_fourier.prb", {2, 1.0, 1, 10.0 * std::abs(rlcMains), 1e-2}},
+        {"rlc_transient_fourier.prb", {2, 1.0, 3, std::arg(rlcMains) * 180.0 / M_PI - 90.0, 0.1}},
+        // Then static: the offset across 47 ohm, and a sweep of the load.
+        {"rlc_transient_fourier.prb", {3, 0.0, 0, 47.0 / 51.7, 1e-6}},
+        {"rlc_transient_fourier.prb", {4, 10.0, 1, 10.0 / 14.7, 1e-6}},
+        {"rlc_transient_fourier.prb", {4, 100.0, 1, 100.0 / 104.7, 1e-6}},
+        {"rlc_transient_fourier.prb", {4, 100.0, 2, 1.0 / 104.7, 1e-8}},
         {"mass_spring_damper.prb", {0, 2.0, 2, 0.0920884, 2e-3}},
         {"block_loop.prb", {0, 5.0, 1, 1.0, 2e-3}},
         {"dc_sweep.prb", {0, 1100.0, 1, 10.0 * 1100.0 / 2100.0 - 5.0, 1e-5}},
