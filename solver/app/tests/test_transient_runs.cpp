@@ -225,6 +225,30 @@ TEST_F(TransientRuns, ProductOfManyDrivenNodesFollowsItsClosedForm)
     }
 }
 
+// The time derivative of a conductance's current G v is G v'; a capacitor's
+// C v' would need v'', which the integration does not hold: a warning and 0,
+// never a value made of the Newton corrections alone.
+TEST_F(TransientRuns, TimeDerivativesOfCurrents)
+{
+    const double pi = 3.141592653589793;
+    const double omega = 2 * pi * 1e3;
+    ASSERT_EQ(Solve("*:derivatives\n*SYSTEM;\nE1 a = SIN(2PI*1k*time);\nC1 a = 1u;\nG1 a = 1m;\n"
+                    "BD1 y = I.C1;\nBD2 z = I.G1;\n*TR;\nTR 0 1m;\nPRINT (9) y, z;\nRUN;\n*END;\n"),
+              2)
+        << listing;
+    EXPECT_TRUE(Lists("'I.C1': cannot evaluate higher derivatives, assuming zero")) << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 9u) << listing;
+    for (const auto& row : tables[0])
+        EXPECT_EQ(row[1], 0.0) << "at " << row[0];
+    // The first row precedes every derivative.
+    for (std::size_t i = 1; i < tables[0].size(); ++i) {
+        const double t = tables[0][i][0];
+        EXPECT_NEAR(tables[0][i][2], 1e-3 * omega * std::cos(omega * t), 0.02 * 1e-3 * omega) << "at " << t;
+    }
+}
+
 TEST(IntegrationStatistics, FormatListsTheIterationsTwice)
 {
     qor_solver::IntegrationStatistics statistics;
