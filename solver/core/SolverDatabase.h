@@ -163,6 +163,8 @@ public:
     // TAB abscissae must not descend; false after listing each table whose do.
     bool CheckTableAbscissae();
     void CreateTransferFunctionStates();
+    // The outputs that SettleBlockOutputs solves for, by table index.
+    std::vector<int> AlgebraicBlockOutputs() const;
     void ListEntities();
     void ListSymbolicMatrix();
     void ListSymbolicEquations();
@@ -188,6 +190,7 @@ public:
     bool EvaluateParameters() override;
     bool EvaluateParametersAtAcceptance() override;
     void CompleteParameters() override;
+    bool SettleBlockOutputs(double limit) override;
     void DelayedValue(double offset) override;
     void AdvanceDelayBlocks(double offset) override;
     void ClearInitialConditions() override;
