@@ -482,6 +482,9 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     StartIntegration(hmin);
     if (!nonlinear.EvaluateParameters())
         return false;
+    // The first row lists the blocks' outputs that the start's values give.
+    if (transient && nonlinear.SettleBlockOutputs(m_feps * m_eps))
+        StartIntegration(hmin);
     m_static = !transient;
     if (!transient) {
         nonlinear.GetAuxValueRef() = 0.0;

@@ -127,6 +127,12 @@ public:
     // Forms what the last evaluation left out, with the values a whole
     // evaluation gives: before a matrix is read, and when a run ends.
     virtual void CompleteParameters() {}
+    // At the start of a transient: solves the outputs of the explicit,
+    // differentiating and implicit blocks whose equations read no derivative
+    // from the other values, which stay; true when it moved any. Outputs
+    // within the relative limit of their solution stay as they are; where no
+    // solution is found they all do.
+    virtual bool SettleBlockOutputs(double) { return false; }
     virtual void DelayedValue(double offset) = 0;
     virtual void AdvanceDelayBlocks(double offset) = 0;
     virtual void ClearInitialConditions() = 0;
