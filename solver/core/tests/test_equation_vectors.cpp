@@ -391,7 +391,7 @@ TEST(EquationVectors, SingularReportNamesTheColumnsAndTheEmptyParts)
     h.Formulate();
     h.db.GetControlParameterRef(cpPivot) = 1e-30;
     INonlinearInterface& view = h.db;
-    view.CheckEquations({1, 2});
+    view.CheckEquations({1, 2}, true);
     const std::string expected =
         "!Run-time error: The system of implicit equations formed by MORVEX is singular - check variable(s) ?, ?\n"
         "       ?              ?       \n"
@@ -410,7 +410,7 @@ TEST(EquationVectors, SingularReportOfABuiltProblem)
     ASSERT_TRUE(b.built);
     const int node = b.Variable(b.Resolve("b"));
     INonlinearInterface& view = b.db;
-    view.CheckEquations({node - 1});
+    view.CheckEquations({node - 1}, true);
     b.output.WriteText("");
     const std::string listing = b.Listing();
     EXPECT_NE(listing.find("check variable(s) b\n"), std::string::npos) << listing;
