@@ -571,19 +571,15 @@ double CSolverDatabase::GenericCoefficient(int parameter) const
     return GenericValue(static_cast<uint64_t>(parameter));
 }
 
-// Terms by the derivative factor vanish in a static solution, and so do the
-// derivatives of the solved variables there.
+// Terms by the derivative factor vanish in a static solution.
 void CSolverDatabase::GetGenericVector(int k, std::vector<int>& rows, std::vector<double>& values)
 {
     const bool dynamic = m_derivativeFactor != 0.0;
     GatherPlan(VectorPlanOf(m_realPlans, k, false), rows, values, [&](const VectorTerm& term) {
         double c = GenericCoefficient(term.coefficient);
         if (term.kind & tkTimesValue) {
-            const auto variable = static_cast<uint64_t>(term.extra);
-            if (term.kind & tkOfDerivative)
-                c = dynamic ? c * GenericValue(kGenericDerivativeKey | variable) : 0.0;
-            else
-                c *= GenericValue(kGenericValueKey | variable);
+            const uint64_t key = (term.kind & tkOfDerivative) ? kGenericDerivativeKey : kGenericValueKey;
+            c *= GenericValue(key | static_cast<uint64_t>(term.extra));
         }
         if (term.kind & tkDerivative)
             c = dynamic ? c * GenericValue(kGenericFactorKey) : 0.0;
