@@ -39,29 +39,33 @@ int StructuralRank(int n, const uint32_t* starts, const int* rows)
             if (columnMate[c] < 0)
                 queue[tail++] = c;
         }
-        bool reachesFreeRow = false;
+        // The level of the columns that reach a free row: the shortest
+        // augmenting paths end there, and no column beyond it is levelled.
+        int freeLevel = -1;
         while (head < tail) {
             const int c = queue[head++];
+            if (freeLevel >= 0 && level[c] >= freeLevel)
+                break;
             for (uint32_t e = starts[c]; e < starts[c + 1]; ++e) {
                 const int mate = rowMate[rows[e]];
                 if (mate < 0) {
-                    reachesFreeRow = true;
+                    freeLevel = level[c];
                 } else if (level[mate] < 0) {
                     level[mate] = level[c] + 1;
                     queue[tail++] = mate;
                 }
             }
         }
-        if (!reachesFreeRow)
+        if (freeLevel < 0)
             break;
 
-        // Paths that go one level down at each column, each column's
+        // Shortest paths, one level down at each column, each column's
         // entries tried once per phase; a column with none left is dropped.
         for (int c = 0; c < n; ++c)
             next[c] = starts[c];
         int augmented = 0;
         for (int free = 0; free < n; ++free) {
-            if (columnMate[free] >= 0)
+            if (columnMate[free] >= 0 || level[free] != 0)
                 continue;
             int top = 0;
             stack[top++] = free;
@@ -74,7 +78,7 @@ int StructuralRank(int n, const uint32_t* starts, const int* rows)
                 }
                 const int r = rows[next[c]++];
                 const int mate = rowMate[r];
-                if (mate < 0) {
+                if (mate < 0 && level[c] == freeLevel) {
                     // Each column on the stack takes the row it went on by.
                     for (int i = top - 1; i >= 0; --i) {
                         const int column = stack[i];
@@ -86,7 +90,7 @@ int StructuralRank(int n, const uint32_t* starts, const int* rows)
                     ++augmented;
                     break;
                 }
-                if (level[mate] == level[c] + 1)
+                if (mate >= 0 && level[c] < freeLevel && level[mate] == level[c] + 1)
                     stack[top++] = mate;
             }
         }

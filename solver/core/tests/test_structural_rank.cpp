@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <vector>
 
 using namespace qor_solver;
@@ -20,7 +22,48 @@ int RankOf(const std::vector<std::vector<int>>& columns)
     return StructuralRank(static_cast<int>(columns.size()), starts.data(), rows.data());
 }
 
+// Kuhn's search, one augmenting path per column: slow and plain.
+int PlainMatching(const std::vector<std::vector<int>>& columns)
+{
+    const auto n = columns.size();
+    std::vector<int> rowMate(n, -1);
+    std::vector<char> seen;
+    std::function<bool(int)> augment = [&](int c) {
+        for (const int r : columns[static_cast<std::size_t>(c)]) {
+            if (seen[static_cast<std::size_t>(r)])
+                continue;
+            seen[static_cast<std::size_t>(r)] = 1;
+            if (rowMate[static_cast<std::size_t>(r)] < 0 || augment(rowMate[static_cast<std::size_t>(r)])) {
+                rowMate[static_cast<std::size_t>(r)] = c;
+                return true;
+            }
+        }
+        return false;
+    };
+    int matched = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        seen.assign(n, 0);
+        matched += augment(static_cast<int>(c)) ? 1 : 0;
+    }
+    return matched;
+}
+
 }  // namespace
+
+TEST(StructuralRank, RandomPatternsMatchAPlainSearch)
+{
+    std::mt19937 random(7);
+    for (int s = 0; s < 2000; ++s) {
+        const int n = 1 + static_cast<int>(random() % 24);
+        const unsigned density = 1 + random() % 5;  // of 12
+        std::vector<std::vector<int>> columns(static_cast<std::size_t>(n));
+        for (auto& column : columns)
+            for (int r = 0; r < n; ++r)
+                if (random() % 12 < density)
+                    column.push_back(r);
+        EXPECT_EQ(RankOf(columns), PlainMatching(columns)) << "pattern " << s;
+    }
+}
 
 TEST(StructuralRank, PatternsTable)
 {
