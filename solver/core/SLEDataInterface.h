@@ -20,8 +20,9 @@ inline double GenericValue(uint64_t key)
 // Generic entries are sums and products of a few values in [1, 2): one that
 // comes out no larger than this is what is left of terms cancelling each
 // other, and a pivot of the generic matrix no larger than this is taken for
-// zero.
-inline constexpr double GenericZero = 1e-9;
+// zero. Rounding leaves some 1e-15 of cancelled terms; a pivot of
+// independent values falls this low only by a chance of the order of 1e-11.
+inline constexpr double GenericZero = 1e-11;
 
 // The linear system A·z = b as the sparse solvers read it, one vector at a
 // time: vector k (0 <= k < n) is column k of A, the coefficients of solved

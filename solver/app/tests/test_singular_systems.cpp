@@ -59,6 +59,19 @@ TEST_F(SingularSystems, SingularStructuresNameTheirVariables)
     }
 }
 
+// A ladder of sections of two resistors each, every one above 1/PIVOT.
+std::string HighResistanceLadder(int sections)
+{
+    std::string system = "J0 0, n0 = 1u;\n";
+    for (int i = 1; i <= sections; ++i) {
+        const std::string a = "n" + std::to_string(i - 1);
+        const std::string b = "n" + std::to_string(i);
+        system += "Rs" + std::to_string(i) + " " + a + ", " + b + " = 1e15;\nRp" + std::to_string(i) + " " + b +
+                  " = 2e15;\n";
+    }
+    return Static(system, "n0");
+}
+
 TEST_F(SingularSystems, SmallSlopesOfASoundStructureAreNotBlamedOnTheCircuit)
 {
     struct SoundCase {
@@ -70,6 +83,8 @@ TEST_F(SingularSystems, SmallSlopesOfASoundStructureAreNotBlamedOnTheCircuit)
         {"1 pA into a junction with IS = 1e-16",
          Static("J0 0, a = 1p;\nJ1 a = 1e-16 * (EXP(V.a / 26m) - 1);\n", "a")},
         {"1 uA into 1e15 ohm", Static("J0 0, a = 1u;\nR1 a = 1e15;\n", "a")},
+        // Every coefficient of a large network is shared by four places.
+        {"ladder of 2000 sections of 1e15 ohm", HighResistanceLadder(2000)},
         {"common-emitter stage from rest",
          Static("E1 vcc = 12;\nR1 vcc, b = 100k;\nR2 b = 22k;\nRc vcc, c = 4.7k;\nRe e = 1k;\n"
                 "Jbe b, e = 10f / 200 * (EXP((V.b - V.e) / 26m) - 1);\nJce c, e = 200 * I.Jbe;\n",
