@@ -188,8 +188,9 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
                     return ssEvaluationFailed;
                 continue;
             }
-            const std::set<int> columns = m_solver.GetDiagnosedColumns();
-            m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()));
+            const std::set<int> columns = m_solver.GetSingularColumns();
+            m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()),
+                                        m_solver.IsStructurallySingular());
             return ssSingular;
         }
         DbSolvedVariable* x = Solved();

@@ -34,8 +34,10 @@ public:
     virtual double& GetIndependentVariableValueRef() = 0;
     // Solved variable k counted from 0 (table index k + 1).
     virtual DbSolvedVariable& GetSolvedVariable(int k) = 0;
-    // The singular-system report for the listed solved variables.
-    virtual void CheckEquations(std::vector<int> columns) = 0;
+    // The singular-system report for the listed solved variables: structural
+    // when the system is singular whatever values its coefficients take,
+    // otherwise singular by the values it has (no pivot above PIVOT).
+    virtual void CheckEquations(std::vector<int> columns, bool structural) = 0;
 
 protected:
     ~IAlgInterface() = default;

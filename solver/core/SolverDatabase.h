@@ -180,7 +180,7 @@ public:
     double GetValueRef(Instruction reference) override;
     double& GetIndependentVariableValueRef() override;
     DbSolvedVariable& GetSolvedVariable(int k) override;
-    void CheckEquations(std::vector<int> columns) override;
+    void CheckEquations(std::vector<int> columns, bool structural) override;
 
     // ---- INonlinearInterface, IAcInterface ----
     int GetEventCount() override;
@@ -652,6 +652,11 @@ private:
     void GetSparseVector(int k, std::vector<int>& rows, std::vector<Complex>& values) override;
     bool GetSparseColumns(TSLEDataInterface<double>::SparseColumns& columns) override;
     bool GetSparseColumns(TSLEDataInterface<Complex>::SparseColumns& columns) override;
+    void GetGenericVector(int k, std::vector<int>& rows, std::vector<double>& values) override;
+    void GetGenericVector(int k, std::vector<int>& rows, std::vector<Complex>& values) override;
+    // A generic value for a term's coefficient; 0 for one set directly to
+    // 0, which no evaluation changes.
+    double GenericCoefficient(int parameter) const;
     // Position of a row in the sparse vector being gathered, -1 when absent;
     // entries are reset after each use.
     std::vector<int32_t> m_rowSlot;
