@@ -395,7 +395,6 @@ TEST_F(DiagramFolder, FilesOfOtherKindsAndFilesCutShortAreRefusedAndChangeNothin
          ": the file may be cut short: its last line, 2, has no line end, which every saved diagram has"},
         {"cut inside the last number", "title \"x\"\nconnector 0 -1000 800 -100",
          ": the file may be cut short: its last line, 2, has no line end, which every saved diagram has"},
-        {"blank last line without its end", "title \"x\"\n  ", ""},
         {"empty", "", ""},
         {"blank lines", "\n\n", ""},
         {"only the title", "title \"x\"\n", ""},

@@ -416,11 +416,8 @@ std::vector<ExampleFile> ReadExamples(const fs::path& folder, const fs::path& no
     std::vector<ExampleFile> examples;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        // Screen layouts only arrange an example's windows. A file without
-        // a note is none of the examples: a listing or a saved state that a
-        // run in place left beside them.
-        if (!entry.is_regular_file() || entry.path().extension() == ".lay" ||
-            !notes.count(entry.path().filename().string()))
+        // Screen layouts only arrange an example's windows.
+        if (!entry.is_regular_file() || entry.path().extension() == ".lay")
             continue;
         ExampleFile example;
         example.name = entry.path().filename().string();
