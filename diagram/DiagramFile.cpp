@@ -265,6 +265,16 @@ bool DiaIsKeyword(const std::string& word)
     return utils::FindInList(word, keywords) >= 0;
 }
 
+// Keywords of symbol-library lines that no diagram line has: a library
+// names its first symbol before anything a diagram reader would take (its
+// "text" lines read as notes).
+bool DiaIsLibraryKeyword(const std::string& word)
+{
+    static const char* const keywords[] = {"symbol", "component", "shortcut", "type", "morvex", "desc",
+                                           "dimension", "border", "hotspot", "pin", nullptr};
+    return utils::FindInList(word, keywords) >= 0;
+}
+
 // Whether a line has as many fields as the writer gives its kind: a last
 // line without its line end that has not was cut short.
 bool DiaIsWholeLine(const std::string& line, const std::vector<std::string>& fields)
@@ -305,6 +315,8 @@ void DiaCheckFile(std::string_view text, const std::string& path)
     while (!known && lines.Next(line)) {
         fields.clear();
         utils::SplitString(fields, line, ' ');
+        if (!fields.empty() && DiaIsLibraryKeyword(fields[0]))
+            throw std::runtime_error(path + ": not a diagram file");
         known = !fields.empty() && DiaIsKeyword(fields[0]);
     }
     if (!known && text.find_first_not_of(" \r\n") != std::string_view::npos)

@@ -387,6 +387,9 @@ TEST_F(DiagramFolder, FilesOfOtherKindsAndFilesCutShortAreRefusedAndChangeNothin
     const std::vector<Case> cases = {
         {"binary", std::string("title \"x\"\n\0\x01\x02", 12), ": not a diagram file"},
         {"other text", "*: a problem text\nR1 a b = 1k;\n", ": not a diagram file"},
+        // A symbol library: its "text" lines would read as notes.
+        {"a symbol library", "symbol Res\nshortcut R\ntype R\nborder -200 -100 400 200\ntext 0 0 0 0 \"R\"\n\n",
+         ": not a diagram file"},
         {"cut in a tag", "title \"x\"\n" + part.substr(0, part.size() - 6), ": the file ends early at line 2"},
         {"cut in a quote", "title \"x\"\nconnector 0 0 100 0\ntext 0 0 \"half", ": the file ends early at line 3"},
         {"cut in a keyword", "title \"x\"\nconn", ": the file ends early at line 2"},
