@@ -89,6 +89,14 @@ std::unique_ptr<CDSelectable> DiaReadPart(const std::vector<std::string>& fields
         part->GetNameTag().SetVisible(false);
         part->GetValueTag().SetVisible(false);
     }
+    // A part kept for a symbol found nowhere is written back as it was read:
+    // its tags stay where the line put them, on the grid or not.
+    if (part->GetSymbol().IsPlaceholder()) {
+        const std::size_t first = mirrorField ? 7 : 6;
+        for (const auto& [tag, at] : {std::pair{&part->GetNameTag(), first}, std::pair{&part->GetValueTag(), first + 4}})
+            if (n >= at + 4)
+                tag->SetOffset({ParseCoordinate(fields, at + 2), ParseCoordinate(fields, at + 3)});
+    }
     return part;
 }
 

@@ -135,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A symbol found nowhere keeps the part, written back as it was.
         LineCase{"part Electric Missing 0 0 0", "part \"Electric\" Missing 0 0 0\n"},
         LineCase{"part Electric Missing 0 0 5 R1 1 0 20 2k 0 0 40", "part \"Electric\" Missing 0 0 5 \"R1\" 1 0 20 \"2k\" 0 0 40\n"},
+        // Its tags keep offsets off the 20 grid.
+        LineCase{"part Electric Missing 0 0 0 R1 1 125 -35 2k 1 125 65",
+                 "part \"Electric\" Missing 0 0 0 \"R1\" 1 125 -35 \"2k\" 1 125 65\n"},
         LineCase{"part Electric Resistor 0 0", ""},
         LineCase{"vectorentry 0 0 100 100 d1 1 0 0", "vectorentry 0 0 100 100 \"d1\" 1 0 0\n"},
         LineCase{"vectorentry 0 0 100 100 d1 1 0", ""}, LineCase{"text 0 0 \"\"", "text 0 0 \"\"\n"},
