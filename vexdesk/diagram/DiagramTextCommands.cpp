@@ -351,6 +351,20 @@ void CDiagramTextCommands::RunFromDiagram(int id)
         return;
     }
     document.UpdateTextFromDiagram(run, false);
+    // A circuit with parts left out is another circuit: its numbers would
+    // look right and be wrong.
+    if (const std::vector<std::string> left = modeltext::LeftOutParts(*document.GetDiagram()); !left.empty()) {
+        if (related.openedNow)
+            CloseTextWindow(related.view);
+        CloseTextWindow(runView);
+        std::string message = "The diagram is not run: the run would leave out these parts, which cannot be "
+                              "simulated:";
+        for (const std::string& part : left)
+            message += "\n" + part;
+        utils::ShowMessage(message + "\n\nDelete them or give them what they lack, then run again.",
+                           utils::MessageStyle::IconWarning);
+        return;
+    }
     const bool saved = run->Save();
     if (related.openedNow)
         CloseTextWindow(related.view);

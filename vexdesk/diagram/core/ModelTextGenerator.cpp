@@ -619,6 +619,22 @@ std::vector<std::string> InvalidPartNames(const diagram::CDDiagram& diagram)
     return names;
 }
 
+std::vector<std::string> LeftOutParts(const diagram::CDDiagram& diagram)
+{
+    std::vector<std::string> parts;
+    for (const diagram::CDPart& part : diagram.GetParts()) {
+        if (!part.HasType() || !part.WriteModelText(nullptr).empty())
+            continue;
+        const diagram::CDSymbol& symbol = part.GetSymbol();
+        std::string why = symbol.IsPlaceholder()              ? symbol.GetValidationMessage()
+                          : !part.GetBindingMessage().empty() ? part.GetBindingMessage()
+                          : part.HasError()                     ? "its name is used more than once"
+                                                                : "it writes no statement";
+        parts.push_back(part.GetName() + ": " + why);
+    }
+    return parts;
+}
+
 void GenerateModelText(diagram::CDDiagram& diagram, diagram::Selection* selection, const std::string& documentPath,
                        utils::CTextFile& text, CSystemInfo* info)
 {

@@ -59,6 +59,13 @@ void WriteTextHeader(utils::CTextFile& text, bool withEndLine, const std::string
 // parse. Names still to be numbered ("R??") are not among them.
 std::vector<std::string> InvalidPartNames(const diagram::CDDiagram& diagram);
 
+// The parts that stand for an element, a block or a submodel but write no
+// statement (their symbol was found nowhere, their submodel does not bind,
+// their name is used twice), each as its name, ": " and why, in part order:
+// a text generated now would leave them out. Call after the connectivity
+// and the binding are up to date (after GenerateModelText).
+std::vector<std::string> LeftOutParts(const diagram::CDDiagram& diagram);
+
 // Writes the diagram's text into the buffer, which holds the text that info
 // was parsed from: merged in place when the parse has no fatal error, fresh
 // otherwise; a fresh problem text keeps the analysis sections of the old one
