@@ -365,6 +365,19 @@ void CDiagramTextCommands::RunFromDiagram(int id)
                            utils::MessageStyle::IconWarning);
         return;
     }
+    // The listing repeats the run's text: there the nodes the drawing
+    // numbered are told by the pins on them, for a message that names one.
+    if (const std::string legend = modeltext::NumberedNodeLegend(*document.GetDiagram()); !legend.empty())
+        if (CSystemInfo* info = run->GetInfo(true)) {
+            const int end = info->bodyPosition.IsValid() ? info->bodyPosition.to : -1;
+            info->Release();
+            const std::string current = run->GetText();
+            if (end >= 0 && end <= static_cast<int>(current.size())) {
+                std::string told = current;
+                told.insert(static_cast<std::size_t>(end), legend);
+                run->ReplaceText(told, nullptr, 0, &current);
+            }
+        }
     const bool saved = run->Save();
     if (related.openedNow)
         CloseTextWindow(related.view);

@@ -66,6 +66,13 @@ std::vector<std::string> InvalidPartNames(const diagram::CDDiagram& diagram);
 // and the binding are up to date (after GenerateModelText).
 std::vector<std::string> LeftOutParts(const diagram::CDDiagram& diagram);
 
+// Comment lines that tell where each node the drawing numbered lies: the
+// pins of the parts on it (": node 3 - pin a of R2, pin b of C1"), one line
+// a node in numeric order, each ended by CR LF. A run's listing repeats its
+// text, so that a message naming V.3 can be read against the drawing. Call
+// after the connectivity is up to date (after GenerateModelText).
+std::string NumberedNodeLegend(const diagram::CDDiagram& diagram);
+
 // Writes the diagram's text into the buffer, which holds the text that info
 // was parsed from: merged in place when the parse has no fatal error, fresh
 // otherwise; a fresh problem text keeps the analysis sections of the old one
