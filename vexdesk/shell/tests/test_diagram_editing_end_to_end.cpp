@@ -46,6 +46,15 @@ bool AllLinksStraight(const std::string& diagram, std::string& slanted)
     return slanted.empty();
 }
 
+// The related text of the copied RC diagram, with a transient analysis
+// printing V.C1, older than the drawing: nothing to take from it.
+void WriteRcText(const fs::path& work, const std::string& statements, const std::string& end)
+{
+    std::ofstream(work / "rc.prb", std::ios::binary)
+        << "*: RC\r\n*SYSTEM;\r\n" << statements << "*TR;\r\nTR 0 " << end << ";\r\nPRINT V.C1;\r\nRUN;\r\n*END;\r\n";
+    fs::last_write_time(work / "rc.prb", fs::last_write_time(work / "rc.dia") - std::chrono::hours(1));
+}
+
 // Where the window shows a logical point, at zoom 0 (ten units a pixel).
 struct ViewPoints {
     explicit ViewPoints(const std::string& diagram)
@@ -116,11 +125,7 @@ TEST(DiagramEditingEndToEnd, AFunctionInsertedFromTheDiagramServesAPartsValueInT
         GTEST_SKIP() << e2e::kNoVirtualDisplay;
     e2e::CIsolatedFolders folders;
     const fs::path work = e2e::CopyRcDiagram(folders, "diagrams");
-    std::ofstream(work / "rc.prb", std::ios::binary)
-        << "*: RC low-pass filter driven by a 2 ms pulse\r\n*SYSTEM;\r\nE1 in = (time > 1m) & (time < 3m);\r\n"
-           "R1 in-out = 1k;\r\nC1 out = 1u;\r\n*TR;\r\nTR 0 5m;\r\nPRINT V.C1;\r\nRUN;\r\n*END;\r\n";
-    // The text is older than the drawing: nothing to take from it.
-    fs::last_write_time(work / "rc.prb", fs::last_write_time(work / "rc.dia") - std::chrono::hours(1));
+    WriteRcText(work, "E1 in = (time > 1m) & (time < 3m);\r\nR1 in-out = 1k;\r\nC1 out = 1u;\r\n", "5m");
 
     e2e::CChild program;
     ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "rc.dia").string()}));
@@ -189,10 +194,7 @@ TEST(DiagramEditingEndToEnd, ARunWithAPartWithoutItsSymbolStopsAndNamesThePart)
     ASSERT_NE(from, std::string::npos);
     drawing.replace(from, 8, "LoadR");
     std::ofstream(work / "rc.dia", std::ios::binary) << drawing;
-    std::ofstream(work / "rc.prb", std::ios::binary)
-        << "*: RC\r\n*SYSTEM;\r\nE1 in = 1;\r\nR1 in-out = 1k;\r\nC1 out = 1u;\r\n*TR;\r\nTR 0 1m;\r\n"
-           "PRINT V.C1;\r\nRUN;\r\n*END;\r\n";
-    fs::last_write_time(work / "rc.prb", fs::last_write_time(work / "rc.dia") - std::chrono::hours(1));
+    WriteRcText(work, "E1 in = 1;\r\nR1 in-out = 1k;\r\nC1 out = 1u;\r\n", "1m");
 
     e2e::CChild program;
     ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "rc.dia").string()}));
@@ -217,10 +219,7 @@ TEST(DiagramEditingEndToEnd, ASingularRunsListingTellsItsNodesByThePinsOnThem)
     const fs::path work = e2e::CopyRcDiagram(folders, "diagrams");
     std::ofstream(work / "rc.dia", std::ios::app | std::ios::binary)
         << "part \"rc\" Resistor 3000 -2000 0 \"R2\" 1 0 -120 \"1k\" 1 0 100\n";
-    std::ofstream(work / "rc.prb", std::ios::binary)
-        << "*: RC\r\n*SYSTEM;\r\nE1 in = 1;\r\nR1 in-out = 1k;\r\nC1 out = 1u;\r\n*TR;\r\nTR 0 1m;\r\n"
-           "PRINT V.C1;\r\nRUN;\r\n*END;\r\n";
-    fs::last_write_time(work / "rc.prb", fs::last_write_time(work / "rc.dia") - std::chrono::hours(1));
+    WriteRcText(work, "E1 in = 1;\r\nR1 in-out = 1k;\r\nC1 out = 1u;\r\n", "1m");
 
     e2e::CChild program;
     ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "rc.dia").string()}));

@@ -218,6 +218,19 @@ TEST(ModelTextGolden, DelayAndSampleHoldBlocksAreWrittenOnceAndReplacedInPlace)
 
 namespace {
 
+// Reads the lines into the drawing and generates its fresh problem text,
+// which brings its connectivity and bindings up to date.
+std::string ReadAndGenerate(diagram::CDDiagram& drawing, const std::string& lines)
+{
+    diagram::CFileLibrarySymbols libraries;
+    const std::string path = DiagramPath("gen.dia");
+    drawing.Read(lines, path, libraries, nullptr);
+    ParsedText parsed("", false);
+    utils::CTextFile text(std::string{});
+    vexdesk::modeltext::GenerateModelText(drawing, nullptr, path, text, parsed.System());
+    return std::string(text.GetData(), static_cast<std::size_t>(text.GetLength()));
+}
+
 // The run's check: the parts a text generated now would leave out, named
 // with why; the others are written.
 TEST(ModelTextGolden, PartsThatWriteNoStatementAreNamedWithWhy)
@@ -230,15 +243,9 @@ TEST(ModelTextGolden, PartsThatWriteNoStatementAreNamedWithWhy)
                               "part \"gen\" Capacitor 400 0 0 \"C1\" 1 0 -120 \"1u\" 1 0 100\n"
                               "part \"gen\" Capacitor 400 1000 0 \"c1\" 1 0 -120 \"2u\" 1 0 100\n"
                               "label -200 0 0 \"in\" 1 0 -160\n";
-    diagram::CFileLibrarySymbols libraries;
     diagram::CDDiagram drawing;
-    const std::string path = DiagramPath("gen.dia");
-    drawing.Read(lines, path, libraries, nullptr);
+    const std::string written = ReadAndGenerate(drawing, lines);
     ASSERT_EQ(drawing.GetParts().size(), 4u);
-    ParsedText parsed("", false);
-    utils::CTextFile text(std::string{});
-    vexdesk::modeltext::GenerateModelText(drawing, nullptr, path, text, parsed.System());
-    const std::string written(text.GetData(), static_cast<std::size_t>(text.GetLength()));
     EXPECT_NE(written.find("R1 in"), std::string::npos) << written;
     EXPECT_EQ(written.find("LOAD"), std::string::npos) << written;
     const std::vector<std::string> expected = {
@@ -251,15 +258,9 @@ TEST(ModelTextGolden, PartsThatWriteNoStatementAreNamedWithWhy)
 
     // A drawing whose parts all write their statements leaves nothing out.
     diagram::CDDiagram whole;
-    whole.Read(kGoldenChain, path, libraries, nullptr);
-    utils::CTextFile again(std::string{});
-    vexdesk::modeltext::GenerateModelText(whole, nullptr, path, again, parsed.System());
+    ReadAndGenerate(whole, kGoldenChain);
     EXPECT_TRUE(vexdesk::modeltext::LeftOutParts(whole).empty());
 }
-
-}  // namespace
-
-namespace {
 
 // The nodes the connectivity numbered, told by the pins on them in numeric
 // order; a node a label named is the drawing's own and left out.
@@ -269,14 +270,8 @@ TEST(ModelTextGolden, NumberedNodesAreToldByThePinsOnThem)
                               "part \"gen\" Capacitor 400 0 0 \"C1\" 1 0 -120 \"1u\" 1 0 100\n"
                               "part \"gen\" Resistor 3000 0 0 \"R2\" 1 0 -120 \"1k\" 1 0 100\n"
                               "label -200 0 0 \"in\" 1 0 -160\n";
-    diagram::CFileLibrarySymbols libraries;
     diagram::CDDiagram drawing;
-    const std::string path = DiagramPath("gen.dia");
-    drawing.Read(lines, path, libraries, nullptr);
-    ParsedText parsed("", false);
-    utils::CTextFile text(std::string{});
-    vexdesk::modeltext::GenerateModelText(drawing, nullptr, path, text, parsed.System());
-    const std::string written(text.GetData(), static_cast<std::size_t>(text.GetLength()));
+    const std::string written = ReadAndGenerate(drawing, lines);
     ASSERT_NE(written.find("R1 in-1 = 1k;"), std::string::npos) << written;
     EXPECT_EQ(vexdesk::modeltext::NumberedNodeLegend(drawing),
               Crlf(": node 1 - pin b of R1, pin a of C1\n: node 2 - pin b of C1\n: node 3 - pin a of R2\n"
