@@ -16,12 +16,13 @@ namespace vexdesk {
 namespace {
 
 constexpr int RouteGrid = 100;
-// Room around the drawing for a path that goes round it.
-constexpr int RouteMargin = 1000;
+// Room around the pin and its net for a path that goes round what lies
+// between them.
+constexpr int RouteMargin = 2000;
 // A bend costs as much as this many grid steps: few bends before short.
 constexpr int RouteBendCost = 3;
 // Larger areas are not searched: the turn then leaves the pin alone.
-constexpr std::int64_t RouteMaxCells = 4'000'000;
+constexpr std::int64_t RouteMaxCells = 250'000;
 
 enum RouteCell : std::uint8_t {
     Free = 0,
@@ -169,27 +170,29 @@ std::vector<diagram::Point> RouteToNet(const diagram::CDDiagram& diagram, diagra
     const std::vector<const diagram::CDConnector*> net = NetThrough(links, target);
     const std::unordered_set<const diagram::CDConnector*> own(net.begin(), net.end());
 
-    diagram::Rect bounds{std::min(from.x, target.x), std::min(from.y, target.y), std::max(from.x, target.x),
-                         std::max(from.y, target.y)};
-    const auto grow = [&bounds](const diagram::Rect& r) {
-        bounds = {std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
-                  std::max(bounds.bottom, r.bottom)};
-    };
-    for (const diagram::CDConnector* link : links)
-        grow(link->GetBodyRect());
-    for (const diagram::CDPart& part : diagram.GetParts())
-        grow(part.GetBodyRect());
-    for (const diagram::CDNodeLabel& label : diagram.GetLabels())
-        grow(label.GetBodyRect());
+    // The search stays near the two points: what lies farther off takes no
+    // part, and a large drawing costs no more than a small one.
     const auto down = [](int v) { return static_cast<int>(std::floor(v / double(RouteGrid))) * RouteGrid; };
-    bounds = {down(bounds.left) - RouteMargin, down(bounds.top) - RouteMargin, down(bounds.right) + RouteMargin,
-              down(bounds.bottom) + RouteGrid + RouteMargin};
+    const diagram::Rect bounds{down(std::min(from.x, target.x)) - RouteMargin,
+                               down(std::min(from.y, target.y)) - RouteMargin,
+                               down(std::max(from.x, target.x)) + RouteMargin,
+                               down(std::max(from.y, target.y)) + RouteMargin};
     RouteArea area(bounds);
     if (area.TooLarge())
         return {};
     area.Allocate();
+    const auto near = [&bounds](const diagram::Rect& r) {
+        return r.left <= bounds.right && bounds.left <= r.right && r.top <= bounds.bottom && bounds.top <= r.bottom;
+    };
+    const auto nearLink = [&near](const diagram::CDConnector& link) {
+        const diagram::Point a = link.GetPoint(0);
+        const diagram::Point b = link.GetPoint(1);
+        return near({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+    };
 
     for (const diagram::CDPart& part : diagram.GetParts()) {
+        if (!near(part.GetBodyRect().Inflated(RouteMargin)))
+            continue;
         area.MarkRect(part.GetBodyRect(), Blocked);
         for (int pin = 0; pin < part.GetPinCount(); ++pin)
             area.Mark(part.GetPinPosition(pin), Blocked);
@@ -197,9 +200,10 @@ std::vector<diagram::Point> RouteToNet(const diagram::CDDiagram& diagram, diagra
     for (const diagram::CDNodeLabel& label : diagram.GetLabels())
         area.MarkSegment(label.GetPosition(), label.GetEndPoint(), false, Blocked);
     for (const diagram::CDBusEntry& entry : diagram.GetBusEntries())
-        area.MarkSegment(entry.GetPoint(0), entry.GetPoint(1), false, Blocked);
+        if (nearLink(entry))
+            area.MarkSegment(entry.GetPoint(0), entry.GetPoint(1), false, Blocked);
     for (const diagram::CDConnector* link : links)
-        if (!own.count(link)) {
+        if (!own.count(link) && nearLink(*link)) {
             const bool horizontal = IsHorizontal(*link);
             area.MarkSegment(link->GetPoint(0), link->GetPoint(1), horizontal || IsVertical(*link),
                              horizontal ? AcrossHorizontal : AcrossVertical);
@@ -210,6 +214,8 @@ std::vector<diagram::Point> RouteToNet(const diagram::CDDiagram& diagram, diagra
     // included.
     area.Mark(target, Goal);
     for (const diagram::CDConnector* link : net) {
+        if (!nearLink(*link))
+            continue;
         const diagram::Point a = link->GetPoint(0);
         const diagram::Point b = link->GetPoint(1);
         const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / RouteGrid;

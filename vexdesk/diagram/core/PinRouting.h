@@ -21,9 +21,10 @@ namespace vexdesk {
 // and what ends on them), each leg horizontal or vertical: from, the bends,
 // then the point of the net reached. The ignored links count as gone. The
 // path keeps off every part's body, every other pin, label, multilink entry
-// and link end, and off the links of other nets, which it may only cross
-// straight. Empty when no such path lies within the drawing's extent and a
-// margin around it. The path keeps off the points of keepOff as well.
+// and link end, the points of keepOff, and the links of other nets, which
+// it may only cross straight. Empty when no such path lies within 2000
+// units (two inches) around the two points, or when they lie too far apart
+// to search.
 std::vector<diagram::Point> RouteToNet(const diagram::CDDiagram& diagram, diagram::Point from,
                                        diagram::Point target,
                                        const std::unordered_set<const diagram::CDConnector*>& ignored,
