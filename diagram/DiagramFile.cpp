@@ -89,6 +89,14 @@ std::unique_ptr<CDSelectable> DiaReadPart(const std::vector<std::string>& fields
         part->GetNameTag().SetVisible(false);
         part->GetValueTag().SetVisible(false);
     }
+    // A part kept for a symbol found nowhere is written back as it was read:
+    // its tags stay where the line put them, on the grid or not.
+    if (part->GetSymbol().IsPlaceholder()) {
+        const std::size_t first = mirrorField ? 7 : 6;
+        for (const auto& [tag, at] : {std::pair{&part->GetNameTag(), first}, std::pair{&part->GetValueTag(), first + 4}})
+            if (n >= at + 4)
+                tag->SetOffset({ParseCoordinate(fields, at + 2), ParseCoordinate(fields, at + 3)});
+    }
     return part;
 }
 
@@ -265,6 +273,16 @@ bool DiaIsKeyword(const std::string& word)
     return utils::FindInList(word, keywords) >= 0;
 }
 
+// Keywords of symbol-library lines that no diagram line has: a library
+// names its first symbol before anything a diagram reader would take (its
+// "text" lines read as notes).
+bool DiaIsLibraryKeyword(const std::string& word)
+{
+    static const char* const keywords[] = {"symbol", "component", "shortcut", "type", "morvex", "desc",
+                                           "dimension", "border", "hotspot", "pin", nullptr};
+    return utils::FindInList(word, keywords) >= 0;
+}
+
 // Whether a line has as many fields as the writer gives its kind: a last
 // line without its line end that has not was cut short.
 bool DiaIsWholeLine(const std::string& line, const std::vector<std::string>& fields)
@@ -305,6 +323,8 @@ void DiaCheckFile(std::string_view text, const std::string& path)
     while (!known && lines.Next(line)) {
         fields.clear();
         utils::SplitString(fields, line, ' ');
+        if (!fields.empty() && DiaIsLibraryKeyword(fields[0]))
+            throw std::runtime_error(path + ": not a diagram file");
         known = !fields.empty() && DiaIsKeyword(fields[0]);
     }
     if (!known && text.find_first_not_of(" \r\n") != std::string_view::npos)
