@@ -83,8 +83,11 @@ TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
     const auto [code, ms] = HandOver({"dc_motor.prb"}, kExamples, display);
     EXPECT_EQ(code, 0);
     std::cout << "[ timing ] hand-over to the running vexdesk: " << ms << " ms\n";
-    const std::string handed = first.Ask("state");
-    EXPECT_TRUE(Contains(handed, "{\"title\":\"dc_motor.prb\",\"kind\":1,\"active\":true}")) << handed;
+    // The file opens on the turn of the loop after the answer.
+    const std::string window = "{\"title\":\"dc_motor.prb\",\"kind\":1,\"active\":true}";
+    const std::string handed =
+        vexdesk_e2e::AskUntil([&first] { return first.Ask("state"); }, window, 300, std::chrono::milliseconds(100));
+    EXPECT_TRUE(Contains(handed, window)) << handed;
     EXPECT_TRUE(Contains(handed, "\"boxes\":[]")) << handed;
 
 

@@ -88,6 +88,13 @@ protected:
         return flags;
     }
     std::string Example(const std::string& name) const { return std::string(MORVEX_SOURCE_DIR) + "/examples/" + name; }
+    // Hands the file over as a second start does and lets the frame open it
+    // on the turn of the loop it takes for that.
+    static void OpenHandedOver(CMainFrame& frame, const std::string& path)
+    {
+        EXPECT_EQ(frame.HandleHandOver({utils::HandOverOpenDocument, path}), 0);
+        QCoreApplication::processEvents();
+    }
 
     vexdesk_e2e::CIsolatedFolders m_folders;
     platform::CManualTicker m_ticker;
@@ -152,7 +159,7 @@ TEST_F(MainFrameTest, OneBarPerKindOfWindowAndNoSwitchingWhileClosing)
     CMainFrame& frame = MakeFrame();
     frame.show();
     EXPECT_EQ(VisibleBars(), "1000000");
-    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    OpenHandedOver(frame, Example("rc_lowpass.prb"));
     EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(VisibleBars(), "0100000");
     // ".sch" opens as a diagram; ".o" as result text, never as a plot.
@@ -160,15 +167,15 @@ TEST_F(MainFrameTest, OneBarPerKindOfWindowAndNoSwitchingWhileClosing)
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/net.sch") << "x";
     std::ofstream(folder + "/run.o") << "x";
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/net.sch"});
+    OpenHandedOver(frame, folder + "/net.sch");
     EXPECT_EQ(VisibleBars(), "0000010");
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/run.o"});
+    OpenHandedOver(frame, folder + "/run.o");
     EXPECT_EQ(VisibleBars(), "0010000");
     // A layout file is restored, not opened.
     std::ofstream(folder + "/screen.lay") << "x";
     std::string restored;
     frame.GetServices().restoreLayoutFile = [&restored](const std::string& path) { restored = path; };
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/screen.lay"});
+    OpenHandedOver(frame, folder + "/screen.lay");
     EXPECT_EQ(restored, folder + "/screen.lay");
     EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 3);
 
@@ -183,7 +190,7 @@ TEST_F(MainFrameTest, TheBasicBarComesBackWhenTheLastWindowCloses)
     CMainFrame& frame = MakeFrame();
     frame.show();
     for (const bool all : {true, false}) {
-        frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+        OpenHandedOver(frame, Example("rc_lowpass.prb"));
         QApplication::processEvents();
         EXPECT_EQ(VisibleBars(), "0100000") << all;
         // Close All, then the window's own close.
@@ -203,7 +210,7 @@ TEST_F(MainFrameTest, ToolbarToggleActsOnTheCurrentBar)
 {
     CMainFrame& frame = MakeFrame();
     frame.show();
-    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    OpenHandedOver(frame, Example("rc_lowpass.prb"));
     const auto checked = [&frame] {
         platform::CmdUI ui(platform::cmd::ViewToolbar);
         platform::CApplication::Instance()->UpdateCommandUI(ui);
@@ -257,17 +264,17 @@ TEST_F(MainFrameTest, ListOfErrorsKeepsItsPlaceAndStaysAwayWhileEmpty)
     std::ofstream(folder + "/faulty.prb") << "*SYSTEM;\nR1 a b = ;\n*END;\n";
     std::ofstream(folder + "/run.o") << "x";
     ASSERT_TRUE(frame.ExecuteCommand(6052));  // wanted from now on
-    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    OpenHandedOver(frame, Example("rc_lowpass.prb"));
     EXPECT_FALSE(frame.ErrorList()->isVisible()) << "nothing to list";
 
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/faulty.prb"});
+    OpenHandedOver(frame, folder + "/faulty.prb");
     QCoreApplication::processEvents();
     ASSERT_TRUE(frame.ErrorList()->isVisible());
     const QRect place(frame.ErrorList()->x() + 37, frame.ErrorList()->y() + 23, 333, 222);
     frame.ErrorList()->setGeometry(place);
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/run.o"});
+    OpenHandedOver(frame, folder + "/run.o");
     EXPECT_FALSE(frame.ErrorList()->isVisible());
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/faulty.prb"});
+    OpenHandedOver(frame, folder + "/faulty.prb");
     EXPECT_TRUE(frame.ErrorList()->isVisible());
     EXPECT_EQ(frame.ErrorList()->geometry(), place);
     frame.CloseAllWindows(true);
@@ -447,8 +454,7 @@ TEST_F(MainFrameTest, SolveOnlyProblemsAndRefreshOnlyOpenTexts)
     std::filesystem::create_directories(folder);
     const std::string model = folder + "/stage.mod";
     std::ofstream(model) << "first";
-    frame.HandleHandOver({utils::HandOverOpenDocument, model});
-    QCoreApplication::processEvents();
+    OpenHandedOver(frame, model);
     EXPECT_FALSE(RefreshDocument(model));  // not newer
     std::ofstream(model) << "second";
     std::filesystem::last_write_time(model, std::filesystem::last_write_time(model) + std::chrono::seconds(5));
@@ -529,7 +535,7 @@ TEST_F(MainFrameTest, TheTitleNamesTheDocumentAndTheProgramOnceEach)
         const QString title = frame.windowTitle();
         return title.endsWith(program) ? title : title + QString::fromUtf8(" \u2014 ") + program;
     };
-    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    OpenHandedOver(frame, Example("rc_lowpass.prb"));
     QMdiSubWindow* window = frame.MdiArea()->activeSubWindow();
     ASSERT_NE(window, nullptr);
     struct Row {
@@ -559,7 +565,7 @@ TEST_F(MainFrameTest, CopyPathPutsTheActiveDocumentsPathOnTheClipboard)
     QGuiApplication::clipboard()->setText("before");
     platform::CApplication::Instance()->RouteCommand(6017);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "before");  // no active view: nothing
-    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    OpenHandedOver(frame, Example("rc_lowpass.prb"));
     platform::CApplication::Instance()->RouteCommand(6017);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Example("rc_lowpass.prb"));
 }

@@ -84,6 +84,17 @@ public final class KbtEndToEnd {
             return answer == null ? "" : answer;
         }
 
+        /** The state once it holds the part, or the last one asked for. */
+        String askUntil(String part) throws IOException, InterruptedException {
+            String state = "";
+            for (int i = 0; i < 300 && !state.contains(part); ++i) {
+                if (i > 0)
+                    Thread.sleep(100);
+                state = ask("state");
+            }
+            return state;
+        }
+
         int waitForExit() throws InterruptedException {
             return process.waitFor(30, TimeUnit.SECONDS) ? process.exitValue() : -1;
         }
@@ -141,9 +152,10 @@ public final class KbtEndToEnd {
             check("solveFile answers false", !result, "true");
 
             kbt.openFile(problem.toString());
-            state = vexdesk.ask("state");
-            check("openFile opens the problem's window",
-                    state.contains("{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}"), state);
+            // The file opens on the turn of vexdesk's loop after its answer.
+            String window = "{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}";
+            state = vexdesk.askUntil(window);
+            check("openFile opens the problem's window", state.contains(window), state);
 
             // A file vexdesk cannot read is named there, and openFile has
             // returned while that box is still open.
@@ -162,11 +174,7 @@ public final class KbtEndToEnd {
             opener.join(45000);
             check("openFile returns before the box is closed", !opener.isAlive(), "still waiting");
             check("openFile of an unreadable file raises nothing", failure.get() == null, String.valueOf(failure.get()));
-            String held = "";
-            for (int i = 0; i < 300 && !held.contains("\"open\":true"); ++i) {
-                held = vexdesk.ask("state");
-                Thread.sleep(100);
-            }
+            String held = vexdesk.askUntil("\"open\":true");
             check("the box names the file",
                     held.contains("{\"text\":\"" + missing + "\\nNo such file or directory\"")
                             && held.contains("\"open\":true}]"), held);
