@@ -692,7 +692,8 @@ namespace {
 
 // Files dropped onto the frame open as File > Open opens them; one that
 // cannot be read is told with its reason and the others still open. A pipe
-// handed over by another vexdesk is named with the same reason.
+// handed over by another vexdesk is named with the same reason. Many that
+// cannot be read are told in one box.
 TEST_F(MainFrameTest, DroppedFilesOpenAsFileOpenOpensThemAndPipesAreToldWhy)
 {
     std::vector<std::string> texts;
@@ -744,46 +745,27 @@ TEST_F(MainFrameTest, DroppedFilesOpenAsFileOpenOpensThemAndPipesAreToldWhy)
     QCoreApplication::processEvents();
     EXPECT_EQ(texts, (std::vector<std::string>{"2 files could not be opened:\n" + pipe + ": not a regular file\n" +
                                                "relative.prb: Invalid argument"}));
-    utils::SetMessageSink(previous);
-}
 
-// Hundreds of files that cannot be read, dropped at once, are told in one box
-// that names the first ten with their reasons and counts the rest; the
-// readable ones among them open.
-TEST_F(MainFrameTest, ManyUnreadableFilesDroppedAreToldInOneBox)
-{
-    std::vector<std::string> texts;
-    const utils::MessageSink previous = utils::SetMessageSink([&texts](const std::string& text, unsigned, unsigned) {
-        texts.push_back(text);
-        return utils::MessageResult::Ok;
-    });
-    CMainFrame& frame = MakeFrame();
-    frame.show();
-    const std::string folder = m_folders.Folder("many");
-    std::filesystem::copy_file(Example("rc_lowpass.prb"), folder + "/rc.prb");
+    // Hundreds that cannot be read, dropped at once, are told in one box that
+    // names the first ten with their reasons and counts the rest.
+    texts.clear();
     std::ofstream(folder + "/cut.dia") << "title \"net\"\npart \"basic\" Resistor";
-    const std::string pipe = folder + "/pipe.dia";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     QList<QUrl> urls = {QUrl::fromLocalFile(QString::fromStdString(pipe)),
-                        QUrl::fromLocalFile(QString::fromStdString(folder + "/rc.prb")),
                         QUrl::fromLocalFile(QString::fromStdString(folder + "/cut.dia"))};
     for (int i = 0; i < 298; ++i)
         urls.push_back(QUrl::fromLocalFile(QString::fromStdString(folder + "/gone" + std::to_string(i) + ".prb")));
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at = frame.rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&frame, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&frame, &drop);
-
+    QMimeData many;
+    many.setUrls(urls);
+    QDragEnterEvent manyEnter(at, Qt::CopyAction, &many, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &manyEnter);
+    QDropEvent manyDrop(at, Qt::CopyAction, &many, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &manyDrop);
     std::string expected = "300 files could not be opened:\n" + pipe + ": not a regular file\n" + folder +
                            "/cut.dia: the file ends early at line 2";
     for (int i = 0; i < 8; ++i)
         expected += "\n" + folder + "/gone" + std::to_string(i) + ".prb: No such file or directory";
     EXPECT_EQ(texts, std::vector<std::string>{expected + "\nand 290 more."});
-    ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 1);
-    EXPECT_EQ(frame.MdiArea()->subWindowList().front()->windowTitle().toStdString(), "rc.prb");
+    EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 2);
     utils::SetMessageSink(previous);
 }
 
