@@ -41,6 +41,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <strings.h>
 
@@ -264,8 +265,8 @@ struct OpeningOutcome {
     std::string path;
     bool failed = false;
     std::vector<HeldBox> boxes;
-    // The text of an error that ended the opening; empty when none did.
-    std::string error;
+    // The text of an error that ended the opening.
+    std::optional<std::string> error;
 };
 
 // A failure box names this many files.
@@ -274,7 +275,7 @@ constexpr std::size_t kMostFailuresNamed = 10;
 // The failure as one line that names the file.
 std::string FailureLine(const OpeningOutcome& outcome)
 {
-    const std::string said = outcome.error.empty() ? outcome.boxes.front().text : outcome.error;
+    const std::string said = outcome.error ? *outcome.error : outcome.boxes.front().text;
     const std::string line = utils::ReplaceAll(said, "\n", ": ");
     return line.find(outcome.path) == std::string::npos ? outcome.path + ": " + line : line;
 }
@@ -286,7 +287,8 @@ public:
     CHeldBoxes()
     {
         m_previous = utils::SetMessageSink([this](const std::string& text, unsigned int style, unsigned int helpId) {
-            const bool onInterface = QThread::currentThread() == QCoreApplication::instance()->thread();
+            const QCoreApplication* application = QCoreApplication::instance();
+            const bool onInterface = application && QThread::currentThread() == application->thread();
             if (m_current && onInterface && (style & utils::MessageStyle::ButtonsMask) == utils::MessageStyle::Ok) {
                 m_current->boxes.push_back({text, style, helpId});
                 return utils::MessageResult::Ok;
@@ -333,7 +335,7 @@ void OpenDocumentFiles(const std::vector<std::string>& paths,
             held.Collect(nullptr);
             // A screen layout makes no document of its own.
             const bool layout = strcasecmp(ExtensionOf(path).c_str(), utils::FileExtensions::Layout) == 0;
-            outcome.failed = !outcome.error.empty() || (!document && !layout && !outcome.boxes.empty());
+            outcome.failed = outcome.error || (!document && !layout && !outcome.boxes.empty());
             if (outcome.failed)
                 failures.push_back(&outcome);
         }
@@ -344,9 +346,9 @@ void OpenDocumentFiles(const std::vector<std::string>& paths,
                 continue;
             for (const HeldBox& box : outcome.boxes)
                 held.Pass(box);
-            if (!outcome.error.empty())
+            if (outcome.error)
                 if (platform::CApplication* application = platform::CApplication::Instance())
-                    application->ReportError(std::runtime_error(outcome.error));
+                    application->ReportError(std::runtime_error(*outcome.error));
         }
         if (together) {
             std::vector<std::string> named;
