@@ -541,19 +541,18 @@ std::string MissingSymbolsMessage(const CDDiagram& diagram)
 {
     constexpr std::size_t named = 5;
     std::size_t count = 0;
-    std::string list;
+    std::vector<std::string> lines;
     for (const CDPart& part : diagram.GetParts()) {
         const CDSymbol& symbol = part.GetSymbol();
         if (!symbol.IsPlaceholder())
             continue;
         if (++count <= named)
-            list += "\n" + part.GetName() + ": symbol " + symbol.GetName() + " of library " +
-                    utils::RemoveSuffix(symbol.GetLibraryName(), ".lbr");
+            lines.push_back(part.GetName() + ": symbol " + symbol.GetName() + " of library " +
+                            utils::RemoveSuffix(symbol.GetLibraryName(), ".lbr"));
     }
     if (count == 0)
         return {};
-    if (count > named)
-        list += "\nand " + std::to_string(count - named) + " more.";
+    const std::string list = utils::NamedLinesAndMore(lines, count);
     if (count == 1)
         return "The symbol of 1 part was not found. The part is kept as a crossed-out box and written back "
                "unchanged when the diagram is saved, but takes no part in a simulation:" +
