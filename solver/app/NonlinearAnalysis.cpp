@@ -29,10 +29,20 @@ constexpr double CorrectionFloor = 1e-10;
 // an exponential's slope dwarfs every correction (EXP stops growing at
 // exp(80), its derivative does not).
 constexpr double StaticResidualRatio = 1e-3;
-// A transient step, accepted after one correction, is only held to equations
-// that are not wholly out of balance: half its terms must cancel the rest.
-constexpr double TransientResidualRatio = 0.5;
+// A converged transient step is held to what a Newton correction leaves.
+constexpr double TransientResidualRatio = 1e-2;
+// At the minimal step a step that does not converge is still a point of the
+// run, with a warning, unless its equations are wholly out of balance: half
+// its terms must cancel the rest.
+constexpr double StalledResidualRatio = 0.5;
 constexpr double ResidualFloor = 1e-12;
+// An equation also holds where the rounding its terms inherit from their
+// variables explains what is left: a few units of rounding times its
+// sensitivity to the values. That explains no more than a tenth of its
+// magnitude: beyond, the doubles do not determine the equation, and a slope
+// that EXP's limit made false would excuse anything.
+constexpr double RoundingUnits = 4.0 * std::numeric_limits<double>::epsilon();
+constexpr double RoundingShare = 0.1;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -224,7 +234,7 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         if (!(converged && m_leaveSlopes ? m_nonlinear->EvaluateParametersAtAcceptance()
                                          : m_nonlinear->EvaluateParameters()))
             return ssEvaluationFailed;
-        if (converged && !ResidualSettled()) {
+        if (converged && !ResidualSettled(m_static ? StaticResidualRatio : TransientResidualRatio)) {
             converged = false;
             ++statistics.iterationsInStep;
             // The next step's prediction discards what was applied.
@@ -238,15 +248,30 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
     }
 }
 
-bool CNonlinearAnalysis::ResidualSettled()
+bool CNonlinearAnalysis::ResidualSettled(double ratio)
 {
-    const double ratio = m_static ? StaticResidualRatio : TransientResidualRatio;
     m_nonlinear->GetResidual(m_residual, m_residualScale);
-    for (std::size_t i = 0; i < m_residual.size(); ++i) {
+    const auto holds = [&](std::size_t i, double scale) {
         const double r = std::fabs(m_residual[i]);
-        if (!std::isfinite(r))
+        return r <= ratio * scale || r <= ResidualFloor;
+    };
+    bool settled = true;
+    for (std::size_t i = 0; i < m_residual.size(); ++i) {
+        if (!std::isfinite(m_residual[i]))
             return false;
-        if (m_residualScale[i] != 0.0 && !(r <= ratio * m_residualScale[i] || r <= ResidualFloor))
+        settled = settled && holds(i, m_residualScale[i]);
+    }
+    if (settled)
+        return true;
+    // Terms that cancel within themselves, and the rounding of the values.
+    m_nonlinear->GetAddendScale(m_addendScale);
+    m_nonlinear->GetRowSensitivity(m_sensitivity);
+    for (std::size_t i = 0; i < m_residual.size(); ++i) {
+        if (holds(i, m_residualScale[i]))
+            continue;
+        const double magnitude = std::max(m_residualScale[i], m_addendScale[i]);
+        const double rounding = std::min(RoundingUnits * m_sensitivity[i], RoundingShare * magnitude);
+        if (!(holds(i, magnitude) || std::fabs(m_residual[i]) <= rounding))
             return false;
     }
     return true;
@@ -546,7 +571,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
             }
             // Values that leave the equations wholly out of balance are
             // no point of the run, with or without a warning.
-            if (!ResidualSettled()) {
+            if (!ResidualSettled(StalledResidualRatio)) {
                 ReportNoTransientSolution(maxit);
                 return false;
             }

@@ -64,9 +64,10 @@ private:
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
-    // Whether every equation holds at the current values: closely for a
-    // static solution, without a wholesale imbalance for a transient step.
-    bool ResidualSettled();
+    // Whether every equation holds at the current values: each residual
+    // within ratio of the magnitudes of its terms, or of what rounding
+    // explains.
+    bool ResidualSettled(double ratio);
     void ReportNoStaticSolution(int maxit);
     void ReportNoTransientSolution(int maxit);
     bool OptimisationActive() const;
@@ -99,6 +100,8 @@ private:
     bool m_leaveSlopes = false;
     std::vector<double> m_residual;
     std::vector<double> m_residualScale;
+    std::vector<double> m_addendScale;
+    std::vector<double> m_sensitivity;
 };
 
 }  // namespace qor_solver

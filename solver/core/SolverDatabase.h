@@ -223,6 +223,8 @@ public:
     // ---- TSLEDataInterface<double> and <Complex> ----
     void GetRow(double* first, double* last, int k) override;
     void GetResidual(std::vector<double>& residual, std::vector<double>& scale) override;
+    void GetAddendScale(std::vector<double>& scale) override;
+    void GetRowSensitivity(std::vector<double>& sensitivity) override;
     void GetRow(Complex* first, Complex* last, int k) override;
     int GetRowPattern(int k) override;
     int GetSize() override;
@@ -653,6 +655,7 @@ private:
     // entries are reset after each use.
     std::vector<int32_t> m_rowSlot;
     std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
+    std::vector<int32_t> m_singleTermRows;  // GetResidual's rows of one term
     // The terms of one equation vector that contribute, in chain order, with
     // the row (from 0) and its place in the sparse form. Terms are only ever
     // prepended and never edited, so a chain is known by its head as long as
@@ -676,6 +679,18 @@ private:
         int32_t scale;
         int32_t target;  // the position of a column's term
     };
+    // The sum of the magnitudes of the addends of the parameter's expression
+    // (its own magnitude when the expression is no sum), and of a term of a
+    // real vector: that times what multiplies the coefficient.
+    double AddendMagnitude(int parameter);
+    double AddendMagnitude(const VectorTerm& term);
+    // The readers of the matrix form what an evaluation at acceptance left
+    // out before they read it.
+    void CompleteBeforeReading()
+    {
+        if (m_slopesLeft)
+            CompleteParameters();
+    }
     // Terms grouped by the sum they enter, each group in chain order: group
     // g is [start[g], start[g + 1]) of terms.
     struct BoundSums {
