@@ -461,6 +461,21 @@ bool CNonlinearAnalysis::CheckEvents(int& pending, double& bisection, double hmi
     return true;
 }
 
+bool CNonlinearAnalysis::StepLimitsFit()
+{
+    // MIN and MAX divide the span. Taken for steps, a minimal step of
+    // 1n would be a billion spans: the run would be one step over all.
+    const double minimal = m_nonlinear->GetControlParameter(cpMin);
+    const double maximal = m_nonlinear->GetControlParameter(cpMax);
+    if (minimal > 1.0 && minimal >= maximal)
+        return true;
+    m_output->WriteError("RUN MIN = " + FormatNumber(minimal) + " and MAX = " + FormatNumber(maximal) +
+                         " bound no step: MIN and MAX divide the span of the run, the smallest step being the "
+                         "span / MIN and the largest the span / MAX (1E5 and 50 unless given), so MIN must be "
+                         "above 1 and not below MAX");
+    return false;
+}
+
 bool CNonlinearAnalysis::FinishRun()
 {
     if (Connected() && !OptimisationActive()) {
@@ -482,6 +497,8 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     // The history holds orders up to HistoryRows - 2.
     const int kmax = std::clamp(SaturateToInt32(nonlinear.GetControlParameter(cpKmax)), 1, HistoryRows - 2);
     const double span = end - start;
+    if (!StepLimitsFit())
+        return false;
     // A step below the spacing of the doubles near the range would leave t
     // where it is, and the run would never end.
     const double reach = std::max(std::fabs(start), std::fabs(end));

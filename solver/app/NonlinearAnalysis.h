@@ -35,6 +35,9 @@ public:
     // The static solution at the current value of the independent variable.
     bool SolveStatic(bool list, const std::vector<DesiredVariable>& desired);
 
+    // False, after a counted error, when MIN and MAX leave no step between
+    // them or the minimal step is not below the span.
+    bool StepLimitsFit();
     void StartIntegration(double h);
     void Predict(bool transient, int q, double& beta);
     // accumulationRow -1: none.

@@ -232,6 +232,10 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
         m_output->WriteMessage(29);
         return;
     }
+    // Refused before its table: a run whose steps cannot be bounded lists no
+    // point.
+    if (!analysis.StepLimitsFit())
+        return;
     const bool infinite = run.infinite || m_options->infinite;
     if (run.trMode != trFour) {
         CheckEndlessRunCanStop(infinite);
