@@ -266,8 +266,10 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
             analysis.Integrate(run.start, run.end, run.pointCount, true, infinite, run.desired);
             break;
         case trDcTr:
-            analysis.SolveStatic(false, run.desired);
-            analysis.Integrate(run.start, run.end, run.pointCount, true, infinite, run.desired);
+            // A start that was not found is no point to integrate from, nor
+            // to list.
+            if (analysis.SolveStatic(false, run.desired))
+                analysis.Integrate(run.start, run.end, run.pointCount, true, infinite, run.desired);
             break;
         case trDcSweep:
             analysis.Integrate(run.start, run.end, run.pointCount, false, infinite, run.desired);

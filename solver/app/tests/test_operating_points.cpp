@@ -104,6 +104,29 @@ std::vector<FoundCase> FoundCases()
 
 class OperatingPoints : public SolverRunTest {};
 
+// Lines of the listing made of numbers alone, but for the column headings
+// (1 2 3 ...): rows of a table, wherever they stand.
+std::size_t NumberRows(const std::string& listing)
+{
+    std::size_t rows = 0;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        bool numbers = false;
+        bool heading = true;
+        int column = 0;
+        for (std::string word; fields >> word;) {
+            double value = 0.0;
+            numbers = solver_run::ParseNumber(word, value);
+            heading = heading && word == std::to_string(++column);
+            if (!numbers)
+                break;
+        }
+        rows += numbers && !heading ? 1 : 0;
+    }
+    return rows;
+}
+
 TEST_F(OperatingPoints, ListedPointsSatisfyTheirEquations)
 {
     for (const FoundCase& test : FoundCases()) {
@@ -179,6 +202,10 @@ const std::vector<FailureCase>& FailureCases()
          {"?Warning: No convergence\n", "!Error: No static solution found in 200 iterations"}},
         {"first point of a DC sweep not found", Inverters(true, "DC Vs 5 6;\n"),
          {"?Warning: No convergence\n", "!Error: No static solution found in 200 iterations"}},
+        // The transient would start from the failed iterate, listed as its
+        // first row.
+        {"start of a DCTR run not found", Inverters(false, "DCTR 0 1m;\n"),
+         {"?Warning: No convergence\n", "!Error: No static solution found in 200 iterations"}},
     };
     return cases;
 }
@@ -192,6 +219,8 @@ TEST_F(OperatingPoints, PointsNotFoundAreErrorsWithNothingListed)
         EXPECT_FALSE(Lists("Number of errors: 0,")) << listing;
         for (const auto& table : Tables(listing))
             EXPECT_TRUE(table.empty()) << listing;
+        // Nor after the messages, where a table's rows would go on.
+        EXPECT_EQ(NumberRows(listing), 0u) << listing;
     }
 }
 
