@@ -488,6 +488,27 @@ bool CNonlinearAnalysis::FinishRun()
 bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool transient, bool infinite,
                                    const std::vector<DesiredVariable>& desired)
 {
+    // Whatever the evaluations at acceptance left out is formed when the run
+    // ends, however it ends; never from a destructor, where a failure of
+    // the evaluation could not leave.
+    const auto complete = [this] {
+        m_leaveSlopes = false;
+        m_nonlinear->CompleteParameters();
+    };
+    bool reached = false;
+    try {
+        reached = IntegrateSteps(start, end, points, transient, infinite, desired);
+    } catch (...) {
+        complete();
+        throw;
+    }
+    complete();
+    return reached;
+}
+
+bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bool transient, bool infinite,
+                                        const std::vector<DesiredVariable>& desired)
+{
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
     m_eps = nonlinear.GetControlParameter(transient ? cpEps : cpDcEps);
@@ -511,15 +532,6 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     double& h = statistics.step;
     t = start;
     statistics = IntegrationStatistics{};
-    // Whatever was left out is formed when the run ends, however it ends.
-    struct CompleteAtEnd {
-        CNonlinearAnalysis& analysis;
-        ~CompleteAtEnd()
-        {
-            analysis.m_leaveSlopes = false;
-            analysis.m_nonlinear->CompleteParameters();
-        }
-    } completeAtEnd{*this};
     m_leaveSlopes = transient && !Connected() && !m_listIterations;
     StartIntegration(hmin);
     if (!nonlinear.EvaluateParameters())

@@ -63,6 +63,9 @@ private:
                              const HistoryWeights& weights, HistoryWeights& errors);
     DbSolvedVariable* Solved() { return m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr; }
     double& Time() { return static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef(); }
+    // Integrate without the completion at its end.
+    bool IntegrateSteps(double start, double end, int points, bool transient, bool infinite,
+                        const std::vector<DesiredVariable>& desired);
     void ListIteration();
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.

@@ -525,6 +525,33 @@ void CSolverDatabase::PrepareFixedParameters(std::size_t independent, std::size_
     }
 }
 
+// A caller may have moved the solved values since: what was left out is
+// formed from the values the rest was, which the lists are known not to
+// fail at.
+void CSolverDatabase::CompleteAtAcceptedValues()
+{
+    const std::size_t count = std::min(m_acceptedValues.size(), m_solved.size());
+    bool moved = false;
+    for (std::size_t i = 0; i < count && !moved; ++i)
+        moved = std::bit_cast<uint64_t>(m_solved[i].value) != std::bit_cast<uint64_t>(m_acceptedValues[i]);
+    if (!moved) {
+        CompleteParameters();
+        return;
+    }
+    const auto exchange = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            std::swap(m_solved[i].value, m_acceptedValues[i]);
+    };
+    exchange();
+    try {
+        CompleteParameters();
+    } catch (...) {
+        exchange();
+        throw;
+    }
+    exchange();
+}
+
 bool CSolverDatabase::EvaluateParameters() { return EvaluateAllParameters(false); }
 
 bool CSolverDatabase::EvaluateParametersAtAcceptance() { return EvaluateAllParameters(true); }
@@ -564,6 +591,11 @@ bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
             // Left out only where the values they are formed from are bounded.
             const bool leave = leaveSlopes && m_slopeOnly.size() == m_parameters.size() && SolvedValuesBounded();
             m_slopesLeft = leave;
+            if (leave) {
+                m_acceptedValues.resize(m_solved.size());
+                for (std::size_t i = 0; i < m_solved.size(); ++i)
+                    m_acceptedValues[i] = m_solved[i].value;
+            }
             EvaluateListedParameters(current, leave);
         } else {
             for (current = 0; current < m_parameters.size(); ++current) {

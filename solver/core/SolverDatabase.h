@@ -510,6 +510,7 @@ private:
     bool SolvedValuesBounded() const;
     std::vector<char> m_slopeOnly;
     bool m_slopesLeft = false;  // the last evaluation left the marked parameters out
+    std::vector<double> m_acceptedValues;  // the solved values that evaluation saw
     std::vector<TapeStep> m_tapeSteps;
     std::vector<TapeRange> m_tapes;        // by parameter
     std::vector<uint32_t> m_tapeOrder;     // the parameters a pass with the lists evaluates, in order
@@ -685,12 +686,13 @@ private:
     double AddendMagnitude(int parameter);
     double AddendMagnitude(const VectorTerm& term);
     // The readers of the matrix form what an evaluation at acceptance left
-    // out before they read it.
+    // out before they read it, at the values that evaluation saw.
     void CompleteBeforeReading()
     {
         if (m_slopesLeft)
-            CompleteParameters();
+            CompleteAtAcceptedValues();
     }
+    void CompleteAtAcceptedValues();
     // Terms grouped by the sum they enter, each group in chain order: group
     // g is [start[g], start[g + 1]) of terms.
     struct BoundSums {
