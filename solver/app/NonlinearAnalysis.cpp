@@ -292,6 +292,35 @@ void CNonlinearAnalysis::ReportNoTransientSolution(int maxit)
                          " iterations of the smallest step: the equations do not hold, and the run ends");
 }
 
+void CNonlinearAnalysis::KeepFoundTolerances()
+{
+    const DbSolvedVariable* x = Solved();
+    m_foundTolerances.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_foundTolerances[j] = x[j].tolerance;
+}
+
+void CNonlinearAnalysis::ReportPointsNotFound(const std::vector<double>& failed, const std::vector<double>& passed,
+                                              int maxit)
+{
+    // The print points the table passes over, or without them the points
+    // tried.
+    const std::vector<double>& points = passed.empty() ? failed : passed;
+    std::string named;
+    constexpr std::size_t Listed = 8;
+    if (points.size() <= Listed) {
+        for (std::size_t i = 0; i < points.size(); ++i)
+            named += (i ? ", " : "") + FormatNumber(points[i]);
+    } else {
+        named = FormatNumber(points.front()) + ", " + FormatNumber(points[1]) + ", ... " +
+                FormatNumber(points.back()) + " (" + ToDecimal(static_cast<long long>(points.size())) + " points)";
+    }
+    const DesiredVariable swept = m_nonlinear->GetIndependentVariable();
+    m_output->WriteError("No static solution found at " + m_nonlinear->GetReferenceName({swept.kind, swept.index}) +
+                         " = " + named + " in " + ToDecimal(maxit) +
+                         " iterations: no values are listed there, and the sweep went on from the last point found");
+}
+
 bool CNonlinearAnalysis::RestartFromAccepted(std::size_t accumulationRow)
 {
     // Moved like a correction, so that the derivatives and the accumulated
@@ -547,6 +576,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             return false;
         }
     }
+    if (!transient)
+        KeepFoundTolerances();
     const bool optimising = OptimisationActive();
     if (!optimising)
         m_output->WritePointFromInterface(true, nonlinear, desired);
@@ -557,17 +588,35 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     int pending = -1;
     double bisection = 0.0;
     bool noConvergence = false;
+    // A DC sweep goes on past the points it does not find: from the last
+    // point found, each point then solved without halving. The points not
+    // found since the last one found:
+    std::vector<double> notFound;
     for (;;) {
-        if (!infinite && t >= end)
+        if (!infinite && t >= end) {
+            if (!notFound.empty())
+                ReportPointsNotFound(notFound, m_output->PassPrintPoints(end, true), maxit);
             return FinishRun();
+        }
         const double position = std::clamp(std::trunc((t - start) / span * 100.0), 0.0, 100.0);
         if (m_communicator->ReportProgress(static_cast<int>(position), noConvergence))
             throw qor_utils::user_interrupt();
         noConvergence = false;
 
-        h = std::min(h, hmax);
-        if (pending < 0)
-            h = std::max(h, hmin);
+        if (notFound.empty()) {
+            h = std::min(h, hmax);
+            if (pending < 0)
+                h = std::max(h, hmin);
+        } else {
+            // Past a point not found, the next point tried is the next print
+            // point, or a maximal step on where every point is listed.
+            h = hmax;
+            if (points > 1) {
+                const double spacing = span / (points - 1);
+                const double next = start + (std::floor((t - start) / spacing * (1.0 + 1e-12)) + 1.0) * spacing;
+                h = std::max(next - t, hmin);
+            }
+        }
         const int k = statistics.order;
         const int q = (k < kmax && statistics.steps > 2) ? k + 1 : k;
         t += h;
@@ -582,7 +631,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         nonlinear.DelayedValue(start);
         double beta = 1.0;
         Predict(transient, q, beta);
-        const int status = SolveStep(h > hmin, m_eps, maxit, q + 1);
+        const int status = SolveStep(notFound.empty() && h > hmin, m_eps, maxit, q + 1);
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
         if (status == ssRejected) {
@@ -595,8 +644,17 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             // A point of a DC sweep is a static solution: one not found is
             // no point of the curve.
             if (!transient) {
-                ReportNoStaticSolution(maxit);
-                return false;
+                m_output->WriteMessage(6);
+                notFound.push_back(t);
+                // The failed iterates raised the tolerances they are measured
+                // against: those of the last point found go with its values.
+                DbSolvedVariable* x = Solved();
+                for (std::size_t j = 0; j < m_n; ++j) {
+                    x[j].value = Of(j)[0];
+                    x[j].tolerance = m_foundTolerances[j];
+                }
+                StartIntegration(hmin);
+                continue;
             }
             // Values that leave the equations wholly out of balance are
             // no point of the run, with or without a warning.
@@ -628,6 +686,12 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         if (CheckEvents(pending, bisection, hmin, desired))
             continue;
 
+        if (!notFound.empty()) {
+            ReportPointsNotFound(notFound, m_output->PassPrintPoints(t, false), maxit);
+            notFound.clear();
+        }
+        if (!transient)
+            KeepFoundTolerances();
         if (!optimising)
             m_output->WritePointFromInterface(true, nonlinear, desired);
         if (m_stop) {

@@ -76,6 +76,10 @@ private:
     bool ResidualSettled(double ratio);
     void ReportNoStaticSolution(int maxit);
     void ReportNoTransientSolution(int maxit);
+    // The points of a DC sweep not found: the print points passed over, or
+    // the points tried where none was.
+    void ReportPointsNotFound(const std::vector<double>& failed, const std::vector<double>& passed, int maxit);
+    void KeepFoundTolerances();
     bool OptimisationActive() const;
     bool Connected() const;
     // The end of a run: the debugger's last word when a peer drives it.
@@ -108,6 +112,7 @@ private:
     std::vector<double> m_residualScale;
     std::vector<double> m_addendScale;
     std::vector<double> m_sensitivity;
+    std::vector<double> m_foundTolerances;  // of a DC sweep's last point found
 };
 
 }  // namespace qor_solver

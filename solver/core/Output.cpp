@@ -533,6 +533,37 @@ void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
     }
 }
 
+std::vector<double> COutput::PassPrintPoints(double x, bool through)
+{
+    std::vector<double> passed;
+    if (m_printStep == 0.0)
+        return passed;
+    // Equal within rounding is reached, as WriteInterpolatedRows reads it.
+    const double limit = through ? x + std::fabs(x) * 1e-14 : x - std::fabs(x) * 1e-14;
+    const auto printPoint = [this](int k) {
+        return m_linear ? m_startValue + k * m_printStep : m_startValue * std::pow(m_printStep, k);
+    };
+    for (int k = m_pointCount;; ++k) {
+        const double p = printPoint(k);
+        if (!(through ? p <= limit : p < limit) || (k > 0 && !(p > printPoint(k - 1))))
+            break;
+        passed.push_back(p);
+    }
+    if (m_store) {
+        // A stored table keeps a place for every point: N/A where none was
+        // found.
+        m_store->insert(m_store->end(), passed.size() * m_lastValues.size(), UnsetValue);
+        m_pointCount += static_cast<int32_t>(passed.size());
+    } else {
+        // The rows keep their count: the points move up instead.
+        const double count = static_cast<double>(passed.size());
+        m_startValue = m_linear ? m_startValue + count * m_printStep : m_startValue * std::pow(m_printStep, count);
+    }
+    // Each value of the next point is then its own interpolation.
+    m_lastValues.clear();
+    return passed;
+}
+
 void COutput::InitColumnRanges(int n)
 {
     const std::size_t size = static_cast<std::size_t>(std::max(n, 0));

@@ -350,4 +350,51 @@ TEST_F(OperatingPoints, BalanceHoldsAcrossScales)
     }
 }
 
+// EXP stops at exp(80): y = EXP(y) - 10 ** (40 SIN(u)) has no solution
+// where 40 ln(10) SIN(u) > 80, for u from 1.051 to 2.091. The sweep goes on
+// past those points from the last point found, lists each point found
+// (y = 40 ln(10) SIN(u), interpolated between the points solved) and names
+// the print points it passes over in a counted error.
+TEST_F(OperatingPoints, DcSweepGoesOnPastPointsNotFound)
+{
+    const struct {
+        int points;
+        const char* named;
+        std::size_t rows;
+    } cases[] = {
+        {31, "!Error: No static solution found at u = 1.1, 1.2, ... 2 (10 points) in 1000 iterations", 21},
+        {7, "!Error: No static solution found at u = 1.5, 2 in 1000 iterations", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        EXPECT_EQ(Solve("*SYSTEM;\nu = 0;\nBO1 y = EXP(y) - 10 ** (40 * SIN(u));\n*TR;\nDC u 0 3;\nPRINT (" +
+                        std::to_string(c.points) + ") y;\nRUN;\n*END;\n"),
+                  5)
+            << listing;
+        EXPECT_EQ(Count("!Error:"), 1u) << listing;
+        EXPECT_EQ(FirstMissingInOrder({"?Warning: No convergence\n", c.named,
+                                       "no values are listed there, and the sweep went on from the last point found"}),
+                  "")
+            << listing;
+        std::string rowsAlone;
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("?", 0) != 0 && line.rfind("!", 0) != 0)
+                rowsAlone += line + "\n";
+        const auto tables = Tables(rowsAlone);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), c.rows) << listing;
+        const double spacing = 3.0 / (c.points - 1);
+        for (const auto& row : tables[0]) {
+            const double u = row[0];
+            EXPECT_TRUE(u < 1.051 || u > 2.091) << u;
+            EXPECT_NEAR(std::remainder(u, spacing), 0.0, 1e-9) << u;
+            EXPECT_NEAR(row[1], 40.0 * std::log(10.0) * std::sin(u), 0.05) << u;
+        }
+        EXPECT_EQ(tables[0].back()[0], 3.0);
+        // The rows listed are counted, not the points passed over.
+        EXPECT_TRUE(Lists("NP        " + std::to_string(c.rows) + "\n")) << listing;
+    }
+}
+
 }  // namespace
