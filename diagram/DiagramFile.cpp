@@ -319,10 +319,15 @@ void DiaCheckFile(std::string_view text, const std::string& path)
             line += c;
     fields.clear();
     utils::SplitString(fields, line, ' ');
-    if (!fields.empty() && !DiaIsWholeLine(line, fields)) {
-        const auto number = std::count(text.begin(), text.end(), '\n') + 1;
-        throw std::runtime_error(path + ": the file ends early at line " + std::to_string(number));
-    }
+    if (fields.empty())
+        return;
+    const std::string number = std::to_string(std::count(text.begin(), text.end(), '\n') + 1);
+    if (!DiaIsWholeLine(line, fields))
+        throw std::runtime_error(path + ": the file ends early at line " + number);
+    // Every save ends its last line: one cut inside its last number has its
+    // fields and still lost the rest of the file.
+    throw std::runtime_error(path + ": the file may be cut short: its last line, " + number +
+                             ", has no line end, which every saved diagram has");
 }
 
 std::string DiaReadWholeFile(const std::string& path)

@@ -390,7 +390,11 @@ TEST_F(DiagramFolder, FilesOfOtherKindsAndFilesCutShortAreRefusedAndChangeNothin
         {"cut in a tag", "title \"x\"\n" + part.substr(0, part.size() - 6), ": the file ends early at line 2"},
         {"cut in a quote", "title \"x\"\nconnector 0 0 100 0\ntext 0 0 \"half", ": the file ends early at line 3"},
         {"cut in a keyword", "title \"x\"\nconn", ": the file ends early at line 2"},
-        {"whole, without a last line end", "title \"x\"\n" + part, ""},
+        // The writer always ends the last line: a number cut short looks whole.
+        {"without a last line end", "title \"x\"\n" + part,
+         ": the file may be cut short: its last line, 2, has no line end, which every saved diagram has"},
+        {"cut inside the last number", "title \"x\"\nconnector 0 -1000 800 -100",
+         ": the file may be cut short: its last line, 2, has no line end, which every saved diagram has"},
         {"empty", "", ""},
         {"blank lines", "\n\n", ""},
         {"only the title", "title \"x\"\n", ""},

@@ -526,7 +526,7 @@ void CSolverDatabase::PrepareFixedParameters(std::size_t independent, std::size_
 }
 
 // A caller may have moved the solved values since: what was left out is
-// formed from the values the rest was, which the lists are known not to
+// formed from the values the rest was, which the tapes are known not to
 // fail at.
 void CSolverDatabase::CompleteAtAcceptedValues()
 {
@@ -596,7 +596,7 @@ bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
                 for (std::size_t i = 0; i < m_solved.size(); ++i)
                     m_acceptedValues[i] = m_solved[i].value;
             }
-            EvaluateListedParameters(current, leave);
+            EvaluateTapedParameters(current, leave);
         } else {
             for (current = 0; current < m_parameters.size(); ++current) {
                 const bool sorted = !listing && current < m_parameterFixity.size();
@@ -627,7 +627,7 @@ bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
         return false;
     }
     // The first evaluation after a sorting keeps what it can; the second
-    // finds the sorting still standing and makes the lists.
+    // finds the sorting still standing and makes the tapes.
     if (!listing && m_recordsKeptFor != m_fixedGeneration)
         NoteRecordsKept();
     else if (!listing && m_tapesFor != m_fixedGeneration)

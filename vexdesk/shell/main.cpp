@@ -152,8 +152,10 @@ int main(int argc, char** argv)
     // Off screen the pictures are taken and the program ends: no one could
     // close its window, and its messages go to standard error.
     const bool offscreen = display == vexdesk::DisplayChoice::Offscreen;
-    if (offscreen)
+    if (offscreen) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        vexdesk::QuietOffscreenSizeHints();
+    }
 
     const QtMessageHandler qtMessages = qInstallMessageHandler(StartupMessages);
     platform::CApplication application(argc, argv);
