@@ -454,15 +454,18 @@ void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatist
     if (m_minima.empty())
         return;
     WriteText("\n");
-    if (withRanges) {
+    // A column without a value listed has no range: N/A, and a table without
+    // any no MAX and MIN rows.
+    const bool listed = std::find(m_rangeOpen.begin(), m_rangeOpen.end(), 0) != m_rangeOpen.end();
+    if (withRanges && listed) {
         const std::pair<const char*, const std::vector<double>*> rows[] = {{"MAX", &m_maxima}, {"MIN", &m_minima}};
         for (const auto& [label, values] : rows) {
             RowWrapper row(*this, width, true);
             row.Next();
             WriteCentered(label);
-            for (double value : *values) {
+            for (std::size_t i = 0; i < values->size(); ++i) {
                 row.Next();
-                WriteNumber(value, true);
+                WriteNumber(i < m_rangeOpen.size() && m_rangeOpen[i] ? UnsetValue : (*values)[i], true);
             }
             WriteText("\n");
         }
@@ -667,6 +670,9 @@ void COutput::WriteInterpolatedRows(int width, double x, const std::vector<doubl
 void COutput::UpdateColumnRange(std::size_t column, double value)
 {
     if (column >= m_minima.size())
+        return;
+    // N/A (a point a sweep did not find) is no value.
+    if (value == UnsetValue)
         return;
     // The first value sets both bounds: the starting bounds of +-1e100 are
     // no values, and a column whose values all lie beyond one would list it.
