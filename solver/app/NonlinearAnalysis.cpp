@@ -29,10 +29,20 @@ constexpr double CorrectionFloor = 1e-10;
 // an exponential's slope dwarfs every correction (EXP stops growing at
 // exp(80), its derivative does not).
 constexpr double StaticResidualRatio = 1e-3;
-// A transient step, accepted after one correction, is only held to equations
-// that are not wholly out of balance: half its terms must cancel the rest.
-constexpr double TransientResidualRatio = 0.5;
+// A converged transient step is held to what a Newton correction leaves.
+constexpr double TransientResidualRatio = 1e-2;
+// At the minimal step a step that does not converge is still a point of the
+// run, with a warning, unless its equations are wholly out of balance: half
+// its terms must cancel the rest.
+constexpr double StalledResidualRatio = 0.5;
 constexpr double ResidualFloor = 1e-12;
+// An equation also holds where the rounding its terms inherit from their
+// variables explains what is left: a few units of rounding times its
+// sensitivity to the values. That explains no more than a tenth of its
+// magnitude: beyond, the doubles do not determine the equation, and a slope
+// that EXP's limit made false would excuse anything.
+constexpr double RoundingUnits = 4.0 * std::numeric_limits<double>::epsilon();
+constexpr double RoundingShare = 0.1;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -225,7 +235,7 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         if (!(converged && m_leaveSlopes ? m_nonlinear->EvaluateParametersAtAcceptance()
                                          : m_nonlinear->EvaluateParameters()))
             return ssEvaluationFailed;
-        if (converged && !ResidualSettled()) {
+        if (converged && !ResidualSettled(m_static ? StaticResidualRatio : TransientResidualRatio)) {
             converged = false;
             ++statistics.iterationsInStep;
             // The next step's prediction discards what was applied.
@@ -239,15 +249,30 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
     }
 }
 
-bool CNonlinearAnalysis::ResidualSettled()
+bool CNonlinearAnalysis::ResidualSettled(double ratio)
 {
-    const double ratio = m_static ? StaticResidualRatio : TransientResidualRatio;
     m_nonlinear->GetResidual(m_residual, m_residualScale);
-    for (std::size_t i = 0; i < m_residual.size(); ++i) {
+    const auto holds = [&](std::size_t i, double scale) {
         const double r = std::fabs(m_residual[i]);
-        if (!std::isfinite(r))
+        return r <= ratio * scale || r <= ResidualFloor;
+    };
+    bool settled = true;
+    for (std::size_t i = 0; i < m_residual.size(); ++i) {
+        if (!std::isfinite(m_residual[i]))
             return false;
-        if (m_residualScale[i] != 0.0 && !(r <= ratio * m_residualScale[i] || r <= ResidualFloor))
+        settled = settled && holds(i, m_residualScale[i]);
+    }
+    if (settled)
+        return true;
+    // Terms that cancel within themselves, and the rounding of the values.
+    m_nonlinear->GetAddendScale(m_addendScale);
+    m_nonlinear->GetRowSensitivity(m_sensitivity);
+    for (std::size_t i = 0; i < m_residual.size(); ++i) {
+        if (holds(i, m_residualScale[i]))
+            continue;
+        const double magnitude = std::max(m_residualScale[i], m_addendScale[i]);
+        const double rounding = std::min(RoundingUnits * m_sensitivity[i], RoundingShare * magnitude);
+        if (!(holds(i, magnitude) || std::fabs(m_residual[i]) <= rounding))
             return false;
     }
     return true;
@@ -266,6 +291,35 @@ void CNonlinearAnalysis::ReportNoTransientSolution(int maxit)
     m_output->WriteMessage(6);
     m_output->WriteError("No solution found at t = " + FormatNumber(Time()) + " in " + ToDecimal(maxit) +
                          " iterations of the smallest step: the equations do not hold, and the run ends");
+}
+
+void CNonlinearAnalysis::KeepFoundTolerances()
+{
+    const DbSolvedVariable* x = Solved();
+    m_foundTolerances.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_foundTolerances[j] = x[j].tolerance;
+}
+
+void CNonlinearAnalysis::ReportPointsNotFound(const std::vector<double>& failed, const std::vector<double>& passed,
+                                              int maxit)
+{
+    // The print points the table passes over, or without them the points
+    // tried.
+    const std::vector<double>& points = passed.empty() ? failed : passed;
+    std::string named;
+    constexpr std::size_t Listed = 8;
+    if (points.size() <= Listed) {
+        for (std::size_t i = 0; i < points.size(); ++i)
+            named += (i ? ", " : "") + FormatNumber(points[i]);
+    } else {
+        named = FormatNumber(points.front()) + ", " + FormatNumber(points[1]) + ", ... " +
+                FormatNumber(points.back()) + " (" + ToDecimal(static_cast<long long>(points.size())) + " points)";
+    }
+    const DesiredVariable swept = m_nonlinear->GetIndependentVariable();
+    m_output->WriteError("No static solution found at " + m_nonlinear->GetReferenceName({swept.kind, swept.index}) +
+                         " = " + named + " in " + ToDecimal(maxit) +
+                         " iterations: no values are listed there, and the sweep went on from the last point found");
 }
 
 bool CNonlinearAnalysis::RestartFromAccepted(std::size_t accumulationRow)
@@ -437,6 +491,21 @@ bool CNonlinearAnalysis::CheckEvents(int& pending, double& bisection, double hmi
     return true;
 }
 
+bool CNonlinearAnalysis::StepLimitsFit()
+{
+    // MIN and MAX divide the span. Taken for steps, a minimal step of
+    // 1n would be a billion spans: the run would be one step over all.
+    const double minimal = m_nonlinear->GetControlParameter(cpMin);
+    const double maximal = m_nonlinear->GetControlParameter(cpMax);
+    if (minimal > 1.0 && minimal >= maximal)
+        return true;
+    m_output->WriteError("RUN MIN = " + FormatNumber(minimal) + " and MAX = " + FormatNumber(maximal) +
+                         " bound no step: MIN and MAX divide the span of the run, the smallest step being the "
+                         "span / MIN and the largest the span / MAX (1E5 and 50 unless given), so MIN must be "
+                         "above 1 and not below MAX");
+    return false;
+}
+
 bool CNonlinearAnalysis::FinishRun()
 {
     if (Connected() && !OptimisationActive()) {
@@ -449,6 +518,27 @@ bool CNonlinearAnalysis::FinishRun()
 bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool transient, bool infinite,
                                    const std::vector<DesiredVariable>& desired)
 {
+    // Whatever the evaluations at acceptance left out is formed when the run
+    // ends, however it ends; never from a destructor, where a failure of
+    // the evaluation could not leave.
+    const auto complete = [this] {
+        m_leaveSlopes = false;
+        m_nonlinear->CompleteParameters();
+    };
+    bool reached = false;
+    try {
+        reached = IntegrateSteps(start, end, points, transient, infinite, desired);
+    } catch (...) {
+        complete();
+        throw;
+    }
+    complete();
+    return reached;
+}
+
+bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bool transient, bool infinite,
+                                        const std::vector<DesiredVariable>& desired)
+{
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
     m_eps = nonlinear.GetControlParameter(transient ? cpEps : cpDcEps);
@@ -458,6 +548,8 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     // The history holds orders up to HistoryRows - 2.
     const int kmax = std::clamp(SaturateToInt32(nonlinear.GetControlParameter(cpKmax)), 1, HistoryRows - 2);
     const double span = end - start;
+    if (!StepLimitsFit())
+        return false;
     // A step below the spacing of the doubles near the range would leave t
     // where it is, and the run would never end.
     const double reach = std::max(std::fabs(start), std::fabs(end));
@@ -470,15 +562,6 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     double& h = statistics.step;
     t = start;
     statistics = IntegrationStatistics{};
-    // Whatever was left out is formed when the run ends, however it ends.
-    struct CompleteAtEnd {
-        CNonlinearAnalysis& analysis;
-        ~CompleteAtEnd()
-        {
-            analysis.m_leaveSlopes = false;
-            analysis.m_nonlinear->CompleteParameters();
-        }
-    } completeAtEnd{*this};
     m_leaveSlopes = transient && !Connected() && !m_listIterations;
     StartIntegration(hmin);
     if (!nonlinear.EvaluateParameters())
@@ -497,6 +580,8 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
             return false;
         }
     }
+    if (!transient)
+        KeepFoundTolerances();
     const bool optimising = OptimisationActive();
     if (!optimising)
         m_output->WritePointFromInterface(true, nonlinear, desired);
@@ -507,17 +592,35 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     int pending = -1;
     double bisection = 0.0;
     bool noConvergence = false;
+    // A DC sweep goes on past the points it does not find: from the last
+    // point found, each point then solved without halving. The points not
+    // found since the last one found:
+    std::vector<double> notFound;
     for (;;) {
-        if (!infinite && t >= end)
+        if (!infinite && t >= end) {
+            if (!notFound.empty())
+                ReportPointsNotFound(notFound, m_output->PassPrintPoints(end, true), maxit);
             return FinishRun();
+        }
         const double position = std::clamp(std::trunc((t - start) / span * 100.0), 0.0, 100.0);
         if (m_communicator->ReportProgress(static_cast<int>(position), noConvergence))
             throw qor_utils::user_interrupt();
         noConvergence = false;
 
-        h = std::min(h, hmax);
-        if (pending < 0)
-            h = std::max(h, hmin);
+        if (notFound.empty()) {
+            h = std::min(h, hmax);
+            if (pending < 0)
+                h = std::max(h, hmin);
+        } else {
+            // Past a point not found, the next point tried is the next print
+            // point, or a maximal step on where every point is listed.
+            h = hmax;
+            if (points > 1) {
+                const double spacing = span / (points - 1);
+                const double next = start + (std::floor((t - start) / spacing * (1.0 + 1e-12)) + 1.0) * spacing;
+                h = std::max(next - t, hmin);
+            }
+        }
         const int k = statistics.order;
         const int q = (k < kmax && statistics.steps > 2) ? k + 1 : k;
         t += h;
@@ -532,7 +635,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
         nonlinear.DelayedValue(start);
         double beta = 1.0;
         Predict(transient, q, beta);
-        const int status = SolveStep(h > hmin, m_eps, maxit, q + 1);
+        const int status = SolveStep(notFound.empty() && h > hmin, m_eps, maxit, q + 1);
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
         if (status == ssRejected) {
@@ -545,12 +648,21 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
             // A point of a DC sweep is a static solution: one not found is
             // no point of the curve.
             if (!transient) {
-                ReportNoStaticSolution(maxit);
-                return false;
+                m_output->WriteMessage(6);
+                notFound.push_back(t);
+                // The failed iterates raised the tolerances they are measured
+                // against: those of the last point found go with its values.
+                DbSolvedVariable* x = Solved();
+                for (std::size_t j = 0; j < m_n; ++j) {
+                    x[j].value = Of(j)[0];
+                    x[j].tolerance = m_foundTolerances[j];
+                }
+                StartIntegration(hmin);
+                continue;
             }
             // Values that leave the equations wholly out of balance are
             // no point of the run, with or without a warning.
-            if (!ResidualSettled()) {
+            if (!ResidualSettled(StalledResidualRatio)) {
                 ReportNoTransientSolution(maxit);
                 return false;
             }
@@ -578,6 +690,12 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
         if (CheckEvents(pending, bisection, hmin, desired))
             continue;
 
+        if (!notFound.empty()) {
+            ReportPointsNotFound(notFound, m_output->PassPrintPoints(t, false), maxit);
+            notFound.clear();
+        }
+        if (!transient)
+            KeepFoundTolerances();
         if (!optimising)
             m_output->WritePointFromInterface(true, nonlinear, desired);
         if (m_stop) {

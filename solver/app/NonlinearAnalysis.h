@@ -35,6 +35,9 @@ public:
     // The static solution at the current value of the independent variable.
     bool SolveStatic(bool list, const std::vector<DesiredVariable>& desired);
 
+    // False, after a counted error, when MIN and MAX leave no step between
+    // them or the minimal step is not below the span.
+    bool StepLimitsFit();
     void StartIntegration(double h);
     void Predict(bool transient, int q, double& beta);
     // accumulationRow -1: none.
@@ -60,15 +63,23 @@ private:
                              const HistoryWeights& weights, HistoryWeights& errors);
     DbSolvedVariable* Solved() { return m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr; }
     double& Time() { return static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef(); }
+    // Integrate without the completion at its end.
+    bool IntegrateSteps(double start, double end, int points, bool transient, bool infinite,
+                        const std::vector<DesiredVariable>& desired);
     void ListIteration();
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
-    // Whether every equation holds at the current values: closely for a
-    // static solution, without a wholesale imbalance for a transient step.
-    bool ResidualSettled();
+    // Whether every equation holds at the current values: each residual
+    // within ratio of the magnitudes of its terms, or of what rounding
+    // explains.
+    bool ResidualSettled(double ratio);
     void ReportNoStaticSolution(int maxit);
     void ReportNoTransientSolution(int maxit);
+    // The points of a DC sweep not found: the print points passed over, or
+    // the points tried where none was.
+    void ReportPointsNotFound(const std::vector<double>& failed, const std::vector<double>& passed, int maxit);
+    void KeepFoundTolerances();
     bool OptimisationActive() const;
     bool Connected() const;
     // The end of a run: the debugger's last word when a peer drives it.
@@ -99,6 +110,9 @@ private:
     bool m_leaveSlopes = false;
     std::vector<double> m_residual;
     std::vector<double> m_residualScale;
+    std::vector<double> m_addendScale;
+    std::vector<double> m_sensitivity;
+    std::vector<double> m_foundTolerances;  // of a DC sweep's last point found
 };
 
 }  // namespace qor_solver

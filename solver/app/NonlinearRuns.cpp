@@ -232,6 +232,10 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
         m_output->WriteMessage(29);
         return;
     }
+    // Refused before its table: a run whose steps cannot be bounded lists no
+    // point.
+    if (!analysis.StepLimitsFit())
+        return;
     const bool infinite = run.infinite || m_options->infinite;
     if (run.trMode != trFour) {
         CheckEndlessRunCanStop(infinite);
@@ -262,8 +266,10 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
             analysis.Integrate(run.start, run.end, run.pointCount, true, infinite, run.desired);
             break;
         case trDcTr:
-            analysis.SolveStatic(false, run.desired);
-            analysis.Integrate(run.start, run.end, run.pointCount, true, infinite, run.desired);
+            // A start that was not found is no point to integrate from, nor
+            // to list.
+            if (analysis.SolveStatic(false, run.desired))
+                analysis.Integrate(run.start, run.end, run.pointCount, true, infinite, run.desired);
             break;
         case trDcSweep:
             analysis.Integrate(run.start, run.end, run.pointCount, false, infinite, run.desired);

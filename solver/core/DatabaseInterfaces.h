@@ -139,9 +139,17 @@ public:
     virtual void AdvanceDelayBlocks(double offset) = 0;
     virtual void ClearInitialConditions() = 0;
     // The right-hand side at the current values, and beside each of its
-    // entries the sum of the magnitudes of the terms that make it up; 0 for
-    // an entry made of one term, which has nothing to be balanced against.
+    // entries the magnitude it is judged against: the sum of the magnitudes
+    // of the terms that make it up, or for an equation of one term those of
+    // the addends of its expression (y*y - x balances y*y against x).
     virtual void GetResidual(std::vector<double>& residual, std::vector<double>& scale) = 0;
+    // The same magnitudes with every term split into its expression's
+    // addends: a term may cancel within itself.
+    virtual void GetAddendScale(std::vector<double>& scale) = 0;
+    // Beside each equation the sum over its row of the matrix of |entry|
+    // times |value of the entry's variable|: what the rounding of the values
+    // moves the equation by, in units of the rounding.
+    virtual void GetRowSensitivity(std::vector<double>& sensitivity) = 0;
 
 protected:
     ~INonlinearInterface() = default;

@@ -310,6 +310,7 @@ void CSolverDatabase::AddInitialCharges(double* first, std::ptrdiff_t size, std:
 
 void CSolverDatabase::GetRow(double* first, double* last, int k)
 {
+    CompleteBeforeReading();
     const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, k, false);
     const std::ptrdiff_t size = last - first;
     const int n = SolvedSize(m_solved);
@@ -349,6 +350,9 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
     }
     double* const sum = residual.data();
     double* const magnitude = scale.data();
+    // A row's terms are counted by its structure, whatever their values: a
+    // term that is 0 here still balances the others.
+    m_singleTermRows.clear();
     if (grouped) {
         const BoundSums& sums = m_realPlans.rightSums;
         const BoundScales scales(m_derivativeFactor);
@@ -364,17 +368,8 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
             }
             sum[row] = total;
             magnitude[row] = size;
-            // A single term has nothing to balance against (an implicit
-            // block's expression, an amplifier's input): no scale. A row
-            // with at most one non-zero term sums to its magnitude, so only
-            // such rows are counted.
-            if (last - first >= 2 && std::fabs(total) != size && !std::isnan(size))
-                continue;
-            int count = 0;
-            for (uint32_t t = first; t < last; ++t)
-                count += BoundValue(sums.terms[t], scales) != 0.0 ? 1 : 0;
-            if (count < 2)
-                magnitude[row] = 0.0;
+            if (last - first == 1)
+                m_singleTermRows.push_back(static_cast<int32_t>(row));
         }
     } else {
         m_residualTerms.assign(residual.size(), 0);
@@ -383,20 +378,75 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
                         [&](int row, double c, bool subtract) {
                             Accumulate(sum[row], c, subtract);
                             magnitude[row] += std::fabs(c);
-                            count[row] += c != 0.0 ? 1 : 0;
+                            ++count[row];
                         });
-        // A single term has nothing to balance against: no scale.
-        for (std::size_t row = 0; row < scale.size(); ++row) {
-            if (count[row] < 2)
-                magnitude[row] = 0.0;
+        for (std::size_t row = 0; row < scale.size(); ++row)
+            if (count[row] == 1)
+                m_singleTermRows.push_back(static_cast<int32_t>(row));
+    }
+    // A term alone is judged against the addends of its expression (an
+    // implicit block's, an amplifier's input), which it has nothing else to
+    // balance. Their evaluation may grow the tables: nothing bound is read
+    // after it.
+    if (!m_singleTermRows.empty()) {
+        if (m_rowSlot.size() < size)
+            m_rowSlot.resize(size, -1);
+        for (const int32_t row : m_singleTermRows)
+            m_rowSlot[static_cast<std::size_t>(row)] = 0;
+        for (const VectorTerm& term : plan->terms) {
+            int32_t& mark = m_rowSlot[static_cast<std::size_t>(term.row)];
+            if (mark < 0)
+                continue;
+            mark = -1;
+            scale[static_cast<std::size_t>(term.row)] = AddendMagnitude(term);
         }
     }
     if (!m_initialConditions.empty())
         AddInitialCharges(residual.data(), n, nullptr, nullptr);
 }
 
+double CSolverDatabase::AddendMagnitude(const VectorTerm& term)
+{
+    double factor = 1.0;
+    if (term.kind & tkTimesValue) {
+        const DbSolvedVariable& variable = m_solved[static_cast<std::size_t>(term.extra)];
+        factor = std::fabs((term.kind & tkOfDerivative) ? variable.derivative : variable.value);
+    }
+    if (term.kind & tkDerivative)
+        factor *= std::fabs(m_derivativeFactor);
+    return factor == 0.0 ? 0.0 : factor * AddendMagnitude(term.coefficient);
+}
+
+void CSolverDatabase::GetAddendScale(std::vector<double>& scale)
+{
+    const int n = SolvedSize(m_solved);
+    scale.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
+    const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, n, false);
+    if (!plan)
+        return;
+    for (const VectorTerm& term : plan->terms)
+        scale[static_cast<std::size_t>(term.row)] += AddendMagnitude(term);
+}
+
+void CSolverDatabase::GetRowSensitivity(std::vector<double>& sensitivity)
+{
+    const int n = SolvedSize(m_solved);
+    sensitivity.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
+    std::vector<int> rows;
+    std::vector<double> values;
+    for (int k = 0; k < n; ++k) {
+        const double value = std::fabs(m_solved[static_cast<std::size_t>(k) + 1].value);
+        if (value == 0.0)
+            continue;
+        GetSparseVector(k, rows, values);
+        for (std::size_t e = 0; e < rows.size(); ++e)
+            sensitivity[static_cast<std::size_t>(rows[e])] += std::fabs(values[e]) * value;
+    }
+}
+
 void CSolverDatabase::GetRow(Complex* first, Complex* last, int k)
 {
+    CompleteBeforeReading();
     std::fill(first, last, Complex{});
     const std::optional<VectorPlan> plan = VectorPlanOf(m_complexPlans, k, true);
     if (!plan)
@@ -413,6 +463,7 @@ void CSolverDatabase::GetRow(Complex* first, Complex* last, int k)
 
 void CSolverDatabase::GetSparseVector(int k, std::vector<int>& rows, std::vector<double>& values)
 {
+    CompleteBeforeReading();
     const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, k, false);
     const DbParameter* const parameters = m_parameters.data();
     const DbSolvedVariable* const solved = m_solved.data();
@@ -425,6 +476,7 @@ void CSolverDatabase::GetSparseVector(int k, std::vector<int>& rows, std::vector
 
 void CSolverDatabase::GetSparseVector(int k, std::vector<int>& rows, std::vector<Complex>& values)
 {
+    CompleteBeforeReading();
     const DbParameter* const parameters = m_parameters.data();
     const double omega = kTwoPi * m_frequency;
     GatherPlan(VectorPlanOf(m_complexPlans, k, true), rows, values,
@@ -457,6 +509,7 @@ bool GatherColumns(const Plans& plans, std::vector<T>& values, Columns& columns,
 
 bool CSolverDatabase::GetSparseColumns(TSLEDataInterface<double>::SparseColumns& columns)
 {
+    CompleteBeforeReading();
     if (!BoundRealPlans())
         return false;
     VectorPlans& plans = m_realPlans;
@@ -480,6 +533,7 @@ bool CSolverDatabase::GetSparseColumns(TSLEDataInterface<double>::SparseColumns&
 
 bool CSolverDatabase::GetSparseColumns(TSLEDataInterface<Complex>::SparseColumns& columns)
 {
+    CompleteBeforeReading();
     if (m_termHeads.size() < 2)
         return false;
     UpdateVectorPlans(m_complexPlans, true);
@@ -511,6 +565,7 @@ int CSolverDatabase::GetRowPattern(int k)
 
 void CSolverDatabase::GetNodeVectors(std::vector<double>& plain, std::vector<double>& derivative, int k)
 {
+    CompleteBeforeReading();
     plain.assign(m_solved.size(), 0.0);
     derivative.assign(m_solved.size(), 0.0);
     // k = -1 reads the reference node's column, which the pole/zero pencil

@@ -358,6 +358,52 @@ double CSolverDatabase::EvaluateExpressionTree(int root)
     }
 }
 
+double CSolverDatabase::AddendMagnitude(int parameter)
+{
+    if (parameter < 0 || static_cast<std::size_t>(parameter) >= m_parameters.size())
+        return 0.0;
+    const double whole = std::fabs(m_parameters[static_cast<std::size_t>(parameter)].value);
+    const int root = m_parameters[static_cast<std::size_t>(parameter)].expression;
+    const int size = static_cast<int>(m_instructions.size());
+    if (root < 0 || root >= size)
+        return whole;
+    // The operands of the sums, differences and negations at the top.
+    std::vector<int> pending{root};
+    std::vector<int> addends;
+    while (!pending.empty()) {
+        const int i = pending.back();
+        pending.pop_back();
+        const Instruction instruction = i >= 0 && i < size ? m_instructions[i] : Instruction{};
+        const bool sum = instruction.kind == ikOperation &&
+                         (instruction.value == OperatorAdd || instruction.value == OperatorSubtract) && i >= 2;
+        const bool negation = instruction.kind == ikFunction && instruction.value == FunctionNegate && i >= 1;
+        if (sum) {
+            pending.push_back(m_instructions[i - 1].value);
+            pending.push_back(m_instructions[i - 2].value);
+        } else if (negation) {
+            pending.push_back(m_instructions[i - 1].value);
+        } else {
+            addends.push_back(i);
+        }
+    }
+    if (addends.size() < 2)
+        return whole;
+    // Each addend was formed when the whole was, from the same values.
+    double magnitude = 0.0;
+    try {
+        for (const int addend : addends) {
+            const double value = EvaluateExpressionTree(addend);
+            if (value == UnsetValue)
+                return whole;
+            magnitude += std::fabs(value);
+        }
+    } catch (CEvalFailureException* failure) {
+        delete failure;
+        return whole;
+    }
+    return std::isfinite(magnitude) ? magnitude : whole;
+}
+
 // The message, then one line per operand: its value and its printed code.
 void CSolverDatabase::ReportDomainError(int i, double first, double second)
 {
@@ -479,6 +525,33 @@ void CSolverDatabase::PrepareFixedParameters(std::size_t independent, std::size_
     }
 }
 
+// A caller may have moved the solved values since: what was left out is
+// formed from the values the rest was, which the tapes are known not to
+// fail at.
+void CSolverDatabase::CompleteAtAcceptedValues()
+{
+    const std::size_t count = std::min(m_acceptedValues.size(), m_solved.size());
+    bool moved = false;
+    for (std::size_t i = 0; i < count && !moved; ++i)
+        moved = std::bit_cast<uint64_t>(m_solved[i].value) != std::bit_cast<uint64_t>(m_acceptedValues[i]);
+    if (!moved) {
+        CompleteParameters();
+        return;
+    }
+    const auto exchange = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            std::swap(m_solved[i].value, m_acceptedValues[i]);
+    };
+    exchange();
+    try {
+        CompleteParameters();
+    } catch (...) {
+        exchange();
+        throw;
+    }
+    exchange();
+}
+
 bool CSolverDatabase::EvaluateParameters() { return EvaluateAllParameters(false); }
 
 bool CSolverDatabase::EvaluateParametersAtAcceptance() { return EvaluateAllParameters(true); }
@@ -518,6 +591,11 @@ bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
             // Left out only where the values they are formed from are bounded.
             const bool leave = leaveSlopes && m_slopeOnly.size() == m_parameters.size() && SolvedValuesBounded();
             m_slopesLeft = leave;
+            if (leave) {
+                m_acceptedValues.resize(m_solved.size());
+                for (std::size_t i = 0; i < m_solved.size(); ++i)
+                    m_acceptedValues[i] = m_solved[i].value;
+            }
             EvaluateTapedParameters(current, leave);
         } else {
             for (current = 0; current < m_parameters.size(); ++current) {

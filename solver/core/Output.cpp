@@ -454,15 +454,18 @@ void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatist
     if (m_minima.empty())
         return;
     WriteText("\n");
-    if (withRanges) {
+    // A column without a value listed has no range: N/A, and a table without
+    // any no MAX and MIN rows.
+    const bool listed = std::find(m_rangeOpen.begin(), m_rangeOpen.end(), 0) != m_rangeOpen.end();
+    if (withRanges && listed) {
         const std::pair<const char*, const std::vector<double>*> rows[] = {{"MAX", &m_maxima}, {"MIN", &m_minima}};
         for (const auto& [label, values] : rows) {
             RowWrapper row(*this, width, true);
             row.Next();
             WriteCentered(label);
-            for (double value : *values) {
+            for (std::size_t i = 0; i < values->size(); ++i) {
                 row.Next();
-                WriteNumber(value, true);
+                WriteNumber(i < m_rangeOpen.size() && m_rangeOpen[i] ? UnsetValue : (*values)[i], true);
             }
             WriteText("\n");
         }
@@ -531,6 +534,37 @@ void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
     } else {
         WriteInterpolatedRows(width, source.GetIndependentVariableValueRef(), values);
     }
+}
+
+std::vector<double> COutput::PassPrintPoints(double x, bool through)
+{
+    std::vector<double> passed;
+    if (m_printStep == 0.0)
+        return passed;
+    // Equal within rounding is reached, as WriteInterpolatedRows reads it.
+    const double limit = through ? x + std::fabs(x) * 1e-14 : x - std::fabs(x) * 1e-14;
+    const auto printPoint = [this](int k) {
+        return m_linear ? m_startValue + k * m_printStep : m_startValue * std::pow(m_printStep, k);
+    };
+    for (int k = m_pointCount;; ++k) {
+        const double p = printPoint(k);
+        if (!(through ? p <= limit : p < limit) || (k > 0 && !(p > printPoint(k - 1))))
+            break;
+        passed.push_back(p);
+    }
+    if (m_store) {
+        // A stored table keeps a place for every point: N/A where none was
+        // found.
+        m_store->insert(m_store->end(), passed.size() * m_lastValues.size(), UnsetValue);
+        m_pointCount += static_cast<int32_t>(passed.size());
+    } else {
+        // The rows keep their count: the points move up instead.
+        const double count = static_cast<double>(passed.size());
+        m_startValue = m_linear ? m_startValue + count * m_printStep : m_startValue * std::pow(m_printStep, count);
+    }
+    // Each value of the next point is then its own interpolation.
+    m_lastValues.clear();
+    return passed;
 }
 
 void COutput::InitColumnRanges(int n)
@@ -636,6 +670,9 @@ void COutput::WriteInterpolatedRows(int width, double x, const std::vector<doubl
 void COutput::UpdateColumnRange(std::size_t column, double value)
 {
     if (column >= m_minima.size())
+        return;
+    // N/A (a point a sweep did not find) is no value.
+    if (value == UnsetValue)
         return;
     // The first value sets both bounds: the starting bounds of +-1e100 are
     // no values, and a column whose values all lie beyond one would list it.

@@ -131,6 +131,12 @@ public:
     void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) override;
     void WritePointFromInterface(bool withX, INonlinearInterface& source,
                                  const std::vector<DesiredVariable>& desired) override;
+    // No value was found after the last point received, up to x: the print
+    // points before x (through x as well with through set) are passed over,
+    // neither listed nor counted, and the next point received is listed at
+    // the print points up to it as it stands, without interpolation. The
+    // passed points.
+    std::vector<double> PassPrintPoints(double x, bool through);
     void InitColumnRanges(int n) override;
     void ResetResponseTable() override;
 

@@ -226,6 +226,8 @@ public:
     // ---- TSLEDataInterface<double> and <Complex> ----
     void GetRow(double* first, double* last, int k) override;
     void GetResidual(std::vector<double>& residual, std::vector<double>& scale) override;
+    void GetAddendScale(std::vector<double>& scale) override;
+    void GetRowSensitivity(std::vector<double>& sensitivity) override;
     void GetRow(Complex* first, Complex* last, int k) override;
     int GetRowPattern(int k) override;
     int GetSize() override;
@@ -511,6 +513,7 @@ private:
     bool SolvedValuesBounded() const;
     std::vector<char> m_slopeOnly;
     bool m_slopesLeft = false;  // the last evaluation left the marked parameters out
+    std::vector<double> m_acceptedValues;  // the solved values that evaluation saw
     std::vector<TapeStep> m_tapeSteps;
     std::vector<TapeRange> m_tapes;        // by parameter
     std::vector<uint32_t> m_tapeOrder;     // the parameters a pass with the tapes evaluates, in order
@@ -661,6 +664,7 @@ private:
     // entries are reset after each use.
     std::vector<int32_t> m_rowSlot;
     std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
+    std::vector<int32_t> m_singleTermRows;  // GetResidual's rows of one term
     // The terms of one equation vector that contribute, in chain order, with
     // the row (from 0) and its place in the sparse form. Terms are only ever
     // prepended and never edited, so a chain is known by its head as long as
@@ -684,6 +688,19 @@ private:
         int32_t scale;
         int32_t target;  // the position of a column's term
     };
+    // The sum of the magnitudes of the addends of the parameter's expression
+    // (its own magnitude when the expression is no sum), and of a term of a
+    // real vector: that times what multiplies the coefficient.
+    double AddendMagnitude(int parameter);
+    double AddendMagnitude(const VectorTerm& term);
+    // The readers of the matrix form what an evaluation at acceptance left
+    // out before they read it, at the values that evaluation saw.
+    void CompleteBeforeReading()
+    {
+        if (m_slopesLeft)
+            CompleteAtAcceptedValues();
+    }
+    void CompleteAtAcceptedValues();
     // Terms grouped by the sum they enter, each group in chain order: group
     // g is [start[g], start[g + 1]) of terms.
     struct BoundSums {

@@ -172,6 +172,44 @@ TEST_F(TransientRuns, RangesAndPointCountsThatNeedCare)
     }
 }
 
+// MIN and MAX divide the span. A minimal step that is not below the span,
+// or above the maximal step, bounds no step: the run is refused with a
+// counted error and lists nothing, where it would be one silent step over
+// the whole span (V.C1 = 0 throughout with MIN = 1n).
+TEST_F(TransientRuns, StepLimitsThatBoundNoStepAreRefused)
+{
+    const struct {
+        const char* analysis;
+        const char* limits;
+        bool refused;
+    } cases[] = {
+        {"TR 0 10m;", "MIN = 1n", true},          {"TR 0 10m;", "MIN = 1", true},
+        {"TR 0 10m;", "MIN = 20, MAX = 50", true}, {"DC u 0 1;", "MIN = 1n", true},
+        {"DCTR 0 10m;", "MAX = 1E6", true},        {"TR 0 10m;", "MIN = 100, MAX = 100", false},
+        {"TR 0 10m;", "MIN = 1E7, MAX = 1000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.analysis) + " " + c.limits);
+        const int code =
+            Solve(std::string(kCircuit) + "*TR;\n" + c.analysis + "\nPRINT (11) V.C1;\nRUN " + c.limits + ";\n*END;\n");
+        const auto tables = Tables(listing);
+        if (c.refused) {
+            EXPECT_EQ(code, 5) << listing;
+            EXPECT_EQ(Count("!Error: RUN MIN = "), 1u) << listing;
+            EXPECT_TRUE(Lists("MIN and MAX divide the span of the run, the smallest step being the span / MIN and "
+                              "the largest the span / MAX"))
+                << listing;
+            EXPECT_TRUE(tables.empty()) << listing;
+        } else {
+            EXPECT_EQ(code, 0) << listing;
+            ASSERT_EQ(tables.size(), 1u) << listing;
+            ASSERT_EQ(tables[0].size(), 11u) << listing;
+            // From rest towards 0.5 V with tau = 0.5 ms.
+            EXPECT_NEAR(tables[0].back()[1], 0.5 * (1.0 - std::exp(-20.0)), 1e-3) << listing;
+        }
+    }
+}
+
 TEST_F(TransientRuns, RangesNarrowerThanTheTimeResolutionStillEnd)
 {
     // The minimal step span / MIN lies below the spacing of the doubles near

@@ -118,10 +118,11 @@ TEST(EquationVectors, ResistorRowsFromTheSpecifiedTerms)
     EXPECT_EQ(h.db.GetRowPattern(0), 1);
 }
 
-TEST(EquationVectors, ResidualScaleCountsOnlyNonZeroTerms)
+TEST(EquationVectors, ResidualScaleCountsTermsByStructure)
 {
-    // The resistor's own row has the terms v(a), -v(b) and -R·i: its scale
-    // is the sum of their magnitudes unless fewer than two are non-zero.
+    // The resistor's own row has the terms v(a), -v(b) and -R·i, whatever
+    // their values: its scale is the sum of their magnitudes, and a row
+    // with one term that is not 0 is judged as well.
     struct Case {
         double a, b, i;
         double scale;
@@ -130,8 +131,8 @@ TEST(EquationVectors, ResidualScaleCountsOnlyNonZeroTerms)
         {5.0, 3.0, 0.02, 10.0},  // three terms
         {5.0, 0.0, 0.02, 7.0},   // two, out of balance
         {5.0, -3.0, 0.0, 8.0},   // two of one sign: the sum is the magnitude
-        {0.0, 0.0, 0.02, 0.0},   // one
-        {2.0, 0.0, 0.0, 0.0},    // one
+        {0.0, 0.0, 0.02, 2.0},   // one
+        {2.0, 0.0, 0.0, 2.0},    // one
         {0.0, 0.0, 0.0, 0.0},    // none
     };
     for (const Case& c : cases) {
@@ -151,10 +152,50 @@ TEST(EquationVectors, ResidualScaleCountsOnlyNonZeroTerms)
         ASSERT_EQ(scale.size(), 3u);
         EXPECT_EQ(residual[2], c.a - c.b - 100.0 * c.i);
         EXPECT_EQ(scale[2], c.scale);
-        // The node rows hold the current alone.
-        EXPECT_EQ(scale[0], 0.0);
-        EXPECT_EQ(scale[1], 0.0);
+        // The node rows hold the current alone: its magnitude.
+        EXPECT_EQ(scale[0], std::fabs(c.i));
+        EXPECT_EQ(scale[1], std::fabs(c.i));
     }
+}
+
+// An equation of one term is judged against the addends of its expression,
+// and with the addends asked for every term is split so: a current that
+// cancels within itself is measured by what cancels. A term that is no sum
+// stands for itself. The sensitivity is each row's |entry| · |value| summed.
+TEST(EquationVectors, ScaleOfATermIsTheSumOfItsAddends)
+{
+    qor_solver::testing::BuiltDatabase built(
+        "*SYSTEM;\nx = 3;\nBO1 y = EXP(y) - 1E40;\nBO2 z = -(z * z) + x - 2 * y;\nJ1 a = 0;\n"
+        "J2 a = 2 * V.a - 1E30;\nE1 b = 4;\nR1 b = 2;\n*END;\n");
+    ASSERT_TRUE(built.built) << built.Listing();
+    auto& solved = built.db.SolvedVariables();
+    const auto index = [&](const char* name) {
+        const int k = built.Variable(built.Resolve(name));
+        EXPECT_GT(k, 0) << name;
+        return static_cast<std::size_t>(k);
+    };
+    const std::size_t y = index("y"), z = index("z"), a = index("a"), b = index("b");
+    solved[y].value = 10.0;
+    solved[z].value = -5.0;
+    solved[a].value = 7.0;
+    solved[b].value = 4.0;
+    ASSERT_TRUE(built.db.EvaluateParameters());
+    std::vector<double> residual, scale, addends, sensitivity;
+    built.db.GetResidual(residual, scale);
+    built.db.GetAddendScale(addends);
+    built.db.GetRowSensitivity(sensitivity);
+    const auto row = [](std::size_t k) { return k - 1; };
+    const double e10 = std::exp(10.0);
+    EXPECT_DOUBLE_EQ(std::fabs(residual[row(y)]), 1e40 - e10);
+    EXPECT_DOUBLE_EQ(scale[row(y)], e10 + 1e40);
+    EXPECT_DOUBLE_EQ(scale[row(z)], 25.0 + 3.0 + 20.0);
+    // Two terms, one of them 0: judged against the current that is left.
+    EXPECT_DOUBLE_EQ(scale[row(a)], 1e30 - 14.0);
+    EXPECT_DOUBLE_EQ(addends[row(a)], 14.0 + 1e30);
+    EXPECT_DOUBLE_EQ(addends[row(y)], scale[row(y)]);
+    EXPECT_DOUBLE_EQ(sensitivity[row(y)], e10 * 10.0);
+    EXPECT_DOUBLE_EQ(sensitivity[row(z)], 2.0 * 5.0 * 5.0 + 2.0 * 10.0);
+    EXPECT_DOUBLE_EQ(sensitivity[row(a)], 2.0 * 7.0);
 }
 
 TEST(EquationVectors, CapacitorRowsWithDerivativeFactorAndInitialCondition)

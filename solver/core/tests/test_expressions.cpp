@@ -811,3 +811,75 @@ TEST(ParameterTapes, AcceptanceLeavesOutOnlyWhatTheMatrixReads)
     EXPECT_NE(report.find("Domain error in function 'LOG'"), std::string::npos) << report;
     EXPECT_EQ(report, whole.Listing());
 }
+
+// The matrix's readers form what an evaluation at acceptance left out
+// before they read, with the values that evaluation saw: a caller that
+// moves the solved values without evaluating reads the matrix of the
+// accepted point, as a whole evaluation there forms it, and finds its
+// values where it put them.
+TEST(ParameterTapes, MatrixReadersFormWhatAcceptanceLeftOut)
+{
+    const std::string text = "*SYSTEM;\nE1 s = 1;\nR1 s, a = 1;\nR2 a, b = 2;\n"
+                             "J1 b, 0 = 1e-14 * (EXP((V.a - V.b) / 0.025) - 1);\n"
+                             "J2 a, 0 = 2e-14 * (EXP(V.a / 0.03) - 1) + 0.5 * V.a * V.b;\n*END;\n";
+    BuiltDatabase leaving(text);
+    BuiltDatabase whole(text);
+    ASSERT_TRUE(leaving.built) << leaving.Listing();
+    ASSERT_TRUE(whole.built) << whole.Listing();
+    const auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
+    const std::size_t variables = leaving.db.SolvedVariables().size();
+    const int n = leaving.db.GetSize();
+    // Taken before the tapes are made: the table handed out whole unmakes them.
+    const std::size_t parameters = leaving.db.Parameters().size();
+    const auto leftOut = [&] {
+        std::size_t differing = 0;
+        for (std::size_t p = 0; p < parameters; ++p)
+            differing += bits(leaving.db.GetParameterValue(static_cast<int>(p))) !=
+                         bits(whole.db.GetParameterValue(static_cast<int>(p)));
+        return differing;
+    };
+    const auto set = [&](BuiltDatabase& built, double shift) {
+        auto& solved = built.db.SolvedVariables();
+        for (std::size_t i = 1; i < variables; ++i)
+            solved[i].value = 0.1 * static_cast<double>(i) + shift;
+    };
+    const auto expectSameColumns = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<int> rows, wholeRows;
+        std::vector<double> values, wholeValues;
+        for (int k = 0; k < n; ++k) {
+            static_cast<TSLEDataInterface<double>&>(leaving.db).GetSparseVector(k, rows, values);
+            static_cast<TSLEDataInterface<double>&>(whole.db).GetSparseVector(k, wholeRows, wholeValues);
+            ASSERT_EQ(rows, wholeRows) << "column " << k;
+            for (std::size_t e = 0; e < values.size(); ++e)
+                EXPECT_EQ(bits(values[e]), bits(wholeValues[e])) << "column " << k << ", row " << rows[e];
+        }
+    };
+    // The tapes are made by the second pass.
+    for (int warm = 0; warm < 3; ++warm) {
+        set(leaving, 0.0);
+        set(whole, 0.0);
+        ASSERT_TRUE(leaving.db.EvaluateParameters());
+        ASSERT_TRUE(whole.db.EvaluateParameters());
+    }
+    set(leaving, 0.3);
+    set(whole, 0.3);
+    ASSERT_TRUE(whole.db.EvaluateParameters());
+    ASSERT_TRUE(leaving.db.EvaluateParametersAtAcceptance());
+    ASSERT_GT(leftOut(), 0u);
+    expectSameColumns("read at once");
+
+    set(leaving, 0.5);
+    set(whole, 0.5);
+    ASSERT_TRUE(whole.db.EvaluateParameters());
+    ASSERT_TRUE(leaving.db.EvaluateParametersAtAcceptance());
+    ASSERT_GT(leftOut(), 0u);
+    set(leaving, 0.9);
+    expectSameColumns("read after the values moved");
+    for (std::size_t i = 1; i < variables; ++i)
+        EXPECT_EQ(leaving.db.SolvedVariables()[i].value, 0.1 * static_cast<double>(i) + 0.9);
+    std::vector<double> dense(static_cast<std::size_t>(n)), wholeDense(static_cast<std::size_t>(n));
+    leaving.db.GetRow(dense.data(), dense.data() + n, 0);
+    whole.db.GetRow(wholeDense.data(), wholeDense.data() + n, 0);
+    EXPECT_EQ(dense, wholeDense);
+}

@@ -436,6 +436,74 @@ TEST(OutputTable, RangesAreTheValuesListedWhateverTheirSize)
     }
 }
 
+// A sweep that finds no point between two it lists passes over the print
+// points in between: they are neither listed nor counted, a stored table
+// keeps N/A in their place, and the next point is listed as it stands
+// rather than interpolated across the gap.
+TEST(OutputTable, PrintPointsPassedOverAreNeitherListedNorCounted)
+{
+    std::ostringstream stream;
+    std::vector<double> store;
+    {
+        COutput output(stream, false);
+        output.InitColumnRanges(1);
+        output.BeginResponseTable(nullptr, 0.0, 0.1, 1, true);
+        output.WriteResponsePoint(80, true, 0.0, {0.0});
+        output.WriteResponsePoint(80, true, 0.15, {1.5});
+        const std::vector<double> passed = output.PassPrintPoints(0.5, false);
+        ASSERT_EQ(passed.size(), 3u);
+        EXPECT_NEAR(passed[0], 0.2, 1e-15);
+        EXPECT_NEAR(passed[2], 0.4, 1e-15);
+        output.WriteResponsePoint(80, true, 0.5, {7.0});
+        output.WriteResponsePoint(80, true, 0.6, {8.0});
+        output.WriteTableEnd(80, true, nullptr);
+
+        output.InitColumnRanges(2);
+        output.BeginResponseTable(&store, 0.0, 1.0, 2, true);
+        output.WriteResponsePoint(80, true, 0.0, {1.0, 10.0});
+        EXPECT_EQ(output.PassPrintPoints(3.0, false).size(), 2u);
+        output.WriteResponsePoint(80, true, 3.0, {4.0, 40.0});
+        // Through the end: the last point is passed as well.
+        EXPECT_EQ(output.PassPrintPoints(4.0, true).size(), 1u);
+    }
+    EXPECT_EQ(stream.str(), "  0.000000e+000  0.000000e+000\n"
+                            "  1.000000e-001  1.000000e+000\n"
+                            "  5.000000e-001  7.000000e+000\n"
+                            "  6.000000e-001  8.000000e+000\n"
+                            "\n"
+                            "      MAX        8.000000e+000\n"
+                            "      MIN        0.000000e+000\n"
+                            "      NP        4\n"
+                            "\n");
+    const std::vector<double> expected = {1.0, 10.0, UnsetValue, UnsetValue, UnsetValue, UnsetValue, 4.0, 40.0,
+                                          UnsetValue, UnsetValue};
+    EXPECT_EQ(store, expected);
+}
+
+// Ranges are of values listed: a table without a row has no MAX and MIN
+// rows, and a column of N/A alone lists N/A.
+TEST(OutputTable, ColumnsWithoutValuesHaveNoRange)
+{
+    std::ostringstream empty;
+    {
+        COutput output(empty, false);
+        output.InitColumnRanges(2);
+        output.WriteTableEnd(80, true, nullptr);
+    }
+    EXPECT_EQ(empty.str(), "\n\n");
+    std::ostringstream partial;
+    {
+        COutput output(partial, false);
+        output.InitColumnRanges(2);
+        output.WriteResponsePoint(80, true, 0.0, {1.0, UnsetValue});
+        output.WriteResponsePoint(80, true, 1.0, {2.0, UnsetValue});
+        output.WriteTableEnd(80, true, nullptr);
+    }
+    const std::string text = partial.str();
+    EXPECT_NE(text.find("      MAX        2.000000e+000      N/A      \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("      MIN        1.000000e+000      N/A      \n"), std::string::npos) << text;
+}
+
 TEST(OutputTable, SingleRowHasRangesButNoCountAndTheTableIsReset)
 {
     IntegrationStatistics statistics;
