@@ -7,6 +7,7 @@
 
 #include "language/ParseResults.h"
 #include "solver/app/RunController.h"
+#include "solver/app/StaticContinuation.h"
 #include "solver/app/UserInterrupt.h"
 #include "solver/core/DatabaseSupport.h"
 #include "solver/core/FunctionRecords.h"
@@ -55,6 +56,8 @@ CNonlinearAnalysis::CNonlinearAnalysis(COutput* output, INonlinearInterface* non
     m_listIterations = HasListOption(*nonlinear, loIter) || HasListOption(*nonlinear, loNumeric);
     m_listNumeric = HasListOption(*nonlinear, loNumeric);
 }
+
+CNonlinearAnalysis::~CNonlinearAnalysis() = default;
 
 bool CNonlinearAnalysis::Connected() const { return m_communicator && m_communicator->IsConnected(); }
 
@@ -189,6 +192,10 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
                 continue;
             }
             const std::set<int> columns = m_solver.GetDiagnosedColumns();
+            if (m_deferSingular) {
+                m_singularColumns.assign(columns.begin(), columns.end());
+                return ssSingular;
+            }
             m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()));
             return ssSingular;
         }
@@ -265,6 +272,97 @@ void CNonlinearAnalysis::ReportNoTransientSolution(int maxit)
     m_output->WriteMessage(6);
     m_output->WriteError("No solution found at t = " + FormatNumber(Time()) + " in " + ToDecimal(maxit) +
                          " iterations of the smallest step: the equations do not hold, and the run ends");
+}
+
+int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow)
+{
+    if (!m_continuation)
+        m_continuation = std::make_unique<CStaticContinuation>(
+            m_nonlinear, m_output, m_communicator ? m_communicator->GetColumnOrderSetting() : ColumnOrderSetting::Automatic);
+    m_continuation->Remember();
+    struct Defer {
+        bool& flag;
+        ~Defer() { flag = false; }
+    } defer{m_deferSingular};
+    m_deferSingular = true;
+    const int first = SolveStep(false, eps, maxit, accumulationRow);
+    if (first == ssConverged || first == ssEvaluationFailed)
+        return first;
+    if (first == ssNotConverged && !m_static && ResidualSettled())
+        return first;
+    const std::vector<int> singular = m_singularColumns;
+    // The equations farthest from balance where the iteration gave up.
+    m_farthest.clear();
+    if (first != ssSingular) {
+        m_nonlinear->GetResidual(m_residual, m_residualScale);
+        std::vector<std::pair<double, int>> ranked;
+        for (std::size_t i = 0; i < m_residual.size(); ++i) {
+            const double r = std::fabs(m_residual[i]);
+            const double share = m_residualScale[i] > 0.0 ? r / m_residualScale[i] : r;
+            if (share > 0.0 || !std::isfinite(share))
+                ranked.emplace_back(std::isfinite(share) ? share : std::numeric_limits<double>::max(), static_cast<int>(i));
+        }
+        std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (std::size_t k = 0; k < ranked.size() && k < 3; ++k)
+            m_farthest.push_back(ranked[k].second);
+    }
+    // A transient step sets out from the last accepted point, a static
+    // solution from where the plain iteration started.
+    std::vector<double> start;
+    const bool transientStep = !m_static && accumulationRow >= 0;
+    if (transientStep) {
+        start.resize(m_n);
+        for (std::size_t j = 0; j < m_n; ++j)
+            start[j] = Of(j)[0];
+    }
+    const int limit = SaturateToInt32(m_nonlinear->GetControlParameter(cpDcMaxIt));
+    double* accumulation = accumulationRow >= 0 ? m_history.data() + accumulationRow : nullptr;
+    int finished = ssNotConverged;
+    const auto finish = [&] {
+        finished = SolveStep(false, eps, maxit, accumulationRow);
+        return finished == ssConverged;
+    };
+    const CStaticContinuation::Method method =
+        m_continuation->Find(start, limit, eps, accumulation, HistoryRows, finish);
+    m_statistics->iterations += m_continuation->Iterations();
+    if (method != CStaticContinuation::cmNone) {
+        std::string text = "Note: ";
+        text += m_static ? "the static solution" : "the solution at t = " + FormatNumber(Time());
+        m_output->WriteText(text + " was found by " + CStaticContinuation::MethodName(method) +
+                            ", the Newton iteration alone not finding it\n");
+        return ssConverged;
+    }
+    if (finished == ssEvaluationFailed)
+        return ssEvaluationFailed;
+    defer.flag = false;
+    if (first == ssSingular) {
+        m_nonlinear->CheckEquations(singular);
+        return ssSingular;
+    }
+    ReportNoSolution(maxit, limit);
+    return ssSingular;
+}
+
+void CNonlinearAnalysis::ReportNoSolution(int maxit, int limit)
+{
+    std::string names;
+    std::string nodes;
+    for (const int i : m_farthest) {
+        const std::string name = m_nonlinear->GetVariableName(i + 1, 0, -1);
+        names += (names.empty() ? "" : ", ") + name + " (residual " + FormatNumber(m_residual[static_cast<std::size_t>(i)]) + ")";
+        if (m_nonlinear->GetSolvedVariable(i).symbol.kind == skNode)
+            nodes += (nodes.empty() ? "" : ", ") + name;
+    }
+    std::string text = m_static ? std::string("No static solution found")
+                                : "No solution found at t = " + FormatNumber(Time());
+    text += ": neither the Newton iteration (" + ToDecimal(maxit) + " iterations) nor " +
+            CStaticContinuation::TriedText() + " (" + ToDecimal(limit) + " iterations each) found it";
+    if (!names.empty())
+        text += "; farthest from balance are the equations of " + names;
+    text += "; give ";
+    text += nodes.empty() ? std::string("INIT values near the solution") : "INIT values near the solution for " + nodes;
+    text += m_static ? ", or raise DCMAXIT" : ", raise DCMAXIT, or give the sources a rise time";
+    m_output->WriteError(text);
 }
 
 bool CNonlinearAnalysis::RestartFromAccepted(std::size_t accumulationRow)
@@ -485,7 +583,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     m_static = !transient;
     if (!transient) {
         nonlinear.GetAuxValueRef() = 0.0;
-        const int status = SolveStep(false, m_eps, maxit, 1);
+        const int status = SolvePoint(m_eps, maxit, 1);
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
         if (status == ssNotConverged) {
@@ -528,7 +626,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
         nonlinear.DelayedValue(start);
         double beta = 1.0;
         Predict(transient, q, beta);
-        const int status = SolveStep(h > hmin, m_eps, maxit, q + 1);
+        const int status = h > hmin ? SolveStep(true, m_eps, maxit, q + 1) : SolvePoint(m_eps, maxit, q + 1);
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
         if (status == ssRejected) {
@@ -599,7 +697,7 @@ bool CNonlinearAnalysis::SolveStatic(bool list, const std::vector<DesiredVariabl
         x[j].derivative = 0.0;
     const int maxit = SaturateToInt32(nonlinear.GetControlParameter(cpDcMaxIt));
     m_static = true;
-    const int status = SolveStep(false, nonlinear.GetControlParameter(cpDcEps), maxit, -1);
+    const int status = SolvePoint(nonlinear.GetControlParameter(cpDcEps), maxit, -1);
     if (status == ssNotConverged)
         ReportNoStaticSolution(maxit);
     if (status != ssConverged)

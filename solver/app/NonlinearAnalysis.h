@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace qor_solver {
 
 class COutput;
 class CCommunicator;
+class CStaticContinuation;
 
 // Static solutions, DC sweeps and transient runs of the implicit equations:
 // a variable-order, variable-step backward differentiation formula kept in
@@ -26,6 +28,7 @@ public:
                        IntegrationStatistics* statistics, bool debug);
     CNonlinearAnalysis(const CNonlinearAnalysis&) = delete;
     CNonlinearAnalysis& operator=(const CNonlinearAnalysis&) = delete;
+    ~CNonlinearAnalysis();
 
     // False when the run failed (singular system, evaluation failure); true
     // when it reached the end or a STOP event ended it. transient false
@@ -61,6 +64,12 @@ private:
     DbSolvedVariable* Solved() { return m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr; }
     double& Time() { return static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef(); }
     void ListIteration();
+    // SolveStep without rejection, and where it does not find the point the
+    // continuation methods; every failure is reported here. A transient step
+    // that does not converge but leaves its equations in balance is answered
+    // as SolveStep answers it.
+    int SolvePoint(double eps, int maxit, int accumulationRow);
+    void ReportNoSolution(int maxit, int limit);
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
@@ -99,6 +108,12 @@ private:
     bool m_leaveSlopes = false;
     std::vector<double> m_residual;
     std::vector<double> m_residualScale;
+    // Made at the first point the plain iteration does not find.
+    std::unique_ptr<CStaticContinuation> m_continuation;
+    // Set while a singular matrix is left for SolvePoint to report.
+    bool m_deferSingular = false;
+    std::vector<int> m_singularColumns;
+    std::vector<int> m_farthest;  // equations farthest from balance at a failure
 };
 
 }  // namespace qor_solver

@@ -134,6 +134,10 @@ public:
     // entries the sum of the magnitudes of the terms that make it up; 0 for
     // an entry made of one term, which has nothing to be balanced against.
     virtual void GetResidual(std::vector<double>& residual, std::vector<double>& scale) = 0;
+    // The argument of every EXP of the code at the values of the last
+    // evaluation, in one fixed order: how far a correction moves the
+    // junctions that users write as exponentials.
+    virtual void GetExponentArguments(std::vector<double>& arguments) { arguments.clear(); }
 
 protected:
     ~INonlinearInterface() = default;

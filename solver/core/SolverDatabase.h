@@ -223,6 +223,7 @@ public:
     // ---- TSLEDataInterface<double> and <Complex> ----
     void GetRow(double* first, double* last, int k) override;
     void GetResidual(std::vector<double>& residual, std::vector<double>& scale) override;
+    void GetExponentArguments(std::vector<double>& arguments) override;
     void GetRow(Complex* first, Complex* last, int k) override;
     int GetRowPattern(int k) override;
     int GetSize() override;
@@ -652,6 +653,8 @@ private:
     // Position of a row in the sparse vector being gathered, -1 when absent;
     // entries are reset after each use.
     std::vector<int32_t> m_rowSlot;
+    std::vector<int32_t> m_exponentArguments;  // argument instruction of each EXP
+    std::size_t m_exponentArgumentsFor = 0;    // the code's length when they were found
     std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
     // The terms of one equation vector that contribute, in chain order, with
     // the row (from 0) and its place in the sparse form. Terms are only ever
