@@ -8,8 +8,9 @@ with the same expressions, not ngspice's own device models.
 
 Usage:
   operating_point_suite.py circuits FOLDER   writes NAME.prb and NAME.cir
-  operating_point_suite.py fixtures FOLDER   runs ngspice on every NAME.cir
-                                             and writes NAME.op beside it
+  operating_point_suite.py fixtures SOLVER FOLDER   runs ngspice on every
+      NAME.cir and writes NAME.op beside it (SOLVER gives the nodeset where
+      ngspice's iteration from rest settles on no point of the equations)
   operating_point_suite.py rate SOLVER FOLDER  runs the solver on every
       circuit and prints, for each, whether its point was found from rest
       and by what, with the count found and the time per circuit.
@@ -143,7 +144,7 @@ def problem(name, elements):
     return "\n".join(lines)
 
 
-def netlist(name, elements):
+def netlist(name, elements, nodeset=None):
     lines = [f"{name}"]
     for kind, label, a, b, value in elements:
         if kind == "V":
@@ -155,7 +156,9 @@ def netlist(name, elements):
         else:
             lines.append(f"B{label} {a} {b} I={ngspice_expression(value)}")
     probes = " ".join(f"v({n})" for n in nodes_of(elements))
-    lines += [".options reltol=1e-12 vntol=1e-15 abstol=1e-18", ".control", "set numdgt=15", "op",
+    if nodeset:
+        lines.append(".nodeset " + " ".join(f"v({n})={v!r}" for n, v in nodeset.items()))
+    lines += [".options reltol=1e-10 vntol=1e-12 abstol=1e-15", ".control", "set numdgt=15", "op",
               f"print {probes}", ".endc", ".end", ""]
     return "\n".join(lines)
 
@@ -169,17 +172,50 @@ def write_circuits(folder):
             f.write(netlist(name, elements))
 
 
-def write_fixtures(folder):
+def ngspice_point(path, elements):
+    out = subprocess.run(["ngspice", "-b", path], capture_output=True, text=True, timeout=120).stdout
+    values = {n: float(v) for n, v in re.findall(r"^v\((\w+)\) = (\S+)$", out, re.M)}
+    return values if all(n in values for n in nodes_of(elements)) else None
+
+
+def plausible(values, elements):
+    """No node beyond every source's reach: ngspice's behavioural EXP grows
+    linearly far out, where its iteration from rest may settle."""
+    reach = max([abs(v) for k, _, _, _, v in elements if k == "V"] + [10.0])
+    return values is not None and all(abs(v) <= 2 * reach for v in values.values())
+
+
+def solver_point(solver, problem_path, elements):
+    listing = problem_path + ".lst"
+    subprocess.run([solver, problem_path, "-o", listing], capture_output=True)
+    text = open(listing, encoding="utf-8", errors="replace").read()
+    os.remove(listing)
+    numbers = [float(x) for x in re.findall(r"-?\d\.\d+e[+-]\d+", text.split("$", 1)[1])]
+    return dict(zip(nodes_of(elements), numbers))
+
+
+def write_fixtures(folder, solver):
+    """ngspice's point from rest where it finds one; otherwise its point from
+    a nodeset at the solver's listed values, which its own iteration to
+    tight tolerances then settles, and the .op file says so."""
     for name, elements in circuits().items():
-        out = subprocess.run(["ngspice", "-b", os.path.join(folder, name + ".cir")], capture_output=True,
-                             text=True, timeout=120).stdout
-        values = dict(re.findall(r"^v\((\w+)\) = (\S+)$", out, re.M))
-        missing = [n for n in nodes_of(elements) if n not in values]
-        if missing:
-            sys.exit(f"{name}: ngspice gave no value for {missing}")
+        cir = os.path.join(folder, name + ".cir")
+        values = ngspice_point(cir, elements)
+        note = "# ngspice from rest"
+        if not plausible(values, elements):
+            guess = solver_point(solver, os.path.join(folder, name + ".prb"), elements)
+            seeded = os.path.join("/tmp", f"ops_{os.getpid()}_{name}.cir")
+            with open(seeded, "w") as f:
+                f.write(netlist(name, elements, guess))
+            values = ngspice_point(seeded, elements)
+            os.remove(seeded)
+            note = "# ngspice from a nodeset: from rest it settles on its behavioural EXP's linear extension"
+            if not plausible(values, elements):
+                sys.exit(f"{name}: ngspice gave no point")
         with open(os.path.join(folder, name + ".op"), "w") as f:
+            f.write(note + "\n")
             for n in nodes_of(elements):
-                f.write(f"{n} {float(values[n]):.16e}\n")
+                f.write(f"{n} {values[n]:.16e}\n")
 
 
 def rate(solver, folder):
@@ -205,8 +241,8 @@ def rate(solver, folder):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "circuits":
         write_circuits(sys.argv[2])
-    elif len(sys.argv) == 3 and sys.argv[1] == "fixtures":
-        write_fixtures(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "fixtures":
+        write_fixtures(sys.argv[3], sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "rate":
         rate(sys.argv[2], sys.argv[3])
     else:

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,74 @@ TEST_F(OperatingPoints, ListedPointsSatisfyTheirEquations)
                 << "column " << expected.column;
         }
     }
+}
+
+// The one listed point of a static solution, its rows wrapped or not: every
+// number after the column heading, up to the blank line that ends the row.
+std::vector<double> ListedPoint(const std::string& listing)
+{
+    std::istringstream stream(listing);
+    std::vector<double> values;
+    bool inside = false;
+    for (std::string line; std::getline(stream, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;)
+            words.push_back(word);
+        if (!inside) {
+            inside = !words.empty();
+            for (std::size_t i = 0; i < words.size(); ++i)
+                inside = inside && words[i] == std::to_string(i + 1);
+            continue;
+        }
+        if (words.empty()) {
+            if (!values.empty())
+                break;
+            continue;
+        }
+        if (line.rfind("Note: ", 0) == 0 || words[0].find('e') == std::string::npos)
+            continue;  // the note of a continuation, a further heading line
+        for (const std::string& word : words)
+            values.push_back(std::stod(word));
+    }
+    return values;
+}
+
+// Circuits of diodes and transistors written as users write them, each
+// beside the operating point that ngspice finds for the same equations
+// (made by solver/app/bench/operating_point_suite.py): every one is found from
+// rest, with the Newton iteration alone or a continuation method, and no
+// warning.
+TEST_F(OperatingPoints, DeviceCircuitsFromRestMeetNgspice)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(MORVEX_SOURCE_DIR) / "solver" / "app" / "tests" / "operating_points";
+    int circuits = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".prb")
+            continue;
+        ++circuits;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        std::ifstream problem(entry.path());
+        std::ifstream fixture(fs::path(entry.path()).replace_extension(".op"));
+        ASSERT_TRUE(fixture.good());
+        std::vector<double> expected;
+        for (std::string line; std::getline(fixture, line);) {
+            std::istringstream fields(line);
+            std::string node;
+            double value = 0.0;
+            if (line.rfind('#', 0) != 0 && fields >> node >> value)
+                expected.push_back(value);
+        }
+        EXPECT_EQ(Solve(std::string(std::istreambuf_iterator<char>(problem), {}), name), 0) << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        const std::vector<double> listed = ListedPoint(listing);
+        ASSERT_EQ(listed.size(), expected.size()) << listing;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR(listed[i], expected[i], 1e-6 * std::fabs(expected[i]) + 1e-9) << "node " << i + 1;
+    }
+    EXPECT_GE(circuits, 30);
 }
 
 // Two resistor-transistor inverters whose junctions are written as
