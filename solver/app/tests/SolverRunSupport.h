@@ -112,8 +112,9 @@ inline std::vector<std::vector<std::vector<double>>> Tables(const std::string& l
             inside = true;
             continue;
         }
-        // Event lines of the EVENT listing option stand between the rows.
-        if (inside && line.rfind("Event ", 0) == 0)
+        // Event lines of the EVENT listing option and the notes of points
+        // found by continuation stand between the rows.
+        if (inside && (line.rfind("Event ", 0) == 0 || line.rfind("Note: ", 0) == 0))
             continue;
         std::vector<double> row;
         bool numbers = inside && !words.empty();
