@@ -119,7 +119,6 @@ CStaticContinuation::CStaticContinuation(INonlinearInterface* nonlinear, ISLEOut
     h.shift.assign(m_n, 0.0);
     h.centre.assign(m_n, 0.0);
     h.start.assign(m_n, 0.0);
-    m_solver->Order();
 }
 
 CStaticContinuation::~CStaticContinuation() = default;
@@ -347,6 +346,12 @@ CStaticContinuation::Method CStaticContinuation::Find(const std::vector<double>&
                                                       const std::function<bool()>& finish)
 {
     m_iterations = 0;
+    // Ordered at the first point that needs it: one the plain iteration finds
+    // costs nothing more.
+    if (!m_ordered) {
+        m_solver->Order();
+        m_ordered = true;
+    }
     const auto restore = [&] {
         for (std::size_t j = 0; j < m_n; ++j) {
             DbSolvedVariable& v = m_nonlinear->GetSolvedVariable(static_cast<int>(j));

@@ -66,6 +66,7 @@ private:
     int m_budget = 0;
     int m_iterations = 0;
     bool m_evaluated = false;
+    bool m_ordered = false;
     std::vector<double> m_arguments;
     std::vector<double> m_trialArguments;
 };
