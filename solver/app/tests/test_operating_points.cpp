@@ -128,10 +128,7 @@ std::vector<double> ListedPoint(const std::string& listing)
     std::vector<double> values;
     bool inside = false;
     for (std::string line; std::getline(stream, line);) {
-        std::istringstream fields(line);
-        std::vector<std::string> words;
-        for (std::string word; fields >> word;)
-            words.push_back(word);
+        const std::vector<std::string> words = solver_run::Words(line);
         if (!inside) {
             inside = !words.empty();
             for (std::size_t i = 0; i < words.size(); ++i)
