@@ -7,6 +7,7 @@
 
 #include "language/ParseResults.h"
 #include "solver/app/RunController.h"
+#include "solver/app/StaticContinuation.h"
 #include "solver/app/UserInterrupt.h"
 #include "solver/core/DatabaseSupport.h"
 #include "solver/core/FunctionRecords.h"
@@ -65,6 +66,8 @@ CNonlinearAnalysis::CNonlinearAnalysis(COutput* output, INonlinearInterface* non
     m_listIterations = HasListOption(*nonlinear, loIter) || HasListOption(*nonlinear, loNumeric);
     m_listNumeric = HasListOption(*nonlinear, loNumeric);
 }
+
+CNonlinearAnalysis::~CNonlinearAnalysis() = default;
 
 bool CNonlinearAnalysis::Connected() const { return m_communicator && m_communicator->IsConnected(); }
 
@@ -199,8 +202,13 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
                 continue;
             }
             const std::set<int> columns = m_solver.GetSingularColumns();
-            m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()),
-                                        m_solver.IsStructurallySingular());
+            const bool structural = m_solver.IsStructurallySingular();
+            if (m_deferSingular) {
+                m_singularColumns.assign(columns.begin(), columns.end());
+                m_singularStructural = structural;
+                return ssSingular;
+            }
+            m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()), structural);
             return ssSingular;
         }
         DbSolvedVariable* x = Solved();
@@ -278,21 +286,6 @@ bool CNonlinearAnalysis::ResidualSettled(double ratio)
     return true;
 }
 
-void CNonlinearAnalysis::ReportNoStaticSolution(int maxit)
-{
-    m_output->WriteMessage(6);
-    m_output->WriteError("No static solution found in " + ToDecimal(maxit) +
-                         " iterations: the equations do not hold, and no values are listed; "
-                         "start from INIT values near the solution or ramp the sources");
-}
-
-void CNonlinearAnalysis::ReportNoTransientSolution(int maxit)
-{
-    m_output->WriteMessage(6);
-    m_output->WriteError("No solution found at t = " + FormatNumber(Time()) + " in " + ToDecimal(maxit) +
-                         " iterations of the smallest step: the equations do not hold, and the run ends");
-}
-
 void CNonlinearAnalysis::KeepFoundTolerances()
 {
     const DbSolvedVariable* x = Solved();
@@ -319,7 +312,107 @@ void CNonlinearAnalysis::ReportPointsNotFound(const std::vector<double>& failed,
     const DesiredVariable swept = m_nonlinear->GetIndependentVariable();
     m_output->WriteError("No static solution found at " + m_nonlinear->GetReferenceName({swept.kind, swept.index}) +
                          " = " + named + " in " + ToDecimal(maxit) +
-                         " iterations: no values are listed there, and the sweep went on from the last point found");
+                         " iterations, nor by the continuation methods: no values are listed there, and the sweep went on from the last point found");
+}
+
+int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint)
+{
+    if (!m_continuation)
+        m_continuation = std::make_unique<CStaticContinuation>(
+            m_nonlinear, m_output, m_communicator ? m_communicator->GetColumnOrderSetting() : ColumnOrderSetting::Automatic);
+    m_continuation->Remember();
+    struct Defer {
+        bool& flag;
+        ~Defer() { flag = false; }
+    } defer{m_deferSingular};
+    m_deferSingular = true;
+    const int first = SolveStep(false, eps, maxit, accumulationRow);
+    if (first == ssConverged || first == ssEvaluationFailed)
+        return first;
+    if (first == ssNotConverged && !m_static && ResidualSettled(StalledResidualRatio))
+        return first;
+    const std::vector<int> singular = m_singularColumns;
+    // A structure that is singular stays so at every value: no method helps.
+    if (first == ssSingular && m_singularStructural) {
+        defer.flag = false;
+        m_nonlinear->CheckEquations(singular, true);
+        return ssSingular;
+    }
+    // The equations farthest from balance where the iteration gave up.
+    m_farthest.clear();
+    if (first != ssSingular) {
+        m_nonlinear->GetResidual(m_residual, m_residualScale);
+        std::vector<std::pair<double, int>> ranked;
+        for (std::size_t i = 0; i < m_residual.size(); ++i) {
+            const double r = std::fabs(m_residual[i]);
+            const double share = m_residualScale[i] > 0.0 ? r / m_residualScale[i] : r;
+            if (share > 0.0 || !std::isfinite(share))
+                ranked.emplace_back(std::isfinite(share) ? share : std::numeric_limits<double>::max(), static_cast<int>(i));
+        }
+        std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (std::size_t k = 0; k < ranked.size() && k < 3; ++k)
+            m_farthest.push_back(ranked[k].second);
+    }
+    // A transient step sets out from the last accepted point, a static
+    // solution from where the plain iteration started.
+    std::vector<double> start;
+    const bool transientStep = !m_static && accumulationRow >= 0;
+    if (transientStep) {
+        start.resize(m_n);
+        for (std::size_t j = 0; j < m_n; ++j)
+            start[j] = Of(j)[0];
+    }
+    const int limit = SaturateToInt32(m_nonlinear->GetControlParameter(cpDcMaxIt));
+    double* accumulation = accumulationRow >= 0 ? m_history.data() + accumulationRow : nullptr;
+    int finished = ssNotConverged;
+    const auto finish = [&] {
+        finished = SolveStep(false, eps, maxit, accumulationRow);
+        return finished == ssConverged;
+    };
+    const CStaticContinuation::Method method =
+        m_continuation->Find(start, limit, eps, accumulation, HistoryRows, finish);
+    m_statistics->iterations += m_continuation->Iterations();
+    if (method != CStaticContinuation::cmNone) {
+        std::string text = "Note: ";
+        text += m_static ? "the static solution" : "the solution at t = " + FormatNumber(Time());
+        m_output->WriteText(text + " was found by " + CStaticContinuation::MethodName(method) +
+                            ", the Newton iteration alone not finding it\n");
+        return ssConverged;
+    }
+    if (finished == ssEvaluationFailed)
+        return ssEvaluationFailed;
+    defer.flag = false;
+    if (first == ssSingular) {
+        m_nonlinear->CheckEquations(singular, false);
+        return ssSingular;
+    }
+    // A DC sweep names its points not found together and goes on.
+    if (sweepPoint)
+        return ssNotConverged;
+    ReportNoSolution(maxit, limit);
+    return ssSingular;
+}
+
+void CNonlinearAnalysis::ReportNoSolution(int maxit, int limit)
+{
+    std::string names;
+    std::string nodes;
+    for (const int i : m_farthest) {
+        const std::string name = m_nonlinear->GetVariableName(i + 1, 0, -1);
+        names += (names.empty() ? "" : ", ") + name + " (residual " + FormatNumber(m_residual[static_cast<std::size_t>(i)]) + ")";
+        if (m_nonlinear->GetSolvedVariable(i).symbol.kind == skNode)
+            nodes += (nodes.empty() ? "" : ", ") + name;
+    }
+    std::string text = m_static ? std::string("No static solution found")
+                                : "No solution found at t = " + FormatNumber(Time());
+    text += ": neither the Newton iteration (" + ToDecimal(maxit) + " iterations) nor " +
+            CStaticContinuation::TriedText() + " (" + ToDecimal(limit) + " iterations each) found it";
+    if (!names.empty())
+        text += "; farthest from balance are the equations of " + names;
+    text += "; give ";
+    text += nodes.empty() ? std::string("INIT values near the solution") : "INIT values near the solution for " + nodes;
+    text += m_static ? ", or raise DCMAXIT" : ", raise DCMAXIT, or give the sources a rise time";
+    m_output->WriteError(text);
 }
 
 bool CNonlinearAnalysis::RestartFromAccepted(std::size_t accumulationRow)
@@ -572,13 +665,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     m_static = !transient;
     if (!transient) {
         nonlinear.GetAuxValueRef() = 0.0;
-        const int status = SolveStep(false, m_eps, maxit, 1);
-        if (status == ssSingular || status == ssEvaluationFailed)
+        if (SolvePoint(m_eps, maxit, 1) != ssConverged)
             return false;
-        if (status == ssNotConverged) {
-            ReportNoStaticSolution(maxit);
-            return false;
-        }
     }
     if (!transient)
         KeepFoundTolerances();
@@ -635,7 +723,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         nonlinear.DelayedValue(start);
         double beta = 1.0;
         Predict(transient, q, beta);
-        const int status = SolveStep(notFound.empty() && h > hmin, m_eps, maxit, q + 1);
+        // A step that may be halved is tried plainly; a point that must be
+        // found where it is goes on to the continuation methods.
+        const int status = notFound.empty() && h > hmin ? SolveStep(true, m_eps, maxit, q + 1)
+                                                        : SolvePoint(m_eps, maxit, q + 1, !transient);
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
         if (status == ssRejected) {
@@ -660,12 +751,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
                 StartIntegration(hmin);
                 continue;
             }
-            // Values that leave the equations wholly out of balance are
-            // no point of the run, with or without a warning.
-            if (!ResidualSettled(StalledResidualRatio)) {
-                ReportNoTransientSolution(maxit);
-                return false;
-            }
+            // In balance though not converged (SolvePoint reports and ends
+            // the run otherwise): a point of the run, with a warning.
             m_output->WriteMessage(6);
             noConvergence = true;
         }
@@ -721,10 +808,7 @@ bool CNonlinearAnalysis::SolveStatic(bool list, const std::vector<DesiredVariabl
         x[j].derivative = 0.0;
     const int maxit = SaturateToInt32(nonlinear.GetControlParameter(cpDcMaxIt));
     m_static = true;
-    const int status = SolveStep(false, nonlinear.GetControlParameter(cpDcEps), maxit, -1);
-    if (status == ssNotConverged)
-        ReportNoStaticSolution(maxit);
-    if (status != ssConverged)
+    if (SolvePoint(nonlinear.GetControlParameter(cpDcEps), maxit, -1) != ssConverged)
         return false;
     if (list)
         m_output->WritePointFromInterface(false, nonlinear, desired);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace qor_solver {
 
 class COutput;
 class CCommunicator;
+class CStaticContinuation;
 
 // Static solutions, DC sweeps and transient runs of the implicit equations:
 // a variable-order, variable-step backward differentiation formula kept in
@@ -26,6 +28,7 @@ public:
                        IntegrationStatistics* statistics, bool debug);
     CNonlinearAnalysis(const CNonlinearAnalysis&) = delete;
     CNonlinearAnalysis& operator=(const CNonlinearAnalysis&) = delete;
+    ~CNonlinearAnalysis();
 
     // False when the run failed (singular system, evaluation failure); true
     // when it reached the end or a STOP event ended it. transient false
@@ -67,6 +70,13 @@ private:
     bool IntegrateSteps(double start, double end, int points, bool transient, bool infinite,
                         const std::vector<DesiredVariable>& desired);
     void ListIteration();
+    // SolveStep without rejection, and where it does not find the point the
+    // continuation methods; every failure is reported here. A transient step
+    // that does not converge but leaves its equations in balance is answered
+    // as SolveStep answers it.
+    // A point of a DC sweep that is not found returns ssNotConverged, unreported.
+    int SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint = false);
+    void ReportNoSolution(int maxit, int limit);
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
@@ -74,8 +84,6 @@ private:
     // within ratio of the magnitudes of its terms, or of what rounding
     // explains.
     bool ResidualSettled(double ratio);
-    void ReportNoStaticSolution(int maxit);
-    void ReportNoTransientSolution(int maxit);
     // The points of a DC sweep not found: the print points passed over, or
     // the points tried where none was.
     void ReportPointsNotFound(const std::vector<double>& failed, const std::vector<double>& passed, int maxit);
@@ -113,6 +121,13 @@ private:
     std::vector<double> m_addendScale;
     std::vector<double> m_sensitivity;
     std::vector<double> m_foundTolerances;  // of a DC sweep's last point found
+    // Made at the first point the plain iteration does not find.
+    std::unique_ptr<CStaticContinuation> m_continuation;
+    // Set while a singular matrix is left for SolvePoint to report.
+    bool m_deferSingular = false;
+    bool m_singularStructural = false;
+    std::vector<int> m_singularColumns;
+    std::vector<int> m_farthest;  // equations farthest from balance at a failure
 };
 
 }  // namespace qor_solver

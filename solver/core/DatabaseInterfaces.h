@@ -150,6 +150,10 @@ public:
     // times |value of the entry's variable|: what the rounding of the values
     // moves the equation by, in units of the rounding.
     virtual void GetRowSensitivity(std::vector<double>& sensitivity) = 0;
+    // The argument of every EXP of the code at the values of the last
+    // evaluation, in one fixed order: how far a correction moves the
+    // junctions that users write as exponentials.
+    virtual void GetExponentArguments(std::vector<double>& arguments) { arguments.clear(); }
 
 protected:
     ~INonlinearInterface() = default;

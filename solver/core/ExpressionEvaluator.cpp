@@ -673,4 +673,27 @@ double CSolverDatabase::EvaluateExpression(int node, int instance)
     return EvaluateExpressionTree(root);
 }
 
+void CSolverDatabase::GetExponentArguments(std::vector<double>& arguments)
+{
+    if (m_exponentArgumentsFor != m_instructions.size()) {
+        m_exponentArguments.clear();
+        for (std::size_t i = 1; i < m_instructions.size(); ++i) {
+            if (m_instructions[i].kind == ikFunction && m_instructions[i].value == FunctionExp)
+                m_exponentArguments.push_back(m_instructions[i - 1].value);
+        }
+        m_exponentArgumentsFor = m_instructions.size();
+    }
+    arguments.resize(m_exponentArguments.size());
+    for (std::size_t e = 0; e < m_exponentArguments.size(); ++e) {
+        // An argument that cannot be formed fails the evaluation too, which
+        // reports it; here it only moves nothing.
+        try {
+            arguments[e] = EvaluateExpressionTree(m_exponentArguments[e]);
+        } catch (CEvalFailureException* failure) {
+            delete failure;
+            arguments[e] = 0.0;
+        }
+    }
+}
+
 }  // namespace qor_solver

@@ -228,6 +228,7 @@ public:
     void GetResidual(std::vector<double>& residual, std::vector<double>& scale) override;
     void GetAddendScale(std::vector<double>& scale) override;
     void GetRowSensitivity(std::vector<double>& sensitivity) override;
+    void GetExponentArguments(std::vector<double>& arguments) override;
     void GetRow(Complex* first, Complex* last, int k) override;
     int GetRowPattern(int k) override;
     int GetSize() override;
@@ -663,6 +664,8 @@ private:
     // Position of a row in the sparse vector being gathered, -1 when absent;
     // entries are reset after each use.
     std::vector<int32_t> m_rowSlot;
+    std::vector<int32_t> m_exponentArguments;  // argument instruction of each EXP
+    std::size_t m_exponentArgumentsFor = 0;    // the code's length when they were found
     std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
     std::vector<int32_t> m_singleTermRows;  // GetResidual's rows of one term
     // The terms of one equation vector that contribute, in chain order, with

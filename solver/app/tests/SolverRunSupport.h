@@ -93,16 +93,22 @@ inline bool ParseNumber(const std::string& text, double& value)
 // The rows of the numbers of every result table of a listing, in order: a
 // table starts after its column line ("X 1 2 ..." or "1 2 ...") and ends at
 // the first line that is not all numbers (event lines are passed over).
+inline std::vector<std::string> Words(const std::string& line)
+{
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;)
+        words.push_back(word);
+    return words;
+}
+
 inline std::vector<std::vector<std::vector<double>>> Tables(const std::string& listing)
 {
     std::vector<std::vector<std::vector<double>>> tables;
     std::istringstream stream(listing);
     bool inside = false;
     for (std::string line; std::getline(stream, line);) {
-        std::istringstream fields(line);
-        std::vector<std::string> words;
-        for (std::string word; fields >> word;)
-            words.push_back(word);
+        const std::vector<std::string> words = Words(line);
         const std::size_t first = !words.empty() && words[0] == "X" ? 1 : 0;
         bool columns = words.size() > first;
         for (std::size_t i = first; i < words.size(); ++i)
@@ -112,8 +118,9 @@ inline std::vector<std::vector<std::vector<double>>> Tables(const std::string& l
             inside = true;
             continue;
         }
-        // Event lines of the EVENT listing option stand between the rows.
-        if (inside && line.rfind("Event ", 0) == 0)
+        // Event lines of the EVENT listing option and the notes of points
+        // found by continuation stand between the rows.
+        if (inside && (line.rfind("Event ", 0) == 0 || line.rfind("Note: ", 0) == 0))
             continue;
         std::vector<double> row;
         bool numbers = inside && !words.empty();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -48,6 +50,7 @@ std::vector<FoundCase> FoundCases()
 {
     // Diode from 5 V through 1k.
     const double diode = Root([](double v) { return 1e-14 * (std::exp(v / VT) - 1.0) - (5.0 - v) / 1e3; }, 0.0, 5.0);
+    const double beyond = Root([](double v) { return 1e-14 * (std::exp(v / VT) - 1.0) - (100.0 - v); }, 0.0, 5.0);
     // Bridge of four diodes on 10 V with 1k across its output: two junctions
     // conduct the load current.
     const double bridge = Root([](double i) { return 1e3 * i + 2.0 * JunctionVoltage(i, 1e-14) - 10.0; }, 0.0, 10e-3);
@@ -84,6 +87,13 @@ std::vector<FoundCase> FoundCases()
          "Jce c, e = 290 * I.Jbe;\nRc vcc, c = 4.7k;\nRe e = 1k;\n*TR;\nINIT b = 2.1, e = 1.4;\nDC;\nPRINT c, e, b;\n"
          "RUN;\n*END;\n",
          {{0, 12.0 - 4.7e3 * 290.0 * ib}, {1, 291e3 * ib}, {2, vth - rth * ib}}},
+        // EXP stops growing at exp(80), its derivative does not: the plain
+        // iteration's corrections vanish there while the current stays far
+        // too large; the junction limit keeps the arguments in range.
+        {"junction driven beyond its exponential's range",
+         "*SYSTEM;\nE1 s = 100;\nR1 s, a = 1;\nJ1 a = 1e-14 * (EXP(V.a / 26m) - 1);\n*TR;\nDC;\nPRINT a;\n"
+         "RUN DCMAXIT = 200;\n*END;\n",
+         {{0, beyond}}},
         // The block's equation is its expression alone, whose rounding near
         // 2e12 no residual test can beat: one term has nothing to balance.
         {"implicit block",
@@ -143,6 +153,71 @@ TEST_F(OperatingPoints, ListedPointsSatisfyTheirEquations)
     }
 }
 
+// The one listed point of a static solution, its rows wrapped or not: every
+// number after the column heading, up to the blank line that ends the row.
+std::vector<double> ListedPoint(const std::string& listing)
+{
+    std::istringstream stream(listing);
+    std::vector<double> values;
+    bool inside = false;
+    for (std::string line; std::getline(stream, line);) {
+        const std::vector<std::string> words = solver_run::Words(line);
+        if (!inside) {
+            inside = !words.empty();
+            for (std::size_t i = 0; i < words.size(); ++i)
+                inside = inside && words[i] == std::to_string(i + 1);
+            continue;
+        }
+        if (words.empty()) {
+            if (!values.empty())
+                break;
+            continue;
+        }
+        if (line.rfind("Note: ", 0) == 0 || words[0].find('e') == std::string::npos)
+            continue;  // the note of a continuation, a further heading line
+        for (const std::string& word : words)
+            values.push_back(std::stod(word));
+    }
+    return values;
+}
+
+// Circuits of diodes and transistors written as users write them, each
+// beside the operating point that ngspice finds for the same equations
+// (made by solver/app/bench/operating_point_suite.py): every one is found from
+// rest, with the Newton iteration alone or a continuation method, and no
+// warning.
+TEST_F(OperatingPoints, DeviceCircuitsFromRestMeetNgspice)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(MORVEX_SOURCE_DIR) / "solver" / "app" / "tests" / "operating_points";
+    int circuits = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".prb")
+            continue;
+        ++circuits;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        std::ifstream problem(entry.path());
+        std::ifstream fixture(fs::path(entry.path()).replace_extension(".op"));
+        ASSERT_TRUE(fixture.good());
+        std::vector<double> expected;
+        for (std::string line; std::getline(fixture, line);) {
+            std::istringstream fields(line);
+            std::string node;
+            double value = 0.0;
+            if (line.rfind('#', 0) != 0 && fields >> node >> value)
+                expected.push_back(value);
+        }
+        EXPECT_EQ(Solve(std::string(std::istreambuf_iterator<char>(problem), {}), name), 0) << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        const std::vector<double> listed = ListedPoint(listing);
+        ASSERT_EQ(listed.size(), expected.size()) << listing;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR(listed[i], expected[i], 1e-6 * std::fabs(expected[i]) + 1e-9) << "node " << i + 1;
+    }
+    EXPECT_GE(circuits, 30);
+}
+
 // Two resistor-transistor inverters whose junctions are written as
 // elements; from rest the iteration runs off to values where the
 // exponentials swamp every correction.
@@ -176,12 +251,6 @@ const std::vector<FailureCase>& FailureCases()
          "*SYSTEM;\nE1 s = 100;\nR1 s, a = 1;\nJ1 a = 1e-14 * EXP(V.a / 26m) ** 10;\n*TR;\nDC;\nPRINT a;\nRUN;\n"
          "*END;\n",
          {"Domain error in operation '**'"}},
-        // EXP stops growing at exp(80), its derivative does not: beyond, the
-        // corrections vanish while the current stays 20 orders too large.
-        {"junction driven beyond its exponential's range",
-         "*SYSTEM;\nE1 s = 100;\nR1 s, a = 1;\nJ1 a = 1e-14 * (EXP(V.a / 26m) - 1);\n*TR;\nDC;\nPRINT a;\n"
-         "RUN DCMAXIT = 200;\n*END;\n",
-         {"?Warning: No convergence\n", "!Error: No static solution found in 200 iterations"}},
         {"not a number reaching the residual",
          "*SYSTEM;\nE1 s = 1e308 * 10 - 1e308 * 10;\nR1 s, a = 1k;\nR2 a = 1k;\n*TR;\nDC;\nPRINT a;\nRUN;\n*END;\n",
          {"!Error: Floating-point overflow"}},
@@ -189,23 +258,26 @@ const std::vector<FailureCase>& FailureCases()
         // term is judged against its addends.
         {"implicit block beyond its exponential's range",
          "*SYSTEM;\nBO1 y = EXP(y) - 1E40;\n*TR;\nDC;\nPRINT y;\nRUN;\n*END;\n",
-         {"?Warning: No convergence\n", "!Error: No static solution found in 1000 iterations"}},
+         {"!Error: No static solution found: neither the Newton iteration (1000 iterations)"}},
         // The source of 0 A counts as a term of the node: the node's balance
         // is judged, and 1e30 A is left over.
         {"junction beyond its exponential's range beside a zero source",
          "*SYSTEM;\nJ1 a = 0;\nJ2 a = 1E-14 * EXP(V.a / 0.025) - 1E30;\n*TR;\nDC;\nPRINT a, I.J2;\nRUN;\n*END;\n",
-         {"?Warning: No convergence\n", "!Error: No static solution found in 1000 iterations"}},
+         {"!Error: No static solution found: neither the Newton iteration (1000 iterations)"}},
         {"singular at the start",
          "*SYSTEM;\nJ1 a = 1m;\nC1 a = 1u;\n*TR;\nDC;\nPRINT a;\nRUN;\n*END;\n",
          {"singular - check variable(s) a"}},
-        {"equations not satisfied", Inverters(false, "DC;\n"),
-         {"?Warning: No convergence\n", "!Error: No static solution found in 200 iterations"}},
-        {"first point of a DC sweep not found", Inverters(true, "DC Vs 5 6;\n"),
-         {"?Warning: No convergence\n", "!Error: No static solution found in 200 iterations"}},
+        // y * y + 1 has no real root: every method is tried and fails.
+        {"no point to find", "*SYSTEM;\nBO1 y = y * y + 1;\n*TR;\nINIT y = 0.5;\nDC;\nPRINT y;\nRUN DCMAXIT = 100;\n*END;\n",
+         {"!Error: No static solution found: neither the Newton iteration (100 iterations) nor damped Newton "
+          "iterations with a junction limit, gmin stepping, source stepping and pseudo-transient continuation (100 "
+          "iterations each) found it; farthest from balance are the equations of y (residual ",
+          "); give INIT values near the solution for y, or raise DCMAXIT\n"}},
         // The transient would start from the failed iterate, listed as its
         // first row.
-        {"start of a DCTR run not found", Inverters(false, "DCTR 0 1m;\n"),
-         {"?Warning: No convergence\n", "!Error: No static solution found in 200 iterations"}},
+        {"start of a DCTR run not found",
+         "*SYSTEM;\nBO1 y = y * y + 1;\n*TR;\nINIT y = 0.5;\nDCTR 0 1m;\nPRINT y;\nRUN DCMAXIT = 100;\n*END;\n",
+         {"!Error: No static solution found: neither the Newton iteration (100 iterations)"}},
     };
     return cases;
 }
@@ -224,25 +296,65 @@ TEST_F(OperatingPoints, PointsNotFoundAreErrorsWithNothingListed)
     }
 }
 
-// A 100 V step onto a junction behind 1 ohm: the first iterate drives it
-// beyond exp(80), where the corrections vanish while its current stays far
-// too large. The steps before are listed; none after.
-TEST_F(OperatingPoints, TransientStepWhoseEquationsDoNotHoldEndsTheRun)
+// Steps onto a junction with no capacitor at it, with and without a rise:
+// the step at the minimal step size goes on by continuation, and every
+// listed point after the step is the junction's point of the new supply.
+TEST_F(OperatingPoints, TransientStepsOntoJunctionsGoOn)
 {
-    EXPECT_EQ(Solve("*SYSTEM;\nE1 s = 100 * (time > 1m);\nR1 s, a = 1;\nJ1 a = 1e-14 * (EXP(V.a / 26m) - 1);\n"
-                    "*TR;\nTR 0 2m;\nPRINT (11) a, I.R1;\nRUN;\n*END;\n"),
-              5)
-        << listing;
-    EXPECT_EQ(FirstMissingInOrder({"?Warning: No convergence\n", "!Error: No solution found at t = 1e-003 in 50 "
-                                   "iterations of the smallest step: the equations do not hold, and the run ends\n"}),
-              "")
-        << listing;
-    const auto tables = Tables(listing);
-    ASSERT_EQ(tables.size(), 1u) << listing;
-    ASSERT_EQ(tables[0].size(), 5u) << listing;
-    for (const auto& row : tables[0]) {
-        EXPECT_LT(row[0], 1e-3);
-        EXPECT_EQ(row[1], 0.0);
+    struct Step {
+        double volts;
+        double ohms;
+        const char* source;
+    };
+    const Step steps[] = {
+        {5.0, 1e3, "5 * (time > 1m)"},
+        {5.0, 1e3, "5 * ((time > 1m) * (time < 1m + 1n) * (time - 1m) / 1n + (time >= 1m + 1n))"},
+        {100.0, 1e3, "100 * (time > 1m)"},
+        {100.0, 1.0, "100 * (time > 1m)"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.source + std::string(" through ") + std::to_string(step.ohms));
+        const double junction = Root(
+            [&](double v) { return 1e-14 * (std::exp(v / VT) - 1.0) - (step.volts - v) / step.ohms; }, 0.0, 5.0);
+        ASSERT_EQ(Solve("*SYSTEM;\nE1 s = " + std::string(step.source) + ";\nR1 s, a = " + std::to_string(step.ohms) +
+                        ";\nJ1 a = 1e-14 * (EXP(V.a / 26m) - 1);\n*TR;\nTR 0 2m;\nPRINT (11) a, I.R1;\nRUN;\n*END;\n"),
+                  0)
+            << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        EXPECT_TRUE(Lists(" was found by ")) << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), 11u) << listing;
+        for (const auto& row : tables[0]) {
+            if (row[0] < 1e-3) {
+                EXPECT_EQ(row[1], 0.0);
+            } else if (row[0] > 1.1e-3) {
+                EXPECT_NEAR(row[1], junction, 1e-6 * junction);
+                EXPECT_NEAR(row[2], (step.volts - junction) / step.ohms, 1e-6 * (step.volts - junction) / step.ohms);
+            }
+        }
+    }
+}
+
+// The inverters from rest, statically and at the first point of a sweep,
+// at the point that ramping the supply reaches, with a note of the method.
+TEST_F(OperatingPoints, ContinuationFindsWhatTheIterationAloneDoesNot)
+{
+    ASSERT_EQ(Solve(Inverters(true, "DC Vs 0 5;\n")), 0) << listing;
+    const std::vector<double> ramped = Tables(listing).at(0).back();
+    for (const std::string analysis : {"DC;\n", "DC Vs 5 6;\n"}) {
+        SCOPED_TRACE(analysis);
+        ASSERT_EQ(Solve(Inverters(analysis != "DC;\n", analysis)), 0) << listing;
+        EXPECT_TRUE(Lists("Note: the static solution was found by ")) << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_FALSE(tables[0].empty()) << listing;
+        const std::vector<double>& first = tables[0].front();
+        ASSERT_EQ(first.size(), analysis == "DC;\n" ? 2u : 3u) << listing;
+        const std::size_t offset = first.size() - 2;
+        EXPECT_NEAR(first[offset], ramped[1], 1e-6 * ramped[1]);
+        EXPECT_NEAR(first[offset + 1], ramped[2], 1e-6 * ramped[2]);
     }
 }
 

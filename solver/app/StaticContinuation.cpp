@@ -1,0 +1,393 @@
+#include "solver/app/StaticContinuation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "language/ParseResults.h"
+#include "solver/core/SolverDatabase.h"
+
+namespace qor_solver {
+
+namespace {
+
+// Below this argument an exponential is too small to throw a correction
+// far; above it no argument rises by more than the logarithm of what Newton
+// asks, as circuit simulators limit a junction's voltage.
+constexpr double CriticalArgument = 30.0;
+// Newton iterations allowed to one step of a homotopy.
+constexpr int StepIterations = 40;
+constexpr double CorrectionFloor = 1e-10;
+// Gmin stepping: from a conductance that swamps junctions at rest, down
+// by decades to one that leaves every point as it is.
+constexpr double GminStart = 1e-2;
+constexpr double GminEnd = 1e-12;
+// Pseudo-transient continuation: a capacitance over a pseudo-time step from
+// every node, lowered while the steps converge.
+constexpr double PseudoStart = 1e-2;
+constexpr double PseudoEnd = 1e-12;
+constexpr double PseudoLimit = 1e6;
+
+}  // namespace
+
+// The equations as one method of continuation changes them: a conductance
+// w from every node toward a centre, and the right-hand side at the start
+// taken back by a share mu.
+class CStaticContinuation::Homotopy final : public TSLEDataInterface<double> {
+public:
+    explicit Homotopy(INonlinearInterface* nonlinear) : m_base(nonlinear) {}
+
+    void GetRow(double* first, double* last, int k) override
+    {
+        m_base->GetRow(first, last, k);
+        const std::ptrdiff_t size = last - first;
+        if (k < static_cast<int>(diagonal.size())) {
+            if (k < size)
+                first[k] += diagonal[static_cast<std::size_t>(k)];
+        } else {
+            for (std::size_t i = 0; i < shift.size() && static_cast<std::ptrdiff_t>(i) < size; ++i)
+                first[i] += shift[i];
+        }
+    }
+    int GetRowPattern(int k) override
+    {
+        const bool extra = k < static_cast<int>(diagonal.size()) && diagonal[static_cast<std::size_t>(k)] != 0.0;
+        return m_base->GetRowPattern(k) + (extra ? 1 : 0);
+    }
+    int GetSize() override { return m_base->GetSize(); }
+    std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override
+    {
+        return m_base->GetVariableName(i, derivativeFlag, prefixNumber);
+    }
+    void GetSparseVector(int k, std::vector<int>& rows, std::vector<double>& values) override
+    {
+        if (k >= static_cast<int>(diagonal.size())) {
+            TSLEDataInterface<double>::GetSparseVector(k, rows, values);
+            return;
+        }
+        m_base->GetSparseVector(k, rows, values);
+        const double d = diagonal[static_cast<std::size_t>(k)];
+        if (d == 0.0)
+            return;
+        const auto at = std::find(rows.begin(), rows.end(), k);
+        if (at != rows.end()) {
+            values[static_cast<std::size_t>(at - rows.begin())] += d;
+        } else {
+            rows.push_back(k);
+            values.push_back(d);
+        }
+    }
+
+    // Sets the diagonal and the right-hand side's change for the values x.
+    void Set(const std::vector<double>& x)
+    {
+        for (std::size_t i = 0; i < diagonal.size(); ++i) {
+            diagonal[i] = node[i] ? weight : 0.0;
+            shift[i] = (node[i] ? -weight * (x[i] - centre[i]) : 0.0) - share * start[i];
+        }
+    }
+    void Clear()
+    {
+        weight = 0.0;
+        share = 0.0;
+    }
+
+    std::vector<char> node;       // an across variable, whose equation is a node's
+    std::vector<double> diagonal;
+    std::vector<double> shift;
+    std::vector<double> centre;   // where the conductances lead
+    std::vector<double> start;    // the right-hand side at the start
+    double weight = 0.0;
+    double share = 0.0;
+
+private:
+    INonlinearInterface* m_base;
+};
+
+CStaticContinuation::CStaticContinuation(INonlinearInterface* nonlinear, ISLEOutputInterface* output,
+                                         ColumnOrderSetting order)
+    : m_nonlinear(nonlinear),
+      m_homotopy(std::make_unique<Homotopy>(nonlinear)),
+      m_n(static_cast<std::size_t>(std::max(static_cast<IHeaderInterface*>(nonlinear)->GetSolvedVariableCount(), 0)))
+{
+    m_solver = std::make_unique<TSparseSLESolver<double>>(m_homotopy.get(), output, false, false,
+                                                          nonlinear->GetControlParameter(cpPivot), order);
+    Homotopy& h = *m_homotopy;
+    h.node.assign(m_n, 0);
+    for (std::size_t j = 0; j < m_n; ++j)
+        h.node[j] = m_nonlinear->GetSolvedVariable(static_cast<int>(j)).symbol.kind == skNode ? 1 : 0;
+    h.diagonal.assign(m_n, 0.0);
+    h.shift.assign(m_n, 0.0);
+    h.centre.assign(m_n, 0.0);
+    h.start.assign(m_n, 0.0);
+}
+
+CStaticContinuation::~CStaticContinuation() = default;
+
+const char* CStaticContinuation::MethodName(Method method)
+{
+    switch (method) {
+    case cmDamped:
+        return "damped Newton iterations with a junction limit";
+    case cmGmin:
+        return "gmin stepping";
+    case cmSources:
+        return "source stepping";
+    case cmPseudoTransient:
+        return "pseudo-transient continuation";
+    default:
+        return "";
+    }
+}
+
+std::string CStaticContinuation::TriedText()
+{
+    std::string text;
+    for (int m = 0; m < cmCount; ++m) {
+        if (m > 0)
+            text += m + 1 == cmCount ? " and " : ", ";
+        text += MethodName(static_cast<Method>(m));
+    }
+    return text;
+}
+
+void CStaticContinuation::Remember()
+{
+    m_saved.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const DbSolvedVariable& v = m_nonlinear->GetSolvedVariable(static_cast<int>(j));
+        m_saved[j] = {v.value, v.derivative, v.tolerance};
+    }
+}
+
+bool CStaticContinuation::Evaluate()
+{
+    m_evaluated = m_nonlinear->EvaluateParameters();
+    return m_evaluated;
+}
+
+void CStaticContinuation::Move(const std::vector<double>& step, double factor)
+{
+    const double alpha = m_nonlinear->GetAuxValueRef();
+    for (std::size_t j = 0; j < m_n; ++j) {
+        DbSolvedVariable& v = m_nonlinear->GetSolvedVariable(static_cast<int>(j));
+        const double d = factor * step[j];
+        v.value += d;
+        v.derivative += alpha * d;
+    }
+    m_evaluated = false;
+}
+
+void CStaticContinuation::SetValues(const std::vector<double>& values)
+{
+    std::vector<double> step(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        step[j] = values[j] - m_nonlinear->GetSolvedVariable(static_cast<int>(j)).value;
+    Move(step, 1.0);
+}
+
+std::vector<double> CStaticContinuation::Values() const
+{
+    std::vector<double> values(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        values[j] = m_nonlinear->GetSolvedVariable(static_cast<int>(j)).value;
+    return values;
+}
+
+bool CStaticContinuation::Newton(int maxit, double eps)
+{
+    const double limit = m_nonlinear->GetControlParameter(cpFeps) * eps;
+    std::vector<double> step(m_n);
+    std::vector<double> x;
+    for (int iteration = 0; iteration < maxit; ++iteration) {
+        if (m_budget <= 0)
+            return false;
+        --m_budget;
+        ++m_iterations;
+        if (!m_evaluated && !Evaluate())
+            return false;
+        m_nonlinear->CompleteParameters();
+        m_nonlinear->GetExponentArguments(m_arguments);
+        x = Values();
+        m_homotopy->Set(x);
+        if (!m_solver->DecomposeAndSolve())
+            return false;
+        double error = 0.0;
+        for (std::size_t j = 0; j < m_n; ++j) {
+            const double delta = m_solver->GetSolution(static_cast<int>(j));
+            if (!std::isfinite(delta))
+                return false;
+            step[j] = delta;
+            const double scale = std::max(m_scaleFloor[j], std::fabs(x[j]));
+            if (std::fabs(delta) >= CorrectionFloor)
+                error = std::max(error, std::fabs(delta) / scale);
+        }
+        Move(step, 1.0);
+        if (!m_arguments.empty()) {
+            if (!Evaluate())
+                return false;
+            m_nonlinear->GetExponentArguments(m_trialArguments);
+            double factor = 1.0;
+            for (std::size_t e = 0; e < m_arguments.size() && e < m_trialArguments.size(); ++e) {
+                const double before = m_arguments[e];
+                const double after = m_trialArguments[e];
+                const double rise = after - before;
+                if (!(after > CriticalArgument && rise > 2.0))
+                    continue;
+                const double allowed =
+                    std::max(CriticalArgument, before > 0.0 ? before + std::log1p(rise) : std::log(after));
+                factor = std::min(factor, std::max(allowed - before, 0.0) / rise);
+            }
+            if (factor < 1.0) {
+                Move(step, factor - 1.0);
+                continue;
+            }
+        }
+        if (error <= limit)
+            return true;
+    }
+    return false;
+}
+
+bool CStaticContinuation::Damped(int, double eps)
+{
+    m_homotopy->Clear();
+    return Newton(m_budget, eps);
+}
+
+bool CStaticContinuation::Gmin(int, double eps)
+{
+    Homotopy& h = *m_homotopy;
+    h.Clear();
+    std::fill(h.centre.begin(), h.centre.end(), 0.0);
+    double g = GminStart;
+    h.weight = g;
+    std::vector<double> reached = Values();
+    while (!Newton(StepIterations, eps)) {
+        SetValues(reached);
+        g *= 100.0;
+        if (g > 1e4 || m_budget <= 0)
+            return false;
+        h.weight = g;
+    }
+    reached = Values();
+    double factor = 10.0;
+    while (g > GminEnd) {
+        const double next = std::max(g / factor, GminEnd);
+        h.weight = next;
+        if (Newton(StepIterations, eps)) {
+            reached = Values();
+            g = next;
+            factor = std::min(factor * 2.0, 10.0);
+        } else {
+            SetValues(reached);
+            factor = std::sqrt(factor);
+            if (factor < 1.01 || m_budget <= 0)
+                return false;
+        }
+    }
+    h.Clear();
+    return true;
+}
+
+bool CStaticContinuation::Sources(int, double eps)
+{
+    Homotopy& h = *m_homotopy;
+    h.Clear();
+    if (!Evaluate())
+        return false;
+    m_nonlinear->CompleteParameters();
+    m_nonlinear->GetRow(h.start.data(), h.start.data() + m_n, static_cast<int>(m_n));
+    std::vector<double> reached = Values();
+    double done = 0.0;
+    double stride = 0.125;
+    while (done < 1.0) {
+        const double next = std::min(1.0, done + stride);
+        h.share = 1.0 - next;
+        if (Newton(StepIterations, eps)) {
+            reached = Values();
+            done = next;
+            stride = std::min(stride * 2.0, 0.5);
+        } else {
+            SetValues(reached);
+            stride *= 0.25;
+            if (stride < 1e-7 || m_budget <= 0)
+                return false;
+        }
+    }
+    h.Clear();
+    return true;
+}
+
+bool CStaticContinuation::PseudoTransient(int, double eps)
+{
+    Homotopy& h = *m_homotopy;
+    h.Clear();
+    double c = PseudoStart;
+    std::vector<double> reached = Values();
+    while (c > PseudoEnd) {
+        h.centre = reached;
+        h.weight = c;
+        if (Newton(StepIterations, eps)) {
+            reached = Values();
+            c *= 0.25;
+        } else {
+            SetValues(reached);
+            c *= 16.0;
+            if (c > PseudoLimit || m_budget <= 0)
+                return false;
+        }
+    }
+    h.Clear();
+    return true;
+}
+
+CStaticContinuation::Method CStaticContinuation::Find(const std::vector<double>& start, int maxit, double eps,
+                                                      double* accumulation, std::size_t accumulationStride,
+                                                      const std::function<bool()>& finish)
+{
+    m_iterations = 0;
+    // Ordered at the first point that needs it: one the plain iteration finds
+    // costs nothing more.
+    if (!m_ordered) {
+        m_solver->Order();
+        m_ordered = true;
+    }
+    const auto restore = [&] {
+        for (std::size_t j = 0; j < m_n; ++j) {
+            DbSolvedVariable& v = m_nonlinear->GetSolvedVariable(static_cast<int>(j));
+            v.value = m_saved[j].value;
+            v.derivative = m_saved[j].derivative;
+            v.tolerance = m_saved[j].tolerance;
+            if (accumulation)
+                accumulation[j * accumulationStride] = 0.0;
+        }
+        m_evaluated = false;
+    };
+    m_scaleFloor.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_scaleFloor[j] = std::min(m_saved[j].tolerance, std::max(1e-9, std::fabs(m_saved[j].value)));
+    using Attempt = bool (CStaticContinuation::*)(int, double);
+    static constexpr Attempt attempts[cmCount] = {&CStaticContinuation::Damped, &CStaticContinuation::Gmin,
+                                                  &CStaticContinuation::Sources,
+                                                  &CStaticContinuation::PseudoTransient};
+    for (int m = 0; m < cmCount; ++m) {
+        restore();
+        if (!start.empty())
+            SetValues(start);
+        m_budget = maxit;
+        if (!(this->*attempts[m])(maxit, eps))
+            continue;
+        for (std::size_t j = 0; j < m_n; ++j) {
+            DbSolvedVariable& v = m_nonlinear->GetSolvedVariable(static_cast<int>(j));
+            v.tolerance = std::max(m_saved[j].tolerance, std::fabs(v.value));
+            if (accumulation)
+                accumulation[j * accumulationStride] = v.value - m_saved[j].value;
+        }
+        if (finish())
+            return static_cast<Method>(m);
+    }
+    restore();
+    return cmNone;
+}
+
+}  // namespace qor_solver
