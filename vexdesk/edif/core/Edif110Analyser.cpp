@@ -28,8 +28,11 @@ void CEdif110Analyser::Run()
     EndRun();
     // Once every net is read: a pin tied by a net that follows its library
     // form is not floating.
-    for (diagram::PartInstance& part : m_main.Parts())
+    for (diagram::PartInstance& part : m_main.Parts()) {
+        Tick();
         part.ConnectFloatingPins(*this);
+    }
+    BeginWriting(m_main.Parts().size());
 
     const std::string path = Context().GetDocumentPath();
     utils::CTextFile out(Context().GetDocumentText());

@@ -119,8 +119,10 @@ void CEdif200Analyser::ReadCell(CEdifCellList& list)
     Scanner().Accept(kwCell);
     EdifDesign& cell = list.Add(ReadName());
     ReadSubForms({{kwView, [this, &cell] { ReadView(cell); }}});
-    for (diagram::PartInstance& part : cell.Parts())
+    for (diagram::PartInstance& part : cell.Parts()) {
+        Tick();
         part.ConnectFloatingPins(*this);
+    }
 }
 
 void CEdif200Analyser::ReadView(EdifDesign& cell)
@@ -215,6 +217,10 @@ void CEdif200Analyser::WriteDesign()
         Finish(out, false);
         return;
     }
+    std::size_t parts = 0;
+    for (EdifDesign& cell : m_designCells.Cells())
+        parts += cell.Parts().size();
+    BeginWriting(parts);
     CSystemInfo* system = GetSystem();
     const bool update = system && system->GetErrorCount() == 0;
     const bool asSubmodel = context.IsSubmodelDocument();

@@ -242,7 +242,9 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
         head += MakeSubmodelHeader(HeaderName(fileHeader, fileName), title, poles);
         edits.push_back({0, DesignHeadEnd(*system, original), std::move(head)});
     }
+    const StatementFormat format = GetStatementFormat();
     for (const ExistingStatement& statement : existingStatements) {
+        analyser.TickWriting();
         const TextPosition& position = statement.position;
         const int previousEnd = edits.empty() ? 0 : edits.back().to;
         if (!position.IsValid() || position.from < previousEnd || position.to < position.from || position.to > length)
@@ -255,7 +257,7 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
         if (statement.kind == skInstance && part->model == "-")
             part->model = statement.parameters;
         edits.push_back({position.from, position.to,
-                         WrapStatementText(StatementOf(*part, analyser), std::max(0, position.column))});
+                         WrapStatementText(StatementOf(*part, analyser), std::max(0, position.column), format)});
     }
 
     std::vector<utils::CTextFile::Mark> marks = {{system->bodyPosition.from, 0},
@@ -316,6 +318,7 @@ void EdifDesign::OrderParts(CEdifAnalyser& analyser)
     std::vector<std::size_t> next(m_parts.size(), 0);
     bool cycle = false;
     for (std::size_t first = 0; first < m_parts.size(); ++first) {
+        analyser.TickWriting();
         if (m_placed[first] || m_parts[first].visitState != 0)
             continue;
         stack.push_back(first);
@@ -350,8 +353,11 @@ void EdifDesign::AppendStatements(utils::CTextFile& out, CEdifAnalyser& analyser
     // One insertion: a statement at a time would move the rest of the text
     // once per part.
     std::string block;
-    for (const std::size_t index : m_ordered)
-        block += WrapStatementText(StatementOf(m_parts[index], analyser), 0) + DesignLineEnd;
+    const StatementFormat format = GetStatementFormat();
+    for (const std::size_t index : m_ordered) {
+        analyser.TickWriting();
+        block += WrapStatementText(StatementOf(m_parts[index], analyser), 0, format) + DesignLineEnd;
+    }
     const int at = out.GetMark(1);
     out.Insert(at < 0 ? out.GetLength() : at, block);
 }
