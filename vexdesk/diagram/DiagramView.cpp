@@ -524,8 +524,11 @@ void CDiagramView::OnInitialUpdate()
     platform::CView::OnInitialUpdate();
     // A large diagram that is being opened is measured under its progress
     // item: a Cancel then closes the window that has only just come.
+    const diagram::ReadProgress progress = DiagramOpeningProgress(90, 100);
     try {
-        UpdateScrollSizes(DiagramOpeningProgress(90, 100));
+        UpdateScrollSizes(progress);
+        if (progress && !progress(100))
+            throw diagram::read_cancelled();
     } catch (const diagram::read_cancelled&) {
         QTimer::singleShot(0, this, [this] {
             if (platform::CMDIChildFrame* frame = GetParentFrame())

@@ -892,7 +892,10 @@ TEST_F(DiagramDocTest, TheNewWindowMeasuresUnderTheOpeningProgress)
         ASSERT_FALSE(told.empty());
         EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << goOn;
         EXPECT_GT(told.back(), 90) << goOn;
-        EXPECT_LT(told.back(), 100) << goOn;
+        if (goOn)
+            EXPECT_EQ(told.back(), 100);
+        else
+            EXPECT_LT(told.back(), 100);
         EXPECT_EQ(diagrams.GetDocuments().size(), goOn ? 1u : 0u) << goOn;
         if (goOn)
             EXPECT_EQ(diagrams.GetDocuments().front(), opened);

@@ -136,8 +136,10 @@ void CEdif110Analyser::ReadJoined()
                        Scanner().Accept(kwQualify);
                        const std::string instance = TakeIdentifier();
                        const std::string pin = TakeIdentifier();
-                       if (!node.empty())
+                       if (!node.empty()) {
+                           m_main.IndexParts([this] { Tick(); });
                            m_main.Connect(instance, node, pin);
+                       }
                    }}});
 }
 

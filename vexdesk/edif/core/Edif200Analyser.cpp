@@ -204,8 +204,10 @@ void CEdif200Analyser::ReadPortRef(EdifDesign& cell, const std::string& node)
     const std::string pin = ReadName();
     const std::string instance = ReadNamedSubForm(kwInstanceRef);
     // Without an instance the port is the cell's own: nothing to tie.
-    if (!instance.empty() && !node.empty())
+    if (!instance.empty() && !node.empty()) {
+        cell.IndexParts([this] { Tick(); });
         cell.Connect(instance, node, pin);
+    }
 }
 
 void CEdif200Analyser::WriteDesign()

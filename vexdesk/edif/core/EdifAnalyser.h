@@ -154,8 +154,8 @@ public:
             TellProgress();
     }
     // Once the netlist is read: the statements of about this many parts are
-    // to be ordered and written.
-    void BeginWriting(std::size_t parts) { m_writeItems = 2 * parts; }
+    // to be ordered (two passes) and written.
+    void BeginWriting(std::size_t parts) { m_writeItems = 3 * parts; }
     // One part ordered or written, or a statement of the text updated.
     void TickWriting()
     {

@@ -129,10 +129,13 @@ diagram::PartInstance& EdifDesign::AddPart(diagram::PartInstance part)
     return m_parts.back();
 }
 
-void EdifDesign::IndexParts()
+void EdifDesign::IndexParts(const std::function<void()>& tick)
 {
-    for (; m_indexedParts < m_parts.size(); ++m_indexedParts)
+    for (; m_indexedParts < m_parts.size(); ++m_indexedParts) {
+        if (tick)
+            tick();
         m_partIndex.Add(m_parts[m_indexedParts].name, m_indexedParts);
+    }
 }
 
 diagram::PartInstance* EdifDesign::FindPart(const std::string& instanceName)
@@ -308,9 +311,11 @@ void EdifDesign::OrderParts(CEdifAnalyser& analyser)
     // The first part of each name that is still to be written: a part written
     // in place has left the list.
     CNoCaseFirstIndex unplaced;
-    for (std::size_t i = 0; i < m_parts.size(); ++i)
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        analyser.TickWriting();
         if (!m_placed[i])
             unplaced.Add(m_parts[i].name, i);
+    }
     for (diagram::PartInstance& part : m_parts)
         part.visitState = 0;
 
