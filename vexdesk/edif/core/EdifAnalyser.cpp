@@ -168,9 +168,15 @@ Result CEdifAnalyser::Beside(const std::function<Result()>& work, int percent)
     std::packaged_task<Result()> task(work);
     std::future<Result> result = task.get_future();
     std::thread worker(std::move(task));
-    bool goOn = m_progress(percent);
-    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        goOn = m_progress(percent) && goOn;
+    bool goOn = true;
+    try {
+        goOn = m_progress(percent);
+        while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            goOn = m_progress(percent) && goOn;
+    } catch (...) {
+        worker.join();
+        throw;
+    }
     worker.join();
     Result value = result.get();
     if (!goOn) {
