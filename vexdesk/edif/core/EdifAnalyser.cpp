@@ -235,6 +235,18 @@ void CEdifAnalyser::CheckVersion(int major, int minor, int release)
     throw edif_error(text);
 }
 
+CProblemInfo* CEdifAnalyser::ParseProblemBeside(std::string text, const std::string& path)
+{
+    return Beside<CProblemInfo*>(
+        [&text, &path] { return ParseProblemText(std::move(text), path.c_str()); }, WritingStartsAt);
+}
+
+CSystemInfo* CEdifAnalyser::ParseSystemBeside(std::string text, const std::string& path)
+{
+    return Beside<CSystemInfo*>(
+        [&text, &path] { return ParseSystemText(std::move(text), path.c_str(), nullptr); }, WritingStartsAt);
+}
+
 void CEdifAnalyser::Finish(utils::CTextFile& out, bool updatedInPlace)
 {
     const bool asSubmodel = m_context.IsSubmodelDocument();

@@ -13,6 +13,7 @@
 #include "vexdesk/edif/core/EdifScanner.h"
 #include "vexdesk/edif/core/ImportContext.h"
 
+class CProblemInfo;
 class CSystemInfo;
 class IInputDevice;
 
@@ -183,6 +184,11 @@ public:
     CEdifCellList& Cells() { return m_cells; }
     const std::string& GetTitle() const { return m_title; }
     void SetTitle(std::string title) { m_title = std::move(title); }
+
+    // A parse of a text for the writer, on a thread of its own while the
+    // progress is told (see Beside); null when the text does not parse.
+    CProblemInfo* ParseProblemBeside(std::string text, const std::string& path);
+    CSystemInfo* ParseSystemBeside(std::string text, const std::string& path);
 
     // The progress at each share of a run, in percent.
     static constexpr int WritingStartsAt = 50;

@@ -210,10 +210,10 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
     DesignParseHolder<CSystemInfo> submodel;
     CSystemInfo* system = nullptr;
     if (asSubmodel) {
-        submodel.result = ParseSystemText(original, existingPath.c_str(), nullptr);
+        submodel.result = analyser.ParseSystemBeside(original, existingPath);
         system = submodel.result;
     } else {
-        problem.result = ParseProblemText(original, existingPath.c_str());
+        problem.result = analyser.ParseProblemBeside(original, existingPath);
         system = problem.result ? problem.result->system : nullptr;
     }
     const int length = static_cast<int>(original.size());
@@ -246,6 +246,11 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
         edits.push_back({0, DesignHeadEnd(*system, original), std::move(head)});
     }
     const StatementFormat format = GetStatementFormat();
+    if (m_unplacedByName.empty())
+        for (std::size_t i = 0; i < m_parts.size(); ++i) {
+            analyser.TickWriting();
+            m_unplacedByName[utils::ToUpper(m_parts[i].name)].indexes.push_back(i);
+        }
     for (const ExistingStatement& statement : existingStatements) {
         analyser.TickWriting();
         const TextPosition& position = statement.position;
@@ -277,9 +282,6 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
 
 diagram::PartInstance* EdifDesign::TakeUnplacedPart(const std::string& partName)
 {
-    if (m_unplacedByName.empty())
-        for (std::size_t i = 0; i < m_parts.size(); ++i)
-            m_unplacedByName[utils::ToUpper(m_parts[i].name)].indexes.push_back(i);
     const auto found = m_unplacedByName.find(utils::ToUpper(partName));
     if (found == m_unplacedByName.end())
         return nullptr;

@@ -105,7 +105,8 @@ private:
                        CEdifAnalyser& analyser, const std::string& fileName, const std::string& title,
                        const std::vector<utils::CTextFile::Mark>* keptMarks);
     std::string HeaderName(bool fileHeader, const std::string& fileName) const;
-    // The first part of the name not yet written, marked written; null when none.
+    // The first part of the name not yet written, marked written; null when
+    // none. UpdateInPlace indexes the parts first.
     diagram::PartInstance* TakeUnplacedPart(const std::string& partName);
     // The part's statement; a part without a statement form is reported.
     std::string StatementOf(const diagram::PartInstance& part, CEdifAnalyser& analyser);

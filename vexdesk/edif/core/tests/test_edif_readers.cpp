@@ -596,6 +596,7 @@ TEST(EdifReaders, ProgressFollowsTheReadingAndCanStopIt)
         const char* stage;
         int from;
     } stages[] = {
+        {"parsing the text it updates", CEdifAnalyser::WritingStartsAt},
         {"writing the statements", CEdifAnalyser::WritingStartsAt + 1},
         {"checking the written text", checking},
         {"the end", 100},
