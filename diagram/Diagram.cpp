@@ -435,11 +435,18 @@ CDRectangle* CDDiagram::FindCorrespondingRectangle(const CDDiagram& other, const
     return nullptr;
 }
 
-Rect CDDiagram::GetBoundingRect(gdc::CGDC& g, const CDContext& context, const Selection* set, bool restrict) const
+Rect CDDiagram::GetBoundingRect(gdc::CGDC& g, const CDContext& context, const Selection* set, bool restrict,
+                                const ReadProgress& progress) const
 {
     bool any = false;
     Rect result;
+    const std::size_t count = m_parts.size() + m_connectors.size() + m_busEntries.size() + m_labels.size() +
+                              m_textNotes.size() + m_rectangles.size();
+    std::size_t done = 0;
     const auto take = [&](const CDSelectable& object) {
+        // Each text is measured once: a large sheet takes a while.
+        if (progress && (++done & 0xFFF) == 0 && !progress(static_cast<int>(done * 100 / count)))
+            throw read_cancelled();
         if (restrict && !Contains(set, &object))
             return;
         const Rect r = object.GetBoundingRect(g, context);

@@ -99,8 +99,11 @@ public:
     CDRectangle* FindCorrespondingRectangle(const CDDiagram& other, const CDRectangle* rectangle) const;
 
     // The union in device units of every object's rectangle (only those in the
-    // set with restrict); (0, 0, 10, 10) when none is taken.
-    Rect GetBoundingRect(gdc::CGDC& g, const CDContext& context, const Selection* set, bool restrict) const;
+    // set with restrict); (0, 0, 10, 10) when none is taken. The progress,
+    // when given, follows the objects measured; when it answers false the
+    // measuring stops with read_cancelled.
+    Rect GetBoundingRect(gdc::CGDC& g, const CDContext& context, const Selection* set, bool restrict,
+                         const ReadProgress& progress = {}) const;
     // Markers (not when printing), the objects (only the highlighted ones
     // with onlySelected), then every node. A device clip rectangle, when
     // given, leaves out what lies wholly outside it.

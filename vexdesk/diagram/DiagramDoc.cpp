@@ -197,6 +197,13 @@ diagram::ReadProgress SetDiagramReadProgress(diagram::ReadProgress progress)
     return std::exchange(g_diagramReadProgress, std::move(progress));
 }
 
+diagram::ReadProgress DiagramOpeningProgress(int from, int to)
+{
+    if (!g_diagramReadProgress)
+        return {};
+    return [from, to](int percent) { return g_diagramReadProgress(from + (to - from) * percent / 100); };
+}
+
 namespace {
 
 // The members of the set in the order the walk meets them.
@@ -616,15 +623,9 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
         // room is touched now rather than page by page in the second edit.
         // Both leave a quarter for the growth of later edits: a text written
         // past its room would move to fresh memory.
-        // The progress follows the reading in its first half and the
-        // linking up in its second: the two take about as long.
-        const auto share = [](int from, int to) -> diagram::ReadProgress {
-            if (!g_diagramReadProgress)
-                return {};
-            return [from, to](int percent) { return g_diagramReadProgress(from + (to - from) * percent / 100); };
-        };
+        // The reading and the linking up take about as long.
         try {
-            std::string text = content.LoadFile(path, GetDiagramSymbols(), &locator, share(0, 50));
+            std::string text = content.LoadFile(path, GetDiagramSymbols(), &locator, DiagramOpeningProgress(0, 45));
             const std::size_t room = text.size() + text.size() / 4;
             text.reserve(room);
             std::string second;
@@ -633,7 +634,7 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
             second.clear();
             KeepSpare(std::move(text));
             KeepSpare(std::move(second));
-            content.BuildConnectivity(&state.selection, share(50, 100));
+            content.BuildConnectivity(&state.selection, DiagramOpeningProgress(45, 90));
         } catch (const diagram::read_cancelled&) {
             ResetHistory();
             m_spareTexts[0] = {};

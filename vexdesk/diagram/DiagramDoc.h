@@ -248,11 +248,16 @@ diagram::ILibrarySymbols& GetDiagramSymbols();
 diagram::ILibrarySymbols* SetDiagramSymbols(diagram::ILibrarySymbols* symbols);
 diagram::IMissingSymbolChooser& GetMissingSymbolChooser();
 diagram::IMissingSymbolChooser* SetMissingSymbolChooser(diagram::IMissingSymbolChooser* chooser);
-// Follows the reading and then the linking up of the next diagram files
-// that open (the program sets it while a large one opens), with one share
+// Follows the reading, the linking up and the first measuring of the next
+// diagram files that open (the program sets it while a large one opens),
+// with one share
 // growing from 0 to 100; a progress that answers false cancels the opening,
 // which then fails without a message. Gives back the previous one.
 diagram::ReadProgress SetDiagramReadProgress(diagram::ReadProgress progress);
+// The share from..to of that progress, empty when none is set: the reading
+// takes 0 to 45, the linking up 45 to 90 and the first measuring of the
+// new window the rest.
+diagram::ReadProgress DiagramOpeningProgress(int from, int to);
 
 // The heading of a changed block of the difference report.
 inline constexpr const char* kDiffReportHeading = "From line {} on";

@@ -3,6 +3,7 @@
 #include "diagram/DiagramFile.h"
 #include "diagram/Library.h"
 #include "language/ParseResults.h"
+#include "platform/ChildFrame.h"
 #include "platform/CommandManager.h"
 #include "platform/Application.h"
 #include "platform/GuiServices.h"
@@ -40,6 +41,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -241,21 +243,27 @@ gdc::Rect CDiagramView::GetDiagramExtent() const
     return GetDiagramExtent(*m_document.GetDiagram());
 }
 
-gdc::Rect CDiagramView::GetDiagramExtent(const diagram::CDDiagram& diagram) const
+gdc::Rect CDiagramView::GetDiagramExtent(const diagram::CDDiagram& diagram, const diagram::ReadProgress& progress) const
 {
     CDiagramMeasure measure(logicalDpiY());
     gdc::CWindowsGDC g(&measure.painter);
     g.zoom = m_context.GetScale();
     g.SetExtentCache(&m_extents);
     const gdc::Font previous = g.SelectFont(DiagramFont(g, DiagramScreenStyleSection, m_context.GetScale()));
-    const gdc::Rect extent = diagramview::DiagramExtent(g, diagram, m_context);
+    gdc::Rect extent;
+    try {
+        extent = diagramview::DiagramExtent(g, diagram, m_context, progress);
+    } catch (...) {
+        g.SelectFont(previous);
+        throw;
+    }
     g.SelectFont(previous);
     return extent;
 }
 
-void CDiagramView::UpdateScrollSizes()
+void CDiagramView::UpdateScrollSizes(const diagram::ReadProgress& progress)
 {
-    const gdc::Rect extent = GetDiagramExtent();
+    const gdc::Rect extent = GetDiagramExtent(*m_document.GetDiagram(), progress);
     const gdc::Size total = diagramview::ScrollTotal(extent);
     m_total = {total.cx, total.cy};
     // Objects left of or above the origin can be scrolled to as well: a
@@ -514,7 +522,20 @@ void CDiagramView::focusInEvent(QFocusEvent* event)
 void CDiagramView::OnInitialUpdate()
 {
     platform::CView::OnInitialUpdate();
-    UpdateScrollSizes();
+    // A large diagram that is being opened is measured under its progress
+    // item: a Cancel then closes the window that has only just come.
+    const diagram::ReadProgress progress = DiagramOpeningProgress(90, 100);
+    try {
+        UpdateScrollSizes(progress);
+        if (progress && !progress(100))
+            throw diagram::read_cancelled();
+    } catch (const diagram::read_cancelled&) {
+        QTimer::singleShot(0, this, [this] {
+            if (platform::CMDIChildFrame* frame = GetParentFrame())
+                frame->CloseWithoutAsking();
+        });
+        return;
+    }
     // A diagram opens at its top-left corner.
     SetScrollPosition(m_bars.Area().topLeft());
     InvalidateDiagram();

@@ -94,7 +94,9 @@ public:
     // The same, taken again after each resize until the window has been
     // painted, so that a restored window keeps it when its size arrives late.
     void RestoreScrollPosition(QPoint position);
-    void UpdateScrollSizes();
+    // The progress (may be empty) follows the measuring of a large diagram
+    // and can stop it (diagram::read_cancelled; the sizes then stay).
+    void UpdateScrollSizes(const diagram::ReadProgress& progress = {});
     // The diagram's device rectangle with a 6-unit border, scroll-independent.
     gdc::Rect GetDiagramExtent() const;
     // Builds the cached picture of the visible area now.
@@ -148,7 +150,7 @@ public:
     // Throws std::runtime_error naming the file when it cannot be written.
     void WriteEps(const std::string& path, const diagram::CDDiagram& diagram) const;
     // A diagram's device extent at the window's zoom.
-    gdc::Rect GetDiagramExtent(const diagram::CDDiagram& diagram) const;
+    gdc::Rect GetDiagramExtent(const diagram::CDDiagram& diagram, const diagram::ReadProgress& progress = {}) const;
 
     // The context menu of the part at the device point, if there is one;
     // null otherwise. The caller runs it.

@@ -84,9 +84,10 @@ void RenderDiagramPicture(gdc::CGDC& g, const diagram::CDDiagram& diagram, const
     g.SelectFont(previous);
 }
 
-gdc::Rect DiagramExtent(gdc::CGDC& g, const diagram::CDDiagram& diagram, const diagram::CDContext& context)
+gdc::Rect DiagramExtent(gdc::CGDC& g, const diagram::CDDiagram& diagram, const diagram::CDContext& context,
+                        const diagram::ReadProgress& progress)
 {
-    return diagram.GetBoundingRect(g, context, nullptr, false).Inflated(6);
+    return diagram.GetBoundingRect(g, context, nullptr, false, progress).Inflated(6);
 }
 
 gdc::Size ScrollTotal(const gdc::Rect& extent)

@@ -60,7 +60,10 @@ void RenderDiagramPicture(gdc::CGDC& g, const diagram::CDDiagram& diagram, const
                           const PixelSetter& setPixels = {});
 
 // The diagram's bounding rectangle on the device, 6 units wider on each side.
-gdc::Rect DiagramExtent(gdc::CGDC& g, const diagram::CDDiagram& diagram, const diagram::CDContext& context);
+// The progress (may be empty) follows the measuring and can stop it
+// (diagram::read_cancelled).
+gdc::Rect DiagramExtent(gdc::CGDC& g, const diagram::CDDiagram& diagram, const diagram::CDContext& context,
+                        const diagram::ReadProgress& progress = {});
 // The scroll size: the extent's right and bottom plus 100, never negative.
 gdc::Size ScrollTotal(const gdc::Rect& extent);
 // The scroll area: from the origin, or from 100 beyond the extent where the

@@ -22,6 +22,8 @@
 #include "platform/tests/TestSupport.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/DiagramView.h"
+#include "vexdesk/diagram/tests/DiagramTextWindows.h"
 
 namespace {
 
@@ -852,12 +854,53 @@ TEST_F(DiagramDocTest, AnOpeningCancelledWhileLinkingUpFailsWithoutAMessage)
         EXPECT_EQ(doc.GetDiagram()->GetConnectors().size(), goOn ? 20000u : 0u) << goOn;
         EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << goOn;
         if (goOn) {
-            EXPECT_EQ(told.back(), 100);
+            // The window's first measuring takes the rest.
+            EXPECT_EQ(told.back(), 90);
             EXPECT_EQ(doc.GetDiagram()->GetNodes().size(), 40000u);
         } else {
             EXPECT_GT(told.back(), 50);
-            EXPECT_LT(told.back(), 100);
+            EXPECT_LT(told.back(), 90);
         }
+    }
+}
+
+// After the reading and the linking up, the new window measures the whole
+// diagram for its scroll area under the same progress; a Cancel there
+// closes the window that has just come, and nothing stays open.
+TEST_F(DiagramDocTest, TheNewWindowMeasuresUnderTheOpeningProgress)
+{
+    std::string text = "title \"\"\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "connector 0 " + std::to_string(300 * i) + " 100 " + std::to_string(300 * i) + "\n";
+    PutText(Path("measured.dia"), text);
+    for (const bool goOn : {true, false}) {
+        diagram_test::CTextWindowFrame frame;
+        platform::CMultiDocTemplate diagrams(
+            209, "Diagram\nDiagram\nDiagram\nDiagrams (*.dia)\n.dia", [] { return std::make_unique<CDiagramDoc>(); },
+            [](platform::CDocument& document) -> platform::CView* {
+                return new vexdesk::CDiagramView(static_cast<CDiagramDoc&>(document));
+            });
+        platform::test::ScriptedBoxes boxes;
+        std::vector<int> told;
+        const diagram::ReadProgress previous = vexdesk::SetDiagramReadProgress([&told, goOn](int percent) {
+            told.push_back(percent);
+            return goOn || percent <= 90;
+        });
+        platform::CDocument* opened = diagrams.OpenDocumentFile(Path("measured.dia"));
+        vexdesk::SetDiagramReadProgress(previous);
+        platform::test::FlushDeletes();
+        ASSERT_FALSE(told.empty());
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << goOn;
+        EXPECT_GT(told.back(), 90) << goOn;
+        if (goOn)
+            EXPECT_EQ(told.back(), 100);
+        else
+            EXPECT_LT(told.back(), 100);
+        EXPECT_EQ(diagrams.GetDocuments().size(), goOn ? 1u : 0u) << goOn;
+        if (goOn)
+            EXPECT_EQ(diagrams.GetDocuments().front(), opened);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << goOn;
+        diagrams.CloseAllDocuments();
     }
 }
 

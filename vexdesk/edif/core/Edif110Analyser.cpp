@@ -28,8 +28,11 @@ void CEdif110Analyser::Run()
     EndRun();
     // Once every net is read: a pin tied by a net that follows its library
     // form is not floating.
-    for (diagram::PartInstance& part : m_main.Parts())
+    for (diagram::PartInstance& part : m_main.Parts()) {
+        Tick();
         part.ConnectFloatingPins(*this);
+    }
+    BeginWriting(m_main.Parts().size());
 
     const std::string path = Context().GetDocumentPath();
     utils::CTextFile out(Context().GetDocumentText());
@@ -133,8 +136,10 @@ void CEdif110Analyser::ReadJoined()
                        Scanner().Accept(kwQualify);
                        const std::string instance = TakeIdentifier();
                        const std::string pin = TakeIdentifier();
-                       if (!node.empty())
+                       if (!node.empty()) {
+                           m_main.IndexParts([this] { Tick(); });
                            m_main.Connect(instance, node, pin);
+                       }
                    }}});
 }
 

@@ -119,8 +119,10 @@ void CEdif200Analyser::ReadCell(CEdifCellList& list)
     Scanner().Accept(kwCell);
     EdifDesign& cell = list.Add(ReadName());
     ReadSubForms({{kwView, [this, &cell] { ReadView(cell); }}});
-    for (diagram::PartInstance& part : cell.Parts())
+    for (diagram::PartInstance& part : cell.Parts()) {
+        Tick();
         part.ConnectFloatingPins(*this);
+    }
 }
 
 void CEdif200Analyser::ReadView(EdifDesign& cell)
@@ -202,8 +204,10 @@ void CEdif200Analyser::ReadPortRef(EdifDesign& cell, const std::string& node)
     const std::string pin = ReadName();
     const std::string instance = ReadNamedSubForm(kwInstanceRef);
     // Without an instance the port is the cell's own: nothing to tie.
-    if (!instance.empty() && !node.empty())
+    if (!instance.empty() && !node.empty()) {
+        cell.IndexParts([this] { Tick(); });
         cell.Connect(instance, node, pin);
+    }
 }
 
 void CEdif200Analyser::WriteDesign()
@@ -215,6 +219,10 @@ void CEdif200Analyser::WriteDesign()
         Finish(out, false);
         return;
     }
+    std::size_t parts = 0;
+    for (EdifDesign& cell : m_designCells.Cells())
+        parts += cell.Parts().size();
+    BeginWriting(parts);
     CSystemInfo* system = GetSystem();
     const bool update = system && system->GetErrorCount() == 0;
     const bool asSubmodel = context.IsSubmodelDocument();

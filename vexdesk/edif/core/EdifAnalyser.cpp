@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <type_traits>
 #include <mutex>
 
 #include "language/InputDevice.h"
@@ -140,8 +144,50 @@ void CEdifAnalyser::EndRun()
 void CEdifAnalyser::TellProgress()
 {
     const long long length = std::max(1, m_device.GetLength());
-    if (!m_progress(static_cast<int>(m_device.GetPosition() * 100LL / length)))
+    Tell(static_cast<int>(m_device.GetPosition() * WritingStartsAt / length));
+}
+
+void CEdifAnalyser::TellWriting()
+{
+    const std::size_t items = std::max<std::size_t>(1, m_writeItems);
+    const std::size_t done = std::min(m_writeDone, items);
+    Tell(WritingStartsAt + static_cast<int>((CheckStartsAt - WritingStartsAt) * done / items));
+}
+
+void CEdifAnalyser::Tell(int percent)
+{
+    if (m_progress && !m_progress(percent))
         throw edif_error(utils::LoadStringResource(IDS_EDIF_INTERRUPTED));
+}
+
+template <class Result>
+Result CEdifAnalyser::Beside(const std::function<Result()>& work, int percent)
+{
+    if (!m_progress)
+        return work();
+    std::packaged_task<Result()> task(work);
+    std::future<Result> result = task.get_future();
+    std::thread worker(std::move(task));
+    bool goOn = true;
+    try {
+        goOn = m_progress(percent);
+        while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            goOn = m_progress(percent) && goOn;
+    } catch (...) {
+        worker.join();
+        throw;
+    }
+    worker.join();
+    Result value = result.get();
+    if (!goOn) {
+        // What the work made is not wanted.
+        if constexpr (std::is_pointer_v<Result>) {
+            if (value)
+                value->SafeDelete();
+        }
+        throw edif_error(utils::LoadStringResource(IDS_EDIF_INTERRUPTED));
+    }
+    return value;
 }
 
 void CEdifAnalyser::SkipList()
@@ -189,6 +235,18 @@ void CEdifAnalyser::CheckVersion(int major, int minor, int release)
     throw edif_error(text);
 }
 
+CProblemInfo* CEdifAnalyser::ParseProblemBeside(std::string text, const std::string& path)
+{
+    return Beside<CProblemInfo*>(
+        [&text, &path] { return ParseProblemText(std::move(text), path.c_str()); }, WritingStartsAt);
+}
+
+CSystemInfo* CEdifAnalyser::ParseSystemBeside(std::string text, const std::string& path)
+{
+    return Beside<CSystemInfo*>(
+        [&text, &path] { return ParseSystemText(std::move(text), path.c_str(), nullptr); }, WritingStartsAt);
+}
+
 void CEdifAnalyser::Finish(utils::CTextFile& out, bool updatedInPlace)
 {
     const bool asSubmodel = m_context.IsSubmodelDocument();
@@ -200,7 +258,10 @@ void CEdifAnalyser::Finish(utils::CTextFile& out, bool updatedInPlace)
         // The positions are taken from the written text itself: the writer
         // keeps what stands before the statements, but a parse of the text
         // it wrote cannot be misplaced by anything it moved.
-        CProblemInfo* problem = ParseProblemText(textOf(), m_context.GetDocumentPath().c_str());
+        const std::string path = m_context.GetDocumentPath();
+        CProblemInfo* problem = Beside<CProblemInfo*>(
+            [text = textOf(), path]() mutable { return ParseProblemText(std::move(text), path.c_str()); },
+            CheckStartsAt);
         if (problem) {
             const TextPosition& title = problem->system->documentation;
             const int length = out.GetLength();
@@ -216,10 +277,16 @@ void CEdifAnalyser::Finish(utils::CTextFile& out, bool updatedInPlace)
     }
     IEdifErrorProcessor& processor = m_context.GetErrorProcessor();
     if (processor.GetErrorCount() == 0) {
-        CMemoryInputDevice device(textOf(), m_context.GetDocumentPath().c_str());
-        if (!CheckSyntax(&device, asSubmodel))
+        const bool checked = Beside<bool>(
+            [text = textOf(), path = m_context.GetDocumentPath(), asSubmodel]() mutable {
+                CMemoryInputDevice device(std::move(text), path.c_str());
+                return CheckSyntax(&device, asSubmodel);
+            },
+            (CheckStartsAt + 100) / 2);
+        if (!checked)
             ReportError(IDS_EDIF_NOW_SYNTAX_ERRORS);
     }
+    Tell(100);
 
     EdifImportOutcome outcome;
     outcome.finished = true;

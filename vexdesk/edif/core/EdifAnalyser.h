@@ -13,6 +13,7 @@
 #include "vexdesk/edif/core/EdifScanner.h"
 #include "vexdesk/edif/core/ImportContext.h"
 
+class CProblemInfo;
 class CSystemInfo;
 class IInputDevice;
 
@@ -35,9 +36,11 @@ struct EdifImportOutcome {
     std::string error;
 };
 
-// Told now and then while a netlist is read, with the share of its text read
-// so far (0 to 100); false stops the run with "Interrupted on user's
-// request".
+// Told now and then through a run with how far it has come (0 to 100): the
+// reading of the netlist takes the first half, the ordering and writing of
+// the statements the next part and the check of the written text the rest.
+// False stops the run with "Interrupted on user's request"; the document is
+// then left as it was.
 using ImportProgress = std::function<bool(int percent)>;
 
 // The part-type mapping table of an import run (COrcadMapping over
@@ -151,6 +154,15 @@ public:
         if (m_progress && (++m_ticks & 0xFFF) == 0)
             TellProgress();
     }
+    // Once the netlist is read: the statements of about this many parts are
+    // to be ordered (two passes) and written.
+    void BeginWriting(std::size_t parts) { m_writeItems = 3 * parts; }
+    // One part ordered or written, or a statement of the text updated.
+    void TickWriting()
+    {
+        if (m_progress && (++m_writeDone & 0xFFF) == 0)
+            TellWriting();
+    }
 
     // Skips items up to the ")" closing the current list, which is left.
     void SkipList();
@@ -173,8 +185,24 @@ public:
     const std::string& GetTitle() const { return m_title; }
     void SetTitle(std::string title) { m_title = std::move(title); }
 
+    // A parse of a text for the writer, on a thread of its own while the
+    // progress is told (see Beside); null when the text does not parse.
+    CProblemInfo* ParseProblemBeside(std::string text, const std::string& path);
+    CSystemInfo* ParseSystemBeside(std::string text, const std::string& path);
+
+    // The progress at each share of a run, in percent.
+    static constexpr int WritingStartsAt = 50;
+    static constexpr int CheckStartsAt = 85;
+
 private:
     void TellProgress();
+    void TellWriting();
+    void Tell(int percent);
+    // The work on a thread of its own while the progress is told the
+    // percent every few milliseconds, so that the window keeps answering. The
+    // work must touch nothing the run shares; a Cancel is heard when it ends.
+    template <class Result>
+    Result Beside(const std::function<Result()>& work, int percent);
 
     IEdifImportContext& m_context;
     IInputDevice& m_device;
@@ -187,6 +215,8 @@ private:
     long long m_instances = 0;
     ImportProgress m_progress;
     unsigned m_ticks = 0;
+    std::size_t m_writeItems = 0;
+    std::size_t m_writeDone = 0;
 };
 
 // Message ids of the reader base.

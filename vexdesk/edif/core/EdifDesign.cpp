@@ -129,10 +129,13 @@ diagram::PartInstance& EdifDesign::AddPart(diagram::PartInstance part)
     return m_parts.back();
 }
 
-void EdifDesign::IndexParts()
+void EdifDesign::IndexParts(const std::function<void()>& tick)
 {
-    for (; m_indexedParts < m_parts.size(); ++m_indexedParts)
+    for (; m_indexedParts < m_parts.size(); ++m_indexedParts) {
+        if (tick)
+            tick();
         m_partIndex.Add(m_parts[m_indexedParts].name, m_indexedParts);
+    }
 }
 
 diagram::PartInstance* EdifDesign::FindPart(const std::string& instanceName)
@@ -207,10 +210,10 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
     DesignParseHolder<CSystemInfo> submodel;
     CSystemInfo* system = nullptr;
     if (asSubmodel) {
-        submodel.result = ParseSystemText(original, existingPath.c_str(), nullptr);
+        submodel.result = analyser.ParseSystemBeside(original, existingPath);
         system = submodel.result;
     } else {
-        problem.result = ParseProblemText(original, existingPath.c_str());
+        problem.result = analyser.ParseProblemBeside(original, existingPath);
         system = problem.result ? problem.result->system : nullptr;
     }
     const int length = static_cast<int>(original.size());
@@ -242,7 +245,14 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
         head += MakeSubmodelHeader(HeaderName(fileHeader, fileName), title, poles);
         edits.push_back({0, DesignHeadEnd(*system, original), std::move(head)});
     }
+    const StatementFormat format = GetStatementFormat();
+    if (m_unplacedByName.empty())
+        for (std::size_t i = 0; i < m_parts.size(); ++i) {
+            analyser.TickWriting();
+            m_unplacedByName[utils::ToUpper(m_parts[i].name)].indexes.push_back(i);
+        }
     for (const ExistingStatement& statement : existingStatements) {
+        analyser.TickWriting();
         const TextPosition& position = statement.position;
         const int previousEnd = edits.empty() ? 0 : edits.back().to;
         if (!position.IsValid() || position.from < previousEnd || position.to < position.from || position.to > length)
@@ -255,7 +265,7 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
         if (statement.kind == skInstance && part->model == "-")
             part->model = statement.parameters;
         edits.push_back({position.from, position.to,
-                         WrapStatementText(StatementOf(*part, analyser), std::max(0, position.column))});
+                         WrapStatementText(StatementOf(*part, analyser), std::max(0, position.column), format)});
     }
 
     std::vector<utils::CTextFile::Mark> marks = {{system->bodyPosition.from, 0},
@@ -272,9 +282,6 @@ bool EdifDesign::UpdateInPlace(utils::CTextFile& out, const std::string& existin
 
 diagram::PartInstance* EdifDesign::TakeUnplacedPart(const std::string& partName)
 {
-    if (m_unplacedByName.empty())
-        for (std::size_t i = 0; i < m_parts.size(); ++i)
-            m_unplacedByName[utils::ToUpper(m_parts[i].name)].indexes.push_back(i);
     const auto found = m_unplacedByName.find(utils::ToUpper(partName));
     if (found == m_unplacedByName.end())
         return nullptr;
@@ -306,9 +313,11 @@ void EdifDesign::OrderParts(CEdifAnalyser& analyser)
     // The first part of each name that is still to be written: a part written
     // in place has left the list.
     CNoCaseFirstIndex unplaced;
-    for (std::size_t i = 0; i < m_parts.size(); ++i)
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        analyser.TickWriting();
         if (!m_placed[i])
             unplaced.Add(m_parts[i].name, i);
+    }
     for (diagram::PartInstance& part : m_parts)
         part.visitState = 0;
 
@@ -316,6 +325,7 @@ void EdifDesign::OrderParts(CEdifAnalyser& analyser)
     std::vector<std::size_t> next(m_parts.size(), 0);
     bool cycle = false;
     for (std::size_t first = 0; first < m_parts.size(); ++first) {
+        analyser.TickWriting();
         if (m_placed[first] || m_parts[first].visitState != 0)
             continue;
         stack.push_back(first);
@@ -350,8 +360,11 @@ void EdifDesign::AppendStatements(utils::CTextFile& out, CEdifAnalyser& analyser
     // One insertion: a statement at a time would move the rest of the text
     // once per part.
     std::string block;
-    for (const std::size_t index : m_ordered)
-        block += WrapStatementText(StatementOf(m_parts[index], analyser), 0) + DesignLineEnd;
+    const StatementFormat format = GetStatementFormat();
+    for (const std::size_t index : m_ordered) {
+        analyser.TickWriting();
+        block += WrapStatementText(StatementOf(m_parts[index], analyser), 0, format) + DesignLineEnd;
+    }
     const int at = out.GetMark(1);
     out.Insert(at < 0 ? out.GetLength() : at, block);
 }

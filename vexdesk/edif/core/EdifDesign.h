@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,6 +89,10 @@ public:
     // The statements of the ordered parts not yet written, at mark 1.
     void AppendStatements(utils::CTextFile& out, CEdifAnalyser& analyser);
     const std::vector<std::size_t>& OrderedParts() const { return m_ordered; }
+    // Finds the parts added since the last call by name from now on, which
+    // the first Connect does by itself; tick is called for each (may be
+    // empty), so that a reader can tell its progress meanwhile.
+    void IndexParts(const std::function<void()>& tick = {});
 
     std::string name;
     std::vector<std::string> poles;
@@ -95,13 +100,13 @@ public:
     std::vector<ExistingStatement> existingStatements;
 
 private:
-    void IndexParts();
     // False when the text gives no statement block to update.
     bool UpdateInPlace(utils::CTextFile& out, const std::string& existingPath, bool asSubmodel, bool fileHeader,
                        CEdifAnalyser& analyser, const std::string& fileName, const std::string& title,
                        const std::vector<utils::CTextFile::Mark>* keptMarks);
     std::string HeaderName(bool fileHeader, const std::string& fileName) const;
-    // The first part of the name not yet written, marked written; null when none.
+    // The first part of the name not yet written, marked written; null when
+    // none. UpdateInPlace indexes the parts first.
     diagram::PartInstance* TakeUnplacedPart(const std::string& partName);
     // The part's statement; a part without a statement form is reported.
     std::string StatementOf(const diagram::PartInstance& part, CEdifAnalyser& analyser);

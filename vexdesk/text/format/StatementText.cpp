@@ -33,7 +33,11 @@ StatementFormat GetStatementFormat()
 
 std::string WrapStatementText(const std::string& text, int firstLineUsed)
 {
-    const StatementFormat format = GetStatementFormat();
+    return WrapStatementText(text, firstLineUsed, GetStatementFormat());
+}
+
+std::string WrapStatementText(const std::string& text, int firstLineUsed, const StatementFormat& format)
+{
     return utils::WrapText(text, format.width, format.hangingIndent, firstLineUsed, true, nullptr);
 }
 

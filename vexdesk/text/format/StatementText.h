@@ -36,6 +36,8 @@ struct TextSpan {
 // firstLineUsed columns taken on the first line, breaking long words
 // preferably after a comma.
 std::string WrapStatementText(const std::string& text, int firstLineUsed);
+// The same in a format asked once, for a writer of many statements.
+std::string WrapStatementText(const std::string& text, int firstLineUsed, const StatementFormat& format);
 
 // Appends ";" and wraps; a new command (start == end) is inserted with its
 // own "\r\n", an existing one replaces the span and keeps what followed it.

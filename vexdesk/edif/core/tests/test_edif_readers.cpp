@@ -552,16 +552,18 @@ TEST(EdifReaders, ProgressFollowsTheReadingAndCanStopIt)
     }
     const std::string netlist = Readers110(contents);
     const std::string document = "*: Mine\r\n*SYSTEM;\r\nR9 > R 1-0 = 1;\r\n*END;\r\n";
-    const auto importWith = [&](ReadersRun& run, int stopAt, std::vector<int>& told) {
+    // Told percents go to told; the run stops at the call numbered stopAt
+    // or at the first percent from stopFrom on.
+    const auto importWith = [&](ReadersRun& run, int stopAt, std::vector<int>& told, int stopFrom = 101) {
         run.outcome = RunEdifImport(
             EdifNetlistFormat::Edif110, netlist, "netlist.edn", run.context,
             [](CEdifAnalyser&) {
                 return std::make_unique<edif_test::CFixedPartTypeTable>(
                     std::map<std::string, std::string, utils::TextLess>{{"R", "R"}});
             },
-            [&told, stopAt](int percent) {
+            [&told, stopAt, stopFrom](int percent) {
                 told.push_back(percent);
-                return static_cast<int>(told.size()) < stopAt;
+                return static_cast<int>(told.size()) < stopAt && percent < stopFrom;
             });
     };
 
@@ -584,4 +586,30 @@ TEST(EdifReaders, ProgressFollowsTheReadingAndCanStopIt)
     EXPECT_FALSE(cancelled.outcome.finished);
     EXPECT_EQ(cancelled.outcome.error, "Interrupted on user's request");
     EXPECT_EQ(cancelled.context.text, document);
+
+    // The work after the reading tells its progress too, up to the end of
+    // the check, and a Cancel at any of its stages changes nothing.
+    const int checking = (CEdifAnalyser::CheckStartsAt + 100) / 2;
+    EXPECT_EQ(told.back(), 100);
+    EXPECT_NE(std::find(told.begin(), told.end(), checking), told.end());
+    const struct {
+        const char* stage;
+        int from;
+    } stages[] = {
+        {"parsing the text it updates", CEdifAnalyser::WritingStartsAt},
+        {"writing the statements", CEdifAnalyser::WritingStartsAt + 1},
+        {"checking the written text", checking},
+        {"the end", 100},
+    };
+    for (const auto& stage : stages) {
+        const auto first = std::find_if(told.begin(), told.end(), [&stage](int percent) { return percent >= stage.from; });
+        ASSERT_NE(first, told.end()) << stage.stage;
+        std::vector<int> heard;
+        ReadersRun late(document);
+        importWith(late, 1 << 30, heard, stage.from);
+        EXPECT_EQ(heard.back(), *first) << stage.stage;
+        EXPECT_FALSE(late.outcome.finished) << stage.stage;
+        EXPECT_EQ(late.outcome.error, "Interrupted on user's request") << stage.stage;
+        EXPECT_EQ(late.context.text, document) << stage.stage;
+    }
 }
