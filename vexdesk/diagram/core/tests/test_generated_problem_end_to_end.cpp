@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "CapturedRun.h"
 #include "GeneratorTestSupport.h"
+#include "language/SolverHost.h"
 #include "TempFolderTest.h"
 
 namespace {
@@ -117,14 +119,23 @@ TEST_F(GeneratedProblemEndToEnd, PartNamesThatAreNoNamesAreFoundAndAFreshTextKee
 // statement), and it runs. Gives the listing.
 class ShippedExampleDrawing : public GeneratedProblemEndToEnd {
 protected:
-    std::string GenerateAndRun(const std::string& name, std::size_t parts)
+    // examples: the files of the examples folder the drawing uses besides
+    // the shipped libraries.
+    std::string GenerateAndRun(const std::string& name, std::size_t parts,
+                               const std::vector<std::string>& examples = {})
     {
         const std::string source = MORVEX_SOURCE_DIR;
         fs::copy_file(source + "/examples/" + name + ".dia", Path(name + ".dia"));
         fs::copy_file(source + "/examples/" + name + ".prb", Path(name + ".prb"));
+        for (const std::string& file : examples)
+            fs::copy_file(source + "/examples/" + file, Path(file));
         for (const auto& entry : fs::directory_iterator(source + "/vexdesk/submodels"))
             fs::copy_file(entry.path(), Path(entry.path().filename().string()));
         const std::string original = ReadWholeFile(Path(name + ".prb"));
+        // Submodels and catalogues are found beside the drawing, as the
+        // solver finds them.
+        qor_solver::CSolverHost host({dir});
+        CParserHostScope hostScope(&host);
 
         diagram::CFileLibrarySymbols libraries;
         diagram::CDDiagram drawing;
@@ -159,6 +170,60 @@ TEST_F(ShippedExampleDrawing, TheRcLowPassRunsToItsPeak)
     double highest = -1;
     fields >> highest;
     EXPECT_NEAR(highest, 1 - std::exp(-2.0), 1e-3) << listing;
+}
+
+// The rows of numbers with the given count of columns in a listing's tables
+// (the rows of column numbers have no decimal point and are left out).
+std::vector<std::vector<double>> ListingRows(const std::string& listing, std::size_t columns)
+{
+    std::vector<std::vector<double>> rows;
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::vector<double> numbers;
+        for (double x = 0; fields >> x;)
+            numbers.push_back(x);
+        if (fields.eof() && numbers.size() == columns && line.find('.') != std::string::npos)
+            rows.push_back(numbers);
+    }
+    return rows;
+}
+
+// The common-emitter stage drawn from its submodels: the operating point and
+// the gain of the hand figures. By hand: the 56k/12k divider from 12 V as its
+// Thevenin source, 0.68 V across the junction, a forward gain of 290, 1k in
+// the emitter and 4.7k in the collector; the gain is gm (Rc || RL).
+TEST_F(ShippedExampleDrawing, TheCommonEmitterStageHasItsHandFigures)
+{
+    const std::string listing = GenerateAndRun("ce_amplifier", 16,
+                                               {"examples.lbr", "npn.mod", "divider.mod", "sensor.mod", "bjts.cat"});
+    const double thevenin = 12.0 * 12e3 / 68e3;
+    const double source = 56e3 * 12e3 / 68e3;
+    const double base = (thevenin - 0.68) / (source + 291 * 1e3);
+    const double collectorCurrent = 290 * base;
+    const double collector = 12 - 4.7e3 * collectorCurrent;
+    const double emitter = 291 * base * 1e3;
+    const double gain = collectorCurrent / 26e-3 * (4.7e3 * 10e3 / 14.7e3);
+
+    // The operating point: col, emit, base, isense (1 V per mA).
+    const std::vector<std::vector<double>> point = ListingRows(listing, 4);
+    ASSERT_EQ(point.size(), 1u) << listing;
+    EXPECT_NEAR(point[0][0], collector, 0.02 * collector) << listing;
+    EXPECT_NEAR(point[0][1], emitter, 0.02 * emitter) << listing;
+    EXPECT_NEAR(point[0][2], thevenin - source * base, 0.02 * thevenin) << listing;
+    EXPECT_NEAR(point[0][3], collectorCurrent * 1e3, 0.02 * collectorCurrent * 1e3) << listing;
+
+    // The 10 mV signal at out over the last period, peak to peak.
+    double low = 1e300;
+    double high = -1e300;
+    for (const std::vector<double>& row : ListingRows(listing, 5)) {
+        if (row[0] >= 4e-3) {
+            low = std::min(low, row[1]);
+            high = std::max(high, row[1]);
+        }
+    }
+    EXPECT_NEAR(high - low, 2 * 10e-3 * gain, 0.05 * 2 * 10e-3 * gain) << listing;
 }
 
 // The drawn AC source drives the sweep: the magnitude of acout is
