@@ -11,11 +11,11 @@
 #include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CapturedRun.h"
+#include "ListingRows.h"
 #include "TempFolderTest.h"
 #include "diagram/Diagram.h"
 #include "diagram/DiagramFile.h"
@@ -177,43 +177,6 @@ std::string NodeOfPin(const SymbolCase& c, const CDSymbol& symbol, int pin)
     return other == c.nodes.end() ? "unconnected" : other->second;
 }
 
-// The last number of the last row of the listing's table: the printed value
-// at the end of the run. The row of column numbers (after "X" in a run over
-// time or frequency) opens the table, its MAX row or the statistics end it.
-bool LastPrintedValue(const std::string& listing, double& value)
-{
-    std::istringstream in(listing);
-    std::string line;
-    bool found = false;
-    bool inTable = false;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::vector<std::string> tokens;
-        for (std::string token; fields >> token;)
-            tokens.push_back(token);
-        if (tokens.empty())
-            continue;
-        if (tokens[0] == "MAX" || tokens[0] == "Statistics:") {
-            inTable = false;
-            continue;
-        }
-        if (tokens.back().find_first_not_of("0123456789") == std::string::npos &&
-            (tokens[0] == "X" || tokens[0] == "1")) {
-            inTable = true;
-            continue;
-        }
-        if (!inTable)
-            continue;
-        std::size_t used = 0;
-        const double number = std::stod(tokens.back(), &used);
-        if (used == tokens.back().size()) {
-            value = number;
-            found = true;
-        }
-    }
-    return found;
-}
-
 class ShippedSymbols : public TempFolderTest {
 protected:
     void SetUp() override
@@ -289,8 +252,11 @@ TEST_F(ShippedSymbols, EverySymbolDrivesItsCircuitTheWayItsMarksPoint)
         std::ifstream in(Path(name + ".o"));
         const std::string listing(std::istreambuf_iterator<char>(in), {});
         ASSERT_EQ(solved.exitCode, 0) << statement << "\n" << listing;
-        double value = 0;
-        ASSERT_TRUE(LastPrintedValue(listing, value)) << listing;
+        // The printed value at the end of the run: a DC row holds it alone,
+        // a row over time or frequency after the X column.
+        const std::vector<std::vector<double>> rows = ListingRows(listing, c.analysis == Dc ? 1 : 2);
+        ASSERT_FALSE(rows.empty()) << listing;
+        const double value = rows.back().back();
         EXPECT_NEAR(value, c.expected, 1e-6 * std::fabs(c.expected) + 1e-9) << statement << "\n" << listing;
     }
 }

@@ -14,6 +14,7 @@
 
 #include "CapturedRun.h"
 #include "GeneratorTestSupport.h"
+#include "ListingRows.h"
 #include "language/SolverHost.h"
 #include "TempFolderTest.h"
 
@@ -172,24 +173,6 @@ TEST_F(ShippedExampleDrawing, TheRcLowPassRunsToItsPeak)
     EXPECT_NEAR(highest, 1 - std::exp(-2.0), 1e-3) << listing;
 }
 
-// The rows of numbers with the given count of columns in a listing's tables
-// (the rows of column numbers have no decimal point and are left out).
-std::vector<std::vector<double>> ListingRows(const std::string& listing, std::size_t columns)
-{
-    std::vector<std::vector<double>> rows;
-    std::istringstream lines(listing);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::vector<double> numbers;
-        for (double x = 0; fields >> x;)
-            numbers.push_back(x);
-        if (fields.eof() && numbers.size() == columns && line.find('.') != std::string::npos)
-            rows.push_back(numbers);
-    }
-    return rows;
-}
-
 // The common-emitter stage drawn from its submodels: the operating point and
 // the gain of the hand figures. By hand: the 56k/12k divider from 12 V as its
 // Thevenin source, 0.68 V across the junction, a forward gain of 290, 1k in
@@ -234,24 +217,16 @@ TEST_F(ShippedExampleDrawing, TheAcFilterIsThreeDecibelsDownAtItsCorner)
     const double corner = 1 / (2 * M_PI * 1e3 * 100e-9);
     // The rows of the sweep: frequency, MOD.acout, DB.acout, DEG.acout,
     // MOD.I.R2.
-    std::istringstream rows(listing);
-    std::string row;
     int checked = 0;
     double below = 0;
     double above = 0;
-    while (std::getline(rows, row)) {
-        std::istringstream fields(row);
-        std::vector<double> numbers;
-        for (double x = 0; fields >> x;)
-            numbers.push_back(x);
-        if (!fields.eof() || numbers.size() != 5)
-            continue;
-        const double f = numbers[0];
-        const double magnitude = numbers[1];
-        EXPECT_NEAR(magnitude, 1 / std::sqrt(1 + (f / corner) * (f / corner)), 1e-6) << row;
+    for (const std::vector<double>& row : ListingRows(listing, 5)) {
+        const double f = row[0];
+        const double magnitude = row[1];
+        EXPECT_NEAR(magnitude, 1 / std::sqrt(1 + (f / corner) * (f / corner)), 1e-6) << f;
         // Seven digits printed: decibels to 1e-5 at most.
-        EXPECT_NEAR(numbers[2], 20 * std::log10(magnitude), 2e-5) << row;
-        if (numbers[2] > -3.0103)
+        EXPECT_NEAR(row[2], 20 * std::log10(magnitude), 2e-5) << f;
+        if (row[2] > -3.0103)
             below = f;
         else if (above == 0)
             above = f;
