@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vexdesk_e2e {
 
@@ -73,6 +75,48 @@ inline std::string NewDiagram(CChild& program, const std::string& name)
         program.Ask("press 1") != "ok")
         return {};
     return WaitForDiagram(program, "\"diagram\":{");
+}
+
+// Clicks at diagram points in the active diagram window, whose scroll
+// position is taken from the diagram field given; at zoom 0 a pixel is 10
+// units.
+class DiagramClicks {
+public:
+    DiagramClicks(CChild& program, const std::string& diagram)
+        : m_program(program), m_scrollX(DiagramInt(diagram, "scrollX")), m_scrollY(DiagramInt(diagram, "scrollY"))
+    {
+    }
+    void operator()(int x, int y, const std::string& modifiers = {}) const
+    {
+        Click(m_program, x / 10 - m_scrollX, y / 10 - m_scrollY, modifiers);
+    }
+
+    // Each chain drawn with the link tool, ended by two right clicks.
+    void Links(const std::vector<std::vector<std::pair<int, int>>>& chains) const
+    {
+        for (const auto& chain : chains) {
+            ASSERT_EQ(m_program.Ask("cmd 6130"), "ok");
+            m_program.Ask("state");
+            for (const auto& [x, y] : chain)
+                (*this)(x, y);
+            (*this)(chain.back().first, chain.back().second, " right");
+            (*this)(chain.back().first, chain.back().second, " right");
+        }
+    }
+
+private:
+    CChild& m_program;
+    int m_scrollX;
+    int m_scrollY;
+};
+
+// Texts typed into the active text window, each at its caret ("line column").
+inline void TypeAt(CChild& program, const std::vector<std::pair<std::string, std::string>>& texts)
+{
+    for (const auto& [caret, text] : texts) {
+        ASSERT_NE(program.Ask("caret " + caret).rfind("error", 0), 0u) << caret;
+        ASSERT_EQ(program.Ask("type " + text), "ok") << text;
+    }
 }
 
 // A copy of the RC low-pass diagram as rc.dia with its library, in a new
