@@ -77,18 +77,16 @@ inline std::string NewDiagram(CChild& program, const std::string& name)
     return WaitForDiagram(program, "\"diagram\":{");
 }
 
-// Clicks at diagram points in the active diagram window, whose scroll
-// position is taken from the diagram field given; at zoom 0 a pixel is 10
-// units.
+// Clicks at diagram points in the active diagram window at zoom 0, where a
+// pixel is 10 units; the view's scroll position is asked before each click,
+// as the view scrolls to take in what is placed left of or above it.
 class DiagramClicks {
 public:
-    DiagramClicks(CChild& program, const std::string& diagram)
-        : m_program(program), m_scrollX(DiagramInt(diagram, "scrollX")), m_scrollY(DiagramInt(diagram, "scrollY"))
-    {
-    }
+    explicit DiagramClicks(CChild& program) : m_program(program) {}
     void operator()(int x, int y, const std::string& modifiers = {}) const
     {
-        Click(m_program, x / 10 - m_scrollX, y / 10 - m_scrollY, modifiers);
+        const std::string now = DiagramField(m_program.Ask("state"));
+        Click(m_program, x / 10 - DiagramInt(now, "scrollX"), y / 10 - DiagramInt(now, "scrollY"), modifiers);
     }
 
     // Each chain drawn with the link tool, ended by two right clicks.
@@ -106,8 +104,6 @@ public:
 
 private:
     CChild& m_program;
-    int m_scrollX;
-    int m_scrollY;
 };
 
 // Texts typed into the active text window, each at its caret ("line column").

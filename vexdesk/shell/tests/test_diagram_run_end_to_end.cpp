@@ -79,7 +79,7 @@ TEST(DiagramRunEndToEnd, ADrawnProblemIsSynchronisedEditedAndRunFromTheDiagram)
     std::string diagram = e2e::NewDiagram(program, "rc");
     ASSERT_FALSE(diagram.empty());
     ASSERT_TRUE(fs::exists(data / "rc.dia"));
-    const e2e::DiagramClicks at(program, diagram);
+    const e2e::DiagramClicks at(program);
 
     // E between the input and ground, R from the input to the output, C
     // from the output to ground.
