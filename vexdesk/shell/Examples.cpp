@@ -62,7 +62,7 @@ void CopyWritable(const std::string& source, const std::string& target)
 // copied problem looks for them; the user's own files of those names stay.
 void CopyExampleSupportFiles(const std::string& sourceFolder, const std::string& dataFolder)
 {
-    static constexpr const char* kSupport[] = {"mod", "cat", "ftn", "init"};
+    static constexpr const char* kSupport[] = {"mod", "cat", "ftn", "init", "lbr"};
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(sourceFolder, error)) {
         const std::string name = entry.path().filename().string();

@@ -1,8 +1,8 @@
 # Copies the examples into <program>/examples/<group>/, their submodels and
 # catalogues also into <program>/submodels, and writes the
 # program's examples.index: one line per group, its folder and the base names
-# of its problems. Screen layouts go with their problems. The other files (submodels, catalogues, function tables,
-# initial states) go into every group, where its problems find them.
+# of its problems. Screen layouts and drawings go with their problems. The other files (submodels, catalogues,
+# function tables, initial states, symbol libraries) go into every group, where its problems find them.
 # Run with -DSOURCE=<examples folder> -DTARGET=<program folder>.
 cmake_minimum_required(VERSION 3.21)
 set(groups mechanics control electric)
@@ -21,8 +21,9 @@ foreach(group IN LISTS groups)
     endif()
     string(REGEX REPLACE "\\.[^.]*$" "" base ${file})
     string(REGEX MATCH "\\.[^.]*$" extension ${file})
-    if(extension STREQUAL ".lay")
-      # A layout goes with its problem ("<name>.lay", "<name>-s.lay").
+    if(extension STREQUAL ".lay" OR extension STREQUAL ".dia")
+      # A layout or a drawing goes with its problem ("<name>.lay",
+      # "<name>-s.lay", "<name>.dia").
       string(REGEX REPLACE "-s$" "" owner ${base})
       set(member electric)
       if(owner IN_LIST mechanics)

@@ -412,7 +412,7 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
 TEST_F(Examples, CommonEmitterStageAmplifiesByItsHandGain)
 {
     namespace fs = std::filesystem;
-    for (const char* file : {"ce_amplifier.prb", "npn.mod", "sensor.mod", "bjts.cat"})
+    for (const char* file : {"ce_amplifier.prb", "npn.mod", "divider.mod", "sensor.mod", "bjts.cat"})
         fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / file, Path(file));
     ASSERT_EQ(solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, Path("ce_amplifier.prb"), "--hidden"}), 0);
     const std::string listing = solver_run::ReadFile(Path("ce_amplifier.o"));

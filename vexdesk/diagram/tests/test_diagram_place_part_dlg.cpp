@@ -169,7 +169,7 @@ TEST_F(PlacePartDlgTest, ChoosingASymbolPlacesItInTheTargetView)
     dialog.Tree()->setCurrentItem(Item(dialog, Path("program/submodels") + "\\[basic]"));
     EXPECT_EQ(dialog.GetLibraryName(), "basic");
     EXPECT_EQ(dialog.GetTopFolder(), Path("program/submodels"));
-    ASSERT_EQ(dialog.List()->count(), 14);
+    ASSERT_EQ(dialog.List()->count(), 18);
     EXPECT_EQ(dialog.List()->item(0)->text().toStdString(), "Resistor");
     EXPECT_EQ(window->view->Modes().GetMode(), vexdesk::ModeSelect);
 

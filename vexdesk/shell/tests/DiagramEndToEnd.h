@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vexdesk_e2e {
 
@@ -73,6 +75,44 @@ inline std::string NewDiagram(CChild& program, const std::string& name)
         program.Ask("press 1") != "ok")
         return {};
     return WaitForDiagram(program, "\"diagram\":{");
+}
+
+// Clicks at diagram points in the active diagram window at zoom 0, where a
+// pixel is 10 units; the view's scroll position is asked before each click,
+// as the view scrolls to take in what is placed left of or above it.
+class DiagramClicks {
+public:
+    explicit DiagramClicks(CChild& program) : m_program(program) {}
+    void operator()(int x, int y, const std::string& modifiers = {}) const
+    {
+        const std::string now = DiagramField(m_program.Ask("state"));
+        Click(m_program, x / 10 - DiagramInt(now, "scrollX"), y / 10 - DiagramInt(now, "scrollY"), modifiers);
+    }
+
+    // Each chain drawn with the link tool, ended by two right clicks.
+    void Links(const std::vector<std::vector<std::pair<int, int>>>& chains) const
+    {
+        for (const auto& chain : chains) {
+            ASSERT_EQ(m_program.Ask("cmd 6130"), "ok");
+            m_program.Ask("state");
+            for (const auto& [x, y] : chain)
+                (*this)(x, y);
+            (*this)(chain.back().first, chain.back().second, " right");
+            (*this)(chain.back().first, chain.back().second, " right");
+        }
+    }
+
+private:
+    CChild& m_program;
+};
+
+// Texts typed into the active text window, each at its caret ("line column").
+inline void TypeAt(CChild& program, const std::vector<std::pair<std::string, std::string>>& texts)
+{
+    for (const auto& [caret, text] : texts) {
+        ASSERT_NE(program.Ask("caret " + caret).rfind("error", 0), 0u) << caret;
+        ASSERT_EQ(program.Ask("type " + text), "ok") << text;
+    }
 }
 
 // A copy of the RC low-pass diagram as rc.dia with its library, in a new

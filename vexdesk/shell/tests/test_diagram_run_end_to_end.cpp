@@ -79,12 +79,7 @@ TEST(DiagramRunEndToEnd, ADrawnProblemIsSynchronisedEditedAndRunFromTheDiagram)
     std::string diagram = e2e::NewDiagram(program, "rc");
     ASSERT_FALSE(diagram.empty());
     ASSERT_TRUE(fs::exists(data / "rc.dia"));
-    const int scrollX = e2e::DiagramInt(diagram, "scrollX");
-    const int scrollY = e2e::DiagramInt(diagram, "scrollY");
-    // At zoom 0 a pixel is 10 units.
-    const auto at = [&](int x, int y, const std::string& modifiers = {}) {
-        e2e::Click(program, x / 10 - scrollX, y / 10 - scrollY, modifiers);
-    };
+    const e2e::DiagramClicks at(program);
 
     // E between the input and ground, R from the input to the output, C
     // from the output to ground.
@@ -99,18 +94,10 @@ TEST(DiagramRunEndToEnd, ADrawnProblemIsSynchronisedEditedAndRunFromTheDiagram)
         at(part.x, part.y);
     }
     ASSERT_EQ(program.Ask("cmd 6039"), "ok");
-    const std::vector<std::vector<std::pair<int, int>>> links = {{{1000, 800}, {1000, 600}, {1400, 600}},
-                                                                 {{1800, 600}, {2200, 600}},
-                                                                 {{2600, 600}, {2600, 1500}, {1000, 1500}},
-                                                                 {{1000, 1200}, {1000, 1500}}};
-    for (const auto& chain : links) {
-        ASSERT_EQ(program.Ask("cmd 6130"), "ok");
-        program.Ask("state");
-        for (const auto& [x, y] : chain)
-            at(x, y);
-        at(chain.back().first, chain.back().second, " right");
-        at(chain.back().first, chain.back().second, " right");
-    }
+    at.Links({{{1000, 800}, {1000, 600}, {1400, 600}},
+              {{1800, 600}, {2200, 600}},
+              {{2600, 600}, {2600, 1500}, {1000, 1500}},
+              {{1000, 1200}, {1000, 1500}}});
     diagram = e2e::DiagramField(program.Ask("state"));
     EXPECT_EQ(e2e::SegmentCount(diagram, "links"), 6) << diagram;
 
@@ -126,11 +113,10 @@ TEST(DiagramRunEndToEnd, ADrawnProblemIsSynchronisedEditedAndRunFromTheDiagram)
     EXPECT_EQ(program.Ask("doctext"), "\"*: \\r\\n*SYSTEM;\\r\\nE1 1;\\r\\nR1 1-2;\\r\\nC1 2;\\r\\n*END;\\r\\n\"");
 
     // The values and a transient analysis typed into the text, which is saved.
-    for (const auto& [caret, text] : std::vector<std::pair<std::string, std::string>>{
-             {"2 4", " = (time > 0)"}, {"3 6", " = 1k"}, {"4 4", " = 1u"}, {"5 0", "*TR;\\nTR 0 1m;\\nPRINT V.C1;\\nRUN;\\n"}}) {
-        ASSERT_NE(program.Ask("caret " + caret).rfind("error", 0), 0u);
-        ASSERT_EQ(program.Ask("type " + text), "ok");
-    }
+    e2e::TypeAt(program, {{"2 4", " = (time > 0)"},
+                          {"3 6", " = 1k"},
+                          {"4 4", " = 1u"},
+                          {"5 0", "*TR;\\nTR 0 1m;\\nPRINT V.C1;\\nRUN;\\n"}});
     ASSERT_EQ(program.Ask("cmd 57603"), "ok");
     const std::string saved =
         e2e::AskUntil([&] { return e2e::ReadText(data / "rc.prb"); }, "TR 0 1m", 50, kRunPause);

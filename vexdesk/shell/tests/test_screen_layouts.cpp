@@ -678,8 +678,9 @@ TEST_F(ScreenLayoutTest, TrainingCardSolvesAgainOverAStaleListing)
 }
 
 // A plain example problem brings the files its folder holds for it
-// (submodels, catalogues, function tables, initial states) into the data
-// folder, where the copy is solved; a user's file of such a name is kept.
+// (submodels, catalogues, function tables, initial states, the symbol
+// libraries of its drawing) into the data folder, where the copy is solved;
+// a user's file of such a name is kept.
 TEST_F(ScreenLayoutTest, TrainingCardBringsTheExampleSubmodelsAlong)
 {
     const fs::path program = fs::path(m_folder) / "bin";
@@ -687,18 +688,19 @@ TEST_F(ScreenLayoutTest, TrainingCardBringsTheExampleSubmodelsAlong)
     fs::create_directories(examples);
     std::ofstream(program / "examples.index") << "examples/electric chain\n";
     std::ofstream(examples / "chain.prb") << "F1 > @ STAGE a, b / &parts.LP1k;\n";
-    for (const char* name : {"stage.mod", "parts.cat", "diode.ftn", "tank.init", "other.prb", "notes.txt"})
+    for (const char* name : {"stage.mod", "parts.cat", "diode.ftn", "tank.init", "stage.lbr", "other.prb", "notes.txt"})
         std::ofstream(examples / name) << "from the example\n";
     m_frame->SetProgramDir(program.string());
     const std::string data = GetDataDir();
     fs::create_directories(data);
-    for (const char* name : {"chain.prb", "stage.mod", "parts.cat", "diode.ftn", "tank.init", "other.prb", "notes.txt"})
+    for (const char* name :
+         {"chain.prb", "stage.mod", "parts.cat", "diode.ftn", "tank.init", "stage.lbr", "other.prb", "notes.txt"})
         fs::remove(data + "/" + name);
     std::ofstream(data + "/parts.cat") << "the user's own\n";
 
     OnTrainingCard(*m_frame, 0, "chain");
     EXPECT_EQ(Titles(), std::vector<std::string>{"chain.prb"});
-    for (const char* name : {"stage.mod", "diode.ftn", "tank.init"})
+    for (const char* name : {"stage.mod", "diode.ftn", "tank.init", "stage.lbr"})
         EXPECT_EQ(ReadAll(data + "/" + name), "from the example\n") << name;
     EXPECT_EQ(ReadAll(data + "/parts.cat"), "the user's own\n");
     EXPECT_FALSE(fs::exists(data + "/other.prb"));

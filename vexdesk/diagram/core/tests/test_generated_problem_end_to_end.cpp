@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CapturedRun.h"
 #include "GeneratorTestSupport.h"
+#include "ListingRows.h"
+#include "language/SolverHost.h"
 #include "TempFolderTest.h"
 
 namespace {
@@ -110,34 +114,55 @@ TEST_F(GeneratedProblemEndToEnd, PartNamesThatAreNoNamesAreFoundAndAFreshTextKee
     }
 }
 
-// The example drawing shipped for newcomers: its related text is the example
-// problem itself, already in step (regenerating it changes nothing), and it
-// runs to the values of the circuit.
-TEST_F(GeneratedProblemEndToEnd, TheShippedExampleDrawingIsInStepWithItsProblemAndRuns)
+// An example drawing shipped for newcomers with the shipped libraries and
+// device submodels beside it: its related text is the example problem itself,
+// already in step (regenerating it changes nothing, and every part writes its
+// statement), and it runs. Gives the listing.
+class ShippedExampleDrawing : public GeneratedProblemEndToEnd {
+protected:
+    // examples: the files of the examples folder the drawing uses besides
+    // the shipped libraries.
+    std::string GenerateAndRun(const std::string& name, std::size_t parts,
+                               const std::vector<std::string>& examples = {})
+    {
+        const std::string source = MORVEX_SOURCE_DIR;
+        fs::copy_file(source + "/examples/" + name + ".dia", Path(name + ".dia"));
+        fs::copy_file(source + "/examples/" + name + ".prb", Path(name + ".prb"));
+        for (const std::string& file : examples)
+            fs::copy_file(source + "/examples/" + file, Path(file));
+        for (const auto& entry : fs::directory_iterator(source + "/vexdesk/submodels"))
+            fs::copy_file(entry.path(), Path(entry.path().filename().string()));
+        const std::string original = ReadWholeFile(Path(name + ".prb"));
+        // Submodels and catalogues are found beside the drawing, as the
+        // solver finds them.
+        qor_solver::CSolverHost host({dir});
+        CParserHostScope hostScope(&host);
+
+        diagram::CFileLibrarySymbols libraries;
+        diagram::CDDiagram drawing;
+        drawing.LoadFile(Path(name + ".dia"), libraries, nullptr);
+        EXPECT_EQ(drawing.GetParts().size(), parts);
+        drawing.BuildConnectivity(nullptr);
+        for (const diagram::DiagramMarker& marker : drawing.GetMarkers())
+            ADD_FAILURE() << marker.message;
+        utils::CTextFile text(Path(name + ".prb"), false);
+        EXPECT_TRUE(text.IsValid());
+        ParsedText parsed(original, false);
+        EXPECT_FALSE(parsed.System()->HasFatalErrors());
+        vexdesk::modeltext::GenerateModelText(drawing, nullptr, Path(name + ".dia"), text, parsed.System());
+        EXPECT_EQ(std::string(text.GetData(), static_cast<std::size_t>(text.GetLength())), original);
+
+        const CapturedRun run = RunCaptured(
+            {MORVEX_SOLVER_PROGRAM, Path(name + ".prb"), "-o", Path(name + ".o"), "-m", dir, "--hidden"},
+            Path(name + ".log"));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return ReadWholeFile(Path(name + ".o"));
+    }
+};
+
+TEST_F(ShippedExampleDrawing, TheRcLowPassRunsToItsPeak)
 {
-    const std::string source = MORVEX_SOURCE_DIR;
-    fs::copy_file(source + "/examples/rc_lowpass.dia", Path("rc_lowpass.dia"));
-    fs::copy_file(source + "/examples/rc_lowpass.prb", Path("rc_lowpass.prb"));
-    fs::copy_file(source + "/vexdesk/submodels/basic.lbr", Path("basic.lbr"));
-    const std::string original = ReadWholeFile(Path("rc_lowpass.prb"));
-
-    diagram::CFileLibrarySymbols libraries;
-    diagram::CDDiagram drawing;
-    drawing.LoadFile(Path("rc_lowpass.dia"), libraries, nullptr);
-    ASSERT_EQ(drawing.GetParts().size(), 5u);
-    drawing.BuildConnectivity(nullptr);
-    EXPECT_TRUE(drawing.GetMarkers().empty());
-    utils::CTextFile text(Path("rc_lowpass.prb"), false);
-    ASSERT_TRUE(text.IsValid());
-    ParsedText parsed(original, false);
-    ASSERT_FALSE(parsed.System()->HasFatalErrors());
-    vexdesk::modeltext::GenerateModelText(drawing, nullptr, Path("rc_lowpass.dia"), text, parsed.System());
-    EXPECT_EQ(std::string(text.GetData(), static_cast<std::size_t>(text.GetLength())), original);
-
-    const CapturedRun run = RunCaptured(
-        {MORVEX_SOLVER_PROGRAM, Path("rc_lowpass.prb"), "-o", Path("rc_lowpass.o"), "--hidden"}, Path("rc.log"));
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::string listing = ReadWholeFile(Path("rc_lowpass.o"));
+    const std::string listing = GenerateAndRun("rc_lowpass", 5);
     // The pulse charges C1 through R1 for two time constants: the highest
     // V.C1, at the end of the pulse, is 1 - 1/e^2.
     const std::size_t max = listing.find("MAX");
@@ -146,6 +171,71 @@ TEST_F(GeneratedProblemEndToEnd, TheShippedExampleDrawingIsInStepWithItsProblemA
     double highest = -1;
     fields >> highest;
     EXPECT_NEAR(highest, 1 - std::exp(-2.0), 1e-3) << listing;
+}
+
+// The common-emitter stage drawn from its submodels: the operating point and
+// the gain of the hand figures. By hand: the 56k/12k divider from 12 V as its
+// Thevenin source, 0.68 V across the junction, a forward gain of 290, 1k in
+// the emitter and 4.7k in the collector; the gain is gm (Rc || RL).
+TEST_F(ShippedExampleDrawing, TheCommonEmitterStageHasItsHandFigures)
+{
+    const std::string listing = GenerateAndRun("ce_amplifier", 16,
+                                               {"examples.lbr", "npn.mod", "divider.mod", "sensor.mod", "bjts.cat"});
+    const double thevenin = 12.0 * 12e3 / 68e3;
+    const double source = 56e3 * 12e3 / 68e3;
+    const double base = (thevenin - 0.68) / (source + 291 * 1e3);
+    const double collectorCurrent = 290 * base;
+    const double collector = 12 - 4.7e3 * collectorCurrent;
+    const double emitter = 291 * base * 1e3;
+    const double gain = collectorCurrent / 26e-3 * (4.7e3 * 10e3 / 14.7e3);
+
+    // The operating point: col, emit, base, isense (1 V per mA).
+    const std::vector<std::vector<double>> point = ListingRows(listing, 4);
+    ASSERT_EQ(point.size(), 1u) << listing;
+    EXPECT_NEAR(point[0][0], collector, 0.02 * collector) << listing;
+    EXPECT_NEAR(point[0][1], emitter, 0.02 * emitter) << listing;
+    EXPECT_NEAR(point[0][2], thevenin - source * base, 0.02 * thevenin) << listing;
+    EXPECT_NEAR(point[0][3], collectorCurrent * 1e3, 0.02 * collectorCurrent * 1e3) << listing;
+
+    // The 10 mV signal at out over the last period, peak to peak.
+    double low = 1e300;
+    double high = -1e300;
+    for (const std::vector<double>& row : ListingRows(listing, 5)) {
+        if (row[0] >= 4e-3) {
+            low = std::min(low, row[1]);
+            high = std::max(high, row[1]);
+        }
+    }
+    EXPECT_NEAR(high - low, 2 * 10e-3 * gain, 0.05 * 2 * 10e-3 * gain) << listing;
+}
+
+// The drawn AC source drives the sweep: the magnitude of acout is
+// 1 / sqrt(1 + (f/fc)^2) with fc = 1 / (2 pi R C), 3 dB down at fc.
+TEST_F(ShippedExampleDrawing, TheAcFilterIsThreeDecibelsDownAtItsCorner)
+{
+    const std::string listing = GenerateAndRun("rc_filter_ac", 10);
+    const double corner = 1 / (2 * M_PI * 1e3 * 100e-9);
+    // The rows of the sweep: frequency, MOD.acout, DB.acout, DEG.acout,
+    // MOD.I.R2.
+    int checked = 0;
+    double below = 0;
+    double above = 0;
+    for (const std::vector<double>& row : ListingRows(listing, 5)) {
+        const double f = row[0];
+        const double magnitude = row[1];
+        EXPECT_NEAR(magnitude, 1 / std::sqrt(1 + (f / corner) * (f / corner)), 1e-6) << f;
+        // Seven digits printed: decibels to 1e-5 at most.
+        EXPECT_NEAR(row[2], 20 * std::log10(magnitude), 2e-5) << f;
+        if (row[2] > -3.0103)
+            below = f;
+        else if (above == 0)
+            above = f;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10) << listing;
+    EXPECT_LT(below, corner);
+    EXPECT_GT(above, corner);
+    EXPECT_LT(above / below, 1.5) << "the sweep's points around the corner";
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+:: Bipolar NPN transistor, Ebers-Moll model
+::: Both junctions in the transport form: the collector current is
+::: IS (exp(Vbe/VT) - exp(Vbc/VT)) - IS/BR (exp(Vbc/VT) - 1), the base current
+::: IS/BF (exp(Vbe/VT) - 1) + IS/BR (exp(Vbc/VT) - 1), so the transistor
+::: saturates and works reversed as well.
+QNPN c,   :: collector
+     b,   :: base
+     e /  :: emitter
+     BF = 100,    :: forward current gain
+     BR = 1,      :: reverse current gain
+     IS = 10f,    :: saturation current in A
+     VT = 25.9m,  :: thermal voltage in V
+     CJE = 10p,   :: base-emitter capacitance in F
+     CJC = 2p;    :: base-collector capacitance in F
+Jbe b, e = IS / BF * (EXP((V.b - V.e) / VT) - 1);           : base current, forward part
+Jbc b, c = IS / BR * (EXP((V.b - V.c) / VT) - 1);           : base current, reverse part
+Jce c, e = IS * (EXP((V.b - V.e) / VT) - EXP((V.b - V.c) / VT));   : transport current
+Cbe b, e = CJE;
+Cbc b, c = CJC;
+EO@;
