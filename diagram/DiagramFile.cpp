@@ -89,6 +89,14 @@ std::unique_ptr<CDSelectable> DiaReadPart(const std::vector<std::string>& fields
         part->GetNameTag().SetVisible(false);
         part->GetValueTag().SetVisible(false);
     }
+    // A part kept for a symbol found nowhere is written back as it was read:
+    // its tags stay where the line put them, on the grid or not.
+    if (part->GetSymbol().IsPlaceholder()) {
+        const std::size_t first = mirrorField ? 7 : 6;
+        for (const auto& [tag, at] : {std::pair{&part->GetNameTag(), first}, std::pair{&part->GetValueTag(), first + 4}})
+            if (n >= at + 4)
+                tag->SetOffset({ParseCoordinate(fields, at + 2), ParseCoordinate(fields, at + 3)});
+    }
     return part;
 }
 
@@ -265,6 +273,16 @@ bool DiaIsKeyword(const std::string& word)
     return utils::FindInList(word, keywords) >= 0;
 }
 
+// Keywords of symbol-library lines that no diagram line has: a library
+// names its first symbol before anything a diagram reader would take (its
+// "text" lines read as notes).
+bool DiaIsLibraryKeyword(const std::string& word)
+{
+    static const char* const keywords[] = {"symbol", "component", "shortcut", "type", "morvex", "desc",
+                                           "dimension", "border", "hotspot", "pin", nullptr};
+    return utils::FindInList(word, keywords) >= 0;
+}
+
 // Whether a line has as many fields as the writer gives its kind: a last
 // line without its line end that has not was cut short.
 bool DiaIsWholeLine(const std::string& line, const std::vector<std::string>& fields)
@@ -305,6 +323,8 @@ void DiaCheckFile(std::string_view text, const std::string& path)
     while (!known && lines.Next(line)) {
         fields.clear();
         utils::SplitString(fields, line, ' ');
+        if (!fields.empty() && DiaIsLibraryKeyword(fields[0]))
+            throw std::runtime_error(path + ": not a diagram file");
         known = !fields.empty() && DiaIsKeyword(fields[0]);
     }
     if (!known && text.find_first_not_of(" \r\n") != std::string_view::npos)
@@ -319,10 +339,15 @@ void DiaCheckFile(std::string_view text, const std::string& path)
             line += c;
     fields.clear();
     utils::SplitString(fields, line, ' ');
-    if (!fields.empty() && !DiaIsWholeLine(line, fields)) {
-        const auto number = std::count(text.begin(), text.end(), '\n') + 1;
-        throw std::runtime_error(path + ": the file ends early at line " + std::to_string(number));
-    }
+    if (fields.empty())
+        return;
+    const std::string number = std::to_string(std::count(text.begin(), text.end(), '\n') + 1);
+    if (!DiaIsWholeLine(line, fields))
+        throw std::runtime_error(path + ": the file ends early at line " + number);
+    // Every save ends its last line: one cut inside its last number has its
+    // fields and still lost the rest of the file.
+    throw std::runtime_error(path + ": the file may be cut short: its last line, " + number +
+                             ", has no line end, which every saved diagram has");
 }
 
 std::string DiaReadWholeFile(const std::string& path)
@@ -516,19 +541,18 @@ std::string MissingSymbolsMessage(const CDDiagram& diagram)
 {
     constexpr std::size_t named = 5;
     std::size_t count = 0;
-    std::string list;
+    std::vector<std::string> lines;
     for (const CDPart& part : diagram.GetParts()) {
         const CDSymbol& symbol = part.GetSymbol();
         if (!symbol.IsPlaceholder())
             continue;
         if (++count <= named)
-            list += "\n" + part.GetName() + ": symbol " + symbol.GetName() + " of library " +
-                    utils::RemoveSuffix(symbol.GetLibraryName(), ".lbr");
+            lines.push_back(part.GetName() + ": symbol " + symbol.GetName() + " of library " +
+                            utils::RemoveSuffix(symbol.GetLibraryName(), ".lbr"));
     }
     if (count == 0)
         return {};
-    if (count > named)
-        list += "\nand " + std::to_string(count - named) + " more.";
+    const std::string list = utils::NamedLinesAndMore(lines, count);
     if (count == 1)
         return "The symbol of 1 part was not found. The part is kept as a crossed-out box and written back "
                "unchanged when the diagram is saved, but takes no part in a simulation:" +

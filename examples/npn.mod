@@ -1,13 +1,18 @@
-:: Bipolar NPN transistor, simple injection model
-::: The base-emitter junction follows the exponential diode law; the
-::: collector current is the base current times the forward gain.
+:: Bipolar NPN transistor, Ebers-Moll injection model
+::: Both junctions follow the exponential diode law. The base-emitter
+::: junction injects the forward current, the base-collector junction the
+::: reverse current; each junction's base current is its injected current
+::: divided by its gain. With both junctions forward biased the transistor
+::: saturates: its collector sits tens of millivolts above its emitter.
 NPN c,   :: collector
     b,   :: base
     e /  :: emitter
     BF = 100,    :: forward current gain
+    BR = 1,      :: reverse current gain
     IS = 10f,    :: saturation current in A
     VT = 25.9m;  :: thermal voltage in V
-Jbe b, e = IS / BF * (EXP((V.b - V.e) / VT) - 1);   : base current
-Jce c, e = BF * I.Jbe;                                : collector current
+Jbe b, e = IS / BF * (EXP((V.b - V.e) / VT) - 1);   : base current, forward
+Jbc b, c = IS / BR * (EXP((V.b - V.c) / VT) - 1);   : base current, reverse
+Jce c, e = BF * I.Jbe - BR * I.Jbc;                   : transfer current
 Cbe b, e = 10p;                                       : diffusion capacitance
 EO@;

@@ -82,7 +82,7 @@ const char* const MessageTable[MessageTableSize] = {
     "Ambiguous identifier reference",
     "Identifier '{}' has been used already, please choose another one",
     "Submodel '{}' has been defined already",
-    "",
+    "Submodels nest deeper than {} levels",
     "Invalid character",
     "Alphanumeric character expected",
     "{} expected",

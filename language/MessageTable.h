@@ -80,6 +80,7 @@ inline constexpr MessageCode DefinedAsInitialResponse = 71;
 inline constexpr MessageCode AmbiguousIdentifier = 72;
 inline constexpr MessageCode IdentifierUsedAlready = 73;
 inline constexpr MessageCode SubmodelDefinedAlready = 74;
+inline constexpr MessageCode NestingTooDeep = 75;
 inline constexpr MessageCode InvalidCharacter = 76;
 inline constexpr MessageCode AlphanumericExpected = 77;
 inline constexpr MessageCode Expected = 78;

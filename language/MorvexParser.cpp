@@ -1,6 +1,7 @@
 #include "language/MorvexParser.h"
 
 #include <algorithm>
+#include <string>
 
 CMorvexParser::CMorvexParser(IInputDevice* device)
     : m_ownedScanner(std::make_unique<CScanner>(device))
@@ -26,6 +27,17 @@ utils::Formatter CMorvexParser::ReportAt(MessageCode code, const TextPosition& p
 utils::Formatter CMorvexParser::ReportAtToken(MessageCode code)
 {
     return m_scanner->ReportAtToken(code);
+}
+
+void CMorvexParser::ReportNestingTooDeep()
+{
+    ReportAtToken(msg::NestingTooDeep).Arg(std::to_string(MaxSubmodelNesting));
+}
+
+bool CMorvexParser::NestsTooDeep(const CSystemInfo& submodel)
+{
+    return std::any_of(submodel.messages.begin(), submodel.messages.end(),
+                       [](const MessageRecord& m) { return m.code == msg::NestingTooDeep; });
 }
 
 IMorvexErrorProcessor* CMorvexParser::ResolutionErrors() const

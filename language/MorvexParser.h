@@ -358,6 +358,10 @@ protected:
         SubmodelNesting& operator=(const SubmodelNesting&) = delete;
     };
     static bool IsSubmodelNestingFull() { return s_submodelNesting >= MaxSubmodelNesting; }
+    // At the submodel refused for its depth, and at each instance above it,
+    // so that the problem says why rather than blaming a file's syntax.
+    void ReportNestingTooDeep();
+    static bool NestsTooDeep(const CSystemInfo& submodel);
     inline static thread_local int s_submodelNesting = 0;
     // Reads over a refused local submodel, from its DEFMAC to the "EO@" ";"
     // that closes it, without parsing it.

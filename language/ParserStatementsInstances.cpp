@@ -170,7 +170,7 @@ void CMorvexParser::ParseInstance(const TextPosition& start, const std::string& 
         record->submodelNamePosition = Current().position;
         if (IsSubmodelNestingFull() && !m_system->FindSubmodel(record->submodelName)) {
             // The host would parse it inside one submodel too many.
-            ReportAtToken(msg::Unexpected).Arg(record->submodelName);
+            ReportNestingTooDeep();
         } else {
             {
                 const SubmodelNesting nesting;
@@ -178,6 +178,8 @@ void CMorvexParser::ParseInstance(const TextPosition& start, const std::string& 
             }
             if (!submodel)
                 ReportAtToken(msg::SubmodelFileNotFound).Arg(record->submodelName);
+            else if (NestsTooDeep(*submodel))
+                ReportNestingTooDeep();
             else if (submodel->HasErrors())
                 ReportAtToken(msg::SubmodelSyntaxErrors).Arg(record->submodelName);
             else if (submodel->HasWarnings())

@@ -358,7 +358,7 @@ void CMorvexParser::ParseItemOfType(const TextPosition& start, const std::string
 void CMorvexParser::ParseLocalSubmodel()
 {
     if (IsSubmodelNestingFull() && m_scanner->GetKind(NextSlot) == TokIdentifier) {
-        ReportAtToken(msg::Unexpected).Arg(Current().text);
+        ReportNestingTooDeep();
         SkipLocalSubmodel();
         return;
     }

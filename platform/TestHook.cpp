@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMdiArea>
@@ -271,6 +272,14 @@ CTestHook::CTestHook(CApplication& application, int inputFd, std::function<void(
         if (!ParseInt(arguments, code))
             return std::string("error bad answer");
         m_answers.push_back(code);
+        return std::string("ok");
+    });
+    AddVerb("hold", [this](const std::string&) {
+        m_holding = true;
+        return std::string("ok");
+    });
+    AddVerb("release", [this](const std::string&) {
+        ReleaseHeldBoxes();
         return std::string("ok");
     });
     AddVerb("file", [this](const std::string& arguments) {
@@ -714,6 +723,20 @@ void CTestHook::HandleNextLine()
 
 int CTestHook::AnswerBox(Box box)
 {
+    if (m_holding && m_answers.empty()) {
+        const std::size_t index = m_boxes.size();
+        box.open = true;
+        m_boxes.push_back(std::move(box));
+        QEventLoop loop;
+        m_heldLoops.push_back(&loop);
+        loop.exec();
+        std::erase(m_heldLoops, &loop);
+        Box& held = m_boxes[index];
+        held.open = false;
+        held.answer = utils::WriteMessageToStandardError(
+            held.details.empty() ? held.text : held.text + "\n\n" + held.details, held.style, 0);
+        return held.answer;
+    }
     if (!m_answers.empty()) {
         box.answer = m_answers.front();
         m_answers.pop_front();
@@ -723,6 +746,13 @@ int CTestHook::AnswerBox(Box box)
     }
     m_boxes.push_back(std::move(box));
     return m_boxes.back().answer;
+}
+
+void CTestHook::ReleaseHeldBoxes()
+{
+    m_holding = false;
+    for (QEventLoop* loop : m_heldLoops)
+        loop->quit();
 }
 
 void CTestHook::OnReadable()
@@ -787,6 +817,8 @@ void CTestHook::HandleLine(const std::string& line)
         return;
     }
     if (verb == "close") {
+        // A held box would keep the program from ending.
+        ReleaseHeldBoxes();
         Reply("ok");
         QMetaObject::invokeMethod(
             &m_application,
@@ -900,6 +932,8 @@ std::string CTestHook::StateJson() const
                 ",\"answer\":" + std::to_string(box.answer);
         if (!box.caption.empty() || !box.details.empty())
             json += ",\"caption\":" + JsonQuote(box.caption) + ",\"details\":" + JsonQuote(box.details);
+        if (box.open)
+            json += ",\"open\":true";
         json += "}";
     }
     json += "],\"dialogs\":" + DialogsJson();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QEventLoop;
 class QSocketNotifier;
 
 namespace platform {
@@ -25,6 +26,10 @@ class CView;
 //   cmd <id>       "ok" (the command runs next) or "error disabled <id>"
 //   throw          a handler that throws; "ok" once the error box is shown
 //   answer <code>  the next message box answers the code; "ok"
+//   hold           the message boxes from now on stay open, as a shown box
+//                  does (its event loop runs), until release; "ok"
+//   release        the held boxes close with their default buttons and
+//                  boxes are answered at once again; "ok"
 //   file <path>    the next file dialog answers the path (several, for a
 //                  dialog that takes several, separated by tabs); "ok"
 //   state          one JSON line: the main window's title, enabled and
@@ -86,7 +91,8 @@ class CView;
 // While the hook is on, message boxes, boxes with details and file dialogs
 // are answered from the queues (a box without a queued answer takes its
 // default button) and never shown; "boxes" lists each with its text, style
-// and answer, a box with details also with its caption and details.
+// and answer, a box with details also with its caption and details, a
+// held box that is still open with "open":true.
 // "dialogs" lists the visible dialogs of the platform layer (dialogs and
 // property sheets, their active page's controls) in the order they were
 // shown: title, template id, modal, and each visible control's text,
@@ -113,6 +119,8 @@ public:
         // Set for a box with details.
         std::string caption;
         std::string details;
+        // A held box not yet released.
+        bool open = false;
     };
     // A verb gets the rest of its line and returns the answer line.
     using Verb = std::function<std::string(const std::string& arguments)>;
@@ -147,6 +155,7 @@ private:
     void HandleNextLine();
     void Reply(const std::string& line);
     int AnswerBox(Box box);
+    void ReleaseHeldBoxes();
     std::vector<QWidget*> VisibleDialogs() const;
     std::string DialogsJson() const;
     // The control of the id in the topmost dialog, or the error answer.
@@ -170,6 +179,9 @@ private:
     std::deque<int> m_answers;
     std::deque<std::string> m_files;
     std::vector<Box> m_boxes;
+    // While set, boxes stay open in these loops until release.
+    bool m_holding = false;
+    std::vector<QEventLoop*> m_heldLoops;
     // Top-level windows, the most recently shown last.
     std::vector<QPointer<QWidget>> m_shown;
     long long m_firstPaintMs = -1;

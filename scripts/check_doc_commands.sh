@@ -8,7 +8,7 @@
 # A windowed program (vexdesk, the debugger, scribant) starts on a virtual
 # display with its test hook, which reports the windows and every box shown
 # and then closes it; the command fails when it showed a box or did not end
-# with 0. Commands that build, remove the installation or need outside
+# with 0, and a vexdesk command when a file it names has no window. Commands that build, remove the installation or need outside
 # programs (ngspice) are only checked to name files that exist. The README's
 # table of programs names commands that one of the blocks must hold, and every
 # link of the pages must lead to a file, heading or help-page id.
@@ -82,6 +82,33 @@ awaited_picture() {
   [ -n "$name" ] && printf '%s' "$top/$folder/$name.png"
 }
 
+# The files a vexdesk command opens: its words after the program but the
+# switches, their values and screen layouts (which open the files they name).
+named_files() {
+  local command=$1 previous= word first=1
+  for word in $command; do
+    if ((first)); then
+      first=0
+    elif [[ $word != -* && $previous != --* && $word != *.lay ]]; then
+      printf '%s\n' "$word"
+    fi
+    previous=$word
+  done
+}
+
+# The files named that no window of the state shows: a window's title holds
+# the file's name without its extension (a diagram's names its problem).
+unopened_files() {
+  local command=$1 state=$2 titles file stem
+  titles=$(printf '%s' "$state" | grep -o '"windows":\[[^]]*\]' | grep -o '"title":"[^"]*"')
+  while IFS= read -r file; do
+    [ -n "$file" ] || continue
+    stem=${file##*/}
+    stem=${stem%.*}
+    grep -qF -- "$stem" <<<"$titles" || printf '%s ' "$file"
+  done < <(named_files "$command")
+}
+
 run_windowed() {
   local page=$1 command=$2 status picture input
   picture=$(awaited_picture "$command")
@@ -121,6 +148,8 @@ run_windowed() {
     fail "$page" "$command" "no state from the test hook"$'\n'"$output"
   elif [[ $state != *'"boxes":[]'* ]]; then
     fail "$page" "$command" "a box was shown: $(printf '%s' "$state" | grep -o '"boxes":\[[^]]*\]')"
+  elif [[ $command == build/vexdesk/vexdesk* ]] && [ -n "$(unopened_files "$command" "$state")" ]; then
+    fail "$page" "$command" "not open: $(unopened_files "$command" "$state")"
   elif [ -n "$picture" ] && [ ! -s "$picture" ]; then
     fail "$page" "$command" "no picture ${picture#"$top/"}"
   fi

@@ -244,7 +244,7 @@ bool SendHandOverRequest(int socketFd, const HandOverRequest& request, int limit
     return ExchangeHandOverRequest(socketFd, request, limitMs) == 0;
 }
 
-HandOverStart StartHandOver(const std::optional<HandOverRequest>& request, int limitMs)
+HandOverStart StartHandOver(const std::vector<HandOverRequest>& requests, int limitMs)
 {
     HandOverStart start;
     const std::string folder = HandOverFolder();
@@ -261,12 +261,20 @@ HandOverStart StartHandOver(const std::optional<HandOverRequest>& request, int l
         if (server < 0)
             start.listenFd = ListenHandOver(start.socketPath);
     }
-    if (server >= 0) {
-        if (request)
-            start.handedOver = SendHandOverRequest(server, *request, limitMs);
-        else
-            ::close(server);
+    if (server < 0)
+        return start;
+    if (requests.empty()) {
+        ::close(server);
+        return start;
     }
+    // The server answers one request per connection; sending closes it.
+    for (const HandOverRequest& request : requests) {
+        if (server < 0 || !SendHandOverRequest(server, request, limitMs))
+            break;
+        ++start.handed;
+        server = start.handed < requests.size() ? ConnectHandOver(start.socketPath) : -1;
+    }
+    start.handedOver = start.handed == requests.size();
     return start;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The single-instance hand-over: a running vexdesk serves a local socket
 // named "Morvex Shell <display>" in a folder only its user can enter; a
@@ -75,16 +76,19 @@ int ExchangeHandOverRequest(int socketFd, const HandOverRequest& request, int li
 // True when "0" came back. Closes the socket.
 bool SendHandOverRequest(int socketFd, const HandOverRequest& request, int limitMs);
 
-// What a start-up found: either it handed its request to a running instance,
-// or it may serve itself (listenFd >= 0), or neither (no usable folder, or
-// another instance serves and there was nothing to hand over).
+// What a start-up found: either it handed its requests to a running
+// instance, or it may serve itself (listenFd >= 0), or neither (no usable
+// folder, or another instance serves and there was nothing to hand over).
 struct HandOverStart {
     bool handedOver = false;
+    // How many of the requests, from the first, the running instance took.
+    std::size_t handed = 0;
     int listenFd = -1;
     std::string socketPath;
 };
-// With a request, a running instance gets it; without one (empty message) a
-// running instance is left alone. When none runs, this start listens.
-HandOverStart StartHandOver(const std::optional<HandOverRequest>& request, int limitMs = 60000);
+// With requests, a running instance gets them, one connection each, in
+// order; handedOver when it took them all. Without any, a running instance
+// is left alone. When none runs, this start listens.
+HandOverStart StartHandOver(const std::vector<HandOverRequest>& requests, int limitMs = 60000);
 
 }  // namespace utils

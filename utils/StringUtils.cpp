@@ -411,6 +411,16 @@ std::string NormalizeSpaces(const std::string& text, const std::string& separato
     return out;
 }
 
+std::string NamedLinesAndMore(const std::vector<std::string>& named, std::size_t count)
+{
+    std::string text;
+    for (const std::string& line : named)
+        text += "\n" + line;
+    if (count > named.size())
+        text += "\nand " + std::to_string(count - named.size()) + " more.";
+    return text;
+}
+
 namespace {
 
 std::size_t FindFrom(const std::string& text, const char* needle, std::size_t needleLength, std::size_t start,

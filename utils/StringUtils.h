@@ -137,6 +137,9 @@ std::string ToLower(const std::string& text);
 std::string ToUpper(const std::string& text);
 std::string PadRight(const std::string& text, std::size_t width, char fill = ' ');
 std::string NormalizeSpaces(const std::string& text, const std::string& separators);
+// The lines of a message that names a few of count items: each named line
+// after a "\n", then "\nand <rest> more." when count exceeds them.
+std::string NamedLinesAndMore(const std::vector<std::string>& named, std::size_t count);
 
 // Occurrences are replaced left to right from start; a replacement is never
 // searched again.

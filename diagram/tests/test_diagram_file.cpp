@@ -135,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A symbol found nowhere keeps the part, written back as it was.
         LineCase{"part Electric Missing 0 0 0", "part \"Electric\" Missing 0 0 0\n"},
         LineCase{"part Electric Missing 0 0 5 R1 1 0 20 2k 0 0 40", "part \"Electric\" Missing 0 0 5 \"R1\" 1 0 20 \"2k\" 0 0 40\n"},
+        // Its tags keep offsets off the 20 grid.
+        LineCase{"part Electric Missing 0 0 0 R1 1 125 -35 2k 1 125 65",
+                 "part \"Electric\" Missing 0 0 0 \"R1\" 1 125 -35 \"2k\" 1 125 65\n"},
         LineCase{"part Electric Resistor 0 0", ""},
         LineCase{"vectorentry 0 0 100 100 d1 1 0 0", "vectorentry 0 0 100 100 \"d1\" 1 0 0\n"},
         LineCase{"vectorentry 0 0 100 100 d1 1 0", ""}, LineCase{"text 0 0 \"\"", "text 0 0 \"\"\n"},
@@ -387,10 +390,17 @@ TEST_F(DiagramFolder, FilesOfOtherKindsAndFilesCutShortAreRefusedAndChangeNothin
     const std::vector<Case> cases = {
         {"binary", std::string("title \"x\"\n\0\x01\x02", 12), ": not a diagram file"},
         {"other text", "*: a problem text\nR1 a b = 1k;\n", ": not a diagram file"},
+        // A symbol library: its "text" lines would read as notes.
+        {"a symbol library", "symbol Res\nshortcut R\ntype R\nborder -200 -100 400 200\ntext 0 0 0 0 \"R\"\n\n",
+         ": not a diagram file"},
         {"cut in a tag", "title \"x\"\n" + part.substr(0, part.size() - 6), ": the file ends early at line 2"},
         {"cut in a quote", "title \"x\"\nconnector 0 0 100 0\ntext 0 0 \"half", ": the file ends early at line 3"},
         {"cut in a keyword", "title \"x\"\nconn", ": the file ends early at line 2"},
-        {"whole, without a last line end", "title \"x\"\n" + part, ""},
+        // The writer always ends the last line: a number cut short looks whole.
+        {"without a last line end", "title \"x\"\n" + part,
+         ": the file may be cut short: its last line, 2, has no line end, which every saved diagram has"},
+        {"cut inside the last number", "title \"x\"\nconnector 0 -1000 800 -100",
+         ": the file may be cut short: its last line, 2, has no line end, which every saved diagram has"},
         {"empty", "", ""},
         {"blank lines", "\n\n", ""},
         {"only the title", "title \"x\"\n", ""},

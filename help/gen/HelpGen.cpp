@@ -275,7 +275,7 @@ std::string MessagesPage()
                 kSeverity[SeverityOfCode(code)] + "</td><td>" + EscapeHtml(text) + "</td></tr>\n";
     }
     body += "</table>\n<h2 id=\"solver\">Texts of the solver</h2>\n"
-            "<p>Numbers 0 to 10 are warnings, 11 and 12 errors, 13 to 34 run-time errors; the numbers from 42 "
+            "<p>Numbers 0 to 10 are warnings, 11 and 12 errors, 13 to 41 run-time errors; the numbers from 42 "
             "on are headings and lines of the listing's banners and tables.</p>\n"
             "<table border=\"1\" cellpadding=\"3\">\n<tr><th>No.</th><th>Text</th></tr>\n";
     for (int number = 0; number < qor_solver::SolverMessageCount; ++number) {

@@ -113,8 +113,8 @@ TEST(DeepStructure, LocalSubmodelNestedTooDeepIsRefused)
             }
             EXPECT_EQ(std::vector<int>(codes.begin() + 1, codes.end()), row.after);
             const MessageRecord& message = system.messages[0];
-            EXPECT_EQ(message.code, msg::Unexpected);
-            EXPECT_EQ(message.text, "'" + row.refused + "' unexpected");
+            EXPECT_EQ(message.code, msg::NestingTooDeep);
+            EXPECT_EQ(message.text, "Submodels nest deeper than 256 levels");
             const int at = static_cast<int>(std::string("*SYSTEM;\n").size() + deep.size());
             ASSERT_EQ(row.text.compare(at, 6, row.refused), 0);
             EXPECT_EQ(message.position, TextPosition(at, at + 6, Limit + 2, 0));
@@ -136,15 +136,15 @@ TEST(DeepStructure, SubmodelChainTooDeepIsRefused)
     CParserHostScope scope(&host);
     Problem problem(generated::ChainProblem());
     // The last submodel read refuses to read one more; each one above it
-    // then has syntax errors.
-    EXPECT_EQ(Codes(problem.System()), (std::vector<int>{msg::SubmodelSyntaxErrors}));
+    // says why at its instance, up to the problem's.
+    EXPECT_EQ(Codes(problem.System()), (std::vector<int>{msg::NestingTooDeep}));
+    EXPECT_EQ(problem.System().messages[0].text, "Submodels nest deeper than 256 levels");
     const CSystemInfo* last = problem.System().externalSubmodels[0];
     for (int i = 1; i < Limit; ++i)
         last = last->externalSubmodels[0];
     ASSERT_EQ(last->systemName, "S" + generated::Number(Limit - 1));
     ASSERT_EQ(last->messages.size(), 1u);
-    EXPECT_EQ(last->messages[0].code, msg::Unexpected);
-    EXPECT_EQ(last->messages[0].text, "'S" + generated::Number(Limit) + "' unexpected");
+    EXPECT_EQ(last->messages[0].code, msg::NestingTooDeep);
     EXPECT_EQ(last->messages[0].position, TextPosition(44, 48, 4, 6));
     EXPECT_TRUE(last->instances.empty());
     EXPECT_EQ(host.GetSubmodelRequests("S" + generated::Number(Limit)), 0);
@@ -153,10 +153,10 @@ TEST(DeepStructure, SubmodelChainTooDeepIsRefused)
     // together: the stack holds both.
     host.AddSubmodel("Host", "Host a, b;\n" + Levels(0, Limit) + Closes(Limit) + "EO@;\n");
     Problem local("*SYSTEM;\n@Host a, b;\n*END;\n");
-    EXPECT_EQ(Codes(local.System()), (std::vector<int>{msg::SubmodelSyntaxErrors}));
+    EXPECT_EQ(Codes(local.System()), (std::vector<int>{msg::NestingTooDeep}));
     const CSystemInfo& hosted = *local.System().externalSubmodels[0];
     EXPECT_EQ(LocalDepth(hosted), Limit - 1);
-    EXPECT_EQ(Codes(hosted), (std::vector<int>{msg::Unexpected}));
+    EXPECT_EQ(Codes(hosted), (std::vector<int>{msg::NestingTooDeep}));
 }
 
 TEST(DeepStructure, NestingUpToTheLimitParsesOnASmallStack)

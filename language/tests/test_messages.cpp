@@ -25,7 +25,7 @@ TEST(Messages, TextsByCode)
     const std::pair<MessageCode, const char*> cases[] = {
         {0, ""},
         {6, ""},
-        {75, ""},
+        {75, "Submodels nest deeper than {} levels"},
         {1, "STEP statement is meaningless in the case of the 'Response to initial state' operator function"},
         {3, "Outputs of operator functions '{}' and '{}'do not match"},
         {50, "If the function is already specified,  its specification cannot be given in an external file"},

@@ -5,12 +5,16 @@
 #include "utils/StringUtils.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
@@ -114,6 +118,30 @@ namespace {
 // states for the lines off screen.
 constexpr int StateMask = 0x3FFFFFFF;
 constexpr int PendingColours = 0x40000000;
+
+// The window system shows a title with the program's name after it, in a
+// bold face larger than the box's own, beside the icon and three buttons.
+// The box's label is widened so that none of that is cut: the box's layout
+// sets its size from its contents.
+void FitWholeTitle(QInputDialog& box)
+{
+    QString title = box.windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !title.endsWith(program))
+        title += QString::fromUtf8(" \u2014 ") + program;
+    QFont font = box.font();
+    font.setBold(true);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+    else
+        font.setPixelSize(font.pixelSize() * 5 / 4);
+    const QStyle* style = box.style();
+    const int furniture = 4 * style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &box) +
+                        style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &box);
+    if (auto* label = box.findChild<QLabel*>())
+        label->setMinimumWidth(QFontMetrics(font).horizontalAdvance(title) + furniture - margins);
+}
 
 }  // namespace
 
@@ -263,6 +291,7 @@ void CCrystalEditView::InstallEditCommands()
         ask->setInputMode(QInputDialog::IntInput);
         ask->setIntRange(1, std::max(1, m_buffer ? m_buffer->GetLineCount() : m_editor->document()->blockCount()));
         ask->setIntValue(GetCursorPos().line + 1);
+        FitWholeTitle(*ask);
         connect(ask, &QInputDialog::intValueSelected, this, [this](int line) { GoToLine(line); });
         ask->open();
     });

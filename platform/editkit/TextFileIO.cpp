@@ -128,8 +128,9 @@ void SaveFileSafely(const std::string& path, const std::string& bytes)
     // The rename would replace a file that nobody may write: it is refused as a write to it would be.
     if (exists && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         throw std::runtime_error(utils::GetSystemErrorText(EACCES));
-    const mode_t mode = exists ? (status.st_mode & 07777) : utils::NewFileMode();
-    if (int code = utils::WriteFileAtomically(target, bytes, folder + "/CREXXXXXX", 0, mode))
+    // The temporary is named after the document, so that one a killed save
+    // left behind is removed by the next save.
+    if (int code = utils::SaveDocumentFile(target, bytes))
         throw std::runtime_error(utils::GetSystemErrorText(code));
     // The rename itself reaches the disk only with its folder.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

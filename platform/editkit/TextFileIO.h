@@ -35,9 +35,10 @@ bool LoadTextFile(const std::string& path, LoadedText& result, std::string& erro
 // The lines joined by the style's line end, none after the last.
 std::string JoinLines(const std::vector<std::string>& lines, LineEndStyle style);
 
-// Writes the bytes to a temporary file "CRE..." beside the real target (a
-// link is followed, so the link stays a link), gives it the target's
-// permission bits, syncs it and renames it over the target. Throws
+// Writes the bytes to a temporary file ".<name>.XXXXXX.saving" beside the
+// real target (a link is followed, so the link stays a link), gives it the
+// target's permission bits, syncs it and renames it over the target; the
+// target's temporaries that an interrupted save left are removed. Throws
 // std::runtime_error with the system's text of the failure; a target that
 // has no write permission is refused, not replaced.
 void SaveFileSafely(const std::string& path, const std::string& bytes);

@@ -37,8 +37,8 @@ bool CAcAnalysis::Solve()
 {
     if (m_solver.DecomposeAndSolve())
         return true;
-    const std::set<int> columns = m_solver.GetDiagnosedColumns();
-    m_ac.CheckEquations(std::vector<int>(columns.begin(), columns.end()));
+    const std::set<int> columns = m_solver.GetSingularColumns();
+    m_ac.CheckEquations(std::vector<int>(columns.begin(), columns.end()), m_solver.IsStructurallySingular());
     return false;
 }
 

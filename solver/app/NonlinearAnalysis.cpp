@@ -188,8 +188,9 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
                     return ssEvaluationFailed;
                 continue;
             }
-            const std::set<int> columns = m_solver.GetDiagnosedColumns();
-            m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()));
+            const std::set<int> columns = m_solver.GetSingularColumns();
+            m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()),
+                                        m_solver.IsStructurallySingular());
             return ssSingular;
         }
         DbSolvedVariable* x = Solved();
@@ -482,6 +483,9 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     StartIntegration(hmin);
     if (!nonlinear.EvaluateParameters())
         return false;
+    // The first row lists the blocks' outputs that the start's values give.
+    if (transient && nonlinear.SettleBlockOutputs(m_feps * m_eps))
+        StartIntegration(hmin);
     m_static = !transient;
     if (!transient) {
         nonlinear.GetAuxValueRef() = 0.0;

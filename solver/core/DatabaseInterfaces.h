@@ -34,8 +34,10 @@ public:
     virtual double& GetIndependentVariableValueRef() = 0;
     // Solved variable k counted from 0 (table index k + 1).
     virtual DbSolvedVariable& GetSolvedVariable(int k) = 0;
-    // The singular-system report for the listed solved variables.
-    virtual void CheckEquations(std::vector<int> columns) = 0;
+    // The singular-system report for the listed solved variables: structural
+    // when the system is singular whatever values its coefficients take,
+    // otherwise singular by the values it has (no pivot above PIVOT).
+    virtual void CheckEquations(std::vector<int> columns, bool structural) = 0;
 
 protected:
     ~IAlgInterface() = default;
@@ -127,6 +129,12 @@ public:
     // Forms what the last evaluation left out, with the values a whole
     // evaluation gives: before a matrix is read, and when a run ends.
     virtual void CompleteParameters() {}
+    // At the start of a transient: solves the outputs of the explicit,
+    // differentiating and implicit blocks whose equations read no derivative
+    // from the other values, which stay; true when it moved any. Outputs
+    // within the relative limit of their solution stay as they are; where no
+    // solution is found they all do.
+    virtual bool SettleBlockOutputs(double) { return false; }
     virtual void DelayedValue(double offset) = 0;
     virtual void AdvanceDelayBlocks(double offset) = 0;
     virtual void ClearInitialConditions() = 0;

@@ -331,6 +331,10 @@ int CSolverDatabase::DifferentiateLeaf(int instruction, Instruction variable, De
         return DifferentiateInstructionCached(leaf.value, variable, cache);
     case ikElementThrough:
         return DifferentiateThrough(leaf.value, variable, cache);
+    case ikElementAcrossDerivative:
+        if (independent)
+            m_output->WriteMessage(8).Arg(GetReferenceName({ikElementAcross, leaf.value}));
+        return Zero;
     case ikElementAcross: {
         if (!independent || leaf.value < 0)
             return Zero;
@@ -349,7 +353,9 @@ int CSolverDatabase::DifferentiateLeaf(int instruction, Instruction variable, De
 
 // The current of a current source is its value v; that of a conductance v
 // times its across quantity a, of a capacitor v times a's derivative:
-// d(v a) = dv a + v da.
+// d(v a) = dv a + v da. With respect to time, a capacitor's da is a second
+// derivative, which the equations do not hold: warned about and taken as 0,
+// as the derivative of any derivative is.
 int CSolverDatabase::DifferentiateThrough(int index, Instruction variable, DerivativeCache& cache)
 {
     if (index < 0)
@@ -368,6 +374,8 @@ int CSolverDatabase::DifferentiateThrough(int index, Instruction variable, Deriv
         da = One;
     else if (IsIndependent(variable) && type == etG)
         da = AppendLeaf({ikElementAcrossDerivative, index});
+    else if (IsIndependent(variable))
+        m_output->WriteMessage(8).Arg(GetReferenceName({ikElementThrough, index}));
     const int first = dv == Zero ? Zero : EmitOperation(OperatorMultiply, dv, AppendLeaf(across));
     if (da == Zero)
         return first;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/core/Formulation.h"
+#include "solver/core/Magnitudes.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
@@ -526,7 +527,83 @@ void CSolverDatabase::GetNodeVectors(std::vector<double>& plain, std::vector<dou
     }
 }
 
-void CSolverDatabase::CheckEquations(std::vector<int> columns)
+namespace {
+
+// Keys of the generic values that are not coefficients: above every
+// parameter index.
+constexpr uint64_t kGenericValueKey = uint64_t{1} << 40;
+constexpr uint64_t kGenericDerivativeKey = uint64_t{2} << 40;
+constexpr uint64_t kGenericFactorKey = uint64_t{3} << 40;
+
+inline double EntryMagnitude(double v)
+{
+    return Magnitude(v);
+}
+
+inline double EntryMagnitude(const Complex& v)
+{
+    return ComplexMagnitude(v);
+}
+
+// Drops the entries whose terms cancelled.
+template <typename T>
+void DropCancelled(std::vector<int>& rows, std::vector<T>& values)
+{
+    std::size_t kept = 0;
+    for (std::size_t e = 0; e < rows.size(); ++e) {
+        if (EntryMagnitude(values[e]) <= GenericZero)
+            continue;
+        rows[kept] = rows[e];
+        values[kept] = values[e];
+        ++kept;
+    }
+    rows.resize(kept);
+    values.resize(kept);
+}
+
+}  // namespace
+
+double CSolverDatabase::GenericCoefficient(int parameter) const
+{
+    const DbParameter& p = m_parameters[static_cast<std::size_t>(parameter)];
+    if (p.expression < 0 && p.value == 0.0)
+        return 0.0;
+    return GenericValue(static_cast<uint64_t>(parameter));
+}
+
+// Terms by the derivative factor vanish in a static solution.
+void CSolverDatabase::GetGenericVector(int k, std::vector<int>& rows, std::vector<double>& values)
+{
+    const bool dynamic = m_derivativeFactor != 0.0;
+    GatherPlan(VectorPlanOf(m_realPlans, k, false), rows, values, [&](const VectorTerm& term) {
+        double c = GenericCoefficient(term.coefficient);
+        if (term.kind & tkTimesValue) {
+            const uint64_t key = (term.kind & tkOfDerivative) ? kGenericDerivativeKey : kGenericValueKey;
+            c *= GenericValue(key | static_cast<uint64_t>(term.extra));
+        }
+        if (term.kind & tkDerivative)
+            c = dynamic ? c * GenericValue(kGenericFactorKey) : 0.0;
+        return c;
+    });
+    DropCancelled(rows, values);
+}
+
+// Derivative terms vanish at frequency 0.
+void CSolverDatabase::GetGenericVector(int k, std::vector<int>& rows, std::vector<Complex>& values)
+{
+    const bool dynamic = m_frequency != 0.0;
+    GatherPlan(VectorPlanOf(m_complexPlans, k, true), rows, values, [&](const VectorTerm& term) {
+        const double c = GenericCoefficient(term.coefficient);
+        if (term.kind & tkDerivative)
+            return Complex(0.0, dynamic ? c * GenericValue(kGenericFactorKey) : 0.0);
+        if (term.kind & tkImaginary)
+            return Complex(0.0, c);
+        return Complex(c, 0.0);
+    });
+    DropCancelled(rows, values);
+}
+
+void CSolverDatabase::CheckEquations(std::vector<int> columns, bool structural)
 {
     const int n = SolvedSize(m_solved);
     std::erase_if(columns, [n](int k) { return k < 0 || k >= n; });
@@ -536,12 +613,25 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns)
     std::string names;
     for (std::size_t i = 0; i < columns.size(); ++i)
         names += (i ? ", " : "") + nameOf(columns[i] + 1);
-    m_output->WriteMessage(19).Arg(names);
+    if (structural)
+        m_output->WriteMessage(19).Arg(names);
+    else
+        m_output->WriteMessage(35).Arg(names).Arg(FormatNumber(pivot));
 
+    // Where the values alone make the system singular, the coefficients the
+    // structure holds are shown however small they are.
     std::vector<std::vector<double>> vectors(columns.size(), std::vector<double>(static_cast<std::size_t>(n)));
+    std::vector<std::vector<char>> held(columns.size(), std::vector<char>(static_cast<std::size_t>(n), 0));
+    std::vector<int> rows;
+    std::vector<double> generic;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         m_output->WriteCentered(nameOf(columns[i] + 1));
         GetRow(vectors[i].data(), vectors[i].data() + n, columns[i]);
+        if (!structural) {
+            GetGenericVector(columns[i], rows, generic);
+            for (int row : rows)
+                held[i][static_cast<std::size_t>(row)] = 1;
+        }
     }
     m_output->WriteText("\n");
 
@@ -549,12 +639,13 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns)
     // one line of "------" cells.
     bool previousPresent = true;
     for (int j = 0; j < n; ++j) {
+        const auto row = static_cast<std::size_t>(j);
         bool present = false;
-        for (const std::vector<double>& vector : vectors)
-            present = present || std::fabs(vector[static_cast<std::size_t>(j)]) > pivot;
+        for (std::size_t i = 0; i < vectors.size(); ++i)
+            present = present || std::fabs(vectors[i][row]) > pivot || held[i][row];
         for (const std::vector<double>& vector : vectors) {
             if (present)
-                m_output->WriteNumber(vector[static_cast<std::size_t>(j)], true);
+                m_output->WriteNumber(vector[row], true);
             else if (previousPresent)
                 m_output->WriteCentered("------");
         }
@@ -565,8 +656,12 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns)
         previousPresent = present;
     }
 
+    // A variable or equation without a coefficient above PIVOT is either
+    // absent from the structure or present with small values only.
     std::vector<bool> emptyVariable(static_cast<std::size_t>(n), true);
     std::vector<bool> emptyEquation(static_cast<std::size_t>(n), true);
+    std::vector<bool> heldVariable(static_cast<std::size_t>(n), false);
+    std::vector<bool> heldEquation(static_cast<std::size_t>(n), false);
     std::vector<double> vector(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
         GetRow(vector.data(), vector.data() + n, k);
@@ -576,14 +671,31 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns)
                 emptyEquation[static_cast<std::size_t>(j)] = false;
             }
         }
+        GetGenericVector(k, rows, generic);
+        heldVariable[static_cast<std::size_t>(k)] = !rows.empty();
+        for (int row : rows)
+            heldEquation[static_cast<std::size_t>(row)] = true;
     }
-    for (int k = 0; k < n; ++k)
-        if (emptyVariable[static_cast<std::size_t>(k)])
+    const std::string pivotText = FormatNumber(pivot);
+    for (int k = 0; k < n; ++k) {
+        if (!emptyVariable[static_cast<std::size_t>(k)])
+            continue;
+        if (heldVariable[static_cast<std::size_t>(k)])
+            m_output->WriteText("Note: no coefficient of solved variable '" + nameOf(k + 1) + "' exceeds PIVOT = " +
+                                pivotText + "\n");
+        else
             m_output->WriteText("Note: solved variable '" + nameOf(k + 1) + "' does not appear in any equation\n");
-    for (int j = 0; j < n; ++j)
-        if (emptyEquation[static_cast<std::size_t>(j)])
-            m_output->WriteText("Note: " + std::to_string(j + 1) + ". equation (corresponding to solved variable '" +
-                                nameOf(j + 1) + "') is zero\n");
+    }
+    for (int j = 0; j < n; ++j) {
+        if (!emptyEquation[static_cast<std::size_t>(j)])
+            continue;
+        const std::string equation =
+            std::to_string(j + 1) + ". equation (corresponding to solved variable '" + nameOf(j + 1) + "')";
+        if (heldEquation[static_cast<std::size_t>(j)])
+            m_output->WriteText("Note: no coefficient of the " + equation + " exceeds PIVOT = " + pivotText + "\n");
+        else
+            m_output->WriteText("Note: " + equation + " is zero\n");
+    }
 }
 
 }  // namespace qor_solver

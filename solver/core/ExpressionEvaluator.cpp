@@ -518,7 +518,7 @@ bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
             // Left out only where the values they are formed from are bounded.
             const bool leave = leaveSlopes && m_slopeOnly.size() == m_parameters.size() && SolvedValuesBounded();
             m_slopesLeft = leave;
-            EvaluateListedParameters(current, leave);
+            EvaluateTapedParameters(current, leave);
         } else {
             for (current = 0; current < m_parameters.size(); ++current) {
                 const bool sorted = !listing && current < m_parameterFixity.size();
@@ -549,7 +549,7 @@ bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
         return false;
     }
     // The first evaluation after a sorting keeps what it can; the second
-    // finds the sorting still standing and makes the lists.
+    // finds the sorting still standing and makes the tapes.
     if (!listing && m_recordsKeptFor != m_fixedGeneration)
         NoteRecordsKept();
     else if (!listing && m_tapesFor != m_fixedGeneration)

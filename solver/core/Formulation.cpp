@@ -298,6 +298,11 @@ void CSolverDatabase::FormulateEquationsPass2()
             continue;
         }
         for (const DependencyTerm& term : DependencyTerms(ExpressionOf(m_parameters, f))) {
+            // A BD block's time derivative of a derivative is a higher
+            // derivative, which its residual takes as 0 (with a warning):
+            // a slope for it would move the output by the correction alone.
+            if (block.type == btBD && term.variables.derivative)
+                continue;
             const int k = block.type == btBD || term.variables.derivative ? tkDerivative : 0;
             AddTerm(term.variables.first, y, k, term.parameter);
             AddTerm(0, y, k + 1, term.parameter);

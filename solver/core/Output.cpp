@@ -538,6 +538,7 @@ void COutput::InitColumnRanges(int n)
     const std::size_t size = static_cast<std::size_t>(std::max(n, 0));
     m_minima.assign(size, 1e100);
     m_maxima.assign(size, -1e100);
+    m_rangeOpen.assign(size, 1);
     m_pointCount = 0;
 }
 
@@ -636,6 +637,14 @@ void COutput::UpdateColumnRange(std::size_t column, double value)
 {
     if (column >= m_minima.size())
         return;
+    // The first value sets both bounds: the starting bounds of +-1e100 are
+    // no values, and a column whose values all lie beyond one would list it.
+    if (m_rangeOpen[column] && !std::isnan(value)) {
+        m_minima[column] = value;
+        m_maxima[column] = value;
+        m_rangeOpen[column] = 0;
+        return;
+    }
     if (value < m_minima[column])
         m_minima[column] = value;
     if (value > m_maxima[column])

@@ -1,4 +1,5 @@
-// Flat lists of the parameters' code for the evaluation of all parameters.
+// Tapes: the parameters' code laid out flat, step by step, for the evaluation
+// of all parameters.
 
 #include <algorithm>
 #include <array>
@@ -45,19 +46,19 @@ bool IsQuietLeaf(int32_t kind)
     }
 }
 
-// All lists together hold at most this many steps per instruction of the
+// All tapes together hold at most this many steps per instruction of the
 // code (plus a few thousand): code shared by many parameters repeats in each
-// list, and parameters past the bound stay with the recursion.
+// tape, and parameters past the bound stay with the recursion.
 constexpr std::size_t StepsPerInstruction = 16;
 
 // While every solved value is within SlopeVariableBound, a marked slope's
-// list forms values within SlopeValueBound: finite, and apart from the
+// tape forms values within SlopeValueBound: finite, and apart from the
 // unset value.
 constexpr double SlopeVariableBound = 1e30;
 constexpr double SlopeValueBound = 1e120;
 static_assert(SlopeValueBound < -EvaluateUnsetValue);
 
-// Neither infinite nor a NaN nor the unset value: what a step of a list must form.
+// Neither infinite nor a NaN nor the unset value: what a step of a tape must form.
 inline bool Formed(double x)
 {
     return (std::fabs(x) <= std::numeric_limits<double>::max()) & (x != EvaluateUnsetValue);
@@ -164,10 +165,10 @@ bool CSolverDatabase::IsTapeArithmetic(TapeOp op)
 
 // Appends root's code, each instruction once after its operands in the order
 // the recursion first reaches them; false, with nothing appended, for code
-// the list does not run (random signals, three-dimensional tables, records
+// the tape does not run (random signals, three-dimensional tables, records
 // of unknown kind, which report as they fail, and operands that do not point
 // back).
-bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
+bool CSolverDatabase::AppendTape(int root, uint32_t tape, std::size_t limit)
 {
     const std::size_t begin = m_tapeSteps.size();
     const auto size = static_cast<int>(m_instructions.size());
@@ -177,11 +178,11 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
     };
     const auto stepOf = [&](int i) {
         const uint64_t mark = m_tapeSeen[static_cast<std::size_t>(i)];
-        return (mark >> 32) == list ? static_cast<int32_t>(mark & 0xffffffffu) : -1;
+        return (mark >> 32) == tape ? static_cast<int32_t>(mark & 0xffffffffu) : -1;
     };
     const auto append = [&](const TapeStep& step) {
         m_tapeSeen[static_cast<std::size_t>(step.instruction)] =
-            (static_cast<uint64_t>(list) << 32) | static_cast<uint64_t>(m_tapeSteps.size() - begin);
+            (static_cast<uint64_t>(tape) << 32) | static_cast<uint64_t>(m_tapeSteps.size() - begin);
         m_tapeSteps.push_back(step);
     };
     if (root < 0 || root >= size)
@@ -198,7 +199,7 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
             return fail();
         const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
         if (instruction.kind < ikOperation || instruction.kind > ikTable3DSlopeY) {
-            // The arithmetic of a list takes no unset operand: a constant that
+            // The arithmetic of a tape takes no unset operand: a constant that
             // is one leaves the code to the recursion.
             if (!IsQuietLeaf(instruction.kind) ||
                 (instruction.kind == ikConstant && GetValueRef(instruction) == UnsetValue))
@@ -256,7 +257,7 @@ bool CSolverDatabase::AppendTape(int root, uint32_t list, std::size_t limit)
 
 // Code that reads only constants and kept parameters has one value for the
 // whole sorting (a device's IS / BF, 1 / VT): its steps are run once here, and
-// those whose values later steps read become constants of the list. A step
+// those whose values later steps read become constants of the tape. A step
 // whose value cannot be formed is left to fail as it runs.
 void CSolverDatabase::FoldKeptSteps(std::size_t begin)
 {
@@ -289,7 +290,7 @@ void CSolverDatabase::FoldKeptSteps(std::size_t begin)
         known[k] = result;
     }
     // A fixed step is kept as a constant where a step that runs reads it, or
-    // where it gives the list's value.
+    // where it gives the tape's value.
     needed[count - 1] = 1;
     for (std::size_t k = 0; k < count; ++k) {
         if (fixed[k])
@@ -318,7 +319,7 @@ void CSolverDatabase::FoldKeptSteps(std::size_t begin)
     m_tapeSteps.resize(begin + kept);
 }
 
-// Moves the constants of the list from begin to the end of the steps to its
+// Moves the constants of the tape from begin to the end of the steps to its
 // front, keeping the order of the rest; the number of constants.
 uint32_t CSolverDatabase::ConstantsFirst(std::size_t begin)
 {
@@ -348,26 +349,26 @@ uint32_t CSolverDatabase::ConstantsFirst(std::size_t begin)
 }
 
 // Code that reads only solved variables and constants has one value in a
-// pass. Where such code is in several lists (a device's current and its
-// slopes share their argument), the first list of a pass that runs it
+// pass. Where such code is in several tapes (a device's current and its
+// slopes share their argument), the first tape of a pass that runs it
 // remembers its value, and the others take it and skip the steps that form
 // it: the steps from the first of its block, which no later step reads.
 // Code written alike (alike, by instruction) is the same code here: it reads
 // the same variables and constants.
 void CSolverDatabase::MarkSharedSteps(const std::vector<int32_t>& alike)
 {
-    std::vector<uint32_t> lists(m_instructions.size(), 0);
-    std::vector<std::size_t> lastList(m_instructions.size(), SIZE_MAX);
+    std::vector<uint32_t> tapesWith(m_instructions.size(), 0);
+    std::vector<std::size_t> lastTape(m_instructions.size(), SIZE_MAX);
     for (std::size_t t = 0; t < m_tapes.size(); ++t) {
         for (uint32_t s = m_tapes[t].run; s < m_tapes[t].end; ++s) {
             const auto instruction = static_cast<std::size_t>(alike[static_cast<std::size_t>(m_tapeSteps[s].instruction)]);
-            if (lastList[instruction] != t) {
-                lastList[instruction] = t;
-                ++lists[instruction];
+            if (lastTape[instruction] != t) {
+                lastTape[instruction] = t;
+                ++tapesWith[instruction];
             }
         }
     }
-    // Each instruction whose value lists share has a slot of its own.
+    // Each instruction whose value tapes share has a slot of its own.
     std::vector<int32_t> slots(m_instructions.size(), -1);
     int32_t slotCount = 0;
     std::vector<char> invariant;
@@ -400,18 +401,19 @@ void CSolverDatabase::MarkSharedSteps(const std::vector<int32_t>& alike)
             }
         }
         // Of the blocks that start at one step, the one whose value the most
-        // lists share is taken (a device's EXP, which its currents and slopes
+        // tapes share is taken (a device's EXP, which its currents and slopes
         // all take, rather than a product that two slopes take); of those,
         // the larger.
-        const auto listsOf = [&](int32_t k) {
-            return lists[static_cast<std::size_t>(alike[static_cast<std::size_t>(steps[k].instruction)])];
+        const auto tapesOf = [&](int32_t k) {
+            return tapesWith[static_cast<std::size_t>(alike[static_cast<std::size_t>(steps[k].instruction)])];
         };
         best.assign(static_cast<std::size_t>(count), -1);
         for (int32_t k = count - 1; k >= run; --k) {
             const auto from = static_cast<std::size_t>(start[static_cast<std::size_t>(k)]);
-            // Only a better block is tested, as the larger first used to be alone.
-            if (invariant[static_cast<std::size_t>(k)] == 0 || from == static_cast<std::size_t>(k) || listsOf(k) < 2 ||
-                (best[from] >= 0 && listsOf(k) <= listsOf(best[from])))
+            // k falls, so the first block found for a step is the largest; a
+            // smaller one replaces it only where more tapes share its value.
+            if (invariant[static_cast<std::size_t>(k)] == 0 || from == static_cast<std::size_t>(k) || tapesOf(k) < 2 ||
+                (best[from] >= 0 && tapesOf(k) <= tapesOf(best[from])))
                 continue;
             bool closed = true;
             for (std::size_t q = from; q < static_cast<std::size_t>(k) && closed; ++q)
@@ -489,9 +491,9 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
     m_tapeSeen.assign(m_instructions.size(), 0);
     const std::size_t limit = StepsPerInstruction * m_instructions.size() + 4096;
     m_tapeOrder.clear();
-    uint32_t list = 0;
+    uint32_t tape = 0;
     for (std::size_t p = 0; p < m_parameters.size(); ++p) {
-        // Kept parameters are not evaluated; a leaf is read as fast as a list runs.
+        // Kept parameters are not evaluated; a leaf is read as fast as a tape runs.
         const bool evaluated = p < m_parameterFixity.size() && m_parameterFixity[p] == pfEvaluate;
         const int root = m_parameters[p].expression;
         if (!evaluated || p == independent || p == swept || root < 0)
@@ -503,7 +505,7 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
         if (kind < ikOperation || kind > ikTable3DSlopeY)
             continue;
         const auto begin = static_cast<uint32_t>(m_tapeSteps.size());
-        if (!AppendTape(root, ++list, limit))
+        if (!AppendTape(root, ++tape, limit))
             continue;
         FoldKeptSteps(begin);
         m_tapes[p] = {begin, begin + ConstantsFirst(begin), static_cast<uint32_t>(m_tapeSteps.size())};
@@ -632,7 +634,7 @@ void CSolverDatabase::MarkSlopeParameters()
                 b = operand(step.first) * operand(step.second);
                 break;
             case TapeOp::Divide:
-                // By a constant that the list divides by as it stands.
+                // By a constant that the tape divides by as it stands.
                 if (step.second >= 0 && static_cast<std::size_t>(step.second) < k &&
                     steps[step.second].op == TapeOp::Constant) {
                     const double c = std::fabs(m_tapeValues[range.begin + static_cast<std::size_t>(step.second)]);
@@ -668,8 +670,8 @@ bool CSolverDatabase::SolvedValuesBounded() const
     return true;
 }
 
-// The value of the parameter's list; false where a value cannot be formed.
-// A leaf that reads the unset value stops the list as an operation that
+// The value of the parameter's tape; false where a value cannot be formed.
+// A leaf that reads the unset value stops the tape as an operation that
 // meets it would, so the arithmetic, EvaluateOperation's with its rare cases
 // left to it, sees no unset operand. A leaf's value is passed on as it is,
 // unless unset; an operation or a call fails on anything but a finite value.
@@ -678,8 +680,9 @@ bool CSolverDatabase::SolvedValuesBounded() const
 {
     const TapeRange range = m_tapes[parameter];
     const std::size_t count = range.end - range.begin;
-    // Neither list is resized while it runs; the tables may be (a record's
-    // slope code is made on its first use), so they are indexed afresh.
+    // Neither the steps nor their values are resized while a tape runs; the
+    // tables may be (a record's slope code is made on its first use), so they
+    // are indexed afresh.
     const TapeStep* const steps = m_tapeSteps.data() + range.begin;
     double* const values = m_tapeValues.data() + range.begin;
     const auto leaf = [&values](std::size_t k, double result) {
@@ -700,7 +703,7 @@ bool CSolverDatabase::SolvedValuesBounded() const
         const auto index = static_cast<std::size_t>(step.value);
         double result = 0.0;
         switch (step.op) {
-        case TapeOp::Constant:  // in place since the lists were made
+        case TapeOp::Constant:  // in place since the tapes were made
             continue;
         case TapeOp::Variable:
             if (!leaf(k, SolvedValue(step.value, false)))
@@ -753,11 +756,11 @@ bool CSolverDatabase::SolvedValuesBounded() const
     return true;
 }
 
-// The pass over the parameters the lists were made for, while the sorting
+// The pass over the parameters the tapes were made for, while the sorting
 // they were made in stands: each is evaluated, none is kept, and every one
 // has code. current names the parameter being evaluated, for the report of
 // a failure.
-void CSolverDatabase::EvaluateListedParameters(std::size_t& current, bool leaveSlopes)
+void CSolverDatabase::EvaluateTapedParameters(std::size_t& current, bool leaveSlopes)
 {
     if (m_groupsStale)
         BuildTapeGroups();
@@ -768,8 +771,8 @@ void CSolverDatabase::EvaluateListedParameters(std::size_t& current, bool leaveS
             if (!(leaveSlopes && group.slopeOnly))
                 grouped = RunTapeGroup(group);
         }
-        // A list that fails is run again in order, where the recursion takes
-        // it over and reports as it always has.
+        // A segment where a tape fails is run again in order, where the
+        // recursion takes that tape over and reports the failure.
         if (!grouped)
             EvaluateInOrder(segment.orderBegin, segment.orderEnd, current, leaveSlopes);
     }
@@ -783,19 +786,19 @@ void CSolverDatabase::EvaluateInOrder(uint32_t orderBegin, uint32_t orderEnd, st
         if (leaveSlopes && slopeOnly[parameter])
             continue;
         current = parameter;
-        EvaluateByList(parameter, true);
+        EvaluateByTape(parameter, true);
     }
 }
 
-// The parameter's value by its list (listed: the lists stand for this
+// The parameter's value by its tape (taped: the tapes stand for this
 // sorting) or by the recursion, which takes over code that fails, or that
 // 0 * X spares a failure, for good.
-void CSolverDatabase::EvaluateByList(uint32_t parameter, bool listed)
+void CSolverDatabase::EvaluateByTape(uint32_t parameter, bool taped)
 {
     double value = 0.0;
-    const TapeRange range = listed ? m_tapes[parameter] : TapeRange{};
+    const TapeRange range = taped ? m_tapes[parameter] : TapeRange{};
     if (range.end == range.begin || !RunTape(parameter, value)) {
-        if (listed) {
+        if (taped) {
             m_groupsStale = m_groupsStale || range.end != range.begin;
             m_tapes[parameter] = TapeRange{};
         }
@@ -810,24 +813,24 @@ void CSolverDatabase::CompleteParameters()
         return;
     m_slopesLeft = false;
     // The pass's shared values stand: the values they were formed from have
-    // not changed since. The lists cannot fail at these values; the
+    // not changed since. The tapes cannot fail at these values; the
     // recursion answers as they do where the tables have changed meanwhile.
-    const bool listed = m_tapesFor == m_fixedGeneration && m_slopeOnly.size() == m_parameters.size();
+    const bool taped = m_tapesFor == m_fixedGeneration && m_slopeOnly.size() == m_parameters.size();
     try {
-        if (listed && !m_groupsStale) {
-            // Every marked parameter has a list that reads no parameter, so
+        if (taped && !m_groupsStale) {
+            // Every marked parameter has a tape that reads no parameter, so
             // it is in a group.
             for (const TapeGroup& group : m_tapeGroups) {
                 if (!group.slopeOnly || RunTapeGroup(group))
                     continue;
                 for (uint32_t m = 0; m < group.members; ++m)
-                    EvaluateByList(m_groupMembers[group.memberBegin + m], listed);
+                    EvaluateByTape(m_groupMembers[group.memberBegin + m], taped);
             }
             return;
         }
         for (const uint32_t parameter : m_tapeOrder) {
             if (parameter < m_slopeOnly.size() && parameter < m_parameters.size() && m_slopeOnly[parameter])
-                EvaluateByList(parameter, listed);
+                EvaluateByTape(parameter, taped);
         }
     } catch (CEvalFailureException* failure) {
         delete failure;
@@ -835,7 +838,7 @@ void CSolverDatabase::CompleteParameters()
 }
 
 
-// The lists run shape by shape: a circuit of many instances of one device
+// The tapes run shape by shape: a circuit of many instances of one device
 // runs each step of the device's code over all instances at once, so that
 // the step is chosen once for all of them.
 void CSolverDatabase::BuildTapeGroups()
@@ -848,11 +851,11 @@ void CSolverDatabase::BuildTapeGroups()
     m_groupValues.clear();
     m_groupIndex.clear();
     const auto orderCount = static_cast<uint32_t>(m_tapeOrder.size());
-    // The place of each listed parameter in the pass.
+    // The place of each parameter in the pass.
     std::vector<uint32_t> position(m_parameters.size(), UINT32_MAX);
     for (uint32_t o = 0; o < orderCount; ++o)
         position[m_tapeOrder[o]] = o;
-    // A list joins a segment when it has steps, runs none through the
+    // A tape joins a segment when it has steps, runs none through the
     // general calls and reads only parameters formed before it in the pass
     // (or not formed by it at all).
     const auto joins = [&](uint32_t o) {
@@ -881,7 +884,7 @@ void CSolverDatabase::BuildTapeGroups()
         std::vector<uint32_t> members;
     };
     // The groups of each segment, lower levels first and within a level in
-    // the order of the pass; a segment of one list that does not join has none.
+    // the order of the pass; a segment of one tape that does not join has none.
     struct Segment {
         uint32_t begin, end;
         std::vector<Forming> groups;
@@ -1008,7 +1011,7 @@ void CSolverDatabase::BuildTapeGroups()
 
 // In the order the groups run, a group looks for shared values only where an
 // earlier group forms some of them, and keeps the values it forms only where
-// a later group may take them; elsewhere the lists' own steps run, which
+// a later group may take them; elsewhere the tapes' own steps run, which
 // form the same values.
 void CSolverDatabase::LinkSharedGroupSteps()
 {
@@ -1050,15 +1053,15 @@ void CSolverDatabase::LinkSharedGroupSteps()
     }
 }
 
-// The values of a group's lists, each into its parameter; false, with no
-// parameter of the group changed, where a list cannot form its value.
+// The values of a group's tapes, each into its parameter; false, with no
+// parameter of the group changed, where a tape cannot form its value.
 // Arithmetic runs two members at a time (the same operations, rounded as
 // one at a time); a step's values are padded to an even count, and the pad
 // takes part in the arithmetic but in no test.
 bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
 {
     if (group.members == 1) {
-        // One list alone runs faster as a list; a failure is the group's.
+        // A group of one runs faster as its tape alone; a failure is the group's.
         const uint32_t parameter = m_groupMembers[group.memberBegin];
         double value = 0.0;
         if (!RunTape(parameter, value))

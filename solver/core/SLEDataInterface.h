@@ -6,6 +6,24 @@
 
 namespace qor_solver {
 
+// A value in [1, 2) drawn for key alone, the same on every run: the generic
+// matrix below gives each independent quantity one of these.
+inline double GenericValue(uint64_t key)
+{
+    uint64_t z = key + 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    z ^= z >> 31;
+    return 1.0 + static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+// Generic entries are sums and products of a few values in [1, 2): one that
+// comes out no larger than this is what is left of terms cancelling each
+// other, and a pivot of the generic matrix no larger than this is taken for
+// zero. Rounding leaves some 1e-15 of cancelled terms; a pivot of
+// independent values falls this low only by a chance of the order of 1e-11.
+inline constexpr double GenericZero = 1e-11;
+
 // The linear system A·z = b as the sparse solvers read it, one vector at a
 // time: vector k (0 <= k < n) is column k of A, the coefficients of solved
 // variable k in the n equations; vector n is the right-hand side b.
@@ -53,6 +71,30 @@ public:
     // False when the store does not offer its columns at once; the solver
     // then fetches them one by one.
     virtual bool GetSparseColumns(SparseColumns&) { return false; }
+
+    // Vector k (0 <= k < n) of the generic matrix of the system: every
+    // coefficient that can be non-zero in this analysis is replaced by a
+    // value of its own (GenericValue), shared wherever the same coefficient
+    // appears. The generic matrix is singular only when the system is
+    // singular whatever values its coefficients take: a variable in no
+    // equation, a loop of sources, rows that cancel term by term. Sparse as
+    // GetSparseVector, without the entries that cancel (GenericZero). This
+    // default knows no coefficients: each non-zero entry stands alone.
+    virtual void GetGenericVector(int k, std::vector<int>& rows, std::vector<T>& values)
+    {
+        GetSparseVector(k, rows, values);
+        std::size_t kept = 0;
+        for (std::size_t e = 0; e < rows.size(); ++e) {
+            if (values[e] == T{})
+                continue;
+            const auto row = static_cast<uint64_t>(rows[e]);
+            rows[kept] = rows[e];
+            values[kept] = T(GenericValue((static_cast<uint64_t>(k) << 32) ^ row));
+            ++kept;
+        }
+        rows.resize(kept);
+        values.resize(kept);
+    }
 
 protected:
     ~TSLEDataInterface() = default;

@@ -163,6 +163,8 @@ public:
     // TAB abscissae must not descend; false after listing each table whose do.
     bool CheckTableAbscissae();
     void CreateTransferFunctionStates();
+    // The outputs that SettleBlockOutputs solves for, by table index.
+    std::vector<int> AlgebraicBlockOutputs() const;
     void ListEntities();
     void ListSymbolicMatrix();
     void ListSymbolicEquations();
@@ -178,7 +180,7 @@ public:
     double GetValueRef(Instruction reference) override;
     double& GetIndependentVariableValueRef() override;
     DbSolvedVariable& GetSolvedVariable(int k) override;
-    void CheckEquations(std::vector<int> columns) override;
+    void CheckEquations(std::vector<int> columns, bool structural) override;
 
     // ---- INonlinearInterface, IAcInterface ----
     int GetEventCount() override;
@@ -188,6 +190,7 @@ public:
     bool EvaluateParameters() override;
     bool EvaluateParametersAtAcceptance() override;
     void CompleteParameters() override;
+    bool SettleBlockOutputs(double limit) override;
     void DelayedValue(double offset) override;
     void AdvanceDelayBlocks(double offset) override;
     void ClearInitialConditions() override;
@@ -442,12 +445,12 @@ private:
     uint64_t m_recordsKeptFor = 0;             // the sorting m_recordKept was taken in
     bool m_memoActive = false;                 // within an evaluation of all parameters
     // The code of a parameter that reads nothing with an effect of its own
-    // (no random signal) as a flat list: each instruction once, operands
+    // (no random signal) as a flat tape: each instruction once, operands
     // before it, in the recursion's order, run without visits or caches. A
-    // list that meets a value that cannot be formed stops, and the recursion
+    // tape that meets a value that cannot be formed stops, and the recursion
     // runs the code again from the start: it skips what 0 * X does not need
-    // and reports the failure as it always has.
-    // What a step does, chosen as the list is made: the common leaves,
+    // and reports the failure.
+    // What a step does, chosen as the tape is made: the common leaves,
     // arithmetic and EXP are run in place, the rest through the general calls.
     // The steps from Add to Function depend on their operands alone.
     enum class TapeOp : uint8_t {
@@ -460,30 +463,30 @@ private:
         int32_t first;   // step whose value is the first operand, or -1
         int32_t second;  // the second, or -1
         int32_t instruction;
-        // The step whose value, when a list has formed it in this pass, is
+        // The step whose value, when a tape has formed it in this pass, is
         // taken instead of running the steps from here to it; or -1.
         int32_t reuse = -1;
-        int32_t shared = -1;  // slot of a value other lists of the pass take, or -1
+        int32_t shared = -1;  // slot of a value other tapes of the pass take, or -1
     };
     static TapeOp TapeOpOf(int32_t kind, int32_t value);
     static bool IsTapeArithmetic(TapeOp op);
     static bool HasMemberIndex(TapeOp op);
     static double TapeArithmetic(TapeOp op, int32_t value, double a, double b);
-    // A list's constants come first; their values are put in place when the
-    // lists are made (the pool only grows and shrinks, and either makes the
-    // lists anew), so a run starts at the first other step.
+    // A tape's constants come first; their values are put in place when the
+    // tapes are made (the pool only grows and shrinks, and either makes the
+    // tapes anew), so a run starts at the first other step.
     struct TapeRange {
         uint32_t begin = 0;
         uint32_t run = 0;
-        uint32_t end = 0;  // begin == end: no list, the recursion evaluates
+        uint32_t end = 0;  // begin == end: no tape, the recursion evaluates
     };
     void BuildParameterTapes(std::size_t independent, std::size_t swept);
     std::vector<int32_t> AlikeInstructions() const;
-    bool AppendTape(int root, uint32_t list, std::size_t limit);
+    bool AppendTape(int root, uint32_t tape, std::size_t limit);
     uint32_t ConstantsFirst(std::size_t begin);
     void FoldKeptSteps(std::size_t begin);
     // A constant step of this kind holds the value of folded code, by its
-    // index in m_tapeFolded while the lists are made.
+    // index in m_tapeFolded while the tapes are made.
     static constexpr int32_t FoldedKind = -1;
     std::vector<double> m_tapeFolded;
     void MarkSharedSteps(const std::vector<int32_t>& alike);
@@ -497,22 +500,22 @@ private:
     std::vector<SharedValue> m_sharedValues;
     uint64_t m_tapePass = 0;  // counts the evaluations of all parameters
     bool RunTape(std::size_t parameter, double& value);
-    void EvaluateListedParameters(std::size_t& current, bool leaveSlopes);
+    void EvaluateTapedParameters(std::size_t& current, bool leaveSlopes);
     bool EvaluateAllParameters(bool leaveSlopes);
     // The parameters a column of the matrix reads and nothing else does (the
     // slopes of element expressions; a slope by the reference node, which no
-    // column reads, among them), whose lists cannot fail nor meet the
+    // column reads, among them), whose tapes cannot fail nor meet the
     // unset value while every solved value is within SlopeVariableBound:
-    // marked when the lists are made.
+    // marked when the tapes are made.
     void MarkSlopeParameters();
     bool SolvedValuesBounded() const;
     std::vector<char> m_slopeOnly;
     bool m_slopesLeft = false;  // the last evaluation left the marked parameters out
     std::vector<TapeStep> m_tapeSteps;
     std::vector<TapeRange> m_tapes;        // by parameter
-    std::vector<uint32_t> m_tapeOrder;     // the parameters a pass with the lists evaluates, in order
-    std::vector<double> m_tapeValues;      // one per step of every list
-    std::vector<uint64_t> m_tapeSeen;      // by instruction while the lists are made: list number << 32 | step
+    std::vector<uint32_t> m_tapeOrder;     // the parameters a pass with the tapes evaluates, in order
+    std::vector<double> m_tapeValues;      // one per step of every tape
+    std::vector<uint64_t> m_tapeSeen;      // by instruction while the tapes are made: tape number << 32 | step
     // A device's current and its slopes each take EXP of one argument: the
     // last EXP of each argument instruction (one slot per argument), used
     // again for the same argument bit for bit.
@@ -521,13 +524,13 @@ private:
         double result = 1.0;
     };
     std::vector<ExpMemo> m_expMemo;
-    // Lists of one shape (the same steps over other variables, parameters
+    // Tapes of one shape (the same steps over other variables, parameters
     // and constants: a device's code in each of its instances) run together,
-    // each step over all of them before the next. A run of lists that read
+    // each step over all of them before the next. A run of tapes that read
     // no parameter the pass has yet to form, and nothing through the general
-    // calls, is a segment: its lists form the values a pass in order forms,
-    // level by level (a list reads only parameters of lower levels), and a
-    // segment where any list fails runs again in order.
+    // calls, is a segment: its tapes form the values a pass in order forms,
+    // level by level (a tape reads only parameters of lower levels), and a
+    // segment where any tape fails runs again in order.
     struct ShapeStep {
         TapeOp op;
         int32_t value;   // of an operation or a function
@@ -538,7 +541,7 @@ private:
         // formed value, which is formed; a variable whose every index is in
         // the table.
         bool plain = false;
-        int32_t reuse = -1;       // as the lists' steps
+        int32_t reuse = -1;       // as the tapes' steps
         int32_t slotColumn = -1;  // row of per-member shared slots, or -1
         bool shares = false;      // its values are kept for later groups
     };
@@ -551,29 +554,29 @@ private:
         std::size_t valueBegin = 0;  // step by step, a value per member
         std::size_t indexBegin = 0;  // column by column, an index per member
         bool slopeOnly = false;
-        // The solved variables its lists read are in a table of this size.
+        // The solved variables its tapes read are in a table of this size.
         std::size_t solvedSize = 0;
     };
     struct TapeSegment {
         uint32_t orderBegin = 0;  // in m_tapeOrder
         uint32_t orderEnd = 0;
-        uint32_t groupBegin = 0;  // none: the lists run in order
+        uint32_t groupBegin = 0;  // none: the tapes run in order
         uint32_t groupEnd = 0;
     };
     void BuildTapeGroups();
     void LinkSharedGroupSteps();
     bool RunTapeGroup(const TapeGroup& group);
     void EvaluateInOrder(uint32_t orderBegin, uint32_t orderEnd, std::size_t& current, bool leaveSlopes);
-    void EvaluateByList(uint32_t parameter, bool listed);
+    void EvaluateByTape(uint32_t parameter, bool taped);
     std::vector<ShapeStep> m_shapeSteps;
     std::vector<TapeGroup> m_tapeGroups;
     std::vector<TapeSegment> m_tapeSegments;
     std::vector<uint32_t> m_groupMembers;
     std::vector<double> m_groupValues;
     std::vector<int32_t> m_groupIndex;
-    bool m_groupsStale = true;  // a list was given up since the groups were made
+    bool m_groupsStale = true;  // a tape was given up since the groups were made
     std::vector<std::pair<int32_t, int32_t>> m_tapeStack;
-    uint64_t m_tapesFor = 0;               // the sorting the lists were made in
+    uint64_t m_tapesFor = 0;               // the sorting the tapes were made in
     std::vector<ExpressionCacheEntry> m_expressionCache;  // one per instruction
     // Instructions that folding found not constant; cleared for code cut off.
     std::vector<bool> m_notConstant;
@@ -649,6 +652,11 @@ private:
     void GetSparseVector(int k, std::vector<int>& rows, std::vector<Complex>& values) override;
     bool GetSparseColumns(TSLEDataInterface<double>::SparseColumns& columns) override;
     bool GetSparseColumns(TSLEDataInterface<Complex>::SparseColumns& columns) override;
+    void GetGenericVector(int k, std::vector<int>& rows, std::vector<double>& values) override;
+    void GetGenericVector(int k, std::vector<int>& rows, std::vector<Complex>& values) override;
+    // A generic value for a term's coefficient; 0 for one set directly to
+    // 0, which no evaluation changes.
+    double GenericCoefficient(int parameter) const;
     // Position of a row in the sparse vector being gathered, -1 when absent;
     // entries are reset after each use.
     std::vector<int32_t> m_rowSlot;

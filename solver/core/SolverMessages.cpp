@@ -43,7 +43,7 @@ const std::array<std::string, SolverMessageCount> kMessages = {
     "Failed to save the last solution\n{}",  // 32
     "",  // 33
     "Cannot evaluate decibels for the zero value of variable: '{}'",  // 34
-    "",  // 35
+    "The system of implicit equations is singular by its values: no pivot of variable(s) {} exceeds PIVOT = {}, though its structure is sound",  // 35
     "The output does not depend on the input",  // 36
     "",  // 37
     "",  // 38

@@ -9,6 +9,7 @@
 
 #include "solver/core/Magnitudes.h"
 #include "solver/core/Output.h"
+#include "solver/core/StructuralRank.h"
 #include "utils/FileUtils.h"
 
 namespace qor_solver {
@@ -192,6 +193,7 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
     if (numericListing)
         DumpMatrix(n);
 
+    structurallySingular = false;
     ClearFactors();
     std::fill(work.begin(), work.end(), T{});
     patternSize = 0;
@@ -235,7 +237,7 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
                 const auto last = kept.rows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart[j + 1]);
                 patternSize = static_cast<int>(std::copy(first, last, pattern.begin()) - pattern.begin());
                 DropStructure();
-                DiagnoseSingularity(n);
+                DiagnoseFailure(n);
                 return false;
             }
             if (step == CachedStep::PivotMoved) {
@@ -282,7 +284,7 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
     for (; j < n; ++j) {
         if (!FindPivot(j, j, fetched)) {
             DropStructure();
-            DiagnoseSingularity(n);
+            DiagnoseFailure(n);
             return false;
         }
         fetched = false;
@@ -325,6 +327,12 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
         output->WriteText("\n");
     }
     return true;
+}
+
+template <typename T>
+std::set<int> TSparseSLESolver<T>::GetSingularColumns() const
+{
+    return singularColumns;
 }
 
 template <typename T>
@@ -880,7 +888,90 @@ void TSparseSLESolver<T>::DumpMatrix(int n)
 }
 
 template <typename T>
-void TSparseSLESolver<T>::DiagnoseSingularity(int n)
+class TSparseSLESolver<T>::GenericColumnsInUse {
+public:
+    explicit GenericColumnsInUse(TSparseSLESolver& solver_)
+        : solver(solver_), storeColumns(solver_.columns), haveStoreColumns(solver_.haveColumns),
+          minPivot(solver_.minPivot), luListing(solver_.luListing)
+    {
+        solver.columns.starts = solver.genericStarts.data();
+        solver.columns.rows = solver.genericRows.data();
+        solver.columns.values = solver.genericValues.data();
+        solver.haveColumns = true;
+        solver.minPivot = GenericZero;
+        solver.luListing = false;
+    }
+    ~GenericColumnsInUse()
+    {
+        solver.columns = storeColumns;
+        solver.haveColumns = haveStoreColumns;
+        solver.minPivot = minPivot;
+        solver.luListing = luListing;
+    }
+    GenericColumnsInUse(const GenericColumnsInUse&) = delete;
+    GenericColumnsInUse& operator=(const GenericColumnsInUse&) = delete;
+
+private:
+    TSparseSLESolver& solver;
+    typename TSLEDataInterface<T>::SparseColumns storeColumns;
+    bool haveStoreColumns;
+    double minPivot;
+    bool luListing;
+};
+
+template <typename T>
+bool TSparseSLESolver<T>::GenericMatrixIsSingular(int n)
+{
+    genericStarts.assign(1, 0);
+    genericRows.clear();
+    genericValues.clear();
+    for (int k = 0; k < n; ++k) {
+        data->GetGenericVector(k, vectorRows, vectorValues);
+        genericRows.insert(genericRows.end(), vectorRows.begin(), vectorRows.end());
+        genericValues.insert(genericValues.end(), vectorValues.begin(), vectorValues.end());
+        genericStarts.push_back(static_cast<uint32_t>(genericRows.size()));
+    }
+    if (StructuralRank(n, genericStarts.data(), genericRows.data()) < n)
+        return true;
+    // Full structural rank leaves the rows that cancel term by term, as
+    // those of a group of nodes joined to the rest by nothing that conducts.
+    const GenericColumnsInUse generic(*this);
+    ClearFactors();
+    for (int j = 0; j < n; ++j) {
+        if (!FindPivot(j, j))
+            return true;
+    }
+    return false;
+}
+
+template <typename T>
+void TSparseSLESolver<T>::DiagnoseFailure(int n)
+{
+    structurallySingular = GenericMatrixIsSingular(n);
+    const int failed = DiagnoseSingularity(n, diagnosedColumns);
+    singularColumns = diagnosedColumns;
+    // A structural dependency is named by the pivot rule on the values as
+    // long as the columns so found are dependent in structure too; values
+    // that fail elsewhere first (a small slope) would name columns that are
+    // sound, and the dependency is then found in the generic matrix.
+    if (structurallySingular && failed >= 0) {
+        const GenericColumnsInUse generic(*this);
+        ClearFactors();
+        int step = 0;
+        bool dependent = false;
+        for (int c = 0; c <= failed && !dependent; ++c) {
+            if (diagnosedColumns.count(columnOrder[c]) != 0)
+                dependent = !FindPivot(step++, c);
+        }
+        std::set<int> structural;
+        if (!dependent && DiagnoseSingularity(n, structural) >= 0)
+            singularColumns = std::move(structural);
+    }
+    haveColumns = false;
+}
+
+template <typename T>
+int TSparseSLESolver<T>::DiagnoseSingularity(int n, std::set<int>& into)
 {
     ClearFactors();
     int failed = -1;
@@ -891,10 +982,10 @@ void TSparseSLESolver<T>::DiagnoseSingularity(int n)
         }
     }
     if (failed < 0)
-        return;
+        return -1;
 
     // The steps are positions in the column order; the set names variables.
-    diagnosedColumns.insert(columnOrder[failed]);
+    into.insert(columnOrder[failed]);
     const int limit = failed;
     // Columns found to take no part in the dependency.
     std::vector<char> excluded(static_cast<std::size_t>(limit) + 1, 0);
@@ -902,7 +993,7 @@ void TSparseSLESolver<T>::DiagnoseSingularity(int n)
     // set may already hold columns beyond limit from earlier diagnoses; they
     // do not count as classified here.
     for (int k = 0; k <= limit; ++k) {
-        if (diagnosedColumns.count(columnOrder[k]) != 0)
+        if (into.count(columnOrder[k]) != 0)
             continue;
         ClearFactors();
         int step = 0;
@@ -917,10 +1008,11 @@ void TSparseSLESolver<T>::DiagnoseSingularity(int n)
             ++step;
         }
         if (independent)
-            diagnosedColumns.insert(columnOrder[k]);
+            into.insert(columnOrder[k]);
         else
             excluded[k] = 1;
     }
+    return failed;
 }
 
 template <typename T>

@@ -66,6 +66,17 @@ public:
     bool DecomposeAndSolve() override;
     T GetSolution(int i) const override { return work[pivotRowOfVariable[i]]; }
     std::set<int> GetDiagnosedColumns() const override;
+    // After DecomposeAndSolve answered false: true when the system is
+    // singular whatever values its coefficients take (a variable in no
+    // equation, a loop of sources, rows that cancel term by term), false
+    // when only its values make it so, some pivot of a sound structure not
+    // exceeding the minimum. False after a decomposition that succeeded.
+    bool IsStructurallySingular() const { return structurallySingular; }
+    // The columns a report of the singular system names: the diagnosed
+    // ones, except in a structural failure whose diagnosed columns are
+    // independent in structure (values that fail first elsewhere), where
+    // they are the columns of the structural dependency instead.
+    std::set<int> GetSingularColumns() const;
     // The order chosen by the last Order and why.
     const ColumnOrderChoice& GetColumnOrderChoice() const { return columnOrderChoice; }
     // Step j factors column GetColumnOrder()[j].
@@ -158,7 +169,20 @@ private:
     [[gnu::always_inline]] void ForwardStep(T* b, const SparseEntry<T>* entry, const SparseEntry<T>* end, int k) const;
     void BackwardElimination(int n);
     void DumpMatrix(int n);
-    void DiagnoseSingularity(int n);
+    // Classifies a failed decomposition and collects its columns.
+    void DiagnoseFailure(int n);
+    // Adds to into the columns of the dependency of the first column that
+    // gets no pivot, and answers that column's step; -1 when every column
+    // gets one.
+    int DiagnoseSingularity(int n, std::set<int>& into);
+    // Whether the generic matrix (TSLEDataInterface::GetGenericVector),
+    // read into the generic columns, is singular: by its structural rank,
+    // then by its factorization. Writes no trace.
+    bool GenericMatrixIsSingular(int n);
+    // Makes the column steps read the generic columns, without trace, with
+    // GenericZero as the minimum pivot; the destructor puts the store's
+    // columns and the settings back.
+    class GenericColumnsInUse;
     void WriteValue(const T& value);
     // A trace line "<name><index>] = <value>".
     void WriteStep(const char* name, int index, const T& value);
@@ -173,6 +197,11 @@ private:
     bool luListing;
     ISLEOutputInterface* output;
     std::set<int> diagnosedColumns;
+    bool structurallySingular = false;
+    std::set<int> singularColumns;
+    std::vector<uint32_t> genericStarts;
+    std::vector<int> genericRows;
+    std::vector<T> genericValues;
     std::vector<T> work;
     std::vector<int> columnOrder;
     std::vector<int> pivotRowOfVariable;

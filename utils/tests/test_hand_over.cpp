@@ -170,12 +170,12 @@ TEST_F(HandOverTest, AStartOnAnotherDisplayRunsOnItsOwn)
     ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
     std::optional<ScopedEnvironment> display;
     display.emplace("DISPLAY", ":7");
-    const utils::HandOverStart first = utils::StartHandOver(std::nullopt);
+    const utils::HandOverStart first = utils::StartHandOver({});
     ASSERT_GE(first.listenFd, 0);
 
     display.emplace("DISPLAY", ":8");
     const utils::HandOverStart other =
-        utils::StartHandOver(HandOverRequest{utils::HandOverOpenDocument, Path("model.prb")}, kAnswerLimitMs);
+        utils::StartHandOver({HandOverRequest{utils::HandOverOpenDocument, Path("model.prb")}}, kAnswerLimitMs);
     EXPECT_FALSE(other.handedOver);
     EXPECT_GE(other.listenFd, 0);
     EXPECT_NE(other.socketPath, first.socketPath);
@@ -189,7 +189,7 @@ TEST_F(HandOverTest, AStartOnAnotherDisplayRunsOnItsOwn)
     });
     display.emplace("DISPLAY", ":7.1");
     const utils::HandOverStart same =
-        utils::StartHandOver(HandOverRequest{utils::HandOverOpenDocument, Path("model.prb")}, kAnswerLimitMs);
+        utils::StartHandOver({HandOverRequest{utils::HandOverOpenDocument, Path("model.prb")}}, kAnswerLimitMs);
     server.join();
     EXPECT_TRUE(same.handedOver);
     EXPECT_EQ(same.listenFd, -1);
@@ -231,6 +231,50 @@ TEST_F(HandOverTest, ARequestIsAnsweredZeroOnceHandled)
     ::close(listener);
 }
 
+// Several files go one request per connection, in order, each after the
+// answer to the one before; the first one not taken stops the rest.
+TEST_F(HandOverTest, SeveralRequestsGoInOrderUntilOneIsNotTaken)
+{
+    const utils::HandOverStart first = utils::StartHandOver({});
+    ASSERT_GE(first.listenFd, 0);
+    const std::vector<HandOverRequest> requests = {{utils::HandOverOpenDocument, Path("model.prb")},
+                                                   {utils::HandOverOpenDocument, Path("part.mod")},
+                                                   {utils::HandOverOpenDocument, Path("UPPER.PRB")}};
+    std::vector<std::string> received;
+    std::thread server([&] {
+        for (int i = 0; i < 3; ++i) {
+            const int connection = AcceptOne(first.listenFd);
+            ASSERT_GE(connection, 0);
+            received.push_back(AnswerTaken(connection));
+        }
+    });
+    const utils::HandOverStart all = utils::StartHandOver(requests, kAnswerLimitMs);
+    server.join();
+    EXPECT_TRUE(all.handedOver);
+    EXPECT_EQ(all.handed, 3u);
+    EXPECT_EQ(all.listenFd, -1);
+    ASSERT_EQ(received.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(received[i], utils::FormatHandOverRequest(requests[i]) + "\n");
+
+    // The second goes unanswered: the third is never sent.
+    std::thread silent([&] {
+        const int taken = AcceptOne(first.listenFd);
+        ASSERT_GE(taken, 0);
+        AnswerTaken(taken);
+        const int dropped = AcceptOne(first.listenFd);
+        ASSERT_GE(dropped, 0);
+        ::close(dropped);
+    });
+    const utils::HandOverStart part = utils::StartHandOver(requests, kAnswerLimitMs);
+    silent.join();
+    EXPECT_FALSE(part.handedOver);
+    EXPECT_EQ(part.handed, 1u);
+    pollfd pending{first.listenFd, POLLIN, 0};
+    EXPECT_EQ(::poll(&pending, 1, 0), 0);
+    ::close(first.listenFd);
+}
+
 TEST_F(HandOverTest, AStaleSocketIsReplacedAndOtherFilesAreLeftAlone)
 {
     const std::string socketPath = utils::HandOverSocketPath(utils::HandOverFolder());
@@ -238,7 +282,7 @@ TEST_F(HandOverTest, AStaleSocketIsReplacedAndOtherFilesAreLeftAlone)
     ASSERT_GE(first, 0);
     ::close(first);  // its instance ended without removing the socket
     EXPECT_EQ(utils::ConnectHandOver(socketPath), -1);
-    const utils::HandOverStart start = utils::StartHandOver(std::nullopt);
+    const utils::HandOverStart start = utils::StartHandOver({});
     EXPECT_GE(start.listenFd, 0);
     EXPECT_FALSE(start.handedOver);
     ::close(start.listenFd);
@@ -259,7 +303,7 @@ TEST_F(HandOverTest, InstancesStartedTogetherLeaveOneServer)
         threads.emplace_back([&, i] {
             while (!go)
                 std::this_thread::yield();
-            starts[static_cast<std::size_t>(i)] = utils::StartHandOver(std::nullopt);
+            starts[static_cast<std::size_t>(i)] = utils::StartHandOver({});
         });
     go = true;
     for (std::thread& thread : threads)

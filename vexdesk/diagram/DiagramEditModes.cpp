@@ -711,6 +711,16 @@ std::string CDiagramEditModes::GetPinTooltipText(diagram::CDPart& part, int pin)
     const std::vector<diagram::CDSymbolPin>& pins = part.GetSymbol().GetPins();
     if (pin < 0 || static_cast<std::size_t>(pin) >= pins.size())
         return {};
+    // A pin that nothing else reaches leaves its node to the solver alone.
+    const diagram::CDNode* node = part.GetPinConnection(pin);
+    const std::string unconnected =
+        node && node->GetEnds().size() <= 1 ? std::string(" - not connected to anything") : std::string();
+    return PinPoleText(part, pin, pins) + unconnected;
+}
+
+std::string CDiagramEditModes::PinPoleText(diagram::CDPart& part, int pin,
+                                           const std::vector<diagram::CDSymbolPin>& pins) const
+{
     const diagram::CDSymbolPin& symbolPin = pins[static_cast<std::size_t>(pin)];
     if (part.IsSubmodel() && !part.GetSubmodelName().empty()) {
         CSystemInfo* info = diagram::GetSubmodelProvider().GetSubmodelInfo(part.GetSubmodelName(), m_doc.GetPathName());

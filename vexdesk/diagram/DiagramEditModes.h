@@ -280,6 +280,8 @@ public:
     std::string GetTooltipAtCursor();
     std::string GetNodeTooltipText(const diagram::CDNode& node) const;
     std::string GetPinTooltipText(diagram::CDPart& part, int pin) const;
+    // The pole a pin stands for, as its tip names it.
+    std::string PinPoleText(diagram::CDPart& part, int pin, const std::vector<diagram::CDSymbolPin>& pins) const;
 
     // The rectangle border near the device point: 0 none, else the resize
     // mode (9 right, 10 bottom, 11 corner); the rectangle is remembered.

@@ -4,6 +4,7 @@
 
 #include "diagram/Diagram.h"
 #include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/core/PinRouting.h"
 
 namespace vexdesk {
 
@@ -477,12 +478,12 @@ LinkStretchDecision CDiagramSelectHandler::DecideLinkStretch(diagram::CDNode* dr
     diagram::CDDiagram& content = *m_doc.GetDiagram();
     std::vector<diagram::IDConnectable*> ends(far->GetEnds().begin(), far->GetEnds().end());
     for (diagram::IDConnectable* end : ends) {
-        if (!SelectIsLink(end))
-            return {true, false};
-        const diagram::CDConnector* other = SelectLinkOf(end);
-        if (other != link && ((vertical && !SelectIsHorizontal(*other)) || (horizontal && !SelectIsVertical(*other)))) {
-            // Bridges the gap between the moved far end and the link that
-            // stays where it is.
+        const bool pin = !SelectIsLink(end);
+        const diagram::CDConnector* other = pin ? nullptr : SelectLinkOf(end);
+        if (pin || (other != link && ((vertical && !SelectIsHorizontal(*other)) ||
+                                      (horizontal && !SelectIsVertical(*other))))) {
+            // Bridges the gap between the moved far end and the pin or the
+            // link that stays where it is, so that no link turns slanted.
             const diagram::Point at = far->GetPosition();
             diagram::CDConnector* bridge = content.AddConnector(at, at, nullptr);
             AddRecord({bridge, nullptr, horizontal, true, false, 0});
@@ -535,11 +536,109 @@ void CDiagramSelectHandler::TransformSelection(bool rotation, Transform transfor
     if (m_modes.GetState().gesture || m_doc.GetSelection().empty() || m_doc.IsReadOnly())
         return;
     m_doc.PushUndoState();
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    diagram::Selection& selection = m_doc.GetSelection();
     const diagram::Rect r = GetRotationRect(rotation);
-    for (diagram::CDSelectable* object : OrderedSelection(*m_doc.GetDiagram(), m_doc.GetSelection()))
+    std::vector<diagram::CDSelectable*> turned = OrderedSelection(content, selection);
+    // The nodes at the pins, where they were: what ends there follows.
+    std::vector<std::pair<diagram::CDSelectable*, int>> pins;
+    std::vector<diagram::CDNode*> pinNodes;
+    std::unordered_set<const diagram::CDNode*> pinNodeSet;
+    for (diagram::CDSelectable* object : turned)
+        for (int pin = 0; pin < object->GetPinCount(); ++pin)
+            if (diagram::CDNode* node = object->GetPinConnection(pin)) {
+                pins.emplace_back(object, pin);
+                pinNodes.push_back(node);
+                pinNodeSet.insert(node);
+            }
+    // A link between two turned pins turns with them.
+    for (diagram::CDNode* node : pinNodes)
+        for (diagram::IDConnectable* end : node->GetEnds())
+            if (SelectIsLink(end)) {
+                diagram::CDConnector* link = SelectLinkOf(end);
+                if (!selection.count(link) && pinNodeSet.count(link->GetNode(0)) &&
+                    pinNodeSet.count(link->GetNode(1))) {
+                    selection.insert(link);
+                    turned.push_back(link);
+                }
+            }
+    for (diagram::CDSelectable* object : turned)
         transform(*object, r);
+    JoinMovedPins(pins, pinNodes, turned);
     RebuildConnectivity();
     m_doc.InvalidateViews();
+}
+
+void CDiagramSelectHandler::JoinMovedPins(const std::vector<std::pair<diagram::CDSelectable*, int>>& pins,
+                                          const std::vector<diagram::CDNode*>& nodes,
+                                          const std::vector<diagram::CDSelectable*>& turned)
+{
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    std::vector<diagram::Point> now;
+    for (const auto& [object, pin] : pins)
+        now.push_back(object->GetPinPosition(pin));
+    const std::unordered_set<const diagram::CDSelectable*> turnedSet(turned.begin(), turned.end());
+    // What ends at the node besides the turned objects: its links, and
+    // whether labels or other pins are there too.
+    const auto leftAt = [&](diagram::CDNode* node, const std::unordered_set<const diagram::CDConnector*>& gone,
+                            std::vector<diagram::CDConnector*>& links) {
+        links.clear();
+        bool others = false;
+        for (diagram::IDConnectable* end : node->GetEnds()) {
+            if (SelectIsLink(end)) {
+                diagram::CDConnector* link = SelectLinkOf(end);
+                if (!turnedSet.count(link) && !gone.count(link))
+                    links.push_back(link);
+            } else if (std::none_of(pins.begin(), pins.end(), [end](const std::pair<diagram::CDSelectable*, int>& pin) {
+                           return pin.first->GetPin(pin.second) == end;
+                       })) {
+                others = true;
+            }
+        }
+        return others;
+    };
+    // Paths keep off where the turned parts' pins would go on a next turn.
+    std::vector<diagram::Point> keepOff;
+    for (const diagram::CDSelectable* object : turned)
+        if (object->GetKind() == diagram::KindPart) {
+            const std::vector<diagram::Point> places =
+                PinPlacesOfEveryTurn(*static_cast<const diagram::CDPart*>(object));
+            keepOff.insert(keepOff.end(), places.begin(), places.end());
+        }
+    std::unordered_set<const diagram::CDNode*> joined;
+    std::vector<diagram::CDConnector*> links;
+    for (std::size_t i = 0; i < pins.size(); ++i) {
+        diagram::CDNode* node = nodes[i];
+        const diagram::Point was = node->GetPosition();
+        const diagram::Point is = now[i];
+        // A pin that stayed, or whose place another turned pin took (a
+        // mirror swaps the two pins of a resistor), keeps what ends there.
+        if (is == was || std::find(now.begin(), now.end(), was) != now.end() || !joined.insert(node).second)
+            continue;
+        // A link that led only to the pin's old place goes: the new path
+        // starts from its far end, so that nothing is left where another
+        // pin may land.
+        std::unordered_set<const diagram::CDConnector*> gone;
+        std::vector<diagram::CDConnector*> stub;
+        diagram::CDNode* at = node;
+        const bool others = leftAt(at, gone, links);
+        if (links.empty() && !others)
+            continue;
+        if (!others && links.size() == 1)
+            if (diagram::CDNode* far = links.front()->GetOtherEnd(at); far && far != at) {
+                stub.push_back(links.front());
+                gone.insert(links.front());
+                at = far;
+            }
+        const std::vector<diagram::Point> path = RouteToNet(content, is, at->GetPosition(), gone, keepOff);
+        // Without a way round, the pin stays apart and its tip says so.
+        if (path.size() < 2)
+            continue;
+        for (diagram::CDConnector* link : stub)
+            link->Detach(content, true);
+        for (std::size_t leg = 0; leg + 1 < path.size(); ++leg)
+            content.AddConnector(path[leg], path[leg + 1], nullptr);
+    }
 }
 
 void CDiagramSelectHandler::RotateSelection(CDiagramEditModes& /*modes*/)

@@ -101,6 +101,12 @@ private:
     void RebuildConnectivity();
     void EndRubberBand();
     void AddRecord(const LinkStretchRecord& record);
+    // After a turn or mirror: what ended at each pin that moved reaches it
+    // again by horizontal and vertical links that go round everything else
+    // (nodes: where each pin was).
+    void JoinMovedPins(const std::vector<std::pair<diagram::CDSelectable*, int>>& pins,
+                       const std::vector<diagram::CDNode*>& nodes,
+                       const std::vector<diagram::CDSelectable*>& turned);
     // The selection's objects are replaced by their rotation or mirror image.
     template <class Transform>
     void TransformSelection(bool rotation, Transform transform);

@@ -351,6 +351,33 @@ void CDiagramTextCommands::RunFromDiagram(int id)
         return;
     }
     document.UpdateTextFromDiagram(run, false);
+    // A circuit with parts left out is another circuit: its numbers would
+    // look right and be wrong.
+    if (const std::vector<std::string> left = modeltext::LeftOutParts(*document.GetDiagram()); !left.empty()) {
+        if (related.openedNow)
+            CloseTextWindow(related.view);
+        CloseTextWindow(runView);
+        std::string message = "The diagram is not run: the run would leave out these parts, which cannot be "
+                              "simulated:";
+        for (const std::string& part : left)
+            message += "\n" + part;
+        utils::ShowMessage(message + "\n\nDelete them or give them what they lack, then run again.",
+                           utils::MessageStyle::IconWarning);
+        return;
+    }
+    // The listing repeats the run's text: there the nodes the drawing
+    // numbered are told by the pins on them, for a message that names one.
+    if (const std::string legend = modeltext::NumberedNodeLegend(*document.GetDiagram()); !legend.empty())
+        if (CSystemInfo* info = run->GetInfo(true)) {
+            const int end = info->bodyPosition.IsValid() ? info->bodyPosition.to : -1;
+            info->Release();
+            const std::string current = run->GetText();
+            if (end >= 0 && end <= static_cast<int>(current.size())) {
+                std::string told = current;
+                told.insert(static_cast<std::size_t>(end), legend);
+                run->ReplaceText(told, nullptr, 0, &current);
+            }
+        }
     const bool saved = run->Save();
     if (related.openedNow)
         CloseTextWindow(related.view);

@@ -68,15 +68,13 @@ bool CLibraryDoc::OnOpenDocument(const std::string& path)
         utils::ShowMessage(library.GetLoadError(), utils::MessageStyle::IconError);
         return false;
     }
-    // A file cut short opens not at all, so that a save cannot drop its end;
-    // one with no symbol in it opens with one empty symbol, as any file
-    // without symbols does, and the user knows why.
-    const std::string& problem = library.GetReadProblem();
-    const bool cut = library.IsCutShort();
-    if (!problem.empty())
-        utils::ShowMessage(problem, cut ? utils::MessageStyle::IconError : utils::MessageStyle::IconWarning);
-    if (cut)
+    // A file cut short, or one of another kind, opens not at all, so that a
+    // save cannot replace it by what the window made of it; an empty file
+    // opens with one empty symbol.
+    if (const std::string& problem = library.GetReadProblem(); !problem.empty()) {
+        utils::ShowMessage(problem, utils::MessageStyle::IconError);
         return false;
+    }
     std::vector<library::SymbolPointer> symbols;
     symbols.reserve(library.GetSymbols().size());
     for (diagram::CDSymbol*& symbol : library.GetSymbols()) {

@@ -10,13 +10,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -378,12 +383,73 @@ void CDialogScreenshots::Command(const std::string& line)
     }
 }
 
+namespace {
+
+// Pictures for the guide show "~" for the home folder of whoever took them.
+QString WithoutHome(QString text)
+{
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || home == "/")
+        return text;
+    for (qsizetype at = text.indexOf(home); at >= 0; at = text.indexOf(home, at + 1)) {
+        const qsizetype end = at + home.size();
+        if (end == text.size() || text[end] == '/')
+            text.replace(at, home.size(), "~");
+    }
+    return text;
+}
+
+}  // namespace
+
+void HideHomeFolder(QWidget& dialog)
+{
+    for (QTreeWidget* tree : dialog.findChildren<QTreeWidget*>())
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            for (int column = 0; column < (*it)->columnCount(); ++column)
+                (*it)->setText(column, WithoutHome((*it)->text(column)));
+    for (QListWidget* list : dialog.findChildren<QListWidget*>())
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setText(WithoutHome(list->item(i)->text()));
+    for (QComboBox* combo : dialog.findChildren<QComboBox*>())
+        for (int i = 0; i < combo->count(); ++i)
+            combo->setItemText(i, WithoutHome(combo->itemText(i)));
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        if (!edit->parentWidget() || !qobject_cast<QComboBox*>(edit->parentWidget()))
+            edit->setText(WithoutHome(edit->text()));
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setText(WithoutHome(label->text()));
+}
+
+namespace {
+
+// The off-screen platform says at every dialog that it has no window manager
+// to pass size hints to; nothing a writer of the guide can act on.
+QtMessageHandler g_previousHandler = nullptr;
+
+void QuietOffscreenHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains("does not support propagateSizeHints()"))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+}  // namespace
+
+void QuietOffscreenSizeHints()
+{
+    g_previousHandler = qInstallMessageHandler(QuietOffscreenHandler);
+}
+
 void CDialogScreenshots::Capture()
 {
     const std::string name = m_fileName.empty() ? m_captureName : m_fileName;
     if (!IsValidCaptureName(name))
         throw std::runtime_error("invalid file name " + name + " (letters, digits, _ and - only)");
     QWidget* dialog = m_open.dialog.get();
+    HideHomeFolder(*dialog);
     dialog->update();
     Pump(50);
     const QPixmap picture = dialog->grab();

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QTreeWidgetItem;
+class QWidget;
 
 // The dialog screenshot tool for writers of the user's guide: a script names
 // registered dialogs, fills and clicks their controls and captures each as a
@@ -88,5 +89,13 @@ std::unique_ptr<CDialogScreenshots> TakeDialogScreenshots(const std::string& scr
                                                           const std::string& resourceIds,
                                                           const std::function<bool()>& closeAll,
                                                           const std::function<bool()>& stop = {});
+
+// Writes "~" for the home folder wherever the dialog's lists, boxes and
+// labels show it: pictures for the guide name no one's folders.
+void HideHomeFolder(QWidget& dialog);
+
+// Drops the off-screen platform's warning that it passes no size hints on,
+// which every window of a picture run would print.
+void QuietOffscreenSizeHints();
 
 }  // namespace vexdesk

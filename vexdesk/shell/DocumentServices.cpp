@@ -19,6 +19,7 @@
 #include "vexdesk/ui/DialogHelpers.h"
 #include "platform/editkit/TextFileIO.h"
 
+#include <algorithm>
 #include <QMdiArea>
 
 #include <cstdlib>
@@ -50,6 +51,8 @@ void RegisterDocumentServicesStrings()
 const std::string kDirsKey = std::string(ProgramKey) + "\\Settings\\Dirs";
 const std::string kOpenFileKey = std::string(ProgramKey) + "\\Layout\\Dialogs\\OpenFile";
 const std::string kRunKey = std::string(ProgramKey) + "\\Settings\\Run";
+constexpr const char* kDrawingFilesFilter =
+    "Diagrams, libraries and model files (*.dia;*.lbr;*.prb;*.mod;*.cat;*.ftn)|*.dia;*.lbr;*.prb;*.mod;*.cat;*.ftn";
 
 // Viewer settings: html, ps, pdf.
 constexpr int kViewerSettings[] = {35, 36, 37};
@@ -381,6 +384,9 @@ std::string OpenFileFilter(const platform::CDocManager& documents)
     // their places stay.
     filters.push_back("All model files (*.prb;*.mod;*.cat;*.ftn)|*.prb;*.mod;*.cat;*.ftn");
     AddStringFilter(filters, 3239);
+    // Last, so that the places of the others stay: what a diagram window
+    // opens.
+    filters.push_back(kDrawingFilesFilter);
     return JoinFileFilters(filters);
 }
 
@@ -390,8 +396,14 @@ void OnFileOpen(platform::CDocManager& documents, const DocumentOpener& opener, 
     const std::string initialDir =
         !activeFolder.empty() ? activeFolder : utils::ReadRegistryString(kOpenFileKey, "InitDir", GetDataDir());
     int filterIndex = static_cast<int>(utils::ReadRegistryDword(kOpenFileKey, "FilterIndex", 1));
+    const std::string filter = OpenFileFilter(documents);
+    // From a diagram or a library: diagrams, libraries and the model files
+    // they draw, whatever was chosen last elsewhere.
+    const std::string extension = utils::GetExtension(activeDocumentPath);
+    if (utils::EqualsNoCase(extension, "dia") || utils::EqualsNoCase(extension, "lbr"))
+        filterIndex = static_cast<int>(std::count(filter.begin(), filter.end(), '|') - 1) / 2;
     std::vector<std::string> paths;
-    PromptFileName(true, {}, false, initialDir, 0, &filterIndex, OpenFileFilter(documents), &paths);
+    PromptFileName(true, {}, false, initialDir, 0, &filterIndex, filter, &paths);
     for (const std::string& path : paths) {
         if (opener)
             opener(path);

@@ -90,14 +90,29 @@ void CHandOverServer::OnReadable(Connection* connection)
         return;
     connection->notifier->setEnabled(false);
     connection->deadline->stop();
-    if (finished) {
-        if (std::optional<utils::HandOverRequest> request = utils::ParseHandOverRequest(buffer.substr(0, end))) {
-            // Answered once the handler has checked the path and acted on it.
-            const int code = m_handler ? m_handler(*request) : 0;
-            const std::string answer = std::to_string(code) + "\n";
-            [[maybe_unused]] const ssize_t wrote = ::send(connection->fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-        }
+    std::optional<utils::HandOverRequest> request;
+    if (finished)
+        request = utils::ParseHandOverRequest(buffer.substr(0, end));
+    if (!request) {
+        Finish(connection);
+        return;
     }
+    // Answered once the handler has checked the path and acted on it; a
+    // handler that fails still answers, and its error goes on to the loop.
+    int code = static_cast<int>(utils::HandOverRefusal::Unreadable);
+    try {
+        code = m_handler ? m_handler(*request) : 0;
+    } catch (...) {
+        Answer(connection, code);
+        throw;
+    }
+    Answer(connection, code);
+}
+
+void CHandOverServer::Answer(Connection* connection, int code)
+{
+    const std::string answer = std::to_string(code) + "\n";
+    [[maybe_unused]] const ssize_t wrote = ::send(connection->fd, answer.data(), answer.size(), MSG_NOSIGNAL);
     Finish(connection);
 }
 

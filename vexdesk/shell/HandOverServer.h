@@ -16,7 +16,8 @@ namespace vexdesk {
 // Serves the hand-over socket on the user-interface thread: each connection
 // of this user sends one request line, the handler acts on it (and checks
 // its path) and the connection gets the handler's answer code ("0": taken)
-// once the handler has returned.
+// once the handler has returned, or Unreadable when it threw. A handler that
+// must not keep its requester waiting answers first and acts later.
 class CHandOverServer : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +44,8 @@ private:
     struct Connection;
     void OnConnection();
     void OnReadable(Connection* connection);
+    // Sends the code and finishes the connection.
+    void Answer(Connection* connection, int code);
     void Finish(Connection* connection);
 
     int m_listenFd;

@@ -74,7 +74,7 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
+#include <utility>
 
 namespace vexdesk {
 
@@ -105,18 +105,6 @@ void PostToFrame(Call call)
     });
 }
 
-// Why a hand-over path was refused, as the system words it.
-std::string RefusalReason(const std::string& path)
-{
-    if (path.empty() || path[0] != '/')
-        return std::strerror(EINVAL);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::strerror(errno);
-    // A pipe, a device or a socket is never read, as File > Open says.
-    return S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : std::string("not a regular file");
-}
-
 std::vector<std::string> DroppedFiles(const QMimeData* data)
 {
     std::vector<std::string> paths;
@@ -127,8 +115,8 @@ std::vector<std::string> DroppedFiles(const QMimeData* data)
     return paths;
 }
 
-// Files dropped onto the frame open one by one as File > Open opens them; one
-// that cannot be read is told about and the others still open.
+// Files dropped onto the frame open one by one as File > Open opens them; those
+// that cannot be read are told about and the others still open.
 class CFileDropFilter : public QObject {
 public:
     using QObject::QObject;
@@ -148,14 +136,7 @@ protected:
         const std::vector<std::string> paths = DroppedFiles(drop->mimeData());
         if (!paths.empty())
             drop->acceptProposedAction();
-        for (const std::string& path : paths) {
-            try {
-                OpenDocumentByExtension(path);
-            } catch (const std::exception& error) {
-                if (platform::CApplication* application = platform::CApplication::Instance())
-                    application->ReportError(error);
-            }
-        }
+        OpenDocumentFiles(paths);
         return true;
     }
 };
@@ -942,26 +923,48 @@ void CMainFrame::CopyDocumentPath()
 
 int CMainFrame::HandleHandOver(const utils::HandOverRequest& request)
 {
-    const utils::HandOverRefusal refusal = utils::CheckHandOverPath(request);
-    const std::string path = refusal == utils::HandOverRefusal::None ? request.path : std::string();
     if (request.message == utils::HandOverOpenDocument) {
-        if (path.empty())
-            utils::ShowMessage("Failed to open document:\n" + RefusalReason(request.path));
-        else
-            OpenDocumentByExtension(path);
-        if (isMinimized())
-            showNormal();
-        raise();
-        activateWindow();
+        // The requester is answered before the file opens: what opening it
+        // shows waits for no one.
+        m_handedOverFiles.push_back(request.path);
+        if (!m_handedOverPosted) {
+            m_handedOverPosted = true;
+            QTimer::singleShot(0, this, &CMainFrame::OpenHandedOverFiles);
+        }
         return 0;
     }
-    if (!path.empty()) {
+    const utils::HandOverRefusal refusal = utils::CheckHandOverPath(request);
+    if (refusal == utils::HandOverRefusal::None) {
         if (request.message == utils::HandOverRefreshDocument)
-            RefreshDocument(path);
+            RefreshDocument(request.path);
         else if (request.message == utils::HandOverSolveFile && m_services.solveFile)
-            m_services.solveFile(path);
+            m_services.solveFile(request.path);
     }
     return static_cast<int>(refusal);
+}
+
+void CMainFrame::OpenHandedOverFiles()
+{
+    // Files handed over while these open (their boxes run the event loop)
+    // wait for the next round instead of opening in the middle.
+    struct Done {
+        bool& posted;
+        ~Done() { posted = false; }
+    } done{m_handedOverPosted};
+    while (!m_handedOverFiles.empty()) {
+        const std::vector<std::string> paths = std::exchange(m_handedOverFiles, {});
+        OpenDocumentFiles(paths, [](const std::string& path) -> platform::CDocument* {
+            // The sender makes its paths absolute; this one has another
+            // working folder.
+            if (path.empty() || path[0] != '/')
+                throw std::runtime_error(path + ": " + std::strerror(EINVAL));
+            return OpenDocumentByExtension(path);
+        });
+    }
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void CMainFrame::OnSolverFinished(const SolverRun& run)

@@ -111,7 +111,9 @@ public:
 
     // A hand-over request from another instance; the path is checked here.
     // The answer code for the requester (a utils::HandOverRefusal). An open
-    // request is always taken: a refusal shows its reason here.
+    // request is always taken at once: its file opens on a later turn of the
+    // event loop, after those handed over before it, and a file that cannot
+    // be read is named with the reason here, as at start-up.
     int HandleHandOver(const utils::HandOverRequest& request);
 
     // What the workers' posted calls do; each runs on the interface thread.
@@ -184,6 +186,7 @@ private:
     void ToggleToolWindow(bool& wanted);
     void SaveGlobalLayout();
     void CopyDocumentPath();
+    void OpenHandedOverFiles();
 
     struct ToolWindow {
         QWidget* window;
@@ -222,6 +225,9 @@ private:
     std::unique_ptr<CUserToolRunner> m_toolRunner;
     std::vector<std::string> m_userToolTitles;
     bool m_userToolRunning = false;
+    // Files handed over and not yet opened; whether their opening is posted.
+    std::vector<std::string> m_handedOverFiles;
+    bool m_handedOverPosted = false;
     ui::CMenuSpawn* m_menus;
     ui::CGridSnapper* m_snapper;
     Services m_services;

@@ -379,13 +379,10 @@ void TellMissingFiles(const std::vector<std::string>& missing)
 {
     if (missing.empty())
         return;
-    std::string text = "These files of the screen layout were not found:";
     const std::size_t shown = std::min(missing.size(), kMostMissingFilesListed);
-    for (std::size_t i = 0; i < shown; ++i)
-        text += "\n" + missing[i];
-    if (missing.size() > shown)
-        text += "\nand " + std::to_string(missing.size() - shown) + " more.";
-    utils::ShowMessage(text);
+    utils::ShowMessage("These files of the screen layout were not found:" +
+                       utils::NamedLinesAndMore({missing.begin(), missing.begin() + static_cast<std::ptrdiff_t>(shown)},
+                                                missing.size()));
 }
 
 // Asks whether an automatic backup of the file is to be recovered; the

@@ -30,6 +30,8 @@
 #include "vexdesk/text/latex/LatexView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QThread>
 #include <QFont>
 #include <QPointer>
 #include <QProgressBar>
@@ -39,6 +41,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <strings.h>
 
 namespace vexdesk {
@@ -245,6 +249,116 @@ platform::CDocument* OpenDocumentByExtension(const std::string& path)
         return nullptr;
     CLargeFileOpening busy(path);
     return application->DocManager().OpenDocumentFile(path);
+}
+
+namespace {
+
+// A box held back while files open.
+struct HeldBox {
+    std::string text;
+    unsigned int style;
+    unsigned int helpId;
+};
+
+// What opening one file said.
+struct OpeningOutcome {
+    std::string path;
+    bool failed = false;
+    std::vector<HeldBox> boxes;
+    // The text of an error that ended the opening.
+    std::optional<std::string> error;
+};
+
+// A failure box names this many files.
+constexpr std::size_t kMostFailuresNamed = 10;
+
+// The failure as one line that names the file.
+std::string FailureLine(const OpeningOutcome& outcome)
+{
+    const std::string said = outcome.error ? *outcome.error : outcome.boxes.front().text;
+    const std::string line = utils::ReplaceAll(said, "\n", ": ");
+    return line.find(outcome.path) == std::string::npos ? outcome.path + ": " + line : line;
+}
+
+// While it lives, the plain boxes of the interface thread go to the current
+// outcome instead of the screen; questions and other threads' boxes pass.
+class CHeldBoxes {
+public:
+    CHeldBoxes()
+    {
+        m_previous = utils::SetMessageSink([this](const std::string& text, unsigned int style, unsigned int helpId) {
+            const QCoreApplication* application = QCoreApplication::instance();
+            const bool onInterface = application && QThread::currentThread() == application->thread();
+            if (m_current && onInterface && (style & utils::MessageStyle::ButtonsMask) == utils::MessageStyle::Ok) {
+                m_current->boxes.push_back({text, style, helpId});
+                return utils::MessageResult::Ok;
+            }
+            return Pass({text, style, helpId});
+        });
+    }
+    ~CHeldBoxes() { utils::SetMessageSink(m_previous); }
+    CHeldBoxes(const CHeldBoxes&) = delete;
+    CHeldBoxes& operator=(const CHeldBoxes&) = delete;
+
+    void Collect(OpeningOutcome* outcome) noexcept { m_current = outcome; }
+    int Pass(const HeldBox& box) const
+    {
+        return m_previous ? m_previous(box.text, box.style, box.helpId)
+                          : utils::WriteMessageToStandardError(box.text, box.style, box.helpId);
+    }
+
+private:
+    utils::MessageSink m_previous;
+    OpeningOutcome* m_current = nullptr;
+};
+
+}  // namespace
+
+void OpenDocumentFiles(const std::vector<std::string>& paths,
+                       const std::function<platform::CDocument*(const std::string&)>& open)
+{
+    std::vector<OpeningOutcome> outcomes;
+    outcomes.reserve(paths.size());
+    std::vector<const OpeningOutcome*> failures;
+    {
+        CHeldBoxes held;
+        for (const std::string& path : paths) {
+            OpeningOutcome& outcome = outcomes.emplace_back();
+            outcome.path = path;
+            held.Collect(&outcome);
+            platform::CDocument* document = nullptr;
+            try {
+                document = open ? open(path) : OpenDocumentByExtension(path);
+            } catch (const std::exception& error) {
+                outcome.error = error.what();
+            }
+            held.Collect(nullptr);
+            // A screen layout makes no document of its own.
+            const bool layout = strcasecmp(ExtensionOf(path).c_str(), utils::FileExtensions::Layout) == 0;
+            outcome.failed = outcome.error || (!document && !layout && !outcome.boxes.empty());
+            if (outcome.failed)
+                failures.push_back(&outcome);
+        }
+        // Boxes that tell of a file that opened come as they were.
+        const bool together = failures.size() > 1;
+        for (const OpeningOutcome& outcome : outcomes) {
+            if (together && outcome.failed)
+                continue;
+            for (const HeldBox& box : outcome.boxes)
+                held.Pass(box);
+            if (outcome.error)
+                if (platform::CApplication* application = platform::CApplication::Instance())
+                    application->ReportError(std::runtime_error(*outcome.error));
+        }
+        if (together) {
+            std::vector<std::string> named;
+            for (std::size_t i = 0; i < failures.size() && i < kMostFailuresNamed; ++i)
+                named.push_back(FailureLine(*failures[i]));
+            held.Pass({std::to_string(failures.size()) + " files could not be opened:" +
+                           utils::NamedLinesAndMore(named, failures.size()),
+                       utils::MessageStyle::Ok | utils::MessageStyle::IconError, 0});
+        }
+    }
 }
 
 CLargeFileOpening::CLargeFileOpening(const std::string& path)

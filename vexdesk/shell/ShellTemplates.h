@@ -4,6 +4,7 @@
 #include "platform/editkit/CrystalTextBuffer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,15 @@ std::string ExtensionOf(const std::string& path);
 // "sch" opens a diagram, anything else goes to the template of its
 // extension. Null when no document came of it.
 platform::CDocument* OpenDocumentByExtension(const std::string& path);
+
+// Opens the files one after the other through open (by extension unless
+// given), as a drop or the command line names them. The plain boxes (OK
+// alone) that opening them shows are held back until all have been tried:
+// when two or more files failed (no document, or an error), one box lists
+// the first few with their reasons and how many more; otherwise every box
+// comes as it was, in order.
+void OpenDocumentFiles(const std::vector<std::string>& paths,
+                       const std::function<platform::CDocument*(const std::string&)>& open = {});
 
 class CMainFrame;
 class CForegroundProgress;

@@ -63,12 +63,15 @@ private:
     {
         if (m_options.fileName.empty())
             m_options.fileName = text;
-        else if (m_options.command == ShellCommand::FilePrintTo && m_options.printerName.empty())
-            m_options.printerName = text;
-        else if (m_options.command == ShellCommand::FilePrintTo && m_options.driverName.empty())
-            m_options.driverName = text;
-        else if (m_options.command == ShellCommand::FilePrintTo && m_options.portName.empty())
-            m_options.portName = text;
+        else if (m_options.command == ShellCommand::FilePrintTo) {
+            for (std::string* field : {&m_options.printerName, &m_options.driverName, &m_options.portName})
+                if (field->empty()) {
+                    *field = text;
+                    break;
+                }
+            return;
+        }
+        m_options.fileNames.push_back(text);
     }
 
     StartupOptions m_options = NewOptions();

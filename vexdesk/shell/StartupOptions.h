@@ -15,7 +15,10 @@ enum class ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, Fi
 
 struct StartupOptions {
     ShellCommand command = ShellCommand::FileNothing;
+    // The first file named; fileNames holds every one, in order (a print
+    // request's printer, driver and port excepted).
     std::string fileName;
+    std::vector<std::string> fileNames;
     bool messagingMode = false;
     std::string printerName;
     std::string driverName;
@@ -30,8 +33,9 @@ struct StartupOptions {
 // The arguments (without the program name), then the flags file's first line
 // when there is one, split at blanks (double quotes group words and go). A parameter starting with "-", or with "/" and holding
 // no further "/" (so absolute paths stay file names), is a flag without that
-// character: "c" messaging mode, "p" print, "pt" print to, "dde". The first
-// other parameter is the file name. New becomes nothing: no empty document
+// character: "c" messaging mode, "p" print, "pt" print to, "dde". The other
+// parameters name the files (after "pt" the first file name, then printer,
+// driver and port). New becomes nothing: no empty document
 // is made at start-up. "--dialog-screenshots", "--screenshot-dir" and
 // "--resource-ids" take the parameter after them as their value.
 StartupOptions ParseStartupOptions(const std::vector<std::string>& arguments,

@@ -131,18 +131,22 @@ int main(int argc, char** argv)
     const std::string programDir = vexdesk::GetProgramDir();
     const vexdesk::StartupOptions options = vexdesk::ParseStartupOptions(
         std::vector<std::string>(argv + 1, argv + argc), vexdesk::ReadFirstLine(programDir + "/flags"));
-    std::string fileName = options.fileName;
 
-    // Before any window: a running instance takes the file and this one ends.
-    std::optional<utils::HandOverRequest> request;
+    // Before any window: a running instance takes the files and this one ends.
+    std::vector<std::string> fileNames;
+    std::vector<utils::HandOverRequest> requests;
     if (options.command == vexdesk::ShellCommand::FileOpen) {
-        // The receiver has another working folder.
-        fileName = utils::MakeAbsolutePath(fileName);
-        request = utils::HandOverRequest{utils::HandOverOpenDocument, fileName};
+        for (const std::string& name : options.fileNames) {
+            // The receiver has another working folder.
+            fileNames.push_back(utils::MakeAbsolutePath(name));
+            requests.push_back({utils::HandOverOpenDocument, fileNames.back()});
+        }
     }
-    const utils::HandOverStart handOver = utils::StartHandOver(request);
+    const utils::HandOverStart handOver = utils::StartHandOver(requests);
     if (handOver.handedOver)
         return 0;
+    // Those the running instance did not take open here.
+    fileNames.erase(fileNames.begin(), fileNames.begin() + static_cast<std::ptrdiff_t>(handOver.handed));
 
     const vexdesk::DisplayChoice display = vexdesk::ChooseDisplay(options, [](const char* name) { return std::getenv(name); });
     if (display == vexdesk::DisplayChoice::None) {
@@ -152,8 +156,10 @@ int main(int argc, char** argv)
     // Off screen the pictures are taken and the program ends: no one could
     // close its window, and its messages go to standard error.
     const bool offscreen = display == vexdesk::DisplayChoice::Offscreen;
-    if (offscreen)
+    if (offscreen) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        vexdesk::QuietOffscreenSizeHints();
+    }
 
     const QtMessageHandler qtMessages = qInstallMessageHandler(StartupMessages);
     platform::CApplication application(argc, argv);
@@ -395,14 +401,15 @@ int main(int argc, char** argv)
     });
     frame->show();
     // No message loop catches yet: a file that cannot be read is reported as
-    // File > Open reports it, and vexdesk goes on.
-    try {
-        if (options.command == vexdesk::ShellCommand::FileOpen)
-            vexdesk::OpenDocumentByExtension(fileName);
-        else if (options.fileName.empty())
+    // a drop reports it, and vexdesk goes on.
+    if (options.command == vexdesk::ShellCommand::FileOpen) {
+        vexdesk::OpenDocumentFiles(fileNames);
+    } else if (options.fileName.empty()) {
+        try {
             vexdesk::RestoreGlobalLayout(*frame);
-    } catch (const std::exception& error) {
-        application.ReportError(error);
+        } catch (const std::exception& error) {
+            application.ReportError(error);
+        }
     }
     // Only when asked for on the command line: a script lying in the working
     // folder does nothing.

@@ -357,11 +357,26 @@ bool InsertStatement(CInputView& view, int kind, int subKind)
     context.text = plan.text;
     context.textOffset = plan.textOffset;
     dialog->SetContext(context);
+    const std::string textBefore = document->GetText();
     if (!RunDialog(dialog, view))
         return false;
 
-    const int offset = dialog->Helper().DocumentOffset();
+    int offset = dialog->Helper().DocumentOffset();
     const std::string text = document->GetText();
+    // A function or a variable from a diagram goes before the drawn parts'
+    // statements, which may then use it, unless it needs one of them or the
+    // dialog declared something in the text meanwhile.
+    if ((kind == StatementKind::Function || kind == StatementKind::Equation) && plan.definitionOffset >= 0 &&
+        text == textBefore) {
+        StatementCheckInput input;
+        input.base = plan.text;
+        input.offset = plan.definitionTextOffset;
+        input.statement = dialog->GetStatementText();
+        input.asSubmodel = target.IsSubmodel();
+        input.fileName = target.GetPathName();
+        if (!FindBlockingMessage(input).found)
+            offset = plan.definitionOffset;
+    }
     const std::string statement = WrapStatementText(dialog->GetStatementText() + "\r\n", ColumnAt(text, offset));
     WriteStatement(view, offset, offset, statement);
     return true;

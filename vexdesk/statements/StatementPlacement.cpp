@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "language/MessageTable.h"
+#include "language/ParserNames.h"
 #include "language/ParseResults.h"
 
 namespace vexdesk {
@@ -34,6 +35,25 @@ bool HasFatalMessageBefore(const CSystemInfo& system, int offset)
     });
 }
 
+int FirstPartStatementOffset(const CSystemInfo& system, const std::string& text)
+{
+    int first = -1;
+    for (const SymbolRef& ref : system.declarationOrder) {
+        const bool part = CheckSymbolReferenceKind(system, ref) || ref.kind == skDelayBlock ||
+                          ref.kind == skSampleHold;
+        const TextPosition at = part ? system.GetItemPosition(ref) : TextPosition();
+        if (at.IsValid() && (first < 0 || at.from < first))
+            first = at.from;
+    }
+    if (first < 0 || first > static_cast<int>(text.size()))
+        return -1;
+    int lineStart = first;
+    while (lineStart > 0 && (text[static_cast<std::size_t>(lineStart - 1)] == ' ' ||
+                             text[static_cast<std::size_t>(lineStart - 1)] == '\t'))
+        --lineStart;
+    return lineStart == 0 || text[static_cast<std::size_t>(lineStart - 1)] == '\n' ? lineStart : first;
+}
+
 InsertionPlan PlanInsertion(CSystemInfo& documentInfo, const std::string& documentText, int caret,
                             CSystemInfo* ownInfo, const std::string& ownText)
 {
@@ -47,6 +67,12 @@ InsertionPlan PlanInsertion(CSystemInfo& documentInfo, const std::string& docume
         plan.textOffset = ownInfo->bodyPosition.IsValid() ? ownInfo->bodyPosition.to
                                                           : static_cast<int>(ownText.size());
         plan.blocked = HasFatalMessageBefore(*ownInfo, plan.textOffset);
+        const int definition = FirstPartStatementOffset(documentInfo, documentText);
+        const int ownDefinition = FirstPartStatementOffset(*ownInfo, ownText);
+        if (definition >= 0 && ownDefinition >= 0) {
+            plan.definitionOffset = definition;
+            plan.definitionTextOffset = ownDefinition;
+        }
         return plan;
     }
     plan.modelInfo = &documentInfo;

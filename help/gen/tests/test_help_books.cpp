@@ -9,6 +9,7 @@
 #include "language/Vocabulary.h"
 #include "solver/core/SolverMessages.h"
 #include "utils/Process.h"
+#include "utils/tests/CapturedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -127,22 +128,44 @@ TEST(HelpBooks, MessageListHoldsEveryMessageWithItsNumber)
     EXPECT_NE(page.find("The system of implicit equations is singular"), std::string::npos);
 }
 
+// The example files the repository holds (not the listings or saved states
+// that running an example in place leaves beside it): git's list where the
+// source is a checkout, else the folder's files.
+std::vector<fs::path> RepositoryExamples()
+{
+    const fs::path folder = fs::path(MORVEX_SOURCE_DIR) / "examples";
+    std::vector<fs::path> files;
+    const std::string log = (fs::temp_directory_path() / ("examples-" + std::to_string(::getpid()) + ".txt")).string();
+    const CapturedRun run = RunCaptured({"git", "-C", folder.string(), "ls-files", "-z", "--", "."}, log);
+    std::error_code ignored;
+    fs::remove(log, ignored);
+    if (run.exitCode == 0 && !run.output.empty()) {
+        std::istringstream names(run.output);
+        for (std::string name; std::getline(names, name, '\0');)
+            if (name.find('/') == std::string::npos)
+                files.push_back(folder / name);
+        return files;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    return files;
+}
+
 TEST(HelpBooks, EveryExampleFileHasItsPageInTheIndex)
 {
     const std::string index = Read(kHelp / "examples" / "index.html");
     int files = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(MORVEX_SOURCE_DIR) / "examples")) {
-        // Folders (the documentation examples in doc/) are not model examples.
-        if (!entry.is_regular_file())
-            continue;
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".lay")
+    // Folders (the documentation examples in doc/) are not model examples.
+    for (const fs::path& file : RepositoryExamples()) {
+        const std::string name = file.filename().string();
+        if (file.extension() == ".lay")
             continue;
         const std::string page = Read(kHelp / "examples" / ExamplePageName(name));
         ++files;
         EXPECT_NE(index.find("href=\"" + ExamplePageName(name) + "\""), std::string::npos) << name;
         // The page shows the file itself and what to look at in it.
-        EXPECT_NE(page.find(EscapeHtml(Read(entry.path()))), std::string::npos) << name;
+        EXPECT_NE(page.find(EscapeHtml(Read(file))), std::string::npos) << name;
         EXPECT_NE(page.find("What to look at"), std::string::npos) << name;
     }
     EXPECT_GT(files, 20);

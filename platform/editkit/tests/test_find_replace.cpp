@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QStyle>
 #include <QTextCursor>
 
 #include <string>
@@ -7,6 +11,7 @@
 
 #include "platform/StandardCommands.h"
 #include "platform/editkit/CrystalEditView.h"
+#include "platform/editkit/FindReplace.h"
 #include "utils/MessageSink.h"
 
 namespace {
@@ -115,6 +120,24 @@ TEST_F(FindReplace, TheDialogStartsWithTheSelection)
     view.ShowFindDialog(false);
     EXPECT_FALSE(view.GetFindDialog()->IsReplace());
     view.GetFindDialog()->close();
+}
+
+// The window system adds the program's name to the box's title; the box is
+// wide enough for all of it in a bold face beside the title bar's icon and
+// buttons, so that the title is not cut to "Go to ...x Shell".
+TEST_F(FindReplace, GoToLineShowsItsWholeTitle)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Morvex Shell"));
+    ASSERT_TRUE(view.ExecuteCommand(editkit::GoToLineCommand));
+    auto* ask = view.findChild<QInputDialog*>();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->windowTitle().toStdString(), "Go to Line");
+    QFont bold = ask->font();
+    bold.setBold(true);
+    const int buttons = 4 * ask->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, ask);
+    EXPECT_GE(ask->width(), QFontMetrics(bold).horizontalAdvance(QString::fromUtf8("Go to Line \u2014 Morvex Shell")) + buttons);
+    ask->close();
+    QGuiApplication::setApplicationDisplayName(QString());
 }
 
 }  // namespace

@@ -101,7 +101,23 @@ TEST_F(TextFile, SafeSaveKeepsPermissionsAndLinks)
     ASSERT_EQ(::stat(real.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-        EXPECT_NE(entry.path().filename().string().rfind("CRE", 0), 0u) << "temporary left behind";
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".saving")) << "temporary left behind";
+}
+
+// A save killed before its rename leaves its temporary: the next save of
+// that document removes it, and leaves another document's alone.
+TEST_F(TextFile, SaveRemovesTheDocumentsStaleTemporaries)
+{
+    const std::string path = Path("model.prb");
+    WriteBytes(path, "old");
+    const std::string stale = Path(".model.prb.a1B2c3.saving");
+    const std::string other = Path(".other.prb.a1B2c3.saving");
+    WriteBytes(stale, "half");
+    WriteBytes(other, "half");
+    editkit::SaveFileSafely(path, "new");
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(TextFile, SaveIntoMissingFolderThrows)
@@ -119,7 +135,7 @@ TEST_F(TextFile, SaveOntoReadOnlyFileThrowsAndKeepsIt)
     EXPECT_THROW(editkit::SaveFileSafely(path, "other"), std::runtime_error);
     EXPECT_EQ(ReadBytes(path), "precious");
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-        EXPECT_NE(entry.path().filename().string().rfind("CRE", 0), 0u) << "temporary left behind";
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".saving")) << "temporary left behind";
 }
 
 TEST_F(TextFile, StampsSeeWritesWithinOneSecond)

@@ -27,7 +27,7 @@ import shutil
 import sys
 import tempfile
 
-from transient_vs_ngspice import exponent, pin_to_core, timed_pairs
+from transient_vs_ngspice import pin_to_core, print_exponents, timed_pairs
 
 START, END, PER_DECADE = 1e3, 1e10, 100
 POINTS = int(round(math.log10(END / START) * PER_DECADE)) + 1
@@ -173,7 +173,7 @@ def main():
             their_times.append(theirs)
             print(f"{n:>6} | {ours:9.3f} {our_modulus:9.2e} {our_phase:9.2e} {our_good:>5} | {theirs:9.3f}"
                   f" {their_modulus:9.2e} {their_phase:9.2e} {their_good:>5} | {pair_ratio:10.2f}", flush=True)
-    print(f"time ~ N^p: solver p = {exponent(sizes, our_times):.2f}, ngspice p = {exponent(sizes, their_times):.2f}")
+    print_exponents("N", sizes, our_times, their_times)
     return 0
 
 

@@ -165,14 +165,21 @@ def pin_to_core(cpu):
 
 
 def exponent(sizes, times):
-    """Least-squares slope of log(time) over log(size): time ~ size^p."""
+    """Least-squares slope of log(time) over log(size): time ~ size^p; None below two sizes."""
     points = [(math.log(s), math.log(t)) for s, t in zip(sizes, times) if s > 0 and t > 0]
-    if len(points) < 2:
-        return float("nan")
-    mx = sum(x for x, _ in points) / len(points)
-    my = sum(y for _, y in points) / len(points)
+    mx = sum(x for x, _ in points) / len(points) if points else 0.0
+    my = sum(y for _, y in points) / len(points) if points else 0.0
     sxx = sum((x - mx) ** 2 for x, _ in points)
-    return sum((x - mx) * (y - my) for x, y in points) / sxx if sxx > 0 else float("nan")
+    return sum((x - mx) * (y - my) for x, y in points) / sxx if sxx > 0 else None
+
+
+def print_exponents(symbol, sizes, our_times, their_times):
+    """The fitted exponents, where the sizes allow a fit."""
+    ours, theirs = exponent(sizes, our_times), exponent(sizes, their_times)
+    if ours is None or theirs is None:
+        print(f"time ~ {symbol}^p: needs two sizes or more")
+        return
+    print(f"time ~ {symbol}^p: solver p = {ours:.2f}, ngspice p = {theirs:.2f}")
 
 
 # ---- solver problems -------------------------------------------------------------
@@ -636,7 +643,7 @@ def ladders(solver, ngspice, folder, pairs, ladder_sizes):
         print(f"{n:>6} | {ours:9.3f} {steps!s:>6} {timing.our_memory / 1024:5.1f} {our_error:9.2e} {our_far:9.2e} |"
               f" {theirs:9.3f} {spice_steps!s:>6} {timing.their_memory / 1024:5.1f} {their_error:9.2e}"
               f" {their_far:9.2e} | {timing.ratio:10.2f} | {own:9.2e}", flush=True)
-    print(f"time ~ N^p: solver p = {exponent(sizes, our_times):.2f}, ngspice p = {exponent(sizes, their_times):.2f}")
+    print_exponents("N", sizes, our_times, their_times)
 
 
 def bridges(solver, ngspice, folder, pairs, bridge_sizes):
@@ -681,8 +688,7 @@ def bridges(solver, ngspice, folder, pairs, bridge_sizes):
                   f" {abs(ours - reference) / reference:10.2e} {natural:>8} | {timing.theirs:9.3f}"
                   f" {spice_steps!s:>6} {spice_iterations!s:>6} {timing.their_memory / 1024:5.1f}"
                   f" {abs(theirs - reference) / reference:10.2e} | {timing.ratio:10.2f}", flush=True)
-        print(f"time ~ M^p: solver p = {exponent(sizes, our_times):.2f}, "
-              f"ngspice p = {exponent(sizes, their_times):.2f}")
+        print_exponents("M", sizes, our_times, their_times)
 
 
 def crossing(rows, column, level):
@@ -728,14 +734,14 @@ def inverters(solver, ngspice, folder, pairs, sizes):
         def spread(values):
             return f"{statistics.median(values):.3f} ({min(values):.2f}-{max(values):.2f})"
 
-        ratio = float("nan")
+        ratio = f"{'-':>10}"
         if iterations and spice_iterations:
-            ratio = (timing.ours / iterations) / (timing.theirs / spice_iterations)
+            ratio = f"{(timing.ours / iterations) / (timing.theirs / spice_iterations):10.2f}"
         print(f"{n:>6} | {spread(timing.our_times):>19} {steps!s:>6} {iterations!s:>6}"
               f" {per_iteration(timing.ours, iterations)} {timing.our_memory / 1024:5.1f} {edge(ours)} |"
               f" {spread(timing.their_times):>19} {spice_steps!s:>6} {spice_iterations!s:>6}"
               f" {per_iteration(timing.theirs, spice_iterations)} {timing.their_memory / 1024:5.1f} {edge(theirs)} |"
-              f" {timing.ratio:10.2f} {ratio:10.2f}", flush=True)
+              f" {timing.ratio:10.2f} {ratio}", flush=True)
 
 
 # name: (title, parameters, solver problem, ngspice netlist, reference rows)

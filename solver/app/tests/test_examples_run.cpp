@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -73,6 +76,147 @@ struct CommonEmitterStage {
     double gain = collectorCurrent / 26e-3 * (4.7e3 * 10e3 / 14.7e3);
 };
 
+using State = std::vector<double>;
+
+// An example's equations from time 0, integrated here by the classical
+// fourth-order Runge-Kutta method with a fixed step, apart from the solver.
+struct Model {
+    std::function<State(double, const State&)> derivative;
+    State start;
+    double step;
+};
+
+// The model's states at the times, which ascend from 0.
+std::vector<State> Integrate(const Model& model, const std::vector<double>& times)
+{
+    const auto along = [](State y, double a, const State& k) {
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] += a * k[i];
+        return y;
+    };
+    std::vector<State> states;
+    State y = model.start;
+    double t = 0.0;
+    for (const double until : times) {
+        const int steps = static_cast<int>(std::ceil((until - t) / model.step));
+        const double h = steps > 0 ? (until - t) / steps : 0.0;
+        for (int step = 0; step < steps; ++step, t += h) {
+            const State k1 = model.derivative(t, y);
+            const State k2 = model.derivative(t + h / 2, along(y, h / 2, k1));
+            const State k3 = model.derivative(t + h / 2, along(y, h / 2, k2));
+            const State k4 = model.derivative(t + h, along(y, h, k3));
+            for (std::size_t i = 0; i < y.size(); ++i)
+                y[i] += h / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]);
+        }
+        t = until;
+        states.push_back(y);
+    }
+    return states;
+}
+
+// A listed column against its value from the time and the model's state, to
+// within the tolerance times the column's largest magnitude.
+struct Waveform {
+    std::size_t table;
+    std::size_t column;
+    std::function<double(double, const State&)> value;
+    double tolerance;
+};
+
+// Straight lines through the points (x, y), continued along the first and
+// last segments.
+double Lines(const std::vector<std::pair<double, double>>& points, double x)
+{
+    std::size_t i = 1;
+    while (i + 1 < points.size() && points[i].first < x)
+        ++i;
+    const auto [x0, y0] = points[i - 1];
+    const auto [x1, y1] = points[i];
+    return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+}
+
+// pendulum.prb: angle and angular velocity from 0.5 rad at rest.
+Model Pendulum()
+{
+    return {[](double, const State& y) { return State{y[1], -0.2 * y[1] - 9.81 / 0.5 * std::sin(y[0])}; },
+            {0.5, 0.0}, 1e-3};
+}
+
+// ladder.prb: the four capacitor voltages (mid is the second, out the last)
+// after the 1 V step; the catalogue gives the first two sections 1k and
+// 100n, the instance the last two 12k and 10n.
+Model Ladder()
+{
+    return {[](double, const State& v) {
+                return State{((1.0 - v[0]) - (v[0] - v[1])) / 1e3 / 100e-9,
+                             ((v[0] - v[1]) / 1e3 - (v[1] - v[2]) / 12e3) / 100e-9,
+                             ((v[1] - v[2]) - (v[2] - v[3])) / 12e3 / 10e-9,
+                             ((v[2] - v[3]) / 12e3 - v[3] / 1e6) / 10e-9};
+            },
+            {0.0, 0.0, 0.0, 0.0}, 1e-7};
+}
+
+// rectifier.prb: the output, the averaged output and its slope. The
+// junction capacitance (pF beside 10 ohm) is left out.
+struct Rectifier {
+    static double Source(double t) { return 5.0 * std::sin(2 * M_PI * 50 * t); }
+    // The tabulated diode carries (e - v) / 10 at its voltage v: the left
+    // side falls with v and the table rises, so bisection finds v.
+    static double Current(double e)
+    {
+        static const std::vector<std::pair<double, double>> table = {
+            {-1, 0}, {0, 0}, {0.5, 1e-6}, {0.6, 0.1e-3}, {0.7, 5e-3}, {0.8, 60e-3}, {0.9, 0.3}, {1.0, 0.8}};
+        double low = -10.0;
+        double high = 10.0;
+        for (int i = 0; i < 100; ++i) {
+            const double v = (low + high) / 2;
+            ((e - v) / 10.0 > Lines(table, v) ? low : high) = v;
+        }
+        return (e - low) / 10.0;
+    }
+    static Model Equations()
+    {
+        // avg = out / (1u (s + 1k)^2): avg'' = 1e6 (out - avg) - 2000 avg'.
+        return {[](double t, const State& y) {
+                    return State{(Current(Source(t) - y[0]) - y[0] / 1e3) / 470e-6, y[2],
+                                 1e6 * (y[0] - y[1]) - 2000 * y[2]};
+                },
+                {0.0, 0.0, 0.0}, 1e-6};
+    }
+};
+
+// tank_valve.prb: the tank pressure in Pa from 10 kPa.
+struct Tank {
+    static constexpr double Capacitance = 0.5 / (1000 * 9.81);
+    // The PULSE opening: 0.2, from 60 s up to 1 in 5 s, 100 s open, down in
+    // 5 s, every 400 s.
+    static double Opening(double t)
+    {
+        const double u = t < 60 ? -1 : std::fmod(t - 60, 400);
+        return Lines({{-1, 0.2}, {0, 0.2}, {5, 1}, {105, 1}, {110, 0.2}, {400, 0.2}}, u);
+    }
+    // The valve table, bilinear between its rows and columns, its edge
+    // values beyond them.
+    static double Flow(double drop, double opening)
+    {
+        const double drops[] = {0, 1e3, 10e3, 100e3};
+        const double flows[3][4] = {{0, 0, 0, 0}, {0, 0.2e-3, 0.6e-3, 2e-3}, {0, 0.5e-3, 1.6e-3, 5e-3}};
+        std::vector<std::pair<double, double>> byOpening;
+        for (int j = 0; j < 3; ++j) {
+            std::vector<std::pair<double, double>> byDrop;
+            for (int i = 0; i < 4; ++i)
+                byDrop.emplace_back(drops[i], flows[j][i]);
+            byOpening.emplace_back(0.5 * j, Lines(byDrop, std::clamp(drop, 0.0, 100e3)));
+        }
+        return Lines(byOpening, std::clamp(opening, 0.0, 1.0));
+    }
+    static Model Equations()
+    {
+        return {[](double t, const State& p) { return State{(1e-3 - Flow(p[0], Opening(t))) / Capacitance}; },
+                {10e3}, 0.01};
+    }
+};
+
 class Examples : public TempFolderTest {};
 
 TEST_F(Examples, EveryExampleRunsToItsEnd)
@@ -94,6 +238,15 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         const double c = -50e-3 * ua / 1.5;
         return (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
     };
+    // The mains network: 4.7 ohm and 20 mH in series, 470 uF beside 22 ohm.
+    const std::complex<double> parallel = 22.0 / std::complex<double>(1.0, 2.0 * M_PI * 50.0 * 470e-6 * 22.0);
+    const std::complex<double> rlcMains =
+        parallel / (std::complex<double>(4.7, 2.0 * M_PI * 50.0 * 20e-3) + parallel);
+    const double rlcOffset = 22.0 / 26.7;
+    // The valve's flow and the rise rate of the level, away from the corners
+    // of the valve's opening.
+    const std::vector<State> tank = Integrate(Tank::Equations(), {300.0, 600.0});
+    const auto valveFlow = [&](std::size_t i, double t) { return Tank::Flow(tank[i][0], Tank::Opening(t)); };
     // Closed forms and hand calculations, named in each example's header.
     const std::multimap<std::string, Check> checks = {
         {"rc_lowpass.prb", {0, 3e-3, 1, 1.0 - std::exp(-2.0), 2e-3}},
@@ -107,6 +260,18 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         // The start-up from rest is listed with the source voltage beside it.
         {"rlc_transient_fourier.prb", {0, 0.0, 1, 0.0, 1e-9}},
         {"rlc_transient_fourier.prb", {0, 0.2, 3, 1.0, 1e-3}},
+        // Its Fourier analysis (the third table: harmonic, amplitude, effective
+        // value, phase) against the phasors of the source's 1 V offset and its
+        // 10 V at 50 Hz through the network, to 1e-3 of the swing (EPS = 1m);
+        // the phase is that of a cosine.
+        {"rlc_transient_fourier.prb", {2, 0.0, 1, rlcOffset, 1e-2}},
+        {"rlc_transient_fourier.prb", {2, 1.0, 1, 10.0 * std::abs(rlcMains), 1e-2}},
+        {"rlc_transient_fourier.prb", {2, 1.0, 3, std::arg(rlcMains) * 180.0 / M_PI - 90.0, 0.1}},
+        // Then static: the offset across 47 ohm, and a sweep of the load.
+        {"rlc_transient_fourier.prb", {3, 0.0, 0, 47.0 / 51.7, 1e-6}},
+        {"rlc_transient_fourier.prb", {4, 10.0, 1, 10.0 / 14.7, 1e-6}},
+        {"rlc_transient_fourier.prb", {4, 100.0, 1, 100.0 / 104.7, 1e-6}},
+        {"rlc_transient_fourier.prb", {4, 100.0, 2, 1.0 / 104.7, 1e-8}},
         {"mass_spring_damper.prb", {0, 2.0, 2, 0.0920884, 2e-3}},
         {"block_loop.prb", {0, 5.0, 1, 1.0, 2e-3}},
         {"dc_sweep.prb", {0, 1100.0, 1, 10.0 * 1100.0 / 2100.0 - 5.0, 1e-5}},
@@ -132,15 +297,48 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
         {"thermal_rc.prb", {0, 2000.0, 4, 15.0, 0.15}},
         // At resonance the load takes R2 / (R1 + R2) of the source.
         {"rlc_operator_functions.prb", {1, 1.0 / (2.0 * M_PI * std::sqrt(10e-3 * 1e-6)), 1, 40.0 / 60.0, 5e-4}},
+        {"tank_valve.prb", {0, 300.0, 2, (1e-3 - valveFlow(0, 300.0)) / 0.5, 1e-3 * 1.5e-3}},
+        {"tank_valve.prb", {0, 300.0, 3, valveFlow(0, 300.0), 1e-3 * 1.5e-3}},
+        {"tank_valve.prb", {0, 600.0, 2, (1e-3 - valveFlow(1, 600.0)) / 0.5, 1e-3 * 1.5e-3}},
+        {"tank_valve.prb", {0, 600.0, 3, valveFlow(1, 600.0), 1e-3 * 1.5e-3}},
     };
-    std::size_t examples = 0;
+    // Examples without a closed form: every listed row after the first (the
+    // start) against an integration of their equations. The rows of a table
+    // with a point count are interpolated linearly between the solver's steps,
+    // which are up to a row apart: that costs up to h^2/8 of the second
+    // derivative over a row spacing h (pendulum: 0.02^2 / 8 * 9.81 / 0.5 of
+    // the swing, 1e-3), and more across a corner of an input (the valve's
+    // flow, whose table is checked away from its corners).
+    const auto level = [](double, const State& p) { return p[0] / (1000 * 9.81); };
+    const std::map<std::string, std::pair<Model, std::vector<Waveform>>> integrated = {
+        {"pendulum.prb",
+         {Pendulum(),
+          {{0, 1, [](double, const State& y) { return y[0]; }, 2e-3},
+           {0, 2, [](double, const State& y) { return y[1]; }, 2e-3},
+           {0, 3, [](double, const State& y) { return 0.5 * (1 - std::cos(y[0])); }, 2e-3}}}},
+        // Every step listed, none interpolated.
+        {"ladder.prb",
+         {Ladder(),
+          {{0, 1, [](double, const State& v) { return v[1]; }, 2e-4},
+           {0, 2, [](double, const State& v) { return v[3]; }, 2e-4}}}},
+        {"rectifier.prb",
+         {Rectifier::Equations(),
+          {{0, 1, [](double, const State& y) { return y[0]; }, 2e-3},
+           {0, 2, [](double t, const State& y) { return Rectifier::Current(Rectifier::Source(t) - y[0]); }, 2e-3},
+           {0, 3, [](double, const State& y) { return y[1]; }, 2e-3}}}},
+        // Both runs, the second from the state that SAVE and LOAD carry over.
+        {"tank_valve.prb",
+         {Tank::Equations(),
+          {{0, 1, level, 1e-3}, {1, 1, [](double, const State& p) { return p[0]; }, 1e-3}, {1, 2, level, 1e-3}}}},
+    };
+    std::set<std::string> run;
     const fs::path source = fs::path(MORVEX_SOURCE_DIR) / "examples";
     fs::copy(source, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".prb")
             continue;
-        ++examples;
         const std::string name = entry.path().filename().string();
+        run.insert(name);
         const int code = solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, entry.path().string(), "--hidden"});
         fs::path listingPath = entry.path();
         listingPath.replace_extension(".o");
@@ -169,12 +367,44 @@ TEST_F(Examples, EveryExampleRunsToItsEnd)
                         check->second.tolerance)
                 << name << " table " << check->second.table << " at " << check->second.x;
         }
+        if (const auto found = integrated.find(name); found != integrated.end()) {
+            const auto& [model, waveforms] = found->second;
+            for (const Waveform& waveform : waveforms) {
+                ASSERT_GT(tables.size(), waveform.table) << name << "\n" << listing;
+                std::vector<std::vector<double>> rows;
+                for (const auto& row : tables[waveform.table])
+                    if (row.size() > waveform.column)
+                        rows.push_back(row);
+                ASSERT_GT(rows.size(), 2u) << name;
+                rows.erase(rows.begin());
+                std::vector<double> times;
+                for (const auto& row : rows)
+                    times.push_back(row[0]);
+                const std::vector<State> states = Integrate(model, times);
+                double scale = 0.0;
+                double worst = 0.0;
+                double worstTime = 0.0;
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const double expected = waveform.value(times[i], states[i]);
+                    scale = std::max(scale, std::fabs(expected));
+                    if (std::fabs(rows[i][waveform.column] - expected) > worst) {
+                        worst = std::fabs(rows[i][waveform.column] - expected);
+                        worstTime = times[i];
+                    }
+                }
+                EXPECT_LE(worst, waveform.tolerance * scale) << name << " table " << waveform.table << " column "
+                                                              << waveform.column << " at " << worstTime;
+            }
+        }
     }
-    // Every example named by a check was found and run.
-    std::set<std::string> checked;
+    // Every example named by a check was found and run, and every example has
+    // its figures checked: here, or in a test of its own below.
+    std::set<std::string> checked = {"flyback.prb"};
     for (const auto& [name, check] : checks)
         checked.insert(name);
-    EXPECT_GE(examples, checked.size());
+    for (const auto& [name, model] : integrated)
+        checked.insert(name);
+    EXPECT_EQ(run, checked);
 }
 
 // The 10 mV, 1 kHz signal at the input of the common-emitter example comes out
@@ -201,6 +431,108 @@ TEST_F(Examples, CommonEmitterStageAmplifiesByItsHandGain)
     EXPECT_NEAR(high - low, expected, 0.05 * expected) << listing;
     // Centred on zero behind the output capacitor, to within the junction's bend.
     EXPECT_NEAR(high + low, 0.0, 0.15 * expected) << listing;
+}
+
+// The flyback example by hand, in discontinuous mode. While the switch
+// conducts (4.1 us a period, between the half-way points of the gate's edges)
+// the primary current rises from zero at Vin / Lp, and at each turn-off the
+// core hands 1/2 k^2 Lp Ipk^2 to the secondary. The load takes Vout / (Vout +
+// Vd) of it, Vd being the diode's drop weighted by its current, which falls
+// linearly from k Ipk sqrt(Lp / Ls): VT (ln(Is,pk / IS) - 1/2).
+TEST_F(Examples, FlybackDeliversTheCoreEnergyOfEachPeriod)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "flyback.prb", Path("flyback.prb"));
+    ASSERT_EQ(solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, Path("flyback.prb"), "--hidden"}), 0);
+    const std::string listing = solver_run::ReadFile(Path("flyback.o"));
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    // time, out, I.Lp, d, ovp: a row each microsecond.
+    const auto& rows = tables[0];
+    ASSERT_EQ(rows.size(), 4001u) << listing;
+    const auto at = [&](double t) {
+        const auto& row = rows[static_cast<std::size_t>(std::lround(t / 1e-6))];
+        EXPECT_NEAR(row[0], t, 1e-12);
+        return row;
+    };
+    const double vin = 12.0;
+    const double lp = 100e-6;
+    const double ls = 25e-6;
+    const double k = 0.998;
+    const double rl = 1e3;
+    const double c1 = 22e-6;
+
+    // The rows at 2 and 4 us of a period lie within its on-time, which starts
+    // at 1.05 us with no current left from the period before.
+    const double slope = vin / lp;
+    EXPECT_NEAR(at(2.904e-3)[2] - at(2.902e-3)[2], slope * 2e-6, 1e-4 * slope * 2e-6);
+    EXPECT_NEAR(at(2.902e-3)[2], slope * 0.95e-6, 1e-3);
+
+    // The settled output before the load falls at 3 ms, the mean of the last
+    // ten periods, with 22 ohm beside 1k.
+    const double peak = slope * 4.1e-6;
+    const double power = 0.5 * k * k * lp * peak * peak * 100e3;
+    const double diode = 26e-3 * (std::log(k * peak * std::sqrt(lp / ls) / 1e-12) - 0.5);
+    const double load = 22.0 * rl / (22.0 + rl);
+    // Vout^2 / load = power * Vout / (Vout + diode).
+    const double vout = (-diode + std::sqrt(diode * diode + 4.0 * power * load)) / 2.0;
+    double mean = 0.0;
+    for (int i = 0; i < 100; ++i)
+        mean += at(2.9e-3 + i * 1e-6)[1] / 100;
+    EXPECT_NEAR(mean, vout, 2e-3 * vout);
+
+    // The light load lets the output climb; the trip fires where it passes
+    // 7 V and names that instant from then on.
+    EXPECT_EQ(at(3e-3)[4], 1e300);
+    const double trip = rows.back()[4];
+    EXPECT_GT(trip, 3e-3);
+    EXPECT_LT(trip, 3.5e-3);
+    EXPECT_NEAR(ValueAt(rows, trip, 1), 7.0, 0.03);
+    // The switch stays open; once the last pulse has passed, the output
+    // capacitor discharges into RL alone.
+    EXPECT_NEAR(at(3.6e-3)[2], 0.0, 1e-9);
+    EXPECT_NEAR(at(4e-3)[1] / at(3.6e-3)[1], std::exp(-0.4e-3 / (rl * c1)), 1e-5);
+}
+
+// A transistor switch built from the example's NPN model saturates: 5 V
+// through 10k into its base, 1k from the 5 V supply to its collector. Both
+// junctions conduct, and by the Ebers-Moll equations the collector sits at
+// VCE = VT ln(BF (IB (BR + 1) + IC) / (BR (BF IB - IC))) and the base at
+// VBE = VT ln(BF (IB (BR + 1) + IC) / ((BF + BR + 1) IS)), tens of millivolts
+// and 0.7 V; the supply and the resistors set IB and IC from them.
+TEST_F(Examples, TransistorSwitchSaturates)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "npn.mod", Path("npn.mod"));
+    std::ofstream(Path("inverter.prb")) << "*:Transistor switch\n*SYSTEM;\nVin = 0;\nE1 vcc = 5;\nE2 in = Vin;\n"
+                                           "Rb in, base = 10k;\nRc vcc, col = 1k;\nQ1 > @ NPN col, base, 0;\n"
+                                           "*TR;\nDC Vin 0 5;\nPRINT (11) col, base;\nRUN;\n*END;\n";
+    ASSERT_EQ(solver_run::RunProgram({MORVEX_SOLVER_PROGRAM, Path("inverter.prb"), "--hidden"}), 0);
+    const std::string listing = solver_run::ReadFile(Path("inverter.o"));
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 11u) << listing;
+    // Cut off with no input: the collector at the supply.
+    EXPECT_NEAR(tables[0].front()[1], 5.0, 1e-9) << listing;
+
+    // The model's defaults.
+    const double bf = 100.0;
+    const double br = 1.0;
+    const double is = 10e-15;
+    const double vt = 25.9e-3;
+    double vbe = 0.7;
+    double vce = 0.1;
+    for (int i = 0; i < 50; ++i) {
+        const double ib = (5.0 - vbe) / 10e3;
+        const double ic = (5.0 - vce) / 1e3;
+        vbe = vt * std::log(bf * (ib * (br + 1) + ic) / ((bf + br + 1) * is));
+        vce = vt * std::log(bf * (ib * (br + 1) + ic) / (br * (bf * ib - ic)));
+    }
+    // The sweep's last point is solved at 5 V, not interpolated.
+    const auto& saturated = tables[0].back();
+    ASSERT_EQ(saturated[0], 5.0);
+    EXPECT_NEAR(saturated[1], vce, 1e-4 * vce) << listing;
+    EXPECT_NEAR(saturated[2], vbe, 1e-5 * vbe) << listing;
 }
 
 // The quick start shows the RC example's listing through this summary: the

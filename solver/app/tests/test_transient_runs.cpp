@@ -225,6 +225,72 @@ TEST_F(TransientRuns, ProductOfManyDrivenNodesFollowsItsClosedForm)
     }
 }
 
+// The first row of a transient lists the outputs of the blocks as their
+// equations give them from the values the run starts from, beside those
+// values: a pendulum's height from its angle, a tank's level from its
+// pressure (and so its MIN), a loop of blocks, an implicit block from its
+// INIT value, a derivative of time alone. An output that reads derivatives
+// is not known there and keeps its value: 0 at first, the last one when a
+// second run goes on.
+TEST_F(TransientRuns, FirstRowListsTheBlockOutputsTheStartGives)
+{
+    ASSERT_EQ(Solve("*:start\n*SYSTEM;\nSYSVAR phi, omega;\n0 = VD.phi - omega;\n"
+                    "0 = VD.omega + 0.2*omega + 9.81/0.5*SIN(phi);\nBS1 height = 0.5*(1 - COS(phi));\n"
+                    "J1 0, tank = 1m;\nC1 tank = 0.5/9810;\nR1 tank = 1MEG;\nBS2 level = tank/9810;\n"
+                    "BD2 rate = level;\nBS3 e = 1 - u;\nBS4 u = 2*e;\nBO1 r = r*r - 4;\nBD1 s = SIN(2PI*time);\n"
+                    "*TR;\nINIT phi = 0.5, tank = 10k, r = 1;\nTR 0 1;\n"
+                    "PRINT (3) height, level, e, u, r, s, rate;\nRUN WPRINT = 150;\nTR 1 2;\nRUN;\n*END;\n"),
+              0)
+        << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 2u) << listing;
+    ASSERT_EQ(tables[0].size(), 3u) << listing;
+    const std::vector<double>& start = tables[0][0];
+    const double expected[] = {0.0, 0.5 * (1 - std::cos(0.5)), 10e3 / 9810, 1.0 / 3, 2.0 / 3, 2.0,
+                               2 * 3.141592653589793, 0.0};
+    for (std::size_t i = 0; i < start.size(); ++i)
+        EXPECT_NEAR(start[i], expected[i], 1e-6 * std::max(1.0, std::fabs(expected[i]))) << "column " << i;
+    // The MIN row holds the level's least listed value, no longer a 0 at
+    // the start.
+    const std::size_t min = listing.find("      MIN      ");
+    ASSERT_NE(min, std::string::npos) << listing;
+    std::istringstream minima(listing.substr(min + 9, listing.find('\n', min) - min - 9));
+    std::vector<double> least;
+    for (double v = 0; minima >> v;)
+        least.push_back(v);
+    ASSERT_EQ(least.size(), 7u) << listing;
+    EXPECT_EQ(least[1], std::min({tables[0][0][2], tables[0][1][2], tables[0][2][2]})) << listing;
+    EXPECT_GT(least[1], 0.9) << listing;
+    // The rate (-9 mA / 0.5 m2, less as the level falls) goes on where the
+    // first run ended.
+    EXPECT_NEAR(tables[0][2][7], -0.018, 0.001) << listing;
+    EXPECT_EQ(tables[1][0][7], tables[0][2][7]) << listing;
+}
+
+// The time derivative of a conductance's current G v is G v'; a capacitor's
+// C v' would need v'', which the integration does not hold: a warning and 0,
+// never a value made of the Newton corrections alone.
+TEST_F(TransientRuns, TimeDerivativesOfCurrents)
+{
+    const double pi = 3.141592653589793;
+    const double omega = 2 * pi * 1e3;
+    ASSERT_EQ(Solve("*:derivatives\n*SYSTEM;\nE1 a = SIN(2PI*1k*time);\nC1 a = 1u;\nG1 a = 1m;\n"
+                    "BD1 y = I.C1;\nBD2 z = I.G1;\n*TR;\nTR 0 1m;\nPRINT (9) y, z;\nRUN;\n*END;\n"),
+              2)
+        << listing;
+    EXPECT_TRUE(Lists("'I.C1': cannot evaluate higher derivatives, assuming zero")) << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 9u) << listing;
+    for (const auto& row : tables[0])
+        EXPECT_EQ(row[1], 0.0) << "at " << row[0];
+    // The first row precedes every derivative.
+    for (std::size_t i = 1; i < tables[0].size(); ++i) {
+        const double t = tables[0][i][0];
+        EXPECT_NEAR(tables[0][i][2], 1e-3 * omega * std::cos(omega * t), 0.02 * 1e-3 * omega) << "at " << t;
+    }
+}
+
 TEST(IntegrationStatistics, FormatListsTheIterationsTwice)
 {
     qor_solver::IntegrationStatistics statistics;

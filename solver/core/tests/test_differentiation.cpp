@@ -271,6 +271,33 @@ TEST(Differentiation, LeavesWithRespectToTime)
     EXPECT_THAT(listing, HasSubstr("'random number function': cannot evaluate higher derivatives, assuming zero"));
 }
 
+TEST(Differentiation, CurrentsWithRespectToTime)
+{
+    // A conductance's current v a has the time derivative v a'; a
+    // capacitor's, v a', would need a'', which the equations do not hold:
+    // warned about and taken as zero, as for any derivative.
+    BuiltProblem problem("E1 a = 1;\nG1 a, b = 2m;\nC1 b = 1u;\nPg = I.G1;\nPc = I.C1;\nPa = V.C1;");
+    ASSERT_TRUE(problem.Built()) << problem.Listing();
+    CSolverDatabase& db = problem.Db();
+    const Instruction time{ikTime, -1};
+    problem.ClearListing();
+    EXPECT_EQ(db.ExpressionText(db.DifferentiateExpression(problem.Expression("Pg"), time)), "G1*VD.G1");
+    EXPECT_THAT(problem.Listing(), Not(HasSubstr("higher derivatives")));
+    EXPECT_EQ(db.DifferentiateExpression(problem.Expression("Pc"), time), ConstantZero);
+    EXPECT_THAT(problem.Listing(), HasSubstr("'I.C1': cannot evaluate higher derivatives, assuming zero"));
+    // The across quantity's derivative, differentiated again.
+    const int across = db.DifferentiateExpression(problem.Expression("Pa"), time);
+    ASSERT_EQ(db.Instructions()[static_cast<size_t>(across)], (Instruction{ikElementAcrossDerivative, problem.Element("C1")}));
+    problem.ClearListing();
+    EXPECT_EQ(db.DifferentiateExpression(across, time), ConstantZero);
+    EXPECT_THAT(problem.Listing(), HasSubstr("'V.C1': cannot evaluate higher derivatives, assuming zero"));
+    // With respect to anything but time nothing is warned about.
+    problem.ClearListing();
+    db.DifferentiateExpression(problem.Expression("Pc"), {ikVariable, problem.Node("b")});
+    db.DifferentiateExpression(across, {ikVariable, problem.Node("b")});
+    EXPECT_THAT(problem.Listing(), Not(HasSubstr("higher derivatives")));
+}
+
 TEST(Differentiation, StandardFunctionSlopeMatchesTheLiteralRule)
 {
     BuiltProblem problem("x = 1;");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -391,7 +392,7 @@ TEST(EquationVectors, SingularReportNamesTheColumnsAndTheEmptyParts)
     h.Formulate();
     h.db.GetControlParameterRef(cpPivot) = 1e-30;
     INonlinearInterface& view = h.db;
-    view.CheckEquations({1, 2});
+    view.CheckEquations({1, 2}, true);
     const std::string expected =
         "!Run-time error: The system of implicit equations formed by MORVEX is singular - check variable(s) ?, ?\n"
         "       ?              ?       \n"
@@ -410,7 +411,7 @@ TEST(EquationVectors, SingularReportOfABuiltProblem)
     ASSERT_TRUE(b.built);
     const int node = b.Variable(b.Resolve("b"));
     INonlinearInterface& view = b.db;
-    view.CheckEquations({node - 1});
+    view.CheckEquations({node - 1}, true);
     b.output.WriteText("");
     const std::string listing = b.Listing();
     EXPECT_NE(listing.find("check variable(s) b\n"), std::string::npos) << listing;
@@ -418,6 +419,79 @@ TEST(EquationVectors, SingularReportOfABuiltProblem)
     EXPECT_NE(listing.find("Note: " + std::to_string(node) + ". equation (corresponding to solved variable 'b') is zero\n"),
               std::string::npos);
     EXPECT_EQ(listing.find("Note: solved variable 'a'"), std::string::npos);
+}
+
+// Where the values alone make the system singular, the report names PIVOT,
+// shows the small coefficients and does not call them absent.
+TEST(EquationVectors, SingularReportOfSmallValuesNamesPivot)
+{
+    HandBuiltDatabase h;
+    const int a = h.Variable(), b = h.Variable();
+    h.Element(etG, a, 0, h.Parameter(1e-15));
+    h.Element(etG, b, 0, h.Parameter(1.0));
+    h.Formulate();
+    h.db.GetControlParameterRef(cpPivot) = 1e-14;
+    INonlinearInterface& view = h.db;
+    view.CheckEquations({0}, false);
+    const std::string expected =
+        "!Run-time error: The system of implicit equations is singular by its values: no pivot of variable(s) ? "
+        "exceeds PIVOT = 1e-014, though its structure is sound\n"
+        "       ?       \n"
+        "  1.000000e-015  ?\n"
+        "     ------    \n"
+        "Note: no coefficient of solved variable '?' exceeds PIVOT = 1e-014\n"
+        "Note: no coefficient of the 1. equation (corresponding to solved variable '?') exceeds PIVOT = 1e-014\n";
+    EXPECT_EQ(h.listing.str(), expected);
+}
+
+// The generic matrix gives a coefficient one value wherever it stands, so
+// that rows cancel as they do for every value; derivative terms vanish
+// where the analysis makes them zero.
+TEST(EquationVectors, GenericVectorsShareCoefficientsAndDropVanishingTerms)
+{
+    HandBuiltDatabase h;
+    const int a = h.Variable(), b = h.Variable(), c = h.Variable();
+    h.Element(etG, a, b, h.Parameter(2.0));
+    h.Element(etC, a, 0, h.Parameter(1e-6));
+    h.Element(etC, c, 0, h.Parameter(1e-6));
+    h.Formulate();
+    TSLEDataInterface<double>& real = h.db;
+    TSLEDataInterface<Complex>& complex = h.db;
+    std::vector<int> rows;
+    std::vector<double> values;
+    std::vector<Complex> complexValues;
+    auto valueAt = [&](int row) {
+        const auto at = std::find(rows.begin(), rows.end(), row);
+        return at == rows.end() ? 0.0 : values[static_cast<std::size_t>(at - rows.begin())];
+    };
+
+    h.db.GetAuxValueRef() = 0.0;
+    real.GetGenericVector(a - 1, rows, values);
+    ASSERT_EQ(rows.size(), 2u);
+    const double g = valueAt(a - 1);
+    EXPECT_GE(g, 1.0);
+    EXPECT_EQ(valueAt(b - 1), -g);
+    real.GetGenericVector(b - 1, rows, values);
+    EXPECT_EQ(valueAt(a - 1), -g);
+    EXPECT_EQ(valueAt(b - 1), g);
+    real.GetGenericVector(c - 1, rows, values);
+    EXPECT_TRUE(rows.empty()) << "a capacitor alone has no coefficient in a static analysis";
+
+    h.db.GetAuxValueRef() = 1e6;
+    real.GetGenericVector(a - 1, rows, values);
+    EXPECT_NE(valueAt(a - 1), g);
+    EXPECT_EQ(valueAt(b - 1), -g);
+    real.GetGenericVector(c - 1, rows, values);
+    EXPECT_EQ(rows, std::vector<int>{c - 1});
+
+    h.db.GetFrequencyRef() = 0.0;
+    complex.GetGenericVector(c - 1, rows, complexValues);
+    EXPECT_TRUE(rows.empty());
+    h.db.GetFrequencyRef() = 50.0;
+    complex.GetGenericVector(c - 1, rows, complexValues);
+    ASSERT_EQ(rows, std::vector<int>{c - 1});
+    EXPECT_EQ(complexValues[0].re, 0.0);
+    EXPECT_GE(complexValues[0].im, 1.0);
 }
 
 // Vectors read once are read afresh after the terms or the system change.

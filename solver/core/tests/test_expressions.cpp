@@ -352,23 +352,23 @@ TEST(FixedParameters, FollowEveryChangeMadeOutsideThePass)
     EXPECT_EQ(pass(), (std::vector<double>{7, 21, 28, 25}));
 }
 
-// One pass with the lists and one by the recursion (whose tables handed out
-// keep it from making lists): the same outcome, and every parameter the same
+// One pass with the tapes and one by the recursion (whose tables handed out
+// keep it from making tapes): the same outcome, and every parameter the same
 // to the bit.
-void ExpectPassAsTheRecursion(BuiltDatabase& lists, BuiltDatabase& recursion, std::size_t parameters, std::size_t pass)
+void ExpectPassAsTheRecursion(BuiltDatabase& tapes, BuiltDatabase& recursion, std::size_t parameters, std::size_t pass)
 {
     ASSERT_EQ(parameters, recursion.db.Parameters().size());
-    const bool listed = lists.db.EvaluateParameters();
-    ASSERT_EQ(listed, recursion.db.EvaluateParameters()) << "pass " << pass;
+    const bool taped = tapes.db.EvaluateParameters();
+    ASSERT_EQ(taped, recursion.db.EvaluateParameters()) << "pass " << pass;
     for (std::size_t p = 0; p < parameters; ++p) {
-        const double mine = lists.db.GetParameterValue(static_cast<int>(p));
+        const double mine = tapes.db.GetParameterValue(static_cast<int>(p));
         const double theirs = recursion.db.GetParameterValue(static_cast<int>(p));
         EXPECT_EQ(std::bit_cast<uint64_t>(mine), std::bit_cast<uint64_t>(theirs))
             << "pass " << pass << ", parameter " << p << ": " << mine << " against " << theirs;
     }
 }
 
-// From the third pass on, a pass runs the parameters' code from flat lists
+// From the third pass on, a pass runs the parameters' code from flat tapes
 // and remembers a function record's results by argument. The database
 // "recursion" is handed its parameter table before each pass, so it keeps
 // nothing and every pass runs the recursion: both must agree bit for bit,
@@ -383,10 +383,10 @@ void ExpectPassAsTheRecursion(BuiltDatabase& lists, BuiltDatabase& recursion, st
 // and slopes hold parts that read only kept parameters (IS / BF, and a LOG
 // of them that fails where 0 * X spares it) beside a parameter that is
 // evaluated at every pass: only the parts that read kept parameters are
-// formed once for the lists. Code written alike in several devices is formed
+// formed once for the tapes. Code written alike in several devices is formed
 // once a pass; code that differs only in the order of its operands or in a
 // constant (J6 beside J3) is not alike.
-TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
+TEST(ParameterTapes, AgreeWithTheRecursionBitForBit)
 {
     const std::string text =
         "*SYSTEM;\nk = 0.5;\nF / TAB / -1, -2, 0, 0, k, 1, 2, 3;\nG / SIN / C = 2, L = -1, U = 1;\n"
@@ -398,16 +398,16 @@ TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
         "J4 a, 0 = EXP(V.a * V.b) * (V.a * V.b) * 1e-3;\nIS = 1e-14;\nBF = 50 * k;\nVT = 0.025 + k / 100;\n"
         "u = V.a * V.b;\nJ5 b, a = IS / BF * (EXP((V.a - V.b) / VT) - 1) + V.b * (0 * LOG(k - 1)) + SQRT(BF) * u;\n"
         "J6 a, b = 1e-14 * (EXP((V.b - V.a) / 0.025) - 1) + 1e-14 * (EXP((V.a - V.b) / 0.026) - 1);\n*END;\n";
-    BuiltDatabase lists(text);
+    BuiltDatabase tapes(text);
     BuiltDatabase recursion(text);
-    ASSERT_TRUE(lists.built) << lists.Listing();
+    ASSERT_TRUE(tapes.built) << tapes.Listing();
     ASSERT_TRUE(recursion.built) << recursion.Listing();
-    const std::size_t parameters = lists.db.Parameters().size();
+    const std::size_t parameters = tapes.db.Parameters().size();
     ASSERT_EQ(parameters, recursion.db.Parameters().size());
     ASSERT_GT(parameters, 20u);  // the slopes of J1 and J2 are parameters of their own
-    const std::size_t variables = lists.db.SolvedVariables().size();
-    const auto a = static_cast<std::size_t>(lists.Variable(lists.Resolve("a")));
-    const auto b = static_cast<std::size_t>(lists.Variable(lists.Resolve("b")));
+    const std::size_t variables = tapes.db.SolvedVariables().size();
+    const auto a = static_cast<std::size_t>(tapes.Variable(tapes.Resolve("a")));
+    const auto b = static_cast<std::size_t>(tapes.Variable(tapes.Resolve("b")));
     ASSERT_LT(std::max(a, b), variables);
 
     // Node values per pass: 0 <= b <= 0.5 spares LOG(-b) by 0 * X; b = 0.6 fails in it.
@@ -418,7 +418,7 @@ TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
                   {0.45, -0.05, nullptr}, {0.45, -0.05, "0.25"}, {0.45, -0.05, nullptr}, {0.2, 0.0, nullptr},
                   {-1.5, -2.5, nullptr},  {0.9, -0.6, nullptr},  {0.6, 0.4, nullptr},    {0.6, 0.6, nullptr}};
     for (std::size_t pass = 0; pass < std::size(passes); ++pass) {
-        for (BuiltDatabase* built : {&lists, &recursion}) {
+        for (BuiltDatabase* built : {&tapes, &recursion}) {
             auto& solved = built->db.SolvedVariables();
             for (std::size_t i = 1; i < variables; ++i)
                 solved[i].value = 0.01 * static_cast<double>(i);
@@ -428,10 +428,10 @@ TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
                 EXPECT_TRUE(built->db.SetValueByName("k", std::stod(passes[pass].setK)));
             }
         }
-        ExpectPassAsTheRecursion(lists, recursion, parameters, pass);
+        ExpectPassAsTheRecursion(tapes, recursion, parameters, pass);
     }
     // The last pass failed in LOG(-V.b) where 0 * X no longer spares it.
-    const std::string report = lists.Listing();
+    const std::string report = tapes.Listing();
     EXPECT_NE(report.find("Domain error in function 'LOG'"), std::string::npos) << report;
     EXPECT_EQ(report, recursion.Listing());
 }
@@ -441,13 +441,13 @@ TEST(ParameterLists, AgreeWithTheRecursionBitForBit)
 // terminal on the reference node, which reads 0 even where the table's first
 // row holds another value. Its first current reads a parameter of its own
 // formed in the pass, and its third reads the first's current, so their
-// lists wait for those; one list divides by a solved difference, exactly 0
+// tapes wait for those; one tape divides by a solved difference, exactly 0
 // in one instance in some passes; an instance's EXP is clamped in some
 // passes; and where LOG of a value that is not positive is spared by 0 * X
-// in one instance the lists of the pass run again in order. Every value
+// in one instance the tapes of the pass run again in order. Every value
 // agrees bit for bit with the recursion's, and a pass that fails reports as
 // the recursion does.
-TEST(ParameterLists, DevicesOfOneShapeAgreeWithTheRecursionBitForBit)
+TEST(ParameterTapes, DevicesOfOneShapeAgreeWithTheRecursionBitForBit)
 {
     std::string text =
         "*SYSTEM;\nDEFMAC D c, a / IS = 1e-14, VT = 0.025, K = 1;\ng = (V.a - V.c) * K;\n"
@@ -466,16 +466,16 @@ TEST(ParameterLists, DevicesOfOneShapeAgreeWithTheRecursionBitForBit)
             text += "RA" + n + " a" + std::to_string(i - 1) + ", a" + n + " = 1;\n";
     }
     text += "*END;\n";
-    BuiltDatabase lists(text);
+    BuiltDatabase tapes(text);
     BuiltDatabase recursion(text);
-    ASSERT_TRUE(lists.built) << lists.Listing();
+    ASSERT_TRUE(tapes.built) << tapes.Listing();
     ASSERT_TRUE(recursion.built) << recursion.Listing();
-    const std::size_t parameters = lists.db.Parameters().size();
+    const std::size_t parameters = tapes.db.Parameters().size();
     std::vector<std::size_t> c, a;
     for (int i = 1; i <= instances; ++i) {
         if (i < instances)
-            c.push_back(static_cast<std::size_t>(lists.Variable(lists.Resolve("c" + std::to_string(i)))));
-        a.push_back(static_cast<std::size_t>(lists.Variable(lists.Resolve("a" + std::to_string(i)))));
+            c.push_back(static_cast<std::size_t>(tapes.Variable(tapes.Resolve("c" + std::to_string(i)))));
+        a.push_back(static_cast<std::size_t>(tapes.Variable(tapes.Resolve("a" + std::to_string(i)))));
     }
     // The node values of each pass: c of instance i is c0 + i * dc, a is a0
     // + i * da; special puts c of instance 3 at a value of its own; ground
@@ -490,7 +490,7 @@ TEST(ParameterLists, DevicesOfOneShapeAgreeWithTheRecursionBitForBit)
         {-3.0, 0.0, 0.1, 0.01, NAN, 0.0},  {-0.5, 0.05, 0.3, 0.0, NAN, 0.0},   {-0.9, 0.1, 0.2, 0.05, 0.7, 0.0},
     };
     for (std::size_t pass = 0; pass < std::size(passes); ++pass) {
-        for (BuiltDatabase* built : {&lists, &recursion}) {
+        for (BuiltDatabase* built : {&tapes, &recursion}) {
             auto& solved = built->db.SolvedVariables();
             for (std::size_t i = 0; i < a.size(); ++i) {
                 if (i < c.size())
@@ -501,10 +501,10 @@ TEST(ParameterLists, DevicesOfOneShapeAgreeWithTheRecursionBitForBit)
             if (!std::isnan(passes[pass].special))
                 solved[c[2]].value = passes[pass].special;
         }
-        ExpectPassAsTheRecursion(lists, recursion, parameters, pass);
+        ExpectPassAsTheRecursion(tapes, recursion, parameters, pass);
     }
     // The last pass failed in LOG where 0 * X no longer spares it.
-    const std::string report = lists.Listing();
+    const std::string report = tapes.Listing();
     EXPECT_NE(report.find("Domain error in function 'LOG'"), std::string::npos) << report;
     EXPECT_EQ(report, recursion.Listing());
 }
@@ -727,15 +727,15 @@ TEST(ProblemExpressions, RandomSignalWithoutStepFails)
 }
 
 // The evaluation at an accepted point leaves out the slopes that only the
-// matrix's columns read and whose lists cannot fail at bounded values (the
+// matrix's columns read and whose tapes cannot fail at bounded values (the
 // EXP devices', and a slope by the reference node, which nothing reads);
 // what it forms, the right-hand side and the residual among
 // it, agrees bit for bit with a whole evaluation, and the completion forms
-// the rest as that evaluation does. Slopes whose lists could fail (a
+// the rest as that evaluation does. Slopes whose tapes could fail (a
 // quotient by a solved value, a standard function) are always formed, so a
 // failing pass fails at the same parameter with the same report. A solved
 // value beyond the bound leaves nothing out.
-TEST(ParameterLists, AcceptanceLeavesOutOnlyWhatTheMatrixReads)
+TEST(ParameterTapes, AcceptanceLeavesOutOnlyWhatTheMatrixReads)
 {
     const std::string text =
         "*SYSTEM;\nk = 0.5;\nE1 s = 1;\nR1 s, a = 1;\nR2 a, b = 2;\n"
@@ -761,7 +761,7 @@ TEST(ParameterLists, AcceptanceLeavesOutOnlyWhatTheMatrixReads)
         solved[b].value = vb;
     };
     const auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
-    // The lists are made by the second pass.
+    // The tapes are made by the second pass.
     for (int warm = 0; warm < 3; ++warm) {
         set(leaving, 0.1, -0.1);
         set(whole, 0.1, -0.1);

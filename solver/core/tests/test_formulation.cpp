@@ -434,6 +434,10 @@ TEST(FormulationBuilt, DependencyTermsOfCurrentSourcesAndBlocks)
         // A conductance's current is 3 (x - a), a capacitor's 3 (x' - a').
         {"BS block of a conductance's current", "G1 x, a = 3;\nR2 a = 1;\nBS1 c = 2 * I.G1;\n", "c", {{0, 0, 6.0}}},
         {"BS block of a capacitor's current", "C1 x, a = 3;\nR2 a = 1;\nBS1 c = 2 * I.C1;\n", "c", {{0, 2, 6.0}}},
+        // A BD block's derivative of a capacitor's current is a second
+        // derivative, taken as 0: no slope either.
+        {"BD block of a conductance's current", "G1 x, a = 3;\nR2 a = 1;\nBD1 c = 2 * I.G1;\n", "c", {{0, 2, 6.0}}},
+        {"BD block of a capacitor's current", "C1 x, a = 3;\nR2 a = 1;\nBD1 c = 2 * I.C1;\n", "c", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

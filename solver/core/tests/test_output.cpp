@@ -407,6 +407,35 @@ TEST(OutputTable, TableEndGolden)
                             "Steps:       2       1       0       0       0       0\n");
 }
 
+TEST(OutputTable, RangesAreTheValuesListedWhateverTheirSize)
+{
+    // Every value beyond the starting bounds of +-1e100: an event's time
+    // before it fires is 1e300.
+    const struct {
+        std::vector<double> column;
+        const char* max;
+        const char* min;
+    } rows[] = {
+        {{1e300, 2e300}, "  2.000000e+300", "  1.000000e+300"},
+        {{-1e300, -2e300}, " -1.000000e+300", " -2.000000e+300"},
+        {{1e100, 1e100}, "  1.000000e+100", "  1.000000e+100"},
+        {{-3.0, 1e300}, "  1.000000e+300", " -3.000000e+000"},
+    };
+    for (const auto& row : rows) {
+        std::ostringstream stream;
+        {
+            COutput output(stream, false);
+            output.InitColumnRanges(1);
+            for (std::size_t i = 0; i < row.column.size(); ++i)
+                output.WriteResponsePoint(80, true, static_cast<double>(i), {row.column[i]});
+            output.WriteTableEnd(80, true, nullptr);
+        }
+        const std::string text = stream.str();
+        EXPECT_NE(text.find(std::string("      MAX      ") + row.max + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("      MIN      ") + row.min + "\n"), std::string::npos) << text;
+    }
+}
+
 TEST(OutputTable, SingleRowHasRangesButNoCountAndTheTableIsReset)
 {
     IntegrationStatistics statistics;

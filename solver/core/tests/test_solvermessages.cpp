@@ -27,6 +27,8 @@ TEST(SolverMessages, TextsKeepTheirSpellingAndBlanks)
         {31, "Failed to load the last solution\n{}"},
         {32, "Failed to save the last solution\n{}"},
         {34, "Cannot evaluate decibels for the zero value of variable: '{}'"},
+        {35, "The system of implicit equations is singular by its values: no pivot of variable(s) {} exceeds PIVOT = {}, "
+             "though its structure is sound"},
         {42, "Program MORVEX started on {}"},
         {45, "Number of errors: {}, Number of warnings: {}"},
         {53, "Steady-state component"},
@@ -46,12 +48,12 @@ TEST(SolverMessages, TextsKeepTheirSpellingAndBlanks)
 
 TEST(SolverMessages, UnusedAndOutsideNumbersAreEmpty)
 {
-    for (int number : {1, 11, 14, 33, 35, 41, 46, 47, -1, 75, 1000})
+    for (int number : {1, 11, 14, 33, 37, 41, 46, 47, -1, 75, 1000})
         EXPECT_EQ(GetSolverMessage(number), "") << number;
     int used = 0;
     for (int number = 0; number < SolverMessageCount; ++number)
         used += GetSolverMessage(number).empty() ? 0 : 1;
-    EXPECT_EQ(used, 63);
+    EXPECT_EQ(used, 64);
 }
 
 TEST(SolverMessages, NumberDecidesTheClass)

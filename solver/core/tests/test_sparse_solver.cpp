@@ -952,6 +952,69 @@ TEST(SparseSolver, PivotingAndDiagnosis)
     }
 }
 
+// A failure is structural when no values at the matrix's places make it
+// regular; otherwise only the values fail the pivot rule. A structural
+// failure names its dependency, also where a small value fails first.
+TEST(SparseSolver, FailureIsStructuralOrByValues)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> matrix;
+        bool structural;
+        std::set<int> diagnosed;  // by the pivot rule on the values
+        std::set<int> named;      // in the report
+    };
+    const std::vector<Case> cases = {
+        {"a zero column", {{1.0, 0.0}, {2.0, 0.0}}, true, {1}, {1}},
+        {"a zero row", {{1.0, 1.0}, {0.0, 0.0}}, true, {0, 1}, {0, 1}},
+        {"two columns in one row only", {{1.0, 1.0, 1.0}, {1.0, 0.0, 0.0}, {2.0, 0.0, 0.0}}, true, {1, 2}, {1, 2}},
+        {"a pivot below the minimum", {{1e-15}}, false, {0}, {0}},
+        {"equal columns", {{1.0, 1.0}, {2.0, 2.0}}, false, {0, 1}, {0, 1}},
+        {"column 3 = column 0 + column 2",
+         {{1.0, 0.0, 2.0, 3.0}, {0.0, 1.0, 1.0, 1.0}, {1.0, 1.0, 0.0, 1.0}, {2.0, 0.0, 1.0, 3.0}},
+         false,
+         {0, 2, 3},
+         {0, 2, 3}},
+        {"a small value before a zero column", {{1e-15, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 1.0, 0.0}}, true, {0}, {2}},
+    };
+    for (const Case& c : cases) {
+        MatrixData<double> data(c.matrix, std::vector<double>(c.matrix.size(), 1.0));
+        TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14);
+        solver.Order();
+        EXPECT_FALSE(solver.DecomposeAndSolve()) << c.name;
+        EXPECT_EQ(solver.IsStructurallySingular(), c.structural) << c.name;
+        EXPECT_EQ(solver.GetDiagnosedColumns(), c.diagnosed) << c.name;
+        EXPECT_EQ(solver.GetSingularColumns(), c.named) << c.name;
+    }
+    // The verdict belongs to the last decomposition.
+    MatrixData<double> data({{1.0, 0.0}, {0.0, 0.0}}, {1.0, 1.0});
+    TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14);
+    solver.Order();
+    EXPECT_FALSE(solver.DecomposeAndSolve());
+    EXPECT_TRUE(solver.IsStructurallySingular());
+    data.At(1, 1) = 2.0;
+    EXPECT_TRUE(solver.DecomposeAndSolve());
+    EXPECT_FALSE(solver.IsStructurallySingular());
+}
+
+// The complex solver tells them apart alike.
+TEST(SparseSolver, ComplexFailureIsStructuralOrByValues)
+{
+    const Complex one(1.0, 0.0);
+    const Complex zero;
+    MatrixData<Complex> structural({{one, zero}, {Complex(0.0, 1.0), zero}}, {one, one});
+    TSparseSLESolver<Complex> first(&structural, nullptr, false, false, 1e-14);
+    first.Order();
+    EXPECT_FALSE(first.DecomposeAndSolve());
+    EXPECT_TRUE(first.IsStructurallySingular());
+    EXPECT_EQ(first.GetSingularColumns(), std::set<int>{1});
+    MatrixData<Complex> small({{Complex(1e-15, 1e-16)}}, {one});
+    TSparseSLESolver<Complex> second(&small, nullptr, false, false, 1e-14);
+    second.Order();
+    EXPECT_FALSE(second.DecomposeAndSolve());
+    EXPECT_FALSE(second.IsStructurallySingular());
+}
+
 // A later failure adds its columns to those of earlier ones, and a column
 // already in the set beyond the failing one does not end the search early.
 TEST(SparseSolver, DiagnosisAccumulatesOverFailures)

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -617,6 +618,47 @@ std::vector<std::string> InvalidPartNames(const diagram::CDDiagram& diagram)
             names.push_back(name);
     }
     return names;
+}
+
+std::vector<std::string> LeftOutParts(const diagram::CDDiagram& diagram)
+{
+    std::vector<std::string> parts;
+    for (const diagram::CDPart& part : diagram.GetParts()) {
+        if (!part.HasType() || !part.WriteModelText(nullptr).empty())
+            continue;
+        const diagram::CDSymbol& symbol = part.GetSymbol();
+        std::string why = symbol.IsPlaceholder()              ? symbol.GetValidationMessage()
+                          : !part.GetBindingMessage().empty() ? part.GetBindingMessage()
+                          : part.HasError()                     ? "its name is used more than once"
+                                                                : "it writes no statement";
+        parts.push_back(part.GetName() + ": " + why);
+    }
+    return parts;
+}
+
+std::string NumberedNodeLegend(const diagram::CDDiagram& diagram)
+{
+    std::map<long long, std::string> pins;
+    for (const diagram::CDPart& part : diagram.GetParts()) {
+        if (!part.HasType() || part.IsReference())
+            continue;
+        const std::vector<diagram::CDSymbolPin>& symbolPins = part.GetSymbol().GetPins();
+        const std::vector<diagram::CDPin>& partPins = part.GetPins();
+        for (std::size_t pin = 0; pin < partPins.size() && pin < symbolPins.size(); ++pin) {
+            const diagram::CDNode* node = partPins[pin].GetNode();
+            const std::string& name = node ? node->GetName() : std::string();
+            // Names that a label gave are the drawing's own.
+            if (name.empty() || name.size() > 9 || name == "0" ||
+                !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            std::string& list = pins[std::stoll(name)];
+            list += (list.empty() ? "" : ", ") + std::string("pin ") + symbolPins[pin].name + " of " + part.GetName();
+        }
+    }
+    std::string legend;
+    for (const auto& [number, list] : pins)
+        legend += ": node " + std::to_string(number) + " - " + list + kModelTextLineEnd;
+    return legend;
 }
 
 void GenerateModelText(diagram::CDDiagram& diagram, diagram::Selection* selection, const std::string& documentPath,

@@ -59,6 +59,20 @@ void WriteTextHeader(utils::CTextFile& text, bool withEndLine, const std::string
 // parse. Names still to be numbered ("R??") are not among them.
 std::vector<std::string> InvalidPartNames(const diagram::CDDiagram& diagram);
 
+// The parts that stand for an element, a block or a submodel but write no
+// statement (their symbol was found nowhere, their submodel does not bind,
+// their name is used twice), each as its name, ": " and why, in part order:
+// a text generated now would leave them out. Call after the connectivity
+// and the binding are up to date (after GenerateModelText).
+std::vector<std::string> LeftOutParts(const diagram::CDDiagram& diagram);
+
+// Comment lines that tell where each node the drawing numbered lies: the
+// pins of the parts on it (": node 3 - pin a of R2, pin b of C1"), one line
+// a node in numeric order, each ended by CR LF. A run's listing repeats its
+// text, so that a message naming V.3 can be read against the drawing. Call
+// after the connectivity is up to date (after GenerateModelText).
+std::string NumberedNodeLegend(const diagram::CDDiagram& diagram);
+
 // Writes the diagram's text into the buffer, which holds the text that info
 // was parsed from: merged in place when the parse has no fatal error, fresh
 // otherwise; a fresh problem text keeps the analysis sections of the old one

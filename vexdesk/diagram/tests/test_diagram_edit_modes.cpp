@@ -683,7 +683,8 @@ TEST_F(DiagramEditModesTest, TooltipsDescribeWhatLiesUnderThePointer)
         {{300, 302}, "Reference of type 'Ground'"},
         {{65, 100}, "Node '" + nodeName + "' " + linkName},
         {{41, 100}, "Node '" + nodeName + "' " + linkName},
-        {{115, 100}, "Pole b ... generic"},
+        // Pin b reaches nothing.
+        {{115, 100}, "Pole b ... generic - not connected to anything"},
         {{420, 420}, "a marker's words"},
         {{700, 500}, ""},
     };

@@ -148,13 +148,14 @@ TEST_F(DiagramSelectTest, DraggingAPartStretchesItsLinksAsTheyRun)
          {{{1300, 1200}, {2000, 1200}}, {{2000, 1200}, {2000, 2000}}}},
         // With Alt the far ends stay: the link is simply stretched.
         {"alt", kSelectBoxToJunction, true, {{{1300, 1200}, {2000, 1000}}, {{2000, 1000}, {2000, 2000}}}},
-        // A link ending at another part's pin keeps that end.
+        // A link ending at another part's pin stays horizontal: a vertical
+        // link joins its far end to the pin, which stays.
         {"pin",
          "part \"box\" Box 1000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n"
          "part \"box\" Box 3000 1000 0 \"B2\" 1 0 -200 \"1\" 1 0 200\n"
          "connector 1200 1000 2800 1000\n",
          false,
-         {{{1300, 1200}, {2800, 1000}}}},
+         {{{1300, 1200}, {2800, 1200}}, {{2800, 1200}, {2800, 1000}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +348,52 @@ TEST_F(DiagramSelectTest, RotatingA200By100PartKeepsItOnTheGrid)
     doc.ClearSelection();
     modes.OnChar(U'R');
     EXPECT_EQ(doc.GetStateIndex(), before + 2);
+}
+
+// A wired part turned or mirrored keeps its links: each pin's links follow
+// it, horizontal and vertical, to the nets they reached before; a mirror
+// that swaps two pins' places leaves the links where they are.
+TEST_F(DiagramSelectTest, LinksFollowATurnedOrMirroredPartAndStayStraight)
+{
+    // B1's left pin runs to a corner and down to a label; its right pin to
+    // B2's pin.
+    const std::string lines = "part \"box\" Box 1000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n"
+                              "part \"box\" Box 3000 1000 0 \"B2\" 1 0 -200 \"1\" 1 0 200\n"
+                              "connector 800 1000 0 1000\n"
+                              "connector 0 1000 0 2000\n"
+                              "connector 0 2000 -500 2000\n"
+                              "connector 1200 1000 2800 1000\n"
+                              "label 0 2000 0 \"low\" 1 0 -160\n";
+    const struct {
+        const char* keys;
+        int lowPin;  // the pin on the label's net afterwards
+    } cases[] = {{"R", 0}, {"RR", 0}, {"RRR", 0}, {"RRRR", 0}, {"X", 1}, {"Y", 0}, {"RX", 0}, {"RY", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Open(lines);
+        Press({1000, 1050});
+        Release({1000, 1050});
+        ASSERT_EQ(doc.GetSelection().size(), 1u);
+        for (const char* key = c.keys; *key; ++key)
+            modes.OnChar(static_cast<char32_t>(*key));
+        for (const diagram::CDConnector& link : Content().GetConnectors())
+            EXPECT_TRUE(link.GetPoint(0).x == link.GetPoint(1).x || link.GetPoint(0).y == link.GetPoint(1).y)
+                << Links();
+        EXPECT_TRUE(Content().GetMarkers().empty());
+        diagram::CDPart& turned = Content().GetParts().front();
+        diagram::CDPart& other = Content().GetParts().back();
+        std::vector<std::string> names;
+        for (int pin = 0; pin < 2; ++pin) {
+            const diagram::CDNode* node = turned.GetPinConnection(pin);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->GetPosition(), turned.GetPinPosition(pin));
+            EXPECT_GE(node->GetEnds().size(), 2u) << "pin " << pin << " " << Links();
+            names.push_back(node->GetName());
+        }
+        EXPECT_EQ(names[static_cast<std::size_t>(c.lowPin)], "low") << Links();
+        EXPECT_EQ(names[static_cast<std::size_t>(1 - c.lowPin)], other.GetPinConnection(0)->GetName()) << Links();
+        EXPECT_NE(names[0], names[1]) << Links();
+    }
 }
 
 // Every shipped symbol, placed on the grid in every orientation, mirrored or

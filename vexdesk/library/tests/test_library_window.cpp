@@ -219,17 +219,31 @@ TEST_F(LibraryWindowTest, AFailedSaveNamesTheFileAndChangesNothing)
     EXPECT_TRUE(document->IsModified());
 }
 
-TEST_F(LibraryWindowTest, FilesCutShortAreRefusedAndFilesOfAnotherKindOpenWithOneEmptySymbolAndAWord)
+TEST_F(LibraryWindowTest, FilesCutShortAndFilesOfAnotherKindAreRefusedAndKeptAsTheyAre)
 {
-    {
+    const std::string diagram = "title \"rc\"\npart \"rc\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                                "connector 0 0 500 0\ntext 100 100 \"note\"\n";
+    const struct {
+        std::string bytes;
+        std::string name;
+        std::string refusal;
+    } cases[] = {
+        {"symbol A\ntype R\nborder 0 0 1", "cut.lbr", ": the file ends early at line 3"},
+        {"*: a problem text\nR1 a b = 1k;\n", "text.lbr", ": not a symbol library file"},
+        {diagram, "drawing.lbr", ": not a symbol library file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ScriptedBoxes boxes;
-        EXPECT_EQ(Open("symbol A\ntype R\nborder 0 0 1", "cut.lbr"), nullptr);
-        EXPECT_EQ(boxes.texts, std::vector<std::string>{Path("cut.lbr") + ": the file ends early at line 3"});
+        EXPECT_EQ(Open(c.bytes, c.name), nullptr);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{Path(c.name) + c.refusal});
+        EXPECT_EQ(ReadAll(Path(c.name)), c.bytes);
     }
+    // An empty file is a library without symbols yet.
     ScriptedBoxes boxes;
-    CLibraryDoc* document = Open("*: a problem text\nR1 a b = 1k;\n", "text.lbr");
+    CLibraryDoc* document = Open("", "empty.lbr");
     ASSERT_NE(document, nullptr);
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{Path("text.lbr") + ": not a symbol library file"});
+    EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(document->GetSymbolCount(), 1);
 }
 

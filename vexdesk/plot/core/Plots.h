@@ -17,9 +17,10 @@ namespace vexdesk {
 class CPlot;
 
 struct PlotRange {
-    // An empty variable has min above max.
-    double min = 1e100;
-    double max = -1e100;
+    // An empty variable has min above max; any finite value sets both, even
+    // one beyond 1e100 (an event column that never fired lists 1e300).
+    double min = std::numeric_limits<double>::max();
+    double max = std::numeric_limits<double>::lowest();
 };
 
 struct PlotVariable {

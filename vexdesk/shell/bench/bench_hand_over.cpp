@@ -72,7 +72,7 @@ void SecondInstanceHandsOver(benchmark::State& state)
     ::unsetenv("DISPLAY");
     const std::string file = root + "/model.prb";
     std::ofstream(file) << "x";
-    const utils::HandOverStart start = utils::StartHandOver(std::nullopt);
+    const utils::HandOverStart start = utils::StartHandOver({});
     if (start.listenFd < 0) {
         state.SkipWithError("cannot listen");
         return;

@@ -63,14 +63,16 @@ TEST(DiagramSelectionEndToEnd, BandRotateDeleteUndoAndDrag)
 
     // The source dragged one step right: the corner above it follows, so
     // the link from it to the label "in" stays horizontal and the one down
-    // to the source stays vertical.
+    // to the source stays vertical. (The turned R1's pin joins that link
+    // at (300, -1000), cutting it in two.)
     ASSERT_EQ(program.Ask("mouse press " + at(0, 50)), "ok");
     ASSERT_EQ(program.Ask("mouse move " + at(50, 50)), "ok");
     ASSERT_EQ(program.Ask("mouse move " + at(100, 50)), "ok");
     ASSERT_EQ(program.Ask("mouse release " + at(100, 50)), "ok");
     diagram = e2e::DiagramField(program.Ask("state"));
     EXPECT_TRUE(e2e::Contains(diagram, "\"partPlaces\":[[100,0,0,0]")) << diagram;
-    EXPECT_TRUE(e2e::Contains(diagram, "[100,-1000,400,-1000]")) << diagram;
+    EXPECT_TRUE(e2e::Contains(diagram, "[100,-1000,300,-1000]")) << diagram;
+    EXPECT_TRUE(e2e::Contains(diagram, "[300,-1000,400,-1000]")) << diagram;
     EXPECT_TRUE(e2e::Contains(diagram, "[100,-1000,100,-200]")) << diagram;
     EXPECT_EQ(e2e::DiagramInt(diagram, "undoIndex"), undoBefore + 2) << diagram;
 

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -378,3 +381,24 @@ TEST(DialogScreenshots, StopRequestEndsTheRunBeforeTheNextDialog)
 }
 
 }  // namespace
+
+TEST(DialogScreenshots, PicturesShowTheHomeFolderAsTilde)
+{
+    const QString home = QDir::homePath();
+    QDialog dialog;
+    auto* tree = new QTreeWidget(&dialog);
+    auto* root = new QTreeWidgetItem(QStringList{home + "/.local/share/QOR"});
+    tree->addTopLevelItem(root);
+    root->addChild(new QTreeWidgetItem(QStringList{"models"}));
+    auto* edit = new QLineEdit(home, &dialog);
+    auto* label = new QLabel("in " + home + "x/a and " + home + "/b", &dialog);
+    auto* combo = new QComboBox(&dialog);
+    combo->addItem(home + "/models");
+    vexdesk::HideHomeFolder(dialog);
+    EXPECT_EQ(root->text(0).toStdString(), "~/.local/share/QOR");
+    EXPECT_EQ(root->child(0)->text(0).toStdString(), "models");
+    EXPECT_EQ(edit->text().toStdString(), "~");
+    // Only the folder itself: a longer name that starts alike stays.
+    EXPECT_EQ(label->text(), "in " + home + "x/a and ~/b");
+    EXPECT_EQ(combo->itemText(0).toStdString(), "~/models");
+}

@@ -253,7 +253,8 @@ TEST(DocumentServices, FileOpenRemembersFolderAndFilter)
                   "Problem files (*.prb)|*.prb|Submodel files (*.sub)|*.sub|Diagram files (*.dgm)|*.dgm|"
                   "Library files (*.lib)|*.lib|Results files (*.o)|*.o|LaTeX files (*.tex)|*.tex|"
                   "Layout files (*.lay)|*.lay|All model files (*.prb;*.mod;*.cat;*.ftn)|*.prb;*.mod;*.cat;*.ftn|"
-                  "All files (*.*)|*.*||");
+                  "All files (*.*)|*.*|Diagrams, libraries and model files (*.dia;*.lbr;*.prb;*.mod;*.cat;*.ftn)|"
+                  "*.dia;*.lbr;*.prb;*.mod;*.cat;*.ftn||");
         EXPECT_EQ(dialog.requests[0].filterIndex, 1);
         EXPECT_EQ(dialog.requests[0].initialPath, GetDataDir());
     }
@@ -288,9 +289,22 @@ TEST(DocumentServices, FileOpenStartsAtTheActiveDocumentAndOpensSeveral)
         return chosen.front();
     });
     OnFileOpen(documents, {}, folder / "a/current.prb");
+    // From a diagram or a library window the dialog shows diagrams,
+    // libraries and model files, whatever a text window chose last.
+    OnFileOpen(documents, {}, folder / "a/drawing.DIA");
+    OnFileOpen(documents, {}, folder / "a/symbols.lbr");
     platform::SetFileDialogSeam(previous);
-    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].initialPath, folder / "a");
+    for (const std::size_t i : {1u, 2u}) {
+        const std::string& filter = requests[i].filter;
+        std::size_t at = 0;
+        for (int entry = 1; entry < requests[i].filterIndex; ++entry)
+            at = filter.find('|', filter.find('|', at) + 1) + 1;
+        EXPECT_EQ(filter.substr(at, filter.find('|', at) - at),
+                  "Diagrams, libraries and model files (*.dia;*.lbr;*.prb;*.mod;*.cat;*.ftn)")
+            << requests[i].filterIndex;
+    }
     for (const std::string& path : chosen)
         EXPECT_NE(FindOpenDocument(GetDocTemplate(documents, 0), path), nullptr) << path;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using vexdesk_e2e::CChild;
@@ -40,16 +42,19 @@ std::string VisibleBars(const std::string& state)
     return flags;
 }
 
-// Starts a second instance on the display; its exit code and time taken.
-std::pair<int, long long> HandOver(const std::string& argument, const std::string& workingFolder,
-                                   const std::string& display)
+// Starts a second instance on the display with the files; its exit code
+// (-1 when it did not end within the limit) and time taken.
+std::pair<int, long long> HandOver(const std::vector<std::string>& files, const std::string& workingFolder,
+                                   const std::string& display, int limitMs = 10000)
 {
     ScopedEnvironment x("DISPLAY", display.c_str());
     ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
     const auto start = std::chrono::steady_clock::now();
     CChild second;
-    const bool started = second.Start({VEXDESK_PROGRAM, argument}, workingFolder);
-    const int code = started ? second.Wait(10000) : -2;
+    std::vector<std::string> arguments = {VEXDESK_PROGRAM};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const bool started = second.Start(arguments, workingFolder);
+    const int code = started ? second.Wait(limitMs) : -2;
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     return {code, ms};
@@ -75,24 +80,118 @@ TEST(HandOverEndToEnd, SecondInstanceHandsItsFileToTheFirst)
     const std::string socket = folders.SocketPath(display);
 
     // A relative path, made absolute by the second instance.
-    const auto [code, ms] = HandOver("dc_motor.prb", kExamples, display);
+    const auto [code, ms] = HandOver({"dc_motor.prb"}, kExamples, display);
     EXPECT_EQ(code, 0);
     std::cout << "[ timing ] hand-over to the running vexdesk: " << ms << " ms\n";
-    const std::string handed = first.Ask("state");
-    EXPECT_TRUE(Contains(handed, "{\"title\":\"dc_motor.prb\",\"kind\":1,\"active\":true}")) << handed;
+    // The file opens on the turn of the loop after the answer.
+    const std::string window = "{\"title\":\"dc_motor.prb\",\"kind\":1,\"active\":true}";
+    const std::string handed =
+        vexdesk_e2e::AskUntil([&first] { return first.Ask("state"); }, window, 300, std::chrono::milliseconds(100));
+    EXPECT_TRUE(Contains(handed, window)) << handed;
     EXPECT_TRUE(Contains(handed, "\"boxes\":[]")) << handed;
 
-    // A missing file is refused with the system's reason and opens nothing.
-    EXPECT_EQ(HandOver("missing.prb", kExamples, display).first, 0);
-    const std::string refused = first.Ask("state");
-    EXPECT_TRUE(Contains(refused, "\"boxes\":[{\"text\":\"Failed to open document:\\nNo such file or directory\""))
-        << refused;
-    EXPECT_FALSE(Contains(refused, "missing.prb")) << refused;
 
     EXPECT_EQ(first.Ask("close"), "ok");
     EXPECT_EQ(first.Wait(), 0);
     // The socket goes with the instance that served it.
     EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// The files named are the titles of the Window menu's windows, in order.
+std::vector<std::string> WindowTitles(const std::string& state)
+{
+    std::vector<std::string> titles;
+    const std::size_t begin = state.find("\"windows\":[");
+    const std::size_t end = state.find("],\"activeViewKind\"");
+    for (std::size_t at = state.find("{\"title\":\"", begin); at != std::string::npos && at < end;
+         at = state.find("{\"title\":\"", at + 1)) {
+        const std::size_t from = at + 10;
+        titles.push_back(state.substr(from, state.find('"', from) - from));
+    }
+    return titles;
+}
+
+// Every file named on the command line opens, at a fresh start and when the
+// files are handed to the running vexdesk.
+TEST(HandOverEndToEnd, EveryFileNamedOpensAtStartAndWhenHandedOver)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild first;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(
+        first, {kExamples + "/series_rlc.prb", kExamples + "/thermal_rc.prb", kExamples + "/dc_motor.prb"}));
+    const std::string started = first.Ask("state");
+    ASSERT_FALSE(started.empty()) << "no answer from vexdesk";
+    EXPECT_EQ(WindowTitles(started), (std::vector<std::string>{"series_rlc.prb", "thermal_rc.prb", "dc_motor.prb"}))
+        << started;
+    ASSERT_EQ(folders.ServedDisplays().size(), 1u);
+
+    EXPECT_EQ(HandOver({"rc_lowpass.prb", "ladder.mod"}, kExamples, folders.ServedDisplays()[0]).first, 0);
+    const std::string handed = vexdesk_e2e::AskUntil([&first] { return first.Ask("state"); }, "ladder.mod", 300,
+                                                     std::chrono::milliseconds(100));
+    EXPECT_EQ(WindowTitles(handed), (std::vector<std::string>{"series_rlc.prb", "thermal_rc.prb", "dc_motor.prb",
+                                                              "rc_lowpass.prb", "ladder.mod"}))
+        << handed;
+    EXPECT_TRUE(Contains(handed, "\"boxes\":[]")) << handed;
+
+    EXPECT_EQ(first.Ask("close"), "ok");
+    EXPECT_EQ(first.Wait(), 0);
+}
+
+// A file the running vexdesk cannot read is named there with the reason, as
+// at a first start, and the sender has ended while that box is still open;
+// it never starts a vexdesk of its own.
+TEST(HandOverEndToEnd, AnUnreadableFileHandedOverIsNamedAndTheSenderEndsAtOnce)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const std::string work = folders.Folder("unreadable");
+    const std::string pipe = work + "/pipe.dia";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string diagram = ReadFile(kExamples + "/rc_lowpass.dia");
+    // Cut inside its third line.
+    std::ofstream(work + "/cut.dia") << diagram.substr(0, diagram.find(" 1000 -1000 0 \"R1\""));
+    std::ofstream(work + "/words.dia") << "these are no diagram lines\n";
+    std::ofstream(work + "/large.dia").close();
+    std::filesystem::resize_file(work + "/large.dia", (std::uintmax_t{64} << 20) + 1);
+
+    CChild first;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(first, {kExamples + "/rc_lowpass.prb"}));
+    ASSERT_FALSE(first.Ask("state").empty()) << "no answer from vexdesk";
+    ASSERT_EQ(folders.ServedDisplays().size(), 1u);
+    const std::string display = folders.ServedDisplays()[0];
+    // Boxes stay open until released, as a user leaves them.
+    EXPECT_EQ(first.Ask("hold"), "ok");
+
+    const struct {
+        std::string file;
+        std::string box;
+    } rows[] = {
+        {"missing.prb", work + "/missing.prb\\nNo such file or directory"},
+        {"pipe.dia", "Error:\\n" + pipe + ": not a regular file"},
+        {"cut.dia", "Error:\\n" + work + "/cut.dia: the file ends early at line 3"},
+        {"words.dia", "Error:\\n" + work + "/words.dia: not a diagram file"},
+        {"large.dia", "Error:\\n" + work + "/large.dia: larger than 64 MiB"},
+    };
+    for (const auto& row : rows) {
+        // The limit only ends a wait; unanswered, a sender waits 60 s.
+        EXPECT_EQ(HandOver({row.file}, work, display, 45000).first, 0) << row.file;
+        const std::string held = vexdesk_e2e::AskUntil([&first] { return first.Ask("state"); }, "\"open\":true",
+                                                       300, std::chrono::milliseconds(100));
+        EXPECT_TRUE(Contains(held, "{\"text\":\"" + row.box + "\"")) << held;
+        EXPECT_TRUE(Contains(held, "\"open\":true}]")) << held;
+        EXPECT_EQ(first.Ask("release"), "ok");
+        EXPECT_EQ(first.Ask("hold"), "ok");
+    }
+    const std::string after = first.Ask("state");
+    EXPECT_EQ(WindowTitles(after), std::vector<std::string>{"rc_lowpass.prb"}) << after;
+    EXPECT_FALSE(Contains(after, "\"open\":true")) << after;
+    EXPECT_EQ(folders.ServedDisplays().size(), 1u);
+
+    EXPECT_EQ(first.Ask("close"), "ok");
+    EXPECT_EQ(first.Wait(), 0);
 }
 
 // The same user starts vexdesk on another display with settings of its own:

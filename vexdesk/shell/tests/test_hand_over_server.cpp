@@ -1,4 +1,5 @@
 #include "utils/HandOver.h"
+#include "utils/MessageSink.h"
 #include "vexdesk/shell/HandOverServer.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,34 @@ TEST_F(HandOverServerTest, RunningOutOfDescriptorsPausesAcceptingAndLosesNoReque
 
     ASSERT_TRUE(ServeUntil([&] { return m_requests.size() == 1 && m_server->OpenConnections() == 0; }));
     EXPECT_EQ(ReadAnswer(client), "4\n");
+    ::close(client);
+}
+
+// A handler that throws (a reader's error) still answers its requester, who
+// would otherwise wait for its limit, and the error is reported as any
+// handler's is.
+TEST_F(HandOverServerTest, AHandlerThatFailsStillAnswersAndItsErrorIsReported)
+{
+    m_server.reset();
+    const int listener = utils::ListenHandOver(m_socketPath);
+    ASSERT_GE(listener, 0);
+    vexdesk::CHandOverServer server(listener, m_socketPath, [](const utils::HandOverRequest& request) -> int {
+        throw std::runtime_error(request.path + ": not a diagram file");
+    });
+    std::vector<std::string> boxes;
+    const utils::MessageSink previous = utils::SetMessageSink([&boxes](const std::string& text, unsigned, unsigned) {
+        boxes.push_back(text);
+        return utils::MessageResult::Ok;
+    });
+    const int client = Connect();
+    ASSERT_GE(client, 0);
+    Send(client, std::string(utils::HandOverSolveFile) + " /x/net.dia\n");
+    const bool served = ServeUntil([&] { return !boxes.empty() && server.OpenConnections() == 0; });
+    utils::SetMessageSink(previous);
+    ASSERT_TRUE(served);
+    EXPECT_EQ(ReadAnswer(client), std::to_string(static_cast<int>(utils::HandOverRefusal::Unreadable)) + "\n");
+    EXPECT_TRUE(PeerClosed(client));
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error:\n/x/net.dia: not a diagram file"});
     ::close(client);
 }
 

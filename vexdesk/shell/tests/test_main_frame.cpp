@@ -88,6 +88,13 @@ protected:
         return flags;
     }
     std::string Example(const std::string& name) const { return std::string(MORVEX_SOURCE_DIR) + "/examples/" + name; }
+    // Hands the file over as a second start does and lets the frame open it
+    // on the turn of the loop it takes for that.
+    static void OpenHandedOver(CMainFrame& frame, const std::string& path)
+    {
+        EXPECT_EQ(frame.HandleHandOver({utils::HandOverOpenDocument, path}), 0);
+        QCoreApplication::processEvents();
+    }
 
     vexdesk_e2e::CIsolatedFolders m_folders;
     platform::CManualTicker m_ticker;
@@ -152,7 +159,7 @@ TEST_F(MainFrameTest, OneBarPerKindOfWindowAndNoSwitchingWhileClosing)
     CMainFrame& frame = MakeFrame();
     frame.show();
     EXPECT_EQ(VisibleBars(), "1000000");
-    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    OpenHandedOver(frame, Example("rc_lowpass.prb"));
     EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(VisibleBars(), "0100000");
     // ".sch" opens as a diagram; ".o" as result text, never as a plot.
@@ -160,15 +167,15 @@ TEST_F(MainFrameTest, OneBarPerKindOfWindowAndNoSwitchingWhileClosing)
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/net.sch") << "x";
     std::ofstream(folder + "/run.o") << "x";
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/net.sch"});
+    OpenHandedOver(frame, folder + "/net.sch");
     EXPECT_EQ(VisibleBars(), "0000010");
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/run.o"});
+    OpenHandedOver(frame, folder + "/run.o");
     EXPECT_EQ(VisibleBars(), "0010000");
     // A layout file is restored, not opened.
     std::ofstream(folder + "/screen.lay") << "x";
     std::string restored;
     frame.GetServices().restoreLayoutFile = [&restored](const std::string& path) { restored = path; };
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/screen.lay"});
+    OpenHandedOver(frame, folder + "/screen.lay");
     EXPECT_EQ(restored, folder + "/screen.lay");
     EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 3);
 
@@ -183,7 +190,7 @@ TEST_F(MainFrameTest, TheBasicBarComesBackWhenTheLastWindowCloses)
     CMainFrame& frame = MakeFrame();
     frame.show();
     for (const bool all : {true, false}) {
-        frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+        OpenHandedOver(frame, Example("rc_lowpass.prb"));
         QApplication::processEvents();
         EXPECT_EQ(VisibleBars(), "0100000") << all;
         // Close All, then the window's own close.
@@ -203,7 +210,7 @@ TEST_F(MainFrameTest, ToolbarToggleActsOnTheCurrentBar)
 {
     CMainFrame& frame = MakeFrame();
     frame.show();
-    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    OpenHandedOver(frame, Example("rc_lowpass.prb"));
     const auto checked = [&frame] {
         platform::CmdUI ui(platform::cmd::ViewToolbar);
         platform::CApplication::Instance()->UpdateCommandUI(ui);
@@ -257,17 +264,17 @@ TEST_F(MainFrameTest, ListOfErrorsKeepsItsPlaceAndStaysAwayWhileEmpty)
     std::ofstream(folder + "/faulty.prb") << "*SYSTEM;\nR1 a b = ;\n*END;\n";
     std::ofstream(folder + "/run.o") << "x";
     ASSERT_TRUE(frame.ExecuteCommand(6052));  // wanted from now on
-    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    OpenHandedOver(frame, Example("rc_lowpass.prb"));
     EXPECT_FALSE(frame.ErrorList()->isVisible()) << "nothing to list";
 
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/faulty.prb"});
+    OpenHandedOver(frame, folder + "/faulty.prb");
     QCoreApplication::processEvents();
     ASSERT_TRUE(frame.ErrorList()->isVisible());
     const QRect place(frame.ErrorList()->x() + 37, frame.ErrorList()->y() + 23, 333, 222);
     frame.ErrorList()->setGeometry(place);
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/run.o"});
+    OpenHandedOver(frame, folder + "/run.o");
     EXPECT_FALSE(frame.ErrorList()->isVisible());
-    frame.HandleHandOver({utils::HandOverOpenDocument, folder + "/faulty.prb"});
+    OpenHandedOver(frame, folder + "/faulty.prb");
     EXPECT_TRUE(frame.ErrorList()->isVisible());
     EXPECT_EQ(frame.ErrorList()->geometry(), place);
     frame.CloseAllWindows(true);
@@ -447,7 +454,7 @@ TEST_F(MainFrameTest, SolveOnlyProblemsAndRefreshOnlyOpenTexts)
     std::filesystem::create_directories(folder);
     const std::string model = folder + "/stage.mod";
     std::ofstream(model) << "first";
-    frame.HandleHandOver({utils::HandOverOpenDocument, model});
+    OpenHandedOver(frame, model);
     EXPECT_FALSE(RefreshDocument(model));  // not newer
     std::ofstream(model) << "second";
     std::filesystem::last_write_time(model, std::filesystem::last_write_time(model) + std::chrono::seconds(5));
@@ -528,7 +535,7 @@ TEST_F(MainFrameTest, TheTitleNamesTheDocumentAndTheProgramOnceEach)
         const QString title = frame.windowTitle();
         return title.endsWith(program) ? title : title + QString::fromUtf8(" \u2014 ") + program;
     };
-    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    OpenHandedOver(frame, Example("rc_lowpass.prb"));
     QMdiSubWindow* window = frame.MdiArea()->activeSubWindow();
     ASSERT_NE(window, nullptr);
     struct Row {
@@ -558,7 +565,7 @@ TEST_F(MainFrameTest, CopyPathPutsTheActiveDocumentsPathOnTheClipboard)
     QGuiApplication::clipboard()->setText("before");
     platform::CApplication::Instance()->RouteCommand(6017);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "before");  // no active view: nothing
-    frame.HandleHandOver({utils::HandOverOpenDocument, Example("rc_lowpass.prb")});
+    OpenHandedOver(frame, Example("rc_lowpass.prb"));
     platform::CApplication::Instance()->RouteCommand(6017);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Example("rc_lowpass.prb"));
 }
@@ -685,7 +692,8 @@ namespace {
 
 // Files dropped onto the frame open as File > Open opens them; one that
 // cannot be read is told with its reason and the others still open. A pipe
-// handed over by another vexdesk is refused with the same reason.
+// handed over by another vexdesk is named with the same reason. Many that
+// cannot be read are told in one box.
 TEST_F(MainFrameTest, DroppedFilesOpenAsFileOpenOpensThemAndPipesAreToldWhy)
 {
     std::vector<std::string> texts;
@@ -728,9 +736,36 @@ TEST_F(MainFrameTest, DroppedFilesOpenAsFileOpenOpensThemAndPipesAreToldWhy)
     QApplication::sendEvent(&frame, &text);
     EXPECT_FALSE(text.isAccepted());
 
+    // A hand-over is answered before its file opens: the box that names the
+    // pipe comes on a later turn of the loop, as at start-up.
     texts.clear();
-    frame.HandleHandOver({utils::HandOverOpenDocument, pipe});
-    EXPECT_EQ(texts, std::vector<std::string>{"Failed to open document:\nnot a regular file"});
+    EXPECT_EQ(frame.HandleHandOver({utils::HandOverOpenDocument, pipe}), 0);
+    EXPECT_TRUE(texts.empty());
+    EXPECT_EQ(frame.HandleHandOver({utils::HandOverOpenDocument, "relative.prb"}), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts, (std::vector<std::string>{"2 files could not be opened:\n" + pipe + ": not a regular file\n" +
+                                               "relative.prb: Invalid argument"}));
+
+    // Hundreds that cannot be read, dropped at once, are told in one box that
+    // names the first ten with their reasons and counts the rest.
+    texts.clear();
+    std::ofstream(folder + "/cut.dia") << "title \"net\"\npart \"basic\" Resistor";
+    QList<QUrl> urls = {QUrl::fromLocalFile(QString::fromStdString(pipe)),
+                        QUrl::fromLocalFile(QString::fromStdString(folder + "/cut.dia"))};
+    for (int i = 0; i < 298; ++i)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(folder + "/gone" + std::to_string(i) + ".prb")));
+    QMimeData many;
+    many.setUrls(urls);
+    QDragEnterEvent manyEnter(at, Qt::CopyAction, &many, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &manyEnter);
+    QDropEvent manyDrop(at, Qt::CopyAction, &many, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &manyDrop);
+    std::string expected = "300 files could not be opened:\n" + pipe + ": not a regular file\n" + folder +
+                           "/cut.dia: the file ends early at line 2";
+    for (int i = 0; i < 8; ++i)
+        expected += "\n" + folder + "/gone" + std::to_string(i) + ".prb: No such file or directory";
+    EXPECT_EQ(texts, std::vector<std::string>{expected + "\nand 290 more."});
+    EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 2);
     utils::SetMessageSink(previous);
 }
 

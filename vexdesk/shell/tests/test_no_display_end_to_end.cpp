@@ -105,6 +105,8 @@ TEST(NoDisplayEndToEnd, SaysItNeedsADisplayOrTakesThePicturesOffScreen)
         const NoDisplayRun run = RunWithoutDisplay(arguments, folder.string());
         EXPECT_EQ(run.code, row.code) << run.errors;
         EXPECT_NE(run.errors.find(row.said), std::string::npos) << run.errors;
+        // The off-screen platform's notes on size hints are nothing to act on.
+        EXPECT_EQ(run.errors.find("propagateSizeHints"), std::string::npos) << run.errors;
         if (row.picture) {
             EXPECT_TRUE(std::filesystem::is_regular_file(folder / row.picture)) << run.errors;
         }

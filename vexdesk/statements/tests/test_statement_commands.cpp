@@ -154,6 +154,20 @@ TEST(StatementPlacement, InsertionPointsAndSyntaxErrors)
     EXPECT_EQ(plan.currentSystem, &ownParsed.System());
     EXPECT_EQ(plan.text, own);
     EXPECT_EQ(plan.textOffset, ownParsed.System().bodyPosition.to);
+    // A definition goes before the first statement a drawn part writes, so
+    // that the parts can use it: after the user's own definition R, before
+    // E1; in the view's text before R9.
+    EXPECT_EQ(plan.definitionOffset, At(kCommandsProblem, "E1 in"));
+    EXPECT_EQ(plan.definitionTextOffset, At(own, "R9"));
+    // An indented first part: the start of its line, so it keeps its indent.
+    const std::string indented = Crlf({"*SYSTEM;", "k = 2;", "   R9 x = k;", "*END;"});
+    const CommandsParsed indentedParsed(indented);
+    EXPECT_EQ(FirstPartStatementOffset(indentedParsed.System(), indented), At(indented, "   R9"));
+    // A text without parts: nowhere in particular, the statements' end.
+    const std::string none = Crlf({"*SYSTEM;", "k = 2;", "*END;"});
+    const CommandsParsed noneParsed(none);
+    EXPECT_EQ(FirstPartStatementOffset(noneParsed.System(), none), -1);
+    EXPECT_EQ(PlanInsertion(system, kCommandsProblem, 0, &noneParsed.System(), none).definitionOffset, -1);
 }
 
 TEST_F(StatementCommandsTest, EditDialogsWriteTheParsedStatementAgain)

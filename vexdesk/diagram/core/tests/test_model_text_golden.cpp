@@ -215,3 +215,67 @@ TEST(ModelTextGolden, DelayAndSampleHoldBlocksAreWrittenOnceAndReplacedInPlace)
 }
 
 }  // namespace
+
+namespace {
+
+// Reads the lines into the drawing and generates its fresh problem text,
+// which brings its connectivity and bindings up to date.
+std::string ReadAndGenerate(diagram::CDDiagram& drawing, const std::string& lines)
+{
+    diagram::CFileLibrarySymbols libraries;
+    const std::string path = DiagramPath("gen.dia");
+    drawing.Read(lines, path, libraries, nullptr);
+    ParsedText parsed("", false);
+    utils::CTextFile text(std::string{});
+    vexdesk::modeltext::GenerateModelText(drawing, nullptr, path, text, parsed.System());
+    return std::string(text.GetData(), static_cast<std::size_t>(text.GetLength()));
+}
+
+// The run's check: the parts a text generated now would leave out, named
+// with why; the others are written.
+TEST(ModelTextGolden, PartsThatWriteNoStatementAreNamedWithWhy)
+{
+    const std::string lines = "title \"Left out\"\n"
+                              "part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                              // Its symbol is in no library: kept crossed out.
+                              "part \"gen\" LoadR 1000 0 0 \"LOAD\" 1 0 -120 \"2k\" 1 125 65\n"
+                              // Two parts of one name.
+                              "part \"gen\" Capacitor 400 0 0 \"C1\" 1 0 -120 \"1u\" 1 0 100\n"
+                              "part \"gen\" Capacitor 400 1000 0 \"c1\" 1 0 -120 \"2u\" 1 0 100\n"
+                              "label -200 0 0 \"in\" 1 0 -160\n";
+    diagram::CDDiagram drawing;
+    const std::string written = ReadAndGenerate(drawing, lines);
+    ASSERT_EQ(drawing.GetParts().size(), 4u);
+    EXPECT_NE(written.find("R1 in"), std::string::npos) << written;
+    EXPECT_EQ(written.find("LOAD"), std::string::npos) << written;
+    const std::vector<std::string> expected = {
+        "LOAD: Symbol LoadR was not found in library gen nor in any other: the part is kept as it is and cannot be "
+        "simulated.",
+        "C1: its name is used more than once",
+        "c1: its name is used more than once",
+    };
+    EXPECT_EQ(vexdesk::modeltext::LeftOutParts(drawing), expected);
+
+    // A drawing whose parts all write their statements leaves nothing out.
+    diagram::CDDiagram whole;
+    ReadAndGenerate(whole, kGoldenChain);
+    EXPECT_TRUE(vexdesk::modeltext::LeftOutParts(whole).empty());
+}
+
+// The nodes the connectivity numbered, told by the pins on them in numeric
+// order; a node a label named is the drawing's own and left out.
+TEST(ModelTextGolden, NumberedNodesAreToldByThePinsOnThem)
+{
+    const std::string lines = "part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                              "part \"gen\" Capacitor 400 0 0 \"C1\" 1 0 -120 \"1u\" 1 0 100\n"
+                              "part \"gen\" Resistor 3000 0 0 \"R2\" 1 0 -120 \"1k\" 1 0 100\n"
+                              "label -200 0 0 \"in\" 1 0 -160\n";
+    diagram::CDDiagram drawing;
+    const std::string written = ReadAndGenerate(drawing, lines);
+    ASSERT_NE(written.find("R1 in-1 = 1k;"), std::string::npos) << written;
+    EXPECT_EQ(vexdesk::modeltext::NumberedNodeLegend(drawing),
+              Crlf(": node 1 - pin b of R1, pin a of C1\n: node 2 - pin b of C1\n: node 3 - pin a of R2\n"
+                   ": node 4 - pin b of R2\n"));
+}
+
+}  // namespace

@@ -16,6 +16,7 @@ import java.util.List;
 import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicReference;
 
 /**
  * The natives against the real vexdesk on a virtual display, driven through
@@ -83,6 +84,17 @@ public final class KbtEndToEnd {
             return answer == null ? "" : answer;
         }
 
+        /** The state once it holds the part, or the last one asked for. */
+        String askUntil(String part) throws IOException, InterruptedException {
+            String state = "";
+            for (int i = 0; i < 300 && !state.contains(part); ++i) {
+                if (i > 0)
+                    Thread.sleep(100);
+                state = ask("state");
+            }
+            return state;
+        }
+
         int waitForExit() throws InterruptedException {
             return process.waitFor(30, TimeUnit.SECONDS) ? process.exitValue() : -1;
         }
@@ -140,9 +152,33 @@ public final class KbtEndToEnd {
             check("solveFile answers false", !result, "true");
 
             kbt.openFile(problem.toString());
-            state = vexdesk.ask("state");
-            check("openFile opens the problem's window",
-                    state.contains("{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}"), state);
+            // The file opens on the turn of vexdesk's loop after its answer.
+            String window = "{\"title\":\"rc_lowpass.prb\",\"kind\":1,\"active\":true}";
+            state = vexdesk.askUntil(window);
+            check("openFile opens the problem's window", state.contains(window), state);
+
+            // A file vexdesk cannot read is named there, and openFile has
+            // returned while that box is still open.
+            check("hold", "ok".equals(vexdesk.ask("hold")), "no ok");
+            String missing = work.resolve("missing.prb").toString();
+            AtomicReference<RuntimeException> failure = new AtomicReference<>();
+            Thread opener = new Thread(() -> {
+                try {
+                    kbt.openFile(missing);
+                } catch (RuntimeException error) {
+                    failure.set(error);
+                }
+            });
+            opener.start();
+            // The limit only ends a wait: unanswered, openFile waits 60 s.
+            opener.join(45000);
+            check("openFile returns before the box is closed", !opener.isAlive(), "still waiting");
+            check("openFile of an unreadable file raises nothing", failure.get() == null, String.valueOf(failure.get()));
+            String held = vexdesk.askUntil("\"open\":true");
+            check("the box names the file",
+                    held.contains("{\"text\":\"" + missing + "\\nNo such file or directory\"")
+                            && held.contains("\"open\":true}]"), held);
+            check("release", "ok".equals(vexdesk.ask("release")), "no ok");
 
             // vexdesk checks the path and the caller learns why it refused.
             Path model = Files.writeString(work.resolve("stage.mod"), "model");
