@@ -5,6 +5,7 @@
 #include "platform/CommandManager.h"
 #include "platform/DocTemplate.h"
 #include "platform/MultiDocTemplate.h"
+#include "platform/SelectWindowDlg.h"
 #include "platform/StandardCommands.h"
 #include "platform/View.h"
 
@@ -179,9 +180,11 @@ void CMDIFrame::FillWindowList(QMenu* menu)
     if (windows.isEmpty())
         return;
     menu->addSeparator()->setProperty("windowListItem", true);
-    for (int index = 0; index < windows.size() && index < 9; ++index) {
-        QMdiSubWindow* window = windows[index];
-        QAction* action = menu->addAction(QString("&%1 %2").arg(index + 1).arg(window->windowTitle()));
+    const int count = static_cast<int>(windows.size());
+    const std::vector<int> entries = WindowMenuEntries(count, static_cast<int>(windows.indexOf(m_mdiArea->currentSubWindow())));
+    for (std::size_t line = 0; line < entries.size(); ++line) {
+        QMdiSubWindow* window = windows[entries[line]];
+        QAction* action = menu->addAction(QString("&%1 %2").arg(line + 1).arg(window->windowTitle()));
         action->setProperty("windowListItem", true);
         action->setCheckable(true);
         action->setChecked(window == m_mdiArea->currentSubWindow());
@@ -190,6 +193,41 @@ void CMDIFrame::FillWindowList(QMenu* menu)
                 m_mdiArea->setActiveSubWindow(target);
         });
     }
+    if (count > static_cast<int>(entries.size())) {
+        QAction* more = menu->addAction(QStringLiteral("&More Windows..."));
+        more->setProperty("windowListItem", true);
+        // Queued: the dialog runs once the menu has closed.
+        connect(more, &QAction::triggered, this, [this] { ShowMoreWindows(); }, Qt::QueuedConnection);
+    }
+}
+
+std::vector<int> CMDIFrame::WindowMenuEntries(int count, int active)
+{
+    constexpr int listed = 9;
+    std::vector<int> entries;
+    for (int index = 0; index < count && index < listed; ++index)
+        entries.push_back(index);
+    if (active >= listed && active < count)
+        entries.back() = active;
+    return entries;
+}
+
+void CMDIFrame::ShowMoreWindows()
+{
+    const auto windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    QStringList titles;
+    for (const QMdiSubWindow* window : windows)
+        titles.push_back(window->windowTitle());
+    CSelectWindowDlg dialog(titles, static_cast<int>(windows.indexOf(m_mdiArea->currentSubWindow())), this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    // A window closed while the dialog was open is gone from the list.
+    const auto now = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    const int chosen = dialog.Chosen();
+    if (chosen >= 0 && chosen < windows.size() && now.contains(windows[chosen]))
+        m_mdiArea->setActiveSubWindow(windows[chosen]);
 }
 
 void CMDIFrame::closeEvent(QCloseEvent* event)

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <map>
+#include <vector>
 
 class QMenu;
 class QMdiArea;
@@ -46,6 +47,14 @@ public:
 
     // The top-level menu whose items end with the list of document windows.
     void SetWindowMenuTitle(const QString& title) { m_windowMenuTitle = title; }
+    // The windows that menu lists, as places in creation order among count
+    // windows: the first nine, with the active one in the ninth place when
+    // it comes later, so that it is always there. More than nine add "More
+    // Windows...", which lists them all.
+    static std::vector<int> WindowMenuEntries(int count, int active);
+    // "More Windows...": every document window in a list; the one chosen
+    // becomes active.
+    void ShowMoreWindows();
 
 signals:
     // After the active document window changed; either may be null.

@@ -194,10 +194,12 @@ std::string BooksLine()
     return line + "</p>";
 }
 
-std::string Page(const std::string& title, const std::string& body)
+// keywords: the page's index terms for the help's search, or none.
+std::string Page(const std::string& title, const std::string& body, const std::string& keywords = {})
 {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head>\n<body>\n" +
-           BooksLine() + "\n<h1>" + title + "</h1>\n" + body + "</body></html>\n";
+    const std::string index = keywords.empty() ? std::string() : "\n<meta name=\"keywords\" content=\"" + keywords + "\">";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title>" + index +
+           "</head>\n<body>\n" + BooksLine() + "\n<h1>" + title + "</h1>\n" + body + "</body></html>\n";
 }
 
 std::string GlossaryPage(const std::vector<GlossaryWord>& words)
@@ -232,6 +234,32 @@ std::string GlossaryPage(const std::vector<GlossaryWord>& words)
     return Page("Keyword Glossary", body);
 }
 
+// The errors that end a nonlinear run, as the solver writes them ({} for
+// what it fills in), and what to do about them (HTML).
+struct RunError {
+    const char* anchor;
+    const char* text;
+    const char* wayRound;
+};
+const RunError kRunErrors[] = {
+    {"run-static",
+     "No static solution found: neither the Newton iteration ({} iterations) nor damped Newton iterations with a "
+     "junction limit, gmin stepping, source stepping and pseudo-transient continuation ({} iterations each) found "
+     "it; farthest from balance are the equations of ...",
+     "Give INIT values near the solution for the nodes the message names, raise DCMAXIT, or make the supply a "
+     "definition and sweep it up from 0 (<a href=\"nonlinear.html#static\">How a static solution is found</a>)."},
+    {"run-transient",
+     "No solution found at t = {}: neither the Newton iteration ({} iterations) nor damped Newton iterations with "
+     "a junction limit, gmin stepping, source stepping and pseudo-transient continuation ({} iterations each) "
+     "found it; farthest from balance are the equations of ...",
+     "The model cannot follow a jump at that time, not even through the continuation methods. "
+     "Give the step a rise time: <code>stp / PULSE / L1 = 0, L2 = 1, TD = 1m, TR = 10u, TT = 1;</code> and "
+     "<code>E1 in = 10 * stp(time);</code> in place of <code>E1 in = 10 * (time &gt; 1m);</code> (<a "
+     "href=\"../basics/elements.html#step\">Step and pulse sources</a>); or, for trouble at the start, run DCTR "
+     "to start from the static solution (<a href=\"nonlinear.html#transient\">When a transient step is not "
+     "solved</a>)."},
+};
+
 std::string MessagesPage()
 {
     static const char* const kSeverity[] = {"warning", "error", "syntax error"};
@@ -259,7 +287,15 @@ std::string MessagesPage()
         body += "<tr><td id=\"s" + std::to_string(number) + "\">" + std::to_string(number) + "</td><td>" +
                 EscapeHtml(text) + "</td></tr>\n";
     }
-    return Page("Messages", body + "</table>\n");
+    body += "</table>\n<h2 id=\"run\">Errors that end a run</h2>\n"
+            "<p>The nonlinear analysis writes these errors itself, with the time and the iteration limit filled "
+            "in, and lists nothing more of the run.</p>\n<table border=\"1\" cellpadding=\"3\">\n"
+            "<tr><th>Text</th><th>The way round</th></tr>\n";
+    for (const RunError& error : kRunErrors)
+        body += "<tr><td id=\"" + std::string(error.anchor) + "\">" + EscapeHtml(error.text) + "</td><td>" +
+                error.wayRound + "</td></tr>\n";
+    return Page("Messages", body + "</table>\n",
+                "error, warning, No solution found, No static solution found, No convergence, singular");
 }
 
 // A problem's links that copy it into the data folder and open it, the

@@ -3,6 +3,7 @@
 #include "platform/CommandManager.h"
 #include "platform/MDIFrame.h"
 #include "platform/MultiDocTemplate.h"
+#include "platform/SelectWindowDlg.h"
 #include "platform/StandardCommands.h"
 #include "platform/View.h"
 #include "platform/tests/TestSupport.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QDialog>
+#include <QListWidget>
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMenu>
@@ -472,6 +474,80 @@ TEST_F(FrameTest, WindowMenuListsTheDocumentWindows)
     test::FlushDeletes();
     emit window->aboutToShow();
     EXPECT_EQ(window->actions().size(), 2);
+}
+
+TEST(WindowMenuEntries, TheFirstNineAndAlwaysTheActiveOne)
+{
+    const struct {
+        int count, active;
+        std::vector<int> expected;
+    } rows[] = {
+        {0, -1, {}},
+        {3, 1, {0, 1, 2}},
+        {9, 8, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {12, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {12, 9, {0, 1, 2, 3, 4, 5, 6, 7, 9}},
+        {12, 11, {0, 1, 2, 3, 4, 5, 6, 7, 11}},
+        {12, -1, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CMDIFrame::WindowMenuEntries(row.count, row.active), row.expected) << row.count << " " << row.active;
+}
+
+TEST_F(FrameTest, WindowMenuKeepsTheActiveTenthAndMoreWindowsListsThemAll)
+{
+    auto docTemplate = TextTemplate();
+    for (int i = 0; i < 11; ++i)
+        docTemplate->OpenDocumentFile({});
+    const auto windows = m_frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 11);
+    m_frame->MdiArea()->setActiveSubWindow(windows[9]);
+    m_frame->OnIdleUpdate();
+    QMenu* window = m_frame->menuBar()->actions().back()->menu();
+    emit window->aboutToShow();
+    std::vector<std::pair<std::string, bool>> items;
+    for (const QAction* action : window->actions())
+        if (!action->isSeparator() && action->property("windowListItem").toBool())
+            items.emplace_back(action->text().toStdString(), action->isChecked());
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"&1 Text1", false}, {"&2 Text2", false}, {"&3 Text3", false}, {"&4 Text4", false},
+        {"&5 Text5", false}, {"&6 Text6", false}, {"&7 Text7", false}, {"&8 Text8", false},
+        {"&9 Text10", true}, {"&More Windows...", false}};
+    EXPECT_EQ(items, expected);
+
+    // The dialog lists all eleven with the active one chosen; OK on the
+    // eleventh makes it active, Cancel changes nothing.
+    QStringList listed;
+    int selected = -1;
+    const auto answer = [&](int row, bool ok) {
+        QTimer::singleShot(0, [&, row, ok] {
+            auto* dialog = qobject_cast<CSelectWindowDlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            auto* list = qobject_cast<QListWidget*>(dialog->GetDlgItem(CSelectWindowDlg::WindowList));
+            ASSERT_TRUE(list);
+            listed.clear();
+            for (int i = 0; i < list->count(); ++i)
+                listed.push_back(list->item(i)->text());
+            selected = list->currentRow();
+            list->setCurrentRow(row);
+            if (ok)
+                dialog->OnOK();
+            else
+                dialog->OnCancel();
+        });
+    };
+    answer(10, true);
+    m_frame->ShowMoreWindows();
+    EXPECT_EQ(listed.size(), 11);
+    EXPECT_EQ(listed.value(10), "Text11");
+    EXPECT_EQ(selected, 9);
+    EXPECT_EQ(m_frame->ActiveChild()->windowTitle(), "Text11");
+    answer(0, false);
+    m_frame->ShowMoreWindows();
+    EXPECT_EQ(selected, 10);
+    EXPECT_EQ(m_frame->ActiveChild()->windowTitle(), "Text11");
+    docTemplate->CloseAllDocuments();
+    test::FlushDeletes();
 }
 
 // Draws each page as its number and records what it was asked.

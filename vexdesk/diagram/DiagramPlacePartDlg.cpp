@@ -217,9 +217,13 @@ void CDiagramPlacePartDlg::SaveTreeState()
 
 void CDiagramPlacePartDlg::closeEvent(QCloseEvent* event)
 {
-    // Hidden, never destroyed: the frame's wish follows.
+    // Hidden, never destroyed: the frame's wish follows. The part tool ends
+    // with its window: left checked, its next click would only bring the
+    // window back.
     event->ignore();
     hide();
+    if (m_activeView && m_activeView->Modes().GetMode() == ModePart)
+        m_activeView->RunModeCommand(static_cast<int>(ID_DIAGRAM_SELECT));
     emit closeRequested();
 }
 
@@ -279,6 +283,30 @@ void CDiagramPlacePartDlg::RefreshTree()
         m_branchesLoaded = true;
         ui::LoadTreeBranches(*m_tree, PlacePartBranchStore());
     }
+    SelectSomeLibrary();
+}
+
+void CDiagramPlacePartDlg::SelectSomeLibrary()
+{
+    // The first library in tree order below the selected folder, else in
+    // the whole tree, so that the symbol pane is never empty while there
+    // is a library to list.
+    const auto firstLibrary = [](QTreeWidgetItem* item) -> QTreeWidgetItem* {
+        while (item && item->childCount() > 0)
+            item = item->child(0);
+        return item;
+    };
+    QTreeWidgetItem* current = m_tree->currentItem();
+    if (current && current->childCount() == 0)
+        return;
+    QTreeWidgetItem* library = firstLibrary(current);
+    if (!library && m_tree->topLevelItemCount() > 0)
+        library = firstLibrary(m_tree->topLevelItem(0));
+    if (!library)
+        return;
+    for (QTreeWidgetItem* parent = library->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
+    m_tree->setCurrentItem(library);
 }
 
 void CDiagramPlacePartDlg::MergeItems(QTreeWidgetItem* parent,
@@ -432,8 +460,17 @@ std::string CDiagramPlacePartDlg::StateJson() const
     const QListWidgetItem* current = m_list->currentItem();
     json += "],\"chosen\":" +
             platform::JsonQuote(current && current->isSelected() ? current->text().toStdString() : std::string());
-    json += ",\"builds\":" + std::to_string(m_refreshCount) + "}";
-    return json;
+    json += ",\"builds\":" + std::to_string(m_refreshCount);
+    // Screen rectangles (left, top, right, bottom) of the window and of its
+    // target view.
+    const auto rect = [](const QRect& r) {
+        return "[" + std::to_string(r.left()) + "," + std::to_string(r.top()) + "," + std::to_string(r.right() + 1) +
+               "," + std::to_string(r.bottom() + 1) + "]";
+    };
+    json += ",\"rect\":" + rect(geometry());
+    json += ",\"viewRect\":" +
+            (m_activeView ? rect(QRect(m_activeView->mapToGlobal(QPoint(0, 0)), m_activeView->size())) : "null");
+    return json + "}";
 }
 
 void RegisterPlacePartTestVerbs(platform::CTestHook& hook, std::function<CDiagramPlacePartDlg*()> dialog)

@@ -57,6 +57,8 @@ public:
     // Scans the folders again and brings the tree in line: items that stay
     // keep their expansion and selection. The top-level items are expanded;
     // the first build of the window's life restores the saved branches.
+    // Without a library selected, the first one (below the selected folder
+    // when there is one) is, and its symbols are listed.
     void RefreshTree();
     // How often the tree was built (tests, the benchmark).
     int RefreshCount() const { return m_refreshCount; }
@@ -82,7 +84,8 @@ public:
     QListWidget* List() const { return m_list; }
     // The state hook's view: "shown", the selected tree path ("branch"), the
     // symbols listed ("symbols") and the chosen one ("chosen"), the tree's
-    // "builds" so far.
+    // "builds" so far, the screen rectangles of the window ("rect") and of
+    // its target view ("viewRect", null without one).
     std::string StateJson() const;
     // Escape closes as the close button does.
     void reject() override;
@@ -100,6 +103,7 @@ protected:
 
 private:
     void Layout();
+    void SelectSomeLibrary();
     void OnTreeSelectionChanged();
     void MergeItems(QTreeWidgetItem* parent, const std::vector<std::unique_ptr<LibraryTreeNode>>& nodes);
 

@@ -96,7 +96,11 @@ CPlots* CPlotViewBase::AcquirePlots()
     const CPlotDocBase* document = GetPlotDoc();
     CPlots* plots = document ? document->GetPlots() : nullptr;
     if (!plots || plots->empty()) {
-        m_states.clear();
+        // A run that failed lists no table; the user's curves, switches and
+        // ranges wait for the listing's next plots. The plots they named
+        // are gone.
+        for (const auto& state : m_states)
+            state->plot = nullptr;
         m_plotsAttached = false;
         return nullptr;
     }

@@ -52,7 +52,8 @@ public:
     void OnUpdate(platform::CViewBase* sender, long hint, void* hintObject) override;
 
     // The document's plots with a reference taken, the states brought in line
-    // first; null when there are none. Every caller gives it back.
+    // first; null when there are none (the states are kept for the next
+    // plots). Every caller gives it back.
     CPlots* AcquirePlots();
     // True when that was the last reference and the plots were deleted.
     bool ReleasePlots(CPlots* plots);

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace vexdesk {
 
@@ -117,7 +118,34 @@ QString PageTitle(const QString& html, const QString& fallback)
 {
     static const QRegularExpression title("<title>([^<]*)</title>", QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = title.match(html);
-    return match.hasMatch() ? match.captured(1).trimmed() : fallback;
+    return match.hasMatch() ? PlainText(match.captured(1)).trimmed() : fallback;
+}
+
+QString PageKeywords(const QString& html)
+{
+    static const QRegularExpression keywords("<meta\\s+name=\"keywords\"\\s+content=\"([^\"]*)\"",
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = keywords.match(html);
+    return match.hasMatch() ? PlainText(match.captured(1)) : QString();
+}
+
+// Every page of every book under the help folder, books and pages by name.
+std::vector<HelpSearchPage> ReadHelpPages(const std::string& helpFolder)
+{
+    std::vector<HelpSearchPage> pages;
+    const QDir root(QString::fromStdString(helpFolder));
+    for (const QString& book : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir folder(root.filePath(book));
+        for (const QString& name : folder.entryList({"*.html"}, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString html = QString::fromUtf8(file.readAll());
+            pages.push_back({(book + "/" + name).toStdString(), PageTitle(html, name).toStdString(),
+                             PageKeywords(html).toStdString(), PlainText(html).simplified().toStdString()});
+        }
+    }
+    return pages;
 }
 
 // Pages of the books are HTML; any other file a page links to (the problem
@@ -181,7 +209,7 @@ CHelpWindow::CHelpWindow(std::string helpFolder, QWidget* parent)
     m_forward = MakeButton("Forward", this);
     QToolButton* contents = MakeButton("Contents", this);
     m_search = new QLineEdit(this);
-    m_search->setPlaceholderText("Search this book");
+    m_search->setPlaceholderText("Search the help");
     m_search->setClearButtonEnabled(true);
     m_back->setEnabled(false);
     m_forward->setEnabled(false);
@@ -312,30 +340,70 @@ void CHelpWindow::ShowContents()
     ShowPlace(m_lastBook + "/index.html");
 }
 
+std::vector<std::string> SearchHelpPages(const std::vector<HelpSearchPage>& pages, const std::string& query,
+                                         const std::string& currentBook)
+{
+    const QString simplified = QString::fromStdString(query).simplified().remove('"');
+    const QStringList words = simplified.split(' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    struct Hit {
+        bool phrase;
+        qsizetype indexed;
+        bool current;
+        std::size_t order;
+        const std::string* place;
+    };
+    std::vector<Hit> hits;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const HelpSearchPage& page = pages[i];
+        const QString index = QString::fromStdString(page.title + " " + page.keywords);
+        const QString all = index + " " + QString::fromStdString(page.text);
+        if (!std::all_of(words.begin(), words.end(),
+                         [&all](const QString& word) { return all.contains(word, Qt::CaseInsensitive); }))
+            continue;
+        const qsizetype indexed = std::count_if(words.begin(), words.end(), [&index](const QString& word) {
+            return index.contains(word, Qt::CaseInsensitive);
+        });
+        const bool current = page.place.rfind(currentBook + "/", 0) == 0;
+        hits.push_back({words.size() > 1 && all.contains(simplified, Qt::CaseInsensitive), indexed, current, i,
+                        &page.place});
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return std::tuple(!a.phrase, -a.indexed, !a.current, a.order) <
+               std::tuple(!b.phrase, -b.indexed, !b.current, b.order);
+    });
+    std::vector<std::string> places;
+    for (const Hit& hit : hits)
+        places.push_back(*hit.place);
+    return places;
+}
+
 void CHelpWindow::Search(const std::string& text)
 {
-    const QStringList words = QString::fromStdString(text).simplified().split(' ', Qt::SkipEmptyParts);
-    if (words.isEmpty())
+    const QString query = QString::fromStdString(text).simplified();
+    if (query.isEmpty())
         return;
-    const QDir book(QString::fromStdString(m_helpFolder + "/" + m_lastBook));
+    const std::vector<HelpSearchPage> pages = ReadHelpPages(m_helpFolder);
+    const QDir root(QString::fromStdString(m_helpFolder));
+    // Each hit names its book by the title of the book's start page.
+    const auto bookTitle = [&pages](const std::string& book) {
+        const auto start = std::find_if(pages.begin(), pages.end(),
+                                        [&book](const HelpSearchPage& page) { return page.place == book + "/index.html"; });
+        return QString::fromStdString(start == pages.end() ? book : start->title);
+    };
     QString list;
-    int hits = 0;
-    for (const QString& name : book.entryList({"*.html"}, QDir::Files, QDir::Name)) {
-        QFile file(book.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString html = QString::fromUtf8(file.readAll());
-        const QString plain = PlainText(html);
-        if (!std::all_of(words.begin(), words.end(),
-                         [&plain](const QString& word) { return plain.contains(word, Qt::CaseInsensitive); }))
-            continue;
-        ++hits;
-        list += "<li><a href=\"" + QUrl::fromLocalFile(book.filePath(name)).toString() + "\">" +
-                PageTitle(html, name).toHtmlEscaped() + "</a></li>";
+    const std::vector<std::string> found = SearchHelpPages(pages, text, m_lastBook);
+    for (const std::string& place : found) {
+        const auto page = std::find_if(pages.begin(), pages.end(),
+                                       [&place](const HelpSearchPage& candidate) { return candidate.place == place; });
+        list += "<li><a href=\"" + QUrl::fromLocalFile(root.filePath(QString::fromStdString(place))).toString() +
+                "\">" + QString::fromStdString(page->title).toHtmlEscaped() + "</a> (" +
+                bookTitle(place.substr(0, place.find('/'))).toHtmlEscaped() + ")</li>";
     }
-    const QString heading = "Pages of this book with \"" + words.join(' ').toHtmlEscaped() + "\"";
+    const QString heading = "Pages with \"" + query.toHtmlEscaped() + "\"";
     m_browser->setHtml("<h2>" + heading + "</h2>" +
-                       (hits ? "<ul>" + list + "</ul>" : QString("<p>No page holds every word.</p>")));
+                       (found.empty() ? QString("<p>No page holds every word.</p>") : "<ul>" + list + "</ul>"));
 }
 
 CHelpWindow* FindHelpWindow()

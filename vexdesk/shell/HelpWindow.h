@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 class QTextBrowser;
@@ -47,8 +48,25 @@ std::string HelpPlaceFile(const std::string& helpFolder, const std::string& plac
 // anchor is missing.
 std::string HelpPopupText(const std::string& helpFolder, const std::string& place);
 
-// Back, forward, contents of the current book and a search through its
-// pages. One per program, made on first use.
+// A page of the help for the search: its place, its title, its index terms
+// (the content of its "keywords" meta line) and its text without markup.
+struct HelpSearchPage {
+    std::string place;
+    std::string title;
+    std::string keywords;
+    std::string text;
+};
+
+// The places of the pages that hold every word of the query, case ignored
+// (a word also matches inside a longer one: "pulse" finds "pulses"), best
+// first: pages that hold the words as one phrase, then pages whose title or
+// index terms hold more of them, then the pages of the current book, then
+// in the order given.
+std::vector<std::string> SearchHelpPages(const std::vector<HelpSearchPage>& pages, const std::string& query,
+                                         const std::string& currentBook);
+
+// Back, forward, contents of the current book and a search through the
+// pages of every book. One per program, made on first use.
 class CHelpWindow : public QWidget {
     Q_OBJECT
 public:
@@ -60,7 +78,8 @@ public:
     std::string CurrentPlace() const;
     // The book of the current place ("guide").
     std::string CurrentBook() const;
-    // Lists the pages of the current book holding every word of the text.
+    // Lists the pages of every book that hold every word of the text, best
+    // first (SearchHelpPages).
     void Search(const std::string& text);
     QTextBrowser* Browser() const noexcept { return m_browser; }
 

@@ -58,6 +58,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -305,6 +306,7 @@ CMainFrame::CMainFrame() : m_menus(new ui::CMenuSpawn(false, this)), m_snapper(n
     m_placePart = new CDiagramPlacePartDlg(this);
     m_placePart->setAttribute(Qt::WA_ShowWithoutActivating);
     AddToolWindow(m_placePart, 5, &m_placePartShown);
+    m_toolWindows.back().besideView = true;
     connect(m_placePart, &CDiagramPlacePartDlg::closeRequested, this, [this] { ToggleToolWindow(m_placePartShown); });
     SetPlacePartHost(this);
     InstallHintCommands(*this);
@@ -631,8 +633,23 @@ void CMainFrame::ShowToolWindows(platform::CMDIChildFrame* active, bool byUser)
         }
         if (tool.place.isValid())
             tool.window->setGeometry(tool.place);
+        else if (tool.besideView && view)
+            PlaceBesideView(*tool.window, *view);
         tool.window->show();
     }
+}
+
+void CMainFrame::PlaceBesideView(QWidget& tool, const QWidget& view)
+{
+    const QRect area(view.mapToGlobal(QPoint(0, 0)), view.size());
+    const QScreen* screen = view.screen() ? view.screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : area;
+    // Before its first show the window's frame is not known: its size
+    // without one.
+    const ui::GridRect place = ui::ToolWindowBeside({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                                                    tool.width(), tool.height(),
+                                                    {room.left(), room.top(), room.right() + 1, room.bottom() + 1});
+    tool.move(place.left, place.top);
 }
 
 void CMainFrame::ShowImportMessages(const std::vector<std::string>& lines)

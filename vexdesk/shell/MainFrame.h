@@ -181,6 +181,8 @@ private:
     void OnChildActivated(platform::CMDIChildFrame* now, platform::CMDIChildFrame* before);
     // byUser: the window's own command, which shows it even when empty.
     void ShowToolWindows(platform::CMDIChildFrame* active, bool byUser = false);
+    // Moves a tool window beside the view (ui::ToolWindowBeside).
+    static void PlaceBesideView(QWidget& tool, const QWidget& view);
     void ToggleToolWindow(bool& wanted);
     void SaveGlobalLayout();
     void CopyDocumentPath();
@@ -194,6 +196,8 @@ private:
         QRect place;
         // When set, an activation shows the window only while it has rows.
         std::function<bool()> hasContent;
+        // Shown first beside the active document window, not over its middle.
+        bool besideView = false;
     };
     std::vector<ToolWindow> m_toolWindows;
     bool m_toolbarSwitching = true;

@@ -43,6 +43,25 @@ bool ToolWindowVisible(const ToolWindowState& window, int viewKind, bool activat
     return activated && window.wanted && (window.kind == viewKind || window.kind == 9);
 }
 
+GridRect ToolWindowBeside(const GridRect& view, int width, int height, const GridRect& screen)
+{
+    constexpr int gap = 8;
+    const auto at = [width, height](int left, int top) { return GridRect{left, top, left + width, top + height}; };
+    const GridRect inside = at(view.right - gap - width, view.top + gap);
+    const GridRect candidates[] = {at(view.right + gap, view.top), at(view.left - gap - width, view.top), inside};
+    const int middleX = (view.left + view.right) / 2;
+    const int middleY = (view.top + view.bottom) / 2;
+    for (const GridRect& place : candidates) {
+        const bool onScreen = place.left >= screen.left && place.top >= screen.top && place.right <= screen.right &&
+                              place.bottom <= screen.bottom;
+        const bool overMiddle = place.left <= middleX && middleX < place.right && place.top <= middleY &&
+                                middleY < place.bottom;
+        if (onScreen && !overMiddle)
+            return place;
+    }
+    return inside;
+}
+
 CGridSnapper::CGridSnapper(QObject* parent) : QObject(parent)
 {
     m_probe = [] {

@@ -39,6 +39,12 @@ struct ToolWindowState {
 };
 bool ToolWindowVisible(const ToolWindowState& window, int viewKind, bool activated);
 
+// Where a tool window of the size first shows beside a document view, all
+// in screen coordinates: right of the view, else left of it, where the
+// screen has room; else inside the view at its top right corner. The first
+// of these that leaves the view's middle free; the corner when none does.
+GridRect ToolWindowBeside(const GridRect& view, int width, int height, const GridRect& screen);
+
 // Lets a document window snap to the 50-pixel grid when it is moved or
 // sized with Ctrl and Shift held; the snap runs after the move has settled.
 class CGridSnapper : public QObject {

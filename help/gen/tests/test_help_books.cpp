@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -247,6 +248,65 @@ TEST(HelpBooks, TutorialProblemsSolveToTheValuesTheirPagesState)
     }
     EXPECT_EQ(shown.size(), listings.size()) << "a tutorial problem is shown on no page";
     EXPECT_GE(values, 10);
+}
+
+// A diode charged from a 10 V step fails at the jump with the error the
+// messages page lists; the rise time the pages give as the way round solves
+// it, to the hand figure: 10 V less the junction's Vt ln(I/Is) and I R,
+// with I = V.out / 1k, is 9.2783958 V.
+TEST(HelpBooks, TheWayRoundOfAFailedStepThatThePagesGiveSolves)
+{
+    const std::string pulse = "stp / PULSE / L1 = 0, L2 = 1, TD = 1m, TR = 10u, TT = 1;";
+    const std::string sources = Read(kHelp / "basics" / "elements.html");
+    const std::string messages = Read(kHelp / "solver" / "messages.html");
+    EXPECT_NE(sources.find(pulse), std::string::npos);
+    EXPECT_NE(messages.find(pulse), std::string::npos);
+    for (const fs::path& page : {kHelp / "basics" / "functions.html", kHelp / "basics" / "events.html",
+                                kHelp / "solver" / "nonlinear.html", kHelp / "solver" / "messages.html"})
+        EXPECT_NE(Read(page).find("elements.html#step"), std::string::npos) << page.filename();
+
+    TempFolder work;
+    const auto run = [&work](const std::string& name, const std::string& source, int& exitCode) {
+        const fs::path problem = work.Path() / (name + ".prb");
+        std::ofstream(problem) << "*: A diode charging a capacitor from a 10 V step\n*SYSTEM;\n" << source
+                               << "R1 in, a = 1;\nJ1 a, out = 1e-14 * (EXP((V.a - V.out) / 25.85m) - 1);\n"
+                                  "C1 out = 1u;\nRL out = 1k;\n*TR;\nTR 0 5m;\nPRINT (11) out;\nRUN;\n*END;\n";
+        const fs::path listing = work.Path() / (name + ".o");
+        EXPECT_TRUE(utils::RunProcess({MORVEX_SOLVER_PROGRAM, problem.string(), "-o", listing.string(), "--hidden"},
+                                      0, utils::RunProcessWait, work.Path().string(), &exitCode));
+        return Read(listing);
+    };
+    int exitCode = -1;
+    // A jump onto a junction is followed through a continuation method, and
+    // the listing says which.
+    const std::string jumped = run("jump", "E1 in = 10 * (time > 1m);\n", exitCode);
+    EXPECT_EQ(exitCode, 0) << jumped;
+    EXPECT_NE(jumped.find("Note: the solution at t = 1e-003 was found by "), std::string::npos) << jumped;
+    EXPECT_NE(jumped.find("5.000000e-003  9.278396e+000"), std::string::npos) << jumped;
+    // A jump that no method follows: the error as the page gives it, up to
+    // the equations it names.
+    const std::string failed = run("beyond", "BO1 y = EXP(y) - 1 - 1E40 * (time > 1m);\n", exitCode);
+    EXPECT_NE(exitCode, 0);
+    std::smatch row;
+    ASSERT_TRUE(std::regex_search(messages, row, std::regex("<td id=\"run-transient\">([^<]*)</td>")));
+    const std::string text = std::string(row[1]).substr(0, std::string(row[1]).find(" ..."));
+    std::string pattern;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "{}") == 0) {
+            pattern += "[^ ]+";
+            ++i;
+            continue;
+        }
+        if (std::string_view(".^$|()[]*+?\\{}").find(text[i]) != std::string_view::npos)
+            pattern += '\\';
+        pattern += text[i];
+    }
+    EXPECT_TRUE(std::regex_search(failed, std::regex("!Error: " + pattern))) << failed;
+    EXPECT_NE(failed.find("!Error: No solution found at t = 1e-003"), std::string::npos) << failed;
+
+    const std::string solved = run("risen", pulse + "\nE1 in = 10 * stp(time);\n", exitCode);
+    EXPECT_EQ(exitCode, 0) << solved;
+    EXPECT_NE(solved.find("5.000000e-003  9.278396e+000"), std::string::npos) << solved;
 }
 
 TEST(HelpBuild, CopiesTheBooksFillsTheLineOfBooksAndAddsTheGeneratedPages)

@@ -130,8 +130,10 @@ TEST_F(PlacePartDlgTest, AnotherDiagramsFolderRebuildsTheTreeKeptItemsKeepTheirS
     dialog.SetActiveView(first->view.get());
     const std::string work = Path("work");
     const std::string models = Path("program/submodels");
+    // Nothing chosen yet: the first library is, so that its symbols show.
     EXPECT_EQ(DumpPlaceTree(*dialog.Tree()),
-              work + "+\n  basic\n  rc\n" + models + "+\n  [basic]\n  more\n    extra\n");
+              work + "+\n  basic*\n  rc\n" + models + "+\n  [basic]\n  more\n    extra\n");
+    EXPECT_GT(dialog.List()->count(), 0);
     QTreeWidgetItem* more = Item(dialog, models + "\\more");
     ASSERT_NE(more, nullptr);
     more->setExpanded(true);
@@ -310,14 +312,20 @@ TEST_F(PlacePartDlgTest, PartCommandShowsTheWindowAndPlacesItsSymbolAgain)
     EXPECT_EQ(window->view->Modes().GetMode(), vexdesk::ModePart);
     EXPECT_EQ(window->view->Modes().GetPlacedSymbol(), nullptr);
 
-    // Escape or the close button: hidden, and the frame's wish follows.
+    // Escape or the close button: hidden, and the frame's wish follows; the
+    // part tool ends with the window, so that Part is not left checked.
     int closes = 0;
     QObject::connect(&dialog, &CDiagramPlacePartDlg::closeRequested, [&closes] { ++closes; });
     window->view->ExecuteCommand(static_cast<int>(vexdesk::ID_DIAGRAM_PLACE_PART));
     ASSERT_TRUE(dialog.isVisible());
+    ASSERT_EQ(window->view->Modes().GetMode(), vexdesk::ModePart);
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(closes, 1);
+    EXPECT_EQ(window->view->Modes().GetMode(), vexdesk::ModeSelect);
+    platform::CmdUI unchecked(static_cast<int>(vexdesk::ID_DIAGRAM_PLACE_PART));
+    window->view->UpdateCommand(unchecked);
+    EXPECT_EQ(unchecked.Check().value_or(0), 0);
 
     // Deactivation leaves the window without a target.
     window->view->OnActivateView(false);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace vexdesk {
 
@@ -77,7 +78,9 @@ private:
     bool LayoutMultipleAreas();
     void FillOutside(const std::vector<gdc::Rect>& areas);
     void DrawCentred(const gdc::Rect& r, const std::string& text);
-    void DrawAxisTicks(const gdc::Rect& r, const AxisScale& axis, bool horizontal);
+    // In the axis style, or in the colour given.
+    void DrawAxisTicks(const gdc::Rect& r, const AxisScale& axis, bool horizontal,
+                       std::optional<gdc::ColorRef> colour = std::nullopt);
     void DrawAxisExponent(const gdc::Rect& r, const TickValue& tick);
     void DrawPlotArea(const gdc::Rect& r, const AxisScale& x, const AxisScale& y);
     void DrawGrid(const gdc::Rect& r, const AxisScale& x, const AxisScale& y);
@@ -263,6 +266,11 @@ bool PlotRenderer::LayoutSingleArea()
         w = std::max({w, AxisLabelWidth(axis, dc, h) + 3 * h / 4, AxisExponentWidth(axis.firstTick, dc, h)});
     }
     const int columnsY = s.commonY ? 1 : n;
+    // Side by side, each column keeps its labels h/2 further from its left
+    // neighbour's axis line, so that the labels of two axes never run into
+    // one another.
+    if (columnsY > 1)
+        w += h / 2;
     area.left = c.left + h / 2 + columnsY * w;
     s.xLabelRect.left = s.xExponentRect.left = area.left;
     if (!FitXAxis())
@@ -292,12 +300,20 @@ bool PlotRenderer::LayoutSingleArea()
     if (!s.commonY) {
         for (int k = 0; k < n; ++k) {
             const auto at = static_cast<std::size_t>(k);
+            // Several axes side by side: each in its curve's colour tells
+            // whose it is.
+            std::optional<gdc::ColorRef> colour;
+            if (n > 1) {
+                colour = PlotStyleColour(Entry(CurveStyle(Dependent(k))));
+                dc.SetTextColor(*colour);
+            }
             DrawAxisExponent(s.yExponentRects[at], s.yAxes[at].firstTick);
-            DrawAxisTicks(s.yLabelRects[at], s.yAxes[at], false);
+            DrawAxisTicks(s.yLabelRects[at], s.yAxes[at], false, colour);
             if (s.showLegend || !dc.IsPrinting())
                 DrawAxisTag(s.tagRects[at], k, Dependent(k),
                             k == s.activeCurve ? gdc::EdgeSunken : gdc::EdgeRaised);
         }
+        dc.SetTextColor(Colour(plotstyle::Text));
     } else {
         DrawAxisExponent(s.yExponentRects[0], s.yAxes[0].firstTick);
         DrawAxisTicks(s.yLabelRects[0], s.yAxes[0], false);
@@ -399,9 +415,13 @@ void PlotRenderer::DrawCentred(const gdc::Rect& r, const std::string& text)
         dc.TextOut(r.left + (r.Width() - TextWidth(text)) / 2, r.top, text);
 }
 
-void PlotRenderer::DrawAxisTicks(const gdc::Rect& r, const AxisScale& axis, bool horizontal)
+void PlotRenderer::DrawAxisTicks(const gdc::Rect& r, const AxisScale& axis, bool horizontal,
+                                 std::optional<gdc::ColorRef> colour)
 {
-    const gdc::Pen old = dc.SelectPen(PenOf(plotstyle::Axis));
+    gdc::Pen pen = PenOf(plotstyle::Axis);
+    if (colour)
+        pen.color = *colour;
+    const gdc::Pen old = dc.SelectPen(pen);
     const std::int64_t count = axis.TickCount();
     if (horizontal) {
         dc.MoveTo(r.left, r.top);

@@ -263,6 +263,43 @@ TEST_F(PlotViewTest, AFailureWhileAttachingGivesTheReferenceBack)
     EXPECT_TRUE(view->LastDrawOk());
 }
 
+TEST_F(PlotViewTest, TheChosenCurvesStayWhileARunListsNoTable)
+{
+    document.SetPlots(Ramps(4, 11));
+    view->OnUpdate(nullptr, plothint::PlotsLoaded, nullptr);
+    view->RebuildPlotBitmap();
+    ASSERT_TRUE(view->ActiveState());
+    view->ActiveState()->dependents = {1, 3};
+    view->ExecuteCommand(plotcmd::CommonY);
+
+    // A failed run: its listing holds no table.
+    document.SetPlots(nullptr);
+    view->OnUpdate(nullptr, plothint::PlotsLoaded, nullptr);
+    view->RebuildPlotBitmap();
+    EXPECT_EQ(view->LastMessage(), NothingToPlotText);
+    EXPECT_FALSE(view->ActiveState());
+
+    // The run after it brings the plot back as the user had it.
+    document.SetPlots(Ramps(4, 11));
+    view->OnUpdate(nullptr, plothint::PlotsLoaded, nullptr);
+    view->RebuildPlotBitmap();
+    ASSERT_TRUE(view->LastDrawOk());
+    const PlotViewState& s = *view->ActiveState();
+    EXPECT_EQ(s.dependents, (std::vector<unsigned>{1, 3}));
+    EXPECT_TRUE(s.commonY);
+    EXPECT_EQ(s.plot, (*document.GetPlots())[0]);
+
+    // A listing with fewer variables keeps those that are still there.
+    document.SetPlots(nullptr);
+    view->OnUpdate(nullptr, plothint::PlotsLoaded, nullptr);
+    view->RebuildPlotBitmap();
+    document.SetPlots(Ramps(3, 11));
+    view->OnUpdate(nullptr, plothint::PlotsLoaded, nullptr);
+    view->RebuildPlotBitmap();
+    ASSERT_TRUE(view->ActiveState());
+    EXPECT_EQ(view->ActiveState()->dependents, (std::vector<unsigned>{1}));
+}
+
 TEST_F(PlotViewTest, PlotsHeldByTheViewOutliveTheirDocument)
 {
     document.SetPlots(Ramps(2, 11));

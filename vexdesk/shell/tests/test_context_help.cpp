@@ -339,17 +339,86 @@ TEST(ContextHelp, HelpWindowFollowsLinksBackAndForthAndSearchesItsBook)
     emit window.Browser()->anchorClicked(QUrl("https://example.invalid/"));
     EXPECT_EQ(window.CurrentPlace(), "basics/index.html#sections");
 
-    // The search stays within the book last shown.
+    // The search goes through every book: the page with the words as one
+    // phrase first, though it is not in the book last shown.
+    ASSERT_TRUE(window.ShowPlace("guide/other.html"));
     window.Search("FUSES relays");
     const QString found = window.Browser()->toHtml();
     EXPECT_TRUE(found.contains("basics/index.html")) << found.toStdString();
-    EXPECT_FALSE(found.contains("guide/index.html")) << found.toStdString();
-    ASSERT_TRUE(window.ShowPlace("guide/other.html"));
+    EXPECT_TRUE(found.contains("guide/index.html")) << found.toStdString();
+    EXPECT_LT(found.indexOf("basics/index.html"), found.indexOf("guide/index.html")) << found.toStdString();
+    EXPECT_FALSE(found.contains("guide/other.html")) << found.toStdString();
+    // Among equals the book last shown comes first.
     window.Search("relays");
-    const QString both = window.Browser()->toHtml();
-    EXPECT_TRUE(both.contains(">Guide<") && both.contains(">Other<")) << both.toStdString();
+    const QString all = window.Browser()->toHtml();
+    EXPECT_TRUE(all.contains(">Guide<") && all.contains(">Other<")) << all.toStdString();
+    EXPECT_LT(all.indexOf("guide/index.html"), all.indexOf("basics/index.html")) << all.toStdString();
     window.Search("nothing-like-this");
     EXPECT_TRUE(window.Browser()->toPlainText().contains("No page holds every word.")) << window.Browser()->toPlainText().toStdString();
+}
+
+TEST(ContextHelp, SearchFindsEveryWordAcrossBooksPhrasesAndIndexTermsFirst)
+{
+    const std::vector<HelpSearchPage> pages = {
+        {"basics/elements.html", "Nodes, elements and sources", "step source, rise time",
+         "A step of the source value at 1 ms. Give it a rise time."},
+        {"basics/functions.html", "Expressions and functions", "", "PULSE: trapezoidal pulses with a rise time TR."},
+        {"guide/diagrams.html", "Diagrams", "", "Each step of an edit; the source of a part."},
+        {"solver/nonlinear.html", "*TR: nonlinear analysis", "",
+         "No solution found at t = ... Give such a step source a rise time."},
+        {"guide/index.html", "User's Guide", "", "Nothing of that here."},
+    };
+    const struct {
+        const char* query;
+        const char* book;
+        std::vector<std::string> expected;
+    } rows[] = {
+        // The phrase, then the index terms, then the book last shown.
+        {"step source", "guide", {"basics/elements.html", "solver/nonlinear.html", "guide/diagrams.html"}},
+        {"  Rise   TIME ", "guide", {"basics/elements.html", "basics/functions.html", "solver/nonlinear.html"}},
+        {"pulse", "solver", {"basics/functions.html"}},
+        {"\"no solution found\"", "basics", {"solver/nonlinear.html"}},
+        {"step", "guide", {"basics/elements.html", "guide/diagrams.html", "solver/nonlinear.html"}},
+        {"step nothing-like-this", "guide", {}},
+        {"", "guide", {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(SearchHelpPages(pages, row.query, row.book), row.expected) << row.query;
+}
+
+// What a new user typed into the search of the shipped help, as keys: each
+// finds the pages about it, the page naming it in its index first.
+TEST(ContextHelp, TheShippedHelpFindsStepSourcesPulsesAndRiseTimes)
+{
+    test::EnsureApplication();
+    CHelpWindow window(MORVEX_HELP_DIR);
+    ASSERT_TRUE(window.ShowPlace("guide/index.html"));
+    auto* search = window.findChild<QLineEdit*>();
+    ASSERT_NE(search, nullptr);
+    const struct {
+        const char* typed;
+        const char* first;
+        std::vector<const char*> also;
+    } rows[] = {
+        {"step source", "basics/elements.html", {"solver/nonlinear.html"}},
+        {"pulse", "basics/elements.html", {"basics/functions.html", "basics/events.html"}},
+        {"rise time", "basics/elements.html",
+         {"basics/functions.html", "solver/nonlinear.html", "solver/messages.html"}},
+        {"No solution found", "solver/messages.html", {"solver/nonlinear.html", "basics/elements.html"}},
+    };
+    for (const auto& row : rows) {
+        search->clear();
+        QTest::keyClicks(search, row.typed);
+        QTest::keyClick(search, Qt::Key_Return);
+        const QString html = window.Browser()->toHtml();
+        const qsizetype first = html.indexOf("<a href=");
+        ASSERT_GE(first, 0) << row.typed << ": " << html.toStdString();
+        // The first link of the list leads to the page.
+        const qsizetype at = html.indexOf(row.first);
+        EXPECT_TRUE(at > first && at < html.indexOf("</a>", first)) << row.typed << ": " << html.toStdString();
+        for (const char* place : row.also)
+            EXPECT_TRUE(html.contains(place)) << row.typed << ": " << place;
+    }
 }
 
 TEST(ContextHelp, HelpWindowShowsALinkedProblemFileAsItWasWritten)

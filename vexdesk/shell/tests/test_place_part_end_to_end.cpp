@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +101,66 @@ TEST(PlacePartEndToEnd, PartsArePlacedFromTheWindowAndItsTreeSurvivesARestart)
     EXPECT_TRUE(e2e::Contains(window, "\"shown\":true")) << state;
     EXPECT_TRUE(e2e::Contains(window, "\"branch\":\"" + selected + "\"")) << state;
     EXPECT_TRUE(e2e::Contains(window, "\"symbols\":[\"Resistor\",\"Inductor\"")) << state;
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0) << "vexdesk ended badly";
+}
+
+// The numbers of an array field of the window's state ("rect", "viewRect").
+std::vector<int> PlaceRect(const std::string& window, const std::string& name)
+{
+    std::smatch m;
+    if (!std::regex_search(window, m, std::regex("\"" + name + "\":\\[(-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)\\]")))
+        return {};
+    return {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+}
+
+// A new user's first Place Part: beside the sheet with a library's symbols
+// listed; closed, it stays closed through a run until Part is chosen again.
+TEST(PlacePartEndToEnd, TheWindowStandsBesideTheSheetListsSymbolsAndStaysClosed)
+{
+    if (!e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << e2e::kNoVirtualDisplay;
+    e2e::CIsolatedFolders folders;
+    const std::filesystem::path work = folders.Folder("first");
+    for (const char* name : {"rc_lowpass.dia", "rc_lowpass.prb"})
+        std::filesystem::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/" + name, work / name);
+    e2e::CChild program;
+    ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "rc_lowpass.dia").string()}));
+    std::string state = e2e::AskUntil([&] { return program.Ask("state"); }, "\"diagram\":{", 600, kPlacePause);
+    ASSERT_TRUE(e2e::Contains(state, "\"diagram\":{")) << state;
+
+    ASSERT_EQ(program.Ask("cmd 6138"), "ok");
+    state = program.Ask("state");
+    std::string window = PlacePartField(state);
+    EXPECT_TRUE(e2e::Contains(window, "\"shown\":true")) << window;
+    EXPECT_TRUE(e2e::Contains(window, "\"symbols\":[\"Resistor\"")) << window;
+    const std::vector<int> rect = PlaceRect(window, "rect");
+    const std::vector<int> view = PlaceRect(window, "viewRect");
+    ASSERT_EQ(rect.size(), 4u) << window;
+    ASSERT_EQ(view.size(), 4u) << window;
+    const int middleX = (view[0] + view[2]) / 2;
+    const int middleY = (view[1] + view[3]) / 2;
+    EXPECT_FALSE(rect[0] <= middleX && middleX < rect[2] && rect[1] <= middleY && middleY < rect[3]) << window;
+
+    // Closed from its own window (Escape, as its close box): the part tool
+    // ends with it.
+    ASSERT_EQ(program.Ask("window Place Part"), "ok");
+    ASSERT_EQ(program.Ask("syskey Escape"), "ok");
+    state = e2e::AskUntil([&] { return program.Ask("state"); }, "\"shown\":false", 100, kPlacePause);
+    EXPECT_TRUE(e2e::Contains(PlacePartField(state), "\"shown\":false")) << state;
+    EXPECT_EQ(PlaceStateInt(state, "mode"), 0) << state;
+
+    // A run brings up the plot; back in the diagram the window stays closed.
+    ASSERT_EQ(program.Ask("cmd 6157"), "ok");
+    const std::string plot = "{\"title\":\"Plot: rc_lowpass.o\",\"kind\":4,\"active\":true}";
+    ASSERT_TRUE(e2e::Contains(e2e::AskUntil([&] { return program.Ask("state"); }, plot, 300, kPlacePause), plot));
+    ASSERT_EQ(program.Ask("window Problem rc_lowpass (RC low-pass filter driven by a 2 ms pulse)"), "ok");
+    state = e2e::AskUntil([&] { return program.Ask("state"); }, "\"activeViewKind\":5", 100, kPlacePause);
+    EXPECT_TRUE(e2e::Contains(PlacePartField(state), "\"shown\":false")) << state;
+
+    // Part asks for it again.
+    ASSERT_EQ(program.Ask("cmd 6138"), "ok");
+    EXPECT_TRUE(e2e::Contains(PlacePartField(program.Ask("state")), "\"shown\":true"));
     ASSERT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0) << "vexdesk ended badly";
 }

@@ -109,4 +109,55 @@ TEST(PlotEndToEnd, CtrlF5PlotsADragZoomsAndUndoRestores)
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// A curve added in the window stays through a run that fails and the run
+// that mends it, as the user's choice, not the first printed variable.
+TEST(PlotEndToEnd, ACurveChosenInTheWindowStaysOverAFailedRun)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild program;
+    ASSERT_FALSE(vexdesk_e2e::StartOnExampleCopy(program, folders).empty());
+    ASSERT_TRUE(Contains(program.Ask("state"), "\"rc_lowpass.prb\""));
+    const std::string plotShown = "{\"title\":\"Plot: rc_lowpass.o\",\"kind\":4,\"active\":true}";
+    const std::string listingShown = "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}";
+    // From the text, Ctrl+F5; the run is over when the window it brings up
+    // is active.
+    const auto runAndPlot = [&program](const std::string& shown) {
+        EXPECT_EQ(program.Ask("window rc_lowpass.prb"), "ok");
+        EXPECT_EQ(program.Ask("cmd 6157"), "ok");
+        const std::string state =
+            AskUntil([&program] { return program.Ask("state"); }, shown, 300, std::chrono::milliseconds(50));
+        EXPECT_TRUE(Contains(state, shown)) << state;
+    };
+    runAndPlot(plotShown);
+    std::string drawn = vexdesk_e2e::AskUntilDrawn(program, 200);
+    ASSERT_TRUE(Contains(drawn, "\"curves\":[\"V.C1\"]")) << drawn;
+
+    // Set variables: the third row (I.R1) checked with the keyboard, OK.
+    ASSERT_EQ(program.Ask("cmd 6153"), "ok");
+    ASSERT_TRUE(Contains(AskUntil([&program] { return program.Ask("state"); }, "Plot - Select Variables", 100,
+                                  std::chrono::milliseconds(50)),
+                         "\"texts\":[\"I.R1\"]"));
+    vexdesk_e2e::ExpectAnswers(program, {{"select 1070 2", "ok"}, {"key Space", "ok"}, {"press 1", "ok"}});
+    drawn = AskUntil([&program] { return program.Ask("plot"); }, "I.R1", 100, std::chrono::milliseconds(50));
+    ASSERT_TRUE(Contains(drawn, "\"curves\":[\"V.C1\",\"I.R1\"]")) << drawn;
+
+    // A slip in the text: the run lists no table and its listing shows.
+    ASSERT_EQ(program.Ask("window rc_lowpass.prb"), "ok");
+    ASSERT_EQ(program.Ask("replace = R;\t= Rmissing;"), "ok 1");
+    runAndPlot(listingShown);
+
+    // Mended and run again: both curves come back.
+    ASSERT_EQ(program.Ask("window rc_lowpass.prb"), "ok");
+    ASSERT_EQ(program.Ask("replace = Rmissing;\t= R;"), "ok 1");
+    runAndPlot(plotShown);
+    drawn = AskUntil([&program] { return program.Ask("plot"); }, "\"message\":\"\"", 200,
+                     std::chrono::milliseconds(50));
+    EXPECT_TRUE(Contains(drawn, "\"curves\":[\"V.C1\",\"I.R1\"]")) << drawn;
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 }  // namespace

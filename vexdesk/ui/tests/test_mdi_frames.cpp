@@ -56,6 +56,26 @@ TEST(MdiFrames, ToolWindowsFollowTheActiveKind)
             << row.window.kind << " on " << row.kind;
 }
 
+TEST(MdiFrames, ToolWindowsFirstShowBesideTheView)
+{
+    const GridRect screen{0, 0, 1280, 900};
+    const struct {
+        const char* what;
+        GridRect view;
+        GridRect expected;
+    } rows[] = {
+        {"room on the right", {0, 100, 800, 700}, {808, 100, 1168, 400}},
+        {"room on the left", {500, 100, 1280, 700}, {132, 100, 492, 400}},
+        {"a view over the screen: its top right corner", {0, 50, 1280, 900}, {912, 58, 1272, 358}},
+        {"a wide low view: its corner is right of the middle", {100, 100, 1180, 400}, {812, 108, 1172, 408}},
+        {"a small view: no place leaves its middle free", {300, 100, 1000, 250}, {632, 108, 992, 408}},
+    };
+    for (const auto& row : rows) {
+        const GridRect place = ToolWindowBeside(row.view, 360, 300, screen);
+        EXPECT_EQ(place, row.expected) << row.what;
+    }
+}
+
 TEST(MdiFrames, WindowSnapsOnlyWithCtrlAndShift)
 {
     QMdiArea area;

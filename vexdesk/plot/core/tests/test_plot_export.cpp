@@ -121,6 +121,15 @@ TEST_F(PlotExport, GhostscriptShowsEveryCurvesColourInsideThePlotArea)
     const auto within = [](const gdc::Rect& r, int x, int y) {
         return x * 10 >= r.left - 20 && x * 10 <= r.right + 20 && y * 10 >= r.top - 20 && y * 10 <= r.bottom + 20;
     };
+    // The legend, the curve tags and the curves' own axes show the colour
+    // too: each axis's column from its exponent down, its labels reaching
+    // half a line past the column's ends.
+    std::vector<gdc::Rect> axes;
+    for (std::size_t k = 0; k < s.yLabelRects.size(); ++k) {
+        const gdc::Rect& labels = s.yLabelRects[k];
+        const int half = labels.top - s.yExponentRects[k].bottom;
+        axes.push_back({labels.left, s.yExponentRects[k].top, labels.right, labels.bottom + half});
+    }
     for (const unsigned curve : s.dependents) {
         const gdc::ColorRef colour = gdc::StyleColour(s.properties[static_cast<std::size_t>(CurveStyle(static_cast<int>(curve)))]);
         int inside = 0;
@@ -133,12 +142,13 @@ TEST_F(PlotExport, GhostscriptShowsEveryCurvesColourInsideThePlotArea)
                     continue;
                 if (within(area, x, y))
                     ++inside;
-                else
-                    // The legend and the curve tags show the colour too.
-                    outside += std::none_of(s.legendRects.begin(), s.legendRects.end(),
-                                            [&](const gdc::Rect& r) { return within(r, x, y); }) &&
-                               std::none_of(s.tagRects.begin(), s.tagRects.end(),
-                                            [&](const gdc::Rect& r) { return within(r, x, y); });
+                else {
+                    const auto in = [&](const std::vector<gdc::Rect>& rects) {
+                        return std::any_of(rects.begin(), rects.end(),
+                                           [&](const gdc::Rect& r) { return within(r, x, y); });
+                    };
+                    outside += !in(s.legendRects) && !in(s.tagRects) && !in(axes);
+                }
             }
         EXPECT_GT(inside, 20) << curve;
         EXPECT_EQ(outside, 0) << curve;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -132,6 +133,48 @@ TEST_F(PlotRender, SingleAreaLayoutDrawsInOrderAndClipsEachCurve)
     for (const auto& op : dc.OpsNamed("DrawEdge"))
         edges.push_back(op.args[4]);
     EXPECT_EQ(edges, (std::vector<long long>{gdc::EdgeSunken, gdc::EdgeRaised, gdc::EdgeEtched, gdc::EdgeEtched}));
+}
+
+TEST_F(PlotRender, SideBySideAxesStandApartInTheirCurvesColours)
+{
+    // Labels as wide as "-0.8" beside "0.9": they read as one ("0.9-0.8")
+    // when the columns touch.
+    plot = MakePlot("Two", {{"t", {0, 1, 2}}, {"a", {0, 0.5, 1}}, {"b", {-1e-3, 0, 1e-3}}, {"c", {-1, 0, 1}}});
+    for (const std::vector<unsigned>& curves : {std::vector<unsigned>{1}, {1, 2}, {1, 2, 3}}) {
+        Attach();
+        state.dependents = curves;
+        dc.Clear();
+        ASSERT_TRUE(RenderPlot(dc, state));
+        const int h = dc.GetTextLineHeight();
+        const std::size_t n = curves.size();
+        ASSERT_EQ(state.yLabelRects.size(), n);
+        // The tick labels of each column: left and right ends, colours.
+        std::vector<int> firstStart(n, INT_MAX), lastEnd(n, INT_MIN);
+        for (const auto& op : dc.OpsNamed("TextOut")) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const gdc::Rect& column = state.yLabelRects[k];
+                const int x = static_cast<int>(op.args[0]);
+                const int y = static_cast<int>(op.args[1]);
+                if (x < column.left || x >= column.right || y < column.top - h || y > column.bottom)
+                    continue;
+                firstStart[k] = std::min(firstStart[k], x);
+                lastEnd[k] = std::max(lastEnd[k], x + dc.GetTextExtent(op.text).cx);
+                const int style = n > 1 ? CurveStyle(static_cast<int>(curves[k])) : plotstyle::Text;
+                EXPECT_EQ(op.textColor, PlotStyleColour(state.properties[static_cast<std::size_t>(style)]))
+                    << n << " curves, column " << k << ": " << op.text;
+            }
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            ASSERT_LT(firstStart[k], lastEnd[k]) << n << " curves, column " << k;
+            EXPECT_LE(lastEnd[k], state.yLabelRects[k].right - h / 2) << n << " curves, column " << k;
+            if (k > 0) {
+                EXPECT_GE(firstStart[k] - lastEnd[k - 1], h) << n << " curves, column " << k;
+            }
+        }
+        // The key of colours below the X axis names every curve.
+        ASSERT_EQ(state.legendRects.size(), n);
+        EXPECT_GT(state.legendRects[0].top, state.xTitleRect.bottom);
+    }
 }
 
 TEST_F(PlotRender, CurveTagsOnPaperAreNumbers)
