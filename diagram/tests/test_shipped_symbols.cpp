@@ -261,6 +261,32 @@ TEST_F(ShippedSymbols, EverySymbolDrivesItsCircuitTheWayItsMarksPoint)
     }
 }
 
+// A placed part's name and value stand beside its border, and the Place Part
+// list sizes its preview by it: lines that leave the border run into those
+// texts. (A text may mark a pin outside the body.)
+TEST_F(ShippedSymbols, EverySymbolIsDrawnInsideItsBorder)
+{
+    for (const auto& entry : fs::directory_iterator(ShippedFolder)) {
+        if (entry.path().extension() != ".lbr")
+            continue;
+        CDLibrary* loaded = new CDLibrary(entry.path().stem().string(), entry.path().string());
+        for (const CDSymbol* symbol : loaded->GetSymbols()) {
+            // The border's right and bottom edges belong to it.
+            Rect border = symbol->GetBorder();
+            ++border.right;
+            ++border.bottom;
+            for (std::size_t i = 0; i < symbol->GetPrimitives().size(); ++i) {
+                const CDDrawingPrimitive& primitive = *symbol->GetPrimitives()[i];
+                if (dynamic_cast<const CDPText*>(&primitive))
+                    continue;
+                EXPECT_TRUE(primitive.IsInsideRect(border))
+                    << entry.path().filename().string() << " " << symbol->GetName() << ", primitive " << i;
+            }
+        }
+        loaded->SafeDelete();
+    }
+}
+
 // A ground writes nothing and names the node at its pin "0".
 TEST_F(ShippedSymbols, TheGroundNamesItsNodeZero)
 {
