@@ -319,6 +319,7 @@ void AppendParserText(std::string& text, QStringView piece)
 std::string CCrystalTextBuffer::GetText() const
 {
     Complete();
+    ++m_wholeTextReads;
     // One copy of the document's characters, converted a piece of whole
     // lines at a time: the whole UTF-8 conversion beside it would cost three
     // bytes for each character more at every parse.
@@ -333,6 +334,13 @@ std::string CCrystalTextBuffer::GetText() const
         from = to;
     }
     return text;
+}
+
+std::string CCrystalTextBuffer::GetParserLine(int line) const
+{
+    std::string bytes;
+    AppendParserText(bytes, GetLine(line));
+    return bytes;
 }
 
 QString CCrystalTextBuffer::GetTextRange(TextPoint start, TextPoint end) const

@@ -72,6 +72,11 @@ public:
     int GetLineLength(int line) const;
     // The whole text in UTF-8, lines joined by CR LF.
     std::string GetText() const;
+    // Times GetText copied the whole text: queries that need a few bytes
+    // read lines instead, and tests check that they do.
+    int GetWholeTextReads() const { return m_wholeTextReads; }
+    // One line's bytes as GetText gives them, without its line end.
+    std::string GetParserLine(int line) const;
     // Lines from start to end (exclusive) joined by CR LF.
     QString GetTextRange(TextPoint start, TextPoint end) const;
 
@@ -138,6 +143,7 @@ private:
     LineEndStyle m_style = LineEndStyle::Lf;
     bool m_readOnly = false;
     int m_firstInvalidLine = -1;
+    mutable int m_wholeTextReads = 0;
     bool m_loading = false;
     // The text still to fill in from m_pendingFrom, which is a line end.
     QString m_pending;
