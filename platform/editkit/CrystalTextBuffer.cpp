@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <cstring>
@@ -405,6 +406,36 @@ bool CCrystalTextBuffer::DeleteText(TextPoint start, TextPoint end, int actionCo
     return true;
 }
 
+bool CCrystalTextBuffer::InsertTextInSteps(TextPoint at, std::string_view text, int actionCode, const Step& step)
+{
+    FinishLoading();
+    if (m_readOnly)
+        return false;
+    std::vector<QWidget*> held;
+    for (CCrystalEditView* view : m_views)
+        if (QWidget* viewport = view->GetEditor()->viewport(); viewport->updatesEnabled()) {
+            viewport->setUpdatesEnabled(false);
+            held.emplace_back(viewport);
+        }
+    BeginUndoGroup(actionCode);
+    bool done = true;
+    for (std::size_t from = 0; from < text.size();) {
+        // A piece ends behind a line end, so that no character or CR LF is split.
+        const std::size_t lineEnd = text.find('\n', std::min(text.size(), from + static_cast<std::size_t>(FillPiece)));
+        const std::size_t to = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+        InsertText(at, QString::fromUtf8(text.data() + from, static_cast<qsizetype>(to - from)), actionCode, &at);
+        from = to;
+        if (step && !step(static_cast<int>(from * 100 / text.size()))) {
+            done = false;
+            break;
+        }
+    }
+    FlushUndoGroup();
+    for (QWidget* viewport : held)
+        viewport->setUpdatesEnabled(true);
+    return done;
+}
+
 void CCrystalTextBuffer::BeginUndoGroup(int actionCode)
 {
     FinishLoading();
@@ -440,6 +471,14 @@ bool CCrystalTextBuffer::Undo()
         m_undoCodes.pop_back();
     }
     return true;
+}
+
+void CCrystalTextBuffer::UndoAndForget()
+{
+    if (!Undo())
+        return;
+    m_document->clearUndoRedoStacks(QTextDocument::RedoStack);
+    m_redoCodes.clear();
 }
 
 bool CCrystalTextBuffer::Redo()

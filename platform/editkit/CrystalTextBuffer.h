@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/editkit/LineByteIndex.h"
@@ -98,6 +99,14 @@ public:
     // when the buffer is read-only.
     bool InsertText(TextPoint at, const QString& text, int actionCode, TextPoint* end = nullptr);
     bool DeleteText(TextPoint start, TextPoint end, int actionCode);
+    // InsertText of UTF-8 lines (joined by CR LF or LF) in pieces of whole
+    // lines, step told the percentage done after each, so that a large text
+    // goes in while the program's windows stay drawn and Cancel is heard.
+    // The views of the buffer are not drawn meanwhile. False from step
+    // stops and is the answer; what went in is one undo step (or part of
+    // the group around), which UndoAndForget takes out again.
+    using Step = std::function<bool(int percent)>;
+    bool InsertTextInSteps(TextPoint at, std::string_view text, int actionCode, const Step& step);
     // A group makes the actions between its begin and flush one undo step.
     void BeginUndoGroup(int actionCode);
     void FlushUndoGroup();
@@ -107,6 +116,8 @@ public:
     int GetUndoActionCode() const;
     bool Undo();
     bool Redo();
+    // Undoes the last step and forgets it: nothing is left to redo.
+    void UndoAndForget();
 
     // Byte offsets of the parser's text (lines joined by CR LF) to and from
     // positions; columns convert through the line's UTF-8 prefix.

@@ -119,7 +119,8 @@ void CInputDoc::Reparse()
     info->Release();
 }
 
-void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current)
+bool CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current,
+                            const ReplaceStep& step)
 {
     if (!view) {
         for (platform::CViewBase* candidate : GetViews())
@@ -133,28 +134,38 @@ void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actio
     if (!current)
         read = buffer.GetText();
     const ChangedSpan span = FindChangedSpan(current ? *current : read, text);
+    read = std::string();
     m_stale = true;
     m_contextRefresh = true;
     if (span.IsEmpty())
-        return;
+        return true;
     const int topLine = view ? view->GetTopLine() : 0;
     const int offsetChar = view ? view->GetOffsetChar() : 0;
     const editkit::TextPoint caret = view ? view->GetCursorPos() : editkit::TextPoint{};
     const editkit::TextPoint start = buffer.OffsetToPosition(static_cast<std::int64_t>(span.start));
+    bool cancelled = false;
     buffer.BeginUndoGroup(actionCode);
     if (span.oldEnd > span.start)
         buffer.DeleteText(start, buffer.OffsetToPosition(static_cast<std::int64_t>(span.oldEnd)), actionCode);
-    if (span.newEnd > span.start)
-        buffer.InsertText(start,
-                          QString::fromUtf8(text.data() + span.start, static_cast<qsizetype>(span.newEnd - span.start)),
-                          actionCode);
+    if (span.newEnd > span.start) {
+        const std::string_view added(text.data() + span.start, span.newEnd - span.start);
+        if (step)
+            buffer.InsertTextInSteps(start, added, actionCode,
+                                     [&](int percent) { return !(cancelled = !step(percent)); });
+        else
+            buffer.InsertText(start, QString::fromUtf8(added.data(), static_cast<qsizetype>(added.size())),
+                              actionCode);
+    }
     buffer.FlushUndoGroup();
+    if (cancelled)
+        buffer.UndoAndForget();
     if (view) {
         const int line = std::min(caret.line, buffer.GetLineCount() - 1);
         view->SetCursorPos({std::min(caret.column, buffer.GetLineLength(line)), line});
         view->ScrollToLine(topLine);
         view->ScrollToChar(offsetChar);
     }
+    return !cancelled;
 }
 
 void CInputDoc::UpdateContextDisplay(CInputView* view)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,8 +39,13 @@ public:
     // editing only the span between what both share at the start and the
     // end; the view (the first one when none) keeps its caret and scroll.
     // current, when given, is the buffer's whole text as the caller read it
-    // with no change since; it spares reading the text again.
-    void ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current = nullptr);
+    // with no change since; it spares reading the text again. With step,
+    // the new text goes in by pieces with the percentage done told (a large
+    // one keeps the windows answering); step's false leaves the text as it
+    // was, and the answer is then false.
+    using ReplaceStep = std::function<bool(int percent)>;
+    bool ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current = nullptr,
+                     const ReplaceStep& step = {});
     void UpdateContextDisplay(CInputView* view);
     // The diagram's time in nanoseconds since 1970: the open diagram
     // document's change time, else the file's; -1 when it has none.

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -236,6 +237,50 @@ TEST_F(TextDocuments, ReplaceTextEditsOnlyTheChangedSpanAndUndoesInOneStep)
         EXPECT_EQ(document.GetTextBuffer().GetUndoActionCode(), 13);
         ASSERT_TRUE(document.GetTextBuffer().Undo());
         EXPECT_EQ(document.GetText(), c.before);
+    }
+}
+
+// A large text handed over with a step goes in by pieces of whole lines
+// with the percentage told, and ends as the text handed over in one
+// undo step; the step's false leaves the text, the undo state and the
+// modified mark as they were.
+TEST_F(TextDocuments, ReplaceTextWithAStepGoesInByPiecesAndCancelLeavesTheText)
+{
+    std::string large = "*: many parts\r\n*SYSTEM;\r\n";
+    for (int i = 0; large.size() < (std::size_t{5} << 20); ++i)
+        large += "R" + std::to_string(i) + " n" + std::to_string(i) + "-0 = 1k;  : r\xC3\xA9sistance\r\n";
+    large += "*END;\r\n";
+    const std::string before = "*: old\r\n*SYSTEM;\r\n*END;\r\n";
+    for (const int stopAt : {-1, 2}) {
+        SCOPED_TRACE(stopAt);
+        CProblemDoc document;
+        document.OnNewDocument();
+        document.ReplaceText(before, nullptr, 9);
+        document.SetModifiedFlag(false);
+        editkit::CCrystalTextBuffer& buffer = document.GetTextBuffer();
+        const int undoCode = buffer.GetUndoActionCode();
+        std::vector<int> told;
+        const bool done = document.ReplaceText(large, nullptr, 13, nullptr, [&](int percent) {
+            told.push_back(percent);
+            return static_cast<int>(told.size()) != stopAt;
+        });
+        EXPECT_EQ(done, stopAt < 0);
+        if (stopAt < 0) {
+            ASSERT_GE(told.size(), 4u);
+            EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+            EXPECT_EQ(told.back(), 100);
+            EXPECT_EQ(document.GetText(), large);
+            EXPECT_EQ(buffer.GetLineCount(), static_cast<int>(std::count(large.begin(), large.end(), '\n')) + 1);
+            EXPECT_EQ(buffer.GetUndoActionCode(), 13);
+            ASSERT_TRUE(buffer.Undo());
+            EXPECT_EQ(document.GetText(), before);
+            continue;
+        }
+        EXPECT_EQ(told.size(), 2u);
+        EXPECT_EQ(document.GetText(), before);
+        EXPECT_EQ(buffer.GetUndoActionCode(), undoCode);
+        EXPECT_FALSE(buffer.CanRedo());
+        EXPECT_FALSE(document.IsModified());
     }
 }
 
