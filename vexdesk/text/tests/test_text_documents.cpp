@@ -17,6 +17,8 @@
 
 #include "FileBytes.h"
 #include "TempFolderTest.h"
+#include "platform/tests/TestSupport.h"
+#include "language/Parser.h"
 #include "language/ParseResults.h"
 #include "language/ParserHost.h"
 #include "platform/Seams.h"
@@ -282,6 +284,82 @@ TEST_F(TextDocuments, ReplaceTextWithAStepGoesInByPiecesAndCancelLeavesTheText)
         EXPECT_FALSE(buffer.CanRedo());
         EXPECT_FALSE(document.IsModified());
     }
+}
+
+// What a parse of a problem says: its messages and the description of
+// the items at some offsets.
+std::vector<std::string> ParseSummary(const CProblemInfo& problem, const std::vector<int>& offsets)
+{
+    std::vector<std::string> summary;
+    for (const MessageRecord& message : problem.system->messages)
+        summary.push_back(std::to_string(message.code) + "@" + std::to_string(message.position.from) + "-" +
+                          std::to_string(message.position.to) + ":" + message.text);
+    for (const int offset : offsets)
+        summary.push_back(problem.DescribeAt(offset));
+    return summary;
+}
+
+// The checking cycle parses a large problem beside the window thread: the
+// result is taken on the window thread, is the parse of the text as it is,
+// is dropped for a new parse when the text changed meanwhile, and a parse
+// asked for meanwhile waits for it rather than parsing again.
+TEST_F(TextDocuments, ALargeProblemIsParsedBesideTheWindowThread)
+{
+    std::string text = "*: many parts\r\n*SYSTEM;\r\n";
+    for (int i = 0; text.size() < (std::size_t{3} << 19); ++i)
+        text += "R" + std::to_string(i) + " n" + std::to_string(i) + "-0 = 1k;\r\n";
+    text += "C1 n1 = (1;\r\n*END;\r\n";
+    const std::vector<int> offsets = {30, static_cast<int>(text.size() / 2), static_cast<int>(text.find("C1"))};
+    const auto expected = [&](const std::string& of) {
+        CProblemInfo* problem = ParseProblemText(of, "");
+        const std::vector<std::string> summary = ParseSummary(*problem, offsets);
+        problem->SafeDelete();
+        return summary;
+    };
+    const auto held = [&](CProblemDoc& document) {
+        CProblemInfo* problem = document.GetProblemInfo(false);
+        const std::vector<std::string> summary = problem ? ParseSummary(*problem, offsets) : std::vector<std::string>{};
+        if (problem)
+            problem->Release();
+        return summary;
+    };
+    CProblemDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    document.ReplaceText(text, nullptr, 9);
+    ASSERT_TRUE(document.GetTextBuffer().IsLarge());
+    const std::vector<std::string> first = expected(text);
+    ASSERT_GE(first.size(), 4u);
+
+    // Started, nothing is taken before the window thread's events run.
+    document.ReparseBeside();
+    EXPECT_TRUE(document.IsParsingBeside());
+    EXPECT_EQ(document.GetParseCount(), 0);
+    EXPECT_TRUE(document.IsStale());
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return !document.IsParsingBeside(); }));
+    EXPECT_EQ(document.GetParseCount(), 1);
+    EXPECT_FALSE(document.IsStale());
+    EXPECT_EQ(held(document), first);
+
+    // A change while it runs: its result is dropped and the changed text parsed.
+    std::string changed = text;
+    changed.replace(changed.find("R7 "), 2, "Q7");
+    document.SetStale();
+    document.ReparseBeside();
+    document.ReplaceText(changed, nullptr, 9);
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return !document.IsParsingBeside() && !document.IsStale(); }));
+    EXPECT_EQ(held(document), expected(changed));
+    EXPECT_NE(held(document), first);
+
+    // A parse asked for meanwhile takes the one beside.
+    document.ReplaceText(text, nullptr, 9);
+    document.ReparseBeside();
+    const int before = document.GetParseCount();
+    CProblemInfo* now = document.GetProblemInfo(true);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(ParseSummary(*now, offsets), first);
+    now->Release();
+    EXPECT_EQ(document.GetParseCount(), before + 1);
+    EXPECT_FALSE(document.IsParsingBeside());
 }
 
 TEST(ChangedSpan, TheSharedStartAndEndAreLeftAlone)
