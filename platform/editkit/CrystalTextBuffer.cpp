@@ -406,7 +406,8 @@ bool CCrystalTextBuffer::DeleteText(TextPoint start, TextPoint end, int actionCo
     return true;
 }
 
-bool CCrystalTextBuffer::InsertTextInSteps(TextPoint at, std::string_view text, int actionCode, const Step& step)
+bool CCrystalTextBuffer::ReplaceTextInSteps(TextPoint start, TextPoint end, std::string_view text, int actionCode,
+                                            const Step& step)
 {
     FinishLoading();
     if (m_readOnly)
@@ -417,20 +418,37 @@ bool CCrystalTextBuffer::InsertTextInSteps(TextPoint at, std::string_view text, 
             viewport->setUpdatesEnabled(false);
             held.emplace_back(viewport);
         }
-    BeginUndoGroup(actionCode);
     bool done = true;
-    for (std::size_t from = 0; from < text.size();) {
+    std::size_t codes = 0;
+    TextPoint at = start;
+    for (std::size_t from = 0;;) {
         // A piece ends behind a line end, so that no character or CR LF is split.
         const std::size_t lineEnd = text.find('\n', std::min(text.size(), from + static_cast<std::size_t>(FillPiece)));
         const std::size_t to = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+        if (from == 0) {
+            BeginUndoGroup(actionCode);
+            if (start != end)
+                DeleteText(start, end, actionCode);
+        } else if (m_groupDepth++ == 0) {
+            // The later pieces join the first one's undo step.
+            m_groupCode = actionCode;
+            QTextCursor(m_document).joinPreviousEditBlock();
+        }
         InsertText(at, QString::fromUtf8(text.data() + from, static_cast<qsizetype>(to - from)), actionCode, &at);
+        FlushUndoGroup();
+        // A joined edit tells its step again: it stays one.
+        if (from == 0)
+            codes = m_undoCodes.size();
+        else
+            m_undoCodes.resize(codes);
         from = to;
-        if (step && !step(static_cast<int>(from * 100 / text.size()))) {
+        if (step && !step(text.empty() ? 100 : static_cast<int>(from * 100 / text.size()))) {
             done = false;
             break;
         }
+        if (from >= text.size())
+            break;
     }
-    FlushUndoGroup();
     for (QWidget* viewport : held)
         viewport->setUpdatesEnabled(true);
     return done;

@@ -99,14 +99,15 @@ public:
     // when the buffer is read-only.
     bool InsertText(TextPoint at, const QString& text, int actionCode, TextPoint* end = nullptr);
     bool DeleteText(TextPoint start, TextPoint end, int actionCode);
-    // InsertText of UTF-8 lines (joined by CR LF or LF) in pieces of whole
-    // lines, step told the percentage done after each, so that a large text
-    // goes in while the program's windows stay drawn and Cancel is heard.
-    // The views of the buffer are not drawn meanwhile. False from step
-    // stops and is the answer; what went in is one undo step (or part of
-    // the group around), which UndoAndForget takes out again.
+    // Replaces start to end by UTF-8 lines (joined by CR LF or LF) as one
+    // undo step, the lines going in by pieces of whole lines with step told
+    // the percentage done after each, so that a large text goes in while the
+    // program's windows stay drawn and Cancel is heard. Each piece ends its
+    // edit, so the byte index and the views follow piece by piece; the
+    // views are drawn again at the end. Not inside an undo group. False from
+    // step stops and is the answer; UndoAndForget takes out what was done.
     using Step = std::function<bool(int percent)>;
-    bool InsertTextInSteps(TextPoint at, std::string_view text, int actionCode, const Step& step);
+    bool ReplaceTextInSteps(TextPoint start, TextPoint end, std::string_view text, int actionCode, const Step& step);
     // A group makes the actions between its begin and flush one undo step.
     void BeginUndoGroup(int actionCode);
     void FlushUndoGroup();

@@ -148,20 +148,19 @@ bool CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actio
     const int offsetChar = view ? view->GetOffsetChar() : 0;
     const editkit::TextPoint caret = view ? view->GetCursorPos() : editkit::TextPoint{};
     const editkit::TextPoint start = buffer.OffsetToPosition(static_cast<std::int64_t>(span.start));
+    const editkit::TextPoint end = buffer.OffsetToPosition(static_cast<std::int64_t>(span.oldEnd));
+    const std::string_view added(text.data() + span.start, span.newEnd - span.start);
     bool cancelled = false;
-    buffer.BeginUndoGroup(actionCode);
-    if (span.oldEnd > span.start)
-        buffer.DeleteText(start, buffer.OffsetToPosition(static_cast<std::int64_t>(span.oldEnd)), actionCode);
-    if (span.newEnd > span.start) {
-        const std::string_view added(text.data() + span.start, span.newEnd - span.start);
-        if (step)
-            buffer.InsertTextInSteps(start, added, actionCode,
-                                     [&](int percent) { return !(cancelled = !step(percent)); });
-        else
-            buffer.InsertText(start, QString::fromUtf8(added.data(), static_cast<qsizetype>(added.size())),
-                              actionCode);
+    if (step) {
+        buffer.ReplaceTextInSteps(start, end, added, actionCode, [&](int percent) { return !(cancelled = !step(percent)); });
+    } else {
+        buffer.BeginUndoGroup(actionCode);
+        if (span.oldEnd > span.start)
+            buffer.DeleteText(start, end, actionCode);
+        if (!added.empty())
+            buffer.InsertText(start, QString::fromUtf8(added.data(), static_cast<qsizetype>(added.size())), actionCode);
+        buffer.FlushUndoGroup();
     }
-    buffer.FlushUndoGroup();
     if (cancelled)
         buffer.UndoAndForget();
     if (view) {

@@ -273,6 +273,11 @@ TEST_F(TextDocuments, ReplaceTextWithAStepGoesInByPiecesAndCancelLeavesTheText)
             EXPECT_EQ(told.back(), 100);
             EXPECT_EQ(document.GetText(), large);
             EXPECT_EQ(buffer.GetLineCount(), static_cast<int>(std::count(large.begin(), large.end(), '\n')) + 1);
+            // The byte index followed the pieces.
+            const std::size_t last = large.rfind("*END;");
+            EXPECT_EQ(buffer.PositionToOffset({0, buffer.GetLineCount() - 2}), static_cast<std::int64_t>(last));
+            EXPECT_EQ(buffer.OffsetToPosition(static_cast<std::int64_t>(large.rfind("R", last))).line,
+                      buffer.GetLineCount() - 3);
             EXPECT_EQ(buffer.GetUndoActionCode(), 13);
             ASSERT_TRUE(buffer.Undo());
             EXPECT_EQ(document.GetText(), before);
