@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <cstring>
@@ -319,6 +320,7 @@ void AppendParserText(std::string& text, QStringView piece)
 std::string CCrystalTextBuffer::GetText() const
 {
     Complete();
+    ++m_wholeTextReads;
     // One copy of the document's characters, converted a piece of whole
     // lines at a time: the whole UTF-8 conversion beside it would cost three
     // bytes for each character more at every parse.
@@ -333,6 +335,13 @@ std::string CCrystalTextBuffer::GetText() const
         from = to;
     }
     return text;
+}
+
+std::string CCrystalTextBuffer::GetParserLine(int line) const
+{
+    std::string bytes;
+    AppendParserText(bytes, GetLine(line));
+    return bytes;
 }
 
 QString CCrystalTextBuffer::GetTextRange(TextPoint start, TextPoint end) const
@@ -397,6 +406,54 @@ bool CCrystalTextBuffer::DeleteText(TextPoint start, TextPoint end, int actionCo
     return true;
 }
 
+bool CCrystalTextBuffer::ReplaceTextInSteps(TextPoint start, TextPoint end, std::string_view text, int actionCode,
+                                            const Step& step)
+{
+    FinishLoading();
+    if (m_readOnly)
+        return false;
+    std::vector<QWidget*> held;
+    for (CCrystalEditView* view : m_views)
+        if (QWidget* viewport = view->GetEditor()->viewport(); viewport->updatesEnabled()) {
+            viewport->setUpdatesEnabled(false);
+            held.emplace_back(viewport);
+        }
+    bool done = true;
+    std::size_t codes = 0;
+    TextPoint at = start;
+    for (std::size_t from = 0;;) {
+        // A piece ends behind a line end, so that no character or CR LF is split.
+        const std::size_t lineEnd = text.find('\n', std::min(text.size(), from + static_cast<std::size_t>(FillPiece)));
+        const std::size_t to = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+        if (from == 0) {
+            BeginUndoGroup(actionCode);
+            if (start != end)
+                DeleteText(start, end, actionCode);
+        } else if (m_groupDepth++ == 0) {
+            // The later pieces join the first one's undo step.
+            m_groupCode = actionCode;
+            QTextCursor(m_document).joinPreviousEditBlock();
+        }
+        InsertText(at, QString::fromUtf8(text.data() + from, static_cast<qsizetype>(to - from)), actionCode, &at);
+        FlushUndoGroup();
+        // A joined edit tells its step again: it stays one.
+        if (from == 0)
+            codes = m_undoCodes.size();
+        else
+            m_undoCodes.resize(codes);
+        from = to;
+        if (step && !step(text.empty() ? 100 : static_cast<int>(from * 100 / text.size()))) {
+            done = false;
+            break;
+        }
+        if (from >= text.size())
+            break;
+    }
+    for (QWidget* viewport : held)
+        viewport->setUpdatesEnabled(true);
+    return done;
+}
+
 void CCrystalTextBuffer::BeginUndoGroup(int actionCode)
 {
     FinishLoading();
@@ -432,6 +489,14 @@ bool CCrystalTextBuffer::Undo()
         m_undoCodes.pop_back();
     }
     return true;
+}
+
+void CCrystalTextBuffer::UndoAndForget()
+{
+    if (!Undo())
+        return;
+    m_document->clearUndoRedoStacks(QTextDocument::RedoStack);
+    m_redoCodes.clear();
 }
 
 bool CCrystalTextBuffer::Redo()

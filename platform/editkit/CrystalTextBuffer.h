@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/editkit/LineByteIndex.h"
@@ -72,6 +73,11 @@ public:
     int GetLineLength(int line) const;
     // The whole text in UTF-8, lines joined by CR LF.
     std::string GetText() const;
+    // Times GetText copied the whole text: queries that need a few bytes
+    // read lines instead, and tests check that they do.
+    int GetWholeTextReads() const { return m_wholeTextReads; }
+    // One line's bytes as GetText gives them, without its line end.
+    std::string GetParserLine(int line) const;
     // Lines from start to end (exclusive) joined by CR LF.
     QString GetTextRange(TextPoint start, TextPoint end) const;
 
@@ -93,6 +99,15 @@ public:
     // when the buffer is read-only.
     bool InsertText(TextPoint at, const QString& text, int actionCode, TextPoint* end = nullptr);
     bool DeleteText(TextPoint start, TextPoint end, int actionCode);
+    // Replaces start to end by UTF-8 lines (joined by CR LF or LF) as one
+    // undo step, the lines going in by pieces of whole lines with step told
+    // the percentage done after each, so that a large text goes in while the
+    // program's windows stay drawn and Cancel is heard. Each piece ends its
+    // edit, so the byte index and the views follow piece by piece; the
+    // views are drawn again at the end. Not inside an undo group. False from
+    // step stops and is the answer; UndoAndForget takes out what was done.
+    using Step = std::function<bool(int percent)>;
+    bool ReplaceTextInSteps(TextPoint start, TextPoint end, std::string_view text, int actionCode, const Step& step);
     // A group makes the actions between its begin and flush one undo step.
     void BeginUndoGroup(int actionCode);
     void FlushUndoGroup();
@@ -102,6 +117,8 @@ public:
     int GetUndoActionCode() const;
     bool Undo();
     bool Redo();
+    // Undoes the last step and forgets it: nothing is left to redo.
+    void UndoAndForget();
 
     // Byte offsets of the parser's text (lines joined by CR LF) to and from
     // positions; columns convert through the line's UTF-8 prefix.
@@ -138,6 +155,7 @@ private:
     LineEndStyle m_style = LineEndStyle::Lf;
     bool m_readOnly = false;
     int m_firstInvalidLine = -1;
+    mutable int m_wholeTextReads = 0;
     bool m_loading = false;
     // The text still to fill in from m_pendingFrom, which is a line end.
     QString m_pending;

@@ -9,6 +9,7 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/edif/core/EdifAnalyser.h"
 #include "vexdesk/edif/core/EdifErrorProcessor.h"
 #include "vexdesk/edif/core/EdifImport.h"
 #include "vexdesk/edif/core/OrcadNetlister.h"
@@ -77,8 +78,21 @@ void RunOrcadImport(EdifNetlistFormat format, std::string netlist, const std::st
     }
     if (host.showMessages)
         host.showMessages(outcome.lines);
-    if (outcome.replaceText)
+    if (!outcome.replaceText)
+        return;
+    // A large text goes into the editor by pieces under the progress too;
+    // Cancel then leaves the document as it was.
+    bool replaced = true;
+    if (large && host.withProgress)
+        host.withProgress("Importing " + utils::GetBaseName(name, true), [&](const ImportProgress& step) {
+            replaced = document.ReplaceText(outcome.text, nullptr, OrcadImportActionCode, nullptr, step);
+        });
+    else
         document.ReplaceText(outcome.text, nullptr, OrcadImportActionCode);
+    if (!replaced) {
+        RegisterEdifStrings();
+        ShowOrcadError(ConversionFailedText(utils::LoadStringResource(IDS_EDIF_INTERRUPTED)));
+    }
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "language/Vocabulary.h"
 #include "utils/MessageSink.h"
-#include "utils/StringUtils.h"
 #include "vexdesk/statements/FunctionDialog.h"
 #include "vexdesk/statements/InputDocStatements.h"
 #include "vexdesk/statements/InsertModuleDlg.h"
@@ -19,6 +18,7 @@
 #include "vexdesk/statements/StatementPlacement.h"
 #include "vexdesk/statements/StatementStrings.h"
 #include "vexdesk/statements/SystemParametersDlg.h"
+#include "platform/editkit/CrystalTextBuffer.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
 #include "vexdesk/text/StatementText.h"
@@ -146,38 +146,76 @@ bool IsEditableItem(const ItemAt& item)
     }
 }
 
+std::int64_t ParserText::Size() const
+{
+    return m_text ? static_cast<std::int64_t>(m_text->size()) : m_buffer->GetByteIndex().TextLength();
+}
+
+char ParserText::At(std::int64_t offset) const
+{
+    if (offset < 0 || offset >= Size())
+        return 0;
+    if (m_text)
+        return (*m_text)[static_cast<std::size_t>(offset)];
+    const editkit::CLineByteIndex& index = m_buffer->GetByteIndex();
+    const int line = index.Locate(offset).line;
+    if (line != m_line) {
+        m_line = line;
+        m_lineStart = index.LineStart(line);
+        m_lineBytes = m_buffer->GetParserLine(line);
+    }
+    // The line end's second byte locates on the next line's start.
+    const std::int64_t column = offset - m_lineStart;
+    const auto length = static_cast<std::int64_t>(m_lineBytes.size());
+    if (column < 0 || column > length)
+        return '\n';
+    return column == length ? '\r' : m_lineBytes[static_cast<std::size_t>(column)];
+}
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The "EVENT" keyword ending at end (blanks before end skipped); its start or -1.
-int KeywordBefore(const std::string& text, int end)
+bool IsWordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Whether "EVENT" (any case) starts at the offset.
+bool IsEventKeyword(const ParserText& text, std::int64_t start)
 {
-    while (end > 0 && IsBlank(text[static_cast<std::size_t>(end - 1)]))
+    static constexpr char keyword[] = "EVENT";
+    for (int i = 0; i < 5; ++i)
+        if (std::toupper(static_cast<unsigned char>(text.At(start + i))) != keyword[i])
+            return false;
+    return true;
+}
+
+// The "EVENT" keyword ending at end (blanks before end skipped); its start or -1.
+int KeywordBefore(const ParserText& text, int end)
+{
+    while (end > 0 && IsBlank(text.At(end - 1)))
         --end;
     const int start = end - 5;
-    if (start < 0 || !utils::StartsWith(text.substr(static_cast<std::size_t>(start), 5), "EVENT", false))
+    if (start < 0 || !IsEventKeyword(text, start))
         return -1;
-    if (start > 0 && (std::isalnum(static_cast<unsigned char>(text[static_cast<std::size_t>(start - 1)])) ||
-                      text[static_cast<std::size_t>(start - 1)] == '_'))
+    if (start > 0 && IsWordByte(text.At(start - 1)))
         return -1;
     return start;
 }
 
 }  // namespace
 
-EditTarget FindEditTarget(const CSystemInfo& info, const std::string& text, int offset)
+EditTarget FindEditTarget(const CSystemInfo& info, const ParserText& text, int offset)
 {
     EditTarget target;
     ItemAt item = info.FindItemAt(offset);
+    const std::int64_t size = text.Size();
     // On the keyword of an event: the event behind it.
     if (item.ref.kind == skNone) {
-        std::size_t from = static_cast<std::size_t>(std::max(0, offset));
-        while (from > 0 && std::isalpha(static_cast<unsigned char>(text[from - 1])))
+        std::int64_t from = std::max(0, offset);
+        while (from > 0 && std::isalpha(static_cast<unsigned char>(text.At(from - 1))))
             --from;
-        if (from + 5 <= text.size() && utils::StartsWith(text.substr(from, 5), "EVENT", false)) {
-            std::size_t name = from + 5;
-            while (name < text.size() && IsBlank(text[name]))
+        if (from + 5 <= size && IsEventKeyword(text, from)) {
+            std::int64_t name = from + 5;
+            while (name < size && IsBlank(text.At(name)))
                 ++name;
             item = info.FindItemAt(static_cast<int>(name));
             if (item.ref.kind != skEvent)
@@ -193,10 +231,10 @@ EditTarget FindEditTarget(const CSystemInfo& info, const std::string& text, int 
     target.end = span.to;
     if (item.ref.kind == skEvent) {
         target.start = KeywordBefore(text, span.from);
-        std::size_t end = static_cast<std::size_t>(span.to);
-        while (end < text.size() && IsBlank(text[end]))
+        std::int64_t end = span.to;
+        while (end < size && IsBlank(text.At(end)))
             ++end;
-        if (target.start < 0 || end >= text.size() || text[end] != ';')
+        if (target.start < 0 || end >= size || text.At(end) != ';')
             return {};
         target.end = static_cast<int>(end) + 1;
     }
@@ -467,7 +505,7 @@ bool IsStatementCommandEnabled(CInputView& view, int command)
             return false;
         CSystemInfo* info = document->GetInfo(false);
         const ReleaseInfo release{info};
-        return info && FindEditTarget(*info, document->GetText(), CaretOffset(view)).start >= 0;
+        return info && FindEditTarget(*info, ParserText(*view.GetTextBuffer()), CaretOffset(view)).start >= 0;
     }
     if (command == textcmd::EditSystemParameters)
         return view.GetInputDoc() && view.GetTextBuffer() && !view.GetTextBuffer()->GetReadOnly();

@@ -61,6 +61,17 @@ std::unordered_map<std::string, std::string> CEditorEnvironment::GetOpenDocument
     return texts;
 }
 
+std::unordered_map<std::string, std::string> CEditorEnvironment::GetOpenSubmodelTexts() const
+{
+    std::unordered_map<std::string, std::string> texts;
+    for (const auto& docTemplate : m_documents.Templates())
+        for (platform::CDocument* document : docTemplate->GetDocuments())
+            if (auto* input = dynamic_cast<CInputDoc*>(document))
+                if (input->IsSubmodel() && !input->GetPathName().empty())
+                    texts.emplace(input->GetPathName(), input->GetText());
+    return texts;
+}
+
 bool CEditorEnvironment::GetOpenDocumentInfo(const std::string& path, bool parse, CSystemInfo*& info) const
 {
     CInputDoc* document = FindInputDocument(path);

@@ -26,6 +26,7 @@ public:
     bool GetOpenDocumentText(const std::string& path, std::string& text) const override;
     bool GetOpenDocumentInfo(const std::string& path, bool parse, CSystemInfo*& info) const override;
     std::unordered_map<std::string, std::string> GetOpenDocumentTexts() const override;
+    std::unordered_map<std::string, std::string> GetOpenSubmodelTexts() const override;
 
     // The open problem or submodel document of the file; null when none.
     CInputDoc* FindInputDocument(const std::string& path) const;

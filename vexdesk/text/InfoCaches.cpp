@@ -90,6 +90,11 @@ std::shared_ptr<const CInfoCaches::OpenTexts> CInfoCaches::CopyOpenTexts() const
     return std::make_shared<const OpenTexts>(m_environment.GetOpenDocumentTexts());
 }
 
+std::shared_ptr<const CInfoCaches::OpenTexts> CInfoCaches::CopyOpenSubmodelTexts() const
+{
+    return std::make_shared<const OpenTexts>(m_environment.GetOpenSubmodelTexts());
+}
+
 namespace {
 
 // The text a worker's scan took of an open editor, null when none.

@@ -35,6 +35,8 @@ public:
     virtual bool GetOpenDocumentInfo(const std::string& path, bool cache, CSystemInfo*& info) const = 0;
     // Path and whole text of every document open in an editor.
     virtual std::unordered_map<std::string, std::string> GetOpenDocumentTexts() const { return {}; }
+    // The same of the submodel texts only: those a problem's parse may use.
+    virtual std::unordered_map<std::string, std::string> GetOpenSubmodelTexts() const { return {}; }
 };
 
 // The application-wide caches of parse results and of the folders they were
@@ -90,6 +92,7 @@ public:
     // The open editors' texts by path, copied now (owner thread).
     using OpenTexts = std::unordered_map<std::string, std::string>;
     std::shared_ptr<const OpenTexts> CopyOpenTexts() const;
+    std::shared_ptr<const OpenTexts> CopyOpenSubmodelTexts() const;
     // On another thread, between these two, submodel requests of that thread
     // are answered from a cache of its own: each folder listed and each
     // submodel parsed once, however many files use it; the texts given

@@ -3,9 +3,14 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <QMetaObject>
+#include <QTextDocument>
+
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "language/InputDevice.h"
 #include "language/MorvexParser.h"
@@ -119,7 +124,8 @@ void CInputDoc::Reparse()
     info->Release();
 }
 
-void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current)
+bool CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current,
+                            const ReplaceStep& step)
 {
     if (!view) {
         for (platform::CViewBase* candidate : GetViews())
@@ -133,28 +139,37 @@ void CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actio
     if (!current)
         read = buffer.GetText();
     const ChangedSpan span = FindChangedSpan(current ? *current : read, text);
+    read = std::string();
     m_stale = true;
     m_contextRefresh = true;
     if (span.IsEmpty())
-        return;
+        return true;
     const int topLine = view ? view->GetTopLine() : 0;
     const int offsetChar = view ? view->GetOffsetChar() : 0;
     const editkit::TextPoint caret = view ? view->GetCursorPos() : editkit::TextPoint{};
     const editkit::TextPoint start = buffer.OffsetToPosition(static_cast<std::int64_t>(span.start));
-    buffer.BeginUndoGroup(actionCode);
-    if (span.oldEnd > span.start)
-        buffer.DeleteText(start, buffer.OffsetToPosition(static_cast<std::int64_t>(span.oldEnd)), actionCode);
-    if (span.newEnd > span.start)
-        buffer.InsertText(start,
-                          QString::fromUtf8(text.data() + span.start, static_cast<qsizetype>(span.newEnd - span.start)),
-                          actionCode);
-    buffer.FlushUndoGroup();
+    const editkit::TextPoint end = buffer.OffsetToPosition(static_cast<std::int64_t>(span.oldEnd));
+    const std::string_view added(text.data() + span.start, span.newEnd - span.start);
+    bool cancelled = false;
+    if (step) {
+        buffer.ReplaceTextInSteps(start, end, added, actionCode, [&](int percent) { return !(cancelled = !step(percent)); });
+    } else {
+        buffer.BeginUndoGroup(actionCode);
+        if (span.oldEnd > span.start)
+            buffer.DeleteText(start, end, actionCode);
+        if (!added.empty())
+            buffer.InsertText(start, QString::fromUtf8(added.data(), static_cast<qsizetype>(added.size())), actionCode);
+        buffer.FlushUndoGroup();
+    }
+    if (cancelled)
+        buffer.UndoAndForget();
     if (view) {
         const int line = std::min(caret.line, buffer.GetLineCount() - 1);
         view->SetCursorPos({std::min(caret.column, buffer.GetLineLength(line)), line});
         view->ScrollToLine(topLine);
         view->ScrollToChar(offsetChar);
     }
+    return !cancelled;
 }
 
 void CInputDoc::UpdateContextDisplay(CInputView* view)
@@ -252,8 +267,25 @@ void CModelDoc::RefreshFromDisk()
 
 CProblemDoc::CProblemDoc() { SetChangeTime(Now()); }
 
+// A parse beside the window thread: the thread, the text's revision it
+// was copied at and the result, which the thread hands over when done.
+struct CProblemDoc::BesideParse {
+    std::thread worker;
+    int revision = 0;
+    CProblemInfo* result = nullptr;
+    std::atomic<bool> done{false};
+    ~BesideParse()
+    {
+        if (worker.joinable())
+            worker.join();
+        if (result)
+            result->SafeDelete();
+    }
+};
+
 CProblemDoc::~CProblemDoc()
 {
+    m_beside.reset();
     if (m_problem)
         m_problem->SafeDelete();
 }
@@ -278,8 +310,65 @@ CSystemInfo* CProblemDoc::GetInfo(bool parse)
     return system;
 }
 
+void CProblemDoc::ReparseBeside()
+{
+    if (!GetTextBuffer().IsLarge()) {
+        Reparse();
+        return;
+    }
+    if (m_beside || !IsStale())
+        return;
+    m_beside = std::make_unique<BesideParse>();
+    BesideParse* beside = m_beside.get();
+    beside->revision = GetTextBuffer().GetDocument()->revision();
+    // The open submodels' texts, as the window thread's parse would read them.
+    std::shared_ptr<const CInfoCaches::OpenTexts> submodels;
+    if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
+        submodels = caches->CopyOpenSubmodelTexts();
+    beside->worker = std::thread([this, beside, buffer = &GetTextBuffer(), text = GetText(), path = GetPathName(),
+                                  time = Now() / 1000000000, submodels = std::move(submodels)]() mutable {
+        CInfoCaches::BeginThreadScanCache(std::move(submodels));
+        try {
+            CMemoryInputDevice device(std::move(text), path.c_str(), time);
+            CMorvexParser parser(&device);
+            beside->result = parser.ParseProblem();
+        } catch (...) {
+            // The window thread's parse meets the same fault and reports it.
+        }
+        CInfoCaches::EndThreadScanCache();
+        beside->done = true;
+        // The buffer goes with the document, which waits for this thread first.
+        QMetaObject::invokeMethod(
+            buffer,
+            [this, beside] {
+                if (m_beside.get() == beside && beside->done && FinishBesideParse())
+                    ReparseBeside();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool CProblemDoc::FinishBesideParse()
+{
+    if (!m_beside)
+        return false;
+    const std::unique_ptr<BesideParse> beside = std::move(m_beside);
+    beside->worker.join();
+    if (!beside->result)
+        return false;
+    if (beside->revision != GetTextBuffer().GetDocument()->revision())
+        return true;
+    if (m_problem)
+        m_problem->SafeDelete();
+    m_problem = std::exchange(beside->result, nullptr);
+    CountParse();
+    CInputDoc::Reparse();
+    return false;
+}
+
 void CProblemDoc::Reparse()
 {
+    FinishBesideParse();
     if (!IsStale())
         return;
     CMemoryInputDevice device(GetText(), GetPathName().c_str(), Now() / 1000000000);

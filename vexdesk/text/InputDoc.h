@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
     // The parsed system with one reference added; the base has none.
     virtual CSystemInfo* GetInfo(bool parse);
     virtual void Reparse();
+    // The checking cycle's reparse: a large problem text is parsed beside
+    // the window thread (CProblemDoc); others as Reparse.
+    virtual void ReparseBeside() { Reparse(); }
     virtual void OnSubmodelChanged(const std::string& name);
 
     bool OnOpenDocument(const std::string& path) override;
@@ -38,8 +42,13 @@ public:
     // editing only the span between what both share at the start and the
     // end; the view (the first one when none) keeps its caret and scroll.
     // current, when given, is the buffer's whole text as the caller read it
-    // with no change since; it spares reading the text again.
-    void ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current = nullptr);
+    // with no change since; it spares reading the text again. With step,
+    // the new text goes in by pieces with the percentage done told (a large
+    // one keeps the windows answering); step's false leaves the text as it
+    // was, and the answer is then false.
+    using ReplaceStep = std::function<bool(int percent)>;
+    bool ReplaceText(const std::string& text, CInputView* view, int actionCode, const std::string* current = nullptr,
+                     const ReplaceStep& step = {});
     void UpdateContextDisplay(CInputView* view);
     // The diagram's time in nanoseconds since 1970: the open diagram
     // document's change time, else the file's; -1 when it has none.
@@ -102,10 +111,23 @@ public:
     // One reference added; with parse the text is reparsed first when stale.
     virtual CProblemInfo* GetProblemInfo(bool parse);
     CSystemInfo* GetInfo(bool parse) override;
+    // Waits for a parse beside and takes its result first.
     void Reparse() override;
+    // A stale large text is copied and parsed on a thread of its own; the
+    // result replaces the held one on the window thread when the text has
+    // not changed meanwhile, else the next parse starts. Until then the held
+    // parse stays, and the text stays stale.
+    void ReparseBeside() override;
+    bool IsParsingBeside() const { return m_beside != nullptr; }
 
 private:
+    struct BesideParse;
+    // Waits for the parse beside, if any, and takes its result; true when
+    // the text changed meanwhile and the result was dropped.
+    bool FinishBesideParse();
+
     CProblemInfo* m_problem = nullptr;  // owned: released with SafeDelete
+    std::unique_ptr<BesideParse> m_beside;
 };
 
 // The file read into a submodel or problem document of its own, clean and

@@ -51,7 +51,7 @@ CInputView::CInputView(int viewKind, QWidget* parent)
       m_cycle(
           [this] {
               if (CInputDoc* document = GetInputDoc())
-                  document->Reparse();
+                  document->ReparseBeside();
           },
           [this] {
               if (CInputDoc* document = GetInputDoc())

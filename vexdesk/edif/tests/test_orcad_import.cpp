@@ -366,6 +366,61 @@ TEST_F(OrcadImportRuns, AFinishedRunReplacesTheTextAsOneUndoStepAndListsItsSumma
     EXPECT_EQ(unexpectedModals, 0);
 }
 
+// A large netlist's statements go into the text under a second pass of the
+// progress item; Cancel there leaves the text as it was and says so.
+TEST_F(OrcadImportRuns, ALargeImportHandsItsTextOverUnderTheProgressAndCancelLeavesTheText)
+{
+    std::string netlist = "(edif filter\n  (status (edifVersion 1 1 0) (edifLevel 0))\n  (library main\n"
+                          "    (cell R (view netlist NETLIST (interface (define inout port 1) (define inout port 2))))\n"
+                          "    (cell LADDER (view netlist NETLIST (interface)\n      (contents\n";
+    int parts = 0;
+    while (netlist.size() < LargeNetlistBytes + 1000) {
+        ++parts;
+        const std::string n = std::to_string(parts);
+        netlist += "        (instance R NETLIST R" + n + " (property VALUE string \"1k\"))\n";
+        netlist += "        (joined N" + n + " (qualify R" + n + " 2)";
+        if (parts > 1)
+            netlist += " (qualify R" + std::to_string(parts - 1) + " 1)";
+        netlist += ")\n";
+    }
+    netlist += "        (joined N0 (qualify R" + std::to_string(parts) + " 1)))))))\n";
+    Netlist("ladder.net", netlist);
+    const std::string before = document.GetText();
+    for (const bool cancelHandOver : {true, false}) {
+        SCOPED_TRACE(cancelHandOver);
+        std::vector<std::string> passes;
+        int handOverSteps = 0;
+        host.withProgress = [&](const std::string& text, const OrcadImportHost::Work& work) {
+            passes.push_back(text);
+            const bool handOver = passes.size() == 2;
+            work([&](int) {
+                if (handOver)
+                    ++handOverSteps;
+                return !(handOver && cancelHandOver);
+            });
+        };
+        shown.clear();
+        boxes.texts.clear();
+        answers = {Path("ladder.net")};
+        Run(6102);
+        EXPECT_EQ(passes, std::vector<std::string>(2, "Importing ladder.net"));
+        EXPECT_GE(handOverSteps, 1);
+        ASSERT_EQ(shown.size(), 1u);
+        if (cancelHandOver) {
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{"Conversion from OrCAD failed:\nInterrupted on user's request"});
+            EXPECT_EQ(document.GetText(), before);
+            EXPECT_FALSE(document.IsModified());
+            EXPECT_FALSE(document.GetTextBuffer().CanRedo());
+            continue;
+        }
+        EXPECT_TRUE(boxes.texts.empty());
+        const std::string imported = document.GetText();
+        EXPECT_NE(imported.find("R" + std::to_string(parts) + " "), std::string::npos);
+        ASSERT_TRUE(document.GetTextBuffer().Undo());
+        EXPECT_EQ(document.GetText(), before);
+    }
+}
+
 TEST_F(OrcadImportRuns, RunsWithErrorsOrAnEarlyEndLeaveTheText)
 {
     struct Case {

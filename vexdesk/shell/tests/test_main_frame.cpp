@@ -311,7 +311,9 @@ TEST_F(MainFrameTest, ALargeFileOpensUnderTheWaitCursorAndIsCheckedAfterItsFirst
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     m_ticker.Advance(1000);
-    EXPECT_FALSE(input->IsStale());
+    // The check runs beside the window thread and is taken when it is done.
+    EXPECT_TRUE(platform::test::ProcessUntil([input] { return !input->IsStale(); }));
+    EXPECT_EQ(input->GetParseCount(), 1);
     editkit::CCrystalTextBuffer::SetLoadProgress(previous);
 
     std::ofstream(folder + "/small.prb") << "*SYSTEM;\nR1 a b = 1k;\n*END;\n";

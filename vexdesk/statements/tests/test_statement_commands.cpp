@@ -19,11 +19,13 @@
 #include "language/MessageTable.h"
 #include "language/Parser.h"
 #include "language/ParseResults.h"
+#include "platform/editkit/CrystalTextBuffer.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/statements/StatementDialogs.h"
 #include "vexdesk/statements/StatementPlacement.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/ProblemView.h"
+#include "vexdesk/text/TextViewCommands.h"
 
 namespace {
 
@@ -412,6 +414,51 @@ TEST_F(StatementCommandsTest, EditStatementWritesOnlyAChange)
             expected.replace(static_cast<std::size_t>(At(text, statement)), statement.size(), "R1 in-out = 2k;");
         EXPECT_EQ(problem.document.GetText(), expected) << change;
     }
+}
+
+// Edit Statement's enablement, asked at every idle pass, reads the lines
+// around the caret rather than a copy of the whole text, and finds what the
+// text's string finds: events whose keyword and name lie on other lines and
+// after characters of several bytes included.
+TEST_F(StatementCommandsTest, EditEnablementReadsTheCaretsLinesOnly)
+{
+    const std::string text = Crlf({
+        "*: résumé – ünits",
+        "*SYSTEM;",
+        "R1 in-out = 1k;  : läst",
+        "E1 in = 1;",
+        "BS1 y = 2;",
+        "event",
+        "   M (2) = y > 1",
+        "  ;",
+        "EVENT N = y < 0;",
+        "*END;",
+    });
+    ViewedProblem problem(text);
+    CSystemInfo* info = problem.document.GetInfo(true);
+    ASSERT_NE(info, nullptr);
+    const editkit::CCrystalTextBuffer& buffer = problem.document.GetTextBuffer();
+    const int reads = buffer.GetWholeTextReads();
+    int found = 0;
+    for (int offset = 0; offset <= static_cast<int>(text.size()); ++offset) {
+        const EditTarget expected = FindEditTarget(*info, text, offset);
+        const EditTarget read = FindEditTarget(*info, ParserText(buffer), offset);
+        EXPECT_EQ(read.start, expected.start) << offset;
+        EXPECT_EQ(read.end, expected.end) << offset;
+        found += expected.start >= 0;
+    }
+    EXPECT_GT(found, 0);
+    struct Case {
+        const char* at;
+        bool enabled;
+    };
+    for (const Case& row : {Case{"R1", true}, Case{"event", true}, Case{"M (2)", true}, Case{"EVENT N", true},
+                            Case{"N =", true}, Case{"résumé", false}, Case{"*END", false}}) {
+        problem.Caret(At(text, row.at));
+        EXPECT_EQ(IsStatementCommandEnabled(*problem.view, textcmd::EditStatement), row.enabled) << row.at;
+    }
+    EXPECT_EQ(buffer.GetWholeTextReads(), reads);
+    info->Release();
 }
 
 }  // namespace

@@ -10,12 +10,15 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "FileBytes.h"
 #include "TempFolderTest.h"
+#include "platform/tests/TestSupport.h"
+#include "language/Parser.h"
 #include "language/ParseResults.h"
 #include "language/ParserHost.h"
 #include "platform/Seams.h"
@@ -237,6 +240,131 @@ TEST_F(TextDocuments, ReplaceTextEditsOnlyTheChangedSpanAndUndoesInOneStep)
         ASSERT_TRUE(document.GetTextBuffer().Undo());
         EXPECT_EQ(document.GetText(), c.before);
     }
+}
+
+// A large text handed over with a step goes in by pieces of whole lines
+// with the percentage told, and ends as the text handed over in one
+// undo step; the step's false leaves the text, the undo state and the
+// modified mark as they were.
+TEST_F(TextDocuments, ReplaceTextWithAStepGoesInByPiecesAndCancelLeavesTheText)
+{
+    std::string large = "*: many parts\r\n*SYSTEM;\r\n";
+    for (int i = 0; large.size() < (std::size_t{5} << 20); ++i)
+        large += "R" + std::to_string(i) + " n" + std::to_string(i) + "-0 = 1k;  : r\xC3\xA9sistance\r\n";
+    large += "*END;\r\n";
+    const std::string before = "*: old\r\n*SYSTEM;\r\n*END;\r\n";
+    for (const int stopAt : {-1, 2}) {
+        SCOPED_TRACE(stopAt);
+        CProblemDoc document;
+        document.OnNewDocument();
+        document.ReplaceText(before, nullptr, 9);
+        document.SetModifiedFlag(false);
+        editkit::CCrystalTextBuffer& buffer = document.GetTextBuffer();
+        const int undoCode = buffer.GetUndoActionCode();
+        std::vector<int> told;
+        const bool done = document.ReplaceText(large, nullptr, 13, nullptr, [&](int percent) {
+            told.push_back(percent);
+            return static_cast<int>(told.size()) != stopAt;
+        });
+        EXPECT_EQ(done, stopAt < 0);
+        if (stopAt < 0) {
+            ASSERT_GE(told.size(), 4u);
+            EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+            EXPECT_EQ(told.back(), 100);
+            EXPECT_EQ(document.GetText(), large);
+            EXPECT_EQ(buffer.GetLineCount(), static_cast<int>(std::count(large.begin(), large.end(), '\n')) + 1);
+            // The byte index followed the pieces.
+            const std::size_t last = large.rfind("*END;");
+            EXPECT_EQ(buffer.PositionToOffset({0, buffer.GetLineCount() - 2}), static_cast<std::int64_t>(last));
+            EXPECT_EQ(buffer.OffsetToPosition(static_cast<std::int64_t>(large.rfind("R", last))).line,
+                      buffer.GetLineCount() - 3);
+            EXPECT_EQ(buffer.GetUndoActionCode(), 13);
+            ASSERT_TRUE(buffer.Undo());
+            EXPECT_EQ(document.GetText(), before);
+            continue;
+        }
+        EXPECT_EQ(told.size(), 2u);
+        EXPECT_EQ(document.GetText(), before);
+        EXPECT_EQ(buffer.GetUndoActionCode(), undoCode);
+        EXPECT_FALSE(buffer.CanRedo());
+        EXPECT_FALSE(document.IsModified());
+    }
+}
+
+// What a parse of a problem says: its messages and the description of
+// the items at some offsets.
+std::vector<std::string> ParseSummary(const CProblemInfo& problem, const std::vector<int>& offsets)
+{
+    std::vector<std::string> summary;
+    for (const MessageRecord& message : problem.system->messages)
+        summary.push_back(std::to_string(message.code) + "@" + std::to_string(message.position.from) + "-" +
+                          std::to_string(message.position.to) + ":" + message.text);
+    for (const int offset : offsets)
+        summary.push_back(problem.DescribeAt(offset));
+    return summary;
+}
+
+// The checking cycle parses a large problem beside the window thread: the
+// result is taken on the window thread, is the parse of the text as it is,
+// is dropped for a new parse when the text changed meanwhile, and a parse
+// asked for meanwhile waits for it rather than parsing again.
+TEST_F(TextDocuments, ALargeProblemIsParsedBesideTheWindowThread)
+{
+    std::string text = "*: many parts\r\n*SYSTEM;\r\n";
+    for (int i = 0; text.size() < (std::size_t{3} << 19); ++i)
+        text += "R" + std::to_string(i) + " n" + std::to_string(i) + "-0 = 1k;\r\n";
+    text += "C1 n1 = (1;\r\n*END;\r\n";
+    const std::vector<int> offsets = {30, static_cast<int>(text.size() / 2), static_cast<int>(text.find("C1"))};
+    const auto expected = [&](const std::string& of) {
+        CProblemInfo* problem = ParseProblemText(of, "");
+        const std::vector<std::string> summary = ParseSummary(*problem, offsets);
+        problem->SafeDelete();
+        return summary;
+    };
+    const auto held = [&](CProblemDoc& document) {
+        CProblemInfo* problem = document.GetProblemInfo(false);
+        const std::vector<std::string> summary = problem ? ParseSummary(*problem, offsets) : std::vector<std::string>{};
+        if (problem)
+            problem->Release();
+        return summary;
+    };
+    CProblemDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    document.ReplaceText(text, nullptr, 9);
+    ASSERT_TRUE(document.GetTextBuffer().IsLarge());
+    const std::vector<std::string> first = expected(text);
+    ASSERT_GE(first.size(), 4u);
+
+    // Started, nothing is taken before the window thread's events run.
+    document.ReparseBeside();
+    EXPECT_TRUE(document.IsParsingBeside());
+    EXPECT_EQ(document.GetParseCount(), 0);
+    EXPECT_TRUE(document.IsStale());
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return !document.IsParsingBeside(); }));
+    EXPECT_EQ(document.GetParseCount(), 1);
+    EXPECT_FALSE(document.IsStale());
+    EXPECT_EQ(held(document), first);
+
+    // A change while it runs: its result is dropped and the changed text parsed.
+    std::string changed = text;
+    changed.replace(changed.find("R7 "), 2, "Q7");
+    document.SetStale();
+    document.ReparseBeside();
+    document.ReplaceText(changed, nullptr, 9);
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return !document.IsParsingBeside() && !document.IsStale(); }));
+    EXPECT_EQ(held(document), expected(changed));
+    EXPECT_NE(held(document), first);
+
+    // A parse asked for meanwhile takes the one beside.
+    document.ReplaceText(text, nullptr, 9);
+    document.ReparseBeside();
+    const int before = document.GetParseCount();
+    CProblemInfo* now = document.GetProblemInfo(true);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(ParseSummary(*now, offsets), first);
+    now->Release();
+    EXPECT_EQ(document.GetParseCount(), before + 1);
+    EXPECT_FALSE(document.IsParsingBeside());
 }
 
 TEST(ChangedSpan, TheSharedStartAndEndAreLeftAlone)
