@@ -122,14 +122,15 @@ TEST(PlotEndToEnd, ACurveChosenInTheWindowStaysOverAFailedRun)
     const std::string plotShown = "{\"title\":\"Plot: rc_lowpass.o\",\"kind\":4,\"active\":true}";
     const std::string listingShown = "{\"title\":\"rc_lowpass.o\",\"kind\":3,\"active\":true}";
     // From the text, Ctrl+F5; the run is over when the window it brings up
-    // is active.
+    // is active. The text window is the active one when it is called: an
+    // edit marks its title, so it is not found by its title then.
     const auto runAndPlot = [&program](const std::string& shown) {
-        EXPECT_EQ(program.Ask("window rc_lowpass.prb"), "ok");
         EXPECT_EQ(program.Ask("cmd 6157"), "ok");
         const std::string state =
             AskUntil([&program] { return program.Ask("state"); }, shown, 300, std::chrono::milliseconds(50));
         EXPECT_TRUE(Contains(state, shown)) << state;
     };
+    ASSERT_EQ(program.Ask("window rc_lowpass.prb"), "ok");
     runAndPlot(plotShown);
     std::string drawn = vexdesk_e2e::AskUntilDrawn(program, 200);
     ASSERT_TRUE(Contains(drawn, "\"curves\":[\"V.C1\"]")) << drawn;
