@@ -208,7 +208,12 @@ CProblemInfo* CDiagramTextCommands::ParseUpdatedProblemText(utils::CTextFile& bu
                                  first ? first->system : nullptr);
     if (first)
         first->Release();
-    return DiagramTextTake(ParseProblemText(DiagramTextOf(buffer), path.c_str()));
+    CProblemInfo* problem = DiagramTextTake(ParseProblemText(DiagramTextOf(buffer), path.c_str()));
+    // The sheets list the numbered nodes by number only: their descriptions
+    // tell the user which node of the drawing each one is.
+    if (problem && problem->system)
+        modeltext::DescribeNumberedNodes(*document.GetDiagram(), *problem->system);
+    return problem;
 }
 
 bool CDiagramTextCommands::ForwardAnalysisWithoutWindow(int id)
