@@ -197,7 +197,10 @@ CSystemInfo* CDiagramTextCommands::ParseUpdatedText(utils::CTextFile& buffer, co
                                  first);
     if (first)
         first->Release();
-    return DiagramTextTake(ParseSystemText(DiagramTextOf(buffer), path.c_str(), name.c_str()));
+    CSystemInfo* system = DiagramTextTake(ParseSystemText(DiagramTextOf(buffer), path.c_str(), name.c_str()));
+    if (system)
+        modeltext::DescribeNumberedNodes(*document.GetDiagram(), *system);
+    return system;
 }
 
 CProblemInfo* CDiagramTextCommands::ParseUpdatedProblemText(utils::CTextFile& buffer, const std::string& path)
@@ -208,7 +211,12 @@ CProblemInfo* CDiagramTextCommands::ParseUpdatedProblemText(utils::CTextFile& bu
                                  first ? first->system : nullptr);
     if (first)
         first->Release();
-    return DiagramTextTake(ParseProblemText(DiagramTextOf(buffer), path.c_str()));
+    CProblemInfo* problem = DiagramTextTake(ParseProblemText(DiagramTextOf(buffer), path.c_str()));
+    // The lists to pick variables from name a numbered node by its number
+    // only: its description tells which node of the drawing it is.
+    if (problem && problem->system)
+        modeltext::DescribeNumberedNodes(*document.GetDiagram(), *problem->system);
+    return problem;
 }
 
 bool CDiagramTextCommands::ForwardAnalysisWithoutWindow(int id)

@@ -12,6 +12,7 @@
 #include "diagram/Diagram.h"
 #include "diagram/Part.h"
 #include "diagram/PartInstance.h"
+#include "language/MorvexParser.h"
 #include "language/ParseResults.h"
 #include "language/ParserNames.h"
 #include "utils/StringUtils.h"
@@ -636,7 +637,11 @@ std::vector<std::string> LeftOutParts(const diagram::CDDiagram& diagram)
     return parts;
 }
 
-std::string NumberedNodeLegend(const diagram::CDDiagram& diagram)
+namespace {
+
+// The pins on each node the connectivity numbered, by number: "pin b of R1,
+// pin a of C1". A node a label named is the drawing's own and left out.
+std::map<long long, std::string> NumberedNodePins(const diagram::CDDiagram& diagram)
 {
     std::map<long long, std::string> pins;
     for (const diagram::CDPart& part : diagram.GetParts()) {
@@ -647,7 +652,6 @@ std::string NumberedNodeLegend(const diagram::CDDiagram& diagram)
         for (std::size_t pin = 0; pin < partPins.size() && pin < symbolPins.size(); ++pin) {
             const diagram::CDNode* node = partPins[pin].GetNode();
             const std::string& name = node ? node->GetName() : std::string();
-            // Names that a label gave are the drawing's own.
             if (name.empty() || name.size() > 9 || name == "0" ||
                 !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 continue;
@@ -655,10 +659,31 @@ std::string NumberedNodeLegend(const diagram::CDDiagram& diagram)
             list += (list.empty() ? "" : ", ") + std::string("pin ") + symbolPins[pin].name + " of " + part.GetName();
         }
     }
+    return pins;
+}
+
+}  // namespace
+
+std::string NumberedNodeLegend(const diagram::CDDiagram& diagram)
+{
     std::string legend;
-    for (const auto& [number, list] : pins)
+    for (const auto& [number, list] : NumberedNodePins(diagram))
         legend += ": node " + std::to_string(number) + " - " + list + kModelTextLineEnd;
     return legend;
+}
+
+void DescribeNumberedNodes(const diagram::CDDiagram& diagram, CSystemInfo& system)
+{
+    for (const auto& [number, list] : NumberedNodePins(diagram)) {
+        const SymbolRef ref = system.ResolveVariable("V." + std::to_string(number), CMorvexParser::AllVisible,
+                                                     TextPosition(), nullptr);
+        if (ref.kind != skNode || ref.instance != 0)
+            continue;
+        auto* description = new ItemDescription;
+        description->ref = ref;
+        description->text = list;
+        system.itemDescriptions.push_back(description);
+    }
 }
 
 void GenerateModelText(diagram::CDDiagram& diagram, diagram::Selection* selection, const std::string& documentPath,

@@ -73,6 +73,13 @@ std::vector<std::string> LeftOutParts(const diagram::CDDiagram& diagram);
 // after the connectivity is up to date (after GenerateModelText).
 std::string NumberedNodeLegend(const diagram::CDDiagram& diagram);
 
+// Gives each node the drawing numbered, in the parse of its text, the pins on
+// it as its description, as a description after "*END;" would: the lists the
+// user picks variables from show "V.3" with where it lies in the drawing. A
+// description the text gives itself comes first and wins. Call after the
+// connectivity is up to date (after GenerateModelText).
+void DescribeNumberedNodes(const diagram::CDDiagram& diagram, CSystemInfo& system);
+
 // Writes the diagram's text into the buffer, which holds the text that info
 // was parsed from: merged in place when the parse has no fatal error, fresh
 // otherwise; a fresh problem text keeps the analysis sections of the old one

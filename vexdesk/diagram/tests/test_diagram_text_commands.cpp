@@ -8,6 +8,7 @@
 
 #include <QMdiArea>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,6 +51,8 @@ struct SeenParse {
     std::string text;
     // The text document's own text while the command ran.
     std::string documentText;
+    // The description of node V.1 in the parse the command got.
+    std::string firstNodeDescription;
 };
 
 // The text documents in real windows of the frame; runs are recorded.
@@ -85,6 +88,9 @@ protected:
                 seen.hadProblem = seen.hadInfo && view->GetOwnInfo()->problem != nullptr;
                 seen.text = view->GetOwnText();
                 seen.documentText = view->GetInputDoc()->GetText();
+                if (CSystemInfo* info = view->GetOwnInfo())
+                    seen.firstNodeDescription = info->GetSymbolDescription(
+                        info->ResolveVariable("V.1", INT_MAX, TextPosition(), nullptr));
             });
             view->OnCommand(kThrowingCommand, [] { throw std::runtime_error("dialog failed"); });
             return view;
@@ -109,14 +115,15 @@ protected:
         TempFolderTest::TearDown();
     }
 
-    // The RC diagram (a submodel diagram with the flag), in its window.
-    void OpenDiagram(bool submodel = false)
+    // The RC diagram (a submodel diagram with the flag), in its window;
+    // without the label out the connectivity numbers that node.
+    void OpenDiagram(bool submodel = false, bool outLabel = true)
     {
         std::ofstream(Path("rc.dia"), std::ios::binary)
             << "title \"RC\"\n" << (submodel ? "model\n" : "")
             << "part \"basic\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
                "label -200 0 0 \"in\" 1 0 -160\n"
-               "label 200 0 0 \"out\" 1 0 -160\n";
+            << (outLabel ? "label 200 0 0 \"out\" 1 0 -160\n" : "");
         window = diagram_test::OpenDiagramTestWindow(Path("rc.dia"));
     }
     CDiagramDoc& Doc() { return window->doc; }
@@ -221,6 +228,18 @@ TEST_F(DiagramTextCommandsTest, ForwardedCommandsWorkOnTheRegeneratedText)
         services.problems->CloseAllDocuments();
         platform::test::FlushDeletes();
     }
+}
+
+// The parse a forwarded command works on (the analysis sheets' too) tells a
+// node the drawing numbered by the pins on it.
+TEST_F(DiagramTextCommandsTest, ForwardedCommandsSeeNumberedNodesDescribed)
+{
+    Write(Path("rc.prb"), "*: RC\n*SYSTEM;\n*END;\n");
+    OpenDiagram(false, false);
+    window->view->ExecuteCommand(kFakeCommand);
+    ASSERT_TRUE(seen.called);
+    ASSERT_NE(seen.text.find("R1 in-1 = 1k;"), std::string::npos) << seen.text;
+    EXPECT_EQ(seen.firstNodeDescription, "pin b of R1");
 }
 
 TEST_F(DiagramTextCommandsTest, AThrowingCommandStillClearsTheSubstitutes)

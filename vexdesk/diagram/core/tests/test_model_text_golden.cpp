@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -262,20 +263,52 @@ TEST(ModelTextGolden, PartsThatWriteNoStatementAreNamedWithWhy)
     EXPECT_TRUE(vexdesk::modeltext::LeftOutParts(whole).empty());
 }
 
+// R1 from the labelled node in, then C1 and R2 on nodes the connectivity
+// numbers.
+const char* const kNumberedNodes = "part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                                   "part \"gen\" Capacitor 400 0 0 \"C1\" 1 0 -120 \"1u\" 1 0 100\n"
+                                   "part \"gen\" Resistor 3000 0 0 \"R2\" 1 0 -120 \"1k\" 1 0 100\n"
+                                   "label -200 0 0 \"in\" 1 0 -160\n";
+
 // The nodes the connectivity numbered, told by the pins on them in numeric
 // order; a node a label named is the drawing's own and left out.
 TEST(ModelTextGolden, NumberedNodesAreToldByThePinsOnThem)
 {
-    const std::string lines = "part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
-                              "part \"gen\" Capacitor 400 0 0 \"C1\" 1 0 -120 \"1u\" 1 0 100\n"
-                              "part \"gen\" Resistor 3000 0 0 \"R2\" 1 0 -120 \"1k\" 1 0 100\n"
-                              "label -200 0 0 \"in\" 1 0 -160\n";
     diagram::CDDiagram drawing;
-    const std::string written = ReadAndGenerate(drawing, lines);
+    const std::string written = ReadAndGenerate(drawing, kNumberedNodes);
     ASSERT_NE(written.find("R1 in-1 = 1k;"), std::string::npos) << written;
     EXPECT_EQ(vexdesk::modeltext::NumberedNodeLegend(drawing),
               Crlf(": node 1 - pin b of R1, pin a of C1\n: node 2 - pin b of C1\n: node 3 - pin a of R2\n"
                    ": node 4 - pin b of R2\n"));
+}
+
+// The same pins describe the numbered nodes in the parse of the text, which
+// the lists the user picks variables from show; a node a label named keeps
+// what it had, and a description the text gives itself wins.
+TEST(ModelTextGolden, NumberedNodesAreDescribedByThePinsOnThem)
+{
+    diagram::CDDiagram drawing;
+    const std::string written = ReadAndGenerate(drawing, kNumberedNodes);
+    ParsedText parsed(written + Crlf(":: V.3 the load\n"), false);
+    CSystemInfo& system = *parsed.System();
+    ASSERT_FALSE(system.HasFatalErrors()) << written;
+    vexdesk::modeltext::DescribeNumberedNodes(drawing, system);
+    const struct {
+        const char* name;
+        const char* description;
+    } cases[] = {
+        {"V.1", "pin b of R1, pin a of C1"},
+        {"V.2", "pin b of C1"},
+        {"V.3", "the load"},
+        {"V.4", "pin b of R2"},
+        {"in", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SymbolRef ref = system.ResolveVariable(c.name, INT_MAX, TextPosition(), nullptr);
+        ASSERT_EQ(ref.kind, skNode);
+        EXPECT_EQ(system.GetSymbolDescription(ref), c.description);
+    }
 }
 
 }  // namespace
