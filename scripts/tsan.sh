@@ -8,10 +8,10 @@ cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
 # The tests that start threads of their own, or whose code under test does.
-default='^(ThreadSet|HandOverTest|Socket[A-Za-z]*|SettingsStoreTest|DiagramListedWhileEdited|DiagramSourcesTest|OpenDiagramSubmodelProviderTest|FileListTest|DiagramCheck|DiagramCheckLineEnds|ParsingHostDiagramColumn|InfoCaches|SymbolLibraries|Channel|ChannelText|SolverPeer|Worker|TutorListener|TutorSender|ProgressTable|StatusProgress|ServerPages)\.'
+default='^(ThreadSet|HandOverTest|Socket[A-Za-z]*|SettingsStoreTest|DiagramListedWhileEdited|DiagramSourcesTest|OpenDiagramSubmodelProviderTest|FileListTest|DiagramCheck|DiagramCheckLineEnds|ParsingHostDiagramColumn|InfoCaches|SymbolLibraries|Channel|ChannelText|SolverPeer|Worker|TutorListener|TutorSender|ProgressTable|StatusProgress|ServerPages|TextDocuments|EdifReaders)\.'
 pattern=${1:-$default}
 programs=(utils_tests vexdeskdiagram_tests vexdeskfilescore_tests vexdeskfiles_tests vexdesktext_tests
-  solverapp_tests vexdesktutorcore_tests vexdeskshell_tests scribantcore_tests)
+  solverapp_tests vexdesktutorcore_tests vexdeskshell_tests scribantcore_tests vexdeskedifcore_tests)
 
 if [ ! -f build-tsan/build.ninja ]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEX_TSAN=ON
