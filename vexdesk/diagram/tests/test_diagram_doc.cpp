@@ -892,13 +892,15 @@ TEST_F(DiagramDocTest, TheNewWindowMeasuresUnderTheOpeningProgress)
         ASSERT_FALSE(told.empty());
         EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << goOn;
         EXPECT_GT(told.back(), 90) << goOn;
-        if (goOn)
+        if (goOn) {
             EXPECT_EQ(told.back(), 100);
-        else
+        } else {
             EXPECT_LT(told.back(), 100);
+        }
         EXPECT_EQ(diagrams.GetDocuments().size(), goOn ? 1u : 0u) << goOn;
-        if (goOn)
+        if (goOn) {
             EXPECT_EQ(diagrams.GetDocuments().front(), opened);
+        }
         EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << goOn;
         diagrams.CloseAllDocuments();
     }
