@@ -44,6 +44,12 @@ constexpr double ResidualFloor = 1e-12;
 // that EXP's limit made false would excuse anything.
 constexpr double RoundingUnits = 4.0 * std::numeric_limits<double>::epsilon();
 constexpr double RoundingShare = 0.1;
+// The trial steps that find the derivatives of a start, as shares of the
+// minimal step: far below any step of the run, well above the rounding of
+// the time. Their derivatives agree to this share, or a value jumped at the
+// start, where no derivative is defined.
+constexpr double TrialStepShare = 1e-4;
+constexpr double TrialAgreement = 1e-3;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -584,6 +590,72 @@ bool CNonlinearAnalysis::CheckEvents(int& pending, double& bisection, double hmi
     return true;
 }
 
+std::vector<std::pair<std::size_t, double>> CNonlinearAnalysis::StartSlopeOutputs(double hmin, int maxit)
+{
+    const std::vector<int> outputs = m_nonlinear->DerivativeBlockOutputs();
+    if (outputs.empty())
+        return {};
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> values(x, x + m_n);
+    const std::vector<double> history = m_history;
+    const std::array<double, HistoryRows> tau = m_tau;
+    const IntegrationStatistics statistics = *m_statistics;
+    double& t = Time();
+    const double start = t;
+    double& aux = m_nonlinear->GetAuxValueRef();
+    const double alpha = aux;
+    const bool leaveSlopes = m_leaveSlopes;
+    const bool deferSingular = m_deferSingular;
+    const bool singularStructural = m_singularStructural;
+    const std::vector<int> singularColumns = m_singularColumns;
+    const auto restore = [&] {
+        std::copy(values.begin(), values.end(), x);
+        m_history = history;
+        m_tau = tau;
+        *m_statistics = statistics;
+        t = start;
+        aux = alpha;
+        m_leaveSlopes = leaveSlopes;
+        m_deferSingular = deferSingular;
+        m_singularStructural = singularStructural;
+        m_singularColumns = singularColumns;
+    };
+    // One implicit step from the start: its outputs, or none.
+    const auto trial = [&](double length) {
+        std::vector<double> found;
+        t = start + length;
+        const double h = t - start;
+        if (h > 0.0) {
+            m_leaveSlopes = false;
+            m_deferSingular = true;
+            StartIntegration(h);
+            double beta = 1.0;
+            Predict(true, 1, beta);
+            if (SolveStep(false, m_eps, maxit, -1) == ssConverged) {
+                for (const int y : outputs)
+                    found.push_back(x[static_cast<std::size_t>(y)].value);
+            }
+        }
+        restore();
+        return found;
+    };
+    std::vector<std::pair<std::size_t, double>> slopes;
+    try {
+        const double length = hmin * TrialStepShare;
+        const std::vector<double> near = trial(length);
+        const std::vector<double> far = near.empty() ? near : trial(2.0 * length);
+        for (std::size_t i = 0; i < far.size(); ++i) {
+            // The first-order error of the steps cancels between the two.
+            if (std::fabs(near[i] - far[i]) <= TrialAgreement * std::max(std::fabs(near[i]), std::fabs(far[i])))
+                slopes.emplace_back(static_cast<std::size_t>(outputs[i]), 2.0 * near[i] - far[i]);
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    return slopes;
+}
+
 bool CNonlinearAnalysis::StepLimitsFit()
 {
     // MIN and MAX divide the span. Taken for steps, a minimal step of
@@ -671,8 +743,24 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (!transient)
         KeepFoundTolerances();
     const bool optimising = OptimisationActive();
+    // The first row lists the outputs that read derivatives at the
+    // derivatives of the start; the run itself goes on from the values it
+    // started from.
+    const bool tried = transient && m_freshStart && !optimising && !Connected() && !m_listIterations &&
+                       !nonlinear.DerivativeBlockOutputs().empty();
+    std::vector<std::pair<std::size_t, double>> slopes;
+    if (tried)
+        slopes = StartSlopeOutputs(hmin, maxit);
+    for (auto& [j, value] : slopes)
+        std::swap(Solved()[j].value, value);
+    if (tried && !nonlinear.EvaluateParameters())
+        return false;
     if (!optimising)
         m_output->WritePointFromInterface(true, nonlinear, desired);
+    for (auto& [j, value] : slopes)
+        std::swap(Solved()[j].value, value);
+    if (!slopes.empty() && !nonlinear.EvaluateParameters())
+        return false;
     const bool connected = Connected();
     if (connected)
         m_target = m_debug ? StopAfterIteration : start + h;

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/core/DatabaseInterfaces.h"
@@ -35,6 +36,9 @@ public:
     // solves every point statically (DC sweep).
     bool Integrate(double start, double end, int points, bool transient, bool infinite,
                    const std::vector<DesiredVariable>& desired);
+    // A fresh start holds no earlier run's values: its derivatives are not
+    // known before the first step.
+    void SetFreshStart(bool fresh) { m_freshStart = fresh; }
     // The static solution at the current value of the independent variable.
     bool SolveStatic(bool list, const std::vector<DesiredVariable>& desired);
 
@@ -66,6 +70,11 @@ private:
                              const HistoryWeights& weights, HistoryWeights& errors);
     DbSolvedVariable* Solved() { return m_n > 0 ? &m_nonlinear->GetSolvedVariable(0) : nullptr; }
     double& Time() { return static_cast<ICommDataInterface*>(m_nonlinear)->GetIndependentVariableValueRef(); }
+    // The outputs of the blocks that read derivatives, by variable index,
+    // at the derivatives of the start: those a trial step of vanishing
+    // length gives. Everything the trial touched is put back; none when it
+    // found no solution.
+    std::vector<std::pair<std::size_t, double>> StartSlopeOutputs(double hmin, int maxit);
     // Integrate without the completion at its end.
     bool IntegrateSteps(double start, double end, int points, bool transient, bool infinite,
                         const std::vector<DesiredVariable>& desired);
@@ -125,6 +134,7 @@ private:
     std::unique_ptr<CStaticContinuation> m_continuation;
     // Set while a singular matrix is left for SolvePoint to report.
     bool m_deferSingular = false;
+    bool m_freshStart = false;
     bool m_singularStructural = false;
     std::vector<int> m_singularColumns;
     std::vector<int> m_farthest;  // equations farthest from balance at a failure

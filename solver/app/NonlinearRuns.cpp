@@ -263,6 +263,8 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
     try {
         switch (run.trMode) {
         case trTr:
+            analysis.SetFreshStart(m_freshValues);
+            m_freshValues = false;
             analysis.Integrate(run.start, run.end, run.pointCount, true, infinite, run.desired);
             break;
         case trDcTr:

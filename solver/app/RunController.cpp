@@ -210,10 +210,12 @@ void CCommunicator::ExecuteCommand(const CSectionCommand& command)
     case ckLoad:
         if (const auto* transfer = dynamic_cast<const CFileTransferCommand*>(&command)) {
             const std::string path = SolutionFilePath(transfer->fileName);
-            if (command.kind == ckSave)
+            if (command.kind == ckSave) {
                 SaveSolution(path);
-            else
+            } else {
                 LoadSolution(path);
+                m_freshValues = false;
+            }
         }
         break;
     case ckReset:
@@ -222,6 +224,7 @@ void CCommunicator::ExecuteCommand(const CSectionCommand& command)
     case ckRun:
         if (const auto* run = dynamic_cast<const CRunCommand*>(&command))
             RunAnalysis(*run);
+        m_freshValues = false;
         break;
     case ckTran:
         if (const auto* tran = dynamic_cast<const CTranCommand*>(&command))
@@ -480,6 +483,7 @@ bool CCommunicator::IsFiniteValue(const std::string& command, const SymbolRef& v
 
 void CCommunicator::ResetSolvedVariables()
 {
+    m_freshValues = true;
     for (int k = 0, n = m_database->GetSolvedVariableCount(); k < n; ++k) {
         DbSolvedVariable& variable = m_database->GetSolvedVariable(k);
         variable.value = 0.0;

@@ -230,6 +230,8 @@ protected:
     bool m_datagramOpen = false;
     qor_utils::CBufferedSocket m_stream;
     bool m_connected = false;
+    // No run nor LOAD has set the solved variables since they were reset.
+    bool m_freshValues = true;
     bool m_firstReplySent = false;
     // A poller's stop request stays until the solve ends, so a request
     // answered inside AdvanceProgress still stops the next analysis.

@@ -64,7 +64,7 @@ bool SolveDense(std::vector<double>& a, std::vector<double>& b, std::size_t n)
 
 }  // namespace
 
-std::vector<int> CSolverDatabase::AlgebraicBlockOutputs() const
+std::vector<char> CSolverDatabase::BlockOutputMarks() const
 {
     const int n = static_cast<int>(m_solved.size()) - 1;
     // 1: a candidate; 2: its row reads a derivative, which the run does not
@@ -80,7 +80,7 @@ std::vector<int> CSolverDatabase::AlgebraicBlockOutputs() const
         }
     }
     if (!any)
-        return {};
+        return marks;
     for (std::size_t column = 0; column < m_termHeads.size(); ++column) {
         for (int t = m_termHeads[column]; t >= 0; t = m_terms[static_cast<std::size_t>(t)].next) {
             const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
@@ -96,10 +96,27 @@ std::vector<int> CSolverDatabase::AlgebraicBlockOutputs() const
                 mark |= 4;
         }
     }
+    return marks;
+}
+
+std::vector<int> CSolverDatabase::AlgebraicBlockOutputs() const
+{
+    const std::vector<char> marks = BlockOutputMarks();
     std::vector<int> outputs;
-    for (int y = 1; y <= n; ++y) {
-        if (marks[static_cast<std::size_t>(y)] == (1 | 4))
-            outputs.push_back(y);
+    for (std::size_t y = 1; y < marks.size(); ++y) {
+        if (marks[y] == (1 | 4))
+            outputs.push_back(static_cast<int>(y));
+    }
+    return outputs;
+}
+
+std::vector<int> CSolverDatabase::DerivativeBlockOutputs() const
+{
+    const std::vector<char> marks = BlockOutputMarks();
+    std::vector<int> outputs;
+    for (std::size_t y = 1; y < marks.size(); ++y) {
+        if ((marks[y] & 1) && (marks[y] & 2))
+            outputs.push_back(static_cast<int>(y) - 1);
     }
     return outputs;
 }

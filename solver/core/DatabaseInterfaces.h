@@ -135,6 +135,9 @@ public:
     // within the relative limit of their solution stay as they are; where no
     // solution is found they all do.
     virtual bool SettleBlockOutputs(double) { return false; }
+    // The outputs of those blocks whose equations read a derivative, by
+    // solved variable index.
+    virtual std::vector<int> DerivativeBlockOutputs() const { return {}; }
     virtual void DelayedValue(double offset) = 0;
     virtual void AdvanceDelayBlocks(double offset) = 0;
     virtual void ClearInitialConditions() = 0;

@@ -163,6 +163,9 @@ public:
     // TAB abscissae must not descend; false after listing each table whose do.
     bool CheckTableAbscissae();
     void CreateTransferFunctionStates();
+    // By table index, the marks of the blocks' outputs that
+    // AlgebraicBlockOutputs and DerivativeBlockOutputs read.
+    std::vector<char> BlockOutputMarks() const;
     // The outputs that SettleBlockOutputs solves for, by table index.
     std::vector<int> AlgebraicBlockOutputs() const;
     void ListEntities();
@@ -191,6 +194,7 @@ public:
     bool EvaluateParametersAtAcceptance() override;
     void CompleteParameters() override;
     bool SettleBlockOutputs(double limit) override;
+    std::vector<int> DerivativeBlockOutputs() const override;
     void DelayedValue(double offset) override;
     void AdvanceDelayBlocks(double offset) override;
     void ClearInitialConditions() override;

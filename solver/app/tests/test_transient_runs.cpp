@@ -267,9 +267,9 @@ TEST_F(TransientRuns, ProductOfManyDrivenNodesFollowsItsClosedForm)
 // equations give them from the values the run starts from, beside those
 // values: a pendulum's height from its angle, a tank's level from its
 // pressure (and so its MIN), a loop of blocks, an implicit block from its
-// INIT value, a derivative of time alone. An output that reads derivatives
-// is not known there and keeps its value: 0 at first, the last one when a
-// second run goes on.
+// INIT value, a derivative of time alone, a derivative of the tank's level
+// at the slope its inflow gives. When a second run goes on, an output that
+// reads derivatives keeps the last one.
 TEST_F(TransientRuns, FirstRowListsTheBlockOutputsTheStartGives)
 {
     ASSERT_EQ(Solve("*:start\n*SYSTEM;\nSYSVAR phi, omega;\n0 = VD.phi - omega;\n"
@@ -285,7 +285,7 @@ TEST_F(TransientRuns, FirstRowListsTheBlockOutputsTheStartGives)
     ASSERT_EQ(tables[0].size(), 3u) << listing;
     const std::vector<double>& start = tables[0][0];
     const double expected[] = {0.0, 0.5 * (1 - std::cos(0.5)), 10e3 / 9810, 1.0 / 3, 2.0 / 3, 2.0,
-                               2 * 3.141592653589793, 0.0};
+                               2 * 3.141592653589793, (1e-3 - 10e3 / 1e6) / 0.5};
     for (std::size_t i = 0; i < start.size(); ++i)
         EXPECT_NEAR(start[i], expected[i], 1e-6 * std::max(1.0, std::fabs(expected[i]))) << "column " << i;
     // The MIN row holds the level's least listed value, no longer a 0 at
@@ -303,6 +303,26 @@ TEST_F(TransientRuns, FirstRowListsTheBlockOutputsTheStartGives)
     // first run ended.
     EXPECT_NEAR(tables[0][2][7], -0.018, 0.001) << listing;
     EXPECT_EQ(tables[1][0][7], tables[0][2][7]) << listing;
+
+    // A charged capacitor behind a resistor from a source: y starts at
+    // (E - v0)/(R C), in either direction. The source's node, unset at the
+    // start, jumps to E there, where it has no derivative: z keeps 0, which
+    // a constant source's node also has. After a RESET the start is fresh
+    // again.
+    for (const double v0 : {2.0, 25.0}) {
+        const std::string init = "INIT b = " + std::to_string(v0) + ";\n";
+        ASSERT_EQ(Solve("*:rc\n*SYSTEM;\nE1 a = 10;\nR1 a, b = 1k;\nC1 b = 1u;\nBD1 y = V.C1;\nBD2 z = V.a;\n"
+                        "*TR;\n" + init + "TR 0 10m;\nPRINT (3) y, z;\nRUN;\nRESET;\n" + init + "RUN;\n*END;\n"),
+                  0)
+            << listing;
+        const auto rc = Tables(listing);
+        ASSERT_EQ(rc.size(), 2u) << listing;
+        for (const auto& table : rc) {
+            ASSERT_EQ(table.size(), 3u) << listing;
+            EXPECT_NEAR(table[0][1], (10.0 - v0) / 1e-3, 1e-6 * std::fabs(10.0 - v0) / 1e-3) << listing;
+            EXPECT_EQ(table[0][2], 0.0) << listing;
+        }
+    }
 }
 
 // The time derivative of a conductance's current G v is G v'; a capacitor's
