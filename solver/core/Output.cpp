@@ -1,11 +1,13 @@
 #include "solver/core/Output.h"
 
+#include <limits>
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "language/ParseResults.h"
 #include "solver/core/SolverMessages.h"
@@ -456,7 +458,10 @@ void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatist
     WriteText("\n");
     // A column without a value listed has no range: N/A, and a table without
     // any no MAX and MIN rows.
-    const bool listed = std::find(m_rangeOpen.begin(), m_rangeOpen.end(), 0) != m_rangeOpen.end();
+    const auto open = [this](std::size_t i) { return m_minima[i] > m_maxima[i]; };
+    bool listed = false;
+    for (std::size_t i = 0; i < m_minima.size() && !listed; ++i)
+        listed = !open(i);
     if (withRanges && listed) {
         const std::pair<const char*, const std::vector<double>*> rows[] = {{"MAX", &m_maxima}, {"MIN", &m_minima}};
         for (const auto& [label, values] : rows) {
@@ -465,7 +470,7 @@ void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatist
             WriteCentered(label);
             for (std::size_t i = 0; i < values->size(); ++i) {
                 row.Next();
-                WriteNumber(i < m_rangeOpen.size() && m_rangeOpen[i] ? UnsetValue : (*values)[i], true);
+                WriteNumber(open(i) ? UnsetValue : (*values)[i], true);
             }
             WriteText("\n");
         }
@@ -570,9 +575,10 @@ std::vector<double> COutput::PassPrintPoints(double x, bool through)
 void COutput::InitColumnRanges(int n)
 {
     const std::size_t size = static_cast<std::size_t>(std::max(n, 0));
-    m_minima.assign(size, 1e100);
-    m_maxima.assign(size, -1e100);
-    m_rangeOpen.assign(size, 1);
+    // Bounds that any value moves, itself included: a column whose minimum
+    // is above its maximum has had no value.
+    m_minima.assign(size, std::numeric_limits<double>::infinity());
+    m_maxima.assign(size, -std::numeric_limits<double>::infinity());
     m_pointCount = 0;
 }
 
@@ -674,14 +680,6 @@ void COutput::UpdateColumnRange(std::size_t column, double value)
     // N/A (a point a sweep did not find) is no value.
     if (value == UnsetValue)
         return;
-    // The first value sets both bounds: the starting bounds of +-1e100 are
-    // no values, and a column whose values all lie beyond one would list it.
-    if (m_rangeOpen[column] && !std::isnan(value)) {
-        m_minima[column] = value;
-        m_maxima[column] = value;
-        m_rangeOpen[column] = 0;
-        return;
-    }
     if (value < m_minima[column])
         m_minima[column] = value;
     if (value > m_maxima[column])

@@ -174,7 +174,6 @@ private:
     std::vector<double>* m_store = nullptr;
     std::vector<double> m_minima;
     std::vector<double> m_maxima;
-    std::vector<char> m_rangeOpen;  // per column: no value seen yet
     bool m_html;
     bool m_writeFailed = false;
 };
