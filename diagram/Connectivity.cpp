@@ -1278,6 +1278,28 @@ private:
     std::size_t m_done = 0;
 };
 
+std::vector<std::size_t> PinNets(const CDDiagram& diagram)
+{
+    std::vector<std::size_t> nets;
+    std::unordered_map<std::string, std::size_t> byName;
+    std::unordered_map<const CDNode*, std::size_t> byNode;
+    const auto take = [&](const CDNode* node) {
+        const std::size_t place = nets.size();
+        if (node && !node->GetName().empty())
+            nets.push_back(byName.try_emplace(utils::ToUpper(node->GetName()), place).first->second);
+        else if (node)
+            nets.push_back(byNode.try_emplace(node, place).first->second);
+        else
+            nets.push_back(place);
+    };
+    for (const CDPart& part : diagram.GetParts())
+        for (const CDPin& pin : part.GetPins())
+            take(pin.GetNode());
+    for (const CDNodeLabel& label : diagram.GetLabels())
+        take(const_cast<CDNodeLabel&>(label).GetPinConnection(0));
+    return nets;
+}
+
 void CDDiagram::BuildConnectivity(Selection* selection, const ReadProgress& progress)
 {
     ConnectivityPass(*this, selection, progress).Run();

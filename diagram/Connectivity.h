@@ -4,9 +4,13 @@
 // and its steps are members of CDDiagram (Diagram.h); their bodies and the
 // messages they leave as markers live here.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace diagram {
+
+class CDDiagram;
 
 // Message ids of the connectivity markers.
 inline constexpr unsigned int IDS_INCOMPATIBLE_MULTILINKS = 3002;
@@ -23,5 +27,12 @@ void RegisterConnectivityStrings();
 // Whether links of the two kind words may meet at a node: empty when they
 // may, else the message.
 std::string CheckLinkKinds(const std::string& first, const std::string& second);
+
+// Which pins share a net, as the connectivity left them: for every pin of
+// every part and then every label and port, in list order, the place in that
+// order of the first pin of its net. Nodes of one name (ignoring case) are one
+// net, as the text names them. Two diagrams whose lists match pin for pin are wired alike
+// exactly when the results are equal.
+std::vector<std::size_t> PinNets(const CDDiagram& diagram);
 
 }  // namespace diagram

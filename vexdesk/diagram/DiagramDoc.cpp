@@ -887,6 +887,14 @@ void CDiagramDoc::Undo()
         MoveTo(m_index - 1);
 }
 
+void CDiagramDoc::DropLastEdit()
+{
+    if (m_index <= 0)
+        return;
+    MoveTo(m_index - 1);
+    m_states.erase(m_states.begin() + m_index + 1, m_states.end());
+}
+
 void CDiagramDoc::Redo()
 {
     if (CanRedo())

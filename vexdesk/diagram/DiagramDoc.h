@@ -146,6 +146,9 @@ public:
     void PushState(std::unique_ptr<CDiagramState> state);
     void Undo();
     void Redo();
+    // Back to the state before the last push, which is forgotten: an edit
+    // taken back as soon as it was made leaves nothing to redo.
+    void DropLastEdit();
     bool CanUndo() const { return m_index > 0; }
     bool CanRedo() const { return m_index + 1 < static_cast<int>(m_states.size()); }
     int GetStateCount() const { return static_cast<int>(m_states.size()); }

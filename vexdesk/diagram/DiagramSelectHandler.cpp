@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "diagram/Connectivity.h"
 #include "diagram/Diagram.h"
+#include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/core/PinRouting.h"
 
@@ -32,6 +34,31 @@ int SelectEndAt(const diagram::CDConnector& link, const diagram::CDNode* node)
 diagram::Point SelectShifted(diagram::Point p, diagram::Point offset)
 {
     return {diagram::ShiftCoordinate(p.x, offset.x), diagram::ShiftCoordinate(p.y, offset.y)};
+}
+
+bool SelectHasPart(const diagram::Selection& selection)
+{
+    return std::any_of(selection.begin(), selection.end(),
+                       [](const diagram::CDSelectable* object) { return object->GetKind() == diagram::KindPart; });
+}
+
+// The pin of the place in the order of diagram::PinNets: "pin b of R1", or
+// "label out".
+std::string SelectPinName(diagram::CDDiagram& content, std::size_t place)
+{
+    for (diagram::CDPart& part : content.GetParts()) {
+        const std::size_t count = part.GetPins().size();
+        if (place < count) {
+            const std::vector<diagram::CDSymbolPin>& pins = part.GetSymbol().GetPins();
+            const std::string pin = place < pins.size() ? pins[place].name : std::to_string(place + 1);
+            return "pin " + pin + " of " + part.GetName();
+        }
+        place -= count;
+    }
+    for (diagram::CDNodeLabel& label : content.GetLabels())
+        if (place-- == 0)
+            return "label " + label.GetName();
+    return {};
 }
 
 EditCursor SelectResizeCursor(int code)
@@ -108,6 +135,7 @@ void CDiagramSelectHandler::OnSelectRelease(CDiagramEditModes& modes, diagram::P
     if (state.gesture) {
         if (state.changed) {
             RebuildConnectivity();
+            EndDragOnItsNets();
             m_doc.UpdateAllScrollSizes();
         } else if (ctrl) {
             CtrlClickToggle(p);
@@ -133,9 +161,11 @@ void CDiagramSelectHandler::OnSelectCancel(CDiagramEditModes& modes)
     // A drag cut short still leaves the diagram connected as it was moved.
     if (state.gesture && state.changed && m_dragDiagram == m_doc.GetDiagram()) {
         RebuildConnectivity();
+        EndDragOnItsNets();
         m_doc.UpdateAllScrollSizes();
         m_doc.InvalidateViews();
     }
+    m_dragNets.clear();
     state.gesture = false;
     m_dragDiagram = nullptr;
     if (m_rubberBand) {
@@ -351,9 +381,16 @@ void CDiagramSelectHandler::MoveSelection(diagram::Point target, bool noStretch)
     DiagramEditState& state = m_modes.GetState();
     const diagram::Point step{target.x - state.anchorPoint.x, target.y - state.anchorPoint.y};
     if (!state.changed) {
+        const bool duplicate = m_pressCtrl || m_host.IsCtrlDown();
+        // A drag of parts must leave each pin on its net; a copy makes pins
+        // of its own, and links and labels alone are the wiring itself.
+        m_dragNets.clear();
+        m_dragOffset = {0, 0};
+        if (!duplicate && SelectHasPart(m_doc.GetSelection()))
+            m_dragNets = diagram::PinNets(*m_doc.GetDiagram());
         state.changed = true;
         m_doc.PushUndoState();
-        BeginDrag(m_pressCtrl || m_host.IsCtrlDown(), !noStretch);
+        BeginDrag(duplicate, !noStretch);
     } else if (m_dragDiagram != m_doc.GetDiagram()) {
         // An undo or another edit during the drag replaced the diagram: the
         // records would move objects of another state.
@@ -361,6 +398,7 @@ void CDiagramSelectHandler::MoveSelection(diagram::Point target, bool noStretch)
         return;
     }
     diagram::CDDiagram& content = *m_doc.GetDiagram();
+    m_dragOffset = SelectShifted(m_dragOffset, step);
     for (diagram::CDSelectable* object : m_moving)
         object->MoveBy(step);
     for (const LinkStretchRecord& record : m_records) {
@@ -535,10 +573,19 @@ void CDiagramSelectHandler::TransformSelection(bool rotation, Transform transfor
     // a state that the new one replaces; a read-only diagram stays as it is.
     if (m_modes.GetState().gesture || m_doc.GetSelection().empty() || m_doc.IsReadOnly())
         return;
+    const std::vector<std::size_t> nets = diagram::PinNets(*m_doc.GetDiagram());
+    const diagram::Rect r = GetRotationRect(rotation);
+    PlaceAndRoute([&](diagram::CDSelectable& object) { transform(object, r); });
+    KeepNetsOrTakeBack(nets, rotation ? "turned" : "mirrored");
+    m_doc.InvalidateViews();
+}
+
+template <class Transform>
+void CDiagramSelectHandler::PlaceAndRoute(Transform transform)
+{
     m_doc.PushUndoState();
     diagram::CDDiagram& content = *m_doc.GetDiagram();
     diagram::Selection& selection = m_doc.GetSelection();
-    const diagram::Rect r = GetRotationRect(rotation);
     std::vector<diagram::CDSelectable*> turned = OrderedSelection(content, selection);
     // The nodes at the pins, where they were: what ends there follows.
     std::vector<std::pair<diagram::CDSelectable*, int>> pins;
@@ -563,10 +610,44 @@ void CDiagramSelectHandler::TransformSelection(bool rotation, Transform transfor
                 }
             }
     for (diagram::CDSelectable* object : turned)
-        transform(*object, r);
+        transform(*object);
     JoinMovedPins(pins, pinNodes, turned);
     RebuildConnectivity();
-    m_doc.InvalidateViews();
+}
+
+void CDiagramSelectHandler::EndDragOnItsNets()
+{
+    if (m_dragNets.empty() || diagram::PinNets(*m_doc.GetDiagram()) == m_dragNets) {
+        m_dragNets.clear();
+        return;
+    }
+    // Stretched, the links put a pin on another net: the selection is moved
+    // from where it was instead, and what ended at its pins reaches them by
+    // paths of their own, as after a turn.
+    const std::vector<std::size_t> nets = std::move(m_dragNets);
+    m_dragNets.clear();
+    m_doc.DropLastEdit();
+    const diagram::Point offset = m_dragOffset;
+    PlaceAndRoute([offset](diagram::CDSelectable& object) { object.MoveBy(offset); });
+    KeepNetsOrTakeBack(nets, "moved");
+}
+
+bool CDiagramSelectHandler::KeepNetsOrTakeBack(const std::vector<std::size_t>& before, const char* edit)
+{
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    const std::vector<std::size_t> after = diagram::PinNets(content);
+    if (after == before)
+        return true;
+    std::size_t place = 0;
+    while (place < after.size() && place < before.size() && after[place] == before[place])
+        ++place;
+    const std::string pin = SelectPinName(content, place);
+    m_doc.DropLastEdit();
+    utils::ShowMessage(std::string("The selection was not ") + edit + ": there " +
+                           (pin.empty() ? std::string("its pins") : pin) +
+                           " would be joined to another net or cut off from its own. Make room for it first.",
+                       utils::MessageStyle::IconWarning);
+    return false;
 }
 
 void CDiagramSelectHandler::JoinMovedPins(const std::vector<std::pair<diagram::CDSelectable*, int>>& pins,
@@ -574,28 +655,22 @@ void CDiagramSelectHandler::JoinMovedPins(const std::vector<std::pair<diagram::C
                                           const std::vector<diagram::CDSelectable*>& turned)
 {
     diagram::CDDiagram& content = *m_doc.GetDiagram();
-    std::vector<diagram::Point> now;
-    for (const auto& [object, pin] : pins)
-        now.push_back(object->GetPinPosition(pin));
     const std::unordered_set<const diagram::CDSelectable*> turnedSet(turned.begin(), turned.end());
-    // What ends at the node besides the turned objects: its links, and
-    // whether labels or other pins are there too.
-    const auto leftAt = [&](diagram::CDNode* node, const std::unordered_set<const diagram::CDConnector*>& gone,
-                            std::vector<diagram::CDConnector*>& links) {
-        links.clear();
-        bool others = false;
+    std::unordered_set<const diagram::IDConnectable*> turnedPins;
+    for (const auto& [object, pin] : pins)
+        turnedPins.insert(object->GetPin(pin));
+    // The one link at a node besides the turned objects when nothing else
+    // ends there, else null.
+    const auto onlyLink = [&](const diagram::CDNode* node) -> diagram::CDConnector* {
+        diagram::CDConnector* only = nullptr;
         for (diagram::IDConnectable* end : node->GetEnds()) {
-            if (SelectIsLink(end)) {
-                diagram::CDConnector* link = SelectLinkOf(end);
-                if (!turnedSet.count(link) && !gone.count(link))
-                    links.push_back(link);
-            } else if (std::none_of(pins.begin(), pins.end(), [end](const std::pair<diagram::CDSelectable*, int>& pin) {
-                           return pin.first->GetPin(pin.second) == end;
-                       })) {
-                others = true;
-            }
+            if (turnedPins.count(end))
+                continue;
+            if (!SelectIsLink(end) || only || turnedSet.count(SelectLinkOf(end)))
+                return nullptr;
+            only = SelectLinkOf(end);
         }
-        return others;
+        return only;
     };
     // Paths keep off where the turned parts' pins would go on a next turn.
     std::vector<diagram::Point> keepOff;
@@ -605,37 +680,62 @@ void CDiagramSelectHandler::JoinMovedPins(const std::vector<std::pair<diagram::C
                 PinPlacesOfEveryTurn(*static_cast<const diagram::CDPart*>(object));
             keepOff.insert(keepOff.end(), places.begin(), places.end());
         }
+    // First what each moved pin is to reach: the wire that led only to its
+    // old place, up to where it meets more than that wire, goes, and the
+    // pin reaches the net from there. Earlier paths of turns before are
+    // such wires, so turns do not pile path on path.
+    struct Reach {
+        diagram::Point from;
+        diagram::Point to;
+    };
+    std::vector<Reach> reaches;
+    std::vector<diagram::CDConnector*> doomed;
+    std::unordered_set<const diagram::CDConnector*> doomedSet;
     std::unordered_set<const diagram::CDNode*> joined;
-    std::vector<diagram::CDConnector*> links;
     for (std::size_t i = 0; i < pins.size(); ++i) {
         diagram::CDNode* node = nodes[i];
-        const diagram::Point was = node->GetPosition();
-        const diagram::Point is = now[i];
-        // A pin that stayed, or whose place another turned pin took (a
-        // mirror swaps the two pins of a resistor), keeps what ends there.
-        if (is == was || std::find(now.begin(), now.end(), was) != now.end() || !joined.insert(node).second)
+        const diagram::Point is = pins[i].first->GetPinPosition(pins[i].second);
+        if (is == node->GetPosition() || !joined.insert(node).second)
             continue;
-        // A link that led only to the pin's old place goes: the new path
-        // starts from its far end, so that nothing is left where another
-        // pin may land.
-        std::unordered_set<const diagram::CDConnector*> gone;
-        std::vector<diagram::CDConnector*> stub;
+        const bool alone = std::all_of(node->GetEnds().begin(), node->GetEnds().end(),
+                                       [&](const diagram::IDConnectable* end) { return turnedPins.count(end) != 0; });
+        if (alone)
+            continue;
+        std::vector<diagram::CDConnector*> wire;
+        std::unordered_set<const diagram::CDNode*> seen{node};
         diagram::CDNode* at = node;
-        const bool others = leftAt(at, gone, links);
-        if (links.empty() && !others)
-            continue;
-        if (!others && links.size() == 1)
-            if (diagram::CDNode* far = links.front()->GetOtherEnd(at); far && far != at) {
-                stub.push_back(links.front());
-                gone.insert(links.front());
-                at = far;
-            }
-        const std::vector<diagram::Point> path = RouteToNet(content, is, at->GetPosition(), gone, keepOff);
-        // Without a way round, the pin stays apart and its tip says so.
-        if (path.size() < 2)
-            continue;
-        for (diagram::CDConnector* link : stub)
-            link->Detach(content, true);
+        for (diagram::CDConnector* link = onlyLink(at); link && !doomedSet.count(link);) {
+            diagram::CDNode* far = link->GetOtherEnd(at);
+            if (!far || !seen.insert(far).second)
+                break;
+            wire.push_back(link);
+            at = far;
+            // On through a bend or a straight run of the wire: a node of
+            // exactly two links and nothing else.
+            diagram::CDConnector* next = nullptr;
+            if (at->GetEnds().size() == 2)
+                for (diagram::IDConnectable* end : at->GetEnds())
+                    if (SelectIsLink(end) && SelectLinkOf(end) != link && !turnedSet.count(SelectLinkOf(end)))
+                        next = SelectLinkOf(end);
+            link = next;
+        }
+        // A wire that ends in the open leads nowhere else: it stays on the
+        // pin.
+        if (!wire.empty() && at->GetEnds().size() == 1) {
+            wire.clear();
+            at = node;
+        }
+        for (diagram::CDConnector* link : wire)
+            if (doomedSet.insert(link).second)
+                doomed.push_back(link);
+        reaches.push_back({is, at->GetPosition()});
+    }
+    for (diagram::CDConnector* link : doomed)
+        link->Detach(content, true);
+    // Without a way round, the pin is left apart; the check of the nets
+    // that follows takes the edit back.
+    for (const Reach& reach : reaches) {
+        const std::vector<diagram::Point> path = RouteToNet(content, reach.from, reach.to, {}, keepOff);
         for (std::size_t leg = 0; leg + 1 < path.size(); ++leg)
             content.AddConnector(path[leg], path[leg + 1], nullptr);
     }

@@ -103,13 +103,28 @@ private:
     void AddRecord(const LinkStretchRecord& record);
     // After a turn or mirror: what ended at each pin that moved reaches it
     // again by horizontal and vertical links that go round everything else
-    // (nodes: where each pin was).
+    // (nodes: where each pin was). The links that led only to a pin's old
+    // place go first, so that no other pin lands on them.
     void JoinMovedPins(const std::vector<std::pair<diagram::CDSelectable*, int>>& pins,
                        const std::vector<diagram::CDNode*>& nodes,
                        const std::vector<diagram::CDSelectable*>& turned);
+    // After an edit of the parts (the connectivity rebuilt): true when every
+    // pin still shares its net with the same pins as before; otherwise the
+    // edit is taken back, with nothing left to redo, and the user told.
+    bool KeepNetsOrTakeBack(const std::vector<std::size_t>& before, const char* edit);
     // The selection's objects are replaced by their rotation or mirror image.
     template <class Transform>
     void TransformSelection(bool rotation, Transform transform);
+    // With an undo state pushed, every selected object (and each link
+    // between two of their pins) is transformed, what ended at their pins
+    // is routed to them anew, and the connectivity rebuilt.
+    template <class Transform>
+    void PlaceAndRoute(Transform transform);
+    // At the end of a drag (the connectivity rebuilt): a drag of parts that
+    // moved a pin onto another net or off its own is made again by moving
+    // the selection and routing to its pins; when that cannot keep the nets
+    // either, it is taken back.
+    void EndDragOnItsNets();
 
     CDiagramEditModes& m_modes;
     CDiagramDoc& m_doc;
@@ -127,6 +142,11 @@ private:
     std::vector<diagram::CDTag*> m_movingTags;
     // The diagram the drag works on: an undo meanwhile ends it.
     const diagram::CDDiagram* m_dragDiagram = nullptr;
+    // The nets of the pins when a drag of parts began (diagram::PinNets);
+    // empty for a drag that keeps no watch (a copy, links or labels alone).
+    std::vector<std::size_t> m_dragNets;
+    // The whole offset of the drag so far.
+    diagram::Point m_dragOffset;
 };
 
 }  // namespace vexdesk

@@ -32,18 +32,24 @@ inline std::string GridDiagramText(int parts)
     return text;
 }
 
-struct BenchFolder {
-    BenchFolder()
+// A sheet of the given size beside a copy of the library, in a folder of
+// its own.
+struct SizedBenchFolder {
+    explicit SizedBenchFolder(int resistors)
     {
         char pattern[] = "/tmp/diagram-doc-bench-XXXXXX";
         folder = ::mkdtemp(pattern);
         std::filesystem::copy_file(MORVEX_SOURCE_DIR "/vexdesk/submodels/basic.lbr", folder + "/basic.lbr");
         path = folder + "/grid.dia";
-        std::ofstream(path) << GridDiagramText(10000);
+        std::ofstream(path) << GridDiagramText(resistors);
     }
-    ~BenchFolder() { std::filesystem::remove_all(folder); }
+    ~SizedBenchFolder() { std::filesystem::remove_all(folder); }
     std::string folder;
     std::string path;
+};
+
+struct BenchFolder : SizedBenchFolder {
+    BenchFolder() : SizedBenchFolder(10000) {}
 };
 
 // The 10^4-part sheet, made on first use.

@@ -1,6 +1,7 @@
 // The drawing modes on the generated 10^4-part sheet: the hit tests of one
 // hover's tooltip, and one placement (undo push, insert, connectivity; the
-// window is a fake, so no re-render is timed).
+// window is a fake, so no re-render is timed). On a sheet of 2,042 parts:
+// one turn of a wired part, and one drag of it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "diagram/Diagram.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramEditModes.h"
+#include "vexdesk/diagram/DiagramSelectHandler.h"
 #include "vexdesk/diagram/tests/DiagramEditHostFake.h"
 
 namespace {
@@ -76,5 +78,65 @@ void BM_PlaceLinkSegment(benchmark::State& state)
     state.counters["links"] = static_cast<double>(bench.doc.GetDiagram()->GetConnectors().size());
 }
 BENCHMARK(BM_PlaceLinkSegment)->Unit(benchmark::kMillisecond);
+
+// 2,021 resistors and a ground at each of their 21 rows: 2,042 parts.
+constexpr int EditBenchResistors = 2021;
+
+diagram_doc_bench::SizedBenchFolder& EditBenchTurnFolder()
+{
+    static diagram_doc_bench::SizedBenchFolder folder(EditBenchResistors);
+    return folder;
+}
+
+// A wired resistor in the middle of the sheet, selected by a click on it.
+struct TurnBench {
+    explicit TurnBench(benchmark::State& state)
+    {
+        if (!doc.OnOpenDocument(EditBenchTurnFolder().path))
+            state.SkipWithError("open failed");
+        modes.HandlePress(Device(part));
+        modes.HandleRelease(Device(part));
+        if (doc.GetSelection().size() != 1)
+            state.SkipWithError("the part is not selected");
+    }
+    static diagram::Point Device(diagram::Point logical) { return {logical.x / 10, logical.y / 10}; }
+    const diagram::Point part{50 * diagram_doc_bench::GridStep, 10 * diagram_doc_bench::GridStep};
+    vexdesk::CDiagramDoc doc;
+    vexdesk_test::FakeEditHost host;
+    vexdesk::CDiagramEditModes modes{doc, host};
+    vexdesk::CDiagramSelectHandler select{modes};
+};
+
+// One quarter turn ("R"); four bring the part back.
+void BM_TurnWiredPart(benchmark::State& state)
+{
+    TurnBench bench(state);
+    for (auto _ : state)
+        bench.modes.OnChar(U'R');
+    state.counters["parts"] = static_cast<double>(bench.doc.GetDiagram()->GetParts().size());
+    state.counters["links"] = static_cast<double>(bench.doc.GetDiagram()->GetConnectors().size());
+}
+BENCHMARK(BM_TurnWiredPart)->Unit(benchmark::kMillisecond);
+
+// One drag of the part by a grid step, down and back up by turns: press,
+// two moves, release.
+void BM_DragWiredPart(benchmark::State& state)
+{
+    TurnBench bench(state);
+    int step = 0;
+    for (auto _ : state) {
+        const int dy = step++ % 2 == 0 ? 100 : -100;
+        const diagram::Point from = bench.doc.GetSelection().size() == 1
+                                        ? static_cast<diagram::CDPart*>(*bench.doc.GetSelection().begin())->GetPosition()
+                                        : bench.part;
+        const diagram::Point to{from.x, from.y + dy};
+        bench.modes.HandlePress(TurnBench::Device(from));
+        bench.modes.HandleMove(TurnBench::Device({from.x, from.y + dy / 2}), false);
+        bench.modes.HandleMove(TurnBench::Device(to), false);
+        bench.modes.HandleRelease(TurnBench::Device(to));
+    }
+    state.counters["links"] = static_cast<double>(bench.doc.GetDiagram()->GetConnectors().size());
+}
+BENCHMARK(BM_DragWiredPart)->Unit(benchmark::kMillisecond);
 
 }  // namespace

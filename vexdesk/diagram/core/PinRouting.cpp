@@ -21,6 +21,9 @@ constexpr int RouteGrid = 100;
 constexpr int RouteMargin = 2000;
 // A bend costs as much as this many grid steps: few bends before short.
 constexpr int RouteBendCost = 3;
+// Crossing a link of another net costs as much as this many steps: a way
+// round a part or two is taken before a crossing, which looks like a join.
+constexpr int RouteCrossCost = 12;
 // Larger areas are not searched: the turn then leaves the pin alone.
 constexpr std::int64_t RouteMaxCells = 250'000;
 
@@ -194,8 +197,11 @@ std::vector<diagram::Point> RouteToNet(const diagram::CDDiagram& diagram, diagra
         if (!near(part.GetBodyRect().Inflated(RouteMargin)))
             continue;
         area.MarkRect(part.GetBodyRect(), Blocked);
-        for (int pin = 0; pin < part.GetPinCount(); ++pin)
+        // The pin's line as well as its end: a path along it would hide it.
+        for (int pin = 0; pin < part.GetPinCount(); ++pin) {
+            area.MarkRect(part.GetPinRect(pin), Blocked);
             area.Mark(part.GetPinPosition(pin), Blocked);
+        }
     }
     for (const diagram::CDNodeLabel& label : diagram.GetLabels())
         area.MarkSegment(label.GetPosition(), label.GetEndPoint(), false, Blocked);
@@ -227,6 +233,11 @@ std::vector<diagram::Point> RouteToNet(const diagram::CDDiagram& diagram, diagra
     if (start < 0)
         return {};
     area.Set(start, Free);
+    // Where the net crosses a link of another net the path may not end: its
+    // node would cut that link and join the two.
+    const auto isGoal = [](std::uint8_t flags) {
+        return (flags & Goal) && !(flags & (AcrossHorizontal | AcrossVertical));
+    };
 
     // Dijkstra over (cell, direction of the last step).
     const int states = area.CellCount() * 4;
@@ -247,7 +258,7 @@ std::vector<diagram::Point> RouteToNet(const diagram::CDDiagram& diagram, diagra
         const int cell = state / 4;
         const int direction = state % 4;
         const std::uint8_t flags = area.At(cell);
-        if (cell != start && (flags & Goal)) {
+        if (cell != start && isGoal(flags)) {
             reached = state;
             break;
         }
@@ -260,7 +271,7 @@ std::vector<diagram::Point> RouteToNet(const diagram::CDDiagram& diagram, diagra
             if (next < 0)
                 continue;
             const std::uint8_t into = area.At(next);
-            if (!(into & Goal)) {
+            if (!isGoal(into)) {
                 if (into & Blocked)
                     continue;
                 const bool vertical = turn % 2 == 1;
@@ -269,7 +280,9 @@ std::vector<diagram::Point> RouteToNet(const diagram::CDDiagram& diagram, diagra
                 if ((into & AcrossVertical) && vertical)
                     continue;
             }
-            const int step = 1 + (turn != direction && cell != start ? RouteBendCost : 0);
+            const bool crossing = !isGoal(into) && (into & (AcrossHorizontal | AcrossVertical));
+            const int step = 1 + (turn != direction && cell != start ? RouteBendCost : 0) +
+                             (crossing ? RouteCrossCost : 0);
             const int nextState = next * 4 + turn;
             if (here + step < cost[static_cast<std::size_t>(nextState)]) {
                 cost[static_cast<std::size_t>(nextState)] = here + step;

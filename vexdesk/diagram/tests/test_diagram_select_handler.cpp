@@ -364,10 +364,12 @@ TEST_F(DiagramSelectTest, LinksFollowATurnedOrMirroredPartAndStayStraight)
                               "connector 0 2000 -500 2000\n"
                               "connector 1200 1000 2800 1000\n"
                               "label 0 2000 0 \"low\" 1 0 -160\n";
+    // Each pin stays on its net, a mirror that swaps the pins' places
+    // included: the pin on the label's net afterwards is always B1's first.
     const struct {
         const char* keys;
-        int lowPin;  // the pin on the label's net afterwards
-    } cases[] = {{"R", 0}, {"RR", 0}, {"RRR", 0}, {"RRRR", 0}, {"X", 1}, {"Y", 0}, {"RX", 0}, {"RY", 1}};
+        int lowPin;
+    } cases[] = {{"R", 0}, {"RR", 0}, {"RRR", 0}, {"RRRR", 0}, {"X", 0}, {"Y", 0}, {"RX", 0}, {"RY", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         Open(lines);

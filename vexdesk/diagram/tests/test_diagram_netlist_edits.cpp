@@ -1,0 +1,314 @@
+// Turns, mirrors and drags never change which pins share a net: long random
+// sequences of them on every shipped example drawing and on generated
+// drawings of a few hundred parts, the nets compared after every step, and
+// the sequences users met (a wired part turned four times and dragged, a
+// transistor mirrored and its emitter resistor turned).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TempFolderTest.h"
+#include "diagram/Connectivity.h"
+#include "diagram/Diagram.h"
+#include "utils/MessageSink.h"
+#include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/DiagramEditModes.h"
+#include "vexdesk/diagram/DiagramSelectHandler.h"
+#include "vexdesk/diagram/tests/DiagramEditHostFake.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using diagram::Point;
+
+// Rows of resistors joined end to end by links, a capacitor from each join
+// down to a ground, a label on every fifth join: three parts a cell.
+std::string LadderDiagramText(int rows, int cells)
+{
+    std::string text = "title \"ladder\"\n";
+    const auto point = [](int x, int y) { return std::to_string(x) + ' ' + std::to_string(y); };
+    for (int row = 0; row < rows; ++row) {
+        const int y = row * 1500;
+        for (int cell = 0; cell < cells; ++cell) {
+            const int x = cell * 1000;
+            const std::string id = std::to_string(row) + "_" + std::to_string(cell);
+            text += "part \"basic\" Resistor " + point(x + 500, y) + " 0 \"R" + id + "\" 1 -100 -165 \"1k\" 1 -100 65\n";
+            text += "part \"basic\" Capacitor " + point(x + 1000, y + 500) + " 1 \"C" + id +
+                    "\" 1 150 -100 \"1u\" 1 150 0\n";
+            text += "part \"basic\" Ground " + point(x + 1000, y + 800) + " 0\n";
+            text += "connector " + point(x + 700, y) + ' ' + point(x + 1300, y) + '\n';
+            text += "connector " + point(x + 1000, y) + ' ' + point(x + 1000, y + 300) + '\n';
+            if (cell % 5 == 0)
+                text += "label " + point(x + 800, y) + " 0 \"n" + id + "\" 1 0 -160\n";
+        }
+    }
+    return text;
+}
+
+// Resistors 1000 apart, 20 to a row, each row's joins by links and its
+// start grounded, as the benchmarks' sheet.
+std::string ResistorGridText(int parts)
+{
+    std::string text = "title \"grid\"\n";
+    for (int i = 0; i < parts; ++i) {
+        const int x = (i % 20) * 1000;
+        const int y = (i / 20) * 1000;
+        text += "part \"basic\" Resistor " + std::to_string(x) + ' ' + std::to_string(y) + " 0 \"R" +
+                std::to_string(i + 1) + "\" 1 0 -120 \"1k\" 1 0 100\n";
+        text += "connector " + std::to_string(x + 200) + ' ' + std::to_string(y) + ' ' + std::to_string(x + 800) +
+                ' ' + std::to_string(y) + '\n';
+        if (i % 20 == 0)
+            text += "part \"basic\" Ground " + std::to_string(x - 200) + ' ' + std::to_string(y + 100) + " 0\n";
+    }
+    return text;
+}
+
+class DiagramNetlistEditTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        // Every shipped library and submodel beside the drawings.
+        for (const fs::path& folder : {fs::path(MORVEX_SOURCE_DIR) / "examples",
+                                       fs::path(MORVEX_SOURCE_DIR) / "vexdesk/submodels"})
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.is_regular_file() && !fs::exists(Path(entry.path().filename().string())))
+                    fs::copy_file(entry.path(), Path(entry.path().filename().string()));
+        m_sink = utils::SetMessageSink([this](const std::string& text, unsigned int, unsigned int) {
+            messages.push_back(text);
+            return utils::MessageResult::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        utils::SetMessageSink(m_sink);
+        TempFolderTest::TearDown();
+    }
+
+    void OpenFile(const std::string& path)
+    {
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << path;
+        doc.SetPathName(path);
+    }
+    void OpenText(const std::string& name, const std::string& text)
+    {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        OpenFile(Path(name));
+    }
+    diagram::CDDiagram& Content() { return *doc.GetDiagram(); }
+    std::vector<std::size_t> Nets() { return diagram::PinNets(Content()); }
+
+    static Point Device(Point logical) { return {logical.x / 10, logical.y / 10}; }
+
+    diagram::CDPart* PartNamed(const std::string& name)
+    {
+        for (diagram::CDPart& part : Content().GetParts())
+            if (part.GetName() == name)
+                return &part;
+        return nullptr;
+    }
+    void Select(std::vector<diagram::CDSelectable*> objects)
+    {
+        doc.ClearSelection();
+        for (diagram::CDSelectable* object : objects)
+            doc.GetSelection().insert(object);
+    }
+    // The press, a move half way, the move to the end and the release, as a
+    // mouse drag: false when the press did not take the selection along.
+    bool DragSelection(Point from, Point offset, bool noStretch = false)
+    {
+        const diagram::Selection before = doc.GetSelection();
+        modes.HandlePress(Device(from));
+        if (doc.GetSelection() != before || !select.IsDragArmed()) {
+            modes.HandleRelease(Device(from));
+            return false;
+        }
+        const Point to{from.x + offset.x, from.y + offset.y};
+        modes.HandleMove(Device({from.x + offset.x / 2, from.y + offset.y / 2}), noStretch);
+        modes.HandleMove(Device(to), noStretch);
+        modes.HandleRelease(Device(to));
+        return true;
+    }
+    // A point of the part's body that hits the part and nothing before it.
+    std::optional<Point> GrabPoint(diagram::CDPart& part)
+    {
+        const diagram::Rect body = part.GetBodyRect();
+        for (const Point p : {Point{(body.left + body.right) / 2, (body.top + body.bottom) / 2},
+                              Point{body.left + 10, body.top + 10}, Point{body.right - 10, body.bottom - 10}}) {
+            const Point device = Device(p);
+            const Point logical{device.x * 10, device.y * 10};
+            if (Content().FindPartAt(logical) == &part && !Content().FindConnectorAt(logical, 30) &&
+                !Content().FindNodeAt(logical, 30) && !Content().FindLabelAt(logical, 30))
+                return logical;
+        }
+        return std::nullopt;
+    }
+
+    // Random turns, mirrors and drags of single parts and of small groups;
+    // the nets are compared after each. Returns how many of the edits were
+    // made (the rest were taken back, or could not be grabbed).
+    int RandomEdits(int steps, unsigned seed, const std::string& what)
+    {
+        const std::vector<std::size_t> nets = Nets();
+        std::mt19937 random(seed);
+        int made = 0;
+        for (int step = 0; step < steps; ++step) {
+            std::vector<diagram::CDPart*> parts;
+            for (diagram::CDPart& part : Content().GetParts())
+                parts.push_back(&part);
+            if (parts.empty())
+                return made;
+            const auto pick = [&] { return parts[random() % parts.size()]; };
+            diagram::CDPart* part = pick();
+            std::vector<diagram::CDSelectable*> group{part};
+            if (random() % 4 == 0)
+                group.push_back(pick());
+            const int operation = static_cast<int>(random() % 6);
+            const std::string before = Content().WriteText();
+            // An edit taken back rebuilds the diagram: the part is gone then.
+            const std::string name = part->GetName();
+            const std::size_t messagesBefore = messages.size();
+            Select(group);
+            std::string edit;
+            if (operation <= 2) {
+                static const char32_t keys[] = {U'R', U'X', U'Y'};
+                edit = std::string(1, "RXY"[operation]);
+                modes.OnChar(keys[operation]);
+            } else {
+                const std::optional<Point> grab = GrabPoint(*part);
+                if (!grab)
+                    continue;
+                const int dx = (static_cast<int>(random() % 7) - 3) * 100;
+                const int dy = (static_cast<int>(random() % 7) - 3) * 100;
+                edit = "drag " + std::to_string(dx) + "," + std::to_string(dy) + (operation == 5 ? " alt" : "");
+                if ((dx == 0 && dy == 0) || !DragSelection(*grab, {dx, dy}, operation == 5))
+                    continue;
+            }
+            const std::vector<std::size_t> after = Nets();
+            EXPECT_EQ(after, nets) << what << ": step " << step << " (" << edit << " of " << name
+                                   << ") rewired the drawing\nbefore:\n"
+                                   << before << "\nafter:\n"
+                                   << Content().WriteText();
+            if (after != nets)
+                return made;
+            if (messages.size() == messagesBefore && Content().WriteText() != before)
+                ++made;
+        }
+        return made;
+    }
+
+    vexdesk::CDiagramDoc doc;
+    vexdesk_test::FakeEditHost host;
+    vexdesk::CDiagramEditModes modes{doc, host};
+    vexdesk::CDiagramSelectHandler select{modes};
+    std::vector<std::string> messages;
+
+private:
+    utils::MessageSink m_sink;
+};
+
+TEST_F(DiagramNetlistEditTest, RandomEditsKeepTheNetsOfEveryExampleDrawing)
+{
+    int drawings = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(MORVEX_SOURCE_DIR) / "examples")) {
+        if (entry.path().extension() != ".dia")
+            continue;
+        ++drawings;
+        const std::string name = entry.path().filename().string();
+        OpenFile(Path(name));
+        const int made = RandomEdits(300, 17u + static_cast<unsigned>(drawings), name);
+        // Most edits are made: the check does not keep the nets by refusing.
+        EXPECT_GT(made, 150) << name;
+    }
+    EXPECT_GE(drawings, 3);
+}
+
+TEST_F(DiagramNetlistEditTest, RandomEditsKeepTheNetsOfGeneratedDrawings)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        int least;
+    } drawings[] = {
+        {"ladder.dia", LadderDiagramText(10, 10), 200},
+        {"grid.dia", ResistorGridText(300), 200},
+    };
+    for (const auto& drawing : drawings) {
+        OpenText(drawing.name, drawing.text);
+        ASSERT_GE(Content().GetParts().size(), 300u) << drawing.name;
+        const int made = RandomEdits(400, 5u, drawing.name);
+        EXPECT_GT(made, drawing.least) << drawing.name;
+    }
+}
+
+// A wired resistor turned some times, then dragged: each turn and the drag
+// are made, and the resistor's pins stay on their nets.
+TEST_F(DiagramNetlistEditTest, TurnsThenADragKeepAWiredPartOnItsNets)
+{
+    const struct {
+        int turns;
+        bool mirror;
+        Point offset;
+    } cases[] = {
+        {4, false, {0, 100}},  {5, false, {0, 100}}, {8, false, {0, 100}}, {4, false, {100, 0}},
+        {4, false, {0, 300}},  {1, false, {0, 100}}, {2, false, {0, 100}}, {3, false, {0, -100}},
+        {0, true, {0, 100}},   {2, true, {0, 200}},  {0, false, {0, 100}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.turns) + " turns" + (c.mirror ? ", a mirror" : "") + " and a drag by " +
+                                 std::to_string(c.offset.x) + "," + std::to_string(c.offset.y);
+        OpenText("grid.dia", ResistorGridText(60));
+        const std::vector<std::size_t> nets = Nets();
+        diagram::CDPart* part = PartNamed("R25");
+        ASSERT_NE(part, nullptr);
+        const Point at = part->GetPosition();
+        Select({part});
+        for (int turn = 0; turn < c.turns; ++turn)
+            modes.OnChar(U'R');
+        if (c.mirror)
+            modes.OnChar(U'X');
+        EXPECT_EQ(Nets(), nets) << what;
+        part = PartNamed("R25");
+        ASSERT_NE(part, nullptr);
+        // Every turn was made, none taken back.
+        if (!c.mirror) {
+            EXPECT_EQ(part->GetOrientation(), c.turns % 4) << what;
+        }
+        Select({part});
+        const std::optional<Point> grab = GrabPoint(*part);
+        ASSERT_TRUE(grab) << what;
+        ASSERT_TRUE(DragSelection(*grab, c.offset)) << what;
+        part = PartNamed("R25");
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->GetPosition(), (Point{at.x + c.offset.x, at.y + c.offset.y})) << what;
+        EXPECT_EQ(Nets(), nets) << what << "\n" << Content().WriteText();
+        EXPECT_TRUE(messages.empty()) << what << ": " << (messages.empty() ? "" : messages.front());
+        messages.clear();
+    }
+}
+
+// The common-emitter stage: the transistor mirrored, then the emitter
+// resistor turned; no net joins another and no label names a net twice.
+TEST_F(DiagramNetlistEditTest, AMirroredTransistorAndATurnedResistorKeepTheirNets)
+{
+    OpenFile(Path("ce_amplifier.dia"));
+    const std::vector<std::size_t> nets = Nets();
+    for (const auto& [name, key] : {std::pair{"Q1", U'X'}, std::pair{"Re", U'R'}, std::pair{"Ce", U'R'},
+                                    std::pair{"Q1", U'Y'}, std::pair{"Rc", U'X'}}) {
+        diagram::CDPart* part = PartNamed(name);
+        ASSERT_NE(part, nullptr) << name;
+        Select({part});
+        modes.OnChar(key);
+        EXPECT_EQ(Nets(), nets) << name << " " << static_cast<char>(key) << "\n" << Content().WriteText();
+        for (const diagram::DiagramMarker& marker : Content().GetMarkers())
+            EXPECT_EQ(marker.message.find("already named"), std::string::npos) << name << ": " << marker.message;
+    }
+}
+
+}  // namespace
