@@ -19,15 +19,29 @@ constexpr int OpenEndHalfSide = 4;
 constexpr double WedgeLength = 75;
 constexpr double WedgeDegrees = 20;
 
+// The least diameter of a junction dot on the screen, in pixels, and its
+// least size against the links it joins.
+constexpr int JunctionLeastPixels = 7;
+constexpr int JunctionLinkWidths = 4;
+
 // The diameter of a junction dot: the device width of the Junction step; on
 // PostScript (whose pens carry the step) the step's width in points, in the
-// device's tenths of a point.
+// device's tenths of a point. Never less than four widths of a link, nor on
+// the screen than a few pixels, so that a join is told from a crossing at
+// every zoom and on paper.
 int JunctionDiameter(const gdc::CGDC& g, const CDContext& context)
 {
-    const int step = context.GetMapper().MapPenWidth(gdc::DiagramJunction);
-    if (g.IsPostscript())
-        return static_cast<int>(utils::Round(gdc::PrintPenWidthTable[gdc::ClampPenWidthStep(step)] * 10));
-    return g.GetPenWidth(step);
+    const CDContext::CDVisualMapper& mapper = context.GetMapper();
+    const int step = mapper.MapPenWidth(gdc::DiagramJunction);
+    const int linkStep = mapper.MapPenWidth(gdc::DiagramLink);
+    if (g.IsPostscript()) {
+        const auto points = [](int s) {
+            return static_cast<int>(utils::Round(gdc::PrintPenWidthTable[gdc::ClampPenWidthStep(s)] * 10));
+        };
+        return std::max(points(step), JunctionLinkWidths * std::max(points(linkStep), 1));
+    }
+    const int diameter = std::max(g.GetPenWidth(step), JunctionLinkWidths * g.GetPenWidth(linkStep));
+    return g.IsPrinting() ? diameter : std::max(diameter, JunctionLeastPixels);
 }
 
 Rect SpannedDeviceRect(const CDContext& context, Point a, Point b, int widen)

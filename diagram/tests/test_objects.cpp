@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "DiagramTestSupport.h"
@@ -297,11 +298,47 @@ TEST(DiagramNodes, OpenEndsAndJunctionDots)
                                                                "LineTo 4 -4", "LineTo -4 -4"}));
             EXPECT_EQ(g.OpsNamed("LineTo").at(0).pen, (gdc::Pen{gdc::PenStyle::Solid, 1, gdc::Rgb(85, 0, 0)}));
         } else {
-            const int side = gdc::DevicePenWidth(3, c.printing, 96, 1.0);
+            // The Junction step, but four link widths at least, and on the
+            // screen seven pixels at least.
+            const int side = std::max({gdc::DevicePenWidth(3, c.printing, 96, 1.0),
+                                       4 * gdc::DevicePenWidth(1, c.printing, 96, 1.0), c.printing ? 0 : 7});
             const auto dots = g.OpsNamed("FillEllipse");
             ASSERT_EQ(dots.size(), 1u);
             EXPECT_EQ(dots[0].args, (std::vector<long long>{-side / 2, -side / 2, -side / 2 + side, -side / 2 + side,
                                                             KindColor(gdc::DiagramJunction)}));
+        }
+    }
+}
+
+// A join is told from a crossing by its dot: with the shipped styles, at
+// every zoom of the window and on paper, the dot is several times as wide as
+// the links it joins, and never a speck on the screen.
+TEST(DiagramNodes, JunctionDotsArePlainAtEveryZoomAndOnPaper)
+{
+    CDDiagram diagram;
+    for (const Point outer : {Point{100, 0}, Point{-100, 0}, Point{0, 100}})
+        diagram.AddConnector({0, 0}, outer);
+    const CDNode* centre = diagram.FindNodeExact({0, 0});
+    ASSERT_NE(centre, nullptr);
+    const struct {
+        gdc::OutputKind kind;
+        bool printing;
+        int dpi;
+    } outputs[] = {{gdc::OutputDisplay, false, 96}, {gdc::OutputPrint, true, 600}, {gdc::OutputPrint, true, 300}};
+    for (const auto& output : outputs) {
+        const CDContext::CDVisualMapper& mapper = GetDiagramMapper(output.kind);
+        for (int level = -10; level <= 20; ++level) {
+            const double scale = 0.1 * std::pow(1.2, level);
+            gdc::CRecordingGDC g(gdc::RecordingOptions{output.printing, output.dpi, output.printing ? 1.0 : scale});
+            centre->Draw(g, CDContext(scale, 0, 0, &mapper), nullptr);
+            const auto dots = g.OpsNamed("FillEllipse");
+            ASSERT_EQ(dots.size(), 1u) << level;
+            const long long side = dots[0].args[2] - dots[0].args[0];
+            const int link = g.GetPenWidth(mapper.MapPenWidth(gdc::DiagramLink));
+            EXPECT_GE(side, 4 * link) << "zoom level " << level << " printing " << output.printing;
+            if (!output.printing) {
+                EXPECT_GE(side, 7) << "zoom level " << level;
+            }
         }
     }
 }
