@@ -13,6 +13,7 @@
 #include "language/ParseResults.h"
 #include "platform/gdc/GDC.h"
 #include "platform/gdc/RecordingGDC.h"
+#include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 
@@ -220,12 +221,30 @@ void CDiagramEditModes::PlacePart()
     part.SetPosition(m_state.cursorPoint);
     part.SetOrientation(m_state.placingOrientation, m_state.placingMirror);
     part.ResetTagPositions();
-    m_doc.GetDiagram()->Insert(part);
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    auto* placed = static_cast<diagram::CDPart*>(content.Insert(part));
     // Named at once as its text will name it (R1, R2, ...), not "R??" until
     // its dialog or the text numbers it.
-    m_doc.GetDiagram()->NumberPlaceholderNames();
+    content.NumberPlaceholderNames();
     RebuildConnectivity();
     m_doc.InvalidateViews();
+    // A part dropped over another hides it, and their pins that meet are
+    // joined: never without a word.
+    const auto named = [](const diagram::CDPart& p) {
+        return p.GetName().empty() ? "a " + p.GetSymbol().GetName() : p.GetName();
+    };
+    const diagram::Rect body = placed->GetBodyRect();
+    for (const diagram::CDPart& other : content.GetParts()) {
+        const diagram::Rect r = other.GetBodyRect();
+        if (&other == placed || r.left >= body.right || body.left >= r.right || r.top >= body.bottom ||
+            body.top >= r.bottom)
+            continue;
+        utils::ShowMessage(named(*placed) + " was dropped onto the place of " + named(other) +
+                               ": the two overlap, and their pins that meet are joined. Move it off, or undo the "
+                               "placing.",
+                           utils::MessageStyle::IconWarning);
+        break;
+    }
 }
 
 void CDiagramEditModes::PlaceLabel(bool port)

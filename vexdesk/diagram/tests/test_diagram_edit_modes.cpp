@@ -18,6 +18,7 @@
 #include "language/ParseResults.h"
 #include "platform/Document.h"
 #include "platform/gdc/RecordingGDC.h"
+#include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramEditModes.h"
 
@@ -392,6 +393,39 @@ TEST_F(DiagramEditModesTest, APlacedPartIsNamedAtOnceAsItsTextNamesIt)
     EXPECT_EQ(Content().GetParts().back().GetName(), "R3");
     doc.Undo();
     EXPECT_EQ(Content().GetParts().size(), 2u);
+}
+
+// A part dropped onto another part's place says so, naming both; one placed
+// beside it, or a ground on a pin's end, says nothing.
+TEST_F(DiagramEditModesTest, APartDroppedOntoAnotherPartsPlaceSaysSo)
+{
+    std::vector<std::string> told;
+    const utils::MessageSink previous = utils::SetMessageSink([&told](const std::string& text, unsigned, unsigned) {
+        told.push_back(text);
+        return utils::MessageResult::Ok;
+    });
+    modes.BeginPlacePart("basic", "Resistor");
+    ASSERT_NE(modes.GetPlacedSymbol(), nullptr);
+    Click({100, 100});
+    EXPECT_TRUE(told.empty());
+    Click({100, 100});
+    ASSERT_EQ(Content().GetParts().size(), 2u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front(), "R2 was dropped onto the place of R1: the two overlap, and their pins that meet are "
+                            "joined. Move it off, or undo the placing.");
+    // Turned about the same place, its body still covers R1's.
+    modes.OnChar(U'R');
+    Click({100, 100});
+    EXPECT_EQ(told.size(), 2u);
+    told.clear();
+    modes.OnChar(U'R');
+    modes.OnChar(U'R');
+    modes.OnChar(U'R');
+    Click({200, 100});
+    modes.BeginPlacePart("basic", "Ground");
+    Click({80, 110});
+    EXPECT_TRUE(told.empty()) << told.front();
+    utils::SetMessageSink(previous);
 }
 
 TEST_F(DiagramEditModesTest, KeyboardDrawsThroughThePointer)
