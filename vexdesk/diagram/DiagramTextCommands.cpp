@@ -360,22 +360,43 @@ void CDiagramTextCommands::RunFromDiagram(int id)
     }
     document.UpdateTextFromDiagram(run, false);
     // A circuit with parts left out is another circuit: its numbers would
-    // look right and be wrong.
-    if (const std::vector<std::string> left = modeltext::LeftOutParts(*document.GetDiagram()); !left.empty()) {
+    // look right and be wrong. So is one that joins two nets the user named
+    // apart (a label lies on a net the drawing named otherwise).
+    const auto refuse = [&](const std::string& why, const std::vector<std::string>& items, const char* remedy) {
         if (related.openedNow)
             CloseTextWindow(related.view);
         CloseTextWindow(runView);
-        std::string message = "The diagram is not run: the run would leave out these parts, which cannot be "
-                              "simulated:";
-        for (const std::string& part : left)
-            message += "\n" + part;
-        utils::ShowMessage(message + "\n\nDelete them or give them what they lack, then run again.",
-                           utils::MessageStyle::IconWarning);
+        std::string message = "The diagram is not run: " + why + ":";
+        for (const std::string& item : items)
+            message += "\n" + item;
+        utils::ShowMessage(message + "\n\n" + remedy, utils::MessageStyle::IconWarning);
+    };
+    if (const std::vector<std::string> left = modeltext::LeftOutParts(*document.GetDiagram()); !left.empty()) {
+        refuse("the run would leave out these parts, which cannot be simulated", left,
+               "Delete them or give them what they lack, then run again.");
         return;
+    }
+    if (const std::vector<std::string> joined = modeltext::NamingConflicts(*document.GetDiagram());
+        !joined.empty()) {
+        refuse("the drawing joins nets named apart, each label below lying on a net of another name", joined,
+               "Separate the nets or give them one name, then run again.");
+        return;
+    }
+    // A pin on no net of another pin runs, as the user may mean it, but not
+    // unsaid: here and in the listing, which repeats the run's text.
+    std::string legend;
+    if (const std::vector<std::string> open = modeltext::UnconnectedPins(*document.GetDiagram()); !open.empty()) {
+        std::string message = "The diagram is run with these pins connected to nothing:";
+        for (const std::string& pin : open) {
+            message += "\n" + pin;
+            legend += ": " + pin + " is connected to nothing\r\n";
+        }
+        utils::ShowMessage(message, utils::MessageStyle::IconWarning);
     }
     // The listing repeats the run's text: there the nodes the drawing
     // numbered are told by the pins on them, for a message that names one.
-    if (const std::string legend = modeltext::NumberedNodeLegend(*document.GetDiagram()); !legend.empty())
+    legend += modeltext::NumberedNodeLegend(*document.GetDiagram());
+    if (!legend.empty())
         if (CSystemInfo* info = run->GetInfo(true)) {
             const int end = info->bodyPosition.IsValid() ? info->bodyPosition.to : -1;
             info->Release();

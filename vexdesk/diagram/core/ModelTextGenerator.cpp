@@ -637,6 +637,62 @@ std::vector<std::string> LeftOutParts(const diagram::CDDiagram& diagram)
     return parts;
 }
 
+std::vector<std::string> NamingConflicts(const diagram::CDDiagram& diagram)
+{
+    std::vector<std::string> conflicts;
+    for (const diagram::CDNodeLabel& label : diagram.GetLabels()) {
+        const std::string name = label.GetName();
+        const diagram::CDNode* node = const_cast<diagram::CDNodeLabel&>(label).GetPinConnection(0);
+        if (name.empty() || !node || node->GetName().empty() || !utils::DiffersNoCase(node->GetName(), name))
+            continue;
+        conflicts.push_back(std::string(label.IsPort() ? "port '" : "label '") + name + "' on net '" +
+                            node->GetName() + "'");
+    }
+    return conflicts;
+}
+
+namespace {
+
+// Calls visit(part, symbol pin, node or null) for each pin of each part that
+// writes a statement (not a reference), in part and pin order.
+template <class Visit>
+void ForEachStatementPin(const diagram::CDDiagram& diagram, Visit visit)
+{
+    for (const diagram::CDPart& part : diagram.GetParts()) {
+        if (!part.HasType() || part.IsReference())
+            continue;
+        const std::vector<diagram::CDSymbolPin>& symbolPins = part.GetSymbol().GetPins();
+        const std::vector<diagram::CDPin>& partPins = part.GetPins();
+        for (std::size_t pin = 0; pin < partPins.size() && pin < symbolPins.size(); ++pin)
+            visit(part, symbolPins[pin], partPins[pin].GetNode());
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> UnconnectedPins(const diagram::CDDiagram& diagram)
+{
+    // Pins by net name: a pin is connected when another pin of any part
+    // (a ground's included) is on a net of its name, or a label names its
+    // net, which the text may then reach.
+    std::unordered_map<std::string, int> pinsOnNet;
+    for (const diagram::CDNodeLabel& label : diagram.GetLabels())
+        pinsOnNet[utils::ToUpper(label.GetName())] += 2;
+    for (const diagram::CDPart& part : diagram.GetParts())
+        for (const diagram::CDPin& pin : part.GetPins())
+            if (pin.GetNode() && !pin.GetNode()->GetName().empty())
+                ++pinsOnNet[utils::ToUpper(pin.GetNode()->GetName())];
+    std::vector<std::string> pins;
+    ForEachStatementPin(diagram, [&](const diagram::CDPart& part, const diagram::CDSymbolPin& symbolPin,
+                                     const diagram::CDNode* node) {
+        const bool alone = !node || (node->GetName().empty() ? node->GetEnds().size() < 2
+                                                             : pinsOnNet[utils::ToUpper(node->GetName())] < 2);
+        if (alone)
+            pins.push_back("pin " + symbolPin.name + " of " + part.GetName());
+    });
+    return pins;
+}
+
 namespace {
 
 // The pins on each node the connectivity numbered, by number: "pin b of R1,
@@ -644,21 +700,15 @@ namespace {
 std::map<long long, std::string> NumberedNodePins(const diagram::CDDiagram& diagram)
 {
     std::map<long long, std::string> pins;
-    for (const diagram::CDPart& part : diagram.GetParts()) {
-        if (!part.HasType() || part.IsReference())
-            continue;
-        const std::vector<diagram::CDSymbolPin>& symbolPins = part.GetSymbol().GetPins();
-        const std::vector<diagram::CDPin>& partPins = part.GetPins();
-        for (std::size_t pin = 0; pin < partPins.size() && pin < symbolPins.size(); ++pin) {
-            const diagram::CDNode* node = partPins[pin].GetNode();
-            const std::string& name = node ? node->GetName() : std::string();
-            if (name.empty() || name.size() > 9 || name == "0" ||
-                !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                continue;
-            std::string& list = pins[std::stoll(name)];
-            list += (list.empty() ? "" : ", ") + std::string("pin ") + symbolPins[pin].name + " of " + part.GetName();
-        }
-    }
+    ForEachStatementPin(diagram, [&pins](const diagram::CDPart& part, const diagram::CDSymbolPin& symbolPin,
+                                         const diagram::CDNode* node) {
+        const std::string& name = node ? node->GetName() : std::string();
+        if (name.empty() || name.size() > 9 || name == "0" ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return;
+        std::string& list = pins[std::stoll(name)];
+        list += (list.empty() ? "" : ", ") + std::string("pin ") + symbolPin.name + " of " + part.GetName();
+    });
     return pins;
 }
 

@@ -66,6 +66,19 @@ std::vector<std::string> InvalidPartNames(const diagram::CDDiagram& diagram);
 // and the binding are up to date (after GenerateModelText).
 std::vector<std::string> LeftOutParts(const diagram::CDDiagram& diagram);
 
+// The labels and ports whose net the connectivity named otherwise (a marker
+// "The node has been already named as ..." frames them): the drawing joins
+// two nets that the user named apart. Each as "label e on net b" (both
+// names quoted), in label order. Call after the connectivity is up to date
+// (after GenerateModelText).
+std::vector<std::string> NamingConflicts(const diagram::CDDiagram& diagram);
+
+// The pins of parts that stand for an element, a block or a submodel that
+// no other pin shares a net with and whose net no label names, each as
+// "pin b of C1", in part and pin order: a run would leave them hanging. Call after the connectivity is
+// up to date (after GenerateModelText).
+std::vector<std::string> UnconnectedPins(const diagram::CDDiagram& diagram);
+
 // Comment lines that tell where each node the drawing numbered lies: the
 // pins of the parts on it (": node 3 - pin a of R2, pin b of C1"), one line
 // a node in numeric order, each ended by CR LF. A run's listing repeats its

@@ -270,6 +270,41 @@ const char* const kNumberedNodes = "part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 
                                    "part \"gen\" Resistor 3000 0 0 \"R2\" 1 0 -120 \"1k\" 1 0 100\n"
                                    "label -200 0 0 \"in\" 1 0 -160\n";
 
+// The run's warnings and refusals: pins no other pin shares a net with (a
+// net a label names is reachable from the text and does not count), and
+// labels on a net the drawing named otherwise, which join nets named apart.
+TEST(ModelTextGolden, UnconnectedPinsAndLabelsOnNetsNamedOtherwise)
+{
+    const struct {
+        const char* name;
+        std::string lines;
+        std::vector<std::string> unconnected;
+        std::vector<std::string> conflicts;
+    } cases[] = {
+        {"numbered", kNumberedNodes, {"pin b of C1", "pin a of R2", "pin b of R2"}, {}},
+        {"labelled", kGoldenChain, {}, {}},
+        {"two labels at one place",
+         std::string(kGoldenChain) + "label -200 0 0 \"e\" 1 0 -160\n",
+         {},
+         {"label 'e' on net 'in'"}},
+        {"a label on another label's wire",
+         "part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+         "part \"gen\" Resistor 1000 0 0 \"R2\" 1 0 -120 \"1k\" 1 0 100\n"
+         "connector 200 0 800 0\n"
+         "label 400 0 0 \"b\" 1 0 -160\n"
+         "label 600 0 0 \"E\" 1 0 -160\n"
+         "label 600 0 0 \"b\" 1 0 -160\n",
+         {"pin a of R1", "pin b of R2"},
+         {"label 'E' on net 'b'"}},
+    };
+    for (const auto& c : cases) {
+        diagram::CDDiagram drawing;
+        ReadAndGenerate(drawing, c.lines);
+        EXPECT_EQ(vexdesk::modeltext::UnconnectedPins(drawing), c.unconnected) << c.name;
+        EXPECT_EQ(vexdesk::modeltext::NamingConflicts(drawing), c.conflicts) << c.name;
+    }
+}
+
 // The nodes the connectivity numbered, told by the pins on them in numeric
 // order; a node a label named is the drawing's own and left out.
 TEST(ModelTextGolden, NumberedNodesAreToldByThePinsOnThem)
