@@ -1,5 +1,6 @@
 #include "vexdesk/diagram/DiagramTestVerbs.h"
 
+#include "diagram/Connectivity.h"
 #include "diagram/Diagram.h"
 #include "platform/TestHook.h"
 #include "vexdesk/diagram/DiagramDoc.h"
@@ -85,6 +86,14 @@ std::string DiagramStateJson(const CDiagramView* view)
     first = true;
     for (const diagram::DiagramMarker& marker : sheet.GetMarkers()) {
         json += (first ? "" : ",") + platform::JsonQuote(marker.message);
+        first = false;
+    }
+    // Which pins share a net: for each pin of each part, then each label, the
+    // place of the first pin of its net.
+    json += "],\"nets\":[";
+    first = true;
+    for (const std::size_t net : diagram::PinNets(sheet)) {
+        json += (first ? "" : ",") + std::to_string(net);
         first = false;
     }
     json += "],\"undoIndex\":" + std::to_string(document.GetStateIndex());

@@ -1,6 +1,6 @@
 // Paths for pins a turn moved: horizontal and vertical legs on the grid to
-// the pin's own net, across other nets' links only straight, never through
-// their ends.
+// the pin's own net, across other nets' links only straight and only when
+// the way round is long, never through their ends.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,14 @@ TEST(PinRouting, PathsCrossOtherNetsStraightAndKeepOffTheirEnds)
         // Its end lies in the way: the path turns once to pass it and meets
         // the target's link beside it.
         {"end in the way", {{{1000, -500}, {1000, 500}}, {{500, 0}, {500, 1000}}}, {}, true, {{500, 0}}, 1},
+        // A short link of another net in the way: the path goes round it
+        // rather than cross it, which would look like a join.
+        {"short way round",
+         {{{1000, -500}, {1000, 500}}, {{500, -200}, {500, 200}}},
+         {},
+         true,
+         {{500, -200}, {500, -100}, {500, 0}, {500, 100}, {500, 200}},
+         1},
         // Points kept off all round the pin: no path.
         {"boxed in", {{{1000, -500}, {1000, 500}}}, {{100, 0}, {-100, 0}, {0, 100}, {0, -100}}, false, {}, 0},
     };
