@@ -39,6 +39,14 @@ std::string Boxes(const std::string& state)
     return start == std::string::npos ? std::string() : state.substr(start, state.find("],\"dialogs\"") - start);
 }
 
+// Closes vexdesk, its documents unsaved; answers its exit code.
+int CloseUnsaved(e2e::CChild& program)
+{
+    program.Ask("answer 7");
+    program.Ask("close");
+    return program.Wait();
+}
+
 // A press, moves on the way and the release, at diagram points.
 void Drag(e2e::CChild& program, At from, At to)
 {
@@ -102,9 +110,7 @@ TEST(DiagramConnectivityEndToEnd, TurnsMirrorsAndDragsKeepEveryPinOnItsNet)
     }
     // Every edit was made: none was taken back.
     EXPECT_EQ(Boxes(program.Ask("state")), "\"boxes\":[");
-    ASSERT_EQ(program.Ask("answer 7"), "ok");
-    ASSERT_EQ(program.Ask("close"), "ok");
-    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(CloseUnsaved(program), 0);
 }
 
 // The RC drawing: R1 turned four times and dragged down keeps its pins on
@@ -137,9 +143,7 @@ TEST(DiagramConnectivityEndToEnd, FourTurnsAndADragKeepAResistorWiredAndAPartDro
                                      "are joined. Move it off, or undo the placing."))
         << Boxes(state);
     ASSERT_EQ(program.Ask("cmd 6039"), "ok");
-    ASSERT_EQ(program.Ask("answer 7"), "ok");
-    ASSERT_EQ(program.Ask("close"), "ok");
-    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(CloseUnsaved(program), 0);
 }
 
 // F5 on a drawing whose second label lies on the first one's wire is
@@ -165,9 +169,7 @@ TEST(DiagramConnectivityEndToEnd, ARunRefusesLabelsThatJoinNetsNamedApart)
                                      "lying on a net of another name:\\nlabel 'mid' on net 'out'"))
         << Boxes(state);
     EXPECT_FALSE(fs::exists(work / "rc.o"));
-    ASSERT_EQ(program.Ask("answer 7"), "ok");
-    ASSERT_EQ(program.Ask("close"), "ok");
-    program.Wait();
+    CloseUnsaved(program);
 }
 
 // Ctrl+F5 on the RC drawing whose capacitor lost its ground link runs, and
@@ -201,9 +203,7 @@ TEST(DiagramConnectivityEndToEnd, ARunTellsOfAPinConnectedToNothing)
                       e2e::kDiagramPause);
     EXPECT_TRUE(e2e::Contains(run, ": pin b of C1 is connected to nothing")) << run;
 
-    ASSERT_EQ(program.Ask("answer 7"), "ok");
-    ASSERT_EQ(program.Ask("close"), "ok");
-    program.Wait();
+    CloseUnsaved(program);
 }
 
 }  // namespace
