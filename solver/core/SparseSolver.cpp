@@ -947,6 +947,12 @@ bool TSparseSLESolver<T>::GenericMatrixIsSingular(int n)
 template <typename T>
 void TSparseSLESolver<T>::DiagnoseFailure(int n)
 {
+    if (diagnosis != Diagnosis::Full) {
+        structurallySingular = diagnosis == Diagnosis::Structure && GenericMatrixIsSingular(n);
+        singularColumns.clear();
+        haveColumns = false;
+        return;
+    }
     structurallySingular = GenericMatrixIsSingular(n);
     const int failed = DiagnoseSingularity(n, diagnosedColumns);
     singularColumns = diagnosedColumns;
