@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <stdexcept>
+
 #include "language/ParseResults.h"
+#include "solver/app/UserInterrupt.h"
 #include "solver/core/SolverDatabase.h"
 #include "solver/core/StopRequest.h"
 
@@ -43,7 +46,7 @@ constexpr int RangeWindow = 8;
 
 }  // namespace
 
-bool CConvergenceWatch::Going(INonlinearInterface& nonlinear)
+bool CConvergenceWatch::Going(INonlinearInterface& nonlinear, const std::vector<double>* arguments)
 {
     nonlinear.GetResidual(m_residual, m_scale);
     double sum = 0.0;
@@ -56,7 +59,10 @@ bool CConvergenceWatch::Going(INonlinearInterface& nonlinear)
         return false;
     }
     // An argument that stays put (a constant's EXP) is no junction on its way.
-    nonlinear.GetExponentArguments(m_arguments);
+    if (arguments)
+        m_arguments = *arguments;
+    else
+        nonlinear.GetExponentArguments(m_arguments);
     bool outside = false;
     for (std::size_t e = 0; e < m_arguments.size() && !outside; ++e)
         outside = m_arguments[e] > ExponentRange && (e >= m_previous.size() || m_previous[e] != m_arguments[e]);
@@ -215,6 +221,7 @@ void CStaticContinuation::Move(const std::vector<double>& step, double factor)
         v.derivative += alpha * d;
     }
     m_evaluated = false;
+    m_argumentsCurrent = false;
 }
 
 void CStaticContinuation::SetValues(const std::vector<double>& values)
@@ -246,13 +253,22 @@ bool CStaticContinuation::Newton(int maxit, double eps)
         ++m_iterations;
         if (!m_evaluated && !Evaluate())
             return false;
-        if (m_watch && iteration > 0 && !m_watch->Going(*m_nonlinear))
+        // Those of a full step are at hand from its junction limit.
+        if (!m_argumentsCurrent)
+            m_nonlinear->GetExponentArguments(m_arguments);
+        if (m_watch && iteration > 0 && !m_watch->Going(*m_nonlinear, &m_arguments))
             return false;
         m_nonlinear->CompleteParameters();
-        m_nonlinear->GetExponentArguments(m_arguments);
         x = Values();
         m_homotopy->Set(x);
-        m_lastSingular = !m_solver->DecomposeAndSolve();
+        // A solution that overflows fails the trial, not the run.
+        try {
+            m_lastSingular = !m_solver->DecomposeAndSolve();
+        } catch (const qor_utils::user_interrupt&) {
+            throw;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
         if (m_lastSingular)
             return false;
         double error = 0.0;
@@ -293,6 +309,8 @@ bool CStaticContinuation::Newton(int maxit, double eps)
                 Move(step, applied * (factor - 1.0));
                 continue;
             }
+            m_arguments.swap(m_trialArguments);
+            m_argumentsCurrent = true;
         }
         if (applied < 1.0)
             continue;
@@ -478,6 +496,7 @@ CStaticContinuation::Method CStaticContinuation::Find(const std::vector<double>&
                 accumulation[j * accumulationStride] = 0.0;
         }
         m_evaluated = false;
+        m_argumentsCurrent = false;
     };
     m_scaleFloor.resize(m_n);
     for (std::size_t j = 0; j < m_n; ++j)

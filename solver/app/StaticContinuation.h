@@ -17,7 +17,8 @@ namespace qor_solver {
 // iteration only creeps back by a thermal voltage an iteration.
 class CConvergenceWatch {
 public:
-    bool Going(INonlinearInterface& nonlinear);
+    // arguments: the EXP arguments at these values where the caller has them.
+    bool Going(INonlinearInterface& nonlinear, const std::vector<double>* arguments = nullptr);
 
 private:
     std::vector<double> m_residual;
@@ -95,6 +96,7 @@ private:
     std::vector<double> m_scaleFloor;
     CConvergenceWatch* m_watch = nullptr;
     bool m_lastSingular = false;
+    bool m_argumentsCurrent = false;  // m_arguments are those of the current values
     bool m_failedSingular = false;
     int m_budget = 0;
     int m_iterations = 0;
