@@ -223,7 +223,7 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             // the continuation methods try it, and past them it is passed over.
             if (mayReject && m_static && !structural)
                 return ssRejected;
-            if (!ReportSingular(structural))
+            if (!ReportSingular(structural, true))
                 m_nonlinear->CheckEquations({}, structural);
             return ssSingular;
         }
@@ -375,7 +375,7 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     // A structure that is singular stays so at every value: no method helps.
     if (first == ssSingular && m_singularStructural) {
         m_output->Release(plain);
-        if (!ReportSingular(true))
+        if (!ReportSingular(true, true))
             m_nonlinear->CheckEquations({}, true);
         return ssSingular;
     }
@@ -451,7 +451,7 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
         DbSolvedVariable* x = Solved();
         for (std::size_t j = 0; j < m_n; ++j)
             x[j].value = singularAt[j];
-        if (m_nonlinear->EvaluateParameters() && ReportSingular(false))
+        if (m_nonlinear->EvaluateParameters() && ReportSingular(false, false))
             return ssSingular;
     }
     std::string plainText = ToDecimal(maxit) + " iterations";
@@ -466,14 +466,16 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     return ssSingular;
 }
 
-bool CNonlinearAnalysis::ReportSingular(bool structural)
+bool CNonlinearAnalysis::ReportSingular(bool structural, bool atFailure)
 {
-    m_solver.SetDiagnosis(TSparseSLESolver<double>::Diagnosis::Full);
-    m_nonlinear->CompleteParameters();
-    const bool solved = m_solver.DecomposeAndSolve();
-    m_solver.SetDiagnosis(TSparseSLESolver<double>::Diagnosis::Structure);
-    if (solved)
-        return false;
+    if (!(atFailure && m_solver.FullyDiagnosed())) {
+        m_solver.SetDiagnosis(TSparseSLESolver<double>::Diagnosis::Full);
+        m_nonlinear->CompleteParameters();
+        const bool solved = m_solver.DecomposeAndSolve();
+        m_solver.SetDiagnosis(TSparseSLESolver<double>::Diagnosis::Structure);
+        if (solved)
+            return false;
+    }
     const std::set<int> columns = m_solver.GetSingularColumns();
     m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()),
                                 structural || m_solver.IsStructurallySingular());

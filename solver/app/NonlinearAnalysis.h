@@ -89,8 +89,10 @@ private:
     // plain: how the plain attempt ended ("1000 iterations").
     void ReportNoSolution(const std::string& plain, int limit);
     // Reports the singular matrix of the current values, diagnosed in full;
-    // false when it is not singular there.
-    bool ReportSingular(bool structural);
+    // false when it is not singular there. atFailure: the solver's last
+    // decomposition failed at these values, and its diagnosis serves where
+    // it was made in full.
+    bool ReportSingular(bool structural, bool atFailure);
     // Ranks the equations that do not hold at the current values, farthest
     // from balance first, with their residuals there.
     void RankFarthest(int status);

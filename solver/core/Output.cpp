@@ -307,6 +307,9 @@ void COutput::FlushPending()
 
 void COutput::Hold(HeldMessages* held)
 {
+    // Ending no hold writes nothing: a destructor may end one in any case.
+    if (!held && !m_held)
+        return;
     FlushPending();
     m_held = held;
 }

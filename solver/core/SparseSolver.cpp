@@ -947,7 +947,9 @@ bool TSparseSLESolver<T>::GenericMatrixIsSingular(int n)
 template <typename T>
 void TSparseSLESolver<T>::DiagnoseFailure(int n)
 {
-    if (diagnosis != Diagnosis::Full) {
+    // A listed decomposition is diagnosed where it is listed.
+    fullyDiagnosed = diagnosis == Diagnosis::Full || numericListing || luListing;
+    if (!fullyDiagnosed) {
         structurallySingular = diagnosis == Diagnosis::Structure && GenericMatrixIsSingular(n);
         singularColumns.clear();
         haveColumns = false;

@@ -85,6 +85,9 @@ public:
     // it reports.
     enum class Diagnosis { Full, Structure, None };
     void SetDiagnosis(Diagnosis diagnosis) { this->diagnosis = diagnosis; }
+    // Whether the last failed decomposition was diagnosed in full (always
+    // where the numbers or the factors are listed).
+    bool FullyDiagnosed() const { return fullyDiagnosed; }
     // The order chosen by the last Order and why.
     const ColumnOrderChoice& GetColumnOrderChoice() const { return columnOrderChoice; }
     // Step j factors column GetColumnOrder()[j].
@@ -207,6 +210,7 @@ private:
     std::set<int> diagnosedColumns;
     bool structurallySingular = false;
     Diagnosis diagnosis = Diagnosis::Full;
+    bool fullyDiagnosed = false;
     std::set<int> singularColumns;
     std::vector<uint32_t> genericStarts;
     std::vector<int> genericRows;
