@@ -245,13 +245,13 @@ const RunError kRunErrors[] = {
     {"run-static",
      "No static solution found: neither the Newton iteration ({} iterations) nor damped Newton iterations with a "
      "junction limit, gmin stepping, source stepping and pseudo-transient continuation ({} iterations each) found "
-     "it; farthest from balance are the equations of ...",
+     "it; where the Newton iteration stopped, farthest from balance are the equations of ...",
      "Give INIT values near the solution for the nodes the message names, raise DCMAXIT, or make the supply a "
      "definition and sweep it up from 0 (<a href=\"nonlinear.html#static\">How a static solution is found</a>)."},
     {"run-transient",
      "No solution found at t = {}: neither the Newton iteration ({} iterations) nor damped Newton iterations with "
      "a junction limit, gmin stepping, source stepping and pseudo-transient continuation ({} iterations each) "
-     "found it; farthest from balance are the equations of ...",
+     "found it; where the Newton iteration stopped, farthest from balance are the equations of ...",
      "The model cannot follow a jump at that time, not even through the continuation methods. "
      "Give the step a rise time: <code>stp / PULSE / L1 = 0, L2 = 1, TD = 1m, TR = 10u, TT = 1;</code> and "
      "<code>E1 in = 10 * stp(time);</code> in place of <code>E1 in = 10 * (time &gt; 1m);</code> (<a "

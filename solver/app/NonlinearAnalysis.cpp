@@ -14,6 +14,7 @@
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "solver/core/SolverMessages.h"
+#include "solver/core/StopRequest.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {
@@ -68,6 +69,8 @@ CNonlinearAnalysis::CNonlinearAnalysis(COutput* output, INonlinearInterface* non
       m_n(static_cast<std::size_t>(std::max(static_cast<IHeaderInterface*>(nonlinear)->GetSolvedVariableCount(), 0)))
 {
     m_solver.Order();
+    // A singular matrix is diagnosed in full only where it is reported.
+    m_solver.SetDiagnosis(TSparseSLESolver<double>::Diagnosis::Structure);
     m_history.assign(HistoryRows * m_n, 0.0);
     m_listIterations = HasListOption(*nonlinear, loIter) || HasListOption(*nonlinear, loNumeric);
     m_listNumeric = HasListOption(*nonlinear, loNumeric);
@@ -186,6 +189,9 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
     const double limit = m_nonlinear->GetControlParameter(cpFeps) * eps;
     bool restarted = false;
     for (;;) {
+        // A static solution reports no progress of its own while it iterates.
+        if (m_static)
+            PollStop();
         if (m_target == StopAfterIteration) {
             const double d = m_communicator->DebugCommandLoop(*m_nonlinear, *m_output, false);
             if (d == -1.0)
@@ -207,14 +213,18 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
                     return ssEvaluationFailed;
                 continue;
             }
-            const std::set<int> columns = m_solver.GetSingularColumns();
             const bool structural = m_solver.IsStructurallySingular();
             if (m_deferSingular) {
-                m_singularColumns.assign(columns.begin(), columns.end());
                 m_singularStructural = structural;
                 return ssSingular;
             }
-            m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()), structural);
+            // A DC sweep's step onto a point singular by its values is
+            // halved like one that does not converge; at the smallest step
+            // the continuation methods try it, and past them it is passed over.
+            if (mayReject && m_static && !structural)
+                return ssRejected;
+            if (!ReportSingular(structural, true))
+                m_nonlinear->CheckEquations({}, structural);
             return ssSingular;
         }
         DbSolvedVariable* x = Solved();
@@ -255,6 +265,11 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             // The next step's prediction discards what was applied.
             if (mayReject)
                 return ssRejected;
+        }
+        if (!converged && m_watch && !m_watch->Going(*m_nonlinear)) {
+            m_stoppedEarly = true;
+            ++statistics.iterationsInStep;
+            return ssNotConverged;
         }
         if (converged || statistics.iterationsInStep >= maxit) {
             ++statistics.iterationsInStep;
@@ -317,8 +332,8 @@ void CNonlinearAnalysis::ReportPointsNotFound(const std::vector<double>& failed,
     }
     const DesiredVariable swept = m_nonlinear->GetIndependentVariable();
     m_output->WriteError("No static solution found at " + m_nonlinear->GetReferenceName({swept.kind, swept.index}) +
-                         " = " + named + " in " + ToDecimal(maxit) +
-                         " iterations, nor by the continuation methods: no values are listed there, and the sweep went on from the last point found");
+                         " = " + named + " by the Newton iteration (DCMAXIT = " + ToDecimal(maxit) +
+                         ") nor by the continuation methods: no values are listed there, and the sweep went on from the last point found");
 }
 
 int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint)
@@ -327,37 +342,57 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
         m_continuation = std::make_unique<CStaticContinuation>(
             m_nonlinear, m_output, m_communicator ? m_communicator->GetColumnOrderSetting() : ColumnOrderSetting::Automatic);
     m_continuation->Remember();
-    struct Defer {
-        bool& flag;
-        ~Defer() { flag = false; }
-    } defer{m_deferSingular};
+    // Whatever way this ends: a singular matrix is reported by the caller's
+    // steps again, and the listing takes its messages as they come.
+    struct Restore {
+        CNonlinearAnalysis& analysis;
+        ~Restore()
+        {
+            analysis.m_deferSingular = false;
+            analysis.m_watch = nullptr;
+            analysis.m_output->Hold(nullptr);
+        }
+    } restore{*this};
+    // A singular matrix of the plain attempt is told apart by its structure
+    // alone: one singular by its values goes on to the methods.
     m_deferSingular = true;
+    // A static solution's plain attempt ends where it plainly does not
+    // converge; a transient step's has few iterations anyway.
+    CConvergenceWatch watch;
+    m_watch = m_static ? &watch : nullptr;
+    m_stoppedEarly = false;
+    COutput::HeldMessages plain;
+    m_output->Hold(&plain);
     const int first = SolveStep(false, eps, maxit, accumulationRow);
-    if (first == ssConverged || first == ssEvaluationFailed)
+    m_output->Hold(nullptr);
+    m_watch = nullptr;
+    const int plainIterations = m_statistics->iterationsInStep;
+    const bool stoppedEarly = m_stoppedEarly;
+    if (first == ssConverged || (first == ssNotConverged && !m_static && ResidualSettled(StalledResidualRatio))) {
+        m_output->Release(plain);
         return first;
-    if (first == ssNotConverged && !m_static && ResidualSettled(StalledResidualRatio))
-        return first;
-    const std::vector<int> singular = m_singularColumns;
+    }
     // A structure that is singular stays so at every value: no method helps.
     if (first == ssSingular && m_singularStructural) {
-        defer.flag = false;
-        m_nonlinear->CheckEquations(singular, true);
+        m_output->Release(plain);
+        if (!ReportSingular(true, true))
+            m_nonlinear->CheckEquations({}, true);
         return ssSingular;
     }
-    // The equations farthest from balance where the iteration gave up.
-    m_farthest.clear();
-    if (first != ssSingular) {
-        m_nonlinear->GetResidual(m_residual, m_residualScale);
-        std::vector<std::pair<double, int>> ranked;
-        for (std::size_t i = 0; i < m_residual.size(); ++i) {
-            const double r = std::fabs(m_residual[i]);
-            const double share = m_residualScale[i] > 0.0 ? r / m_residualScale[i] : r;
-            if (share > 0.0 || !std::isfinite(share))
-                ranked.emplace_back(std::isfinite(share) ? share : std::numeric_limits<double>::max(), static_cast<int>(i));
-        }
-        std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (std::size_t k = 0; k < ranked.size() && k < 3; ++k)
-            m_farthest.push_back(ranked[k].second);
+    // The failed attempt's iterations stay listed where they were asked
+    // for; what its messages said is no longer so.
+    if (plain.errors == 0 && plain.warnings == 0) {
+        m_output->Release(plain);
+        plain = {};
+    }
+    // Where the plain attempt stopped: the equations farthest from balance,
+    // and the values of a matrix singular by its values.
+    RankFarthest(first);
+    std::vector<double> singularAt;
+    if (first == ssSingular) {
+        singularAt.resize(m_n);
+        for (std::size_t j = 0; j < m_n; ++j)
+            singularAt[j] = Solved()[j].value;
     }
     // A transient step sets out from the last accepted point, a static
     // solution from where the plain iteration started.
@@ -370,51 +405,119 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     }
     const int limit = SaturateToInt32(m_nonlinear->GetControlParameter(cpDcMaxIt));
     double* accumulation = accumulationRow >= 0 ? m_history.data() + accumulationRow : nullptr;
-    int finished = ssNotConverged;
+    // The methods' trials leave nothing in the listing; the plain iteration
+    // that settles the point found lists what it lists.
+    COutput::HeldMessages trials;
+    COutput::HeldMessages settled;
+    m_output->Hold(&trials);
+    bool finishedSingular = true;
     const auto finish = [&] {
-        finished = SolveStep(false, eps, maxit, accumulationRow);
-        return finished == ssConverged;
+        COutput::HeldMessages own;
+        m_output->Hold(&own);
+        const int finished = SolveStep(false, eps, maxit, accumulationRow);
+        m_output->Hold(&trials);
+        finishedSingular = finishedSingular && (finished == ssSingular || finished == ssConverged);
+        if (finished != ssConverged)
+            return false;
+        settled = std::move(own);
+        return true;
     };
     const CStaticContinuation::Method method =
         m_continuation->Find(start, limit, eps, accumulation, HistoryRows, finish);
+    m_output->Hold(nullptr);
     m_statistics->iterations += m_continuation->Iterations();
     if (method != CStaticContinuation::cmNone) {
+        m_output->Release(settled);
         std::string text = "Note: ";
         text += m_static ? "the static solution" : "the solution at t = " + FormatNumber(Time());
         m_output->WriteText(text + " was found by " + CStaticContinuation::MethodName(method) +
                             ", the Newton iteration alone not finding it\n");
         return ssConverged;
     }
-    if (finished == ssEvaluationFailed)
+    // An evaluation that failed where the plain attempt went, and that no
+    // method stepped around, is reported as it failed.
+    if (first == ssEvaluationFailed) {
+        m_output->Release(plain);
         return ssEvaluationFailed;
-    defer.flag = false;
-    if (first == ssSingular) {
-        m_nonlinear->CheckEquations(singular, false);
-        return ssSingular;
     }
     // A DC sweep names its points not found together and goes on.
     if (sweepPoint)
         return ssNotConverged;
-    ReportNoSolution(maxit, limit);
+    // Singular by its values where every method ended at a singular matrix
+    // too: the matrix is diagnosed once, at the values the plain attempt
+    // stopped at. Where a method ran out of iterations instead, the point
+    // is one not found.
+    if (first == ssSingular && m_continuation->FailedSingular() && finishedSingular) {
+        DbSolvedVariable* x = Solved();
+        for (std::size_t j = 0; j < m_n; ++j)
+            x[j].value = singularAt[j];
+        if (m_nonlinear->EvaluateParameters() && ReportSingular(false, false))
+            return ssSingular;
+    }
+    std::string plainText = ToDecimal(maxit) + " iterations";
+    if (first == ssSingular)
+        plainText = "its matrix singular by its values " +
+                    (plainIterations == 0 ? std::string("at the start")
+                                         : "after " + ToDecimal(plainIterations) +
+                                               (plainIterations == 1 ? " iteration" : " iterations"));
+    else if (stoppedEarly)
+        plainText = "stopped after " + ToDecimal(plainIterations) + " of " + ToDecimal(maxit) + " iterations, not converging";
+    ReportNoSolution(plainText, limit);
     return ssSingular;
 }
 
-void CNonlinearAnalysis::ReportNoSolution(int maxit, int limit)
+bool CNonlinearAnalysis::ReportSingular(bool structural, bool atFailure)
+{
+    if (!(atFailure && m_solver.FullyDiagnosed())) {
+        m_solver.SetDiagnosis(TSparseSLESolver<double>::Diagnosis::Full);
+        m_nonlinear->CompleteParameters();
+        const bool solved = m_solver.DecomposeAndSolve();
+        m_solver.SetDiagnosis(TSparseSLESolver<double>::Diagnosis::Structure);
+        if (solved)
+            return false;
+    }
+    const std::set<int> columns = m_solver.GetSingularColumns();
+    m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()),
+                                structural || m_solver.IsStructurallySingular());
+    return true;
+}
+
+void CNonlinearAnalysis::RankFarthest(int status)
+{
+    m_farthest.clear();
+    if (status == ssEvaluationFailed)
+        return;
+    m_nonlinear->GetResidual(m_residual, m_residualScale);
+    std::vector<std::pair<double, int>> ranked;
+    for (std::size_t i = 0; i < m_residual.size(); ++i) {
+        // An equation that holds is nothing to give values for.
+        const double r = std::fabs(m_residual[i]);
+        if (r <= ResidualFloor || r <= StaticResidualRatio * m_residualScale[i])
+            continue;
+        const double share = m_residualScale[i] > 0.0 ? r / m_residualScale[i] : r;
+        ranked.emplace_back(std::isfinite(share) ? share : std::numeric_limits<double>::max(), static_cast<int>(i));
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t k = 0; k < ranked.size() && k < 3; ++k)
+        m_farthest.emplace_back(ranked[k].second, m_residual[static_cast<std::size_t>(ranked[k].second)]);
+}
+
+void CNonlinearAnalysis::ReportNoSolution(const std::string& plain, int limit)
 {
     std::string names;
     std::string nodes;
-    for (const int i : m_farthest) {
+    for (const auto& [i, residual] : m_farthest) {
         const std::string name = m_nonlinear->GetVariableName(i + 1, 0, -1);
-        names += (names.empty() ? "" : ", ") + name + " (residual " + FormatNumber(m_residual[static_cast<std::size_t>(i)]) + ")";
+        names += (names.empty() ? "" : ", ") + name + " (residual " + FormatNumber(residual) + ")";
         if (m_nonlinear->GetSolvedVariable(i).symbol.kind == skNode)
             nodes += (nodes.empty() ? "" : ", ") + name;
     }
     std::string text = m_static ? std::string("No static solution found")
                                 : "No solution found at t = " + FormatNumber(Time());
-    text += ": neither the Newton iteration (" + ToDecimal(maxit) + " iterations) nor " +
-            CStaticContinuation::TriedText() + " (" + ToDecimal(limit) + " iterations each) found it";
+    text += ": neither the Newton iteration (" + plain + ") nor " + CStaticContinuation::TriedText() + " (" +
+            ToDecimal(limit) + " iterations each) found it";
     if (!names.empty())
-        text += "; farthest from balance are the equations of " + names;
+        text += "; where the Newton iteration stopped, farthest from balance are the equations of " + names;
     text += "; give ";
     text += nodes.empty() ? std::string("INIT values near the solution") : "INIT values near the solution for " + nodes;
     text += m_static ? ", or raise DCMAXIT" : ", raise DCMAXIT, or give the sources a rise time";

@@ -14,6 +14,7 @@ namespace qor_solver {
 class COutput;
 class CCommunicator;
 class CStaticContinuation;
+class CConvergenceWatch;
 
 // Static solutions, DC sweeps and transient runs of the implicit equations:
 // a variable-order, variable-step backward differentiation formula kept in
@@ -85,7 +86,16 @@ private:
     // as SolveStep answers it.
     // A point of a DC sweep that is not found returns ssNotConverged, unreported.
     int SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint = false);
-    void ReportNoSolution(int maxit, int limit);
+    // plain: how the plain attempt ended ("1000 iterations").
+    void ReportNoSolution(const std::string& plain, int limit);
+    // Reports the singular matrix of the current values, diagnosed in full;
+    // false when it is not singular there. atFailure: the solver's last
+    // decomposition failed at these values, and its diagnosis serves where
+    // it was made in full.
+    bool ReportSingular(bool structural, bool atFailure);
+    // Ranks the equations that do not hold at the current values, farthest
+    // from balance first, with their residuals there.
+    void RankFarthest(int status);
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
@@ -137,7 +147,10 @@ private:
     bool m_freshStart = false;
     bool m_singularStructural = false;
     std::vector<int> m_singularColumns;
-    std::vector<int> m_farthest;  // equations farthest from balance at a failure
+    std::vector<std::pair<int, double>> m_farthest;  // equations and residuals farthest from balance at a failure
+    // Set while the plain attempt of a static solution may end early.
+    CConvergenceWatch* m_watch = nullptr;
+    bool m_stoppedEarly = false;
 };
 
 }  // namespace qor_solver

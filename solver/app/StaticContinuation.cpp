@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <stdexcept>
+
 #include "language/ParseResults.h"
+#include "solver/app/UserInterrupt.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/StopRequest.h"
 
 namespace qor_solver {
 
@@ -26,8 +30,46 @@ constexpr double GminEnd = 1e-12;
 constexpr double PseudoStart = 1e-2;
 constexpr double PseudoEnd = 1e-12;
 constexpr double PseudoLimit = 1e6;
+// The least share of a Newton step tried where the full step's equations
+// cannot be formed.
+constexpr double MinimalShare = 1.0 / 1024.0;
+// EXP stops growing here.
+constexpr double ExponentRange = 80.0;
+// A start with a junction's argument above this leaves slopes of e^40 IS / VT
+// beside the circuit's conductances, which the rounding of the pivots
+// does not survive; the methods set out nearer rest.
+constexpr double StartArgument = 40.0;
+// The iterations a plain or damped Newton iteration is given to halve its
+// residual, and to bring back an EXP argument driven past its range.
+constexpr int FallingWindow = 20;
+constexpr int RangeWindow = 8;
 
 }  // namespace
+
+bool CConvergenceWatch::Going(INonlinearInterface& nonlinear, const std::vector<double>* arguments)
+{
+    nonlinear.GetResidual(m_residual, m_scale);
+    double sum = 0.0;
+    for (const double r : m_residual)
+        sum += std::fabs(r);
+    if (sum < 0.5 * m_best) {
+        m_best = sum;
+        m_sinceBest = 0;
+    } else if (++m_sinceBest >= FallingWindow) {
+        return false;
+    }
+    // An argument that stays put (a constant's EXP) is no junction on its way.
+    if (arguments)
+        m_arguments = *arguments;
+    else
+        nonlinear.GetExponentArguments(m_arguments);
+    bool outside = false;
+    for (std::size_t e = 0; e < m_arguments.size() && !outside; ++e)
+        outside = m_arguments[e] > ExponentRange && (e >= m_previous.size() || m_previous[e] != m_arguments[e]);
+    m_arguments.swap(m_previous);
+    m_outside = outside ? m_outside + 1 : 0;
+    return m_outside < RangeWindow;
+}
 
 // The equations as one method of continuation changes them: a conductance
 // w from every node toward a centre, and the right-hand side at the start
@@ -103,6 +145,8 @@ private:
     INonlinearInterface* m_base;
 };
 
+unsigned CStaticContinuation::s_tried = CStaticContinuation::AllMethods;
+
 CStaticContinuation::CStaticContinuation(INonlinearInterface* nonlinear, ISLEOutputInterface* output,
                                          ColumnOrderSetting order)
     : m_nonlinear(nonlinear),
@@ -111,6 +155,8 @@ CStaticContinuation::CStaticContinuation(INonlinearInterface* nonlinear, ISLEOut
 {
     m_solver = std::make_unique<TSparseSLESolver<double>>(m_homotopy.get(), output, false, false,
                                                           nonlinear->GetControlParameter(cpPivot), order);
+    // A singular matrix only fails a trial here: no report is made of it.
+    m_solver->SetDiagnosis(TSparseSLESolver<double>::Diagnosis::None);
     Homotopy& h = *m_homotopy;
     h.node.assign(m_n, 0);
     for (std::size_t j = 0; j < m_n; ++j)
@@ -175,6 +221,7 @@ void CStaticContinuation::Move(const std::vector<double>& step, double factor)
         v.derivative += alpha * d;
     }
     m_evaluated = false;
+    m_argumentsCurrent = false;
 }
 
 void CStaticContinuation::SetValues(const std::vector<double>& values)
@@ -201,15 +248,28 @@ bool CStaticContinuation::Newton(int maxit, double eps)
     for (int iteration = 0; iteration < maxit; ++iteration) {
         if (m_budget <= 0)
             return false;
+        PollStop();
         --m_budget;
         ++m_iterations;
         if (!m_evaluated && !Evaluate())
             return false;
+        // Those of a full step are at hand from its junction limit.
+        if (!m_argumentsCurrent)
+            m_nonlinear->GetExponentArguments(m_arguments);
+        if (m_watch && iteration > 0 && !m_watch->Going(*m_nonlinear, &m_arguments))
+            return false;
         m_nonlinear->CompleteParameters();
-        m_nonlinear->GetExponentArguments(m_arguments);
         x = Values();
         m_homotopy->Set(x);
-        if (!m_solver->DecomposeAndSolve())
+        // A solution that overflows fails the trial, not the run.
+        try {
+            m_lastSingular = !m_solver->DecomposeAndSolve();
+        } catch (const qor_utils::user_interrupt&) {
+            throw;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+        if (m_lastSingular)
             return false;
         double error = 0.0;
         for (std::size_t j = 0; j < m_n; ++j) {
@@ -221,10 +281,18 @@ bool CStaticContinuation::Newton(int maxit, double eps)
             if (std::fabs(delta) >= CorrectionFloor)
                 error = std::max(error, std::fabs(delta) / scale);
         }
+        // Where the equations cannot be formed (a domain error past the
+        // point), the step is cut back until they can: the methods step
+        // around what the plain iteration ran into.
+        double applied = 1.0;
         Move(step, 1.0);
-        if (!m_arguments.empty()) {
-            if (!Evaluate())
+        while (!Evaluate()) {
+            if (applied < MinimalShare)
                 return false;
+            Move(step, -0.5 * applied);
+            applied *= 0.5;
+        }
+        if (!m_arguments.empty()) {
             m_nonlinear->GetExponentArguments(m_trialArguments);
             double factor = 1.0;
             for (std::size_t e = 0; e < m_arguments.size() && e < m_trialArguments.size(); ++e) {
@@ -238,10 +306,14 @@ bool CStaticContinuation::Newton(int maxit, double eps)
                 factor = std::min(factor, std::max(allowed - before, 0.0) / rise);
             }
             if (factor < 1.0) {
-                Move(step, factor - 1.0);
+                Move(step, applied * (factor - 1.0));
                 continue;
             }
+            m_arguments.swap(m_trialArguments);
+            m_argumentsCurrent = true;
         }
+        if (applied < 1.0)
+            continue;
         if (error <= limit)
             return true;
     }
@@ -251,7 +323,13 @@ bool CStaticContinuation::Newton(int maxit, double eps)
 bool CStaticContinuation::Damped(int, double eps)
 {
     m_homotopy->Clear();
-    return Newton(m_budget, eps);
+    // Stopped like the plain iteration where it does not converge: the
+    // methods after it cost less than its whole allowance.
+    CConvergenceWatch watch;
+    m_watch = &watch;
+    const bool found = Newton(m_budget, eps);
+    m_watch = nullptr;
+    return found;
 }
 
 bool CStaticContinuation::Gmin(int, double eps)
@@ -262,7 +340,10 @@ bool CStaticContinuation::Gmin(int, double eps)
     double g = GminStart;
     h.weight = g;
     std::vector<double> reached = Values();
-    while (!Newton(StepIterations, eps)) {
+    // From a start far off (rest, with a string of junctions straight
+    // across a source) the first step creeps: each junction's argument
+    // rises by the logarithm of what is asked, an iteration at a time.
+    while (!Newton(std::max(StepIterations, m_budget / 2), eps)) {
         SetValues(reached);
         g *= 100.0;
         if (g > 1e4 || m_budget <= 0)
@@ -341,11 +422,64 @@ bool CStaticContinuation::PseudoTransient(int, double eps)
     return true;
 }
 
+void CStaticContinuation::BringIntoRange()
+{
+    const std::vector<double> start = Values();
+    if (!Evaluate())
+        return;
+    m_nonlinear->GetExponentArguments(m_trialArguments);
+    // At rest every argument of a junction is 0; one that is not there
+    // (a constant's EXP) is left as it stands.
+    std::vector<double> toward(m_n, 0.0);
+    SetValues(toward);
+    std::vector<double> rest;
+    if (Evaluate())
+        m_nonlinear->GetExponentArguments(rest);
+    rest.resize(m_trialArguments.size(), 0.0);
+    double highest = 0.0;
+    for (std::size_t e = 0; e < m_trialArguments.size(); ++e) {
+        if (m_trialArguments[e] > StartArgument && m_trialArguments[e] != rest[e])
+            highest = std::max(highest, m_trialArguments[e]);
+    }
+    const auto within = [&](double share) {
+        for (std::size_t j = 0; j < m_n; ++j)
+            toward[j] = share * start[j];
+        SetValues(toward);
+        if (!Evaluate())
+            return false;
+        m_nonlinear->GetExponentArguments(m_arguments);
+        for (std::size_t e = 0; e < m_arguments.size() && e < rest.size(); ++e) {
+            if (m_arguments[e] > std::max(CriticalArgument, rest[e]))
+                return false;
+        }
+        return true;
+    };
+    if (!(highest > 0.0)) {
+        SetValues(start);
+        return;
+    }
+    // Toward rest, as far as leaves the farthest junction near the critical
+    // argument: nodes volts apart where the supplies are still at 0 (INIT
+    // values of some nodes) leave slopes so far apart that no pivot
+    // survives the rounding.
+    double low = 0.0;
+    double high = 1.0;
+    double share = CriticalArgument / highest;
+    for (int halving = 0; halving < 40 && high - low > 0.05 * high; ++halving) {
+        (within(share) ? low : high) = share;
+        share = 0.5 * (low + high);
+    }
+    for (std::size_t j = 0; j < m_n; ++j)
+        toward[j] = low * start[j];
+    SetValues(toward);
+}
+
 CStaticContinuation::Method CStaticContinuation::Find(const std::vector<double>& start, int maxit, double eps,
                                                       double* accumulation, std::size_t accumulationStride,
                                                       const std::function<bool()>& finish)
 {
     m_iterations = 0;
+    m_failedSingular = true;
     // Ordered at the first point that needs it: one the plain iteration finds
     // costs nothing more.
     if (!m_ordered) {
@@ -362,21 +496,32 @@ CStaticContinuation::Method CStaticContinuation::Find(const std::vector<double>&
                 accumulation[j * accumulationStride] = 0.0;
         }
         m_evaluated = false;
+        m_argumentsCurrent = false;
     };
     m_scaleFloor.resize(m_n);
     for (std::size_t j = 0; j < m_n; ++j)
         m_scaleFloor[j] = std::min(m_saved[j].tolerance, std::max(1e-9, std::fabs(m_saved[j].value)));
+    // Every method sets out from the same start, inside EXP's range.
+    restore();
+    if (!start.empty())
+        SetValues(start);
+    BringIntoRange();
+    const std::vector<double> from = Values();
     using Attempt = bool (CStaticContinuation::*)(int, double);
     static constexpr Attempt attempts[cmCount] = {&CStaticContinuation::Damped, &CStaticContinuation::Gmin,
                                                   &CStaticContinuation::Sources,
                                                   &CStaticContinuation::PseudoTransient};
     for (int m = 0; m < cmCount; ++m) {
-        restore();
-        if (!start.empty())
-            SetValues(start);
-        m_budget = maxit;
-        if (!(this->*attempts[m])(maxit, eps))
+        if ((s_tried & (1u << m)) == 0)
             continue;
+        restore();
+        SetValues(from);
+        m_budget = maxit;
+        m_lastSingular = false;
+        if (!(this->*attempts[m])(maxit, eps)) {
+            m_failedSingular = m_failedSingular && m_lastSingular;
+            continue;
+        }
         for (std::size_t j = 0; j < m_n; ++j) {
             DbSolvedVariable& v = m_nonlinear->GetSolvedVariable(static_cast<int>(j));
             v.tolerance = std::max(m_saved[j].tolerance, std::fabs(v.value));
@@ -388,6 +533,11 @@ CStaticContinuation::Method CStaticContinuation::Find(const std::vector<double>&
     }
     restore();
     return cmNone;
+}
+
+void CStaticContinuation::TryOnly(Method method)
+{
+    s_tried = method == cmNone ? AllMethods : 1u << method;
 }
 
 }  // namespace qor_solver

@@ -280,6 +280,10 @@ COutput::~COutput()
 
 void COutput::Write(const std::string& text)
 {
+    if (m_held) {
+        m_held->text += text;
+        return;
+    }
     if (m_writeFailed)
         return;
     errno = 0;
@@ -301,6 +305,23 @@ void COutput::FlushPending()
     Write(line + '\n');
 }
 
+void COutput::Hold(HeldMessages* held)
+{
+    // Ending no hold writes nothing: a destructor may end one in any case.
+    if (!held && !m_held)
+        return;
+    FlushPending();
+    m_held = held;
+}
+
+void COutput::Release(const HeldMessages& held)
+{
+    FlushPending();
+    m_errorCount += held.errors;
+    m_warningCount += held.warnings;
+    Write(held.text);
+}
+
 void COutput::WriteText(const std::string& text)
 {
     FlushPending();
@@ -310,15 +331,15 @@ void COutput::WriteText(const std::string& text)
 void COutput::WriteError(const std::string& text)
 {
     FlushPending();
-    ++m_errorCount;
     const std::string line = "!" + FillMessage(13, text);
+    ++(m_held ? m_held->errors : m_errorCount);
     WriteText(m_html ? "<font color=red>" + line + "</font>\n" : line + "\n");
 }
 
 void COutput::WriteWarningText(const std::string& text)
 {
     FlushPending();
-    ++m_warningCount;
+    ++(m_held ? m_held->warnings : m_warningCount);
     Write(text);
 }
 
@@ -373,9 +394,9 @@ utils::Formatter COutput::WriteMessage(int number)
     FlushPending();
     const SolverMessageClass messageClass = ClassOfSolverMessage(number);
     if (messageClass == SolverMessageClass::Warning)
-        ++m_warningCount;
+        ++(m_held ? m_held->warnings : m_warningCount);
     else
-        ++m_errorCount;
+        ++(m_held ? m_held->errors : m_errorCount);
     const MessageClassText classText = TextOfClass(messageClass);
     m_pending = std::string(classText.marker) + classText.severity + GetSolverMessage(number);
     if (m_html)

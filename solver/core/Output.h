@@ -149,6 +149,20 @@ public:
     int GetErrorCount() const { return m_errorCount; }
     int GetWarningCount() const { return m_warningCount; }
 
+    // What is written while held (messages, errors, warnings and all other
+    // text): kept aside in order, neither listed nor counted, so that a
+    // trial leaves in the listing only what its caller decides.
+    struct HeldMessages {
+        std::string text;
+        int errors = 0;
+        int warnings = 0;
+    };
+    // Holds into held from now on, or with null no longer; a message still
+    // pending goes where the ones before it went.
+    void Hold(HeldMessages* held);
+    // Lists and counts what was held, as if written now.
+    void Release(const HeldMessages& held);
+
 private:
     class RowWrapper;
 
@@ -176,6 +190,7 @@ private:
     std::vector<double> m_maxima;
     bool m_html;
     bool m_writeFailed = false;
+    HeldMessages* m_held = nullptr;
 };
 
 }  // namespace qor_solver

@@ -947,6 +947,14 @@ bool TSparseSLESolver<T>::GenericMatrixIsSingular(int n)
 template <typename T>
 void TSparseSLESolver<T>::DiagnoseFailure(int n)
 {
+    // A listed decomposition is diagnosed where it is listed.
+    fullyDiagnosed = diagnosis == Diagnosis::Full || numericListing || luListing;
+    if (!fullyDiagnosed) {
+        structurallySingular = diagnosis == Diagnosis::Structure && GenericMatrixIsSingular(n);
+        singularColumns.clear();
+        haveColumns = false;
+        return;
+    }
     structurallySingular = GenericMatrixIsSingular(n);
     const int failed = DiagnoseSingularity(n, diagnosedColumns);
     singularColumns = diagnosedColumns;

@@ -77,6 +77,17 @@ public:
     // independent in structure (values that fail first elsewhere), where
     // they are the columns of the structural dependency instead.
     std::set<int> GetSingularColumns() const;
+    // How much a failed decomposition finds out: what its report names
+    // (every column of the dependency, found by refactoring the columns
+    // before it one left out at a time), whether the structure alone is
+    // singular (a factorization of the generic matrix), or nothing. A caller
+    // that goes on past a singular matrix asks for the full report once, when
+    // it reports.
+    enum class Diagnosis { Full, Structure, None };
+    void SetDiagnosis(Diagnosis diagnosis) { this->diagnosis = diagnosis; }
+    // Whether the last failed decomposition was diagnosed in full (always
+    // where the numbers or the factors are listed).
+    bool FullyDiagnosed() const { return fullyDiagnosed; }
     // The order chosen by the last Order and why.
     const ColumnOrderChoice& GetColumnOrderChoice() const { return columnOrderChoice; }
     // Step j factors column GetColumnOrder()[j].
@@ -198,6 +209,8 @@ private:
     ISLEOutputInterface* output;
     std::set<int> diagnosedColumns;
     bool structurallySingular = false;
+    Diagnosis diagnosis = Diagnosis::Full;
+    bool fullyDiagnosed = false;
     std::set<int> singularColumns;
     std::vector<uint32_t> genericStarts;
     std::vector<int> genericRows;

@@ -28,8 +28,22 @@ public:
     void JobFinished() override {}
 };
 
+// A static solution that no continuation method finds: a node with no
+// solution beside a ladder of sections sections, each method run to its end.
+std::string NoStaticSolution(int sections)
+{
+    std::string text = "*SYSTEM;\nE1 n0 = 1;\n";
+    for (int k = 1; k <= sections; ++k) {
+        const std::string i = std::to_string(k);
+        text += "R" + i + " n" + std::to_string(k - 1) + ", n" + i + " = 1k;\nRG" + i + " n" + i + " = 1meg;\n";
+    }
+    return text + "BO1 y = y * y + 1;\n*TR;\nDC;\nPRINT y;\nRUN;\n*END;\n";
+}
+
 // range(0): 0 the poles and zeros of a 1500-section ladder, 1 the build of a
-// 6000-factor product; range(1): milliseconds the job runs before Cancel.
+// 6000-factor product, 2 the continuation methods on a 10000-section ladder
+// beside a node with no solution; range(1): milliseconds the job runs before
+// Cancel.
 void BM_CancelLatency(benchmark::State& state)
 {
     const std::filesystem::path folder =
@@ -38,7 +52,9 @@ void BM_CancelLatency(benchmark::State& state)
     qor_solver::SolverOptions options;
     options.input = (folder / "p.prb").string();
     options.output = (folder / "p.o").string();
-    std::ofstream(options.input) << (state.range(0) == 0 ? generated::RcLadderPolesZeros(1500) : generated::LongProduct(6000));
+    std::ofstream(options.input) << (state.range(0) == 0   ? generated::RcLadderPolesZeros(1500)
+                                     : state.range(0) == 1 ? generated::LongProduct(6000)
+                                                           : NoStaticSolution(10000));
     for (auto _ : state) {
         NoWindow window;
         qor_solver::CProgressChannel channel(&window);
@@ -61,6 +77,7 @@ BENCHMARK(BM_CancelLatency)
     ->Args({0, 1500})
     ->Args({1, 300})
     ->Args({1, 1000})
+    ->Args({2, 3000})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -137,6 +137,50 @@ inline std::vector<std::vector<std::vector<double>>> Tables(const std::string& l
     return tables;
 }
 
+// The one listed point of a static solution, its rows wrapped or not: every
+// number after the column heading, up to the blank line that ends the row.
+inline std::vector<double> ListedPoint(const std::string& listing)
+{
+    std::istringstream stream(listing);
+    std::vector<double> values;
+    bool inside = false;
+    for (std::string line; std::getline(stream, line);) {
+        const std::vector<std::string> words = Words(line);
+        if (!inside) {
+            inside = !words.empty();
+            for (std::size_t i = 0; i < words.size(); ++i)
+                inside = inside && words[i] == std::to_string(i + 1);
+            continue;
+        }
+        if (words.empty()) {
+            if (!values.empty())
+                break;
+            continue;
+        }
+        if (line.rfind("Note: ", 0) == 0 || words[0].find('e') == std::string::npos)
+            continue;  // the note of a continuation, a further heading line
+        for (const std::string& word : words)
+            values.push_back(std::stod(word));
+    }
+    return values;
+}
+
+// The node voltages of an operating-point fixture (.op: a line per node, its
+// name and voltage; # starts a comment), in the order of its lines.
+inline std::vector<double> FixturePoint(const std::string& path)
+{
+    std::ifstream fixture(path);
+    std::vector<double> expected;
+    for (std::string line; std::getline(fixture, line);) {
+        std::istringstream fields(line);
+        std::string node;
+        double value = 0.0;
+        if (line.rfind('#', 0) != 0 && fields >> node >> value)
+            expected.push_back(value);
+    }
+    return expected;
+}
+
 class SolverRunTest : public TempFolderTest {
 protected:
     // Solves the problem text hidden; the exit code. The listing is kept.

@@ -18,6 +18,7 @@
 namespace {
 
 using solver_run::SolverRunTest;
+using solver_run::ListedPoint;
 using solver_run::Tables;
 
 constexpr double VT = 0.026;
@@ -106,6 +107,13 @@ std::vector<FoundCase> FoundCases()
          "*SYSTEM;\nE1 in = 1k;\nJ1 in, out = (V.in - V.out) / 1E-12;\nR1 out = 1k;\n*TR;\nDC;\nPRINT in, out, I.R1;\n"
          "RUN;\n*END;\n",
          {{0, 1000.0}, {1, 1000.0}, {2, 1.0}}},
+        // EXP(V.a / 26m) ** 10 overflows where the plain iteration goes from
+        // rest; the methods step around the domain error to the junction's
+        // point, 0.1 V for 100 A.
+        {"junction whose power overflows past the point",
+         "*SYSTEM;\nE1 s = 100;\nR1 s, a = 1;\nJ1 a = 1e-14 * EXP(V.a / 26m) ** 10;\n*TR;\nDC;\nPRINT a;\nRUN;\n"
+         "*END;\n",
+         {{0, Root([](double v) { return 1e-14 * std::pow(std::exp(v / VT), 10.0) - (100.0 - v); }, 0.0, 1.0)}}},
         {"voltage follower of gain 1e14",
          "*SYSTEM;\nE1 inp = 10;\nE2 out = 1E14 * (V.inp - V.out);\nR1 out = 1k;\n*TR;\nDC;\nPRINT out;\nRUN;\n*END;\n",
          {{0, 10.0}}},
@@ -113,6 +121,17 @@ std::vector<FoundCase> FoundCases()
 }
 
 class OperatingPoints : public SolverRunTest {};
+
+// The listing without its warnings and errors, which stand between the rows.
+std::string WithoutMessages(const std::string& listing)
+{
+    std::string rowsAlone;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("?", 0) != 0 && line.rfind("!", 0) != 0)
+            rowsAlone += line + "\n";
+    return rowsAlone;
+}
 
 // Lines of the listing made of numbers alone, but for the column headings
 // (1 2 3 ...): rows of a table, wherever they stand.
@@ -153,34 +172,6 @@ TEST_F(OperatingPoints, ListedPointsSatisfyTheirEquations)
     }
 }
 
-// The one listed point of a static solution, its rows wrapped or not: every
-// number after the column heading, up to the blank line that ends the row.
-std::vector<double> ListedPoint(const std::string& listing)
-{
-    std::istringstream stream(listing);
-    std::vector<double> values;
-    bool inside = false;
-    for (std::string line; std::getline(stream, line);) {
-        const std::vector<std::string> words = solver_run::Words(line);
-        if (!inside) {
-            inside = !words.empty();
-            for (std::size_t i = 0; i < words.size(); ++i)
-                inside = inside && words[i] == std::to_string(i + 1);
-            continue;
-        }
-        if (words.empty()) {
-            if (!values.empty())
-                break;
-            continue;
-        }
-        if (line.rfind("Note: ", 0) == 0 || words[0].find('e') == std::string::npos)
-            continue;  // the note of a continuation, a further heading line
-        for (const std::string& word : words)
-            values.push_back(std::stod(word));
-    }
-    return values;
-}
-
 // Circuits of diodes and transistors written as users write them, each
 // beside the operating point that ngspice finds for the same equations
 // (made by solver/app/bench/operating_point_suite.py): every one is found from
@@ -198,16 +189,8 @@ TEST_F(OperatingPoints, DeviceCircuitsFromRestMeetNgspice)
         const std::string name = entry.path().stem().string();
         SCOPED_TRACE(name);
         std::ifstream problem(entry.path());
-        std::ifstream fixture(fs::path(entry.path()).replace_extension(".op"));
-        ASSERT_TRUE(fixture.good());
-        std::vector<double> expected;
-        for (std::string line; std::getline(fixture, line);) {
-            std::istringstream fields(line);
-            std::string node;
-            double value = 0.0;
-            if (line.rfind('#', 0) != 0 && fields >> node >> value)
-                expected.push_back(value);
-        }
+        const std::vector<double> expected = solver_run::FixturePoint(fs::path(entry.path()).replace_extension(".op").string());
+        ASSERT_FALSE(expected.empty());
         EXPECT_EQ(Solve(std::string(std::istreambuf_iterator<char>(problem), {}), name), 0) << listing;
         EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
         const std::vector<double> listed = ListedPoint(listing);
@@ -247,10 +230,6 @@ struct FailureCase {
 const std::vector<FailureCase>& FailureCases()
 {
     static const std::vector<FailureCase> cases{
-        {"junction driven to overflow",
-         "*SYSTEM;\nE1 s = 100;\nR1 s, a = 1;\nJ1 a = 1e-14 * EXP(V.a / 26m) ** 10;\n*TR;\nDC;\nPRINT a;\nRUN;\n"
-         "*END;\n",
-         {"Domain error in operation '**'"}},
         {"not a number reaching the residual",
          "*SYSTEM;\nE1 s = 1e308 * 10 - 1e308 * 10;\nR1 s, a = 1k;\nR2 a = 1k;\n*TR;\nDC;\nPRINT a;\nRUN;\n*END;\n",
          {"!Error: Floating-point overflow"}},
@@ -258,26 +237,27 @@ const std::vector<FailureCase>& FailureCases()
         // term is judged against its addends.
         {"implicit block beyond its exponential's range",
          "*SYSTEM;\nBO1 y = EXP(y) - 1E40;\n*TR;\nDC;\nPRINT y;\nRUN;\n*END;\n",
-         {"!Error: No static solution found: neither the Newton iteration (1000 iterations)"}},
+         {"!Error: No static solution found: neither the Newton iteration (stopped after "}},
         // The source of 0 A counts as a term of the node: the node's balance
         // is judged, and 1e30 A is left over.
         {"junction beyond its exponential's range beside a zero source",
          "*SYSTEM;\nJ1 a = 0;\nJ2 a = 1E-14 * EXP(V.a / 0.025) - 1E30;\n*TR;\nDC;\nPRINT a, I.J2;\nRUN;\n*END;\n",
-         {"!Error: No static solution found: neither the Newton iteration (1000 iterations)"}},
+         {"!Error: No static solution found: neither the Newton iteration (stopped after "}},
         {"singular at the start",
          "*SYSTEM;\nJ1 a = 1m;\nC1 a = 1u;\n*TR;\nDC;\nPRINT a;\nRUN;\n*END;\n",
          {"singular - check variable(s) a"}},
         // y * y + 1 has no real root: every method is tried and fails.
         {"no point to find", "*SYSTEM;\nBO1 y = y * y + 1;\n*TR;\nINIT y = 0.5;\nDC;\nPRINT y;\nRUN DCMAXIT = 100;\n*END;\n",
-         {"!Error: No static solution found: neither the Newton iteration (100 iterations) nor damped Newton "
-          "iterations with a junction limit, gmin stepping, source stepping and pseudo-transient continuation (100 "
-          "iterations each) found it; farthest from balance are the equations of y (residual ",
+         {"!Error: No static solution found: neither the Newton iteration (stopped after ",
+          " of 100 iterations, not converging) nor damped Newton iterations with a junction limit, gmin stepping, "
+          "source stepping and pseudo-transient continuation (100 iterations each) found it; where the Newton "
+          "iteration stopped, farthest from balance are the equations of y (residual ",
           "); give INIT values near the solution for y, or raise DCMAXIT\n"}},
         // The transient would start from the failed iterate, listed as its
         // first row.
         {"start of a DCTR run not found",
          "*SYSTEM;\nBO1 y = y * y + 1;\n*TR;\nINIT y = 0.5;\nDCTR 0 1m;\nPRINT y;\nRUN DCMAXIT = 100;\n*END;\n",
-         {"!Error: No static solution found: neither the Newton iteration (100 iterations)"}},
+         {"!Error: No static solution found: neither the Newton iteration (stopped after "}},
     };
     return cases;
 }
@@ -474,8 +454,8 @@ TEST_F(OperatingPoints, DcSweepGoesOnPastPointsNotFound)
         const char* named;
         std::size_t rows;
     } cases[] = {
-        {31, "!Error: No static solution found at u = 1.1, 1.2, ... 2 (10 points) in 1000 iterations", 21},
-        {7, "!Error: No static solution found at u = 1.5, 2 in 1000 iterations", 5},
+        {31, "!Error: No static solution found at u = 1.1, 1.2, ... 2 (10 points) by the Newton iteration (DCMAXIT = 1000)", 21},
+        {7, "!Error: No static solution found at u = 1.5, 2 by the Newton iteration (DCMAXIT = 1000)", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.points);
@@ -488,12 +468,7 @@ TEST_F(OperatingPoints, DcSweepGoesOnPastPointsNotFound)
                                        "no values are listed there, and the sweep went on from the last point found"}),
                   "")
             << listing;
-        std::string rowsAlone;
-        std::istringstream lines(listing);
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("?", 0) != 0 && line.rfind("!", 0) != 0)
-                rowsAlone += line + "\n";
-        const auto tables = Tables(rowsAlone);
+        const auto tables = Tables(WithoutMessages(listing));
         ASSERT_EQ(tables.size(), 1u) << listing;
         ASSERT_EQ(tables[0].size(), c.rows) << listing;
         const double spacing = 3.0 / (c.points - 1);
@@ -506,6 +481,177 @@ TEST_F(OperatingPoints, DcSweepGoesOnPastPointsNotFound)
         EXPECT_EQ(tables[0].back()[0], 3.0);
         // The rows listed are counted, not the points passed over.
         EXPECT_TRUE(Lists("NP        " + std::to_string(c.rows) + "\n")) << listing;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Starts the plain iteration cannot go on from: a matrix singular by its
+// values at the first iterate, a domain error at an iterate. The methods
+// go on from there and find the point, with nothing of their trials left
+// in the listing.
+TEST_F(OperatingPoints, MethodsGoOnWhereThePlainIterationCannot)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "npn.mod", Path("npn.mod"));
+    // The follower of the shipped transistor (IS 10f, BF 100, BR 1, VT
+    // 25.9m): base held at 5 V, 1k in the emitter, 12 V on the collector.
+    const double vt = 25.9e-3;
+    const double vbe = Root(
+        [&](double v) { return 101.0 * 1e-16 * (std::exp(v / vt) - 1.0) + 1e-14 - (5.0 - v) / 1e3; }, 0.0, 2.0);
+    const std::string follower = "*SYSTEM;\nE1 c = 12;\nE2 b = 5;\nQ1 > @NPN c, b, e;\nRe e = 1k;\n*TR;\n";
+    // Diode from 5 V through 1k, its capacitance a law with a pole at 0.9 V.
+    const double diode = Root([](double v) { return 1e-14 * (std::exp(v / VT) - 1.0) - (5.0 - v) / 1e3; }, 0.0, 5.0);
+    // 100 diodes of IS from 1e-16 to 1e-11 straight across 70 V: one current
+    // through all, each junction at VT ln(I / IS + 1).
+    std::vector<double> saturation;
+    std::string string = "*SYSTEM;\nE1 n0 = 70;\n";
+    for (int k = 1; k <= 100; ++k) {
+        const std::string is = "1e-" + std::to_string(11 + (k * 7) % 6);
+        saturation.push_back(std::stod(is));
+        const std::string from = "n" + std::to_string(k - 1);
+        const std::string to = k < 100 ? "n" + std::to_string(k) : "";
+        string += "J" + std::to_string(k) + " " + from + (to.empty() ? "" : ", " + to) + " = " + is + " * (EXP((V." +
+                  from + (to.empty() ? "" : " - V." + to) + ") / 26m) - 1);\n";
+    }
+    const double current = Root(
+        [&](double i) {
+            double sum = 0.0;
+            for (const double is : saturation)
+                sum += JunctionVoltage(i, is);
+            return sum - 70.0;
+        },
+        0.0, 1e3);
+    const struct {
+        const char* name;
+        std::string problem;
+        std::vector<double> values;
+    } cases[] = {
+        {"follower from INIT b = 5, e = 4.3", follower + "INIT b = 5, e = 4.3;\nDC;\nPRINT e;\nRUN;\n*END;\n",
+         {5.0 - vbe}},
+        {"follower from INIT b = 2", follower + "INIT b = 2;\nDC;\nPRINT e;\nRUN;\n*END;\n", {5.0 - vbe}},
+        {"capacitance law with a pole past the iterate",
+         "*SYSTEM;\nE1 s = 5;\nR1 s, a = 1k;\nJ1 a = 1e-14 * (EXP(V.a / 26m) - 1);\n"
+         "C1 a = 1p * (1 - V.a / 0.9) ** (-0.5);\n*TR;\nDC;\nPRINT a;\nRUN;\n*END;\n",
+         {diode}},
+        {"100 diodes of mixed IS across 70 V", string + "*TR;\nDC;\nPRINT n1, n99;\nRUN;\n*END;\n",
+         {70.0 - JunctionVoltage(current, saturation.front()), JunctionVoltage(current, saturation.back())}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Solve(c.problem), 0) << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        EXPECT_TRUE(Lists("Note: the static solution was found by ")) << listing;
+        const std::vector<double> listed = ListedPoint(listing);
+        ASSERT_EQ(listed.size(), c.values.size()) << listing;
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            EXPECT_NEAR(listed[i], c.values[i], 1e-6 * std::fabs(c.values[i])) << "column " << i + 1;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A sweep over points whose matrix is singular by its values (a node held
+// by 1e-20 S for 0.75 < u < 2.25) passes over them like any point not
+// found, names them in its one error and lists the rows on both sides.
+TEST_F(OperatingPoints, DcSweepPassesOverPointsSingularByTheirValues)
+{
+    EXPECT_EQ(Solve("*SYSTEM;\nu = 0;\nG = 1e-20 + (u < 0.75) + (u > 2.25);\nJ1 a = G * (V.a - 1);\nE1 s = u;\n"
+                    "R1 s, b = 1k;\nR2 b = 1k;\n*TR;\nDC u 0 3;\nPRINT (7) a, b;\nRUN;\n*END;\n"),
+              5)
+        << listing;
+    EXPECT_EQ(Count("!Error:"), 1u) << listing;
+    EXPECT_TRUE(Lists("!Error: No static solution found at u = 1, 1.5, 2 by the Newton iteration")) << listing;
+    EXPECT_FALSE(Lists("singular")) << listing;
+    const auto tables = Tables(WithoutMessages(listing));
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 4u) << listing;
+    const double listed[] = {0.0, 0.5, 2.5, 3.0};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(tables[0][i][0], listed[i]);
+        EXPECT_NEAR(tables[0][i][1], 1.0, 1e-9);
+        EXPECT_NEAR(tables[0][i][2], listed[i] / 2.0, 1e-9);
+    }
+}
+
+// A chain of 50 resistor-transistor inverters from rest, its matrix singular
+// by its values at the start: with DCMAXIT = 50 the methods go on from the
+// start, and the point is found or reported as not found in 50 iterations
+// a method, never as singular.
+TEST_F(OperatingPoints, LowerDcMaxItGoesOnPastASingularStart)
+{
+    std::string chain = "*SYSTEM;\nDEFMAC NPN3 c, b, e;\nJbe b, e = 1e-18 * (EXP((V.b - V.e) / 26m) - 1);\n"
+                        "Jbc b, c = 1e-16 * (EXP((V.b - V.c) / 26m) - 1);\n"
+                        "Jce c, e = 1e-16 * (EXP((V.b - V.e) / 26m) - EXP((V.b - V.c) / 26m));\nEO@;\n"
+                        "E1 vcc = 5;\nE2 x0 = 5;\n";
+    for (int i = 1; i <= 50; ++i) {
+        const std::string k = std::to_string(i);
+        chain += "RB" + k + " x" + std::to_string(i - 1) + ", b" + k + " = 10k;\nQ" + k + " > @NPN3 x" + k + ", b" +
+                 k + ", 0;\nRC" + k + " vcc, x" + k + " = 1k;\n";
+    }
+    const int code = Solve(chain + "*TR;\nDC;\nPRINT x1, x2, x50;\nRUN DCMAXIT = 50;\n*END;\n");
+    EXPECT_FALSE(Lists("The system of implicit equations is singular")) << listing;
+    if (code == 0) {
+        // Odd stages saturated, even ones off: x2 carries the next base's
+        // current through its 1k, the unloaded x50 is at the supply.
+        const std::vector<double> listed = ListedPoint(listing);
+        ASSERT_EQ(listed.size(), 3u) << listing;
+        EXPECT_LT(listed[0], 0.2);
+        EXPECT_GT(listed[1], 4.5);
+        EXPECT_LT(listed[1], 4.7);
+        EXPECT_NEAR(listed[2], 5.0, 1e-6);
+    } else {
+        EXPECT_EQ(code, 5) << listing;
+        EXPECT_TRUE(Lists("!Error: No static solution found: neither the Newton iteration")) << listing;
+        EXPECT_TRUE(Lists("(50 iterations each) found it")) << listing;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An amplifier of three of the shipped transistors as a follower of 8 V
+// on +-15 V supplies, started at its own point for every node but the
+// supplies: the supplies at 0 V put its junctions far past EXP's range,
+// from where the methods bring the start back and find the point, as a
+// static solution, a transient and both.
+TEST_F(OperatingPoints, StartAtThePointButTheSuppliesIsFound)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "npn.mod", Path("npn.mod"));
+    const std::string system =
+        "*SYSTEM;\nE1 vcc = 15;\nE2 vee = -15;\nE3 inp = 8;\nQ1 > @NPN c1, inp, t;\nQ2 > @NPN c2, out, t;\n"
+        "Rt t, vee = 14.3k;\nRc1 vcc, c1 = 8.2k;\nRc2 vcc, c2 = 8.2k;\nQ3 > @NPN vcc, c2, out;\nRo out, vee = 15k;\n*TR;\n";
+    const std::vector<std::string> nodes{"c1", "c2", "t", "out"};
+    ASSERT_EQ(Solve(system + "DC;\nPRINT c1, c2, t, out;\nRUN;\n*END;\n"), 0) << listing;
+    const std::vector<double> point = ListedPoint(listing);
+    ASSERT_EQ(point.size(), nodes.size()) << listing;
+    // A follower: the output within the loop's small error of the input.
+    EXPECT_NEAR(point[3], 8.0, 0.05);
+    std::string init = "INIT inp = 8";
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.17g", point[i]);
+        init += ", " + nodes[i] + " = " + value;
+    }
+    init += ";\n";
+    for (const char* analysis : {"DC;\n", "TR 0 1u;\n", "DCTR 0 1u;\n"}) {
+        SCOPED_TRACE(analysis);
+        EXPECT_EQ(Solve(system + init + analysis + "PRINT (3) c1, c2, t, out;\nRUN;\n*END;\n"), 0) << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_FALSE(tables[0].empty()) << listing;
+        const std::vector<double>& last = tables[0].back();
+        ASSERT_GE(last.size(), nodes.size()) << listing;
+        const std::size_t first = last.size() - nodes.size();
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            EXPECT_NEAR(last[first + i], point[i], 1e-6 * std::fabs(point[i]) + 1e-9) << nodes[i];
     }
 }
 
