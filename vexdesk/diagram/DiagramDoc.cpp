@@ -237,6 +237,11 @@ CDiagramState::CDiagramState() : m_diagram(std::make_unique<diagram::CDDiagram>(
 
 CDiagramState::~CDiagramState() = default;
 
+bool CDiagramState::IsSubmodel() const
+{
+    return m_packed ? m_submodel : m_diagram->IsSubmodel();
+}
+
 diagram::CDDiagram& CDiagramState::Diagram(const std::string& path)
 {
     if (m_packed)
@@ -281,6 +286,7 @@ void CDiagramState::Pack(std::string room, CDiagramState* heir)
             held->Hold(part.GetSymbol());
         }
     m_symbols = std::move(held);
+    m_submodel = m_diagram->IsSubmodel();
     m_markers = m_diagram->GetMarkers();
     m_selectedIndexes.clear();
     m_selectedTagIndexes.clear();
@@ -535,9 +541,19 @@ CDiagramState& CDiagramDoc::Current()
     if (m_states.empty() || m_index < 0)
         ResetHistory();
     const auto index = static_cast<std::size_t>(m_index);
-    if (m_states[index]->IsPacked())
+    if (m_states[index]->IsPacked()) {
+        if (m_unpacking == index)
+            throw std::logic_error("an undo snapshot was asked for while it was being rebuilt");
         UnpackState(index);
+    }
     return *m_states[index];
+}
+
+bool CDiagramDoc::IsSubmodelDiagram() const
+{
+    if (m_states.empty() || m_index < 0)
+        return false;
+    return m_states[static_cast<std::size_t>(m_index)]->IsSubmodel();
 }
 
 void CDiagramDoc::KeepSpare(std::string storage)
@@ -586,7 +602,14 @@ void CDiagramDoc::UnpackState(std::size_t index)
         m_states[index - 1]->RestoreFromDifference(m_states[index]->PackedText(), TakeSpare());
     if (index + 1 < m_states.size() && m_states[index + 1]->IsDifference())
         m_states[index + 1]->RestoreFromDifference(m_states[index]->PackedText(), TakeSpare());
-    KeepSpare(m_states[index]->Unpack(GetPathName()));
+    m_unpacking = index;
+    try {
+        KeepSpare(m_states[index]->Unpack(GetPathName()));
+    } catch (...) {
+        m_unpacking = SIZE_MAX;
+        throw;
+    }
+    m_unpacking = SIZE_MAX;
 }
 
 bool CDiagramDoc::OnNewDocument()
@@ -700,12 +723,17 @@ bool CDiagramDoc::OnSaveDocument(const std::string& path)
         utils::ShowMessage(target + ": cannot be written: " + std::strerror(EACCES), utils::MessageStyle::IconError);
         return false;
     }
+    // What the diagram uses beside it goes along into another folder.
+    std::vector<FileAlong> along;
+    if (!own && !PlanFilesAlong(target, along))
+        return false;
     try {
         GetDiagram()->WriteFile(target);
     } catch (const std::exception& error) {
         utils::ShowMessage(DiagramSaveFailure(target, error.what()), utils::MessageStyle::IconError);
         return false;
     }
+    CopyFilesAlong(along);
     // Save As: the diagram is the new file from now on.
     const bool saveAs = !own && !IsSavingCopy();
     if (saveAs)
@@ -765,9 +793,7 @@ bool CDiagramDoc::SaveModified()
 
 std::string CDiagramDoc::GetTextPath()
 {
-    const diagram::CDDiagram* drawing = GetDiagram();
-    const bool submodel = drawing && drawing->IsSubmodel();
-    return std::filesystem::path(GetPathName()).replace_extension(submodel ? "mod" : "prb").string();
+    return std::filesystem::path(GetPathName()).replace_extension(IsSubmodelDiagram() ? "mod" : "prb").string();
 }
 
 void CDiagramDoc::CreateTextSkeleton()

@@ -47,6 +47,9 @@ public:
     // The path is the document's, which the parts of a packed diagram get.
     diagram::CDDiagram& Diagram(const std::string& path);
     bool IsPacked() const { return m_packed; }
+    // Whether the diagram is a submodel's, without rebuilding a packed one:
+    // the rebuilding binds submodel parts, which ask for the related text.
+    bool IsSubmodel() const;
     bool IsDifference() const { return m_difference; }
     // Keeps the diagram as its file text with the selection by list index,
     // which costs a fraction of the objects' memory. room: storage the text
@@ -88,6 +91,7 @@ private:
     bool m_difference = false;
     std::vector<Change> m_changes;
     std::size_t m_newerSize = 0;
+    bool m_submodel = false;
     // The symbols of the packed diagram's parts, one reference each.
     std::unique_ptr<diagram::ILibrarySymbols> m_symbols;
     // The packed selection: object and tag positions in list order.
@@ -181,6 +185,22 @@ public:
     // diagram unless it was newer already; an existing text there is kept
     // and the user told so. Nothing for an untitled diagram or without a text.
     void TakeTextAlong(const std::string& diagramPath);
+    // The files beside the diagram (in its folder or below) that it uses: the
+    // libraries of its parts, the files of the submodels they are bound to,
+    // and the submodels, catalogues and function files those and the related
+    // text use, the related text itself aside.
+    std::vector<std::string> GetFilesUsedBeside();
+    // A file the diagram uses, to be copied beside its new path.
+    struct FileAlong {
+        std::string from;
+        std::string to;
+    };
+    // Saving to another folder: the used files that folder lacks. When it
+    // holds other versions of some, the user is asked first; false when the
+    // save is not to go on.
+    bool PlanFilesAlong(const std::string& diagramPath, std::vector<FileAlong>& along);
+    // Copies them, telling the user of each that could not be.
+    void CopyFilesAlong(const std::vector<FileAlong>& along);
     // The open text document's change time, else the file's; -1 without one.
     std::int64_t GetTextTime();
     bool IsTextNewer();
@@ -208,6 +228,8 @@ public:
 
 private:
     CDiagramState& Current();
+    // The current diagram's kind, read without rebuilding it.
+    bool IsSubmodelDiagram() const;
     void ResetHistory();
     // Packs the state next to current, the one that is or becomes current;
     // its neighbour on the far side then keeps its difference. With an heir,
@@ -227,6 +249,8 @@ private:
     bool m_readOnly = false;
     int m_index = 0;
     std::vector<std::unique_ptr<CDiagramState>> m_states;
+    // The state being rebuilt: asking for it meanwhile would rebuild it again.
+    std::size_t m_unpacking = SIZE_MAX;
     // Text storage that packing reuses: pages the process already has, where
     // fresh ones cost more than the packing itself. Two, as a push holds
     // two full texts for a moment.

@@ -58,8 +58,7 @@ bool SyncIsYes(int answer) { return answer == utils::MessageResult::Yes; }
 
 int CDiagramDoc::GetTextTemplate()
 {
-    const diagram::CDDiagram* drawing = GetDiagram();
-    return drawing && drawing->IsSubmodel() ? doctemplate::Submodel : doctemplate::Problem;
+    return IsSubmodelDiagram() ? doctemplate::Submodel : doctemplate::Problem;
 }
 
 CInputDoc* CDiagramDoc::FindTextDocument()

@@ -16,24 +16,27 @@ platform::DialogTemplate MissingSymbolTemplate()
     dialog.caption = "Missing Symbol";
     dialog.useCoordinates = true;
     dialog.width = 250;
-    dialog.height = 190;
+    dialog.height = 212;
+    // No library is proposed: another library's symbol of that name may be
+    // another thing altogether, so OK waits for the user's pick and Skip is
+    // the default.
     dialog.items = {
         {-1, ControlKind::Label,
          "The symbol was not found in an original library, but in one or more other libraries. Please select the "
          "library from which you want to use the symbol.",
-         7, 7, 236, 26},
-        {-1, ControlKind::Label, "Symbol:", 7, 38, 90, 8},
-        {CMissingSymbol::SymbolText, ControlKind::Label, "", 100, 38, 143, 8},
-        {-1, ControlKind::Label, "Original Library Name:", 7, 50, 90, 8},
-        {CMissingSymbol::LibraryText, ControlKind::Label, "", 100, 50, 143, 8},
-        {-1, ControlKind::Label, "Found in libraries:", 7, 64, 236, 8},
-        {CMissingSymbol::LibraryList, ControlKind::ListBox, "", 7, 74, 180, 80},
-        {platform::IDOK, ControlKind::DefaultButton, "OK", 193, 74, 50, 14, true},
-        {CMissingSymbol::SkipButton, ControlKind::Button, "Skip", 193, 92, 50, 14},
+         7, 7, 236, 34},
+        {-1, ControlKind::Label, "Symbol:", 7, 46, 90, 8},
+        {CMissingSymbol::SymbolText, ControlKind::Label, "", 100, 46, 143, 8},
+        {-1, ControlKind::Label, "Original Library Name:", 7, 58, 90, 8},
+        {CMissingSymbol::LibraryText, ControlKind::Label, "", 100, 58, 143, 8},
+        {-1, ControlKind::Label, "Found in libraries:", 7, 72, 236, 8},
+        {CMissingSymbol::LibraryList, ControlKind::ListBox, "", 7, 82, 180, 80},
+        {platform::IDOK, ControlKind::Button, "OK", 193, 82, 50, 14, true},
+        {CMissingSymbol::SkipButton, ControlKind::DefaultButton, "Skip", 193, 100, 50, 14},
         {-1, ControlKind::Label,
          "Skip takes none of these libraries: the parts of this symbol are kept as crossed-out boxes, written back "
-         "unchanged when the diagram is saved, and take no part in a simulation.", 7, 160, 236,
-         20},
+         "unchanged when the diagram is saved, and take no part in a simulation.", 7, 168, 236,
+         40},
     };
     return dialog;
 }
@@ -64,8 +67,7 @@ bool CMissingSymbol::OnInitDialog()
     if (m_libraries)
         for (const std::string& name : *m_libraries)
             list->addItem(QString::fromStdString(name));
-    if (list->count() > 0)
-        list->setCurrentRow(0);
+    list->setCurrentRow(-1);
     ReadSelection();
     connect(list, &QListWidget::currentRowChanged, this, [this](int) { ReadSelection(); });
     connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { OnOK(); });
@@ -76,6 +78,8 @@ void CMissingSymbol::ReadSelection()
 {
     const QListWidgetItem* item = List()->currentItem();
     m_chosen = item ? item->text().toStdString() : std::string();
+    if (QWidget* ok = GetDlgItem(platform::IDOK))
+        ok->setEnabled(item != nullptr);
 }
 
 void CMissingSymbol::OnButton(int id)

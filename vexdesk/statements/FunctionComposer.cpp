@@ -114,10 +114,13 @@ FunctionKindText PulseKindText(const PulseFields& fields)
     std::string text;
     for (int i = 0; i < PulseParameterCount; ++i)
         AppendChanged(text, PulseParameterNames[i], fields.values[i]);
-    const bool none = text.empty();
-    if (!none)
-        text.pop_back();
-    return {fields.identifier + " /PULSE/ " + text, none};
+    // A pulse takes one parameter at least: with none changed, the defaults
+    // the page shows are written.
+    if (text.empty())
+        for (int i = 0; i < PulseParameterCount; ++i)
+            text += std::string(PulseParameterNames[i]) + "=" + FunctionParameterDefault(PulseParameterNames[i]) + ",";
+    text.pop_back();
+    return {fields.identifier + " /PULSE/ " + text, false};
 }
 
 std::string ComposeFunction(const FunctionKindText& kind, const ModifierFields& modifiers)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -111,6 +113,97 @@ std::string TimedBlockValue(const CSystemInfo& info, const TimedBlockRecord& blo
     return value;
 }
 
+// The value as the parser reads it: blanks only count between two
+// identifier characters, where one stands for any run; quoted texts are kept.
+std::string Unspaced(std::string_view text)
+{
+    std::string out;
+    bool quoted = false;
+    bool blank = false;
+    for (const char c : text) {
+        if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty() && utils::IsIdentChar(out.back()) && utils::IsIdentChar(c))
+            out += ' ';
+        blank = false;
+        if (c == '"')
+            quoted = !quoted;
+        out += c;
+    }
+    return out;
+}
+
+// The items of a parameter list: its parts between the commas outside
+// brackets and quotes.
+std::vector<std::string_view> ParameterItems(std::string_view text)
+{
+    std::vector<std::string_view> items;
+    int depth = 0;
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '(' || c == '[')
+            ++depth;
+        else if ((c == ')' || c == ']') && depth > 0)
+            --depth;
+        else if (c == ',' && depth == 0) {
+            items.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    items.push_back(text.substr(start));
+    return items;
+}
+
+// Whether a part's value gives the instance the parameters the text gives
+// it, written by position or by name, blanks aside: one value spelled two
+// ways is no change.
+bool SameInstanceValue(CSystemInfo& info, const InstanceRecord& instance, const std::string& shown)
+{
+    const CSystemInfo* submodel = info.ResolveSubmodel(instance.submodelName);
+    if (!submodel)
+        return false;
+    const std::string text = Unspaced(OneLineValue(shown));
+    std::vector<std::string_view> items = ParameterItems(text);
+    if (items.size() == 1 && items.front().empty())
+        items.clear();
+    std::string component;
+    if (!items.empty() && items.front().substr(0, 1) == "&") {
+        component = std::string(items.front().substr(1));
+        items.erase(items.begin());
+    }
+    if (!utils::EqualsNoCase(component, Unspaced(instance.component)))
+        return false;
+    std::map<int, std::string> given;
+    int position = 0;
+    for (const std::string_view item : items) {
+        std::size_t name = 0;
+        while (name < item.size() && utils::IsIdentChar(item[name]))
+            ++name;
+        int index = -1;
+        if (name > 0 && name + 1 < item.size() && item[name] == '=' && item[name + 1] != '=')
+            index = FindNameNoCase(submodel->formalParameters, std::string(item.substr(0, name)));
+        std::string_view value = item;
+        if (index >= 0)
+            value = item.substr(name + 1);
+        else
+            index = position++;
+        if (value.empty() || !given.emplace(index, std::string(value)).second)
+            return false;
+    }
+    std::map<int, std::string> written;
+    for (const IndexedValue* actual : instance.parameterValues)
+        written.emplace(actual->index, Unspaced(actual->value.text));
+    return given == written;
+}
+
 // A value written with pin references ("\1") reads in the text with the
 // nodes of the part's pins in their place: it is unchanged when it expands
 // to the text's value.
@@ -125,7 +218,7 @@ bool ExpandsTo(const diagram::CDPart& part, const std::string& value)
             return false;
         pins.emplace_back(std::string(), pin.GetNode()->GetName());
     }
-    return OneLineValue(diagram::ExpandPinReferences(shown, pins)) == value;
+    return Unspaced(OneLineValue(diagram::ExpandPinReferences(shown, pins))) == Unspaced(value);
 }
 
 }  // namespace
@@ -276,7 +369,10 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
             continue;
         }
         value = OneLineValue(value);
-        if (UpdateShowsValue(type) && value != part.GetValueTag().GetText() && !ExpandsTo(part, value)) {
+        const std::string& shown = part.GetValueTag().GetText();
+        const bool same = Unspaced(value) == Unspaced(OneLineValue(shown)) ||
+                          (ref.kind == skInstance && SameInstanceValue(info, *info.GetSubmodelInstance(ref), shown));
+        if (UpdateShowsValue(type) && !same && !ExpandsTo(part, value)) {
             report.changes +=
                 UpdateFormat("Value of '{}' has changed: '{}' --> '{}'\n", {name, part.GetValueTag().GetText(), value});
             part.GetValueTag().SetText(value);

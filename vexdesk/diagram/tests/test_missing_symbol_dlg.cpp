@@ -39,28 +39,44 @@ QString LabelText(CMissingSymbol& dialog, int id)
     return qobject_cast<QLabel*>(dialog.GetDlgItem(id))->text();
 }
 
-TEST(MissingSymbolDialog, TheFirstLibraryIsSelectedAndOkTakesIt)
+// No library is proposed: a symbol of another library that shares the name
+// may be another thing altogether. OK waits for a pick, Skip is the default,
+// and every explanation shows whole.
+TEST(MissingSymbolDialog, NoLibraryIsProposedAndOkTakesThePickedOne)
 {
     struct Case {
         diagram::LibraryNameSet libraries;
+        int picked;
         std::string chosen;
     };
-    for (const Case& c : {Case{{"Electric"}, "Electric"}, Case{{"zeta", "Alpha", "beta"}, "Alpha"}}) {
+    for (const Case& c : {Case{{"Electric"}, 0, "Electric"}, Case{{"zeta", "Alpha", "beta"}, 1, "beta"}}) {
         SCOPED_TRACE(c.chosen);
         CMissingSymbol dialog("Resistor", "Old", &c.libraries);
         QStringList shown;
-        WhenShown([&shown](CMissingSymbol& open) {
+        WhenShown([&shown, &c](CMissingSymbol& open) {
             EXPECT_EQ(LabelText(open, CMissingSymbol::SymbolText), "Resistor");
             EXPECT_EQ(LabelText(open, CMissingSymbol::LibraryText), "Old");
             for (int i = 0; i < open.List()->count(); ++i)
                 shown << open.List()->item(i)->text();
-            EXPECT_EQ(open.List()->currentRow(), 0);
-            qobject_cast<QPushButton*>(open.GetDlgItem(platform::IDOK))->click();
+            EXPECT_EQ(open.List()->currentRow(), -1);
+            EXPECT_EQ(open.GetChosenLibrary(), "");
+            auto* ok = qobject_cast<QPushButton*>(open.GetDlgItem(platform::IDOK));
+            auto* skip = qobject_cast<QPushButton*>(open.GetDlgItem(CMissingSymbol::SkipButton));
+            EXPECT_FALSE(ok->isEnabled());
+            EXPECT_FALSE(ok->isDefault());
+            EXPECT_TRUE(skip->isDefault());
+            for (QLabel* label : open.findChildren<QLabel*>())
+                if (label->wordWrap() && !label->text().isEmpty()) {
+                    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->text().toStdString();
+                }
+            open.List()->setCurrentRow(c.picked);
+            EXPECT_TRUE(ok->isEnabled());
+            ok->click();
         });
         ASSERT_EQ(dialog.DoModal(), platform::IDOK);
         EXPECT_EQ(shown.size(), static_cast<int>(c.libraries.size()));
         // The set's own order: alphabetical ignoring case.
-        EXPECT_EQ(shown.front().toStdString(), c.chosen);
+        EXPECT_EQ(shown.front().toStdString(), *c.libraries.begin());
         EXPECT_EQ(dialog.GetChosenLibrary(), c.chosen);
     }
 }

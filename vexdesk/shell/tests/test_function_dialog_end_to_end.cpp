@@ -171,6 +171,29 @@ TEST_F(FunctionDialogEndToEnd, EditStatementRewritesAnAlteredFunctionInPlace)
     EXPECT_EQ(AskUntil([&] { return Text(program); }, original, 50, kPause), original);
 }
 
+// The impulse page accepted as it opens writes a pulse the parser takes:
+// its defaults, as the page shows them.
+TEST_F(FunctionDialogEndToEnd, ImpulsePageTakenAsItOpensWritesItsDefaults)
+{
+    ASSERT_EQ(program.Ask("caret 5 0"), "5 0");
+    ASSERT_EQ(program.Ask("cmd 6188"), "ok");
+    const std::string state = WaitForDialog(program, "Insert Function");
+    ASSERT_TRUE(Contains(state, "\"template\":322")) << state;
+    ASSERT_TRUE(Contains(state, "Impulse")) << state;
+    EXPECT_EQ(program.Ask("set 1106 stp"), "ok");
+    const std::string statement = "stp /PULSE/ L1=0,L2=1,TD=0,TR=0,TT=1,TF=0;";
+    EXPECT_EQ(program.Ask("text 1251"), "\"" + statement + "\"");
+    EXPECT_EQ(program.Ask("press d1185"), "ok");
+    const std::string text = AskUntil([&] { return Text(program); }, "PULSE", 150, kPause);
+    EXPECT_TRUE(Contains(text, "R1 in, out = 1k;\\r\\n" + statement + "\\r\\nC1 out = 1u;")) << text;
+    // No complaint: the dialog opens again for the next one.
+    const std::string next = WaitForDialog(program, "Insert Function");
+    EXPECT_TRUE(Contains(next, "\"template\":322")) << next;
+    EXPECT_FALSE(Contains(next, "expected")) << next;
+    EXPECT_EQ(program.Ask("press 2"), "ok");
+    WaitForNoDialog(program);
+}
+
 // Closing the program while a function dialog runs nested in the equation
 // dialog (or while Unknown Function asks) ends it cleanly: the dialogs die
 // with their window and nothing of them is touched afterwards.

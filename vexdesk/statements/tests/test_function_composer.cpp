@@ -54,7 +54,9 @@ TEST(FunctionComposer, KindTextsJoinedWithModifiers)
         {TabKindText(tab), Modifiers({}), "T /TAB/ 0,1, 2,4;"},
         {TabKindText(TabFields{"T", {}}), Modifiers({{"P", "1"}}), "T /TAB/ P=1;"},
         {PulseKindText(pulse), Modifiers({}), "P /PULSE/ TD=0.5;"},
-        {PulseKindText(unchanged), Modifiers({}), "IMP /PULSE/ ;"},
+        // A pulse needs a parameter: unchanged, it is written with its defaults.
+        {PulseKindText(unchanged), Modifiers({}), "IMP /PULSE/ L1=0,L2=1,TD=0,TR=0,TT=1,TF=0;"},
+        {PulseKindText(unchanged), Modifiers({{"P", "10"}}), "IMP /PULSE/ L1=0,L2=1,TD=0,TR=0,TT=1,TF=0, P=10;"},
         // Defaults are compared ignoring case and as written: 1.0 differs from 1.
         {AlteredKindText(sin), Modifiers({{"A", "0"}, {"B", "1"}, {"C", "1.0"}}), "F /SIN/ C=1.0;"},
         // Limits and slopes have no default: any text is written, whatever the
@@ -115,6 +117,8 @@ TEST(FunctionComposer, ComposedStatementsReparseWithoutMessages)
         ComposeFunction(TabKindText({"T", {{"0", "1"}, {"2", "4"}}}), Modifiers({{"B", "2"}})),
         ComposeFunction(PulseKindText(pulse), Modifiers({})),
         ComposeFunction(PulseKindText(PulseFields{}), Modifiers({{"P", "2"}})),
+        // The dialog taken as it opens.
+        ComposeFunction(PulseKindText(PulseFields{}), Modifiers({})),
     };
     auto messages = [](const std::string& statement) {
         CProblemInfo* problem = ParseProblemText("*SYSTEM;\r\nE1 y = 1;\r\n" + statement + "\r\n*END;\r\n", "f.prb");

@@ -146,7 +146,7 @@ TEST_F(FunctionDialogTest, KindPagesByFunctionCode)
         const char* tab;
         const char* preview;
     } rows[] = {
-        {24, "Impulse", " /PULSE/ ;"},
+        {24, "Impulse", " /PULSE/ L1=0,L2=1,TD=0,TR=0,TT=1,TF=0;"},
         {25, "Tabular", " /TAB/ ;"},
         {27, "Coefficients", " /POLY/ ;"},
         {28, "Roots", " /ROOT/ 1;"},
@@ -384,6 +384,7 @@ TEST_F(FunctionDialogTest, EditModeGivesTheWrittenStatementBack)
         "T /TAB/ 0,1, 2,4, B=2;",
         "IMP /PULSE/ L2=5,TD=0.5, P=10;",
         "IMP2 /PULSE/ TT=2;",
+        "IMP3 /PULSE/ L1=0,L2=1,TD=0,TR=0,TT=1,TF=0;",
     };
     for (const char* statement : statements) {
         const std::string text = ProblemWith(statement);

@@ -74,6 +74,8 @@ TEST(DiagramTextUpdateTest, ProblemCases)
     const std::string labels = "label -200 0 0 \"in\" 1 0 -160\nlabel 200 0 0 \"out\" 1 0 -160\n";
     const std::string timed = UpdPart("Delay", "D1", "in AFTER 1m DEFAULT 0", 0) +
                               UpdPart("Hold", "H1", "out PERIOD 2m", 0);
+    const std::string divider = "DEFMAC DIV top, mid / Rt = 47k, Rb = 10k;\nR1 top, mid = Rt;\nR2 mid = Rb;\nEO@;\n";
+    const std::string sensor = "DEFMAC SENS a, b / r = 1;\nR1 a, b = r;\nEO@;\n";
     const std::string timedText = "D1 > BX out = in AFTER 1m DEFAULT 0;\nH1 > BH in = out PERIOD 2m;\n";
     const std::vector<Row> rows = {
         {"in step", head + UpdPart("Resistor", "R1", "1k", 0) + labels, "*: Chain\n*SYSTEM;\nR1 in-out = 1k;\n*END;\n",
@@ -126,6 +128,27 @@ TEST(DiagramTextUpdateTest, ProblemCases)
         {"template with other statements",
          head + UpdPart("Resistor", "R1", "1k", 0) + UpdPart("Capacitor", "C1", "1u", 400) + labels,
          "*: Other\n*SYSTEM;\nA = 1;\nE9 in = 1;\n*END;\n", "", "", {"R1=1k", "C1=1u"}},
+        // One value spelled another way is no change: blanks, and a
+        // submodel's parameters by position or by name, in any order.
+        {"blanks", head + UpdPart("Source", "E1", "10m * SIN(2PI * 1k * time)", 0) + labels,
+         "*: Chain\n*SYSTEM;\nE1 in-out = 10m*SIN(2PI*1k*time);\n*END;\n", "", "",
+         {"E1=10m * SIN(2PI * 1k * time)"}},
+        {"blanks that part two names", head + UpdPart("Source", "E1", "a b", 0) + labels,
+         "*: Chain\n*SYSTEM;\nE1 in-out = ab;\n*END;\n", "Value of 'E1' has changed: 'a b' --> 'ab'\n", "",
+         {"E1=ab"}},
+        {"parameters by position", head + UpdPart("Divider", "X1", "56k, 12k", 0) + labels,
+         "*: Chain\n*SYSTEM;\n" + divider + "X1 > @DIV in, out / 56k, 12k;\n*END;\n", "", "", {"X1=56k, 12k"}},
+        {"parameters by name", head + UpdPart("Divider", "X1", "rb = 12k, Rt = 56k", 0) + labels,
+         "*: Chain\n*SYSTEM;\n" + divider + "X1 > @DIV in, out / 56k,12k;\n*END;\n", "", "",
+         {"X1=rb = 12k, Rt = 56k"}},
+        {"one parameter by name", head + UpdPart("Sensor", "Y1", "r = 1k", 0) + labels,
+         "*: Chain\n*SYSTEM;\n" + sensor + "Y1 > @SENS in, out / 1k;\n*END;\n", "", "", {"Y1=r = 1k"}},
+        {"parameter changed", head + UpdPart("Divider", "X1", "56k, 12k", 0) + labels,
+         "*: Chain\n*SYSTEM;\n" + divider + "X1 > @DIV in, out / 56k, 15k;\n*END;\n",
+         "Value of 'X1' has changed: '56k, 12k' --> 'Rt=56k,Rb=15k'\n", "", {"X1=Rt=56k,Rb=15k"}},
+        {"parameter left to its default", head + UpdPart("Divider", "X1", "56k, 12k", 0) + labels,
+         "*: Chain\n*SYSTEM;\n" + divider + "X1 > @DIV in, out / 56k;\n*END;\n",
+         "Value of 'X1' has changed: '56k, 12k' --> 'Rt=56k'\n", "", {"X1=Rt=56k"}},
         // One part it held: the others are gone from it.
         {"one part left", head + UpdPart("Resistor", "R1", "1k", 0) + UpdPart("Capacitor", "C1", "1u", 400) + labels,
          "*: Chain\n*SYSTEM;\nC1 out = 1u;\n*END;\n", "Part 'R1' not found in text file\n", "", {"C1=1u"}},
