@@ -7,8 +7,11 @@
 #include <QObject>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -203,7 +206,11 @@ CDocument* CDocManager::OpenDocumentFile(const std::string& path)
 {
     CDocTemplate* docTemplate = FindTemplateFor(path);
     if (!docTemplate) {
-        utils::ShowMessage("Failed to open document.");
+        // The box names the file and why, as a template's failure does.
+        struct stat info {};
+        const std::string reason =
+            ::stat(path.c_str(), &info) != 0 ? std::strerror(errno) : "no window opens files of this kind";
+        utils::ShowMessage("Failed to open document:\n" + path + "\n" + reason, utils::MessageStyle::IconError);
         return nullptr;
     }
     return docTemplate->OpenDocumentFile(path);

@@ -91,7 +91,8 @@ public:
     // A template that has the file open first, else the first whose
     // extension matches; null for none.
     CDocTemplate* FindTemplateFor(const std::string& path) const;
-    // Shows "Failed to open document." when no template takes the file.
+    // Shows "Failed to open document:" with the path and the reason (the
+    // system's, or that no template takes the kind) when none takes the file.
     CDocument* OpenDocumentFile(const std::string& path);
     bool SaveAllModified();
     void CloseAllDocuments();

@@ -3,6 +3,7 @@
 #include "utils/FileUtils.h"
 #include "utils/Process.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -207,36 +208,55 @@ int ListenHandOver(const std::string& socketPath)
     return fd;
 }
 
-int ExchangeHandOverRequest(int socketFd, const HandOverRequest& request, int limitMs)
+namespace {
+
+// What came back for the request just sent.
+constexpr int kNoAnswer = -1;
+// The server ended the connection before answering.
+constexpr int kEnded = -2;
+
+int SendAndReadAnswer(int socketFd, const HandOverRequest& request, int limitMs)
 {
-    if (socketFd < 0)
-        return -1;
+    if (!SendAll(socketFd, FormatHandOverRequest(request) + "\n"))
+        return kEnded;
+    // One request is outstanding: nothing follows its answer line.
     std::string answer;
-    bool ok = SendAll(socketFd, FormatHandOverRequest(request) + "\n");
-    while (ok && answer.find('\n') == std::string::npos && answer.size() <= 64) {
+    while (answer.find('\n') == std::string::npos && answer.size() <= 64) {
         pollfd descriptor{socketFd, POLLIN, 0};
         const int ready = ::poll(&descriptor, 1, limitMs);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            break;
+            return kNoAnswer;
         char chunk[64];
         const ssize_t got = ::read(socketFd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
-            break;
+            return answer.empty() ? kEnded : kNoAnswer;
         answer.append(chunk, static_cast<std::size_t>(got));
     }
-    ::close(socketFd);
     // One line of at most a few digits.
     if (answer.size() < 2 || answer.size() > 10 || answer.back() != '\n')
-        return -1;
+        return kNoAnswer;
     int code = 0;
     for (std::size_t i = 0; i + 1 < answer.size(); ++i) {
         if (answer[i] < '0' || answer[i] > '9')
-            return -1;
+            return kNoAnswer;
         code = code * 10 + (answer[i] - '0');
     }
     return code;
+}
+
+}  // namespace
+
+int ExchangeHandOverRequest(int socketFd, const HandOverRequest& request, int limitMs)
+{
+    if (socketFd < 0)
+        return -1;
+    const int code = SendAndReadAnswer(socketFd, request, limitMs);
+    ::close(socketFd);
+    return std::max(code, -1);
 }
 
 bool SendHandOverRequest(int socketFd, const HandOverRequest& request, int limitMs)
@@ -267,12 +287,21 @@ HandOverStart StartHandOver(const std::vector<HandOverRequest>& requests, int li
         ::close(server);
         return start;
     }
-    // The server answers one request per connection; sending closes it.
-    for (const HandOverRequest& request : requests) {
-        if (server < 0 || !SendHandOverRequest(server, request, limitMs))
-            break;
-        ++start.handed;
-        server = start.handed < requests.size() ? ConnectHandOver(start.socketPath) : -1;
+    // The requests go on one connection, each once the one before has been
+    // answered; the server takes those of one connection together, so that
+    // what it says of them comes at once. A server that ends a connection
+    // after an answer gets the rest on a new one.
+    while (server >= 0) {
+        int code = 0;
+        std::size_t taken = 0;
+        while (start.handed < requests.size() &&
+               (code = SendAndReadAnswer(server, requests[start.handed], limitMs)) == 0) {
+            ++start.handed;
+            ++taken;
+        }
+        ::close(server);
+        const bool again = start.handed < requests.size() && code == kEnded && taken > 0;
+        server = again ? ConnectHandOver(start.socketPath) : -1;
     }
     start.handedOver = start.handed == requests.size();
     return start;

@@ -86,8 +86,9 @@ struct HandOverStart {
     int listenFd = -1;
     std::string socketPath;
 };
-// With requests, a running instance gets them, one connection each, in
-// order; handedOver when it took them all. Without any, a running instance
+// With requests, a running instance gets them in order on one connection
+// (on further ones when it ends a connection after an answer); handedOver
+// when it took them all. Without any, a running instance
 // is left alone. When none runs, this start listens.
 HandOverStart StartHandOver(const std::vector<HandOverRequest>& requests, int limitMs = 60000);
 

@@ -69,6 +69,14 @@ MessageSink SetMessageSink(MessageSink sink)
     return std::exchange(slot.sink, std::move(sink));
 }
 
+MessageSink WrapMessageSink(const std::function<MessageSink(const MessageSink& previous)>& make)
+{
+    SinkSlot& slot = Slot();
+    std::lock_guard lock(slot.mutex);
+    MessageSink wrapped = make(slot.sink);
+    return std::exchange(slot.sink, std::move(wrapped));
+}
+
 int WriteMessageToStandardError(const std::string& text, unsigned int style, unsigned int /*helpId*/)
 {
     std::cerr << text << '\n' << std::flush;

@@ -46,6 +46,12 @@ using MessageSink = std::function<int(const std::string& text, unsigned int styl
 // empty sink restores the default.
 MessageSink SetMessageSink(MessageSink sink);
 
+// Installs the sink that make builds around the current one (empty for the
+// default), in one step: no box can reach the new sink before it knows the
+// one it passes boxes on to. make must not show a box. Returns the
+// previous sink.
+MessageSink WrapMessageSink(const std::function<MessageSink(const MessageSink& previous)>& make);
+
 // The default sink: writes the text and a line break to standard error and
 // answers the style's default button.
 int WriteMessageToStandardError(const std::string& text, unsigned int style, unsigned int helpId);

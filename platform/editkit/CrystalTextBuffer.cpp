@@ -99,12 +99,12 @@ CCrystalTextBuffer::LoadProgress CCrystalTextBuffer::SetLoadProgress(LoadProgres
     return previous;
 }
 
-void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
+QString CCrystalTextBuffer::EditorText(const std::vector<std::string>& lines, std::vector<int>& lengths) const
 {
     // A line goes in as read unless it carries stray line-end characters or
     // bytes that are not UTF-8; then its UTF-8 length is that of the text
     // the editor holds. Runs of lines that go in as read are converted at once.
-    std::vector<int> lengths;
+    lengths.clear();
     lengths.reserve(lines.size());
     std::size_t size = 0;
     for (const std::string& line : lines)
@@ -135,6 +135,13 @@ void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
         lengths.push_back(Utf8Length(line));
     }
     flush();
+    return text;
+}
+
+void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
+{
+    std::vector<int> lengths;
+    QString text = EditorText(lines, lengths);
     // A large text shows its first lines at once; the rest waits for the
     // first paint. The first piece stops before a line end, so that every
     // line in the document is whole while the rest waits.
@@ -229,6 +236,28 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, std::string& erro
     m_firstInvalidLine = loaded.firstInvalidLine;
     SetLines(loaded.lines);
     SetReadOnly(loaded.readOnly);
+    SetModified(false);
+    return true;
+}
+
+bool CCrystalTextBuffer::ReloadFromFile(const std::string& path, std::string& error)
+{
+    LoadedText loaded;
+    if (!LoadTextFile(path, loaded, error))
+        return false;
+    FinishLoading();
+    m_style = loaded.style;
+    m_firstInvalidLine = loaded.firstInvalidLine;
+    std::vector<int> lengths;
+    const QString text = EditorText(loaded.lines, lengths);
+    BeginUndoGroup(0);
+    QTextCursor cursor(m_document);
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    FlushUndoGroup();
+    m_index.Reset(std::move(lengths));
+    SetReadOnly(loaded.readOnly);
+    m_document->setModified(false);
     SetModified(false);
     return true;
 }

@@ -63,6 +63,11 @@ public:
     // Reads the file (style detection, read-only state); false with the
     // system's text when it cannot be read. The buffer is not modified after.
     bool LoadFromFile(const std::string& path, std::string& error);
+    // Reads the file again in place of the text as one undo step, so that
+    // Undo brings back what was there (marked modified again); the buffer is
+    // marked saved after. False with the system's text, the text untouched,
+    // when the file cannot be read.
+    bool ReloadFromFile(const std::string& path, std::string& error);
     // Writes the lines in the buffer's style through a safe save; throws
     // std::runtime_error. clearModified marks the buffer saved.
     void SaveToFile(const std::string& path, bool clearModified);
@@ -139,6 +144,9 @@ private:
     void OnContentsChange(int position, int removed, int added);
     void RebuildIndex();
     void SetLines(const std::vector<std::string>& lines);
+    // The lines as the editor holds them, joined by LF, with each line's
+    // UTF-8 length as the byte index counts it.
+    QString EditorText(const std::vector<std::string>& lines, std::vector<int>& lengths) const;
     // Callers that need every line fill the text first; the buffer is
     // never a const object, only seen through const accessors.
     void Complete() const

@@ -107,10 +107,17 @@ TEST(DocTemplate, OneDocumentPerFileAndTemplate)
     EXPECT_EQ(manager.OpenDocumentFile("/m/broken.prb"), nullptr);
     EXPECT_EQ(problem.GetDocuments().size(), 1u);
 
-    // Unknown extension.
+    // Unknown extension: the box names the file and why; an over-long
+    // name says so.
     ScriptedBoxes boxes;
     EXPECT_EQ(manager.OpenDocumentFile("/m/rc.xyz"), nullptr);
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Failed to open document."});
+    EXPECT_EQ(manager.OpenDocumentFile("/proc/self/status"), nullptr);
+    const std::string overLong = "/tmp/" + std::string(300, 'n');
+    EXPECT_EQ(manager.OpenDocumentFile(overLong), nullptr);
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                               "Failed to open document:\n/m/rc.xyz\nNo such file or directory",
+                               "Failed to open document:\n/proc/self/status\nno window opens files of this kind",
+                               "Failed to open document:\n" + overLong + "\nFile name too long"}));
 
     // New documents are numbered by the template's new-file name.
     EXPECT_EQ(problem.OpenDocumentFile({})->GetTitle(), "Problem1");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -231,8 +232,66 @@ TEST_F(HandOverTest, ARequestIsAnsweredZeroOnceHandled)
     ::close(listener);
 }
 
-// Several files go one request per connection, in order, each after the
-// answer to the one before; the first one not taken stops the rest.
+// Several files go on one connection, in order, each after the answer to
+// the one before, and the connection ends after the last: the server takes
+// them as one batch. The first one not taken stops the rest.
+TEST_F(HandOverTest, SeveralRequestsGoOnOneConnectionUntilOneIsNotTaken)
+{
+    const utils::HandOverStart first = utils::StartHandOver({});
+    ASSERT_GE(first.listenFd, 0);
+    const std::vector<HandOverRequest> requests = {{utils::HandOverOpenDocument, Path("model.prb")},
+                                                   {utils::HandOverOpenDocument, Path("part.mod")},
+                                                   {utils::HandOverOpenDocument, Path("UPPER.PRB")}};
+    // Answers the codes in turn on one connection; the lines read, and
+    // whether the connection then ended.
+    const auto serve = [&first](const std::vector<const char*>& codes, std::vector<std::string>& received,
+                                bool& ended) {
+        const int connection = AcceptOne(first.listenFd);
+        ASSERT_GE(connection, 0);
+        std::string buffer;
+        char chunk[256];
+        for (const char* code : codes) {
+            while (buffer.find('\n') == std::string::npos) {
+                const ssize_t got = ::read(connection, chunk, sizeof chunk);
+                ASSERT_GT(got, 0);
+                buffer.append(chunk, static_cast<std::size_t>(got));
+            }
+            received.push_back(buffer.substr(0, buffer.find('\n') + 1));
+            buffer.erase(0, buffer.find('\n') + 1);
+            ASSERT_EQ(::write(connection, code, std::strlen(code)), static_cast<ssize_t>(std::strlen(code)));
+        }
+        ended = buffer.empty() && ::read(connection, chunk, sizeof chunk) == 0;
+        ::close(connection);
+    };
+    std::vector<std::string> received;
+    bool ended = false;
+    std::thread server([&] { serve({"0\n", "0\n", "0\n"}, received, ended); });
+    const utils::HandOverStart all = utils::StartHandOver(requests, kAnswerLimitMs);
+    server.join();
+    EXPECT_TRUE(all.handedOver);
+    EXPECT_EQ(all.handed, 3u);
+    ASSERT_EQ(received.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(received[i], utils::FormatHandOverRequest(requests[i]) + "\n");
+    EXPECT_TRUE(ended);
+
+    // The second is refused: the third is never sent, and no other
+    // connection comes.
+    received.clear();
+    std::thread refusing([&] { serve({"0\n", "2\n"}, received, ended); });
+    const utils::HandOverStart part = utils::StartHandOver(requests, kAnswerLimitMs);
+    refusing.join();
+    EXPECT_FALSE(part.handedOver);
+    EXPECT_EQ(part.handed, 1u);
+    EXPECT_EQ(received.size(), 2u);
+    EXPECT_TRUE(ended);
+    pollfd pending{first.listenFd, POLLIN, 0};
+    EXPECT_EQ(::poll(&pending, 1, 0), 0);
+    ::close(first.listenFd);
+}
+
+// A server that ends each connection after its answer gets the next request
+// on a new one; one that ends a connection without answering stops the rest.
 TEST_F(HandOverTest, SeveralRequestsGoInOrderUntilOneIsNotTaken)
 {
     const utils::HandOverStart first = utils::StartHandOver({});

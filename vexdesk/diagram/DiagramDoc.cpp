@@ -9,7 +9,7 @@
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
 #include "vexdesk/diagram/core/ModelTextGenerator.h"
-#include "vexdesk/text/DocumentBackup.h"
+#include "vexdesk/text/base/DocumentBackup.h"
 
 #include <QImage>
 #include <QPainter>

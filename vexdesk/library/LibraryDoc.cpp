@@ -6,7 +6,7 @@
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/library/core/LibrarySaving.h"
-#include "vexdesk/text/DocumentBackup.h"
+#include "vexdesk/text/base/DocumentBackup.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/TextServices.h"
 

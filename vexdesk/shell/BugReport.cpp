@@ -72,6 +72,26 @@ std::string BugMemoryField(const std::string& meminfo, const std::string& name)
     return "?";
 }
 
+// A value as the page shows it: HTML's characters escaped, and every other
+// control character but the line breaks and tabs written as "\xNN", since a
+// page may not hold them.
+std::string BugReportText(const std::string& value)
+{
+    std::string text;
+    for (const char c : files::EscapeHtml(value)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n' && c != '\r' && c != '\t') || byte == 0x7F) {
+            static const char digits[] = "0123456789ABCDEF";
+            text += "\\x";
+            text += digits[byte >> 4];
+            text += digits[byte & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 SolverVersion GetSolverVersion(const std::string& path, std::chrono::milliseconds limit)
@@ -184,7 +204,7 @@ std::string FillBugReport(const std::string& templateText, const BugReportFacts&
         bool replaced = false;
         for (const auto& [placeholder, value] : values) {
             if (templateText.compare(at, std::strlen(placeholder), placeholder) == 0) {
-                filled += files::EscapeHtml(*value);
+                filled += BugReportText(*value);
                 at += std::strlen(placeholder);
                 replaced = true;
                 break;

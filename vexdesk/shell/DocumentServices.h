@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/FileWatchingDocument.h"
@@ -75,6 +76,11 @@ void ForEachOpenInputDoc(const std::function<void(CInputDoc&)>& visit);
 
 // "rc.prb" <-> "rc.backup.prb".
 std::string MakeBackupPath(const std::string& path, bool toBackup);
+// What replacing the saved text by the recovered one changes, for the
+// question that offers it: the lines from the first that differs to the
+// last, the saved ones marked "- " and the recovered ones "+ ", a few of
+// each. Empty when the two have the same lines (line ends aside).
+std::string DescribeRecovery(std::string_view saved, std::string_view recovered);
 
 // The folder of the running program.
 std::string GetProgramDir();

@@ -3,7 +3,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +17,8 @@ struct CHandOverServer::Connection {
     QSocketNotifier* notifier = nullptr;
     QTimer* deadline = nullptr;
     std::string buffer;
+    // Requests handled on this connection.
+    int handled = 0;
 };
 
 CHandOverServer::CHandOverServer(int listenFd, std::string socketPath, Handler handler, QObject* parent,
@@ -76,44 +80,58 @@ void CHandOverServer::OnConnection()
     }
 }
 
+bool CHandOverServer::InBatch() const
+{
+    return std::any_of(m_connections.begin(), m_connections.end(),
+                       [](const Connection* connection) { return connection->handled > 0; });
+}
+
 void CHandOverServer::OnReadable(Connection* connection)
 {
     char chunk[4096];
     const ssize_t got = ::read(connection->fd, chunk, sizeof chunk);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
     std::string& buffer = connection->buffer;
     if (got > 0)
         buffer.append(chunk, static_cast<std::size_t>(got));
-    const std::size_t end = buffer.find('\n');
-    const bool finished = end != std::string::npos;
-    if (!finished && got != 0 && (got > 0 || errno == EAGAIN || errno == EINTR) &&
-        buffer.size() <= utils::HandOverMaxRequest)
-        return;
-    connection->notifier->setEnabled(false);
-    connection->deadline->stop();
-    std::optional<utils::HandOverRequest> request;
-    if (finished)
-        request = utils::ParseHandOverRequest(buffer.substr(0, end));
-    if (!request) {
+    for (std::size_t end; (end = buffer.find('\n')) != std::string::npos;) {
+        const std::optional<utils::HandOverRequest> request = utils::ParseHandOverRequest(buffer.substr(0, end));
+        buffer.erase(0, end + 1);
+        if (!request) {
+            Finish(connection);
+            return;
+        }
+        // The handler may run a loop of events (a box, a solver run): this
+        // connection waits meanwhile.
+        connection->notifier->setEnabled(false);
+        connection->deadline->stop();
+        ++connection->handled;
+        // Answered once the handler has checked the path and acted on it; a
+        // handler that fails still answers, and its error goes on to the loop.
+        int code = static_cast<int>(utils::HandOverRefusal::Unreadable);
+        try {
+            code = m_handler ? m_handler(*request) : 0;
+        } catch (...) {
+            Answer(connection, code);
+            Finish(connection);
+            throw;
+        }
+        if (!Answer(connection, code)) {
+            Finish(connection);
+            return;
+        }
+        connection->notifier->setEnabled(true);
+        connection->deadline->start(m_idleLimitMs);
+    }
+    if (got <= 0 || buffer.size() > utils::HandOverMaxRequest)
         Finish(connection);
-        return;
-    }
-    // Answered once the handler has checked the path and acted on it; a
-    // handler that fails still answers, and its error goes on to the loop.
-    int code = static_cast<int>(utils::HandOverRefusal::Unreadable);
-    try {
-        code = m_handler ? m_handler(*request) : 0;
-    } catch (...) {
-        Answer(connection, code);
-        throw;
-    }
-    Answer(connection, code);
 }
 
-void CHandOverServer::Answer(Connection* connection, int code)
+bool CHandOverServer::Answer(const Connection* connection, int code)
 {
     const std::string answer = std::to_string(code) + "\n";
-    [[maybe_unused]] const ssize_t wrote = ::send(connection->fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-    Finish(connection);
+    return ::send(connection->fd, answer.data(), answer.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(answer.size());
 }
 
 void CHandOverServer::Finish(Connection* connection)
@@ -124,7 +142,10 @@ void CHandOverServer::Finish(Connection* connection)
     // Called from the notifier's or the timer's signal: they go later.
     connection->notifier->deleteLater();
     m_connections.erase(connection);
+    const bool batch = connection->handled > 0;
     delete connection;
+    if (batch && m_batchEnded)
+        m_batchEnded();
 }
 
 }  // namespace vexdesk

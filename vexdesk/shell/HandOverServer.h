@@ -14,10 +14,12 @@ class QTimer;
 namespace vexdesk {
 
 // Serves the hand-over socket on the user-interface thread: each connection
-// of this user sends one request line, the handler acts on it (and checks
-// its path) and the connection gets the handler's answer code ("0": taken)
-// once the handler has returned, or Unreadable when it threw. A handler that
-// must not keep its requester waiting answers first and acts later.
+// of this user sends request lines, one at a time; the handler acts on each
+// (and checks its path) and the connection gets the handler's answer code
+// ("0": taken) once the handler has returned, or Unreadable when it threw.
+// A handler that must not keep its requester waiting answers first and acts
+// later: the requests of one connection form a batch, whose end (the
+// requester closing, or falling silent) is told.
 class CHandOverServer : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +37,13 @@ public:
                     int idleLimitMs = DefaultIdleLimitMs);
     ~CHandOverServer() override;
 
-    // Connections accepted and not yet answered or closed.
+    // Connections accepted and not yet closed.
     int OpenConnections() const { return static_cast<int>(m_connections.size()); }
+    // True while a connection that has sent a request is open: more of its
+    // batch may come.
+    bool InBatch() const;
+    // Called when a connection that sent requests has ended.
+    void SetBatchEnded(std::function<void()> ended) { m_batchEnded = std::move(ended); }
     // True while accepting pauses for descriptors to come free.
     bool AcceptPaused() const;
 
@@ -44,13 +51,14 @@ private:
     struct Connection;
     void OnConnection();
     void OnReadable(Connection* connection);
-    // Sends the code and finishes the connection.
-    void Answer(Connection* connection, int code);
+    // Sends the code; false when the requester has gone.
+    static bool Answer(const Connection* connection, int code);
     void Finish(Connection* connection);
 
     int m_listenFd;
     std::string m_socketPath;
     Handler m_handler;
+    std::function<void()> m_batchEnded;
     QSocketNotifier* m_notifier;
     QTimer* m_acceptPause;
     int m_idleLimitMs;

@@ -927,31 +927,43 @@ int CMainFrame::HandleHandOver(const utils::HandOverRequest& request)
         // The requester is answered before the file opens: what opening it
         // shows waits for no one.
         m_handedOverFiles.push_back(request.path);
-        if (!m_handedOverPosted) {
-            m_handedOverPosted = true;
-            QTimer::singleShot(0, this, &CMainFrame::OpenHandedOverFiles);
-        }
-        return 0;
+        OpenHandedOverFilesSoon();
+        return request.path.find('\0') == std::string::npos ? 0 : static_cast<int>(utils::HandOverRefusal::NotAbsolute);
     }
     const utils::HandOverRefusal refusal = utils::CheckHandOverPath(request);
     if (refusal == utils::HandOverRefusal::None) {
+        // A reload may ask the user first: the requester does not wait for that.
         if (request.message == utils::HandOverRefreshDocument)
-            RefreshDocument(request.path);
+            QTimer::singleShot(0, this, [path = request.path] { RefreshDocument(path); });
         else if (request.message == utils::HandOverSolveFile && m_services.solveFile)
             m_services.solveFile(request.path);
     }
     return static_cast<int>(refusal);
 }
 
+void CMainFrame::HandOverBatchEnded() { OpenHandedOverFilesSoon(); }
+
+void CMainFrame::OpenHandedOverFilesSoon()
+{
+    if (!m_handedOverPosted && !m_handedOverFiles.empty()) {
+        m_handedOverPosted = true;
+        QTimer::singleShot(0, this, &CMainFrame::OpenHandedOverFiles);
+    }
+}
+
 void CMainFrame::OpenHandedOverFiles()
 {
     // Files handed over while these open (their boxes run the event loop)
-    // wait for the next round instead of opening in the middle.
+    // wait for the next round instead of opening in the middle; so do those
+    // of a requester that is still sending (the end of its batch calls again).
     struct Done {
         bool& posted;
         ~Done() { posted = false; }
     } done{m_handedOverPosted};
-    while (!m_handedOverFiles.empty()) {
+    const auto inBatch = [this] { return m_handOverInBatch && m_handOverInBatch(); };
+    if (inBatch())
+        return;
+    while (!m_handedOverFiles.empty() && !inBatch()) {
         const std::vector<std::string> paths = std::exchange(m_handedOverFiles, {});
         OpenDocumentFiles(paths, [](const std::string& path) -> platform::CDocument* {
             // The sender makes its paths absolute; this one has another

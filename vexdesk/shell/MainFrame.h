@@ -113,8 +113,14 @@ public:
     // The answer code for the requester (a utils::HandOverRefusal). An open
     // request is always taken at once: its file opens on a later turn of the
     // event loop, after those handed over before it, and a file that cannot
-    // be read is named with the reason here, as at start-up.
+    // be read is named with the reason here, as at start-up. A path with a
+    // NUL byte is refused, and named too.
     int HandleHandOver(const utils::HandOverRequest& request);
+    // While inBatch answers true, more files of the same requester may come:
+    // they open together once HandOverBatchEnded is called, so that one box
+    // names all that cannot be read.
+    void SetHandOverBatch(std::function<bool()> inBatch) { m_handOverInBatch = std::move(inBatch); }
+    void HandOverBatchEnded();
 
     // What the workers' posted calls do; each runs on the interface thread.
     void OnSolverFinished(const SolverRun& run);
@@ -187,6 +193,7 @@ private:
     void SaveGlobalLayout();
     void CopyDocumentPath();
     void OpenHandedOverFiles();
+    void OpenHandedOverFilesSoon();
 
     struct ToolWindow {
         QWidget* window;
@@ -228,6 +235,7 @@ private:
     // Files handed over and not yet opened; whether their opening is posted.
     std::vector<std::string> m_handedOverFiles;
     bool m_handedOverPosted = false;
+    std::function<bool()> m_handOverInBatch;
     ui::CMenuSpawn* m_menus;
     ui::CGridSnapper* m_snapper;
     Services m_services;

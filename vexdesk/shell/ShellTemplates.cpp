@@ -43,7 +43,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace vexdesk {
 
@@ -269,6 +271,9 @@ struct OpeningOutcome {
     std::optional<std::string> error;
 };
 
+// The path with each NUL byte written as "\\0".
+std::string PrintablePath(const std::string& path) { return utils::ReplaceAll(path, std::string(1, '\0'), "\\0"); }
+
 // A failure box names this many files.
 constexpr std::size_t kMostFailuresNamed = 10;
 
@@ -282,34 +287,51 @@ std::string FailureLine(const OpeningOutcome& outcome)
 
 // While it lives, the plain boxes of the interface thread go to the current
 // outcome instead of the screen; questions and other threads' boxes pass.
+// The sink it installs may be copied by a worker and called after the
+// collector has gone: it holds what it reads, and the outcome is looked at
+// only on the interface thread, which alone sets it.
 class CHeldBoxes {
 public:
     CHeldBoxes()
     {
-        m_previous = utils::SetMessageSink([this](const std::string& text, unsigned int style, unsigned int helpId) {
-            const QCoreApplication* application = QCoreApplication::instance();
-            const bool onInterface = application && QThread::currentThread() == application->thread();
-            if (m_current && onInterface && (style & utils::MessageStyle::ButtonsMask) == utils::MessageStyle::Ok) {
-                m_current->boxes.push_back({text, style, helpId});
-                return utils::MessageResult::Ok;
-            }
-            return Pass({text, style, helpId});
+        utils::WrapMessageSink([this](const utils::MessageSink& previous) {
+            m_state = std::make_shared<State>(previous);
+            return [state = m_state](const std::string& text, unsigned int style, unsigned int helpId) {
+                const QCoreApplication* application = QCoreApplication::instance();
+                const bool onInterface = application && QThread::currentThread() == application->thread();
+                if (onInterface && state->current &&
+                    (style & utils::MessageStyle::ButtonsMask) == utils::MessageStyle::Ok) {
+                    state->current->boxes.push_back({text, style, helpId});
+                    return utils::MessageResult::Ok;
+                }
+                return state->Pass({text, style, helpId});
+            };
         });
     }
-    ~CHeldBoxes() { utils::SetMessageSink(m_previous); }
+    ~CHeldBoxes()
+    {
+        m_state->current = nullptr;
+        utils::SetMessageSink(m_state->previous);
+    }
     CHeldBoxes(const CHeldBoxes&) = delete;
     CHeldBoxes& operator=(const CHeldBoxes&) = delete;
 
-    void Collect(OpeningOutcome* outcome) noexcept { m_current = outcome; }
-    int Pass(const HeldBox& box) const
-    {
-        return m_previous ? m_previous(box.text, box.style, box.helpId)
-                          : utils::WriteMessageToStandardError(box.text, box.style, box.helpId);
-    }
+    void Collect(OpeningOutcome* outcome) noexcept { m_state->current = outcome; }
+    int Pass(const HeldBox& box) const { return m_state->Pass(box); }
 
 private:
-    utils::MessageSink m_previous;
-    OpeningOutcome* m_current = nullptr;
+    struct State {
+        explicit State(utils::MessageSink before) : previous(std::move(before)) {}
+        const utils::MessageSink previous;
+        // Read and written on the interface thread only.
+        OpeningOutcome* current = nullptr;
+        int Pass(const HeldBox& box) const
+        {
+            return previous ? previous(box.text, box.style, box.helpId)
+                            : utils::WriteMessageToStandardError(box.text, box.style, box.helpId);
+        }
+    };
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace
@@ -328,6 +350,9 @@ void OpenDocumentFiles(const std::vector<std::string>& paths,
             held.Collect(&outcome);
             platform::CDocument* document = nullptr;
             try {
+                // The system would take the name only up to the NUL: another file.
+                if (path.find('\0') != std::string::npos)
+                    throw std::runtime_error(PrintablePath(path) + ": the path holds a NUL byte");
                 document = open ? open(path) : OpenDocumentByExtension(path);
             } catch (const std::exception& error) {
                 outcome.error = error.what();
@@ -335,6 +360,12 @@ void OpenDocumentFiles(const std::vector<std::string>& paths,
             held.Collect(nullptr);
             // A screen layout makes no document of its own.
             const bool layout = strcasecmp(ExtensionOf(path).c_str(), utils::FileExtensions::Layout) == 0;
+            // A kind that fails quietly on a name that is nowhere is named
+            // here, as the others name it.
+            struct stat info {};
+            if (!document && !layout && !outcome.error && outcome.boxes.empty() && ::stat(path.c_str(), &info) != 0)
+                outcome.boxes.push_back(
+                    {path + "\n" + std::strerror(errno), utils::MessageStyle::Ok | utils::MessageStyle::IconError, 0});
             outcome.failed = outcome.error || (!document && !layout && !outcome.boxes.empty());
             if (outcome.failed)
                 failures.push_back(&outcome);
@@ -436,11 +467,10 @@ bool RefreshDocument(const std::string& path)
         strcasecmp(ExtensionOf(path).c_str(), "prb") == 0 ? doctemplate::Problem : doctemplate::Submodel);
     platform::CDocument* found = FindOpenDocument(docTemplate, path);
     if (auto* input = dynamic_cast<CInputDoc*>(found)) {
-        // Another program wrote the file: read it again without asking.
-        const std::int64_t stamp = editkit::GetFileStamp(input->GetPathName());
-        if (stamp < 0 || stamp <= input->GetFileTime())
+        // Another program wrote the file: read it again, asking only when
+        // that would replace unsaved edits.
+        if (!input->CheckFileChanged(false))
             return false;
-        input->CheckFileChanged(false);
         input->SetStale();
         if (input->IsSubmodel())
             GetTextServices().NotifySubmodelChanged(std::filesystem::path(path).stem().string());

@@ -394,6 +394,10 @@ int main(int argc, char** argv)
         server = std::make_unique<vexdesk::CHandOverServer>(
             handOver.listenFd, handOver.socketPath,
             [&frame](const utils::HandOverRequest& received) { return frame->HandleHandOver(received); });
+    if (server) {
+        server->SetBatchEnded([&frame] { frame->HandOverBatchEnded(); });
+        frame->SetHandOverBatch([&server] { return server && server->InBatch(); });
+    }
 
     CFirstPaintProbe probe(frame.get(), sinceStart, [hook](qint64 ms) {
         if (hook)

@@ -85,12 +85,8 @@ bool CInputDoc::OnOpenDocument(const std::string& path)
 void CInputDoc::SetModifiedFlag(bool modified)
 {
     CCrystalEditDoc::SetModifiedFlag(modified);
-    if (modified) {
-        if (!m_loading)
-            m_changeTime = Now();
-    } else if (!GetPathName().empty()) {
-        ::unlink(GetBackupPath().c_str());  // a missing backup is no error
-    }
+    if (modified && !m_loading)
+        m_changeTime = Now();
 }
 
 std::string CInputDoc::GetBackupPath() const

@@ -113,6 +113,46 @@ TEST_F(TextBuffer, InvalidUtf8IsReadOnlyAndRefusesEdits)
     EXPECT_FALSE(buffer.InsertText({0, 0}, QStringLiteral("x"), 0));
 }
 
+// Reading the file again is one undo step: Undo brings back the edited text,
+// modified again, and Redo the file's; the index follows, the file's own
+// style and read-only state come with it.
+TEST_F(TextBuffer, ReloadIsOneUndoStep)
+{
+    WriteBytes(Path("r.prb"), "first\r\nsecond\r\n");
+    CCrystalTextBuffer buffer;
+    std::string error;
+    ASSERT_TRUE(buffer.LoadFromFile(Path("r.prb"), error));
+    buffer.InsertText({0, 1}, QStringLiteral("typed "), 0);
+    ASSERT_TRUE(buffer.IsModified());
+    WriteBytes(Path("r.prb"), "outside\nw\u00e4s h\u00e9re\n");
+    ASSERT_TRUE(buffer.ReloadFromFile(Path("r.prb"), error));
+    EXPECT_EQ(buffer.GetText(), "outside\r\nw\u00e4s h\u00e9re\r\n");
+    EXPECT_EQ(buffer.GetLineEndStyle(), editkit::LineEndStyle::Lf);
+    EXPECT_FALSE(buffer.IsModified());
+    ExpectOffsetsMatchText(buffer);
+    ASSERT_TRUE(buffer.Undo());
+    EXPECT_EQ(buffer.GetText(), "first\r\ntyped second\r\n");
+    EXPECT_TRUE(buffer.IsModified());
+    ExpectOffsetsMatchText(buffer);
+    ASSERT_TRUE(buffer.Redo());
+    EXPECT_EQ(buffer.GetText(), "outside\r\nw\u00e4s h\u00e9re\r\n");
+    EXPECT_FALSE(buffer.IsModified());
+
+    // A file that cannot be read leaves the text as it is.
+    EXPECT_FALSE(buffer.ReloadFromFile(Path("gone.prb"), error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(buffer.GetText(), "outside\r\nw\u00e4s h\u00e9re\r\n");
+
+    // Bytes that are not UTF-8 come back read-only, and Undo still works.
+    WriteBytes(Path("r.prb"), "ok\ncaf\xE9\n");
+    ASSERT_TRUE(buffer.ReloadFromFile(Path("r.prb"), error));
+    EXPECT_TRUE(buffer.GetReadOnly());
+    EXPECT_EQ(buffer.GetFirstInvalidLine(), 1);
+    ExpectOffsetsMatchText(buffer);
+    ASSERT_TRUE(buffer.Undo());
+    EXPECT_EQ(buffer.GetText(), "outside\r\nw\u00e4s h\u00e9re\r\n");
+}
+
 TEST_F(TextBuffer, EmptyBufferIsOneEmptyLine)
 {
     CCrystalTextBuffer buffer;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -136,6 +138,11 @@ TEST(BugReport, EscapesEveryValueInOnePass)
                                      "_UNKNOWN_|_",
                                      facts),
               "Linux 6|&lt;script&gt;|&quot;Note&quot;=&quot;_SOLVER_VERSION_&quot;|v4|_UNKNOWN_|_");
+    // Control characters a page may not hold are written out; line breaks
+    // and tabs stay.
+    facts.configuration = std::string("\"A\"=\"x\x01y\x02\x1f\x7f\"\n\"B\"=\"t\tu\r\"\n");
+    EXPECT_EQ(vexdesk::FillBugReport("_VEXDESK_CONFIGURATION_", facts),
+              "&quot;A&quot;=&quot;x\\x01y\\x02\\x1F\\x7F&quot;\n&quot;B&quot;=&quot;t\tu\r&quot;\n");
 }
 
 // A program folder with the real template and a fake solver, and a data
@@ -165,6 +172,8 @@ TEST(BugReport, ReportHoldsTheFactsButNoProxyCredentials)
     utils::WriteRegistryString(solverKey, "Address", "host&co:3000");
     utils::WriteRegistryDword(solverKey, "Type", 2);
     vexdesk::WriteSetting(vexdesk::setting::RuntimeVersion, "4.0.1");
+    // A setting holding control characters is quoted with them written out.
+    utils::WriteRegistryString(solverKey, "Note", "a\x01" "b\x02" "c");
 
     const std::string path = vexdesk::WriteBugReport(folders.program, folders.data, kBugShortLimit);
     EXPECT_EQ(path, folders.data + "/BugReport.html");
@@ -181,6 +190,10 @@ TEST(BugReport, ReportHoldsTheFactsButNoProxyCredentials)
               std::string::npos);
     EXPECT_EQ(report.find("_SOLVER_VERSION_"), std::string::npos);
     EXPECT_EQ(report.find("_SYSTEM_MEMORY_"), std::string::npos);
+    EXPECT_NE(report.find("&quot;Note&quot;=&quot;a\\x01b\\x02c&quot;"), std::string::npos) << report;
+    EXPECT_EQ(std::count_if(report.begin(), report.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r' && c != '\t'; }),
+              0);
     // Nothing left beside it.
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folders.data))

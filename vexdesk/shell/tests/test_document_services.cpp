@@ -79,6 +79,35 @@ TEST(DocumentServices, BackupPaths)
         EXPECT_EQ(MakeBackupPath(row.path, row.toBackup), row.expected) << row.path;
 }
 
+// The recovery question shows the lines between the first and the last that
+// differ, a few of each side.
+TEST(DocumentServices, RecoveryShowsWhatItWouldChange)
+{
+    std::string many;
+    for (int i = 1; i <= 9; ++i)
+        many += "n" + std::to_string(i) + "\n";
+    const struct {
+        std::string saved;
+        std::string recovered;
+        std::string expected;
+    } rows[] = {
+        {"a\nb\nc\n", "a\nB\nc\n", "Recovering it replaces line 2 of the file by 1 line:\n- b\n+ B"},
+        {"a\nc\n", "a\nb1\nb2\nc\n", "Recovering it adds 2 lines after line 1 of the file:\n+ b1\n+ b2"},
+        {"a\nb\nc\nd\n", "a\nd\n", "Recovering it replaces lines 2 to 3 of the file by 0 lines:\n- b\n- c"},
+        {"", "x\n", "Recovering it adds 1 line after line 0 of the file:\n+ x"},
+        {"a\n", many,
+         "Recovering it replaces line 1 of the file by 9 lines:\n- a\n+ n1\n+ n2\n+ n3\n+ n4\n+ n5\n+ n6"
+         "\n(3 more lines)"},
+        {"a\n" + std::string(150, 'x') + "\n", "a\n",
+         "Recovering it replaces line 2 of the file by 0 lines:\n- " + std::string(100, 'x') + "..."},
+        // Line ends alone change nothing worth recovering.
+        {"a\r\nb\r\n", "a\nb", ""},
+        {"same\n", "same\n", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DescribeRecovery(row.saved, row.recovered), row.expected) << row.saved << "|" << row.recovered;
+}
+
 TEST(DocumentServices, SplitStringToList)
 {
     const struct {

@@ -2,6 +2,7 @@
 // ends before it opens a window; one on another display runs on its own.
 
 #include "EndToEnd.h"
+#include "utils/HandOver.h"
 #include "utils/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,76 @@ TEST(HandOverEndToEnd, AnUnreadableFileHandedOverIsNamedAndTheSenderEndsAtOnce)
 
     EXPECT_EQ(first.Ask("close"), "ok");
     EXPECT_EQ(first.Wait(), 0);
+}
+
+// The number of boxes the state lists.
+std::size_t BoxCount(const std::string& state)
+{
+    const std::size_t begin = state.find("\"boxes\":[");
+    const std::size_t end = state.find("],\"dialogs\"", begin);
+    std::size_t count = 0;
+    for (std::size_t at = state.find("{\"text\":", begin); at != std::string::npos && at < end;
+         at = state.find("{\"text\":", at + 1))
+        ++count;
+    return count;
+}
+
+// Every file that cannot be opened is named with its reason, a diagram that
+// is not there too, the same at a first start and handed over: one box for
+// several. A request whose path holds a NUL byte is refused and named.
+TEST(HandOverEndToEnd, EveryFileThatCannotBeOpenedIsNamedOnce)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const std::string work = folders.Folder("unreadable");
+    const std::string pipe = work + "/pipe.dia";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(work + "/words.dia") << "these are no diagram lines\n";
+    std::ofstream(work + "/real.prb") << "// real\n";
+    std::ofstream(work + "/other.prb") << "// other\n";
+    const std::string missing = work + "/missing.dia";
+    const std::string overLong = work + "/" + std::string(300, 'n') + ".dia";
+
+    const auto state = [](CChild& program, const std::string& part) {
+        return vexdesk_e2e::AskUntil([&program] { return program.Ask("state"); }, part, 100,
+                                     std::chrono::milliseconds(100));
+    };
+
+    // A first start names the lone diagram that is not there.
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {missing}));
+    const std::string started = state(program, "missing.dia");
+    EXPECT_TRUE(Contains(started, "\"boxes\":[{\"text\":\"" + missing + "\\nNo such file or directory\"")) << started;
+    EXPECT_EQ(BoxCount(started), 1u) << started;
+    const std::string display = folders.ServedDisplays().at(0);
+
+    // Handed over, the files that cannot be opened are named in one box, the
+    // way a first start names them.
+    const std::vector<std::string> files = {"missing.dia", "pipe.dia", "words.dia", overLong, "real.prb"};
+    EXPECT_EQ(HandOver(files, work, display, 45000).first, 0);
+    const std::string handed = state(program, "files could not be opened");
+    EXPECT_TRUE(Contains(handed, "{\"text\":\"4 files could not be opened:\\n" + missing +
+                                     ": No such file or directory\\n" + pipe + ": not a regular file\\n" + work +
+                                     "/words.dia: not a diagram file\\n" + overLong + ": File name too long\""))
+        << handed;
+    EXPECT_EQ(BoxCount(handed), 2u) << handed;
+    EXPECT_TRUE(Contains(handed, "\"title\":\"real.prb\"")) << handed;
+
+    // The part before a NUL byte names another file: the request is refused
+    // and named, and nothing opens.
+    const std::string cut = work + "/other.prb";
+    const int code = utils::ExchangeHandOverRequest(utils::ConnectHandOver(folders.SocketPath(display)),
+                                                    {utils::HandOverOpenDocument, cut + std::string(1, '\0') + "x"},
+                                                    30000);
+    EXPECT_EQ(code, static_cast<int>(utils::HandOverRefusal::NotAbsolute));
+    const std::string refused = state(program, "NUL byte");
+    EXPECT_TRUE(Contains(refused, "{\"text\":\"Error:\\n" + cut + "\\\\0x: the path holds a NUL byte\"")) << refused;
+    EXPECT_EQ(BoxCount(refused), 3u) << refused;
+    EXPECT_FALSE(Contains(refused, "\"title\":\"other.prb\"")) << refused;
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 // The same user starts vexdesk on another display with settings of its own:

@@ -101,6 +101,43 @@ TEST_F(HandOverServerTest, TheAnswerIsTheHandlersCodeOnTheWire)
     EXPECT_EQ(utils::HandOverRefusalText(4), "not a regular file");
 }
 
+// The requests of one connection are each answered as they come, and end
+// as one batch when the requester closes.
+TEST_F(HandOverServerTest, TheRequestsOfOneConnectionEndAsOneBatch)
+{
+    // The default idle limit: the second line comes well within it.
+    m_server.reset();
+    const int listener = utils::ListenHandOver(m_socketPath);
+    ASSERT_GE(listener, 0);
+    m_server = std::make_unique<vexdesk::CHandOverServer>(listener, m_socketPath,
+                                                          [this](const utils::HandOverRequest& request) {
+                                                              m_requests.push_back(request.path);
+                                                              return static_cast<int>(utils::CheckHandOverPath(request));
+                                                          });
+    int ended = 0;
+    m_server->SetBatchEnded([&ended] { ++ended; });
+    const int client = Connect();
+    ASSERT_GE(client, 0);
+    EXPECT_FALSE(m_server->InBatch());
+    std::string answers;
+    for (const char* path : {"/dev/null", "relative.prb"}) {
+        Send(client, std::string(utils::HandOverOpenDocument) + " " + path + "\n");
+        const std::size_t before = answers.size();
+        ASSERT_TRUE(ServeUntil([&] {
+            answers += ReadAnswer(client);
+            return answers.size() > before;
+        }));
+        EXPECT_TRUE(m_server->InBatch());
+    }
+    EXPECT_EQ(answers, "4\n1\n");
+    EXPECT_EQ(m_requests, (std::vector<std::string>{"/dev/null", "relative.prb"}));
+    EXPECT_EQ(ended, 0);
+    ::close(client);
+    ASSERT_TRUE(ServeUntil([&] { return m_server->OpenConnections() == 0; }));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(m_server->InBatch());
+}
+
 TEST_F(HandOverServerTest, AnIdleConnectionIsClosedAtItsDeadline)
 {
     const int silent = Connect();

@@ -454,22 +454,48 @@ TEST_F(ScreenLayoutTest, MissingListingIsSolvedBeforeItsWindowOpens)
     EXPECT_EQ(ReadAll(m_folder + "/a.o"), "solved a.prb\n");
 }
 
-// An automatic backup beside a laid-out file is offered, and goes either way.
+// An automatic backup beside a laid-out file is offered with what it would
+// change, No being the default, and goes either way; one that holds the
+// file's own lines goes without a question.
 TEST_F(ScreenLayoutTest, AutomaticBackupIsOfferedOnRestore)
 {
     const std::string a = File("a.prb", 2);
     const std::string layout = m_folder + "/backup.lay";
     std::ofstream(layout) << "[Main]\nViews=1\n[View0]\nPath=./a.prb\nDoc=Problem\n";
-    for (const int answer : {utils::MessageResult::No, utils::MessageResult::Yes}) {
-        std::ofstream(a) << "saved text\n";
+    const std::string question = "There is a version of the file\n" + a +
+                                 " saved automatically.\nDo you want to recover this version?\n\n"
+                                 "Recovering it replaces line 2 of the file by 1 line:\n- saved text\n+ recovered text";
+    // 0: the box's default button.
+    const struct {
+        int answer;
+        std::string backup;
+        std::string box;
+        std::string kept;
+    } rows[] = {
+        {utils::MessageResult::No, "first\nrecovered text\n", question, "first\nsaved text\n"},
+        {0, "first\nrecovered text\n", question, "first\nsaved text\n"},
+        {utils::MessageResult::Yes, "first\nrecovered text\n", question, "first\nrecovered text\n"},
+        {utils::MessageResult::Yes, "first\r\nsaved text\r\n", "", "first\nsaved text\n"},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(a) << "first\nsaved text\n";
         const std::string backup = MakeBackupPath(a, true);
-        std::ofstream(backup) << "recovered text\n";
-        test::RecordedBoxes boxes(answer);
-        ASSERT_TRUE(RestoreScreenLayout(*m_frame, true, layout, true));
-        ASSERT_EQ(boxes.texts.size(), 1u);
-        EXPECT_EQ(boxes.texts[0], "There is a version of the file\n" + a +
-                                      " saved automatically.\nDo you want to recover this version?");
-        EXPECT_EQ(ReadAll(a), answer == utils::MessageResult::Yes ? "recovered text\n" : "saved text\n");
+        std::ofstream(backup) << row.backup;
+        std::vector<std::string> boxes;
+        std::vector<unsigned int> styles;
+        utils::SetMessageSink([&](const std::string& text, unsigned int style, unsigned int help) {
+            boxes.push_back(text);
+            styles.push_back(style);
+            return row.answer ? row.answer : utils::WriteMessageToStandardError(text, style, help);
+        });
+        const bool restored = RestoreScreenLayout(*m_frame, true, layout, true);
+        utils::SetMessageSink({});
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(boxes, row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
+        if (!styles.empty()) {
+            EXPECT_EQ(styles[0] & utils::MessageStyle::DefaultButtonMask, utils::MessageStyle::DefaultButton2);
+        }
+        EXPECT_EQ(ReadAll(a), row.kept) << row.answer;
         EXPECT_FALSE(fs::exists(backup));
         m_frame->CloseAllWindows(true);
     }

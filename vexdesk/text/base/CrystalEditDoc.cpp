@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/editkit/TextFileIO.h"
+#include "vexdesk/text/base/DocumentBackup.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
@@ -38,10 +39,10 @@ bool CCrystalEditDoc::OnNewDocument()
     return true;
 }
 
-bool CCrystalEditDoc::ReadFile(const std::string& path)
+bool CCrystalEditDoc::ReadFile(const std::string& path, bool undoable)
 {
     std::string error;
-    if (!m_buffer.LoadFromFile(path, error)) {
+    if (!(undoable ? m_buffer.ReloadFromFile(path, error) : m_buffer.LoadFromFile(path, error))) {
         utils::ShowMessage(path + "\n" + error, utils::MessageStyle::IconError);
         return false;
     }
@@ -60,7 +61,7 @@ bool CCrystalEditDoc::OnOpenDocument(const std::string& path)
         return false;
     const std::int64_t stamp = editkit::GetFileStamp(path);
     m_fileTime = stamp >= 0 ? stamp : Now();
-    return ReadFile(path);
+    return ReadFile(path, false);
 }
 
 bool CCrystalEditDoc::OnSaveDocument(const std::string& path)
@@ -80,8 +81,19 @@ bool CCrystalEditDoc::OnSaveDocument(const std::string& path)
 void CCrystalEditDoc::SetModifiedFlag(bool modified)
 {
     platform::CDocument::SetModifiedFlag(modified);
-    if (!modified && m_buffer.IsModified())
+    if (modified)
+        return;
+    if (m_buffer.IsModified())
         m_buffer.ClearModified();
+    DeleteDocumentBackup(GetPathName());
+}
+
+bool CCrystalEditDoc::SaveModified()
+{
+    if (!platform::CDocument::SaveModified())
+        return false;
+    DeleteDocumentBackup(GetPathName());
+    return true;
 }
 
 void CCrystalEditDoc::DeleteContents()
@@ -94,26 +106,30 @@ bool CCrystalEditDoc::Save() { return OnSaveDocument(GetPathName()); }
 
 bool CCrystalEditDoc::Reload()
 {
-    m_buffer.FreeAll();
     m_fileTime = Now();
-    return ReadFile(GetPathName());
+    return ReadFile(GetPathName(), true);
 }
 
-void CCrystalEditDoc::CheckFileChanged(bool ask)
+bool CCrystalEditDoc::CheckFileChanged(bool ask)
 {
     const std::int64_t stamp = editkit::GetFileStamp(GetPathName());
     if (stamp < 0 || stamp <= m_fileTime)
-        return;
-    if (ask) {
-        std::string text = "File '{}' has been modified outside Morvex Shell. Do you want to reload it?";
+        return false;
+    // Unsaved edits are never replaced without the user's word.
+    const bool edited = IsModified();
+    if (ask || edited) {
+        std::string text = edited ? "File '{}' has been modified outside Morvex Shell. Do you want to reload it? "
+                                    "Your unsaved changes are replaced; Undo brings them back."
+                                  : "File '{}' has been modified outside Morvex Shell. Do you want to reload it?";
         utils::FormatPlaceholder(text, utils::GetBaseName(GetPathName(), true));
-        if (utils::ShowMessage(text, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion) !=
-            utils::MessageResult::Yes) {
+        const unsigned int style = utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion |
+                                   (edited ? utils::MessageStyle::DefaultButton2 : 0u);
+        if (utils::ShowMessage(text, style) != utils::MessageResult::Yes) {
             m_fileTime = Now();
-            return;
+            return false;
         }
     }
-    Reload();
+    return Reload();
 }
 
 void CCrystalEditDoc::RefreshFromDisk() { CheckFileChanged(true); }

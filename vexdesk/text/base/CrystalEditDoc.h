@@ -37,10 +37,14 @@ public:
     editkit::TextPoint OffsetToPosition(std::int64_t offset) const { return m_buffer.OffsetToPosition(offset); }
 
     // Reloads when the file was modified after the file time; asks first
-    // when ask is set. A vanished file is left alone.
-    virtual void CheckFileChanged(bool ask);
+    // when ask is set, and always while there are unsaved edits (No being
+    // the default then). A vanished file is left alone. True when the text
+    // was read again.
+    virtual bool CheckFileChanged(bool ask);
     virtual void RefreshFromDisk();
     virtual bool Save();
+    // Reads the file again as one undo step: Undo brings back the text as it
+    // was, edits and all.
     virtual bool Reload();
 
     bool OnNewDocument() override;
@@ -49,8 +53,11 @@ public:
     void DeleteContents() override;
     // Cleared, the buffer is marked saved too, so that its next edit reports
     // the document modified again (a first Save As names the file only
-    // after the write).
+    // after the write), and the automatic copy of the file goes.
     void SetModifiedFlag(bool modified = true) override;
+    // A close the user allows without saving also drops the automatic copy:
+    // the edits it holds were discarded.
+    bool SaveModified() override;
 
     // Modification time of the file as last read or written, or the moment
     // of the last reload decision; nanoseconds since 1970, full resolution.
@@ -58,7 +65,8 @@ public:
     static std::int64_t Now();
 
 private:
-    bool ReadFile(const std::string& path);
+    // Reads the file into the buffer, anew or as an undoable replacement.
+    bool ReadFile(const std::string& path, bool undoable);
 
     CEditTextBuffer m_buffer;
     std::int64_t m_fileTime = 0;

@@ -1,4 +1,4 @@
-#include "vexdesk/text/DocumentBackup.h"
+#include "vexdesk/text/base/DocumentBackup.h"
 
 #include <unistd.h>
 
