@@ -205,7 +205,7 @@ struct ShownProblem : LargeProblem {
     void WaitForParse()
     {
         while (document.IsParsingBeside())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
 
