@@ -346,16 +346,22 @@ void AppendParserText(std::string& text, QStringView piece)
 
 }  // namespace
 
-std::string CCrystalTextBuffer::GetText() const
+std::string CCrystalTextBuffer::GetText() const { return ParserText(GetRawText(), m_index.TextLength()); }
+
+QString CCrystalTextBuffer::GetRawText() const
 {
     Complete();
     ++m_wholeTextReads;
-    // One copy of the document's characters, converted a piece of whole
-    // lines at a time: the whole UTF-8 conversion beside it would cost three
-    // bytes for each character more at every parse.
-    const QString whole = m_document->toRawText();
+    return m_document->toRawText();
+}
+
+std::string CCrystalTextBuffer::ParserText(const QString& whole, std::int64_t bytes)
+{
+    // Converted a piece of whole lines at a time: the whole UTF-8 conversion
+    // beside the text would cost three bytes for each character more at
+    // every parse.
     std::string text;
-    text.reserve(static_cast<std::size_t>(m_index.TextLength()));
+    text.reserve(static_cast<std::size_t>(std::max<std::int64_t>(bytes, whole.size())));
     for (qsizetype from = 0; from < whole.size();) {
         // A piece ends after a separator, so that no character is split.
         const qsizetype separator = whole.indexOf(QChar::ParagraphSeparator, std::min(whole.size(), from + FillPiece));

@@ -78,6 +78,11 @@ public:
     int GetLineLength(int line) const;
     // The whole text in UTF-8, lines joined by CR LF.
     std::string GetText() const;
+    // The whole text as the document holds it, one copy of its characters:
+    // ParserText turns it into GetText's text on any thread, so that a
+    // large text is converted away from the window thread.
+    QString GetRawText() const;
+    static std::string ParserText(const QString& raw, std::int64_t bytes = 0);
     // Times GetText copied the whole text: queries that need a few bytes
     // read lines instead, and tests check that they do.
     int GetWholeTextReads() const { return m_wholeTextReads; }

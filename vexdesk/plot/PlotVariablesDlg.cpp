@@ -131,7 +131,7 @@ bool CPlotSelectImportDlg::OnInitDialog()
         m_plots = m_read.get();
     }
     for (std::size_t i = 0; m_plots && i < m_plots->size(); ++i)
-        m_plotList->AppendItem(TreeListNewItemWithData(static_cast<std::int32_t>(i), (*m_plots)[i]->title));
+        m_plotList->AppendItem(TreeListNewItemWithData(static_cast<std::int32_t>(i), TableName(*(*m_plots)[i])));
     connect(m_plotList, &CTreeListCtrl::selChange, this, [this](int, CTreeListItem* row) {
         if (row)
             ShowPlot(row->itemData);
@@ -195,7 +195,7 @@ bool CPlotSelectvarsDlg::OnInitDialog()
     ReplaceControl(VariableList, m_list);
     auto* tables = qobject_cast<QComboBox*>(GetDlgItem(TableCombo));
     for (std::size_t i = 0; m_plots && i < m_plots->size(); ++i)
-        tables->addItem(QString::fromStdString(std::to_string(i + 1) + ". " + (*m_plots)[i]->title));
+        tables->addItem(QString::fromStdString(std::to_string(i + 1) + ". " + TableName(*(*m_plots)[i])));
     FillLists();
     connect(tables, &QComboBox::activated, this, [this] {
         UpdateData(true);
@@ -244,7 +244,7 @@ void CPlotSelectvarsDlg::FillLists()
         // An entry without a plot has no variables and no rows.
         if (!entry || !entry->plot)
             continue;
-        auto heading = TreeListNewHeading(utils::GetBaseName(entry->path, true) + ": " + entry->plot->title);
+        auto heading = TreeListNewHeading(utils::GetBaseName(entry->path, true) + ": " + TableName(*entry->plot));
         heading->itemData = -1;
         m_list->AppendItem(std::move(heading));
         for (const auto& variable : entry->plot->variables) {

@@ -95,13 +95,19 @@ std::string CInputDoc::GetBackupPath() const
     return (parts.folder.empty() ? std::string() : parts.folder + "/") + parts.base + ".backup." + parts.extension;
 }
 
+void CInputDoc::SetStale()
+{
+    m_stale = true;
+    ++m_staleMarks;
+}
+
 void CInputDoc::RefreshFromDisk()
 {
     CCrystalEditDoc::RefreshFromDisk();
-    m_stale = true;
+    SetStale();
 }
 
-void CInputDoc::OnSubmodelChanged(const std::string&) { m_stale = true; }
+void CInputDoc::OnSubmodelChanged(const std::string&) { SetStale(); }
 
 void CInputDoc::Reparse()
 {
@@ -109,8 +115,10 @@ void CInputDoc::Reparse()
     m_stale = false;
     m_contextRefresh = true;
     for (platform::CViewBase* view : GetViews())
-        if (auto* input = dynamic_cast<CInputView*>(view))
+        if (auto* input = dynamic_cast<CInputView*>(view)) {
             input->OnCaretMoved();
+            input->OnParseTaken();
+        }
     CSystemInfo* info = GetInfo(true);
     if (!info)
         return;
@@ -136,7 +144,7 @@ bool CInputDoc::ReplaceText(const std::string& text, CInputView* view, int actio
         read = buffer.GetText();
     const ChangedSpan span = FindChangedSpan(current ? *current : read, text);
     read = std::string();
-    m_stale = true;
+    SetStale();
     m_contextRefresh = true;
     if (span.IsEmpty())
         return true;
@@ -268,6 +276,7 @@ CProblemDoc::CProblemDoc() { SetChangeTime(Now()); }
 struct CProblemDoc::BesideParse {
     std::thread worker;
     int revision = 0;
+    std::uint64_t staleMarks = 0;
     CProblemInfo* result = nullptr;
     std::atomic<bool> done{false};
     ~BesideParse()
@@ -317,15 +326,21 @@ void CProblemDoc::ReparseBeside()
     m_beside = std::make_unique<BesideParse>();
     BesideParse* beside = m_beside.get();
     beside->revision = GetTextBuffer().GetDocument()->revision();
+    beside->staleMarks = GetStaleMarks();
     // The open submodels' texts, as the window thread's parse would read them.
     std::shared_ptr<const CInfoCaches::OpenTexts> submodels;
     if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
         submodels = caches->CopyOpenSubmodelTexts();
-    beside->worker = std::thread([this, beside, buffer = &GetTextBuffer(), text = GetText(), path = GetPathName(),
+    // Only the copy of the characters is made here; the parser's text is
+    // made from it beside the window thread.
+    CEditTextBuffer& buffer = GetTextBuffer();
+    beside->worker = std::thread([this, beside, buffer = &buffer, raw = buffer.GetRawText(),
+                                  bytes = buffer.GetByteIndex().TextLength(), path = GetPathName(),
                                   time = Now() / 1000000000, submodels = std::move(submodels)]() mutable {
         CInfoCaches::BeginThreadScanCache(std::move(submodels));
         try {
-            CMemoryInputDevice device(std::move(text), path.c_str(), time);
+            CMemoryInputDevice device(editkit::CCrystalTextBuffer::ParserText(std::exchange(raw, QString()), bytes),
+                                      path.c_str(), time);
             CMorvexParser parser(&device);
             beside->result = parser.ParseProblem();
         } catch (...) {
@@ -349,15 +364,17 @@ bool CProblemDoc::FinishBesideParse()
     if (!m_beside)
         return false;
     const std::unique_ptr<BesideParse> beside = std::move(m_beside);
+    // A parse the window thread had to wait for counts as one of its own.
+    const bool waited = !beside->done;
     beside->worker.join();
     if (!beside->result)
         return false;
-    if (beside->revision != GetTextBuffer().GetDocument()->revision())
+    if (beside->revision != GetTextBuffer().GetDocument()->revision() || beside->staleMarks != GetStaleMarks())
         return true;
     if (m_problem)
         m_problem->SafeDelete();
     m_problem = std::exchange(beside->result, nullptr);
-    CountParse();
+    CountParse(!waited);
     CInputDoc::Reparse();
     return false;
 }

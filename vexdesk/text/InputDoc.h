@@ -63,7 +63,7 @@ public:
     virtual bool IsSubmodel() const { return false; }
 
     bool IsStale() const { return m_stale; }
-    void SetStale() { m_stale = true; }
+    void SetStale();
     bool NeedsContextRefresh() const { return m_contextRefresh; }
     void SetContextRefresh() { m_contextRefresh = true; }
     int GetCurrentMessage() const { return m_currentMessage; }
@@ -74,11 +74,20 @@ public:
     void SetActivationSkip(bool skip) { m_activationSkip = skip; }
     bool IsPublishing() const { return m_publishing; }
     void SetPublishing(bool busy) { m_publishing = busy; }
-    // Parses made by this document (tests and the running check's note).
+    // Parses made by this document (tests and the running check's note),
+    // and how many of them ran beside the window thread without its waiting.
     int GetParseCount() const { return m_parseCount; }
+    int GetBesideParseCount() const { return m_besideParseCount; }
 
 protected:
-    void CountParse() { ++m_parseCount; }
+    void CountParse(bool beside = false)
+    {
+        ++m_parseCount;
+        m_besideParseCount += beside ? 1 : 0;
+    }
+    // Counts every marking stale: a parse begun before a mark may have read
+    // what the mark says changed (a submodel, the folders, the text).
+    std::uint64_t GetStaleMarks() const { return m_staleMarks; }
 
 private:
     bool m_publishing = false;
@@ -87,10 +96,12 @@ private:
     std::int64_t m_changeTime = 0;
     bool m_activationSkip = false;
     bool m_stale = true;
+    std::uint64_t m_staleMarks = 0;
     bool m_contextRefresh = true;
     // The parse last handed to the frame's tools; compared, never used.
     const void* m_contextInfo = nullptr;
     int m_parseCount = 0;
+    int m_besideParseCount = 0;
 };
 
 // A submodel text, parsed through the application's submodel cache.
@@ -114,8 +125,9 @@ public:
     // Waits for a parse beside and takes its result first.
     void Reparse() override;
     // A stale large text is copied and parsed on a thread of its own; the
-    // result replaces the held one on the window thread when the text has
-    // not changed meanwhile, else the next parse starts. Until then the held
+    // result replaces the held one on the window thread when nothing it read
+    // has changed meanwhile (the text, a submodel or anything else that marks
+    // the document stale), else the next parse starts. Until then the held
     // parse stays, and the text stays stale.
     void ReparseBeside() override;
     bool IsParsingBeside() const { return m_beside != nullptr; }
@@ -123,7 +135,7 @@ public:
 private:
     struct BesideParse;
     // Waits for the parse beside, if any, and takes its result; true when
-    // the text changed meanwhile and the result was dropped.
+    // what it read changed meanwhile and the result was dropped.
     bool FinishBesideParse();
 
     CProblemInfo* m_problem = nullptr;  // owned: released with SafeDelete

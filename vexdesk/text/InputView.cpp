@@ -221,9 +221,44 @@ void CInputView::OnKillFocus()
     CInputDoc* document = GetInputDoc();
     if (!document)
         return;
+    // A large text is parsed beside the window thread: the window keeps
+    // answering while other windows come and go.
     if (document->IsStale())
-        document->Reparse();
+        document->ReparseBeside();
     document->UpdateContextDisplay(this);
+    m_contextOnParse = document->IsStale();
+}
+
+bool CInputView::IsStatementCommandEnabled(int id)
+{
+    CInputDoc* document = GetInputDoc();
+    if (!document || !GetTextBuffer() || GetTextBuffer()->GetReadOnly())
+        return false;
+    StatementState state;
+    if (CSystemInfo* info = document->GetInfo(false)) {
+        state.info = info;
+        info->Release();
+    }
+    state.parses = document->GetParseCount();
+    state.revision = GetTextBuffer()->GetDocument()->revision();
+    state.caret = GetCursorPos();
+    if (!(state == m_statementState)) {
+        m_statementState = state;
+        m_statementEnabled.clear();
+    }
+    const auto [at, added] = m_statementEnabled.try_emplace(id, false);
+    if (added)
+        at->second = GetTextServices().IsStatementCommandEnabled(*this, id);
+    return at->second;
+}
+
+void CInputView::OnParseTaken()
+{
+    // Only while this view is the active one: another's context stays.
+    if (!std::exchange(m_contextOnParse, false) || !m_cycle.IsRunning())
+        return;
+    if (CInputDoc* document = GetInputDoc())
+        document->UpdateContextDisplay(this);
 }
 
 std::uint32_t CInputView::ParseLine(std::uint32_t state, int line, editkit::CColourBlocks* blocks)
@@ -503,10 +538,7 @@ void CInputView::InstallCommands()
 
     for (const int id : textcmd::StatementCommands) {
         OnCommand(id, [this, id] { GetTextServices().RunStatementCommand(*this, id); });
-        CCommandTarget::OnUpdate(id, [this, id](platform::CmdUI& ui) {
-            ui.Enable(GetTextBuffer() && !GetTextBuffer()->GetReadOnly() &&
-                      GetTextServices().IsStatementCommandEnabled(*this, id));
-        });
+        CCommandTarget::OnUpdate(id, [this, id](platform::CmdUI& ui) { ui.Enable(IsStatementCommandEnabled(id)); });
     }
 
     const std::pair<int, int> conversions[] = {{textcmd::ConvertMode0, 0},

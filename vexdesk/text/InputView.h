@@ -7,6 +7,7 @@
 #include "vexdesk/text/TextViewCommands.h"
 
 #include <ctime>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,9 @@ public:
     void UpdateView() override;
     void OnSetFocus() override;
     void OnKillFocus() override;
+    // The document took a new parse: the context display follows it when
+    // the focus left while the parse ran beside the window thread.
+    void OnParseTaken();
     std::uint32_t ParseLine(std::uint32_t state, int line, editkit::CColourBlocks* blocks) override;
     QColor GetColor(int index) const override;
     void DrawSingleLine(QPainter& painter, const QRect& lineRect, int line) override;
@@ -115,6 +119,12 @@ public:
     // This view, its document, the main frame and the application.
     std::vector<platform::CCommandTarget*> CommandChain();
 
+    // Whether a statement command is enabled. What the text services answer
+    // may look for the item at the caret in the whole parse: it is asked
+    // again only when the parse, the text or the caret has changed, not at
+    // every pass of the commands' update.
+    bool IsStatementCommandEnabled(int id);
+
     CCheckingCycle& GetCheckingCycle() { return m_cycle; }
     const std::string& GetLastStatusText() const { return m_lastStatusText; }
 
@@ -147,6 +157,17 @@ private:
 
     int m_viewKind;
     CCheckingCycle m_cycle;
+    bool m_contextOnParse = false;
+    // What the statement commands' enabling was worked out for, and its answers.
+    struct StatementState {
+        const void* info = nullptr;
+        int parses = -1;
+        int revision = -1;
+        editkit::TextPoint caret{-1, -1};
+        friend bool operator==(const StatementState&, const StatementState&) = default;
+    };
+    StatementState m_statementState;
+    std::map<int, bool> m_statementEnabled;
     std::string m_lastStatusText;
     SubmodelTarget m_submodel;
     std::vector<PaintedMark> m_paintedMarks;

@@ -75,7 +75,8 @@ void RegisterTextTestVerbs(platform::CTestHook& hook, std::function<CInputView*(
         CInputDoc* document = view.GetInputDoc();
         if (!document)
             return std::string("error no document");
-        return std::to_string(document->GetParseCount()) + (document->IsStale() ? " stale" : " current");
+        return std::to_string(document->GetParseCount()) + (document->IsStale() ? " stale " : " current ") +
+               std::to_string(document->GetBesideParseCount()) + " beside";
     }));
     // Queued: the menu runs its own loop, in which the hook's "popup" chooses.
     hook.AddVerb("textmenu", withView([](CInputView& view, const std::string&) {

@@ -73,6 +73,8 @@ TEST_F(LargeText, WhatNeedsTheWholeTextFillsItFirst)
              EXPECT_EQ(b.OffsetToPosition(static_cast<std::int64_t>(parser.size() - 5)), (TextPoint{4, m_lines - 1}));
          }},
         {"parser text", [&](CCrystalTextBuffer& b) { EXPECT_EQ(b.GetText(), parser); }},
+        {"parser text made from the characters elsewhere",
+         [&](CCrystalTextBuffer& b) { EXPECT_EQ(CCrystalTextBuffer::ParserText(b.GetRawText()), parser); }},
         {"save",
          [&](CCrystalTextBuffer& b) {
              b.SaveToFile(Path("copy.prb"), false);

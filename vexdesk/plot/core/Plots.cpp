@@ -1,5 +1,7 @@
 #include "vexdesk/plot/core/Plots.h"
 
+#include <string_view>
+
 namespace vexdesk {
 
 ImportedPlotRef::~ImportedPlotRef()
@@ -25,6 +27,24 @@ PlotVariable* CPlot::VariableAt(int index) const
         at -= others.size();
     }
     return nullptr;
+}
+
+std::string TableAnalysis(const CPlot& plot)
+{
+    if (plot.variables.empty())
+        return {};
+    const std::string_view independent = plot.variables.front()->name;
+    if (independent.ends_with("[s]"))
+        return "transient analysis";
+    if (independent.ends_with("[Hz]"))
+        return "AC analysis";
+    return {};
+}
+
+std::string TableName(const CPlot& plot)
+{
+    const std::string analysis = TableAnalysis(plot);
+    return analysis.empty() ? plot.title : plot.title + " (" + analysis + ")";
 }
 
 }  // namespace vexdesk

@@ -76,6 +76,15 @@ public:
     std::vector<std::unique_ptr<ImportedPlotRef>> imported;
 };
 
+// The analysis a table comes from, told by its independent variable, which
+// the solver writes with the unit of time ("[s]") in a transient analysis and
+// of frequency ("[Hz]") in an AC analysis: "transient analysis" or "AC
+// analysis"; empty for any other table.
+std::string TableAnalysis(const CPlot& plot);
+// A table as the lists of result tables name it: its title, which is the
+// problem's for every analysis, and the analysis in parentheses when known.
+std::string TableName(const CPlot& plot);
+
 // The plots of one listing in file order. Shared by counted references: the
 // owner ends it with SafeDelete, holders pair AddRef with Release.
 class CPlots : public qor_utils::CSafeObject, public qor_utils::pointer_array<CPlot> {};

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -33,6 +34,7 @@
 #include "vexdesk/plot/PlotServices.h"
 #include "vexdesk/plot/PlotVariablesDlg.h"
 #include "vexdesk/plot/PlotViewBase.h"
+#include "vexdesk/plot/core/PlotTableReader.h"
 
 namespace vexdesk {
 namespace {
@@ -527,6 +529,43 @@ TEST_F(PlotOutputTest, SelectVariablesChoosesCurvesImportsAndRemovesPlots)
     const PlotViewState& s = *view->ActiveState();
     EXPECT_EQ(s.dependents, std::vector<unsigned>{2});
     EXPECT_EQ(s.activeCurve, 0);
+}
+
+// A problem's transient and AC analyses list their tables under its one
+// title, as the solver writes them: the lists of result tables tell them
+// apart by their analyses.
+TEST_F(PlotOutputTest, ResultTablesAreNamedByTheirAnalyses)
+{
+    const auto table = [](const char* independent) {
+        return std::string("\n#  CE amplifier\n\n  X ...    ") + independent +
+               "\n  1 ...    out \n\n       X               1      \n"
+               "  1.000000e+000  2.000000e+000\n  3.000000e+000  4.000000e+000\n\n";
+    };
+    std::ofstream(Path("amp.o"), std::ios::binary) << table("time [s]") + table("freq [Hz]");
+    PlotsPtr plots = LoadPlotsFromFile(Path("amp.o"));
+    ASSERT_NE(plots, nullptr);
+    ASSERT_EQ(plots->size(), 2u);
+    std::vector<std::unique_ptr<PlotViewState>> states;
+    CPlotSelectvarsDlg dialog(plots.get(), Path("amp.o"), &states);
+    dialog.selectedPlot = 0;
+    std::vector<std::string> tables;
+    std::vector<std::string> imports;
+    QTimer::singleShot(0, [&] {
+        auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(CPlotSelectvarsDlg::TableCombo));
+        for (int i = 0; combo && i < combo->count(); ++i)
+            tables.push_back(combo->itemText(i).toStdString());
+        CPlotSelectImportDlg import(plots.get(), Path("amp.o"), Path("amp.o"), &dialog);
+        QTimer::singleShot(0, [&] {
+            for (CTreeListItem* row = import.Plots()->GetRootItem()->firstChild; row; row = row->next)
+                imports.push_back(row->GetText());
+            import.EndDialog(platform::IDCANCEL);
+        });
+        import.DoModal();
+        dialog.EndDialog(platform::IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(tables, (std::vector<std::string>{"1. CE amplifier (transient analysis)", "2. CE amplifier (AC analysis)"}));
+    EXPECT_EQ(imports, (std::vector<std::string>{"CE amplifier (transient analysis)", "CE amplifier (AC analysis)"}));
 }
 
 // The listing's own plot imported into the dialog's plot, X variable 0.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTextCursor>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "language/ParseResults.h"
+#include "utils/testsupport/LargeProblem.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/InputView.h"
 #include "vexdesk/text/SyntaxColouring.h"
@@ -112,9 +115,9 @@ BENCHMARK(ColourAllInView)->Arg(100000)->Unit(benchmark::kMillisecond)->Iteratio
 
 // The document, its view and parse result shared by the edit timings.
 struct LargeProblem {
-    explicit LargeProblem(int lines)
+    explicit LargeProblem(int lines) : LargeProblem(WriteProblem(lines)) {}
+    explicit LargeProblem(const std::string& path)
     {
-        const std::string path = WriteProblem(lines);
         document.OnOpenDocument(path);
         document.SetPathName(path);
         view = new vexdesk::CInputView;
@@ -178,6 +181,93 @@ void CaretContextRefresh(benchmark::State& state)
     }
 }
 BENCHMARK(CaretContextRefresh)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The RC ladder of the given size in megabytes, shown in a view that has the
+// focus and parsed, the caret half way down, as the user edits it.
+std::string WriteLadder(std::int64_t megabytes)
+{
+    const std::string path = "/tmp/vexdesk-bench-ladder-" + std::to_string(megabytes) + ".prb";
+    std::ofstream(path, std::ios::binary) << qor_testsupport::MakeLargeProblem(static_cast<std::size_t>(megabytes) << 20);
+    return path;
+}
+
+struct ShownProblem : LargeProblem {
+    explicit ShownProblem(std::int64_t megabytes) : LargeProblem(WriteLadder(megabytes))
+    {
+        view->show();
+        view->GetEditor()->setFocus();
+        QApplication::processEvents();
+        document.GetTextBuffer().FinishLoading();
+        document.Reparse();
+        view->SetCursorPos({0, document.GetTextBuffer().GetLineCount() / 2});
+        QApplication::processEvents();
+    }
+    void WaitForParse()
+    {
+        while (document.IsParsingBeside())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+};
+
+// The window thread's time from a typed character to its window drawn again:
+// the key's events, the buffer's and the views' handling and the paint.
+void TypeOneCharacter(benchmark::State& state)
+{
+    ShownProblem problem(state.range(0));
+    QWidget* editor = problem.view->GetEditor();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(editor, &release);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(TypeOneCharacter)->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The window thread's time in the focus loss of an edited large problem, up
+// to where the window answers again; the parse it starts beside is waited
+// for outside the timing.
+void LoseFocusAfterAnEdit(benchmark::State& state)
+{
+    ShownProblem problem(state.range(0));
+    QWidget* editor = problem.view->GetEditor();
+    for (auto _ : state) {
+        state.PauseTiming();
+        problem.WaitForParse();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(editor, &press);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(editor, &out);
+        QApplication::processEvents();
+    }
+    problem.WaitForParse();
+}
+BENCHMARK(LoseFocusAfterAnEdit)->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A typed character and the check it sets off, as the checking cycle's ticks
+// run it: the parse beside the window thread is waited for, which costs the
+// window thread nothing; the CPU column is the window thread's share.
+void TypeOneCharacterAndCheck(benchmark::State& state)
+{
+    ShownProblem problem(state.range(0));
+    QWidget* editor = problem.view->GetEditor();
+    vexdesk::CCheckingCycle& cycle = problem.view->GetCheckingCycle();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(editor, &press);
+        QApplication::processEvents();
+        for (int tick = 0; tick < 3; ++tick)
+            cycle.Tick();
+        problem.WaitForParse();
+        for (int tick = 0; tick < 3; ++tick)
+            cycle.Tick();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(TypeOneCharacterAndCheck)->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -8,10 +8,12 @@
 #include <QTextLayout>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +23,7 @@
 #include "language/Parser.h"
 #include "language/ParseResults.h"
 #include "language/ParserHost.h"
+#include "platform/CmdUI.h"
 #include "platform/Seams.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/text/InfoCaches.h"
@@ -367,6 +370,16 @@ TEST_F(TextDocuments, ALargeProblemIsParsedBesideTheWindowThread)
     EXPECT_FALSE(document.IsParsingBeside());
 }
 
+// A problem over the size from which its check runs beside the window
+// thread, the given statements at its end.
+std::string LargeProblemText(const std::string& last)
+{
+    std::string text = "*: many parts\r\n*SYSTEM;\r\n";
+    for (int i = 0; text.size() < (std::size_t{3} << 19); ++i)
+        text += "R" + std::to_string(i) + " n" + std::to_string(i) + "-0 = 1k;\r\n";
+    return text + last + "*END;\r\n";
+}
+
 TEST(ChangedSpan, TheSharedStartAndEndAreLeftAlone)
 {
     struct Case {
@@ -391,6 +404,20 @@ TEST(ChangedSpan, TheSharedStartAndEndAreLeftAlone)
 }
 
 const char* const BrokenProblem = "*: broken\r\n*SYSTEM;\r\nE1 in = 1;\r\nR1 in out = ;\r\nR2 out = 1k;\r\n*END;\r\n";
+
+// Text services that keep the last parse handed to the tools.
+class ContextServices : public vexdesk::CPlainTextServices {
+public:
+    void OnCaretContext(CSystemInfo* info, CInputView&, int, std::int64_t) override { context = info; }
+    // Counted: the answer may search the whole parse.
+    bool IsStatementCommandEnabled(CInputView&, int command) override
+    {
+        ++statementQuestions;
+        return command == vexdesk::textcmd::EditStatement;
+    }
+    const CSystemInfo* context = nullptr;
+    int statementQuestions = 0;
+};
 
 // A problem in a view, with a manual ticker.
 class ProblemView : public TextDocuments {
@@ -431,7 +458,7 @@ protected:
     }
 
     platform::CManualTicker ticker;
-    vexdesk::CPlainTextServices services;
+    ContextServices services;
     CProblemDoc document;
     CInputView* view = nullptr;
 
@@ -466,6 +493,69 @@ TEST_F(ProblemView, TypingBurstReparsesOnceAfterItEnds)
     EXPECT_FALSE(document.IsStale());
 }
 
+// Another window taking the focus from a large text starts its parse beside
+// the window thread; the result is taken on the window thread and reaches the
+// tools that show the caret's context.
+TEST_F(ProblemView, FocusLossParsesALargeTextBesideTheWindowThread)
+{
+    const std::string text = LargeProblemText("C1 n1 = (1;\r\n");
+    document.ReplaceText(text, view, 9);
+    ASSERT_TRUE(document.GetTextBuffer().IsLarge());
+    ASSERT_TRUE(document.IsStale());
+    const int parses = document.GetParseCount();
+    const int beside = document.GetBesideParseCount();
+
+    QLineEdit other;
+    other.show();
+    other.activateWindow();
+    other.setFocus();
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return other.hasFocus() && !view->GetEditor()->hasFocus(); }));
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return !document.IsParsingBeside() && !document.IsStale(); }));
+    EXPECT_EQ(document.GetParseCount(), parses + 1);
+    EXPECT_EQ(document.GetBesideParseCount(), beside + 1);
+    CProblemInfo* held = document.GetProblemInfo(false);
+    ASSERT_NE(held, nullptr);
+    CProblemInfo* expected = ParseProblemText(text, Path("p.prb").c_str());
+    EXPECT_EQ(ParseSummary(*held, {}), ParseSummary(*expected, {}));
+    expected->SafeDelete();
+    EXPECT_EQ(services.context, held->system);
+    held->Release();
+}
+
+// The commands' update runs after every event; the statement commands'
+// enabling, which may search the whole parse for the item at the caret, is
+// asked again only after a change of the caret, the text or the parse.
+TEST_F(ProblemView, StatementCommandsAreAskedAgainOnlyAfterAChange)
+{
+    const auto update = [&] {
+        bool enabled = false;
+        for (int pass = 0; pass < 5; ++pass) {
+            platform::CmdUI ui(vexdesk::textcmd::EditStatement);
+            EXPECT_TRUE(view->UpdateCommand(ui));
+            enabled = ui.IsEnabled();
+        }
+        return enabled;
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        int asked;
+    } changes[] = {
+        {"none", [] {}, 1},
+        {"none again", [] {}, 1},
+        {"caret", [&] { view->SetCursorPos({2, 3}); }, 2},
+        {"text", [&] { view->GetEditor()->insertPlainText(QStringLiteral(" ")); }, 3},
+        {"parse", [&] { document.Reparse(); }, 4},
+    };
+    for (const auto& c : changes) {
+        c.make();
+        EXPECT_TRUE(update()) << c.change;
+        EXPECT_EQ(services.statementQuestions, c.asked) << c.change;
+    }
+    document.GetTextBuffer().SetReadOnly(true);
+    EXPECT_FALSE(update());
+}
+
 TEST_F(ProblemView, StatementInsertionMovesTheCaretBackAndUndoes)
 {
     view->SetCursorPos({0, 4});
@@ -495,26 +585,45 @@ public:
         return true;
     }
     bool GetOpenDocumentInfo(const std::string&, bool, CSystemInfo*&) const override { return false; }
+    // As a parse beside the window thread is given them.
+    std::unordered_map<std::string, std::string> GetOpenSubmodelTexts() const override
+    {
+        if (!model)
+            return {};
+        return {{model->GetPathName(), model->GetText()}};
+    }
     vexdesk::CModelDoc* model = nullptr;
+};
+
+// Submodels found through the caches over the open one, which the text
+// services hand out, for the scope's lifetime.
+class OpenModelScope {
+public:
+    OpenModelScope() : caches(environment), host(&caches)
+    {
+        services.caches = &caches;
+        previous = vexdesk::SetTextServices(&services);
+    }
+    ~OpenModelScope() { vexdesk::SetTextServices(previous); }
+    OpenModels environment;
+    vexdesk::CInfoCaches caches;
+    CParserHostScope host;
+    vexdesk::CPlainTextServices services;
+    vexdesk::ITextServices* previous = nullptr;
 };
 
 TEST_F(TextDocuments, EditedSubmodelIsSeenByTheProblemThatUsesIt)
 {
     Write("rc.mod", "RC a, b;\r\nR1 a b = 1;\r\nEO@;\r\n");
     Write("top.prb", "*: top\r\n*SYSTEM;\r\nF1 > @ RC x, y;\r\nE1 x = 1;\r\n*END;\r\n");
-    OpenModels environment;
-    vexdesk::CInfoCaches caches(environment);
-    CParserHostScope host(&caches);
-    vexdesk::CPlainTextServices services;
-    services.caches = &caches;
-    vexdesk::ITextServices* previous = vexdesk::SetTextServices(&services);
+    OpenModelScope scope;
 
     vexdesk::CModelDoc model;
     // Another spelling of the path than the folder search gives.
     const std::string spelling = dir + "/./rc.mod";
     ASSERT_TRUE(model.OnOpenDocument(spelling));
     model.SetPathName(spelling);
-    environment.model = &model;
+    scope.environment.model = &model;
     CProblemDoc problem;
     ASSERT_TRUE(problem.OnOpenDocument(Path("top.prb")));
     problem.SetPathName(Path("top.prb"));
@@ -538,7 +647,54 @@ TEST_F(TextDocuments, EditedSubmodelIsSeenByTheProblemThatUsesIt)
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top->messages.empty()) << top->messages.front().text;
     top->Release();
-    vexdesk::SetTextServices(previous);
+}
+
+// A parse beside the window thread read the submodels as they were when it
+// began: when one changes meanwhile, its result is not the current parse,
+// however unchanged the problem's own text is, and the problem is parsed
+// again with the changed submodel.
+TEST_F(TextDocuments, AParseBesideIsDroppedWhenASubmodelItReadChanges)
+{
+    Write("rc.mod", "RC a, b;\r\nR1 a b = 1;\r\nEO@;\r\n");
+    Write("top.prb", LargeProblemText("F1 > @ RC x, y;\r\nE1 x = 1;\r\n"));
+    OpenModelScope scope;
+    vexdesk::CModelDoc model;
+    ASSERT_TRUE(model.OnOpenDocument(Path("rc.mod")));
+    model.SetPathName(Path("rc.mod"));
+    scope.environment.model = &model;
+
+    // What a parse on the window thread says now, from a document of its own.
+    const auto current = [&] {
+        const std::unique_ptr<vexdesk::CInputDoc> reference = vexdesk::ReadInputDocument(false, Path("top.prb"));
+        auto& problem = dynamic_cast<CProblemDoc&>(*reference);
+        CProblemInfo* info = problem.GetProblemInfo(true);
+        const std::vector<std::string> summary = ParseSummary(*info, {});
+        info->Release();
+        return summary;
+    };
+    CProblemDoc problem;
+    ASSERT_TRUE(problem.OnOpenDocument(Path("top.prb")));
+    problem.SetPathName(Path("top.prb"));
+    ASSERT_TRUE(problem.GetTextBuffer().IsLarge());
+    const std::vector<std::string> before = current();
+
+    problem.ReparseBeside();
+    ASSERT_TRUE(problem.IsParsingBeside());
+    // The submodel gains a pin in its editor, and its view's focus loss
+    // tells the open documents, before the parse beside is taken.
+    model.ReplaceText("RC a, b, c;\r\nR1 a b = 1;\r\nR2 b c = 1;\r\nEO@;\r\n", nullptr, 0);
+    model.Reparse();
+    problem.OnSubmodelChanged("rc");
+    const std::vector<std::string> after = current();
+    ASSERT_NE(after, before);
+
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return !problem.IsParsingBeside() && !problem.IsStale(); }));
+    CProblemInfo* held = problem.GetProblemInfo(false);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(ParseSummary(*held, {}), after);
+    held->Release();
+    EXPECT_EQ(problem.GetParseCount(), 1);
+    EXPECT_EQ(problem.GetBesideParseCount(), 1);
 }
 
 }  // namespace

@@ -42,6 +42,31 @@ TEST(Plots, VariablesNumberedOverImportedPlots)
     EXPECT_EQ(same->variables.size(), 3u);
 }
 
+// Every analysis of a problem lists its table under the problem's title:
+// the lists of tables add the analysis that the independent variable tells.
+TEST(Plots, TablesAreNamedByTheirAnalysis)
+{
+    const struct {
+        const char* independent;
+        const char* name;
+    } cases[] = {
+        {"time [s]", "CE amplifier (transient analysis)"},
+        {"freq [Hz]", "CE amplifier (AC analysis)"},
+        {"P parameter", "CE amplifier"},
+        {"Order", "CE amplifier"},
+        {"s", "CE amplifier"},
+        {"", "CE amplifier"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CPlot> plot = MakePlot({c.independent, "out"});
+        plot->title = "CE amplifier";
+        EXPECT_EQ(TableName(*plot), c.name) << c.independent;
+    }
+    CPlot empty;
+    empty.title = "no variables";
+    EXPECT_EQ(TableName(empty), "no variables");
+}
+
 TEST(Plots, EmptyVariableHasMinAboveMax)
 {
     PlotVariable variable;
