@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "GridDiagramBench.h"
+#include "diagram/Connectivity.h"
 #include "diagram/Diagram.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramEditModes.h"
@@ -111,8 +113,10 @@ struct TurnBench {
 void BM_TurnWiredPart(benchmark::State& state)
 {
     TurnBench bench(state);
+    const std::vector<std::size_t> nets = diagram::PinNets(*bench.doc.GetDiagram());
     for (auto _ : state)
         bench.modes.OnChar(U'R');
+    state.counters["nets_kept"] = diagram::PinNets(*bench.doc.GetDiagram()) == nets ? 1 : 0;
     state.counters["parts"] = static_cast<double>(bench.doc.GetDiagram()->GetParts().size());
     state.counters["links"] = static_cast<double>(bench.doc.GetDiagram()->GetConnectors().size());
 }
@@ -123,6 +127,7 @@ BENCHMARK(BM_TurnWiredPart)->Unit(benchmark::kMillisecond);
 void BM_DragWiredPart(benchmark::State& state)
 {
     TurnBench bench(state);
+    const std::vector<std::size_t> nets = diagram::PinNets(*bench.doc.GetDiagram());
     int step = 0;
     for (auto _ : state) {
         const int dy = step++ % 2 == 0 ? 100 : -100;
@@ -136,6 +141,7 @@ void BM_DragWiredPart(benchmark::State& state)
         bench.modes.HandleRelease(TurnBench::Device(to));
     }
     state.counters["links"] = static_cast<double>(bench.doc.GetDiagram()->GetConnectors().size());
+    state.counters["nets_kept"] = diagram::PinNets(*bench.doc.GetDiagram()) == nets ? 1 : 0;
 }
 BENCHMARK(BM_DragWiredPart)->Unit(benchmark::kMillisecond);
 
