@@ -161,4 +161,35 @@ TEST(PlotEndToEnd, ACurveChosenInTheWindowStaysOverAFailedRun)
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// A problem with a transient and an AC analysis lists both tables under its
+// title: the dialog's list of result tables names each by its analysis.
+TEST(PlotEndToEnd, TheResultTablesOfTwoAnalysesAreNamedByTheirAnalyses)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    CChild program;
+    ASSERT_FALSE(vexdesk_e2e::StartOnExampleCopy(program, folders, "rc_filter_ac.prb").empty());
+    const std::string plotShown = "{\"title\":\"Plot: rc_filter_ac.o\",\"kind\":4,\"active\":true}";
+    ASSERT_EQ(program.Ask("window rc_filter_ac.prb"), "ok");
+    ASSERT_EQ(program.Ask("cmd 6157"), "ok");
+    ASSERT_TRUE(Contains(AskUntil([&program] { return program.Ask("state"); }, plotShown, 300,
+                                  std::chrono::milliseconds(50)),
+                         plotShown));
+    vexdesk_e2e::AskUntilDrawn(program, 200);
+
+    ASSERT_EQ(program.Ask("cmd 6153"), "ok");
+    ASSERT_TRUE(Contains(AskUntil([&program] { return program.Ask("state"); }, "Plot - Select Variables", 100,
+                                  std::chrono::milliseconds(50)),
+                         "Plot - Select Variables"));
+    const std::string title = "RC low-pass filter: step response and frequency response";
+    EXPECT_EQ(program.Ask("text 1218"), "\"1. " + title + " (transient analysis)\"");
+    ASSERT_EQ(program.Ask("set 1218 2. " + title + " (AC analysis)"), "ok");
+    EXPECT_EQ(program.Ask("text 1218"), "\"2. " + title + " (AC analysis)\"");
+    EXPECT_EQ(program.Ask("press 2"), "ok");
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 }  // namespace
