@@ -278,8 +278,52 @@ COutput::~COutput()
         m_stream->write(m_pending.data(), static_cast<std::streamsize>(m_pending.size()));
 }
 
+CHeldMessages::~CHeldMessages()
+{
+    if (!m_output)
+        return;
+    // Written here only when kept; a listing that cannot be written has
+    // thrown once already and drops the rest.
+    try {
+        m_output->EndHold(m_keep || std::uncaught_exceptions() > m_exceptions);
+    } catch (const listing_error&) {
+    }
+}
+
+void COutput::BeginHold()
+{
+    FlushPending();
+    m_holds.push_back({m_held.size(), m_errorCount, m_warningCount});
+}
+
+void COutput::EndHold(bool keep)
+{
+    if (m_holds.empty())
+        return;
+    if (keep)
+        FlushPending();
+    else
+        m_pending.clear();
+    const Hold hold = m_holds.back();
+    m_holds.pop_back();
+    if (!keep) {
+        m_held.resize(hold.start);
+        m_errorCount = hold.errors;
+        m_warningCount = hold.warnings;
+    }
+    if (m_holds.empty() && !m_held.empty()) {
+        std::string text;
+        text.swap(m_held);
+        Write(text);
+    }
+}
+
 void COutput::Write(const std::string& text)
 {
+    if (!m_holds.empty()) {
+        m_held += text;
+        return;
+    }
     if (m_writeFailed)
         return;
     errno = 0;
@@ -313,6 +357,15 @@ void COutput::WriteError(const std::string& text)
     ++m_errorCount;
     const std::string line = "!" + FillMessage(13, text);
     WriteText(m_html ? "<font color=red>" + line + "</font>\n" : line + "\n");
+}
+
+void COutput::WriteWarning(const std::string& text)
+{
+    FlushPending();
+    ++m_warningCount;
+    const MessageClassText classText = TextOfClass(SolverMessageClass::Warning);
+    const std::string line = std::string(classText.marker) + classText.severity + text;
+    WriteText(m_html ? std::string("<font color=") + classText.colour + ">" + line + "</font>\n" : line + "\n");
 }
 
 void COutput::WriteWarningText(const std::string& text)
