@@ -506,8 +506,10 @@ void COutput::WriteTableHeading(IHeaderInterface& header, const std::vector<Desi
 
 void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatistics* statistics)
 {
-    if (m_minima.empty())
+    if (m_minima.empty()) {
+        WriteSubstitutions();
         return;
+    }
     WriteText("\n");
     // A column without a value listed has no range: N/A, and a table without
     // any no MAX and MIN rows.
@@ -544,6 +546,7 @@ void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatist
             WriteText("\n");
         }
     }
+    WriteSubstitutions();
     ResetResponseTable();
 }
 
@@ -586,12 +589,28 @@ void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
     for (const DesiredVariable& variable : desired)
         values.push_back(source.GetValueRef({variable.kind, variable.index}));
     const int width = source.GetLineWidth();
+    const int32_t before = m_pointCount;
     if (m_printStep == 0.0) {
         const double x = withX ? source.GetIndependentVariableValueRef() : 0.0;
         WriteTableRow(width, withX, x, values);
     } else {
         WriteInterpolatedRows(width, source.GetIndependentVariableValueRef(), values);
     }
+    // A point that gave rows: are they made from values that are not the
+    // functions' own?
+    if (m_pointCount != before) {
+        for (SubstitutedValue& substituted : source.FindSubstitutedValues())
+            if (m_substitutedAt.insert(substituted.instruction).second)
+                m_substitutions.push_back(std::move(substituted.text));
+    }
+}
+
+void COutput::WriteSubstitutions()
+{
+    for (const std::string& text : m_substitutions)
+        WriteWarning(text);
+    m_substitutions.clear();
+    m_substitutedAt.clear();
 }
 
 std::vector<double> COutput::PassPrintPoints(double x, bool through)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -194,6 +195,11 @@ private:
     void WriteInterpolatedRows(int width, double x, const std::vector<double>& values);
     void UpdateColumnRange(std::size_t column, double value);
 
+    // The warnings of the substituted values that the table's points read,
+    // each instruction once, listed at the table's end.
+    std::vector<std::string> m_substitutions;
+    std::set<int32_t> m_substitutedAt;
+    void WriteSubstitutions();
     // Where the text of each open hold starts in m_held, and the counts
     // before it.
     struct Hold {

@@ -230,6 +230,62 @@ TEST_F(TransientRuns, ElementWithoutValueIsNamed)
     EXPECT_NEAR(tables[0][0][0], 1.0, 1e-6) << listing;
 }
 
+// A listed value made from a substitute for a function's or an operation's
+// own value (EXP beyond its clamp of 80, E10 above 80, a division by 0)
+// comes with a warning that names the expression, once per table; values
+// that lose the substitute in their sums (a junction's EXP - 1 in reverse)
+// and substitutes that only slopes read come with none.
+TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
+{
+    const char* const dc = "*TR;\nDC;\nPRINT y;\nRUN;\n";
+    const char* const tr = "*TR;\nTR 0 10m;\nPRINT (11) y;\nRUN;\n";
+    const struct {
+        std::string system;
+        const char* analysis;
+        const char* warning;  // null: none
+    } cases[] = {
+        {"BS1 y = EXP(100);\n", dc, "EXP(100) is evaluated at 100, outside -80 to 80: the value used, 5.541e+034, "
+                                   "is not the function's, and the values listed with it are not true\n"},
+        {"BS1 y = EXP(-100);\n", dc, "EXP(-100) is evaluated at -100, outside -80 to 80: the value used, 1.805e-035"},
+        {"BS1 y = EXP(81)/EXP(80);\n", dc, "EXP(81) is evaluated at 81, outside -80 to 80"},
+        {"p = 90;\nBS1 y = SINH(p);\n", dc, "SINH(p) is evaluated at 90, outside -80 to 80"},
+        {"BS1 y = E10(100);\n", dc, "E10(100) is evaluated at 100, above 80: the value used, 1e+300"},
+        {"BS1 y = 1/0;\n", dc, "1/0 divides by 0: the value used, 1e+030, is not the division's"},
+        {"J1 0, y = 1m;\nR1 y = 0/0;\n", dc, "0/0 divides by 0: the value used, 0, is not the division's"},
+        {"J1 0, y = 1m;\nR1 y = 1k;\nR2 y, b = 1k;\nR3 b = 1/(V.b - V.b);\n", dc, "1/(b-b) divides by 0"},
+        // A junction held far beyond the clamp, its row a difference of
+        // large addends that cancel.
+        {"E1 s = 1;\nR1 s, b = 1;\nR2 y, b = 1k;\nJ2 y = 1E-14*EXP(V.y/0.025) + 1E24*V.b - 1E24*V.b;\n"
+         "*TR;\nINIT y = 1E5;\n",
+         tr, "EXP(y/0.025) is evaluated at 4e+006, outside -80 to 80"},
+        // Past the clamp from 8 ms on, in the transient's later rows only.
+        {"BS1 y = EXP(time*1E4);\n", tr, "EXP(TIME*1e+004) is evaluated at 80."},
+        {"BS1 y = EXP(50);\n", dc, nullptr},
+        {"BS1 y = 1 - EXP(-100);\n", dc, nullptr},
+        {"BS1 y = 1/(time + 1);\n", tr, nullptr},
+        {"BS1 y = EXP(time*1E3);\n", tr, nullptr},
+        // A diode in reverse, 10 V over it: its EXP is clamped, and lost in
+        // the - 1; only its slope, which the matrix alone reads, keeps it.
+        {"E1 a = -10*SIN(2PI*100*time);\nR1 a, y = 1k;\nJ1 y = 1e-14*(EXP(V.y/0.025) - 1);\n", tr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        const bool init = c.system.find("*TR;") != std::string::npos;
+        std::string analysis = c.analysis;
+        if (init)
+            analysis = analysis.substr(std::string("*TR;\n").size());
+        const int code = Solve("*:substitutes\n*SYSTEM;\n" + c.system + analysis + "*END;\n");
+        EXPECT_EQ(code, c.warning ? 2 : 0) << listing;
+        EXPECT_EQ(Count("?Warning: "), c.warning ? 1u : 0u) << listing;
+        if (c.warning) {
+            EXPECT_TRUE(Lists(std::string("?Warning: ") + c.warning)) << listing;
+        }
+        // The warning follows the table, which stays whole.
+        ASSERT_EQ(Tables(listing).size(), 1u) << listing;
+        EXPECT_EQ(Tables(listing)[0].size(), std::string(c.analysis) == dc ? 1u : 11u) << listing;
+    }
+}
+
 // A control parameter outside its limits refuses the run with an error that
 // names it and its range, sets nothing, and leaves the next RUN to run.
 TEST_F(TransientRuns, ControlParametersOutsideTheirRangesAreRefused)
