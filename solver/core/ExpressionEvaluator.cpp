@@ -59,7 +59,8 @@ void CSolverDatabase::ForgetInstructionsFrom(std::size_t count)
 {
     ++m_parameterEdits;
     m_instructions.resize(count);
-    std::erase_if(m_foldedOriginals, [count](const auto& entry) { return static_cast<std::size_t>(entry.first) >= count; });
+    std::erase_if(m_foldedOriginals,
+                  [count](const auto& entry) { return static_cast<std::size_t>(entry.first) >= count; });
     if (m_notConstant.size() > count)
         m_notConstant.resize(count);
 }

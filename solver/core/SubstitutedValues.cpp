@@ -233,9 +233,10 @@ void CSolverDatabase::MapSubstitutionSites()
         }
     }
     m_absorbedBelow.assign(m_instructions.size(), 0);
-    for (const int32_t i : m_substitutionSites)
-        m_absorbedBelow[static_cast<std::size_t>(i)] =
-            uses[static_cast<std::size_t>(i)] > 0 && uses[static_cast<std::size_t>(i)] == absorbing[static_cast<std::size_t>(i)];
+    for (const int32_t i : m_substitutionSites) {
+        const auto site = static_cast<std::size_t>(i);
+        m_absorbedBelow[site] = uses[site] > 0 && uses[site] == absorbing[site];
+    }
 }
 
 bool CSolverDatabase::ClampedNowhere(std::size_t k)
@@ -303,10 +304,10 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues()
     const std::size_t independent =
         m_independent.kind == ikParameter ? static_cast<std::size_t>(m_independent.index) : SIZE_MAX;
     const std::size_t swept = m_sweep.kind == ikParameter ? static_cast<std::size_t>(m_sweep.index) : SIZE_MAX;
-    // The parameters to form, least first: those with substitutes, then
-    // the readers of any that differs, which stand after it.
-    // Readers wait in a heap, least first; those whose EXPs the tapes ran
-    // within the clamp at these values are passed over.
+    // The parameters to form, least first: those with substitutes (passed
+    // over where the tapes ran their EXPs within the clamp, or below it
+    // where the EXP is lost in a sum, at these values), and in a heap the
+    // readers of any that differs, which stand after it.
     std::vector<int32_t>& pending = m_substitutionPending;
     const auto later = std::greater<int32_t>();
     pending.clear();

@@ -458,9 +458,8 @@ TEST_F(TransientRuns, TrialStepsOfTheFirstRowLeaveNoMessages)
                                "J9 z = 1e-6*SQRT(1E3 - ABS(I.C1));\n";
     for (const bool derivative : {false, true}) {
         SCOPED_TRACE(derivative);
-        ASSERT_EQ(Solve(system + (derivative ? "BD1 y = V.a;\n" : "") + "*TR;\nTR 0 1m;\nPRINT (3) a, z;\nRUN;\n*END;\n"),
-                  0)
-            << listing;
+        const std::string block = derivative ? "BD1 y = V.a;\n" : "";
+        ASSERT_EQ(Solve(system + block + "*TR;\nTR 0 1m;\nPRINT (3) a, z;\nRUN;\n*END;\n"), 0) << listing;
         EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
         EXPECT_FALSE(Lists("Domain error")) << listing;
         const auto tables = Tables(listing);
