@@ -723,8 +723,11 @@ std::vector<std::pair<std::size_t, double>> CNonlinearAnalysis::StartSlopeOutput
         m_singularStructural = singularStructural;
         m_singularColumns = singularColumns;
     };
-    // One implicit step from the start: its outputs, or none.
+    // One implicit step from the start: its outputs, or none. It is put
+    // back whatever it finds, and what its evaluations reported with it: the
+    // run never takes its values.
     const auto trial = [&](double length) {
+        const CHeldMessages held(m_output);
         std::vector<double> found;
         t = start + length;
         const double h = t - start;

@@ -217,7 +217,8 @@ void CCommunicator::RunStatic(const std::string& title)
         EndHoldSeriesUnlisted();
     m_output->WriteText(DescribeColumnOrder(analysis.GetColumnOrderChoice()));
     m_output->WriteTableHeading(header, m_run.desired, false, true, title);
-    if (analysis.SolveStatic(true, m_run.desired))
+    m_staticFound = analysis.SolveStatic(true, m_run.desired);
+    if (m_staticFound)
         m_output->WriteTableEnd(header.GetLineWidth(), false, &statistics);
 }
 
@@ -316,6 +317,8 @@ void CCommunicator::SweepFrequency(const std::string& title, bool hold)
     });
     const bool listing = !IsConnected() || !GetActiveOptimisation();
     if (run.holdState == 0 && listing) {
+        // The sweep is linear about what the solved variables hold.
+        m_output->WriteText("Linearised at " + m_valuesState + "\n");
         m_output->WriteText(DescribeColumnOrder(analysis.GetColumnOrderChoice()));
         m_output->WriteTableHeading(header, run.desired, true, true, title);
     }

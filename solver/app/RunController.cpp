@@ -1,6 +1,7 @@
 #include "solver/app/RunController.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -8,6 +9,7 @@
 
 #include "language/ParseResults.h"
 #include "language/SectionCommands.h"
+#include "language/Vocabulary.h"
 #include "solver/app/ProgressSink.h"
 #include "solver/app/SolverOptions.h"
 #include "solver/app/UserInterrupt.h"
@@ -22,12 +24,23 @@ namespace {
 
 // RUN parameter index of HOLD; the others name computation-control parameters.
 constexpr int32_t HoldParameter = 18;
+// A parameter table's maximum for a value without an upper limit.
+constexpr double NoUpperLimit = 1e300;
 // Entity-entry state of an operator function whose poles and zeros are known.
 constexpr int EntityPolesZerosKnown = 2;
 
 const char* const NoMemoryText = "Not enough memory for the run";
 // An evaluation failure's own report is in the listing already.
 const char* const EvaluationFailedText = "The evaluation failed; the listing tells why";
+
+// The shortest text that reads back as the value, as a RUN command would
+// write it ("200", "1e-15").
+std::string ShortestText(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
 
 // A number written as a count: truncated toward zero; the fallback when the
 // value was not written or does not fit.
@@ -199,8 +212,11 @@ void CCommunicator::ExecuteCommand(const CSectionCommand& command)
         }
         break;
     case ckInit:
-        if (const auto* init = dynamic_cast<const CInitCommand*>(&command))
+        if (const auto* init = dynamic_cast<const CInitCommand*>(&command)) {
             InitialValues(*init);
+            if (m_run.analysis != akPz)
+                m_valuesState = "the values INIT set";
+        }
         break;
     case ckModify:
         if (const auto* modify = dynamic_cast<const CInitCommand*>(&command))
@@ -215,6 +231,7 @@ void CCommunicator::ExecuteCommand(const CSectionCommand& command)
             } else {
                 LoadSolution(path);
                 m_freshValues = false;
+                m_valuesState = "the values LOAD read";
             }
         }
         break;
@@ -484,6 +501,7 @@ bool CCommunicator::IsFiniteValue(const std::string& command, const SymbolRef& v
 void CCommunicator::ResetSolvedVariables()
 {
     m_freshValues = true;
+    m_valuesState = "the values RESET set (zero)";
     for (int k = 0, n = m_database->GetSolvedVariableCount(); k < n; ++k) {
         DbSolvedVariable& variable = m_database->GetSolvedVariable(k);
         variable.value = 0.0;
@@ -537,26 +555,59 @@ std::string CCommunicator::SolutionFilePath(const std::string& fileName)
 
 // ---- RUN --------------------------------------------------------------------------------
 
-bool CCommunicator::ApplyRunParameters(const CRunCommand& command)
+bool CCommunicator::ApplyRunParameters(const CRunCommand& command, bool& hold)
 {
-    bool hold = false;
+    // A value outside its limits is refused with the run, before anything is
+    // set: taken, an EPS of 0 would be blamed on the circuit and a KMAX of 0
+    // read as 1.
+    bool valid = true;
+    for (const RunParameter* parameter : command.parameters) {
+        const int index = parameter->index;
+        if (index < 0 || index >= ControlParameterCount)
+            continue;
+        const ParameterRecord& limits = ControlParameterTable[index];
+        const double value = parameter->value.value;
+        // A limit written in the text ("0.01") may read back a unit of the
+        // last place off the table's.
+        const double slack = 1e-12;
+        if (value >= limits.minimum - slack * std::fabs(limits.minimum) &&
+            value <= limits.maximum + slack * std::fabs(limits.maximum))
+            continue;
+        const std::string range = limits.maximum >= NoUpperLimit
+                                      ? "at least " + ShortestText(limits.minimum)
+                                      : "from " + ShortestText(limits.minimum) + " to " + ShortestText(limits.maximum);
+        const std::string written = parameter->value.text.empty() ? ShortestText(value) : parameter->value.text;
+        m_output->WriteError("RUN " + std::string(ControlParameterNames[index]) + " = " + written +
+                             " is outside the range of " + ControlParameterNames[index] + ", " + range +
+                             ": the run is not made");
+        valid = false;
+    }
+    hold = false;
     for (const RunParameter* parameter : command.parameters) {
         if (parameter->index == HoldParameter)
             hold = true;
-        else if (parameter->index >= 0 && parameter->index < ControlParameterCount)
+        else if (valid && parameter->index >= 0 && parameter->index < ControlParameterCount)
             m_database->GetControlParameterRef(parameter->index) = parameter->value.value;
     }
-    return hold;
+    return valid;
 }
 
 void CCommunicator::RunAnalysis(const CRunCommand& command)
 {
     const std::string title = command.comment.empty() ? ProblemTitle() : command.comment;
     ContainFailure([&] {
-        const bool hold = ApplyRunParameters(command);
+        bool hold = false;
+        if (!ApplyRunParameters(command, hold)) {
+            AdvanceProgress(1);
+            return;
+        }
         ShowMessage(std::string("Performing ") + AnalysisName(m_run.analysis) + " analysis", 0);
         switch (m_run.analysis) {
-        case akTr: RunNonlinear(title, hold); break;
+        case akTr:
+            m_valuesState = "the values a failed nonlinear run left";
+            RunNonlinear(title, hold);
+            m_valuesState = DescribeNonlinearEnd();
+            break;
         case akAc: RunAc(title, hold); break;
         case akPz: RunPolesZeros(title); break;
         case akTra: RunTimeResponses(title); break;
@@ -565,6 +616,22 @@ void CCommunicator::RunAnalysis(const CRunCommand& command)
         }
         AdvanceProgress(1);
     });
+}
+
+std::string CCommunicator::DescribeNonlinearEnd()
+{
+    const double t = m_database->GetTime();
+    switch (m_run.trMode) {
+    case trDc:
+        return m_staticFound ? "the static solution" : "the values a static solution not found left";
+    case trDcSweep: {
+        const DesiredVariable swept = m_database->GetIndependentVariable();
+        return "the static solution at " + m_database->GetReferenceName({swept.kind, swept.index}) + " = " +
+               FormatNumber(t);
+    }
+    default:
+        return "the transient's end at t = " + FormatNumber(t);
+    }
 }
 
 std::string CCommunicator::ContainFailure(const std::function<void()>& work)

@@ -207,8 +207,12 @@ protected:
     double Evaluate(const SourceValue& value);
     // The folder of the problem file, "/" and the name.
     std::string SolutionFilePath(const std::string& fileName);
-    // Stores the RUN's parameters; answers the HOLD flag.
-    bool ApplyRunParameters(const CRunCommand& command);
+    // Sets the RUN's control parameters and tells whether it asks for HOLD;
+    // false, with an error for each and nothing set, when a value lies
+    // outside its limits.
+    bool ApplyRunParameters(const CRunCommand& command, bool& hold);
+    // What a nonlinear run that ended in order left in the solved variables.
+    std::string DescribeNonlinearEnd();
     std::string ProblemTitle();
     DesiredVariable PrintedIdentifier(const SymbolRef& symbol);
     // The entity entry of an operator-function reference; -1 for none.
@@ -232,6 +236,11 @@ protected:
     bool m_connected = false;
     // No run nor LOAD has set the solved variables since they were reset.
     bool m_freshValues = true;
+    // What the solved variables hold, as an AC listing names the state it
+    // linearises at.
+    std::string m_valuesState = "the values of the start (no static solution nor transient has run)";
+    // The last static solution was found.
+    bool m_staticFound = false;
     bool m_firstReplySent = false;
     // A poller's stop request stays until the solve ends, so a request
     // answered inside AdvanceProgress still stops the next analysis.

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "solver/core/DatabaseSupport.h"
 #include "solver/core/Formulation.h"
+#include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/SparseSolver.h"
 
 namespace qor_solver {
 
@@ -19,48 +23,75 @@ namespace {
 // Corrections below this do not count toward the relative error, as in the
 // Newton iterations of the steps.
 constexpr double CorrectionFloor = 1e-10;
-// The outputs are solved as one full matrix, 8 MB at this size; more stay as
-// they are.
-constexpr std::size_t MaxSettledOutputs = 1000;
 
-// Solves a x = b in place (a row by row, n x n) by elimination with partial
-// pivoting; false when a pivot is zero or not finite.
-bool SolveDense(std::vector<double>& a, std::vector<double>& b, std::size_t n)
-{
-    for (std::size_t k = 0; k < n; ++k) {
-        std::size_t pivot = k;
-        for (std::size_t i = k + 1; i < n; ++i) {
-            if (std::fabs(a[i * n + k]) > std::fabs(a[pivot * n + k]))
-                pivot = i;
-        }
-        const double p = a[pivot * n + k];
-        if (p == 0.0 || !std::isfinite(p))
-            return false;
-        if (pivot != k) {
-            std::swap_ranges(a.begin() + static_cast<std::ptrdiff_t>(k * n),
-                             a.begin() + static_cast<std::ptrdiff_t>(k * n + n),
-                             a.begin() + static_cast<std::ptrdiff_t>(pivot * n));
-            std::swap(b[k], b[pivot]);
-        }
-        for (std::size_t i = k + 1; i < n; ++i) {
-            const double factor = a[i * n + k] / p;
-            if (factor == 0.0)
-                continue;
-            for (std::size_t j = k; j < n; ++j)
-                a[i * n + j] -= factor * a[k * n + j];
-            b[i] -= factor * b[k];
-        }
+// The Newton matrix of the blocks' rows in their outputs, column by column as
+// the sparse solver reads it, and the rows' residuals as its right-hand side.
+// The columns keep every entry that has a term, so their structure stays from
+// one iteration to the next.
+class BlockOutputSystem final : public TSLEDataInterface<double> {
+public:
+    explicit BlockOutputSystem(std::size_t m) : m_size(m), m_starts(m + 1, 0), m_rightSide(m, 0.0) {}
+
+    // Starts column j (in order): its entries follow through Add.
+    void BeginColumn(std::size_t j)
+    {
+        m_starts[j] = m_rows.size();
+        m_starts[j + 1] = m_rows.size();
     }
-    for (std::size_t k = n; k-- > 0;) {
-        double sum = b[k];
-        for (std::size_t j = k + 1; j < n; ++j)
-            sum -= a[k * n + j] * b[j];
-        b[k] = sum / a[k * n + k];
-        if (!std::isfinite(b[k]))
-            return false;
+    // Adds c to row i of column j, the column begun last; place holds where
+    // each row was entered last, in this column or before.
+    void Add(std::size_t j, int i, double c, std::vector<std::size_t>& place)
+    {
+        const auto row = static_cast<std::size_t>(i);
+        const std::size_t at = place[row];
+        if (at < m_starts[j] || at >= m_rows.size() || m_rows[at] != i) {
+            place[row] = m_rows.size();
+            m_rows.push_back(i);
+            m_values.push_back(0.0);
+        }
+        m_values[place[row]] += c;
+        m_starts[j + 1] = m_rows.size();
     }
-    return true;
-}
+    void Clear()
+    {
+        m_rows.clear();
+        m_values.clear();
+    }
+    std::vector<double>& RightSide() { return m_rightSide; }
+
+    void GetRow(double* first, double* last, int k) override
+    {
+        std::fill(first, last, 0.0);
+        const auto size = static_cast<std::size_t>(last - first);
+        if (static_cast<std::size_t>(k) == m_size) {
+            std::copy_n(m_rightSide.begin(), std::min(size, m_size), first);
+            return;
+        }
+        for (std::size_t e = m_starts[static_cast<std::size_t>(k)]; e < m_starts[static_cast<std::size_t>(k) + 1]; ++e)
+            if (static_cast<std::size_t>(m_rows[e]) < size)
+                first[m_rows[e]] = m_values[e];
+    }
+    int GetRowPattern(int k) override
+    {
+        return static_cast<int>(m_starts[static_cast<std::size_t>(k) + 1] - m_starts[static_cast<std::size_t>(k)]);
+    }
+    int GetSize() override { return static_cast<int>(m_size); }
+    std::string GetVariableName(int, int, int) override { return {}; }
+    void GetSparseVector(int k, std::vector<int>& rows, std::vector<double>& values) override
+    {
+        const auto begin = static_cast<std::ptrdiff_t>(m_starts[static_cast<std::size_t>(k)]);
+        const auto end = static_cast<std::ptrdiff_t>(m_starts[static_cast<std::size_t>(k) + 1]);
+        rows.assign(m_rows.begin() + begin, m_rows.begin() + end);
+        values.assign(m_values.begin() + begin, m_values.begin() + end);
+    }
+
+private:
+    std::size_t m_size;
+    std::vector<std::size_t> m_starts;
+    std::vector<int> m_rows;
+    std::vector<double> m_values;
+    std::vector<double> m_rightSide;
+};
 
 }  // namespace
 
@@ -125,7 +156,7 @@ bool CSolverDatabase::SettleBlockOutputs(double limit)
 {
     const std::vector<int> outputs = AlgebraicBlockOutputs();
     const std::size_t m = outputs.size();
-    if (m == 0 || m > MaxSettledOutputs)
+    if (m == 0)
         return false;
     const std::size_t n = m_solved.size() - 1;
     std::vector<int> slot(m_solved.size(), -1);
@@ -134,6 +165,9 @@ bool CSolverDatabase::SettleBlockOutputs(double limit)
         slot[static_cast<std::size_t>(outputs[j])] = static_cast<int>(j);
         kept[j] = m_solved[static_cast<std::size_t>(outputs[j])];
     }
+    // A settling that fails leaves nothing: what its evaluations reported
+    // is about values the run never takes.
+    const CHeldMessages held(m_output);
     const auto restore = [&] {
         for (std::size_t j = 0; j < m; ++j)
             m_solved[static_cast<std::size_t>(outputs[j])] = kept[j];
@@ -141,14 +175,18 @@ bool CSolverDatabase::SettleBlockOutputs(double limit)
         return false;
     };
     const int maxit = std::clamp(SaturateToInt32(GetControlParameter(cpDcMaxIt)), 1, 1000);
-    std::vector<double> matrix(m * m);
+    BlockOutputSystem system(m);
+    // Any pivot that is not zero serves, as in a full elimination.
+    TSparseSLESolver<double> solver(&system, nullptr, false, false, 0.0);
+    std::vector<std::size_t> place(m, 0);
     std::vector<double> rightSide(n);
-    std::vector<double> correction(m);
+    std::vector<double>& correction = system.RightSide();
     for (int iteration = 0; iteration < maxit; ++iteration) {
         // Newton on the blocks' rows alone: every other value, and every
         // derivative, is held as the run starts from it.
-        std::fill(matrix.begin(), matrix.end(), 0.0);
+        system.Clear();
         for (std::size_t j = 0; j < m; ++j) {
+            system.BeginColumn(j);
             for (int t = m_termHeads[static_cast<std::size_t>(outputs[j])]; t >= 0;
                  t = m_terms[static_cast<std::size_t>(t)].next) {
                 const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
@@ -156,18 +194,26 @@ bool CSolverDatabase::SettleBlockOutputs(double limit)
                 if (i < 0 || (term.kind & (tkDerivative | tkExcitation)))
                     continue;
                 const double c = m_parameters[static_cast<std::size_t>(term.coefficient)].value;
-                double& entry = matrix[static_cast<std::size_t>(i) * m + j];
-                entry = (term.kind & tkSubtract) ? entry - c : entry + c;
+                system.Add(j, i, (term.kind & tkSubtract) ? -c : c, place);
             }
         }
         GetRow(rightSide.data(), rightSide.data() + n, static_cast<int>(n));
         for (std::size_t i = 0; i < m; ++i)
             correction[i] = rightSide[static_cast<std::size_t>(outputs[i]) - 1];
-        if (!SolveDense(matrix, correction, m))
+        if (iteration == 0)
+            solver.Order();
+        bool solved = false;
+        try {
+            solved = solver.DecomposeAndSolve();
+        } catch (const std::runtime_error&) {
+            solved = false;  // a correction that is not finite
+        }
+        if (!solved)
             return restore();
         double error = 0.0;
         for (std::size_t j = 0; j < m; ++j) {
-            const double delta = correction[j];
+            const double delta = solver.GetSolution(static_cast<int>(j));
+            correction[j] = delta;
             if (std::fabs(delta) >= CorrectionFloor)
                 error = std::max(error, std::fabs(delta) / m_solved[static_cast<std::size_t>(outputs[j])].tolerance);
         }

@@ -106,6 +106,14 @@ protected:
     ~IDelayBlockInterface() = default;
 };
 
+// A value that the evaluation substituted for the function's or the
+// operation's own and that a listed value depends on: the instruction and
+// the warning that names it.
+struct SubstitutedValue {
+    int32_t instruction = -1;
+    std::string text;
+};
+
 // The static and transient analyses' view.
 class INonlinearInterface : public IAlgInterface,
                             public IHeaderInterface,
@@ -157,6 +165,9 @@ public:
     // evaluation, in one fixed order: how far a correction moves the
     // junctions that users write as exponentials.
     virtual void GetExponentArguments(std::vector<double>& arguments) { arguments.clear(); }
+    // At the current values: the substituted values (a clamped EXP, a
+    // division by 0) that change what the equations read, each once.
+    virtual std::vector<SubstitutedValue> FindSubstitutedValues() { return {}; }
 
 protected:
     ~INonlinearInterface() = default;

@@ -10,6 +10,7 @@
 #include "language/ParseResults.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/SubstitutedValues.h"
 
 namespace qor_solver {
 
@@ -282,6 +283,13 @@ double CSolverDatabase::FoldConstants(int root)
             else if (first != UnsetValue && (stage == 1 || second != UnsetValue))
                 value = EvaluateStandardFunction(instruction.value, first, second);
             if (value != UnsetValue) {
+                // A substitute folded, or a value made from one, stays known
+                // as what it was: a listing must still tell it from the true.
+                bool substituted = IsSubstitutedValue(instruction, first, second);
+                for (int slot = i - (twoOperands ? 2 : 1); slot < i && !substituted; ++slot)
+                    substituted = m_foldedOriginals.count(m_instructions[slot].value) != 0;
+                if (substituted)
+                    m_foldedOriginals[i] = instruction;
                 const int pooled = FindOrAppendConstant(value);
                 m_instructions[i] = {ikConstant, pooled};
                 m_expressionStack.pop_back();

@@ -12,6 +12,7 @@
 #include "language/ParseResults.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/SubstitutedValues.h"
 
 namespace qor_solver {
 
@@ -58,6 +59,8 @@ void CSolverDatabase::ForgetInstructionsFrom(std::size_t count)
 {
     ++m_parameterEdits;
     m_instructions.resize(count);
+    std::erase_if(m_foldedOriginals,
+                  [count](const auto& entry) { return static_cast<std::size_t>(entry.first) >= count; });
     if (m_notConstant.size() > count)
         m_notConstant.resize(count);
 }
@@ -183,6 +186,12 @@ inline double CSolverDatabase::CombineOperands(int i, double first, double secon
     const Instruction instruction = m_instructions[i];
     const bool known = instruction.value >= 0 && instruction.value < static_cast<int>(m_functions.size());
     double value = 0.0;
+    if (m_exactPass) [[unlikely]] {
+        // Operands that are not finite have no value in a record or table.
+        const bool records = instruction.kind != ikOperation && instruction.kind != ikFunction;
+        if (records && !(std::isfinite(first) && std::isfinite(second)))
+            return std::nan("");
+    }
     switch (instruction.kind) {
     case ikOperation:
         value = zeroTimes ? 0.0 : EvaluateOperation(instruction.value, first, second);
@@ -202,7 +211,14 @@ inline double CSolverDatabase::CombineOperands(int i, double first, double secon
                       : UnsetValue;
         break;
     }
-    if (!IsValidResult(value)) {
+    if (m_exactPass) [[unlikely]] {
+        if (!zeroTimes && IsSubstitutedValue(instruction, first, second)) {
+            value = ExactValue(instruction, first, second);
+            m_exactSites.push_back(i);
+        } else if (value == UnsetValue) {
+            value = std::nan("");
+        }
+    } else if (!IsValidResult(value)) {
         ReportDomainError(i, first, second);
         throw new CEvalFailureException();
     }
@@ -582,6 +598,7 @@ bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
     } memoScope{m_memoActive, m_memoActive};
     m_memoActive = !listing;
     const bool useTapes = !listing && m_tapesFor == m_fixedGeneration;
+    m_lastPassTaped = useTapes;
     ++m_tapePass;
     try {
         // Table order: an expression sees the new values of the parameters

@@ -278,8 +278,52 @@ COutput::~COutput()
         m_stream->write(m_pending.data(), static_cast<std::streamsize>(m_pending.size()));
 }
 
+CHeldMessages::~CHeldMessages()
+{
+    if (!m_output)
+        return;
+    // Written here only when kept; a listing that cannot be written has
+    // thrown once already and drops the rest.
+    try {
+        m_output->EndHold(m_keep || std::uncaught_exceptions() > m_exceptions);
+    } catch (const listing_error&) {
+    }
+}
+
+void COutput::BeginHold()
+{
+    FlushPending();
+    m_holds.push_back({m_holdText.size(), Errors(), Warnings()});
+}
+
+void COutput::EndHold(bool keep)
+{
+    if (m_holds.empty())
+        return;
+    if (keep)
+        FlushPending();
+    else
+        m_pending.clear();
+    const OpenHold hold = m_holds.back();
+    m_holds.pop_back();
+    if (!keep) {
+        m_holdText.resize(hold.start);
+        Errors() = hold.errors;
+        Warnings() = hold.warnings;
+    }
+    if (m_holds.empty() && !m_holdText.empty()) {
+        std::string text;
+        text.swap(m_holdText);
+        Write(text);
+    }
+}
+
 void COutput::Write(const std::string& text)
 {
+    if (!m_holds.empty()) {
+        m_holdText += text;
+        return;
+    }
     if (m_held) {
         m_held->text += text;
         return;
@@ -332,14 +376,23 @@ void COutput::WriteError(const std::string& text)
 {
     FlushPending();
     const std::string line = "!" + FillMessage(13, text);
-    ++(m_held ? m_held->errors : m_errorCount);
+    ++Errors();
     WriteText(m_html ? "<font color=red>" + line + "</font>\n" : line + "\n");
+}
+
+void COutput::WriteWarning(const std::string& text)
+{
+    FlushPending();
+    ++Warnings();
+    const MessageClassText classText = TextOfClass(SolverMessageClass::Warning);
+    const std::string line = std::string(classText.marker) + classText.severity + text;
+    WriteText(m_html ? std::string("<font color=") + classText.colour + ">" + line + "</font>\n" : line + "\n");
 }
 
 void COutput::WriteWarningText(const std::string& text)
 {
     FlushPending();
-    ++(m_held ? m_held->warnings : m_warningCount);
+    ++Warnings();
     Write(text);
 }
 
@@ -394,9 +447,9 @@ utils::Formatter COutput::WriteMessage(int number)
     FlushPending();
     const SolverMessageClass messageClass = ClassOfSolverMessage(number);
     if (messageClass == SolverMessageClass::Warning)
-        ++(m_held ? m_held->warnings : m_warningCount);
+        ++Warnings();
     else
-        ++(m_held ? m_held->errors : m_errorCount);
+        ++Errors();
     const MessageClassText classText = TextOfClass(messageClass);
     m_pending = std::string(classText.marker) + classText.severity + GetSolverMessage(number);
     if (m_html)
@@ -474,8 +527,10 @@ void COutput::WriteTableHeading(IHeaderInterface& header, const std::vector<Desi
 
 void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatistics* statistics)
 {
-    if (m_minima.empty())
+    if (m_minima.empty()) {
+        WriteSubstitutions();
         return;
+    }
     WriteText("\n");
     // A column without a value listed has no range: N/A, and a table without
     // any no MAX and MIN rows.
@@ -512,6 +567,7 @@ void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatist
             WriteText("\n");
         }
     }
+    WriteSubstitutions();
     ResetResponseTable();
 }
 
@@ -554,12 +610,28 @@ void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
     for (const DesiredVariable& variable : desired)
         values.push_back(source.GetValueRef({variable.kind, variable.index}));
     const int width = source.GetLineWidth();
+    const int32_t before = m_pointCount;
     if (m_printStep == 0.0) {
         const double x = withX ? source.GetIndependentVariableValueRef() : 0.0;
         WriteTableRow(width, withX, x, values);
     } else {
         WriteInterpolatedRows(width, source.GetIndependentVariableValueRef(), values);
     }
+    // A point that gave rows: are they made from values that are not the
+    // functions' own?
+    if (m_pointCount != before) {
+        for (SubstitutedValue& substituted : source.FindSubstitutedValues())
+            if (m_substitutedAt.insert(substituted.instruction).second)
+                m_substitutions.push_back(std::move(substituted.text));
+    }
+}
+
+void COutput::WriteSubstitutions()
+{
+    for (const std::string& text : m_substitutions)
+        WriteWarning(text);
+    m_substitutions.clear();
+    m_substitutedAt.clear();
 }
 
 std::vector<double> COutput::PassPrintPoints(double x, bool through)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,6 +71,8 @@ public:
     virtual utils::Formatter WriteMessage(int number) = 0;
     // A failure, listed and counted as an error.
     virtual void WriteError(const std::string& text) = 0;
+    // A doubt about what is listed, on a line of its own, counted as a warning.
+    virtual void WriteWarning(const std::string& text) = 0;
     virtual void BeginResponseTable(std::vector<double>* store, double start, double step, int count,
                                     bool linear) = 0;
     virtual void RestartResponseTable(double value) = 0;
@@ -82,6 +86,32 @@ public:
                                          const std::vector<DesiredVariable>& desired) = 0;
     virtual void InitColumnRanges(int n) = 0;
     virtual void ResetResponseTable() = 0;
+    // What is written from BeginHold on is held, with its counts, until the
+    // matching EndHold: kept, it is written then; otherwise it goes, and the
+    // counts are as they were. Holds nest.
+    virtual void BeginHold() = 0;
+    virtual void EndHold(bool keep) = 0;
+};
+
+// Holds back what a trial writes (evaluations whose failure only rejects the
+// trial) until its result decides: dropped with its counts unless Keep() is
+// called, or the trial leaves by an exception, whose report it may be.
+class CHeldMessages {
+public:
+    explicit CHeldMessages(IOutputInterface* output) : m_output(output), m_exceptions(std::uncaught_exceptions())
+    {
+        if (m_output)
+            m_output->BeginHold();
+    }
+    ~CHeldMessages();
+    CHeldMessages(const CHeldMessages&) = delete;
+    CHeldMessages& operator=(const CHeldMessages&) = delete;
+    void Keep() { m_keep = true; }
+
+private:
+    IOutputInterface* m_output;
+    int m_exceptions;
+    bool m_keep = false;
 };
 
 // The listing cannot be written (a full disk): the job ends, not only its run.
@@ -117,6 +147,8 @@ public:
     // "!Error: " and the text on a line of its own, counted as an error: a
     // failure that ends a run or refuses a statement.
     void WriteError(const std::string& text) override;
+    // "?Warning: " and the text on a line of its own, counted as a warning.
+    void WriteWarning(const std::string& text) override;
     // A warning line of its own wording (its marker and line end included),
     // written as it stands and counted like a warning of the message table.
     void WriteWarningText(const std::string& text);
@@ -139,6 +171,8 @@ public:
     std::vector<double> PassPrintPoints(double x, bool through);
     void InitColumnRanges(int n) override;
     void ResetResponseTable() override;
+    void BeginHold() override;
+    void EndHold(bool keep) override;
 
     // The input text, each line indented by one blank, in gray in HTML.
     // [omitFrom, omitTo) is left out (the local submodel declarations up to
@@ -175,11 +209,28 @@ private:
     void WriteInterpolatedRows(int width, double x, const std::vector<double>& values);
     void UpdateColumnRange(std::size_t column, double value);
 
+    // The warnings of the substituted values that the table's points read,
+    // each instruction once, listed at the table's end.
+    std::vector<std::string> m_substitutions;
+    std::set<int32_t> m_substitutedAt;
+    void WriteSubstitutions();
+    // Where the text of each open hold starts in m_holdText, and the counts
+    // before it (those of the bucket held into, where there is one).
+    struct OpenHold {
+        std::size_t start;
+        int32_t errors;
+        int32_t warnings;
+    };
+    std::vector<OpenHold> m_holds;
+    std::string m_holdText;
+    // The counts that a message adds to: the bucket's while one is held into.
+    int& Errors() { return m_held ? m_held->errors : m_errorCount; }
+    int& Warnings() { return m_held ? m_held->warnings : m_warningCount; }
     std::string m_pending;
     bool m_linear = false;
     std::ostream* m_stream;
-    int32_t m_errorCount = 0;
-    int32_t m_warningCount = 0;
+    int m_errorCount = 0;
+    int m_warningCount = 0;
     double m_printStep = 0.0;
     int32_t m_pointCount = 0;
     double m_startValue = 0.0;

@@ -523,6 +523,10 @@ void CSolverDatabase::RegisterElementValues(int index, int instance)
     const int record = FindElement(symbol, 0);
     if (!element || record < 0)
         return;
+    // The value is taken as 0, which no element means by leaving it out: a
+    // resistor would be a short, a source a zero.
+    if (element->value.expression < 0 && m_output)
+        m_output->WriteWarning("The element '" + GetEntityName(symbol) + "' has no value; it is taken as 0");
     const int value = RegisterParameter(SymbolRef(skElement, index), element->value, instance);
     int second = -1;
     if (element->type == etFE || element->type == etFJ)

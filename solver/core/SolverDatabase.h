@@ -233,6 +233,7 @@ public:
     void GetAddendScale(std::vector<double>& scale) override;
     void GetRowSensitivity(std::vector<double>& sensitivity) override;
     void GetExponentArguments(std::vector<double>& arguments) override;
+    std::vector<SubstitutedValue> FindSubstitutedValues() override;
     void GetRow(Complex* first, Complex* last, int k) override;
     int GetRowPattern(int k) override;
     int GetSize() override;
@@ -670,6 +671,56 @@ private:
     std::vector<int32_t> m_rowSlot;
     std::vector<int32_t> m_exponentArguments;  // argument instruction of each EXP
     std::size_t m_exponentArgumentsFor = 0;    // the code's length when they were found
+    // Substituted values (SubstitutedValues.h). Folding rewrites an
+    // instruction as its constant; where that value, or one of its operands',
+    // was a substitute the instruction as it was is kept here, its operands
+    // still in place before it.
+    std::unordered_map<int32_t, Instruction> m_foldedOriginals;
+    // The instructions that may substitute in the code of the parameters a
+    // listed value depends on (folded ones as they were), with those
+    // parameters; and the listed parameters that read each parameter.
+    struct SubstitutionKey {
+        std::size_t instructions = 0;
+        std::size_t parameters = 0;
+        std::size_t terms = 0;
+        std::size_t folded = 0;
+        std::size_t constants = 0;
+        bool operator==(const SubstitutionKey&) const = default;
+    };
+    void MapSubstitutionSites();
+    SubstitutionKey m_substitutionKey;
+    bool m_substitutionKeyValid = false;
+    std::vector<int32_t> m_substitutionSites;
+    std::vector<int32_t> m_substitutionParameters;  // ascending
+    // The sites of each of those: [m_parameterSitesStart[k], [k + 1]) of
+    // m_parameterSites.
+    std::vector<std::size_t> m_parameterSitesStart;
+    std::vector<int32_t> m_parameterSites;
+    // The last evaluation of all parameters ran the tapes, whose EXP memos
+    // then hold the arguments of the EXPs they ran; the memo of each EXP
+    // instruction, for the tapes m_expMemoOfFor.
+    bool m_lastPassTaped = false;
+    std::vector<int32_t> m_expMemoOf;
+    uint64_t m_expMemoOfFor = 0;
+    // By instruction: an EXP whose every use in that code adds it to a
+    // constant that absorbs it below the clamp.
+    std::vector<char> m_absorbedBelow;
+    // Whether every site of the k-th parameter of m_substitutionParameters
+    // is an EXP whose memo shows an argument within the clamp, or below it
+    // where the EXP is absorbed.
+    bool ClampedNowhere(std::size_t k);
+    std::vector<int32_t> m_substitutionPending;     // a heap while they are checked
+    std::vector<std::vector<int32_t>> m_parameterReaders;
+    // While set, evaluation gives every instruction its own value, not
+    // finite where it has none, reports nothing and notes in
+    // m_exactSites where it differs from the substitute.
+    bool m_exactPass = false;
+    std::vector<int32_t> m_exactSites;
+    // Parameters that a listed value depends on; the others only the
+    // matrix's columns read, and a substitute in them moves no listed value.
+    std::vector<char> ListedParameters() const;
+    // The warning for a substituted value at instruction i.
+    std::string DescribeSubstitution(int i);
     std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
     std::vector<int32_t> m_singleTermRows;  // GetResidual's rows of one term
     // The terms of one equation vector that contribute, in chain order, with

@@ -42,6 +42,45 @@ TEST_F(FrequencyRuns, AcLowPassAtItsCorner)
     ExpectRow(table[0], {159.154943, 0.707107, -3.0103, 315.0}, 1e-6);
 }
 
+// An AC sweep is linear about what the solved variables hold, which its
+// listing names: the start, a static solution, a transient's end. A diode
+// fed through 1k from 1 V + 0.5 V sin(2 pi 1k t) has a small-signal
+// resistance VT / I at its point; an AC current of 1 mA into it gives
+// 1 mA (1k || VT / I), from the voltage listed there.
+TEST_F(FrequencyRuns, AcListingNamesTheStateItLinearisesAt)
+{
+    const std::string ac = "*AC;\nFREQ = 1k;\nPRINT MOD.d;\nRUN;\n";
+    ASSERT_EQ(Solve("*:diode\n*SYSTEM;\nE1 a = 1 + 0.5*SIN(2PI*1k*time);\nR1 a, d = 1k;\n"
+                    "J1 d = 1e-14*(EXP(V.d/0.025) - 1);\nFJ1 0, d = 1m @ 0;\n" +
+                    ac + "*TR;\nDC;\nPRINT d;\nRUN;\n" + ac + "*TR;\nTR 0 5.25m;\nPRINT (3) d;\nRUN;\n" + ac +
+                    "*TR;\nRESET;\n" + ac + "*END;\n"),
+              0)
+        << listing;
+    EXPECT_EQ(FirstMissingInOrder({"Linearised at the values of the start (no static solution nor transient has run)\n",
+                                   "Linearised at the static solution\n",
+                                   "Linearised at the transient's end at t = 5.25e-003\n",
+                                   "Linearised at the values RESET set (zero)\n"}),
+              "")
+        << listing;
+    const auto tables = solver_run::Tables(listing);
+    ASSERT_EQ(tables.size(), 6u) << listing;
+    const auto gain = [](double v) {
+        const double r = 0.025 / (1e-14 * std::exp(v / 0.025));
+        return 1e-3 * 1e3 * r / (1e3 + r);
+    };
+    // From zero the diode conducts 1e-14 / 0.025 S: the 1k alone.
+    for (const std::size_t at : {0u, 5u})
+        EXPECT_NEAR(tables[at][0][1], gain(0.0), 1e-6) << listing;
+    // The static point, 0.61 V, and the transient's end at the input's
+    // peak, 0.63 V: a third of the static resistance.
+    const double operating = tables[1][0][0];
+    const double end = tables[3].back()[1];
+    EXPECT_NEAR(operating, 0.6097, 1e-3) << listing;
+    EXPECT_NEAR(end, 0.6297, 1e-3) << listing;
+    EXPECT_NEAR(tables[2][0][1], gain(operating), 1e-5 * gain(operating)) << listing;
+    EXPECT_NEAR(tables[4][0][1], gain(end), 1e-5 * gain(end)) << listing;
+}
+
 TEST_F(FrequencyRuns, AcSeriesResonance)
 {
     // R 10, L 1m, C 10u: |V.C1| = |1 / (jwC (R + j(wL - 1/wC)))|, 1 at f0 (Q = 1).

@@ -218,7 +218,7 @@ TEST_F(Transient, IterationLimitsBeyondTheIntegerRangeMeanNoLimit)
     const std::string circuit = "*:limits\n*SYSTEM;\nE1 a = 10;\nR1 a, b = 1k;\nC1 b = 1u;\n"
                                 "J1 b = 1p * (EXP(b / 26m) - 1);\n*TR;\n";
     for (const char* run : {"DC;\nPRINT b;\nRUN DCMAXIT = 1E10;\n",
-                            "DCTR 0 1m;\nPRINT (3) b;\nRUN MAXIT = 1E10, DCMAXIT = 1E10, KMAX = 1E10;\n"}) {
+                            "DCTR 0 1m;\nPRINT (3) b;\nRUN MAXIT = 1E10, DCMAXIT = 1E10;\n"}) {
         EXPECT_EQ(Solve(circuit + run + "*END;\n"), 0) << run << listing;
         EXPECT_FALSE(Lists("No convergence")) << run << listing;
         const auto tables = Tables(listing);

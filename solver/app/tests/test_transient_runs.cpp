@@ -178,27 +178,29 @@ TEST_F(TransientRuns, RangesAndPointCountsThatNeedCare)
 // the whole span (V.C1 = 0 throughout with MIN = 1n).
 TEST_F(TransientRuns, StepLimitsThatBoundNoStepAreRefused)
 {
+    // A MIN below its least value, 10, is refused by its range already.
+    const char* const bound = "MIN and MAX divide the span of the run, the smallest step being the span / MIN and "
+                              "the largest the span / MAX";
+    const char* const range = "is outside the range of MIN, from 10 to 1e+100";
     const struct {
         const char* analysis;
         const char* limits;
-        bool refused;
+        const char* refusal;  // null: the run is made
     } cases[] = {
-        {"TR 0 10m;", "MIN = 1n", true},          {"TR 0 10m;", "MIN = 1", true},
-        {"TR 0 10m;", "MIN = 20, MAX = 50", true}, {"DC u 0 1;", "MIN = 1n", true},
-        {"DCTR 0 10m;", "MAX = 1E6", true},        {"TR 0 10m;", "MIN = 100, MAX = 100", false},
-        {"TR 0 10m;", "MIN = 1E7, MAX = 1000", false},
+        {"TR 0 10m;", "MIN = 1n", range},          {"TR 0 10m;", "MIN = 1", range},
+        {"TR 0 10m;", "MIN = 20, MAX = 50", bound}, {"DC u 0 1;", "MIN = 1n", range},
+        {"DCTR 0 10m;", "MAX = 1E6", bound},        {"TR 0 10m;", "MIN = 100, MAX = 100", nullptr},
+        {"TR 0 10m;", "MIN = 1E7, MAX = 1000", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.analysis) + " " + c.limits);
         const int code =
             Solve(std::string(kCircuit) + "*TR;\n" + c.analysis + "\nPRINT (11) V.C1;\nRUN " + c.limits + ";\n*END;\n");
         const auto tables = Tables(listing);
-        if (c.refused) {
+        if (c.refusal) {
             EXPECT_EQ(code, 5) << listing;
             EXPECT_EQ(Count("!Error: RUN MIN = "), 1u) << listing;
-            EXPECT_TRUE(Lists("MIN and MAX divide the span of the run, the smallest step being the span / MIN and "
-                              "the largest the span / MAX"))
-                << listing;
+            EXPECT_TRUE(Lists(c.refusal)) << listing;
             EXPECT_TRUE(tables.empty()) << listing;
         } else {
             EXPECT_EQ(code, 0) << listing;
@@ -207,6 +209,127 @@ TEST_F(TransientRuns, StepLimitsThatBoundNoStepAreRefused)
             // From rest towards 0.5 V with tau = 0.5 ms.
             EXPECT_NEAR(tables[0].back()[1], 0.5 * (1.0 - std::exp(-20.0)), 1e-3) << listing;
         }
+    }
+}
+
+// An element written without a value is taken as 0 with a warning that
+// names it: 1 mA into 1k with a
+// second resistor of no value across it lists 0 V.
+TEST_F(TransientRuns, ElementWithoutValueIsNamed)
+{
+    ASSERT_EQ(Solve("*:short\n*SYSTEM;\nJ1 0, 1 = 1m;\nR1 1 = 1k;\nR2 1;\n*TR;\nDC;\nPRINT V.1;\nRUN;\n*END;\n"), 2)
+        << listing;
+    EXPECT_EQ(Count("?Warning: "), 1u) << listing;
+    EXPECT_TRUE(Lists("?Warning: The element 'R2' has no value; it is taken as 0\n")) << listing;
+    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
+    // With its value the same circuit lists 1 V and no warning.
+    ASSERT_EQ(Solve("*:load\n*SYSTEM;\nJ1 0, 1 = 1m;\nR1 1 = 1k;\n*TR;\nDC;\nPRINT V.1;\nRUN;\n*END;\n"), 0)
+        << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    EXPECT_NEAR(tables[0][0][0], 1.0, 1e-6) << listing;
+}
+
+// A listed value made from a substitute for a function's or an operation's
+// own value (EXP beyond its clamp of 80, E10 above 80, a division by 0)
+// comes with a warning that names the expression, once per table; values
+// that lose the substitute in their sums (a junction's EXP - 1 in reverse)
+// and substitutes that only slopes read come with none.
+TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
+{
+    const char* const dc = "*TR;\nDC;\nPRINT y;\nRUN;\n";
+    const char* const tr = "*TR;\nTR 0 10m;\nPRINT (11) y;\nRUN;\n";
+    const struct {
+        std::string system;
+        const char* analysis;
+        const char* warning;  // null: none
+    } cases[] = {
+        {"BS1 y = EXP(100);\n", dc, "EXP(100) is evaluated at 100, outside -80 to 80: the value used, 5.541e+034, "
+                                   "is not the function's, and the values listed with it are not true\n"},
+        {"BS1 y = EXP(-100);\n", dc, "EXP(-100) is evaluated at -100, outside -80 to 80: the value used, 1.805e-035"},
+        {"BS1 y = EXP(81)/EXP(80);\n", dc, "EXP(81) is evaluated at 81, outside -80 to 80"},
+        {"p = 90;\nBS1 y = SINH(p);\n", dc, "SINH(p) is evaluated at 90, outside -80 to 80"},
+        {"BS1 y = E10(100);\n", dc, "E10(100) is evaluated at 100, above 80: the value used, 1e+300"},
+        {"BS1 y = 1/0;\n", dc, "1/0 divides by 0: the value used, 1e+030, is not the division's"},
+        {"J1 0, y = 1m;\nR1 y = 0/0;\n", dc, "0/0 divides by 0: the value used, 0, is not the division's"},
+        {"J1 0, y = 1m;\nR1 y = 1k;\nR2 y, b = 1k;\nR3 b = 1/(V.b - V.b);\n", dc, "1/(b-b) divides by 0"},
+        // A junction held far beyond the clamp, its row a difference of
+        // large addends that cancel.
+        {"E1 s = 1;\nR1 s, b = 1;\nR2 y, b = 1k;\nJ2 y = 1E-14*EXP(V.y/0.025) + 1E24*V.b - 1E24*V.b;\n"
+         "*TR;\nINIT y = 1E5;\n",
+         tr, "EXP(y/0.025) is evaluated at 4e+006, outside -80 to 80"},
+        // Past the clamp from 8 ms on, in the transient's later rows only.
+        {"BS1 y = EXP(time*1E4);\n", tr, "EXP(TIME*1e+004) is evaluated at 80."},
+        {"BS1 y = EXP(50);\n", dc, nullptr},
+        {"BS1 y = 1 - EXP(-100);\n", dc, nullptr},
+        {"BS1 y = 1/(time + 1);\n", tr, nullptr},
+        {"BS1 y = EXP(time*1E3);\n", tr, nullptr},
+        // A diode in reverse, 10 V over it: its EXP is clamped, and lost in
+        // the - 1; only its slope, which the matrix alone reads, keeps it.
+        {"E1 a = -10*SIN(2PI*100*time);\nR1 a, y = 1k;\nJ1 y = 1e-14*(EXP(V.y/0.025) - 1);\n", tr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        const bool init = c.system.find("*TR;") != std::string::npos;
+        std::string analysis = c.analysis;
+        if (init)
+            analysis = analysis.substr(std::string("*TR;\n").size());
+        const int code = Solve("*:substitutes\n*SYSTEM;\n" + c.system + analysis + "*END;\n");
+        EXPECT_EQ(code, c.warning ? 2 : 0) << listing;
+        EXPECT_EQ(Count("?Warning: "), c.warning ? 1u : 0u) << listing;
+        if (c.warning) {
+            EXPECT_TRUE(Lists(std::string("?Warning: ") + c.warning)) << listing;
+        }
+        // The warning follows the table, which stays whole.
+        ASSERT_EQ(Tables(listing).size(), 1u) << listing;
+        EXPECT_EQ(Tables(listing)[0].size(), std::string(c.analysis) == dc ? 1u : 11u) << listing;
+    }
+}
+
+// A control parameter outside its limits refuses the run with an error that
+// names it and its range, sets nothing, and leaves the next RUN to run.
+TEST_F(TransientRuns, ControlParametersOutsideTheirRangesAreRefused)
+{
+    const struct {
+        const char* analysis;
+        const char* parameters;
+        const char* error;  // empty: the run is made
+    } cases[] = {
+        {"TR 0 5m;", "EPS = 0", "RUN EPS = 0 is outside the range of EPS, from 1e-15 to 0.01"},
+        {"TR 0 5m;", "EPS = 0.02", "RUN EPS = 0.02 is outside the range of EPS, from 1e-15 to 0.01"},
+        {"DC;", "DCEPS = 1E-10", "RUN DCEPS = 1E-10 is outside the range of DCEPS, from 1e-09 to 0.01"},
+        {"TR 0 5m;", "KMAX = 0", "RUN KMAX = 0 is outside the range of KMAX, from 1 to 6"},
+        {"TR 0 5m;", "KMAX = 7", "RUN KMAX = 7 is outside the range of KMAX, from 1 to 6"},
+        {"TR 0 5m;", "MAX = -5", "RUN MAX = -5 is outside the range of MAX, from 1 to 1.1e+101"},
+        {"TR 0 5m;", "MIN = 5", "RUN MIN = 5 is outside the range of MIN, from 10 to 1e+100"},
+        {"TR 0 5m;", "MAXIT = 0", "RUN MAXIT = 0 is outside the range of MAXIT, at least 1"},
+        {"DC;", "DCMAXIT = -5", "RUN DCMAXIT = -5 is outside the range of DCMAXIT, at least 1"},
+        {"TR 0 5m;", "FEPS = 1", "RUN FEPS = 1 is outside the range of FEPS, from 2 to 10"},
+        {"TR 0 5m;", "C3 = 20", "RUN C3 = 20 is outside the range of C3, from 0.1 to 10"},
+        {"TR 0 5m;", "CYCLE = 1", "RUN CYCLE = 1 is outside the range of CYCLE, at least 2"},
+        {"TR 0 5m;", "WPRINT = 200", "RUN WPRINT = 200 is outside the range of WPRINT, from 30 to 120"},
+        {"TR 0 5m;", "PIVOT = 2", "RUN PIVOT = 2 is outside the range of PIVOT, from 1e-30 to 1"},
+        {"TR 0 5m;", "DAMP = -1", "RUN DAMP = -1 is outside the range of DAMP, at least 0"},
+        {"TR 0 5m;", "EPS = 1E-9, KMAX = 1, MIN = 10, MAX = 1", ""},
+        {"TR 0 5m;", "KMAX = 6, MAXIT = 1E10, CYCLE = 1E300, WPRINT = 120", ""},
+        {"DC;", "DCEPS = 0.01, DCMAXIT = 5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.analysis) + " " + c.parameters);
+        const bool refused = *c.error != '\0';
+        // The second RUN goes on with the defaults the first left in place.
+        const int code = Solve(std::string(kCircuit) + "*TR;\n" + c.analysis + "\nPRINT (6) V.C1;\nRUN " +
+                               c.parameters + ";\nRUN;\n*END;\n");
+        EXPECT_EQ(code, refused ? 5 : 0) << listing;
+        EXPECT_EQ(Count("!Error: "), refused ? 1u : 0u) << listing;
+        if (refused) {
+            EXPECT_TRUE(Lists(std::string("!Error: ") + c.error + ": the run is not made\n")) << listing;
+        }
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), refused ? 1u : 2u) << listing;
+        // Static: 0.5 V; from rest towards it with tau = 0.5 ms.
+        const bool transient = tables.back().back().size() == 2;
+        EXPECT_NEAR(tables.back().back().back(), transient ? 0.5 * (1.0 - std::exp(-10.0)) : 0.5, 1e-3) << listing;
     }
 }
 
@@ -277,7 +400,7 @@ TEST_F(TransientRuns, FirstRowListsTheBlockOutputsTheStartGives)
                     "J1 0, tank = 1m;\nC1 tank = 0.5/9810;\nR1 tank = 1MEG;\nBS2 level = tank/9810;\n"
                     "BD2 rate = level;\nBS3 e = 1 - u;\nBS4 u = 2*e;\nBO1 r = r*r - 4;\nBD1 s = SIN(2PI*time);\n"
                     "*TR;\nINIT phi = 0.5, tank = 10k, r = 1;\nTR 0 1;\n"
-                    "PRINT (3) height, level, e, u, r, s, rate;\nRUN WPRINT = 150;\nTR 1 2;\nRUN;\n*END;\n"),
+                    "PRINT (3) height, level, e, u, r, s, rate;\nRUN WPRINT = 120;\nTR 1 2;\nRUN;\n*END;\n"),
               0)
         << listing;
     const auto tables = Tables(listing);
@@ -322,6 +445,89 @@ TEST_F(TransientRuns, FirstRowListsTheBlockOutputsTheStartGives)
             EXPECT_NEAR(table[0][1], (10.0 - v0) / 1e-3, 1e-6 * std::fabs(10.0 - v0) / 1e-3) << listing;
             EXPECT_EQ(table[0][2], 0.0) << listing;
         }
+    }
+}
+
+// The two trial steps that find the start's derivatives for a BD block are
+// put back with whatever their evaluations reported: here the capacitor's
+// current of the trials, 5 V over a trial's step, takes the root of a
+// negative number, which the run never meets.
+TEST_F(TransientRuns, TrialStepsOfTheFirstRowLeaveNoMessages)
+{
+    const std::string system = "*:trial\n*SYSTEM;\nE1 a = 5;\nC1 a = 1u;\nR9 z = 1k;\n"
+                               "J9 z = 1e-6*SQRT(1E3 - ABS(I.C1));\n";
+    for (const bool derivative : {false, true}) {
+        SCOPED_TRACE(derivative);
+        const std::string block = derivative ? "BD1 y = V.a;\n" : "";
+        ASSERT_EQ(Solve(system + block + "*TR;\nTR 0 1m;\nPRINT (3) a, z;\nRUN;\n*END;\n"), 0) << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        EXPECT_FALSE(Lists("Domain error")) << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), 3u) << listing;
+        // z = -1k * 1u * sqrt(1000) once the capacitor is charged.
+        EXPECT_NEAR(tables[0][2][2], -1e-3 * std::sqrt(1e3), 1e-8) << listing;
+    }
+}
+
+// Held messages are dropped with their counts, or written in their place
+// when kept; holds nest.
+TEST(HeldMessages, DroppedUnlessKept)
+{
+    std::ostringstream text;
+    qor_solver::COutput output(text, false);
+    output.WriteText("before\n");
+    {
+        const qor_solver::CHeldMessages outer(&output);
+        output.WriteError("dropped");
+        {
+            qor_solver::CHeldMessages inner(&output);
+            output.WriteMessage(6);
+            inner.Keep();
+        }
+    }
+    {
+        qor_solver::CHeldMessages kept(&output);
+        output.WriteMessage(22).Arg(std::string("SQRT"));
+        {
+            const qor_solver::CHeldMessages inner(&output);
+            output.WriteWarning("dropped too");
+        }
+        kept.Keep();
+    }
+    output.WriteText("after\n");
+    EXPECT_EQ(text.str(), "before\n!Run-time error: Domain error in function 'SQRT'\nafter\n");
+    EXPECT_EQ(output.GetErrorCount(), 1);
+    EXPECT_EQ(output.GetWarningCount(), 0);
+}
+
+// More algebraic block outputs than a full matrix would be made for: the
+// first row (and the MIN row) still lists what the start gives, for blocks
+// side by side and for a chain in which each reads the one before.
+TEST_F(TransientRuns, FirstRowSolvesManyBlockOutputs)
+{
+    for (const bool chain : {false, true}) {
+        SCOPED_TRACE(chain);
+        std::string problem = "*:blocks\n*SYSTEM;\nE1 a = 3;\nR1 a = 1k;\n";
+        constexpr int Blocks = 1001;
+        for (int k = 0; k < Blocks; ++k) {
+            const std::string y = "y" + std::to_string(k);
+            problem += "BS" + std::to_string(k) + " " + y + " = " +
+                       (chain && k > 0 ? "0.5*y" + std::to_string(k - 1) + " + 1" : std::string("2*V.a")) + ";\n";
+        }
+        problem += "*TR;\nINIT a = 3;\nTR 0 1m;\nPRINT (3) y0, y1000;\nRUN;\n*END;\n";
+        ASSERT_EQ(Solve(problem), 0) << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), 3u) << listing;
+        // A chain halves the distance to 2 at every block.
+        const double last = chain ? 2.0 + 4.0 * std::pow(0.5, 1000) : 6.0;
+        for (const auto& row : tables[0]) {
+            EXPECT_NEAR(row[1], 6.0, 1e-9) << listing;
+            EXPECT_NEAR(row[2], last, 1e-9) << listing;
+        }
+        EXPECT_TRUE(Lists("      MIN        6.000000e+000  " + std::string(chain ? "2" : "6") + ".000000e+000\n"))
+            << listing;
     }
 }
 

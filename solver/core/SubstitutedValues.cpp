@@ -1,0 +1,382 @@
+// The values that the evaluation substitutes for a function's or an
+// operation's own (a clamped EXP, a division by 0) where a listed point
+// depends on them. The substitutes help the iteration and stay; a listing
+// made from one says so.
+
+#include "solver/core/SubstitutedValues.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "solver/core/Formulation.h"
+#include "solver/core/Output.h"
+#include "solver/core/SolverDatabase.h"
+
+namespace qor_solver {
+
+namespace {
+
+// A constant of this size or more absorbs an EXP below the clamp (at most
+// 1.8e-35, which is below its last place) in a sum.
+constexpr double AbsorbingConstant = 1e-18;
+
+// Values that agree to this share are the same value, however the passes
+// that formed them ordered their sums.
+constexpr double SameValueShare = 1e-9;
+
+bool SameValue(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    if (a == b)
+        return true;
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return false;
+    return std::fabs(a - b) <= SameValueShare * std::max(std::fabs(a), std::fabs(b));
+}
+
+}  // namespace
+
+std::vector<char> CSolverDatabase::ListedParameters() const
+{
+    // Read by the right-hand side, named, or held by a record, an event, a
+    // delay, a sample-and-hold or a random source; then whatever the code of
+    // those reads. What is left only the matrix reads (its slopes, shared
+    // derivatives): they move the iteration, not the point it finds.
+    std::vector<char> listed(m_parameters.size(), 0);
+    const std::size_t rightSide = m_solved.size();
+    if (rightSide < m_termHeads.size()) {
+        for (int t = m_termHeads[rightSide]; t >= 0; t = m_terms[static_cast<std::size_t>(t)].next) {
+            const auto coefficient = static_cast<std::size_t>(m_terms[static_cast<std::size_t>(t)].coefficient);
+            if (coefficient < listed.size())
+                listed[coefficient] = 1;
+        }
+    }
+    const auto hold = [&listed](int32_t p) {
+        if (p >= 0 && static_cast<std::size_t>(p) < listed.size())
+            listed[static_cast<std::size_t>(p)] = 1;
+    };
+    for (const DbEvent& event : m_events)
+        hold(event.conditionParameter);
+    for (const DbFunction& function : m_functions) {
+        for (const int32_t p : function.named)
+            hold(p);
+        for (int32_t k = 0; k < function.extraCount; ++k)
+            hold(function.firstExtra + k);
+    }
+    for (const DbDelay& delay : m_delays) {
+        hold(delay.delayParameter);
+        hold(delay.defaultParameter);
+    }
+    for (const DbSampleHold& sample : m_sampleHolds) {
+        hold(sample.heldParameter);
+        hold(sample.weightParameter);
+    }
+    for (const DbRandomSource& source : m_randomSources)
+        for (const int32_t p : source.arguments)
+            hold(p);
+    std::vector<int32_t> pending;
+    for (std::size_t p = 0; p < m_parameters.size(); ++p) {
+        if (m_parameters[p].symbol != AnonymousSymbol)
+            listed[p] = 1;
+        if (listed[p])
+            pending.push_back(static_cast<int32_t>(p));
+    }
+    const auto size = static_cast<int32_t>(m_instructions.size());
+    std::vector<char> seen(m_instructions.size(), 0);
+    std::vector<int32_t> code;
+    while (!pending.empty()) {
+        const int32_t p = pending.back();
+        pending.pop_back();
+        code.assign(1, m_parameters[static_cast<std::size_t>(p)].expression);
+        while (!code.empty()) {
+            const int32_t i = code.back();
+            code.pop_back();
+            if (i < 0 || i >= size || seen[static_cast<std::size_t>(i)])
+                continue;
+            seen[static_cast<std::size_t>(i)] = 1;
+            const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+            if (instruction.kind == ikParameter) {
+                const auto q = static_cast<std::size_t>(instruction.value);
+                if (q < listed.size() && !listed[q]) {
+                    listed[q] = 1;
+                    pending.push_back(instruction.value);
+                }
+            } else if (instruction.kind >= ikOperation && instruction.kind <= ikTable3DSlopeY) {
+                // Operands stand just before the instruction that uses them.
+                for (int32_t slot = std::max(i - 2, 0); slot < i; ++slot)
+                    if (m_instructions[static_cast<std::size_t>(slot)].kind == ikOperand)
+                        code.push_back(m_instructions[static_cast<std::size_t>(slot)].value);
+            }
+        }
+    }
+    return listed;
+}
+
+std::string CSolverDatabase::DescribeSubstitution(int i)
+{
+    const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+    const auto plain = [this](int slot) {
+        try {
+            return EvaluateExpressionTree(m_instructions[static_cast<std::size_t>(slot)].value);
+        } catch (CEvalFailureException* failure) {
+            delete failure;
+            return std::nan("");
+        }
+    };
+    const std::string expression = ExpressionText(i);
+    if (instruction.kind == ikOperation) {
+        const double left = plain(i - 2);
+        const double right = plain(i - 1);
+        return expression + " divides by " + FormatNumber(right) + ": the value used, " +
+               FormatNumber(EvaluateOperation(OperatorDivide, left, right)) +
+               ", is not the division's, and the values listed with it are not true";
+    }
+    const double argument = plain(i - 1);
+    const std::string limit = instruction.value == FunctionE10 ? "above 80" : "outside -80 to 80";
+    return expression + " is evaluated at " + FormatNumber(argument) + ", " + limit +
+           ": the value used, " + FormatNumber(EvaluateStandardFunction(instruction.value, argument, 0.0)) +
+           ", is not the function's, and the values listed with it are not true";
+}
+
+void CSolverDatabase::MapSubstitutionSites()
+{
+    const SubstitutionKey key{m_instructions.size(), m_parameters.size(), m_terms.size(), m_foldedOriginals.size(),
+                              m_constants.size()};
+    if (m_substitutionKeyValid && key == m_substitutionKey)
+        return;
+    m_substitutionKey = key;
+    m_substitutionKeyValid = true;
+    // Each listed parameter's code once, a stamp per walk: the sites it
+    // reaches and the parameters it reads.
+    const std::vector<char> listed = ListedParameters();
+    const auto size = static_cast<int32_t>(m_instructions.size());
+    std::vector<uint32_t> stamp(m_instructions.size(), 0);
+    std::vector<char> isSite(m_instructions.size(), 0);
+    std::vector<uint32_t> uses(m_instructions.size(), 0);
+    std::vector<uint32_t> absorbing(m_instructions.size(), 0);
+    m_substitutionSites.clear();
+    m_substitutionParameters.clear();
+    m_parameterSitesStart.assign(1, 0);
+    m_parameterSites.clear();
+    m_parameterReaders.assign(m_parameters.size(), {});
+    std::vector<int32_t> code;
+    for (std::size_t p = 0; p < m_parameters.size(); ++p) {
+        if (!listed[p])
+            continue;
+        const auto walk = static_cast<uint32_t>(p + 1);
+        code.assign(1, m_parameters[p].expression);
+        while (!code.empty()) {
+            const int32_t i = code.back();
+            code.pop_back();
+            if (i < 0 || i >= size || stamp[static_cast<std::size_t>(i)] == walk)
+                continue;
+            stamp[static_cast<std::size_t>(i)] = walk;
+            const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+            if (instruction.kind == ikParameter) {
+                const auto q = static_cast<std::size_t>(instruction.value);
+                if (q < m_parameterReaders.size() && q != p)
+                    m_parameterReaders[q].push_back(static_cast<int32_t>(p));
+                continue;
+            }
+            if (instruction.kind < ikOperation || instruction.kind > ikTable3DSlopeY)
+                continue;
+            // A division by a constant that is not tiny never substitutes.
+            const Instruction divisor = instruction.kind == ikOperation && i >= 1
+                                            ? m_instructions[static_cast<std::size_t>(i - 1)]
+                                            : Instruction{};
+            const Instruction by = divisor.kind == ikOperand && divisor.value >= 0 && divisor.value < size
+                                       ? m_instructions[static_cast<std::size_t>(divisor.value)]
+                                       : Instruction{};
+            const bool fixedDivisor = by.kind == ikConstant && by.value >= 0 &&
+                                      static_cast<std::size_t>(by.value) < m_constants.size() &&
+                                      std::fabs(m_constants[static_cast<std::size_t>(by.value)]) >= EvaluateTinyValue;
+            if (MaySubstitute(instruction) && i >= 2 && !fixedDivisor) {
+                if (!isSite[static_cast<std::size_t>(i)])
+                    m_substitutionSites.push_back(i);
+                isSite[static_cast<std::size_t>(i)] = 1;
+                if (m_substitutionParameters.empty() || m_substitutionParameters.back() != static_cast<int32_t>(p)) {
+                    m_substitutionParameters.push_back(static_cast<int32_t>(p));
+                    m_parameterSitesStart.push_back(m_parameterSites.size());
+                }
+                m_parameterSites.push_back(i);
+                m_parameterSitesStart.back() = m_parameterSites.size();
+            }
+            // Operands stand just before the instruction that uses them. An
+            // EXP added to or taken from a constant of some size is lost in
+            // it below the clamp, where both values are below 1.8e-35.
+            const bool sum = instruction.kind == ikOperation &&
+                             (instruction.value == OperatorAdd || instruction.value == OperatorSubtract) && i >= 2;
+            for (int32_t slot = std::max(i - 2, 0); slot < i; ++slot) {
+                const Instruction operand = m_instructions[static_cast<std::size_t>(slot)];
+                if (operand.kind != ikOperand || operand.value < 0 || operand.value >= size)
+                    continue;
+                code.push_back(operand.value);
+                const auto o = static_cast<std::size_t>(operand.value);
+                if (m_instructions[o].kind != ikFunction || m_instructions[o].value != FunctionExp)
+                    continue;
+                ++uses[o];
+                const Instruction other = m_instructions[static_cast<std::size_t>(slot == i - 1 ? i - 2 : i - 1)];
+                const Instruction constant = sum && other.kind == ikOperand && other.value >= 0 && other.value < size
+                                                 ? m_instructions[static_cast<std::size_t>(other.value)]
+                                                 : Instruction{};
+                if (constant.kind == ikConstant && constant.value >= 0 &&
+                    static_cast<std::size_t>(constant.value) < m_constants.size() &&
+                    std::fabs(m_constants[static_cast<std::size_t>(constant.value)]) >= AbsorbingConstant)
+                    ++absorbing[o];
+            }
+        }
+    }
+    m_absorbedBelow.assign(m_instructions.size(), 0);
+    for (const int32_t i : m_substitutionSites) {
+        const auto site = static_cast<std::size_t>(i);
+        m_absorbedBelow[site] = uses[site] > 0 && uses[site] == absorbing[site];
+    }
+}
+
+bool CSolverDatabase::ClampedNowhere(std::size_t k)
+{
+    if (!m_lastPassTaped || m_tapesFor != m_fixedGeneration)
+        return false;
+    if (m_expMemoOfFor != m_tapesFor || m_expMemoOf.size() != m_instructions.size()) {
+        m_expMemoOf.assign(m_instructions.size(), -1);
+        for (const TapeStep& step : m_tapeSteps)
+            if (step.op == TapeOp::Exp && step.instruction >= 0 &&
+                static_cast<std::size_t>(step.instruction) < m_expMemoOf.size())
+                m_expMemoOf[static_cast<std::size_t>(step.instruction)] = step.value;
+        m_expMemoOfFor = m_tapesFor;
+    }
+    // A kept parameter's tape does not run: its memos tell nothing.
+    const auto p = static_cast<std::size_t>(m_substitutionParameters[k]);
+    if (p < m_parameterFixity.size() && m_parameterFixity[p] == pfKept)
+        return false;
+    for (std::size_t e = m_parameterSitesStart[k]; e < m_parameterSitesStart[k + 1]; ++e) {
+        const auto i = static_cast<std::size_t>(m_parameterSites[e]);
+        const Instruction instruction = m_instructions[i];
+        if (instruction.kind != ikFunction || instruction.value != FunctionExp || m_expMemoOf[i] < 0)
+            return false;
+        const ExpMemo& memo = m_expMemo[static_cast<std::size_t>(m_expMemoOf[i])];
+        if (!(std::fabs(memo.x) <= ExpArgumentLimit) && !(memo.x < 0 && m_absorbedBelow[i]))
+            return false;
+    }
+    return true;
+}
+
+std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues()
+{
+    std::vector<SubstitutedValue> found;
+    if (m_foldedOriginals.empty() && m_substitutionKeyValid && m_substitutionSites.empty() &&
+        m_substitutionKey.instructions == m_instructions.size() && m_substitutionKey.parameters == m_parameters.size())
+        return found;
+    // Nothing the checks evaluate reaches the listing; folded instructions
+    // are what they were while they run, and every value is put back.
+    const CHeldMessages held(m_output);
+    struct MemoScope {
+        bool& active;
+        bool saved;
+        ~MemoScope() { active = saved; }
+    } memoScope{m_memoActive, m_memoActive};
+    m_memoActive = false;
+    struct Exchange {
+        CSolverDatabase& database;
+        std::vector<std::pair<int32_t, Instruction>> folded;
+        void Swap()
+        {
+            for (auto& [i, instruction] : folded)
+                std::swap(database.m_instructions[static_cast<std::size_t>(i)], instruction);
+        }
+        ~Exchange() { Swap(); }
+    } exchange{*this, {m_foldedOriginals.begin(), m_foldedOriginals.end()}};
+    exchange.Swap();
+    MapSubstitutionSites();
+
+    if (m_substitutionSites.empty())
+        return found;
+    // The listed parameters whose code may substitute, formed exactly in
+    // table order, each exact value written where the next reads it, and
+    // compared with the values the listing shows; a parameter that differs
+    // takes those that read it along. Then everything is put back.
+    const std::size_t independent =
+        m_independent.kind == ikParameter ? static_cast<std::size_t>(m_independent.index) : SIZE_MAX;
+    const std::size_t swept = m_sweep.kind == ikParameter ? static_cast<std::size_t>(m_sweep.index) : SIZE_MAX;
+    // The parameters to form, least first: those with substitutes (passed
+    // over where the tapes ran their EXPs within the clamp, or below it
+    // where the EXP is lost in a sum, at these values), and in a heap the
+    // readers of any that differs, which stand after it.
+    std::vector<int32_t>& pending = m_substitutionPending;
+    const auto later = std::greater<int32_t>();
+    pending.clear();
+    std::size_t next = 0;
+    std::vector<std::pair<std::size_t, double>> saved;
+    struct Restore {
+        std::vector<DbParameter>& parameters;
+        std::vector<std::pair<std::size_t, double>>& saved;
+        void operator()()
+        {
+            for (const auto& [p, v] : saved)
+                parameters[p].value = v;
+        }
+        ~Restore() { (*this)(); }
+    } restore{m_parameters, saved};
+    struct ExactScope {
+        bool& exact;
+        ~ExactScope() { exact = false; }
+    } exactScope{m_exactPass};
+    std::vector<int32_t> sites;
+    int32_t last = -1;
+    const std::size_t candidates = m_substitutionParameters.size();
+    while (next < candidates || !pending.empty()) {
+        std::size_t p = 0;
+        if (!pending.empty() && (next == candidates || pending.front() <= m_substitutionParameters[next])) {
+            std::pop_heap(pending.begin(), pending.end(), later);
+            p = static_cast<std::size_t>(pending.back());
+            pending.pop_back();
+        } else {
+            const std::size_t k = next++;
+            if (ClampedNowhere(k))
+                continue;
+            p = static_cast<std::size_t>(m_substitutionParameters[k]);
+        }
+        if (static_cast<int32_t>(p) == last)
+            continue;
+        last = static_cast<int32_t>(p);
+        if (m_parameters[p].expression < 0 || p == independent || p == swept)
+            continue;
+        m_exactSites.clear();
+        m_exactPass = true;
+        double exact = 0.0;
+        try {
+            exact = EvaluateExpressionTree(m_parameters[p].expression);
+        } catch (CEvalFailureException* failure) {
+            delete failure;
+            exact = std::nan("");
+        }
+        m_exactPass = false;
+        const double listed = m_parameters[p].value;
+        if (SameValue(listed, exact))
+            continue;
+        saved.emplace_back(p, listed);
+        m_parameters[p].value = exact;
+        sites.insert(sites.end(), m_exactSites.begin(), m_exactSites.end());
+        for (const int32_t reader : m_parameterReaders[p]) {
+            if (static_cast<std::size_t>(reader) > p) {
+                pending.push_back(reader);
+                std::push_heap(pending.begin(), pending.end(), later);
+            }
+        }
+    }
+    // Described at the values the listing shows, each instruction once.
+    restore();
+    std::sort(sites.begin(), sites.end());
+    sites.erase(std::unique(sites.begin(), sites.end()), sites.end());
+    for (const int32_t i : sites)
+        found.push_back({i, DescribeSubstitution(i)});
+    return found;
+}
+
+}  // namespace qor_solver
