@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +143,54 @@ TEST_F(ExampleDiagramsTest, UndoAndRedoRebuildDiagramsWhosePartsAreBoundToSubmod
         doc.Redo();
         EXPECT_EQ(doc.GetDiagram()->WriteText(), after);
         EXPECT_EQ(doc.GetTextPath(), Path(std::string("work/") + fs::path(name).stem().string() + ".prb"));
+        open = nullptr;
+    }
+}
+
+// A drawing of every symbol of each shipped library, the sources and
+// devices bound to their submodel files in the model folder: an edit is
+// undone and redone with every part as it was and bound again.
+TEST_F(ExampleDiagramsTest, UndoAndRedoInDrawingsOfEveryShippedLibrarysParts)
+{
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(Path("program/submodels"))) {
+        if (entry.path().extension() != ".lbr")
+            continue;
+        const std::string library = entry.path().stem().string();
+        SCOPED_TRACE(library);
+        std::istringstream lines(utils::ReadWholeFile(entry.path().string()));
+        std::string line;
+        std::string drawing = "title \"\"\n";
+        int x = 0;
+        while (std::getline(lines, line))
+            if (line.rfind("symbol ", 0) == 0) {
+                std::string symbol = line.substr(7);
+                if (symbol.front() != '"')
+                    symbol = "\"" + symbol + "\"";
+                drawing += "part \"" + library + "\" " + symbol + " " + std::to_string(x) + " 0 0\n";
+                x += 1000;
+            }
+        const std::string path = Path("work/every_" + library + ".dia");
+        std::ofstream(path, std::ios::binary) << drawing;
+        vexdesk::CDiagramDoc doc;
+        open = &doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        const std::string before = doc.GetDiagram()->WriteText();
+        ASSERT_EQ(doc.GetDiagram()->GetParts().size(), static_cast<std::size_t>(x / 1000));
+        for (diagram::CDPart& part : doc.GetDiagram()->GetParts()) {
+            EXPECT_FALSE(part.GetSymbol().IsPlaceholder()) << part.GetSymbol().GetName();
+            EXPECT_EQ(part.GetBindingMessage(), "") << part.GetSymbol().GetName();
+        }
+        doc.PushUndoState();
+        for (diagram::CDPart& part : doc.GetDiagram()->GetParts())
+            part.SetPosition({part.GetPosition().x, 2000});
+        const std::string after = doc.GetDiagram()->WriteText();
+        doc.Undo();
+        EXPECT_EQ(doc.GetDiagram()->WriteText(), before);
+        for (diagram::CDPart& part : doc.GetDiagram()->GetParts())
+            EXPECT_EQ(part.GetBindingMessage(), "") << part.GetSymbol().GetName();
+        doc.Redo();
+        EXPECT_EQ(doc.GetDiagram()->WriteText(), after);
         open = nullptr;
     }
 }
