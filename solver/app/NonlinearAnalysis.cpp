@@ -50,6 +50,12 @@ constexpr double RoundingShare = 0.1;
 // start, where no derivative is defined.
 constexpr double TrialStepShare = 1e-4;
 constexpr double TrialAgreement = 1e-3;
+// A transient step that the iteration does not find at the minimal step is
+// halved on, down to this share of it, before the ways round are tried: an
+// edge faster than the minimal step is followed rather than jumped, where a
+// switching circuit's equations may hold on the wrong side of it.
+constexpr double FailedStepShare = 1.0 / 1048576.0;
+constexpr int HalvableIterations = 20;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -214,7 +220,10 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
                 m_singularStructural = structural;
                 return ssSingular;
             }
-            m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()), structural);
+            const std::vector<int> listed(columns.begin(), columns.end());
+            m_nonlinear->CheckEquations(listed, structural);
+            if (!structural)
+                NoteNodesHeldByNothing(listed);
             return ssSingular;
         }
         DbSolvedVariable* x = Solved();
@@ -249,7 +258,8 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         if (!(converged && m_leaveSlopes ? m_nonlinear->EvaluateParametersAtAcceptance()
                                          : m_nonlinear->EvaluateParameters()))
             return ssEvaluationFailed;
-        if (converged && !ResidualSettled(m_static ? StaticResidualRatio : TransientResidualRatio)) {
+        const double ratio = m_static ? StaticResidualRatio : TransientResidualRatio;
+        if (converged && !m_nonlinear->HeldWhereLastRead(ratio, ResidualFloor) && !ResidualSettled(ratio)) {
             converged = false;
             ++statistics.iterationsInStep;
             // The next step's prediction discards what was applied.
@@ -278,12 +288,16 @@ bool CNonlinearAnalysis::ResidualSettled(double ratio)
     }
     if (settled)
         return true;
-    // Terms that cancel within themselves, and the rounding of the values.
-    m_nonlinear->GetAddendScale(m_addendScale);
+    // Terms that cancel within themselves, and the rounding of the values,
+    // of the rows out of balance.
+    m_unsettledRows.clear();
+    for (std::size_t i = 0; i < m_residual.size(); ++i)
+        if (!holds(i, m_residualScale[i]))
+            m_unsettledRows.push_back(static_cast<int>(i));
+    m_nonlinear->GetAddendScale(m_addendScale, m_unsettledRows);
     m_nonlinear->GetRowSensitivity(m_sensitivity);
-    for (std::size_t i = 0; i < m_residual.size(); ++i) {
-        if (holds(i, m_residualScale[i]))
-            continue;
+    for (const int row : m_unsettledRows) {
+        const auto i = static_cast<std::size_t>(row);
         const double magnitude = std::max(m_residualScale[i], m_addendScale[i]);
         const double rounding = std::min(RoundingUnits * m_sensitivity[i], RoundingShare * magnitude);
         if (!(holds(i, magnitude) || std::fabs(m_residual[i]) <= rounding))
@@ -321,7 +335,7 @@ void CNonlinearAnalysis::ReportPointsNotFound(const std::vector<double>& failed,
                          " iterations, nor by the continuation methods: no values are listed there, and the sweep went on from the last point found");
 }
 
-int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint)
+int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint, bool halvable)
 {
     if (!m_continuation)
         m_continuation = std::make_unique<CStaticContinuation>(
@@ -332,11 +346,30 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
         ~Defer() { flag = false; }
     } defer{m_deferSingular};
     m_deferSingular = true;
-    const int first = SolveStep(false, eps, maxit, accumulationRow);
+    // A step that step control may still halve gets a few iterations: a
+    // Newton iteration that wanders longer across a switching edge may
+    // settle on a solution of the step's equations beyond it.
+    int first = SolveStep(false, eps, halvable ? std::min(maxit, HalvableIterations) : maxit, accumulationRow);
     if (first == ssConverged || first == ssEvaluationFailed)
         return first;
-    if (first == ssNotConverged && !m_static && ResidualSettled(StalledResidualRatio))
-        return first;
+    // A transient step's prediction can overshoot a switching edge far
+    // enough that the exponentials leave the iteration crawling back: the
+    // last accepted point is a start as near. What the failed attempt
+    // reached stays at hand, for a step that no way round finds.
+    const bool transientStep = !m_static && accumulationRow >= 0;
+    // Step control comes first: the step loop halves the step and predicts
+    // anew.
+    if (halvable && transientStep && (first == ssNotConverged || (first == ssSingular && !m_singularStructural)))
+        return ssRejected;
+    const bool stalled = first == ssNotConverged && transientStep && ResidualSettled(StalledResidualRatio);
+    if (stalled)
+        KeepStalledStep(static_cast<std::size_t>(accumulationRow));
+    if (first == ssNotConverged && transientStep) {
+        RestartFromAccepted(static_cast<std::size_t>(accumulationRow));
+        first = SolveStep(false, eps, maxit, accumulationRow);
+        if (first == ssConverged || first == ssEvaluationFailed)
+            return first;
+    }
     const std::vector<int> singular = m_singularColumns;
     // A structure that is singular stays so at every value: no method helps.
     if (first == ssSingular && m_singularStructural) {
@@ -362,7 +395,6 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     // A transient step sets out from the last accepted point, a static
     // solution from where the plain iteration started.
     std::vector<double> start;
-    const bool transientStep = !m_static && accumulationRow >= 0;
     if (transientStep) {
         start.resize(m_n);
         for (std::size_t j = 0; j < m_n; ++j)
@@ -378,6 +410,15 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     const CStaticContinuation::Method method =
         m_continuation->Find(start, limit, eps, accumulation, HistoryRows, finish);
     m_statistics->iterations += m_continuation->Iterations();
+    if (method != CStaticContinuation::cmNone && transientStep) {
+        // A switching run may need a method at every edge: one summary
+        // line at the end of the run.
+        if (m_rescued.steps++ == 0)
+            m_rescued.first = Time();
+        m_rescued.last = Time();
+        ++m_rescued.byMethod[static_cast<std::size_t>(method)];
+        return ssConverged;
+    }
     if (method != CStaticContinuation::cmNone) {
         std::string text = "Note: ";
         text += m_static ? "the static solution" : "the solution at t = " + FormatNumber(Time());
@@ -387,9 +428,16 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     }
     if (finished == ssEvaluationFailed)
         return ssEvaluationFailed;
+    // No way round: a step whose equations the failed attempt left in
+    // balance is still a point of the run, with a warning.
+    if (stalled) {
+        RestoreStalledStep(static_cast<std::size_t>(accumulationRow));
+        return ssNotConverged;
+    }
     defer.flag = false;
     if (first == ssSingular) {
         m_nonlinear->CheckEquations(singular, false);
+        NoteNodesHeldByNothing(singular);
         return ssSingular;
     }
     // A DC sweep names its points not found together and goes on.
@@ -397,6 +445,76 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
         return ssNotConverged;
     ReportNoSolution(maxit, limit);
     return ssSingular;
+}
+
+void CNonlinearAnalysis::NoteNodesHeldByNothing(const std::vector<int>& columns)
+{
+    // Nodes that move together freely: their columns cancel in every row,
+    // so what ties them to the rest has no slope at these values, as
+    // junctions that are all off have none.
+    std::vector<double> together(m_n, 0.0);
+    std::vector<int> rows;
+    std::vector<double> values;
+    std::string names;
+    for (const int k : columns) {
+        if (k < 0 || static_cast<std::size_t>(k) >= m_n || m_nonlinear->GetSolvedVariable(k).symbol.kind != skNode)
+            return;
+        m_nonlinear->GetSparseVector(k, rows, values);
+        for (std::size_t e = 0; e < rows.size(); ++e)
+            together[static_cast<std::size_t>(rows[e])] += values[e];
+        names += (names.empty() ? "" : ", ") + m_nonlinear->GetVariableName(k + 1, 0, -1);
+    }
+    const double pivot = m_nonlinear->GetControlParameter(cpPivot);
+    if (names.empty() || std::any_of(together.begin(), together.end(), [pivot](double v) { return std::fabs(v) > pivot; }))
+        return;
+    m_output->WriteText("Note: nothing but elements without a slope at these values, such as junctions that are off, "
+                        "holds " + names + " to the rest of the circuit: give each junction a small conductance "
+                        "across it (G1 a, k = 1p; the shipped diode and transistor submodels carry GMIN = 1p), or "
+                        "a resistor from these nodes to ground\n");
+}
+
+void CNonlinearAnalysis::KeepStalledStep(std::size_t accumulationRow)
+{
+    const DbSolvedVariable* x = Solved();
+    m_stalled.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_stalled[j] = {x[j].value, x[j].derivative, x[j].tolerance, Of(j)[accumulationRow]};
+}
+
+void CNonlinearAnalysis::RestoreStalledStep(std::size_t accumulationRow)
+{
+    DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n && j < m_stalled.size(); ++j) {
+        x[j].value = m_stalled[j].value;
+        x[j].derivative = m_stalled[j].derivative;
+        x[j].tolerance = m_stalled[j].tolerance;
+        Of(j)[accumulationRow] = m_stalled[j].accumulated;
+    }
+    m_nonlinear->EvaluateParameters();
+}
+
+void CNonlinearAnalysis::ReportRescuedSteps()
+{
+    static_assert(std::tuple_size_v<decltype(m_rescued.byMethod)> == CStaticContinuation::cmCount);
+    if (m_rescued.steps == 0)
+        return;
+    std::string methods;
+    std::string last;
+    for (std::size_t m = 0; m < m_rescued.byMethod.size(); ++m) {
+        if (m_rescued.byMethod[m] == 0)
+            continue;
+        last = CStaticContinuation::MethodName(static_cast<CStaticContinuation::Method>(m));
+        methods += (methods.empty() ? "" : ", ") + last + " at " + ToDecimal(m_rescued.byMethod[m]);
+    }
+    if (m_rescued.steps == 1)
+        m_output->WriteText("Note: the solution at t = " + FormatNumber(m_rescued.first) + " was found by " + last +
+                            ", the Newton iteration alone not finding it\n");
+    else
+        m_output->WriteText("Note: the solutions at " + ToDecimal(m_rescued.steps) + " steps from t = " +
+                            FormatNumber(m_rescued.first) + " to t = " + FormatNumber(m_rescued.last) +
+                            " were found by the continuation methods (" + methods +
+                            "), the Newton iteration alone not finding them\n");
+    m_rescued = {};
 }
 
 void CNonlinearAnalysis::ReportNoSolution(int maxit, int limit)
@@ -691,6 +809,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
         m_nonlinear->CompleteParameters();
     };
     bool reached = false;
+    m_rescued = {};
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
     } catch (...) {
@@ -698,6 +817,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
         throw;
     }
     complete();
+    ReportRescuedSteps();
     return reached;
 }
 
@@ -722,6 +842,9 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double hmin = std::max(span / nonlinear.GetControlParameter(cpMin), resolution);
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
     const double hmax = (points == 0 || points - 1 <= maxSteps) ? span / maxSteps : span / (points - 1);
+    const double hfloor = std::max(hmin * FailedStepShare, resolution);
+    // Set while the steps follow an edge below the minimal step.
+    bool belowMinimal = false;
 
     double& t = Time();
     double& h = statistics.step;
@@ -786,7 +909,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         if (notFound.empty()) {
             h = std::min(h, hmax);
             if (pending < 0)
-                h = std::max(h, hmin);
+                h = std::max(h, belowMinimal ? hfloor : hmin);
         } else {
             // Past a point not found, the next point tried is the next print
             // point, or a maximal step on where every point is listed.
@@ -813,11 +936,13 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         Predict(transient, q, beta);
         // A step that may be halved is tried plainly; a point that must be
         // found where it is goes on to the continuation methods.
-        const int status = notFound.empty() && h > hmin ? SolveStep(true, m_eps, maxit, q + 1)
-                                                        : SolvePoint(m_eps, maxit, q + 1, !transient);
+        const bool halvable = notFound.empty() && (h > hmin || (belowMinimal && h > hfloor));
+        const int status = halvable ? SolveStep(true, m_eps, maxit, q + 1)
+                                    : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
         if (status == ssRejected) {
+            belowMinimal = belowMinimal || h <= hmin;
             t -= h;
             h *= 0.5;
             ++statistics.rejected;
@@ -881,6 +1006,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         ++statistics.steps;
         ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
         EstimateError(transient, q, beta);
+        belowMinimal = belowMinimal && h < hmin;
     }
 }
 

@@ -84,8 +84,19 @@ private:
     // that does not converge but leaves its equations in balance is answered
     // as SolveStep answers it.
     // A point of a DC sweep that is not found returns ssNotConverged, unreported.
-    int SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint = false);
+    // A halvable transient step that the plain iteration does not find
+    // returns ssRejected, for the step loop to halve.
+    int SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint = false, bool halvable = false);
     void ReportNoSolution(int maxit, int limit);
+    // After a system singular by its values: names the nodes listed when
+    // only elements without a slope tie them to the rest, and what to add.
+    void NoteNodesHeldByNothing(const std::vector<int>& columns);
+    // What a transient step's failed attempt reached, and its accumulated
+    // correction, put back when no way round finds the step.
+    void KeepStalledStep(std::size_t accumulationRow);
+    void RestoreStalledStep(std::size_t accumulationRow);
+    // The one line on the steps of a run that the methods found.
+    void ReportRescuedSteps();
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
@@ -128,6 +139,7 @@ private:
     std::vector<double> m_residual;
     std::vector<double> m_residualScale;
     std::vector<double> m_addendScale;
+    std::vector<int> m_unsettledRows;
     std::vector<double> m_sensitivity;
     std::vector<double> m_foundTolerances;  // of a DC sweep's last point found
     // Made at the first point the plain iteration does not find.
@@ -138,6 +150,18 @@ private:
     bool m_singularStructural = false;
     std::vector<int> m_singularColumns;
     std::vector<int> m_farthest;  // equations farthest from balance at a failure
+    struct StalledValue {
+        double value, derivative, tolerance, accumulated;
+    };
+    std::vector<StalledValue> m_stalled;
+    // The steps of this run that a continuation method found.
+    struct RescuedSteps {
+        int steps = 0;
+        double first = 0.0;
+        double last = 0.0;
+        std::array<int, 4> byMethod{};
+    };
+    RescuedSteps m_rescued;
 };
 
 }  // namespace qor_solver

@@ -230,7 +230,10 @@ public:
     // ---- TSLEDataInterface<double> and <Complex> ----
     void GetRow(double* first, double* last, int k) override;
     void GetResidual(std::vector<double>& residual, std::vector<double>& scale) override;
-    void GetAddendScale(std::vector<double>& scale) override;
+    bool HeldWhereLastRead(double ratio, double floor) override;
+    void GetAddendScale(std::vector<double>& scale, const std::vector<int>& rows) override;
+    // Of every row.
+    void GetAddendScale(std::vector<double>& scale);
     void GetRowSensitivity(std::vector<double>& sensitivity) override;
     void GetExponentArguments(std::vector<double>& arguments) override;
     void GetRow(Complex* first, Complex* last, int k) override;
@@ -672,6 +675,18 @@ private:
     std::size_t m_exponentArgumentsFor = 0;    // the code's length when they were found
     std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
     std::vector<int32_t> m_singleTermRows;  // GetResidual's rows of one term
+    // The right-hand side as the last whole read of it summed each row, and
+    // the magnitudes of the row's terms; known only after a grouped read
+    // without initial charges.
+    std::vector<double> m_readResidual;
+    std::vector<double> m_readMagnitude;
+    bool m_readKnown = false;
+    std::vector<int> m_addendRows;
+    std::vector<int> m_addendPending;  // AddendMagnitude's walk
+    std::vector<int> m_addendRoots;
+    std::vector<char> m_addendWanted;
+    std::vector<int> m_sensitivityRows;
+    std::vector<double> m_sensitivityValues;
     // The terms of one equation vector that contribute, in chain order, with
     // the row (from 0) and its place in the sparse form. Terms are only ever
     // prepended and never edited, so a chain is known by its head as long as
@@ -741,6 +756,7 @@ private:
         std::vector<BoundTerm> columnFirstTerms;  // the first of each position
         std::vector<BoundTerm> columnTerms;       // the others
         BoundSums rightSums;
+        std::vector<uint32_t> rightSingleRows;  // the rows of the right-hand side of one term
     };
     // The plan of vector k (0 .. n); none when k is out of range.
     std::optional<VectorPlan> VectorPlanOf(VectorPlans& plans, int k, bool complex);
