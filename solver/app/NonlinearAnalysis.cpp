@@ -36,6 +36,7 @@ constexpr double TransientResidualRatio = 1e-2;
 // run, with a warning, unless its equations are wholly out of balance: half
 // its terms must cancel the rest.
 constexpr double StalledResidualRatio = 0.5;
+static_assert(StaticResidualRatio >= INonlinearInterface::ReadBalanceShare);
 constexpr double ResidualFloor = 1e-12;
 // An equation also holds where the rounding its terms inherit from their
 // variables explains what is left: a few units of rounding times its

@@ -154,7 +154,9 @@ public:
     // floor. A correction that meets the tolerance from such values leaves
     // the equations in balance without a pass of its own. False where this
     // is not known: GetResidual then judges.
+    // The ratio is at least ReadBalanceShare.
     virtual bool HeldWhereLastRead(double, double) { return false; }
+    static constexpr double ReadBalanceShare = 1e-3;
     // The same magnitudes with every term split into its expression's
     // addends: a term may cancel within itself. Only the rows named are
     // formed, the others left 0.

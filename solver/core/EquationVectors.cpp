@@ -325,18 +325,19 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
         return;
     m_readKnown = false;
     if (grouped) {
-        // The magnitudes ride along for the balance of the values read.
+        // The balance of the values read rides along: the rows of one term
+        // and those out of balance beyond the strictest share judged are
+        // kept, the others hold at any share judged.
         const auto rows = static_cast<std::size_t>(n);
-        m_readResidual.resize(rows);
-        m_readMagnitude.resize(rows);
-        double* const read = m_readResidual.data();
-        double* const magnitude = m_readMagnitude.data();
         const BoundSums& sums = m_realPlans.rightSums;
         const BoundScales scales(m_derivativeFactor);
+        m_readRows.clear();
         for (std::size_t row = 0; row < rows; ++row) {
-            const double sum = SumRow(sums, row, scales, magnitude[row]);
+            double magnitude = 0.0;
+            const double sum = SumRow(sums, row, scales, magnitude);
             first[row] = sum;
-            read[row] = sum;
+            if (!(std::fabs(sum) <= ReadBalanceShare * magnitude) || sums.start[row + 1] - sums.start[row] == 1)
+                m_readRows.push_back({static_cast<uint32_t>(row), sum, magnitude});
         }
         m_readKnown = m_initialConditions.empty();
     } else {
@@ -417,28 +418,26 @@ bool CSolverDatabase::HeldWhereLastRead(double ratio, double floor)
 {
     const VectorPlans& plans = m_realPlans;
     const auto n = static_cast<std::size_t>(std::max(SolvedSize(m_solved), 0));
-    if (!m_readKnown || m_readResidual.size() != n || !PlansFitTables(plans) ||
+    if (!m_readKnown || ratio < ReadBalanceShare || !PlansFitTables(plans) ||
         plans.parameterData != m_parameters.data() || plans.solvedData != m_solved.data() ||
         plans.rightSums.start.size() != n + 1)
         return false;
-    const double* const read = m_readResidual.data();
-    const double* const magnitude = m_readMagnitude.data();
     const BoundSums& sums = plans.rightSums;
     const BoundScales scales(m_derivativeFactor);
-    const std::vector<uint32_t>& single = plans.rightSingleRows;
-    std::size_t next = 0;
-    for (std::size_t row = 0; row < n; ++row) {
-        if (next < single.size() && single[next] == row) {
-            ++next;
+    for (const ReadRow& read : m_readRows) {
+        const std::size_t row = read.row;
+        if (row >= n)
+            return false;
+        if (sums.start[row + 1] - sums.start[row] == 1) {
             // A term alone has nothing to be judged beside; a correction
             // that holds shrinks what it misses.
             const double now = std::fabs(BoundValue(sums.terms[sums.start[row]], scales));
-            if (!(now <= 0.1 * std::fabs(read[row]) || now <= floor))
+            if (!(now <= 0.1 * std::fabs(read.residual) || now <= floor))
                 return false;
             continue;
         }
-        const double r = std::fabs(read[row]);
-        if (r <= ratio * magnitude[row] || r <= floor)
+        const double r = std::fabs(read.residual);
+        if (r <= ratio * read.magnitude || r <= floor)
             continue;
         // Out of balance where the correction set out (a step's prediction
         // often is): the row alone at the current values.

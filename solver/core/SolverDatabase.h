@@ -675,11 +675,16 @@ private:
     std::size_t m_exponentArgumentsFor = 0;    // the code's length when they were found
     std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
     std::vector<int32_t> m_singleTermRows;  // GetResidual's rows of one term
-    // The right-hand side as the last whole read of it summed each row, and
-    // the magnitudes of the row's terms; known only after a grouped read
-    // without initial charges.
-    std::vector<double> m_readResidual;
-    std::vector<double> m_readMagnitude;
+    // Of the right-hand side as the last whole read of it summed each row:
+    // the rows of one term and those whose sum exceeds ReadBalanceShare of
+    // their terms' magnitudes, with both; known only after a grouped read
+    // without initial charges. HeldWhereLastRead judges no finer share.
+    struct ReadRow {
+        uint32_t row;
+        double residual;
+        double magnitude;
+    };
+    std::vector<ReadRow> m_readRows;
     bool m_readKnown = false;
     std::vector<int> m_addendRows;
     std::vector<int> m_addendPending;  // AddendMagnitude's walk
