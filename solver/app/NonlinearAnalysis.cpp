@@ -365,8 +365,7 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     const bool stalled = first == ssNotConverged && transientStep && ResidualSettled(StalledResidualRatio);
     if (stalled)
         KeepStalledStep(static_cast<std::size_t>(accumulationRow));
-    if (first == ssNotConverged && transientStep) {
-        RestartFromAccepted(static_cast<std::size_t>(accumulationRow));
+    if (first == ssNotConverged && transientStep && RestartFromAccepted(static_cast<std::size_t>(accumulationRow))) {
         first = SolveStep(false, eps, maxit, accumulationRow);
         if (first == ssConverged || first == ssEvaluationFailed)
             return first;
@@ -431,10 +430,8 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
         return ssEvaluationFailed;
     // No way round: a step whose equations the failed attempt left in
     // balance is still a point of the run, with a warning.
-    if (stalled) {
-        RestoreStalledStep(static_cast<std::size_t>(accumulationRow));
-        return ssNotConverged;
-    }
+    if (stalled)
+        return RestoreStalledStep(static_cast<std::size_t>(accumulationRow)) ? ssNotConverged : ssEvaluationFailed;
     defer.flag = false;
     if (first == ssSingular) {
         m_nonlinear->CheckEquations(singular, false);
@@ -482,7 +479,7 @@ void CNonlinearAnalysis::KeepStalledStep(std::size_t accumulationRow)
         m_stalled[j] = {x[j].value, x[j].derivative, x[j].tolerance, Of(j)[accumulationRow]};
 }
 
-void CNonlinearAnalysis::RestoreStalledStep(std::size_t accumulationRow)
+bool CNonlinearAnalysis::RestoreStalledStep(std::size_t accumulationRow)
 {
     DbSolvedVariable* x = Solved();
     for (std::size_t j = 0; j < m_n && j < m_stalled.size(); ++j) {
@@ -491,7 +488,7 @@ void CNonlinearAnalysis::RestoreStalledStep(std::size_t accumulationRow)
         x[j].tolerance = m_stalled[j].tolerance;
         Of(j)[accumulationRow] = m_stalled[j].accumulated;
     }
-    m_nonlinear->EvaluateParameters();
+    return m_nonlinear->EvaluateParameters();
 }
 
 void CNonlinearAnalysis::ReportRescuedSteps()

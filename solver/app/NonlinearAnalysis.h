@@ -94,7 +94,8 @@ private:
     // What a transient step's failed attempt reached, and its accumulated
     // correction, put back when no way round finds the step.
     void KeepStalledStep(std::size_t accumulationRow);
-    void RestoreStalledStep(std::size_t accumulationRow);
+    // False when the evaluation at the values put back fails.
+    bool RestoreStalledStep(std::size_t accumulationRow);
     // The one line on the steps of a run that the methods found.
     void ReportRescuedSteps();
     // Puts the step's values back at the last accepted ones; false when they
