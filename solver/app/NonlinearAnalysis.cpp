@@ -37,6 +37,7 @@ constexpr double TransientResidualRatio = 1e-2;
 // run, with a warning, unless its equations are wholly out of balance: half
 // its terms must cancel the rest.
 constexpr double StalledResidualRatio = 0.5;
+static_assert(StaticResidualRatio >= INonlinearInterface::ReadBalanceShare);
 constexpr double ResidualFloor = 1e-12;
 // An equation also holds where the rounding its terms inherit from their
 // variables explains what is left: a few units of rounding times its
@@ -51,6 +52,12 @@ constexpr double RoundingShare = 0.1;
 // start, where no derivative is defined.
 constexpr double TrialStepShare = 1e-4;
 constexpr double TrialAgreement = 1e-3;
+// A transient step that the iteration does not find at the minimal step is
+// halved on, down to this share of it, before the ways round are tried: an
+// edge faster than the minimal step is followed rather than jumped, where a
+// switching circuit's equations may hold on the wrong side of it.
+constexpr double FailedStepShare = 1.0 / 1048576.0;
+constexpr int HalvableIterations = 20;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -259,7 +266,8 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         if (!(converged && m_leaveSlopes ? m_nonlinear->EvaluateParametersAtAcceptance()
                                          : m_nonlinear->EvaluateParameters()))
             return ssEvaluationFailed;
-        if (converged && !ResidualSettled(m_static ? StaticResidualRatio : TransientResidualRatio)) {
+        const double ratio = m_static ? StaticResidualRatio : TransientResidualRatio;
+        if (converged && !m_nonlinear->HeldWhereLastRead(ratio, ResidualFloor) && !ResidualSettled(ratio)) {
             converged = false;
             ++statistics.iterationsInStep;
             // The next step's prediction discards what was applied.
@@ -293,12 +301,16 @@ bool CNonlinearAnalysis::ResidualSettled(double ratio)
     }
     if (settled)
         return true;
-    // Terms that cancel within themselves, and the rounding of the values.
-    m_nonlinear->GetAddendScale(m_addendScale);
+    // Terms that cancel within themselves, and the rounding of the values,
+    // of the rows out of balance.
+    m_unsettledRows.clear();
+    for (std::size_t i = 0; i < m_residual.size(); ++i)
+        if (!holds(i, m_residualScale[i]))
+            m_unsettledRows.push_back(static_cast<int>(i));
+    m_nonlinear->GetAddendScale(m_addendScale, m_unsettledRows);
     m_nonlinear->GetRowSensitivity(m_sensitivity);
-    for (std::size_t i = 0; i < m_residual.size(); ++i) {
-        if (holds(i, m_residualScale[i]))
-            continue;
+    for (const int row : m_unsettledRows) {
+        const auto i = static_cast<std::size_t>(row);
         const double magnitude = std::max(m_residualScale[i], m_addendScale[i]);
         const double rounding = std::min(RoundingUnits * m_sensitivity[i], RoundingShare * magnitude);
         if (!(holds(i, magnitude) || std::fabs(m_residual[i]) <= rounding))
@@ -336,7 +348,7 @@ void CNonlinearAnalysis::ReportPointsNotFound(const std::vector<double>& failed,
                          ") nor by the continuation methods: no values are listed there, and the sweep went on from the last point found");
 }
 
-int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint)
+int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint, bool halvable)
 {
     if (!m_continuation)
         m_continuation = std::make_unique<CStaticContinuation>(
@@ -357,20 +369,48 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     // alone: one singular by its values goes on to the methods.
     m_deferSingular = true;
     // A static solution's plain attempt ends where it plainly does not
-    // converge; a transient step's has few iterations anyway.
+    // converge; a transient step's has few iterations anyway. A step that
+    // step control may still halve gets a few iterations: a Newton
+    // iteration that wanders longer across a switching edge may settle on a
+    // solution of the step's equations beyond it.
     CConvergenceWatch watch;
     m_watch = m_static ? &watch : nullptr;
     m_stoppedEarly = false;
     COutput::HeldMessages plain;
     m_output->Hold(&plain);
-    const int first = SolveStep(false, eps, maxit, accumulationRow);
+    int first = SolveStep(false, eps, halvable ? std::min(maxit, HalvableIterations) : maxit, accumulationRow);
     m_output->Hold(nullptr);
     m_watch = nullptr;
-    const int plainIterations = m_statistics->iterationsInStep;
+    int plainIterations = m_statistics->iterationsInStep;
     const bool stoppedEarly = m_stoppedEarly;
-    if (first == ssConverged || (first == ssNotConverged && !m_static && ResidualSettled(StalledResidualRatio))) {
+    const bool transientStep = !m_static && accumulationRow >= 0;
+    if (first == ssConverged || (first == ssEvaluationFailed && transientStep)) {
         m_output->Release(plain);
         return first;
+    }
+    // Step control comes first: the step loop halves the step and predicts
+    // anew, and what the rejected attempt said is no longer so.
+    if (halvable && transientStep && (first == ssNotConverged || (first == ssSingular && !m_singularStructural))) {
+        if (plain.errors == 0 && plain.warnings == 0)
+            m_output->Release(plain);
+        return ssRejected;
+    }
+    // A transient step's prediction can overshoot a switching edge far
+    // enough that the exponentials leave the iteration crawling back: the
+    // last accepted point is a start as near. What the failed attempt
+    // reached stays at hand, for a step that no way round finds.
+    const bool stalled = first == ssNotConverged && transientStep && ResidualSettled(StalledResidualRatio);
+    if (stalled)
+        KeepStalledStep(static_cast<std::size_t>(accumulationRow));
+    if (first == ssNotConverged && transientStep && RestartFromAccepted(static_cast<std::size_t>(accumulationRow))) {
+        m_output->Hold(&plain);
+        first = SolveStep(false, eps, maxit, accumulationRow);
+        m_output->Hold(nullptr);
+        plainIterations = m_statistics->iterationsInStep;
+        if (first == ssConverged || first == ssEvaluationFailed) {
+            m_output->Release(plain);
+            return first;
+        }
     }
     // A structure that is singular stays so at every value: no method helps.
     if (first == ssSingular && m_singularStructural) {
@@ -397,7 +437,6 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     // A transient step sets out from the last accepted point, a static
     // solution from where the plain iteration started.
     std::vector<double> start;
-    const bool transientStep = !m_static && accumulationRow >= 0;
     if (transientStep) {
         start.resize(m_n);
         for (std::size_t j = 0; j < m_n; ++j)
@@ -426,6 +465,16 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
         m_continuation->Find(start, limit, eps, accumulation, HistoryRows, finish);
     m_output->Hold(nullptr);
     m_statistics->iterations += m_continuation->Iterations();
+    if (method != CStaticContinuation::cmNone && transientStep) {
+        // A switching run may need a method at every edge: one summary
+        // line at the end of the run.
+        if (m_rescued.steps++ == 0)
+            m_rescued.first = Time();
+        m_rescued.last = Time();
+        ++m_rescued.byMethod[static_cast<std::size_t>(method)];
+        m_output->Release(settled);
+        return ssConverged;
+    }
     if (method != CStaticContinuation::cmNone) {
         m_output->Release(settled);
         std::string text = "Note: ";
@@ -439,6 +488,12 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     if (first == ssEvaluationFailed) {
         m_output->Release(plain);
         return ssEvaluationFailed;
+    }
+    // No way round: a step whose equations the failed attempt left in
+    // balance is still a point of the run, with a warning.
+    if (stalled) {
+        m_output->Release(plain);
+        return RestoreStalledStep(static_cast<std::size_t>(accumulationRow)) ? ssNotConverged : ssEvaluationFailed;
     }
     // A DC sweep names its points not found together and goes on.
     if (sweepPoint)
@@ -477,8 +532,11 @@ bool CNonlinearAnalysis::ReportSingular(bool structural, bool atFailure)
             return false;
     }
     const std::set<int> columns = m_solver.GetSingularColumns();
-    m_nonlinear->CheckEquations(std::vector<int>(columns.begin(), columns.end()),
-                                structural || m_solver.IsStructurallySingular());
+    const std::vector<int> listed(columns.begin(), columns.end());
+    const bool singularStructure = structural || m_solver.IsStructurallySingular();
+    m_nonlinear->CheckEquations(listed, singularStructure);
+    if (!singularStructure)
+        NoteNodesHeldByNothing(listed);
     return true;
 }
 
@@ -500,6 +558,76 @@ void CNonlinearAnalysis::RankFarthest(int status)
     std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t k = 0; k < ranked.size() && k < 3; ++k)
         m_farthest.emplace_back(ranked[k].second, m_residual[static_cast<std::size_t>(ranked[k].second)]);
+}
+
+void CNonlinearAnalysis::NoteNodesHeldByNothing(const std::vector<int>& columns)
+{
+    // Nodes that move together freely: their columns cancel in every row,
+    // so what ties them to the rest has no slope at these values, as
+    // junctions that are all off have none.
+    std::vector<double> together(m_n, 0.0);
+    std::vector<int> rows;
+    std::vector<double> values;
+    std::string names;
+    for (const int k : columns) {
+        if (k < 0 || static_cast<std::size_t>(k) >= m_n || m_nonlinear->GetSolvedVariable(k).symbol.kind != skNode)
+            return;
+        m_nonlinear->GetSparseVector(k, rows, values);
+        for (std::size_t e = 0; e < rows.size(); ++e)
+            together[static_cast<std::size_t>(rows[e])] += values[e];
+        names += (names.empty() ? "" : ", ") + m_nonlinear->GetVariableName(k + 1, 0, -1);
+    }
+    const double pivot = m_nonlinear->GetControlParameter(cpPivot);
+    if (names.empty() || std::any_of(together.begin(), together.end(), [pivot](double v) { return std::fabs(v) > pivot; }))
+        return;
+    m_output->WriteText("Note: nothing but elements without a slope at these values, such as junctions that are off, "
+                        "holds " + names + " to the rest of the circuit: give each junction a small conductance "
+                        "across it (G1 a, k = 1p; the shipped diode and transistor submodels carry GMIN = 1p), or "
+                        "a resistor from these nodes to ground\n");
+}
+
+void CNonlinearAnalysis::KeepStalledStep(std::size_t accumulationRow)
+{
+    const DbSolvedVariable* x = Solved();
+    m_stalled.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_stalled[j] = {x[j].value, x[j].derivative, x[j].tolerance, Of(j)[accumulationRow]};
+}
+
+bool CNonlinearAnalysis::RestoreStalledStep(std::size_t accumulationRow)
+{
+    DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n && j < m_stalled.size(); ++j) {
+        x[j].value = m_stalled[j].value;
+        x[j].derivative = m_stalled[j].derivative;
+        x[j].tolerance = m_stalled[j].tolerance;
+        Of(j)[accumulationRow] = m_stalled[j].accumulated;
+    }
+    return m_nonlinear->EvaluateParameters();
+}
+
+void CNonlinearAnalysis::ReportRescuedSteps()
+{
+    static_assert(std::tuple_size_v<decltype(m_rescued.byMethod)> == CStaticContinuation::cmCount);
+    if (m_rescued.steps == 0)
+        return;
+    std::string methods;
+    std::string last;
+    for (std::size_t m = 0; m < m_rescued.byMethod.size(); ++m) {
+        if (m_rescued.byMethod[m] == 0)
+            continue;
+        last = CStaticContinuation::MethodName(static_cast<CStaticContinuation::Method>(m));
+        methods += (methods.empty() ? "" : ", ") + last + " at " + ToDecimal(m_rescued.byMethod[m]);
+    }
+    if (m_rescued.steps == 1)
+        m_output->WriteText("Note: the solution at t = " + FormatNumber(m_rescued.first) + " was found by " + last +
+                            ", the Newton iteration alone not finding it\n");
+    else
+        m_output->WriteText("Note: the solutions at " + ToDecimal(m_rescued.steps) + " steps from t = " +
+                            FormatNumber(m_rescued.first) + " to t = " + FormatNumber(m_rescued.last) +
+                            " were found by the continuation methods (" + methods +
+                            "), the Newton iteration alone not finding them\n");
+    m_rescued = {};
 }
 
 void CNonlinearAnalysis::ReportNoSolution(const std::string& plain, int limit)
@@ -797,6 +925,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
         m_nonlinear->CompleteParameters();
     };
     bool reached = false;
+    m_rescued = {};
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
     } catch (...) {
@@ -804,6 +933,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
         throw;
     }
     complete();
+    ReportRescuedSteps();
     return reached;
 }
 
@@ -828,6 +958,9 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double hmin = std::max(span / nonlinear.GetControlParameter(cpMin), resolution);
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
     const double hmax = (points == 0 || points - 1 <= maxSteps) ? span / maxSteps : span / (points - 1);
+    const double hfloor = std::max(hmin * FailedStepShare, resolution);
+    // Set while the steps follow an edge below the minimal step.
+    bool belowMinimal = false;
 
     double& t = Time();
     double& h = statistics.step;
@@ -892,7 +1025,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         if (notFound.empty()) {
             h = std::min(h, hmax);
             if (pending < 0)
-                h = std::max(h, hmin);
+                h = std::max(h, belowMinimal ? hfloor : hmin);
         } else {
             // Past a point not found, the next point tried is the next print
             // point, or a maximal step on where every point is listed.
@@ -919,11 +1052,13 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         Predict(transient, q, beta);
         // A step that may be halved is tried plainly; a point that must be
         // found where it is goes on to the continuation methods.
-        const int status = notFound.empty() && h > hmin ? SolveStep(true, m_eps, maxit, q + 1)
-                                                        : SolvePoint(m_eps, maxit, q + 1, !transient);
+        const bool halvable = notFound.empty() && (h > hmin || (belowMinimal && h > hfloor));
+        const int status = halvable ? SolveStep(true, m_eps, maxit, q + 1)
+                                    : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
         if (status == ssRejected) {
+            belowMinimal = belowMinimal || h <= hmin;
             t -= h;
             h *= 0.5;
             ++statistics.rejected;
@@ -987,6 +1122,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         ++statistics.steps;
         ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
         EstimateError(transient, q, beta);
+        belowMinimal = belowMinimal && h < hmin;
     }
 }
 

@@ -85,7 +85,9 @@ private:
     // that does not converge but leaves its equations in balance is answered
     // as SolveStep answers it.
     // A point of a DC sweep that is not found returns ssNotConverged, unreported.
-    int SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint = false);
+    // A halvable transient step that the plain iteration does not find
+    // returns ssRejected, for the step loop to halve.
+    int SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint = false, bool halvable = false);
     // plain: how the plain attempt ended ("1000 iterations").
     void ReportNoSolution(const std::string& plain, int limit);
     // Reports the singular matrix of the current values, diagnosed in full;
@@ -96,6 +98,16 @@ private:
     // Ranks the equations that do not hold at the current values, farthest
     // from balance first, with their residuals there.
     void RankFarthest(int status);
+    // After a system singular by its values: names the nodes listed when
+    // only elements without a slope tie them to the rest, and what to add.
+    void NoteNodesHeldByNothing(const std::vector<int>& columns);
+    // What a transient step's failed attempt reached, and its accumulated
+    // correction, put back when no way round finds the step.
+    void KeepStalledStep(std::size_t accumulationRow);
+    // False when the evaluation at the values put back fails.
+    bool RestoreStalledStep(std::size_t accumulationRow);
+    // The one line on the steps of a run that the methods found.
+    void ReportRescuedSteps();
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
@@ -138,6 +150,7 @@ private:
     std::vector<double> m_residual;
     std::vector<double> m_residualScale;
     std::vector<double> m_addendScale;
+    std::vector<int> m_unsettledRows;
     std::vector<double> m_sensitivity;
     std::vector<double> m_foundTolerances;  // of a DC sweep's last point found
     // Made at the first point the plain iteration does not find.
@@ -151,6 +164,18 @@ private:
     // Set while the plain attempt of a static solution may end early.
     CConvergenceWatch* m_watch = nullptr;
     bool m_stoppedEarly = false;
+    struct StalledValue {
+        double value, derivative, tolerance, accumulated;
+    };
+    std::vector<StalledValue> m_stalled;
+    // The steps of this run that a continuation method found.
+    struct RescuedSteps {
+        int steps = 0;
+        double first = 0.0;
+        double last = 0.0;
+        std::array<int, 4> byMethod{};
+    };
+    RescuedSteps m_rescued;
 };
 
 }  // namespace qor_solver

@@ -154,9 +154,21 @@ public:
     // of the terms that make it up, or for an equation of one term those of
     // the addends of its expression (y*y - x balances y*y against x).
     virtual void GetResidual(std::vector<double>& residual, std::vector<double>& scale) = 0;
+    // Whether the equations held where the right-hand side was last read
+    // (the values a Newton correction set out from): each equation of
+    // several terms within ratio of their magnitudes, summed as it was read,
+    // or within floor; and each equation of one term, judged at the current
+    // values, missing by at most a tenth of what it missed there, or by
+    // floor. A correction that meets the tolerance from such values leaves
+    // the equations in balance without a pass of its own. False where this
+    // is not known: GetResidual then judges.
+    // The ratio is at least ReadBalanceShare.
+    virtual bool HeldWhereLastRead(double, double) { return false; }
+    static constexpr double ReadBalanceShare = 1e-3;
     // The same magnitudes with every term split into its expression's
-    // addends: a term may cancel within itself.
-    virtual void GetAddendScale(std::vector<double>& scale) = 0;
+    // addends: a term may cancel within itself. Only the rows named are
+    // formed, the others left 0.
+    virtual void GetAddendScale(std::vector<double>& scale, const std::vector<int>& rows) = 0;
     // Beside each equation the sum over its row of the matrix of |entry|
     // times |value of the entry's variable|: what the rounding of the values
     // moves the equation by, in units of the rounding.

@@ -159,6 +159,11 @@ void CSolverDatabase::BindRealTerms(VectorPlans& plans)
         }
     }
     GroupTerms(plans.rightSums, whole ? n : 0, right);
+    plans.rightSingleRows.clear();
+    const std::vector<uint32_t>& start = plans.rightSums.start;
+    for (std::size_t row = 0; row + 1 < start.size(); ++row)
+        if (start[row + 1] - start[row] == 1)
+            plans.rightSingleRows.push_back(static_cast<uint32_t>(row));
 }
 
 bool CSolverDatabase::BoundRealPlans()
@@ -211,20 +216,19 @@ inline void ForEachRealTerm(const Terms& terms, const DbParameter* parameters, c
         add(term.row, RealContribution(term, parameters, solved, factor), (term.kind & tkSubtract) != 0);
 }
 
-// Calls done(g, sum) for each group with its terms summed from zero in order.
-template <typename Sums, typename Done>
-inline void SumGroups(const Sums& sums, double factor, Done done)
+// Row row of grouped sums, its terms summed from zero in order, and the sum
+// of their magnitudes.
+template <typename Sums>
+inline double SumRow(const Sums& sums, std::size_t row, const BoundScales& scales, double& magnitude)
 {
-    const BoundScales scales(factor);
-    const uint32_t* const start = sums.start.data();
-    const auto* const terms = sums.terms.data();
-    const std::size_t groups = sums.start.size() - 1;
-    for (std::size_t g = 0; g < groups; ++g) {
-        double sum = 0.0;
-        for (uint32_t t = start[g]; t < start[g + 1]; ++t)
-            sum += BoundValue(terms[t], scales);
-        done(g, sum);
+    double sum = 0.0;
+    magnitude = 0.0;
+    for (uint32_t t = sums.start[row]; t < sums.start[row + 1]; ++t) {
+        const double c = BoundValue(sums.terms[t], scales);
+        sum += c;
+        magnitude += std::fabs(c);
     }
+    return sum;
 }
 
 template <typename Term>
@@ -319,8 +323,23 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
     std::fill(grouped ? first + n : first, last, 0.0);
     if (!plan)
         return;
+    m_readKnown = false;
     if (grouped) {
-        SumGroups(m_realPlans.rightSums, m_derivativeFactor, [first](std::size_t row, double sum) { first[row] = sum; });
+        // The balance of the values read rides along: the rows of one term
+        // and those out of balance beyond the strictest share judged are
+        // kept, the others hold at any share judged.
+        const auto rows = static_cast<std::size_t>(n);
+        const BoundSums& sums = m_realPlans.rightSums;
+        const BoundScales scales(m_derivativeFactor);
+        m_readRows.clear();
+        for (std::size_t row = 0; row < rows; ++row) {
+            double magnitude = 0.0;
+            const double sum = SumRow(sums, row, scales, magnitude);
+            first[row] = sum;
+            if (!(std::fabs(sum) <= ReadBalanceShare * magnitude) || sums.start[row + 1] - sums.start[row] == 1)
+                m_readRows.push_back({static_cast<uint32_t>(row), sum, magnitude});
+        }
+        m_readKnown = m_initialConditions.empty();
     } else {
         ForEachRealTerm(plan->terms, m_parameters.data(), m_solved.data(), m_derivativeFactor,
                         [&](int row, double c, bool subtract) {
@@ -357,18 +376,8 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
         const BoundSums& sums = m_realPlans.rightSums;
         const BoundScales scales(m_derivativeFactor);
         for (std::size_t row = 0; row < residual.size(); ++row) {
-            const uint32_t first = sums.start[row];
-            const uint32_t last = sums.start[row + 1];
-            double total = 0.0;
-            double size = 0.0;
-            for (uint32_t t = first; t < last; ++t) {
-                const double c = BoundValue(sums.terms[t], scales);
-                total += c;
-                size += std::fabs(c);
-            }
-            sum[row] = total;
-            magnitude[row] = size;
-            if (last - first == 1)
+            sum[row] = SumRow(sums, row, scales, magnitude[row]);
+            if (sums.start[row + 1] - sums.start[row] == 1)
                 m_singleTermRows.push_back(static_cast<int32_t>(row));
         }
     } else {
@@ -405,6 +414,41 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
         AddInitialCharges(residual.data(), n, nullptr, nullptr);
 }
 
+bool CSolverDatabase::HeldWhereLastRead(double ratio, double floor)
+{
+    const VectorPlans& plans = m_realPlans;
+    const auto n = static_cast<std::size_t>(std::max(SolvedSize(m_solved), 0));
+    if (!m_readKnown || ratio < ReadBalanceShare || !PlansFitTables(plans) ||
+        plans.parameterData != m_parameters.data() || plans.solvedData != m_solved.data() ||
+        plans.rightSums.start.size() != n + 1)
+        return false;
+    const BoundSums& sums = plans.rightSums;
+    const BoundScales scales(m_derivativeFactor);
+    for (const ReadRow& read : m_readRows) {
+        const std::size_t row = read.row;
+        if (row >= n)
+            return false;
+        if (sums.start[row + 1] - sums.start[row] == 1) {
+            // A term alone has nothing to be judged beside; a correction
+            // that holds shrinks what it misses.
+            const double now = std::fabs(BoundValue(sums.terms[sums.start[row]], scales));
+            if (!(now <= 0.1 * std::fabs(read.residual) || now <= floor))
+                return false;
+            continue;
+        }
+        const double r = std::fabs(read.residual);
+        if (r <= ratio * read.magnitude || r <= floor)
+            continue;
+        // Out of balance where the correction set out (a step's prediction
+        // often is): the row alone at the current values.
+        double size = 0.0;
+        const double sum = std::fabs(SumRow(sums, row, scales, size));
+        if (!(sum <= ratio * size || sum <= floor))
+            return false;
+    }
+    return true;
+}
+
 double CSolverDatabase::AddendMagnitude(const VectorTerm& term)
 {
     double factor = 1.0;
@@ -419,21 +463,36 @@ double CSolverDatabase::AddendMagnitude(const VectorTerm& term)
 
 void CSolverDatabase::GetAddendScale(std::vector<double>& scale)
 {
+    const auto n = static_cast<std::size_t>(std::max(SolvedSize(m_solved), 0));
+    m_addendRows.resize(n);
+    for (std::size_t row = 0; row < n; ++row)
+        m_addendRows[row] = static_cast<int>(row);
+    GetAddendScale(scale, m_addendRows);
+}
+
+void CSolverDatabase::GetAddendScale(std::vector<double>& scale, const std::vector<int>& rows)
+{
     const int n = SolvedSize(m_solved);
     scale.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
     const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, n, false);
-    if (!plan)
+    if (!plan || rows.empty())
         return;
+    // Only the rows asked for: each addend is an evaluation of its own.
+    m_addendWanted.assign(scale.size(), 0);
+    for (const int row : rows)
+        if (row >= 0 && row < n)
+            m_addendWanted[static_cast<std::size_t>(row)] = 1;
     for (const VectorTerm& term : plan->terms)
-        scale[static_cast<std::size_t>(term.row)] += AddendMagnitude(term);
+        if (m_addendWanted[static_cast<std::size_t>(term.row)])
+            scale[static_cast<std::size_t>(term.row)] += AddendMagnitude(term);
 }
 
 void CSolverDatabase::GetRowSensitivity(std::vector<double>& sensitivity)
 {
     const int n = SolvedSize(m_solved);
     sensitivity.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
-    std::vector<int> rows;
-    std::vector<double> values;
+    std::vector<int>& rows = m_sensitivityRows;
+    std::vector<double>& values = m_sensitivityValues;
     for (int k = 0; k < n; ++k) {
         const double value = std::fabs(m_solved[static_cast<std::size_t>(k) + 1].value);
         if (value == 0.0)

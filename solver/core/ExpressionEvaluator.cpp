@@ -384,8 +384,10 @@ double CSolverDatabase::AddendMagnitude(int parameter)
     if (root < 0 || root >= size)
         return whole;
     // The operands of the sums, differences and negations at the top.
-    std::vector<int> pending{root};
-    std::vector<int> addends;
+    std::vector<int>& pending = m_addendPending;
+    std::vector<int>& addends = m_addendRoots;
+    pending.assign(1, root);
+    addends.clear();
     while (!pending.empty()) {
         const int i = pending.back();
         pending.pop_back();

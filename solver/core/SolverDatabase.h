@@ -230,7 +230,10 @@ public:
     // ---- TSLEDataInterface<double> and <Complex> ----
     void GetRow(double* first, double* last, int k) override;
     void GetResidual(std::vector<double>& residual, std::vector<double>& scale) override;
-    void GetAddendScale(std::vector<double>& scale) override;
+    bool HeldWhereLastRead(double ratio, double floor) override;
+    void GetAddendScale(std::vector<double>& scale, const std::vector<int>& rows) override;
+    // Of every row.
+    void GetAddendScale(std::vector<double>& scale);
     void GetRowSensitivity(std::vector<double>& sensitivity) override;
     void GetExponentArguments(std::vector<double>& arguments) override;
     std::vector<SubstitutedValue> FindSubstitutedValues() override;
@@ -723,6 +726,23 @@ private:
     std::string DescribeSubstitution(int i);
     std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
     std::vector<int32_t> m_singleTermRows;  // GetResidual's rows of one term
+    // Of the right-hand side as the last whole read of it summed each row:
+    // the rows of one term and those whose sum exceeds ReadBalanceShare of
+    // their terms' magnitudes, with both; known only after a grouped read
+    // without initial charges. HeldWhereLastRead judges no finer share.
+    struct ReadRow {
+        uint32_t row;
+        double residual;
+        double magnitude;
+    };
+    std::vector<ReadRow> m_readRows;
+    bool m_readKnown = false;
+    std::vector<int> m_addendRows;
+    std::vector<int> m_addendPending;  // AddendMagnitude's walk
+    std::vector<int> m_addendRoots;
+    std::vector<char> m_addendWanted;
+    std::vector<int> m_sensitivityRows;
+    std::vector<double> m_sensitivityValues;
     // The terms of one equation vector that contribute, in chain order, with
     // the row (from 0) and its place in the sparse form. Terms are only ever
     // prepended and never edited, so a chain is known by its head as long as
@@ -792,6 +812,7 @@ private:
         std::vector<BoundTerm> columnFirstTerms;  // the first of each position
         std::vector<BoundTerm> columnTerms;       // the others
         BoundSums rightSums;
+        std::vector<uint32_t> rightSingleRows;  // the rows of the right-hand side of one term
     };
     // The plan of vector k (0 .. n); none when k is out of range.
     std::optional<VectorPlan> VectorPlanOf(VectorPlans& plans, int k, bool complex);

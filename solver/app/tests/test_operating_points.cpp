@@ -277,8 +277,9 @@ TEST_F(OperatingPoints, PointsNotFoundAreErrorsWithNothingListed)
 }
 
 // Steps onto a junction with no capacitor at it, with and without a rise:
-// the step at the minimal step size goes on by continuation, and every
-// listed point after the step is the junction's point of the new supply.
+// a jump is found by continuation at the minimal step, a 1 ns rise is
+// followed by the steps themselves, and every listed point after the step
+// is the junction's point of the new supply.
 TEST_F(OperatingPoints, TransientStepsOntoJunctionsGoOn)
 {
     struct Step {
@@ -301,7 +302,8 @@ TEST_F(OperatingPoints, TransientStepsOntoJunctionsGoOn)
                   0)
             << listing;
         EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
-        EXPECT_TRUE(Lists(" was found by ")) << listing;
+        const bool rise = std::string(step.source).find("1n") != std::string::npos;
+        EXPECT_EQ(Lists(" was found by "), !rise) << listing;
         const auto tables = Tables(listing);
         ASSERT_EQ(tables.size(), 1u) << listing;
         ASSERT_EQ(tables[0].size(), 11u) << listing;
@@ -358,15 +360,16 @@ TEST_F(OperatingPoints, RampedSupplyFindsWhatRestCannot)
 // 1 A into a node with a junction whose EXP stops at 0.388 A, 1 TOhm and
 // 1 nF: the junction's slope stays that of the limit, so each correction
 // is tiny beside the node's rising voltage while the capacitor's current
-// is far off. Such a step is no converged point: at the smallest step it
-// is listed only with a warning, and never wholly out of balance.
+// is far off. Such a step is no converged point: the steps shrink below
+// the minimal step until the capacitor takes what the junction leaves, and
+// no step is listed out of balance.
 TEST_F(OperatingPoints, ConvergedTransientStepHoldsItsEquations)
 {
     EXPECT_EQ(Solve("*SYSTEM;\nJ1 0, a = 1;\nJD a = 7E-36 * EXP(V.a / 0.025);\nR1 a = 1T;\nC1 a = 1n;\n*TR;\n"
                     "TR 0 1m;\nPRINT (5) a, I.J1, I.JD, I.C1;\nRUN;\n*END;\n"),
-              2)
+              0)
         << listing;
-    EXPECT_TRUE(Lists("?Warning: No convergence\n")) << listing;
+    EXPECT_FALSE(Lists("?Warning: No convergence\n")) << listing;
     // The warnings stand between the rows.
     std::string rowsAlone;
     std::istringstream lines(listing);
@@ -381,7 +384,7 @@ TEST_F(OperatingPoints, ConvergedTransientStepHoldsItsEquations)
         ASSERT_EQ(rows[i].size(), 5u) << listing;
         const double source = rows[i][2], junction = rows[i][3], capacitor = rows[i][4];
         EXPECT_NEAR(junction, 0.388, 1e-3);
-        EXPECT_NEAR(capacitor, source - junction, 0.05 * source) << "row " << i;
+        EXPECT_NEAR(capacitor, source - junction, 1e-3 * source) << "row " << i;
     }
 }
 

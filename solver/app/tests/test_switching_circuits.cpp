@@ -1,0 +1,155 @@
+// Switching circuits built from the shipped device submodels, run through the
+// real program: edges are followed by the step control, not by warnings, and
+// nodes between junctions that are all off stay held.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "solver/app/tests/SolverRunSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using solver_run::SolverRunTest;
+using solver_run::Tables;
+
+class SwitchingCircuits : public SolverRunTest {
+protected:
+    void CopySubmodel(const std::string& file)
+    {
+        fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / file, Path(file),
+                      fs::copy_options::overwrite_existing);
+    }
+    // The rows of the one table, with the run's lines between them left out.
+    std::vector<std::vector<double>> Rows() const
+    {
+        const auto tables = Tables(listing);
+        return tables.size() == 1 ? tables[0] : std::vector<std::vector<double>>{};
+    }
+};
+
+// The instants at which column rises through level, after it was below low.
+std::vector<double> RisingCrossings(const std::vector<std::vector<double>>& rows, std::size_t column, double level,
+                                    double low)
+{
+    std::vector<double> crossings;
+    bool armed = false;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const double before = rows[i - 1][column], after = rows[i][column];
+        armed = armed || after < low;
+        if (armed && before < level && after >= level) {
+            crossings.push_back(rows[i - 1][0] +
+                                (level - before) / (after - before) * (rows[i][0] - rows[i - 1][0]));
+            armed = false;
+        }
+    }
+    return crossings;
+}
+
+// A textbook astable multivibrator: two transistors, 1k collector and 47k base
+// resistors, 10 nF coupling capacitors, 5 V. Each half period is about
+// 0.69 * 47k * 10n; ngspice on the same equations (transport-form junctions,
+// the same junction capacitances, order-2 gear at a relative tolerance of
+// 1e-6, 20 ns largest step) oscillates at 1474.61 Hz. Every edge is a fast
+// regenerative switch that the run follows with its steps: no point is
+// accepted unconverged, and the frequency tightens with EPS.
+TEST_F(SwitchingCircuits, AstableRunsWithoutWarningsAtItsFrequency)
+{
+    CopySubmodel("qnpn.mod");
+    const double reference = 1474.61;
+    struct Case {
+        const char* eps;
+        double tolerance;  // relative
+    };
+    for (const Case& c : {Case{"0.5m", 5e-3}, Case{"1e-5", 5e-4}}) {
+        SCOPED_TRACE(c.eps);
+        ASSERT_EQ(Solve("*:Astable multivibrator\n*SYSTEM;\nE1 vcc = 5;\nRC1 vcc, k1 = 1k;\nRC2 vcc, k2 = 1k;\n"
+                        "RB1 vcc, b1 = 47k;\nRB2 vcc, b2 = 47k;\nC1 k1, b2 = 10n;\nC2 k2, b1 = 10n;\n"
+                        "Q1 > @QNPN k1, b1, 0;\nQ2 > @QNPN k2, b2, 0;\n*TR;\n"
+                        "INIT b1 = 0.7, k1 = 0.1, b2 = 0, k2 = 5;\nTR 0 10m;\nPRINT (10001) k1, k2;\nRUN EPS = " +
+                        std::string(c.eps) + ";\n*END;\n"),
+                  0)
+            << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        EXPECT_LE(Count("Note: "), 1u) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 10001u) << listing;
+        std::vector<double> crossings = RisingCrossings(rows, 1, 2.5, 0.5);
+        // The first period starts from the INIT values.
+        std::erase_if(crossings, [](double t) { return t < 1e-4; });
+        ASSERT_GE(crossings.size(), 10u) << listing;
+        const double frequency =
+            static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+        EXPECT_NEAR(frequency, reference, c.tolerance * reference);
+    }
+}
+
+// A full-wave bridge of the shipped diode (its junction capacitance left out)
+// onto 100 uF and 1k, from 10 V at 50 Hz: between the charging pulses all
+// four diodes are off and only their GMIN holds the load's nodes. By hand:
+// from its peak the load discharges as exp(-t / RC) until the rectified
+// source, less the two drops at the peak, meets it again.
+TEST_F(SwitchingCircuits, BridgeRunsThroughMomentsWithAllDiodesOff)
+{
+    CopySubmodel("diode.mod");
+    ASSERT_EQ(Solve("*:Full-wave bridge\n*SYSTEM;\nE1 s = 10 * SIN(2PI * 50 * time);\n"
+                    "D1 > @DIODE s, x / CJ = 0;\nD2 > @DIODE 0, x / CJ = 0;\nD3 > @DIODE y, s / CJ = 0;\n"
+                    "D4 > @DIODE y, 0 / CJ = 0;\nC1 x, y = 100u;\nRL x, y = 1k;\n*TR;\nTR 0 100m;\n"
+                    "PRINT (2001) x, y, I.RL;\nRUN;\n*END;\n"),
+              0)
+        << listing;
+    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2001u) << listing;
+    const double omega = 2.0 * M_PI * 50.0;
+    const double rc = 1e3 * 100e-6;
+    std::size_t allOff = 0;
+    double high = -1.0, low = 1e9, peak = 0.0;
+    for (const auto& row : rows) {
+        const double load = row[3] * 1e3;
+        allOff += std::fabs(10.0 * std::sin(omega * row[0])) < load;
+        if (row[0] >= 80e-3 - 1e-9) {
+            if (load > high) {
+                high = load;
+                peak = row[0];
+            }
+            low = std::min(low, load);
+        }
+    }
+    EXPECT_GT(allOff, 1000u);
+    double t = peak + 1e-3;
+    while (10.0 * std::fabs(std::sin(omega * t)) - (10.0 - high) < high * std::exp(-(t - peak) / rc))
+        t += 1e-7;
+    const double ripple = high * (1.0 - std::exp(-(t - peak) / rc));
+    EXPECT_NEAR(high - low, ripple, 0.04 * ripple) << high << " " << low;
+    // 10 V less two drops of about 0.7 V.
+    EXPECT_NEAR(high, 8.55, 0.1);
+}
+
+// The same bridge of junctions written by hand, without a conductance across
+// them: at the first moment all four are off the load floats, and the run
+// stops with the nodes named and what to add.
+TEST_F(SwitchingCircuits, NodesHeldOnlyByJunctionsThatAreOffAreNamed)
+{
+    const auto junction = [](const std::string& a, const std::string& k) {
+        return "1e-14 * (EXP((" + a + " - " + k + ") / 26m) - 1)";
+    };
+    EXPECT_EQ(Solve("*SYSTEM;\nE1 s = 10 * SIN(2PI * 50 * time);\nJD1 s, x = " + junction("V.s", "V.x") +
+                    ";\nJD2 0, x = " + junction("0", "V.x") + ";\nJD3 y, s = " + junction("V.y", "V.s") +
+                    ";\nJD4 y, 0 = " + junction("V.y", "0") + ";\nC1 x, y = 100u;\nRL x, y = 1k;\n*TR;\n"
+                    "TR 0 20m;\nPRINT (401) x, y;\nRUN;\n*END;\n"),
+              5)
+        << listing;
+    EXPECT_EQ(FirstMissingInOrder({"singular by its values", "Note: nothing but elements without a slope at these "
+                                                             "values, such as junctions that are off, holds x, y",
+                                   "G1 a, k = 1p"}),
+              "")
+        << listing;
+}
+
+}  // namespace
