@@ -92,7 +92,8 @@ public:
 
 // The result listing, plain text or HTML. A listing message is held as the
 // pending line until the next output, so a caller can fill its placeholders
-// through the Formatter it gets back.
+// through the Formatter it gets back. In HTML every text written is escaped:
+// the writer's own font tags are the only markup.
 class COutput : public IOutputInterface {
 public:
     COutput(std::ostream& stream, bool html);
@@ -154,6 +155,8 @@ private:
 
     // Writes the pending message with its line end.
     void FlushPending();
+    // The pending message as written: in HTML escaped and in its colour.
+    std::string MarkedPending() const;
     // The first failed write throws listing_error; later writes are dropped,
     // so the job can still end in order.
     void Write(const std::string& text);
@@ -162,6 +165,7 @@ private:
     void UpdateColumnRange(std::size_t column, double value);
 
     std::string m_pending;
+    const char* m_pendingColour = "";
     bool m_linear = false;
     std::ostream* m_stream;
     int32_t m_errorCount = 0;
