@@ -31,6 +31,8 @@ namespace {
 
 constexpr const char* LoopbackAddress = "127.0.0.1";
 constexpr const char* ConnectionFailure = "failed to establish connection with Morvex solver";
+// Why a problem that ran without errors gave the optimiser no connection.
+constexpr const char* NoOptimizeReason = "the problem has no OPTIMIZE command before a RUN";
 // A solver left without its peer is stopped; this long it may take to go.
 constexpr int StopWaitMs = 5000;
 
@@ -219,12 +221,10 @@ void CSolverChannel::Detach() { m_socket.Detach(); }
 
 // ---- Starting a local solver ------------------------------------------------------------------
 
-void ReportSolverConnectionFailure(const std::string& listingText, IMexConsole& console)
+void ReportSolverConnectionFailure(const std::string& listingText, IMexConsole& console, const std::string& reason)
 {
-    console.Print(
-        "failed to establish connection with Morvex solver\n(probably error in input file). The output file "
-        "follows:\n\n" +
-        utils::ReplaceAll(listingText, "\r\n", "\n"));
+    console.Print(std::string(ConnectionFailure) + "\n(" + reason + "). The output file follows:\n\n" +
+                  utils::ReplaceAll(listingText, "\r\n", "\n"));
     throw std::runtime_error(ConnectionFailure);
 }
 
@@ -301,9 +301,16 @@ SolverConnectionHandle StartLocalSolver(const std::string& problemText, const st
             return static_cast<SolverConnectionHandle>(socket.Detach());
     }
     socket.Close();
+    // "error" comes once the problem has run to its end: the listing is
+    // complete only when the solver has closed it.
+    const bool ranToEnd = first == "error" && WaitForEnd(*process, StopWaitMs);
     StopSolver(*process);
     if (interrupted)
         throw std::runtime_error(InterruptedText);
+    // Exit codes 0 and 2: a problem without errors, whose runs served no optimiser.
+    const int code = ranToEnd ? process->Wait() : -1;
+    if (code == 0 || code == 2)
+        ReportSolverConnectionFailure(ReadListing(output), console, NoOptimizeReason);
     ReportSolverConnectionFailure(ReadListing(output), console);
 }
 

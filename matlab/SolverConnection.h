@@ -105,7 +105,8 @@ public:
     void Warn(const std::string& text) override { Print(text); }
 };
 
-// Prints the listing and throws.
-[[noreturn]] void ReportSolverConnectionFailure(const std::string& listingText, IMexConsole& console);
+// Prints the listing after the reason and throws.
+[[noreturn]] void ReportSolverConnectionFailure(const std::string& listingText, IMexConsole& console,
+                                                const std::string& reason = "probably error in input file");
 
 }  // namespace qor_mex

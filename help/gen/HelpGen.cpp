@@ -438,7 +438,8 @@ std::string ExamplePageName(const std::string& fileName)
     return page + ".html";
 }
 
-std::vector<ExampleFile> ReadExamples(const fs::path& folder, const fs::path& notesFile)
+std::vector<ExampleFile> ReadExamples(const fs::path& folder, const std::vector<std::string>& names,
+                                      const fs::path& notesFile)
 {
     std::map<std::string, std::string> notes;
     std::istringstream noteLines(ReadFile(notesFile));
@@ -450,14 +451,16 @@ std::vector<ExampleFile> ReadExamples(const fs::path& folder, const fs::path& no
         notes[Trim(line.substr(0, colon))] = Trim(line.substr(colon + 1));
     }
     std::vector<ExampleFile> examples;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    for (const std::string& name : names) {
+        const fs::path path = folder / name;
         // Screen layouts only arrange an example's windows.
-        if (!entry.is_regular_file() || entry.path().extension() == ".lay")
+        if (path.extension() == ".lay")
             continue;
+        if (!fs::is_regular_file(path))
+            throw std::runtime_error("cannot read the example " + path.string());
         ExampleFile example;
-        example.name = entry.path().filename().string();
-        example.text = ReadFile(entry.path());
+        example.name = name;
+        example.text = ReadFile(path);
         example.title = TitleOf(example.text);
         example.note = notes.count(example.name) ? notes[example.name] : std::string();
         examples.push_back(std::move(example));
@@ -467,7 +470,8 @@ std::vector<ExampleFile> ReadExamples(const fs::path& folder, const fs::path& no
     return examples;
 }
 
-bool BuildHelp(const fs::path& source, const fs::path& examples, const fs::path& target, std::string& error)
+bool BuildHelp(const fs::path& source, const fs::path& examples, const std::vector<std::string>& exampleNames,
+               const fs::path& target, std::string& error)
 {
     std::error_code failure;
     fs::create_directories(target, failure);
@@ -494,7 +498,7 @@ bool BuildHelp(const fs::path& source, const fs::path& examples, const fs::path&
         return false;
     }
     try {
-        const std::vector<ExampleFile> files = ReadExamples(examples, source / "examples" / "notes.txt");
+        const std::vector<ExampleFile> files = ReadExamples(examples, exampleNames, source / "examples" / "notes.txt");
         fs::create_directories(target / "glossary");
         fs::create_directories(target / "solver");
         fs::create_directories(target / "examples");

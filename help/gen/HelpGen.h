@@ -34,9 +34,10 @@ struct ExampleFile {
     std::string note;   // what to look at, from the notes file; may be empty
 };
 
-// The files of the examples folder, sorted by name; notes come from a file
-// of "name: text" lines.
-std::vector<ExampleFile> ReadExamples(const std::filesystem::path& folder, const std::filesystem::path& notesFile);
+// The named files of the examples folder (what a run left beside them is no
+// example), sorted by name; notes come from a file of "name: text" lines.
+std::vector<ExampleFile> ReadExamples(const std::filesystem::path& folder, const std::vector<std::string>& names,
+                                      const std::filesystem::path& notesFile);
 // The page of one example and its file name in the book.
 std::string ExamplePageName(const std::string& fileName);
 
@@ -45,9 +46,10 @@ std::string EscapeHtml(const std::string& text);
 // Copies the books from source to target, replacing "<!--books-->" in each
 // page by the line of links to every book, and writes the generated pages:
 // glossary/index.html, solver/messages.html, examples/index.html and one
-// page per example. Returns false with the reason when something cannot be
-// read or written.
+// page per example named in exampleNames. Returns false with the reason when
+// something cannot be read or written.
 bool BuildHelp(const std::filesystem::path& source, const std::filesystem::path& examples,
-               const std::filesystem::path& target, std::string& error);
+               const std::vector<std::string>& exampleNames, const std::filesystem::path& target,
+               std::string& error);
 
 }  // namespace helpgen

@@ -136,6 +136,54 @@ TEST_F(OctaveBridges, AFailedEvaluationLeavesTheSessionToTheOptimiser)
     EXPECT_EQ(text.find("Evaluation #4"), std::string::npos) << text;
 }
 
+// A valid problem whose runs serve no optimiser: both commands say what it
+// lacks and show the listing as the solver completed it.
+TEST_F(OctaveBridges, AProblemWithoutOptimizeIsToldWhatItLacks)
+{
+    Write("dc.prb", "*:static only\n*SYSTEM;\nE1 in = 1;\nR1 in, out = 1k;\nR2 out = 1k;\n"
+                    "*TR;\nDC;\nPRINT V.out;\nRUN;\n*END;\n");
+    const std::string output = RunOctave(
+        "try, h = qorStart('L', 'dc.prb', 'local'); catch e, printf('\\ncaught=%s\\n', e.message); end\n"
+        "h = qorOpt('init', 'dc.prb'); printf('\\nhandle=%u\\n', h);\n");
+    const std::string head = "failed to establish connection with Morvex solver\n(the problem has no OPTIMIZE "
+                             "command before a RUN). The output file follows:\n\n";
+    const std::size_t first = output.find(head);
+    ASSERT_NE(first, std::string::npos) << output;
+    const std::size_t second = output.find(head, first + 1);
+    ASSERT_NE(second, std::string::npos) << output;
+    EXPECT_EQ(output.find("probably error in input file"), std::string::npos) << output;
+    // Each listing is whole: the echo, the static solution V.out = 0.5 and the counts.
+    for (const std::size_t at : {first, second}) {
+        const std::string listing = output.substr(at + head.size());
+        EXPECT_EQ(listing.find("Program MORVEX started on "), 0u) << listing;
+        EXPECT_NE(listing.find("\n *:static only\n"), std::string::npos) << listing;
+        EXPECT_NE(listing.find(" 5.000000e-001"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("Number of errors: 0, Number of warnings: 0\n"), std::string::npos) << listing;
+    }
+    EXPECT_NE(output.find("\ncaught=qorStart: failed to establish connection with Morvex solver\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(Value(output, "handle"), 4294967295.0) << output;
+}
+
+// A goal after the end of the run has no output: the optimiser gets NaN and
+// the reason for every parameter value, never a norm of 0 that would stop it.
+TEST_F(OctaveBridges, AGoalNoRunReachesGivesNaN)
+{
+    Write("late.prb", "*:RC stage\n*SYSTEM;\nR = 1k;\nE1 in = 1;\nR1 in, out = R;\nC1 out = 1u;\n"
+                      "*TR;\nTR 0 5m;\nOPTIMIZE R / V.C1 (10m) = 0.5;\nRUN;\n*END;\n");
+    const std::string output = RunOctave(
+        "h = qorOpt('init', 'late.prb');\n"
+        "printf('\\nat3k=%.17g\\n', qorOpt('evaluateErrorNorm', h, 3000, 1));\n"
+        "printf('\\nat1k=%.17g\\n', qorOpt('evaluateErrorNorm', h, 1000, 1));\n"
+        "qorOpt('exit', h);\n");
+    EXPECT_TRUE(std::isnan(Value(output, "at3k"))) << output;
+    EXPECT_TRUE(std::isnan(Value(output, "at1k"))) << output;
+    EXPECT_NE(output.find("qorOpt: qorOptEvaluate: The OPTIMIZE goal V.C1 = 0.5 at 0.01 s is not reached: it lies "
+                          "after the end of the run, 0.005 s; the error norm is undefined\r\n"),
+              std::string::npos)
+        << output;
+}
+
 // A parameter may be called "error": the list of its name is no refusal.
 TEST_F(OctaveBridges, AParameterNamedErrorIsOptimised)
 {

@@ -13,13 +13,6 @@
 
 namespace qor_solver {
 
-namespace {
-
-// The optimiser's sweep goes on while the frequency is below end * this.
-constexpr double kEndAllowance = 1.00001;
-
-}  // namespace
-
 CAcAnalysis::CAcAnalysis(COutput& output, IAcInterface& ac, CCommunicator& communicator)
     : m_output(output),
       m_ac(ac),
@@ -94,7 +87,7 @@ bool CAcAnalysis::SweepForOptimiser(const SweepRange& range)
 {
     double& frequency = m_ac.GetFrequencyRef();
     frequency = range.start;
-    const double limit = range.end * kEndAllowance;
+    const double limit = range.end * SweepEndAllowance;
     while (frequency < limit) {
         if (!m_ac.EvaluateParameters())
             return false;

@@ -12,6 +12,9 @@ namespace qor_solver {
 class COutput;
 class CCommunicator;
 
+// The optimiser's sweep goes on while the frequency is below end * this.
+inline constexpr double SweepEndAllowance = 1.00001;
+
 // One RUN of the AC section: the complex system solved at every frequency of
 // the range, the desired variables listed point by point.
 class CAcAnalysis {

@@ -371,10 +371,15 @@ bool CCommunicator::OptimisationCommandLoop(ICommDataInterface& data, COutput& o
                 output.WriteText("Evaluation #" + std::to_string(m_evaluationCount) + "\n");
                 m_recordedOutputs.clear();
                 m_evaluationFailure.clear();
+                m_unreachedGoal.clear();
                 return true;
             } else if ((word == "getOutputs" || word == "getErrors") && !m_evaluationFailure.empty()) {
                 // The outputs of a failed evaluation would read as a result.
                 reply = FailureReply(m_evaluationFailure);
+            } else if ((word == "getOutputs" || word == "getErrors") && !m_unreachedGoal.empty()) {
+                if (word == "getErrors")
+                    output.WriteText("Error norm is undefined\n");
+                reply = FailureReply(m_unreachedGoal);
             } else if (word == "getOutputs") {
                 reply = JoinNumbers(m_recordedOutputs, ",") + "\n";
             } else if (word == "getErrors") {

@@ -15,6 +15,7 @@
 #include "solver/app/SolverOptions.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "utils/StringUtils.h"
 
 namespace qor_solver {
 
@@ -90,7 +91,64 @@ void ListHoldSeries(COutput& output, IHeaderInterface& header, RunState& run, in
     run.holdState = 0;
 }
 
+GoalReach ReachOfRun(const RunState& run, bool ac)
+{
+    if (ac)
+        return {run.start, run.end, " Hz", {}};
+    switch (run.trMode) {
+    case trTr:
+    case trDcTr:
+        return {run.start, run.infinite ? HUGE_VAL : run.end, " s", {}};
+    case trDcSweep:
+        return {run.start, run.end, "", {}};
+    case trFour:
+        // The analysed period follows the end of the transient.
+        return {run.end, run.end + run.period, " s", {}};
+    case trDc:
+        return {0.0, 0.0, " s", "DC; computes a static solution, at no time"};
+    default:
+        return {0.0, 0.0, " s", "no run of the section computes a response"};
+    }
+}
+
 }  // namespace
+
+std::string CCommunicator::ListUnreachedGoals(ICommDataInterface& data, const GoalReach& reach)
+{
+    const CProblemInfo* problem = data.GetProblem();
+    const bool sweep = reach.unit == " Hz";
+    // The optimiser's sweep stops a little beyond its end.
+    const double last = sweep ? reach.last * SweepEndAllowance : reach.last;
+    const double tolerance = 1e-9 * std::max({1.0, std::fabs(reach.first), std::fabs(last)});
+    // Six significant digits, as the listing's error norm.
+    const auto at = [&reach](double value) { return utils::ToString(value) + reach.unit; };
+    std::string first;
+    for (std::size_t i = 0; i < m_desiredOutputs.size(); ++i) {
+        const DesiredOutput& goal = m_desiredOutputs[i];
+        std::string why;
+        if (!reach.none.empty())
+            why = reach.none;
+        else if (sweep && (goal.argument < reach.first - tolerance || goal.argument > last + tolerance))
+            why = "it lies outside the sweep, " + at(reach.first) + " to " + at(reach.last);
+        else if (goal.argument < reach.first - tolerance)
+            why = "it lies before the start of the run, " + at(reach.first);
+        else if (goal.argument > last + tolerance)
+            why = "it lies after the end of the run, " + at(reach.last);
+        else if (i >= m_recordedOutputs.size())
+            why = "the run ended at " + at(data.GetIndependentVariableValueRef()) + ", before it";
+        else
+            continue;
+        std::string name;
+        if (goal.goal)
+            goal.goal->GetName(name, problem ? problem->system : nullptr);
+        const std::string text = "The OPTIMIZE goal " + name + " = " + utils::ToString(goal.target) + " at " +
+                                 at(goal.argument) + " is not reached: " + why + "; the error norm is undefined";
+        m_output->WriteWarningText("?Warning: " + text + "\n");
+        if (first.empty())
+            first = text;
+    }
+    return first;
+}
 
 void CCommunicator::RunNonlinear(const std::string& title, bool hold) { RunWithOptimiser(title, hold, false); }
 
@@ -129,10 +187,16 @@ void CCommunicator::RunWithOptimiser(const std::string& title, bool hold, bool a
     const std::vector<DbSolvedVariable> saved = m_database->GetSolvedStates();
     ICommDataInterface& data = static_cast<INonlinearInterface&>(*m_database);
     m_evaluationFailure.clear();
+    m_unreachedGoal.clear();
+    const GoalReach reach = ReachOfRun(m_run, ac);
     while (OptimisationCommandLoop(data, *m_output, *optimisation)) {
         // An optimiser explores bad points: the failure of one is listed and
         // counted, the optimiser hears of it and goes on.
         m_evaluationFailure = ContainFailure(runOnce);
+        // A goal the run did not stop at has no output: an error of 0 in
+        // its place would end the optimiser's search at once.
+        if (m_evaluationFailure.empty())
+            m_unreachedGoal = ListUnreachedGoals(data, reach);
         m_database->SetSolvedStates(saved);
     }
 }

@@ -72,6 +72,16 @@ struct DesiredOutput {
     int32_t index = 0;
 };
 
+// Where an optimiser's run can stop for its goals: the span of the
+// independent variable it covers, in its unit (" s", " Hz" or none), or why
+// it covers none.
+struct GoalReach {
+    double first = 0.0;
+    double last = 0.0;
+    std::string unit;
+    std::string none;
+};
+
 // The forms of DesiredVariable that the set-up commands list.
 DesiredVariable TimeVariable();
 DesiredVariable FrequencyVariable();
@@ -187,6 +197,9 @@ protected:
     // The value of an AC goal variable at the current frequency.
     double AcGoalValue(const DesiredVariable& variable);
     double EvaluateOptimOutput(ICommDataInterface& data, const DesiredOutput& output);
+    // Lists a counted warning for each goal that the last evaluation did not
+    // reach, and why; the first of them, empty when every goal was reached.
+    std::string ListUnreachedGoals(ICommDataInterface& data, const GoalReach& reach);
     // "ok" the first time a loop runs in a connection.
     void SendFirstReply();
     // The number of analysis runs the commands ask for.
@@ -228,6 +241,8 @@ protected:
     int32_t m_nextDesiredOutput = 0;
     // Why the last evaluation failed; empty when it succeeded.
     std::string m_evaluationFailure;
+    // A goal the last evaluation did not reach, and why; empty when none.
+    std::string m_unreachedGoal;
     const IOptimCommand* m_activeOptimisation = nullptr;
     CAcAnalysis* m_currentAc = nullptr;
     qor_utils::CSocket m_datagram;

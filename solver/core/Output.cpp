@@ -48,6 +48,25 @@ std::string WithThreeExponentDigits(const std::string& text)
     return text.substr(0, e + 2) + FormatFixedWidth(exponent, 3, '0');
 }
 
+// A text from the problem or a message, made to read as text in the HTML
+// listing: a "<" of "time<tau" would open a tag that hides what follows.
+std::string EscapeHtml(const std::string& text)
+{
+    if (text.find_first_of("<>&") == std::string::npos)
+        return text;
+    std::string escaped;
+    escaped.reserve(text.size() + text.size() / 8 + 8);
+    for (const char c : text) {
+        switch (c) {
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '&': escaped += "&amp;"; break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
 std::string NameOrQuestionMark(const std::string& name)
 {
     return name.empty() ? std::string("?") : name;
@@ -274,8 +293,17 @@ COutput::COutput(std::ostream& stream, bool html) : m_stream(&stream), m_html(ht
 
 COutput::~COutput()
 {
-    if (!m_pending.empty() && !m_writeFailed)
-        m_stream->write(m_pending.data(), static_cast<std::streamsize>(m_pending.size()));
+    if (m_pending.empty() || m_writeFailed)
+        return;
+    const std::string line = MarkedPending();
+    m_stream->write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+std::string COutput::MarkedPending() const
+{
+    if (!m_html)
+        return m_pending;
+    return std::string("<font color=") + m_pendingColour + ">" + EscapeHtml(m_pending) + "</font>\n";
 }
 
 CHeldMessages::~CHeldMessages()
@@ -344,8 +372,8 @@ void COutput::FlushPending()
 {
     if (m_pending.empty())
         return;
-    std::string line;
-    line.swap(m_pending);
+    const std::string line = MarkedPending();
+    m_pending.clear();
     Write(line + '\n');
 }
 
@@ -369,7 +397,7 @@ void COutput::Release(const HeldMessages& held)
 void COutput::WriteText(const std::string& text)
 {
     FlushPending();
-    Write(text);
+    Write(m_html ? EscapeHtml(text) : text);
 }
 
 void COutput::WriteError(const std::string& text)
@@ -377,7 +405,7 @@ void COutput::WriteError(const std::string& text)
     FlushPending();
     const std::string line = "!" + FillMessage(13, text);
     ++Errors();
-    WriteText(m_html ? "<font color=red>" + line + "</font>\n" : line + "\n");
+    Write(m_html ? "<font color=red>" + EscapeHtml(line) + "</font>\n" : line + "\n");
 }
 
 void COutput::WriteWarning(const std::string& text)
@@ -386,14 +414,14 @@ void COutput::WriteWarning(const std::string& text)
     ++Warnings();
     const MessageClassText classText = TextOfClass(SolverMessageClass::Warning);
     const std::string line = std::string(classText.marker) + classText.severity + text;
-    WriteText(m_html ? std::string("<font color=") + classText.colour + ">" + line + "</font>\n" : line + "\n");
+    Write(m_html ? std::string("<font color=") + classText.colour + ">" + EscapeHtml(line) + "</font>\n" : line + "\n");
 }
 
 void COutput::WriteWarningText(const std::string& text)
 {
     FlushPending();
     ++Warnings();
-    Write(text);
+    Write(m_html ? EscapeHtml(text) : text);
 }
 
 void COutput::WriteComplex(double re, double im)
@@ -451,9 +479,9 @@ utils::Formatter COutput::WriteMessage(int number)
     else
         ++Errors();
     const MessageClassText classText = TextOfClass(messageClass);
+    // Held as plain text while the caller fills it; marked when written.
     m_pending = std::string(classText.marker) + classText.severity + GetSolverMessage(number);
-    if (m_html)
-        m_pending = std::string("<font color=") + classText.colour + ">" + m_pending + "</font>\n";
+    m_pendingColour = classText.colour;
     return utils::Formatter(&m_pending);
 }
 
@@ -787,8 +815,9 @@ void COutput::EchoInput(const std::string& path, int omitFrom, int omitTo)
     if (!file.Load(path, true))
         return;
     std::string text(file.GetData(), static_cast<std::size_t>(file.GetLength()));
+    FlushPending();
     if (m_html)
-        WriteText("<FONT COLOR=GRAY>\n");
+        Write("<FONT COLOR=GRAY>\n");
     if (omitFrom >= 0 && omitTo > omitFrom && static_cast<std::size_t>(omitFrom) < text.size()) {
         const std::size_t to = std::min(static_cast<std::size_t>(omitTo), text.size());
         text.erase(static_cast<std::size_t>(omitFrom), to - static_cast<std::size_t>(omitFrom));
@@ -813,7 +842,7 @@ void COutput::EchoInput(const std::string& path, int omitFrom, int omitTo)
     }
     WriteText(echo + "\n");
     if (m_html)
-        WriteText("</FONT>\n");
+        Write("</FONT>\n");
 }
 
 }  // namespace qor_solver

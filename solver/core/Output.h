@@ -122,7 +122,8 @@ public:
 
 // The result listing, plain text or HTML. A listing message is held as the
 // pending line until the next output, so a caller can fill its placeholders
-// through the Formatter it gets back.
+// through the Formatter it gets back. In HTML every text written is escaped:
+// the writer's own font tags are the only markup.
 class COutput : public IOutputInterface {
 public:
     COutput(std::ostream& stream, bool html);
@@ -202,6 +203,8 @@ private:
 
     // Writes the pending message with its line end.
     void FlushPending();
+    // The pending message as written: in HTML escaped and in its colour.
+    std::string MarkedPending() const;
     // The first failed write throws listing_error; later writes are dropped,
     // so the job can still end in order.
     void Write(const std::string& text);
@@ -227,6 +230,7 @@ private:
     int& Errors() { return m_held ? m_held->errors : m_errorCount; }
     int& Warnings() { return m_held ? m_held->warnings : m_warningCount; }
     std::string m_pending;
+    const char* m_pendingColour = "";
     bool m_linear = false;
     std::ostream* m_stream;
     int m_errorCount = 0;

@@ -3,13 +3,17 @@
 # program's examples.index: one line per group, its folder and the base names
 # of its problems. Screen layouts and drawings go with their problems. The other files (submodels, catalogues,
 # function tables, initial states, symbol libraries) go into every group, where its problems find them.
-# Run with -DSOURCE=<examples folder> -DTARGET=<program folder>.
+# Run with -DSOURCE=<examples folder> -DTARGET=<program folder> -DFILES=<the
+# shipped files, separated by ",">: nothing else of the folder is copied.
 cmake_minimum_required(VERSION 3.21)
 set(groups mechanics control electric)
 set(mechanics dc_motor mass_spring_damper pendulum tank_valve thermal_rc)
 set(control block_loop sampled_loop hold_series optimize parameter_stepping)
 
-file(GLOB files RELATIVE ${SOURCE} ${SOURCE}/*)
+string(REPLACE "," ";" files "${FILES}")
+if(NOT files)
+  message(FATAL_ERROR "No example files given (-DFILES)")
+endif()
 set(index "")
 foreach(group IN LISTS groups)
   set(folder ${TARGET}/examples/${group})

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -322,9 +323,20 @@ TEST(HelpBuild, CopiesTheBooksFillsTheLineOfBooksAndAddsTheGeneratedPages)
     std::ofstream(source / "examples" / "notes.txt") << "# notes\na.prb: Look at <b>V.C1</b>.\n";
     std::ofstream(examples / "a.prb") << "*:First & best\n*SYSTEM;\nR1 a = 1;\n*END;\n";
     std::ofstream(examples / "b.mod") << ":: A submodel\nB x;\nEO@;\n";
+    // What a run of a.prb left beside it is no example.
+    std::ofstream(examples / "a.o") << "Program MORVEX started\n";
+    std::ofstream(examples / "startup.init") << "V.C1 1\n";
+    const std::vector<std::string> names{"b.mod", "a.prb"};
 
     std::string error;
-    ASSERT_TRUE(BuildHelp(source, examples, work.Path() / "out", error)) << error;
+    ASSERT_TRUE(BuildHelp(source, examples, names, work.Path() / "out", error)) << error;
+    std::vector<std::string> pages;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work.Path() / "out" / "examples"))
+        if (entry.path().extension() == ".html")
+            pages.push_back(entry.path().filename().string());
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ(pages, (std::vector<std::string>{"a_prb.html", "b_mod.html", "index.html"}));
+    EXPECT_EQ(Read(work.Path() / "out" / "examples" / "index.html").find("startup"), std::string::npos);
     const std::string guide = Read(work.Path() / "out" / "guide" / "index.html");
     EXPECT_EQ(guide.find("<!--books-->"), std::string::npos);
     // Both marks became the line of books.
@@ -339,8 +351,11 @@ TEST(HelpBuild, CopiesTheBooksFillsTheLineOfBooksAndAddsTheGeneratedPages)
 
     // A target that cannot be made is reported, not ignored.
     std::ofstream(work.Path() / "file") << "x";
-    EXPECT_FALSE(BuildHelp(source, examples, work.Path() / "file" / "out", error));
+    EXPECT_FALSE(BuildHelp(source, examples, names, work.Path() / "file" / "out", error));
     EXPECT_NE(error.find("cannot make"), std::string::npos) << error;
+    // So is a named example that is not there.
+    EXPECT_FALSE(BuildHelp(source, examples, {"a.prb", "c.prb"}, work.Path() / "out2", error));
+    EXPECT_NE(error.find("c.prb"), std::string::npos) << error;
 }
 
 TEST(HelpBuild, AnchorsKeepLettersAndDigitsAndEscapeTheRest)

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -611,6 +613,99 @@ TEST_F(SolverPeer, FailedEvaluationIsReportedAndTheOptimiserGoesOn)
         << listing;
     EXPECT_NE(listing.find("Setting parameters to 1000\nEvaluation #2\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Number of errors: 1,"), std::string::npos) << listing;
+}
+
+// A goal that no run of the evaluation reaches has no output: the errors are
+// refused with the goal and the reason, for every value of the parameter, and
+// the listing counts a warning for each time. Reached goals give the hand
+// figures (the charge 1 - exp(-t / RC), the magnitude 1 / sqrt(1 + (wRC)^2)).
+TEST_F(SolverPeer, GoalsThatNoRunReachesLeaveTheErrorNormUndefined)
+{
+    const std::string circuit = "*:goals\n*SYSTEM;\nR = 1k;\nEVENT STOP = time > 2m;\nE1 in = 1;\n"
+                                "R1 in, out = R;\nC1 out = 1u;\nFE1 src = 1 @ 0;\nR2 src, ac = R;\nC2 ac = 1u;\n";
+    const std::string noStop = "*:goals\n*SYSTEM;\nR = 1k;\nE1 in = 1;\nR1 in, out = R;\nC1 out = 1u;\n"
+                               "FE1 src = 1 @ 0;\nR2 src, ac = R;\nC2 ac = 1u;\n";
+    const std::string goal = "error The OPTIMIZE goal ";
+    struct Case {
+        std::string problem;
+        // Replies to getErrors with R = 3k and with R = 1k.
+        std::string at3k;
+        std::string at1k;
+    };
+    const double charge3k = 1 - std::exp(-1.0 / 3);
+    const double magnitude3k = 1 / std::sqrt(1 + std::pow(2 * std::numbers::pi * 100 * 3e-3, 2));
+    const Case cases[] = {
+        // Reached: the 1k charge is met, the 3k one falls short.
+        {noStop + "*TR;\nTR 0 5m;\nOPTIMIZE R / V.C1 (1m) = 0.632121;\nRUN;\n*END;\n",
+         JoinNumbers({(charge3k - 0.632121) / 0.632121}, ","), "0"},
+        {noStop + "*AC;\nFREQ 10, 1k;\nOPTIMIZE R / MOD.ac (100) = 0.846733;\nRUN;\n*END;\n",
+         JoinNumbers({(magnitude3k - 0.846733) / 0.846733}, ","), "0"},
+        // After the end of the transient, beside a goal that is reached.
+        {noStop + "*TR;\nTR 0 5m;\nOPTIMIZE R / V.C1 (1m) = 0.632121, V.C1 (10m) = 1;\nRUN;\n*END;\n",
+         goal + "V.C1 = 1 at 0.01 s is not reached: it lies after the end of the run, 0.005 s; "
+                "the error norm is undefined", ""},
+        {noStop + "*TR;\nTR 1m 5m;\nOPTIMIZE R / V.C1 (0.5m) = 0.5;\nRUN;\n*END;\n",
+         goal + "V.C1 = 0.5 at 0.0005 s is not reached: it lies before the start of the run, 0.001 s; "
+                "the error norm is undefined", ""},
+        // Above and below the sweep.
+        {noStop + "*AC;\nFREQ 10, 1k;\nOPTIMIZE R / MOD.ac (10k) = 0.5;\nRUN;\n*END;\n",
+         goal + "MOD.ac = 0.5 at 10000 Hz is not reached: it lies outside the sweep, 10 Hz to 1000 Hz; "
+                "the error norm is undefined", ""},
+        {noStop + "*AC;\nFREQ 10, 1k;\nOPTIMIZE R / MOD.ac (1) = 0.5;\nRUN;\n*END;\n",
+         goal + "MOD.ac = 0.5 at 1 Hz is not reached: it lies outside the sweep, 10 Hz to 1000 Hz; "
+                "the error norm is undefined", ""},
+        // A static solution has no time.
+        {noStop + "*TR;\nDC;\nPRINT V.C1;\nOPTIMIZE R / V.C1 (1m) = 0.5;\nRUN;\n*END;\n",
+         goal + "V.C1 = 0.5 at 0.001 s is not reached: DC; computes a static solution, at no time; "
+                "the error norm is undefined", ""},
+        // A STOP event ends the run before the goal.
+        {circuit + "*TR;\nTR 0 5m;\nOPTIMIZE R / V.C1 (3m) = 0.5;\nRUN;\n*END;\n",
+         goal + "V.C1 = 0.5 at 0.003 s is not reached: the run ended at 0.002 s, before it; "
+                "the error norm is undefined", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const int port = FreePort(qor_utils::SocketType::Stream);
+        Start(c.problem, {"--hidden", "-c", "-p", std::to_string(port)});
+        Peer peer(port);
+        const std::vector<std::string> replies = peer.Exchange(
+            {"setParameters 3000", "run", "getErrors", "getOutputs", "setParameters 1000", "run", "getErrors", "exit"},
+            9);
+        ASSERT_EQ(replies.size(), 9u);
+        const bool reached = c.at1k != "";
+        if (reached) {
+            EXPECT_NEAR(StringToDouble(replies[3]), StringToDouble(c.at3k), 1e-3);
+            EXPECT_NEAR(StringToDouble(replies[7]), 0.0, 1e-3);
+        } else {
+            const std::size_t ended = c.at3k.find("ended at ");
+            if (ended == std::string::npos) {
+                EXPECT_EQ(replies[3], c.at3k);
+            } else {
+                // The time the STOP event ended the run at is found to within its tolerance.
+                const std::size_t number = ended + 9;
+                const std::size_t tail = c.at3k.size() - c.at3k.find(' ', number);
+                EXPECT_EQ(replies[3].substr(0, number), c.at3k.substr(0, number));
+                EXPECT_NEAR(StringToDouble(replies[3].substr(number)), StringToDouble(c.at3k.substr(number)), 1e-6);
+                ASSERT_GE(replies[3].size(), tail);
+                EXPECT_EQ(replies[3].substr(replies[3].size() - tail), c.at3k.substr(c.at3k.size() - tail));
+            }
+            EXPECT_EQ(replies[4], replies[3]);
+            EXPECT_EQ(replies[7], replies[3]);
+        }
+        EXPECT_EQ(Wait(), reached ? 0 : 2);
+        const std::string listing = Listing();
+        if (reached)
+            continue;
+        // Once for each evaluation, after what the run lists.
+        const std::string warning = "?Warning: " + replies[3].substr(6) + "\nError norm is undefined\n";
+        const std::size_t first = listing.find(warning);
+        EXPECT_GT(first, listing.find("Evaluation #1\n")) << listing;
+        EXPECT_LT(first, listing.find("Evaluation #2\n")) << listing;
+        EXPECT_GT(listing.find(warning, first + 1), listing.find("Evaluation #2\n")) << listing;
+        EXPECT_NE(listing.find(warning, first + 1), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("Error norm is 0"), std::string::npos) << listing;
+        EXPECT_NE(listing.find("Number of errors: 0, Number of warnings: 2"), std::string::npos) << listing;
+    }
 }
 
 TEST_F(SolverPeer, PeerOfAProblemWithoutRunsHearsError)

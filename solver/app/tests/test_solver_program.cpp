@@ -117,6 +117,28 @@ TEST_F(SolverProgram, HtmlListingMarksEchoAndMessages)
     EXPECT_TRUE(Contains(lines, "!\tR1 a = 1k 2k;"));
 }
 
+// Read back as a browser reads it: what the problem holds is text, and the
+// only markup is the listing's own font tags.
+TEST_F(SolverProgram, HtmlListingEscapesWhatItEchoes)
+{
+    ASSERT_EQ(Solve("*:<script>alert(1)</script> & more\n*SYSTEM;\ntau = 1m;\nE1 in = time<tau;\n"
+                    "R1 in, out = 1k;\nC1 out = 1u;\nSYSVAR in; :: <b>\n*TR;\nTR 0 2m;\nPRINT (3) V.C1;\nRUN;\n*END;\n",
+                    {"-h"}),
+              2);
+    const std::string html = Read("p.o");
+    EXPECT_EQ(html.find("<script"), std::string::npos) << html;
+    EXPECT_NE(html.find(" *:&lt;script&gt;alert(1)&lt;/script&gt; &amp; more\n"), std::string::npos) << html;
+    EXPECT_NE(html.find("\n#  &lt;script&gt;alert(1)&lt;/script&gt; &amp; more\n"), std::string::npos) << html;
+    EXPECT_NE(html.find(" E1 in = time&lt;tau;\n"), std::string::npos) << html;
+    EXPECT_NE(html.find("!SYSVAR in; :: &lt;b&gt;\n"), std::string::npos) << html;
+    // The end of the echo and of the listing are still there to be seen.
+    EXPECT_NE(html.find(" *END;\n"), std::string::npos) << html;
+    EXPECT_NE(html.find("Number of errors: 0, Number of warnings: 2"), std::string::npos) << html;
+    const std::string text = std::regex_replace(html, std::regex("</?(font color=(red|green)|FONT COLOR=GRAY|font|FONT)>"), "");
+    EXPECT_EQ(text.find('<'), std::string::npos) << text;
+    EXPECT_EQ(text.find('>'), std::string::npos) << text;
+}
+
 TEST_F(SolverProgram, EchoLeavesOutLocalSubmodels)
 {
     Solve("*:local submodels\n*SYSTEM;\nDEFMAC HALF a, b / K = 0.5;\nR1 a b = K;\nEO@;\n"

@@ -191,6 +191,34 @@ TEST(OutputListing, ErrorsAreCountedLines)
     }
 }
 
+// What the HTML listing writes from the problem or from a message reads as
+// text: only the writer's own font tags are markup. Plain text is unchanged.
+TEST(OutputListing, HtmlEscapesEveryText)
+{
+    const auto write = [](bool html) {
+        std::ostringstream stream;
+        {
+            COutput output(stream, html);
+            output.WriteText("#  <script>run()</script> & co\n");
+            output.WriteMessage(21).Arg("a<b");
+            output.WriteError("x > y");
+            output.WriteWarningText("? Warning: <i>\n");
+            output.WriteMessage(21).Arg("&");
+        }
+        return stream.str();
+    };
+    EXPECT_EQ(write(false), "#  <script>run()</script> & co\n"
+                            "!Run-time error: Domain error in operation 'a<b'\n"
+                            "!Error: x > y\n"
+                            "? Warning: <i>\n"
+                            "!Run-time error: Domain error in operation '&'");
+    EXPECT_EQ(write(true), "#  &lt;script&gt;run()&lt;/script&gt; &amp; co\n"
+                           "<font color=red>!Run-time error: Domain error in operation 'a&lt;b'</font>\n\n"
+                           "<font color=red>!Error: x &gt; y</font>\n"
+                           "? Warning: &lt;i&gt;\n"
+                           "<font color=red>!Run-time error: Domain error in operation '&amp;'</font>\n");
+}
+
 // The first write the stream refuses ends the job; nothing is tried after it.
 TEST(OutputListing, AFailedWriteThrowsOnce)
 {
@@ -685,10 +713,12 @@ TEST_F(OutputEcho, LinesAreIndentedInTheirOwnConvention)
         EXPECT_EQ(Echo(WriteFile(text), false), expected) << text;
 }
 
-TEST_F(OutputEcho, HtmlIsGrayAndUnescaped)
+TEST_F(OutputEcho, HtmlIsGrayAndEscaped)
 {
-    const std::string path = WriteFile("IF a<b\nEND\n");
-    EXPECT_EQ(Echo(path, true), "<FONT COLOR=GRAY>\n IF a<b\n END\n \n</FONT>\n");
+    const std::string path = WriteFile("IF a<b & c>d\n*:<script>x</script>\n");
+    EXPECT_EQ(Echo(path, true),
+              "<FONT COLOR=GRAY>\n IF a&lt;b &amp; c&gt;d\n *:&lt;script&gt;x&lt;/script&gt;\n \n</FONT>\n");
+    EXPECT_EQ(Echo(path, false), " IF a<b & c>d\n *:<script>x</script>\n \n");
 }
 
 TEST_F(OutputEcho, LocalDeclarationsAreLeftOut)

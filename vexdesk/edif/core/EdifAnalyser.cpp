@@ -270,7 +270,11 @@ void CEdifAnalyser::Finish(utils::CTextFile& out, bool updatedInPlace)
                 if (at >= 0 && at <= length)
                     out.Insert(at, "*: " + m_title + "\r\n");
             } else if (title.from <= title.to && title.to <= length) {
-                out.Replace(title.from, title.to, "*: " + m_title);
+                // A title the user wrote stays; an empty title line gets the netlist's.
+                const std::string line = textOf().substr(static_cast<std::size_t>(title.from),
+                                                         static_cast<std::size_t>(title.to - title.from));
+                if (utils::Trim(utils::StartsWith(line, "*:") ? line.substr(2) : line, " \t\r\n").empty())
+                    out.Replace(title.from, title.to, "*: " + m_title);
             }
             problem->SafeDelete();
         }

@@ -355,7 +355,8 @@ TEST_F(OrcadImportRuns, AFinishedRunReplacesTheTextAsOneUndoStepAndListsItsSumma
     ASSERT_EQ(shown.size(), 1u) << (boxes.texts.empty() ? "" : boxes.texts[0]);
     EXPECT_EQ(shown[0], std::vector<std::string>{"Conversion successfuly completed"});
     const std::string imported = document.GetText();
-    EXPECT_EQ(imported.rfind("*: Clock shaper\r\n*SYSTEM;\r\nDEFMAC SUB :: \r\n", 0), 0u) << imported;
+    // The text's own title stays.
+    EXPECT_EQ(imported.rfind("*: old\r\n*SYSTEM;\r\nDEFMAC SUB :: \r\n", 0), 0u) << imported;
     EXPECT_NE(imported.find("X1 > @SUB CLK_IN,CLK_OUT;\r\n"), std::string::npos) << imported;
     EXPECT_TRUE(document.IsModified());
     // One step back to the text before.
@@ -509,7 +510,7 @@ TEST_F(OrcadImportRuns, ADesignGoesThroughTheNetlisterIntoTheText)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].back(), "Conversion successfuly completed");
     EXPECT_EQ(document.GetText(),
-              "*: Low pass filter\r\n*SYSTEM;\r\nR1 > R CLK_IN-CLK_OUT = 10k;\r\nC1 > C CLK_OUT-0 = 100n;\r\n*END;\r\n");
+              "*: old\r\n*SYSTEM;\r\nR1 > R CLK_IN-CLK_OUT = 10k;\r\nC1 > C CLK_OUT-0 = 100n;\r\n*END;\r\n");
     EXPECT_EQ(ended, std::vector<int>{1});
     EXPECT_TRUE(fs::is_empty(Path("tmp")));
 }

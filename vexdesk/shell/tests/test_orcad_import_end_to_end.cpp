@@ -134,11 +134,13 @@ TEST(OrcadImportEndToEnd, NetlistsAreImportedUpdatedAndRefusedThroughTheCommands
     EXPECT_EQ(MaskedText(program), platform::JsonQuote(SubTopText("22k")));
 
     // The DOS design through the netlister: the flat design replaces the
-    // system's statements; the local submodel stays.
+    // system's statements; the local submodel and the text's title stay.
     EXPECT_EQ(program.Ask("file " + work + "/amp.sch"), "ok");
     EXPECT_EQ(program.Ask("cmd 6102"), "ok");
-    const std::string flat = AskUntil([&] { return MaskedText(program); }, "Low pass filter", 100, kImportPause);
-    EXPECT_TRUE(Contains(flat, "*: Low pass filter\\r\\n*SYSTEM;\\r\\nDEFMAC SUB")) << flat;
+    const std::string flat =
+        AskUntil([&] { return MaskedText(program); }, "R1 > R CLK_IN-CLK_OUT = 10k", 100, kImportPause);
+    EXPECT_TRUE(Contains(flat, "*: Clock shaper\\r\\n*SYSTEM;\\r\\nDEFMAC SUB")) << flat;
+    EXPECT_FALSE(Contains(flat, "Low pass filter")) << flat;
     EXPECT_TRUE(Contains(flat, "R1 > R CLK_IN-CLK_OUT = 10k;\\r\\nC1 > C CLK_OUT-0 = 100n;\\r\\n*END;")) << flat;
     EXPECT_FALSE(Contains(flat, "X1 >")) << flat;
     messages = ImportMessages(program);
@@ -232,7 +234,8 @@ TEST(OrcadImportEndToEnd, ALargeNetlistComesInWholeAndOneCutShortChangesNothing)
         AskUntil([&] { return ImportMessages(program); }, "Conversion successfuly completed", 300, kImportPause);
     EXPECT_EQ(messages, "\"importMessages\":[\"Conversion successfuly completed\"]");
     const std::string text = MaskedText(program);
-    EXPECT_TRUE(Contains(text, "*: Ladder\\r\\n*SYSTEM;\\r\\nR1 > R 1-2 = 1k;")) << text.substr(0, 300);
+    // The text's own title stays.
+    EXPECT_TRUE(Contains(text, "*: Mine\\r\\n*SYSTEM;\\r\\nR1 > R 1-2 = 1k;")) << text.substr(0, 300);
     EXPECT_TRUE(Contains(text, "R25000 > R 25000-25001 = 1k;\\r\\n*END;"))
         << text.substr(text.size() > 300 ? text.size() - 300 : 0);
     EXPECT_EQ(program.Ask("answer 7"), "ok");
