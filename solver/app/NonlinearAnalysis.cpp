@@ -994,8 +994,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         std::swap(Solved()[j].value, value);
     if (tried && !nonlinear.EvaluateParameters())
         return false;
+    // A transient's start, where no static solution came before, lists the
+    // values it was given, not a point of the equations.
     if (!optimising)
-        m_output->WritePointFromInterface(true, nonlinear, desired);
+        m_output->WritePointFromInterface(true, nonlinear, desired, !(transient && m_freshStart));
     for (auto& [j, value] : slopes)
         std::swap(Solved()[j].value, value);
     if (!slopes.empty() && !nonlinear.EvaluateParameters())

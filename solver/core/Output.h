@@ -83,7 +83,7 @@ public:
                                      const std::string& title) = 0;
     virtual void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) = 0;
     virtual void WritePointFromInterface(bool withX, INonlinearInterface& source,
-                                         const std::vector<DesiredVariable>& desired) = 0;
+                                         const std::vector<DesiredVariable>& desired, bool judged = true) = 0;
     virtual void InitColumnRanges(int n) = 0;
     virtual void ResetResponseTable() = 0;
     // What is written from BeginHold on is held, with its counts, until the
@@ -163,7 +163,7 @@ public:
                              const std::string& title) override;
     void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) override;
     void WritePointFromInterface(bool withX, INonlinearInterface& source,
-                                 const std::vector<DesiredVariable>& desired) override;
+                                 const std::vector<DesiredVariable>& desired, bool judged = true) override;
     // No value was found after the last point received, up to x: the print
     // points before x (through x as well with through set) are passed over,
     // neither listed nor counted, and the next point received is listed at

@@ -358,7 +358,10 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues()
         }
         m_exactPass = false;
         const double listed = m_parameters[p].value;
-        if (SameValue(listed, exact))
+        // Within the expressions' own tiny value of the true one, as an EXP
+        // that underflows in a reverse-biased junction is, the listing does
+        // not move.
+        if (SameValue(listed, exact) || std::fabs(listed - exact) <= EvaluateTinyValue)
             continue;
         saved.emplace_back(p, listed);
         m_parameters[p].value = exact;

@@ -367,9 +367,11 @@ TEST_F(OperatingPoints, ConvergedTransientStepHoldsItsEquations)
 {
     EXPECT_EQ(Solve("*SYSTEM;\nJ1 0, a = 1;\nJD a = 7E-36 * EXP(V.a / 0.025);\nR1 a = 1T;\nC1 a = 1n;\n*TR;\n"
                     "TR 0 1m;\nPRINT (5) a, I.J1, I.JD, I.C1;\nRUN;\n*END;\n"),
-              0)
+              2)
         << listing;
     EXPECT_FALSE(Lists("?Warning: No convergence\n")) << listing;
+    // The junction's listed current is its EXP's clamp, not its law's.
+    EXPECT_TRUE(Lists("?Warning: EXP(a/0.025) is evaluated at")) << listing;
     // The warnings stand between the rows.
     std::string rowsAlone;
     std::istringstream lines(listing);

@@ -246,7 +246,9 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
     } cases[] = {
         {"BS1 y = EXP(100);\n", dc, "EXP(100) is evaluated at 100, outside -80 to 80: the value used, 5.541e+034, "
                                    "is not the function's, and the values listed with it are not true\n"},
-        {"BS1 y = EXP(-100);\n", dc, "EXP(-100) is evaluated at -100, outside -80 to 80: the value used, 1.805e-035"},
+        // Off by less than 1e-30: as a reverse-biased junction's EXP, nothing
+        // a listing shows.
+        {"BS1 y = EXP(-100);\n", dc, nullptr},
         {"BS1 y = EXP(81)/EXP(80);\n", dc, "EXP(81) is evaluated at 81, outside -80 to 80"},
         {"p = 90;\nBS1 y = SINH(p);\n", dc, "SINH(p) is evaluated at 90, outside -80 to 80"},
         {"BS1 y = E10(100);\n", dc, "E10(100) is evaluated at 100, above 80: the value used, 1e+300"},
@@ -257,7 +259,7 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
         // large addends that cancel.
         {"E1 s = 1;\nR1 s, b = 1;\nR2 y, b = 1k;\nJ2 y = 1E-14*EXP(V.y/0.025) + 1E24*V.b - 1E24*V.b;\n"
          "*TR;\nINIT y = 1E5;\n",
-         tr, "EXP(y/0.025) is evaluated at 4e+006, outside -80 to 80"},
+         tr, "EXP(y/0.025) is evaluated at 3.939e+006, outside -80 to 80"},
         // Past the clamp from 8 ms on, in the transient's later rows only.
         {"BS1 y = EXP(time*1E4);\n", tr, "EXP(TIME*1e+004) is evaluated at 80."},
         {"BS1 y = EXP(50);\n", dc, nullptr},
