@@ -838,7 +838,6 @@ std::vector<std::pair<std::size_t, double>> CNonlinearAnalysis::StartSlopeOutput
     const bool leaveSlopes = m_leaveSlopes;
     const bool deferSingular = m_deferSingular;
     const bool singularStructural = m_singularStructural;
-    const std::vector<int> singularColumns = m_singularColumns;
     const auto restore = [&] {
         std::copy(values.begin(), values.end(), x);
         m_history = history;
@@ -849,7 +848,6 @@ std::vector<std::pair<std::size_t, double>> CNonlinearAnalysis::StartSlopeOutput
         m_leaveSlopes = leaveSlopes;
         m_deferSingular = deferSingular;
         m_singularStructural = singularStructural;
-        m_singularColumns = singularColumns;
     };
     // One implicit step from the start: its outputs, or none. It is put
     // back whatever it finds, and what its evaluations reported with it: the

@@ -159,7 +159,6 @@ private:
     bool m_deferSingular = false;
     bool m_freshStart = false;
     bool m_singularStructural = false;
-    std::vector<int> m_singularColumns;
     std::vector<std::pair<int, double>> m_farthest;  // equations and residuals farthest from balance at a failure
     // Set while the plain attempt of a static solution may end early.
     CConvergenceWatch* m_watch = nullptr;
