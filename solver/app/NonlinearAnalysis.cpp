@@ -58,6 +58,16 @@ constexpr double TrialAgreement = 1e-3;
 // switching circuit's equations may hold on the wrong side of it.
 constexpr double FailedStepShare = 1.0 / 1048576.0;
 constexpr int HalvableIterations = 20;
+// A first correction that does not fall faster than this power of the step
+// measures no error of the step: the prediction met a jump of a source, or
+// differences that hold one, and no shorter step resolves it. A smooth
+// solution's falls with the power k + 1 >= 2, a jump's with 0 or 1. Steps
+// less than this ratio apart tell the powers apart too poorly.
+constexpr double JumpPower = 1.5;
+constexpr double TellingRatio = 1.5;
+// Nor does a first correction beyond its variable's own scale: the step met
+// a change as large as the value.
+constexpr double JumpScale = 1.0;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -105,6 +115,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_statistics->step = h;
     m_tau[0] = 0.0;
     m_tau[1] = h;
+    m_starting = true;
 }
 
 void CNonlinearAnalysis::Predict(bool transient, int q, double& beta)
@@ -191,6 +202,8 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
 {
     IntegrationStatistics& statistics = *m_statistics;
     statistics.iterationsInStep = 0;
+    m_rejectedByTest = false;
+    m_firstError = 0.0;
     if (!m_nonlinear->EvaluateParameters())
         return ssEvaluationFailed;
     const double limit = m_nonlinear->GetControlParameter(cpFeps) * eps;
@@ -246,8 +259,12 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         bool converged = error <= limit;
         if (!converged) {
             ++statistics.iterationsInStep;
-            if (mayReject)
+            if (statistics.iterationsInStep == 1)
+                m_firstError = error;
+            if (mayReject || (statistics.iterationsInStep == 1 && error < m_firstCeiling)) {
+                m_rejectedByTest = true;
                 return ssRejected;
+            }
         }
         const double alpha = m_nonlinear->GetAuxValueRef();
         for (std::size_t j = 0; j < m_n; ++j) {
@@ -358,8 +375,10 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     // steps again, and the listing takes its messages as they come.
     struct Restore {
         CNonlinearAnalysis& analysis;
+        double firstError = 0.0;
         ~Restore()
         {
+            analysis.m_firstError = firstError;
             analysis.m_deferSingular = false;
             analysis.m_watch = nullptr;
             analysis.m_output->Hold(nullptr);
@@ -381,6 +400,12 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     int first = SolveStep(false, eps, halvable ? std::min(maxit, HalvableIterations) : maxit, accumulationRow);
     m_output->Hold(nullptr);
     m_watch = nullptr;
+    m_firstCeiling = 0.0;
+    restore.firstError = m_firstError;
+    if (first == ssRejected) {
+        m_output->Release(plain);
+        return first;
+    }
     int plainIterations = m_statistics->iterationsInStep;
     const bool stoppedEarly = m_stoppedEarly;
     const bool transientStep = !m_static && accumulationRow >= 0;
@@ -831,6 +856,7 @@ std::vector<std::pair<std::size_t, double>> CNonlinearAnalysis::StartSlopeOutput
     const std::vector<double> history = m_history;
     const std::array<double, HistoryRows> tau = m_tau;
     const IntegrationStatistics statistics = *m_statistics;
+    const bool starting = m_starting;
     double& t = Time();
     const double start = t;
     double& aux = m_nonlinear->GetAuxValueRef();
@@ -843,6 +869,7 @@ std::vector<std::pair<std::size_t, double>> CNonlinearAnalysis::StartSlopeOutput
         m_history = history;
         m_tau = tau;
         *m_statistics = statistics;
+        m_starting = starting;
         t = start;
         aux = alpha;
         m_leaveSlopes = leaveSlopes;
@@ -959,6 +986,15 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double hfloor = std::max(hmin * FailedStepShare, resolution);
     // Set while the steps follow an edge below the minimal step.
     bool belowMinimal = false;
+    // Set while the error test leads the steps below the minimal step.
+    bool resolving = false;
+    // The step last rejected by the error test, where it was tried from and
+    // its first correction's error.
+    double failedStep = 0.0;
+    double failedFrom = 0.0;
+    double failedError = 0.0;
+    // Set when the step last rejected met a jump and is tried again so.
+    bool jumpRedo = false;
 
     double& t = Time();
     double& h = statistics.step;
@@ -1025,7 +1061,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         if (notFound.empty()) {
             h = std::min(h, hmax);
             if (pending < 0)
-                h = std::max(h, belowMinimal ? hfloor : hmin);
+                h = std::max(h, belowMinimal || resolving ? hfloor : hmin);
         } else {
             // Past a point not found, the next point tried is the next print
             // point, or a maximal step on where every point is listed.
@@ -1038,6 +1074,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         }
         const int k = statistics.order;
         const int q = (k < kmax && statistics.steps > 2) ? k + 1 : k;
+        const double from = t;
         t += h;
         if (!infinite && t > end) {
             h -= t - end;
@@ -1053,12 +1090,66 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         // A step that may be halved is tried plainly; a point that must be
         // found where it is goes on to the continuation methods.
         const bool halvable = notFound.empty() && (h > hmin || (belowMinimal && h > hfloor));
-        const int status = halvable ? SolveStep(true, m_eps, maxit, q + 1)
-                                    : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
+        // At and below the minimal step the error test still halves a step
+        // whose first correction falls with the step: an edge faster than
+        // the minimal step, which shorter steps resolve, down to the floor.
+        // One that does not fall met a jump and is taken at the length it
+        // had, as the steps of a start are, whose predictions know no
+        // derivatives yet.
+        const bool same = failedStep > 0.0 && std::fabs(from - failedFrom) <= 1e-3 * h;
+        const bool halved = same && h * TellingRatio <= failedStep;
+        const bool redo = same && jumpRedo;
+        jumpRedo = false;
+        const bool edge = !halvable && transient && notFound.empty() && pending < 0 && h > hfloor &&
+                          !m_starting && !redo;
+        double ceiling = JumpScale;
+        if (halved)
+            ceiling = std::min(ceiling, failedError * std::pow(h / failedStep, JumpPower));
+        // A step halved from the minimal step or below it is tried with the
+        // test alone: a jump is known only then, and the step is taken again
+        // without the test.
+        const bool probe = edge && halved && failedStep <= hmin;
+        if (edge && !probe)
+            m_firstCeiling = ceiling;
+        const int status = halvable || probe
+                               ? SolveStep(true, m_eps, maxit, q + 1)
+                               : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
+        m_firstCeiling = 0.0;
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
+        const bool jump = edge && m_firstError > 0.0 && !(m_firstError < ceiling);
+        if (status == ssRejected && probe && jump) {
+            // At the minimal step, as it always was; below it the shorter
+            // step: a step as long as one the test refused may cross a fold
+            // of a switching circuit's equations onto their other branch.
+            if (failedStep >= hmin)
+                h = failedStep;
+            t = from;
+            failedStep = h;
+            jumpRedo = true;
+            ++statistics.rejected;
+            continue;
+        }
+        failedStep = 0.0;
+        if (status == ssRejected && m_rejectedByTest && m_firstError > 0.0) {
+            failedStep = h;
+            failedFrom = from;
+            failedError = m_firstError;
+            resolving = resolving || edge;
+        }
+        // The differences of a step across a jump hold the jump: the steps
+        // after it are a start's until the step control asks for a step not
+        // below the minimal one.
+        const bool jumped = status != ssRejected && (jump || redo);
+        if (edge && status != ssRejected && h < hmin)
+            resolving = true;
+        // Below the minimal step the steps stay as short as the control
+        // asks, untested: back at the minimal step an edge half crossed may
+        // not converge.
+        if (jumped && h >= hmin)
+            resolving = false;
         if (status == ssRejected) {
-            belowMinimal = belowMinimal || h <= hmin;
+            belowMinimal = belowMinimal || (h <= hmin && !m_rejectedByTest);
             t -= h;
             h *= 0.5;
             ++statistics.rejected;
@@ -1123,6 +1214,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
         EstimateError(transient, q, beta);
         belowMinimal = belowMinimal && h < hmin;
+        resolving = resolving && h < hmin;
+        m_starting = (m_starting || jumped) && h < hmin;
     }
 }
 

@@ -136,6 +136,10 @@ private:
     bool m_stop = false;
     double m_target = 1e300;
     bool m_finalApproach = false;
+    // Set from a fresh start of the integration until the step control first
+    // asks for a step not below the minimal one: till then the steps are
+    // the start's, at the minimal step.
+    bool m_starting = true;
     // Set by Integrate for the recurrences and the traces.
     double m_eps = 0.0;
     double m_feps = 5.0;
@@ -157,6 +161,14 @@ private:
     std::unique_ptr<CStaticContinuation> m_continuation;
     // Set while a singular matrix is left for SolvePoint to report.
     bool m_deferSingular = false;
+    // A step that must otherwise be found where it is is still rejected when
+    // its first correction fails the test but stays below this ceiling (its
+    // relative error); m_rejectedByTest tells a rejection by the test apart.
+    double m_firstCeiling = 0.0;
+    bool m_rejectedByTest = false;
+    // The relative error of the last step's first correction where it
+    // failed the test, else 0.
+    double m_firstError = 0.0;
     bool m_freshStart = false;
     bool m_singularStructural = false;
     std::vector<std::pair<int, double>> m_farthest;  // equations and residuals farthest from balance at a failure

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -358,6 +359,53 @@ TEST_F(TransientRuns, RangesNarrowerThanTheTimeResolutionStillEnd)
         // steps of a few units of the time's last digit are only that exact.
         const double span = c.end - c.start;
         EXPECT_NEAR(tables[0].back()[1], 1000.0 * span, 0.02 * 1000.0 * span) << listing;
+    }
+}
+
+// A ring of three resistor-transistor inverters of the shipped transistor
+// submodel oscillates at 96.7606098 MHz: a classical Runge-Kutta integration
+// of the same equations (every node holds a capacitor, so they form an ODE)
+// with steps of 1, 0.5 and 0.25 ps agrees on it to 4e-11, and ngspice, given
+// the same equations as behavioural sources, at RELTOL 1e-7 to 2e-6. Its edges
+// are faster than the minimal step of 20 ps: the error of the frequency
+// falls as EPS tightens only when steps there are still held to the error
+// test. The listing's times have seven digits, good for 3e-6 over the 96
+// periods of the second microsecond measured here.
+TEST_F(TransientRuns, RingOscillatorFrequencyErrorFallsWithEps)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / "qnpn.mod", Path("qnpn.mod"));
+    const char* const ring = "*:three-stage ring\n*SYSTEM;\nE1 vcc = 5;\n"
+                             "RB1 x3, b1 = 470;\nQ1 > @QNPN x1, b1, 0;\nRC1 vcc, x1 = 220;\n"
+                             "RB2 x1, b2 = 470;\nQ2 > @QNPN x2, b2, 0;\nRC2 vcc, x2 = 220;\n"
+                             "RB3 x2, b3 = 470;\nQ3 > @QNPN x3, b3, 0;\nRC3 vcc, x3 = 220;\n*TR;\n"
+                             "INIT x1 = 5, b1 = 0, x2 = 0.1, b2 = 0.75, x3 = 5, b3 = 0;\nTR 0 2u;\nPRINT x1;\n";
+    constexpr double reference = 96.7606098e6;
+    // The error bound of each EPS: ten times EPS, down to what the listing
+    // resolves.
+    const struct {
+        const char* eps;
+        double bound;
+    } cases[] = {{"1E-4", 1e-3}, {"1E-5", 1e-4}, {"1E-6", 1e-5}, {"1E-7", 3e-6}};
+    double last = 1.0;
+    for (const auto& c : cases) {
+        ASSERT_EQ(Solve(std::string(ring) + "RUN EPS = " + c.eps + ";\n*END;\n", "ring"), 0) << c.eps;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        // Every accepted point is listed: the rising crossings of 2.5 V from
+        // 1 us on, between the points about them.
+        std::vector<double> crossings;
+        const auto& rows = tables[0];
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            if (rows[i - 1][0] >= 1e-6 && rows[i - 1][1] < 2.5 && rows[i][1] >= 2.5)
+                crossings.push_back(rows[i - 1][0] + (2.5 - rows[i - 1][1]) * (rows[i][0] - rows[i - 1][0]) /
+                                                           (rows[i][1] - rows[i - 1][1]));
+        ASSERT_GE(crossings.size(), 90u) << c.eps;
+        const double frequency = static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+        const double error = std::fabs(frequency / reference - 1.0);
+        EXPECT_LE(error, c.bound) << "EPS " << c.eps << ": " << frequency << " Hz";
+        EXPECT_LT(error, last) << "EPS " << c.eps << ": the error did not fall";
+        last = error;
     }
 }
 
