@@ -477,8 +477,9 @@ OPAMP = dict(stages=5, supply=15.0, input=0.1, feedback=10e3, ground=10e3, satur
 
 def opamp(k, plus, minus, out):
     """Op-amp k of the chain, 21 transistors in the classic internally
-    compensated topology: the input stage of NPN followers and lateral PNPs
-    over a mirror load, its bias loop and Widlar source, a PNP mirror with
+    compensated topology without its capacitor (no part of a static
+    solution): the input stage of NPN followers and common-base PNPs over a
+    mirror load, its bias loop and Widlar source, a PNP mirror with
     two outputs (a quarter and three quarters), the Darlington gain stage
     and a class-AB output biased by two diode-connected transistors and
     driven by a PNP follower. Answers the transistors (type, name, collector,
@@ -952,7 +953,7 @@ def from_rest(solver, ngspice, folder, pairs, names, inverter_count):
     }
     print(f"\nStatic solutions from rest; medians of {pairs} interleaved pairs; last digits: the largest difference of"
           " the listed values from ngspice's point to tight tolerances, in units of the listing's 7th digit")
-    print(f"{'circuit':<30} | {'solver s':>9} {'iter':>6} {'MB':>5} {'found by':<28} | {'ngspice s':>9} {'iter':>6}"
+    print(f"{'circuit':<30} | {'solver s':>9} {'iter':>6} {'MB':>5} {'found by':<45} | {'ngspice s':>9} {'iter':>6}"
           f" {'MB':>5} | {'time ratio':>10} | {'last digits':>11}")
     for name in names:
         title, problem, netlist, probes = cases[name]
@@ -975,7 +976,7 @@ def from_rest(solver, ngspice, folder, pairs, names, inverter_count):
         if ours and None not in theirs:
             units = [abs(a - b) / 10.0 ** (math.floor(math.log10(abs(b))) - 6) for a, b in zip(ours, theirs) if b]
             digits = f"{max(units):.2f}"
-        print(f"{title:<30} | {timing.ours:9.3f} {iterations!s:>6} {timing.our_memory / 1024:5.1f} {method[:28]:<28} |"
+        print(f"{title:<30} | {timing.ours:9.3f} {iterations!s:>6} {timing.our_memory / 1024:5.1f} {method:<45} |"
               f" {timing.theirs:9.3f} {ngspice_op_iterations(spice)!s:>6} {timing.their_memory / 1024:5.1f} |"
               f" {timing.ratio:10.2f} | {digits:>11}", flush=True)
 
