@@ -325,18 +325,27 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
         return;
     m_readKnown = false;
     if (grouped) {
-        // The balance of the values read rides along: the rows of one term
-        // and those out of balance beyond the strictest share judged are
-        // kept, the others hold at any share judged.
+        // The balance of the values read rides along: the rows out of
+        // balance beyond the strictest share judged are kept, the others
+        // hold at any share judged. A row of one term is never below a share
+        // of its own magnitude, so it is kept without a test of its own (as
+        // is a row whose terms are all 0, which holds at any share).
         const auto rows = static_cast<std::size_t>(n);
-        const BoundSums& sums = m_realPlans.rightSums;
+        // Held apart from the tables: keeping a row stores into none of them.
+        const uint32_t* const start = m_realPlans.rightSums.start.data();
+        const BoundTerm* const terms = m_realPlans.rightSums.terms.data();
         const BoundScales scales(m_derivativeFactor);
         m_readRows.clear();
         for (std::size_t row = 0; row < rows; ++row) {
+            double sum = 0.0;
             double magnitude = 0.0;
-            const double sum = SumRow(sums, row, scales, magnitude);
+            for (uint32_t t = start[row]; t < start[row + 1]; ++t) {
+                const double c = BoundValue(terms[t], scales);
+                sum += c;
+                magnitude += std::fabs(c);
+            }
             first[row] = sum;
-            if (!(std::fabs(sum) <= ReadBalanceShare * magnitude) || sums.start[row + 1] - sums.start[row] == 1)
+            if (!(std::fabs(sum) < ReadBalanceShare * magnitude)) [[unlikely]]
                 m_readRows.push_back({static_cast<uint32_t>(row), sum, magnitude});
         }
         m_readKnown = m_initialConditions.empty();
@@ -416,9 +425,17 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
 
 bool CSolverDatabase::HeldWhereLastRead(double ratio, double floor)
 {
+    if (!m_readKnown || ratio < ReadBalanceShare)
+        return false;
+    // Every row held where it was read: nothing bound is read again.
+    if (m_readRows.empty())
+        return true;
+    // The evaluation since the read may have grown the tables the sums are
+    // bound to (PlansFitTables, spelt out on this path taken at every step).
     const VectorPlans& plans = m_realPlans;
     const auto n = static_cast<std::size_t>(std::max(SolvedSize(m_solved), 0));
-    if (!m_readKnown || ratio < ReadBalanceShare || !PlansFitTables(plans) ||
+    if (plans.termCount != m_terms.size() || plans.headCount != m_termHeads.size() ||
+        plans.termData != m_terms.data() || plans.size != SolvedSize(m_solved) ||
         plans.parameterData != m_parameters.data() || plans.solvedData != m_solved.data() ||
         plans.rightSums.start.size() != n + 1)
         return false;
@@ -493,6 +510,29 @@ void CSolverDatabase::GetRowSensitivity(std::vector<double>& sensitivity)
     sensitivity.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
     std::vector<int>& rows = m_sensitivityRows;
     std::vector<double>& values = m_sensitivityValues;
+    CompleteBeforeReading();
+    if (BoundRealPlans()) {
+        // Every column's values in one pass over the bound terms, as the
+        // matrix is read, into a buffer of their own: the solver may still
+        // hold the columns it read.
+        const VectorPlans& plans = m_realPlans;
+        values.resize(plans.rowStart[static_cast<std::size_t>(plans.size)]);
+        double* const value = values.data();
+        const BoundScales scales(m_derivativeFactor);
+        for (const BoundTerm& term : plans.columnFirstTerms)
+            value[term.target] = 0.0 + BoundValue(term, scales);
+        for (const BoundTerm& term : plans.columnTerms)
+            value[term.target] += BoundValue(term, scales);
+        for (int k = 0; k < n; ++k) {
+            const double x = std::fabs(m_solved[static_cast<std::size_t>(k) + 1].value);
+            if (x == 0.0)
+                continue;
+            for (uint32_t e = plans.rowStart[static_cast<std::size_t>(k)];
+                 e < plans.rowStart[static_cast<std::size_t>(k) + 1]; ++e)
+                sensitivity[static_cast<std::size_t>(plans.rows[e])] += std::fabs(value[e]) * x;
+        }
+        return;
+    }
     for (int k = 0; k < n; ++k) {
         const double value = std::fabs(m_solved[static_cast<std::size_t>(k) + 1].value);
         if (value == 0.0)

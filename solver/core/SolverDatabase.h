@@ -727,8 +727,8 @@ private:
     std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
     std::vector<int32_t> m_singleTermRows;  // GetResidual's rows of one term
     // Of the right-hand side as the last whole read of it summed each row:
-    // the rows of one term and those whose sum exceeds ReadBalanceShare of
-    // their terms' magnitudes, with both; known only after a grouped read
+    // the rows whose sum is not below ReadBalanceShare of their terms'
+    // magnitudes (every row of one term), with both; known only after a grouped read
     // without initial charges. HeldWhereLastRead judges no finer share.
     struct ReadRow {
         uint32_t row;

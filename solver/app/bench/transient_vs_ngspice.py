@@ -37,9 +37,16 @@ model with the same parameters and the capacitors beside it), both from
 their operating point, with the Newton iterations and the time per
 iteration.
 
+Static solutions from rest beside ngspice's operating point: a chain of 5
+op-amps of 21 transistors each (the shipped QNPN and QPNP submodels; ngspice
+its own transistor model), a diode through 1 kohm from 50 V and the inverter
+chain; and circuits with no static solution (N switches that flip at every
+iteration), timed to the error.
+
 Usage: transient_vs_ngspice.py SOLVER [--ladder 10,100,1000,5000,20000]
                                [--bridges 1,10,30,100,300] [--inverters 50,200,1000]
-                               [--pairs 5] [--cpu N]
+                               [--rest opamps,diode,inverters] [--rest-inverters 1000]
+                               [--switches 500,2000] [--pairs 5] [--cpu N]
 ngspice is needed for the comparison only; it is no part of the build.
 """
 
@@ -458,6 +465,163 @@ def inverter_netlist(n):
     return "\n".join(lines) + "\n"
 
 
+# ---- static solutions from rest ---------------------------------------------------
+
+# The shipped transistor submodels (QNPN, QPNP: Ebers-Moll in the transport
+# form, GMIN across each junction) that the op-amps are built of; the
+# thermal voltage is set to ngspice's kT/q at 27 C on every transistor.
+SUBMODELS = os.path.join(HERE, "..", "..", "..", "vexdesk", "submodels")
+OPAMP = dict(stages=5, supply=15.0, input=0.1, feedback=10e3, ground=10e3, saturation=10e-15, bf=100.0, br=1.0,
+             thermal=0.025864917)
+
+
+def opamp(k, plus, minus, out):
+    """Op-amp k of the chain, 21 transistors in the classic internally
+    compensated topology without its capacitor (no part of a static
+    solution): the input stage of NPN followers and common-base PNPs over a
+    mirror load, its bias loop and Widlar source, a PNP mirror with
+    two outputs (a quarter and three quarters), the Darlington gain stage
+    and a class-AB output biased by two diode-connected transistors and
+    driven by a PNP follower. Answers the transistors (type, name, collector,
+    base, emitter, saturation current) and the resistors (name, a, b, ohm);
+    every node but the supplies, the inputs and the output is its own."""
+    def n(name):
+        return f"s{k}{name}"
+    i_s = OPAMP["saturation"]
+    transistors = [
+        ("N", "Q1", n("a1"), plus, n("a3"), i_s), ("N", "Q2", n("a1"), minus, n("a4"), i_s),
+        ("P", "Q3", n("a5"), n("a10"), n("a3"), i_s), ("P", "Q4", n("a6"), n("a10"), n("a4"), i_s),
+        ("N", "Q5", n("a5"), n("a7"), n("a8"), i_s), ("N", "Q6", n("a6"), n("a7"), n("a9"), i_s),
+        ("N", "Q7", "vcc", n("a5"), n("a7"), i_s),
+        ("P", "Q8", n("a1"), n("a1"), "vcc", i_s), ("P", "Q9", n("a10"), n("a1"), "vcc", i_s),
+        ("N", "Q10", n("a10"), n("a11"), n("a12"), i_s), ("N", "Q11", n("a11"), n("a11"), "vee", i_s),
+        ("P", "Q12", n("a13"), n("a13"), "vcc", i_s),
+        ("P", "Q13a", n("a14"), n("a13"), "vcc", i_s / 4), ("P", "Q13b", n("a17"), n("a13"), "vcc", 3 * i_s / 4),
+        ("N", "Q16", "vcc", n("a6"), n("a15"), i_s), ("N", "Q17", n("a17"), n("a15"), n("a16"), i_s),
+        ("N", "Q18", n("a14"), n("a14"), n("a19"), i_s), ("N", "Q19", n("a19"), n("a19"), n("a22"), i_s),
+        ("P", "Q23", "vee", n("a17"), n("a22"), i_s),
+        ("N", "Q14", "vcc", n("a14"), n("a18"), i_s), ("P", "Q20", "vee", n("a22"), n("a20"), i_s)]
+    resistors = [
+        ("R1", n("a8"), "vee", 1e3), ("R2", n("a9"), "vee", 1e3), ("R3", n("a7"), "vee", 50e3),
+        ("R4", n("a12"), "vee", 5e3), ("R5", n("a13"), n("a11"), 39e3), ("R8", n("a16"), "vee", 100.0),
+        ("R9", n("a15"), "vee", 50e3), ("R6", n("a18"), out, 27.0), ("R7", n("a20"), out, 22.0)]
+    return transistors, resistors
+
+
+def opamp_chain():
+    """The chain: each op-amp a non-inverting amplifier of gain 2 (10k from
+    the output to the inverting input, 10k from there to ground) driven by
+    the one before, the first by 0.1 V; answers the op-amps' parts and the
+    probes (every output)."""
+    c = OPAMP
+    stages = []
+    for k in range(1, c["stages"] + 1):
+        transistors, resistors = opamp(k, f"o{k - 1}" if k > 1 else "in", f"s{k}fb", f"o{k}")
+        resistors += [("Rf", f"o{k}", f"s{k}fb", c["feedback"]), ("Rg", f"s{k}fb", "0", c["ground"])]
+        stages.append((k, transistors, resistors))
+    return stages, [f"o{k}" for k in range(1, c["stages"] + 1)]
+
+
+def opamp_chain_problem():
+    c = OPAMP
+    stages, probes = opamp_chain()
+    count = sum(len(t) for _, t, _ in stages)
+    lines = [f"*:Chain of {c['stages']} transistor op-amps ({count} transistors)", "*SYSTEM;",
+             f"E1 vcc = {c['supply']:g};", f"E2 vee = {-c['supply']:g};", f"E3 in = {c['input']:g};"]
+    for k, transistors, resistors in stages:
+        for kind, name, col, base, emitter, i_s in transistors:
+            pins = f"{col}, {base}, {emitter}" if kind == "N" else f"{emitter}, {base}, {col}"
+            lines.append(f"{name}s{k} > @Q{'NPN' if kind == 'N' else 'PNP'} {pins} / IS = {i_s:g}, BF = {c['bf']:g},"
+                         f" BR = {c['br']:g}, VT = {c['thermal']!r};")
+        for name, a, b, ohm in resistors:
+            lines.append(f"{name}s{k} {a} = {ohm:g};" if b == "0" else f"{name}s{k} {a}, {b} = {ohm:g};")
+    lines += ["*TR;", "DC;", "PRINT " + ", ".join(probes) + ";", "RUN;", "*END;"]
+    return "\n".join(lines) + "\n"
+
+
+def opamp_chain_netlist(tight=False):
+    c = OPAMP
+    stages, probes = opamp_chain()
+    lines = [f"* chain of {c['stages']} transistor op-amps", f"V1 vcc 0 {c['supply']:g}", f"V2 vee 0 {-c['supply']:g}",
+             f"V3 in 0 {c['input']:g}"]
+    models = {}
+    for k, transistors, resistors in stages:
+        for kind, name, col, base, emitter, i_s in transistors:
+            model = f"q{kind.lower()}{len(models)}"
+            model = models.setdefault((kind, i_s), model)
+            lines.append(f"{name}s{k} {col} {base} {emitter} {model}")
+        for name, a, b, ohm in resistors:
+            lines.append(f"{name}s{k} {a} {b} {ohm:g}")
+    # ngspice's own compiled transistor model with neither resistances, Early
+    # voltages nor charges: the same three exponentials, its gmin across each
+    # junction as the submodels' GMIN.
+    for (kind, i_s), model in models.items():
+        lines.append(f".model {model} {'NPN' if kind == 'N' else 'PNP'}(IS={i_s:g} BF={c['bf']:g} BR={c['br']:g})")
+    lines += rest_control(probes, tight)
+    return "\n".join(lines) + "\n"
+
+
+def rest_control(probes, tight=False):
+    """ngspice's operating point from rest, its values to 15 digits; tight:
+    to tolerances far below the listed digits (its default reltol of 1e-3
+    leaves the 50 V diode 4e-6 V from its point), for the values compared."""
+    options = ".options noacct" + (" reltol=1e-8 vntol=1e-10 abstol=1e-14" if tight else "")
+    return [options, ".control", "set numdgt=15", "op", "rusage all",
+            "print " + " ".join(f"v({p})" for p in probes), ".endc", ".end"]
+
+
+# A diode through 1 kohm from 50 V, the exponential with ngspice's kT/q at 27 C.
+DIODE_50V = dict(volts=50.0, r=1e3, saturation=1e-14, thermal=0.025864917)
+
+
+def diode_50v_problem():
+    d = DIODE_50V
+    return "\n".join([
+        "*:Diode through 1 kohm from 50 V", "*SYSTEM;", f"E1 s = {d['volts']:g};", f"R1 s, a = {d['r']:g};",
+        f"JD1 a = {d['saturation']:g} * (EXP(V.a / {d['thermal']!r}) - 1);",
+        "*TR;", "DC;", "PRINT a;", "RUN;", "*END;"]) + "\n"
+
+
+def diode_50v_netlist(tight=False):
+    d = DIODE_50V
+    return "\n".join([
+        "* diode through 1 kohm from 50 V", f"V1 s 0 {d['volts']:g}", f"R1 s a {d['r']:g}", "D1 a 0 dx",
+        f".model dx D(IS={d['saturation']:g} N=1)"] + rest_control(["a"], tight)) + "\n"
+
+
+def inverter_rest_problem(n):
+    """The inverter chain's static solution from rest (no INIT)."""
+    lines = inverter_problem(n).splitlines()
+    body = lines[:lines.index("*TR;")]
+    probes = ", ".join(f"x{p}" for p in inverter_probes(n))
+    return "\n".join(body + ["*TR;", "DC;", f"PRINT {probes};", "RUN;", "*END;"]) + "\n"
+
+
+def inverter_rest_netlist(n, tight=False):
+    lines = inverter_netlist(n).splitlines()
+    body = [line for line in lines[:lines.index(".options noacct interp")]]
+    return "\n".join(body + rest_control([f"x{p}" for p in inverter_probes(n)], tight)) + "\n"
+
+
+def switches_problem(n):
+    """N switches, each closed while its own node is below half the source
+    and opening it: no static solution, every switch flips at each iteration."""
+    lines = [f"*:{n} switches that flip at every iteration", "*SYSTEM;", "E1 a = 5;"]
+    for i in range(1, n + 1):
+        lines += [f"S{i} a, b{i} = V.b{i} < 2.5;", f"R{i} b{i} = 1k;"]
+    return "\n".join(lines + ["*TR;", "DC;", "PRINT b1;", "RUN;", "*END;"]) + "\n"
+
+
+def switches_netlist(n):
+    """ngspice's voltage-controlled switch, on while V(0) - V(b) > -2.5,
+    without hysteresis; 1 mohm on, 1 Tohm off."""
+    lines = [f"* {n} switches that flip at every iteration", "V1 a 0 5"]
+    for i in range(1, n + 1):
+        lines += [f"S{i} a b{i} 0 b{i} sw", f"R{i} b{i} 0 1k"]
+    lines += [".model sw SW(VT=-2.5 VH=0 RON=1m ROFF=1T)"] + rest_control(["b1"])
+    return "\n".join(lines) + "\n"
+
+
 # ---- comparison ------------------------------------------------------------------
 
 def ripple(points):
@@ -585,6 +749,10 @@ def main():
     parser.add_argument("--bridges", default="1,10,30,100,300")
     parser.add_argument("--circuits", default="clipper,tank,chain")
     parser.add_argument("--inverters", default="50,200,1000")
+    parser.add_argument("--rest", default="opamps,diode,inverters",
+                        help="static solutions from rest: opamps, diode, inverters")
+    parser.add_argument("--rest-inverters", type=int, default=1000, help="the inverter chain's length from rest")
+    parser.add_argument("--switches", default="500,2000", help="counts of switches with no static solution")
     parser.add_argument("--pairs", type=int, default=5)
     parser.add_argument("--cpu", type=int, help="the core the timed runs are pinned to (default: the last one)")
     arguments = parser.parse_args()
@@ -612,6 +780,15 @@ def main():
     inverter_sizes = [int(x) for x in arguments.inverters.split(",") if x]
     if inverter_sizes:
         inverters(solver, ngspice, folder, pairs, inverter_sizes)
+    rest = [x for x in arguments.rest.split(",") if x]
+    unknown = set(rest) - {"opamps", "diode", "inverters"}
+    if unknown:
+        sys.exit("unknown static solution: " + ", ".join(sorted(unknown)))
+    if rest:
+        from_rest(solver, ngspice, folder, pairs, rest, arguments.rest_inverters)
+    switch_counts = [int(x) for x in arguments.switches.split(",") if x]
+    if switch_counts:
+        switches(solver, ngspice, folder, switch_counts)
     shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -742,6 +919,84 @@ def inverters(solver, ngspice, folder, pairs, sizes):
               f" {spread(timing.their_times):>19} {spice_steps!s:>6} {spice_iterations!s:>6}"
               f" {per_iteration(timing.theirs, spice_iterations)} {timing.their_memory / 1024:5.1f} {edge(theirs)} |"
               f" {timing.ratio:10.2f} {ratio}", flush=True)
+
+
+def listed_point(listing, probes):
+    """The static solution's listed values of the probes, in order."""
+    table = listing.split("$", 1)[1] if "$" in listing else ""
+    numbers = [float(x) for x in re.findall(r"-?\d\.\d+e[+-]\d+", table)]
+    return numbers[-len(probes):] if len(numbers) >= len(probes) else None
+
+
+def ngspice_point(text, probes):
+    values = {n.lower(): float(v) for n, v in re.findall(r"^v\((\w+)\) = (\S+)$", text, re.M)}
+    return [values.get(p.lower()) for p in probes]
+
+
+def ngspice_op_iterations(text):
+    found = re.search(r"Total iterations\s*=\s*(\d+)", text)
+    return int(found.group(1)) if found else None
+
+
+def from_rest(solver, ngspice, folder, pairs, names, inverter_count):
+    """Static solutions from rest beside ngspice's operating point (its own
+    devices): the time, the Newton iterations, how the solver found it and
+    the largest difference of the listed values from ngspice's, in units of
+    the listing's last digit (7 significant digits)."""
+    cases = {
+        "opamps": ("op-amp chain, 105 transistors", opamp_chain_problem, opamp_chain_netlist,
+                   opamp_chain()[1]),
+        "diode": ("diode from 50 V", diode_50v_problem, diode_50v_netlist, ["a"]),
+        "inverters": (f"{inverter_count} inverters", lambda: inverter_rest_problem(inverter_count),
+                      lambda tight=False: inverter_rest_netlist(inverter_count, tight),
+                      [f"x{p}" for p in inverter_probes(inverter_count)]),
+    }
+    print(f"\nStatic solutions from rest; medians of {pairs} interleaved pairs; last digits: the largest difference of"
+          " the listed values from ngspice's point to tight tolerances, in units of the listing's 7th digit")
+    print(f"{'circuit':<30} | {'solver s':>9} {'iter':>6} {'MB':>5} {'found by':<45} | {'ngspice s':>9} {'iter':>6}"
+          f" {'MB':>5} | {'time ratio':>10} | {'last digits':>11}")
+    for name in names:
+        title, problem, netlist, probes = cases[name]
+        with open(os.path.join(folder, "rest.prb"), "w") as f:
+            f.write(problem())
+        with open(os.path.join(folder, "rest.cir"), "w") as f:
+            f.write(netlist())
+        timing = timed_pairs([solver, "rest.prb", "--hidden", "-m", os.path.abspath(SUBMODELS)],
+                             [ngspice, "-b", "rest.cir"], folder, pairs)
+        listing = open(os.path.join(folder, "rest.o")).read()
+        _, iterations = solver_statistics(listing)
+        method = re.search(r"was found by ([^,]+),", listing)
+        method = method.group(1) if method else ("Newton" if timing.our_result.returncode == 0 else "FAILED")
+        spice = timing.their_result.stdout + timing.their_result.stderr
+        with open(os.path.join(folder, "tight.cir"), "w") as f:
+            f.write(netlist(tight=True))
+        exact = subprocess.run([ngspice, "-b", "tight.cir"], cwd=folder, capture_output=True, text=True)
+        ours, theirs = listed_point(listing, probes), ngspice_point(exact.stdout + exact.stderr, probes)
+        digits = "-"
+        if ours and None not in theirs:
+            units = [abs(a - b) / 10.0 ** (math.floor(math.log10(abs(b))) - 6) for a, b in zip(ours, theirs) if b]
+            digits = f"{max(units):.2f}"
+        print(f"{title:<30} | {timing.ours:9.3f} {iterations!s:>6} {timing.our_memory / 1024:5.1f} {method:<45} |"
+              f" {timing.theirs:9.3f} {ngspice_op_iterations(spice)!s:>6} {timing.their_memory / 1024:5.1f} |"
+              f" {timing.ratio:10.2f} | {digits:>11}", flush=True)
+
+
+def switches(solver, ngspice, folder, counts):
+    """The time to the error where no static solution exists: N switches that
+    each flip at every iteration; one run of each program."""
+    print("\nSwitches that flip at every iteration, no static solution: the time to the error, one run each")
+    print(f"{'N':>6} | {'solver s':>9} {'exit':>4} {'MB':>5} | {'ngspice s':>9} {'exit':>4} {'iter':>6} {'MB':>5}")
+    for n in counts:
+        with open(os.path.join(folder, "switches.prb"), "w") as f:
+            f.write(switches_problem(n))
+        with open(os.path.join(folder, "switches.cir"), "w") as f:
+            f.write(switches_netlist(n))
+        ours, our_result, our_memory = run_timed([solver, "switches.prb", "--hidden"], folder, CPU)
+        theirs, their_result, their_memory = run_timed([ngspice, "-b", "switches.cir"], folder, CPU)
+        spice = their_result.stdout + their_result.stderr
+        print(f"{n:>6} | {ours:9.2f} {our_result.returncode:>4} {our_memory / 1024:5.1f} | {theirs:9.2f}"
+              f" {their_result.returncode:>4} {ngspice_op_iterations(spice)!s:>6} {their_memory / 1024:5.1f}",
+              flush=True)
 
 
 # name: (title, parameters, solver problem, ngspice netlist, reference rows)
