@@ -631,7 +631,7 @@ void COutput::WriteResponsePoint(int width, bool withX, double x, const std::vec
 }
 
 void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
-                                      const std::vector<DesiredVariable>& desired, bool judged)
+                                      const std::vector<DesiredVariable>& desired, bool solved)
 {
     std::vector<double> values;
     values.reserve(desired.size());
@@ -646,9 +646,10 @@ void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
         WriteInterpolatedRows(width, source.GetIndependentVariableValueRef(), values);
     }
     // A point that gave rows: are they made from values that are not the
-    // functions' own? A start given by the user lists what it was given.
-    if (judged && m_pointCount != before) {
-        for (SubstitutedValue& substituted : source.FindSubstitutedValues())
+    // functions' own? A start from given values lists what it was given and
+    // what is computed from that.
+    if (m_pointCount != before) {
+        for (SubstitutedValue& substituted : source.FindSubstitutedValues(desired, solved))
             if (m_substitutedAt.insert(substituted.instruction).second)
                 m_substitutions.push_back(std::move(substituted.text));
     }

@@ -82,8 +82,10 @@ public:
     virtual void WriteResponseHeader(const std::vector<ResponseRequest>& requests, ITfInterface& header,
                                      const std::string& title) = 0;
     virtual void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) = 0;
+    // solved: the point is a solution of the equations, not a start from
+    // given values.
     virtual void WritePointFromInterface(bool withX, INonlinearInterface& source,
-                                         const std::vector<DesiredVariable>& desired, bool judged = true) = 0;
+                                         const std::vector<DesiredVariable>& desired, bool solved = true) = 0;
     virtual void InitColumnRanges(int n) = 0;
     virtual void ResetResponseTable() = 0;
     // What is written from BeginHold on is held, with its counts, until the
@@ -163,7 +165,7 @@ public:
                              const std::string& title) override;
     void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) override;
     void WritePointFromInterface(bool withX, INonlinearInterface& source,
-                                 const std::vector<DesiredVariable>& desired, bool judged = true) override;
+                                 const std::vector<DesiredVariable>& desired, bool solved = true) override;
     // No value was found after the last point received, up to x: the print
     // points before x (through x as well with through set) are passed over,
     // neither listed nor counted, and the next point received is listed at
