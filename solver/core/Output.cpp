@@ -310,48 +310,18 @@ CHeldMessages::~CHeldMessages()
 {
     if (!m_output)
         return;
-    // Written here only when kept; a listing that cannot be written has
+    // Listed here only when kept; a listing that cannot be written has
     // thrown once already and drops the rest.
     try {
-        m_output->EndHold(m_keep || std::uncaught_exceptions() > m_exceptions);
+        m_output->Hold(m_outer);
+        if (m_keep || std::uncaught_exceptions() > m_exceptions)
+            m_output->Release(m_held);
     } catch (const listing_error&) {
-    }
-}
-
-void COutput::BeginHold()
-{
-    FlushPending();
-    m_holds.push_back({m_holdText.size(), Errors(), Warnings()});
-}
-
-void COutput::EndHold(bool keep)
-{
-    if (m_holds.empty())
-        return;
-    if (keep)
-        FlushPending();
-    else
-        m_pending.clear();
-    const OpenHold hold = m_holds.back();
-    m_holds.pop_back();
-    if (!keep) {
-        m_holdText.resize(hold.start);
-        Errors() = hold.errors;
-        Warnings() = hold.warnings;
-    }
-    if (m_holds.empty() && !m_holdText.empty()) {
-        std::string text;
-        text.swap(m_holdText);
-        Write(text);
     }
 }
 
 void COutput::Write(const std::string& text)
 {
-    if (!m_holds.empty()) {
-        m_holdText += text;
-        return;
-    }
     if (m_held) {
         m_held->text += text;
         return;
@@ -377,20 +347,22 @@ void COutput::FlushPending()
     Write(line + '\n');
 }
 
-void COutput::Hold(HeldMessages* held)
+COutput::HeldMessages* COutput::Hold(HeldMessages* held)
 {
+    HeldMessages* const outer = m_held;
     // Ending no hold writes nothing: a destructor may end one in any case.
     if (!held && !m_held)
-        return;
+        return outer;
     FlushPending();
     m_held = held;
+    return outer;
 }
 
 void COutput::Release(const HeldMessages& held)
 {
     FlushPending();
-    m_errorCount += held.errors;
-    m_warningCount += held.warnings;
+    Errors() += held.errors;
+    Warnings() += held.warnings;
     Write(held.text);
 }
 
