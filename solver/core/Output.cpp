@@ -363,7 +363,10 @@ void COutput::Release(const HeldMessages& held)
     FlushPending();
     Errors() += held.errors;
     Warnings() += held.warnings;
-    Write(held.text);
+    // Nothing held writes nothing: a listing that fails throws where a
+    // text is written.
+    if (!held.text.empty())
+        Write(held.text);
 }
 
 void COutput::WriteText(const std::string& text)

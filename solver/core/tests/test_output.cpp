@@ -777,3 +777,17 @@ TEST(HeldMessages, TrialsNestInAHeldAttempt)
     }
     EXPECT_EQ(text.str(), "before\nbetween\n!Run-time error: Domain error in function 'LN'\n?Warning: kept\n");
 }
+
+// A trial that keeps nothing writes nothing: a listing that can no longer be
+// written still ends the job at the next text, not inside the trial's end.
+TEST(HeldMessages, KeptNothingLeavesTheFailureToTheNextText)
+{
+    std::ostringstream stream;
+    COutput output(stream, false);
+    stream.setstate(std::ios_base::badbit);
+    {
+        CHeldMessages kept(&output);
+        kept.Keep();
+    }
+    EXPECT_THROW(output.WriteText("b"), listing_error);
+}
