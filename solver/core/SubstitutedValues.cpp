@@ -420,17 +420,6 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues(const std::
             exactListed[v] = GetValueRef({listedValues[v].kind, listedValues[v].index});
     restore();
 
-    // The differences that end where they matter, by slot.
-    std::vector<int32_t> ends;
-    for (std::size_t v = 0; v < listedValues.size(); ++v) {
-        const int32_t slot = slotOf(parameterOf(listedValues[v]));
-        if (slot >= 0 && differs(GetValueRef({listedValues[v].kind, listedValues[v].index}), exactListed[v]))
-            ends.push_back(slot);
-    }
-    for (std::size_t slot = 0; slot < saved.size(); ++slot)
-        if (saved[slot].first < m_heldParameters.size() && m_heldParameters[saved[slot].first] &&
-            differs(saved[slot].second, exacts[slot]))
-            ends.push_back(static_cast<int32_t>(slot));
     // Each equation: what the differences move it by, beside the addends it
     // balances. A start from given values lists no point of the equations:
     // there only those that already hold are.
@@ -452,9 +441,43 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues(const std::
         const auto k = static_cast<std::size_t>(slot);
         moved[r] += (exacts[k] - saved[k].second) * term.factor;
     }
-    if (!rows.empty()) {
-        std::vector<double> scale;
+    std::vector<double> scale;
+    if (!rows.empty())
         GetAddendScale(scale, rows);
+    // By slot: the least addend scale of the rows that read it, -1 where
+    // none does.
+    std::vector<double> rowScale(saved.size(), -1.0);
+    for (const RightSideTerm& term : m_rightSideTerms) {
+        const int32_t slot = slotOf(term.coefficient);
+        if (slot < 0 || !reads(term))
+            continue;
+        double& least = rowScale[static_cast<std::size_t>(slot)];
+        const double row = scale[static_cast<std::size_t>(term.row)];
+        least = least < 0.0 ? row : std::min(least, row);
+    }
+
+    // The differences that end where they matter, by slot. An element's
+    // current or voltage is an addend of the rows that read it: it is wrong
+    // where its difference matters beside the least of them, as a current
+    // of 1e-65 A lost beside its node's milliamperes is not. A parameter,
+    // and an element's value that no row reads, stand beside themselves:
+    // the other columns printed are no measure of them.
+    std::vector<int32_t> ends;
+    for (std::size_t v = 0; v < listedValues.size(); ++v) {
+        const int32_t slot = slotOf(parameterOf(listedValues[v]));
+        if (slot < 0)
+            continue;
+        const double value = GetValueRef({listedValues[v].kind, listedValues[v].index});
+        const double least = listedValues[v].kind == ikParameter ? -1.0 : rowScale[static_cast<std::size_t>(slot)];
+        if (least < 0.0 ? differs(value, exactListed[v])
+                        : !(std::fabs(value - exactListed[v]) <= ListedShare * least))
+            ends.push_back(slot);
+    }
+    for (std::size_t slot = 0; slot < saved.size(); ++slot)
+        if (saved[slot].first < m_heldParameters.size() && m_heldParameters[saved[slot].first] &&
+            differs(saved[slot].second, exacts[slot]))
+            ends.push_back(static_cast<int32_t>(slot));
+    if (!rows.empty()) {
         std::vector<char> judged(moved.size(), 0);
         std::vector<double> balance(solved ? 0 : moved.size(), 0.0);
         if (!solved)
