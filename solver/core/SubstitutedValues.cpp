@@ -459,7 +459,7 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues(const std::
     // The differences that end where they matter, by slot. An element's
     // current or voltage is an addend of the rows that read it: it is wrong
     // where its difference matters beside the least of them, as a current
-    // of 1e-65 A lost beside its node's milliamperes is not. A parameter,
+    // of 5e-65 A lost beside its node's milliamperes is not. A parameter,
     // and an element's value that no row reads, stand beside themselves:
     // the other columns printed are no measure of them.
     std::vector<int32_t> ends;

@@ -242,7 +242,7 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
     const char* const trCurrent = "*TR;\nTR 0 10m;\nPRINT (11) y, I.J2;\nRUN;\n";
     // A transistor in the transport form, both junctions reversed by 3 V and
     // 8 V: its collector current, IS times the difference of two clamped
-    // EXPs, is 0 for about -5e-65 A beside the milliamperes and the
+    // EXPs, is 0 for about 5e-65 A beside the milliamperes and the
     // picoamperes of GMIN that its node balances.
     const std::string offTransistor =
         "E1 s = 5;\nR1 s, y = 1k;\nE2 b = -3;\nJbe b = 10f/100*(EXP(V.b/25.9m) - 1);\n"
@@ -279,7 +279,7 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
         // the - 1; only its slope, which the matrix alone reads, keeps it.
         {"E1 a = -10*SIN(2PI*100*time);\nR1 a, y = 1k;\nJ1 y = 1e-14*(EXP(V.y/0.025) - 1);\n", tr, nullptr},
         // The transistor fully off, its node voltages alone printed, then
-        // with its current: -5e-65 A listed as 0 is wrong by nothing beside
+        // with its current: 5e-65 A listed as 0 is wrong by nothing beside
         // the currents its node balances.
         {offTransistor, dc, nullptr},
         {offTransistor, dcTransistor, nullptr},
