@@ -178,8 +178,16 @@ public:
     // junctions that users write as exponentials.
     virtual void GetExponentArguments(std::vector<double>& arguments) { arguments.clear(); }
     // At the current values: the substituted values (a clamped EXP, a
-    // division by 0) that change what the equations read, each once.
-    virtual std::vector<SubstitutedValue> FindSubstitutedValues() { return {}; }
+    // division by 0) whose difference from the true value, carried into an
+    // equation that reads it, matters beside that equation's addends, or
+    // moves a value of listed beyond the digits a listing shows; each once.
+    // Where solved is not set (a start from given values) only the
+    // equations that already hold are judged.
+    virtual std::vector<SubstitutedValue> FindSubstitutedValues(const std::vector<DesiredVariable>& /*listed*/,
+                                                                bool /*solved*/)
+    {
+        return {};
+    }
 
 protected:
     ~INonlinearInterface() = default;

@@ -423,6 +423,25 @@ void CSolverDatabase::GetResidual(std::vector<double>& residual, std::vector<dou
         AddInitialCharges(residual.data(), n, nullptr, nullptr);
 }
 
+void CSolverDatabase::GetRightSideTerms(std::vector<RightSideTerm>& terms)
+{
+    terms.clear();
+    const std::optional<VectorPlan> plan = VectorPlanOf(m_realPlans, SolvedSize(m_solved), false);
+    if (!plan)
+        return;
+    terms.reserve(plan->terms.size());
+    for (const VectorTerm& term : plan->terms) {
+        double factor = (term.kind & tkSubtract) ? -1.0 : 1.0;
+        if (term.kind & tkTimesValue) {
+            const DbSolvedVariable& variable = m_solved[static_cast<std::size_t>(term.extra)];
+            factor *= (term.kind & tkOfDerivative) ? variable.derivative : variable.value;
+        }
+        if (term.kind & tkDerivative)
+            factor *= m_derivativeFactor;
+        terms.push_back({term.row, term.coefficient, factor});
+    }
+}
+
 bool CSolverDatabase::HeldWhereLastRead(double ratio, double floor)
 {
     if (!m_readKnown || ratio < ReadBalanceShare)

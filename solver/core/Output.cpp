@@ -310,48 +310,18 @@ CHeldMessages::~CHeldMessages()
 {
     if (!m_output)
         return;
-    // Written here only when kept; a listing that cannot be written has
+    // Listed here only when kept; a listing that cannot be written has
     // thrown once already and drops the rest.
     try {
-        m_output->EndHold(m_keep || std::uncaught_exceptions() > m_exceptions);
+        m_output->Hold(m_outer);
+        if (m_keep || std::uncaught_exceptions() > m_exceptions)
+            m_output->Release(m_held);
     } catch (const listing_error&) {
-    }
-}
-
-void COutput::BeginHold()
-{
-    FlushPending();
-    m_holds.push_back({m_holdText.size(), Errors(), Warnings()});
-}
-
-void COutput::EndHold(bool keep)
-{
-    if (m_holds.empty())
-        return;
-    if (keep)
-        FlushPending();
-    else
-        m_pending.clear();
-    const OpenHold hold = m_holds.back();
-    m_holds.pop_back();
-    if (!keep) {
-        m_holdText.resize(hold.start);
-        Errors() = hold.errors;
-        Warnings() = hold.warnings;
-    }
-    if (m_holds.empty() && !m_holdText.empty()) {
-        std::string text;
-        text.swap(m_holdText);
-        Write(text);
     }
 }
 
 void COutput::Write(const std::string& text)
 {
-    if (!m_holds.empty()) {
-        m_holdText += text;
-        return;
-    }
     if (m_held) {
         m_held->text += text;
         return;
@@ -377,21 +347,26 @@ void COutput::FlushPending()
     Write(line + '\n');
 }
 
-void COutput::Hold(HeldMessages* held)
+COutput::HeldMessages* COutput::Hold(HeldMessages* held)
 {
+    HeldMessages* const outer = m_held;
     // Ending no hold writes nothing: a destructor may end one in any case.
     if (!held && !m_held)
-        return;
+        return outer;
     FlushPending();
     m_held = held;
+    return outer;
 }
 
 void COutput::Release(const HeldMessages& held)
 {
     FlushPending();
-    m_errorCount += held.errors;
-    m_warningCount += held.warnings;
-    Write(held.text);
+    Errors() += held.errors;
+    Warnings() += held.warnings;
+    // Nothing held writes nothing: a listing that fails throws where a
+    // text is written.
+    if (!held.text.empty())
+        Write(held.text);
 }
 
 void COutput::WriteText(const std::string& text)
@@ -631,7 +606,7 @@ void COutput::WriteResponsePoint(int width, bool withX, double x, const std::vec
 }
 
 void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
-                                      const std::vector<DesiredVariable>& desired, bool judged)
+                                      const std::vector<DesiredVariable>& desired, bool solved)
 {
     std::vector<double> values;
     values.reserve(desired.size());
@@ -646,9 +621,10 @@ void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
         WriteInterpolatedRows(width, source.GetIndependentVariableValueRef(), values);
     }
     // A point that gave rows: are they made from values that are not the
-    // functions' own? A start given by the user lists what it was given.
-    if (judged && m_pointCount != before) {
-        for (SubstitutedValue& substituted : source.FindSubstitutedValues())
+    // functions' own? A start from given values lists what it was given and
+    // what is computed from that.
+    if (m_pointCount != before) {
+        for (SubstitutedValue& substituted : source.FindSubstitutedValues(desired, solved))
             if (m_substitutedAt.insert(substituted.instruction).second)
                 m_substitutions.push_back(std::move(substituted.text));
     }

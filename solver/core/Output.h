@@ -82,26 +82,39 @@ public:
     virtual void WriteResponseHeader(const std::vector<ResponseRequest>& requests, ITfInterface& header,
                                      const std::string& title) = 0;
     virtual void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) = 0;
+    // solved: the point is a solution of the equations, not a start from
+    // given values.
     virtual void WritePointFromInterface(bool withX, INonlinearInterface& source,
-                                         const std::vector<DesiredVariable>& desired, bool judged = true) = 0;
+                                         const std::vector<DesiredVariable>& desired, bool solved = true) = 0;
     virtual void InitColumnRanges(int n) = 0;
     virtual void ResetResponseTable() = 0;
-    // What is written from BeginHold on is held, with its counts, until the
-    // matching EndHold: kept, it is written then; otherwise it goes, and the
-    // counts are as they were. Holds nest.
-    virtual void BeginHold() = 0;
-    virtual void EndHold(bool keep) = 0;
+
+    // What is written while held (messages, errors, warnings and all other
+    // text): kept aside in order, neither listed nor counted, so that a
+    // trial leaves in the listing only what its caller decides.
+    struct HeldMessages {
+        std::string text;
+        int errors = 0;
+        int warnings = 0;
+    };
+    // Holds into held from now on, or with null into none; a message still
+    // pending goes where the ones before it went. Returns the hold it ends:
+    // one hold nests in another by putting that back when it ends.
+    virtual HeldMessages* Hold(HeldMessages* held) = 0;
+    // Lists and counts what was held, as if written now (into the hold in
+    // force, where there is one).
+    virtual void Release(const HeldMessages& held) = 0;
 };
 
 // Holds back what a trial writes (evaluations whose failure only rejects the
 // trial) until its result decides: dropped with its counts unless Keep() is
-// called, or the trial leaves by an exception, whose report it may be.
+// called, or the trial leaves by an exception, whose report it may be; kept,
+// it goes where the trial's messages would have gone.
 class CHeldMessages {
 public:
-    explicit CHeldMessages(IOutputInterface* output) : m_output(output), m_exceptions(std::uncaught_exceptions())
+    explicit CHeldMessages(IOutputInterface* output)
+        : m_output(output), m_outer(output ? output->Hold(&m_held) : nullptr), m_exceptions(std::uncaught_exceptions())
     {
-        if (m_output)
-            m_output->BeginHold();
     }
     ~CHeldMessages();
     CHeldMessages(const CHeldMessages&) = delete;
@@ -109,7 +122,9 @@ public:
     void Keep() { m_keep = true; }
 
 private:
+    IOutputInterface::HeldMessages m_held;
     IOutputInterface* m_output;
+    IOutputInterface::HeldMessages* m_outer;
     int m_exceptions;
     bool m_keep = false;
 };
@@ -163,7 +178,7 @@ public:
                              const std::string& title) override;
     void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) override;
     void WritePointFromInterface(bool withX, INonlinearInterface& source,
-                                 const std::vector<DesiredVariable>& desired, bool judged = true) override;
+                                 const std::vector<DesiredVariable>& desired, bool solved = true) override;
     // No value was found after the last point received, up to x: the print
     // points before x (through x as well with through set) are passed over,
     // neither listed nor counted, and the next point received is listed at
@@ -172,8 +187,8 @@ public:
     std::vector<double> PassPrintPoints(double x, bool through);
     void InitColumnRanges(int n) override;
     void ResetResponseTable() override;
-    void BeginHold() override;
-    void EndHold(bool keep) override;
+    HeldMessages* Hold(HeldMessages* held) override;
+    void Release(const HeldMessages& held) override;
 
     // The input text, each line indented by one blank, in gray in HTML.
     // [omitFrom, omitTo) is left out (the local submodel declarations up to
@@ -183,20 +198,6 @@ public:
 
     int GetErrorCount() const { return m_errorCount; }
     int GetWarningCount() const { return m_warningCount; }
-
-    // What is written while held (messages, errors, warnings and all other
-    // text): kept aside in order, neither listed nor counted, so that a
-    // trial leaves in the listing only what its caller decides.
-    struct HeldMessages {
-        std::string text;
-        int errors = 0;
-        int warnings = 0;
-    };
-    // Holds into held from now on, or with null no longer; a message still
-    // pending goes where the ones before it went.
-    void Hold(HeldMessages* held);
-    // Lists and counts what was held, as if written now.
-    void Release(const HeldMessages& held);
 
 private:
     class RowWrapper;
@@ -217,16 +218,7 @@ private:
     std::vector<std::string> m_substitutions;
     std::set<int32_t> m_substitutedAt;
     void WriteSubstitutions();
-    // Where the text of each open hold starts in m_holdText, and the counts
-    // before it (those of the bucket held into, where there is one).
-    struct OpenHold {
-        std::size_t start;
-        int32_t errors;
-        int32_t warnings;
-    };
-    std::vector<OpenHold> m_holds;
-    std::string m_holdText;
-    // The counts that a message adds to: the bucket's while one is held into.
+    // The counts that a message adds to: the hold's while one is in force.
     int& Errors() { return m_held ? m_held->errors : m_errorCount; }
     int& Warnings() { return m_held ? m_held->warnings : m_warningCount; }
     std::string m_pending;

@@ -236,7 +236,8 @@ public:
     void GetAddendScale(std::vector<double>& scale);
     void GetRowSensitivity(std::vector<double>& sensitivity) override;
     void GetExponentArguments(std::vector<double>& arguments) override;
-    std::vector<SubstitutedValue> FindSubstitutedValues() override;
+    std::vector<SubstitutedValue> FindSubstitutedValues(const std::vector<DesiredVariable>& listed,
+                                                        bool solved) override;
     void GetRow(Complex* first, Complex* last, int k) override;
     int GetRowPattern(int k) override;
     int GetSize() override;
@@ -721,7 +722,23 @@ private:
     std::vector<int32_t> m_exactSites;
     // Parameters that a listed value depends on; the others only the
     // matrix's columns read, and a substitute in them moves no listed value.
-    std::vector<char> ListedParameters() const;
+    // held marks those that a record, an event, a delay, a sample-and-hold
+    // or a random source holds: judged by their own values.
+    std::vector<char> ListedParameters(std::vector<char>& held) const;
+    std::vector<char> m_heldParameters;
+    // A term of the right-hand side: its row, its coefficient parameter and
+    // what the coefficient is multiplied by there (the value or derivative
+    // it multiplies, the derivative factor, -1 where it is subtracted).
+    struct RightSideTerm {
+        int row;
+        int32_t coefficient;
+        double factor;
+    };
+    void GetRightSideTerms(std::vector<RightSideTerm>& terms);
+    std::vector<RightSideTerm> m_rightSideTerms;
+    // By parameter: where it stands among the values the check changed, -1
+    // where nowhere; set back after each check.
+    std::vector<int32_t> m_changedSlot;
     // The warning for a substituted value at instruction i.
     std::string DescribeSubstitution(int i);
     std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row

@@ -29,6 +29,10 @@ constexpr double AbsorbingConstant = 1e-18;
 // that formed them ordered their sums.
 constexpr double SameValueShare = 1e-9;
 
+// A difference below this share of what it is judged against moves no
+// digit of the seven a listing shows by more than its rounding.
+constexpr double ListedShare = 1e-7;
+
 bool SameValue(double a, double b)
 {
     if (std::isnan(a) || std::isnan(b))
@@ -42,7 +46,7 @@ bool SameValue(double a, double b)
 
 }  // namespace
 
-std::vector<char> CSolverDatabase::ListedParameters() const
+std::vector<char> CSolverDatabase::ListedParameters(std::vector<char>& held) const
 {
     // Read by the right-hand side, named, or held by a record, an event, a
     // delay, a sample-and-hold or a random source; then whatever the code of
@@ -57,9 +61,10 @@ std::vector<char> CSolverDatabase::ListedParameters() const
                 listed[coefficient] = 1;
         }
     }
-    const auto hold = [&listed](int32_t p) {
-        if (p >= 0 && static_cast<std::size_t>(p) < listed.size())
-            listed[static_cast<std::size_t>(p)] = 1;
+    held.assign(m_parameters.size(), 0);
+    const auto hold = [&held](int32_t p) {
+        if (p >= 0 && static_cast<std::size_t>(p) < held.size())
+            held[static_cast<std::size_t>(p)] = 1;
     };
     for (const DbEvent& event : m_events)
         hold(event.conditionParameter);
@@ -82,7 +87,7 @@ std::vector<char> CSolverDatabase::ListedParameters() const
             hold(p);
     std::vector<int32_t> pending;
     for (std::size_t p = 0; p < m_parameters.size(); ++p) {
-        if (m_parameters[p].symbol != AnonymousSymbol)
+        if (m_parameters[p].symbol != AnonymousSymbol || held[p])
             listed[p] = 1;
         if (listed[p])
             pending.push_back(static_cast<int32_t>(p));
@@ -154,7 +159,7 @@ void CSolverDatabase::MapSubstitutionSites()
     m_substitutionKeyValid = true;
     // Each listed parameter's code once, a stamp per walk: the sites it
     // reaches and the parameters it reads.
-    const std::vector<char> listed = ListedParameters();
+    const std::vector<char> listed = ListedParameters(m_heldParameters);
     const auto size = static_cast<int32_t>(m_instructions.size());
     std::vector<uint32_t> stamp(m_instructions.size(), 0);
     std::vector<char> isSite(m_instructions.size(), 0);
@@ -267,7 +272,8 @@ bool CSolverDatabase::ClampedNowhere(std::size_t k)
     return true;
 }
 
-std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues()
+std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues(const std::vector<DesiredVariable>& listedValues,
+                                                                     bool solved)
 {
     std::vector<SubstitutedValue> found;
     if (m_foldedOriginals.empty() && m_substitutionKeyValid && m_substitutionSites.empty() &&
@@ -298,9 +304,11 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues()
     if (m_substitutionSites.empty())
         return found;
     // The listed parameters whose code may substitute, formed exactly in
-    // table order, each exact value written where the next reads it, and
-    // compared with the values the listing shows; a parameter that differs
-    // takes those that read it along. Then everything is put back.
+    // table order, each exact value written where the next reads it; a
+    // parameter that differs from the value the listing shows takes those
+    // that read it along. Then everything is put back, and the differences
+    // are judged where they end: in the equations, in the values listed and
+    // in what the records, events and delays hold.
     const std::size_t independent =
         m_independent.kind == ikParameter ? static_cast<std::size_t>(m_independent.index) : SIZE_MAX;
     const std::size_t swept = m_sweep.kind == ikParameter ? static_cast<std::size_t>(m_sweep.index) : SIZE_MAX;
@@ -312,22 +320,34 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues()
     const auto later = std::greater<int32_t>();
     pending.clear();
     std::size_t next = 0;
+    // The parameters that differ, each with the value listed, its exact
+    // value and its own sites; and which of them each one read.
     std::vector<std::pair<std::size_t, double>> saved;
+    std::vector<double> exacts;
+    std::vector<std::size_t> siteStart(1, 0);
+    std::vector<int32_t> ownSites;
+    std::vector<std::pair<int32_t, int32_t>> readFrom;
+    m_changedSlot.resize(m_parameters.size(), -1);
     struct Restore {
         std::vector<DbParameter>& parameters;
         std::vector<std::pair<std::size_t, double>>& saved;
+        std::vector<int32_t>& slots;
         void operator()()
         {
             for (const auto& [p, v] : saved)
                 parameters[p].value = v;
         }
-        ~Restore() { (*this)(); }
-    } restore{m_parameters, saved};
+        ~Restore()
+        {
+            (*this)();
+            for (const auto& [p, v] : saved)
+                slots[p] = -1;
+        }
+    } restore{m_parameters, saved, m_changedSlot};
     struct ExactScope {
         bool& exact;
         ~ExactScope() { exact = false; }
     } exactScope{m_exactPass};
-    std::vector<int32_t> sites;
     int32_t last = -1;
     const std::size_t candidates = m_substitutionParameters.size();
     while (next < candidates || !pending.empty()) {
@@ -358,23 +378,145 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues()
         }
         m_exactPass = false;
         const double listed = m_parameters[p].value;
-        // Within the expressions' own tiny value of the true one, as an EXP
-        // that underflows in a reverse-biased junction is, the listing does
-        // not move.
-        if (SameValue(listed, exact) || std::fabs(listed - exact) <= EvaluateTinyValue)
+        if (SameValue(listed, exact))
             continue;
+        m_changedSlot[p] = static_cast<int32_t>(saved.size());
         saved.emplace_back(p, listed);
+        exacts.push_back(exact);
+        ownSites.insert(ownSites.end(), m_exactSites.begin(), m_exactSites.end());
+        siteStart.push_back(ownSites.size());
         m_parameters[p].value = exact;
-        sites.insert(sites.end(), m_exactSites.begin(), m_exactSites.end());
         for (const int32_t reader : m_parameterReaders[p]) {
             if (static_cast<std::size_t>(reader) > p) {
                 pending.push_back(reader);
                 std::push_heap(pending.begin(), pending.end(), later);
+                readFrom.emplace_back(reader, static_cast<int32_t>(p));
             }
         }
     }
-    // Described at the values the listing shows, each instruction once.
+    if (saved.empty())
+        return found;
+    // The parameter that a listed value reads (an element's value for its
+    // across and through quantities), -1 where none.
+    const auto parameterOf = [this](const DesiredVariable& variable) -> int32_t {
+        if (variable.kind == ikParameter)
+            return variable.index;
+        if ((variable.kind == ikElementAcross || variable.kind == ikElementAcrossDerivative ||
+             variable.kind == ikElementThrough) &&
+            variable.index >= 0 && static_cast<std::size_t>(variable.index) < m_elements.size())
+            return m_elements[static_cast<std::size_t>(variable.index)].valueParameter;
+        return -1;
+    };
+    const auto slotOf = [this](int32_t p) {
+        return p >= 0 && static_cast<std::size_t>(p) < m_changedSlot.size() ? m_changedSlot[static_cast<std::size_t>(p)]
+                                                                             : -1;
+    };
+    const auto differs = [](double listed, double exact) {
+        return !(std::fabs(listed - exact) <= ListedShare * std::max(std::fabs(listed), std::fabs(exact)));
+    };
+    std::vector<double> exactListed(listedValues.size(), 0.0);
+    for (std::size_t v = 0; v < listedValues.size(); ++v)
+        if (slotOf(parameterOf(listedValues[v])) >= 0)
+            exactListed[v] = GetValueRef({listedValues[v].kind, listedValues[v].index});
     restore();
+
+    // Each equation: what the differences move it by, beside the addends it
+    // balances. A start from given values lists no point of the equations:
+    // there only those that already hold are.
+    const int n = static_cast<int>(m_solved.size()) - 1;
+    GetRightSideTerms(m_rightSideTerms);
+    // A term that multiplies its coefficient by 0 reads none of it.
+    const auto reads = [n](const RightSideTerm& term) { return term.factor != 0.0 && term.row >= 0 && term.row < n; };
+    std::vector<double> moved(static_cast<std::size_t>(std::max(n, 0)), 0.0);
+    std::vector<char> read(moved.size(), 0);
+    std::vector<int> rows;
+    for (const RightSideTerm& term : m_rightSideTerms) {
+        const int32_t slot = slotOf(term.coefficient);
+        if (slot < 0 || !reads(term))
+            continue;
+        const auto r = static_cast<std::size_t>(term.row);
+        if (!read[r])
+            rows.push_back(term.row);
+        read[r] = 1;
+        const auto k = static_cast<std::size_t>(slot);
+        moved[r] += (exacts[k] - saved[k].second) * term.factor;
+    }
+    std::vector<double> scale;
+    if (!rows.empty())
+        GetAddendScale(scale, rows);
+    // By slot: the least addend scale of the rows that read it, -1 where
+    // none does.
+    std::vector<double> rowScale(saved.size(), -1.0);
+    for (const RightSideTerm& term : m_rightSideTerms) {
+        const int32_t slot = slotOf(term.coefficient);
+        if (slot < 0 || !reads(term))
+            continue;
+        double& least = rowScale[static_cast<std::size_t>(slot)];
+        const double row = scale[static_cast<std::size_t>(term.row)];
+        least = least < 0.0 ? row : std::min(least, row);
+    }
+
+    // The differences that end where they matter, by slot. An element's
+    // current or voltage is an addend of the rows that read it: it is wrong
+    // where its difference matters beside the least of them, as a current
+    // of 5e-65 A lost beside its node's milliamperes is not. A parameter,
+    // and an element's value that no row reads, stand beside themselves:
+    // the other columns printed are no measure of them.
+    std::vector<int32_t> ends;
+    for (std::size_t v = 0; v < listedValues.size(); ++v) {
+        const int32_t slot = slotOf(parameterOf(listedValues[v]));
+        if (slot < 0)
+            continue;
+        const double value = GetValueRef({listedValues[v].kind, listedValues[v].index});
+        const double least = listedValues[v].kind == ikParameter ? -1.0 : rowScale[static_cast<std::size_t>(slot)];
+        if (least < 0.0 ? differs(value, exactListed[v])
+                        : !(std::fabs(value - exactListed[v]) <= ListedShare * least))
+            ends.push_back(slot);
+    }
+    for (std::size_t slot = 0; slot < saved.size(); ++slot)
+        if (saved[slot].first < m_heldParameters.size() && m_heldParameters[saved[slot].first] &&
+            differs(saved[slot].second, exacts[slot]))
+            ends.push_back(static_cast<int32_t>(slot));
+    if (!rows.empty()) {
+        std::vector<char> judged(moved.size(), 0);
+        std::vector<double> balance(solved ? 0 : moved.size(), 0.0);
+        if (!solved)
+            for (const RightSideTerm& term : m_rightSideTerms)
+                if (term.row >= 0 && term.row < n)
+                    balance[static_cast<std::size_t>(term.row)] +=
+                        m_parameters[static_cast<std::size_t>(term.coefficient)].value * term.factor;
+        for (const int row : rows) {
+            const auto r = static_cast<std::size_t>(row);
+            const bool holds = solved || std::fabs(balance[r]) <= ReadBalanceShare * scale[r];
+            judged[r] = holds && !(std::fabs(moved[r]) <= ListedShare * scale[r]);
+        }
+        for (const RightSideTerm& term : m_rightSideTerms) {
+            const int32_t slot = slotOf(term.coefficient);
+            if (slot >= 0 && reads(term) && judged[static_cast<std::size_t>(term.row)])
+                ends.push_back(slot);
+        }
+    }
+    // From each end back through the differences it read to their sites,
+    // each instruction once, described at the values the listing shows.
+    std::sort(readFrom.begin(), readFrom.end());
+    std::vector<char> reached(saved.size(), 0);
+    std::vector<int32_t> sites;
+    while (!ends.empty()) {
+        const auto slot = static_cast<std::size_t>(ends.back());
+        ends.pop_back();
+        if (reached[slot])
+            continue;
+        reached[slot] = 1;
+        sites.insert(sites.end(), ownSites.begin() + static_cast<std::ptrdiff_t>(siteStart[slot]),
+                     ownSites.begin() + static_cast<std::ptrdiff_t>(siteStart[slot + 1]));
+        const auto reader = static_cast<int32_t>(saved[slot].first);
+        auto from = std::lower_bound(readFrom.begin(), readFrom.end(), std::pair<int32_t, int32_t>{reader, -1});
+        for (; from != readFrom.end() && from->first == reader; ++from) {
+            const int32_t input = slotOf(from->second);
+            if (input >= 0)
+                ends.push_back(input);
+        }
+    }
     std::sort(sites.begin(), sites.end());
     sites.erase(std::unique(sites.begin(), sites.end()), sites.end());
     for (const int32_t i : sites)

@@ -240,6 +240,16 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
 {
     const char* const dc = "*TR;\nDC;\nPRINT y;\nRUN;\n";
     const char* const tr = "*TR;\nTR 0 10m;\nPRINT (11) y;\nRUN;\n";
+    const char* const trCurrent = "*TR;\nTR 0 10m;\nPRINT (11) y, I.J2;\nRUN;\n";
+    // A transistor in the transport form, both junctions reversed by 3 V and
+    // 8 V: its collector current, IS times the difference of two clamped
+    // EXPs, is 0 for about 5e-65 A beside the milliamperes and the
+    // picoamperes of GMIN that its node balances.
+    const std::string offTransistor =
+        "E1 s = 5;\nR1 s, y = 1k;\nE2 b = -3;\nJbe b = 10f/100*(EXP(V.b/25.9m) - 1);\n"
+        "Jce y = 10f*(EXP(V.b/25.9m) - EXP((V.b - V.y)/25.9m));\nGbe b = 1p;\nGbc b, y = 1p;\n";
+    const char* const dcTransistor = "*TR;\nDC;\nPRINT y, b, I.Jce, I.Jbe;\nRUN;\n";
+    const char* const dcParameter = "*TR;\nDC;\nPRINT y, p;\nRUN;\n";
     const struct {
         std::string system;
         const char* analysis;
@@ -247,9 +257,8 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
     } cases[] = {
         {"BS1 y = EXP(100);\n", dc, "EXP(100) is evaluated at 100, outside -80 to 80: the value used, 5.541e+034, "
                                    "is not the function's, and the values listed with it are not true\n"},
-        // Off by less than 1e-30: as a reverse-biased junction's EXP, nothing
-        // a listing shows.
-        {"BS1 y = EXP(-100);\n", dc, nullptr},
+        // Listed as it stands: 1.8e-35 for 3.7e-44, all of y.
+        {"BS1 y = EXP(-100);\n", dc, "EXP(-100) is evaluated at -100, outside -80 to 80: the value used, 1.805e-035"},
         {"BS1 y = EXP(81)/EXP(80);\n", dc, "EXP(81) is evaluated at 81, outside -80 to 80"},
         {"p = 90;\nBS1 y = SINH(p);\n", dc, "SINH(p) is evaluated at 90, outside -80 to 80"},
         {"BS1 y = E10(100);\n", dc, "E10(100) is evaluated at 100, above 80: the value used, 1e+300"},
@@ -270,6 +279,21 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
         // A diode in reverse, 10 V over it: its EXP is clamped, and lost in
         // the - 1; only its slope, which the matrix alone reads, keeps it.
         {"E1 a = -10*SIN(2PI*100*time);\nR1 a, y = 1k;\nJ1 y = 1e-14*(EXP(V.y/0.025) - 1);\n", tr, nullptr},
+        // The transistor fully off, its node voltages alone printed, then
+        // with its current: 5e-65 A listed as 0 is wrong by nothing beside
+        // the currents its node balances.
+        {offTransistor, dc, nullptr},
+        {offTransistor, dcTransistor, nullptr},
+        // A parameter printed has only itself to stand beside: 1.8e-35 for
+        // 3.7e-44.
+        {"p = EXP(-100);\nBS1 y = 1 + p;\n", dcParameter,
+         "EXP(-100) is evaluated at -100, outside -80 to 80: the value used, 1.805e-035"},
+        // A start from 3 V beyond the clamp, at once drained: its first row
+        // lists the given 3 V, which no equation is judged by, and the
+        // junction's current computed from it, 5.5e20 A for 1.3e38 A.
+        {"C1 y = 1n;\nR1 y = 1k;\nJ2 y = 1E-14*EXP(V.y/0.025);\n*TR;\nINIT y = 3;\n", tr, nullptr},
+        {"C1 y = 1n;\nR1 y = 1k;\nJ2 y = 1E-14*EXP(V.y/0.025);\n*TR;\nINIT y = 3;\n", trCurrent,
+         "EXP(y/0.025) is evaluated at 1.2e+002, outside -80 to 80: the value used, 5.541e+034"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.system);
@@ -285,7 +309,8 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
         }
         // The warning follows the table, which stays whole.
         ASSERT_EQ(Tables(listing).size(), 1u) << listing;
-        EXPECT_EQ(Tables(listing)[0].size(), std::string(c.analysis) == dc ? 1u : 11u) << listing;
+        EXPECT_EQ(Tables(listing)[0].size(), std::string(c.analysis).find("\nDC;") != std::string::npos ? 1u : 11u)
+            << listing;
     }
 }
 

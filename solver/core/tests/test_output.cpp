@@ -734,3 +734,60 @@ TEST_F(OutputEcho, UnreadableFileWritesNothing)
 {
     EXPECT_EQ(Echo((m_folder / "missing.prb").string(), true), "");
 }
+
+// An attempt's messages held aside (as a static solution's plain iteration
+// is) take in what the trials within it keep, with its counts, and nothing
+// of what they drop; released, they are listed and counted in their place.
+// What a hold still in force at the end holds is never listed.
+TEST(HeldMessages, TrialsNestInAHeldAttempt)
+{
+    std::ostringstream text;
+    {
+        COutput output(text, false);
+        output.WriteText("before\n");
+        COutput::HeldMessages attempt;
+        EXPECT_EQ(output.Hold(&attempt), nullptr);
+        output.WriteMessage(22).Arg(std::string("LN"));
+        {
+            CHeldMessages kept(&output);
+            output.WriteWarning("kept");
+            {
+                const CHeldMessages dropped(&output);
+                output.WriteError("dropped");
+                output.WriteMessage(6);
+            }
+            kept.Keep();
+        }
+        {
+            const CHeldMessages dropped(&output);
+            output.WriteWarning("dropped too");
+        }
+        EXPECT_EQ(output.Hold(nullptr), &attempt);
+        EXPECT_EQ(text.str(), "before\n");
+        EXPECT_EQ(attempt.errors, 1);
+        EXPECT_EQ(attempt.warnings, 1);
+        EXPECT_EQ(output.GetErrorCount() + output.GetWarningCount(), 0);
+        output.WriteText("between\n");
+        output.Release(attempt);
+        EXPECT_EQ(output.GetErrorCount(), 1);
+        EXPECT_EQ(output.GetWarningCount(), 1);
+        COutput::HeldMessages open;
+        output.Hold(&open);
+        output.WriteWarning("never listed");
+    }
+    EXPECT_EQ(text.str(), "before\nbetween\n!Run-time error: Domain error in function 'LN'\n?Warning: kept\n");
+}
+
+// A trial that keeps nothing writes nothing: a listing that can no longer be
+// written still ends the job at the next text, not inside the trial's end.
+TEST(HeldMessages, KeptNothingLeavesTheFailureToTheNextText)
+{
+    std::ostringstream stream;
+    COutput output(stream, false);
+    stream.setstate(std::ios_base::badbit);
+    {
+        CHeldMessages kept(&output);
+        kept.Keep();
+    }
+    EXPECT_THROW(output.WriteText("b"), listing_error);
+}
