@@ -33,6 +33,9 @@ constexpr double PseudoLimit = 1e6;
 // The least share of a Newton step tried where the full step's equations
 // cannot be formed.
 constexpr double MinimalShare = 1.0 / 1024.0;
+// The least share of a column's greatest entry that a pivot in a sparser
+// row may have, as circuit simulators pivot.
+constexpr double PivotThreshold = 1e-3;
 // EXP stops growing here.
 constexpr double ExponentRange = 80.0;
 // A start with a junction's argument above this leaves slopes of e^40 IS / VT
@@ -157,6 +160,9 @@ CStaticContinuation::CStaticContinuation(INonlinearInterface* nonlinear, ISLEOut
                                                           nonlinear->GetControlParameter(cpPivot), order);
     // A singular matrix only fails a trial here: no report is made of it.
     m_solver->SetDiagnosis(TSparseSLESolver<double>::Diagnosis::None);
+    // The paths pass near folds, where pivots on the greatest entry alone
+    // fill the factors; the plain iteration settles each method's point.
+    m_solver->SetPivotThreshold(PivotThreshold);
     Homotopy& h = *m_homotopy;
     h.node.assign(m_n, 0);
     for (std::size_t j = 0; j < m_n; ++j)
