@@ -41,7 +41,8 @@ struct SparseEntry {
 // with its pivot first in each column, U unit upper triangular. The columns
 // are taken in their natural order unless the setting or the predicted fill
 // of that order calls for a minimum degree order (ColumnOrder.h); the pivot
-// rule is the same in both. Each column step applies only the earlier columns whose
+// rule (the greatest, or a threshold where SetPivotThreshold asks for one)
+// is the same in both. Each column step applies only the earlier columns whose
 // pivot row the column reaches, in ascending order, so the cost follows the
 // non-zeros and the fill while every value is the one a dense column sweep
 // computes. While the columns keep their rows and the pivots their places,
