@@ -122,6 +122,36 @@ public:
         }
     }
 
+    // The store's columns at once, the conductances added to their
+    // diagonal entries; false where a node that takes one has none.
+    bool GetSparseColumns(SparseColumns& columns) override
+    {
+        SparseColumns base;
+        if (!m_base->GetSparseColumns(base))
+            return false;
+        const std::size_t n = diagonal.size();
+        if (base.structure == 0 || base.structure != m_diagonalsFor) {
+            m_diagonalAt.assign(n, -1);
+            for (std::size_t k = 0; k < n; ++k) {
+                for (uint32_t e = base.starts[k]; e < base.starts[k + 1]; ++e) {
+                    if (base.rows[e] == static_cast<int>(k))
+                        m_diagonalAt[k] = static_cast<std::ptrdiff_t>(e);
+                }
+            }
+            m_diagonalsFor = base.structure;
+        }
+        m_values.assign(base.values, base.values + base.starts[n]);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (diagonal[k] == 0.0)
+                continue;
+            if (m_diagonalAt[k] < 0)
+                return false;
+            m_values[static_cast<std::size_t>(m_diagonalAt[k])] += diagonal[k];
+        }
+        columns = {base.starts, base.rows, m_values.data(), base.structure};
+        return true;
+    }
+
     // Sets the diagonal and the right-hand side's change for the values x.
     void Set(const std::vector<double>& x)
     {
@@ -146,6 +176,9 @@ public:
 
 private:
     INonlinearInterface* m_base;
+    std::vector<std::ptrdiff_t> m_diagonalAt;  // of each column in the store's columns, or -1
+    uint64_t m_diagonalsFor = 0;                // the structure they were found in
+    std::vector<double> m_values;
 };
 
 unsigned CStaticContinuation::s_tried = CStaticContinuation::AllMethods;
