@@ -33,6 +33,9 @@ constexpr double PseudoLimit = 1e6;
 // The least share of a Newton step tried where the full step's equations
 // cannot be formed.
 constexpr double MinimalShare = 1.0 / 1024.0;
+// The least share of a column's greatest entry that a pivot in a sparser
+// row may have, as circuit simulators pivot.
+constexpr double PivotThreshold = 1e-3;
 // EXP stops growing here.
 constexpr double ExponentRange = 80.0;
 // A start with a junction's argument above this leaves slopes of e^40 IS / VT
@@ -119,6 +122,36 @@ public:
         }
     }
 
+    // The store's columns at once, the conductances added to their
+    // diagonal entries; false where a node that takes one has none.
+    bool GetSparseColumns(SparseColumns& columns) override
+    {
+        SparseColumns base;
+        if (!m_base->GetSparseColumns(base))
+            return false;
+        const std::size_t n = diagonal.size();
+        if (base.structure == 0 || base.structure != m_diagonalsFor) {
+            m_diagonalAt.assign(n, -1);
+            for (std::size_t k = 0; k < n; ++k) {
+                for (uint32_t e = base.starts[k]; e < base.starts[k + 1]; ++e) {
+                    if (base.rows[e] == static_cast<int>(k))
+                        m_diagonalAt[k] = static_cast<std::ptrdiff_t>(e);
+                }
+            }
+            m_diagonalsFor = base.structure;
+        }
+        m_values.assign(base.values, base.values + base.starts[n]);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (diagonal[k] == 0.0)
+                continue;
+            if (m_diagonalAt[k] < 0)
+                return false;
+            m_values[static_cast<std::size_t>(m_diagonalAt[k])] += diagonal[k];
+        }
+        columns = {base.starts, base.rows, m_values.data(), base.structure};
+        return true;
+    }
+
     // Sets the diagonal and the right-hand side's change for the values x.
     void Set(const std::vector<double>& x)
     {
@@ -143,6 +176,9 @@ public:
 
 private:
     INonlinearInterface* m_base;
+    std::vector<std::ptrdiff_t> m_diagonalAt;  // of each column in the store's columns, or -1
+    uint64_t m_diagonalsFor = 0;                // the structure they were found in
+    std::vector<double> m_values;
 };
 
 unsigned CStaticContinuation::s_tried = CStaticContinuation::AllMethods;
@@ -157,6 +193,9 @@ CStaticContinuation::CStaticContinuation(INonlinearInterface* nonlinear, ISLEOut
                                                           nonlinear->GetControlParameter(cpPivot), order);
     // A singular matrix only fails a trial here: no report is made of it.
     m_solver->SetDiagnosis(TSparseSLESolver<double>::Diagnosis::None);
+    // The paths pass near folds, where pivots on the greatest entry alone
+    // fill the factors; the plain iteration settles each method's point.
+    m_solver->SetPivotThreshold(PivotThreshold);
     Homotopy& h = *m_homotopy;
     h.node.assign(m_n, 0);
     for (std::size_t j = 0; j < m_n; ++j)

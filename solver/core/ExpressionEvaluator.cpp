@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "language/Evaluate.h"
 #include "language/ParseResults.h"
@@ -700,10 +701,27 @@ void CSolverDatabase::GetExponentArguments(std::vector<double>& arguments)
             if (m_instructions[i].kind == ikFunction && m_instructions[i].value == FunctionExp)
                 m_exponentArguments.push_back(m_instructions[i - 1].value);
         }
+        // Code written alike over the same values has one value: each is
+        // evaluated once, which halves the cost for a transistor's junctions.
+        const std::vector<int32_t> alike = AlikeInstructions();
+        std::unordered_map<int32_t, int32_t> firstOf;
+        m_exponentArgumentAlike.assign(m_exponentArguments.size(), -1);
+        for (std::size_t e = 0; e < m_exponentArguments.size(); ++e) {
+            const int32_t root = m_exponentArguments[e];
+            if (root < 0 || static_cast<std::size_t>(root) >= alike.size())
+                continue;
+            const auto [at, added] = firstOf.emplace(alike[static_cast<std::size_t>(root)], static_cast<int32_t>(e));
+            if (!added)
+                m_exponentArgumentAlike[e] = at->second;
+        }
         m_exponentArgumentsFor = m_instructions.size();
     }
     arguments.resize(m_exponentArguments.size());
     for (std::size_t e = 0; e < m_exponentArguments.size(); ++e) {
+        if (m_exponentArgumentAlike[e] >= 0) {
+            arguments[e] = arguments[static_cast<std::size_t>(m_exponentArgumentAlike[e])];
+            continue;
+        }
         // An argument that cannot be formed fails the evaluation too, which
         // reports it; here it only moves nothing.
         try {

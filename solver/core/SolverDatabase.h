@@ -674,6 +674,9 @@ private:
     // entries are reset after each use.
     std::vector<int32_t> m_rowSlot;
     std::vector<int32_t> m_exponentArguments;  // argument instruction of each EXP
+    // Per EXP, the earlier EXP whose argument is written alike (a device's
+    // current and its transfer current take EXP of one junction), or -1.
+    std::vector<int32_t> m_exponentArgumentAlike;
     std::size_t m_exponentArgumentsFor = 0;    // the code's length when they were found
     // Substituted values (SubstitutedValues.h). Folding rewrites an
     // instruction as its constant; where that value, or one of its operands',

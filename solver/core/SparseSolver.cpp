@@ -164,6 +164,9 @@ void TSparseSLESolver<T>::Order()
         pattern.starts.push_back(pattern.rows.size());
     }
     columnOrderChoice = ChooseColumnOrder(pattern, columnOrderSetting, columnOrder);
+    rowCounts.assign(static_cast<std::size_t>(n), 0);
+    for (const int r : pattern.rows)
+        ++rowCounts[static_cast<std::size_t>(r)];
     if (luListing) {
         output->WriteText("Column Permutation:\n");
         for (int j = 0; j < n; ++j)
@@ -591,7 +594,9 @@ inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptC
     uColumns.used += static_cast<std::size_t>(uEntry - uFirst);
 
     const std::size_t rowFirst = kept.rowStart[j];
-    const PivotChoice choice = GatherColumn<true>(rows + rowFirst, static_cast<int>(kept.rowStart[j + 1] - rowFirst));
+    PivotChoice choice = GatherColumn<true>(rows + rowFirst, static_cast<int>(kept.rowStart[j + 1] - rowFirst));
+    if (pivotThreshold > 0.0)
+        PreferPivot(choice);
     if (!CloseStep(j, choice, uEntry))
         return CachedStep::Singular;
     // The L column is at hand: the right-hand side takes its step now.
@@ -653,7 +658,9 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
 
     if (!ascending)
         SortRows(rows, size);
-    const PivotChoice choice = GatherColumn<false>(rows, size);
+    PivotChoice choice = GatherColumn<false>(rows, size);
+    if (pivotThreshold > 0.0)
+        PreferPivot(choice);
     if (luListing) {
         for (const T& value : work) {
             if (IsZeroValue(value))
@@ -754,6 +761,41 @@ inline typename TSparseSLESolver<T>::PivotChoice TSparseSLESolver<T>::GatherColu
         lColumns.used += static_cast<std::size_t>(length);
         return {lColumn, length, pivotRow, lColumn + pivotPosition, pivotValue, best, bestSquared};
     }
+}
+
+template <typename T>
+void TSparseSLESolver<T>::PreferPivot(PivotChoice& choice) const
+{
+    if (choice.row < 0 || rowCounts.size() != columnOrder.size())
+        return;
+    const auto magnitude = [](const T& value) {
+        if constexpr (std::is_same_v<T, double>)
+            return Magnitude(value);
+        else
+            return ComplexMagnitude(value);
+    };
+    const double least = std::max(pivotThreshold * choice.best, minPivot);
+    SparseEntry<T>* chosen = choice.entry;
+    double chosenMagnitude = choice.best;
+    for (SparseEntry<T>* entry = choice.column; entry != choice.column + choice.length; ++entry) {
+        const double m = magnitude(entry->value);
+        if (!(m >= least && m > minPivot))
+            continue;
+        const int count = rowCounts[entry->index];
+        const int chosenCount = rowCounts[chosen->index];
+        if (count < chosenCount || (count == chosenCount && m > chosenMagnitude)) {
+            chosen = entry;
+            chosenMagnitude = m;
+        }
+    }
+    if (chosen == choice.entry)
+        return;
+    choice.row = chosen->index;
+    choice.entry = chosen;
+    choice.value = chosen->value;
+    choice.best = chosenMagnitude;
+    if constexpr (!std::is_same_v<T, double>)
+        choice.squared = chosen->value.re * chosen->value.re + chosen->value.im * chosen->value.im;
 }
 
 template <typename T>

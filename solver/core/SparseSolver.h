@@ -41,7 +41,8 @@ struct SparseEntry {
 // with its pivot first in each column, U unit upper triangular. The columns
 // are taken in their natural order unless the setting or the predicted fill
 // of that order calls for a minimum degree order (ColumnOrder.h); the pivot
-// rule is the same in both. Each column step applies only the earlier columns whose
+// rule (the greatest, or a threshold where SetPivotThreshold asks for one)
+// is the same in both. Each column step applies only the earlier columns whose
 // pivot row the column reaches, in ascending order, so the cost follows the
 // non-zeros and the fill while every value is the one a dense column sweep
 // computes. While the columns keep their rows and the pivots their places,
@@ -92,6 +93,17 @@ public:
     const ColumnOrderChoice& GetColumnOrderChoice() const { return columnOrderChoice; }
     // Step j factors column GetColumnOrder()[j].
     const std::vector<int>& GetColumnOrder() const { return columnOrder; }
+    // Threshold pivoting: of the entries whose magnitude is at least
+    // threshold times the column's greatest, the pivot is taken in the row
+    // of fewest entries (in the structure Order saw), the greatest of those.
+    // Near a singular matrix the greatest entry may fall in a row that many
+    // columns share (a supply's node); taken early, that row is passed on
+    // from step to step and gathers every entry it meets, filling the
+    // factors up to the square of their size. 0, the default, pivots on the
+    // greatest alone.
+    void SetPivotThreshold(double threshold) { pivotThreshold = threshold; }
+    // Entries of L and U of the last factorization, U's unit diagonal counted.
+    std::size_t FactorEntries() const { return lColumns.used + uColumns.used; }
 
 private:
     // Columns stored one after the other: column j is [starts[j], starts[j+1]).
@@ -149,6 +161,8 @@ private:
     // Puts the pivot first and closes step j, its U diagonal written at
     // diagonal (room reserved); false when there is none.
     [[gnu::always_inline]] bool CloseStep(int j, const PivotChoice& choice, SparseEntry<T>* diagonal);
+    // Under threshold pivoting: moves the choice to the row it prefers.
+    void PreferPivot(PivotChoice& choice) const;
     // Applies step k to w unless w is zero in its pivot row, writing the U
     // entry at u (the caller counts it); enter sees each row the step
     // updates. False when skipped.
@@ -201,6 +215,9 @@ private:
     void TracedUpdate(T& target, const T& product);
 
     double minPivot;
+    double pivotThreshold = 0.0;
+    // Entries of each row in the structure Order saw.
+    std::vector<int> rowCounts;
     ColumnOrderSetting columnOrderSetting;
     ColumnOrderChoice columnOrderChoice;
     TSLEDataInterface<T>* data;

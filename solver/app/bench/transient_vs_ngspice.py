@@ -43,10 +43,16 @@ its own transistor model), a diode through 1 kohm from 50 V and the inverter
 chain; and circuits with no static solution (N switches that flip at every
 iteration), timed to the error.
 
+Inverter chains from rest (--from-rest): the same chains' static solution
+with no start given, the solver's continuation methods against ngspice's
+own from rest (its gmin and source stepping), with the Newton iterations,
+the time per iteration and the first and last stage's voltages.
+
 Usage: transient_vs_ngspice.py SOLVER [--ladder 10,100,1000,5000,20000]
                                [--bridges 1,10,30,100,300] [--inverters 50,200,1000]
                                [--rest opamps,diode,inverters] [--rest-inverters 1000]
-                               [--switches 500,2000] [--pairs 5] [--cpu N]
+                               [--switches 500,2000] [--from-rest 200,400,1000]
+                               [--pairs 5] [--cpu N]
 ngspice is needed for the comparison only; it is no part of the build.
 """
 
@@ -447,6 +453,31 @@ def chain_netlist():
     return "\n".join(lines) + "\n"
 
 
+def inverter_from_rest(n):
+    """The chain's static solution from rest: no INIT, and DC for the run."""
+    lines = []
+    for line in inverter_problem(n).splitlines():
+        if line.startswith("INIT "):
+            continue
+        if line.startswith("DCTR "):
+            line = "DC;"
+        elif line.startswith("PRINT "):
+            line = "PRINT " + ", ".join(f"x{p}" for p in inverter_probes(n)) + ";"
+        lines.append(line)
+    return "\n".join(lines) + "\n"
+
+
+def inverter_netlist_from_rest(n):
+    saves = " ".join(f"v(x{p})" for p in inverter_probes(n))
+    lines = []
+    for line in inverter_netlist(n).splitlines():
+        if line.startswith("tran "):
+            lines += ["op", f"print {saves}"]
+        elif not line.startswith((".save", "wrdata")):
+            lines.append(line)
+    return "\n".join(lines) + "\n"
+
+
 def inverter_netlist(n):
     c = INVERTER
     lines = [f"* chain of {n} resistor-transistor inverters",
@@ -753,6 +784,7 @@ def main():
                         help="static solutions from rest: opamps, diode, inverters")
     parser.add_argument("--rest-inverters", type=int, default=1000, help="the inverter chain's length from rest")
     parser.add_argument("--switches", default="500,2000", help="counts of switches with no static solution")
+    parser.add_argument("--from-rest", default="")
     parser.add_argument("--pairs", type=int, default=5)
     parser.add_argument("--cpu", type=int, help="the core the timed runs are pinned to (default: the last one)")
     arguments = parser.parse_args()
@@ -789,6 +821,9 @@ def main():
     switch_counts = [int(x) for x in arguments.switches.split(",") if x]
     if switch_counts:
         switches(solver, ngspice, folder, switch_counts)
+    rest_sizes = [int(x) for x in arguments.from_rest.split(",") if x]
+    if rest_sizes:
+        inverters_from_rest(solver, ngspice, folder, pairs, rest_sizes)
     shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -879,6 +914,27 @@ def crossing(rows, column, level):
     return None
 
 
+def chain_pair(solver, ngspice, folder, pairs, name, problem, netlist):
+    """Times the problem against the netlist; the timing, the solver's
+    listing and what ngspice printed."""
+    with open(os.path.join(folder, name + ".prb"), "w") as f:
+        f.write(problem)
+    with open(os.path.join(folder, name + ".cir"), "w") as f:
+        f.write(netlist)
+    timing = timed_pairs([solver, name + ".prb", "--hidden"], [ngspice, "-b", name + ".cir"], folder, pairs)
+    listing = open(os.path.join(folder, name + ".o")).read()
+    return timing, listing, timing.their_result.stdout + timing.their_result.stderr
+
+
+def per_iteration(seconds, count, digits):
+    """Microseconds an iteration, in a column of 8."""
+    return f"{seconds / count * 1e6:8.{digits}f}" if count else f"{'-':>8}"
+
+
+def spread(values):
+    return f"{statistics.median(values):.3f} ({min(values):.2f}-{max(values):.2f})"
+
+
 def inverters(solver, ngspice, folder, pairs, sizes):
     c = INVERTER
     print(f"\nInverter chains, {c['step'] * 1e9:g} ns print step and step bound, run until the edge has passed the"
@@ -889,35 +945,24 @@ def inverters(solver, ngspice, folder, pairs, sizes):
           f" {'ngspice s':>19} {'steps':>6} {'iter':>6} {'us/iter':>8} {'MB':>5} {'edge ns':>8} |"
           f" {'time ratio':>10} {'iter ratio':>10}")
     for n in sizes:
-        with open(os.path.join(folder, "inverters.prb"), "w") as f:
-            f.write(inverter_problem(n))
-        with open(os.path.join(folder, "inverters.cir"), "w") as f:
-            f.write(inverter_netlist(n))
-        timing = timed_pairs([solver, "inverters.prb", "--hidden"], [ngspice, "-b", "inverters.cir"], folder, pairs)
-        listing = open(os.path.join(folder, "inverters.o")).read()
+        timing, listing, spice = chain_pair(solver, ngspice, folder, pairs, "inverters", inverter_problem(n),
+                                            inverter_netlist(n))
         steps, iterations = solver_statistics(listing)
-        spice = timing.their_result.stdout + timing.their_result.stderr
         spice_steps, spice_iterations = ngspice_statistics(spice)
         ours = crossing(solver_table(listing), 3, c["supply"] / 2)
         # wrdata writes a time column before each vector.
         theirs = crossing(ngspice_rows(os.path.join(folder, "inverters.txt")), 5, c["supply"] / 2)
 
-        def per_iteration(seconds, count):
-            return f"{seconds / count * 1e6:8.1f}" if count else f"{'-':>8}"
-
         def edge(time):
             return f"{time * 1e9:8.2f}" if time is not None else f"{'-':>8}"
-
-        def spread(values):
-            return f"{statistics.median(values):.3f} ({min(values):.2f}-{max(values):.2f})"
 
         ratio = f"{'-':>10}"
         if iterations and spice_iterations:
             ratio = f"{(timing.ours / iterations) / (timing.theirs / spice_iterations):10.2f}"
         print(f"{n:>6} | {spread(timing.our_times):>19} {steps!s:>6} {iterations!s:>6}"
-              f" {per_iteration(timing.ours, iterations)} {timing.our_memory / 1024:5.1f} {edge(ours)} |"
+              f" {per_iteration(timing.ours, iterations, 1)} {timing.our_memory / 1024:5.1f} {edge(ours)} |"
               f" {spread(timing.their_times):>19} {spice_steps!s:>6} {spice_iterations!s:>6}"
-              f" {per_iteration(timing.theirs, spice_iterations)} {timing.their_memory / 1024:5.1f} {edge(theirs)} |"
+              f" {per_iteration(timing.theirs, spice_iterations, 1)} {timing.their_memory / 1024:5.1f} {edge(theirs)} |"
               f" {timing.ratio:10.2f} {ratio}", flush=True)
 
 
@@ -997,6 +1042,33 @@ def switches(solver, ngspice, folder, counts):
         print(f"{n:>6} | {ours:9.2f} {our_result.returncode:>4} {our_memory / 1024:5.1f} | {theirs:9.2f}"
               f" {their_result.returncode:>4} {ngspice_op_iterations(spice)!s:>6} {their_memory / 1024:5.1f}",
               flush=True)
+
+
+def inverters_from_rest(solver, ngspice, folder, pairs, sizes):
+    print(f"\nInverter chains' static solution from rest; medians of {pairs} interleaved pairs (min-max);"
+          " per iteration: the whole run's time over its Newton iterations")
+    print(f"{'N':>6} | {'solver s':>19} {'iter':>6} {'us/iter':>8} | {'ngspice s':>19} {'iter':>6} {'us/iter':>8} |"
+          f" {'time ratio':>10} | first and last stage, solver / ngspice (V)")
+    for n in sizes:
+        timing, listing, spice = chain_pair(solver, ngspice, folder, pairs, "rest", inverter_from_rest(n),
+                                            inverter_netlist_from_rest(n))
+        _, iterations = solver_statistics(listing)
+        found = re.search(r"Total iterations\s*=\s*(\d+)", spice)
+        spice_iterations = int(found.group(1)) if found else None
+        values = []
+        for line in listing.split("$", 1)[-1].splitlines():
+            fields = line.split()
+            if fields and all(re.fullmatch(r"-?\d\.\d+e[+-]\d+", f) for f in fields):
+                values = [float(f) for f in fields]
+                break
+        ours = f"{values[0]:.6g} {values[-1]:.6g}" if values else "-"
+        voltages = [float(x) for x in re.findall(r"v\(x\d+\)\s*=\s*([0-9.eE+-]+)", spice)]
+        theirs = f"{voltages[0]:.6g} {voltages[-1]:.6g}" if voltages else "-"
+
+
+        print(f"{n:>6} | {spread(timing.our_times):>19} {iterations!s:>6} {per_iteration(timing.ours, iterations, 0)} |"
+              f" {spread(timing.their_times):>19} {spice_iterations!s:>6} {per_iteration(timing.theirs, spice_iterations, 0)} |"
+              f" {timing.ratio:10.2f} | {ours} / {theirs}", flush=True)
 
 
 # name: (title, parameters, solver problem, ngspice netlist, reference rows)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "solver/core/tests/BuiltDatabase.h"
@@ -158,6 +159,14 @@ TEST(EquationVectors, ResidualScaleCountsTermsByStructure)
     }
 }
 
+// The index of a named variable among the solved ones.
+std::size_t SolvedIndex(qor_solver::testing::BuiltDatabase& built, const char* name)
+{
+    const int k = built.Variable(built.Resolve(name));
+    EXPECT_GT(k, 0) << name;
+    return static_cast<std::size_t>(k);
+}
+
 // An equation of one term is judged against the addends of its expression,
 // and with the addends asked for every term is split so: a current that
 // cancels within itself is measured by what cancels. A term that is no sum
@@ -169,11 +178,7 @@ TEST(EquationVectors, ScaleOfATermIsTheSumOfItsAddends)
         "J2 a = 2 * V.a - 1E30;\nE1 b = 4;\nR1 b = 2;\n*END;\n");
     ASSERT_TRUE(built.built) << built.Listing();
     auto& solved = built.db.SolvedVariables();
-    const auto index = [&](const char* name) {
-        const int k = built.Variable(built.Resolve(name));
-        EXPECT_GT(k, 0) << name;
-        return static_cast<std::size_t>(k);
-    };
+    const auto index = [&](const char* name) { return SolvedIndex(built, name); };
     const std::size_t y = index("y"), z = index("z"), a = index("a"), b = index("b");
     solved[y].value = 10.0;
     solved[z].value = -5.0;
@@ -196,6 +201,42 @@ TEST(EquationVectors, ScaleOfATermIsTheSumOfItsAddends)
     EXPECT_DOUBLE_EQ(sensitivity[row(y)], e10 * 10.0);
     EXPECT_DOUBLE_EQ(sensitivity[row(z)], 2.0 * 5.0 * 5.0 + 2.0 * 10.0);
     EXPECT_DOUBLE_EQ(sensitivity[row(a)], 2.0 * 7.0);
+}
+
+// Each EXP's argument at the values evaluated, those written alike (a
+// transistor's junction in its base and its collector current) each in its
+// own place, and again after the values change.
+TEST(EquationVectors, ExponentArgumentsOfEveryExpAtTheCurrentValues)
+{
+    qor_solver::testing::BuiltDatabase built(
+        "*SYSTEM;\nE1 c = 5;\nR1 c, b = 1000;\nJ1 b = 1E-15 * (EXP(V.b / 0.025) - 1);\n"
+        "J2 c = 1E-13 * (EXP(V.b / 0.025) - EXP((V.b - V.c) / 0.025));\n"
+        "J3 b, c = 1E-15 * (EXP((V.b - V.c) / 0.025) - 1);\nBO1 y = EXP(2 * y) - 3;\n*END;\n");
+    ASSERT_TRUE(built.built) << built.Listing();
+    auto& solved = built.db.SolvedVariables();
+    const auto index = [&](const char* name) { return SolvedIndex(built, name); };
+    const std::size_t b = index("b"), c = index("c"), y = index("y");
+    for (const auto& [vb, vc, vy] : {std::tuple{0.7, 2.0, 0.5}, std::tuple{-0.1, 0.3, -1.5}}) {
+        solved[b].value = vb;
+        solved[c].value = vc;
+        solved[y].value = vy;
+        ASSERT_TRUE(built.db.EvaluateParameters());
+        std::vector<double> arguments;
+        built.db.GetExponentArguments(arguments);
+        const std::vector<double> expected{vb / 0.025, (vb - vc) / 0.025, 2 * vy};
+        std::vector<int> found(expected.size(), 0);
+        for (const double argument : arguments) {
+            const auto at = std::find_if(expected.begin(), expected.end(), [&](double value) {
+                return std::fabs(argument - value) <= 1e-12 * std::fabs(value);
+            });
+            ASSERT_NE(at, expected.end()) << argument;
+            ++found[static_cast<std::size_t>(at - expected.begin())];
+        }
+        // Two currents take EXP of each junction, and the slopes again.
+        EXPECT_GE(found[0], 2);
+        EXPECT_GE(found[1], 2);
+        EXPECT_GE(found[2], 1);
+    }
 }
 
 TEST(EquationVectors, CapacitorRowsWithDerivativeFactorAndInitialCondition)

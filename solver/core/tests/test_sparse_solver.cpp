@@ -884,6 +884,56 @@ TEST(SparseSolver, DiagnosisNamesVariablesInEitherOrder)
     }
 }
 
+// A chain of nodes whose every column meets a shared row (a supply's node)
+// in an entry greater than its own: pivots on the greatest entry alone take
+// the shared row first and pass a row on from step to step, which gathers
+// every step after it; threshold pivoting takes the sparser rows.
+MatrixData<double> SharedRowChain(int n)
+{
+    MatrixData<double> data(n);
+    const int shared = n - 1;
+    for (int k = 0; k < shared; ++k) {
+        data.At(k, k) = 1.0;
+        if (k > 0)
+            data.At(k - 1, k) = -0.25;
+        if (k + 1 < shared)
+            data.At(k + 1, k) = -0.25;
+        data.At(shared, k) = 4.0;
+        data.At(k, n) = 1.0;
+    }
+    data.At(shared, shared) = 1.0;
+    data.At(0, shared) = 1.0;
+    return data;
+}
+
+TEST(SparseSolver, ThresholdPivotingKeepsTheFactorsOfASharedRowLinear)
+{
+    for (const int n : {100, 200, 400}) {
+        MatrixData<double> data = SharedRowChain(n);
+        TSparseSLESolver<double> greatest(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural);
+        TSparseSLESolver<double> threshold(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural);
+        threshold.SetPivotThreshold(1e-3);
+        greatest.Order();
+        threshold.Order();
+        // Twice: the second factorization runs on the structure kept from the first.
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(greatest.DecomposeAndSolve()) << n;
+            ASSERT_TRUE(threshold.DecomposeAndSolve()) << n;
+            // The fixture fills the factors of the greatest pivots quadratically.
+            EXPECT_GT(greatest.FactorEntries(), static_cast<std::size_t>(n * n / 4)) << n;
+            EXPECT_LE(threshold.FactorEntries(), static_cast<std::size_t>(8 * n)) << n;
+            for (int i = 0; i < n; ++i) {
+                double residual = -data.At(i, n);
+                for (int k = 0; k < n; ++k)
+                    residual += data.At(i, k) * threshold.GetSolution(k);
+                EXPECT_NEAR(residual, 0.0, 1e-12) << n << " row " << i;
+                EXPECT_NEAR(threshold.GetSolution(i), greatest.GetSolution(i), 1e-12 * std::fabs(greatest.GetSolution(i)))
+                    << n << " variable " << i;
+            }
+        }
+    }
+}
+
 TEST(SparseSolver, DefaultSparseVectorIsTheNonZerosOfTheDenseOne)
 {
     MatrixData<double> data({{0.0, 1.0}, {2.0, 0.0}}, {0.0, -3.0});
