@@ -338,15 +338,26 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
         m_readRows.clear();
         for (std::size_t row = 0; row < rows; ++row) {
             double sum = 0.0;
-            double magnitude = 0.0;
+            double last = 0.0;
             for (uint32_t t = start[row]; t < start[row + 1]; ++t) {
-                const double c = BoundValue(terms[t], scales);
-                sum += c;
-                magnitude += std::fabs(c);
+                last = BoundValue(terms[t], scales);
+                sum += last;
             }
             first[row] = sum;
-            if (!(std::fabs(sum) < ReadBalanceShare * magnitude)) [[unlikely]]
-                m_readRows.push_back({static_cast<uint32_t>(row), sum, magnitude});
+            // A sum of magnitudes rounds to no less than any of them: a row
+            // within a share of its last term's holds without their sum, as
+            // most rows do.
+            if (!(std::fabs(sum) < ReadBalanceShare * std::fabs(last))) [[unlikely]] {
+                // A row of one term never is: its magnitude is the sum's.
+                double magnitude = std::fabs(sum);
+                if (start[row + 1] - start[row] > 1) {
+                    magnitude = 0.0;
+                    for (uint32_t t = start[row]; t < start[row + 1]; ++t)
+                        magnitude += std::fabs(BoundValue(terms[t], scales));
+                }
+                if (!(std::fabs(sum) < ReadBalanceShare * magnitude))
+                    m_readRows.push_back({static_cast<uint32_t>(row), sum, magnitude});
+            }
         }
         m_readKnown = m_initialConditions.empty();
     } else {

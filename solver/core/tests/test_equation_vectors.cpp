@@ -96,6 +96,20 @@ void BuildMixedCircuit(HandBuiltDatabase& h)
     h.db.GetFrequencyRef() = 159.0;
 }
 
+// A resistor of 100 from a to b with its current i, at the values given:
+// the rows of a and b hold the current alone, the resistor's own the
+// terms v(a), -v(b) and -100·i.
+void BuildResistorAt(HandBuiltDatabase& h, double a, double b, double i)
+{
+    const int na = h.Variable(), nb = h.Variable(), r = h.Variable();
+    h.Element(etR, na, nb, h.Parameter(100.0), r);
+    h.Formulate();
+    auto& solved = h.db.SolvedVariables();
+    solved[static_cast<std::size_t>(na)].value = a;
+    solved[static_cast<std::size_t>(nb)].value = b;
+    solved[static_cast<std::size_t>(r)].value = i;
+}
+
 }  // namespace
 
 TEST(EquationVectors, ResistorRowsFromTheSpecifiedTerms)
@@ -140,13 +154,7 @@ TEST(EquationVectors, ResidualScaleCountsTermsByStructure)
         SCOPED_TRACE(c.a);
         SCOPED_TRACE(c.b);
         HandBuiltDatabase h;
-        const int a = h.Variable(), b = h.Variable(), r = h.Variable();
-        h.Element(etR, a, b, h.Parameter(100.0), r);
-        h.Formulate();
-        auto& solved = h.db.SolvedVariables();
-        solved[static_cast<std::size_t>(a)].value = c.a;
-        solved[static_cast<std::size_t>(b)].value = c.b;
-        solved[static_cast<std::size_t>(r)].value = c.i;
+        BuildResistorAt(h, c.a, c.b, c.i);
         std::vector<double> residual;
         std::vector<double> scale;
         h.db.GetResidual(residual, scale);
@@ -165,6 +173,32 @@ std::size_t SolvedIndex(qor_solver::testing::BuiltDatabase& built, const char* n
     const int k = built.Variable(built.Resolve(name));
     EXPECT_GT(k, 0) << name;
     return static_cast<std::size_t>(k);
+}
+
+// The read of the right-hand side keeps the rows out of balance beyond a
+// thousandth of their terms' magnitudes, whichever of their terms comes
+// last: the last may be 0 (the current) or the largest, and the judgement
+// at the same values then tells the rows kept from those that held.
+TEST(EquationVectors, ReadKeepsTheRowsOutOfBalanceWhateverTheirLastTerm)
+{
+    struct Case {
+        double a, b;
+        bool held;  // at a hundredth
+    };
+    const Case cases[] = {
+        {5.0, 5.00001, true},  // a millionth: not kept
+        {5.0, 4.99, true},     // a thousandth: kept, but within a hundredth
+        {5.0, 4.0, false},     // a ninth
+        {0.0, 0.0, true},      // nothing: the rows of one term are 0 as well
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.b);
+        HandBuiltDatabase h;
+        BuildResistorAt(h, c.a, c.b, 0.0);
+        const std::vector<double> right = RealVector(h.db, 3);
+        EXPECT_EQ(right[2], c.a - c.b);
+        EXPECT_EQ(h.db.HeldWhereLastRead(1e-2, 0.0), c.held);
+    }
 }
 
 // An equation of one term is judged against the addends of its expression,
