@@ -664,6 +664,40 @@ TEST_F(ProblemView, StatementCommandsAreAskedAgainOnlyAfterAChange)
     EXPECT_FALSE(update());
 }
 
+// In a large text, whose parse the search for the item at the caret walks
+// whole, typed keys are not looked up until its check has taken them in;
+// a caret move in the checked text is.
+TEST_F(ProblemView, ALargeTextsStatementCommandsFollowItsCheck)
+{
+    document.ReplaceText(LargeProblemText("C1 n1 = (1;\r\n"), view, 9);
+    ASSERT_TRUE(document.GetTextBuffer().IsLarge());
+    const auto update = [&] {
+        platform::CmdUI ui(vexdesk::textcmd::EditStatement);
+        EXPECT_TRUE(view->UpdateCommand(ui));
+        return ui.IsEnabled();
+    };
+    const auto checked = [&] {
+        view->GetCheckingCycle().OnTextChanged();
+        ticker.Advance(300);
+        return platform::test::ProcessUntil([&] { return !document.IsParsingBeside() && !document.IsStale(); });
+    };
+    ASSERT_TRUE(checked());
+    EXPECT_TRUE(update());
+    const int asked = services.statementQuestions;
+    view->SetCursorPos({0, 100});
+    for (const char* key : {"a", "b", "c"}) {
+        view->GetEditor()->insertPlainText(QString::fromLatin1(key));
+        EXPECT_TRUE(update()) << key;
+    }
+    EXPECT_EQ(services.statementQuestions, asked);
+    ASSERT_TRUE(checked());
+    EXPECT_TRUE(update());
+    EXPECT_EQ(services.statementQuestions, asked + 1);
+    view->SetCursorPos({2, 200});
+    EXPECT_TRUE(update());
+    EXPECT_EQ(services.statementQuestions, asked + 2);
+}
+
 TEST_F(ProblemView, StatementInsertionMovesTheCaretBackAndUndoes)
 {
     view->SetCursorPos({0, 4});
