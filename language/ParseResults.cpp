@@ -1,9 +1,11 @@
 #include "language/ParseResults.h"
 
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "language/ParseResultsExternal.h"
+#include "language/ResultFreeing.h"
 
 namespace {
 
@@ -138,28 +140,62 @@ namespace {
 // long it is.
 thread_local std::vector<CSystemInfo*>* t_releasing = nullptr;
 
-}  // namespace
-
-CSystemInfo::~CSystemInfo()
+// Gives back the references the system holds to objects other results
+// share, emptying its lists of them.
+void ReleaseHeldObjects(CSystemInfo& system)
 {
-    // Held objects: give back the reference each answer came with.
-    for (CFunctionInfo* function : functionInfos)
+    for (CFunctionInfo* function : std::exchange(system.functionInfos, {}))
         if (function)
             function->Release();
-    for (CCatalog* catalog : catalogs)
+    for (CCatalog* catalog : std::exchange(system.catalogs, {}))
         if (catalog)
             catalog->Release();
     if (t_releasing) {
-        t_releasing->insert(t_releasing->end(), externalSubmodels.begin(), externalSubmodels.end());
+        t_releasing->insert(t_releasing->end(), system.externalSubmodels.begin(), system.externalSubmodels.end());
+        system.externalSubmodels.clear();
         return;
     }
-    std::vector<CSystemInfo*> releasing(externalSubmodels.begin(), externalSubmodels.end());
+    std::vector<CSystemInfo*> releasing = std::exchange(system.externalSubmodels, {});
     t_releasing = &releasing;
     // The list grows while submodels end.
     for (std::size_t i = 0; i < releasing.size(); ++i)
         if (releasing[i])
             releasing[i]->Release();
     t_releasing = nullptr;
+}
+
+}  // namespace
+
+// Held objects: give back the reference each answer came with.
+CSystemInfo::~CSystemInfo() { ReleaseHeldObjects(*this); }
+
+void ReleaseSharedObjects(CSystemInfo& system)
+{
+    // Local submodels nest as deep as the text: walked, not recursed.
+    std::vector<CSystemInfo*> systems{&system};
+    while (!systems.empty()) {
+        CSystemInfo* next = systems.back();
+        systems.pop_back();
+        ReleaseHeldObjects(*next);
+        for (CSystemInfo* local : next->localSubmodels)
+            if (local)
+                systems.push_back(local);
+    }
+}
+
+bool IsAnyPartHeld(const CSystemInfo& system)
+{
+    std::vector<const CSystemInfo*> systems{&system};
+    while (!systems.empty()) {
+        const CSystemInfo* next = systems.back();
+        systems.pop_back();
+        if (next->GetRefCount() > 0)
+            return true;
+        for (const CSystemInfo* local : next->localSubmodels)
+            if (local)
+                systems.push_back(local);
+    }
+    return false;
 }
 
 std::string CSystemInfo::GetMessageText(int index) const

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "language/ParseResults.h"
 #include "language/ParseResultsExternal.h"
 #include "language/ParserHost.h"
+#include "language/ResultFreeing.h"
 #include "language/SectionCommands.h"
 #include "utils/StringUtils.h"
 #include "language/tests/ParserTestSupport.h"
@@ -102,6 +104,47 @@ TEST(ParseResultsLifetime, SystemReleasesHeldObjectsAndDeletesLocalSubmodels)
     EXPECT_FALSE(catalogDestroyed);  // still owned by its cache
     EXPECT_EQ(catalog->GetRefCount(), 0);
     catalog->SafeDelete();
+    EXPECT_TRUE(catalogDestroyed);
+}
+
+// A result is freed on another thread than its owner's: what it shares
+// with other results is given back on the owner's thread first, however deep
+// its local submodels nest, and whether anything holds a part of it is seen.
+TEST(ParseResultsLifetime, SharedObjectsAreGivenBackBeforeTheResultIsFreedElsewhere)
+{
+    bool externalDestroyed = false, catalogDestroyed = false, innerDestroyed = false;
+    auto* external = new TrackedSystem("ext", &externalDestroyed);
+    auto* catalog = new TrackedCatalog(&catalogDestroyed);
+    auto* system = new CSystemInfo("main");
+    auto* local = new CSystemInfo("local");
+    auto* inner = new TrackedSystem("inner", &innerDestroyed);
+    system->localSubmodels.push_back(local);
+    local->localSubmodels.push_back(inner);
+    for (CSystemInfo* holder : {system, static_cast<CSystemInfo*>(inner)}) {
+        external->AddRef();
+        holder->externalSubmodels.push_back(external);
+    }
+    catalog->AddRef();
+    local->catalogs.push_back(catalog);
+
+    EXPECT_FALSE(IsAnyPartHeld(*system));
+    inner->AddRef();
+    EXPECT_TRUE(IsAnyPartHeld(*system));
+    inner->Release();
+    EXPECT_FALSE(IsAnyPartHeld(*system));
+
+    ReleaseSharedObjects(*system);
+    EXPECT_EQ(external->GetRefCount(), 0);
+    EXPECT_EQ(catalog->GetRefCount(), 0);
+    EXPECT_TRUE(inner->externalSubmodels.empty());
+    EXPECT_FALSE(externalDestroyed);
+    std::thread([system] { system->SafeDelete(); }).join();
+    EXPECT_TRUE(innerDestroyed);
+    EXPECT_FALSE(externalDestroyed);  // its cache still owns it
+    EXPECT_FALSE(catalogDestroyed);
+    external->SafeDelete();
+    catalog->SafeDelete();
+    EXPECT_TRUE(externalDestroyed);
     EXPECT_TRUE(catalogDestroyed);
 }
 

@@ -15,6 +15,7 @@
 #include "language/InputDevice.h"
 #include "language/MorvexParser.h"
 #include "language/ParseResults.h"
+#include "language/ResultFreeing.h"
 #include "utils/DirManager.h"
 #include "platform/editkit/TextFileIO.h"
 #include "utils/MessageSink.h"
@@ -22,6 +23,7 @@
 #include "vexdesk/text/ChangedSpan.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/InputView.h"
+#include "vexdesk/text/ParserTextPieces.h"
 #include "vexdesk/text/TextServices.h"
 
 namespace vexdesk {
@@ -191,11 +193,13 @@ void CInputDoc::UpdateContextDisplay(CInputView* view)
         // large text's: its pages go back to the system rather than staying
         // with the program beside the new parse's.
         if (info != m_contextInfo && GetTextBuffer().IsLarge())
-            ::malloc_trim(0);
+            ReturnFreedMemory();
         m_contextInfo = info;
     }
     info->Release();
 }
+
+void CInputDoc::ReturnFreedMemory() { ::malloc_trim(0); }
 
 std::string CInputDoc::GetDiagramPath() const { return WithExtension(GetPathName(), "dia"); }
 
@@ -269,13 +273,14 @@ void CModelDoc::RefreshFromDisk()
     GetTextServices().NotifySubmodelChanged(SplitPath(GetPathName()).base);
 }
 
-CProblemDoc::CProblemDoc() { SetChangeTime(Now()); }
+CProblemDoc::CProblemDoc() : m_pieces(std::make_unique<CParserTextPieces>(GetTextBuffer())) { SetChangeTime(Now()); }
 
 // A parse beside the window thread: the thread, the text's revision it
 // was copied at and the result, which the thread hands over when done.
 struct CProblemDoc::BesideParse {
     std::thread worker;
     int revision = 0;
+    std::uint64_t changes = 0;
     std::uint64_t staleMarks = 0;
     CProblemInfo* result = nullptr;
     std::atomic<bool> done{false};
@@ -291,6 +296,10 @@ struct CProblemDoc::BesideParse {
 CProblemDoc::~CProblemDoc()
 {
     m_beside.reset();
+    if (m_freeing.joinable())
+        m_freeing.join();
+    for (CProblemInfo* problem : m_retired)
+        problem->SafeDelete();
     if (m_problem)
         m_problem->SafeDelete();
 }
@@ -315,6 +324,8 @@ CSystemInfo* CProblemDoc::GetInfo(bool parse)
     return system;
 }
 
+bool CProblemDoc::KeepsTextPieces() const { return m_pieces->IsKept(); }
+
 void CProblemDoc::ReparseBeside()
 {
     if (!GetTextBuffer().IsLarge()) {
@@ -331,16 +342,34 @@ void CProblemDoc::ReparseBeside()
     std::shared_ptr<const CInfoCaches::OpenTexts> submodels;
     if (CInfoCaches* caches = GetTextServices().GetInfoCaches())
         submodels = caches->CopyOpenSubmodelTexts();
-    // Only the copy of the characters is made here; the parser's text is
-    // made from it beside the window thread.
+    // The text is the list of pieces kept in step with the edits, copied
+    // whatever its size. Without them, the characters are copied, and the
+    // parser's text and its pieces are made from them beside the window
+    // thread; the pieces are kept when no edit came meanwhile.
     CEditTextBuffer& buffer = GetTextBuffer();
-    beside->worker = std::thread([this, beside, buffer = &buffer, raw = buffer.GetRawText(),
+    CParserTextPieces::Pieces pieces = m_pieces->Take();
+    QString raw;
+    if (pieces.empty())
+        raw = buffer.GetRawText();
+    beside->changes = m_pieces->GetChanges();
+    beside->worker = std::thread([this, beside, buffer = &buffer, pieces = std::move(pieces), raw = std::move(raw),
                                   bytes = buffer.GetByteIndex().TextLength(), path = GetPathName(),
                                   time = Now() / 1000000000, submodels = std::move(submodels)]() mutable {
+        std::string text;
+        if (!pieces.empty()) {
+            text = CParserTextPieces::Join(std::exchange(pieces, {}));
+        } else {
+            text = editkit::CCrystalTextBuffer::ParserText(raw, bytes);
+            CParserTextPieces::Pieces cut = CParserTextPieces::Cut(std::exchange(raw, QString()), text);
+            QMetaObject::invokeMethod(
+                buffer, [this, cut = std::move(cut), changes = beside->changes]() mutable {
+                    m_pieces->Adopt(std::move(cut), changes);
+                },
+                Qt::QueuedConnection);
+        }
         CInfoCaches::BeginThreadScanCache(std::move(submodels));
         try {
-            CMemoryInputDevice device(editkit::CCrystalTextBuffer::ParserText(std::exchange(raw, QString()), bytes),
-                                      path.c_str(), time);
+            CMemoryInputDevice device(std::move(text), path.c_str(), time);
             CMorvexParser parser(&device);
             beside->result = parser.ParseProblem();
         } catch (...) {
@@ -369,14 +398,54 @@ bool CProblemDoc::FinishBesideParse()
     beside->worker.join();
     if (!beside->result)
         return false;
-    if (beside->revision != GetTextBuffer().GetDocument()->revision() || beside->staleMarks != GetStaleMarks())
+    if (beside->revision != GetTextBuffer().GetDocument()->revision() || beside->staleMarks != GetStaleMarks()) {
+        m_retired.push_back(std::exchange(beside->result, nullptr));
+        FreeRetired();
         return true;
-    if (m_problem)
-        m_problem->SafeDelete();
-    m_problem = std::exchange(beside->result, nullptr);
+    }
+    Replace(std::exchange(beside->result, nullptr));
     CountParse(!waited);
     CInputDoc::Reparse();
+    FreeRetired();
     return false;
+}
+
+void CProblemDoc::Replace(CProblemInfo* problem)
+{
+    CProblemInfo* old = std::exchange(m_problem, problem);
+    if (!old)
+        return;
+    if (GetTextBuffer().IsLarge())
+        m_retired.push_back(old);
+    else
+        old->SafeDelete();
+}
+
+void CProblemDoc::FreeRetired()
+{
+    std::vector<CProblemInfo*> unheld;
+    std::erase_if(m_retired, [&unheld](CProblemInfo* problem) {
+        if (problem->GetRefCount() > 0 || (problem->system && IsAnyPartHeld(*problem->system)))
+            return false;
+        unheld.push_back(problem);
+        return true;
+    });
+    if (unheld.empty())
+        return;
+    // What it shares with other results is given back here: the rest is
+    // its own, and its hundreds of thousands of records are freed beside,
+    // their pages going back to the system rather than staying with the
+    // program beside the new parse's.
+    for (CProblemInfo* problem : unheld)
+        if (problem->system)
+            ReleaseSharedObjects(*problem->system);
+    if (m_freeing.joinable())
+        m_freeing.join();
+    m_freeing = std::thread([unheld = std::move(unheld)] {
+        for (CProblemInfo* problem : unheld)
+            problem->SafeDelete();
+        ::malloc_trim(0);
+    });
 }
 
 void CProblemDoc::Reparse()

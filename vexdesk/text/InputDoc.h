@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/FileWatchingDocument.h"
 #include "vexdesk/text/base/CrystalEditDoc.h"
@@ -14,6 +16,7 @@ class CSystemInfo;
 namespace vexdesk {
 
 class CInputView;
+class CParserTextPieces;
 
 // A problem or submodel text tied to the parser: a stale mark, parsing on
 // demand, the change time compared with the text's diagram, removal of the
@@ -80,6 +83,9 @@ public:
     int GetBesideParseCount() const { return m_besideParseCount; }
 
 protected:
+    // The tools have let go of the parse they held before: what only they
+    // held goes back to the system.
+    virtual void ReturnFreedMemory();
     void CountParse(bool beside = false)
     {
         ++m_parseCount;
@@ -131,15 +137,31 @@ public:
     // parse stays, and the text stays stale.
     void ReparseBeside() override;
     bool IsParsingBeside() const { return m_beside != nullptr; }
+    // Whether the parse beside reads the text from pieces kept in step with
+    // the edits rather than from a copy of the whole text (tests).
+    bool KeepsTextPieces() const;
+    // Replaced parses of a large text that a holder still keeps.
+    std::size_t GetRetiredCount() const { return m_retired.size(); }
+
+protected:
+    void ReturnFreedMemory() override { FreeRetired(); }
 
 private:
     struct BesideParse;
     // Waits for the parse beside, if any, and takes its result; true when
     // what it read changed meanwhile and the result was dropped.
     bool FinishBesideParse();
+    // The held parse is replaced; a large text's old one is freed beside
+    // the window thread once no holder keeps it (a new parse reaches the
+    // tools only after it is held here).
+    void Replace(CProblemInfo* problem);
+    void FreeRetired();
 
     CProblemInfo* m_problem = nullptr;  // owned: released with SafeDelete
     std::unique_ptr<BesideParse> m_beside;
+    std::unique_ptr<CParserTextPieces> m_pieces;
+    std::vector<CProblemInfo*> m_retired;  // owned: released with SafeDelete
+    std::thread m_freeing;
 };
 
 // The file read into a submodel or problem document of its own, clean and

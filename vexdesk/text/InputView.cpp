@@ -242,7 +242,12 @@ bool CInputView::IsStatementCommandEnabled(int id)
     state.parses = document->GetParseCount();
     state.revision = GetTextBuffer()->GetDocument()->revision();
     state.caret = GetCursorPos();
-    if (!(state == m_statementState)) {
+    // A large text's answers follow its check: the search costs the whole
+    // parse, which says nothing sure of edits it has not taken in, so the
+    // keys typed before the check are not looked up in it.
+    const bool awaitingCheck = document->IsStale() && state.info == m_statementState.info &&
+                               state.parses == m_statementState.parses && GetTextBuffer()->IsLarge();
+    if (!awaitingCheck && !(state == m_statementState)) {
         m_statementState = state;
         m_statementEnabled.clear();
     }

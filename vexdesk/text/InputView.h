@@ -122,7 +122,8 @@ public:
     // Whether a statement command is enabled. What the text services answer
     // may look for the item at the caret in the whole parse: it is asked
     // again only when the parse, the text or the caret has changed, not at
-    // every pass of the commands' update.
+    // every pass of the commands' update; in a large text, changes of the
+    // text and the caret wait for its check.
     bool IsStatementCommandEnabled(int id);
 
     CCheckingCycle& GetCheckingCycle() { return m_cycle; }

@@ -78,6 +78,11 @@ void RegisterTextTestVerbs(platform::CTestHook& hook, std::function<CInputView*(
         return std::to_string(document->GetParseCount()) + (document->IsStale() ? " stale " : " current ") +
                std::to_string(document->GetBesideParseCount()) + " beside";
     }));
+    // How many times the text was copied whole since it was opened.
+    hook.AddVerb("textreads", withView([](CInputView& view, const std::string&) {
+        return view.GetTextBuffer() ? std::to_string(view.GetTextBuffer()->GetWholeTextReads())
+                                    : std::string("error no text");
+    }));
     // Queued: the menu runs its own loop, in which the hook's "popup" chooses.
     hook.AddVerb("textmenu", withView([](CInputView& view, const std::string&) {
         const QRect caret = view.GetEditor()->cursorRect();

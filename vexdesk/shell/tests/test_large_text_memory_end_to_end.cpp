@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -102,26 +105,37 @@ TEST(LargeTextMemoryEndToEnd, ALoadedTextCostsAFewTimesItsSizeAndClosingGivesItB
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// A problem over the size checked beside the window thread, opened in a
+// text window of a started vexdesk and through its first check.
+class LargeTextWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!vexdesk_e2e::HaveVirtualDisplay())
+            GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+        const fs::path problem = fs::path(folders.Folder("models")) / "large.prb";
+        std::ofstream(problem, std::ios::binary) << qor_testsupport::MakeLargeProblem(3u << 19);
+        ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
+        ASSERT_TRUE(Contains(AskUntil(state, "\"title\"", 500, std::chrono::milliseconds(20)), "\"title\""));
+        ASSERT_EQ(program.Ask("file " + problem.string()), "ok");
+        ASSERT_EQ(program.Ask("cmd 57601"), "ok");
+        ASSERT_TRUE(Contains(AskUntil(parses, "1 current 1 beside", 3000, std::chrono::milliseconds(20)),
+                             "1 current 1 beside"));
+    }
+
+    CIsolatedFolders folders;
+    CChild program;
+    std::function<std::string()> state = [this] { return program.Ask("state"); };
+    std::function<std::string()> parses = [this] { return program.Ask("parses"); };
+};
+using LargeTextFocusEndToEnd = LargeTextWindow;
+using LargeTextTypingEndToEnd = LargeTextWindow;
+
 // A large text losing the focus to another window is checked beside the
 // window thread, as after a change: the window thread never parses it nor
 // waits for its parse.
-TEST(LargeTextFocusEndToEnd, ALargeTextLosingTheFocusIsCheckedBesideTheWindow)
+TEST_F(LargeTextFocusEndToEnd, ALargeTextLosingTheFocusIsCheckedBesideTheWindow)
 {
-    if (!vexdesk_e2e::HaveVirtualDisplay())
-        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
-    CIsolatedFolders folders;
-    const fs::path problem = fs::path(folders.Folder("models")) / "large.prb";
-    std::ofstream(problem, std::ios::binary) << qor_testsupport::MakeLargeProblem(3u << 19);
-
-    CChild program;
-    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
-    const auto state = [&] { return program.Ask("state"); };
-    ASSERT_TRUE(Contains(AskUntil(state, "\"title\"", 500, std::chrono::milliseconds(20)), "\"title\""));
-    ASSERT_EQ(program.Ask("file " + problem.string()), "ok");
-    ASSERT_EQ(program.Ask("cmd 57601"), "ok");
-    const auto parses = [&] { return program.Ask("parses"); };
-    ASSERT_TRUE(Contains(AskUntil(parses, "1 current 1 beside", 3000, std::chrono::milliseconds(20)),
-                         "1 current 1 beside"));
 
     // A key typed into the text, and the Find dialog takes the focus at once.
     ASSERT_EQ(program.Ask("caret 5 0"), "5 0");
@@ -133,6 +147,40 @@ TEST(LargeTextFocusEndToEnd, ALargeTextLosingTheFocusIsCheckedBesideTheWindow)
     EXPECT_EQ(checked, "2 current 2 beside");
     const std::string line = program.Ask("line");
     EXPECT_TRUE(Contains(line, "1 x: stage")) << "the key did not reach the text: " << line;
+
+    EXPECT_EQ(program.Ask("answer 7"), "ok");  // not saved
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// Keys typed into a large text are checked beside the window thread from
+// pieces of the text kept in step with the edits: the list of errors follows
+// the text as typed, undone and redone, and the text is not copied whole
+// again after its first check.
+TEST_F(LargeTextTypingEndToEnd, TypedKeysReachTheCheckOfALargeTextWithoutCopyingIt)
+{
+    ASSERT_TRUE(Contains(AskUntil(state, "\"errors\":0,", 500, std::chrono::milliseconds(20)), "\"errors\":0,"));
+    const std::string reads = program.Ask("textreads");
+
+    // After each step the text is checked as it is now (keys typed during a
+    // check make it stale again), and its messages listed.
+    const auto checked = [&](const std::string& errors) {
+        EXPECT_TRUE(Contains(AskUntil(parses, " current ", 3000, std::chrono::milliseconds(20)), " current "));
+        const std::string rows = "\"errors\":" + errors + ",";
+        EXPECT_TRUE(Contains(AskUntil(state, rows, 500, std::chrono::milliseconds(20)), rows)) << state();
+    };
+    ASSERT_EQ(program.Ask("caret 5 0"), "5 0");
+    for (const char* key : {"*", "F", "O", "O", ";"})
+        ASSERT_EQ(program.Ask(std::string("syskey ") + key), "ok");
+    checked("1");
+    std::string line = program.Ask("line");
+    std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_TRUE(Contains(line, "*foo;: stage 1")) << line;
+    ASSERT_EQ(program.Ask("syskey Ctrl+Z"), "ok");
+    checked("0");
+    ASSERT_EQ(program.Ask("syskey Ctrl+Y"), "ok");
+    checked("1");
+    EXPECT_EQ(program.Ask("textreads"), reads);
 
     EXPECT_EQ(program.Ask("answer 7"), "ok");  // not saved
     EXPECT_EQ(program.Ask("close"), "ok");

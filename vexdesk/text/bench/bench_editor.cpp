@@ -198,7 +198,11 @@ struct ShownProblem : LargeProblem {
         view->GetEditor()->setFocus();
         QApplication::processEvents();
         document.GetTextBuffer().FinishLoading();
-        document.Reparse();
+        // The first check after opening copies the characters once, for
+        // its pieces that the checks after edits read; it is not timed.
+        document.SetStale();
+        document.ReparseBeside();
+        WaitForParse();
         view->SetCursorPos({0, document.GetTextBuffer().GetLineCount() / 2});
         QApplication::processEvents();
     }

@@ -296,12 +296,18 @@ TEST_F(TextDocuments, ReplaceTextWithAStepGoesInByPiecesAndCancelLeavesTheText)
 
 // What a parse of a problem says: its messages and the description of
 // the items at some offsets.
-std::vector<std::string> ParseSummary(const CProblemInfo& problem, const std::vector<int>& offsets)
+std::vector<std::string> MessageSummary(const CSystemInfo& system)
 {
     std::vector<std::string> summary;
-    for (const MessageRecord& message : problem.system->messages)
+    for (const MessageRecord& message : system.messages)
         summary.push_back(std::to_string(message.code) + "@" + std::to_string(message.position.from) + "-" +
                           std::to_string(message.position.to) + ":" + message.text);
+    return summary;
+}
+
+std::vector<std::string> ParseSummary(const CProblemInfo& problem, const std::vector<int>& offsets)
+{
+    std::vector<std::string> summary = MessageSummary(*problem.system);
     for (const int offset : offsets)
         summary.push_back(problem.DescribeAt(offset));
     return summary;
@@ -378,6 +384,108 @@ std::string LargeProblemText(const std::string& last)
     for (int i = 0; text.size() < (std::size_t{3} << 19); ++i)
         text += "R" + std::to_string(i) + " n" + std::to_string(i) + "-0 = 1k;\r\n";
     return text + last + "*END;\r\n";
+}
+
+// What a document's held parse says, with the description at each offset.
+std::vector<std::string> HeldSummary(CProblemDoc& document, const std::vector<int>& offsets = {})
+{
+    CProblemInfo* problem = document.GetProblemInfo(false);
+    const std::vector<std::string> summary = problem ? ParseSummary(*problem, offsets) : std::vector<std::string>{};
+    if (problem)
+        problem->Release();
+    return summary;
+}
+
+std::vector<std::string> SummaryOf(const std::string& text, const std::vector<int>& offsets = {})
+{
+    CProblemInfo* problem = ParseProblemText(text, "");
+    const std::vector<std::string> summary = ParseSummary(*problem, offsets);
+    problem->SafeDelete();
+    return summary;
+}
+
+// Typed into a large problem, each parse beside the window thread reads
+// the text from pieces kept in step with the edits, not from a copy of the
+// whole text, and its result is the parse of the text as edited, through
+// Undo and Redo too.
+TEST_F(TextDocuments, EditsOfALargeProblemAreParsedBesideWithoutCopyingTheText)
+{
+    CProblemDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    document.ReplaceText(LargeProblemText("C1 n1 = (1;\r\n"), nullptr, 9);
+    const auto parseBeside = [&] {
+        document.SetStale();  // as the view does after every change
+        document.ReparseBeside();
+        return platform::test::ProcessUntil([&] { return !document.IsParsingBeside() && !document.IsStale(); });
+    };
+    // The first parse copies the characters once and keeps their pieces.
+    ASSERT_TRUE(parseBeside());
+    ASSERT_TRUE(platform::test::ProcessUntil([&] { return document.KeepsTextPieces(); }));
+
+    using Edit = std::function<void(editkit::CCrystalTextBuffer&)>;
+    const struct {
+        const char* name;
+        Edit edit;
+    } cases[] = {
+        {"a character", [](editkit::CCrystalTextBuffer& b) { b.InsertText({0, 500}, QStringLiteral("X"), 0); }},
+        {"a statement", [](editkit::CCrystalTextBuffer& b) {
+             b.InsertText({0, 3}, QStringLiteral("Q1 a b = (;\n"), 0);
+         }},
+        {"a line's end", [](editkit::CCrystalTextBuffer& b) { b.DeleteText({8, 20}, {0, 21}, 0); }},
+        {"undone", [](editkit::CCrystalTextBuffer& b) { ASSERT_TRUE(b.Undo()); }},
+        {"redone", [](editkit::CCrystalTextBuffer& b) { ASSERT_TRUE(b.Redo()); }},
+        {"all undone", [](editkit::CCrystalTextBuffer& b) {
+             while (b.GetUndoActionCode() == 0)
+                 ASSERT_TRUE(b.Undo());
+         }},
+    };
+    editkit::CCrystalTextBuffer& buffer = document.GetTextBuffer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit(buffer);
+        const int reads = buffer.GetWholeTextReads();
+        ASSERT_TRUE(parseBeside());
+        EXPECT_EQ(buffer.GetWholeTextReads(), reads);
+        const std::string text = buffer.GetText();
+        const std::vector<int> offsets = {30, static_cast<int>(text.size() / 2), static_cast<int>(text.size()) - 10};
+        EXPECT_EQ(HeldSummary(document, offsets), SummaryOf(text, offsets));
+    }
+    EXPECT_EQ(buffer.GetText(), LargeProblemText("C1 n1 = (1;\r\n"));
+}
+
+// A large text's replaced parse is freed beside the window thread once
+// nothing holds it; one a holder keeps stays whole until it lets go.
+TEST_F(TextDocuments, AReplacedParseOfALargeProblemStaysWhileHeld)
+{
+    CProblemDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    const std::string text = LargeProblemText("C1 n1 = (1;\r\n");
+    document.ReplaceText(text, nullptr, 9);
+    const auto parseBeside = [&] {
+        document.ReparseBeside();
+        return platform::test::ProcessUntil([&] { return !document.IsParsingBeside() && !document.IsStale(); });
+    };
+    ASSERT_TRUE(parseBeside());
+    const std::vector<std::string> first = HeldSummary(document);
+    CProblemInfo* held = document.GetProblemInfo(false);
+    ASSERT_NE(held, nullptr);
+    CSystemInfo* heldSystem = held->system;
+    heldSystem->AddRef();
+    held->Release();
+
+    document.GetTextBuffer().InsertText({0, 2}, QStringLiteral("R0 a b = 2;\n"), 0);
+    document.SetStale();
+    ASSERT_TRUE(parseBeside());
+    EXPECT_EQ(document.GetRetiredCount(), 1u);
+    EXPECT_NE(HeldSummary(document), first);
+    EXPECT_EQ(MessageSummary(*heldSystem), first);
+    heldSystem->Release();
+
+    document.GetTextBuffer().InsertText({0, 2}, QStringLiteral("R00 a b = 3;\n"), 0);
+    document.SetStale();
+    ASSERT_TRUE(parseBeside());
+    EXPECT_EQ(document.GetRetiredCount(), 0u);
+    EXPECT_EQ(HeldSummary(document), SummaryOf(document.GetText()));
 }
 
 TEST(ChangedSpan, TheSharedStartAndEndAreLeftAlone)
@@ -554,6 +662,40 @@ TEST_F(ProblemView, StatementCommandsAreAskedAgainOnlyAfterAChange)
     }
     document.GetTextBuffer().SetReadOnly(true);
     EXPECT_FALSE(update());
+}
+
+// In a large text, whose parse the search for the item at the caret walks
+// whole, typed keys are not looked up until its check has taken them in;
+// a caret move in the checked text is.
+TEST_F(ProblemView, ALargeTextsStatementCommandsFollowItsCheck)
+{
+    document.ReplaceText(LargeProblemText("C1 n1 = (1;\r\n"), view, 9);
+    ASSERT_TRUE(document.GetTextBuffer().IsLarge());
+    const auto update = [&] {
+        platform::CmdUI ui(vexdesk::textcmd::EditStatement);
+        EXPECT_TRUE(view->UpdateCommand(ui));
+        return ui.IsEnabled();
+    };
+    const auto checked = [&] {
+        view->GetCheckingCycle().OnTextChanged();
+        ticker.Advance(300);
+        return platform::test::ProcessUntil([&] { return !document.IsParsingBeside() && !document.IsStale(); });
+    };
+    ASSERT_TRUE(checked());
+    EXPECT_TRUE(update());
+    const int asked = services.statementQuestions;
+    view->SetCursorPos({0, 100});
+    for (const char* key : {"a", "b", "c"}) {
+        view->GetEditor()->insertPlainText(QString::fromLatin1(key));
+        EXPECT_TRUE(update()) << key;
+    }
+    EXPECT_EQ(services.statementQuestions, asked);
+    ASSERT_TRUE(checked());
+    EXPECT_TRUE(update());
+    EXPECT_EQ(services.statementQuestions, asked + 1);
+    view->SetCursorPos({2, 200});
+    EXPECT_TRUE(update());
+    EXPECT_EQ(services.statementQuestions, asked + 2);
 }
 
 TEST_F(ProblemView, StatementInsertionMovesTheCaretBackAndUndoes)
