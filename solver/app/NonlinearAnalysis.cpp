@@ -382,8 +382,15 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
             analysis.m_deferSingular = false;
             analysis.m_watch = nullptr;
             analysis.m_output->Hold(nullptr);
+            analysis.m_solver.SetPivotThreshold(0.0);
         }
     } restore{*this};
+    // Of entries tied for the greatest, a static solution pivots in the
+    // sparsest row: the first of them may be a node that every branch
+    // meets, and taken early it passes a row from step to step that gathers
+    // every later step, which without a solution is paid at each iteration.
+    if (m_static)
+        m_solver.SetPivotThreshold(1.0);
     // A singular matrix of the plain attempt is told apart by its structure
     // alone: one singular by its values goes on to the methods.
     m_deferSingular = true;

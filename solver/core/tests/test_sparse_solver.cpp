@@ -934,6 +934,86 @@ TEST(SparseSolver, ThresholdPivotingKeepsTheFactorsOfASharedRowLinear)
     }
 }
 
+// Switches from a supply's node a through 1 kohm each to ground, in the
+// order I.S0, V.b0, I.S1, V.b1, ..., V.a, I.E1; rows: a's balance, each b's,
+// each switch's equation, the supply's. A closed switch holds V.a = V.b with
+// a zero on its current, an open one holds its current at 0 with zeros on
+// the voltages: the structure stays while the switches flip. A closed
+// switch's current meets a's row and its own b's in entries of one: the
+// first of them, a's row, taken early passes a row from step to step.
+void SetSwitches(MatrixData<double>& data, int switches, bool closed)
+{
+    const int a = 0;
+    const int supply = 2 * switches + 1;
+    data.Clear();
+    for (int k = 0; k < switches; ++k) {
+        const int b = 1 + k;
+        const int equation = 1 + switches + k;
+        data.At(a, 2 * k) = 1.0;
+        data.At(b, 2 * k) = -1.0;
+        data.At(equation, 2 * k) = closed ? 0.0 : 1.0;
+        data.At(b, 2 * k + 1) = 1e-3;
+        data.At(equation, 2 * k + 1) = closed ? -1.0 : 0.0;
+        data.At(equation, 2 * switches) = closed ? 1.0 : 0.0;
+    }
+    data.At(supply, 2 * switches) = 1.0;
+    data.At(a, 2 * switches + 1) = -1.0;
+    data.At(supply, 2 * switches + 2) = 5.0;
+}
+
+std::vector<std::vector<int>> SwitchesPattern(int switches)
+{
+    std::vector<std::vector<int>> pattern;
+    for (int k = 0; k < switches; ++k) {
+        pattern.push_back({0, 1 + k, 1 + switches + k});
+        pattern.push_back({1 + k, 1 + switches + k});
+    }
+    std::vector<int> node;
+    for (int k = 0; k < switches; ++k)
+        node.push_back(1 + switches + k);
+    node.push_back(2 * switches + 1);
+    pattern.push_back(node);
+    pattern.push_back({0});
+    return pattern;
+}
+
+// Of the entries tied for the greatest, a threshold of 1 pivots in the
+// sparsest row: the factors stay linear in the switches at every flip, on
+// the kept structure too, where the first of the tied entries fills them
+// with the square of the switches.
+TEST(SparseSolver, TiedPivotsInTheSparsestRowKeepFlippingSwitchesLinear)
+{
+    for (const int switches : {100, 400}) {
+        const int n = 2 * switches + 2;
+        MatrixData<double> data(n);
+        data.SetPattern(SwitchesPattern(switches));
+        data.OfferColumns(true);
+        TSparseSLESolver<double> first(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural);
+        TSparseSLESolver<double> sparsest(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural);
+        sparsest.SetPivotThreshold(1.0);
+        SetSwitches(data, switches, true);
+        first.Order();
+        sparsest.Order();
+        std::size_t firstGreatest = 0;
+        for (int flip = 0; flip < 6; ++flip) {
+            const bool closed = flip % 2 == 0;
+            SetSwitches(data, switches, closed);
+            ASSERT_TRUE(first.DecomposeAndSolve()) << switches << " flip " << flip;
+            ASSERT_TRUE(sparsest.DecomposeAndSolve()) << switches << " flip " << flip;
+            firstGreatest = std::max(firstGreatest, first.FactorEntries());
+            EXPECT_LE(sparsest.FactorEntries(), static_cast<std::size_t>(4 * n)) << switches << " flip " << flip;
+            for (int k = 0; k < switches; ++k) {
+                EXPECT_NEAR(sparsest.GetSolution(2 * k + 1), closed ? 5.0 : 0.0, 1e-12) << k;
+                EXPECT_NEAR(sparsest.GetSolution(2 * k), closed ? 5e-3 : 0.0, 1e-15) << k;
+                EXPECT_NEAR(first.GetSolution(2 * k + 1), closed ? 5.0 : 0.0, 1e-12) << k;
+            }
+            EXPECT_NEAR(sparsest.GetSolution(2 * switches + 1), closed ? 5e-3 * switches : 0.0, 1e-12);
+        }
+        // The fixture does fill the factors of the first tied pivot.
+        EXPECT_GT(firstGreatest, static_cast<std::size_t>(switches * switches / 4)) << switches;
+    }
+}
+
 TEST(SparseSolver, DefaultSparseVectorIsTheNonZerosOfTheDenseOne)
 {
     MatrixData<double> data({{0.0, 1.0}, {2.0, 0.0}}, {0.0, -3.0});
