@@ -703,6 +703,10 @@ void CSolverDatabase::NoteExpSubstitute(int32_t memo)
 
 void CSolverDatabase::NoteEvaluatedPoint()
 {
+    // Only code that a check found sites in needs the point: before that
+    // check the whole check runs.
+    if (!m_substitutionKeyValid || m_substitutionSites.empty())
+        return;
     const std::size_t n = m_solved.size();
     m_passSolved.resize(2 * n + 2);
     for (std::size_t i = 0; i < n; ++i) {
