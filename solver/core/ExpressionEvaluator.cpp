@@ -219,9 +219,13 @@ inline double CSolverDatabase::CombineOperands(int i, double first, double secon
         } else if (value == UnsetValue) {
             value = std::nan("");
         }
-    } else if (!IsValidResult(value)) {
-        ReportDomainError(i, first, second);
-        throw new CEvalFailureException();
+    } else {
+        if (!zeroTimes && IsSubstitutedValue(instruction, first, second)) [[unlikely]]
+            NoteSubstitute(i);
+        if (!IsValidResult(value)) {
+            ReportDomainError(i, first, second);
+            throw new CEvalFailureException();
+        }
     }
     if (i < static_cast<int>(m_usesCounted) && m_operandUses[i] > 1)
         m_expressionCache[i] = {pass, value};
@@ -239,10 +243,14 @@ double CSolverDatabase::CallFunctionRecord(int i, int record, double x, bool slo
     if (slot < m_functionMemoOf.size() && m_functionMemoOf[slot] >= 0) {
         const FunctionMemo& memo = m_functionMemo[static_cast<std::size_t>(m_functionMemoOf[slot])];
         if (memo.generation == m_fixedGeneration && memo.record == record &&
-            std::bit_cast<uint64_t>(memo.x) == std::bit_cast<uint64_t>(x) && (!slope || memo.result.withSlope))
+            std::bit_cast<uint64_t>(memo.x) == std::bit_cast<uint64_t>(x) && (!slope || memo.result.withSlope)) {
+            if (memo.substituted)
+                NoteSubstitute(-1);
             return slope ? memo.result.slope : memo.result.value;
+        }
     }
     FunctionResult result;
+    const uint64_t substitutes = m_substitutesUsed;
     if (!FunctionRecordValues(record, x, slope, result))
         return UnsetValue;
     // Sized after the call: a standard function's slope runs nested passes.
@@ -253,7 +261,8 @@ double CSolverDatabase::CallFunctionRecord(int i, int record, double x, bool slo
         memo = static_cast<int32_t>(m_functionMemo.size());
         m_functionMemo.emplace_back();
     }
-    m_functionMemo[static_cast<std::size_t>(memo)] = {m_fixedGeneration, record, x, result};
+    m_functionMemo[static_cast<std::size_t>(memo)] = {m_fixedGeneration, record, x, result,
+                                                      m_substitutesUsed != substitutes};
     return slope ? result.slope : result.value;
 }
 
@@ -602,6 +611,9 @@ bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
     m_memoActive = !listing;
     const bool useTapes = !listing && m_tapesFor == m_fixedGeneration;
     m_lastPassTaped = useTapes;
+    m_substitutesAtPass = m_substitutesUsed;
+    ++m_substitutePass;
+    m_passEnded = false;
     ++m_tapePass;
     try {
         // Table order: an expression sees the new values of the parameters
@@ -625,10 +637,14 @@ bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
                 const int expression = m_parameters[current].expression;
                 if (expression < 0 || current == independent || current == swept)
                     continue;
+                const uint64_t substitutes = m_substitutesUsed;
                 const double value = EvaluateExpressionTree(expression);
                 m_parameters[current].value = value;
-                if (sorted && m_parameterFixity[current] == pfFixed)
+                if (sorted && m_parameterFixity[current] == pfFixed) {
                     m_parameterFixity[current] = pfKept;
+                    if (m_substitutesUsed != substitutes)
+                        m_substitutesKeptFor = m_fixedGeneration;
+                }
                 if (listing) {
                     m_output->WriteText("Expression ");
                     PrintExpression(expression);
@@ -650,11 +666,65 @@ bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
     // finds the sorting still standing and makes the tapes.
     if (!listing && m_recordsKeptFor != m_fixedGeneration)
         NoteRecordsKept();
-    else if (!listing && m_tapesFor != m_fixedGeneration)
+    else if (!listing && m_tapesFor != m_fixedGeneration) {
+        // The tapes keep the fixed steps they form as constants.
+        const uint64_t substitutes = m_substitutesUsed;
         BuildParameterTapes(independent, swept);
+        if (m_substitutesUsed != substitutes)
+            m_substitutesKeptFor = m_fixedGeneration;
+    }
     for (int record = 0; record < static_cast<int>(m_functions.size()); ++record)
         UpdateFunctionRecord(record);
+    NoteEvaluatedPoint();
     return true;
+}
+
+void CSolverDatabase::NoteSubstitute(int32_t instruction)
+{
+    ++m_substitutesUsed;
+    if (instruction < 0) {
+        m_substituteUnsited = m_substitutePass;
+        return;
+    }
+    const auto i = static_cast<std::size_t>(instruction);
+    if (m_substitutedIn.size() <= i)
+        m_substitutedIn.resize(std::max(i + 1, m_instructions.size()), 0);
+    m_substitutedIn[i] = m_substitutePass;
+}
+
+void CSolverDatabase::NoteExpSubstitute(int32_t memo)
+{
+    ++m_substitutesUsed;
+    const auto m = static_cast<std::size_t>(memo);
+    if (m < m_expSubstitutedIn.size())
+        m_expSubstitutedIn[m] = m_substitutePass;
+    else
+        m_substituteUnsited = m_substitutePass;
+}
+
+void CSolverDatabase::NoteEvaluatedPoint()
+{
+    // Only code that a check found sites in needs the point: before that
+    // check the whole check runs.
+    if (!m_substitutionKeyValid || m_substitutionSites.empty())
+        return;
+    const std::size_t n = m_solved.size();
+    m_passSolved.resize(2 * n + 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        m_passSolved[2 * i] = m_solved[i].value;
+        m_passSolved[2 * i + 1] = m_solved[i].derivative;
+    }
+    m_passSolved[2 * n] = PointParameter(m_independent);
+    m_passSolved[2 * n + 1] = PointParameter(m_sweep);
+    m_passEnded = true;
+}
+
+double CSolverDatabase::PointParameter(const DesiredVariable& variable) const
+{
+    return variable.kind == ikParameter && variable.index >= 0 &&
+                   static_cast<std::size_t>(variable.index) < m_parameters.size()
+               ? m_parameters[static_cast<std::size_t>(variable.index)].value
+               : 0.0;
 }
 
 // The temporary code goes whatever happens, with everything it appended: a

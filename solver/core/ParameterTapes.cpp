@@ -18,6 +18,7 @@
 #include "solver/core/Formulation.h"
 #include "solver/core/FunctionRecords.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/SubstitutedValues.h"
 
 namespace qor_solver {
 
@@ -137,7 +138,8 @@ bool CSolverDatabase::IsTapeArithmetic(TapeOp op)
 
 // The arithmetic of a step on its operands' values, as the recursion forms
 // it; EXP without the memo, which answers the same value.
-[[gnu::always_inline]] inline double CSolverDatabase::TapeArithmetic(TapeOp op, int32_t value, double a, double b)
+[[gnu::always_inline]] inline double CSolverDatabase::TapeArithmetic(TapeOp op, int32_t value, double a, double b,
+                                                                        int32_t instruction)
 {
     using Op = TapeOp;
     switch (op) {
@@ -149,14 +151,20 @@ bool CSolverDatabase::IsTapeArithmetic(TapeOp op)
         // 0 * X is 0 whatever X is, as in the recursion.
         return a == 0 ? 0.0 : a * b;
     case Op::Divide:
+        if (!(std::fabs(b) >= EvaluateTinyValue)) [[unlikely]]
+            NoteSubstitute(instruction);
         if (a == 0)
             return 0.0;
         return std::fabs(b) >= EvaluateTinyValue ? a / b : EvaluateOperation(OperatorDivide, a, b);
     case Op::Operation:
         return value == OperatorMultiply && a == 0 ? 0.0 : EvaluateOperation(value, a, b);
     case Op::Exp:
+        if (!(std::fabs(a) <= ExpArgumentLimit)) [[unlikely]]
+            NoteSubstitute(instruction);
         return LimitedExp(a);
     case Op::Function:
+        if (IsSubstitutedValue({ikFunction, value}, a, b)) [[unlikely]]
+            NoteSubstitute(instruction);
         return EvaluateStandardFunction(value, a, b);
     default:
         return UnsetValue;
@@ -280,7 +288,8 @@ void CSolverDatabase::FoldKeptSteps(std::size_t begin)
         } else if (IsTapeArithmetic(step.op) && step.first >= 0 && fixed[static_cast<std::size_t>(step.first)] &&
                    (step.second < 0 || fixed[static_cast<std::size_t>(step.second)])) {
             result = TapeArithmetic(step.op, step.value, known[static_cast<std::size_t>(step.first)],
-                                    step.second >= 0 ? known[static_cast<std::size_t>(step.second)] : 0.0);
+                                    step.second >= 0 ? known[static_cast<std::size_t>(step.second)] : 0.0,
+                                    step.instruction);
             if (!std::isfinite(result))
                 result = UnsetValue;
         }
@@ -527,6 +536,7 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
         step.value = memoOf[argument];
     }
     m_expMemo.assign(static_cast<std::size_t>(memoCount), ExpMemo{});
+    m_expSubstitutedIn.assign(m_expMemo.size(), 0);
     std::vector<uint64_t>().swap(m_tapeSeen);
     m_tapeValues.assign(m_tapeSteps.size(), 0.0);
     for (std::size_t s = 0; s < m_tapeSteps.size(); ++s) {
@@ -734,6 +744,8 @@ bool CSolverDatabase::SolvedValuesBounded() const
             ExpMemo& memo = m_expMemo[static_cast<std::size_t>(step.value)];
             if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
                 memo = {x, LimitedExp(x)};
+            if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]]
+                NoteExpSubstitute(step.value);
             result = memo.result;
             break;
         }
@@ -743,7 +755,7 @@ bool CSolverDatabase::SolvedValuesBounded() const
             break;
         default:
             result = TapeArithmetic(step.op, step.value, values[step.first],
-                                    step.second >= 0 ? values[step.second] : 0.0);
+                                    step.second >= 0 ? values[step.second] : 0.0, step.instruction);
             break;
         }
         if (!std::isfinite(result) || result == UnsetValue)
@@ -1188,7 +1200,7 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
                 break;
             }
             for (std::size_t m = 0; m < members; ++m) {
-                out[m] = TapeArithmetic(step.op, step.value, a[m], b[m]);
+                out[m] = TapeArithmetic(step.op, step.value, a[m], b[m], -1);
                 bad |= !Formed(out[m]);
             }
             break;
@@ -1199,6 +1211,8 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
                 ExpMemo& memo = memos[column[m]];
                 if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
                     memo = {x, LimitedExp(x)};
+                if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]]
+                    NoteExpSubstitute(column[m]);
                 out[m] = memo.result;
             }
             for (std::size_t m = 0; m < members && !step.plain; ++m)
@@ -1206,7 +1220,7 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
             break;
         default:
             for (std::size_t m = 0; m < members; ++m) {
-                out[m] = TapeArithmetic(step.op, step.value, a[m], step.second >= 0 ? b[m] : 0.0);
+                out[m] = TapeArithmetic(step.op, step.value, a[m], step.second >= 0 ? b[m] : 0.0, -1);
                 bad |= !Formed(out[m]);
             }
             break;

@@ -445,6 +445,7 @@ private:
         int32_t record = -1;
         double x = 0.0;
         FunctionResult result;
+        bool substituted = false;  // formed from a substitute (SubstitutedValues.h)
     };
     double CallFunctionRecord(int instruction, int record, double x, bool slope);
     void NoteRecordsKept();
@@ -483,7 +484,8 @@ private:
     static TapeOp TapeOpOf(int32_t kind, int32_t value);
     static bool IsTapeArithmetic(TapeOp op);
     static bool HasMemberIndex(TapeOp op);
-    static double TapeArithmetic(TapeOp op, int32_t value, double a, double b);
+    // instruction: where a substitute it gives is noted, -1 where unknown.
+    double TapeArithmetic(TapeOp op, int32_t value, double a, double b, int32_t instruction);
     // A tape's constants come first; their values are put in place when the
     // tapes are made (the pool only grows and shrinks, and either makes the
     // tapes anew), so a run starts at the first other step.
@@ -723,6 +725,37 @@ private:
     // m_exactSites where it differs from the substitute.
     bool m_exactPass = false;
     std::vector<int32_t> m_exactSites;
+    // Counts the substitutes that evaluations outside m_exactPass used (a
+    // memo reused counts again), so that a listing is formed exactly only
+    // where one was used: m_substitutesAtPass is the count when the last
+    // evaluation of all parameters (the m_substitutePass-th) began,
+    // m_passSolved the solved values and derivatives (then the independent
+    // and the swept value) it ended at, once it ended well. Each substitute
+    // stamps the pass into its instruction's m_substitutedIn, or into its EXP
+    // memo's m_expSubstitutedIn, or where neither is known into
+    // m_substituteUnsited. Values kept over passes, a kept parameter's or a
+    // tape's constant, mark their generation in m_substitutesKeptFor.
+    uint64_t m_substitutesUsed = 0;
+    uint64_t m_substitutesAtPass = 0;
+    uint64_t m_substitutePass = 1;
+    uint64_t m_substituteUnsited = 0;
+    uint64_t m_substitutesKeptFor = 0;
+    std::vector<uint64_t> m_substitutedIn;
+    std::vector<uint64_t> m_expSubstitutedIn;
+    bool m_passEnded = false;
+    std::vector<double> m_passSolved;
+    void NoteSubstitute(int32_t instruction);
+    void NoteExpSubstitute(int32_t memo);
+    void NoteEvaluatedPoint();
+    double PointParameter(const DesiredVariable& variable) const;  // 0 where it is no parameter
+    // Every substitute that a value listed now can hold was used since the
+    // evaluation of this point began and noted at its site: none is kept,
+    // none is folded, none went unsited.
+    bool SubstitutesSited() const;
+    // Whether a site of the k-th parameter of m_substitutionParameters
+    // substituted since the evaluation of this point began.
+    bool SubstitutedAtSites(std::size_t k);
+    void MapExpMemos();
     // Parameters that a listed value depends on; the others only the
     // matrix's columns read, and a substitute in them moves no listed value.
     // held marks those that a record, an event, a delay, a sample-and-hold

@@ -6,6 +6,7 @@
 #include "solver/core/SubstitutedValues.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -244,18 +245,23 @@ void CSolverDatabase::MapSubstitutionSites()
     }
 }
 
+void CSolverDatabase::MapExpMemos()
+{
+    if (m_expMemoOfFor == m_tapesFor && m_expMemoOf.size() == m_instructions.size())
+        return;
+    m_expMemoOf.assign(m_instructions.size(), -1);
+    for (const TapeStep& step : m_tapeSteps)
+        if (step.op == TapeOp::Exp && step.instruction >= 0 &&
+            static_cast<std::size_t>(step.instruction) < m_expMemoOf.size())
+            m_expMemoOf[static_cast<std::size_t>(step.instruction)] = step.value;
+    m_expMemoOfFor = m_tapesFor;
+}
+
 bool CSolverDatabase::ClampedNowhere(std::size_t k)
 {
     if (!m_lastPassTaped || m_tapesFor != m_fixedGeneration)
         return false;
-    if (m_expMemoOfFor != m_tapesFor || m_expMemoOf.size() != m_instructions.size()) {
-        m_expMemoOf.assign(m_instructions.size(), -1);
-        for (const TapeStep& step : m_tapeSteps)
-            if (step.op == TapeOp::Exp && step.instruction >= 0 &&
-                static_cast<std::size_t>(step.instruction) < m_expMemoOf.size())
-                m_expMemoOf[static_cast<std::size_t>(step.instruction)] = step.value;
-        m_expMemoOfFor = m_tapesFor;
-    }
+    MapExpMemos();
     // A kept parameter's tape does not run: its memos tell nothing.
     const auto p = static_cast<std::size_t>(m_substitutionParameters[k]);
     if (p < m_parameterFixity.size() && m_parameterFixity[p] == pfKept)
@@ -272,12 +278,53 @@ bool CSolverDatabase::ClampedNowhere(std::size_t k)
     return true;
 }
 
+bool CSolverDatabase::SubstitutesSited() const
+{
+    // Parameters whose evaluation an acceptance leaves out only a column of
+    // the matrix reads, and they are bounded: none is listed or substitutes.
+    const std::size_t n = m_solved.size();
+    if (!m_passEnded || m_substituteUnsited == m_substitutePass || m_substitutesKeptFor == m_fixedGeneration ||
+        !m_foldedOriginals.empty() || m_passSolved.size() != 2 * n + 2)
+        return false;
+    // The point listed is the one evaluated, bit for bit.
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    for (std::size_t i = 0; i < n; ++i)
+        if (!same(m_passSolved[2 * i], m_solved[i].value) || !same(m_passSolved[2 * i + 1], m_solved[i].derivative))
+            return false;
+    return same(PointParameter(m_independent), m_passSolved[2 * n]) &&
+           same(PointParameter(m_sweep), m_passSolved[2 * n + 1]);
+}
+
+bool CSolverDatabase::SubstitutedAtSites(std::size_t k)
+{
+    const bool taped = m_lastPassTaped && m_tapesFor == m_fixedGeneration;
+    if (taped)
+        MapExpMemos();
+    for (std::size_t e = m_parameterSitesStart[k]; e < m_parameterSitesStart[k + 1]; ++e) {
+        const auto i = static_cast<std::size_t>(m_parameterSites[e]);
+        if (i < m_substitutedIn.size() && m_substitutedIn[i] == m_substitutePass)
+            return true;
+        if (!taped || i >= m_expMemoOf.size() || m_expMemoOf[i] < 0)
+            continue;
+        const auto memo = static_cast<std::size_t>(m_expMemoOf[i]);
+        if (memo < m_expSubstitutedIn.size() && m_expSubstitutedIn[memo] == m_substitutePass)
+            return true;
+    }
+    return false;
+}
+
 std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues(const std::vector<DesiredVariable>& listedValues,
                                                                      bool solved)
 {
     std::vector<SubstitutedValue> found;
     if (m_foldedOriginals.empty() && m_substitutionKeyValid && m_substitutionSites.empty() &&
         m_substitutionKey.instructions == m_instructions.size() && m_substitutionKey.parameters == m_parameters.size())
+        return found;
+    // Where every substitute is noted at its site, only the parameters that
+    // used one since this point's evaluation began (and those that read
+    // them) are formed again; none at all where none was used.
+    const bool sited = SubstitutesSited();
+    if (sited && m_substitutesUsed == m_substitutesAtPass)
         return found;
     // Nothing the checks evaluate reaches the listing; folded instructions
     // are what they were while they run, and every value is put back.
@@ -358,7 +405,7 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues(const std::
             pending.pop_back();
         } else {
             const std::size_t k = next++;
-            if (ClampedNowhere(k))
+            if ((sited && !SubstitutedAtSites(k)) || ClampedNowhere(k))
                 continue;
             p = static_cast<std::size_t>(m_substitutionParameters[k]);
         }

@@ -314,6 +314,39 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
     }
 }
 
+// The check of a listed row forms again only what a substitute went into
+// since its point's evaluation began. Values formed once and kept over the
+// steps, a fixed parameter's or a fixed part of a varying one, carry
+// theirs to every row; a substitute that only
+// the iterates before the point used (a diode driven from 5 V through 1k,
+// whose first iterates pass the clamp) goes into no row.
+TEST_F(TransientRuns, SubstitutesKeptOverStepsAreNamed)
+{
+    const char* const tr = "*TR;\nTR 0 10m;\nPRINT (11) y, p;\nRUN;\n";
+    const struct {
+        const char* system;
+        const char* warning;  // null: none
+    } cases[] = {
+        {"p = EXP(-100);\nBS1 y = 1 + p;\n", "EXP(-100) is evaluated at -100, outside -80 to 80: the value used, "
+                                            "1.805e-035, is not the function's"},
+        {"p = -100;\nBS1 y = EXP(p)*(1 + time);\n", "EXP(p) is evaluated at -100, outside -80 to 80"},
+        {"p = 1;\nE1 s = 5*(1 + time);\nR1 s, y = 1k;\nJ1 y = 1E-14*EXP(V.y/0.025);\n", nullptr},
+        {"p = 1;\nE1 s = 5*(1 + time);\nR1 s, y = 1k;\nJ1 y = 1E-14*EXP(V.y/0.025)*p;\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        const int code = Solve(std::string("*:kept\n*SYSTEM;\n") + c.system + tr + "*END;\n");
+        EXPECT_EQ(code, c.warning ? 2 : 0) << listing;
+        EXPECT_EQ(Count("?Warning: "), c.warning ? 1u : 0u) << listing;
+        if (c.warning) {
+            EXPECT_TRUE(Lists(std::string("?Warning: ") + c.warning)) << listing;
+        }
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        EXPECT_EQ(tables[0].size(), 11u) << listing;
+    }
+}
+
 // A control parameter outside its limits refuses the run with an error that
 // names it and its range, sets nothing, and leaves the next RUN to run.
 TEST_F(TransientRuns, ControlParametersOutsideTheirRangesAreRefused)
