@@ -208,6 +208,21 @@ std::string AskUntil(Ask ask, const std::string& part, int tries, std::chrono::m
     return answer;
 }
 
+// Polls of 50 ms for two minutes: a wait so bounded ends early only on a
+// fault, never on a slow or loaded machine.
+inline constexpr int kPatientTries = 2400;
+
+// After a verb that activates the frame (mouse, caret), asks for the state
+// until the frame is the active window: a key goes to the window with the
+// input focus, which the display gives in its own time. True once it is.
+inline bool WaitForActiveFrame(CChild& program)
+{
+    const std::string active = "\"frameActive\":true";
+    return Contains(AskUntil([&program] { return program.Ask("state"); }, active, kPatientTries,
+                             std::chrono::milliseconds(50)),
+                    active);
+}
+
 // Prints the milliseconds since start as a timing line of the test's output.
 inline void PrintTiming(const std::string& what, std::chrono::steady_clock::time_point start)
 {

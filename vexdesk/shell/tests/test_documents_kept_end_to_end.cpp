@@ -81,6 +81,7 @@ TEST(DocumentsKeptEndToEnd, EditsDiscardedOnClosingLeaveNoCopyToRecover)
 
         // File > Close by its key, "No" to saving.
         EXPECT_EQ(program.Ask("caret 0 0"), "0 0");
+        ASSERT_TRUE(vexdesk_e2e::WaitForActiveFrame(program));
         EXPECT_EQ(program.Ask("answer 7"), "ok");
         EXPECT_EQ(program.Ask("syskey Ctrl+W"), "ok");
         const std::string closed = vexdesk_e2e::AskUntil([&] { return program.Ask("state"); },
@@ -188,6 +189,7 @@ TEST(DocumentsKeptEndToEnd, AReloadFromOutsideNeverDropsUnsavedEdits)
     EXPECT_EQ(reload(), 0);
     EXPECT_EQ(text("fourth"), "\"// fourth\\r\\n\"");
     EXPECT_EQ(program.Ask("caret 0 0"), "0 0");
+    ASSERT_TRUE(vexdesk_e2e::WaitForActiveFrame(program));
     EXPECT_EQ(program.Ask("syskey Ctrl+Z"), "ok");
     EXPECT_EQ(text("typed"), "\"// typed\\r\\n// second\\r\\n\"");
     const std::string undone =

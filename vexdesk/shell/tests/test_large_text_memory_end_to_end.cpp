@@ -139,6 +139,7 @@ TEST_F(LargeTextFocusEndToEnd, ALargeTextLosingTheFocusIsCheckedBesideTheWindow)
 
     // A key typed into the text, and the Find dialog takes the focus at once.
     ASSERT_EQ(program.Ask("caret 5 0"), "5 0");
+    ASSERT_TRUE(vexdesk_e2e::WaitForActiveFrame(program));
     ASSERT_EQ(program.Ask("syskey x"), "ok");
     ASSERT_EQ(program.Ask("cmd 57636"), "ok");
     const std::string found = "\"activeWindow\":{\"title\":\"Find\"";

@@ -103,6 +103,7 @@ TEST(NewcomerDiagramEndToEnd, FromAnEmptySheetToThePlotAndAgainAfterSaveAs)
     NewcomerState(program, "\"placePart\":{\"shown\":true", 50);
     ASSERT_EQ(program.Ask("place basic Voltage Source"), "ok");
     click(1000, 2000);
+    ASSERT_TRUE(e2e::WaitForActiveFrame(program));
     ASSERT_EQ(program.Ask("place basic Resistor"), "ok");
     ASSERT_EQ(program.Ask("syskey R"), "ok");
     click(1600, 1200);

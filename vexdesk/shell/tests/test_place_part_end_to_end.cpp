@@ -145,6 +145,11 @@ TEST(PlacePartEndToEnd, TheWindowStandsBesideTheSheetListsSymbolsAndStaysClosed)
     // Closed from its own window (Escape, as its close box): the part tool
     // ends with it.
     ASSERT_EQ(program.Ask("window Place Part"), "ok");
+    // The key goes to the window with the input focus, which follows the
+    // activation in the display's own time.
+    const std::string placeActive = "\"activeWindow\":{\"title\":\"Place Part\"";
+    ASSERT_TRUE(e2e::Contains(e2e::AskUntil([&] { return program.Ask("state"); }, placeActive, e2e::kPatientTries, kPlacePause),
+                              placeActive));
     ASSERT_EQ(program.Ask("syskey Escape"), "ok");
     state = e2e::AskUntil([&] { return program.Ask("state"); }, "\"shown\":false", 100, kPlacePause);
     EXPECT_TRUE(e2e::Contains(PlacePartField(state), "\"shown\":false")) << state;

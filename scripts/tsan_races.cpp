@@ -1,0 +1,113 @@
+// Deliberate races that scripts/tsan.sh expects ThreadSanitizer to report
+// under its suppressions: each passes through Qt, so a suppression that
+// hides Qt's calls or frames wholesale would hide it too. The script runs
+// queued and image; bytes stays unreported while the suppressions leave Qt's
+// core library unwatched.
+//   tsan_races queued|bytes|image
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QImage>
+#include <QMetaObject>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Relaxed: orders nothing for the sanitizer, only keeps the two accesses
+// close in time.
+std::atomic<bool> g_written{false};
+int g_racyShared = 0;
+char g_buffer[4096];
+
+// The racy accesses are named "racy": the script looks for the word in the
+// report, so that no other report stands in for the one meant.
+__attribute__((noinline)) void RacyFill(void* data, std::size_t size)
+{
+    std::memset(data, 0x5a, size);
+}
+
+void AwaitWritten()
+{
+    while (!g_written.load(std::memory_order_relaxed))
+        QThread::yieldCurrentThread();
+}
+
+// Our thread's write and a queued call's write on the interface thread,
+// with Qt's thread start and event delivery below them; the lambda's body
+// stands inline on Qt's slot object frames.
+int Queued(QCoreApplication& application)
+{
+    QObject receiver;
+    std::unique_ptr<QThread> thread(QThread::create([&receiver] {
+        QMetaObject::invokeMethod(
+            &receiver,
+            [] {
+                AwaitWritten();
+                g_racyShared = 2;
+                QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+        g_racyShared = 1;
+        g_written.store(true, std::memory_order_relaxed);
+    }));
+    thread->start();
+    application.exec();
+    thread->wait();
+    return g_racyShared;
+}
+
+// Our thread writes a buffer that the interface thread copies with Qt's
+// core library.
+int Bytes()
+{
+    std::unique_ptr<QThread> thread(QThread::create([] {
+        RacyFill(g_buffer, sizeof g_buffer);
+        g_written.store(true, std::memory_order_relaxed);
+    }));
+    thread->start();
+    AwaitWritten();
+    const QByteArray copy(g_buffer, sizeof g_buffer);
+    thread->wait();
+    return static_cast<int>(copy.count('\x5a'));
+}
+
+// Our thread writes pixels that the interface thread copies with Qt's
+// image code.
+int Image()
+{
+    QImage image(512, 512, QImage::Format_ARGB32);
+    image.fill(0);
+    uchar* const bits = image.bits();
+    const qsizetype size = image.sizeInBytes();
+    std::unique_ptr<QThread> thread(QThread::create([bits, size] {
+        RacyFill(bits, static_cast<std::size_t>(size));
+        g_written.store(true, std::memory_order_relaxed);
+    }));
+    thread->start();
+    AwaitWritten();
+    const QImage copy = image.copy();
+    thread->wait();
+    return copy.isNull() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const std::string which = argc > 1 ? argv[1] : "";
+    if (which == "queued")
+        return Queued(application) == 0 ? 3 : 0;
+    if (which == "bytes")
+        return Bytes() == 0 ? 3 : 0;
+    if (which == "image")
+        return Image() == 0 ? 3 : 0;
+    std::fprintf(stderr, "usage: tsan_races queued|bytes|image\n");
+    return 2;
+}
