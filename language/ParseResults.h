@@ -426,7 +426,15 @@ public:
     TextPosition GetItemPosition(const SymbolRef& ref) const;
     // The item whose declaration holds the offset (from <= offset < to):
     // local submodels first, then the declaration order; kind -1 when none.
+    // Binary searches once IndexItemPositions has run, else walks the items.
     ItemAt FindItemAt(int offset) const;
+    // FindItemAt walking every item: what the index must answer.
+    ItemAt WalkItemsAt(int offset) const;
+    // Indexes the items' positions (and those of the local submodels, unless
+    // indexed already) for FindItemAt; the parser calls it once the system is
+    // complete, before the result is shared between threads. Items added
+    // later are found by walking again.
+    void IndexItemPositions();
     // The innermost system whose body holds the offset (both ends included);
     // moves the offset to the start of the item declared there.
     CSystemInfo* FindSystemAtPosition(int& offset) const;
@@ -531,6 +539,34 @@ private:
     // Null for a list too short to need an index.
     SubmodelNames* SubmodelIndexes(std::size_t listSize) const;
     mutable std::unique_ptr<SubmodelNames> m_submodelNames;
+
+    // A declaration's range and its place in its list.
+    struct ItemSpan {
+        int32_t from;
+        int32_t to;
+        int32_t order;
+    };
+    // Spans sorted by start when no two overlap (one holds an offset at most,
+    // so a binary search finds what the walk finds first); otherwise in list
+    // order, walked. Empty ranges hold no offset and are left out.
+    struct SpanList {
+        std::vector<ItemSpan> spans;
+        bool sorted = false;
+    };
+    struct ItemPositionIndex {
+        SpanList items;   // order: index in declarationOrder
+        SpanList locals;  // a local submodel's extent; order: index in localSubmodels
+        std::size_t itemCount = 0;
+        std::size_t localCount = 0;
+        // The range holding every offset FindItemAt finds anything at.
+        int32_t from = 0;
+        int32_t to = 0;
+    };
+    static void ArrangeSpans(std::vector<ItemSpan>&& spans, SpanList& list);
+    static const ItemSpan* SpanAt(const SpanList& list, int offset, std::size_t& next);
+    // Null until indexed, or when the lists have grown since.
+    const ItemPositionIndex* CurrentItemIndex() const;
+    std::unique_ptr<ItemPositionIndex> m_itemIndex;
 };
 
 // List options of a problem (LIST statement), in flag order.

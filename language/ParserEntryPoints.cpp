@@ -84,6 +84,7 @@ CProblemInfo* CMorvexParser::ParseProblem()
 
     system->trailingDocumentation = JoinDescriptionLines(Current());
     system->ShrinkLists();
+    system->IndexItemPositions();
     return problem;
 }
 

@@ -125,6 +125,7 @@ CSystemInfo* CMorvexParser::ParseSystem(const char* expectedName)
     m_scanner->Accept(TokSemicolon, true);
     system->trailingDocumentation = JoinDescriptionLines(Current());
     system->ShrinkLists();
+    system->IndexItemPositions();
     return system;
 }
 

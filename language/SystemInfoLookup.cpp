@@ -1,5 +1,6 @@
 #include "language/ParseResults.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -269,12 +270,12 @@ TextPosition CSystemInfo::GetItemPosition(const SymbolRef& ref) const
     return item ? item->position : TextPosition();
 }
 
-ItemAt CSystemInfo::FindItemAt(int offset) const
+ItemAt CSystemInfo::WalkItemsAt(int offset) const
 {
     for (CSystemInfo* local : localSubmodels) {
         if (!local)
             continue;
-        ItemAt found = local->FindItemAt(offset);
+        ItemAt found = local->WalkItemsAt(offset);
         if (found.ref.kind != skNone)
             return found;
     }
@@ -283,6 +284,107 @@ ItemAt CSystemInfo::FindItemAt(int offset) const
         if (item && item->position.Holds(offset))
             return {ref, const_cast<CSystemInfo*>(this)};
     }
+    return {};
+}
+
+// Sorts the spans by start when none overlaps another; keeps list order otherwise.
+void CSystemInfo::ArrangeSpans(std::vector<ItemSpan>&& spans, SpanList& list)
+{
+    std::vector<CSystemInfo::ItemSpan> sorted = spans;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.from < b.from; });
+    bool disjoint = true;
+    for (std::size_t i = 1; i < sorted.size() && disjoint; ++i)
+        disjoint = sorted[i - 1].to <= sorted[i].from;
+    list.sorted = disjoint;
+    list.spans = disjoint ? std::move(sorted) : std::move(spans);
+    list.spans.shrink_to_fit();
+}
+
+// The span holding the offset: by binary search in a sorted list, else the
+// first from `next` on in list order; null when none. `next` is where a walk
+// goes on after a candidate that found nothing.
+const CSystemInfo::ItemSpan* CSystemInfo::SpanAt(const SpanList& list, int offset, std::size_t& next)
+{
+    const std::vector<CSystemInfo::ItemSpan>& spans = list.spans;
+    if (list.sorted) {
+        if (next > 0)
+            return nullptr;
+        next = spans.size();
+        auto after = std::upper_bound(spans.begin(), spans.end(), offset,
+                                      [](int value, const auto& span) { return value < span.from; });
+        if (after == spans.begin())
+            return nullptr;
+        const CSystemInfo::ItemSpan& span = *(after - 1);
+        return offset < span.to ? &span : nullptr;
+    }
+    for (; next < spans.size(); ++next)
+        if (spans[next].from <= offset && offset < spans[next].to)
+            return &spans[next++];
+    return nullptr;
+}
+
+void CSystemInfo::IndexItemPositions()
+{
+    auto index = std::make_unique<ItemPositionIndex>();
+    index->itemCount = declarationOrder.size();
+    index->localCount = localSubmodels.size();
+    bool any = false;
+    const auto widen = [&](int32_t from, int32_t to) {
+        index->from = any ? std::min(index->from, from) : from;
+        index->to = any ? std::max(index->to, to) : to;
+        any = true;
+    };
+    std::vector<ItemSpan> locals;
+    for (std::size_t i = 0; i < localSubmodels.size(); ++i) {
+        CSystemInfo* local = localSubmodels[i];
+        if (!local)
+            continue;
+        if (!local->CurrentItemIndex())
+            local->IndexItemPositions();
+        const ItemPositionIndex& inner = *local->m_itemIndex;
+        if (inner.from < inner.to) {
+            locals.push_back({inner.from, inner.to, static_cast<int32_t>(i)});
+            widen(inner.from, inner.to);
+        }
+    }
+    std::vector<ItemSpan> items;
+    items.reserve(declarationOrder.size());
+    for (std::size_t i = 0; i < declarationOrder.size(); ++i) {
+        const ItemRecord* item = ItemOf(*this, declarationOrder[i]);
+        if (item && item->position.IsValid() && item->position.from < item->position.to) {
+            items.push_back({item->position.from, item->position.to, static_cast<int32_t>(i)});
+            widen(item->position.from, item->position.to);
+        }
+    }
+    ArrangeSpans(std::move(locals), index->locals);
+    ArrangeSpans(std::move(items), index->items);
+    m_itemIndex = std::move(index);
+}
+
+const CSystemInfo::ItemPositionIndex* CSystemInfo::CurrentItemIndex() const
+{
+    const ItemPositionIndex* index = m_itemIndex.get();
+    const bool current =
+        index && index->itemCount == declarationOrder.size() && index->localCount == localSubmodels.size();
+    return current ? index : nullptr;
+}
+
+ItemAt CSystemInfo::FindItemAt(int offset) const
+{
+    const ItemPositionIndex* index = CurrentItemIndex();
+    if (!index)
+        return WalkItemsAt(offset);
+    if (offset < index->from || offset >= index->to)
+        return {};
+    std::size_t next = 0;
+    while (const ItemSpan* span = SpanAt(index->locals, offset, next)) {
+        ItemAt found = localSubmodels[static_cast<std::size_t>(span->order)]->FindItemAt(offset);
+        if (found.ref.kind != skNone)
+            return found;
+    }
+    next = 0;
+    if (const ItemSpan* span = SpanAt(index->items, offset, next))
+        return {declarationOrder[static_cast<std::size_t>(span->order)], const_cast<CSystemInfo*>(this)};
     return {};
 }
 

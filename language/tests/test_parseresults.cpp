@@ -516,6 +516,36 @@ TEST_F(SystemLookupTest, FindItemAtSearchesLocalSubmodelsFirst)
     EXPECT_EQ(main_->FindItemAt(110).system, nullptr);
 }
 
+// Overlapping items cannot be binary searched: the index walks them in
+// declaration order; items added after indexing are found by walking again.
+TEST_F(SystemLookupTest, FindItemAtIndexKeepsTheWalksAnswerOnOverlapsAndGrowth)
+{
+    const auto sameAsWalk = [&] {
+        for (int offset = -1; offset <= 210; ++offset) {
+            const ItemAt indexed = main_->FindItemAt(offset);
+            const ItemAt walked = main_->WalkItemsAt(offset);
+            ASSERT_EQ(indexed.ref, walked.ref) << "at " << offset;
+            ASSERT_EQ(indexed.system, walked.system) << "at " << offset;
+        }
+    };
+    main_->IndexItemPositions();
+    sameAsWalk();
+    EXPECT_EQ(main_->FindItemAt(45).system, a_);
+
+    main_->elements.push_back(Element("R2", 105, 128));  // overlaps R1 and k
+    main_->declarationOrder.push_back(SymbolRef(skElement, 1));
+    main_->IndexItemPositions();
+    sameAsWalk();
+    EXPECT_EQ(main_->FindItemAt(106).ref, SymbolRef(skElement, 0));   // R1 is declared first
+    EXPECT_EQ(main_->FindItemAt(112).ref, SymbolRef(skElement, 1));
+    EXPECT_EQ(main_->FindItemAt(125).ref, SymbolRef(skDefinition, 0));
+
+    main_->elements.push_back(Element("R3", 150, 160));
+    main_->declarationOrder.push_back(SymbolRef(skElement, 2));
+    sameAsWalk();
+    EXPECT_EQ(main_->FindItemAt(155).ref, SymbolRef(skElement, 2));
+}
+
 TEST_F(SystemLookupTest, FindSystemAtPositionMovesToTheDeclarationStart)
 {
     int offset = 47;

@@ -487,6 +487,52 @@ TEST(SystemGrammar, LocalSubmodels)
     EXPECT_EQ(system->bodyPosition.from, 73);
 }
 
+// The indexed lookup answers as the walk over every item, at every offset of
+// a text with nested and side-by-side local submodels.
+TEST(SystemGrammar, ItemAtIndexAnswersAsTheWalk)
+{
+    const std::string text = "*SYSTEM;\n"
+                             "DEFMAC OUTER a, b;\nDEFMAC INNER c;\nRI c 0 = 1;\nEO@;\nRO a b = 2;\nEO@;\n"
+                             "DEFMAC SIDE d;\nRS d 0 = 3;\nEO@;\n"
+                             "R1 n1 0 = 1;\n\nR2 n1 n2 = 2;\nX1 > @ OUTER n1, n2;\nX2 > @ SIDE n2;\n*END;\n";
+    const Problem problem(text);
+    const CSystemInfo& system = problem.System();
+    ASSERT_EQ(system.localSubmodels.size(), 2u);
+    const auto at = [&](const char* what, int shift) { return static_cast<int>(text.find(what)) + shift; };
+    struct Case {
+        const char* where;
+        int offset;
+        const char* system;  // null: no item there
+    };
+    const Case cases[] = {
+        {"start of the innermost item", at("RI c", 0), "INNER"},
+        {"inside the innermost item", at("RI c", 4), "INNER"},
+        {"outer item after the inner submodel", at("RO a", 1), "OUTER"},
+        {"side-by-side submodel", at("RS d", 2), "SIDE"},
+        {"start of a top item", at("R1 n1", 0), "#main"},
+        {"between top items", at("\n\nR2", 1), nullptr},
+        {"instance", at("X1 >", 3), "#main"},
+        {"past the end", static_cast<int>(text.size()) + 5, nullptr},
+        {"before the start", -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const ItemAt found = system.FindItemAt(c.offset);
+        if (!c.system) {
+            EXPECT_EQ(found.ref.kind, skNone);
+            continue;
+        }
+        ASSERT_NE(found.system, nullptr);
+        EXPECT_EQ(found.system->systemName, c.system);
+    }
+    for (int offset = -2; offset <= static_cast<int>(text.size()) + 2; ++offset) {
+        const ItemAt indexed = system.FindItemAt(offset);
+        const ItemAt walked = system.WalkItemsAt(offset);
+        ASSERT_EQ(indexed.ref, walked.ref) << "at " << offset;
+        ASSERT_EQ(indexed.system, walked.system) << "at " << offset;
+    }
+}
+
 // ---- Errors --------------------------------------------------------------------------------
 
 TEST_F(InstanceTest, StatementErrorsWithCodesAndPositions)

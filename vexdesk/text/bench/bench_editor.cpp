@@ -273,6 +273,31 @@ void TypeOneCharacterAndCheck(benchmark::State& state)
 }
 BENCHMARK(TypeOneCharacterAndCheck)->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The window thread's time for a caret move by one line in a checked large
+// problem and the search of the check's parse for the item at the caret that
+// the statement commands' state makes after it.
+void MoveCaretInACheckedText(benchmark::State& state)
+{
+    ShownProblem problem(state.range(0));
+    QWidget* editor = problem.view->GetEditor();
+    CSystemInfo* info = problem.document.GetInfo(false);
+    int step = 0;
+    for (auto _ : state) {
+        const Qt::Key key = (step++ / 50) % 2 ? Qt::Key_Up : Qt::Key_Down;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(editor, &release);
+        QApplication::processEvents();
+        const auto caret = problem.document.GetTextBuffer().PositionToOffset(problem.view->GetCursorPos());
+        if (info)
+            benchmark::DoNotOptimize(info->FindItemAt(static_cast<int>(caret)));
+    }
+    if (info)
+        info->Release();
+}
+BENCHMARK(MoveCaretInACheckedText)->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
