@@ -391,16 +391,24 @@ bool CStaticContinuation::Gmin(int, double eps)
     }
     reached = Values();
     double factor = 10.0;
+    // A step that fails again and again is at a fold of the path, past
+    // which the point lies on another branch: the Newton iteration that
+    // crosses over creeps there, its steps scaled to the junction that
+    // leaps farthest, for longer than a step on the path takes. Each
+    // failure in a row doubles what the next step is allowed.
+    int allowance = StepIterations;
     while (g > GminEnd) {
         const double next = std::max(g / factor, GminEnd);
         h.weight = next;
-        if (Newton(StepIterations, eps)) {
+        if (Newton(allowance, eps)) {
             reached = Values();
             g = next;
             factor = std::min(factor * 2.0, 10.0);
+            allowance = StepIterations;
         } else {
             SetValues(reached);
             factor = std::sqrt(factor);
+            allowance *= 2;
             if (factor < 1.01 || m_budget <= 0)
                 return false;
         }
