@@ -107,13 +107,14 @@ int ListedIterations(const std::string& listing)
 
 // Three op-amps of 21 transistors each (the shipped QNPN and QPNP
 // submodels), the first three of the benchmark's chain, from rest. Gmin
-// stepping's path folds back near 7e-7 S, where the op-amps' loops close:
-// below it the point lies on another branch, which a Newton iteration
-// reaches only in some 70 to 140 iterations. With each step allowed 40 the
-// steps failed one after another, ever shorter, 517 iterations in all;
-// each failure in a row now doubles the next step's allowance. The point
-// is ngspice's with its own transistor model, and the whole search costs
-// at most about twice what gmin stepping alone does.
+// stepping's path folds back near 7.3e-7 S, where the op-amps' loops
+// close: below it the point lies on another branch, which a Newton
+// iteration reaches in some 60 iterations. With each step allowed 40,
+// eight steps there failed one after another, ever shorter (gmin stepping
+// alone took 495 iterations); each failure in a row now doubles the next
+// step's allowance. The point is ngspice's with its own transistor model,
+// and the whole search costs at most about twice what gmin stepping alone
+// does.
 TEST_F(ContinuationMethods, GminSteppingCrossesTheFoldOfAnOpAmpChain)
 {
     CStaticContinuation::TryOnly(CStaticContinuation::cmGmin);
