@@ -115,7 +115,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_statistics->step = h;
     m_tau[0] = 0.0;
     m_tau[1] = h;
-    m_starting = true;
+    m_standing.Start();
 }
 
 void CNonlinearAnalysis::Predict(bool transient, int q, double& beta)
@@ -202,8 +202,7 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
 {
     IntegrationStatistics& statistics = *m_statistics;
     statistics.iterationsInStep = 0;
-    m_rejectedByTest = false;
-    m_firstError = 0.0;
+    m_standing.BeginCorrections();
     if (!m_nonlinear->EvaluateParameters())
         return ssEvaluationFailed;
     const double limit = m_nonlinear->GetControlParameter(cpFeps) * eps;
@@ -259,12 +258,8 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
         bool converged = error <= limit;
         if (!converged) {
             ++statistics.iterationsInStep;
-            if (statistics.iterationsInStep == 1)
-                m_firstError = error;
-            if (mayReject || (statistics.iterationsInStep == 1 && error < m_firstCeiling)) {
-                m_rejectedByTest = true;
+            if (m_standing.Refuses(mayReject, statistics.iterationsInStep == 1, error))
                 return ssRejected;
-            }
         }
         const double alpha = m_nonlinear->GetAuxValueRef();
         for (std::size_t j = 0; j < m_n; ++j) {
@@ -378,7 +373,7 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
         double firstError = 0.0;
         ~Restore()
         {
-            analysis.m_firstError = firstError;
+            analysis.m_standing.firstError = firstError;
             analysis.m_deferSingular = false;
             analysis.m_watch = nullptr;
             analysis.m_output->Hold(nullptr);
@@ -407,8 +402,8 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     int first = SolveStep(false, eps, halvable ? std::min(maxit, HalvableIterations) : maxit, accumulationRow);
     m_output->Hold(nullptr);
     m_watch = nullptr;
-    m_firstCeiling = 0.0;
-    restore.firstError = m_firstError;
+    m_standing.EndTrial();
+    restore.firstError = m_standing.firstError;
     if (first == ssRejected) {
         m_output->Release(plain);
         return first;
@@ -863,7 +858,7 @@ std::vector<std::pair<std::size_t, double>> CNonlinearAnalysis::StartSlopeOutput
     const std::vector<double> history = m_history;
     const std::array<double, HistoryRows> tau = m_tau;
     const IntegrationStatistics statistics = *m_statistics;
-    const bool starting = m_starting;
+    const StepStanding standing = m_standing;
     double& t = Time();
     const double start = t;
     double& aux = m_nonlinear->GetAuxValueRef();
@@ -876,7 +871,7 @@ std::vector<std::pair<std::size_t, double>> CNonlinearAnalysis::StartSlopeOutput
         m_history = history;
         m_tau = tau;
         *m_statistics = statistics;
-        m_starting = starting;
+        m_standing = standing;
         t = start;
         aux = alpha;
         m_leaveSlopes = leaveSlopes;
@@ -969,6 +964,94 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     return reached;
 }
 
+void CNonlinearAnalysis::StepStanding::BeginCorrections()
+{
+    firstError = 0.0;
+    rejectedByTest = false;
+}
+
+bool CNonlinearAnalysis::StepStanding::Refuses(bool mayReject, bool first, double error)
+{
+    if (first)
+        firstError = error;
+    rejectedByTest = mayReject || (first && error < firstCeiling);
+    return rejectedByTest;
+}
+
+CNonlinearAnalysis::StepStanding::Trial CNonlinearAnalysis::StepStanding::Begin(double from, double h, bool tested)
+{
+    // At and below the minimal step the error test still halves a step
+    // whose first correction falls with the step, down to the floor. One
+    // that does not fall met a jump and is taken at the length it had, as
+    // the steps of a start are.
+    const bool same = failedStep > 0.0 && std::fabs(from - failedFrom) <= 1e-3 * h;
+    const bool halved = same && h * TellingRatio <= failedStep;
+    Trial trial;
+    trial.redo = same && jumpRedo;
+    jumpRedo = false;
+    trial.edge = tested && h > hfloor && !starting && !trial.redo;
+    trial.ceiling = JumpScale;
+    if (halved)
+        trial.ceiling = std::min(trial.ceiling, failedError * std::pow(h / failedStep, JumpPower));
+    // A step halved from the minimal step or below it is tried with the
+    // test alone: a jump is known only then, and the step is taken again
+    // without the test.
+    trial.probe = trial.edge && halved && failedStep <= hmin;
+    if (trial.edge && !trial.probe)
+        firstCeiling = trial.ceiling;
+    return trial;
+}
+
+bool CNonlinearAnalysis::StepStanding::MetJump(const Trial& trial) const
+{
+    return trial.edge && firstError > 0.0 && !(firstError < trial.ceiling);
+}
+
+bool CNonlinearAnalysis::StepStanding::RetakesJump(const Trial& trial, double& h)
+{
+    if (!trial.probe || !MetJump(trial))
+        return false;
+    // At the minimal step, as it always was; below it the shorter step: a
+    // step as long as one the test refused may cross a fold of a switching
+    // circuit's equations onto their other branch.
+    if (failedStep >= hmin)
+        h = failedStep;
+    failedStep = h;
+    jumpRedo = true;
+    return true;
+}
+
+bool CNonlinearAnalysis::StepStanding::Ended(const Trial& trial, bool rejected, double from, double h)
+{
+    failedStep = 0.0;
+    if (rejected && rejectedByTest && firstError > 0.0) {
+        failedStep = h;
+        failedFrom = from;
+        failedError = firstError;
+        resolving = resolving || trial.edge;
+    }
+    // The differences of a step across a jump hold the jump: the steps
+    // after it are a start's.
+    const bool jumped = !rejected && (MetJump(trial) || trial.redo);
+    if (trial.edge && !rejected && h < hmin)
+        resolving = true;
+    // Below the minimal step the steps stay as short as the control asks,
+    // untested: back at the minimal step an edge half crossed may not
+    // converge.
+    if (jumped && h >= hmin)
+        resolving = false;
+    if (rejected)
+        belowMinimal = belowMinimal || (h <= hmin && !rejectedByTest);
+    return jumped;
+}
+
+void CNonlinearAnalysis::StepStanding::Accepted(bool jumped, double h)
+{
+    belowMinimal = belowMinimal && h < hmin;
+    resolving = resolving && h < hmin;
+    starting = (starting || jumped) && h < hmin;
+}
+
 bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bool transient, bool infinite,
                                         const std::vector<DesiredVariable>& desired)
 {
@@ -991,17 +1074,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
     const double hmax = (points == 0 || points - 1 <= maxSteps) ? span / maxSteps : span / (points - 1);
     const double hfloor = std::max(hmin * FailedStepShare, resolution);
-    // Set while the steps follow an edge below the minimal step.
-    bool belowMinimal = false;
-    // Set while the error test leads the steps below the minimal step.
-    bool resolving = false;
-    // The step last rejected by the error test, where it was tried from and
-    // its first correction's error.
-    double failedStep = 0.0;
-    double failedFrom = 0.0;
-    double failedError = 0.0;
-    // Set when the step last rejected met a jump and is tried again so.
-    bool jumpRedo = false;
+    m_standing = {.hmin = hmin, .hfloor = hfloor};
 
     double& t = Time();
     double& h = statistics.step;
@@ -1068,7 +1141,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         if (notFound.empty()) {
             h = std::min(h, hmax);
             if (pending < 0)
-                h = std::max(h, belowMinimal || resolving ? hfloor : hmin);
+                h = std::max(h, m_standing.LeastStep());
         } else {
             // Past a point not found, the next point tried is the next print
             // point, or a maximal step on where every point is listed.
@@ -1096,67 +1169,22 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         Predict(transient, q, beta);
         // A step that may be halved is tried plainly; a point that must be
         // found where it is goes on to the continuation methods.
-        const bool halvable = notFound.empty() && (h > hmin || (belowMinimal && h > hfloor));
-        // At and below the minimal step the error test still halves a step
-        // whose first correction falls with the step: an edge faster than
-        // the minimal step, which shorter steps resolve, down to the floor.
-        // One that does not fall met a jump and is taken at the length it
-        // had, as the steps of a start are, whose predictions know no
-        // derivatives yet.
-        const bool same = failedStep > 0.0 && std::fabs(from - failedFrom) <= 1e-3 * h;
-        const bool halved = same && h * TellingRatio <= failedStep;
-        const bool redo = same && jumpRedo;
-        jumpRedo = false;
-        const bool edge = !halvable && transient && notFound.empty() && pending < 0 && h > hfloor &&
-                          !m_starting && !redo;
-        double ceiling = JumpScale;
-        if (halved)
-            ceiling = std::min(ceiling, failedError * std::pow(h / failedStep, JumpPower));
-        // A step halved from the minimal step or below it is tried with the
-        // test alone: a jump is known only then, and the step is taken again
-        // without the test.
-        const bool probe = edge && halved && failedStep <= hmin;
-        if (edge && !probe)
-            m_firstCeiling = ceiling;
-        const int status = halvable || probe
+        const bool halvable = notFound.empty() && m_standing.Halvable(h);
+        const StepStanding::Trial trial =
+            m_standing.Begin(from, h, !halvable && transient && notFound.empty() && pending < 0);
+        const int status = halvable || trial.probe
                                ? SolveStep(true, m_eps, maxit, q + 1)
                                : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
-        m_firstCeiling = 0.0;
+        m_standing.EndTrial();
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
-        const bool jump = edge && m_firstError > 0.0 && !(m_firstError < ceiling);
-        if (status == ssRejected && probe && jump) {
-            // At the minimal step, as it always was; below it the shorter
-            // step: a step as long as one the test refused may cross a fold
-            // of a switching circuit's equations onto their other branch.
-            if (failedStep >= hmin)
-                h = failedStep;
+        if (status == ssRejected && m_standing.RetakesJump(trial, h)) {
             t = from;
-            failedStep = h;
-            jumpRedo = true;
             ++statistics.rejected;
             continue;
         }
-        failedStep = 0.0;
-        if (status == ssRejected && m_rejectedByTest && m_firstError > 0.0) {
-            failedStep = h;
-            failedFrom = from;
-            failedError = m_firstError;
-            resolving = resolving || edge;
-        }
-        // The differences of a step across a jump hold the jump: the steps
-        // after it are a start's until the step control asks for a step not
-        // below the minimal one.
-        const bool jumped = status != ssRejected && (jump || redo);
-        if (edge && status != ssRejected && h < hmin)
-            resolving = true;
-        // Below the minimal step the steps stay as short as the control
-        // asks, untested: back at the minimal step an edge half crossed may
-        // not converge.
-        if (jumped && h >= hmin)
-            resolving = false;
+        const bool jumped = m_standing.Ended(trial, status == ssRejected, from, h);
         if (status == ssRejected) {
-            belowMinimal = belowMinimal || (h <= hmin && !m_rejectedByTest);
             t -= h;
             h *= 0.5;
             ++statistics.rejected;
@@ -1220,9 +1248,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         ++statistics.steps;
         ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
         EstimateError(transient, q, beta);
-        belowMinimal = belowMinimal && h < hmin;
-        resolving = resolving && h < hmin;
-        m_starting = (m_starting || jumped) && h < hmin;
+        m_standing.Accepted(jumped, h);
     }
 }
 

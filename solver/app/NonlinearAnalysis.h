@@ -136,10 +136,6 @@ private:
     bool m_stop = false;
     double m_target = 1e300;
     bool m_finalApproach = false;
-    // Set from a fresh start of the integration until the step control first
-    // asks for a step not below the minimal one: till then the steps are
-    // the start's, at the minimal step.
-    bool m_starting = true;
     // Set by Integrate for the recurrences and the traces.
     double m_eps = 0.0;
     double m_feps = 5.0;
@@ -161,14 +157,74 @@ private:
     std::unique_ptr<CStaticContinuation> m_continuation;
     // Set while a singular matrix is left for SolvePoint to report.
     bool m_deferSingular = false;
-    // A step that must otherwise be found where it is is still rejected when
-    // its first correction fails the test but stays below this ceiling (its
-    // relative error); m_rejectedByTest tells a rejection by the test apart.
-    double m_firstCeiling = 0.0;
-    bool m_rejectedByTest = false;
-    // The relative error of the last step's first correction where it
-    // failed the test, else 0.
-    double m_firstError = 0.0;
+    // Where the transient steps stand beside the minimal step and the last
+    // step the error test refused. Above the minimal step a step that fails
+    // is halved. At and below it a step whose first correction fails the
+    // error test is still halved, down to a millionth of the minimal step,
+    // as long as that correction falls faster than h^1.5: an edge faster
+    // than the minimal step, which shorter steps resolve. A correction that
+    // halving leaves about as large met a source's jump, which no shorter
+    // step resolves: the step is taken at the minimal step, and the steps
+    // after it are a start's, their differences holding the jump.
+    struct StepStanding {
+        // One step's attempt, as the standing plans it.
+        struct Trial {
+            bool edge = false;     // held to the error test at or below the minimal step
+            bool probe = false;    // tried with the test alone: a jump shows only so
+            bool redo = false;     // the step the test refused, taken again past its jump
+            double ceiling = 0.0;  // a first correction's error from here on met a jump
+        };
+        double hmin = 0.0;
+        double hfloor = 0.0;
+        // From a fresh start or a jump until the control first asks for a step
+        // not below the minimal one: a start's steps, at the minimal step and
+        // untested, their predictions knowing no derivatives yet.
+        bool starting = true;
+        // The steps follow below the minimal step an edge that the iteration
+        // did not find at it.
+        bool belowMinimal = false;
+        // The error test leads the steps below the minimal step.
+        bool resolving = false;
+        // The step the test last refused (0: none), where it was tried from
+        // and its first correction's error.
+        double failedStep = 0.0;
+        double failedFrom = 0.0;
+        double failedError = 0.0;
+        // That step met a jump and is taken again so.
+        bool jumpRedo = false;
+        // Between the step control and SolveStep. A step that must otherwise
+        // be found where it is is still refused when its first correction
+        // fails the test but stays below firstCeiling (its relative error);
+        // firstError is that error where it failed the test, else 0, and
+        // rejectedByTest tells a refusal by the test apart.
+        double firstCeiling = 0.0;
+        double firstError = 0.0;
+        bool rejectedByTest = false;
+
+        void Start() { starting = true; }
+        // The shortest step the control asks for.
+        double LeastStep() const { return belowMinimal || resolving ? hfloor : hmin; }
+        // Whether a step of length h that is not found is halved.
+        bool Halvable(double h) const { return h > hmin || (belowMinimal && h > hfloor); }
+        // The step from `from` of length h; tested: one the control may no
+        // longer halve, of a transient, without an event pending.
+        Trial Begin(double from, double h, bool tested);
+        void EndTrial() { firstCeiling = 0.0; }
+        // A new step's corrections; whether SolveStep refuses the step at
+        // a correction that fails the test (first: the step's first one).
+        void BeginCorrections();
+        bool Refuses(bool mayReject, bool first, double error);
+        // Whether the trial's first correction met a jump.
+        bool MetJump(const Trial& trial) const;
+        // A probe that met a jump: the step is taken again at the length
+        // it had, into h.
+        bool RetakesJump(const Trial& trial, double& h);
+        // After any other attempt of length h: whether it took a jump.
+        bool Ended(const Trial& trial, bool rejected, double from, double h);
+        // An accepted step of length h.
+        void Accepted(bool jumped, double h);
+    };
+    StepStanding m_standing;
     bool m_freshStart = false;
     bool m_singularStructural = false;
     std::vector<std::pair<int, double>> m_farthest;  // equations and residuals farthest from balance at a failure

@@ -313,6 +313,8 @@ CHeldMessages::~CHeldMessages()
     // Listed here only when kept; a listing that cannot be written has
     // thrown once already and drops the rest.
     try {
+        // The scope first: with none, the hold ended puts back the scope's.
+        m_output->Scope(m_scope);
         m_output->Hold(m_outer);
         if (m_keep || std::uncaught_exceptions() > m_exceptions)
             m_output->Release(m_held);
@@ -350,11 +352,20 @@ void COutput::FlushPending()
 COutput::HeldMessages* COutput::Hold(HeldMessages* held)
 {
     HeldMessages* const outer = m_held;
+    if (!held)
+        held = m_scope;
     // Ending no hold writes nothing: a destructor may end one in any case.
     if (!held && !m_held)
         return outer;
     FlushPending();
     m_held = held;
+    return outer;
+}
+
+COutput::HeldMessages* COutput::Scope(HeldMessages* held)
+{
+    HeldMessages* const outer = m_scope;
+    m_scope = held;
     return outer;
 }
 

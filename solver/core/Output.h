@@ -97,10 +97,15 @@ public:
         int errors = 0;
         int warnings = 0;
     };
-    // Holds into held from now on, or with null into none; a message still
-    // pending goes where the ones before it went. Returns the hold it ends:
-    // one hold nests in another by putting that back when it ends.
+    // Holds into held from now on; a message still pending goes where the
+    // ones before it went. Null ends the hold, putting back the scope's (that
+    // of the innermost CHeldMessages in force), or none outside any: an
+    // attempt held and ended so within a scope leaves the scope's hold in
+    // force. Returns the hold it ends: one hold nests in another by putting
+    // that back when it ends.
     virtual HeldMessages* Hold(HeldMessages* held) = 0;
+    // Makes held the hold that ending one puts back; returns the one before.
+    virtual HeldMessages* Scope(HeldMessages* held) = 0;
     // Lists and counts what was held, as if written now (into the hold in
     // force, where there is one).
     virtual void Release(const HeldMessages& held) = 0;
@@ -113,7 +118,10 @@ public:
 class CHeldMessages {
 public:
     explicit CHeldMessages(IOutputInterface* output)
-        : m_output(output), m_outer(output ? output->Hold(&m_held) : nullptr), m_exceptions(std::uncaught_exceptions())
+        : m_output(output),
+          m_outer(output ? output->Hold(&m_held) : nullptr),
+          m_scope(output ? output->Scope(&m_held) : nullptr),
+          m_exceptions(std::uncaught_exceptions())
     {
     }
     ~CHeldMessages();
@@ -125,6 +133,7 @@ private:
     IOutputInterface::HeldMessages m_held;
     IOutputInterface* m_output;
     IOutputInterface::HeldMessages* m_outer;
+    IOutputInterface::HeldMessages* m_scope;
     int m_exceptions;
     bool m_keep = false;
 };
@@ -188,6 +197,7 @@ public:
     void InitColumnRanges(int n) override;
     void ResetResponseTable() override;
     HeldMessages* Hold(HeldMessages* held) override;
+    HeldMessages* Scope(HeldMessages* held) override;
     void Release(const HeldMessages& held) override;
 
     // The input text, each line indented by one blank, in gray in HTML.
@@ -238,6 +248,7 @@ private:
     bool m_html;
     bool m_writeFailed = false;
     HeldMessages* m_held = nullptr;
+    HeldMessages* m_scope = nullptr;
 };
 
 }  // namespace qor_solver

@@ -609,6 +609,55 @@ TEST(HeldMessages, DroppedUnlessKept)
     EXPECT_EQ(output.GetWarningCount(), 0);
 }
 
+// An attempt held by hand inside a scoped hold, as SolvePoint holds its
+// attempts and ends them (once more, whatever way it leaves), puts back the
+// scope's hold when it ends: what follows it and what it held, released,
+// stay in the scope, and leave with it or are dropped with it. Scopes within
+// the scope keep or drop their own, each attempt ending into its own scope.
+TEST(HeldMessages, AttemptsEndedInsideScopesStayInThem)
+{
+    using qor_solver::CHeldMessages;
+    using qor_solver::COutput;
+    // An attempt as SolvePoint makes one: held, ended, released, ended again.
+    const auto attempt = [](COutput& output, const std::string& name) {
+        COutput::HeldMessages held;
+        output.Hold(&held);
+        output.WriteWarning(name);
+        EXPECT_EQ(output.Hold(nullptr), &held);
+        output.WriteText(name + " ended\n");
+        output.Release(held);
+        output.Hold(nullptr);
+    };
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        std::ostringstream text;
+        COutput output(text, false);
+        output.WriteText("before\n");
+        {
+            CHeldMessages outer(&output);
+            attempt(output, "first");
+            {
+                const CHeldMessages dropped(&output);
+                attempt(output, "dropped");
+            }
+            {
+                CHeldMessages kept(&output);
+                attempt(output, "kept");
+                kept.Keep();
+            }
+            output.WriteText("last\n");
+            EXPECT_EQ(text.str(), "before\n");
+            EXPECT_EQ(output.GetWarningCount(), 0);
+            if (keep)
+                outer.Keep();
+        }
+        attempt(output, "after");
+        const std::string within = keep ? "first ended\n?Warning: first\nkept ended\n?Warning: kept\nlast\n" : "";
+        EXPECT_EQ(text.str(), "before\n" + within + "after ended\n?Warning: after\n");
+        EXPECT_EQ(output.GetWarningCount(), keep ? 3 : 1);
+    }
+}
+
 // More algebraic block outputs than a full matrix would be made for: the
 // first row (and the MIN row) still lists what the start gives, for blocks
 // side by side and for a chain in which each reads the one before.
