@@ -17,6 +17,9 @@ namespace qor_solver {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+// What a row of one term may miss after a correction that holds, as a share
+// of what it missed where the correction set out.
+constexpr double kSingleTermShare = 0.1;
 
 // The system's size, read without the virtual call.
 int SolvedSize(const std::vector<DbSolvedVariable>& solved)
@@ -74,8 +77,12 @@ void CSolverDatabase::BuildVectorPlans(VectorPlans& plans, bool complex)
     plans.termCount = m_terms.size();
     plans.headCount = m_termHeads.size();
     plans.termData = m_terms.data();
+    plans.termEnd = m_terms.data() + m_terms.size();
     plans.size = n;
     plans.structure = ++m_planBuilds;
+    // What the last read kept is bound to the plans it was read by.
+    if (&plans == &m_realPlans)
+        m_readKnown = false;
     plans.parameterData = nullptr;
     plans.heads.assign(m_termHeads.begin() + 1, m_termHeads.end());
     plans.rowStart.assign(1, 0);
@@ -134,6 +141,8 @@ void CSolverDatabase::BindRealTerms(VectorPlans& plans)
     static constexpr double one = 1.0;
     plans.parameterData = m_parameters.data();
     plans.solvedData = m_solved.data();
+    plans.solvedEnd = m_solved.data() + m_solved.size();
+    m_readKnown = false;
     const auto n = static_cast<std::size_t>(plans.size);
     std::vector<std::pair<uint32_t, BoundTerm>> right;
     plans.columnFirstTerms.clear();
@@ -159,11 +168,16 @@ void CSolverDatabase::BindRealTerms(VectorPlans& plans)
         }
     }
     GroupTerms(plans.rightSums, whole ? n : 0, right);
-    plans.rightSingleRows.clear();
+    plans.rightSingleTerms.clear();
     const std::vector<uint32_t>& start = plans.rightSums.start;
-    for (std::size_t row = 0; row + 1 < start.size(); ++row)
-        if (start[row + 1] - start[row] == 1)
-            plans.rightSingleRows.push_back(static_cast<uint32_t>(row));
+    for (std::size_t row = 0; row + 1 < start.size(); ++row) {
+        if (start[row + 1] - start[row] == 1) {
+            const BoundTerm& single = plans.rightSums.terms[start[row]];
+            plans.rightSingleTerms.emplace_back(single.coefficient, single.operand, single.scale,
+                                                static_cast<int32_t>(row));
+        }
+    }
+    m_readSingleLimits.resize(plans.rightSingleTerms.size());
 }
 
 bool CSolverDatabase::BoundRealPlans()
@@ -327,37 +341,47 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
     if (grouped) {
         // The balance of the values read rides along: the rows out of
         // balance beyond the strictest share judged are kept, the others
-        // hold at any share judged. A row of one term is never below a share
-        // of its own magnitude, so it is kept without a test of its own (as
-        // is a row whose terms are all 0, which holds at any share).
-        const auto rows = static_cast<std::size_t>(n);
+        // hold at any share judged (as does a row whose terms are all 0). A
+        // row of one term is never below a share of its own magnitude: it
+        // is read apart from the others, and what it missed kept.
         // Held apart from the tables: keeping a row stores into none of them.
         const uint32_t* const start = m_realPlans.rightSums.start.data();
         const BoundTerm* const terms = m_realPlans.rightSums.terms.data();
         const BoundScales scales(m_derivativeFactor);
         m_readRows.clear();
-        for (std::size_t row = 0; row < rows; ++row) {
-            double sum = 0.0;
-            double last = 0.0;
-            for (uint32_t t = start[row]; t < start[row + 1]; ++t) {
-                last = BoundValue(terms[t], scales);
-                sum += last;
-            }
-            first[row] = sum;
-            // A sum of magnitudes rounds to no less than any of them: a row
-            // within a share of its last term's holds without their sum, as
-            // most rows do.
-            if (!(std::fabs(sum) < ReadBalanceShare * std::fabs(last))) [[unlikely]] {
-                // A row of one term never is: its magnitude is the sum's.
-                double magnitude = std::fabs(sum);
-                if (start[row + 1] - start[row] > 1) {
-                    magnitude = 0.0;
+        const BoundTerm* single = m_realPlans.rightSingleTerms.data();
+        const BoundTerm* const singlesEnd = single + m_realPlans.rightSingleTerms.size();
+        double* limit = m_readSingleLimits.data();
+        const auto rows = static_cast<std::size_t>(n);
+        std::size_t row = 0;
+        for (;; ++single, ++limit) {
+            // The rows up to the next of one term.
+            const std::size_t end = single != singlesEnd ? static_cast<std::size_t>(single->target) : rows;
+            for (; row < end; ++row) {
+                double sum = 0.0;
+                double last = 0.0;
+                for (uint32_t t = start[row]; t < start[row + 1]; ++t) {
+                    last = BoundValue(terms[t], scales);
+                    sum += last;
+                }
+                first[row] = sum;
+                // A sum of magnitudes rounds to no less than any of them: a
+                // row within a share of its last term's holds without their
+                // sum, as most rows do.
+                if (!(std::fabs(sum) < ReadBalanceShare * std::fabs(last))) [[unlikely]] {
+                    double magnitude = 0.0;
                     for (uint32_t t = start[row]; t < start[row + 1]; ++t)
                         magnitude += std::fabs(BoundValue(terms[t], scales));
+                    if (!(std::fabs(sum) < ReadBalanceShare * magnitude))
+                        m_readRows.push_back({static_cast<uint32_t>(row), sum, magnitude});
                 }
-                if (!(std::fabs(sum) < ReadBalanceShare * magnitude))
-                    m_readRows.push_back({static_cast<uint32_t>(row), sum, magnitude});
             }
+            if (single == singlesEnd)
+                break;
+            const double sum = 0.0 + BoundValue(*single, scales);
+            first[end] = sum;
+            *limit = kSingleTermShare * std::fabs(sum);
+            row = end + 1;
         }
         m_readKnown = m_initialConditions.empty();
     } else {
@@ -457,39 +481,37 @@ bool CSolverDatabase::HeldWhereLastRead(double ratio, double floor)
 {
     if (!m_readKnown || ratio < ReadBalanceShare)
         return false;
+    // The plans are those of the read (making or binding them again forgets
+    // it), so what it kept lines up with them.
+    const VectorPlans& plans = m_realPlans;
+    const BoundTerm* single = plans.rightSingleTerms.data();
+    const BoundTerm* const singlesEnd = single + plans.rightSingleTerms.size();
     // Every row held where it was read: nothing bound is read again.
-    if (m_readRows.empty())
+    if (m_readRows.empty() && single == singlesEnd)
         return true;
     // The evaluation since the read may have grown the tables the sums are
-    // bound to (PlansFitTables, spelt out on this path taken at every step).
-    const VectorPlans& plans = m_realPlans;
-    const auto n = static_cast<std::size_t>(std::max(SolvedSize(m_solved), 0));
-    if (plans.termCount != m_terms.size() || plans.headCount != m_termHeads.size() ||
-        plans.termData != m_terms.data() || plans.size != SolvedSize(m_solved) ||
-        plans.parameterData != m_parameters.data() || plans.solvedData != m_solved.data() ||
-        plans.rightSums.start.size() != n + 1)
+    // bound to (PlansFitTables and the binding's addresses, by their ends).
+    if (plans.termData != m_terms.data() || plans.termEnd != m_terms.data() + m_terms.size() ||
+        plans.headCount != m_termHeads.size() || plans.parameterData != m_parameters.data() ||
+        plans.solvedData != m_solved.data() || plans.solvedEnd != m_solved.data() + m_solved.size())
         return false;
-    const BoundSums& sums = plans.rightSums;
     const BoundScales scales(m_derivativeFactor);
-    for (const ReadRow& read : m_readRows) {
-        const std::size_t row = read.row;
-        if (row >= n)
+    // A term alone has nothing to be judged beside; a correction that holds
+    // shrinks what it misses.
+    for (const double* limit = m_readSingleLimits.data(); single != singlesEnd; ++single, ++limit) {
+        const double now = std::fabs(BoundValue(*single, scales));
+        if (!(now <= *limit || now <= floor))
             return false;
-        if (sums.start[row + 1] - sums.start[row] == 1) {
-            // A term alone has nothing to be judged beside; a correction
-            // that holds shrinks what it misses.
-            const double now = std::fabs(BoundValue(sums.terms[sums.start[row]], scales));
-            if (!(now <= 0.1 * std::fabs(read.residual) || now <= floor))
-                return false;
-            continue;
-        }
+    }
+    const BoundSums& sums = plans.rightSums;
+    for (const ReadRow& read : m_readRows) {
         const double r = std::fabs(read.residual);
         if (r <= ratio * read.magnitude || r <= floor)
             continue;
         // Out of balance where the correction set out (a step's prediction
         // often is): the row alone at the current values.
         double size = 0.0;
-        const double sum = std::fabs(SumRow(sums, row, scales, size));
+        const double sum = std::fabs(SumRow(sums, read.row, scales, size));
         if (!(sum <= ratio * size || sum <= floor))
             return false;
     }

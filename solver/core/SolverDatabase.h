@@ -780,15 +780,19 @@ private:
     std::vector<int32_t> m_residualTerms;  // GetResidual's count of the terms of each row
     std::vector<int32_t> m_singleTermRows;  // GetResidual's rows of one term
     // Of the right-hand side as the last whole read of it summed each row:
-    // the rows whose sum is not below ReadBalanceShare of their terms'
-    // magnitudes (every row of one term), with both; known only after a grouped read
-    // without initial charges. HeldWhereLastRead judges no finer share.
+    // the rows of several terms (or none) whose sum is not below
+    // ReadBalanceShare of their terms' magnitudes, with both, and a tenth of
+    // what each row of one term missed, in the order of
+    // m_realPlans.rightSingleTerms; known only after a grouped read without
+    // initial charges, and until the real plans are made or bound again.
+    // HeldWhereLastRead judges no finer share.
     struct ReadRow {
         uint32_t row;
         double residual;
         double magnitude;
     };
     std::vector<ReadRow> m_readRows;
+    std::vector<double> m_readSingleLimits;
     bool m_readKnown = false;
     std::vector<int> m_addendRows;
     std::vector<int> m_addendPending;  // AddendMagnitude's walk
@@ -848,6 +852,7 @@ private:
         std::size_t termCount = 0;
         std::size_t headCount = 0;
         const EquationTerm* termData = nullptr;
+        const EquationTerm* termEnd = nullptr;  // termData + termCount
         int32_t size = -1;
         std::vector<int32_t> heads;  // of each vector's chain when planned
         std::vector<uint32_t> rowStart;
@@ -862,10 +867,13 @@ private:
         // 0 .. n-1 by position, of the right-hand side by row.
         const DbParameter* parameterData = nullptr;
         const DbSolvedVariable* solvedData = nullptr;
+        const DbSolvedVariable* solvedEnd = nullptr;  // solvedData + size + 1
         std::vector<BoundTerm> columnFirstTerms;  // the first of each position
         std::vector<BoundTerm> columnTerms;       // the others
         BoundSums rightSums;
-        std::vector<uint32_t> rightSingleRows;  // the rows of the right-hand side of one term
+        // The terms of the right-hand side's rows of one term, in row order,
+        // each with its row as target.
+        std::vector<BoundTerm> rightSingleTerms;
     };
     // The plan of vector k (0 .. n); none when k is out of range.
     std::optional<VectorPlan> VectorPlanOf(VectorPlans& plans, int k, bool complex);

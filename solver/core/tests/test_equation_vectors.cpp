@@ -201,6 +201,75 @@ TEST(EquationVectors, ReadKeepsTheRowsOutOfBalanceWhateverTheirLastTerm)
     }
 }
 
+// After a correction the rows of one term (the resistor's nodes, read apart
+// from the rows around them) must have shrunk to a tenth of what they missed
+// at the read, or to the floor; a row of several terms kept at the read is
+// judged at the new values, one that held there is not judged again.
+TEST(EquationVectors, JudgementAfterACorrectionRowByRow)
+{
+    struct Values {
+        double a, b, i;
+    };
+    struct Case {
+        const char* name;
+        Values read, corrected;
+        double floor;
+        bool held;
+    };
+    const Case cases[] = {
+        {"nodes shrank to a fifteenth, resistor in balance", {5.0, 3.0, 0.03}, {0.2, 0.0, 0.002}, 0.0, true},
+        {"nodes shrank to a tenth exactly", {5.0, 3.0, 0.03}, {0.3, 0.0, 0.003}, 0.0, true},
+        {"nodes shrank to an eighth", {5.0, 3.0, 0.032}, {0.4, 0.0, 0.004}, 0.0, false},
+        {"an eighth, within the floor", {5.0, 3.0, 0.032}, {0.4, 0.0, 0.004}, 0.005, true},
+        {"nodes missed as much as before", {5.0, 3.0, 0.01}, {1.0, 0.0, 0.01}, 0.0, false},
+        {"resistor kept and still out of balance", {5.0, 3.0, 0.03}, {0.3, 0.0, 0.002}, 0.0, false},
+        {"resistor kept, within the floor", {5.0, 3.0, 0.03}, {0.3, 0.0, 0.002}, 0.2, true},
+        {"resistor in balance at the read is not judged again", {5.0, 3.0, 0.02}, {5.0, 3.0, 0.0015}, 0.0, true},
+        {"no current: the nodes miss nothing", {5.0, 5.0, 0.0}, {5.0, 5.0, 0.0}, 0.0, true},
+        {"from no current to some", {5.0, 5.0, 0.0}, {5.0, 4.9, 0.001}, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandBuiltDatabase h;
+        BuildResistorAt(h, c.read.a, c.read.b, c.read.i);
+        const std::vector<double> right = RealVector(h.db, 3);
+        EXPECT_EQ(right[0], -c.read.i);
+        EXPECT_EQ(right[1], c.read.i);
+        EXPECT_DOUBLE_EQ(right[2], c.read.a - c.read.b - 100.0 * c.read.i);
+        auto& solved = h.db.SolvedVariables();
+        solved[1].value = c.corrected.a;
+        solved[2].value = c.corrected.b;
+        solved[3].value = c.corrected.i;
+        EXPECT_EQ(h.db.HeldWhereLastRead(1e-2, c.floor), c.held);
+    }
+}
+
+// What a read kept is bound to the tables and plans it was read by: where
+// the tables grew after it, or the plans were bound again, it is not judged.
+TEST(EquationVectors, AReadIsForgottenWhenItsTablesChange)
+{
+    const auto read = [](HandBuiltDatabase& h) {
+        BuildResistorAt(h, 5.0, 3.0, 0.03);
+        RealVector(h.db, 3);
+        h.db.SolvedVariables()[3].value = 0.003;
+        ASSERT_TRUE(h.db.HeldWhereLastRead(1e-2, 1e9));
+    };
+    HandBuiltDatabase grown;
+    read(grown);
+    auto& parameters = grown.db.Parameters();
+    parameters.resize(parameters.capacity() + 1);
+    EXPECT_FALSE(grown.db.HeldWhereLastRead(1e-2, 1e9));
+    // Bound again to the grown tables, the plans fit them; the read does not.
+    TSLEDataInterface<double>::SparseColumns columns;
+    ASSERT_TRUE(static_cast<TSLEDataInterface<double>&>(grown.db).GetSparseColumns(columns));
+    EXPECT_FALSE(grown.db.HeldWhereLastRead(1e-2, 1e9));
+    // A variable more changes the system's size.
+    HandBuiltDatabase larger;
+    read(larger);
+    larger.db.SolvedVariables().push_back(larger.db.SolvedVariables().back());
+    EXPECT_FALSE(larger.db.HeldWhereLastRead(1e-2, 1e9));
+}
+
 // An equation of one term is judged against the addends of its expression,
 // and with the addends asked for every term is split so: a current that
 // cancels within itself is measured by what cancels. A term that is no sum
