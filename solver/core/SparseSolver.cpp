@@ -288,21 +288,29 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
     const bool deferring = columnDeferral && !listing && orderedColumns.size() == columnOrder.size();
     if (deferring && j == 0 && !fetched)
         columnOrder = orderedColumns;
-    // Step j takes the next candidate; a deferred one goes to the back.
-    candidateColumns.assign(columnOrder.begin() + j, columnOrder.end());
-    const std::size_t firstDeferred = candidateColumns.size();
+    // While deferring, step j takes the next candidate and a deferred one
+    // goes to the back.
+    std::size_t firstDeferred = 0;
     std::size_t taken = 0;
+    if (deferring) {
+        candidateColumns.assign(columnOrder.begin() + j, columnOrder.end());
+        firstDeferred = candidateColumns.size();
+    }
     for (; j < n; ++j) {
         for (;;) {
-            const std::size_t at = taken++;
-            const int column = candidateColumns[at];
-            columnOrder[j] = column;
+            bool mayDefer = false;
+            if (deferring) {
+                const std::size_t at = taken++;
+                columnOrder[j] = candidateColumns[at];
+                mayDefer = at < firstDeferred && at + 1 < candidateColumns.size();
+            }
             bool deferred = false;
-            const bool mayDefer = deferring && at < firstDeferred && at + 1 < candidateColumns.size();
             if (!FindPivot(j, j, fetched, mayDefer ? &deferred : nullptr)) {
                 // The order stays a permutation for the diagnosis.
-                std::copy(candidateColumns.begin() + static_cast<std::ptrdiff_t>(taken), candidateColumns.end(),
-                          columnOrder.begin() + j + 1);
+                if (deferring) {
+                    std::copy(candidateColumns.begin() + static_cast<std::ptrdiff_t>(taken), candidateColumns.end(),
+                              columnOrder.begin() + j + 1);
+                }
                 DropStructure();
                 DiagnoseFailure(n);
                 return false;
@@ -310,7 +318,7 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
             fetched = false;
             if (!deferred)
                 break;
-            candidateColumns.push_back(column);
+            candidateColumns.push_back(columnOrder[j]);
         }
         if (recording) {
             kept.inputRows.insert(kept.inputRows.end(), fetchedRows, fetchedRows + fetchedCount);
