@@ -18,6 +18,10 @@ namespace {
 
 using Complex = qor_utils::tcomplex<double>;
 
+// Column deferral: the most entries a step may add. Circuit matrices hold a
+// few entries a row; a row of many more is a shared node's.
+constexpr std::size_t DeferredFill = 64;
+
 bool IsZeroValue(double v)
 {
     return v == 0.0;
@@ -843,9 +847,6 @@ void TSparseSLESolver<T>::DiscardOpenStep()
     lColumns.used = lColumns.starts[static_cast<std::size_t>(lColumns.count)];
     uColumns.used = uColumns.starts[static_cast<std::size_t>(uColumns.count)];
 }
-
-// Column deferral: the most entries a step may add.
-constexpr std::size_t DeferredFill = 64;
 
 template <typename T>
 bool TSparseSLESolver<T>::FillsTooMuch(const PivotChoice& choice) const
