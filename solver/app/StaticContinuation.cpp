@@ -196,6 +196,9 @@ CStaticContinuation::CStaticContinuation(INonlinearInterface* nonlinear, ISLEOut
     // The paths pass near folds, where pivots on the greatest entry alone
     // fill the factors; the plain iteration settles each method's point.
     m_solver->SetPivotThreshold(PivotThreshold);
+    // Their conductances can leave a row that many columns share (a supply's
+    // node with many switches) the only pivot a column has left.
+    m_solver->SetColumnDeferral(true);
     Homotopy& h = *m_homotopy;
     h.node.assign(m_n, 0);
     for (std::size_t j = 0; j < m_n; ++j)

@@ -18,6 +18,10 @@ namespace {
 
 using Complex = qor_utils::tcomplex<double>;
 
+// Column deferral: the most entries a step may add. Circuit matrices hold a
+// few entries a row; a row of many more is a shared node's.
+constexpr std::size_t DeferredFill = 64;
+
 bool IsZeroValue(double v)
 {
     return v == 0.0;
@@ -164,6 +168,7 @@ void TSparseSLESolver<T>::Order()
         pattern.starts.push_back(pattern.rows.size());
     }
     columnOrderChoice = ChooseColumnOrder(pattern, columnOrderSetting, columnOrder);
+    orderedColumns = columnOrder;
     rowCounts.assign(static_cast<std::size_t>(n), 0);
     for (const int r : pattern.rows)
         ++rowCounts[static_cast<std::size_t>(r)];
@@ -232,7 +237,7 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
                 lColumns.Reserve(kept.rowStart[j + 1] - kept.rowStart[j]);
             }
             step = FactorKeptColumn(j);
-            if (step == CachedStep::PatternChanged)
+            if (step == CachedStep::PatternChanged || step == CachedStep::Deferred)
                 break;
             if (step == CachedStep::Singular) {
                 // The diagnosis starts by clearing the rows this step left.
@@ -251,7 +256,7 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
                 kept.pivots[j] = lColumns.Begin(j)->index;
             }
         }
-        if (step != CachedStep::PatternChanged) {
+        if (step != CachedStep::PatternChanged && step != CachedStep::Deferred) {
             servedSinceBuild = true;
             failedBuilds = 0;
             if (following && !StructureWorthKeeping(n)) {
@@ -259,10 +264,10 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
                 buildDelay = 64;
             }
         } else {
-            // Column j has other rows: steps from j on are found afresh,
-            // starting from the rows the last kept step may have left
-            // non-zero.
-            fetched = true;
+            // Column j has other rows, or its pivot has moved where it
+            // fills too much: steps from j on are found afresh, starting
+            // from the rows the last kept step may have left non-zero.
+            fetched = step == CachedStep::PatternChanged;
             patternSize = 0;
             if (j > 0) {
                 const auto first = kept.rows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart[j - 1]);
@@ -284,13 +289,41 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
     const bool recording = !listing && !kept.ready && buildDelay == 0;
     if (!listing && !kept.ready && buildDelay > 0 && j == 0)
         --buildDelay;
+    const bool deferring = columnDeferral && !listing && orderedColumns.size() == columnOrder.size();
+    if (deferring && j == 0 && !fetched)
+        columnOrder = orderedColumns;
+    // While deferring, step j takes the next candidate and a deferred one
+    // goes to the back.
+    std::size_t firstDeferred = 0;
+    std::size_t taken = 0;
+    if (deferring) {
+        candidateColumns.assign(columnOrder.begin() + j, columnOrder.end());
+        firstDeferred = candidateColumns.size();
+    }
     for (; j < n; ++j) {
-        if (!FindPivot(j, j, fetched)) {
-            DropStructure();
-            DiagnoseFailure(n);
-            return false;
+        for (;;) {
+            bool mayDefer = false;
+            if (deferring) {
+                const std::size_t at = taken++;
+                columnOrder[j] = candidateColumns[at];
+                mayDefer = at < firstDeferred && at + 1 < candidateColumns.size();
+            }
+            bool deferred = false;
+            if (!FindPivot(j, j, fetched, mayDefer ? &deferred : nullptr)) {
+                // The order stays a permutation for the diagnosis.
+                if (deferring) {
+                    std::copy(candidateColumns.begin() + static_cast<std::ptrdiff_t>(taken), candidateColumns.end(),
+                              columnOrder.begin() + j + 1);
+                }
+                DropStructure();
+                DiagnoseFailure(n);
+                return false;
+            }
+            fetched = false;
+            if (!deferred)
+                break;
+            candidateColumns.push_back(columnOrder[j]);
         }
-        fetched = false;
         if (recording) {
             kept.inputRows.insert(kept.inputRows.end(), fetchedRows, fetchedRows + fetchedCount);
             kept.inputStart.push_back(kept.inputRows.size());
@@ -597,6 +630,10 @@ inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptC
     PivotChoice choice = GatherColumn<true>(rows + rowFirst, static_cast<int>(kept.rowStart[j + 1] - rowFirst));
     if (pivotThreshold > 0.0)
         PreferPivot(choice);
+    if (columnDeferral && choice.row != kept.pivots[j] && FillsTooMuch(choice)) {
+        DiscardOpenStep();
+        return CachedStep::Deferred;
+    }
     if (!CloseStep(j, choice, uEntry))
         return CachedStep::Singular;
     // The L column is at hand: the right-hand side takes its step now.
@@ -605,7 +642,7 @@ inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptC
 }
 
 template <typename T>
-bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
+bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched, bool* deferred)
 {
     T* const w = work.data();
     int* const rows = pattern.data();
@@ -661,6 +698,12 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched)
     PivotChoice choice = GatherColumn<false>(rows, size);
     if (pivotThreshold > 0.0)
         PreferPivot(choice);
+    if (deferred != nullptr && FillsTooMuch(choice)) {
+        // The next step clears the rows this one left in work.
+        DiscardOpenStep();
+        *deferred = true;
+        return true;
+    }
     if (luListing) {
         for (const T& value : work) {
             if (IsZeroValue(value))
@@ -796,6 +839,29 @@ void TSparseSLESolver<T>::PreferPivot(PivotChoice& choice) const
     choice.best = chosenMagnitude;
     if constexpr (!std::is_same_v<T, double>)
         choice.squared = chosen->value.re * chosen->value.re + chosen->value.im * chosen->value.im;
+}
+
+template <typename T>
+void TSparseSLESolver<T>::DiscardOpenStep()
+{
+    lColumns.used = lColumns.starts[static_cast<std::size_t>(lColumns.count)];
+    uColumns.used = uColumns.starts[static_cast<std::size_t>(uColumns.count)];
+}
+
+template <typename T>
+bool TSparseSLESolver<T>::FillsTooMuch(const PivotChoice& choice) const
+{
+    // A column without a pivot fails where it stands.
+    if (choice.row < 0 || !(choice.best > minPivot) || rowCounts.size() != columnOrder.size())
+        return false;
+    // The row's other entries meet the pivot row, and each gains the
+    // column's other rows: the fill at most (the rows counted in the
+    // structure Order saw, before any step). Each row so filled is passed
+    // on in turn from step to step, so a bound well below the matrix's
+    // size already lets the fill grow with its square.
+    const auto others = static_cast<std::size_t>(std::max(rowCounts[choice.row] - 1, 0));
+    const auto rows = static_cast<std::size_t>(choice.length - 1);
+    return others * rows > DeferredFill;
 }
 
 template <typename T>

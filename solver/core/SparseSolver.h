@@ -102,6 +102,17 @@ public:
     // factors up to the square of their size. 0, the default, pivots on the
     // greatest alone.
     void SetPivotThreshold(double threshold) { pivotThreshold = threshold; }
+    // Column deferral: a column whose chosen pivot lies in a row so full
+    // that the step may add more than a few dozen entries ((r-1) later
+    // columns reach the pivot row, each gaining the column's c-1 other rows)
+    // waits until the columns after it are factored, once per factorization,
+    // as pivots chosen by row and column together would leave it. A supply's
+    // current column then takes the supply's node row before a column there
+    // passes that row on to every switch or branch at the node. Each
+    // factorization afresh starts from the order Order chose; a kept
+    // structure keeps the order it was built in, and a pivot on it that
+    // moves to such a row sends the steps from there afresh.
+    void SetColumnDeferral(bool defer) { columnDeferral = defer; }
     // Entries of L and U of the last factorization, U's unit diagonal counted.
     std::size_t FactorEntries() const { return lColumns.used + uColumns.used; }
 
@@ -141,8 +152,10 @@ private:
     // Empties both factors and forgets their pivot rows.
     void ClearFactors();
     // One column step: factors column columnOrder[c] as step j; with fetched
-    // the column is in vectorRows and vectorValues already.
-    bool FindPivot(int j, int c, bool fetched = false);
+    // the column is in vectorRows and vectorValues already. With deferred,
+    // a column whose pivot fills too much (FillsTooMuch) is left unfactored
+    // and *deferred set; the answer is then true.
+    bool FindPivot(int j, int c, bool fetched = false, bool* deferred = nullptr);
     // The pivot of a column step and where its L column lies.
     struct PivotChoice {
         SparseEntry<T>* column = nullptr;
@@ -163,15 +176,22 @@ private:
     [[gnu::always_inline]] bool CloseStep(int j, const PivotChoice& choice, SparseEntry<T>* diagonal);
     // Under threshold pivoting: moves the choice to the row it prefers.
     void PreferPivot(PivotChoice& choice) const;
+    // Under column deferral: whether the choice's step may add too many
+    // entries.
+    bool FillsTooMuch(const PivotChoice& choice) const;
+    // Forgets the entries of the step not yet closed.
+    void DiscardOpenStep();
     // Applies step k to w unless w is zero in its pivot row, writing the U
     // entry at u (the caller counts it); enter sees each row the step
     // updates. False when skipped.
     template <typename Enter>
     [[gnu::always_inline]] bool ApplyStep(T* w, int k, SparseEntry<T>* u, Enter enter);
     // Outcomes of a column step on the kept structure.
-    enum class CachedStep { Same, PivotMoved, PatternChanged, Singular };
+    enum class CachedStep { Same, PivotMoved, PatternChanged, Deferred, Singular };
     // Step j in the natural order on the kept structure; PatternChanged leaves
-    // the column fetched and untouched.
+    // the column fetched and untouched. Deferred (under column deferral): the
+    // pivot has moved to a row that fills too much, and nothing of the step
+    // is kept.
     [[gnu::always_inline]] CachedStep FactorKeptColumn(int j);
     // The structure of the last factorization, from the recorded columns.
     void BuildStructure(int n);
@@ -216,6 +236,11 @@ private:
 
     double minPivot;
     double pivotThreshold = 0.0;
+    bool columnDeferral = false;
+    // The order Order chose, and the columns a factorization has still to
+    // take (the deferred ones last).
+    std::vector<int> orderedColumns;
+    std::vector<int> candidateColumns;
     // Entries of each row in the structure Order saw.
     std::vector<int> rowCounts;
     ColumnOrderSetting columnOrderSetting;

@@ -1014,6 +1014,101 @@ TEST(SparseSolver, TiedPivotsInTheSparsestRowKeepFlippingSwitchesLinear)
     }
 }
 
+// Switches from a supply's node a through 1 kohm each to ground, in the
+// store's order V.a, V.b1 .. V.bN, I.E1, I.S1 .. I.SN; rows: a's balance,
+// each b's, the supply's equation, each switch's. A method of continuation
+// adds weight to the node rows' diagonal. The minimum degree order leaves
+// a's row, full, for last and takes each switch's current before its V.b;
+// the weight then leaves a's row the only pivot the threshold accepts in the
+// first V.b, and taken there it passes a row on to every switch after it.
+void SetSupplySwitches(MatrixData<double>& data, int switches, bool closed, double weight)
+{
+    const int supply = switches + 1;
+    data.Clear();
+    data.At(0, 0) = weight;
+    data.At(supply, 0) = -1.0;
+    data.At(supply, 2 * switches + 2) = -5.0;
+    data.At(0, supply) = 1.0;
+    for (int k = 1; k <= switches; ++k) {
+        const int current = supply + k;
+        const int equation = supply + k;
+        data.At(k, k) = 1e-3 + weight;
+        data.At(equation, 0) = closed ? 1.0 : 0.0;
+        data.At(equation, k) = closed ? -1.0 : 0.0;
+        data.At(equation, current) = closed ? 0.0 : 1.0;
+        data.At(k, current) = -1.0;
+        data.At(0, current) = 1.0;
+    }
+}
+
+std::vector<std::vector<int>> SupplySwitchesPattern(int switches)
+{
+    const int supply = switches + 1;
+    std::vector<std::vector<int>> pattern(static_cast<std::size_t>(2 * switches + 2));
+    pattern[0] = {0, supply};
+    pattern[static_cast<std::size_t>(supply)] = {0};
+    for (int k = 1; k <= switches; ++k) {
+        pattern[0].push_back(supply + k);
+        pattern[static_cast<std::size_t>(k)] = {k, supply + k};
+        pattern[static_cast<std::size_t>(supply + k)] = {supply + k, k, 0};
+    }
+    return pattern;
+}
+
+// Under column deferral the methods' factors stay linear in the switches
+// through flips, with the conductance on and off, and on the kept
+// structure; without it the fixture fills them with the square. The natural
+// order fills them with neither.
+TEST(SparseSolver, ColumnDeferralKeepsSwitchesAtASharedNodeLinear)
+{
+    for (const ColumnOrderSetting setting : {ColumnOrderSetting::FillReducing, ColumnOrderSetting::Natural}) {
+        for (const int switches : {300, 600}) {
+            const int n = 2 * switches + 2;
+            MatrixData<double> data(n);
+            data.SetPattern(SupplySwitchesPattern(switches));
+            data.OfferColumns(true);
+            TSparseSLESolver<double> plain(&data, nullptr, false, false, 1e-14, setting);
+            TSparseSLESolver<double> deferring(&data, nullptr, false, false, 1e-14, setting);
+            plain.SetPivotThreshold(1e-3);
+            deferring.SetPivotThreshold(1e-3);
+            deferring.SetColumnDeferral(true);
+            SetSupplySwitches(data, switches, true, 0.0);
+            plain.Order();
+            deferring.Order();
+            std::size_t plainGreatest = 0;
+            const std::string name = std::to_string(switches) + (setting == ColumnOrderSetting::Natural ? " natural" : " minimum degree");
+            for (int round = 0; round < 12; ++round) {
+                const bool closed = round % 2 == 0;
+                const double weight = round % 4 < 2 ? 0.0 : 1e4;
+                SetSupplySwitches(data, switches, closed, weight);
+                ASSERT_TRUE(plain.DecomposeAndSolve()) << name << " round " << round;
+                ASSERT_TRUE(deferring.DecomposeAndSolve()) << name << " round " << round;
+                plainGreatest = std::max(plainGreatest, plain.FactorEntries());
+                EXPECT_LE(deferring.FactorEntries(), static_cast<std::size_t>(4 * n)) << name << " round " << round;
+                EXPECT_NEAR(deferring.GetSolution(0), 5.0, 1e-12) << name << " round " << round;
+                for (int k = 1; k <= switches; ++k) {
+                    EXPECT_NEAR(deferring.GetSolution(k), closed ? 5.0 : 0.0, 1e-12) << name << " " << k;
+                    EXPECT_NEAR(deferring.GetSolution(switches + 1 + k), closed ? 5.0 * (1e-3 + weight) : 0.0,
+                                1e-12 * (1.0 + weight)) << name << " " << k;
+                }
+                for (int i = 0; i < n; ++i) {
+                    double residual = -data.At(i, n);
+                    double scale = std::fabs(data.At(i, n));
+                    for (int k = 0; k < n; ++k) {
+                        residual += data.At(i, k) * deferring.GetSolution(k);
+                        scale += std::fabs(data.At(i, k) * deferring.GetSolution(k));
+                    }
+                    EXPECT_LE(std::fabs(residual), 1e-14 * scale + 1e-300) << name << " round " << round << " row " << i;
+                }
+            }
+            // The fixture does fill the factors without deferral.
+            if (setting == ColumnOrderSetting::FillReducing) {
+                EXPECT_GT(plainGreatest, static_cast<std::size_t>(switches * switches / 4)) << name;
+            }
+        }
+    }
+}
+
 TEST(SparseSolver, DefaultSparseVectorIsTheNonZerosOfTheDenseOne)
 {
     MatrixData<double> data({{0.0, 1.0}, {2.0, 0.0}}, {0.0, -3.0});
