@@ -171,6 +171,7 @@ void CCrystalTextBuffer::SetLines(const std::vector<std::string>& lines)
     }
     for (CCrystalEditView* view : m_views)
         view->OnReadOnlyChanged();
+    emit TextReplaced();
     emit TextChanged();
 }
 
@@ -205,6 +206,7 @@ void CCrystalTextBuffer::FinishLoading()
         RebuildIndex();
     for (CCrystalEditView* view : m_views)
         view->OnReadOnlyChanged();
+    emit TextReplaced();
     emit TextChanged();
 }
 
@@ -566,8 +568,12 @@ void CCrystalTextBuffer::OnContentsChange(int position, int, int added)
     const int firstLine = first.blockNumber();
     const int newLines = last.blockNumber() - firstLine + 1;
     const int oldLines = newLines - (m_document->blockCount() - m_index.GetLineCount());
+    // While the text fills in, the index already holds the lines still to
+    // come, so the lines replaced are not told from it.
+    bool told = !IsFilling();
     if (!first.isValid() || oldLines < 0 || firstLine + oldLines > m_index.GetLineCount()) {
         RebuildIndex();
+        told = false;
     } else if (oldLines == 1 && newLines == 1) {
         m_index.SetLineLength(firstLine, Utf8Length(first.text()));
     } else {
@@ -576,6 +582,10 @@ void CCrystalTextBuffer::OnContentsChange(int position, int, int added)
             lengths.push_back(Utf8Length(block.text()));
         m_index.ReplaceLines(firstLine, oldLines, lengths);
     }
+    if (told)
+        emit LinesReplaced(firstLine, oldLines, newLines);
+    else
+        emit TextReplaced();
     emit TextChanged();
 }
 

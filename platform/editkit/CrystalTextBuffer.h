@@ -144,6 +144,13 @@ public:
 signals:
     // After every change of the text (every view updates).
     void TextChanged();
+    // Before TextChanged, the lines an edit changed: lines [first, first +
+    // oldCount) of the text before are the newCount lines from first now.
+    void LinesReplaced(int first, int oldCount, int newCount);
+    // Instead, when the lines are not told: a text read in (or started
+    // anew), the rest of a large text filled in, or a change the line index
+    // could not follow.
+    void TextReplaced();
 
 private:
     void OnContentsChange(int position, int removed, int added);

@@ -1,8 +1,5 @@
 #include "vexdesk/text/ParserTextPieces.h"
 
-#include <QTextBlock>
-#include <QTextDocument>
-
 #include "platform/editkit/CrystalTextBuffer.h"
 #include "platform/editkit/Utf8Columns.h"
 
@@ -69,11 +66,19 @@ std::int64_t ByteCount(CParserTextPieces::Pieces::const_iterator from, CParserTe
 
 CParserTextPieces::CParserTextPieces(editkit::CCrystalTextBuffer& buffer) : m_buffer(buffer)
 {
-    m_connection = QObject::connect(buffer.GetDocument(), &QTextDocument::contentsChange, &buffer,
-                                    [this](int position, int, int added) { OnContentsChange(position, added); });
+    m_linesReplaced = QObject::connect(&buffer, &editkit::CCrystalTextBuffer::LinesReplaced, &buffer,
+                                       [this](int first, int oldCount, int newCount) {
+                                           OnLinesReplaced(first, oldCount, newCount);
+                                       });
+    m_textReplaced = QObject::connect(&buffer, &editkit::CCrystalTextBuffer::TextReplaced, &buffer,
+                                      [this] { OnTextReplaced(); });
 }
 
-CParserTextPieces::~CParserTextPieces() { QObject::disconnect(m_connection); }
+CParserTextPieces::~CParserTextPieces()
+{
+    QObject::disconnect(m_linesReplaced);
+    QObject::disconnect(m_textReplaced);
+}
 
 CParserTextPieces::Pieces CParserTextPieces::Take()
 {
@@ -148,30 +153,28 @@ std::string CParserTextPieces::Join(const Pieces& pieces)
     return text;
 }
 
-void CParserTextPieces::OnContentsChange(int position, int added)
+void CParserTextPieces::OnLinesReplaced(int first, int oldCount, int newCount)
 {
     ++m_changes;
     if (m_pieces.empty())
         return;
-    // As the buffer's byte index: the lines from the one holding the
-    // position to the one holding its end are new, as many old ones went.
-    QTextDocument* document = m_buffer.GetDocument();
-    const QTextBlock first = document->findBlock(position);
-    QTextBlock last = document->findBlock(position + added);
-    if (!last.isValid())
-        last = document->lastBlock();
-    const int firstLine = first.blockNumber();
-    const int newLines = last.blockNumber() - firstLine + 1;
-    const int oldLines = newLines - (document->blockCount() - m_lines);
-    if (!first.isValid() || newLines < 1 || oldLines < 0 || firstLine + oldLines > m_lines) {
+    if (first < 0 || oldCount < 0 || newCount < 1 || first + oldCount > m_lines) {
         m_pieces.clear();
         return;
     }
     std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(newLines));
-    for (int line = firstLine; line <= last.blockNumber(); ++line)
+    lines.reserve(static_cast<std::size_t>(newCount));
+    for (int line = first; line < first + newCount; ++line)
         lines.push_back(m_buffer.GetParserLine(line));
-    ReplaceLines(firstLine, oldLines, lines);
+    ReplaceLines(first, oldCount, lines);
+}
+
+void CParserTextPieces::OnTextReplaced()
+{
+    // A parse beside of the text before must not hand its pieces in; the
+    // next one cuts them from the text read.
+    ++m_changes;
+    m_pieces.clear();
 }
 
 void CParserTextPieces::ReplaceLines(int line, int count, const std::vector<std::string>& lines)

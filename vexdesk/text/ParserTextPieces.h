@@ -33,7 +33,8 @@ public:
     CParserTextPieces(const CParserTextPieces&) = delete;
     CParserTextPieces& operator=(const CParserTextPieces&) = delete;
 
-    // Every change of the buffer's text counts, kept in pieces or not.
+    // Every change of the buffer's text counts, kept in pieces or not; a
+    // text read in counts too, and drops the pieces.
     std::uint64_t GetChanges() const { return m_changes; }
     bool IsKept() const { return !m_pieces.empty(); }
     // The text now; empty when none is kept, or when what is kept has gone
@@ -49,12 +50,14 @@ public:
     static std::string Join(const Pieces& pieces);
 
 private:
-    void OnContentsChange(int position, int added);
+    void OnLinesReplaced(int first, int oldCount, int newCount);
+    void OnTextReplaced();
     // Lines [line, line + count) become the given ones.
     void ReplaceLines(int line, int count, const std::vector<std::string>& lines);
 
     editkit::CCrystalTextBuffer& m_buffer;
-    QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_linesReplaced;
+    QMetaObject::Connection m_textReplaced;
     Pieces m_pieces;
     int m_lines = 0;
     std::int64_t m_bytes = 0;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "FileBytes.h"
@@ -211,6 +214,82 @@ TEST_F(TextBuffer, WholeTextJoinsTheLinesByCrLf)
         std::string error;
         ASSERT_TRUE(buffer.LoadFromFile(Path("w.prb"), error));
         EXPECT_EQ(buffer.GetText(), row.text);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every change tells the lines it replaced, or that the whole text was
+// replaced when it was read in: a copy of the lines kept by what is told
+// stays the text, through undo groups, stray line ends, four-byte
+// characters, a reload and a large text that fills in later.
+TEST_F(TextBuffer, EveryChangeTellsItsLinesOrTheWholeText)
+{
+    WriteBytes(Path("small.prb"), "R1 a b = 1k;\r\nC1 a\rb = \xF0\x9D\x84\x9E;\r\n\r\nend");
+    WriteBytes(Path("again.prb"), "again\nw\xC3\xA4s\n");
+    std::string large;
+    while (large.size() <= CCrystalTextBuffer::FilledLater + 4096)
+        large += "R" + std::to_string(large.size()) + " a b = 1k; : a long ladder\n";
+    WriteBytes(Path("large.prb"), large);
+
+    CCrystalTextBuffer buffer;
+    QTextDocument* document = buffer.GetDocument();
+    const auto lines = [document](int first, int count) {
+        QStringList text;
+        for (int line = first; line < first + count; ++line)
+            text << document->findBlockByNumber(line).text();
+        return text;
+    };
+    QStringList copy;
+    int wholeTexts = 0;
+    QObject::connect(&buffer, &CCrystalTextBuffer::LinesReplaced, [&](int first, int oldCount, int newCount) {
+        ASSERT_LE(first + oldCount, copy.size());
+        copy.remove(first, oldCount);
+        for (const QString& line : lines(first, newCount))
+            copy.insert(first++, line);
+    });
+    QObject::connect(&buffer, &CCrystalTextBuffer::TextReplaced, [&] {
+        ++wholeTexts;
+        copy = lines(0, document->blockCount());
+    });
+    std::string error;
+    const auto read = [&](const char* name) { ASSERT_TRUE(buffer.LoadFromFile(Path(name), error)) << error; };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int wholeTexts;
+    } cases[] = {
+        {"read", [&] { read("small.prb"); }, 1},
+        {"typed", [&] { buffer.InsertText({3, 1}, QStringLiteral("x"), 0); }, 0},
+        {"lines", [&] { buffer.InsertText({2, 0}, QStringLiteral("y\n\u00e9\n"), 0); }, 0},
+        {"joined", [&] { buffer.DeleteText({4, 1}, {0, 3}, 0); }, 0},
+        {"one undo group", [&] {
+             buffer.BeginUndoGroup(3);
+             buffer.DeleteText({0, 0}, {2, 0}, 3);
+             buffer.InsertText({0, 1}, QStringLiteral("z\nw\n"), 3);
+             buffer.FlushUndoGroup();
+         }, 0},
+        {"undone", [&] { ASSERT_TRUE(buffer.Undo()); }, 0},
+        {"redone", [&] { ASSERT_TRUE(buffer.Redo()); }, 0},
+        {"through a cursor", [&] {
+             QTextCursor cursor(document);
+             cursor.movePosition(QTextCursor::End);
+             cursor.insertText(QStringLiteral("\n\U0001D11E"));
+         }, 0},
+        {"read again", [&] { ASSERT_TRUE(buffer.ReloadFromFile(Path("again.prb"), error)) << error; }, 0},
+        {"started anew", [&] { buffer.InitNew(); }, 1},
+        {"read large", [&] { read("large.prb"); }, 1},
+        {"filled in", [&] { buffer.FinishLoading(); }, 1},
+        {"freed", [&] { buffer.FreeAll(); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = wholeTexts;
+        c.change();
+        EXPECT_EQ(wholeTexts - before, c.wholeTexts);
+        ASSERT_EQ(copy, lines(0, document->blockCount()));
     }
 }
 

@@ -199,4 +199,69 @@ TEST_F(ParserTextPiecesOfFiles, PiecesOfAnOlderTextAreNotKeptAndAReloadIsFollowe
     EXPECT_EQ(CParserTextPieces::Join(pieces.Take()), buffer.GetText());
 }
 
+// A text read in while a parse beside cut the text before counts as a
+// change, so that the parse's pieces are not kept, even when the text read
+// has as many lines and bytes and the buffer's edits tell nothing while it
+// loads; pieces kept before do not outlive it either.
+TEST_F(ParserTextPiecesOfFiles, ATextReadInKeepsOutThePiecesOfTheTextBefore)
+{
+    // Files of the same lines and bytes but for one character, small and
+    // large enough to fill in after the first lines.
+    const auto write = [this](const std::string& name, int lines, char mark) {
+        std::string bytes;
+        for (int line = 0; line < lines; ++line)
+            bytes += "R" + std::to_string(line) + " a b = 1k; : \xC3\xA9 \xF0\x9D\x84\x9E part\r\n";
+        bytes += std::string("C1 n1 = (") + mark + ";\r\n*END;";
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        return Path(name);
+    };
+    const int large = CCrystalTextBuffer::FilledLater / 25;
+    const struct {
+        const char* name;
+        std::string before, after;  // no file: started anew
+        bool fills;
+    } cases[] = {
+        {"read", write("small1.prb", 200, '1'), write("small2.prb", 200, '2'), false},
+        {"read and filled in later", write("large1.prb", large, '1'), write("large2.prb", large, '2'), true},
+        {"started anew", write("one.prb", 0, '1'), "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCrystalTextBuffer buffer;
+        CParserTextPieces pieces(buffer);
+        const auto read = [&buffer](const std::string& path) {
+            std::string error;
+            if (path.empty())
+                buffer.InitNew();
+            else
+                ASSERT_TRUE(buffer.LoadFromFile(path, error)) << error;
+        };
+        // As a parse beside does: the count first, then the whole text.
+        const auto cut = [&buffer] { return CParserTextPieces::Cut(buffer.GetRawText(), buffer.GetText()); };
+        read(c.before);
+        buffer.FinishLoading();
+        const std::uint64_t changes = pieces.GetChanges();
+        const CParserTextPieces::Pieces before = cut();
+        ASSERT_FALSE(before.empty());
+        read(c.after);
+        EXPECT_EQ(buffer.IsFilling(), c.fills);
+        pieces.Adopt(before, changes);
+        EXPECT_FALSE(pieces.IsKept());
+
+        // Kept pieces go with the text they were cut from; the next cut is
+        // kept and follows edits.
+        read(c.before);
+        buffer.FinishLoading();
+        pieces.Adopt(cut(), pieces.GetChanges());
+        ASSERT_TRUE(pieces.IsKept());
+        read(c.after);
+        const CParserTextPieces::Pieces taken = pieces.Take();
+        EXPECT_TRUE(taken.empty() || CParserTextPieces::Join(taken) == buffer.GetText());
+        buffer.FinishLoading();
+        pieces.Adopt(cut(), pieces.GetChanges());
+        buffer.InsertText({0, 0}, QStringLiteral("x\n"), 0);
+        EXPECT_EQ(CParserTextPieces::Join(pieces.Take()), buffer.GetText());
+    }
+}
+
 }  // namespace

@@ -488,6 +488,48 @@ TEST_F(TextDocuments, AReplacedParseOfALargeProblemStaysWhileHeld)
     EXPECT_EQ(HeldSummary(document), SummaryOf(document.GetText()));
 }
 
+// A large problem's file read in, or read again from disk, while a parse
+// beside cuts the text before into pieces: the pieces are not kept, and the
+// parses after read the text read, though it has the lines and bytes of
+// the one before.
+TEST_F(TextDocuments, AFileReadWhileALargeProblemIsParsedBesideIsParsedAsRead)
+{
+    const std::string before = LargeProblemText("C1 n1 = (1;\r\n");
+    const std::string after = LargeProblemText("C9 n9 = )1;\r\n");
+    ASSERT_NE(SummaryOf(before), SummaryOf(after));
+    const struct {
+        const char* name;
+        std::function<bool(CProblemDoc&, const std::string&)> read;
+    } cases[] = {
+        {"read in", [](CProblemDoc& d, const std::string& path) { return d.OnOpenDocument(path); }},
+        {"read again", [](CProblemDoc& d, const std::string&) { return d.Reload(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("large.prb", before);
+        CProblemDoc document;
+        ASSERT_TRUE(document.OnOpenDocument(Path("large.prb")));
+        document.SetPathName(Path("large.prb"));
+        document.SetStale();
+        document.ReparseBeside();
+        ASSERT_TRUE(document.IsParsingBeside());
+        Write("large.prb", after);
+        ASSERT_TRUE(c.read(document, Path("large.prb")));
+        // Edits after, as the view checks them.
+        for (const QString& typed : {QStringLiteral("*"), QStringLiteral(": x")}) {
+            document.SetStale();
+            ASSERT_TRUE(platform::test::ProcessUntil([&] { return !document.IsParsingBeside(); }));
+            document.GetTextBuffer().InsertText({0, 0}, typed, 0);
+            document.SetStale();
+            document.ReparseBeside();
+            ASSERT_TRUE(
+                platform::test::ProcessUntil([&] { return !document.IsParsingBeside() && !document.IsStale(); }));
+            EXPECT_EQ(HeldSummary(document), SummaryOf(document.GetText()));
+        }
+        EXPECT_EQ(document.GetText(), ": x*" + after);
+    }
+}
+
 TEST(ChangedSpan, TheSharedStartAndEndAreLeftAlone)
 {
     struct Case {
