@@ -1,8 +1,6 @@
 // Deliberate races that scripts/tsan.sh expects ThreadSanitizer to report
 // under its suppressions: each passes through Qt, so a suppression that
-// hides Qt's calls or frames wholesale would hide it too. The script runs
-// queued and image; bytes stays unreported while the suppressions leave Qt's
-// core library unwatched.
+// hides Qt's calls or frames wholesale would hide it too.
 //   tsan_races queued|bytes|image
 
 #include <QByteArray>
@@ -23,7 +21,6 @@ namespace {
 // close in time.
 std::atomic<bool> g_written{false};
 int g_racyShared = 0;
-char g_buffer[4096];
 
 // The racy accesses are named "racy": the script looks for the word in the
 // report, so that no other report stands in for the one meant.
@@ -62,19 +59,37 @@ int Queued(QCoreApplication& application)
     return g_racyShared;
 }
 
-// Our thread writes a buffer that the interface thread copies with Qt's
-// core library.
-int Bytes()
+// Our thread posts a queued call that has Qt's core library copy a byte
+// array, then writes the array's bytes: the copy on the interface thread
+// and our write race.
+int Bytes(QCoreApplication& application)
 {
-    std::unique_ptr<QThread> thread(QThread::create([] {
-        RacyFill(g_buffer, sizeof g_buffer);
+    QByteArray shared(4096, '\0');
+    char* const bytes = shared.data();
+    QObject receiver;
+    qsizetype copied = 0;
+    std::atomic<bool> finished{false};
+    std::unique_ptr<QThread> thread(QThread::create([&receiver, &shared, &copied, &finished, bytes] {
+        QMetaObject::invokeMethod(
+            &receiver,
+            [&shared, &copied] {
+                AwaitWritten();
+                copied = QByteArray(shared.constData(), shared.size()).count('\x5a');
+                QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+        RacyFill(bytes, static_cast<std::size_t>(shared.size()));
         g_written.store(true, std::memory_order_relaxed);
+        finished.store(true, std::memory_order_release);
     }));
     thread->start();
-    AwaitWritten();
-    const QByteArray copy(g_buffer, sizeof g_buffer);
+    application.exec();
+    // Orders the array's freeing after our write for the sanitizer, so that
+    // the copy is the only race it can report.
+    while (!finished.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
     thread->wait();
-    return static_cast<int>(copy.count('\x5a'));
+    return static_cast<int>(copied);
 }
 
 // Our thread writes pixels that the interface thread copies with Qt's
@@ -105,7 +120,7 @@ int main(int argc, char** argv)
     if (which == "queued")
         return Queued(application) == 0 ? 3 : 0;
     if (which == "bytes")
-        return Bytes() == 0 ? 3 : 0;
+        return Bytes(application) == 0 ? 3 : 0;
     if (which == "image")
         return Image() == 0 ? 3 : 0;
     std::fprintf(stderr, "usage: tsan_races queued|bytes|image\n");

@@ -19,6 +19,7 @@
 #include "utils/DirManager.h"
 #include "platform/editkit/TextFileIO.h"
 #include "utils/MessageSink.h"
+#include "utils/QueuedCall.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/text/ChangedSpan.h"
 #include "vexdesk/text/InfoCaches.h"
@@ -380,10 +381,10 @@ void CProblemDoc::ReparseBeside()
         // The buffer goes with the document, which waits for this thread first.
         QMetaObject::invokeMethod(
             buffer,
-            [this, beside] {
+            utils::QueuedCall([this, beside] {
                 if (m_beside.get() == beside && beside->done && FinishBesideParse())
                     ReparseBeside();
-            },
+            }),
             Qt::QueuedConnection);
     });
 }

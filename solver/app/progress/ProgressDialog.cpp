@@ -16,6 +16,7 @@
 #include "solver/app/CommandLine.h"
 #include "solver/app/progress/AnimationStrip.h"
 #include "solver/app/progress/AnimationWidget.h"
+#include "utils/QueuedCall.h"
 #include "utils/StringUtils.h"
 
 namespace qor_solver {
@@ -79,15 +80,16 @@ void CProgressDialog::ShowStatus(int line, const std::string& text)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, line, text = ToQString(text)] {
+        utils::QueuedCall([this, line, text = ToQString(text)] {
             (line == 0 ? m_status0 : m_status1)->setText(text);
-        },
+        }),
         Qt::QueuedConnection);
 }
 
 void CProgressDialog::ShowPercent(int percent)
 {
-    QMetaObject::invokeMethod(this, [this, percent] { SetPercent(percent); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, utils::QueuedCall([this, percent] { SetPercent(percent); }), Qt::QueuedConnection);
 }
 
 void CProgressDialog::ReportOutputFailure(const std::string& path)
@@ -106,11 +108,11 @@ void CProgressDialog::ShowFailureAndClose(const std::string& text)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, text] {
+        utils::QueuedCall([this, text] {
             QMessageBox::critical(this, windowTitle(), ToQString(text));
             m_finished = true;
             QApplication::quit();
-        },
+        }),
         Qt::QueuedConnection);
 }
 
@@ -118,10 +120,10 @@ void CProgressDialog::JobFinished()
 {
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        utils::QueuedCall([this] {
             m_finished = true;
             QApplication::quit();
-        },
+        }),
         Qt::QueuedConnection);
 }
 
