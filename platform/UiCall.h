@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/QueuedCall.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -20,7 +22,8 @@ bool PostToUi(QObject* receiver, Function&& function)
 {
     if (!receiver)
         return false;
-    return QMetaObject::invokeMethod(receiver, std::forward<Function>(function), Qt::QueuedConnection);
+    return QMetaObject::invokeMethod(receiver, utils::QueuedCall(std::forward<Function>(function)),
+                                     Qt::QueuedConnection);
 }
 
 // Runs the callable on the receiver's thread and waits until it has run (at
@@ -35,7 +38,8 @@ bool SendToUi(QObject* receiver, Function&& function)
         std::forward<Function>(function)();
         return true;
     }
-    return QMetaObject::invokeMethod(receiver, std::forward<Function>(function), Qt::BlockingQueuedConnection);
+    return QMetaObject::invokeMethod(receiver, utils::QueuedCall(std::forward<Function>(function)),
+                                     Qt::BlockingQueuedConnection);
 }
 
 // The callable's result, computed on the receiver's thread (the caller waits).
@@ -48,7 +52,8 @@ auto CallOnUi(QObject* receiver, Function&& function) -> decltype(function())
     if (!receiver || receiver->thread() == QThread::currentThread())
         return std::forward<Function>(function)();
     Result result{};
-    QMetaObject::invokeMethod(receiver, [&result, &function] { result = function(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(receiver, utils::QueuedCall([&result, &function] { result = function(); }),
+                              Qt::BlockingQueuedConnection);
     return result;
 }
 

@@ -32,7 +32,7 @@ export LD_PRELOAD="$PWD/build-tsan/libtsan_pool_inline.so${LD_PRELOAD:+ $LD_PREL
 
 # The suppressions must leave a race of ours reported where Qt is on its
 # stack or makes one of the two accesses.
-for race in queued bytes image; do
+for race in queued freed blocking bytes image; do
   if build-tsan/tsan_races "$race" > build-tsan/tsan_races.log 2>&1 ||
     ! grep -q 'WARNING: ThreadSanitizer: data race' build-tsan/tsan_races.log ||
     ! grep -qi 'racy' build-tsan/tsan_races.log; then

@@ -1,7 +1,7 @@
 // Deliberate races that scripts/tsan.sh expects ThreadSanitizer to report
 // under its suppressions: each passes through Qt, so a suppression that
 // hides Qt's calls or frames wholesale would hide it too.
-//   tsan_races queued|bytes|image
+//   tsan_races queued|freed|blocking|bytes|image
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -57,6 +57,42 @@ int Queued(QCoreApplication& application)
     application.exec();
     thread->wait();
     return g_racyShared;
+}
+
+// A value a queued call carries writes when it is freed, while the other
+// thread reads what it writes. The interface thread frees a queued call's
+// values in Qt's destruction of the delivered event, after our thread's read;
+// our thread frees a blocking call's values in Qt's invoking function, after
+// the interface thread's read in the call. The freeing stands inline on Qt's
+// frames.
+struct RacyWhenFreed {
+    ~RacyWhenFreed() { g_racyShared += 1; }
+};
+
+int Freed(QCoreApplication& application, Qt::ConnectionType type)
+{
+    QObject receiver;
+    std::atomic<int> seen{-1};
+    const bool blocking = type == Qt::BlockingQueuedConnection;
+    std::unique_ptr<QThread> thread(QThread::create([&receiver, &seen, type, blocking] {
+        QMetaObject::invokeMethod(
+            &receiver,
+            [carried = RacyWhenFreed(), &seen, blocking] {
+                if (blocking)
+                    seen.store(g_racyShared, std::memory_order_relaxed);
+                else
+                    AwaitWritten();
+                QCoreApplication::quit();
+            },
+            type);
+        if (!blocking)
+            seen.store(g_racyShared, std::memory_order_relaxed);
+        g_written.store(true, std::memory_order_relaxed);
+    }));
+    thread->start();
+    application.exec();
+    thread->wait();
+    return seen.load(std::memory_order_relaxed) >= 0 ? 1 : 0;
 }
 
 // Our thread posts a queued call that has Qt's core library copy a byte
@@ -119,10 +155,14 @@ int main(int argc, char** argv)
     const std::string which = argc > 1 ? argv[1] : "";
     if (which == "queued")
         return Queued(application) == 0 ? 3 : 0;
+    if (which == "freed")
+        return Freed(application, Qt::QueuedConnection) == 0 ? 3 : 0;
+    if (which == "blocking")
+        return Freed(application, Qt::BlockingQueuedConnection) == 0 ? 3 : 0;
     if (which == "bytes")
         return Bytes(application) == 0 ? 3 : 0;
     if (which == "image")
         return Image() == 0 ? 3 : 0;
-    std::fprintf(stderr, "usage: tsan_races queued|bytes|image\n");
+    std::fprintf(stderr, "usage: tsan_races queued|freed|blocking|bytes|image\n");
     return 2;
 }
