@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
 # The tests that start threads of their own, or whose code under test does.
-default='^(ThreadSet|QueuedCall|HandOverTest|Socket[A-Za-z]*|SettingsStoreTest|DiagramListedWhileEdited|DiagramSourcesTest|OpenDiagramSubmodelProviderTest|FileListTest|DiagramCheck|DiagramCheckLineEnds|ParsingHostDiagramColumn|InfoCaches|SymbolLibraries|Channel|ChannelText|SolverPeer|Worker|TutorListener|TutorSender|ProgressTable|StatusProgress|ServerPages|TextDocuments|EdifReaders|HeldBoxes)\.'
+default='^(ThreadSet|QueuedCall|UiCall|HandOverTest|Socket[A-Za-z]*|SettingsStoreTest|DiagramListedWhileEdited|DiagramSourcesTest|OpenDiagramSubmodelProviderTest|FileListTest|DiagramCheck|DiagramCheckLineEnds|ParsingHostDiagramColumn|InfoCaches|SymbolLibraries|Channel|ChannelText|SolverPeer|Worker|TutorListener|TutorSender|ProgressTable|StatusProgress|ServerPages|TextDocuments|EdifReaders|HeldBoxes)\.'
 pattern=${1:-$default}
-programs=(utils_tests vexdeskdiagram_tests vexdeskfilescore_tests vexdeskfiles_tests vexdesktext_tests
+programs=(utils_tests platform_tests vexdeskdiagram_tests vexdeskfilescore_tests vexdeskfiles_tests vexdesktext_tests
   solverapp_tests vexdesktutorcore_tests vexdeskshell_tests scribantcore_tests vexdeskedifcore_tests)
 
 if [ ! -f build-tsan/build.ninja ]; then
