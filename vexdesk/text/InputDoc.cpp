@@ -363,9 +363,10 @@ void CProblemDoc::ReparseBeside()
             text = editkit::CCrystalTextBuffer::ParserText(raw, bytes);
             CParserTextPieces::Pieces cut = CParserTextPieces::Cut(std::exchange(raw, QString()), text);
             QMetaObject::invokeMethod(
-                buffer, [this, cut = std::move(cut), changes = beside->changes]() mutable {
+                buffer,
+                utils::QueuedCall([this, cut = std::move(cut), changes = beside->changes]() mutable {
                     m_pieces->Adopt(std::move(cut), changes);
-                },
+                }),
                 Qt::QueuedConnection);
         }
         CInfoCaches::BeginThreadScanCache(std::move(submodels));
