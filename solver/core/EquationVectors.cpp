@@ -370,8 +370,7 @@ void CSolverDatabase::GetRow(double* first, double* last, int k)
                 // sum, as most rows do.
                 if (!(std::fabs(sum) < ReadBalanceShare * std::fabs(last))) [[unlikely]] {
                     double magnitude = 0.0;
-                    for (uint32_t t = start[row]; t < start[row + 1]; ++t)
-                        magnitude += std::fabs(BoundValue(terms[t], scales));
+                    SumRow(m_realPlans.rightSums, row, scales, magnitude);
                     if (!(std::fabs(sum) < ReadBalanceShare * magnitude))
                         m_readRows.push_back({static_cast<uint32_t>(row), sum, magnitude});
                 }
