@@ -173,8 +173,8 @@ void CSolverDatabase::BindRealTerms(VectorPlans& plans)
     for (std::size_t row = 0; row + 1 < start.size(); ++row) {
         if (start[row + 1] - start[row] == 1) {
             const BoundTerm& single = plans.rightSums.terms[start[row]];
-            plans.rightSingleTerms.emplace_back(single.coefficient, single.operand, single.scale,
-                                                static_cast<int32_t>(row));
+            plans.rightSingleTerms.push_back(
+                BoundTerm{single.coefficient, single.operand, single.scale, static_cast<int32_t>(row)});
         }
     }
     m_readSingleLimits.resize(plans.rightSingleTerms.size());
