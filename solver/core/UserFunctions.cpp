@@ -93,10 +93,14 @@ bool CSolverDatabase::FunctionRecordValues(int record, double x, bool slope, Fun
     };
     const auto extra = [&](int j) { return parameters[f.firstExtra + j].value; };
 
-    if (f.kind == FunctionPulse)
+    // A pulse holds L1 until its delay: its periodic extension starts there.
+    bool beforeDelay = false;
+    if (f.kind == FunctionPulse) {
         x -= named(fpTD);
+        beforeDelay = x < 0;
+    }
     const double period = named(fpP);
-    if (period != 0 && period != NoLimit) {
+    if (period != 0 && period != NoLimit && !beforeDelay) {
         x = std::fmod(x, period);
         if (x < 0)
             x += period;
@@ -134,7 +138,7 @@ bool CSolverDatabase::FunctionRecordValues(int record, double x, bool slope, Fun
         const double fall = named(fpTF);
         const double u1 = u - rise;
         const double u2 = u1 - top;
-        if (u <= 0) {
+        if (beforeDelay || u <= 0) {
             g = l1;
         } else if (u < rise) {
             gSlope = (l2 - l1) / rise;

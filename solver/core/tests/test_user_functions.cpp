@@ -84,6 +84,51 @@ TEST(UserFunctions, ValueAndSlopeOfEveryKind)
     }
 }
 
+// A periodic pulse holds L1 until its delay, however long the delay is
+// against the period: the periodic extension starts at TD.
+TEST(UserFunctions, PeriodicPulseHoldsL1UntilItsDelay)
+{
+    BuiltProblem problem("");
+    ASSERT_TRUE(problem.Built()) << problem.Listing();
+    CSolverDatabase& db = problem.Db();
+    const FunctionCase cases[] = {
+        // TD = P: before the mend a whole pulse came at t = 0.
+        {"TD = P",
+         FunctionPulse,
+         {{fpL1, 0}, {fpL2, 1}, {fpTD, 1e-3}, {fpP, 1e-3}, {fpTR, 1e-4}, {fpTT, 3e-4}, {fpTF, 1e-4}},
+         {},
+         {{0, 0, 0}, {5e-5, 0, 0}, {2e-4, 0, 0}, {9.99e-4, 0, 0}, {1e-3, 0, 0}, {1.05e-3, 0.5, 1e4},
+          {1.2e-3, 1, 0}, {1.45e-3, 0.5, -1e4}, {1.6e-3, 0, 0}, {2.05e-3, 0.5, 1e4}}},
+        // A square wave delayed by two and a half periods.
+        {"TD = 2.5 P, square",
+         FunctionPulse,
+         {{fpL1, 1}, {fpL2, 3}, {fpTD, 2.5}, {fpP, 1}, {fpTR, 0}, {fpTT, 0.5}, {fpTF, 0}},
+         {},
+         {{-1, 1, 0}, {0.2, 1, 0}, {1.2, 1, 0}, {2.4, 1, 0}, {2.6, 3, 0}, {3.2, 1, 0}, {3.6, 3, 0}}},
+        // A delay shorter than the rest of the period was always held.
+        {"TD < P - (TR + TT + TF)",
+         FunctionPulse,
+         {{fpL1, 0}, {fpL2, 1}, {fpTD, 0.3}, {fpP, 1}, {fpTR, 0.1}, {fpTT, 0.2}, {fpTF, 0.1}},
+         {},
+         {{0.1, 0, 0}, {0.35, 0.5, 10}, {0.5, 1, 0}, {0.9, 0, 0}, {1.35, 0.5, 10}}},
+        // A negative delay: the train runs from TD, before time 0.
+        {"TD < 0",
+         FunctionPulse,
+         {{fpL1, 0}, {fpL2, 1}, {fpTD, -0.5}, {fpP, 1}, {fpTR, 0.1}, {fpTT, 0.2}, {fpTF, 0.1}},
+         {},
+         {{-0.6, 0, 0}, {-0.45, 0.5, 10}, {0, 0, 0}, {0.55, 0.5, 10}}},
+    };
+    for (const FunctionCase& c : cases) {
+        const int record = AddFunctionRecord(db, c.kind, c.named, c.positional);
+        for (const FunctionPoint& p : c.points) {
+            EXPECT_NEAR(db.EvaluateFunctionRecord(record, p.x, false), p.value, 1e-9 * std::max(1.0, std::fabs(p.value)))
+                << c.label << " at " << p.x;
+            EXPECT_NEAR(db.EvaluateFunctionRecord(record, p.x, true), p.slope, 1e-9 * std::max(1.0, std::fabs(p.slope)))
+                << c.label << " slope at " << p.x;
+        }
+    }
+}
+
 TEST(UserFunctions, StandardFunctionSlopesAgreeWithFiniteDifferences)
 {
     BuiltProblem problem("");
