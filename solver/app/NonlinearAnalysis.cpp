@@ -526,14 +526,22 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     if (sweepPoint)
         return ssNotConverged;
     // Singular by its values where every method ended at a singular matrix
-    // too: the matrix is diagnosed once, at the values the plain attempt
-    // stopped at. Where a method ran out of iterations instead, the point
-    // is one not found.
+    // too, and either the equations hold where the plain attempt stopped (a
+    // node that nothing determines) or a smaller PIVOT finds the point: the
+    // matrix is diagnosed once, at the values the plain attempt stopped at.
+    // Where a method ran out of iterations instead, or the point is not
+    // there below PIVOT either (a current forced backwards through a
+    // junction, whose slope vanished on the way), the point is one not
+    // found.
     if (first == ssSingular && m_continuation->FailedSingular() && finishedSingular) {
         DbSolvedVariable* x = Solved();
-        for (std::size_t j = 0; j < m_n; ++j)
-            x[j].value = singularAt[j];
-        if (m_nonlinear->EvaluateParameters() && ReportSingular(false, false))
+        const auto back = [&] {
+            for (std::size_t j = 0; j < m_n; ++j)
+                x[j].value = singularAt[j];
+            return m_nonlinear->EvaluateParameters();
+        };
+        if (back() && (m_farthest.empty() || (FoundBelowPivot(eps, maxit) && back())) &&
+            ReportSingular(false, false))
             return ssSingular;
     }
     std::string plainText = ToDecimal(maxit) + " iterations";
@@ -565,6 +573,23 @@ bool CNonlinearAnalysis::ReportSingular(bool structural, bool atFailure)
     if (!singularStructure)
         NoteNodesHeldByNothing(listed);
     return true;
+}
+
+bool CNonlinearAnalysis::FoundBelowPivot(double eps, int maxit)
+{
+    COutput::HeldMessages discarded;
+    struct Restore {
+        CNonlinearAnalysis& analysis;
+        double pivot;
+        COutput::HeldMessages* outer;
+        ~Restore()
+        {
+            analysis.m_output->Hold(outer);
+            analysis.m_solver.SetMinPivot(pivot);
+        }
+    } restore{*this, m_solver.GetMinPivot(), m_output->Hold(&discarded)};
+    m_solver.SetMinPivot(std::numeric_limits<double>::min());
+    return SolveStep(false, eps, maxit, -1) == ssConverged;
 }
 
 void CNonlinearAnalysis::RankFarthest(int status)
@@ -1160,6 +1185,19 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             h -= t - end;
             t = end;
         }
+        // A DC sweep lists only points it solved: a step that would pass a
+        // print point ends on it, so that no row is interpolated across a
+        // point where the equations may have no solution. The step after it
+        // is the one the control asked for.
+        double asked = 0.0;
+        if (!transient) {
+            const double next = m_output->NextPrintPoint();
+            if (next > from && t > next) {
+                asked = h;
+                h = next - from;
+                t = next;
+            }
+        }
         if (connected && m_target != StopAfterStep && m_target != StopAfterIteration && m_target <= t) {
             h -= t - m_target;
             t = m_target;
@@ -1249,6 +1287,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
         EstimateError(transient, q, beta);
         m_standing.Accepted(jumped, h);
+        h = std::max(h, asked);
     }
 }
 

@@ -95,6 +95,12 @@ private:
     // decomposition failed at these values, and its diagnosis serves where
     // it was made in full.
     bool ReportSingular(bool structural, bool atFailure);
+    // From the current values, whether the plain iteration with no least
+    // pivot but the smallest double converges: where it does, a smaller
+    // PIVOT is the way round; where not, the equations have no point there
+    // that a singular matrix hides. Leaves the values as the iteration
+    // left them and nothing in the listing.
+    bool FoundBelowPivot(double eps, int maxit);
     // Ranks the equations that do not hold at the current values, farthest
     // from balance first, with their residuals there.
     void RankFarthest(int status);

@@ -680,6 +680,13 @@ std::vector<double> COutput::PassPrintPoints(double x, bool through)
     return passed;
 }
 
+double COutput::NextPrintPoint() const
+{
+    if (m_printStep == 0.0)
+        return std::numeric_limits<double>::infinity();
+    return m_linear ? m_startValue + m_pointCount * m_printStep : m_startValue * std::pow(m_printStep, m_pointCount);
+}
+
 void COutput::InitColumnRanges(int n)
 {
     const std::size_t size = static_cast<std::size_t>(std::max(n, 0));

@@ -194,6 +194,9 @@ public:
     // the print points up to it as it stands, without interpolation. The
     // passed points.
     std::vector<double> PassPrintPoints(double x, bool through);
+    // The print point the next row is listed at; infinity where every point
+    // received is listed.
+    double NextPrintPoint() const;
     void InitColumnRanges(int n) override;
     void ResetResponseTable() override;
     HeldMessages* Hold(HeldMessages* held) override;

@@ -102,6 +102,9 @@ public:
     // factors up to the square of their size. 0, the default, pivots on the
     // greatest alone.
     void SetPivotThreshold(double threshold) { pivotThreshold = threshold; }
+    // The least pivot magnitude accepted (PIVOT unless set otherwise).
+    double GetMinPivot() const { return minPivot; }
+    void SetMinPivot(double value) { minPivot = value; }
     // Column deferral: a column whose chosen pivot lies in a row so full
     // that the step may add more than a few dozen entries ((r-1) later
     // columns reach the pivot row, each gaining the column's c-1 other rows)

@@ -253,6 +253,14 @@ const std::vector<FailureCase>& FailureCases()
           "source stepping and pseudo-transient continuation (100 iterations each) found it; where the Newton "
           "iteration stopped, farthest from balance are the equations of y (residual ",
           "); give INIT values near the solution for y, or raise DCMAXIT\n"}},
+        // 1 mA forced backwards through a junction, which carries at most
+        // 1e-14 A that way: its slope vanishes on the way, but the equation
+        // of a is out of balance by the 1 mA, so no point exists (not a
+        // matrix that a smaller PIVOT would mend).
+        {"current forced backwards through a junction",
+         "*SYSTEM;\nJ1 a, 0 = 1m;\nJ2 a = 1E-14*(EXP(V.a/0.025) - 1);\n*TR;\nDC;\nPRINT a;\nRUN;\n*END;\n",
+         {"!Error: No static solution found: neither the Newton iteration (its matrix singular by its values after ",
+          "farthest from balance are the equations of a (residual "}},
         // The transient would start from the failed iterate, listed as its
         // first row.
         {"start of a DCTR run not found",
@@ -580,6 +588,31 @@ TEST_F(OperatingPoints, DcSweepPassesOverPointsSingularByTheirValues)
         EXPECT_EQ(tables[0][i][0], listed[i]);
         EXPECT_NEAR(tables[0][i][1], 1.0, 1e-9);
         EXPECT_NEAR(tables[0][i][2], listed[i] / 2.0, 1e-9);
+    }
+}
+
+// A conductance |s - 0.5| mS fed by 1 mA: a = 1 / |s - 0.5| V, and at
+// s = 0.5 no solution. Each print point is a point solved, never a row
+// interpolated across the pole; 0.5 is passed over and named once.
+TEST_F(OperatingPoints, DcSweepListsNoRowAcrossAPointWithoutSolution)
+{
+    for (const int points : {3, 11, 10001}) {
+        SCOPED_TRACE(points);
+        EXPECT_EQ(Solve("*SYSTEM;\ns = 0;\nG1 a = ABS(s - 0.5)*1m;\nJ1 0, a = 1m;\n*TR;\nDC s 0 1;\nPRINT (" +
+                        std::to_string(points) + ") a;\nRUN;\n*END;\n"),
+                  5)
+            << listing;
+        EXPECT_EQ(Count("!Error:"), 1u) << listing;
+        EXPECT_TRUE(Lists("!Error: No static solution found at s = 0.5 by the Newton iteration")) << listing;
+        const auto tables = Tables(WithoutMessages(listing));
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), static_cast<std::size_t>(points - 1)) << listing;
+        const double spacing = 1.0 / (points - 1);
+        for (std::size_t i = 0; i < tables[0].size(); ++i) {
+            const double s = tables[0][i][0];
+            EXPECT_NEAR(s, static_cast<double>(i < tables[0].size() / 2 ? i : i + 1) * spacing, 1e-9);
+            EXPECT_NEAR(tables[0][i][1], 1.0 / std::fabs(s - 0.5), 1e-6 / std::fabs(s - 0.5)) << s;
+        }
     }
 }
 
