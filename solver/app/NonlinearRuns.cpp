@@ -316,6 +316,9 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
         }
         if (!GetActiveOptimisation()) {
             m_output->WriteText(DescribeColumnOrder(analysis.GetColumnOrderChoice()));
+            // A run from rest lists 0 where a source holds a node: say so.
+            if (run.trMode == trTr || run.trMode == trDcTr)
+                m_output->WriteText("Transient start: " + DescribeTransientStart() + "\n");
             m_output->WriteTableHeading(header, run.desired, true, true, title);
             m_output->BeginResponseTable(nullptr, run.start, LinearPrintStep(run.start, run.end, run.pointCount),
                                          static_cast<int>(run.desired.size()), true);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "language/ParseResults.h"
 #include "language/SectionCommands.h"
@@ -214,8 +215,11 @@ void CCommunicator::ExecuteCommand(const CSectionCommand& command)
     case ckInit:
         if (const auto* init = dynamic_cast<const CInitCommand*>(&command)) {
             InitialValues(*init);
-            if (m_run.analysis != akPz)
+            if (m_run.analysis != akPz) {
+                if (m_initOver.empty())
+                    m_initOver = m_freshValues ? RestText : m_valuesState;
                 m_valuesState = "the values INIT set";
+            }
         }
         break;
     case ckModify:
@@ -231,6 +235,7 @@ void CCommunicator::ExecuteCommand(const CSectionCommand& command)
             } else {
                 LoadSolution(path);
                 m_freshValues = false;
+                m_initOver.clear();
                 m_valuesState = "the values LOAD read";
             }
         }
@@ -501,6 +506,7 @@ bool CCommunicator::IsFiniteValue(const std::string& command, const SymbolRef& v
 void CCommunicator::ResetSolvedVariables()
 {
     m_freshValues = true;
+    m_initOver.clear();
     m_valuesState = "the values RESET set (zero)";
     for (int k = 0, n = m_database->GetSolvedVariableCount(); k < n; ++k) {
         DbSolvedVariable& variable = m_database->GetSolvedVariable(k);
@@ -604,9 +610,10 @@ void CCommunicator::RunAnalysis(const CRunCommand& command)
         ShowMessage(std::string("Performing ") + AnalysisName(m_run.analysis) + " analysis", 0);
         switch (m_run.analysis) {
         case akTr:
-            m_valuesState = "the values a failed nonlinear run left";
+            m_startState = std::exchange(m_valuesState, "the values a failed nonlinear run left");
             RunNonlinear(title, hold);
             m_valuesState = DescribeNonlinearEnd();
+            m_initOver.clear();
             break;
         case akAc: RunAc(title, hold); break;
         case akPz: RunPolesZeros(title); break;
@@ -632,6 +639,19 @@ std::string CCommunicator::DescribeNonlinearEnd()
     default:
         return "the transient's end at t = " + FormatNumber(t);
     }
+}
+
+std::string CCommunicator::DescribeTransientStart() const
+{
+    if (m_run.trMode == trDcTr)
+        return "the static solution at t = " + FormatNumber(m_run.start);
+    if (m_initOver == RestText)
+        return "the values INIT set, every other solved variable 0";
+    if (!m_initOver.empty())
+        return "the values INIT set, the others from " + m_initOver;
+    if (m_freshValues)
+        return std::string(RestText) + ", every solved variable 0 (DCTR starts from the static solution)";
+    return m_startState;
 }
 
 std::string CCommunicator::ContainFailure(const std::function<void()>& work)

@@ -226,6 +226,9 @@ protected:
     bool ApplyRunParameters(const CRunCommand& command, bool& hold);
     // What a nonlinear run that ended in order left in the solved variables.
     std::string DescribeNonlinearEnd();
+    // What a transient run of the current command starts from, for the line
+    // before its table.
+    std::string DescribeTransientStart() const;
     std::string ProblemTitle();
     DesiredVariable PrintedIdentifier(const SymbolRef& symbol);
     // The entity entry of an operator-function reference; -1 for none.
@@ -254,6 +257,12 @@ protected:
     // What the solved variables hold, as an AC listing names the state it
     // linearises at.
     std::string m_valuesState = "the values of the start (no static solution nor transient has run)";
+    // Where INIT set values since a run, LOAD or RESET last set them all:
+    // what the others hold (RestText while they are fresh); empty otherwise.
+    static constexpr const char* RestText = "rest";
+    std::string m_initOver;
+    // What the solved variables held when the current nonlinear run began.
+    std::string m_startState;
     // The last static solution was found.
     bool m_staticFound = false;
     bool m_firstReplySent = false;

@@ -458,7 +458,11 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues(const std::
         return p >= 0 && static_cast<std::size_t>(p) < m_changedSlot.size() ? m_changedSlot[static_cast<std::size_t>(p)]
                                                                              : -1;
     };
+    // A division by 0 has no finite value: 1e30 listed for it is wrong by
+    // more than any share of it.
     const auto differs = [](double listed, double exact) {
+        if (std::isinf(listed) || std::isinf(exact))
+            return listed != exact;
         return !(std::fabs(listed - exact) <= ListedShare * std::max(std::fabs(listed), std::fabs(exact)));
     };
     std::vector<double> exactListed(listedValues.size(), 0.0);

@@ -213,6 +213,44 @@ TEST_F(TransientRuns, StepLimitsThatBoundNoStepAreRefused)
     }
 }
 
+// A line before each transient's table names what the run starts from, and
+// its first row lists those values: a node held at 1 V by a source lists 0
+// at the start of a run from rest.
+TEST_F(TransientRuns, TransientsNameTheirStart)
+{
+    const std::string system = "*:start\n*SYSTEM;\nE1 a = 1;\nR1 a, b = 1k;\nC1 b = 1u;\n*TR;\n";
+    const char* const tr = "TR 0 1m;\nPRINT (3) a, b;\nRUN;\n";
+    const std::string rest = "rest, every solved variable 0 (DCTR starts from the static solution)";
+    const struct {
+        std::string commands;
+        std::vector<std::string> lines;  // the start lines, in order
+        double firstA;                   // a in the first row of the last table
+    } cases[] = {
+        {tr, {rest}, 0.0},
+        {std::string("INIT b = 0.5;\n") + tr, {"the values INIT set, every other solved variable 0"}, 0.0},
+        {"DCTR 0 1m;\nPRINT (3) a, b;\nRUN;\n", {"the static solution at t = 0"}, 1.0},
+        {std::string("DC;\nPRINT a;\nRUN;\n") + tr, {"the static solution"}, 1.0},
+        {std::string("DC;\nPRINT a;\nRUN;\nINIT b = 0.5;\n") + tr,
+         {"the values INIT set, the others from the static solution"}, 1.0},
+        {std::string(tr) + "TR 1m 2m;\nRUN;\n", {rest, "the transient's end at t = 1e-003"}, 1.0},
+        {std::string(tr) + "RESET;\n" + tr, {rest, rest}, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        ASSERT_EQ(Solve(system + c.commands + "*END;\n"), 0) << listing;
+        // Each right before the heading of its table.
+        std::vector<std::string> expected;
+        for (const std::string& line : c.lines)
+            expected.push_back("\nTransient start: " + line + "\n\nNumber of nodes:");
+        EXPECT_EQ(FirstMissingInOrder(expected), "") << listing;
+        EXPECT_EQ(Count("Transient start: "), c.lines.size()) << listing;
+        const auto tables = Tables(listing);
+        ASSERT_FALSE(tables.empty()) << listing;
+        ASSERT_FALSE(tables.back().empty()) << listing;
+        EXPECT_NEAR(tables.back()[0][1], c.firstA, 1e-9) << listing;
+    }
+}
+
 // An element written without a value is taken as 0 with a warning that
 // names it: 1 mA into 1k with a
 // second resistor of no value across it lists 0 V.
@@ -265,6 +303,13 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
         {"BS1 y = 1/0;\n", dc, "1/0 divides by 0: the value used, 1e+030, is not the division's"},
         {"J1 0, y = 1m;\nR1 y = 0/0;\n", dc, "0/0 divides by 0: the value used, 0, is not the division's"},
         {"J1 0, y = 1m;\nR1 y = 1k;\nR2 y, b = 1k;\nR3 b = 1/(V.b - V.b);\n", dc, "1/(b-b) divides by 0"},
+        // A parameter printed that divides a non-zero value by exactly 0:
+        // 1e30 listed for no finite value.
+        {"E1 y = 1;\nR1 y = 1k;\np = 1/(V.y - 1);\n", dcParameter,
+         "1/(y-1) divides by 0: the value used, 1e+030, is not the division's"},
+        {"E1 y = 1;\nR1 y = 1k;\np = 1/0;\n", dcParameter, "1/0 divides by 0: the value used, 1e+030"},
+        {"E1 y = 1;\nR1 y = 1k;\np = V.y/0;\n", dcParameter, "y/0 divides by 0: the value used, 1e+030"},
+        {"E1 y = 1;\nR1 y = 1k;\np = -EXP(20)/(V.y - 1);\n", dcParameter, "-4.852e+008/(y-1) divides by 0: the value used, -4.852e+038"},
         // A junction held far beyond the clamp, its row a difference of
         // large addends that cancel.
         {"E1 s = 1;\nR1 s, b = 1;\nR2 y, b = 1k;\nJ2 y = 1E-14*EXP(V.y/0.025) + 1E24*V.b - 1E24*V.b;\n"
