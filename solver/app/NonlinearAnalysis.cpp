@@ -58,6 +58,10 @@ constexpr double TrialAgreement = 1e-3;
 // switching circuit's equations may hold on the wrong side of it.
 constexpr double FailedStepShare = 1.0 / 1048576.0;
 constexpr int HalvableIterations = 20;
+// Where only PIVOT stood in the way, the iteration without it finds the
+// point in the few iterations a sound matrix takes; a few more than that
+// cost little beside the methods that failed before.
+constexpr int PivotTrialIterations = 10;
 // A first correction that does not fall faster than this power of the step
 // measures no error of the step: the prediction met a jump of a source, or
 // differences that hold one, and no shorter step resolves it. A smooth
@@ -535,14 +539,16 @@ int CNonlinearAnalysis::SolvePoint(double eps, int maxit, int accumulationRow, b
     // found.
     if (first == ssSingular && m_continuation->FailedSingular() && finishedSingular) {
         DbSolvedVariable* x = Solved();
-        const auto back = [&] {
-            for (std::size_t j = 0; j < m_n; ++j)
-                x[j].value = singularAt[j];
-            return m_nonlinear->EvaluateParameters();
-        };
-        if (back() && (m_farthest.empty() || (FoundBelowPivot(eps, maxit) && back())) &&
+        const std::vector<DbSolvedVariable> left(x, x + m_n);
+        for (std::size_t j = 0; j < m_n; ++j)
+            x[j].value = singularAt[j];
+        if (m_nonlinear->EvaluateParameters() &&
+            (m_farthest.empty() || (FoundBelowPivot(eps, maxit) && m_nonlinear->EvaluateParameters())) &&
             ReportSingular(false, false))
             return ssSingular;
+        // Not found: the values stay as the methods left them.
+        std::copy(left.begin(), left.end(), x);
+        m_nonlinear->EvaluateParameters();
     }
     std::string plainText = ToDecimal(maxit) + " iterations";
     if (first == ssSingular)
@@ -578,18 +584,23 @@ bool CNonlinearAnalysis::ReportSingular(bool structural, bool atFailure)
 bool CNonlinearAnalysis::FoundBelowPivot(double eps, int maxit)
 {
     COutput::HeldMessages discarded;
+    DbSolvedVariable* x = Solved();
     struct Restore {
         CNonlinearAnalysis& analysis;
         double pivot;
         COutput::HeldMessages* outer;
+        std::vector<DbSolvedVariable> values;
+        IntegrationStatistics statistics;
         ~Restore()
         {
             analysis.m_output->Hold(outer);
             analysis.m_solver.SetMinPivot(pivot);
+            std::copy(values.begin(), values.end(), analysis.Solved());
+            *analysis.m_statistics = statistics;
         }
-    } restore{*this, m_solver.GetMinPivot(), m_output->Hold(&discarded)};
+    } restore{*this, m_solver.GetMinPivot(), m_output->Hold(&discarded), {x, x + m_n}, *m_statistics};
     m_solver.SetMinPivot(std::numeric_limits<double>::min());
-    return SolveStep(false, eps, maxit, -1) == ssConverged;
+    return SolveStep(false, eps, std::min(maxit, PivotTrialIterations), -1) == ssConverged;
 }
 
 void CNonlinearAnalysis::RankFarthest(int status)

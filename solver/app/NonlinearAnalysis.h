@@ -96,10 +96,11 @@ private:
     // it was made in full.
     bool ReportSingular(bool structural, bool atFailure);
     // From the current values, whether the plain iteration with no least
-    // pivot but the smallest double converges: where it does, a smaller
+    // pivot but the smallest double converges within a few iterations
+    // (PivotTrialIterations): where it does, a smaller
     // PIVOT is the way round; where not, the equations have no point there
-    // that a singular matrix hides. Leaves the values as the iteration
-    // left them and nothing in the listing.
+    // that a singular matrix hides. Leaves the values, the statistics and
+    // the listing as they were; the parameters are to be evaluated again.
     bool FoundBelowPivot(double eps, int maxit);
     // Ranks the equations that do not hold at the current values, farthest
     // from balance first, with their residuals there.

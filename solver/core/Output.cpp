@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 #include "language/ParseResults.h"
 #include "solver/core/SolverMessages.h"
@@ -643,8 +645,11 @@ void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
 
 void COutput::WriteSubstitutions()
 {
+    // Sites that read alike (EXP(100) + EXP(100)) are one warning.
+    std::unordered_set<std::string_view> written;
     for (const std::string& text : m_substitutions)
-        WriteWarning(text);
+        if (written.insert(text).second)
+            WriteWarning(text);
     m_substitutions.clear();
     m_substitutedAt.clear();
 }

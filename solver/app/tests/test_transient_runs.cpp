@@ -298,6 +298,8 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
         // Listed as it stands: 1.8e-35 for 3.7e-44, all of y.
         {"BS1 y = EXP(-100);\n", dc, "EXP(-100) is evaluated at -100, outside -80 to 80: the value used, 1.805e-035"},
         {"BS1 y = EXP(81)/EXP(80);\n", dc, "EXP(81) is evaluated at 81, outside -80 to 80"},
+        // Two sites that read alike: one warning.
+        {"BS1 y = EXP(100) + EXP(100);\n", dc, "EXP(100) is evaluated at 100, outside -80 to 80"},
         {"p = 90;\nBS1 y = SINH(p);\n", dc, "SINH(p) is evaluated at 90, outside -80 to 80"},
         {"BS1 y = E10(100);\n", dc, "E10(100) is evaluated at 100, above 80: the value used, 1e+300"},
         {"BS1 y = 1/0;\n", dc, "1/0 divides by 0: the value used, 1e+030, is not the division's"},
