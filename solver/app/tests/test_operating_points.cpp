@@ -458,7 +458,7 @@ TEST_F(OperatingPoints, BalanceHoldsAcrossScales)
 // EXP stops at exp(80): y = EXP(y) - 10 ** (40 SIN(u)) has no solution
 // where 40 ln(10) SIN(u) > 80, for u from 1.051 to 2.091. The sweep goes on
 // past those points from the last point found, lists each point found
-// (y = 40 ln(10) SIN(u), interpolated between the points solved) and names
+// (y = 40 ln(10) SIN(u), each a point solved) and names
 // the print points it passes over in a counted error.
 TEST_F(OperatingPoints, DcSweepGoesOnPastPointsNotFound)
 {
