@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -458,7 +459,7 @@ TEST_F(OperatingPoints, BalanceHoldsAcrossScales)
 // EXP stops at exp(80): y = EXP(y) - 10 ** (40 SIN(u)) has no solution
 // where 40 ln(10) SIN(u) > 80, for u from 1.051 to 2.091. The sweep goes on
 // past those points from the last point found, lists each point found
-// (y = 40 ln(10) SIN(u), each a point solved) and names
+// (y = 40 ln(10) SIN(u), each a point solved, to the listing's digits) and names
 // the print points it passes over in a counted error.
 TEST_F(OperatingPoints, DcSweepGoesOnPastPointsNotFound)
 {
@@ -489,7 +490,7 @@ TEST_F(OperatingPoints, DcSweepGoesOnPastPointsNotFound)
             const double u = row[0];
             EXPECT_TRUE(u < 1.051 || u > 2.091) << u;
             EXPECT_NEAR(std::remainder(u, spacing), 0.0, 1e-9) << u;
-            EXPECT_NEAR(row[1], 40.0 * std::log(10.0) * std::sin(u), 0.05) << u;
+            EXPECT_NEAR(row[1], 40.0 * std::log(10.0) * std::sin(u), 1e-6 * std::max(1.0, std::fabs(row[1]))) << u;
         }
         EXPECT_EQ(tables[0].back()[0], 3.0);
         // The rows listed are counted, not the points passed over.
