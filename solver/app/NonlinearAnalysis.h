@@ -90,6 +90,9 @@ private:
     int SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint = false, bool halvable = false);
     // plain: how the plain attempt ended ("1000 iterations").
     void ReportNoSolution(const std::string& plain, int limit);
+    // A run that needs steps below the minimal step throughout; inRow: the
+    // steps in a row that ended it, 0 where their count over the run did.
+    void ReportStepsBelowMinimal(double hmin, int inRow);
     // Reports the singular matrix of the current values, diagnosed in full;
     // false when it is not singular there. atFailure: the solver's last
     // decomposition failed at these values, and its diagnosis serves where
@@ -101,6 +104,11 @@ private:
     // After a system singular by its values: names the nodes listed when
     // only elements without a slope tie them to the rest, and what to add.
     void NoteNodesHeldByNothing(const std::vector<int>& columns);
+    // The same for groups of nodes that entries a billion times lighter than
+    // their own alone tie to the rest: such a group's common value is
+    // undetermined, and the steps shrink without end. False when none.
+    bool NoteNodesHeldByAlmostNothing();
+    void WriteHeldByNothingNote(const std::string& names);
     // What a transient step's failed attempt reached, and its accumulated
     // correction, put back when no way round finds the step.
     void KeepStalledStep(std::size_t accumulationRow);

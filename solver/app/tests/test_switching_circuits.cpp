@@ -152,4 +152,39 @@ TEST_F(SwitchingCircuits, NodesHeldOnlyByJunctionsThatAreOffAreNamed)
         << listing;
 }
 
+// The textbook bridge with a floating source: once all four hand-written
+// junctions are off, only their leakage holds the source's nodes, whose
+// common value the steps then chase below the minimal step without end.
+// The run stops at once with the nodes named and what to add; with a 1 GOhm
+// bleeder to ground it goes on to its end.
+TEST_F(SwitchingCircuits, FloatingBridgeStopsWithItsNodesNamed)
+{
+    const auto problem = [](const std::string& bleeder) {
+        return "*SYSTEM;\nEs1 a, b = 10 * SIN(2PI * 50 * time);\nRs a, p = 1;\n"
+               "J1 p, pos = 1E-14 * (EXP((V.p - V.pos) / 25.9m) - 1);\n"
+               "J2 b, pos = 1E-14 * (EXP((V.b - V.pos) / 25.9m) - 1);\n"
+               "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\n"
+               "J4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\nCL pos = 100u;\nRL pos = 1k;\n" +
+               bleeder + "*TR;\nTR 0 20m;\nPRINT (201) pos;\nRUN;\n*END;\n";
+    };
+    EXPECT_EQ(Solve(problem("")), 5) << listing;
+    EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = 6.8", "below the minimal step",
+                                   "raise RUN MIN, run a shorter span, or allow the steps with RUN CYCLE",
+                                   "Note: nothing but elements without a slope at these values, such as junctions "
+                                   "that are off, holds a, b, p",
+                                   "steps below the minimal step\n"}),
+              "")
+        << listing;
+    EXPECT_EQ(Count("!Error:"), 1u) << listing;
+    // The rows before the stop are kept: the first peak, two drops below 10 V.
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 69u) << listing;
+    EXPECT_NEAR(rows[50][1], 8.51, 0.05);
+    EXPECT_EQ(Solve(problem("Rb b = 1G;\n")), 0) << listing;
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 201u) << listing;
+    EXPECT_NEAR(std::max_element(rows.begin(), rows.end(), [](auto& x, auto& y) { return x[1] < y[1]; })->at(1), 8.51,
+                0.05);
+}
+
 }  // namespace

@@ -213,6 +213,43 @@ TEST_F(TransientRuns, StepLimitsThatBoundNoStepAreRefused)
     }
 }
 
+// A sine far faster than the minimal step needs steps below it throughout:
+// the run stops soon with an error that names the time, the minimal step
+// and what to change, keeping its rows, and counts those steps. CYCLE
+// bounds the steps when given: 10 end the run early, a million let the
+// 1 GHz sine through 2 us, where the output is the average 0 within
+// the ripple 1 / (2 pi 1E9 * 1u).
+TEST_F(TransientRuns, StepsBelowTheMinimalStepAreBounded)
+{
+    const auto problem = [](const std::string& span, const std::string& run) {
+        return "*SYSTEM;\nE1 a = SIN(2PI*1E9*time);\nR1 a, b = 1k;\nC1 b = 1n;\n*TR;\nTR 0 " + span +
+               ";\nPRINT (5) a, b;\nRUN" + run + ";\n*END;\n";
+    };
+    for (const char* span : {"1m", "1"}) {
+        SCOPED_TRACE(span);
+        EXPECT_EQ(Solve(problem(span, "")), 5) << listing;
+        EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", ": it needed steps below the minimal step ",
+                                       "again and again",
+                                       "raise RUN MIN, run a shorter span, or allow the steps with RUN CYCLE",
+                                       "steps below the minimal step\n"}),
+                  "")
+            << listing;
+        EXPECT_EQ(Count("!Error:"), 1u) << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        EXPECT_GE(tables[0].size(), 1u) << listing;
+    }
+    EXPECT_EQ(Solve(problem("1m", " CYCLE = 10")), 5) << listing;
+    EXPECT_TRUE(Lists("having taken the 10 steps that RUN CYCLE allows: raise CYCLE to allow more")) << listing;
+    EXPECT_TRUE(Lists("Statistics: 10 steps,")) << listing;
+    EXPECT_EQ(Solve(problem("2u", " CYCLE = 1E6")), 0) << listing;
+    EXPECT_FALSE(Lists("Error")) << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 5u) << listing;
+    EXPECT_NEAR(tables[0].back()[2], 0.0, 2e-3) << listing;
+}
+
 // An element written without a value is taken as 0 with a warning that
 // names it: 1 mA into 1k with a
 // second resistor of no value across it lists 0 V.
