@@ -1282,13 +1282,28 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         const bool halvable = notFound.empty() && m_standing.Halvable(h);
         const StepStanding::Trial trial =
             m_standing.Begin(from, h, !halvable && transient && notFound.empty() && pending < 0);
-        const int status = halvable || trial.probe
-                               ? SolveStep(true, m_eps, maxit, q + 1)
-                               : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
+        // An iterate that leaves the domain of a function (SQRT of a
+        // negative argument) is no failure of the run while a shorter step
+        // can stay inside it: the step is cut, and what the evaluation
+        // reported is dropped with it.
+        const bool cuttable = transient && notFound.empty() && h > hfloor;
+        int status = ssRejected;
+        bool leftDomain = false;
+        {
+            CHeldMessages held(cuttable ? m_output : nullptr);
+            status = halvable || trial.probe
+                         ? SolveStep(true, m_eps, maxit, q + 1)
+                         : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
+            leftDomain = cuttable && status == ssEvaluationFailed;
+            if (leftDomain)
+                status = ssRejected;
+            else
+                held.Keep();
+        }
         m_standing.EndTrial();
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
-        if (status == ssRejected && m_standing.RetakesJump(trial, h)) {
+        if (status == ssRejected && !leftDomain && m_standing.RetakesJump(trial, h)) {
             t = from;
             ++statistics.rejected;
             continue;

@@ -250,6 +250,35 @@ TEST_F(TransientRuns, StepsBelowTheMinimalStepAreBounded)
     EXPECT_NEAR(tables[0].back()[2], 0.0, 2e-3) << listing;
 }
 
+// A source stepping from 4 V to -1 V through 1k into J = 1m * SQRT(V + 1.001):
+// the solution stays inside the root's domain, at V + 1.001 = u with
+// u + SQRT(u) = 0.001 after the step, but an iterate of the step across the
+// jump leaves it. The step is cut and retaken, and the domain error it met is
+// no message of the run. Stepping to -2 V leaves no solution in the domain:
+// the run ends with the domain error, its rows before kept.
+TEST_F(TransientRuns, IterateOutsideADomainCutsTheStep)
+{
+    const auto problem = [](const char* low) {
+        return std::string("*SYSTEM;\nE1 s = 4 - ") + low +
+               " * (time > 1m);\nR1 s, a = 1k;\nJ1 a = 1m*SQRT(V.a + 1.001);\nC1 a = 1n;\n*TR;\nTR 0 2m;\n"
+               "PRINT (11) s, a;\nRUN;\n*END;\n";
+    };
+    EXPECT_EQ(Solve(problem("5")), 0) << listing;
+    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+    auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 11u) << listing;
+    const double root = (std::sqrt(1.004) - 1.0) / 2.0;
+    EXPECT_NEAR(tables[0].back()[2], root * root - 1.001, 1e-6) << listing;
+    const double high = (std::sqrt(21.004) - 1.0) / 2.0;
+    EXPECT_NEAR(tables[0][4][2], high * high - 1.001, 1e-5) << listing;
+    EXPECT_EQ(Solve(problem("6")), 5) << listing;
+    EXPECT_EQ(Count("Domain error in function 'SQRT'"), 1u) << listing;
+    tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    EXPECT_EQ(tables[0].size(), 6u) << listing;
+}
+
 // An element written without a value is taken as 0 with a warning that
 // names it: 1 mA into 1k with a
 // second resistor of no value across it lists 0 V.
