@@ -249,7 +249,9 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             // A DC sweep's step onto a point singular by its values is
             // halved like one that does not converge; at the smallest step
             // the continuation methods try it, and past them it is passed over.
-            if (mayReject && m_static && !structural)
+            // So is a transient's first step, from given values as far from
+            // the solution as a static solution's start may be.
+            if (mayReject && !structural && (m_static || m_statistics->steps == 0))
                 return ssRejected;
             if (!ReportSingular(structural, true))
                 m_nonlinear->CheckEquations({}, structural);
