@@ -211,9 +211,12 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
 {
     IntegrationStatistics& statistics = *m_statistics;
     statistics.iterationsInStep = 0;
+    m_clampedAtEnd = false;
     m_standing.BeginCorrections();
+    const uint64_t predicted = m_nonlinear->ClampedGrowthCount();
     if (!m_nonlinear->EvaluateParameters())
         return ssEvaluationFailed;
+    m_clampedAtStart = m_nonlinear->ClampedGrowthCount() != predicted;
     const double limit = m_nonlinear->GetControlParameter(cpFeps) * eps;
     bool restarted = false;
     for (;;) {
@@ -286,9 +289,11 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             ListIteration();
         // Accepted, unless the equations are out of balance: the matrix of
         // these values is not read before the next prediction's evaluation.
+        const uint64_t clamps = m_nonlinear->ClampedGrowthCount();
         if (!(converged && m_leaveSlopes ? m_nonlinear->EvaluateParametersAtAcceptance()
                                          : m_nonlinear->EvaluateParameters()))
             return ssEvaluationFailed;
+        m_clampedAtEnd = m_nonlinear->ClampedGrowthCount() != clamps;
         const double ratio = m_static ? StaticResidualRatio : TransientResidualRatio;
         if (converged && !m_nonlinear->HeldWhereLastRead(ratio, ResidualFloor) && !ResidualSettled(ratio)) {
             converged = false;
@@ -1183,8 +1188,12 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     statistics = IntegrationStatistics{};
     m_leaveSlopes = transient && !Connected() && !m_listIterations;
     StartIntegration(hmin);
+    const uint64_t clampsAtStart = nonlinear.ClampedGrowthCount();
     if (!nonlinear.EvaluateParameters())
         return false;
+    // Whether the last accepted point's equations hold with an EXP above
+    // its clamp.
+    bool clampedAccepted = nonlinear.ClampedGrowthCount() != clampsAtStart;
     // The first row lists the blocks' outputs that the start's values give.
     if (transient && nonlinear.SettleBlockOutputs(m_feps * m_eps))
         StartIntegration(hmin);
@@ -1287,7 +1296,12 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         // An iterate that leaves the domain of a function (SQRT of a
         // negative argument) is no failure of the run while a shorter step
         // can stay inside it: the step is cut, and what the evaluation
-        // reported is dropped with it.
+        // reported is dropped with it. So is a step whose equations hold
+        // only with an EXP above its clamp where neither the last point's
+        // nor its prediction's did: across a switching edge the iteration
+        // can settle there, on the substitute's line far from the
+        // exponential. One that the time alone drives past it is no
+        // iterate's doing, and shorter steps only reach it later.
         const bool cuttable = transient && notFound.empty() && h > hfloor;
         int status = ssRejected;
         bool leftDomain = false;
@@ -1296,7 +1310,9 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             status = halvable || trial.probe
                          ? SolveStep(true, m_eps, maxit, q + 1)
                          : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
-            leftDomain = cuttable && status == ssEvaluationFailed;
+            const bool clamped = m_clampedAtEnd && !m_clampedAtStart && !clampedAccepted &&
+                                 (status == ssConverged || status == ssNotConverged);
+            leftDomain = cuttable && (status == ssEvaluationFailed || clamped);
             if (leftDomain)
                 status = ssRejected;
             else
@@ -1377,6 +1393,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         const bool below = h < hmin && !cut && pending < 0;
         statistics.belowMinimal += below;
         belowInRow = below ? belowInRow + 1 : 0;
+        clampedAccepted = m_clampedAtEnd;
         EstimateError(transient, q, beta);
         m_standing.Accepted(jumped, h);
         if (!infinite && t >= end)

@@ -235,6 +235,10 @@ private:
     StepStanding m_standing;
     bool m_freshStart = false;
     bool m_singularStructural = false;
+    // The evaluation after SolveStep's last correction, and its first
+    // evaluation, met an EXP above its clamp.
+    bool m_clampedAtEnd = false;
+    bool m_clampedAtStart = false;
     std::vector<std::pair<int, double>> m_farthest;  // equations and residuals farthest from balance at a failure
     // Set while the plain attempt of a static solution may end early.
     CConvergenceWatch* m_watch = nullptr;

@@ -159,12 +159,16 @@ bool CSolverDatabase::IsTapeArithmetic(TapeOp op)
     case Op::Operation:
         return value == OperatorMultiply && a == 0 ? 0.0 : EvaluateOperation(value, a, b);
     case Op::Exp:
-        if (!(std::fabs(a) <= ExpArgumentLimit)) [[unlikely]]
+        if (!(std::fabs(a) <= ExpArgumentLimit)) [[unlikely]] {
             NoteSubstitute(instruction);
+            m_clampedGrowth += a > ExpArgumentLimit;
+        }
         return LimitedExp(a);
     case Op::Function:
-        if (IsSubstitutedValue({ikFunction, value}, a, b)) [[unlikely]]
+        if (IsSubstitutedValue({ikFunction, value}, a, b)) [[unlikely]] {
             NoteSubstitute(instruction);
+            m_clampedGrowth += IsClampedGrowth({ikFunction, value}, a);
+        }
         return EvaluateStandardFunction(value, a, b);
     default:
         return UnsetValue;
@@ -744,8 +748,10 @@ bool CSolverDatabase::SolvedValuesBounded() const
             ExpMemo& memo = m_expMemo[static_cast<std::size_t>(step.value)];
             if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
                 memo = {x, LimitedExp(x)};
-            if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]]
+            if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]] {
                 NoteExpSubstitute(step.value);
+                m_clampedGrowth += x > ExpArgumentLimit;
+            }
             result = memo.result;
             break;
         }
@@ -1211,8 +1217,10 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
                 ExpMemo& memo = memos[column[m]];
                 if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
                     memo = {x, LimitedExp(x)};
-                if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]]
+                if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]] {
                     NoteExpSubstitute(column[m]);
+                    m_clampedGrowth += x > ExpArgumentLimit;
+                }
                 out[m] = memo.result;
             }
             for (std::size_t m = 0; m < members && !step.plain; ++m)

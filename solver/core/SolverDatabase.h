@@ -236,6 +236,7 @@ public:
     void GetAddendScale(std::vector<double>& scale);
     void GetRowSensitivity(std::vector<double>& sensitivity) override;
     void GetExponentArguments(std::vector<double>& arguments) override;
+    uint64_t ClampedGrowthCount() const override { return m_clampedGrowth; }
     std::vector<SubstitutedValue> FindSubstitutedValues(const std::vector<DesiredVariable>& listed,
                                                         bool solved) override;
     void GetRow(Complex* first, Complex* last, int k) override;
@@ -737,6 +738,8 @@ private:
     // tape's constant, mark their generation in m_substitutesKeptFor.
     uint64_t m_substitutesUsed = 0;
     uint64_t m_substitutesAtPass = 0;
+    // Counts the substitutes of those that IsClampedGrowth names.
+    uint64_t m_clampedGrowth = 0;
     uint64_t m_substitutePass = 1;
     uint64_t m_substituteUnsited = 0;
     uint64_t m_substitutesKeptFor = 0;

@@ -152,6 +152,31 @@ TEST_F(SwitchingCircuits, NodesHeldOnlyByJunctionsThatAreOffAreNamed)
         << listing;
 }
 
+// A buck converter: an ideal switch driven by a PULSE, the shipped DIODE
+// freewheeling. At a turn-off the iteration could settle on the diode's EXP
+// above its clamp, the switch node at tens of volts below ground, a
+// solution of the substitute's line and not of the diode: such a step is
+// retaken shorter. No row lists the node below the diode's forward drop,
+// and no value listed rests on a substitute.
+TEST_F(SwitchingCircuits, BuckListsNoStepThatRestsOnAClampedExponential)
+{
+    CopySubmodel("diode.mod");
+    EXPECT_EQ(Solve("*SYSTEM;\ngate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 3.9u, TF = 100n, P = 10u;\n"
+                    "Ein in = 12;\nS1 in, sw = gate(time) > 0.5;\nD1 > @DIODE 0, sw;\nL1 sw, out = 4.7e-05;\n"
+                    "C1 out = 0.0001;\nRL out = 5;\n*TR;\nTR 0 1m;\nPRINT (100001) out, sw, I.L1;\nRUN;\n*END;\n"),
+              0)
+        << listing;
+    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 100001u);
+    double lowest = 0.0;
+    for (const auto& row : rows)
+        lowest = std::min(lowest, row[2]);
+    // 10f, 25.9m: the drop of the largest inductor current, under 7 A.
+    EXPECT_GT(lowest, -0.95);
+    EXPECT_LT(lowest, -0.8);
+}
+
 // The textbook bridge with a floating source: once all four hand-written
 // junctions are off, only their leakage holds the source's nodes, whose
 // common value the steps then chase below the minimal step without end.
