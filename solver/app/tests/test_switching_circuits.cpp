@@ -208,8 +208,10 @@ TEST_F(SwitchingCircuits, FloatingBridgeStopsWithItsNodesNamed)
     EXPECT_EQ(Solve(problem("Rb b = 1G;\n")), 0) << listing;
     rows = Rows();
     ASSERT_EQ(rows.size(), 201u) << listing;
-    EXPECT_NEAR(std::max_element(rows.begin(), rows.end(), [](auto& x, auto& y) { return x[1] < y[1]; })->at(1), 8.51,
-                0.05);
+    // ngspice on the same equations (junctions of IS 1e-14 and VT 25.9m, no
+    // other conductance, tolerances 1e-6) peaks at 8.513879 V.
+    EXPECT_NEAR(std::max_element(rows.begin(), rows.end(), [](auto& x, auto& y) { return x[1] < y[1]; })->at(1),
+                8.513879, 1.1e-3);
 }
 
 }  // namespace
