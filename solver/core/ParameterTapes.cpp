@@ -748,10 +748,9 @@ bool CSolverDatabase::SolvedValuesBounded() const
             ExpMemo& memo = m_expMemo[static_cast<std::size_t>(step.value)];
             if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
                 memo = {x, LimitedExp(x)};
-            if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]] {
+            m_clampedGrowth += x > ExpArgumentLimit;
+            if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]]
                 NoteExpSubstitute(step.value);
-                m_clampedGrowth += x > ExpArgumentLimit;
-            }
             result = memo.result;
             break;
         }
@@ -1217,10 +1216,9 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
                 ExpMemo& memo = memos[column[m]];
                 if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
                     memo = {x, LimitedExp(x)};
-                if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]] {
+                m_clampedGrowth += x > ExpArgumentLimit;
+                if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]]
                     NoteExpSubstitute(column[m]);
-                    m_clampedGrowth += x > ExpArgumentLimit;
-                }
                 out[m] = memo.result;
             }
             for (std::size_t m = 0; m < members && !step.plain; ++m)
