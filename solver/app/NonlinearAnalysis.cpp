@@ -1249,6 +1249,16 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
                 ReportPointsNotFound(notFound, m_output->PassPrintPoints(end, true), maxit);
             return FinishRun();
         }
+        if (statistics.steps >= cycle) {
+            m_output->WriteError("The run stopped at t = " + FormatNumber(t) + ", before its end at " +
+                                 FormatNumber(end) + ", having taken the " + ToDecimal(statistics.steps) +
+                                 " steps that RUN CYCLE allows: raise CYCLE to allow more");
+            return false;
+        }
+        if (cycle >= UnlimitedCycle && (belowInRow > BelowMinimalInRow || statistics.belowMinimal > belowMinimalRun)) {
+            ReportStepsBelowMinimal(hmin, belowInRow > BelowMinimalInRow ? belowInRow : 0);
+            return false;
+        }
         const double position = std::clamp(std::trunc((t - start) / span * 100.0), 0.0, 100.0);
         if (m_communicator->ReportProgress(static_cast<int>(position), noConvergence))
             throw qor_utils::user_interrupt();
@@ -1374,6 +1384,11 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
 
         if (CheckEvents(pending, bisection, hmin, desired))
             continue;
+        // The step is accepted.
+        const bool below = h < hmin && !cut;
+        statistics.belowMinimal += below;
+        belowInRow = below ? belowInRow + 1 : 0;
+        clampedAccepted = m_clampedAtEnd;
 
         if (!notFound.empty()) {
             ReportPointsNotFound(notFound, m_output->PassPrintPoints(t, false), maxit);
@@ -1390,24 +1405,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         nonlinear.ClearInitialConditions();
         ++statistics.steps;
         ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
-        const bool below = h < hmin && !cut && pending < 0;
-        statistics.belowMinimal += below;
-        belowInRow = below ? belowInRow + 1 : 0;
-        clampedAccepted = m_clampedAtEnd;
         EstimateError(transient, q, beta);
         m_standing.Accepted(jumped, h);
-        if (!infinite && t >= end)
-            continue;
-        if (statistics.steps >= cycle) {
-            m_output->WriteError("The run stopped at t = " + FormatNumber(t) + ", before its end at " +
-                                 FormatNumber(end) + ", having taken the " + ToDecimal(statistics.steps) +
-                                 " steps that RUN CYCLE allows: raise CYCLE to allow more");
-            return false;
-        }
-        if (cycle >= UnlimitedCycle && (belowInRow > BelowMinimalInRow || statistics.belowMinimal > belowMinimalRun)) {
-            ReportStepsBelowMinimal(hmin, belowInRow > BelowMinimalInRow ? belowInRow : 0);
-            return false;
-        }
     }
 }
 
