@@ -1314,7 +1314,6 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         // iterate's doing, and shorter steps only reach it later.
         const bool cuttable = transient && notFound.empty() && h > hfloor;
         int status = ssRejected;
-        bool leftDomain = false;
         {
             CHeldMessages held(cuttable ? m_output : nullptr);
             status = halvable || trial.probe
@@ -1322,16 +1321,20 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
                          : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
             const bool clamped = m_clampedAtEnd && !m_clampedAtStart && !clampedAccepted &&
                                  (status == ssConverged || status == ssNotConverged);
-            leftDomain = cuttable && (status == ssEvaluationFailed || clamped);
-            if (leftDomain)
+            if (cuttable && (status == ssEvaluationFailed || clamped)) {
+                // Halved as a step not found is: no jump is taken again,
+                // no refusal of the error test recorded.
                 status = ssRejected;
-            else
+                m_standing.firstError = 0.0;
+                m_standing.rejectedByTest = false;
+            } else {
                 held.Keep();
+            }
         }
         m_standing.EndTrial();
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
-        if (status == ssRejected && !leftDomain && m_standing.RetakesJump(trial, h)) {
+        if (status == ssRejected && m_standing.RetakesJump(trial, h)) {
             t = from;
             ++statistics.rejected;
             continue;
