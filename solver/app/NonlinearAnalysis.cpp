@@ -641,7 +641,9 @@ bool CNonlinearAnalysis::NoteNodesHeldByAlmostNothing()
             j = group[j] = group[group[j]];
         return j;
     };
-    const auto isNode = [&](std::size_t j) { return m_nonlinear->GetSolvedVariable(static_cast<int>(j)).symbol.kind == skNode; };
+    const auto isNode = [&](std::size_t j) {
+        return m_nonlinear->GetSolvedVariable(static_cast<int>(j)).symbol.kind == skNode;
+    };
     std::vector<int> rows;
     std::vector<double> values;
     std::vector<double> heaviest(m_n, 0.0);
@@ -681,9 +683,10 @@ bool CNonlinearAnalysis::NoteNodesHeldByAlmostNothing()
             continue;
         for (const auto& [r, v] : sums[g])
             together[static_cast<std::size_t>(r)] += v;
+        const double light = std::max(LightEntry * groupHeaviest[g], pivot);
         bool cancels = true;
         for (const auto& [r, v] : sums[g]) {
-            cancels = cancels && std::fabs(together[static_cast<std::size_t>(r)]) <= std::max(LightEntry * groupHeaviest[g], pivot);
+            cancels = cancels && std::fabs(together[static_cast<std::size_t>(r)]) <= light;
             together[static_cast<std::size_t>(r)] = 0.0;
         }
         held[g] = cancels;
