@@ -72,6 +72,15 @@ constexpr double TellingRatio = 1.5;
 // Nor does a first correction beyond its variable's own scale: the step met
 // a change as large as the value.
 constexpr double JumpScale = 1.0;
+// An entry this small beside the heaviest of its column, or of its group
+// of nodes, holds nothing: a junction that is off beside a resistor.
+constexpr double LightEntry = 1e-9;
+// CYCLE's value when it is not given.
+constexpr double UnlimitedCycle = 1e300;
+// Accepted steps below the minimal step in a row, beyond which the run
+// needs them not for an edge but throughout: resolving an edge from the
+// minimal step down to the floor and back takes up to about 130.
+constexpr int BelowMinimalInRow = 2000;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -206,9 +215,12 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
 {
     IntegrationStatistics& statistics = *m_statistics;
     statistics.iterationsInStep = 0;
+    m_clampedAtEnd = false;
     m_standing.BeginCorrections();
+    const uint64_t predicted = m_nonlinear->ClampedGrowthCount();
     if (!m_nonlinear->EvaluateParameters())
         return ssEvaluationFailed;
+    m_clampedAtStart = m_nonlinear->ClampedGrowthCount() != predicted;
     const double limit = m_nonlinear->GetControlParameter(cpFeps) * eps;
     bool restarted = false;
     for (;;) {
@@ -244,7 +256,9 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             // A DC sweep's step onto a point singular by its values is
             // halved like one that does not converge; at the smallest step
             // the continuation methods try it, and past them it is passed over.
-            if (mayReject && m_static && !structural)
+            // So is a transient's first step, from given values as far from
+            // the solution as a static solution's start may be.
+            if (mayReject && !structural && (m_static || m_statistics->steps == 0))
                 return ssRejected;
             if (!ReportSingular(structural, true))
                 m_nonlinear->CheckEquations({}, structural);
@@ -279,9 +293,11 @@ int CNonlinearAnalysis::SolveStep(bool mayReject, double eps, int maxit, int acc
             ListIteration();
         // Accepted, unless the equations are out of balance: the matrix of
         // these values is not read before the next prediction's evaluation.
+        const uint64_t clamps = m_nonlinear->ClampedGrowthCount();
         if (!(converged && m_leaveSlopes ? m_nonlinear->EvaluateParametersAtAcceptance()
                                          : m_nonlinear->EvaluateParameters()))
             return ssEvaluationFailed;
+        m_clampedAtEnd = m_nonlinear->ClampedGrowthCount() != clamps;
         const double ratio = m_static ? StaticResidualRatio : TransientResidualRatio;
         if (converged && !m_nonlinear->HeldWhereLastRead(ratio, ResidualFloor) && !ResidualSettled(ratio)) {
             converged = false;
@@ -643,6 +659,86 @@ void CNonlinearAnalysis::NoteNodesHeldByNothing(const std::vector<int>& columns)
     const double pivot = m_nonlinear->GetControlParameter(cpPivot);
     if (names.empty() || std::any_of(together.begin(), together.end(), [pivot](double v) { return std::fabs(v) > pivot; }))
         return;
+    WriteHeldByNothingNote(names);
+}
+
+bool CNonlinearAnalysis::NoteNodesHeldByAlmostNothing()
+{
+    // Nodes joined by entries of some weight (resistors, sources, the
+    // capacitors of a step) form groups; a group whose columns then cancel
+    // in every row up to the lighter entries is held by those alone.
+    m_nonlinear->CompleteParameters();
+    const double pivot = m_nonlinear->GetControlParameter(cpPivot);
+    std::vector<std::size_t> group(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        group[j] = j;
+    const auto root = [&](std::size_t j) {
+        while (group[j] != j)
+            j = group[j] = group[group[j]];
+        return j;
+    };
+    const auto isNode = [&](std::size_t j) {
+        return m_nonlinear->GetSolvedVariable(static_cast<int>(j)).symbol.kind == skNode;
+    };
+    std::vector<int> rows;
+    std::vector<double> values;
+    std::vector<double> heaviest(m_n, 0.0);
+    std::vector<std::ptrdiff_t> firstInRow(m_n, -1);
+    for (std::size_t k = 0; k < m_n; ++k) {
+        if (!isNode(k))
+            continue;
+        m_nonlinear->GetSparseVector(static_cast<int>(k), rows, values);
+        for (const double v : values)
+            heaviest[k] = std::max(heaviest[k], std::fabs(v));
+        for (std::size_t e = 0; e < rows.size(); ++e) {
+            const auto r = static_cast<std::size_t>(rows[e]);
+            if (r >= m_n || std::fabs(values[e]) <= std::max(LightEntry * heaviest[k], pivot))
+                continue;
+            if (firstInRow[r] < 0)
+                firstInRow[r] = static_cast<std::ptrdiff_t>(k);
+            else
+                group[root(k)] = root(static_cast<std::size_t>(firstInRow[r]));
+        }
+    }
+    // Each group's columns summed, row by row, and its heaviest entry.
+    std::vector<std::vector<std::pair<int, double>>> sums(m_n);
+    std::vector<double> groupHeaviest(m_n, 0.0);
+    for (std::size_t k = 0; k < m_n; ++k) {
+        if (!isNode(k))
+            continue;
+        const std::size_t g = root(k);
+        groupHeaviest[g] = std::max(groupHeaviest[g], heaviest[k]);
+        m_nonlinear->GetSparseVector(static_cast<int>(k), rows, values);
+        for (std::size_t e = 0; e < rows.size(); ++e)
+            sums[g].emplace_back(rows[e], values[e]);
+    }
+    std::vector<double> together(m_n, 0.0);
+    std::vector<char> held(m_n, 0);
+    for (std::size_t g = 0; g < m_n; ++g) {
+        if (sums[g].empty())
+            continue;
+        for (const auto& [r, v] : sums[g])
+            together[static_cast<std::size_t>(r)] += v;
+        const double light = std::max(LightEntry * groupHeaviest[g], pivot);
+        bool cancels = true;
+        for (const auto& [r, v] : sums[g]) {
+            cancels = cancels && std::fabs(together[static_cast<std::size_t>(r)]) <= light;
+            together[static_cast<std::size_t>(r)] = 0.0;
+        }
+        held[g] = cancels;
+    }
+    std::string names;
+    for (std::size_t k = 0; k < m_n; ++k)
+        if (isNode(k) && held[root(k)])
+            names += (names.empty() ? "" : ", ") + m_nonlinear->GetVariableName(static_cast<int>(k) + 1, 0, -1);
+    if (names.empty())
+        return false;
+    WriteHeldByNothingNote(names);
+    return true;
+}
+
+void CNonlinearAnalysis::WriteHeldByNothingNote(const std::string& names)
+{
     m_output->WriteText("Note: nothing but elements without a slope at these values, such as junctions that are off, "
                         "holds " + names + " to the rest of the circuit: give each junction a small conductance "
                         "across it (G1 a, k = 1p; the shipped diode and transistor submodels carry GMIN = 1p), or "
@@ -691,6 +787,19 @@ void CNonlinearAnalysis::ReportRescuedSteps()
                             " were found by the continuation methods (" + methods +
                             "), the Newton iteration alone not finding them\n");
     m_rescued = {};
+}
+
+void CNonlinearAnalysis::ReportStepsBelowMinimal(double hmin, int inRow)
+{
+    const double t = Time();
+    std::string text = "The run stopped at t = " + FormatNumber(t) + ": it needed steps below the minimal step " +
+                       FormatNumber(hmin) + " (the span / MIN, RUN MIN = " +
+                       FormatNumber(m_nonlinear->GetControlParameter(cpMin)) + ") again and again, ";
+    text += inRow > 0 ? ToDecimal(inRow) + " in a row"
+                      : ToDecimal(m_statistics->belowMinimal) + " in all, as many as the span holds minimal steps";
+    text += "; raise RUN MIN, run a shorter span, or allow the steps with RUN CYCLE";
+    m_output->WriteError(text);
+    NoteNodesHeldByAlmostNothing();
 }
 
 void CNonlinearAnalysis::ReportNoSolution(const std::string& plain, int limit)
@@ -1118,8 +1227,12 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     statistics = IntegrationStatistics{};
     m_leaveSlopes = transient && !Connected() && !m_listIterations;
     StartIntegration(hmin);
+    const uint64_t clampsAtStart = nonlinear.ClampedGrowthCount();
     if (!nonlinear.EvaluateParameters())
         return false;
+    // Whether the last accepted point's equations hold with an EXP above
+    // its clamp.
+    bool clampedAccepted = nonlinear.ClampedGrowthCount() != clampsAtStart;
     // The first row lists the blocks' outputs that the start's values give.
     if (transient && nonlinear.SettleBlockOutputs(m_feps * m_eps))
         StartIntegration(hmin);
@@ -1159,6 +1272,12 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     int pending = -1;
     double bisection = 0.0;
     bool noConvergence = false;
+    // Steps below the minimal step resolve an edge or a jump; a run that
+    // needs them again and again would never end. CYCLE, when given,
+    // bounds the steps instead, whatever their length.
+    const double cycle = nonlinear.GetControlParameter(cpCycle);
+    const double belowMinimalRun = span / hmin;
+    int belowInRow = 0;
     // A DC sweep goes on past the points it does not find: from the last
     // point found, each point then solved without halving. The points not
     // found since the last one found:
@@ -1168,6 +1287,16 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             if (!notFound.empty())
                 ReportPointsNotFound(notFound, m_output->PassPrintPoints(end, true), maxit);
             return FinishRun();
+        }
+        if (statistics.steps >= cycle) {
+            m_output->WriteError("The run stopped at t = " + FormatNumber(t) + ", before its end at " +
+                                 FormatNumber(end) + ", having taken the " + ToDecimal(statistics.steps) +
+                                 " steps that RUN CYCLE allows: raise CYCLE to allow more");
+            return false;
+        }
+        if (cycle >= UnlimitedCycle && (belowInRow > BelowMinimalInRow || statistics.belowMinimal > belowMinimalRun)) {
+            ReportStepsBelowMinimal(hmin, belowInRow > BelowMinimalInRow ? belowInRow : 0);
+            return false;
         }
         const double position = std::clamp(std::trunc((t - start) / span * 100.0), 0.0, 100.0);
         if (m_communicator->ReportProgress(static_cast<int>(position), noConvergence))
@@ -1192,9 +1321,13 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         const int q = (k < kmax && statistics.steps > 2) ? k + 1 : k;
         const double from = t;
         t += h;
+        // A step cut short to the end or to the debugger's target is no
+        // step the control asked for below the minimal one.
+        bool cut = false;
         if (!infinite && t > end) {
             h -= t - end;
             t = end;
+            cut = true;
         }
         // A DC sweep lists only points it solved: a step that would pass a
         // print point ends on it, so that no row is interpolated across a
@@ -1212,6 +1345,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         if (connected && m_target != StopAfterStep && m_target != StopAfterIteration && m_target <= t) {
             h -= t - m_target;
             t = m_target;
+            cut = true;
         }
         nonlinear.DelayedValue(start);
         double beta = 1.0;
@@ -1221,9 +1355,34 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         const bool halvable = notFound.empty() && m_standing.Halvable(h);
         const StepStanding::Trial trial =
             m_standing.Begin(from, h, !halvable && transient && notFound.empty() && pending < 0);
-        const int status = halvable || trial.probe
-                               ? SolveStep(true, m_eps, maxit, q + 1)
-                               : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
+        // An iterate that leaves the domain of a function (SQRT of a
+        // negative argument) is no failure of the run while a shorter step
+        // can stay inside it: the step is cut, and what the evaluation
+        // reported is dropped with it. So is a step whose equations hold
+        // only with an EXP above its clamp where neither the last point's
+        // nor its prediction's did: across a switching edge the iteration
+        // can settle there, on the substitute's line far from the
+        // exponential. One that the time alone drives past it is no
+        // iterate's doing, and shorter steps only reach it later.
+        const bool cuttable = transient && notFound.empty() && h > hfloor;
+        int status = ssRejected;
+        {
+            CHeldMessages held(cuttable ? m_output : nullptr);
+            status = halvable || trial.probe
+                         ? SolveStep(true, m_eps, maxit, q + 1)
+                         : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
+            const bool clamped = m_clampedAtEnd && !m_clampedAtStart && !clampedAccepted &&
+                                 (status == ssConverged || status == ssNotConverged);
+            if (cuttable && (status == ssEvaluationFailed || clamped)) {
+                // Halved as a step not found is: no jump is taken again,
+                // no refusal of the error test recorded.
+                status = ssRejected;
+                m_standing.firstError = 0.0;
+                m_standing.rejectedByTest = false;
+            } else {
+                held.Keep();
+            }
+        }
         m_standing.EndTrial();
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
@@ -1280,6 +1439,11 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
 
         if (CheckEvents(pending, bisection, hmin, desired))
             continue;
+        // The step is accepted.
+        const bool below = h < hmin && !cut;
+        statistics.belowMinimal += below;
+        belowInRow = below ? belowInRow + 1 : 0;
+        clampedAccepted = m_clampedAtEnd;
 
         if (!notFound.empty()) {
             ReportPointsNotFound(notFound, m_output->PassPrintPoints(t, false), maxit);

@@ -90,6 +90,9 @@ private:
     int SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint = false, bool halvable = false);
     // plain: how the plain attempt ended ("1000 iterations").
     void ReportNoSolution(const std::string& plain, int limit);
+    // A run that needs steps below the minimal step throughout; inRow: the
+    // steps in a row that ended it, 0 where their count over the run did.
+    void ReportStepsBelowMinimal(double hmin, int inRow);
     // Reports the singular matrix of the current values, diagnosed in full;
     // false when it is not singular there. atFailure: the solver's last
     // decomposition failed at these values, and its diagnosis serves where
@@ -108,6 +111,11 @@ private:
     // After a system singular by its values: names the nodes listed when
     // only elements without a slope tie them to the rest, and what to add.
     void NoteNodesHeldByNothing(const std::vector<int>& columns);
+    // The same for groups of nodes that entries a billion times lighter than
+    // their own alone tie to the rest: such a group's common value is
+    // undetermined, and the steps shrink without end. False when none.
+    bool NoteNodesHeldByAlmostNothing();
+    void WriteHeldByNothingNote(const std::string& names);
     // What a transient step's failed attempt reached, and its accumulated
     // correction, put back when no way round finds the step.
     void KeepStalledStep(std::size_t accumulationRow);
@@ -234,6 +242,10 @@ private:
     StepStanding m_standing;
     bool m_freshStart = false;
     bool m_singularStructural = false;
+    // The evaluation after SolveStep's last correction, and its first
+    // evaluation, met an EXP above its clamp.
+    bool m_clampedAtEnd = false;
+    bool m_clampedAtStart = false;
     std::vector<std::pair<int, double>> m_farthest;  // equations and residuals farthest from balance at a failure
     // Set while the plain attempt of a static solution may end early.
     CConvergenceWatch* m_watch = nullptr;

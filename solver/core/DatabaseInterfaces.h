@@ -177,6 +177,10 @@ public:
     // evaluation, in one fixed order: how far a correction moves the
     // junctions that users write as exponentials.
     virtual void GetExponentArguments(std::vector<double>& arguments) { arguments.clear(); }
+    // Counts the evaluations of EXP (SINH, COSH, E10) above its clamp so
+    // far: a difference over an evaluation tells whether its values rest on
+    // a substitute far from the function's own value.
+    virtual uint64_t ClampedGrowthCount() const { return 0; }
     // At the current values: the substituted values (a clamped EXP, a
     // division by 0) whose difference from the true value, carried into an
     // equation that reads it, matters beside that equation's addends, or

@@ -235,6 +235,8 @@ struct IntegrationStatistics {
     double step = 0.0;
     int32_t order = 0;
     double relativeError = 0.0;
+    // Accepted steps shorter than the minimal step.
+    int32_t belowMinimal = 0;
 };
 
 // One term of the symbolic implicit system; columns are chains through next.

@@ -220,8 +220,10 @@ inline double CSolverDatabase::CombineOperands(int i, double first, double secon
             value = std::nan("");
         }
     } else {
-        if (!zeroTimes && IsSubstitutedValue(instruction, first, second)) [[unlikely]]
+        if (!zeroTimes && IsSubstitutedValue(instruction, first, second)) [[unlikely]] {
             NoteSubstitute(i);
+            m_clampedGrowth += IsClampedGrowth(instruction, first);
+        }
         if (!IsValidResult(value)) {
             ReportDomainError(i, first, second);
             throw new CEvalFailureException();

@@ -573,7 +573,10 @@ void COutput::WriteTableEnd(int width, bool withRanges, const IntegrationStatist
     }
     WriteText("\n");
     if (statistics) {
-        WriteText(FillMessage(58, statistics->steps, statistics->rejected, statistics->iterations) + "\n");
+        std::string counts = FillMessage(58, statistics->steps, statistics->rejected, statistics->iterations);
+        if (statistics->belowMinimal > 0)
+            counts += ", " + ToText(statistics->belowMinimal) + " steps below the minimal step";
+        WriteText(counts + "\n");
         if (statistics->steps > 0) {
             WriteText(GetSolverMessage(59));
             WriteText("       1       2       3       4       5       6\n");

@@ -159,12 +159,16 @@ bool CSolverDatabase::IsTapeArithmetic(TapeOp op)
     case Op::Operation:
         return value == OperatorMultiply && a == 0 ? 0.0 : EvaluateOperation(value, a, b);
     case Op::Exp:
-        if (!(std::fabs(a) <= ExpArgumentLimit)) [[unlikely]]
+        if (!(std::fabs(a) <= ExpArgumentLimit)) [[unlikely]] {
             NoteSubstitute(instruction);
+            m_clampedGrowth += a > ExpArgumentLimit;
+        }
         return LimitedExp(a);
     case Op::Function:
-        if (IsSubstitutedValue({ikFunction, value}, a, b)) [[unlikely]]
+        if (IsSubstitutedValue({ikFunction, value}, a, b)) [[unlikely]] {
             NoteSubstitute(instruction);
+            m_clampedGrowth += IsClampedGrowth({ikFunction, value}, a);
+        }
         return EvaluateStandardFunction(value, a, b);
     default:
         return UnsetValue;
@@ -744,6 +748,7 @@ bool CSolverDatabase::SolvedValuesBounded() const
             ExpMemo& memo = m_expMemo[static_cast<std::size_t>(step.value)];
             if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
                 memo = {x, LimitedExp(x)};
+            m_clampedGrowth += x > ExpArgumentLimit;
             if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]]
                 NoteExpSubstitute(step.value);
             result = memo.result;
@@ -1211,6 +1216,7 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
                 ExpMemo& memo = memos[column[m]];
                 if (std::bit_cast<uint64_t>(memo.x) != std::bit_cast<uint64_t>(x))
                     memo = {x, LimitedExp(x)};
+                m_clampedGrowth += x > ExpArgumentLimit;
                 if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]]
                     NoteExpSubstitute(column[m]);
                 out[m] = memo.result;

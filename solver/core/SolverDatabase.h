@@ -241,6 +241,7 @@ public:
     void GetRow(Complex* first, Complex* last, int k) override;
     int GetRowPattern(int k) override;
     int GetSize() override;
+    uint64_t ClampedGrowthCount() const override { return m_clampedGrowth; }
     std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
 
     // ---- ITfInterface, ITranInterface, ITimeFreqCharInterface ----
@@ -680,6 +681,9 @@ private:
     // current and its transfer current take EXP of one junction), or -1.
     std::vector<int32_t> m_exponentArgumentAlike;
     std::size_t m_exponentArgumentsFor = 0;    // the code's length when they were found
+    // Counts the evaluations of EXP above its clamp (those IsClampedGrowth
+    // names), substitutes or not.
+    uint64_t m_clampedGrowth = 0;
     // Substituted values (SubstitutedValues.h). Folding rewrites an
     // instruction as its constant; where that value, or one of its operands',
     // was a substitute the instruction as it was is kept here, its operands

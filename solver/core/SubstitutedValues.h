@@ -37,6 +37,26 @@ inline bool IsSubstitutedValue(Instruction instruction, double first, double sec
     }
 }
 
+// Whether the substitute stands for a value that grows past every bound
+// (EXP above the clamp): an equation that holds with it holds far from the
+// function's own value, not with a value the function passes on the way.
+inline bool IsClampedGrowth(Instruction instruction, double first)
+{
+    if (instruction.kind != ikFunction)
+        return false;
+    switch (instruction.value) {
+    case FunctionExp:
+        return first > ExpArgumentLimit;
+    case FunctionSinh:
+    case FunctionCosh:
+        return std::fabs(first) > ExpArgumentLimit;
+    case FunctionE10:
+        return first > E10ArgumentLimit;
+    default:
+        return false;
+    }
+}
+
 // The operation's or the function's own value where IsSubstitutedValue: not
 // finite where it has none (1/0, 0/0, EXP(1000)).
 inline double ExactValue(Instruction instruction, double first, double second)

@@ -569,6 +569,30 @@ TEST_F(OperatingPoints, MethodsGoOnWhereThePlainIterationCannot)
 
 namespace {
 
+// The follower's transient from the same INIT values: its first step starts
+// as far from the solution as the static solution does (the collector at 0
+// puts the base-collector junction 5 V forward) and gets the same methods;
+// the run then settles at the static solution.
+TEST_F(OperatingPoints, TransientFromGivenValuesGetsTheMethodsAtItsFirstStep)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "npn.mod", Path("npn.mod"));
+    const double vt = 25.9e-3;
+    const double vbe = Root(
+        [&](double v) { return 101.0 * 1e-16 * (std::exp(v / vt) - 1.0) + 1e-14 - (5.0 - v) / 1e3; }, 0.0, 2.0);
+    EXPECT_EQ(Solve("*SYSTEM;\nE1 c = 12;\nE2 b = 5;\nQ1 > @NPN c, b, e;\nRe e = 1k;\n*TR;\n"
+                    "INIT b = 5, e = 4.3;\nTR 0 1u;\nPRINT (11) e;\nRUN;\n*END;\n"),
+              0)
+        << listing;
+    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+    EXPECT_TRUE(Lists("was found by ")) << listing;
+    const auto tables = Tables(WithoutMessages(listing));
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 11u) << listing;
+    EXPECT_EQ(tables[0][0][1], 4.3);
+    EXPECT_NEAR(tables[0].back()[1], 5.0 - vbe, 1e-5) << listing;
+}
+
 // A sweep over points whose matrix is singular by its values (a node held
 // by 1e-20 S for 0.75 < u < 2.25) passes over them like any point not
 // found, names them in its one error and lists the rows on both sides.

@@ -152,4 +152,66 @@ TEST_F(SwitchingCircuits, NodesHeldOnlyByJunctionsThatAreOffAreNamed)
         << listing;
 }
 
+// A buck converter: an ideal switch driven by a PULSE, the shipped DIODE
+// freewheeling. At a turn-off the iteration could settle on the diode's EXP
+// above its clamp, the switch node at tens of volts below ground, a
+// solution of the substitute's line and not of the diode: such a step is
+// retaken shorter. No row lists the node below the diode's forward drop,
+// and no value listed rests on a substitute.
+TEST_F(SwitchingCircuits, BuckListsNoStepThatRestsOnAClampedExponential)
+{
+    CopySubmodel("diode.mod");
+    EXPECT_EQ(Solve("*SYSTEM;\ngate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 3.9u, TF = 100n, P = 10u;\n"
+                    "Ein in = 12;\nS1 in, sw = gate(time) > 0.5;\nD1 > @DIODE 0, sw;\nL1 sw, out = 4.7e-05;\n"
+                    "C1 out = 0.0001;\nRL out = 5;\n*TR;\nTR 0 1m;\nPRINT (100001) out, sw, I.L1;\nRUN;\n*END;\n"),
+              0)
+        << listing;
+    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 100001u);
+    double lowest = 0.0;
+    for (const auto& row : rows)
+        lowest = std::min(lowest, row[2]);
+    // 10f, 25.9m: the drop of the largest inductor current, under 7 A.
+    EXPECT_GT(lowest, -0.95);
+    EXPECT_LT(lowest, -0.8);
+}
+
+// The textbook bridge with a floating source: once all four hand-written
+// junctions are off, only their leakage holds the source's nodes, whose
+// common value the steps then chase below the minimal step without end.
+// The run stops at once with the nodes named and what to add; with a 1 GOhm
+// bleeder to ground it goes on to its end.
+TEST_F(SwitchingCircuits, FloatingBridgeStopsWithItsNodesNamed)
+{
+    const auto problem = [](const std::string& bleeder) {
+        return "*SYSTEM;\nEs1 a, b = 10 * SIN(2PI * 50 * time);\nRs a, p = 1;\n"
+               "J1 p, pos = 1E-14 * (EXP((V.p - V.pos) / 25.9m) - 1);\n"
+               "J2 b, pos = 1E-14 * (EXP((V.b - V.pos) / 25.9m) - 1);\n"
+               "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\n"
+               "J4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\nCL pos = 100u;\nRL pos = 1k;\n" +
+               bleeder + "*TR;\nTR 0 20m;\nPRINT (201) pos;\nRUN;\n*END;\n";
+    };
+    EXPECT_EQ(Solve(problem("")), 5) << listing;
+    EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = 6.8", "below the minimal step",
+                                   "raise RUN MIN, run a shorter span, or allow the steps with RUN CYCLE",
+                                   "Note: nothing but elements without a slope at these values, such as junctions "
+                                   "that are off, holds a, b, p",
+                                   "steps below the minimal step\n"}),
+              "")
+        << listing;
+    EXPECT_EQ(Count("!Error:"), 1u) << listing;
+    // The rows before the stop are kept: the first peak, two drops below 10 V.
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 69u) << listing;
+    EXPECT_NEAR(rows[50][1], 8.51, 0.05);
+    EXPECT_EQ(Solve(problem("Rb b = 1G;\n")), 0) << listing;
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 201u) << listing;
+    // ngspice on the same equations (junctions of IS 1e-14 and VT 25.9m, no
+    // other conductance, tolerances 1e-6) peaks at 8.513879 V.
+    EXPECT_NEAR(std::max_element(rows.begin(), rows.end(), [](auto& x, auto& y) { return x[1] < y[1]; })->at(1),
+                8.513879, 1.1e-3);
+}
+
 }  // namespace

@@ -870,4 +870,70 @@ TEST(TransientDebugger, TargetsFollowTheDebugLoop)
     }
 }
 
+// A sine far faster than the minimal step needs steps below it throughout:
+// the run stops soon with an error that names the time, the minimal step
+// and what to change, keeping its rows, and counts those steps. CYCLE
+// bounds the steps when given: 10 end the run early, a million let the
+// 1 GHz sine through 2 us, where the output is the average 0 within
+// the ripple 1 / (2 pi 1E9 * 1u).
+TEST_F(TransientRuns, StepsBelowTheMinimalStepAreBounded)
+{
+    const auto problem = [](const std::string& span, const std::string& run) {
+        return "*SYSTEM;\nE1 a = SIN(2PI*1E9*time);\nR1 a, b = 1k;\nC1 b = 1n;\n*TR;\nTR 0 " + span +
+               ";\nPRINT (5) a, b;\nRUN" + run + ";\n*END;\n";
+    };
+    for (const char* span : {"1m", "1"}) {
+        SCOPED_TRACE(span);
+        EXPECT_EQ(Solve(problem(span, "")), 5) << listing;
+        EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", ": it needed steps below the minimal step ",
+                                       "again and again",
+                                       "raise RUN MIN, run a shorter span, or allow the steps with RUN CYCLE",
+                                       "steps below the minimal step\n"}),
+                  "")
+            << listing;
+        EXPECT_EQ(Count("!Error:"), 1u) << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        EXPECT_GE(tables[0].size(), 1u) << listing;
+    }
+    EXPECT_EQ(Solve(problem("1m", " CYCLE = 10")), 5) << listing;
+    EXPECT_TRUE(Lists("having taken the 10 steps that RUN CYCLE allows: raise CYCLE to allow more")) << listing;
+    EXPECT_TRUE(Lists("Statistics: 10 steps,")) << listing;
+    EXPECT_EQ(Solve(problem("2u", " CYCLE = 1E6")), 0) << listing;
+    EXPECT_FALSE(Lists("Error")) << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 5u) << listing;
+    EXPECT_NEAR(tables[0].back()[2], 0.0, 2e-3) << listing;
+}
+
+// A source stepping from 4 V to -1 V through 1k into J = 1m * SQRT(V + 1.001):
+// the solution stays inside the root's domain, at V + 1.001 = u with
+// u + SQRT(u) = 0.001 after the step, but an iterate of the step across the
+// jump leaves it. The step is cut and retaken, and the domain error it met is
+// no message of the run. Stepping to -2 V leaves no solution in the domain:
+// the run ends with the domain error, its rows before kept.
+TEST_F(TransientRuns, IterateOutsideADomainCutsTheStep)
+{
+    const auto problem = [](const char* low) {
+        return std::string("*SYSTEM;\nE1 s = 4 - ") + low +
+               " * (time > 1m);\nR1 s, a = 1k;\nJ1 a = 1m*SQRT(V.a + 1.001);\nC1 a = 1n;\n*TR;\nTR 0 2m;\n"
+               "PRINT (11) s, a;\nRUN;\n*END;\n";
+    };
+    EXPECT_EQ(Solve(problem("5")), 0) << listing;
+    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+    auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 11u) << listing;
+    const double root = (std::sqrt(1.004) - 1.0) / 2.0;
+    EXPECT_NEAR(tables[0].back()[2], root * root - 1.001, 1e-6) << listing;
+    const double high = (std::sqrt(21.004) - 1.0) / 2.0;
+    EXPECT_NEAR(tables[0][4][2], high * high - 1.001, 1e-5) << listing;
+    EXPECT_EQ(Solve(problem("6")), 5) << listing;
+    EXPECT_EQ(Count("Domain error in function 'SQRT'"), 1u) << listing;
+    tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    EXPECT_EQ(tables[0].size(), 6u) << listing;
+}
+
 }  // namespace
