@@ -9,6 +9,7 @@
 
 #include "solver/core/Magnitudes.h"
 #include "solver/core/Output.h"
+#include "solver/core/StopRequest.h"
 #include "solver/core/StructuralRank.h"
 #include "utils/FileUtils.h"
 
@@ -1027,6 +1028,10 @@ private:
     bool luListing;
 };
 
+// The diagnosis factors the matrix again and again: a Stop is asked for
+// every so many of its steps, as the iterations ask at each of theirs.
+constexpr int DiagnosisPollMask = 255;
+
 template <typename T>
 bool TSparseSLESolver<T>::GenericMatrixIsSingular(int n)
 {
@@ -1046,6 +1051,8 @@ bool TSparseSLESolver<T>::GenericMatrixIsSingular(int n)
     const GenericColumnsInUse generic(*this);
     ClearFactors();
     for (int j = 0; j < n; ++j) {
+        if ((j & DiagnosisPollMask) == 0)
+            PollStop();
         if (!FindPivot(j, j))
             return true;
     }
@@ -1076,6 +1083,8 @@ void TSparseSLESolver<T>::DiagnoseFailure(int n)
         int step = 0;
         bool dependent = false;
         for (int c = 0; c <= failed && !dependent; ++c) {
+            if ((c & DiagnosisPollMask) == 0)
+                PollStop();
             if (diagnosedColumns.count(columnOrder[c]) != 0)
                 dependent = !FindPivot(step++, c);
         }
@@ -1092,6 +1101,8 @@ int TSparseSLESolver<T>::DiagnoseSingularity(int n, std::set<int>& into)
     ClearFactors();
     int failed = -1;
     for (int i = 0; i < n; ++i) {
+        if ((i & DiagnosisPollMask) == 0)
+            PollStop();
         if (!FindPivot(i, i)) {
             failed = i;
             break;
@@ -1117,6 +1128,8 @@ int TSparseSLESolver<T>::DiagnoseSingularity(int n, std::set<int>& into)
         for (int col = 0; col <= limit; ++col) {
             if (excluded[col] || col == k)
                 continue;
+            if ((col & DiagnosisPollMask) == 0)
+                PollStop();
             if (!FindPivot(step, col)) {
                 independent = false;
                 break;

@@ -12,10 +12,12 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "solver/core/Output.h"
 #include "solver/core/SLEDataInterface.h"
+#include "solver/core/StopRequest.h"
 #include "utils/Complex.h"
 
 using namespace qor_solver;
@@ -1238,6 +1240,56 @@ TEST(SparseSolver, ComplexFailureIsStructuralOrByValues)
     second.Order();
     EXPECT_FALSE(second.DecomposeAndSolve());
     EXPECT_FALSE(second.IsStructurallySingular());
+}
+
+// The diagnosis of a singular matrix refactors it column by column, which
+// on a large circuit takes long: it asks for a Stop as it goes, and one
+// asked for ends it. A matrix that factors asks for none. Each runs on a
+// thread of its own, whose first request is asked at once.
+TEST(SparseSolver, DiagnosisHearsAStop)
+{
+    struct Stopped {};
+    class StopAtOnce final : public IStopRequest {
+    public:
+        int asked = 0;
+        void CheckStop() override
+        {
+            ++asked;
+            throw Stopped{};
+        }
+    };
+    const struct {
+        const char* name;
+        std::vector<std::vector<double>> matrix;
+        TSparseSLESolver<double>::Diagnosis diagnosis;
+        bool stops;
+    } cases[] = {
+        {"equal columns", {{1.0, 1.0}, {2.0, 2.0}}, TSparseSLESolver<double>::Diagnosis::Full, true},
+        {"equal columns, the structure only", {{1.0, 1.0}, {2.0, 2.0}},
+         TSparseSLESolver<double>::Diagnosis::Structure, true},
+        {"a zero column", {{1.0, 0.0}, {2.0, 0.0}}, TSparseSLESolver<double>::Diagnosis::Full, true},
+        {"regular", {{1.0, 1.0}, {2.0, 1.0}}, TSparseSLESolver<double>::Diagnosis::Full, false},
+    };
+    for (const auto& c : cases) {
+        StopAtOnce stop;
+        bool stopped = false;
+        bool solved = false;
+        std::thread([&] {
+            const CStopRequestScope scope(&stop);
+            MatrixData<double> data(c.matrix, std::vector<double>(c.matrix.size(), 1.0));
+            TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14);
+            solver.SetDiagnosis(c.diagnosis);
+            solver.Order();
+            try {
+                solved = solver.DecomposeAndSolve();
+            } catch (const Stopped&) {
+                stopped = true;
+            }
+        }).join();
+        EXPECT_EQ(stopped, c.stops) << c.name;
+        EXPECT_EQ(stop.asked, c.stops ? 1 : 0) << c.name;
+        EXPECT_EQ(solved, !c.stops) << c.name;
+    }
 }
 
 // A later failure adds its columns to those of earlier ones, and a column
