@@ -23,6 +23,10 @@ using Complex = qor_utils::tcomplex<double>;
 // few entries a row; a row of many more is a shared node's.
 constexpr std::size_t DeferredFill = 64;
 
+// The generic matrix's pivots: of the entries within this share of a
+// column's greatest, the one in the sparsest row.
+constexpr double GenericThreshold = 1e-3;
+
 bool IsZeroValue(double v)
 {
     return v == 0.0;
@@ -1001,13 +1005,17 @@ class TSparseSLESolver<T>::GenericColumnsInUse {
 public:
     explicit GenericColumnsInUse(TSparseSLESolver& solver_)
         : solver(solver_), storeColumns(solver_.columns), haveStoreColumns(solver_.haveColumns),
-          minPivot(solver_.minPivot), luListing(solver_.luListing)
+          minPivot(solver_.minPivot), pivotThreshold(solver_.pivotThreshold), luListing(solver_.luListing)
     {
         solver.columns.starts = solver.genericStarts.data();
         solver.columns.rows = solver.genericRows.data();
         solver.columns.values = solver.genericValues.data();
         solver.haveColumns = true;
         solver.minPivot = GenericZero;
+        // The greatest generic entry falls anywhere: taken alone it passes a
+        // row on from column to column, which fills the factors of a long
+        // chain quadratically; any entry above GenericZero tells the rank.
+        solver.pivotThreshold = GenericThreshold;
         solver.luListing = false;
     }
     ~GenericColumnsInUse()
@@ -1015,6 +1023,7 @@ public:
         solver.columns = storeColumns;
         solver.haveColumns = haveStoreColumns;
         solver.minPivot = minPivot;
+        solver.pivotThreshold = pivotThreshold;
         solver.luListing = luListing;
     }
     GenericColumnsInUse(const GenericColumnsInUse&) = delete;
@@ -1025,6 +1034,7 @@ private:
     typename TSLEDataInterface<T>::SparseColumns storeColumns;
     bool haveStoreColumns;
     double minPivot;
+    double pivotThreshold;
     bool luListing;
 };
 

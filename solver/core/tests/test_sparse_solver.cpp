@@ -1242,6 +1242,29 @@ TEST(SparseSolver, ComplexFailureIsStructuralOrByValues)
     EXPECT_FALSE(second.IsStructurallySingular());
 }
 
+// A matrix singular by its values alone (the shared column equals the
+// first) is told from a structurally singular one by factoring the generic
+// matrix. Its pivots, taken on magnitude alone, fell in the shared row
+// about every other column, which then gathered every entry it met: the
+// diagnosis of a long chain's first iteration filled the factors
+// quadratically, and the storage so grown stayed.
+TEST(SparseSolver, GenericFactorsOfASharedRowStayLinear)
+{
+    for (const int n : {200, 400}) {
+        MatrixData<double> data = SharedRowChain(n);
+        const int shared = n - 1;
+        data.At(0, shared) = 1.0;
+        data.At(1, shared) = -0.25;
+        data.At(shared, shared) = 4.0;
+        TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural);
+        solver.SetDiagnosis(TSparseSLESolver<double>::Diagnosis::Structure);
+        solver.Order();
+        EXPECT_FALSE(solver.DecomposeAndSolve()) << n;
+        EXPECT_FALSE(solver.IsStructurallySingular()) << n;
+        EXPECT_LE(solver.FactorEntries(), static_cast<std::size_t>(8 * n)) << n;
+    }
+}
+
 // The diagnosis of a singular matrix refactors it column by column, which
 // on a large circuit takes long: it asks for a Stop as it goes, and one
 // asked for ends it. A matrix that factors asks for none. Each runs on a
