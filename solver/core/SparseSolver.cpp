@@ -649,6 +649,7 @@ inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptC
 template <typename T>
 bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched, bool* deferred)
 {
+    ++columnSteps;
     T* const w = work.data();
     int* const rows = pattern.data();
     for (int e = 0; e < patternSize; ++e)
@@ -1123,6 +1124,15 @@ int TSparseSLESolver<T>::DiagnoseSingularity(int n, std::set<int>& into)
 
     // The steps are positions in the column order; the set names variables.
     into.insert(columnOrder[failed]);
+    // A column of zeros is dependent by itself, whichever other column is
+    // left out: each trial below would fail at it (on a long ladder with
+    // one such node, a factorization for every column before it). A listed
+    // decomposition lists the trials.
+    if (!luListing && !numericListing) {
+        FetchColumn(columnOrder[failed]);
+        if (std::all_of(fetchedValues, fetchedValues + fetchedCount, [](const T& v) { return v == T{}; }))
+            return failed;
+    }
     const int limit = failed;
     // Columns found to take no part in the dependency.
     std::vector<char> excluded(static_cast<std::size_t>(limit) + 1, 0);

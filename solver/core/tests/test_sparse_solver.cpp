@@ -1265,6 +1265,33 @@ TEST(SparseSolver, GenericFactorsOfASharedRowStayLinear)
     }
 }
 
+// A ladder whose last column is all zeros, one node with no slope: the
+// column is dependent by itself, and the diagnosis names it after about one
+// factorization's steps, where leaving out each column before it in turn
+// took one for each.
+TEST(SparseSolver, DiagnosisOfAZeroColumnCostsAboutOneFactorization)
+{
+    for (const int n : {200, 400}) {
+        MatrixData<double> data(n);
+        for (int k = 0; k + 1 < n; ++k) {
+            data.At(k, k) = 2.0;
+            if (k > 0)
+                data.At(k - 1, k) = -1.0;
+            if (k + 2 < n)
+                data.At(k + 1, k) = -1.0;
+            data.At(k, n) = 1.0;
+        }
+        data.At(n - 1, n) = 1.0;
+        TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural);
+        solver.Order();
+        const uint64_t before = solver.ColumnSteps();
+        EXPECT_FALSE(solver.DecomposeAndSolve()) << n;
+        EXPECT_TRUE(solver.IsStructurallySingular()) << n;
+        EXPECT_EQ(solver.GetSingularColumns(), std::set<int>{n - 1}) << n;
+        EXPECT_LE(solver.ColumnSteps() - before, static_cast<uint64_t>(4 * n)) << n;
+    }
+}
+
 // The diagnosis of a singular matrix refactors it column by column, which
 // on a large circuit takes long: it asks for a Stop as it goes, and one
 // asked for ends it. A matrix that factors asks for none. Each runs on a
