@@ -320,7 +320,8 @@ void CSolverDatabase::MapExpMemos()
             auto other =
                 std::lower_bound(m_belowPartners.begin(), m_belowPartners.end(), std::pair<int32_t, int32_t>{key, -1});
             for (; other != m_belowPartners.end() && other->first == key; ++other) {
-                const int32_t partner = m_expMemoOf[static_cast<std::size_t>(other->second)];
+                const auto o = static_cast<std::size_t>(other->second);
+                const int32_t partner = o < m_expMemoOf.size() ? m_expMemoOf[o] : -1;
                 if (partner < 0) {
                     m_memoAbsorbed[m] = abNever;
                     break;
