@@ -398,11 +398,14 @@ bool CStaticContinuation::Gmin(int, double eps)
     // which the point lies on another branch: the Newton iteration that
     // crosses over creeps there, its steps scaled to the junction that
     // leaps farthest, for longer than a step on the path takes. Each
-    // failure in a row doubles what the next step is allowed.
+    // failure in a row that used all it was allowed doubles what the next
+    // step is allowed; one that failed sooner (a matrix singular by its
+    // values, as a long chain's is off the path) only shortens the step.
     int allowance = StepIterations;
     while (g > GminEnd) {
         const double next = std::max(g / factor, GminEnd);
         h.weight = next;
+        const int before = m_iterations;
         if (Newton(allowance, eps)) {
             reached = Values();
             g = next;
@@ -411,7 +414,8 @@ bool CStaticContinuation::Gmin(int, double eps)
         } else {
             SetValues(reached);
             factor = std::sqrt(factor);
-            allowance *= 2;
+            if (m_iterations - before >= allowance)
+                allowance *= 2;
             if (factor < 1.01 || m_budget <= 0)
                 return false;
         }

@@ -178,6 +178,9 @@ bool CSolverDatabase::SettleBlockOutputs(double limit)
     BlockOutputSystem system(m);
     // Any pivot that is not zero serves, as in a full elimination.
     TSparseSLESolver<double> solver(&system, nullptr, false, false, 0.0);
+    // A singular system only fails the attempt: no diagnosis, whose Stop
+    // would be taken below for a correction that is not finite.
+    solver.SetDiagnosis(TSparseSLESolver<double>::Diagnosis::None);
     std::vector<std::size_t> place(m, 0);
     std::vector<double> rightSide(n);
     std::vector<double>& correction = system.RightSide();

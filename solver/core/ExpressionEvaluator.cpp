@@ -615,6 +615,8 @@ bool CSolverDatabase::EvaluateAllParameters(bool leaveSlopes)
     m_lastPassTaped = useTapes;
     m_substitutesAtPass = m_substitutesUsed;
     ++m_substitutePass;
+    m_passSubstituted.clear();
+    m_passExpSubstituted.clear();
     m_passEnded = false;
     ++m_tapePass;
     try {
@@ -691,17 +693,9 @@ void CSolverDatabase::NoteSubstitute(int32_t instruction)
     const auto i = static_cast<std::size_t>(instruction);
     if (m_substitutedIn.size() <= i)
         m_substitutedIn.resize(std::max(i + 1, m_instructions.size()), 0);
+    if (m_substitutedIn[i] != m_substitutePass)
+        m_passSubstituted.push_back(instruction);
     m_substitutedIn[i] = m_substitutePass;
-}
-
-void CSolverDatabase::NoteExpSubstitute(int32_t memo)
-{
-    ++m_substitutesUsed;
-    const auto m = static_cast<std::size_t>(memo);
-    if (m < m_expSubstitutedIn.size())
-        m_expSubstitutedIn[m] = m_substitutePass;
-    else
-        m_substituteUnsited = m_substitutePass;
 }
 
 void CSolverDatabase::NoteEvaluatedPoint()

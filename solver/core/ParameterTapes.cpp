@@ -541,6 +541,7 @@ void CSolverDatabase::BuildParameterTapes(std::size_t independent, std::size_t s
     }
     m_expMemo.assign(static_cast<std::size_t>(memoCount), ExpMemo{});
     m_expSubstitutedIn.assign(m_expMemo.size(), 0);
+    m_memoAbsorbed.clear();
     std::vector<uint64_t>().swap(m_tapeSeen);
     m_tapeValues.assign(m_tapeSteps.size(), 0.0);
     for (std::size_t s = 0; s < m_tapeSteps.size(); ++s) {
@@ -750,7 +751,7 @@ bool CSolverDatabase::SolvedValuesBounded() const
                 memo = {x, LimitedExp(x)};
             m_clampedGrowth += x > ExpArgumentLimit;
             if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]]
-                NoteExpSubstitute(step.value);
+                NoteExpSubstitute(step.value, x);
             result = memo.result;
             break;
         }
@@ -1218,7 +1219,7 @@ bool CSolverDatabase::RunTapeGroup(const TapeGroup& group)
                     memo = {x, LimitedExp(x)};
                 m_clampedGrowth += x > ExpArgumentLimit;
                 if (!(std::fabs(x) <= ExpArgumentLimit)) [[unlikely]]
-                    NoteExpSubstitute(column[m]);
+                    NoteExpSubstitute(column[m], x);
                 out[m] = memo.result;
             }
             for (std::size_t m = 0; m < members && !step.plain; ++m)

@@ -238,6 +238,8 @@ public:
     void GetExponentArguments(std::vector<double>& arguments) override;
     std::vector<SubstitutedValue> FindSubstitutedValues(const std::vector<DesiredVariable>& listed,
                                                         bool solved) override;
+    // The parameters those checks have looked at so far, each time.
+    uint64_t SubstitutionCheckWork() const { return m_substitutionWork; }
     void GetRow(Complex* first, Complex* last, int k) override;
     int GetRowPattern(int k) override;
     int GetSize() override;
@@ -709,15 +711,39 @@ private:
     // m_parameterSites.
     std::vector<std::size_t> m_parameterSitesStart;
     std::vector<int32_t> m_parameterSites;
+    // The other way: by instruction, its place among the sites or -1; the
+    // k of each parameter that has the site at that place are
+    // [m_siteParametersStart[s], [s + 1]) of m_siteParameters.
+    std::vector<int32_t> m_siteOf;
+    std::vector<std::size_t> m_siteParametersStart;
+    std::vector<int32_t> m_siteParameters;
     // The last evaluation of all parameters ran the tapes, whose EXP memos
     // then hold the arguments of the EXPs they ran; the memo of each EXP
     // instruction, for the tapes m_expMemoOfFor.
     bool m_lastPassTaped = false;
     std::vector<int32_t> m_expMemoOf;
     uint64_t m_expMemoOfFor = 0;
+    // The EXP instructions of each memo: [m_memoInstructionsStart[m],
+    // [m + 1]) of m_memoInstructions.
+    std::vector<std::size_t> m_memoInstructionsStart;
+    std::vector<int32_t> m_memoInstructions;
     // By instruction: an EXP whose every use in that code adds it to a
-    // constant that absorbs it below the clamp.
+    // constant that absorbs it below the clamp (abAlways), or to that or to
+    // another EXP, which absorbs it where its value is of that size
+    // (abWhereOthersAre: the other EXPs are m_belowPartners' second, sorted
+    // by site).
+    enum : char { abNever, abAlways, abWhereOthersAre };
     std::vector<char> m_absorbedBelow;
+    std::vector<std::pair<int32_t, int32_t>> m_belowPartners;
+    // By memo, the same over the sites it answers, with the memos of the
+    // other EXPs: [m_memoPartnersStart[m], [m + 1]) of m_memoPartners. A
+    // substitute of an abAlways memo below the clamp is not noted.
+    std::vector<char> m_memoAbsorbed;
+    std::vector<std::size_t> m_memoPartnersStart;
+    std::vector<int32_t> m_memoPartners;
+    // Whether the site's EXP, below the clamp at these values, is lost in
+    // every sum it is added to.
+    bool AbsorbedBelow(std::size_t site);
     // Whether every site of the k-th parameter of m_substitutionParameters
     // is an EXP whose memo shows an argument within the clamp, or below it
     // where the EXP is absorbed.
@@ -746,10 +772,33 @@ private:
     uint64_t m_substitutesKeptFor = 0;
     std::vector<uint64_t> m_substitutedIn;
     std::vector<uint64_t> m_expSubstitutedIn;
+    // The instructions and the memos stamped with this pass, each once (a
+    // memo's list may hold some of memos since made anew: their stamps tell).
+    std::vector<int32_t> m_passSubstituted;
+    std::vector<int32_t> m_passExpSubstituted;
+    // The k of the parameters of m_substitutionParameters with a site
+    // stamped with this pass whose substitute may matter, ascending.
+    void NotedCandidates(std::vector<std::size_t>& into);
+    std::vector<std::size_t> m_notedCandidates;
+    uint64_t m_substitutionWork = 0;
     bool m_passEnded = false;
     std::vector<double> m_passSolved;
     void NoteSubstitute(int32_t instruction);
-    void NoteExpSubstitute(int32_t memo);
+    // x is the argument: below the clamp, an abAlways memo's substitute is
+    // lost in a constant wherever a listed value reads it.
+    void NoteExpSubstitute(int32_t memo, double x)
+    {
+        const auto m = static_cast<std::size_t>(memo);
+        if (x < 0 && m < m_memoAbsorbed.size() && m_memoAbsorbed[m] == abAlways)
+            return;
+        ++m_substitutesUsed;
+        if (m >= m_expSubstitutedIn.size()) {
+            m_substituteUnsited = m_substitutePass;
+        } else if (m_expSubstitutedIn[m] != m_substitutePass) {
+            m_expSubstitutedIn[m] = m_substitutePass;
+            m_passExpSubstituted.push_back(memo);
+        }
+    }
     void NoteEvaluatedPoint();
     double PointParameter(const DesiredVariable& variable) const;  // 0 where it is no parameter
     // Every substitute that a value listed now can hold was used since the

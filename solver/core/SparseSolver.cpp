@@ -9,6 +9,7 @@
 
 #include "solver/core/Magnitudes.h"
 #include "solver/core/Output.h"
+#include "solver/core/StopRequest.h"
 #include "solver/core/StructuralRank.h"
 #include "utils/FileUtils.h"
 
@@ -21,6 +22,10 @@ using Complex = qor_utils::tcomplex<double>;
 // Column deferral: the most entries a step may add. Circuit matrices hold a
 // few entries a row; a row of many more is a shared node's.
 constexpr std::size_t DeferredFill = 64;
+
+// The generic matrix's pivots: of the entries within this share of a
+// column's greatest, the one in the sparsest row.
+constexpr double GenericThreshold = 1e-3;
 
 bool IsZeroValue(double v)
 {
@@ -644,6 +649,7 @@ inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptC
 template <typename T>
 bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched, bool* deferred)
 {
+    ++columnSteps;
     T* const w = work.data();
     int* const rows = pattern.data();
     for (int e = 0; e < patternSize; ++e)
@@ -1000,13 +1006,17 @@ class TSparseSLESolver<T>::GenericColumnsInUse {
 public:
     explicit GenericColumnsInUse(TSparseSLESolver& solver_)
         : solver(solver_), storeColumns(solver_.columns), haveStoreColumns(solver_.haveColumns),
-          minPivot(solver_.minPivot), luListing(solver_.luListing)
+          minPivot(solver_.minPivot), pivotThreshold(solver_.pivotThreshold), luListing(solver_.luListing)
     {
         solver.columns.starts = solver.genericStarts.data();
         solver.columns.rows = solver.genericRows.data();
         solver.columns.values = solver.genericValues.data();
         solver.haveColumns = true;
         solver.minPivot = GenericZero;
+        // The greatest generic entry falls anywhere: taken alone it passes a
+        // row on from column to column, which fills the factors of a long
+        // chain quadratically; any entry above GenericZero tells the rank.
+        solver.pivotThreshold = GenericThreshold;
         solver.luListing = false;
     }
     ~GenericColumnsInUse()
@@ -1014,6 +1024,7 @@ public:
         solver.columns = storeColumns;
         solver.haveColumns = haveStoreColumns;
         solver.minPivot = minPivot;
+        solver.pivotThreshold = pivotThreshold;
         solver.luListing = luListing;
     }
     GenericColumnsInUse(const GenericColumnsInUse&) = delete;
@@ -1024,8 +1035,13 @@ private:
     typename TSLEDataInterface<T>::SparseColumns storeColumns;
     bool haveStoreColumns;
     double minPivot;
+    double pivotThreshold;
     bool luListing;
 };
+
+// The diagnosis factors the matrix again and again: a Stop is asked for
+// every so many of its steps, as the iterations ask at each of theirs.
+constexpr int DiagnosisPollMask = 255;
 
 template <typename T>
 bool TSparseSLESolver<T>::GenericMatrixIsSingular(int n)
@@ -1046,6 +1062,8 @@ bool TSparseSLESolver<T>::GenericMatrixIsSingular(int n)
     const GenericColumnsInUse generic(*this);
     ClearFactors();
     for (int j = 0; j < n; ++j) {
+        if ((j & DiagnosisPollMask) == 0)
+            PollStop();
         if (!FindPivot(j, j))
             return true;
     }
@@ -1076,6 +1094,8 @@ void TSparseSLESolver<T>::DiagnoseFailure(int n)
         int step = 0;
         bool dependent = false;
         for (int c = 0; c <= failed && !dependent; ++c) {
+            if ((c & DiagnosisPollMask) == 0)
+                PollStop();
             if (diagnosedColumns.count(columnOrder[c]) != 0)
                 dependent = !FindPivot(step++, c);
         }
@@ -1092,6 +1112,8 @@ int TSparseSLESolver<T>::DiagnoseSingularity(int n, std::set<int>& into)
     ClearFactors();
     int failed = -1;
     for (int i = 0; i < n; ++i) {
+        if ((i & DiagnosisPollMask) == 0)
+            PollStop();
         if (!FindPivot(i, i)) {
             failed = i;
             break;
@@ -1102,6 +1124,15 @@ int TSparseSLESolver<T>::DiagnoseSingularity(int n, std::set<int>& into)
 
     // The steps are positions in the column order; the set names variables.
     into.insert(columnOrder[failed]);
+    // A column of zeros is dependent by itself, whichever other column is
+    // left out: each trial below would fail at it (on a long ladder with
+    // one such node, a factorization for every column before it). A listed
+    // decomposition lists the trials.
+    if (!luListing && !numericListing) {
+        FetchColumn(columnOrder[failed]);
+        if (std::all_of(fetchedValues, fetchedValues + fetchedCount, [](const T& v) { return v == T{}; }))
+            return failed;
+    }
     const int limit = failed;
     // Columns found to take no part in the dependency.
     std::vector<char> excluded(static_cast<std::size_t>(limit) + 1, 0);
@@ -1117,6 +1148,8 @@ int TSparseSLESolver<T>::DiagnoseSingularity(int n, std::set<int>& into)
         for (int col = 0; col <= limit; ++col) {
             if (excluded[col] || col == k)
                 continue;
+            if ((col & DiagnosisPollMask) == 0)
+                PollStop();
             if (!FindPivot(step, col)) {
                 independent = false;
                 break;

@@ -118,6 +118,8 @@ public:
     void SetColumnDeferral(bool defer) { columnDeferral = defer; }
     // Entries of L and U of the last factorization, U's unit diagonal counted.
     std::size_t FactorEntries() const { return lColumns.used + uColumns.used; }
+    // Columns eliminated so far, by factorizations and diagnoses alike.
+    uint64_t ColumnSteps() const { return columnSteps; }
 
 private:
     // Columns stored one after the other: column j is [starts[j], starts[j+1]).
@@ -239,6 +241,7 @@ private:
 
     double minPivot;
     double pivotThreshold = 0.0;
+    uint64_t columnSteps = 0;
     bool columnDeferral = false;
     // The order Order chose, and the columns a factorization has still to
     // take (the deferred ones last).

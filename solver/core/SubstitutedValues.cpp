@@ -158,6 +158,9 @@ void CSolverDatabase::MapSubstitutionSites()
         return;
     m_substitutionKey = key;
     m_substitutionKeyValid = true;
+    // The memos' judgement rests on the sites.
+    m_expMemoOfFor = 0;
+    m_memoAbsorbed.clear();
     // Each listed parameter's code once, a stamp per walk: the sites it
     // reaches and the parameters it reads.
     const std::vector<char> listed = ListedParameters(m_heldParameters);
@@ -166,6 +169,8 @@ void CSolverDatabase::MapSubstitutionSites()
     std::vector<char> isSite(m_instructions.size(), 0);
     std::vector<uint32_t> uses(m_instructions.size(), 0);
     std::vector<uint32_t> absorbing(m_instructions.size(), 0);
+    std::vector<uint32_t> withExp(m_instructions.size(), 0);
+    m_belowPartners.clear();
     m_substitutionSites.clear();
     m_substitutionParameters.clear();
     m_parameterSitesStart.assign(1, 0);
@@ -233,16 +238,44 @@ void CSolverDatabase::MapSubstitutionSites()
                                                  : Instruction{};
                 if (constant.kind == ikConstant && constant.value >= 0 &&
                     static_cast<std::size_t>(constant.value) < m_constants.size() &&
-                    std::fabs(m_constants[static_cast<std::size_t>(constant.value)]) >= AbsorbingConstant)
+                    std::fabs(m_constants[static_cast<std::size_t>(constant.value)]) >= AbsorbingConstant) {
                     ++absorbing[o];
+                } else if (sum && other.kind == ikOperand && other.value >= 0 && other.value < size &&
+                           m_instructions[static_cast<std::size_t>(other.value)].kind == ikFunction &&
+                           m_instructions[static_cast<std::size_t>(other.value)].value == FunctionExp) {
+                    // EXP(a) - EXP(b), a junction's two currents: the one
+                    // below the clamp is lost where the other is not small.
+                    ++withExp[o];
+                    m_belowPartners.emplace_back(operand.value, other.value);
+                }
             }
         }
     }
-    m_absorbedBelow.assign(m_instructions.size(), 0);
+    m_absorbedBelow.assign(m_instructions.size(), abNever);
     for (const int32_t i : m_substitutionSites) {
         const auto site = static_cast<std::size_t>(i);
-        m_absorbedBelow[site] = uses[site] > 0 && uses[site] == absorbing[site];
+        if (uses[site] > 0 && uses[site] == absorbing[site])
+            m_absorbedBelow[site] = abAlways;
+        else if (uses[site] > 0 && uses[site] == absorbing[site] + withExp[site])
+            m_absorbedBelow[site] = abWhereOthersAre;
     }
+    std::sort(m_belowPartners.begin(), m_belowPartners.end());
+    m_belowPartners.erase(std::unique(m_belowPartners.begin(), m_belowPartners.end()), m_belowPartners.end());
+    // Each site's parameters, for the sites a pass stamps.
+    m_siteOf.assign(m_instructions.size(), -1);
+    for (std::size_t s = 0; s < m_substitutionSites.size(); ++s)
+        m_siteOf[static_cast<std::size_t>(m_substitutionSites[s])] = static_cast<int32_t>(s);
+    m_siteParametersStart.assign(m_substitutionSites.size() + 1, 0);
+    for (const int32_t i : m_parameterSites)
+        ++m_siteParametersStart[static_cast<std::size_t>(m_siteOf[static_cast<std::size_t>(i)]) + 1];
+    for (std::size_t s = 0; s < m_substitutionSites.size(); ++s)
+        m_siteParametersStart[s + 1] += m_siteParametersStart[s];
+    m_siteParameters.resize(m_parameterSites.size());
+    std::vector<std::size_t> fill(m_siteParametersStart.begin(), m_siteParametersStart.end() - 1);
+    for (std::size_t k = 0; k + 1 < m_parameterSitesStart.size(); ++k)
+        for (std::size_t e = m_parameterSitesStart[k]; e < m_parameterSitesStart[k + 1]; ++e)
+            m_siteParameters[fill[static_cast<std::size_t>(m_siteOf[static_cast<std::size_t>(m_parameterSites[e])])]++] =
+                static_cast<int32_t>(k);
 }
 
 void CSolverDatabase::MapExpMemos()
@@ -254,7 +287,103 @@ void CSolverDatabase::MapExpMemos()
         if (step.op == TapeOp::Exp && step.instruction >= 0 &&
             static_cast<std::size_t>(step.instruction) < m_expMemoOf.size())
             m_expMemoOf[static_cast<std::size_t>(step.instruction)] = step.value;
+    m_memoInstructionsStart.assign(m_expMemo.size() + 1, 0);
+    for (const int32_t memo : m_expMemoOf)
+        if (memo >= 0 && static_cast<std::size_t>(memo) < m_expMemo.size())
+            ++m_memoInstructionsStart[static_cast<std::size_t>(memo) + 1];
+    for (std::size_t m = 0; m < m_expMemo.size(); ++m)
+        m_memoInstructionsStart[m + 1] += m_memoInstructionsStart[m];
+    m_memoInstructions.resize(m_memoInstructionsStart.back());
+    std::vector<std::size_t> fill(m_memoInstructionsStart.begin(), m_memoInstructionsStart.end() - 1);
+    for (std::size_t i = 0; i < m_expMemoOf.size(); ++i) {
+        const int32_t memo = m_expMemoOf[i];
+        if (memo >= 0 && static_cast<std::size_t>(memo) < m_expMemo.size())
+            m_memoInstructions[fill[static_cast<std::size_t>(memo)]++] = static_cast<int32_t>(i);
+    }
+    // Each memo below the clamp, judged over the sites it answers: an EXP
+    // that no listed value reads is no site.
+    m_memoAbsorbed.assign(m_expMemo.size(), abAlways);
+    m_memoPartnersStart.assign(1, 0);
+    m_memoPartners.clear();
+    for (std::size_t m = 0; m < m_expMemo.size(); ++m) {
+        for (std::size_t e = m_memoInstructionsStart[m]; e < m_memoInstructionsStart[m + 1]; ++e) {
+            const auto i = static_cast<std::size_t>(m_memoInstructions[e]);
+            const char absorbed = i < m_siteOf.size() && m_siteOf[i] >= 0 ? m_absorbedBelow[i] : static_cast<char>(abAlways);
+            if (absorbed == abNever) {
+                m_memoAbsorbed[m] = abNever;
+                break;
+            }
+            if (absorbed == abAlways)
+                continue;
+            m_memoAbsorbed[m] = abWhereOthersAre;
+            const auto key = static_cast<int32_t>(i);
+            auto other =
+                std::lower_bound(m_belowPartners.begin(), m_belowPartners.end(), std::pair<int32_t, int32_t>{key, -1});
+            for (; other != m_belowPartners.end() && other->first == key; ++other) {
+                const auto o = static_cast<std::size_t>(other->second);
+                const int32_t partner = o < m_expMemoOf.size() ? m_expMemoOf[o] : -1;
+                if (partner < 0) {
+                    m_memoAbsorbed[m] = abNever;
+                    break;
+                }
+                m_memoPartners.push_back(partner);
+            }
+            if (m_memoAbsorbed[m] == abNever)
+                break;
+        }
+        if (m_memoAbsorbed[m] == abNever)
+            m_memoPartners.resize(m_memoPartnersStart.back());
+        m_memoPartnersStart.push_back(m_memoPartners.size());
+    }
     m_expMemoOfFor = m_tapesFor;
+}
+
+bool CSolverDatabase::AbsorbedBelow(std::size_t site)
+{
+    if (m_absorbedBelow[site] != abWhereOthersAre)
+        return m_absorbedBelow[site] == abAlways;
+    const auto key = static_cast<int32_t>(site);
+    auto other = std::lower_bound(m_belowPartners.begin(), m_belowPartners.end(), std::pair<int32_t, int32_t>{key, -1});
+    for (; other != m_belowPartners.end() && other->first == key; ++other) {
+        const auto i = static_cast<std::size_t>(other->second);
+        const int32_t memo = i < m_expMemoOf.size() ? m_expMemoOf[i] : -1;
+        if (memo < 0 || static_cast<std::size_t>(memo) >= m_expMemo.size() || !(std::fabs(m_expMemo[static_cast<std::size_t>(memo)].result) >= AbsorbingConstant))
+            return false;
+    }
+    return true;
+}
+
+void CSolverDatabase::NotedCandidates(std::vector<std::size_t>& into)
+{
+    into.clear();
+    const auto add = [this, &into](std::size_t i) {
+        if (i >= m_siteOf.size() || m_siteOf[i] < 0)
+            return;
+        const auto s = static_cast<std::size_t>(m_siteOf[i]);
+        for (std::size_t e = m_siteParametersStart[s]; e < m_siteParametersStart[s + 1]; ++e)
+            into.push_back(static_cast<std::size_t>(m_siteParameters[e]));
+    };
+    for (const int32_t i : m_passSubstituted)
+        add(static_cast<std::size_t>(i));
+    if (m_lastPassTaped && m_tapesFor == m_fixedGeneration) {
+        MapExpMemos();
+        for (const int32_t memo : m_passExpSubstituted) {
+            const auto m = static_cast<std::size_t>(memo);
+            if (m >= m_expSubstitutedIn.size() || m_expSubstitutedIn[m] != m_substitutePass || m >= m_expMemo.size())
+                continue;
+            // Lost below the clamp in every sum of a site it answers: no
+            // listed value reads the substitute.
+            bool lost = m_expMemo[m].x < 0 && m_memoAbsorbed[m] != abNever;
+            for (std::size_t e = m_memoPartnersStart[m]; lost && e < m_memoPartnersStart[m + 1]; ++e)
+                lost = std::fabs(m_expMemo[static_cast<std::size_t>(m_memoPartners[e])].result) >= AbsorbingConstant;
+            if (lost)
+                continue;
+            for (std::size_t e = m_memoInstructionsStart[m]; e < m_memoInstructionsStart[m + 1]; ++e)
+                add(static_cast<std::size_t>(m_memoInstructions[e]));
+        }
+    }
+    std::sort(into.begin(), into.end());
+    into.erase(std::unique(into.begin(), into.end()), into.end());
 }
 
 bool CSolverDatabase::ClampedNowhere(std::size_t k)
@@ -272,7 +401,7 @@ bool CSolverDatabase::ClampedNowhere(std::size_t k)
         if (instruction.kind != ikFunction || instruction.value != FunctionExp || m_expMemoOf[i] < 0)
             return false;
         const ExpMemo& memo = m_expMemo[static_cast<std::size_t>(m_expMemoOf[i])];
-        if (!(std::fabs(memo.x) <= ExpArgumentLimit) && !(memo.x < 0 && m_absorbedBelow[i]))
+        if (!(std::fabs(memo.x) <= ExpArgumentLimit) && !(memo.x < 0 && AbsorbedBelow(i)))
             return false;
     }
     return true;
@@ -396,15 +525,22 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues(const std::
         ~ExactScope() { exact = false; }
     } exactScope{m_exactPass};
     int32_t last = -1;
-    const std::size_t candidates = m_substitutionParameters.size();
+    // Where the sites are noted, only the parameters of those this pass
+    // stamped: the check costs what the substitutes are, not the circuit.
+    if (sited)
+        NotedCandidates(m_notedCandidates);
+    const auto candidate = [this, sited](std::size_t at) { return sited ? m_notedCandidates[at] : at; };
+    const std::size_t candidates = sited ? m_notedCandidates.size() : m_substitutionParameters.size();
     while (next < candidates || !pending.empty()) {
         std::size_t p = 0;
-        if (!pending.empty() && (next == candidates || pending.front() <= m_substitutionParameters[next])) {
+        if (!pending.empty() &&
+            (next == candidates || pending.front() <= m_substitutionParameters[candidate(next)])) {
             std::pop_heap(pending.begin(), pending.end(), later);
             p = static_cast<std::size_t>(pending.back());
             pending.pop_back();
         } else {
-            const std::size_t k = next++;
+            const std::size_t k = candidate(next++);
+            ++m_substitutionWork;
             if ((sited && !SubstitutedAtSites(k)) || ClampedNowhere(k))
                 continue;
             p = static_cast<std::size_t>(m_substitutionParameters[k]);

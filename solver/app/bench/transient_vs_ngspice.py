@@ -1047,8 +1047,8 @@ def switches(solver, ngspice, folder, counts):
 def inverters_from_rest(solver, ngspice, folder, pairs, sizes):
     print(f"\nInverter chains' static solution from rest; medians of {pairs} interleaved pairs (min-max);"
           " per iteration: the whole run's time over its Newton iterations")
-    print(f"{'N':>6} | {'solver s':>19} {'iter':>6} {'us/iter':>8} | {'ngspice s':>19} {'iter':>6} {'us/iter':>8} |"
-          f" {'time ratio':>10} | first and last stage, solver / ngspice (V)")
+    print(f"{'N':>6} | {'solver s':>19} {'iter':>6} {'us/iter':>8} {'MB':>6} | {'ngspice s':>19} {'iter':>6}"
+          f" {'us/iter':>8} {'MB':>6} | {'time ratio':>10} | first and last stage, solver / ngspice (V)")
     for n in sizes:
         timing, listing, spice = chain_pair(solver, ngspice, folder, pairs, "rest", inverter_from_rest(n),
                                             inverter_netlist_from_rest(n))
@@ -1066,8 +1066,9 @@ def inverters_from_rest(solver, ngspice, folder, pairs, sizes):
         theirs = f"{voltages[0]:.6g} {voltages[-1]:.6g}" if voltages else "-"
 
 
-        print(f"{n:>6} | {spread(timing.our_times):>19} {iterations!s:>6} {per_iteration(timing.ours, iterations, 0)} |"
-              f" {spread(timing.their_times):>19} {spice_iterations!s:>6} {per_iteration(timing.theirs, spice_iterations, 0)} |"
+        print(f"{n:>6} | {spread(timing.our_times):>19} {iterations!s:>6} {per_iteration(timing.ours, iterations, 0)}"
+              f" {timing.our_memory / 1024:6.1f} | {spread(timing.their_times):>19} {spice_iterations!s:>6}"
+              f" {per_iteration(timing.theirs, spice_iterations, 0)} {timing.their_memory / 1024:6.1f} |"
               f" {timing.ratio:10.2f} | {ours} / {theirs}", flush=True)
 
 

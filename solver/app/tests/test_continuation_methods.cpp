@@ -138,4 +138,45 @@ TEST_F(ContinuationMethods, GminSteppingCrossesTheFoldOfAnOpAmpChain)
     EXPECT_LE(ListedIterations(all), 2 * methodAlone) << all;
 }
 
+// A chain of 100 resistor-transistor inverters from rest (the benchmark's,
+// its transistors three junction elements each). Gmin stepping's steps near
+// 4e-4 S fail after an iteration or two, their matrices singular by their
+// values, not for want of iterations: such failures only shorten the step,
+// and do not double what the next one is allowed (which let one step take
+// 471 iterations, 567 in all). The point is the one all methods find, stage
+// by stage alternately high and low.
+TEST_F(ContinuationMethods, GminSteppingAllowsMoreOnlyToStepsThatRanOut)
+{
+    std::ostringstream text;
+    text << "*:Chain of 100 resistor-transistor inverters\n*SYSTEM;\n"
+            "DEFMAC NPN3 c, b, e / IS = 1e-15, BF = 100, BR = 1, VT = 0.025864917;\n"
+            "Jbe b, e = IS / BF * (EXP((V.b - V.e) / VT) - 1);\n"
+            "Jbc b, c = IS / BR * (EXP((V.b - V.c) / VT) - 1);\n"
+            "Jce c, e = IS * (EXP((V.b - V.e) / VT) - EXP((V.b - V.c) / VT));\nEO@;\n"
+            "E1 x0 = 0;\nE2 vcc = 5;\n";
+    for (int i = 1; i <= 100; ++i)
+        text << "RB" << i << " x" << i - 1 << ", b" << i << " = 10000;\nQ" << i << " > @ NPN3 x" << i << ", b" << i
+             << ", 0;\nRC" << i << " vcc, x" << i << " = 1000;\n";
+    text << "*TR;\nDC;\nPRINT x1, x2, x99, x100;\nRUN;\n*END;\n";
+    const std::string source = Path("chain.txt");
+    std::ofstream(source) << text.str();
+    CStaticContinuation::TryOnly(CStaticContinuation::cmGmin);
+    const std::string alone = Solve("chain", source);
+    ASSERT_EQ(code, jrSuccess) << alone;
+    EXPECT_NE(alone.find("Note: the static solution was found by gmin stepping,"), std::string::npos) << alone;
+    const int iterations = ListedIterations(alone);
+    EXPECT_GT(iterations, 0) << alone;
+    EXPECT_LE(iterations, 200) << alone;
+    const std::vector<double> listed = solver_run::ListedPoint(alone);
+    CStaticContinuation::TryOnly(CStaticContinuation::cmNone);
+    const std::string all = Solve("chain", source);
+    ASSERT_EQ(code, jrSuccess) << all;
+    EXPECT_EQ(solver_run::ListedPoint(all), listed);
+    ASSERT_EQ(listed.size(), 4u) << alone;
+    EXPECT_GT(listed[0], 4.0);
+    EXPECT_LT(listed[1], 0.2);
+    EXPECT_GT(listed[2], 4.0);
+    EXPECT_LT(listed[3], 0.2);
+}
+
 }  // namespace

@@ -12,10 +12,12 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "solver/core/Output.h"
 #include "solver/core/SLEDataInterface.h"
+#include "solver/core/StopRequest.h"
 #include "utils/Complex.h"
 
 using namespace qor_solver;
@@ -1238,6 +1240,106 @@ TEST(SparseSolver, ComplexFailureIsStructuralOrByValues)
     second.Order();
     EXPECT_FALSE(second.DecomposeAndSolve());
     EXPECT_FALSE(second.IsStructurallySingular());
+}
+
+// A matrix singular by its values alone (the shared column equals the
+// first) is told from a structurally singular one by factoring the generic
+// matrix. Its pivots, taken on magnitude alone, fell in the shared row
+// about every other column, which then gathered every entry it met: the
+// diagnosis of a long chain's first iteration filled the factors
+// quadratically, and the storage so grown stayed.
+TEST(SparseSolver, GenericFactorsOfASharedRowStayLinear)
+{
+    for (const int n : {200, 400}) {
+        MatrixData<double> data = SharedRowChain(n);
+        const int shared = n - 1;
+        data.At(0, shared) = 1.0;
+        data.At(1, shared) = -0.25;
+        data.At(shared, shared) = 4.0;
+        TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural);
+        solver.SetDiagnosis(TSparseSLESolver<double>::Diagnosis::Structure);
+        solver.Order();
+        EXPECT_FALSE(solver.DecomposeAndSolve()) << n;
+        EXPECT_FALSE(solver.IsStructurallySingular()) << n;
+        EXPECT_LE(solver.FactorEntries(), static_cast<std::size_t>(8 * n)) << n;
+    }
+}
+
+// A ladder whose last column is all zeros, one node with no slope: the
+// column is dependent by itself, and the diagnosis names it after about one
+// factorization's steps, where leaving out each column before it in turn
+// took one for each.
+TEST(SparseSolver, DiagnosisOfAZeroColumnCostsAboutOneFactorization)
+{
+    for (const int n : {200, 400}) {
+        MatrixData<double> data(n);
+        for (int k = 0; k + 1 < n; ++k) {
+            data.At(k, k) = 2.0;
+            if (k > 0)
+                data.At(k - 1, k) = -1.0;
+            if (k + 2 < n)
+                data.At(k + 1, k) = -1.0;
+            data.At(k, n) = 1.0;
+        }
+        data.At(n - 1, n) = 1.0;
+        TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural);
+        solver.Order();
+        const uint64_t before = solver.ColumnSteps();
+        EXPECT_FALSE(solver.DecomposeAndSolve()) << n;
+        EXPECT_TRUE(solver.IsStructurallySingular()) << n;
+        EXPECT_EQ(solver.GetSingularColumns(), std::set<int>{n - 1}) << n;
+        EXPECT_LE(solver.ColumnSteps() - before, static_cast<uint64_t>(4 * n)) << n;
+    }
+}
+
+// The diagnosis of a singular matrix refactors it column by column, which
+// on a large circuit takes long: it asks for a Stop as it goes, and one
+// asked for ends it. A matrix that factors asks for none. Each runs on a
+// thread of its own, whose first request is asked at once.
+TEST(SparseSolver, DiagnosisHearsAStop)
+{
+    struct Stopped {};
+    class StopAtOnce final : public IStopRequest {
+    public:
+        int asked = 0;
+        void CheckStop() override
+        {
+            ++asked;
+            throw Stopped{};
+        }
+    };
+    const struct {
+        const char* name;
+        std::vector<std::vector<double>> matrix;
+        TSparseSLESolver<double>::Diagnosis diagnosis;
+        bool stops;
+    } cases[] = {
+        {"equal columns", {{1.0, 1.0}, {2.0, 2.0}}, TSparseSLESolver<double>::Diagnosis::Full, true},
+        {"equal columns, the structure only", {{1.0, 1.0}, {2.0, 2.0}},
+         TSparseSLESolver<double>::Diagnosis::Structure, true},
+        {"a zero column", {{1.0, 0.0}, {2.0, 0.0}}, TSparseSLESolver<double>::Diagnosis::Full, true},
+        {"regular", {{1.0, 1.0}, {2.0, 1.0}}, TSparseSLESolver<double>::Diagnosis::Full, false},
+    };
+    for (const auto& c : cases) {
+        StopAtOnce stop;
+        bool stopped = false;
+        bool solved = false;
+        std::thread([&] {
+            const CStopRequestScope scope(&stop);
+            MatrixData<double> data(c.matrix, std::vector<double>(c.matrix.size(), 1.0));
+            TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14);
+            solver.SetDiagnosis(c.diagnosis);
+            solver.Order();
+            try {
+                solved = solver.DecomposeAndSolve();
+            } catch (const Stopped&) {
+                stopped = true;
+            }
+        }).join();
+        EXPECT_EQ(stopped, c.stops) << c.name;
+        EXPECT_EQ(stop.asked, c.stops ? 1 : 0) << c.name;
+        EXPECT_EQ(solved, !c.stops) << c.name;
+    }
 }
 
 // A later failure adds its columns to those of earlier ones, and a column

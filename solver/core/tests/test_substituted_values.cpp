@@ -1,0 +1,81 @@
+// The check of a listed point for values that the evaluation substituted
+// (a clamped EXP): what it costs where the substitutes are lost in the sums
+// they go into, and that it still looks where they are not.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "solver/core/tests/BuiltDatabase.h"
+
+using namespace qor_solver;
+using qor_solver::testing::BuiltDatabase;
+
+namespace {
+
+// A transistor in the transport form, its collector reversed far beyond the
+// clamp, and a diode reversed as far: at a base of 0 V the collector current
+// is IS times 1 minus a clamped EXP, the diode's IS times a clamped EXP
+// minus 1.
+const char* const Circuit = "*SYSTEM;\nE1 s = 5;\nR1 s, y = 1k;\nRb b = 10k;\n"
+                            "Jbe b = 10f/100*(EXP(V.b/25.9m) - 1);\n"
+                            "Jce y = 10f*(EXP(V.b/25.9m) - EXP((V.b - V.y)/25.9m));\n"
+                            "E2 a = -5;\nR2 a, d = 1k;\nJd d = 1E-14*(EXP(V.d/0.025) - 1);\n*END;\n";
+
+// The parameters the check of the last of several points looked at, the
+// base at the given voltage, y listed.
+uint64_t WorkOfAListedPoint(double base, std::size_t& found)
+{
+    BuiltDatabase built(Circuit);
+    EXPECT_TRUE(built.built) << built.Listing();
+    auto& solved = built.db.SolvedVariables();
+    const auto set = [&](const char* name, double value) {
+        const int k = built.Variable(built.Resolve(name));
+        EXPECT_GT(k, 0) << name;
+        solved[static_cast<std::size_t>(k)].value = value;
+    };
+    set("s", 5.0);
+    set("y", 5.0);
+    set("b", base);
+    set("a", -5.0);
+    set("d", -5.0);
+    DesiredVariable y;
+    y.kind = ikVariable;
+    y.index = built.Variable(built.Resolve("y"));
+    // The tapes run from the third pass on; the first check maps the sites.
+    for (int pass = 0; pass < 4; ++pass) {
+        EXPECT_TRUE(built.db.EvaluateParameters()) << built.Listing();
+        (void)built.db.FindSubstitutedValues({y}, true);
+    }
+    EXPECT_TRUE(built.db.EvaluateParameters());
+    const uint64_t before = built.db.SubstitutionCheckWork();
+    found = built.db.FindSubstitutedValues({y}, true).size();
+    return built.db.SubstitutionCheckWork() - before;
+}
+
+}  // namespace
+
+// The reversed junctions substitute at every pass; the check of a point looks
+// at no parameter where each substitute is lost beside a constant or beside
+// an EXP of some size, so that checking costs the circuit nothing per point.
+// With the base reversed too, the other EXP is as small: the collector
+// current is looked at, and found to move nothing listed.
+TEST(SubstitutedValues, CheckLooksOnlyWhereASubstituteMayShow)
+{
+    const struct {
+        double base;
+        bool looks;
+    } cases[] = {{0.0, false}, {0.3, false}, {-3.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        std::size_t found = 0;
+        const uint64_t work = WorkOfAListedPoint(c.base, found);
+        EXPECT_EQ(found, 0u);
+        if (c.looks)
+            EXPECT_GT(work, 0u);
+        else
+            EXPECT_EQ(work, 0u);
+    }
+}
