@@ -118,9 +118,13 @@ void SynchronizeStates(std::vector<std::unique_ptr<PlotViewState>>& states, cons
     std::vector<std::unique_ptr<PlotViewState>> kept = std::move(states);
     states.clear();
     states.resize(static_cast<std::size_t>(n));
-    for (std::size_t i = 0; i < states.size() && i < kept.size(); ++i)
-        if (kept[i] && (kept[i]->table.empty() || kept[i]->table == PlotTableKey(plots[i])))
+    // A state or a table that tells no independent variable yet (a plot
+    // still being filled) stays at its place.
+    for (std::size_t i = 0; i < states.size() && i < kept.size(); ++i) {
+        const std::string key = PlotTableKey(plots[i]);
+        if (kept[i] && (kept[i]->table.empty() || key.empty() || kept[i]->table == key))
             states[i] = std::move(kept[i]);
+    }
     std::unordered_map<std::string, std::deque<std::size_t>> moved;
     for (std::size_t j = 0; j < kept.size(); ++j)
         if (kept[j])
@@ -139,7 +143,8 @@ void SynchronizeStates(std::vector<std::unique_ptr<PlotViewState>>& states, cons
         }
         PlotViewState& s = *slot;
         s.plot = plot;
-        s.table = PlotTableKey(plot);
+        if (const std::string key = PlotTableKey(plot); !key.empty())
+            s.table = key;
         const int total = s.VariableCount();
 
         s.independents.resize(plot->imported.size() + 1, 0);

@@ -101,6 +101,17 @@ TEST_F(PlotStates, AStateStaysWithItsTableWhenAnotherTakesItsPlace)
     ASSERT_EQ(states.size(), 1u);
     EXPECT_TRUE(states[0]->logX);
     EXPECT_EQ(states[0]->notes.size(), 1u);
+
+    // A table that tells no independent variable yet (one being filled)
+    // keeps the state at its place, and is known by the state afterwards.
+    plots.clear();
+    Add(MakePlot("P", {}));
+    Sync();
+    EXPECT_TRUE(states[0]->logX);
+    plots.clear();
+    Add(MakePlot("P", {{"FREQ [Hz]", {10, 100}}, {"MOD.out", {1, 0.5}}}));
+    Sync();
+    EXPECT_TRUE(states[0]->logX);
 }
 
 TEST_F(PlotStates, ImportedPlotsContinueTheGlobalIndex)
