@@ -10,6 +10,7 @@
 #include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/core/CopyNames.h"
 #include "vexdesk/diagram/core/DiagramViewDrawing.h"
 
 #include <QImage>
@@ -60,42 +61,6 @@ std::size_t DiagramClipObjectCount(const diagram::CDDiagram& diagram)
 bool DiagramClipMeets(const gdc::Rect& a, const gdc::Rect& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-// A pasted part or node label whose name another one already bears (the
-// connectivity marks such names as used twice) gets the next free name of
-// its kind, as a placed part does: its name without the trailing number
-// becomes a placeholder that the diagram numbers.
-void NameClashingPastedObjects(diagram::CDDiagram& target, const diagram::Selection& pasted)
-{
-    // The objects whose names the connectivity compares, with the base of a
-    // placeholder for each when its own name has none.
-    std::vector<std::pair<diagram::CDSelectable*, std::string>> named;
-    for (diagram::CDPart& part : target.GetParts())
-        if (!part.IsReference())
-            named.emplace_back(&part, part.GetSymbol().GetShortcut());
-    for (diagram::CDNodeLabel& label : target.GetLabels())
-        named.emplace_back(&label, std::string());
-    std::unordered_map<std::string, int> bearers;
-    for (const auto& [object, shortcut] : named)
-        ++bearers[utils::ToUpper(object->GetName())];
-    bool renamed = false;
-    for (const auto& [object, shortcut] : named) {
-        const std::string name = object->GetName();
-        if (!pasted.count(object) || name.empty() || utils::EndsWith(name, diagram::NamePlaceholder))
-            continue;
-        int& count = bearers[utils::ToUpper(name)];
-        if (count < 2)
-            continue;
-        --count;
-        std::string base = name;
-        while (!base.empty() && base.back() >= '0' && base.back() <= '9')
-            base.pop_back();
-        object->SetName((base.empty() ? shortcut : base) + diagram::NamePlaceholder);
-        renamed = true;
-    }
-    if (renamed)
-        target.NumberPlaceholderNames();
 }
 
 }  // namespace
@@ -158,7 +123,7 @@ int PasteDiagramText(CDiagramDoc& document, std::string_view text, const diagram
     diagram::CDDiagram& target = *document.GetDiagram();
     diagram::Selection& selection = document.GetSelection();
     target.Read(lines, path, symbols, nullptr, &offset, &selection);
-    NameClashingPastedObjects(target, selection);
+    NameClashingCopies(target, selection);
     target.BuildConnectivity(&selection);
     document.SetModifiedFlag(true);
     document.UpdateAllScrollSizes();

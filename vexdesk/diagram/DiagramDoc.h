@@ -207,7 +207,10 @@ public:
     // The text regenerated from the diagram, after asking when ask is set
     // (and always when the text has fatal errors); the text then counts as
     // made at the diagram's time. True when the text agrees with the diagram.
-    bool UpdateTextFromDiagram(CInputDoc* text, bool ask);
+    // A drawing with parts that would write no statement (LeftOutParts) is
+    // refused with a message naming them, unless the caller tells of them
+    // itself (leftOutTold).
+    bool UpdateTextFromDiagram(CInputDoc* text, bool ask, bool leftOutTold = false);
     // The diagram brought in line with the parsed text on a copy, which
     // enters the history only when the user keeps the changes; the diagram
     // then counts as made at the text's time.

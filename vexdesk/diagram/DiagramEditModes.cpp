@@ -16,6 +16,7 @@
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
 #include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/core/DroppedParts.h"
 
 namespace vexdesk {
 
@@ -229,22 +230,9 @@ void CDiagramEditModes::PlacePart()
     RebuildConnectivity();
     m_doc.InvalidateViews();
     // A part dropped over another hides it, and their pins that meet are
-    // joined: never without a word.
-    const auto named = [](const diagram::CDPart& p) {
-        return p.GetName().empty() ? "a " + p.GetSymbol().GetName() : p.GetName();
-    };
-    const diagram::Rect body = placed->GetBodyRect();
-    for (const diagram::CDPart& other : content.GetParts()) {
-        const diagram::Rect r = other.GetBodyRect();
-        if (&other == placed || r.left >= body.right || body.left >= r.right || r.top >= body.bottom ||
-            body.top >= r.bottom)
-            continue;
-        utils::ShowMessage(named(*placed) + " was dropped onto the place of " + named(other) +
-                               ": the two overlap, and their pins that meet are joined. Move it off, or undo the "
-                               "placing.",
-                           utils::MessageStyle::IconWarning);
-        break;
-    }
+    // joined; one dropped across a link is joined to it: never without a word.
+    if (const std::string warning = DroppedPartsWarning(content, {placed}, "placing"); !warning.empty())
+        utils::ShowMessage(warning, utils::MessageStyle::IconWarning);
 }
 
 void CDiagramEditModes::PlaceLabel(bool port)

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -211,6 +213,38 @@ std::unique_ptr<Dialog, void (*)(Dialog*)> PropsMakeDialog(Args&&... args)
                     delete dialog;
             }};
 }
+
+// A check box beside an edit hands what is typed on it to the edit, as if
+// the Tab that stopped at the box had gone on to the edit: the characters
+// would else be dropped, and a part whose value was typed so runs with none.
+class CPropsTypingToEdit : public QObject {
+public:
+    CPropsTypingToEdit(QAbstractButton* box, QLineEdit* edit) : QObject(box), m_edit(edit)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_edit || !m_edit->isEnabled())
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        // The space bar still ticks the box; shortcuts stay shortcuts.
+        if (text.isEmpty() || !text.front().isPrint() || text == " " ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return QObject::eventFilter(watched, event);
+        m_edit->setFocus(Qt::TabFocusReason);
+        m_edit->selectAll();
+        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), text, key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(m_edit, &copy);
+        return true;
+    }
+
+private:
+    QPointer<QLineEdit> m_edit;
+};
 
 // The statement the part writes with another name and, when given, another
 // value; a copied pin is tied to no node, so the copy takes the part's own.
@@ -590,6 +624,15 @@ bool CPartPropsElementDlg::OnInitDialog()
                     m_value.text = PropsEditText(*this, propsid::Value);
                 ComposePreview();
             });
+    // Tab goes from the name on to the value, not to the box that shows it.
+    auto* nameEdit = qobject_cast<QLineEdit*>(GetDlgItem(propsid::Name));
+    auto* valueEdit = m_elementForm ? qobject_cast<QLineEdit*>(GetDlgItem(propsid::Value)) : nullptr;
+    if (nameEdit && valueEdit)
+        QWidget::setTabOrder(nameEdit, valueEdit);
+    const std::pair<int, QLineEdit*> boxes[] = {{propsid::NameShown, nameEdit}, {propsid::ValueShown, valueEdit}};
+    for (const auto& [id, edit] : boxes)
+        if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(id)); box && edit)
+            new CPropsTypingToEdit(box, edit);
     const int focus = m_elementForm && PartIndex() != 0 ? propsid::Value : propsid::Name;
     if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(focus))) {
         edit->setFocus(Qt::OtherFocusReason);

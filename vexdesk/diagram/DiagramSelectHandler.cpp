@@ -1,11 +1,14 @@
 #include "vexdesk/diagram/DiagramSelectHandler.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "diagram/Connectivity.h"
 #include "diagram/Diagram.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramDoc.h"
+#include "vexdesk/diagram/core/CopyNames.h"
+#include "vexdesk/diagram/core/DroppedParts.h"
 #include "vexdesk/diagram/core/PinRouting.h"
 
 namespace vexdesk {
@@ -137,6 +140,7 @@ void CDiagramSelectHandler::OnSelectRelease(CDiagramEditModes& modes, diagram::P
             RebuildConnectivity();
             EndDragOnItsNets();
             m_doc.UpdateAllScrollSizes();
+            TellCopiesDropped();
         } else if (ctrl) {
             CtrlClickToggle(p);
         } else {
@@ -164,6 +168,7 @@ void CDiagramSelectHandler::OnSelectCancel(CDiagramEditModes& modes)
         EndDragOnItsNets();
         m_doc.UpdateAllScrollSizes();
         m_doc.InvalidateViews();
+        TellCopiesDropped();
     }
     m_dragNets.clear();
     state.gesture = false;
@@ -439,7 +444,11 @@ void CDiagramSelectHandler::BeginDrag(bool duplicate, bool stretch)
             selection.insert(copy);
             object = copy;
         }
+        // Two parts of one name write no statement, and the text would lose
+        // both: a copy is named anew, as a pasted one is.
+        NameClashingCopies(content, selection);
     }
+    m_copying = duplicate;
     m_draggedNodes.clear();
     m_draggedSet.clear();
     const auto addNode = [this](diagram::CDNode* node) {
@@ -630,6 +639,19 @@ void CDiagramSelectHandler::EndDragOnItsNets()
     const diagram::Point offset = m_dragOffset;
     PlaceAndRoute([offset](diagram::CDSelectable& object) { object.MoveBy(offset); });
     KeepNetsOrTakeBack(nets, "moved");
+}
+
+void CDiagramSelectHandler::TellCopiesDropped()
+{
+    if (!std::exchange(m_copying, false))
+        return;
+    // Dropped where they are, the copies get the word a placed part gets.
+    std::vector<const diagram::CDPart*> copies;
+    for (const diagram::CDSelectable* object : m_moving)
+        if (object->GetKind() == diagram::KindPart)
+            copies.push_back(static_cast<const diagram::CDPart*>(object));
+    if (const std::string warning = DroppedPartsWarning(*m_doc.GetDiagram(), copies, "copy"); !warning.empty())
+        utils::ShowMessage(warning, utils::MessageStyle::IconWarning);
 }
 
 bool CDiagramSelectHandler::KeepNetsOrTakeBack(const std::vector<std::size_t>& before, const char* edit)

@@ -125,6 +125,9 @@ private:
     // the selection and routing to its pins; when that cannot keep the nets
     // either, it is taken back.
     void EndDragOnItsNets();
+    // At the end of a Ctrl drag: the copies that lie on another part's
+    // place or across a link are told of, as a placed part is.
+    void TellCopiesDropped();
 
     CDiagramEditModes& m_modes;
     CDiagramDoc& m_doc;
@@ -147,6 +150,8 @@ private:
     std::vector<std::size_t> m_dragNets;
     // The whole offset of the drag so far.
     diagram::Point m_dragOffset;
+    // The drag moves copies that it made (m_moving).
+    bool m_copying = false;
 };
 
 }  // namespace vexdesk

@@ -128,7 +128,7 @@ bool CDiagramDoc::IsTextNewer()
     return time != -1 && time > GetChangeTime();
 }
 
-bool CDiagramDoc::UpdateTextFromDiagram(CInputDoc* text, bool ask)
+bool CDiagramDoc::UpdateTextFromDiagram(CInputDoc* text, bool ask, bool leftOutTold)
 {
     if (!text)
         return false;
@@ -154,6 +154,16 @@ bool CDiagramDoc::UpdateTextFromDiagram(CInputDoc* text, bool ask)
     const bool fatal = info->HasFatalErrors();
     info->Release();
     InvalidateViews();
+    // The text would hold another circuit, one without these parts, and its
+    // run would list that circuit's numbers as the drawing's.
+    if (const std::vector<std::string> left = modeltext::LeftOutParts(*GetDiagram()); !left.empty() && !leftOutTold) {
+        std::string message = "The text is not updated: it would leave out these parts, which cannot be simulated:";
+        for (const std::string& part : left)
+            message += "\n" + part;
+        utils::ShowMessage(message + "\n\nDelete them or give them what they lack, then update the text again.",
+                           utils::MessageStyle::IconWarning);
+        return false;
+    }
     const std::string generated(buffer.GetData(), static_cast<std::size_t>(buffer.GetLength()));
     if (fatal || generated != current) {
         const std::string name = utils::GetBaseName(text->GetPathName());

@@ -358,14 +358,22 @@ void CDiagramTextCommands::RunFromDiagram(int id)
             CloseTextWindow(related.view);
         return;
     }
-    document.UpdateTextFromDiagram(run, false);
+    const auto closeWindows = [&] {
+        if (related.openedNow)
+            CloseTextWindow(related.view);
+        CloseTextWindow(runView);
+    };
+    // Parts left out are told below; a text that could not be brought in
+    // line (its message given) would run another circuit than the drawing's.
+    if (!document.UpdateTextFromDiagram(run, false, true)) {
+        closeWindows();
+        return;
+    }
     // A circuit with parts left out is another circuit: its numbers would
     // look right and be wrong. So is one that joins two nets the user named
     // apart (a label lies on a net the drawing named otherwise).
     const auto refuse = [&](const std::string& why, const std::vector<std::string>& items, const char* remedy) {
-        if (related.openedNow)
-            CloseTextWindow(related.view);
-        CloseTextWindow(runView);
+        closeWindows();
         std::string message = "The diagram is not run: " + why + ":";
         for (const std::string& item : items)
             message += "\n" + item;

@@ -69,14 +69,20 @@ bool CMissingSymbol::OnInitDialog()
             list->addItem(QString::fromStdString(name));
     list->setCurrentRow(-1);
     ReadSelection();
-    connect(list, &QListWidget::currentRowChanged, this, [this](int) { ReadSelection(); });
+    // The pick is the selection, not the list's current row: a list that
+    // takes the focus makes its first row current without the user's
+    // choosing it, and OK would then take that namesake.
+    connect(list, &QListWidget::itemSelectionChanged, this, [this] { ReadSelection(); });
     connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { OnOK(); });
+    if (QWidget* skip = GetDlgItem(SkipButton))
+        skip->setFocus(Qt::OtherFocusReason);
     return result;
 }
 
 void CMissingSymbol::ReadSelection()
 {
-    const QListWidgetItem* item = List()->currentItem();
+    const QList<QListWidgetItem*> picked = List()->selectedItems();
+    const QListWidgetItem* item = picked.isEmpty() ? nullptr : picked.front();
     m_chosen = item ? item->text().toStdString() : std::string();
     if (QWidget* ok = GetDlgItem(platform::IDOK))
         ok->setEnabled(item != nullptr);

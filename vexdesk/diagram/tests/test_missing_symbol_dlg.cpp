@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -79,6 +80,34 @@ TEST(MissingSymbolDialog, NoLibraryIsProposedAndOkTakesThePickedOne)
         EXPECT_EQ(shown.front().toStdString(), *c.libraries.begin());
         EXPECT_EQ(dialog.GetChosenLibrary(), c.chosen);
     }
+}
+
+// A list that takes the focus makes its first row current without selecting
+// it (as a Tab or the dialog's first focus does): that is no pick, and OK
+// still waits. The focus starts on Skip.
+TEST(MissingSymbolDialog, ARowMadeCurrentByTheFocusIsNoPick)
+{
+    const diagram::LibraryNameSet libraries{"blocks", "devices"};
+    CMissingSymbol dialog("Divider", "examples", &libraries);
+    WhenShown([](CMissingSymbol& open) {
+        QListWidget* list = open.List();
+        auto* ok = qobject_cast<QPushButton*>(open.GetDlgItem(platform::IDOK));
+        EXPECT_EQ(open.focusWidget(), open.GetDlgItem(CMissingSymbol::SkipButton));
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_FALSE(ok->isEnabled());
+        EXPECT_EQ(open.GetChosenLibrary(), "");
+        // A pick is taken, and taking it back leaves nothing chosen.
+        list->setCurrentRow(1);
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_EQ(open.GetChosenLibrary(), "devices");
+        list->clearSelection();
+        EXPECT_FALSE(ok->isEnabled());
+        EXPECT_EQ(open.GetChosenLibrary(), "");
+        qobject_cast<QPushButton*>(open.GetDlgItem(CMissingSymbol::SkipButton))->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
+    EXPECT_EQ(dialog.GetChosenLibrary(), "");
 }
 
 TEST(MissingSymbolDialog, ADoubleClickTakesTheLibraryAndSkipCancels)

@@ -1,6 +1,9 @@
 #include "vexdesk/plot/core/PlotViewState.h"
 
 #include <algorithm>
+#include <deque>
+#include <string>
+#include <unordered_map>
 
 namespace vexdesk {
 
@@ -23,6 +26,12 @@ RangeEntry FullRange(const PlotVariable* variable)
 }
 
 }  // namespace
+
+std::string PlotTableKey(const CPlot* plot)
+{
+    return plot && !plot->variables.empty() && plot->variables.front() ? plot->variables.front()->name
+                                                                       : std::string();
+}
 
 PlotViewState::PlotViewState(const CPlot* plot) : plot(plot)
 {
@@ -101,12 +110,41 @@ void SynchronizeStates(std::vector<std::unique_ptr<PlotViewState>>& states, cons
 {
     const int n = static_cast<int>(plots.size());
     activePlot = std::clamp(activePlot, 0, std::max(n - 1, 0));
+    // A state stays with its table. Where a rerun lists another table (a
+    // transient added before an AC sweep), the switches and ranges of the
+    // old one would not fit it: a log X over a time from 0 draws nothing.
+    // The table there takes the state of its own from its old place, else
+    // it starts afresh.
+    std::vector<std::unique_ptr<PlotViewState>> kept = std::move(states);
+    states.clear();
+    states.resize(static_cast<std::size_t>(n));
+    // A state or a table that tells no independent variable yet (a plot
+    // still being filled) stays at its place.
+    for (std::size_t i = 0; i < states.size() && i < kept.size(); ++i) {
+        const std::string key = PlotTableKey(plots[i]);
+        if (kept[i] && (kept[i]->table.empty() || key.empty() || kept[i]->table == key))
+            states[i] = std::move(kept[i]);
+    }
+    std::unordered_map<std::string, std::deque<std::size_t>> moved;
+    for (std::size_t j = 0; j < kept.size(); ++j)
+        if (kept[j])
+            moved[kept[j]->table].push_back(j);
     for (int i = 0; i < n; ++i) {
         const CPlot* plot = plots[static_cast<std::size_t>(i)];
-        if (static_cast<int>(states.size()) <= i)
-            states.push_back(std::make_unique<PlotViewState>(plot));
-        PlotViewState& s = *states[static_cast<std::size_t>(i)];
+        std::unique_ptr<PlotViewState>& slot = states[static_cast<std::size_t>(i)];
+        if (!slot) {
+            const auto found = moved.find(PlotTableKey(plot));
+            if (found != moved.end() && !found->second.empty()) {
+                slot = std::move(kept[found->second.front()]);
+                found->second.pop_front();
+            } else {
+                slot = std::make_unique<PlotViewState>(plot);
+            }
+        }
+        PlotViewState& s = *slot;
         s.plot = plot;
+        if (const std::string key = PlotTableKey(plot); !key.empty())
+            s.table = key;
         const int total = s.VariableCount();
 
         s.independents.resize(plot->imported.size() + 1, 0);
@@ -134,8 +172,6 @@ void SynchronizeStates(std::vector<std::unique_ptr<PlotViewState>>& states, cons
         }
         s.zoomIndex = std::clamp(s.zoomIndex, 0, static_cast<int>(s.zoomLevels.size()) - 1);
     }
-    if (static_cast<int>(states.size()) > n)
-        states.resize(static_cast<std::size_t>(n));
 }
 
 void PushZoomLevel(PlotViewState& state)

@@ -64,6 +64,9 @@ struct PlotViewState {
     explicit PlotViewState(const CPlot* plot = nullptr);
 
     const CPlot* plot = nullptr;
+    // The table the state was last brought in line with (PlotTableKey);
+    // empty until then.
+    std::string table;
     std::vector<unsigned> independents{0};
     std::vector<unsigned> dependents{1};
     bool grid = true;
@@ -117,9 +120,15 @@ struct PlotViewState {
     int DependentPosition(int index) const;
 };
 
+// What tells one table of a listing from another across reruns: the name
+// of its independent variable (time, frequency, a swept parameter).
+std::string PlotTableKey(const CPlot* plot);
+
 // Brings the states in line with the plots: a state per plot (new ones with
 // the defaults), X variables and curves that still exist, zoom levels
-// following the variables' full ranges where they are not custom.
+// following the variables' full ranges where they are not custom. A state
+// stays with its table: where a table of another independent variable now
+// stands, that table's state comes from its old place, or a new one.
 void SynchronizeStates(std::vector<std::unique_ptr<PlotViewState>>& states, const CPlots& plots, int& activePlot);
 
 // The zoom history: a drag or Full View pushes a copy of the current level

@@ -65,4 +65,47 @@ TEST(DiagramPropsEndToEnd, DoubleClickOnTheValueTagEditsTheValue)
     EXPECT_EQ(program.Wait(), 0) << "vexdesk ended badly";
 }
 
+// The dialog opened on R1's body has the focus in the name: Tab goes on to
+// the parameter field, so a value typed after it is R1's value; what is
+// typed on the box beside the field goes into the field too.
+TEST(DiagramPropsEndToEnd, AValueTypedAfterTabIsKept)
+{
+    if (!e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << e2e::kNoVirtualDisplay;
+    e2e::CIsolatedFolders folders;
+    const std::filesystem::path work = e2e::CopyRcDiagram(folders, "tabs");
+
+    e2e::CChild program;
+    ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "rc.dia").string()}));
+    std::string diagram = e2e::WaitForDiagram(program, "\"diagram\":{");
+    const std::string at = std::to_string(1000 / 10 - e2e::DiagramInt(diagram, "scrollX")) + " " +
+                           std::to_string(-1000 / 10 - e2e::DiagramInt(diagram, "scrollY"));
+    ASSERT_EQ(program.Ask("mouse press " + at), "ok");
+    ASSERT_EQ(program.Ask("mouse release " + at), "ok");
+    ASSERT_EQ(program.Ask("mouse dblclick " + at), "ok");
+    std::string state = WaitForPropsDialog(program, "\"template\":307");
+    ASSERT_TRUE(e2e::Contains(state, "\"1117\":{\"text\":\"R1\"")) << state;
+    for (const char* key : {"Tab", "4", "7", "k"})
+        ASSERT_EQ(program.Ask(std::string("key ") + key), "ok") << key;
+    state = program.Ask("state");
+    EXPECT_TRUE(e2e::Contains(state, "\"1150\":{\"text\":\"47k\"")) << state;
+    EXPECT_TRUE(e2e::Contains(state, "\"1117\":{\"text\":\"R1\"")) << state;
+    // On to the box that shows the value: a digit typed there is no tick.
+    for (const char* key : {"Tab", "2", "2", "k"})
+        ASSERT_EQ(program.Ask(std::string("key ") + key), "ok") << key;
+    state = program.Ask("state");
+    EXPECT_TRUE(e2e::Contains(state, "\"1150\":{\"text\":\"22k\"")) << state;
+    EXPECT_TRUE(e2e::Contains(state, "\"1053\":{\"text\":\"&Parameter:\",\"enabled\":true,\"checked\":true}"))
+        << state;
+
+    ASSERT_EQ(program.Ask("press 1"), "ok");
+    state = WaitForPropsDialog(program, "\"dialogs\":[]");
+    diagram = e2e::DiagramField(state);
+    EXPECT_TRUE(e2e::Contains(diagram, "{\"name\":\"R1\",\"value\":\"22k\"")) << diagram;
+
+    ASSERT_EQ(program.Ask("answer 7"), "ok");
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0) << "vexdesk ended badly";
+}
+
 }  // namespace

@@ -151,6 +151,8 @@ TEST(DiagramWindowEndToEnd, MissingSymbolIsTakenFromAnotherLibrary)
     const std::string asked =
         e2e::AskUntil([&] { return program.Ask("state"); }, "\"template\":394", 600, kDiagramPause);
     ASSERT_TRUE(e2e::Contains(asked, "\"template\":394")) << asked;
+    // No library is proposed: the user picks Electric, then OK.
+    ASSERT_EQ(program.Ask("select 1188 0"), "ok");
     ASSERT_EQ(program.Ask("press 1"), "ok");
     const std::string diagram = WaitForDiagram(program, "\"symbol\":\"Motor\"");
     EXPECT_TRUE(e2e::Contains(diagram, "{\"name\":\"M1\",\"value\":\"\",\"symbol\":\"Motor\"}")) << diagram;

@@ -192,4 +192,48 @@ TEST(PlotEndToEnd, TheResultTablesOfTwoAnalysesAreNamedByTheirAnalyses)
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// An AC sweep shown on a log X axis; a transient added before it lists its
+// table first, where the sweep's was: Ctrl+F5 draws it on a linear axis
+// (a log axis cannot begin at time 0), and the sweep keeps its log axis.
+TEST(PlotEndToEnd, ATransientAddedBeforeALogAcPlotStartsOnALinearAxis)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("sweep");
+    std::ofstream(work / "sweep.prb", std::ios::binary) << "*: RC low-pass\n*SYSTEM;\nFE1 src = 1 @ 0;\n"
+                                                           "R1 src-out = 1k;\nC1 out = 100n;\n\n*AC;\n"
+                                                           "FREQ 10, 1MEG;\nPRINT MOD.out;\nRUN;\n*END;\n";
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "sweep.prb").string()}));
+    const std::string plotShown = "{\"title\":\"Plot: sweep.o\",\"kind\":4,\"active\":true}";
+    // Ctrl+F5 from the text window, which is active.
+    const auto runAndPlot = [&] {
+        ASSERT_EQ(program.Ask("cmd 6157"), "ok");
+        const std::string state =
+            AskUntil([&program] { return program.Ask("state"); }, plotShown, 600, std::chrono::milliseconds(50));
+        ASSERT_TRUE(Contains(state, plotShown)) << state;
+    };
+    ASSERT_EQ(program.Ask("window sweep.prb"), "ok");
+    runAndPlot();
+    std::string drawn = vexdesk_e2e::AskUntilDrawn(program, 200);
+    ASSERT_TRUE(Contains(drawn, "\"curves\":[\"MOD.out\"]")) << drawn;
+    ASSERT_EQ(program.Ask("cmd 6011"), "ok");  // Log X
+    drawn = vexdesk_e2e::AskUntilDrawn(program, 200);
+    EXPECT_TRUE(Contains(drawn, "\"message\":\"\"")) << drawn;
+
+    ASSERT_EQ(program.Ask("window sweep.prb"), "ok");
+    ASSERT_NE(program.Ask("find *AC;").rfind("error", 0), 0u);
+    ASSERT_EQ(program.Ask("type *TR;\\nTR 0 1m;\\nPRINT V.C1;\\nRUN;\\n\\n*AC;"), "ok");
+    runAndPlot();
+    drawn = vexdesk_e2e::AskUntilDrawn(program, 200);
+    EXPECT_TRUE(Contains(drawn, "\"curves\":[\"V.C1\"]")) << drawn;
+    EXPECT_TRUE(Contains(drawn, "\"message\":\"\"")) << drawn;
+    EXPECT_FALSE(Contains(drawn, "log scale")) << drawn;
+
+    ASSERT_EQ(program.Ask("answer 7"), "ok");
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 }  // namespace

@@ -66,6 +66,54 @@ TEST_F(PlotStates, AReloadKeepsSettingsAndCustomRangesOfWhatStillExists)
     EXPECT_EQ(after.zoomLevels[0][1], (RangeEntry{-5, 5, false}));
 }
 
+// A rerun that lists a transient's table where the AC sweep's was: the
+// sweep's log X and ranges do not carry over to the time axis (which a log
+// axis cannot show from 0); the sweep's state goes with its table.
+TEST_F(PlotStates, AStateStaysWithItsTableWhenAnotherTakesItsPlace)
+{
+    Add(MakePlot("P", {{"FREQ [Hz]", {10, 100, 1000}}, {"MOD.out", {1, 0.5, 0.1}}}));
+    Sync();
+    states[0]->logX = true;
+    SetXRange(*states[0], {100, 1000});
+    states[0]->notes.push_back(std::make_unique<PlotNote>());
+
+    plots.clear();
+    Add(MakePlot("P", {{"TIME [s]", {0, 1e-3}}, {"V.C1", {0, 1}}}));
+    Add(MakePlot("P", {{"FREQ [Hz]", {10, 100, 1000}}, {"MOD.out", {1, 0.5, 0.1}}}));
+    Sync();
+    ASSERT_EQ(states.size(), 2u);
+    const PlotViewState& time = *states[0];
+    EXPECT_EQ(time.plot, plots[0]);
+    EXPECT_FALSE(time.logX);
+    EXPECT_TRUE(time.notes.empty());
+    EXPECT_EQ(time.CurrentLevel()[0], (RangeEntry{0, 1e-3, false}));
+    const PlotViewState& sweep = *states[1];
+    EXPECT_EQ(sweep.plot, plots[1]);
+    EXPECT_TRUE(sweep.logX);
+    EXPECT_EQ(sweep.notes.size(), 1u);
+    EXPECT_EQ(sweep.CurrentLevel()[0], (RangeEntry{100, 1000, true}));
+
+    // The transient removed again: the sweep's state comes back to the
+    // first place, and nothing is left of the transient's.
+    plots.clear();
+    Add(MakePlot("P", {{"FREQ [Hz]", {10, 100, 1000}}, {"MOD.out", {1, 0.5, 0.1}}}));
+    Sync();
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_TRUE(states[0]->logX);
+    EXPECT_EQ(states[0]->notes.size(), 1u);
+
+    // A table that tells no independent variable yet (one being filled)
+    // keeps the state at its place, and is known by the state afterwards.
+    plots.clear();
+    Add(MakePlot("P", {}));
+    Sync();
+    EXPECT_TRUE(states[0]->logX);
+    plots.clear();
+    Add(MakePlot("P", {{"FREQ [Hz]", {10, 100}}, {"MOD.out", {1, 0.5}}}));
+    Sync();
+    EXPECT_TRUE(states[0]->logX);
+}
+
 TEST_F(PlotStates, ImportedPlotsContinueTheGlobalIndex)
 {
     Add(MakePlot("A", {{"t", {0, 1}}, {"a", {0, 1}}}));
