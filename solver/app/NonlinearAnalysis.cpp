@@ -1340,6 +1340,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
                 asked = h;
                 h = next - from;
                 t = next;
+                cut = true;
             }
         }
         if (connected && m_target != StopAfterStep && m_target != StopAfterIteration && m_target <= t) {
