@@ -136,7 +136,10 @@ CDocument* CDocTemplate::OpenDocumentFile(const std::string& path, bool makeVisi
         document->SetPathName(path);
         document->SetModifiedFlag(false);
     }
-    return Adopt(std::move(document), makeVisible);
+    CDocument* adopted = Adopt(std::move(document), makeVisible);
+    if (adopted && !path.empty() && makeVisible && m_opened)
+        m_opened(*adopted);
+    return adopted;
 }
 
 void CDocTemplate::CloseDocument(CDocument* document)

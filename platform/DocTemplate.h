@@ -63,6 +63,12 @@ public:
 
     std::vector<CDocument*> GetDocuments() const;
 
+    // Called with each document opened from a file and shown, once its
+    // window is there: the place for questions about the file, such as an
+    // automatic copy to recover.
+    using OpenedHandler = std::function<void(CDocument&)>;
+    void SetOpenedHandler(OpenedHandler handler) { m_opened = std::move(handler); }
+
 protected:
     // Widget layer: make a window on the document; false when it cannot.
     virtual bool CreateNewFrame(CDocument& /*document*/, bool /*makeVisible*/) { return true; }
@@ -78,6 +84,7 @@ private:
     int m_resourceId;
     std::string m_fields[7];
     DocumentFactory m_factory;
+    OpenedHandler m_opened;
     std::vector<std::unique_ptr<CDocument>> m_documents;
     int m_untitledCount = 0;
 };

@@ -264,6 +264,27 @@ bool CCrystalTextBuffer::ReloadFromFile(const std::string& path, std::string& er
     return true;
 }
 
+bool CCrystalTextBuffer::ReplaceFromFile(const std::string& path, std::string& error)
+{
+    LoadedText loaded;
+    if (!LoadTextFile(path, loaded, error))
+        return false;
+    if (loaded.firstInvalidLine >= 0) {
+        error = "not UTF-8 text from line " + std::to_string(loaded.firstInvalidLine + 1) + " on";
+        return false;
+    }
+    FinishLoading();
+    std::vector<int> lengths;
+    const QString text = EditorText(loaded.lines, lengths);
+    BeginUndoGroup(0);
+    QTextCursor cursor(m_document);
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    FlushUndoGroup();
+    m_index.Reset(std::move(lengths));
+    return true;
+}
+
 std::vector<std::string> CCrystalTextBuffer::FileLines() const
 {
     Complete();

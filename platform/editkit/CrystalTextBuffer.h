@@ -68,6 +68,12 @@ public:
     // marked saved after. False with the system's text, the text untouched,
     // when the file cannot be read.
     bool ReloadFromFile(const std::string& path, std::string& error);
+    // Puts the file's text in place of the buffer's as one undoable edit
+    // that leaves the buffer modified; the line-end style and read-only
+    // state stay the buffer's. False with the reason, the text untouched,
+    // when the file cannot be read or is not UTF-8 throughout (saving would
+    // change its bytes).
+    bool ReplaceFromFile(const std::string& path, std::string& error);
     // Writes the lines in the buffer's style through a safe save; throws
     // std::runtime_error. clearModified marks the buffer saved.
     void SaveToFile(const std::string& path, bool clearModified);

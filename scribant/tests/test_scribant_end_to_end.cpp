@@ -341,4 +341,39 @@ TEST_F(ScribantEndToEnd, FindTakesTheDesktopsDefaultProgram)
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// scribant writes no automatic copies: a file beside the page or text named
+// like one is the user's, and neither opening, saving nor closing without
+// saving touches it.
+TEST_F(ScribantEndToEnd, AUsersBackupNamedFileBesideTheDocumentStays)
+{
+    const fs::path folder = m_folders.Folder("kept");
+    const struct {
+        const char* file;
+        const char* backup;
+        int closing;  // the answer to saving on close, 0 when saved before
+    } rows[] = {{"page.html", "page.backup.html", 0}, {"report.tex", "report.backup.tex", 7}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        WriteFile(folder / row.file, "first line\n");
+        WriteFile(folder / row.backup, "the user's own\n");
+        CChild program;
+        ASSERT_TRUE(StartScribant(program, {(folder / row.file).string()}));
+        AskUntil([&] { return StateOf(program); }, std::string(row.file) + " - scribant", 50,
+                 std::chrono::milliseconds(100));
+        EXPECT_EQ(program.Ask("caret 0 0"), "0 0");
+        EXPECT_EQ(program.Ask("type typed "), "ok");
+        AskUntil([&] { return StateOf(program); }, std::string(row.file) + "*", 50, std::chrono::milliseconds(100));
+        if (row.closing == 0) {
+            EXPECT_EQ(program.Ask("cmd 57603"), "ok");
+            AskUntil([&] { return StateOf(program); }, "\"modified\":false", 50, std::chrono::milliseconds(100));
+            EXPECT_EQ(ReadText(folder / row.file), "typed first line\n");
+        } else {
+            EXPECT_EQ(program.Ask("answer " + std::to_string(row.closing)), "ok");
+        }
+        EXPECT_EQ(program.Ask("close"), "ok");
+        EXPECT_EQ(program.Wait(), 0);
+        EXPECT_EQ(ReadText(folder / row.backup), "the user's own\n");
+    }
+}
+
 }  // namespace

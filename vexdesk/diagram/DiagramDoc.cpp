@@ -6,8 +6,10 @@
 #include "platform/gdc/qt/WindowsGDC.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
+#include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
 #include "utils/TextFile.h"
+#include "vexdesk/diagram/core/DiagramRecovery.h"
 #include "vexdesk/diagram/core/ModelTextGenerator.h"
 #include "vexdesk/text/base/DocumentBackup.h"
 
@@ -747,6 +749,8 @@ bool CDiagramDoc::OnSaveDocument(const std::string& path)
         for (std::size_t i = 0; i < m_states.size(); ++i)
             m_states[i]->modified = static_cast<int>(i) != m_index;
         SetModifiedFlag(false);
+        // The automatic copy's edits are in a file of the user's now.
+        m_autosaved.Discard();
     }
     m_readOnly = utils::IsFileReadOnly(target);
     InvalidateViews();
@@ -779,15 +783,52 @@ void CDiagramDoc::SetModifiedFlag(bool modified)
     CDocument::SetModifiedFlag(modified);
     if (modified)
         m_changeTime = DiagramClockNow();
-    else
-        DeleteBackup();
 }
 
 bool CDiagramDoc::SaveModified()
 {
     if (!CDocument::SaveModified())
         return false;
-    DeleteBackup();
+    m_autosaved.Discard();
+    return true;
+}
+
+void CDiagramDoc::OfferAutosavedCopy()
+{
+    // The older form is written anew in the current one: its copy would
+    // differ in every line.
+    if (!utils::EqualsNoCase(utils::GetExtension(GetPathName()), utils::FileExtensions::Diagram))
+        return;
+    const auto describe = [](std::string_view saved, std::string_view copy) {
+        std::string change = DescribeDiagramRecovery(saved, copy);
+        // The same lines in another order still differ.
+        return change.empty() ? DescribeRecovery(saved, copy) : change;
+    };
+    m_autosaved.Offer(GetPathName(), describe, AskToRecoverCopy,
+                      [this](const std::string& copy) { return TakeAutosavedCopy(copy); });
+}
+
+bool CDiagramDoc::TakeAutosavedCopy(const std::string& copy)
+{
+    std::string text;
+    auto state = std::make_unique<CDiagramState>();
+    try {
+        if (const utils::FileCheck read = utils::ReadRegularFile(copy, std::uint64_t{1} << 30, text); !read)
+            throw std::runtime_error(copy + ": cannot be read");
+        diagram::CDDiagram& content = state->Diagram(GetPathName());
+        // A symbol found nowhere stays a placeholder written back as it was.
+        content.Read(text, GetPathName(), GetDiagramSymbols(), nullptr);
+        content.BuildConnectivity(&state->selection);
+    } catch (const std::exception& error) {
+        utils::ShowMessage(error.what(), utils::MessageStyle::IconError);
+        return false;
+    }
+    state->selection.clear();
+    state->modified = true;
+    PushState(std::move(state));
+    UpdateTitle();
+    InvalidateViews();
+    UpdateAllScrollSizes();
     return true;
 }
 
@@ -813,11 +854,6 @@ void CDiagramDoc::CreateTextSkeleton()
 std::string CDiagramDoc::GetBackupPath() const
 {
     return DocumentBackupPath(GetPathName());
-}
-
-void CDiagramDoc::DeleteBackup() const
-{
-    DeleteDocumentBackup(GetPathName());
 }
 
 void CDiagramDoc::SetTitleFromName(std::string name)

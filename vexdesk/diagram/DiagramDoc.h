@@ -8,6 +8,7 @@
 
 #include "diagram/Diagram.h"
 #include "platform/Document.h"
+#include "vexdesk/text/base/AutosavedCopy.h"
 
 class CSystemInfo;
 
@@ -113,7 +114,7 @@ std::vector<diagram::CDTag*> OrderedTags(diagram::CDDiagram& diagram, const diag
 // snapshots (only the current one kept as objects), the change time in
 // nanoseconds since 1970 (compared with the related text's), and the
 // read-only state of the file.
-class CDiagramDoc : public platform::CDocument {
+class CDiagramDoc : public platform::CDocument, public IAutosavedDocument {
 public:
     static constexpr int MaxStates = 64;
     // Snapshots kept whole: the current one. A push packs the state it
@@ -168,6 +169,10 @@ public:
     bool IsReadOnly() const { return m_readOnly; }
     // The automatic backup copy of the document's own file.
     std::string GetBackupPath() const;
+    CAutosavedCopy& AutosavedCopy() override { return m_autosaved; }
+    // Taken, the copy's diagram is pushed as an edit: Undo returns to the
+    // file's drawing.
+    void OfferAutosavedCopy() override;
 
     // The text the diagram is drawn for: its path with the extension "mod"
     // for a submodel diagram, "prb" for a problem diagram.
@@ -246,9 +251,10 @@ private:
     // The larger spare.
     std::string TakeSpare();
     void MoveTo(int index);
-    void DeleteBackup() const;
+    bool TakeAutosavedCopy(const std::string& copy);
 
     std::int64_t m_changeTime;
+    CAutosavedCopy m_autosaved;
     bool m_readOnly = false;
     int m_index = 0;
     std::vector<std::unique_ptr<CDiagramState>> m_states;

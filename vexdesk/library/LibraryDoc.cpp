@@ -5,6 +5,7 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/library/core/LibraryRecovery.h"
 #include "vexdesk/library/core/LibrarySaving.h"
 #include "vexdesk/text/base/DocumentBackup.h"
 #include "vexdesk/text/InfoCaches.h"
@@ -124,6 +125,8 @@ bool CLibraryDoc::OnSaveDocument(const std::string& requested)
     library::RecentreShownSymbols(m_history);
     NotifySymbolChanged();
     m_history.MarkSaved(text.leftOut);
+    // The automatic copy's edits are in a file of the user's now.
+    m_autosaved.Discard();
     if (!report.empty())
         utils::ShowMessage(report, utils::MessageStyle::IconWarning);
     m_readOnly = utils::IsFileReadOnly(path);
@@ -136,15 +139,13 @@ void CLibraryDoc::SetModifiedFlag(bool modified)
     if (!modified && m_history.ComputeModified())
         modified = true;
     CDocument::SetModifiedFlag(modified);
-    if (!modified)
-        DeleteBackup();
 }
 
 bool CLibraryDoc::SaveModified()
 {
     if (!CDocument::SaveModified())
         return false;
-    DeleteBackup();
+    m_autosaved.Discard();
     return true;
 }
 
@@ -153,9 +154,38 @@ std::string CLibraryDoc::GetBackupPath() const
     return DocumentBackupPath(GetPathName());
 }
 
-void CLibraryDoc::DeleteBackup() const
+void CLibraryDoc::OfferAutosavedCopy()
 {
-    DeleteDocumentBackup(GetPathName());
+    const auto describe = [](std::string_view saved, std::string_view copy) {
+        std::string change = library::DescribeLibraryRecovery(saved, copy);
+        // The same symbols in another order still differ.
+        return change.empty() ? DescribeRecovery(saved, copy) : change;
+    };
+    m_autosaved.Offer(GetPathName(), describe, AskToRecoverCopy,
+                      [this](const std::string& copy) { return TakeAutosavedCopy(copy); });
+}
+
+bool CLibraryDoc::TakeAutosavedCopy(const std::string& copy)
+{
+    diagram::CDLibrary library;
+    library.Load(copy);
+    const std::string problem =
+        !library.GetLoadError().empty() ? library.GetLoadError() : library.GetReadProblem();
+    if (!problem.empty()) {
+        utils::ShowMessage(problem, utils::MessageStyle::IconError);
+        return false;
+    }
+    std::vector<library::SymbolPointer> symbols;
+    symbols.reserve(library.GetSymbols().size());
+    for (diagram::CDSymbol*& symbol : library.GetSymbols()) {
+        symbols.emplace_back(symbol);
+        symbol = nullptr;
+    }
+    library.GetSymbols().touch();
+    m_history.TakeVersion(std::move(symbols));
+    NotifySymbolChanged();
+    RefreshViews();
+    return true;
 }
 
 void CLibraryDoc::PushSymbolState(int index)

@@ -2,6 +2,7 @@
 
 #include "platform/Document.h"
 #include "vexdesk/library/core/LibraryHistory.h"
+#include "vexdesk/text/base/AutosavedCopy.h"
 
 #include <string>
 
@@ -10,7 +11,7 @@ namespace vexdesk {
 // The document of one symbol library file: its symbols with their histories
 // and the history of library actions (vexdesk/library/core), the read-only
 // state of the file and the modified state of the document.
-class CLibraryDoc : public platform::CDocument {
+class CLibraryDoc : public platform::CDocument, public IAutosavedDocument {
 public:
     // Hints of UpdateAllViews.
     static constexpr long HintSymbolChanged = 1;
@@ -55,11 +56,16 @@ public:
 
     // The automatic backup copy of the document's own file.
     std::string GetBackupPath() const;
+    CAutosavedCopy& AutosavedCopy() override { return m_autosaved; }
+    // Taken, the copy's symbols come in as edits of the symbols they differ
+    // from (CLibraryHistory::TakeVersion).
+    void OfferAutosavedCopy() override;
 
 private:
-    void DeleteBackup() const;
+    bool TakeAutosavedCopy(const std::string& copy);
 
     library::CLibraryHistory m_history;
+    CAutosavedCopy m_autosaved;
     bool m_readOnly = false;
 };
 

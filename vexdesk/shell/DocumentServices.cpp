@@ -216,12 +216,17 @@ bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, 
             // An untitled document has no backup name; it asks for a name.
             const std::string& path = document->GetPathName();
             const std::string target = backup && !path.empty() ? MakeBackupPath(path, true) : path;
+            auto* autosaved = backup && !path.empty() ? dynamic_cast<IAutosavedDocument*>(document) : nullptr;
+            if (autosaved && !autosaved->AutosavedCopy().MayWrite(target))
+                continue;
             if (backup && !path.empty())
                 if (const auto* text = dynamic_cast<const CInputDoc*>(document))
                     if (editkit::GetFileStamp(target) >= text->GetChangeTime())
                         continue;
             if (!document->DoSave(target, false))
                 return false;
+            if (autosaved)
+                autosaved->AutosavedCopy().Written(target);
             if (written)
                 ++*written;
         }
@@ -264,81 +269,7 @@ std::string MakeBackupPath(const std::string& path, bool toBackup)
         const std::size_t at = path.rfind(".backup.");
         return at == std::string::npos ? path : path.substr(0, at) + path.substr(at + 7);
     }
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = FileNameOf(path);
-    const std::size_t dot = name.find_last_of('.');
-    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    return folder + stem + ".backup." + extension;
-}
-
-namespace {
-
-// The text's lines without their line ends; no last empty line for a text
-// that ends with one.
-std::vector<std::string_view> TextLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        std::string_view line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
-
-// Lines shown of each side, and characters of each line.
-constexpr std::size_t kRecoveryLinesShown = 6;
-constexpr std::size_t kRecoveryLineWidth = 100;
-
-void AppendRecoveryLines(std::string& text, const char* mark, const std::vector<std::string_view>& lines,
-                         std::size_t from, std::size_t to)
-{
-    for (std::size_t i = from; i < to && i < from + kRecoveryLinesShown; ++i) {
-        const std::string_view line = lines[i];
-        text += std::string("\n") + mark +
-                (line.size() > kRecoveryLineWidth ? std::string(line.substr(0, kRecoveryLineWidth)) + "..."
-                                                  : std::string(line));
-    }
-    if (to - from > kRecoveryLinesShown)
-        text += "\n(" + std::to_string(to - from - kRecoveryLinesShown) + " more lines)";
-}
-
-}  // namespace
-
-std::string DescribeRecovery(std::string_view saved, std::string_view recovered)
-{
-    const std::vector<std::string_view> old = TextLines(saved);
-    const std::vector<std::string_view> now = TextLines(recovered);
-    // The lines both share at the start and at the end stay; all between
-    // them is shown as replaced.
-    std::size_t head = 0;
-    while (head < old.size() && head < now.size() && old[head] == now[head])
-        ++head;
-    std::size_t tail = 0;
-    while (tail < old.size() - head && tail < now.size() - head &&
-           old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
-        ++tail;
-    const std::size_t oldEnd = old.size() - tail;
-    const std::size_t nowEnd = now.size() - tail;
-    if (head == oldEnd && head == nowEnd)
-        return {};
-    const auto count = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); };
-    std::string text;
-    if (head == oldEnd)
-        text = "Recovering it adds " + count(nowEnd - head) + " after line " + std::to_string(head) + " of the file:";
-    else
-        text = "Recovering it replaces " +
-               (oldEnd - head == 1 ? "line " + std::to_string(head + 1)
-                                   : "lines " + std::to_string(head + 1) + " to " + std::to_string(oldEnd)) +
-               " of the file by " + count(nowEnd - head) + ":";
-    AppendRecoveryLines(text, "- ", old, head, oldEnd);
-    AppendRecoveryLines(text, "+ ", now, head, nowEnd);
-    return text;
+    return DocumentBackupPath(path);
 }
 
 std::string GetProgramDir() { return utils::GetProgramFolder(); }

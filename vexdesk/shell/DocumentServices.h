@@ -7,6 +7,8 @@
 
 #include "platform/FileWatchingDocument.h"
 #include "vexdesk/text/TextServices.h"
+#include "vexdesk/text/base/AutosavedCopy.h"
+#include "vexdesk/text/base/DocumentBackup.h"
 
 namespace platform {
 class CDocManager;
@@ -65,7 +67,9 @@ platform::CDocTemplate* FindDocTemplateByString(const platform::CDocManager& doc
 
 // Saves every modified problem, submodel, diagram, symbol library and LaTeX
 // document, or backup copies of them; false at the first failure. A text
-// whose backup copy is newer than its last change is not copied again.
+// whose backup copy is newer than its last change is not copied again, and
+// no copy replaces a file of its name that the document did not write or
+// offer (the user's own).
 // written, when given, counts the files written.
 bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, int* written = nullptr);
 void CheckDocumentsOnDisk(const platform::CDocManager& documents);
@@ -76,11 +80,6 @@ void ForEachOpenInputDoc(const std::function<void(CInputDoc&)>& visit);
 
 // "rc.prb" <-> "rc.backup.prb".
 std::string MakeBackupPath(const std::string& path, bool toBackup);
-// What replacing the saved text by the recovered one changes, for the
-// question that offers it: the lines from the first that differs to the
-// last, the saved ones marked "- " and the recovered ones "+ ", a few of
-// each. Empty when the two have the same lines (line ends aside).
-std::string DescribeRecovery(std::string_view saved, std::string_view recovered);
 
 // The folder of the running program.
 std::string GetProgramDir();

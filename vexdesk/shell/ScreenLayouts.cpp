@@ -55,8 +55,6 @@ constexpr std::uint32_t kShowMaximized = 3;
 constexpr int kMostLayoutWindows = 1000;
 // A restore that misses more files names this many of them.
 constexpr std::size_t kMostMissingFilesListed = 10;
-// A recovered file is compared with the saved one before it is offered.
-constexpr std::uint64_t kMostRecoveredBytes = std::uint64_t{64} << 20;
 
 bool IsSavedKind(const platform::CDocument& document, bool toFile)
 {
@@ -387,43 +385,6 @@ void TellMissingFiles(const std::vector<std::string>& missing)
                                                 missing.size()));
 }
 
-// Asks whether an automatic backup of the file is to be recovered, showing
-// what that would change; No, the default, keeps the file as saved. The
-// backup goes in either case unless copying it failed, and at once when it
-// holds the file's own lines. One that cannot be compared (not a regular
-// file, too large) is not offered and stays.
-void OfferBackup(const std::string& path)
-{
-    const std::string backup = MakeBackupPath(path, true);
-    std::error_code error;
-    if (!std::filesystem::exists(backup, error))
-        return;
-    std::string saved;
-    std::string recovered;
-    const utils::FileCheck savedRead = utils::ReadRegularFile(path, kMostRecoveredBytes, saved);
-    const utils::FileCheck recoveredRead = utils::ReadRegularFile(backup, kMostRecoveredBytes, recovered);
-    if (!savedRead || !recoveredRead)
-        return;
-    const std::string change = DescribeRecovery(saved, recovered);
-    if (change.empty()) {
-        std::filesystem::remove(backup, error);
-        return;
-    }
-    std::string question = "There is a version of the file\n{} saved automatically.\nDo you want to recover this version?";
-    utils::FormatPlaceholder(question, path);
-    const unsigned int style =
-        utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion | utils::MessageStyle::DefaultButton2;
-    if (utils::ShowMessage(question + "\n\n" + change, style) == utils::MessageResult::Yes) {
-        try {
-            utils::CopyFileOrThrow(backup, path, true);
-        } catch (const std::exception& copyError) {
-            utils::ShowExceptionMessage(copyError);
-            return;
-        }
-    }
-    std::filesystem::remove(backup, error);
-}
-
 }  // namespace
 
 bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name)
@@ -531,7 +492,6 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
             missing.push_back(path);
             continue;
         }
-        OfferBackup(path);
         platform::CView* view = nullptr;
         if (platform::CDocument* open = FindOpenDocument(docTemplate, path)) {
             auto* multi = dynamic_cast<platform::CMultiDocTemplate*>(docTemplate);

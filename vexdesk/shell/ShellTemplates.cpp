@@ -216,6 +216,14 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate->SetMenu(LibraryWindowMenu());
         else if (diagram)
             docTemplate->SetMenu(DiagramWindowMenu());
+        // The kinds the autosave timer copies: whichever way a file is
+        // opened, a copy left beside it by a session that did not end is
+        // offered back.
+        if (problem || submodel || latex || library || diagram)
+            docTemplate->SetOpenedHandler([](platform::CDocument& document) {
+                if (auto* autosaved = dynamic_cast<IAutosavedDocument*>(&document))
+                    autosaved->OfferAutosavedCopy();
+            });
         application.DocManager().AddTemplate(std::move(docTemplate));
     }
 }

@@ -461,7 +461,7 @@ TEST_F(DiagramDocTest, EachStateKeepsItsOwnDiagramThroughPushesUndoAndRedo)
     }
 }
 
-TEST_F(DiagramDocTest, UndoToTheSavedStateCleansAndDeletesTheBackup)
+TEST_F(DiagramDocTest, UndoToTheSavedStateCleansAndKeepsTheCopyUntilSaved)
 {
     CDiagramDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(WriteDiagram("rc.dia")));
@@ -472,16 +472,65 @@ TEST_F(DiagramDocTest, UndoToTheSavedStateCleansAndDeletesTheBackup)
     AddEdit(doc, 2);
     EXPECT_TRUE(doc.IsModified());
     ASSERT_EQ(doc.GetBackupPath(), Path("rc.backup.dia"));
-    PutText(doc.GetBackupPath(), "backup");
+    ASSERT_TRUE(doc.DoSave(doc.GetBackupPath(), false));
+    doc.AutosavedCopy().Written(doc.GetBackupPath());
     doc.Undo();
     EXPECT_FALSE(doc.IsModified());
-    EXPECT_FALSE(std::filesystem::exists(doc.GetBackupPath()));
+    // Redo may still want the edit the copy holds.
+    EXPECT_TRUE(std::filesystem::exists(doc.GetBackupPath()));
     doc.Redo();
     EXPECT_TRUE(doc.IsModified());
     // The state before the save now differs from the file.
     doc.Undo();
     doc.Undo();
     EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.DoFileSave());
+    EXPECT_FALSE(std::filesystem::exists(doc.GetBackupPath()));
+    // A file of that name the document never wrote is the user's.
+    PutText(doc.GetBackupPath(), "the user's");
+    AddEdit(doc, 3);
+    ASSERT_TRUE(doc.DoFileSave());
+    EXPECT_EQ(ReadWhole(doc.GetBackupPath()), "the user's");
+}
+
+// Taken, the copy's drawing is an edit: the file stays as saved and Undo
+// returns to its drawing. The question names the part that moved.
+TEST_F(DiagramDocTest, ATakenCopyIsAnEditUndoTakesBack)
+{
+    const std::string path = WriteDiagram("rc.dia");
+    const std::string saved = ReadWhole(path);
+    PutText(Path("rc.backup.dia"), "title \"\"\n"
+                                   "part \"basic\" Resistor 300 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                                   "part \"basic\" Ground 200 100 0\n"
+                                   "connector 200 0 200 0\n");
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.SetPathName(path);
+    doc.SetModifiedFlag(false);
+    platform::test::ScriptedBoxes boxes({utils::MessageResult::Yes});
+    doc.OfferAutosavedCopy();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("Recovering it changes the diagram: 1 part moved:\n"
+                                  "~ part R1 (Resistor) moved from 0 0 to 300 0\n"),
+              std::string::npos)
+        << boxes.texts[0];
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_EQ(doc.GetDiagram()->GetParts().size(), 2u);
+    const auto resistorAt = [&doc] {
+        for (const diagram::CDPart& part : doc.GetDiagram()->GetParts())
+            if (part.GetNameTag().GetText() == "R1")
+                return part.GetPosition().x;
+        return -1;
+    };
+    EXPECT_EQ(resistorAt(), 300);
+    EXPECT_EQ(ReadWhole(path), saved);
+    EXPECT_TRUE(std::filesystem::exists(Path("rc.backup.dia")));
+    doc.Undo();
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(resistorAt(), 0);
+    doc.Redo();
+    ASSERT_TRUE(doc.DoFileSave());
+    EXPECT_FALSE(std::filesystem::exists(Path("rc.backup.dia")));
 }
 
 // Save As makes the new file the document's own: the document is clean and

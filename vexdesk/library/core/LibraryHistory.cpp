@@ -2,6 +2,10 @@
 
 #include "utils/StringUtils.h"
 
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace vexdesk::library {
@@ -186,6 +190,44 @@ void CLibraryHistory::InsertSymbol(int at, int copyOf)
     }
     PushLibraryAction(LibraryActionKind::Insert, at, -1);
     PutHistory(at, std::move(history));
+}
+
+void CLibraryHistory::TakeVersion(std::vector<SymbolPointer> symbols)
+{
+    const auto block = [](const diagram::CDSymbol& symbol) {
+        std::ostringstream out;
+        symbol.Write(out);
+        return out.str();
+    };
+    std::unordered_set<std::string> names;
+    for (const SymbolPointer& symbol : symbols)
+        names.insert(utils::ToLower(symbol->GetName()));
+    // From the last, so that the indices still to come hold.
+    for (int i = GetSymbolCount() - 1; i >= 0; --i)
+        if (!names.count(utils::ToLower(GetSymbol(i)->GetName())))
+            DeleteSymbol(i);
+    std::unordered_map<std::string, int> shown;
+    for (int i = 0; i < GetSymbolCount(); ++i)
+        shown.emplace(utils::ToLower(GetSymbol(i)->GetName()), i);
+    for (SymbolPointer& symbol : symbols) {
+        const auto found = shown.find(utils::ToLower(symbol->GetName()));
+        int index = -1;
+        if (found == shown.end()) {
+            InsertSymbol(-1, -1);
+            index = GetSymbolCount() - 1;
+        } else {
+            index = found->second;
+            // A second symbol of the same name is added, not put over the first.
+            shown.erase(found);
+            if (block(*GetSymbol(index)) == block(*symbol))
+                continue;
+            PushSymbolState(index);
+        }
+        SymbolState& state = m_histories[static_cast<std::size_t>(index)]->Current();
+        state.selection.clear();
+        state.selectedPin = nullptr;
+        state.symbol = std::move(symbol);
+    }
 }
 
 void CLibraryHistory::DeleteSymbol(int index)

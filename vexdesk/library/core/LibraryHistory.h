@@ -94,6 +94,13 @@ public:
     int GetCurrentAction() const { return m_currentAction; }
     const LibraryAction& GetAction(int index) const { return *m_actions[static_cast<std::size_t>(index)]; }
 
+    // Takes another version of the library as edits Undo takes back: a
+    // symbol whose block differs from the version's symbol of its name gets
+    // that symbol as a new state, one the version lacks is deleted and one
+    // only the version has is added at the end. Ownership of the symbols is
+    // taken.
+    void TakeVersion(std::vector<SymbolPointer> symbols);
+
     // Whether any current state or the current action differs from the save.
     bool ComputeModified() const;
     void UpdateModifiedFlag();

@@ -151,6 +151,8 @@ TEST_F(LibraryWindowTest, AutosaveKeepsTheEditsUnsavedAndTheSymbolsInPlace)
 
     const std::string backup = document->GetBackupPath();
     ASSERT_TRUE(document->DoSave(backup, false));
+    // As the autosave timer does: the copy is the document's.
+    document->AutosavedCopy().Written(backup);
     EXPECT_TRUE(std::filesystem::exists(backup));
     EXPECT_NE(ReadAll(backup).find("border -100 -100 300 200"), std::string::npos) << ReadAll(backup);
     EXPECT_EQ(document->GetSymbol(0)->GetBorder(), before);

@@ -121,6 +121,8 @@ public:
         return ReadLine();
     }
 
+    pid_t Pid() const { return m_pid; }
+
     // The exit code, or -1 when the process did not end within the limit.
     int Wait(int limitMs = 30000)
     {
@@ -170,6 +172,39 @@ inline bool StartVexdesk(CChild& program, const std::vector<std::string>& files 
     std::vector<std::string> arguments = {VEXDESK_PROGRAM};
     arguments.insert(arguments.end(), files.begin(), files.end());
     return program.Start(OnVirtualDisplay(arguments));
+}
+
+// Ends the vexdesk that the child runs (on its virtual display) with SIGKILL,
+// as a crash would: nothing of it runs after. False when none was found.
+inline bool KillVexdesk(const CChild& child)
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::canonical(VEXDESK_PROGRAM, error);
+    const auto parentOf = [](const std::string& pid) {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // The name in parentheses may hold blanks: the fields follow its end.
+        const std::size_t end = line.rfind(')');
+        std::istringstream fields(end == std::string::npos ? std::string() : line.substr(end + 1));
+        std::string state;
+        long parent = 0;
+        fields >> state >> parent;
+        return parent;
+    };
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ignored) != program)
+            continue;
+        // Only the one started under this child.
+        for (long up = parentOf(pid); up > 1; up = parentOf(std::to_string(up)))
+            if (up == child.Pid())
+                return ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL) == 0;
+    }
+    return false;
 }
 
 inline bool Contains(const std::string& text, const std::string& part)

@@ -220,6 +220,48 @@ TEST(DocumentServices, SavesModifiedDocumentsOrTheirBackups)
     EXPECT_TRUE(submodel->IsModified());
 }
 
+// A document whose copies the timer's saves hand to it.
+class CAutosavedFileDocument : public CFileDocument, public IAutosavedDocument {
+public:
+    CAutosavedCopy& AutosavedCopy() override { return m_copy; }
+    void OfferAutosavedCopy() override {}
+
+private:
+    CAutosavedCopy m_copy;
+};
+
+// The timer writes a copy only where none stands or over the document's own:
+// a file of the copy's name that the user keeps stays as it is, and the copy
+// written is the document's to delete.
+TEST(DocumentServices, AutosaveWritesNoCopyOverAFileItDidNotWrite)
+{
+    test::TempFolder folder;
+    platform::CDocManager documents;
+    documents.AddTemplate(std::make_unique<platform::CDocTemplate>(
+        1, "\nProblem\nProblem\nProblem files (*.prb)\n.prb\n",
+        [] { return std::make_unique<CAutosavedFileDocument>(); }));
+    Touch(folder / "mine.prb");
+    Touch(folder / "rc.prb");
+    std::ofstream(folder / "mine.backup.prb") << "the user's";
+    platform::CDocTemplate* problems = GetDocTemplate(documents, 0);
+    platform::CDocument* mine = problems->OpenDocumentFile(folder / "mine.prb", false);
+    platform::CDocument* rc = problems->OpenDocumentFile(folder / "rc.prb", false);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(rc, nullptr);
+    mine->SetModifiedFlag(true);
+    rc->SetModifiedFlag(true);
+    for (int tick = 0; tick < 2; ++tick) {
+        int written = 0;
+        EXPECT_TRUE(SaveModifiedDocuments(documents, true, &written));
+        EXPECT_EQ(written, 1) << tick;
+        EXPECT_EQ(test::ReadAll(folder / "mine.backup.prb"), "the user's");
+        EXPECT_EQ(test::ReadAll(folder / "rc.backup.prb"), "saved");
+    }
+    EXPECT_EQ(dynamic_cast<IAutosavedDocument*>(rc)->AutosavedCopy().Own(), folder / "rc.backup.prb");
+    EXPECT_TRUE(dynamic_cast<IAutosavedDocument*>(mine)->AutosavedCopy().Own().empty());
+    problems->CloseAllDocuments();
+}
+
 TEST(DocumentServices, Folders)
 {
     test::TempFolder folder;

@@ -110,8 +110,9 @@ TEST(DocumentsKeptEndToEnd, EditsDiscardedOnClosingLeaveNoCopyToRecover)
 }
 
 // A copy left by a session that did not end is offered with what it would
-// change, and the default keeps the file as saved.
-TEST(DocumentsKeptEndToEnd, ARecoveryShowsTheChangeAndKeepsTheFileByDefault)
+// change when the last layout is restored; the default takes it into the
+// window as an unsaved change and keeps the file as saved.
+TEST(DocumentsKeptEndToEnd, ARecoveryShowsTheChangeAndByDefaultTakesItWithoutWritingTheFile)
 {
     if (!vexdesk_e2e::HaveVirtualDisplay())
         GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
@@ -127,17 +128,22 @@ TEST(DocumentsKeptEndToEnd, ARecoveryShowsTheChangeAndKeepsTheFileByDefault)
     CChild program;
     ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program));
     const std::string state =
-        vexdesk_e2e::AskUntil([&] { return program.Ask("state"); }, "stage.prb", 100, kPause);
+        vexdesk_e2e::AskUntil([&] { return program.Ask("state"); }, "stage.prb*", 100, kPause);
     EXPECT_TRUE(Contains(state, "{\"text\":\"There is a version of the file\\n" + problem.string() +
                                     " saved automatically.\\nDo you want to recover this version?\\n\\n"
                                     "Recovering it replaces line 2 of the file by 1 line:\\n- saved line\\n"
-                                    "+ recovered line\",\"style\":292,\"answer\":7}"))
+                                    "+ recovered line\\n\\nThe copy was saved at "))
         << state;
-    EXPECT_EQ(program.Ask("doctext"), "\"// stage\\r\\nsaved line\\r\\n\"");
+    EXPECT_TRUE(Contains(state, "No deletes the copy.\",\"style\":36,\"answer\":6}")) << state;
+    EXPECT_EQ(program.Ask("doctext"), "\"// stage\\r\\nrecovered line\\r\\n\"");
     EXPECT_EQ(ReadText(problem), "// stage\nsaved line\n");
-    EXPECT_FALSE(fs::exists(work / "stage.backup.prb"));
+    EXPECT_TRUE(fs::exists(work / "stage.backup.prb"));
+    // Closing without saving discards it, on the user's word.
+    EXPECT_EQ(program.Ask("answer 7"), "ok");
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(ReadText(problem), "// stage\nsaved line\n");
+    EXPECT_FALSE(fs::exists(work / "stage.backup.prb"));
 }
 
 // A reload asked for by another program: a text without edits is read again

@@ -18,6 +18,7 @@
 #include "vexdesk/shell/MainFrameTables.h"
 #include "vexdesk/shell/ScreenLayouts.h"
 #include "vexdesk/shell/ShellTemplates.h"
+#include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/TextServices.h"
 #include "utils/tests/FifoBound.h"
 
@@ -455,8 +456,10 @@ TEST_F(ScreenLayoutTest, MissingListingIsSolvedBeforeItsWindowOpens)
 }
 
 // An automatic backup beside a laid-out file is offered with what it would
-// change, No being the default, and goes either way; one that holds the
-// file's own lines goes without a question.
+// change, through the same offer as every other open: Yes, the default,
+// takes it into the window as an unsaved change and leaves the file as
+// saved; No deletes it; one that holds the file's own lines goes without a
+// question. Closing without saving then discards a taken copy.
 TEST_F(ScreenLayoutTest, AutomaticBackupIsOfferedOnRestore)
 {
     const std::string a = File("a.prb", 2);
@@ -470,12 +473,13 @@ TEST_F(ScreenLayoutTest, AutomaticBackupIsOfferedOnRestore)
         int answer;
         std::string backup;
         std::string box;
-        std::string kept;
+        std::string shown;
+        bool copyLeft;
     } rows[] = {
-        {utils::MessageResult::No, "first\nrecovered text\n", question, "first\nsaved text\n"},
-        {0, "first\nrecovered text\n", question, "first\nsaved text\n"},
-        {utils::MessageResult::Yes, "first\nrecovered text\n", question, "first\nrecovered text\n"},
-        {utils::MessageResult::Yes, "first\r\nsaved text\r\n", "", "first\nsaved text\n"},
+        {utils::MessageResult::No, "first\nrecovered text\n", question, "first\r\nsaved text\r\n", false},
+        {0, "first\nrecovered text\n", question, "first\r\nrecovered text\r\n", true},
+        {utils::MessageResult::Yes, "first\nrecovered text\n", question, "first\r\nrecovered text\r\n", true},
+        {utils::MessageResult::Yes, "first\r\nsaved text\r\n", "", "first\r\nsaved text\r\n", false},
     };
     for (const auto& row : rows) {
         std::ofstream(a) << "first\nsaved text\n";
@@ -489,15 +493,23 @@ TEST_F(ScreenLayoutTest, AutomaticBackupIsOfferedOnRestore)
             return row.answer ? row.answer : utils::WriteMessageToStandardError(text, style, help);
         });
         const bool restored = RestoreScreenLayout(*m_frame, true, layout, true);
-        utils::SetMessageSink({});
         ASSERT_TRUE(restored);
-        EXPECT_EQ(boxes, row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
-        if (!styles.empty()) {
-            EXPECT_EQ(styles[0] & utils::MessageStyle::DefaultButtonMask, utils::MessageStyle::DefaultButton2);
+        ASSERT_EQ(boxes.size(), row.box.empty() ? 0u : 1u);
+        if (!row.box.empty()) {
+            EXPECT_EQ(boxes[0].substr(0, row.box.size()), row.box);
+            EXPECT_EQ(styles[0] & utils::MessageStyle::DefaultButtonMask, 0u);
         }
-        EXPECT_EQ(ReadAll(a), row.kept) << row.answer;
-        EXPECT_FALSE(fs::exists(backup));
+        auto* document = dynamic_cast<CInputDoc*>(GetDocTemplate(doctemplate::Problem)->FindDocument(a));
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->GetText(), row.shown) << row.answer;
+        EXPECT_EQ(document->IsModified(), row.copyLeft);
+        EXPECT_EQ(ReadAll(a), "first\nsaved text\n") << row.answer;
+        EXPECT_EQ(fs::exists(backup), row.copyLeft);
+        utils::SetMessageSink([](const std::string&, unsigned int, unsigned int) { return utils::MessageResult::No; });
         m_frame->CloseAllWindows(true);
+        utils::SetMessageSink({});
+        EXPECT_FALSE(fs::exists(backup));
+        EXPECT_EQ(ReadAll(a), "first\nsaved text\n");
     }
 }
 

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "platform/editkit/TextFileIO.h"
-#include "vexdesk/text/base/DocumentBackup.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
@@ -75,6 +74,10 @@ bool CCrystalEditDoc::OnSaveDocument(const std::string& path)
     }
     const std::int64_t stamp = editkit::GetFileStamp(path);
     m_fileTime = stamp >= 0 ? stamp : Now();
+    // Saved (or saved as another file), the automatic copy's edits are in a
+    // file of the user's.
+    if (!IsSavingCopy())
+        m_autosaved.Discard();
     return true;
 }
 
@@ -85,15 +88,25 @@ void CCrystalEditDoc::SetModifiedFlag(bool modified)
         return;
     if (m_buffer.IsModified())
         m_buffer.ClearModified();
-    DeleteDocumentBackup(GetPathName());
 }
 
 bool CCrystalEditDoc::SaveModified()
 {
     if (!platform::CDocument::SaveModified())
         return false;
-    DeleteDocumentBackup(GetPathName());
+    m_autosaved.Discard();
     return true;
+}
+
+void CCrystalEditDoc::OfferAutosavedCopy()
+{
+    m_autosaved.Offer(GetPathName(), DescribeRecovery, AskToRecoverCopy, [this](const std::string& copy) {
+        std::string error;
+        if (m_buffer.ReplaceFromFile(copy, error))
+            return true;
+        utils::ShowMessage(copy + "\n" + error, utils::MessageStyle::IconError);
+        return false;
+    });
 }
 
 void CCrystalEditDoc::DeleteContents()

@@ -5,6 +5,7 @@
 
 #include "platform/Document.h"
 #include "platform/editkit/CrystalTextBuffer.h"
+#include "vexdesk/text/base/AutosavedCopy.h"
 
 namespace vexdesk {
 
@@ -23,7 +24,7 @@ private:
 // A document over a text buffer: read and written as UTF-8 in the file's own
 // line-end style, reloaded when its file changes outside, with positions
 // converted to and from the parser's byte offsets.
-class CCrystalEditDoc : public platform::CDocument {
+class CCrystalEditDoc : public platform::CDocument, public IAutosavedDocument {
 public:
     CCrystalEditDoc();
     ~CCrystalEditDoc() override;
@@ -53,11 +54,15 @@ public:
     void DeleteContents() override;
     // Cleared, the buffer is marked saved too, so that its next edit reports
     // the document modified again (a first Save As names the file only
-    // after the write), and the automatic copy of the file goes.
+    // after the write).
     void SetModifiedFlag(bool modified = true) override;
     // A close the user allows without saving also drops the automatic copy:
     // the edits it holds were discarded.
     bool SaveModified() override;
+
+    CAutosavedCopy& AutosavedCopy() override { return m_autosaved; }
+    // Taken, the copy's text replaces the file's as one undoable edit.
+    void OfferAutosavedCopy() override;
 
     // Modification time of the file as last read or written, or the moment
     // of the last reload decision; nanoseconds since 1970, full resolution.
@@ -70,6 +75,7 @@ private:
 
     CEditTextBuffer m_buffer;
     std::int64_t m_fileTime = 0;
+    CAutosavedCopy m_autosaved;
 };
 
 }  // namespace vexdesk

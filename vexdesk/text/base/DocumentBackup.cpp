@@ -1,21 +1,15 @@
 #include "vexdesk/text/base/DocumentBackup.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-
 namespace vexdesk {
 
 std::string DocumentBackupPath(const std::string& path)
 {
-    const std::filesystem::path own(path);
-    return (own.parent_path() / (own.stem().string() + ".backup" + own.extension().string())).string();
-}
-
-void DeleteDocumentBackup(const std::string& path)
-{
-    if (!path.empty())
-        ::unlink(DocumentBackupPath(path).c_str());
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < start)
+        return path + ".backup.";
+    return path.substr(0, dot) + ".backup" + path.substr(dot);
 }
 
 }  // namespace vexdesk

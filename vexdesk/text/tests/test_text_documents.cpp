@@ -160,18 +160,81 @@ TEST_F(TextDocuments, InvalidUtf8OpensReadOnlyWithAMessage)
     EXPECT_NE(boxes.shown[0].find("line 2"), std::string::npos);
 }
 
-TEST_F(TextDocuments, OpeningKeepsTheFilesChangeTimeAndSavingRemovesTheBackup)
+TEST_F(TextDocuments, OpeningKeepsTheFilesChangeTimeAndSavingRemovesOnlyItsOwnBackup)
 {
     Write("c.prb", "*: c\n");
     Write("c.backup.prb", "old");
     CProblemDoc document;
     ASSERT_TRUE(document.OnOpenDocument(Path("c.prb")));
     document.SetPathName(Path("c.prb"));
+    document.SetModifiedFlag(false);
     EXPECT_EQ(document.GetChangeTime(), editkit::GetFileStamp(Path("c.prb")));
     document.GetTextBuffer().InsertText({0, 1}, QStringLiteral("x"), 0);
     EXPECT_GT(document.GetChangeTime(), editkit::GetFileStamp(Path("c.prb")));
+    // A file of the copy's name that the document never wrote is the user's.
+    ASSERT_TRUE(document.Save());
+    EXPECT_EQ(ReadBytes(Path("c.backup.prb")), "old");
+    // The copy it wrote goes with the save.
+    std::filesystem::remove(Path("c.backup.prb"));
+    document.GetTextBuffer().InsertText({0, 1}, QStringLiteral("y"), 0);
+    ASSERT_TRUE(document.DoSave(Path("c.backup.prb"), false));
+    document.AutosavedCopy().Written(Path("c.backup.prb"));
     ASSERT_TRUE(document.Save());
     EXPECT_FALSE(std::ifstream(Path("c.backup.prb")).good());
+}
+
+// Taken, a copy left by a session that did not end is an unsaved edit: the
+// file stays as it was until the user saves, and Undo returns to its text.
+// Declined, the copy goes; one that is not UTF-8 is not taken and stays.
+TEST_F(TextDocuments, ATakenCopyIsAnEditUndoTakesBackAndOnlySavingWritesIt)
+{
+    const struct {
+        const char* name;
+        const char* copy;
+        int answer;
+        const char* text;
+        bool modified;
+        bool copyLeft;
+    } rows[] = {
+        {"taken", "one\r\nthree\r\n", utils::MessageResult::Yes, "one\r\nthree\r\n", true, true},
+        {"declined", "one\r\nthree\r\n", utils::MessageResult::No, "one\r\ntwo\r\n", false, false},
+        {"not UTF-8", "one\r\nthr\xE9\r\n", utils::MessageResult::Yes, "one\r\ntwo\r\n", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write("t.prb", "one\r\ntwo\r\n");
+        Write("t.backup.prb", row.copy);
+        boxes.shown.clear();
+        boxes.answer = row.answer;
+        CProblemDoc document;
+        ASSERT_TRUE(document.OnOpenDocument(Path("t.prb")));
+        document.SetPathName(Path("t.prb"));
+        document.SetModifiedFlag(false);
+        document.OfferAutosavedCopy();
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown[0].rfind("There is a version of the file\n" + Path("t.prb"), 0), 0u) << boxes.shown[0];
+        EXPECT_EQ(document.GetText(), row.text);
+        EXPECT_EQ(document.IsModified(), row.modified);
+        EXPECT_EQ(ReadBytes(Path("t.prb")), "one\r\ntwo\r\n");
+        EXPECT_EQ(std::filesystem::exists(Path("t.backup.prb")), row.copyLeft);
+        if (!row.modified) {
+            // What the document did not take it does not answer for.
+            EXPECT_TRUE(document.SaveModified());
+            EXPECT_EQ(std::filesystem::exists(Path("t.backup.prb")), row.copyLeft);
+            std::filesystem::remove(Path("t.backup.prb"));
+            continue;
+        }
+        ASSERT_TRUE(document.GetTextBuffer().Undo());
+        EXPECT_EQ(document.GetText(), "one\r\ntwo\r\n");
+        EXPECT_FALSE(document.IsModified());
+        // Redo may still want it: the copy stays until a save or a close.
+        EXPECT_TRUE(std::filesystem::exists(Path("t.backup.prb")));
+        ASSERT_TRUE(document.GetTextBuffer().Redo());
+        EXPECT_TRUE(document.IsModified());
+        ASSERT_TRUE(document.DoFileSave());
+        EXPECT_EQ(ReadBytes(Path("t.prb")), "one\r\nthree\r\n");
+        EXPECT_FALSE(std::filesystem::exists(Path("t.backup.prb")));
+    }
 }
 
 // A text already modified is changed again by every edit: a diagram that

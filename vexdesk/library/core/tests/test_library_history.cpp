@@ -289,3 +289,32 @@ TEST(LibrarySaving, InvalidBorderIsNamedWithItsReason)
 }
 
 }  // namespace
+
+namespace {
+
+// Another version of the library (an automatic copy) comes in as edits:
+// only the symbols that differ change, and Undo takes each change back.
+TEST(LibraryHistory, TakingAnotherVersionChangesOnlyWhatDiffersAndUndoesBack)
+{
+    Tracked t;
+    t.history.Reset(NamedSymbols({"A", "B", "C"}));
+    std::vector<SymbolPointer> version = NamedSymbols({"A", "B", "D"});
+    version[1]->SetBorder({0, 0, 400, 100});
+    diagram::CDSymbol* const a = t.history.GetSymbol(0);
+    t.history.TakeVersion(std::move(version));
+    EXPECT_TRUE(t.modified);
+    // A, the same, is left as it was.
+    EXPECT_EQ(Names(t.history), (std::vector<std::string>{"A", "B", "D"}));
+    EXPECT_EQ(t.history.GetSymbol(0), a);
+    EXPECT_FALSE(t.history.CanUndoSymbol(0));
+    EXPECT_EQ(t.history.GetSymbol(1)->GetBorder().right, 400);
+    ASSERT_TRUE(t.history.UndoSymbol(1));
+    EXPECT_EQ(t.history.GetSymbol(1)->GetBorder().right, 200);
+    // The insertion of D and the deletion of C.
+    EXPECT_NE(t.history.UndoLibrary(), -1);
+    EXPECT_NE(t.history.UndoLibrary(), -1);
+    EXPECT_EQ(Names(t.history), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_FALSE(t.modified);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// After a crash, opening the file again in any way offers the automatic copy
+// it left; taking it is an unsaved edit and the file stays as saved until the
+// user saves. In the real program on a virtual display.
+
+#include "EndToEnd.h"
+#include "utils/HandOver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexdesk_e2e::AskUntil;
+using vexdesk_e2e::CChild;
+using vexdesk_e2e::CIsolatedFolders;
+using vexdesk_e2e::Contains;
+using vexdesk_e2e::ReadText;
+
+constexpr auto kPause = std::chrono::milliseconds(100);
+
+void Put(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool WaitForFile(const fs::path& path)
+{
+    for (int i = 0; i < 1200; ++i) {
+        if (fs::exists(path))
+            return true;
+        std::this_thread::sleep_for(kPause);
+    }
+    return false;
+}
+
+std::string Question(const fs::path& file)
+{
+    return "There is a version of the file\\n" + file.string() +
+           " saved automatically.\\nDo you want to recover this version?\\n\\n";
+}
+
+// Typed, autosaved, killed, started again on the file: the copy is offered,
+// Yes by default; taken, it is an unsaved edit that Undo takes back, and only
+// Save writes the file and ends the copy.
+TEST(AutosaveRecoveryEndToEnd, ACrashedSessionsCopyIsOfferedWhenTheFileIsOpenedByName)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    // The shortest period the setting allows.
+    Put(folders.StoreFile(), "[Settings\\Editor]\n\"AutosaveEnabled\"=dword:00000001\n"
+                             "\"AutosaveFreq\"=dword:00000014\n");
+    const fs::path work = folders.Folder("models");
+    const fs::path problem = work / "u.prb";
+    const fs::path copy = work / "u.backup.prb";
+    Put(problem, "// u\n");
+    {
+        CChild program;
+        ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {problem.string()}));
+        ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
+        EXPECT_EQ(program.Ask("window u.prb"), "ok");
+        EXPECT_EQ(program.Ask("type // typed\\n"), "ok");
+        ASSERT_TRUE(WaitForFile(copy));
+        ASSERT_TRUE(vexdesk_e2e::KillVexdesk(program));
+        program.Wait();
+    }
+    ASSERT_EQ(ReadText(problem), "// u\n");
+    ASSERT_TRUE(Contains(ReadText(copy), "// typed"));
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {problem.string()}));
+    const std::string state = AskUntil([&] { return program.Ask("state"); }, "u.prb*", 100, kPause);
+    EXPECT_TRUE(Contains(state, "{\"text\":\"" + Question(problem) +
+                                    "Recovering it adds 1 line after line 0 of the file:\\n+ // typed\\n\\n"
+                                    "The copy was saved at "))
+        << state;
+    EXPECT_TRUE(Contains(state, "No deletes the copy.\",\"style\":36,\"answer\":6}")) << state;
+    EXPECT_EQ(program.Ask("doctext"), "\"// typed\\r\\n// u\\r\\n\"");
+    EXPECT_EQ(ReadText(problem), "// u\n");
+    EXPECT_TRUE(fs::exists(copy));
+
+    EXPECT_EQ(program.Ask("caret 0 0"), "0 0");
+    ASSERT_TRUE(vexdesk_e2e::WaitForActiveFrame(program));
+    EXPECT_EQ(program.Ask("syskey Ctrl+Z"), "ok");
+    EXPECT_EQ(AskUntil([&] { return program.Ask("doctext"); }, "\"// u\\r\\n\"", 50, kPause), "\"// u\\r\\n\"");
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_EQ(program.Ask("syskey Ctrl+Y"), "ok");
+    EXPECT_EQ(AskUntil([&] { return program.Ask("doctext"); }, "typed", 50, kPause), "\"// typed\\r\\n// u\\r\\n\"");
+    EXPECT_EQ(program.Ask("syskey Ctrl+S"), "ok");
+    AskUntil([&] { return program.Ask("state"); }, "\"title\":\"u.prb\"", 100, kPause);
+    EXPECT_EQ(ReadText(problem), "// typed\n// u\n");
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// Every other way of opening and every kind of document the timer copies,
+// each with the copy a crash left: a start naming the file, a second start
+// handing it over, File > Open and the recent files; problems, submodels,
+// diagrams, symbol libraries and LaTeX texts. Taken, the file is as saved
+// and the copy stays for the window's edit; declined, the copy goes.
+TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("models");
+    const std::string fixture = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/";
+    fs::copy_file(fixture + "rc_lowpass/rc_lowpass.dia", work / "rc.dia");
+    fs::copy_file(fixture + "rc_lowpass/rc.lbr", work / "rc.lbr");
+    fs::copy_file(fixture + "Electric.lbr", work / "Electric.lbr");
+    Put(work / "start.prb", "// start\nsaved\n");
+    Put(work / "sub.mod", "// sub\nsaved\n");
+    Put(work / "report.tex", "\\documentclass{article}\nsaved\n");
+    const std::string diagram = ReadText(work / "rc.dia");
+    const std::string library = ReadText(work / "Electric.lbr");
+
+    struct Row {
+        std::string way;
+        fs::path file;
+        std::string copy;
+        int answer;
+        std::string change;
+    };
+    std::string movedDiagram = diagram;
+    movedDiagram.replace(movedDiagram.find("Resistor 1000 -1000"), 19, "Resistor 1100 -1000");
+    std::string changedLibrary = library;
+    changedLibrary.replace(changedLibrary.find("desc \"DC motor\""), 15, "desc \"recovered motor\"");
+    // The start's question comes before any answer can be queued: its
+    // default answers it. The library is the most recent file when its row
+    // comes.
+    const Row rows[] = {
+        {"start", work / "start.prb", "// start\nrecovered\n", 6,
+         "Recovering it replaces line 2 of the file by 1 line:\\n- saved\\n+ recovered"},
+        {"recent", work / "Electric.lbr", changedLibrary, 6,
+         "Recovering it changes the library: 1 symbol changed:\\n~ symbol Motor changed"},
+        {"hand-over", work / "sub.mod", "// sub\nrecovered\n", 6,
+         "Recovering it replaces line 2 of the file by 1 line:\\n- saved\\n+ recovered"},
+        {"open", work / "rc.dia", movedDiagram, 6,
+         "Recovering it changes the diagram: 1 part moved:\\n~ part R1 (Resistor) moved from 1000 -1000 to "
+         "1100 -1000"},
+        {"open", work / "report.tex", "\\documentclass{article}\nrecovered\n", 7,
+         "Recovering it replaces line 2 of the file by 1 line:\\n- saved\\n+ recovered"},
+    };
+    const auto copyOf = [](const fs::path& file) {
+        return file.parent_path() / (file.stem().string() + ".backup" + file.extension().string());
+    };
+    for (const Row& row : rows) {
+        if (row.way != "recent")
+            Put(copyOf(row.file), row.copy);
+    }
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "start.prb").string()}));
+    ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
+    // The library enters the recent files before its copy is there.
+    EXPECT_EQ(program.Ask("file " + (work / "Electric.lbr").string()), "ok");
+    EXPECT_EQ(program.Ask("cmd 57601"), "ok");
+    AskUntil([&] { return program.Ask("state"); }, "\"text\":\"&1 Electric.lbr\"", 100, kPause);
+    EXPECT_EQ(program.Ask("window Electric.lbr"), "ok");
+    EXPECT_EQ(program.Ask("cmd 57602"), "ok");
+    Put(copyOf(work / "Electric.lbr"), changedLibrary);
+    const std::string socket = folders.SocketPath();
+    ASSERT_FALSE(socket.empty());
+
+    std::size_t asked = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file.string());
+        const std::string before = ReadText(row.file);
+        if (row.way != "start") {
+            EXPECT_EQ(program.Ask("answer " + std::to_string(row.answer)), "ok");
+        }
+        if (row.way == "hand-over") {
+            EXPECT_EQ(utils::ExchangeHandOverRequest(utils::ConnectHandOver(socket),
+                                                     {utils::HandOverOpenDocument, row.file.string()}, 30000),
+                      0);
+        } else if (row.way == "open") {
+            EXPECT_EQ(program.Ask("file " + row.file.string()), "ok");
+            EXPECT_EQ(program.Ask("cmd 57601"), "ok");
+        } else if (row.way == "recent") {
+            EXPECT_EQ(program.Ask("cmd 57616"), "ok");
+        }
+        const std::string question = "{\"text\":\"" + Question(row.file) + row.change;
+        const std::string state = AskUntil([&] { return program.Ask("state"); }, question, 100, kPause);
+        EXPECT_TRUE(Contains(state, question)) << state;
+        ++asked;
+        EXPECT_EQ(ReadText(row.file), before);
+        EXPECT_EQ(fs::exists(copyOf(row.file)), row.answer == 6);
+    }
+    EXPECT_EQ(asked, std::size(rows));
+    // Closing without saving discards the taken copies, on the user's word.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(program.Ask("answer 7"), "ok");
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+    for (const Row& row : rows)
+        EXPECT_FALSE(fs::exists(copyOf(row.file))) << row.file;
+}
+
+}  // namespace
