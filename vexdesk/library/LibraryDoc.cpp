@@ -62,6 +62,13 @@ bool CLibraryDoc::OnOpenDocument(const std::string& path)
 {
     if (!CDocument::OnOpenDocument(path))
         return false;
+    return ReadLibraryFile(path);
+}
+
+bool CLibraryDoc::ReadLibraryFile(const std::string& path)
+{
+    CFileOnDisk read;
+    read.Remember(path);
     diagram::CDLibrary library;
     library.Load(path);
     if (!library.GetLoadError().empty()) {
@@ -83,8 +90,28 @@ bool CLibraryDoc::OnOpenDocument(const std::string& path)
     }
     library.GetSymbols().touch();
     m_history.Reset(std::move(symbols));
+    m_disk = read;
     m_readOnly = utils::IsFileReadOnly(path);
     NotifySymbolChanged();
+    return true;
+}
+
+void CLibraryDoc::CheckFileOnDisk()
+{
+    const std::string& path = GetPathName();
+    if (!m_disk.ChangedUnasked(path))
+        return;
+    // A file that could not be read is not asked for again until it changes.
+    if (!AskReloadChangedFile(path, IsModified(), false) || !ReloadFromDisk())
+        m_disk.Decline(path);
+}
+
+bool CLibraryDoc::ReloadFromDisk()
+{
+    if (!ReadLibraryFile(GetPathName()))
+        return false;
+    SetModifiedFlag(false);
+    RefreshViews();
     return true;
 }
 
@@ -103,6 +130,9 @@ bool CLibraryDoc::OnSaveDocument(const std::string& requested)
         utils::ShowMessage(CreateFailure(path, EACCES), utils::MessageStyle::IconError);
         return false;
     }
+    // Another program's change is not replaced unasked.
+    if (!copy && requested == own && m_disk.Changed(path) && !AskReplaceChangedFile(path))
+        return false;
     // Its mode kept, and what an interrupted save of it left removed.
     if (const int code = utils::SaveDocumentFile(path, bytes)) {
         utils::ShowMessage(CreateFailure(path, code), utils::MessageStyle::IconError);
@@ -121,6 +151,7 @@ bool CLibraryDoc::OnSaveDocument(const std::string& requested)
             GetTextServices().SetStatusText(text.messages.front());
         return true;
     }
+    m_disk.Remember(path);
     library::RecentreShownSymbols(m_history);
     NotifySymbolChanged();
     m_history.MarkSaved(text.leftOut);
