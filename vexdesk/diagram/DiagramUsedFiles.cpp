@@ -5,6 +5,7 @@
 #include "vexdesk/diagram/DiagramDoc.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/diagram/core/UsedFileVersions.h"
 
 namespace vexdesk {
 
@@ -118,7 +120,7 @@ bool CDiagramDoc::PlanFilesAlong(const std::string& diagramPath, std::vector<Fil
     const fs::path toRoot = UsedFilesResolved(to.empty() ? "." : to);
     if (fromRoot == toRoot)
         return true;
-    std::vector<std::string> differing;
+    std::vector<OtherFileVersion> differing;
     for (const std::string& file : GetFilesUsedBeside()) {
         const fs::path target = toRoot / UsedFilesBelow(fromRoot, file);
         if (UsedFilesResolved(target.string()) == UsedFilesResolved(file))
@@ -134,16 +136,47 @@ bool CDiagramDoc::PlanFilesAlong(const std::string& diagramPath, std::vector<Fil
         } catch (const std::runtime_error&) {
         }
         if (!same)
-            differing.push_back(target.string());
+            differing.push_back(TakenFrom(file, target.string()));
     }
     if (differing.empty())
         return true;
-    const std::string question =
-        "The diagram uses files beside it that the folder it is saved to holds in other versions:" +
-        UsedFilesList(differing) +
-        "\n\nThose files are kept as they are, and the diagram saved there will use them. Save it there anyway?";
-    return utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion) ==
+    // The diagram stays whole only where it is: No is the default.
+    return utils::ShowMessage(ComposeOtherVersionsQuestion(differing), utils::MessageStyle::YesNo |
+                                                                       utils::MessageStyle::IconQuestion |
+                                                                       utils::MessageStyle::DefaultButton2) ==
            utils::MessageResult::Yes;
+}
+
+OtherFileVersion CDiagramDoc::TakenFrom(const std::string& file, const std::string& other)
+{
+    OtherFileVersion version{other, {}, {}, {}};
+    const fs::path resolved = UsedFilesResolved(file);
+    const std::string folder = utils::GetFolder(GetPathName());
+    std::set<std::string, utils::TextLess> symbols;
+    std::set<std::string, utils::TextLess> submodels;
+    // Whether each library name finds this file, looked up once a name.
+    std::map<std::string, bool, utils::TextLess> isThisFile;
+    for (const diagram::CDPart& part : GetDiagram()->GetParts()) {
+        const diagram::CDSymbol& symbol = part.GetSymbol();
+        const std::string& library = symbol.GetLibraryName();
+        auto [known, added] = isThisFile.try_emplace(library, false);
+        if (added && !library.empty())
+            known->second = UsedFilesResolved(utils::FindFileIgnoringCase(
+                                folder, library + "." + utils::FileExtensions::SymbolLibrary)) == resolved;
+        if (known->second)
+            symbols.insert(symbol.GetName());
+        if (symbol.IsSubmodel() && !symbol.GetSubmodelName().empty())
+            submodels.insert(symbol.GetSubmodelName());
+    }
+    if (!symbols.empty())
+        CompareUsedSymbols(file, {symbols.begin(), symbols.end()}, version);
+    for (const std::string& name : submodels)
+        if (CSystemInfo* info = ResolveSubmodelInfo(name)) {
+            if (UsedFilesResolved(info->GetPath()) == resolved)
+                version.submodels.push_back(name);
+            info->Release();
+        }
+    return version;
 }
 
 void CDiagramDoc::CopyFilesAlong(const std::vector<FileAlong>& along)
