@@ -713,12 +713,7 @@ bool CDiagramDoc::ReadDiagramFile(CDiagramState& state, const std::string& path,
 
 void CDiagramDoc::CheckFileOnDisk()
 {
-    const std::string& path = GetPathName();
-    if (!m_disk.ChangedUnasked(path))
-        return;
-    // A file that could not be read is not asked for again until it changes.
-    if (!AskReloadChangedFile(path, IsModified(), true) || !ReloadFromDisk())
-        m_disk.Decline(path);
+    m_disk.Check(GetPathName(), IsModified(), true, [this] { return ReloadFromDisk(); });
 }
 
 bool CDiagramDoc::ReloadFromDisk()

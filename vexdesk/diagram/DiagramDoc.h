@@ -212,10 +212,10 @@ public:
     // holds other versions of some, the user is asked first; false when the
     // save is not to go on.
     bool PlanFilesAlong(const std::string& diagramPath, std::vector<FileAlong>& along);
-    // What the diagram would take from other, the version there of the used
-    // file: its symbols of the library that other lacks or draws otherwise,
-    // and its submodels found in that file.
-    OtherFileVersion TakenFrom(const std::string& file, const std::string& other);
+    // What the diagram would take from each other version (to) of a used
+    // file (from): the symbols of its parts that the library there lacks or
+    // draws otherwise, and the submodels of its parts found in that file.
+    std::vector<OtherFileVersion> TakenFrom(const std::vector<FileAlong>& others);
     // Copies them, telling the user of each that could not be.
     void CopyFilesAlong(const std::vector<FileAlong>& along);
     // The open text document's change time, else the file's; -1 without one.

@@ -120,7 +120,7 @@ bool CDiagramDoc::PlanFilesAlong(const std::string& diagramPath, std::vector<Fil
     const fs::path toRoot = UsedFilesResolved(to.empty() ? "." : to);
     if (fromRoot == toRoot)
         return true;
-    std::vector<OtherFileVersion> differing;
+    std::vector<FileAlong> differing;
     for (const std::string& file : GetFilesUsedBeside()) {
         const fs::path target = toRoot / UsedFilesBelow(fromRoot, file);
         if (UsedFilesResolved(target.string()) == UsedFilesResolved(file))
@@ -136,47 +136,55 @@ bool CDiagramDoc::PlanFilesAlong(const std::string& diagramPath, std::vector<Fil
         } catch (const std::runtime_error&) {
         }
         if (!same)
-            differing.push_back(TakenFrom(file, target.string()));
+            differing.push_back({file, target.string()});
     }
     if (differing.empty())
         return true;
     // The diagram stays whole only where it is: No is the default.
-    return utils::ShowMessage(ComposeOtherVersionsQuestion(differing), utils::MessageStyle::YesNo |
+    return utils::ShowMessage(ComposeOtherVersionsQuestion(TakenFrom(differing)), utils::MessageStyle::YesNo |
                                                                        utils::MessageStyle::IconQuestion |
                                                                        utils::MessageStyle::DefaultButton2) ==
            utils::MessageResult::Yes;
 }
 
-OtherFileVersion CDiagramDoc::TakenFrom(const std::string& file, const std::string& other)
+std::vector<OtherFileVersion> CDiagramDoc::TakenFrom(const std::vector<FileAlong>& others)
 {
-    OtherFileVersion version{other, {}, {}, {}};
-    const fs::path resolved = UsedFilesResolved(file);
+    // The symbols of each library file and the submodels of each submodel
+    // file, by the file's resolved path; each name is looked up once.
     const std::string folder = utils::GetFolder(GetPathName());
-    std::set<std::string, utils::TextLess> symbols;
+    std::map<std::string, std::set<std::string, utils::TextLess>> symbolsOf;
+    std::map<std::string, std::vector<std::string>> submodelsOf;
+    std::map<std::string, std::string, utils::TextLess> libraryFiles;
     std::set<std::string, utils::TextLess> submodels;
-    // Whether each library name finds this file, looked up once a name.
-    std::map<std::string, bool, utils::TextLess> isThisFile;
     for (const diagram::CDPart& part : GetDiagram()->GetParts()) {
         const diagram::CDSymbol& symbol = part.GetSymbol();
         const std::string& library = symbol.GetLibraryName();
-        auto [known, added] = isThisFile.try_emplace(library, false);
+        auto [file, added] = libraryFiles.try_emplace(library);
         if (added && !library.empty())
-            known->second = UsedFilesResolved(utils::FindFileIgnoringCase(
-                                folder, library + "." + utils::FileExtensions::SymbolLibrary)) == resolved;
-        if (known->second)
-            symbols.insert(symbol.GetName());
+            if (const std::string found = utils::FindFileIgnoringCase(
+                    folder, library + "." + utils::FileExtensions::SymbolLibrary);
+                !found.empty())
+                file->second = UsedFilesResolved(found).string();
+        if (!file->second.empty())
+            symbolsOf[file->second].insert(symbol.GetName());
         if (symbol.IsSubmodel() && !symbol.GetSubmodelName().empty())
             submodels.insert(symbol.GetSubmodelName());
     }
-    if (!symbols.empty())
-        CompareUsedSymbols(file, {symbols.begin(), symbols.end()}, version);
     for (const std::string& name : submodels)
         if (CSystemInfo* info = ResolveSubmodelInfo(name)) {
-            if (UsedFilesResolved(info->GetPath()) == resolved)
-                version.submodels.push_back(name);
+            submodelsOf[UsedFilesResolved(info->GetPath()).string()].push_back(name);
             info->Release();
         }
-    return version;
+    std::vector<OtherFileVersion> versions;
+    for (const FileAlong& other : others) {
+        OtherFileVersion& version = versions.emplace_back(OtherFileVersion{other.to, {}, {}, {}});
+        const std::string resolved = UsedFilesResolved(other.from).string();
+        if (const auto used = symbolsOf.find(resolved); used != symbolsOf.end())
+            CompareUsedSymbols(other.from, {used->second.begin(), used->second.end()}, version);
+        if (const auto used = submodelsOf.find(resolved); used != submodelsOf.end())
+            version.submodels = used->second;
+    }
+    return versions;
 }
 
 void CDiagramDoc::CopyFilesAlong(const std::vector<FileAlong>& along)

@@ -98,12 +98,7 @@ bool CLibraryDoc::ReadLibraryFile(const std::string& path)
 
 void CLibraryDoc::CheckFileOnDisk()
 {
-    const std::string& path = GetPathName();
-    if (!m_disk.ChangedUnasked(path))
-        return;
-    // A file that could not be read is not asked for again until it changes.
-    if (!AskReloadChangedFile(path, IsModified(), false) || !ReloadFromDisk())
-        m_disk.Decline(path);
+    m_disk.Check(GetPathName(), IsModified(), false, [this] { return ReloadFromDisk(); });
 }
 
 bool CLibraryDoc::ReloadFromDisk()

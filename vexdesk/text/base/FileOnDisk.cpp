@@ -40,6 +40,12 @@ void CFileOnDisk::Decline(const std::string& path)
     m_declined = Read(path);
 }
 
+void CFileOnDisk::Check(const std::string& path, bool edited, bool undoEdits, const std::function<bool()>& reload)
+{
+    if (ChangedUnasked(path) && (!AskReloadChangedFile(path, edited, undoEdits) || !reload()))
+        Decline(path);
+}
+
 bool AskReloadChangedFile(const std::string& path, bool edited, bool undoEdits)
 {
     std::string text = "File '{}' has been modified outside Morvex Shell. Do you want to reload it?";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vexdesk {
@@ -20,6 +21,11 @@ public:
     // The user keeps the window's version of the file as it is now: the
     // check asks again only for a later change, a save still asks.
     void Decline(const std::string& path);
+    // When the file changed unasked: the question of AskReloadChangedFile,
+    // and on Yes the reading again, which remembers the file when it works.
+    // A version declined, or one that could not be read, is not asked for
+    // again.
+    void Check(const std::string& path, bool edited, bool undoEdits, const std::function<bool()>& reload);
 
 private:
     struct Stamp {
