@@ -247,6 +247,46 @@ TEST(ChangedOnDiskEndToEnd, SaveAsBesideOtherVersionsNamesWhatChangesAndSavesNot
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// A drawing whose parts stand for submodels, saved beside another version of
+// their file and of its library: the question names the submodel and the
+// symbol, and Enter saves nothing.
+TEST(ChangedOnDiskEndToEnd, SaveAsBesideOtherVersionsNamesTheSubmodelsTakenFromThem)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path work = folders.Folder("models");
+    const fs::path examples = fs::path(MORVEX_SOURCE_DIR) / "examples";
+    for (const auto& entry : fs::directory_iterator(examples))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), work / entry.path().filename());
+    fs::last_write_time(work / "ce_amplifier.dia",
+                        fs::last_write_time(work / "ce_amplifier.prb") - std::chrono::seconds(2));
+    const fs::path other = folders.Folder("other");
+    const std::string divider = ReadText(work / "divider.mod") + "// another version\n";
+    std::ofstream(other / "divider.mod", std::ios::binary) << divider;
+    const std::string library = WithoutLine(ReadText(work / "examples.lbr"), "symbol Divider");
+    std::ofstream(other / "examples.lbr", std::ios::binary) << library;
+
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {(work / "ce_amplifier.dia").string()}));
+    ASSERT_TRUE(Contains(vexdesk_e2e::WaitForDiagram(program, "\"name\":\"Q1\""), "\"name\":\"Q1\""));
+    ASSERT_EQ(program.Ask("file " + (other / "ce_amplifier.dia").string()), "ok");
+    ASSERT_EQ(program.Ask("cmd 57604"), "ok");
+    const std::string state =
+        AskUntil([&] { return program.Ask("state"); }, "holds other versions of files it uses", 600, kPause);
+    for (const std::string& part :
+         {(other / "examples.lbr").string() + "\\n    symbols missing there: Divider\\n",
+          (other / "divider.mod").string() + "\\n    submodels taken from it there: ",
+          std::string("so that it cannot be run.\\nNo saves nothing"), std::string("\"style\":292,\"answer\":7")})
+        EXPECT_TRUE(Contains(state, part)) << part << "\n" << state;
+    EXPECT_FALSE(fs::exists(other / "ce_amplifier.dia"));
+    EXPECT_EQ(ReadText(other / "divider.mod"), divider);
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 // Open on an example whose copy the user changed: Enter keeps the changes.
 TEST(ChangedOnDiskEndToEnd, OpeningAnExampleAgainKeepsTheEditedCopyByDefault)
 {
