@@ -125,14 +125,17 @@ bool CLibraryDoc::OnSaveDocument(const std::string& requested)
         utils::ShowMessage(CreateFailure(path, EACCES), utils::MessageStyle::IconError);
         return false;
     }
-    // Another program's change is not replaced unasked.
-    if (!copy && requested == own && m_disk.Changed(path) && !AskReplaceChangedFile(path))
+    // Another program's change is not replaced unasked, also not by the
+    // save of a run, which keeps the symbols' saved states as a copy does.
+    if (requested == own && m_disk.Changed(path) && !AskReplaceChangedFile(path))
         return false;
     // Its mode kept, and what an interrupted save of it left removed.
     if (const int code = utils::SaveDocumentFile(path, bytes)) {
         utils::ShowMessage(CreateFailure(path, code), utils::MessageStyle::IconError);
         return false;
     }
+    if (requested == own || !copy)
+        m_disk.Remember(path);
     if (CInfoCaches* caches = GetTextServices().GetInfoCaches()) {
         caches->ForgetSymbolLibrary(requested);
         caches->ForgetSymbolLibrary(path);
@@ -146,7 +149,6 @@ bool CLibraryDoc::OnSaveDocument(const std::string& requested)
             GetTextServices().SetStatusText(text.messages.front());
         return true;
     }
-    m_disk.Remember(path);
     library::RecentreShownSymbols(m_history);
     NotifySymbolChanged();
     m_history.MarkSaved(text.leftOut);

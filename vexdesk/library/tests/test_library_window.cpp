@@ -265,6 +265,12 @@ TEST_F(LibraryWindowTest, AFileChangedOutsideIsReadWhenTheUserSaysSoAndNeverRepl
         ASSERT_EQ(boxes.texts.size(), 1u);
         EXPECT_NE(boxes.texts[0].find("since it was read here"), std::string::npos);
     }
+    // Nor by the save before a run, which writes the file as a copy.
+    {
+        ScriptedBoxes boxes({utils::MessageResult::No});
+        EXPECT_FALSE(document->DoSave(Path("lib.lbr"), false));
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
     EXPECT_EQ(ReadAll(Path("lib.lbr")), kThreeSymbols);
     // A backup copy is no replacement of the file: it asks nothing.
     {
