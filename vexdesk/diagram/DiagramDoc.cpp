@@ -635,9 +635,36 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
     }
     CDocument::SetPathName(path);
     m_changeTime = editkit::GetFileStamp(path);
+    m_disk.Remember(path);
     m_readOnly = utils::IsFileReadOnly(path);
     ResetHistory();
-    CDiagramState& state = *m_states.front();
+    bool replaced = false;
+    try {
+        if (!ReadDiagramFile(*m_states.front(), path, replaced)) {
+            ResetHistory();
+            m_spareTexts[0] = {};
+            m_spareTexts[1] = {};
+            return false;
+        }
+    } catch (...) {
+        // The caller tells the user why.
+        ResetHistory();
+        throw;
+    }
+    // A symbol now comes from another library than the file names: the
+    // document stays modified past the framework's clearing after the
+    // open, so that closing asks to save the choice.
+    if (replaced) {
+        SetModifiedFlag(true);
+        m_keepModifiedOnce = true;
+    }
+    UpdateTitle();
+    return true;
+}
+
+bool CDiagramDoc::ReadDiagramFile(CDiagramState& state, const std::string& path, bool& replaced)
+{
+    replaced = false;
     diagram::CDDiagram& content = state.Diagram(path);
     if (utils::EqualsNoCase(utils::GetExtension(path), utils::FileExtensions::Diagram)) {
         SetSymbolReplaced(false);
@@ -661,44 +688,60 @@ bool CDiagramDoc::OnOpenDocument(const std::string& path)
             KeepSpare(std::move(second));
             content.BuildConnectivity(&state.selection, DiagramOpeningProgress(45, 90));
         } catch (const diagram::read_cancelled&) {
-            ResetHistory();
-            m_spareTexts[0] = {};
-            m_spareTexts[1] = {};
             return false;
         }
         diagram::ReportMissingSymbols(content, GetMissingSymbolChooser());
         if (locator.WasSymbolReplaced())
             SetSymbolReplaced(true);
-        // A symbol now comes from another library than the file names: the
-        // document stays modified past the framework's clearing after the
-        // open, so that closing asks to save the choice.
-        if (WasSymbolReplaced()) {
-            SetModifiedFlag(true);
-            m_keepModifiedOnce = true;
-        }
-        UpdateTitle();
+        replaced = WasSymbolReplaced();
         return true;
     }
     // The older form measures its texts in an 80-point font; an image stands
     // in for the screen, so that reading needs no display.
+    QImage surface(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&surface);
+    gdc::CWindowsGDC measure(&painter);
+    const gdc::Font previous = measure.SelectFont(measure.CreatePointFont(80));
     try {
-        QImage surface(1, 1, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&surface);
-        gdc::CWindowsGDC measure(&painter);
-        const gdc::Font previous = measure.SelectFont(measure.CreatePointFont(80));
-        try {
-            content.LoadOldFormat(path, GetDiagramSymbols(), measure);
-            content.BuildConnectivity(&state.selection);
-        } catch (...) {
-            measure.SelectFont(previous);
-            throw;
-        }
-        measure.SelectFont(previous);
+        content.LoadOldFormat(path, GetDiagramSymbols(), measure);
+        content.BuildConnectivity(&state.selection);
     } catch (...) {
-        // The caller tells the user why, as for the current form.
-        ResetHistory();
+        measure.SelectFont(previous);
         throw;
     }
+    measure.SelectFont(previous);
+    return true;
+}
+
+void CDiagramDoc::CheckFileOnDisk()
+{
+    m_disk.Check(GetPathName(), IsModified(), true, [this] { return ReloadFromDisk(); });
+}
+
+bool CDiagramDoc::ReloadFromDisk()
+{
+    const std::string path = GetPathName();
+    CFileOnDisk read;
+    read.Remember(path);
+    auto state = std::make_unique<CDiagramState>();
+    bool replaced = false;
+    try {
+        if (!ReadDiagramFile(*state, path, replaced))
+            return false;
+    } catch (const std::exception& error) {
+        utils::ShowMessage(DiagramSaveFailure(path, error.what()), utils::MessageStyle::IconError);
+        return false;
+    }
+    PushState(std::move(state));
+    // Only the state read equals the file, unless a symbol in it was replaced.
+    for (std::size_t i = 0; i < m_states.size(); ++i)
+        m_states[i]->modified = replaced || static_cast<int>(i) != m_index;
+    m_disk = read;
+    m_readOnly = utils::IsFileReadOnly(path);
+    SetModifiedFlag(replaced);
+    m_changeTime = editkit::GetFileStamp(path);
+    UpdateTitle();
+    UpdateAllScrollSizes();
     return true;
 }
 
@@ -719,6 +762,8 @@ bool CDiagramDoc::OnSaveDocument(const std::string& path)
                 utils::MessageResult::Yes)
                 return false;
         }
+    } else if (own && m_disk.Changed(target) && !AskReplaceChangedFile(target)) {
+        return false;
     }
     // Replacing by rename would pass over a file the user made read-only.
     if (utils::FileExists(target) && utils::IsFileReadOnly(target)) {
@@ -746,6 +791,7 @@ bool CDiagramDoc::OnSaveDocument(const std::string& path)
         CDocument::SetPathName(target);
     }
     if (own || saveAs) {
+        m_disk.Remember(target);
         for (std::size_t i = 0; i < m_states.size(); ++i)
             m_states[i]->modified = static_cast<int>(i) != m_index;
         SetModifiedFlag(false);

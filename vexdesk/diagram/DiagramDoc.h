@@ -9,6 +9,9 @@
 #include "diagram/Diagram.h"
 #include "platform/Document.h"
 #include "vexdesk/text/base/AutosavedCopy.h"
+#include "platform/FileWatchingDocument.h"
+#include "vexdesk/diagram/core/UsedFileVersions.h"
+#include "vexdesk/text/base/FileOnDisk.h"
 
 class CSystemInfo;
 
@@ -114,7 +117,7 @@ std::vector<diagram::CDTag*> OrderedTags(diagram::CDDiagram& diagram, const diag
 // snapshots (only the current one kept as objects), the change time in
 // nanoseconds since 1970 (compared with the related text's), and the
 // read-only state of the file.
-class CDiagramDoc : public platform::CDocument, public IAutosavedDocument {
+class CDiagramDoc : public platform::CDocument, public IAutosavedDocument, public platform::IFileWatchingDocument {
 public:
     static constexpr int MaxStates = 64;
     // Snapshots kept whole: the current one. A push packs the state it
@@ -138,6 +141,16 @@ public:
     void SetModifiedFlag(bool modified = true) override;
     bool SaveModified() override;
     virtual void SetTitleFromName(std::string name);
+
+    // The file changed by another program: asks to read it again (No by
+    // default over unsaved edits). Declined, the window keeps its version
+    // and a save asks before replacing the file.
+    void CheckFileOnDisk() override;
+    void OnFileChanged(const std::string&) override {}
+    // Reads the file again as the newest step of the history, so that Undo
+    // brings back the version the window had; false, with the history
+    // untouched, when the file cannot be read.
+    bool ReloadFromDisk();
 
     diagram::CDDiagram* GetDiagram();
     diagram::Selection& GetSelection();
@@ -204,6 +217,10 @@ public:
     // holds other versions of some, the user is asked first; false when the
     // save is not to go on.
     bool PlanFilesAlong(const std::string& diagramPath, std::vector<FileAlong>& along);
+    // What the diagram would take from each other version (to) of a used
+    // file (from): the symbols of its parts that the library there lacks or
+    // draws otherwise, and the submodels of its parts found in that file.
+    std::vector<OtherFileVersion> TakenFrom(const std::vector<FileAlong>& others);
     // Copies them, telling the user of each that could not be.
     void CopyFilesAlong(const std::vector<FileAlong>& along);
     // The open text document's change time, else the file's; -1 without one.
@@ -252,6 +269,10 @@ private:
     std::string TakeSpare();
     void MoveTo(int index);
     bool TakeAutosavedCopy(const std::string& copy);
+    // Reads the file into the state's empty diagram; false when the reading
+    // was cancelled, and throws what the reading throws. replaced: a missing
+    // symbol was taken from another library.
+    bool ReadDiagramFile(CDiagramState& state, const std::string& path, bool& replaced);
 
     std::int64_t m_changeTime;
     CAutosavedCopy m_autosaved;
@@ -270,6 +291,8 @@ private:
     // An open that took a symbol from another library stays modified past
     // the framework's clearing.
     bool m_keepModifiedOnce = false;
+    // The file as the window last read or wrote it.
+    CFileOnDisk m_disk;
 };
 
 // Set by the symbol locator when the user took a missing symbol from another

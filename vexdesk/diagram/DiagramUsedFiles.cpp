@@ -5,6 +5,7 @@
 #include "vexdesk/diagram/DiagramDoc.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/diagram/core/UsedFileVersions.h"
 
 namespace vexdesk {
 
@@ -118,7 +120,7 @@ bool CDiagramDoc::PlanFilesAlong(const std::string& diagramPath, std::vector<Fil
     const fs::path toRoot = UsedFilesResolved(to.empty() ? "." : to);
     if (fromRoot == toRoot)
         return true;
-    std::vector<std::string> differing;
+    std::vector<FileAlong> differing;
     for (const std::string& file : GetFilesUsedBeside()) {
         const fs::path target = toRoot / UsedFilesBelow(fromRoot, file);
         if (UsedFilesResolved(target.string()) == UsedFilesResolved(file))
@@ -134,16 +136,55 @@ bool CDiagramDoc::PlanFilesAlong(const std::string& diagramPath, std::vector<Fil
         } catch (const std::runtime_error&) {
         }
         if (!same)
-            differing.push_back(target.string());
+            differing.push_back({file, target.string()});
     }
     if (differing.empty())
         return true;
-    const std::string question =
-        "The diagram uses files beside it that the folder it is saved to holds in other versions:" +
-        UsedFilesList(differing) +
-        "\n\nThose files are kept as they are, and the diagram saved there will use them. Save it there anyway?";
-    return utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion) ==
+    // The diagram stays whole only where it is: No is the default.
+    return utils::ShowMessage(ComposeOtherVersionsQuestion(TakenFrom(differing)), utils::MessageStyle::YesNo |
+                                                                       utils::MessageStyle::IconQuestion |
+                                                                       utils::MessageStyle::DefaultButton2) ==
            utils::MessageResult::Yes;
+}
+
+std::vector<OtherFileVersion> CDiagramDoc::TakenFrom(const std::vector<FileAlong>& others)
+{
+    // The symbols of each library file and the submodels of each submodel
+    // file, by the file's resolved path; each name is looked up once.
+    const std::string folder = utils::GetFolder(GetPathName());
+    std::map<std::string, std::set<std::string, utils::TextLess>> symbolsOf;
+    std::map<std::string, std::vector<std::string>> submodelsOf;
+    std::map<std::string, std::string, utils::TextLess> libraryFiles;
+    std::set<std::string, utils::TextLess> submodels;
+    for (const diagram::CDPart& part : GetDiagram()->GetParts()) {
+        const diagram::CDSymbol& symbol = part.GetSymbol();
+        const std::string& library = symbol.GetLibraryName();
+        auto [file, added] = libraryFiles.try_emplace(library);
+        if (added && !library.empty())
+            if (const std::string found = utils::FindFileIgnoringCase(
+                    folder, library + "." + utils::FileExtensions::SymbolLibrary);
+                !found.empty())
+                file->second = UsedFilesResolved(found).string();
+        if (!file->second.empty())
+            symbolsOf[file->second].insert(symbol.GetName());
+        if (symbol.IsSubmodel() && !symbol.GetSubmodelName().empty())
+            submodels.insert(symbol.GetSubmodelName());
+    }
+    for (const std::string& name : submodels)
+        if (CSystemInfo* info = ResolveSubmodelInfo(name)) {
+            submodelsOf[UsedFilesResolved(info->GetPath()).string()].push_back(name);
+            info->Release();
+        }
+    std::vector<OtherFileVersion> versions;
+    for (const FileAlong& other : others) {
+        OtherFileVersion& version = versions.emplace_back(OtherFileVersion{other.to, {}, {}, {}});
+        const std::string resolved = UsedFilesResolved(other.from).string();
+        if (const auto used = symbolsOf.find(resolved); used != symbolsOf.end())
+            CompareUsedSymbols(other.from, {used->second.begin(), used->second.end()}, version);
+        if (const auto used = submodelsOf.find(resolved); used != submodelsOf.end())
+            version.submodels = used->second;
+    }
+    return versions;
 }
 
 void CDiagramDoc::CopyFilesAlong(const std::vector<FileAlong>& along)

@@ -63,6 +63,13 @@ bool CLibraryDoc::OnOpenDocument(const std::string& path)
 {
     if (!CDocument::OnOpenDocument(path))
         return false;
+    return ReadLibraryFile(path);
+}
+
+bool CLibraryDoc::ReadLibraryFile(const std::string& path)
+{
+    CFileOnDisk read;
+    read.Remember(path);
     diagram::CDLibrary library;
     library.Load(path);
     if (!library.GetLoadError().empty()) {
@@ -84,8 +91,23 @@ bool CLibraryDoc::OnOpenDocument(const std::string& path)
     }
     library.GetSymbols().touch();
     m_history.Reset(std::move(symbols));
+    m_disk = read;
     m_readOnly = utils::IsFileReadOnly(path);
     NotifySymbolChanged();
+    return true;
+}
+
+void CLibraryDoc::CheckFileOnDisk()
+{
+    m_disk.Check(GetPathName(), IsModified(), false, [this] { return ReloadFromDisk(); });
+}
+
+bool CLibraryDoc::ReloadFromDisk()
+{
+    if (!ReadLibraryFile(GetPathName()))
+        return false;
+    SetModifiedFlag(false);
+    RefreshViews();
     return true;
 }
 
@@ -104,11 +126,17 @@ bool CLibraryDoc::OnSaveDocument(const std::string& requested)
         utils::ShowMessage(CreateFailure(path, EACCES), utils::MessageStyle::IconError);
         return false;
     }
+    // Another program's change is not replaced unasked, also not by the
+    // save of a run, which keeps the symbols' saved states as a copy does.
+    if (requested == own && m_disk.Changed(path) && !AskReplaceChangedFile(path))
+        return false;
     // Its mode kept, and what an interrupted save of it left removed.
     if (const int code = utils::SaveDocumentFile(path, bytes)) {
         utils::ShowMessage(CreateFailure(path, code), utils::MessageStyle::IconError);
         return false;
     }
+    if (requested == own || !copy)
+        m_disk.Remember(path);
     if (CInfoCaches* caches = GetTextServices().GetInfoCaches()) {
         caches->ForgetSymbolLibrary(requested);
         caches->ForgetSymbolLibrary(path);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Document.h"
+#include "platform/FileWatchingDocument.h"
 #include "vexdesk/library/core/LibraryHistory.h"
 #include "vexdesk/text/base/AutosavedCopy.h"
+#include "vexdesk/text/base/FileOnDisk.h"
 
 #include <string>
 
@@ -11,7 +13,7 @@ namespace vexdesk {
 // The document of one symbol library file: its symbols with their histories
 // and the history of library actions (vexdesk/library/core), the read-only
 // state of the file and the modified state of the document.
-class CLibraryDoc : public platform::CDocument, public IAutosavedDocument {
+class CLibraryDoc : public platform::CDocument, public IAutosavedDocument, public platform::IFileWatchingDocument {
 public:
     // Hints of UpdateAllViews.
     static constexpr long HintSymbolChanged = 1;
@@ -27,6 +29,16 @@ public:
     void SetModifiedFlag(bool modified = true) override;
     bool SaveModified() override;
     void DeleteContents() override;
+
+    // The file changed by another program: asks to read it again (No by
+    // default over unsaved edits, which the reading ends with their undo
+    // steps). Declined, the window keeps its version and a save asks before
+    // replacing the file.
+    void CheckFileOnDisk() override;
+    void OnFileChanged(const std::string&) override {}
+    // Reads the file again into a fresh history; false, with the window's
+    // symbols kept, when it cannot be read.
+    bool ReloadFromDisk();
 
     int GetSymbolCount() const { return m_history.GetSymbolCount(); }
     diagram::CDSymbol* GetSymbol(int index) const { return m_history.GetSymbol(index); }
@@ -63,10 +75,15 @@ public:
 
 private:
     bool TakeAutosavedCopy(const std::string& copy);
+    // The file's symbols as the history's clean start; false, after telling
+    // the user and with the history untouched, when it cannot be read whole.
+    bool ReadLibraryFile(const std::string& path);
 
     library::CLibraryHistory m_history;
     CAutosavedCopy m_autosaved;
     bool m_readOnly = false;
+    // The file as the window last read or wrote it.
+    CFileOnDisk m_disk;
 };
 
 }  // namespace vexdesk

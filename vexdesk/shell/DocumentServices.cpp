@@ -237,7 +237,7 @@ bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, 
 void CheckDocumentsOnDisk(const platform::CDocManager& documents)
 {
     using namespace doctemplate;
-    for (int index : {Problem, Submodel, Plot, LatexText})
+    for (int index : {Problem, Submodel, Diagram, SymbolLibrary, Plot, LatexText})
         if (platform::CDocTemplate* docTemplate = GetDocTemplate(documents, index))
             for (platform::CDocument* document : docTemplate->GetDocuments())
                 if (auto* watching = dynamic_cast<IFileWatchingDocument*>(document))

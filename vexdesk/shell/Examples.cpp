@@ -32,8 +32,9 @@ namespace vexdesk {
 namespace {
 
 const utils::StringTableEntry kExamplesStrings[] = {
-    {3253, "A copy of the problem text file already exists in your working\nfolder. If you proceed, it will be "
-           "overwritten.\n\nDo you want to proceed?"},
+    {3253, "A copy of the problem text file already exists in your working\nfolder:\n{}\nYes replaces your copy by "
+           "the example as shipped: the changes you made to it are lost.\nNo leaves your copy as it is and opens "
+           "nothing."},
 };
 
 void RegisterExamplesStrings()
@@ -46,6 +47,20 @@ bool Exists(const std::string& path)
 {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
+}
+
+// Asks before the example's files replace the user's copies of them, with
+// the files that exist listed; No, the default, keeps the user's edits.
+bool AskReplaceExampleCopies(const std::vector<std::string>& copies)
+{
+    std::string files;
+    for (const std::string& copy : copies)
+        if (Exists(copy))
+            files += copy + "\n";
+    std::string question = utils::LoadStringResource(3253);
+    utils::FormatPlaceholder(question, files);
+    return utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion |
+                                            utils::MessageStyle::DefaultButton2) == utils::MessageResult::Yes;
 }
 
 // Copies over the target; the copy is the user's to change.
@@ -267,15 +282,21 @@ bool OpenExampleLayout(CMainFrame& frame, const std::string& layoutPath, bool so
     const std::string data = utils::RemoveSuffix(GetDataDir(), "/");
     const std::string source = utils::RemoveSuffix(utils::GetFolder(layoutPath), "/");
     const std::string copy = data + "/" + utils::GetBaseName(layoutPath, true);
-    if (Exists(copy) &&
-        utils::ShowMessage(utils::LoadStringResource(3253), utils::MessageStyle::YesNo) != utils::MessageResult::Yes)
-        return false;
+    std::vector<std::string> lines;
+    const bool read = ReadTextFileLines(layoutPath, lines);
+    const int readError = errno;
+    if (Exists(copy)) {
+        std::vector<std::string> copies{copy};
+        for (const std::string& name : ExampleLayoutCopies(lines))
+            copies.push_back(data + "/" + name);
+        if (!AskReplaceExampleCopies(copies))
+            return false;
+    }
     std::error_code error;
     if (data.empty() || !std::filesystem::is_directory(data, error))
         throw std::runtime_error("Data folder\n" + data + "\nis invalid");
-    std::vector<std::string> lines;
-    if (!ReadTextFileLines(layoutPath, lines))
-        utils::ShowMessage("Failed to open layout file\n" + layoutPath + "\n" + std::strerror(errno));
+    if (!read)
+        utils::ShowMessage("Failed to open layout file\n" + layoutPath + "\n" + std::strerror(readError));
     for (const std::string& name : ExampleLayoutCopies(lines))
         CopyWritable(source + "/" + name, data + "/" + name);
     if (solveMissingResults)
@@ -316,8 +337,11 @@ void RunTrainingCard(CMainFrame& frame, int action, std::string name)
     }
     if (!Exists(source + ".dia") && !Exists(source + ".prb"))
         throw std::runtime_error("problem file was not found in Morvex installation");
-    if ((Exists(copy + ".dia") || Exists(copy + ".prb")) &&
-        utils::ShowMessage(utils::LoadStringResource(3253), utils::MessageStyle::YesNo) != utils::MessageResult::Yes)
+    std::vector<std::string> replaced;
+    for (const char* extension : {".dia", ".prb"})
+        if (Exists(source + extension))
+            replaced.push_back(copy + extension);
+    if (std::any_of(replaced.begin(), replaced.end(), Exists) && !AskReplaceExampleCopies(replaced))
         return;
     frame.CloseAllWindows(false);
     int kind = doctemplate::Problem;

@@ -11,10 +11,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "TempFolderTest.h"
 #include "platform/Application.h"
@@ -219,6 +221,79 @@ TEST_F(LibraryWindowTest, AFailedSaveNamesTheFileAndChangesNothing)
     EXPECT_FALSE(document->DoFileSave());
     EXPECT_EQ(ReadAll(Path("lib.lbr")), kThreeSymbols);
     EXPECT_TRUE(document->IsModified());
+}
+
+// Another program changed the file: without edits Yes reads it, the current
+// symbol kept within the fewer symbols; with edits No keeps them, the same
+// change is not asked for again, and a save asks before replacing the file.
+TEST_F(LibraryWindowTest, AFileChangedOutsideIsReadWhenTheUserSaysSoAndNeverReplacedUnasked)
+{
+    CLibraryDoc* document = Open(kThreeSymbols);
+    ASSERT_NE(document, nullptr);
+    Frame()->Overview()->SetCurrentSymbol(2);
+    const auto rewrite = [this](const std::string& text) {
+        WriteAll(Path("lib.lbr"), text);
+        std::filesystem::last_write_time(Path("lib.lbr"),
+                                         std::filesystem::last_write_time(Path("lib.lbr")) + std::chrono::seconds(5));
+    };
+    const std::string one = "symbol D\nborder 0 0 200 100\nrect 0 0 200 100\n\n";
+    rewrite(one);
+    {
+        ScriptedBoxes boxes({utils::MessageResult::Yes});
+        document->CheckFileOnDisk();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "File 'lib.lbr' has been modified outside Morvex Shell. Do you want to reload it?");
+    }
+    EXPECT_EQ(Names(*document), std::vector<std::string>{"D"});
+    EXPECT_EQ(Frame()->Overview()->GetCurrentSymbol(), 0);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_FALSE(document->CanUndoLibrary());
+
+    Frame()->Overview()->ExecuteCommand(CLibraryOverview::DuplicateCommand);
+    ASSERT_TRUE(document->IsModified());
+    rewrite(kThreeSymbols);
+    {
+        ScriptedBoxes boxes({utils::MessageResult::No});
+        document->CheckFileOnDisk();
+        document->CheckFileOnDisk();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("Your unsaved changes are lost, and so is Undo."), std::string::npos);
+    }
+    EXPECT_EQ(document->GetSymbolCount(), 2);
+    EXPECT_TRUE(document->IsModified());
+    {
+        ScriptedBoxes boxes({utils::MessageResult::No});
+        EXPECT_FALSE(document->DoFileSave());
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("since it was read here"), std::string::npos);
+    }
+    // Nor by the save before a run, which writes the file as a copy.
+    {
+        ScriptedBoxes boxes({utils::MessageResult::No});
+        EXPECT_FALSE(document->DoSave(Path("lib.lbr"), false));
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    EXPECT_EQ(ReadAll(Path("lib.lbr")), kThreeSymbols);
+    // A backup copy is no replacement of the file: it asks nothing.
+    {
+        ScriptedBoxes boxes;
+        EXPECT_TRUE(document->DoSave(document->GetBackupPath(), false));
+        EXPECT_TRUE(boxes.texts.empty());
+        std::filesystem::remove(document->GetBackupPath());
+    }
+    {
+        ScriptedBoxes boxes({utils::MessageResult::Yes});
+        EXPECT_TRUE(document->DoFileSave());
+        EXPECT_EQ(boxes.texts.size(), 1u);
+    }
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(ReadAll(Path("lib.lbr")).find("symbol A"), std::string::npos);
+    // Saved, the file is the window's own: no question.
+    ScriptedBoxes none;
+    document->CheckFileOnDisk();
+    document->MoveSymbol(0, 1);
+    EXPECT_TRUE(document->DoFileSave());
+    EXPECT_TRUE(none.texts.empty());
 }
 
 TEST_F(LibraryWindowTest, FilesCutShortAndFilesOfAnotherKindAreRefusedAndKeptAsTheyAre)

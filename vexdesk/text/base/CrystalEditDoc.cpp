@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "platform/editkit/TextFileIO.h"
+#include "vexdesk/text/base/DocumentBackup.h"
+#include "vexdesk/text/base/FileOnDisk.h"
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/StringUtils.h"
@@ -130,17 +132,9 @@ bool CCrystalEditDoc::CheckFileChanged(bool ask)
         return false;
     // Unsaved edits are never replaced without the user's word.
     const bool edited = IsModified();
-    if (ask || edited) {
-        std::string text = edited ? "File '{}' has been modified outside Morvex Shell. Do you want to reload it? "
-                                    "Your unsaved changes are replaced; Undo brings them back."
-                                  : "File '{}' has been modified outside Morvex Shell. Do you want to reload it?";
-        utils::FormatPlaceholder(text, utils::GetBaseName(GetPathName(), true));
-        const unsigned int style = utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion |
-                                   (edited ? utils::MessageStyle::DefaultButton2 : 0u);
-        if (utils::ShowMessage(text, style) != utils::MessageResult::Yes) {
-            m_fileTime = Now();
-            return false;
-        }
+    if ((ask || edited) && !AskReloadChangedFile(GetPathName(), edited, true)) {
+        m_fileTime = Now();
+        return false;
     }
     return Reload();
 }
