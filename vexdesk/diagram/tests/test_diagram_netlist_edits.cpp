@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -387,6 +388,60 @@ TEST_F(DiagramNetlistEditTest, TurnsThenADragKeepAWiredPartOnItsNets)
         EXPECT_EQ(part->GetPosition(), (Point{at.x + c.offset.x, at.y + c.offset.y})) << what;
         EXPECT_EQ(Netlist(), nets) << what << "\n" << Content().WriteText();
         EXPECT_TRUE(messages.empty()) << what << ": " << (messages.empty() ? "" : messages.front());
+        messages.clear();
+    }
+}
+
+// The parts whose body a link runs through, by points 10 units apart along
+// every link: apart from the editor's own test of the bodies.
+std::vector<std::string> BodiesRunThrough(const diagram::CDDiagram& content)
+{
+    std::vector<std::string> crossed;
+    for (const diagram::CDPart& part : content.GetParts()) {
+        const diagram::Rect body = part.GetBodyRect();
+        bool through = false;
+        for (const diagram::CDConnector& link : content.GetConnectors()) {
+            const Point a = link.GetPoint(0);
+            const Point b = link.GetPoint(1);
+            const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 10;
+            for (int i = 0; i <= steps && !through; ++i) {
+                const double x = a.x + (b.x - a.x) * (steps ? double(i) / steps : 0.0);
+                const double y = a.y + (b.y - a.y) * (steps ? double(i) / steps : 0.0);
+                through = body.left < x && x < body.right && body.top < y && y < body.bottom;
+            }
+        }
+        if (through)
+            crossed.push_back(part.GetName().empty() ? part.GetSymbol().GetName() : part.GetName());
+    }
+    return crossed;
+}
+
+// The common-emitter stage's transistor mirrored, then dragged twice: no
+// link is left running through its body or another's, and the netlist
+// stays; a drag that cannot keep the bodies clear is taken back.
+TEST_F(DiagramNetlistEditTest, AMirroredTransistorDraggedTwiceKeepsLinksOffTheBodies)
+{
+    const Point drags[][2] = {
+        {{0, 100}, {0, 100}},     {{0, -100}, {0, -100}}, {{100, 0}, {100, 0}},   {{-100, 0}, {-100, 0}},
+        {{0, 200}, {100, 0}},     {{0, -200}, {-100, 0}}, {{200, 0}, {0, 200}},   {{-200, 0}, {0, -200}},
+        {{100, 100}, {100, 100}}, {{-300, 0}, {0, 300}},  {{300, 0}, {0, -300}},  {{0, 300}, {300, 0}},
+    };
+    for (const auto& pair : drags) {
+        const std::string what = "drags by " + std::to_string(pair[0].x) + "," + std::to_string(pair[0].y) +
+                                 " and " + std::to_string(pair[1].x) + "," + std::to_string(pair[1].y);
+        OpenFile(Path("ce_amplifier.dia"));
+        const vexdesk_test::GeneratedNetlist nets = Netlist();
+        const std::vector<std::string> crossed = BodiesRunThrough(Content());
+        Select({PartNamed("Q1")});
+        modes.OnChar(U'X');
+        for (const Point offset : pair) {
+            Select({PartNamed("Q1")});
+            const std::optional<Point> grab = GrabPoint(*PartNamed("Q1"));
+            ASSERT_TRUE(grab) << what;
+            DragSelection(*grab, offset);
+        }
+        EXPECT_EQ(BodiesRunThrough(Content()), crossed) << what << "\n" << Content().WriteText();
+        EXPECT_EQ(Netlist(), nets) << what;
         messages.clear();
     }
 }
