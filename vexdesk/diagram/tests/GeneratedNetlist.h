@@ -36,12 +36,13 @@ struct GeneratedNetlist {
     }
 };
 
-inline GeneratedNetlist NetlistOf(const diagram::CDDiagram& drawing, const std::string& path)
+// The netlist of a drawing given as the text of its file at the path.
+inline GeneratedNetlist NetlistOfText(const std::string& drawingText, const std::string& path)
 {
     GeneratedNetlist netlist;
     diagram::CFileLibrarySymbols libraries;
     diagram::CDDiagram fresh;
-    fresh.Read(drawing.WriteText(), path, libraries, nullptr);
+    fresh.Read(drawingText, path, libraries, nullptr);
     utils::CTextFile buffer{std::string_view()};
     vexdesk::modeltext::GenerateModelText(fresh, nullptr, path, buffer, nullptr);
     netlist.text.assign(buffer.GetData(), static_cast<std::size_t>(buffer.GetLength()));
@@ -81,6 +82,11 @@ inline GeneratedNetlist NetlistOf(const diagram::CDDiagram& drawing, const std::
     }
     problem->SafeDelete();
     return netlist;
+}
+
+inline GeneratedNetlist NetlistOf(const diagram::CDDiagram& drawing, const std::string& path)
+{
+    return NetlistOfText(drawing.WriteText(), path);
 }
 
 inline std::string Lines(const GeneratedNetlist& netlist)
