@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -1016,4 +1017,73 @@ TEST_F(Connectivity, PassTellsAGrowingShareAndStopsWhenTold)
     int calls = 0;
     EXPECT_THROW(stopped.BuildConnectivity(nullptr, [&calls](int) { return ++calls < 3; }), read_cancelled);
     EXPECT_EQ(calls, 3);
+}
+
+// Which pins share a net, on small drawings whose nets are known by hand:
+// R1 at the origin and R2 1000 to its right, pins 200 apart, a label or two
+// and ground parts after them. A check that numbered every pin apart, or
+// every pin alike, fails here.
+TEST_F(Connectivity, PinNetsTellWhichPinsShareANet)
+{
+    const auto element = SymbolWithPins("R", {SingleLink("generic"), SingleLink("generic")});
+    const auto ground = SymbolWithPins("0", {SingleLink("generic")});
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        // For R1.a, R1.b, R2.a, R2.b, then the parts and labels drawn.
+        std::vector<std::size_t> nets;
+    };
+    const std::vector<Case> cases{
+        {"apart", [] {}, {0, 1, 2, 3}},
+        {"a link", [&] { diagram->AddConnector({200, 0}, {1000, 0}); }, {0, 1, 1, 3}},
+        {"a wire of two links round a corner",
+         [&] {
+             diagram->AddConnector({200, 0}, {200, 500});
+             diagram->AddConnector({200, 500}, {1200, 500});
+             diagram->AddConnector({1200, 500}, {1200, 0});
+         },
+         {0, 1, 2, 1}},
+        {"a link ending on another's middle",
+         [&] {
+             diagram->AddConnector({200, 0}, {200, 600});
+             diagram->AddConnector({1000, 300}, {200, 300});
+             diagram->AddConnector({1000, 300}, {1000, 0});
+         },
+         {0, 1, 1, 3}},
+        {"links that cross without a junction",
+         [&] {
+             diagram->AddConnector({200, 0}, {200, 600});
+             diagram->AddConnector({0, 300}, {1000, 300});
+             diagram->AddConnector({1000, 300}, {1000, 0});
+             diagram->AddConnector({0, 300}, {0, 0});
+         },
+         {0, 1, 0, 3}},
+        {"labels of one name ignoring case",
+         [&] {
+             Label("out", {200, 0});
+             Label("OUT", {1000, 0});
+         },
+         {0, 1, 1, 3, 1, 1}},
+        {"labels of two names", [&] {
+             Label("a", {200, 0});
+             Label("b", {1000, 0});
+         },
+         {0, 1, 2, 3, 1, 2}},
+        {"a label on nothing", [&] { Label("x", {5000, 0}); }, {0, 1, 2, 3, 4}},
+        {"ground parts apart are one net",
+         [&] {
+             Place(*ground, {200, 0}, "GND");
+             Place(*ground, {1200, 0}, "GND");
+         },
+         {0, 1, 2, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Place(*element, {0, 0}, "R1");
+        Place(*element, {1000, 0}, "R2");
+        c.draw();
+        diagram->BuildConnectivity();
+        EXPECT_EQ(PinNets(*diagram), c.nets);
+    }
 }

@@ -39,10 +39,12 @@ diagram::Point SelectShifted(diagram::Point p, diagram::Point offset)
     return {diagram::ShiftCoordinate(p.x, offset.x), diagram::ShiftCoordinate(p.y, offset.y)};
 }
 
-bool SelectHasPart(const diagram::Selection& selection)
+// A part or a label: an object with pins of its own.
+bool SelectHasPinned(const diagram::Selection& selection)
 {
-    return std::any_of(selection.begin(), selection.end(),
-                       [](const diagram::CDSelectable* object) { return object->GetKind() == diagram::KindPart; });
+    return std::any_of(selection.begin(), selection.end(), [](const diagram::CDSelectable* object) {
+        return object->GetKind() == diagram::KindPart || object->GetKind() == diagram::KindLabel;
+    });
 }
 
 // The pin of the place in the order of diagram::PinNets: "pin b of R1", or
@@ -171,6 +173,7 @@ void CDiagramSelectHandler::OnSelectCancel(CDiagramEditModes& modes)
         TellCopiesDropped();
     }
     m_dragNets.clear();
+    m_dragCrossed.clear();
     state.gesture = false;
     m_dragDiagram = nullptr;
     if (m_rubberBand) {
@@ -263,12 +266,21 @@ bool CDiagramSelectHandler::ClickSelect(diagram::Point p, bool force)
         return true;
     }
     m_doc.GetSelectedTags().clear();
-    if (diagram::CDNode* node = content.FindNodeAt(p, context.ToLogicalLength(SelectHitPixels, 0))) {
-        m_doc.ClearSelection();
-        m_doc.GetCurrentNode() = node;
-        return true;
+    // A selected part's body keeps the selection: a link end or a link
+    // hidden under it would be picked and dragged away from the pins.
+    diagram::CDSelectable* object = SelectedPartAt(p);
+    if (!object) {
+        if (diagram::CDNode* node = content.FindNodeAt(p, context.ToLogicalLength(SelectHitPixels, 0))) {
+            object = OwnerOfNodeAt(*node, p);
+            if (!object) {
+                m_doc.ClearSelection();
+                m_doc.GetCurrentNode() = node;
+                return true;
+            }
+        } else {
+            object = FindObjectAt(p);
+        }
     }
-    diagram::CDSelectable* object = FindObjectAt(p);
     if (!object) {
         m_doc.ClearSelection();
         return false;
@@ -276,6 +288,37 @@ bool CDiagramSelectHandler::ClickSelect(diagram::Point p, bool force)
     if (force || !m_doc.GetSelection().count(object))
         SelectOnly(object);
     return true;
+}
+
+diagram::CDSelectable* CDiagramSelectHandler::SelectedPartAt(diagram::Point p) const
+{
+    for (diagram::CDSelectable* object : m_doc.GetSelection())
+        if (object->GetKind() == diagram::KindPart && diagram::PointInRect(object->GetBodyRect(), p))
+            return object;
+    return nullptr;
+}
+
+diagram::CDSelectable* CDiagramSelectHandler::OwnerOfNodeAt(const diagram::CDNode& node, diagram::Point p) const
+{
+    // Where a link ends at a pin the user sees the pin's tip: the node taken
+    // alone would leave the pin, cut off its net, and a drop onto another
+    // pin would join that net. The part (or label) is taken instead, and
+    // its links follow it.
+    const bool pin = std::any_of(node.GetEnds().begin(), node.GetEnds().end(),
+                                 [](const diagram::IDConnectable* end) { return !SelectIsLink(end); });
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    if (pin) {
+        for (diagram::CDPart& part : content.GetParts())
+            for (const diagram::CDPin& each : part.GetPins())
+                if (each.GetNode() == &node)
+                    return &part;
+        for (diagram::CDNodeLabel& label : content.GetLabels())
+            if (label.GetLabelPin().GetNode() == &node)
+                return &label;
+    }
+    // A link end under a part's body is hidden by it: the press is on the
+    // part.
+    return content.FindPartAt(p);
 }
 
 bool CDiagramSelectHandler::CtrlClickToggle(diagram::Point p)
@@ -387,12 +430,16 @@ void CDiagramSelectHandler::MoveSelection(diagram::Point target, bool noStretch)
     const diagram::Point step{target.x - state.anchorPoint.x, target.y - state.anchorPoint.y};
     if (!state.changed) {
         const bool duplicate = m_pressCtrl || m_host.IsCtrlDown();
-        // A drag of parts must leave each pin on its net; a copy makes pins
-        // of its own, and links and labels alone are the wiring itself.
+        // A drag must leave each pin and label on its net: a junction or a
+        // label dropped onto another net would join the two. A copy makes
+        // pins of its own, and links alone are the wiring itself.
         m_dragNets.clear();
+        m_dragCrossed.clear();
         m_dragOffset = {0, 0};
-        if (!duplicate && SelectHasPart(m_doc.GetSelection()))
+        if (!duplicate && (SelectHasPinned(m_doc.GetSelection()) || m_doc.GetCurrentNode())) {
             m_dragNets = diagram::PinNets(*m_doc.GetDiagram());
+            m_dragCrossed = BodiesCrossedByLinks(*m_doc.GetDiagram());
+        }
         state.changed = true;
         m_doc.PushUndoState();
         BeginDrag(duplicate, !noStretch);
@@ -583,9 +630,10 @@ void CDiagramSelectHandler::TransformSelection(bool rotation, Transform transfor
     if (m_modes.GetState().gesture || m_doc.GetSelection().empty() || m_doc.IsReadOnly())
         return;
     const std::vector<std::size_t> nets = diagram::PinNets(*m_doc.GetDiagram());
+    const std::vector<bool> crossed = BodiesCrossedByLinks(*m_doc.GetDiagram());
     const diagram::Rect r = GetRotationRect(rotation);
     PlaceAndRoute([&](diagram::CDSelectable& object) { transform(object, r); });
-    KeepNetsOrTakeBack(nets, rotation ? "turned" : "mirrored");
+    KeepNetsOrTakeBack(nets, crossed, rotation ? "turned" : "mirrored");
     m_doc.InvalidateViews();
 }
 
@@ -626,19 +674,27 @@ void CDiagramSelectHandler::PlaceAndRoute(Transform transform)
 
 void CDiagramSelectHandler::EndDragOnItsNets()
 {
-    if (m_dragNets.empty() || diagram::PinNets(*m_doc.GetDiagram()) == m_dragNets) {
-        m_dragNets.clear();
+    if (m_dragNets.empty())
+        return;
+    const std::vector<std::size_t> nets = std::move(m_dragNets);
+    const std::vector<bool> crossed = std::move(m_dragCrossed);
+    m_dragNets.clear();
+    m_dragCrossed.clear();
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    if (diagram::PinNets(content) == nets && !NewlyCrossedBody(content, crossed))
+        return;
+    // A junction dragged alone has nothing to route to: it goes back.
+    if (m_doc.GetSelection().empty()) {
+        KeepNetsOrTakeBack(nets, crossed, "moved");
         return;
     }
-    // Stretched, the links put a pin on another net: the selection is moved
-    // from where it was instead, and what ended at its pins reaches them by
-    // paths of their own, as after a turn.
-    const std::vector<std::size_t> nets = std::move(m_dragNets);
-    m_dragNets.clear();
+    // Stretched, the links put a pin on another net or ran through a body:
+    // the selection is moved from where it was instead, and what ended at
+    // its pins reaches them by paths of their own, as after a turn.
     m_doc.DropLastEdit();
     const diagram::Point offset = m_dragOffset;
     PlaceAndRoute([offset](diagram::CDSelectable& object) { object.MoveBy(offset); });
-    KeepNetsOrTakeBack(nets, "moved");
+    KeepNetsOrTakeBack(nets, crossed, "moved");
 }
 
 void CDiagramSelectHandler::TellCopiesDropped()
@@ -654,20 +710,41 @@ void CDiagramSelectHandler::TellCopiesDropped()
         utils::ShowMessage(warning, utils::MessageStyle::IconWarning);
 }
 
-bool CDiagramSelectHandler::KeepNetsOrTakeBack(const std::vector<std::size_t>& before, const char* edit)
+const diagram::CDPart* CDiagramSelectHandler::NewlyCrossedBody(const diagram::CDDiagram& content,
+                                                               const std::vector<bool>& before)
+{
+    const std::vector<bool> after = BodiesCrossedByLinks(content);
+    std::size_t index = 0;
+    for (const diagram::CDPart& part : content.GetParts()) {
+        if (index < after.size() && after[index] && !(index < before.size() && before[index]))
+            return &part;
+        ++index;
+    }
+    return nullptr;
+}
+
+bool CDiagramSelectHandler::KeepNetsOrTakeBack(const std::vector<std::size_t>& before,
+                                               const std::vector<bool>& crossedBefore, const char* edit)
 {
     diagram::CDDiagram& content = *m_doc.GetDiagram();
     const std::vector<std::size_t> after = diagram::PinNets(content);
-    if (after == before)
+    std::string why;
+    if (after != before) {
+        std::size_t place = 0;
+        while (place < after.size() && place < before.size() && after[place] == before[place])
+            ++place;
+        const std::string pin = SelectPinName(content, place);
+        why = (pin.empty() ? std::string("its pins") : pin) + " would be joined to another net or cut off from its own";
+    } else if (const diagram::CDPart* part = NewlyCrossedBody(content, crossedBefore)) {
+        // Parts keep their list places through an edit: the place names the
+        // part that was crossed only now.
+        why = "a link would run through the body of " +
+              (part->GetName().empty() ? "a " + part->GetSymbol().GetName() : part->GetName());
+    } else {
         return true;
-    std::size_t place = 0;
-    while (place < after.size() && place < before.size() && after[place] == before[place])
-        ++place;
-    const std::string pin = SelectPinName(content, place);
+    }
     m_doc.DropLastEdit();
-    utils::ShowMessage(std::string("The selection was not ") + edit + ": there " +
-                           (pin.empty() ? std::string("its pins") : pin) +
-                           " would be joined to another net or cut off from its own. Make room for it first.",
+    utils::ShowMessage(std::string("The selection was not ") + edit + ": there " + why + ". Make room for it first.",
                        utils::MessageStyle::IconWarning);
     return false;
 }

@@ -17,7 +17,9 @@
 
 namespace diagram {
 class CDConnector;
+class CDDiagram;
 class CDNode;
+class CDPart;
 }  // namespace diagram
 
 namespace vexdesk {
@@ -96,6 +98,12 @@ public:
 
 private:
     diagram::CDSelectable* FindObjectAt(diagram::Point p) const;
+    // The selected part whose body holds the point, or null.
+    diagram::CDSelectable* SelectedPartAt(diagram::Point p) const;
+    // What a press on the node at p takes instead of the node: the part or
+    // label with a pin there, else the part whose body holds p; null when
+    // the node is taken.
+    diagram::CDSelectable* OwnerOfNodeAt(const diagram::CDNode& node, diagram::Point p) const;
     // The visible tag at the point unless a part's body is there.
     diagram::CDTag* FindTagOffPartBodies(diagram::Point p) const;
     void RebuildConnectivity();
@@ -109,9 +117,14 @@ private:
                        const std::vector<diagram::CDNode*>& nodes,
                        const std::vector<diagram::CDSelectable*>& turned);
     // After an edit of the parts (the connectivity rebuilt): true when every
-    // pin still shares its net with the same pins as before; otherwise the
-    // edit is taken back, with nothing left to redo, and the user told.
-    bool KeepNetsOrTakeBack(const std::vector<std::size_t>& before, const char* edit);
+    // pin still shares its net with the same pins as before and no link runs
+    // through a body it did not cross before (BodiesCrossedByLinks);
+    // otherwise the edit is taken back, with nothing left to redo, and the
+    // user told.
+    bool KeepNetsOrTakeBack(const std::vector<std::size_t>& before, const std::vector<bool>& crossedBefore,
+                            const char* edit);
+    // The first part that a link runs through now and did not before.
+    static const diagram::CDPart* NewlyCrossedBody(const diagram::CDDiagram& content, const std::vector<bool>& before);
     // The selection's objects are replaced by their rotation or mirror image.
     template <class Transform>
     void TransformSelection(bool rotation, Transform transform);
@@ -121,9 +134,10 @@ private:
     template <class Transform>
     void PlaceAndRoute(Transform transform);
     // At the end of a drag (the connectivity rebuilt): a drag of parts that
-    // moved a pin onto another net or off its own is made again by moving
-    // the selection and routing to its pins; when that cannot keep the nets
-    // either, it is taken back.
+    // moved a pin onto another net or off its own, or left a link through a
+    // body, is made again by moving the selection and routing to its pins;
+    // when that cannot keep the nets and the bodies clear either, it is
+    // taken back, as is such a drag of a junction alone.
     void EndDragOnItsNets();
     // At the end of a Ctrl drag: the copies that lie on another part's
     // place or across a link are told of, as a placed part is.
@@ -145,9 +159,12 @@ private:
     std::vector<diagram::CDTag*> m_movingTags;
     // The diagram the drag works on: an undo meanwhile ends it.
     const diagram::CDDiagram* m_dragDiagram = nullptr;
-    // The nets of the pins when a drag of parts began (diagram::PinNets);
-    // empty for a drag that keeps no watch (a copy, links or labels alone).
+    // The nets of the pins when a drag of parts, labels or a junction began
+    // (diagram::PinNets); empty for a drag that keeps no watch (a copy, links
+    // alone).
     std::vector<std::size_t> m_dragNets;
+    // Which bodies links ran through then (BodiesCrossedByLinks).
+    std::vector<bool> m_dragCrossed;
     // The whole offset of the drag so far.
     diagram::Point m_dragOffset;
     // The drag moves copies that it made (m_moving).

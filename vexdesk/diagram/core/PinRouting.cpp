@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <queue>
+#include <unordered_map>
 #include <utility>
 
 #include "diagram/Diagram.h"
@@ -144,7 +145,97 @@ std::vector<const diagram::CDConnector*> NetThrough(const std::vector<const diag
     return net;
 }
 
+// Whether the segment passes through the open inside of the rectangle: the
+// piece of it within the closed rectangle, when there is one, has its middle
+// inside exactly then (the rectangle is convex).
+bool SegmentCrossesInside(diagram::Point a, diagram::Point b, const diagram::Rect& r)
+{
+    if (r.right - r.left < 2 || r.bottom - r.top < 2)
+        return false;
+    double t0 = 0;
+    double t1 = 1;
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    const auto clip = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    if (!clip(-dx, static_cast<double>(a.x) - r.left) || !clip(dx, static_cast<double>(r.right) - a.x) ||
+        !clip(-dy, static_cast<double>(a.y) - r.top) || !clip(dy, static_cast<double>(r.bottom) - a.y))
+        return false;
+    const double t = (t0 + t1) / 2;
+    const double x = a.x + dx * t;
+    const double y = a.y + dy * t;
+    return r.left < x && x < r.right && r.top < y && y < r.bottom;
+}
+
 }  // namespace
+
+std::vector<bool> BodiesCrossedByLinks(const diagram::CDDiagram& diagram)
+{
+    // The bodies by squares of a fixed size, so that each link meets only the
+    // bodies near it: linear in parts and links for links of common length.
+    constexpr int Square = 1000;
+    const auto square = [](int v) { return static_cast<int>(std::floor(v / double(Square))); };
+    const auto key = [](int x, int y) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+    };
+    std::vector<diagram::Rect> bodies;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> bySquare;
+    for (const diagram::CDPart& part : diagram.GetParts()) {
+        const diagram::Rect body = part.GetBodyRect();
+        const auto index = static_cast<std::uint32_t>(bodies.size());
+        bodies.push_back(body);
+        for (int y = square(body.top); y <= square(body.bottom); ++y)
+            for (int x = square(body.left); x <= square(body.right); ++x)
+                bySquare[key(x, y)].push_back(index);
+    }
+    std::vector<bool> crossed(bodies.size(), false);
+    // The link last tested against each body: a body in several squares is
+    // tested once a link.
+    std::vector<std::size_t> testedWith(bodies.size(), 0);
+    std::size_t linkNumber = 0;
+    for (const diagram::CDConnector& link : diagram.GetConnectors()) {
+        ++linkNumber;
+        const diagram::Point a = link.GetPoint(0);
+        const diagram::Point b = link.GetPoint(1);
+        const int left = std::min(a.x, b.x);
+        const int right = std::max(a.x, b.x);
+        // Column by column, the squares the link passes through: as many as
+        // its length is long, however slanted.
+        for (int x = square(left); x <= square(right); ++x) {
+            int top = std::min(a.y, b.y);
+            int bottom = std::max(a.y, b.y);
+            if (a.x != b.x) {
+                const double from = std::max(left, x * Square);
+                const double to = std::min(right, (x + 1) * Square);
+                const auto yAt = [&](double at) {
+                    return a.y + (b.y - static_cast<double>(a.y)) * (at - a.x) / (b.x - a.x);
+                };
+                top = static_cast<int>(std::floor(std::min(yAt(from), yAt(to))));
+                bottom = static_cast<int>(std::ceil(std::max(yAt(from), yAt(to))));
+            }
+            for (int y = square(top); y <= square(bottom); ++y) {
+                const auto found = bySquare.find(key(x, y));
+                if (found == bySquare.end())
+                    continue;
+                for (const std::uint32_t index : found->second) {
+                    if (crossed[index] || testedWith[index] == linkNumber)
+                        continue;
+                    testedWith[index] = linkNumber;
+                    crossed[index] = SegmentCrossesInside(a, b, bodies[index]);
+                }
+            }
+        }
+    }
+    return crossed;
+}
 
 std::vector<diagram::Point> PinPlacesOfEveryTurn(const diagram::CDPart& part)
 {

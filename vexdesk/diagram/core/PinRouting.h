@@ -30,6 +30,11 @@ std::vector<diagram::Point> RouteToNet(const diagram::CDDiagram& diagram, diagra
                                        const std::unordered_set<const diagram::CDConnector*>& ignored,
                                        const std::vector<diagram::Point>& keepOff = {});
 
+// For every part, in list order, whether a link runs through the inside of
+// its body (touching its border is not running through): a link drawn so
+// looks like a short across the part, and a join dot on it like a pin.
+std::vector<bool> BodiesCrossedByLinks(const diagram::CDDiagram& diagram);
+
 // Where the part's pins lie in each of its eight turns and mirrors about
 // its origin: a path kept off them is not met by a pin of a later turn.
 std::vector<diagram::Point> PinPlacesOfEveryTurn(const diagram::CDPart& part);

@@ -1,26 +1,33 @@
 // Turns, mirrors and drags never change which pins share a net: long random
-// sequences of them on every shipped example drawing and on generated
-// drawings of a few hundred parts, the nets compared after every step, and
+// sequences of them, the drags begun on bodies, on pins' tips where links
+// end, on link ends and on selected bodies, on every shipped example drawing
+// and on generated drawings of a few hundred and of two thousand parts, and
 // the sequences users met (a wired part turned four times and dragged, a
-// transistor mirrored and its emitter resistor turned).
+// transistor mirrored and its emitter resistor turned). Each step is judged
+// by the netlist the drawing generates, not by the editor's own check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "DiagramTestWindow.h"
 #include "TempFolderTest.h"
-#include "diagram/Connectivity.h"
 #include "diagram/Diagram.h"
+#include "language/ParserHost.h"
 #include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramEditModes.h"
 #include "vexdesk/diagram/DiagramSelectHandler.h"
+#include "vexdesk/diagram/DiagramSources.h"
 #include "vexdesk/diagram/tests/DiagramEditHostFake.h"
+#include "vexdesk/diagram/tests/GeneratedNetlist.h"
 
 namespace {
 
@@ -84,9 +91,20 @@ protected:
             messages.push_back(text);
             return utils::MessageResult::Ok;
         });
+        // Parts bound to their submodels, and generated texts parsed with
+        // them, as in the program: the transistor's pins are in the netlist.
+        m_environment = std::make_unique<diagram_test::CModelFolderEnvironment>(dir);
+        m_caches = std::make_unique<vexdesk::CInfoCaches>(*m_environment);
+        m_host = std::make_unique<CParserHostScope>(m_caches.get());
+        m_sources = std::make_unique<vexdesk::CDiagramSources>(*m_caches, *m_environment);
     }
     void TearDown() override
     {
+        doc.OnNewDocument();
+        m_sources.reset();
+        m_host.reset();
+        m_caches.reset();
+        m_environment.reset();
         utils::SetMessageSink(m_sink);
         TempFolderTest::TearDown();
     }
@@ -102,7 +120,6 @@ protected:
         OpenFile(Path(name));
     }
     diagram::CDDiagram& Content() { return *doc.GetDiagram(); }
-    std::vector<std::size_t> Nets() { return diagram::PinNets(Content()); }
 
     static Point Device(Point logical) { return {logical.x / 10, logical.y / 10}; }
 
@@ -150,12 +167,60 @@ protected:
         return std::nullopt;
     }
 
-    // Random turns, mirrors and drags of single parts and of small groups;
-    // the nets are compared after each. Returns how many of the edits were
-    // made (the rest were taken back, or could not be grabbed).
-    int RandomEdits(int steps, unsigned seed, const std::string& what)
+    // A press, a move half way, the move to the end and the release, from
+    // wherever the press falls.
+    void DragFrom(Point from, Point offset)
     {
-        const std::vector<std::size_t> nets = Nets();
+        const Point to{from.x + offset.x, from.y + offset.y};
+        modes.HandlePress(Device(from));
+        modes.HandleMove(Device({from.x + offset.x / 2, from.y + offset.y / 2}), false);
+        modes.HandleMove(Device(to), false);
+        modes.HandleRelease(Device(to));
+    }
+    vexdesk_test::GeneratedNetlist Netlist() { return vexdesk_test::NetlistOf(Content(), doc.GetPathName()); }
+    // Where a press falls for the drags that begin on the wiring: the tip of
+    // one of the part's pins where a link ends (kind 0), an end of a link
+    // (1), any point of the part's body, over a link end or not (2).
+    std::optional<Point> PressPoint(diagram::CDPart& part, int kind, std::mt19937& random)
+    {
+        if (kind == 0) {
+            std::vector<Point> tips;
+            for (int pin = 0; pin < part.GetPinCount(); ++pin)
+                if (const diagram::CDNode* node = part.GetPinConnection(pin); node && node->GetEnds().size() > 1)
+                    tips.push_back(node->GetPosition());
+            if (tips.empty())
+                return std::nullopt;
+            return tips[random() % tips.size()];
+        }
+        if (kind == 1) {
+            const std::size_t count = Content().GetConnectors().size();
+            if (count == 0)
+                return std::nullopt;
+            std::size_t index = random() % count;
+            for (const diagram::CDConnector& link : Content().GetConnectors())
+                if (index-- == 0)
+                    return link.GetPoint(static_cast<int>(random() % 2));
+        }
+        const diagram::Rect body = part.GetBodyRect();
+        if (body.right - body.left < 20 || body.bottom - body.top < 20)
+            return std::nullopt;
+        // On the 10 grid a device pixel holds, off the right and bottom edges.
+        const auto within = [&random](int from, int to) {
+            return from + static_cast<int>(random() % static_cast<unsigned>(to - from));
+        };
+        const int x = within(body.left + 10, body.right);
+        const int y = within(body.top + 10, body.bottom);
+        return Point{(x + 9) / 10 * 10, (y + 9) / 10 * 10};
+    }
+
+    // Random turns, mirrors and drags of single parts and of small groups,
+    // and drags that begin on a pin's tip where a link ends, on a link end
+    // or anywhere on a selected body; after each, the netlist the drawing
+    // generates is compared with the first. Returns how many of the edits
+    // were made (the rest were taken back, or could not be grabbed).
+    int RandomEdits(int steps, unsigned seed, const std::string& what, int wiringPresses = 3)
+    {
+        const vexdesk_test::GeneratedNetlist nets = Netlist();
         std::mt19937 random(seed);
         int made = 0;
         for (int step = 0; step < steps; ++step) {
@@ -169,7 +234,7 @@ protected:
             std::vector<diagram::CDSelectable*> group{part};
             if (random() % 4 == 0)
                 group.push_back(pick());
-            const int operation = static_cast<int>(random() % 6);
+            const int operation = static_cast<int>(random() % static_cast<unsigned>(6 + wiringPresses));
             const std::string before = Content().WriteText();
             // An edit taken back rebuilds the diagram: the part is gone then.
             const std::string name = part->GetName();
@@ -180,7 +245,7 @@ protected:
                 static const char32_t keys[] = {U'R', U'X', U'Y'};
                 edit = std::string(1, "RXY"[operation]);
                 modes.OnChar(keys[operation]);
-            } else {
+            } else if (operation <= 5) {
                 const std::optional<Point> grab = GrabPoint(*part);
                 if (!grab)
                     continue;
@@ -189,15 +254,35 @@ protected:
                 edit = "drag " + std::to_string(dx) + "," + std::to_string(dy) + (operation == 5 ? " alt" : "");
                 if ((dx == 0 && dy == 0) || !DragSelection(*grab, {dx, dy}, operation == 5))
                     continue;
+            } else {
+                const int kind = (operation - 6) % 3;
+                const std::optional<Point> from = PressPoint(*part, kind, random);
+                const int dx = (static_cast<int>(random() % 7) - 3) * 100;
+                const int dy = (static_cast<int>(random() % 7) - 3) * 100;
+                if (!from || (dx == 0 && dy == 0))
+                    continue;
+                // From a pin's tip or a link end with or without a selection.
+                if (kind != 2 && random() % 2 == 0)
+                    Select({});
+                edit = std::string(kind == 0 ? "pin tip" : kind == 1 ? "link end" : "selected body") + " drag from " +
+                       std::to_string(from->x) + "," + std::to_string(from->y) + " by " + std::to_string(dx) + "," +
+                       std::to_string(dy);
+                DragFrom(*from, {dx, dy});
             }
-            const std::vector<std::size_t> after = Nets();
+            // An edit taken back leaves the text as it was: nothing to judge.
+            const std::string text = Content().WriteText();
+            if (text == before)
+                continue;
+            const vexdesk_test::GeneratedNetlist after = Netlist();
             EXPECT_EQ(after, nets) << what << ": step " << step << " (" << edit << " of " << name
                                    << ") rewired the drawing\nbefore:\n"
                                    << before << "\nafter:\n"
-                                   << Content().WriteText();
-            if (after != nets)
+                                   << text << "\nnetlist before:\n"
+                                   << vexdesk_test::Lines(nets) << "\nnetlist after:\n"
+                                   << vexdesk_test::Lines(after);
+            if (!(after == nets))
                 return made;
-            if (messages.size() == messagesBefore && Content().WriteText() != before)
+            if (messages.size() == messagesBefore)
                 ++made;
         }
         return made;
@@ -211,6 +296,10 @@ protected:
 
 private:
     utils::MessageSink m_sink;
+    std::unique_ptr<diagram_test::CModelFolderEnvironment> m_environment;
+    std::unique_ptr<vexdesk::CInfoCaches> m_caches;
+    std::unique_ptr<CParserHostScope> m_host;
+    std::unique_ptr<vexdesk::CDiagramSources> m_sources;
 };
 
 TEST_F(DiagramNetlistEditTest, RandomEditsKeepTheNetsOfEveryExampleDrawing)
@@ -247,6 +336,16 @@ TEST_F(DiagramNetlistEditTest, RandomEditsKeepTheNetsOfGeneratedDrawings)
     }
 }
 
+// A dense drawing of some 2,000 parts, where a press on a body often falls
+// near a link end: 500 random edits.
+TEST_F(DiagramNetlistEditTest, RandomEditsKeepTheNetlistOfADenseDrawing)
+{
+    OpenText("dense.dia", LadderDiagramText(26, 26));
+    ASSERT_GE(Content().GetParts().size(), 2000u);
+    const int made = RandomEdits(500, 11u, "dense.dia");
+    EXPECT_GT(made, 150);
+}
+
 // A wired resistor turned some times, then dragged: each turn and the drag
 // are made, and the resistor's pins stay on their nets.
 TEST_F(DiagramNetlistEditTest, TurnsThenADragKeepAWiredPartOnItsNets)
@@ -264,7 +363,7 @@ TEST_F(DiagramNetlistEditTest, TurnsThenADragKeepAWiredPartOnItsNets)
         const std::string what = std::to_string(c.turns) + " turns" + (c.mirror ? ", a mirror" : "") + " and a drag by " +
                                  std::to_string(c.offset.x) + "," + std::to_string(c.offset.y);
         OpenText("grid.dia", ResistorGridText(60));
-        const std::vector<std::size_t> nets = Nets();
+        const vexdesk_test::GeneratedNetlist nets = Netlist();
         diagram::CDPart* part = PartNamed("R25");
         ASSERT_NE(part, nullptr);
         const Point at = part->GetPosition();
@@ -273,7 +372,7 @@ TEST_F(DiagramNetlistEditTest, TurnsThenADragKeepAWiredPartOnItsNets)
             modes.OnChar(U'R');
         if (c.mirror)
             modes.OnChar(U'X');
-        EXPECT_EQ(Nets(), nets) << what;
+        EXPECT_EQ(Netlist(), nets) << what;
         part = PartNamed("R25");
         ASSERT_NE(part, nullptr);
         // Every turn was made, none taken back.
@@ -287,8 +386,62 @@ TEST_F(DiagramNetlistEditTest, TurnsThenADragKeepAWiredPartOnItsNets)
         part = PartNamed("R25");
         ASSERT_NE(part, nullptr);
         EXPECT_EQ(part->GetPosition(), (Point{at.x + c.offset.x, at.y + c.offset.y})) << what;
-        EXPECT_EQ(Nets(), nets) << what << "\n" << Content().WriteText();
+        EXPECT_EQ(Netlist(), nets) << what << "\n" << Content().WriteText();
         EXPECT_TRUE(messages.empty()) << what << ": " << (messages.empty() ? "" : messages.front());
+        messages.clear();
+    }
+}
+
+// The parts whose body a link runs through, by points 10 units apart along
+// every link: apart from the editor's own test of the bodies.
+std::vector<std::string> BodiesRunThrough(const diagram::CDDiagram& content)
+{
+    std::vector<std::string> crossed;
+    for (const diagram::CDPart& part : content.GetParts()) {
+        const diagram::Rect body = part.GetBodyRect();
+        bool through = false;
+        for (const diagram::CDConnector& link : content.GetConnectors()) {
+            const Point a = link.GetPoint(0);
+            const Point b = link.GetPoint(1);
+            const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 10;
+            for (int i = 0; i <= steps && !through; ++i) {
+                const double x = a.x + (b.x - a.x) * (steps ? double(i) / steps : 0.0);
+                const double y = a.y + (b.y - a.y) * (steps ? double(i) / steps : 0.0);
+                through = body.left < x && x < body.right && body.top < y && y < body.bottom;
+            }
+        }
+        if (through)
+            crossed.push_back(part.GetName().empty() ? part.GetSymbol().GetName() : part.GetName());
+    }
+    return crossed;
+}
+
+// The common-emitter stage's transistor mirrored, then dragged twice: no
+// link is left running through its body or another's, and the netlist
+// stays; a drag that cannot keep the bodies clear is taken back.
+TEST_F(DiagramNetlistEditTest, AMirroredTransistorDraggedTwiceKeepsLinksOffTheBodies)
+{
+    const Point drags[][2] = {
+        {{0, 100}, {0, 100}},     {{0, -100}, {0, -100}}, {{100, 0}, {100, 0}},   {{-100, 0}, {-100, 0}},
+        {{0, 200}, {100, 0}},     {{0, -200}, {-100, 0}}, {{200, 0}, {0, 200}},   {{-200, 0}, {0, -200}},
+        {{100, 100}, {100, 100}}, {{-300, 0}, {0, 300}},  {{300, 0}, {0, -300}},  {{0, 300}, {300, 0}},
+    };
+    for (const auto& pair : drags) {
+        const std::string what = "drags by " + std::to_string(pair[0].x) + "," + std::to_string(pair[0].y) +
+                                 " and " + std::to_string(pair[1].x) + "," + std::to_string(pair[1].y);
+        OpenFile(Path("ce_amplifier.dia"));
+        const vexdesk_test::GeneratedNetlist nets = Netlist();
+        const std::vector<std::string> crossed = BodiesRunThrough(Content());
+        Select({PartNamed("Q1")});
+        modes.OnChar(U'X');
+        for (const Point offset : pair) {
+            Select({PartNamed("Q1")});
+            const std::optional<Point> grab = GrabPoint(*PartNamed("Q1"));
+            ASSERT_TRUE(grab) << what;
+            DragSelection(*grab, offset);
+        }
+        EXPECT_EQ(BodiesRunThrough(Content()), crossed) << what << "\n" << Content().WriteText();
+        EXPECT_EQ(Netlist(), nets) << what;
         messages.clear();
     }
 }
@@ -298,14 +451,19 @@ TEST_F(DiagramNetlistEditTest, TurnsThenADragKeepAWiredPartOnItsNets)
 TEST_F(DiagramNetlistEditTest, AMirroredTransistorAndATurnedResistorKeepTheirNets)
 {
     OpenFile(Path("ce_amplifier.dia"));
-    const std::vector<std::size_t> nets = Nets();
+    const vexdesk_test::GeneratedNetlist nets = Netlist();
+    // The transistor and the divider are bound and listed with their pins.
+    for (const char* pin : {"Q1.1 net", "Q1.3 net", "Bias.2 net"})
+        EXPECT_TRUE(std::any_of(nets.terminals.begin(), nets.terminals.end(),
+                                [pin](const std::string& line) { return line.rfind(pin, 0) == 0; }))
+            << pin << "\n" << nets.text;
     for (const auto& [name, key] : {std::pair{"Q1", U'X'}, std::pair{"Re", U'R'}, std::pair{"Ce", U'R'},
                                     std::pair{"Q1", U'Y'}, std::pair{"Rc", U'X'}}) {
         diagram::CDPart* part = PartNamed(name);
         ASSERT_NE(part, nullptr) << name;
         Select({part});
         modes.OnChar(key);
-        EXPECT_EQ(Nets(), nets) << name << " " << static_cast<char>(key) << "\n" << Content().WriteText();
+        EXPECT_EQ(Netlist(), nets) << name << " " << static_cast<char>(key) << "\n" << Content().WriteText();
         for (const diagram::DiagramMarker& marker : Content().GetMarkers())
             EXPECT_EQ(marker.message.find("already named"), std::string::npos) << name << ": " << marker.message;
     }

@@ -15,10 +15,12 @@
 #include "diagram/Diagram.h"
 #include "diagram/Library.h"
 #include "platform/gdc/RecordingGDC.h"
+#include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramEditModes.h"
 #include "vexdesk/diagram/DiagramSelectHandler.h"
 #include "vexdesk/diagram/tests/DiagramEditHostFake.h"
+#include "vexdesk/diagram/tests/GeneratedNetlist.h"
 
 namespace {
 
@@ -600,6 +602,151 @@ TEST_F(DiagramSelectTest, AReadOnlySheetIsSelectedButNotChanged)
     Drag({5500, 5500}, {6000, 6000});
     EXPECT_EQ(Content().GetRectangles().front().GetRect(), (Rect{5000, 5000, 5500, 5500}));
     EXPECT_EQ(doc.GetStateIndex(), before);
+}
+
+// Drags that begin where a link ends at a pin, or on a selected part over a
+// link end, move the part with its links or are taken back with a word;
+// never does the link end alone leave the pin. Judged by the netlist the
+// drawing generates.
+class DiagramSelectNetsTest : public DiagramSelectTest {
+protected:
+    void SetUp() override
+    {
+        DiagramSelectTest::SetUp();
+        m_sink = utils::SetMessageSink([this](const std::string& text, unsigned int, unsigned int) {
+            messages.push_back(text);
+            return utils::MessageResult::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        utils::SetMessageSink(m_sink);
+        DiagramSelectTest::TearDown();
+    }
+    vexdesk_test::GeneratedNetlist Netlist() { return vexdesk_test::NetlistOf(Content(), Path("sheet.dia")); }
+    diagram::CDPart* PartNamed(const std::string& name)
+    {
+        for (diagram::CDPart& part : Content().GetParts())
+            if (part.GetName() == name)
+                return &part;
+        return nullptr;
+    }
+
+    std::vector<std::string> messages;
+
+private:
+    utils::MessageSink m_sink;
+};
+
+// B1 and B2 joined by a link from B1's right pin tip (1200, 1000); B3 below
+// with its left pin tip at (1200, 3000).
+const char* const kSelectThreeBoxes = "part \"box\" Box 1000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n"
+                                      "part \"box\" Box 3000 1000 0 \"B2\" 1 0 -200 \"1\" 1 0 200\n"
+                                      "part \"box\" Box 1400 3000 0 \"B3\" 1 0 -200 \"1\" 1 0 200\n"
+                                      "connector 1200 1000 2800 1000\n";
+
+TEST_F(DiagramSelectNetsTest, ADragFromALinkEndAtAPinMovesThePartOrIsTakenBack)
+{
+    const struct {
+        const char* name;
+        Point to;
+        // Where B1 ends up: moved, or back where it was.
+        Point b1;
+        bool refused;
+    } cases[] = {
+        {"down a step", {1200, 1200}, {1000, 1200}, false},
+        {"to the right", {1500, 1000}, {1300, 1000}, false},
+        // Its pin would land on B3's.
+        {"onto another pin", {1200, 3000}, {1000, 1000}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        doc.ClearSelection();
+        Open(kSelectThreeBoxes);
+        const vexdesk_test::GeneratedNetlist nets = Netlist();
+        ASSERT_NE(nets.terminals.size(), 0u);
+        Drag({1200, 1000}, c.to);
+        EXPECT_EQ(PartNamed("B1")->GetPosition(), c.b1) << Links();
+        EXPECT_EQ(doc.GetCurrentNode(), nullptr);
+        EXPECT_EQ(Netlist(), nets) << nets.text << "\n" << Netlist().text;
+        EXPECT_EQ(messages.size(), c.refused ? 1u : 0u);
+        if (c.refused && !messages.empty()) {
+            EXPECT_NE(messages.front().find("The selection was not moved"), std::string::npos) << messages.front();
+        }
+    }
+}
+
+TEST_F(DiagramSelectNetsTest, APressOnAPartsBodyOverALinkEndMovesThePart)
+{
+    // A wire from below ends on B1's lower edge, 20 units from the press:
+    // within reach of the press, but under the part's body.
+    const std::string lines = std::string(kSelectThreeBoxes) + "connector 1000 1100 1000 2000\n";
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        messages.clear();
+        doc.ClearSelection();
+        Open(lines);
+        const vexdesk_test::GeneratedNetlist nets = Netlist();
+        if (selected) {
+            Press({1000, 1030});
+            Release({1000, 1030});
+            ASSERT_EQ(doc.GetSelection(), (diagram::Selection{PartNamed("B1")}));
+        }
+        Drag({1000, 1080}, {1400, 1080});
+        EXPECT_EQ(PartNamed("B1")->GetPosition(), (Point{1400, 1000})) << Links();
+        EXPECT_TRUE(HasLink({1000, 1100}, {1000, 2000})) << Links();
+        EXPECT_EQ(doc.GetCurrentNode(), nullptr);
+        EXPECT_EQ(Netlist(), nets);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+// A junction is moved where it keeps the nets; dropped onto another net's
+// pin it goes back, with a word.
+TEST_F(DiagramSelectNetsTest, AJunctionDroppedOntoAnotherNetGoesBack)
+{
+    Open(std::string(kSelectBoxToJunction) + "part \"box\" Box 3000 1500 0 \"B2\" 1 0 -200 \"1\" 1 0 200\n");
+    const vexdesk_test::GeneratedNetlist nets = Netlist();
+    Drag({2000, 1000}, {2800, 1500});
+    EXPECT_TRUE(HasLink({1200, 1000}, {2000, 1000})) << Links();
+    EXPECT_TRUE(HasLink({2000, 1000}, {2000, 2000})) << Links();
+    EXPECT_EQ(Netlist(), nets) << Netlist().text;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front(), "The selection was not moved: there pin a of B2 would be joined to another net or "
+                                "cut off from its own. Make room for it first.");
+    EXPECT_FALSE(doc.CanRedo());
+    Drag({2000, 1000}, {2100, 1100});
+    EXPECT_TRUE(HasLink({1200, 1000}, {2100, 1100})) << Links();
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+// A capacitor hanging from a rail, dragged down onto the rail: the rail
+// would run through its body between the plates, drawn as a short with
+// the join dot inside. It goes back, with a word; a drag that keeps the
+// body clear is made.
+TEST_F(DiagramSelectNetsTest, APartDraggedOntoALinkGoesBack)
+{
+    const std::string lines = "part \"box\" Cap 3000 1000 0 \"C1\" 1 200 0 \"1u\" 1 200 100\n"
+                              "connector 2000 1600 4000 1600\n"
+                              "connector 3000 1200 3000 1600\n"
+                              "connector 3000 800 3000 400\n";
+    Open(lines);
+    const vexdesk_test::GeneratedNetlist nets = Netlist();
+    Press({3000, 1000});
+    Release({3000, 1000});
+    Drag({3000, 1000}, {3000, 1600});
+    EXPECT_EQ(PartNamed("C1")->GetPosition(), (Point{3000, 1000})) << Links();
+    EXPECT_EQ(Netlist(), nets);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front(), "The selection was not moved: there a link would run through the body of C1. Make "
+                                "room for it first.");
+    for (const diagram::CDConnector& link : Content().GetConnectors())
+        EXPECT_FALSE(diagram::PointInRect(PartNamed("C1")->GetBodyRect(), link.GetPoint(0))) << Links();
+    Drag({3000, 1000}, {3000, 1200});
+    EXPECT_EQ(PartNamed("C1")->GetPosition(), (Point{3000, 1200})) << Links();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Netlist(), nets);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include "DiagramEndToEnd.h"
 #include "EndToEnd.h"
+#include "language/ParserHost.h"
+#include "vexdesk/diagram/DiagramSources.h"
+#include "vexdesk/diagram/tests/DiagramTestWindow.h"
+#include "vexdesk/diagram/tests/GeneratedNetlist.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +67,9 @@ void Drag(e2e::CChild& program, At from, At to)
 
 // The common-emitter stage: the transistor mirrored with X and Y, the
 // emitter resistor turned with R, the collector resistor's pins swapped by
-// X, and drags; no net joins another, none is cut.
+// X, and drags; no net joins another, none is cut. Judged by the editor's
+// list of nets and, apart from it, by the netlist of the drawing saved after
+// each step.
 TEST(DiagramConnectivityEndToEnd, TurnsMirrorsAndDragsKeepEveryPinOnItsNet)
 {
     if (!e2e::HaveVirtualDisplay())
@@ -74,8 +80,16 @@ TEST(DiagramConnectivityEndToEnd, TurnsMirrorsAndDragsKeepEveryPinOnItsNet)
         if (entry.is_regular_file())
             fs::copy_file(entry.path(), work / entry.path().filename());
     fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk/submodels/basic.lbr", work / "basic.lbr");
+    // The saved drawing's parts bound to their submodels, as in the program.
+    diagram_test::CModelFolderEnvironment environment(work.string());
+    vexdesk::CInfoCaches caches(environment);
+    const CParserHostScope host(&caches);
+    const vexdesk::CDiagramSources sources(caches, environment);
+    const std::string path = (work / "ce_amplifier.dia").string();
+    const vexdesk_test::GeneratedNetlist netlist = vexdesk_test::NetlistOfText(e2e::ReadText(path), path);
+    ASSERT_NE(vexdesk_test::Lines(netlist).find("Q1.3 net"), std::string::npos) << netlist.text;
     e2e::CChild program;
-    ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "ce_amplifier.dia").string()}));
+    ASSERT_TRUE(e2e::StartVexdesk(program, {path}));
     std::string diagram = e2e::WaitForDiagram(program, "\"name\":\"Q1\"");
     const std::string nets = Nets(diagram);
     ASSERT_NE(nets, "none") << diagram;
@@ -107,6 +121,10 @@ TEST(DiagramConnectivityEndToEnd, TurnsMirrorsAndDragsKeepEveryPinOnItsNet)
         diagram = e2e::DiagramField(program.Ask("state"));
         EXPECT_EQ(Nets(diagram), nets) << step.what << " " << diagram;
         EXPECT_TRUE(e2e::Contains(diagram, "\"markers\":[]")) << step.what << " " << diagram;
+        ASSERT_EQ(program.Ask("cmd 57603"), "ok");  // Save
+        e2e::WaitForDiagram(program, "\"modified\":false");
+        const vexdesk_test::GeneratedNetlist saved = vexdesk_test::NetlistOfText(e2e::ReadText(path), path);
+        EXPECT_EQ(saved, netlist) << step.what << "\n" << saved.text;
     }
     // Every edit was made: none was taken back.
     EXPECT_EQ(Boxes(program.Ask("state")), "\"boxes\":[");
