@@ -331,6 +331,21 @@ bool CNonlinearAnalysis::ResidualSettled(double ratio)
     return true;
 }
 
+void CNonlinearAnalysis::KeepStepTolerances()
+{
+    const DbSolvedVariable* x = Solved();
+    m_stepTolerances.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_stepTolerances[j] = x[j].tolerance;
+}
+
+void CNonlinearAnalysis::RestoreStepTolerances()
+{
+    DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n && j < m_stepTolerances.size(); ++j)
+        x[j].tolerance = m_stepTolerances[j];
+}
+
 void CNonlinearAnalysis::KeepFoundTolerances()
 {
     const DbSolvedVariable* x = Solved();
@@ -717,7 +732,13 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
             beta = beta / (m_tau[u - 1] + h) * m_tau[u];
     }
     std::array<double, HistoryRows> errors{};
-    errors.fill(m_eps / m_feps);
+    // Errors below the floor let a free step grow by the most it may, and
+    // the lowest order grows it most. A step the print spacing or MAX holds
+    // cannot grow: there the order whose error is least is kept, not the
+    // lowest, whose error stays largest over every step.
+    const double floor = m_eps / m_feps;
+    const bool held = h >= m_hmax * (1.0 - 1e-9);
+    errors.fill(held ? 0.0 : floor);
     const bool raised = q > k;
     const int plain = raised ? q - 1 : q;
     // The raised row q reads row q + 1, the last.
@@ -739,7 +760,7 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
         if (i > 0 && errors[u] <= best) {
             best = errors[u];
             order = i;
-            factor = std::pow(m_eps / errors[u], 1.0 / (i + 1));
+            factor = std::pow(m_eps / std::max(errors[u], floor), 1.0 / (i + 1));
         }
     }
     m_statistics->order = order;
@@ -772,6 +793,66 @@ void CNonlinearAnalysis::EstimateRows(int rows, double* histories, const DbSolve
         history[0] = weights[0] * history[0] + history[1];
     }
     errors = error;
+}
+
+bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<DesiredVariable>& desired)
+{
+    double& t = Time();
+    const double at = t;
+    // A print point equal to the step's end within rounding is its own.
+    const double within = at - std::fabs(at) * 1e-14;
+    double p = m_output->NextPrintPoint();
+    if (!(p > from && p < within))
+        return true;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    const auto restore = [&] {
+        std::copy(accepted.begin(), accepted.end(), x);
+        t = at;
+    };
+    // The polynomial of the order the step leaves, through the new point
+    // and those before it: the values and slopes of Predict, a step s back.
+    const int k = std::clamp(m_statistics->order, 1, HistoryRows - 1);
+    try {
+        while (p > from && p < within) {
+            const double s = p - at;
+            HistoryWeights betas{};
+            HistoryWeights slopes{};
+            double b = 1.0;
+            double d = 0.0;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
+                const double reach = m_tau[i] + s;
+                d = (reach * d + b) / m_tau[i + 1];
+                b = b * reach / m_tau[i + 1];
+                betas[i] = b;
+                slopes[i] = d;
+            }
+            for (std::size_t j = 0; j < m_n; ++j) {
+                const double* history = Of(j);
+                double value = history[0];
+                double slope = 0.0;
+                for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
+                    value += betas[i] * history[i + 1];
+                    slope += slopes[i] * history[i + 1];
+                }
+                x[j].value = value;
+                x[j].derivative = slope;
+            }
+            t = p;
+            // Where the values between cannot be evaluated, the rows left are
+            // interpolated from the step's ends as before.
+            if (!m_nonlinear->EvaluateParameters())
+                break;
+            m_output->WritePointFromInterface(true, *m_nonlinear, desired);
+            const double next = m_output->NextPrintPoint();
+            if (!(next > p))
+                break;
+            p = next;
+        }
+    } catch (const math_error&) {
+    }
+    restore();
+    return m_nonlinear->EvaluateParameters();
 }
 
 int CNonlinearAnalysis::FindFiringEvent()
@@ -1074,6 +1155,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
     const double hmax = (points == 0 || points - 1 <= maxSteps) ? span / maxSteps : span / (points - 1);
     const double hfloor = std::max(hmin * FailedStepShare, resolution);
+    m_hmax = hmax;
     m_standing = {.hmin = hmin, .hfloor = hfloor};
 
     double& t = Time();
@@ -1165,6 +1247,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             t = m_target;
         }
         nonlinear.DelayedValue(start);
+        if (transient)
+            KeepStepTolerances();
         double beta = 1.0;
         Predict(transient, q, beta);
         // A step that may be halved is tried plainly; a point that must be
@@ -1179,12 +1263,15 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
         if (status == ssRejected && m_standing.RetakesJump(trial, h)) {
+            RestoreStepTolerances();
             t = from;
             ++statistics.rejected;
             continue;
         }
         const bool jumped = m_standing.Ended(trial, status == ssRejected, from, h);
         if (status == ssRejected) {
+            if (transient)
+                RestoreStepTolerances();
             t -= h;
             h *= 0.5;
             ++statistics.rejected;
@@ -1238,16 +1325,22 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         }
         if (!transient)
             KeepFoundTolerances();
-        if (!optimising)
+        // The differences at the new point give the rows of the print points
+        // within the step.
+        const int order = statistics.order;
+        EstimateError(transient, q, beta);
+        if (!optimising) {
+            if (transient && !ListPrintPointsWithin(from, desired))
+                return false;
             m_output->WritePointFromInterface(true, nonlinear, desired);
+        }
         if (m_stop) {
             m_output->WriteText("\n\n *** " + GetSolverMessage(61) + " ***\n\n");
             return FinishRun();
         }
         nonlinear.ClearInitialConditions();
         ++statistics.steps;
-        ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
-        EstimateError(transient, q, beta);
+        ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(order, 1, 6) - 1)];
         m_standing.Accepted(jumped, h);
     }
 }

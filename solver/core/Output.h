@@ -194,6 +194,8 @@ public:
     // the print points up to it as it stands, without interpolation. The
     // passed points.
     std::vector<double> PassPrintPoints(double x, bool through);
+    // The next print point of the table, or infinity where none follows.
+    double NextPrintPoint() const;
     void InitColumnRanges(int n) override;
     void ResetResponseTable() override;
     HeldMessages* Hold(HeldMessages* held) override;
