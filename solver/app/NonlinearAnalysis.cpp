@@ -732,13 +732,7 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
             beta = beta / (m_tau[u - 1] + h) * m_tau[u];
     }
     std::array<double, HistoryRows> errors{};
-    // Errors below the floor let a free step grow by the most it may, and
-    // the lowest order grows it most. A step the print spacing or MAX holds
-    // cannot grow: there the order whose error is least is kept, not the
-    // lowest, whose error stays largest over every step.
-    const double floor = m_eps / m_feps;
-    const bool held = h >= m_hmax * (1.0 - 1e-9);
-    errors.fill(held ? 0.0 : floor);
+    errors.fill(m_eps / m_feps);
     const bool raised = q > k;
     const int plain = raised ? q - 1 : q;
     // The raised row q reads row q + 1, the last.
@@ -760,7 +754,7 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
         if (i > 0 && errors[u] <= best) {
             best = errors[u];
             order = i;
-            factor = std::pow(m_eps / std::max(errors[u], floor), 1.0 / (i + 1));
+            factor = std::pow(m_eps / errors[u], 1.0 / (i + 1));
         }
     }
     m_statistics->order = order;
@@ -806,37 +800,56 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
         return true;
     DbSolvedVariable* x = Solved();
     const std::vector<DbSolvedVariable> accepted(x, x + m_n);
-    const auto restore = [&] {
-        std::copy(accepted.begin(), accepted.end(), x);
-        t = at;
+    // The step's own polynomial, of its order, through its end and the
+    // points before it: the prediction's from the last accepted point, and
+    // the correction the step found, carried by a factor that is 0 at each
+    // earlier point and 1 at the end.
+    const int k = std::clamp(m_statistics->order, 1, HistoryRows - 2);
+    const double h = at - from;
+    const auto polynomial = [&](double reach, HistoryWeights& betas, HistoryWeights& slopes) {
+        double b = 1.0;
+        double d = 0.0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
+            const double r = m_tau[i] + reach;
+            d = (r * d + b) / m_tau[i + 1];
+            b = b * r / m_tau[i + 1];
+            betas[i] = b;
+            slopes[i] = d;
+        }
     };
-    // The polynomial of the order the step leaves, through the new point
-    // and those before it: the values and slopes of Predict, a step s back.
-    const int k = std::clamp(m_statistics->order, 1, HistoryRows - 1);
+    const auto predicted = [&](std::size_t j, const HistoryWeights& betas, const HistoryWeights& slopes,
+                               double& slope) {
+        const double* history = Of(j);
+        double value = history[0];
+        slope = 0.0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
+            value += betas[i] * history[i + 1];
+            slope += slopes[i] * history[i + 1];
+        }
+        return value;
+    };
+    HistoryWeights betas{};
+    HistoryWeights slopes{};
+    polynomial(h, betas, slopes);
+    std::vector<double> corrections(m_n);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        double slope = 0.0;
+        corrections[j] = accepted[j].value - predicted(j, betas, slopes, slope);
+    }
     try {
         while (p > from && p < within) {
-            const double s = p - at;
-            HistoryWeights betas{};
-            HistoryWeights slopes{};
-            double b = 1.0;
-            double d = 0.0;
+            const double reach = p - from;
+            double share = 1.0;
+            double rate = 0.0;
             for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
-                const double reach = m_tau[i] + s;
-                d = (reach * d + b) / m_tau[i + 1];
-                b = b * reach / m_tau[i + 1];
-                betas[i] = b;
-                slopes[i] = d;
+                share *= (reach + m_tau[i]) / (h + m_tau[i]);
+                rate += 1.0 / (reach + m_tau[i]);
             }
+            polynomial(reach, betas, slopes);
             for (std::size_t j = 0; j < m_n; ++j) {
-                const double* history = Of(j);
-                double value = history[0];
                 double slope = 0.0;
-                for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
-                    value += betas[i] * history[i + 1];
-                    slope += slopes[i] * history[i + 1];
-                }
-                x[j].value = value;
-                x[j].derivative = slope;
+                x[j].value = predicted(j, betas, slopes, slope) + share * corrections[j];
+                x[j].derivative = slope + share * rate * corrections[j];
             }
             t = p;
             // Where the values between cannot be evaluated, the rows left are
@@ -851,7 +864,8 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
         }
     } catch (const math_error&) {
     }
-    restore();
+    std::copy(accepted.begin(), accepted.end(), x);
+    t = at;
     return m_nonlinear->EvaluateParameters();
 }
 
@@ -1155,7 +1169,6 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
     const double hmax = (points == 0 || points - 1 <= maxSteps) ? span / maxSteps : span / (points - 1);
     const double hfloor = std::max(hmin * FailedStepShare, resolution);
-    m_hmax = hmax;
     m_standing = {.hmin = hmin, .hfloor = hfloor};
 
     double& t = Time();
@@ -1325,10 +1338,6 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         }
         if (!transient)
             KeepFoundTolerances();
-        // The differences at the new point give the rows of the print points
-        // within the step.
-        const int order = statistics.order;
-        EstimateError(transient, q, beta);
         if (!optimising) {
             if (transient && !ListPrintPointsWithin(from, desired))
                 return false;
@@ -1340,7 +1349,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         }
         nonlinear.ClearInitialConditions();
         ++statistics.steps;
-        ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(order, 1, 6) - 1)];
+        ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
+        EstimateError(transient, q, beta);
         m_standing.Accepted(jumped, h);
     }
 }
