@@ -68,6 +68,10 @@ constexpr double TellingRatio = 1.5;
 // Nor does a first correction beyond its variable's own scale: the step met
 // a change as large as the value.
 constexpr double JumpScale = 1.0;
+// The highest order that estimates tied below the floor raise a held step
+// to: beyond it the differences of a solution resting on a clamped EXP,
+// whose slope is not its value's, leave its equations out of balance.
+constexpr int TiedOrder = 3;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -732,7 +736,9 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
             beta = beta / (m_tau[u - 1] + h) * m_tau[u];
     }
     std::array<double, HistoryRows> errors{};
-    errors.fill(m_eps / m_feps);
+    // Below the floor the estimates are taken as they are: see below.
+    const double floor = m_eps / m_feps;
+    errors.fill(0.0);
     const bool raised = q > k;
     const int plain = raised ? q - 1 : q;
     // The raised row q reads row q + 1, the last.
@@ -745,16 +751,25 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
     const Pass pass = raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true>)
                              : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false>);
     pass(plain, m_history.data(), x, m_n, weights, errors);
+    // Estimates below the floor let a free step grow by the most it may,
+    // and tie, the lowest order winning: it grows the step most. A step the
+    // print spacing or MAX holds cannot grow; where every estimate lies
+    // below the floor there, the order whose error is least is kept, not the
+    // lowest, whose error stays the largest over every step.
+    bool tied = h >= m_hmax * (1.0 - 1e-9);
+    for (int i = q; i > 0 && tied; --i)
+        tied = errors[static_cast<std::size_t>(i)] <= floor;
     double best = 1e34;
     int order = k;
     double factor = 1.0;
     for (int i = q; i >= 0; --i) {
         const std::size_t u = static_cast<std::size_t>(i);
         m_tau[u + 1] = h + m_tau[u];
-        if (i > 0 && errors[u] <= best) {
-            best = errors[u];
+        const double error = tied ? errors[u] : std::max(errors[u], floor);
+        if (i > 0 && error <= best && !(tied && i > std::max(k, TiedOrder))) {
+            best = error;
             order = i;
-            factor = std::pow(m_eps / errors[u], 1.0 / (i + 1));
+            factor = std::pow(m_eps / std::max(error, floor), 1.0 / (i + 1));
         }
     }
     m_statistics->order = order;
@@ -1169,6 +1184,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
     const double hmax = (points == 0 || points - 1 <= maxSteps) ? span / maxSteps : span / (points - 1);
     const double hfloor = std::max(hmin * FailedStepShare, resolution);
+    m_hmax = hmax;
     m_standing = {.hmin = hmin, .hfloor = hfloor};
 
     double& t = Time();

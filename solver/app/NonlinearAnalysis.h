@@ -148,6 +148,7 @@ private:
     // Set by Integrate for the recurrences and the traces.
     double m_eps = 0.0;
     double m_feps = 5.0;
+    double m_hmax = 0.0;  // the largest step of the run
     bool m_listIterations = false;
     bool m_listNumeric = false;
     // Set by each run: static solutions are held to their equations closely.

@@ -470,6 +470,32 @@ TEST_F(TransientRuns, RingOscillatorFrequencyErrorFallsWithEps)
     }
 }
 
+// x'' = -x from x = 1 at rest: x = cos t. Where the print spacing holds
+// the step below what the error asks for, every estimate lies below its
+// floor; their tie went to the lowest order, and a finer print grid listed
+// a worse curve (backward Euler over every step: 4e-2 off at 1001 points,
+// 5e-3 at 10001, against 5.6e-4 with free steps).
+TEST_F(TransientRuns, StepsHeldByThePrintSpacingAreAsAccurateAsFreeOnes)
+{
+    double free = 0.0;
+    for (const char* print : {"", "(1001) ", "(10001) "}) {
+        ASSERT_EQ(Solve(std::string("*:oscillator\n*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + x;\n*TR;\n"
+                                    "INIT x = 1;\nTR 0 10;\nPRINT ") +
+                        print + "x;\nRUN;\n*END;\n"),
+                  0)
+            << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        double worst = 0.0;
+        for (const auto& row : tables[0])
+            worst = std::max(worst, std::fabs(row[1] - std::cos(row[0])));
+        if (*print == '\0')
+            free = worst;
+        EXPECT_LE(worst, free) << "PRINT " << print;
+        EXPECT_LT(worst, 1e-3) << "PRINT " << print;
+    }
+}
+
 // An RC from rest towards 1 V, tau = 1 s, over 5 s: the steps grow to the
 // largest, 0.1 s, a print point's spacing. The rows between a step's ends
 // came from the line between them, 7e-4 off whatever EPS; from the
