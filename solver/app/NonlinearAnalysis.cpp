@@ -120,6 +120,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_tau[0] = 0.0;
     m_tau[1] = h;
     m_standing.Start();
+    m_pointsSinceJump = 0;
 }
 
 void CNonlinearAnalysis::Predict(bool transient, int q, double& beta)
@@ -819,7 +820,11 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
     // points before it: the prediction's from the last accepted point, and
     // the correction the step found, carried by a factor that is 0 at each
     // earlier point and 1 at the end.
-    const int k = std::clamp(m_statistics->order, 1, HistoryRows - 2);
+    // Of degree m through the step's end and the m - 1 points before it, none
+    // of them before a jump the steps took: across a jump no polynomial
+    // holds, and the rows are the line between the step's ends.
+    const int m = std::clamp(std::min(m_statistics->order, m_pointsSinceJump), 1, HistoryRows - 2);
+    const int k = m - 1;
     const double h = at - from;
     const auto polynomial = [&](double reach, HistoryWeights& betas, HistoryWeights& slopes) {
         double b = 1.0;
@@ -856,7 +861,7 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
             const double reach = p - from;
             double share = 1.0;
             double rate = 0.0;
-            for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
                 share *= (reach + m_tau[i]) / (h + m_tau[i]);
                 rate += 1.0 / (reach + m_tau[i]);
             }
@@ -1354,6 +1359,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         }
         if (!transient)
             KeepFoundTolerances();
+        if (jumped)
+            m_pointsSinceJump = 0;
         if (!optimising) {
             if (transient && !ListPrintPointsWithin(from, desired))
                 return false;
@@ -1366,6 +1373,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         nonlinear.ClearInitialConditions();
         ++statistics.steps;
         ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
+        ++m_pointsSinceJump;
         EstimateError(transient, q, beta);
         m_standing.Accepted(jumped, h);
     }

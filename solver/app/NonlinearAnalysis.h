@@ -149,6 +149,9 @@ private:
     double m_eps = 0.0;
     double m_feps = 5.0;
     double m_hmax = 0.0;  // the largest step of the run
+    // Accepted points since the last start or jump: the print rows' polynomial
+    // reaches back no further.
+    int m_pointsSinceJump = 0;
     bool m_listIterations = false;
     bool m_listNumeric = false;
     // Set by each run: static solutions are held to their equations closely.
