@@ -81,6 +81,10 @@ constexpr double UnlimitedCycle = 1e300;
 // needs them not for an edge but throughout: resolving an edge from the
 // minimal step down to the floor and back takes up to about 130.
 constexpr int BelowMinimalInRow = 2000;
+// The highest order that estimates tied below the floor raise a held step
+// to: beyond it the differences of a solution resting on a clamped EXP,
+// whose slope is not its value's, leave its equations out of balance.
+constexpr int TiedOrder = 3;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -129,6 +133,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_tau[0] = 0.0;
     m_tau[1] = h;
     m_standing.Start();
+    m_pointsSinceJump = 0;
 }
 
 void CNonlinearAnalysis::Predict(bool transient, int q, double& beta)
@@ -349,6 +354,21 @@ bool CNonlinearAnalysis::ResidualSettled(double ratio)
             return false;
     }
     return true;
+}
+
+void CNonlinearAnalysis::KeepStepTolerances()
+{
+    const DbSolvedVariable* x = Solved();
+    m_stepTolerances.resize(m_n);
+    for (std::size_t j = 0; j < m_n; ++j)
+        m_stepTolerances[j] = x[j].tolerance;
+}
+
+void CNonlinearAnalysis::RestoreStepTolerances()
+{
+    DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n && j < m_stepTolerances.size(); ++j)
+        x[j].tolerance = m_stepTolerances[j];
 }
 
 void CNonlinearAnalysis::KeepFoundTolerances()
@@ -862,7 +882,9 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
             beta = beta / (m_tau[u - 1] + h) * m_tau[u];
     }
     std::array<double, HistoryRows> errors{};
-    errors.fill(m_eps / m_feps);
+    // Below the floor the estimates are taken as they are: see below.
+    const double floor = m_eps / m_feps;
+    errors.fill(0.0);
     const bool raised = q > k;
     const int plain = raised ? q - 1 : q;
     // The raised row q reads row q + 1, the last.
@@ -875,16 +897,25 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
     const Pass pass = raised ? (plain >= 0 && plain < 6 ? higher[plain] : &EstimateRows<-1, true>)
                              : (plain >= 0 && plain < 7 ? same[plain] : &EstimateRows<-1, false>);
     pass(plain, m_history.data(), x, m_n, weights, errors);
+    // Estimates below the floor let a free step grow by the most it may,
+    // and tie, the lowest order winning: it grows the step most. A step the
+    // print spacing or MAX holds cannot grow; where every estimate lies
+    // below the floor there, the order whose error is least is kept, not the
+    // lowest, whose error stays the largest over every step.
+    bool tied = h >= m_hmax * (1.0 - 1e-9);
+    for (int i = q; i > 0 && tied; --i)
+        tied = errors[static_cast<std::size_t>(i)] <= floor;
     double best = 1e34;
     int order = k;
     double factor = 1.0;
     for (int i = q; i >= 0; --i) {
         const std::size_t u = static_cast<std::size_t>(i);
         m_tau[u + 1] = h + m_tau[u];
-        if (i > 0 && errors[u] <= best) {
-            best = errors[u];
+        const double error = tied ? errors[u] : std::max(errors[u], floor);
+        if (i > 0 && error <= best && !(tied && i > std::max(k, TiedOrder))) {
+            best = error;
             order = i;
-            factor = std::pow(m_eps / errors[u], 1.0 / (i + 1));
+            factor = std::pow(m_eps / std::max(error, floor), 1.0 / (i + 1));
         }
     }
     m_statistics->order = order;
@@ -917,6 +948,90 @@ void CNonlinearAnalysis::EstimateRows(int rows, double* histories, const DbSolve
         history[0] = weights[0] * history[0] + history[1];
     }
     errors = error;
+}
+
+bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<DesiredVariable>& desired)
+{
+    double& t = Time();
+    const double at = t;
+    // A print point equal to the step's end within rounding is its own.
+    const double within = at - std::fabs(at) * 1e-14;
+    double p = m_output->NextPrintPoint();
+    if (!(p > from && p < within))
+        return true;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    // The step's own polynomial, of its order, through its end and the
+    // points before it: the prediction's from the last accepted point, and
+    // the correction the step found, carried by a factor that is 0 at each
+    // earlier point and 1 at the end.
+    // Of degree m through the step's end and the m - 1 points before it, none
+    // of them before a jump the steps took: across a jump no polynomial
+    // holds, and the rows are the line between the step's ends.
+    const int m = std::clamp(std::min(m_statistics->order, m_pointsSinceJump), 1, HistoryRows - 2);
+    const int k = m - 1;
+    const double h = at - from;
+    const auto polynomial = [&](double reach, HistoryWeights& betas, HistoryWeights& slopes) {
+        double b = 1.0;
+        double d = 0.0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
+            const double r = m_tau[i] + reach;
+            d = (r * d + b) / m_tau[i + 1];
+            b = b * r / m_tau[i + 1];
+            betas[i] = b;
+            slopes[i] = d;
+        }
+    };
+    const auto predicted = [&](std::size_t j, const HistoryWeights& betas, const HistoryWeights& slopes,
+                               double& slope) {
+        const double* history = Of(j);
+        double value = history[0];
+        slope = 0.0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
+            value += betas[i] * history[i + 1];
+            slope += slopes[i] * history[i + 1];
+        }
+        return value;
+    };
+    HistoryWeights betas{};
+    HistoryWeights slopes{};
+    polynomial(h, betas, slopes);
+    std::vector<double> corrections(m_n);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        double slope = 0.0;
+        corrections[j] = accepted[j].value - predicted(j, betas, slopes, slope);
+    }
+    try {
+        while (p > from && p < within) {
+            const double reach = p - from;
+            double share = 1.0;
+            double rate = 0.0;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
+                share *= (reach + m_tau[i]) / (h + m_tau[i]);
+                rate += 1.0 / (reach + m_tau[i]);
+            }
+            polynomial(reach, betas, slopes);
+            for (std::size_t j = 0; j < m_n; ++j) {
+                double slope = 0.0;
+                x[j].value = predicted(j, betas, slopes, slope) + share * corrections[j];
+                x[j].derivative = slope + share * rate * corrections[j];
+            }
+            t = p;
+            // Where the values between cannot be evaluated, the rows left are
+            // interpolated from the step's ends as before.
+            if (!m_nonlinear->EvaluateParameters())
+                break;
+            m_output->WritePointFromInterface(true, *m_nonlinear, desired);
+            const double next = m_output->NextPrintPoint();
+            if (!(next > p))
+                break;
+            p = next;
+        }
+    } catch (const math_error&) {
+    }
+    std::copy(accepted.begin(), accepted.end(), x);
+    t = at;
+    return m_nonlinear->EvaluateParameters();
 }
 
 int CNonlinearAnalysis::FindFiringEvent()
@@ -1219,6 +1334,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
     const double hmax = (points == 0 || points - 1 <= maxSteps) ? span / maxSteps : span / (points - 1);
     const double hfloor = std::max(hmin * FailedStepShare, resolution);
+    m_hmax = hmax;
     m_standing = {.hmin = hmin, .hfloor = hfloor};
 
     double& t = Time();
@@ -1349,6 +1465,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             cut = true;
         }
         nonlinear.DelayedValue(start);
+        if (transient)
+            KeepStepTolerances();
         double beta = 1.0;
         Predict(transient, q, beta);
         // A step that may be halved is tried plainly; a point that must be
@@ -1388,12 +1506,15 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         if (status == ssSingular || status == ssEvaluationFailed)
             return false;
         if (status == ssRejected && m_standing.RetakesJump(trial, h)) {
+            RestoreStepTolerances();
             t = from;
             ++statistics.rejected;
             continue;
         }
         const bool jumped = m_standing.Ended(trial, status == ssRejected, from, h);
         if (status == ssRejected) {
+            if (transient)
+                RestoreStepTolerances();
             t -= h;
             h *= 0.5;
             ++statistics.rejected;
@@ -1452,8 +1573,13 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         }
         if (!transient)
             KeepFoundTolerances();
-        if (!optimising)
+        if (jumped)
+            m_pointsSinceJump = 0;
+        if (!optimising) {
+            if (transient && !ListPrintPointsWithin(from, desired))
+                return false;
             m_output->WritePointFromInterface(true, nonlinear, desired);
+        }
         if (m_stop) {
             m_output->WriteText("\n\n *** " + GetSolverMessage(61) + " ***\n\n");
             return FinishRun();
@@ -1461,6 +1587,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         nonlinear.ClearInitialConditions();
         ++statistics.steps;
         ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
+        ++m_pointsSinceJump;
         EstimateError(transient, q, beta);
         m_standing.Accepted(jumped, h);
         h = std::max(h, asked);

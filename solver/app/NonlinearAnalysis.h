@@ -54,6 +54,11 @@ public:
     // True when the step loop must go on without accepting the step.
     bool CheckEvents(int& pending, double& bisection, double hmin, const std::vector<DesiredVariable>& desired);
     int FindFiringEvent();
+    // After an accepted transient step from `from`: the rows of the print
+    // points within it, from the integration's own polynomial rather than
+    // the line between the step's ends. False when the evaluation at the
+    // step's own values, put back, fails.
+    bool ListPrintPointsWithin(double from, const std::vector<DesiredVariable>& desired);
     const ColumnOrderChoice& GetColumnOrderChoice() const { return m_solver.GetColumnOrderChoice(); }
 
 private:
@@ -134,6 +139,10 @@ private:
     // the points tried where none was.
     void ReportPointsNotFound(const std::vector<double>& failed, const std::vector<double>& passed, int maxit);
     void KeepFoundTolerances();
+    // A rejected step's iterates are no values of the run: the scales its
+    // errors are measured against stay where the step set out.
+    void KeepStepTolerances();
+    void RestoreStepTolerances();
     bool OptimisationActive() const;
     bool Connected() const;
     // The end of a run: the debugger's last word when a peer drives it.
@@ -154,6 +163,10 @@ private:
     // Set by Integrate for the recurrences and the traces.
     double m_eps = 0.0;
     double m_feps = 5.0;
+    double m_hmax = 0.0;  // the largest step of the run
+    // Accepted points since the last start or jump: the print rows' polynomial
+    // reaches back no further.
+    int m_pointsSinceJump = 0;
     bool m_listIterations = false;
     bool m_listNumeric = false;
     // Set by each run: static solutions are held to their equations closely.
@@ -168,6 +181,7 @@ private:
     std::vector<int> m_unsettledRows;
     std::vector<double> m_sensitivity;
     std::vector<double> m_foundTolerances;  // of a DC sweep's last point found
+    std::vector<double> m_stepTolerances;   // where a transient step set out
     // Made at the first point the plain iteration does not find.
     std::unique_ptr<CStaticContinuation> m_continuation;
     // Set while a singular matrix is left for SolvePoint to report.

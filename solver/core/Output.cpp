@@ -657,6 +657,20 @@ void COutput::WriteSubstitutions()
     m_substitutedAt.clear();
 }
 
+double COutput::NextPrintPoint() const
+{
+    if (m_printStep == 0.0)
+        return std::numeric_limits<double>::infinity();
+    const auto printPoint = [this](int k) {
+        return m_linear ? m_startValue + k * m_printStep : m_startValue * std::pow(m_printStep, k);
+    };
+    const double p = printPoint(m_pointCount);
+    // Print points that do not advance are never printed.
+    if (m_pointCount > 0 && !(p > printPoint(m_pointCount - 1)))
+        return std::numeric_limits<double>::infinity();
+    return p;
+}
+
 std::vector<double> COutput::PassPrintPoints(double x, bool through)
 {
     std::vector<double> passed;
@@ -686,13 +700,6 @@ std::vector<double> COutput::PassPrintPoints(double x, bool through)
     // Each value of the next point is then its own interpolation.
     m_lastValues.clear();
     return passed;
-}
-
-double COutput::NextPrintPoint() const
-{
-    if (m_printStep == 0.0)
-        return std::numeric_limits<double>::infinity();
-    return m_linear ? m_startValue + m_pointCount * m_printStep : m_startValue * std::pow(m_printStep, m_pointCount);
 }
 
 void COutput::InitColumnRanges(int n)

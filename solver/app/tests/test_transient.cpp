@@ -191,9 +191,11 @@ TEST_F(Transient, OrderStaysOneWithKmaxOne)
 }
 
 // Where the print grid holds the step at its bound, every error estimate
-// meets the tolerance floor eps / FEPS; ties go to the lower order, so the
-// integration stays at order 1 for nearly all of the run.
-TEST_F(Transient, OrderFallsToOneWhileTheStepIsAtItsBound)
+// meets the tolerance floor eps / FEPS. The tie went to the lower order, and
+// the integration stayed at order 1 (backward Euler) for nearly all of the
+// run (1073 of 1209 steps); the order of least error is kept instead. Where
+// the ladder has settled, every difference is 0 and order 1 exact.
+TEST_F(Transient, OrderRisesWhileTheStepIsAtItsBound)
 {
     std::string problem = "*:RC ladder\n*SYSTEM;\npls / PULSE / L1 = 0, L2 = 1, TD = 10n, TR = 1n, TT = 300n, TF = 1n, "
                           "P = 10u;\nE1 n0 = pls(time);\n";
@@ -209,7 +211,7 @@ TEST_F(Transient, OrderFallsToOneWhileTheStepIsAtItsBound)
     const int steps = std::accumulate(perOrder.begin(), perOrder.end(), 0);
     // 1000 print intervals of the bound and a few more for the pulse's edges.
     EXPECT_GE(steps, 1000);
-    EXPECT_GT(perOrder[0], steps * 8 / 10);
+    EXPECT_LT(perOrder[0], steps * 3 / 4);
 }
 
 TEST_F(Transient, IterationLimitsBeyondTheIntegerRangeMeanNoLimit)

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -316,9 +318,10 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
         // large addends that cancel.
         {"E1 s = 1;\nR1 s, b = 1;\nR2 y, b = 1k;\nJ2 y = 1E-14*EXP(V.y/0.025) + 1E24*V.b - 1E24*V.b;\n"
          "*TR;\nINIT y = 1E5;\n",
-         tr, "EXP(y/0.025) is evaluated at 3.939e+006, outside -80 to 80"},
-        // Past the clamp from 8 ms on, in the transient's later rows only.
-        {"BS1 y = EXP(time*1E4);\n", tr, "EXP(TIME*1e+004) is evaluated at 80."},
+         tr, "EXP(y/0.025) is evaluated at 3.942e+006, outside -80 to 80"},
+        // Past the clamp from 8 ms on, in the transient's later rows only:
+        // the first of them, at 9 ms, is evaluated where it is listed.
+        {"BS1 y = EXP(time*1E4);\n", tr, "EXP(TIME*1e+004) is evaluated at 90, outside -80 to 80"},
         {"BS1 y = EXP(50);\n", dc, nullptr},
         {"BS1 y = 1 - EXP(-100);\n", dc, nullptr},
         {"BS1 y = 1/(time + 1);\n", tr, nullptr},
@@ -511,6 +514,113 @@ TEST_F(TransientRuns, RingOscillatorFrequencyErrorFallsWithEps)
         EXPECT_LE(error, c.bound) << "EPS " << c.eps << ": " << frequency << " Hz";
         EXPECT_LT(error, last) << "EPS " << c.eps << ": the error did not fall";
         last = error;
+    }
+}
+
+// x'' = -x from x = 1 at rest: x = cos t. Where the print spacing holds
+// the step below what the error asks for, every estimate lies below its
+// floor; their tie went to the lowest order, and a finer print grid listed
+// a worse curve (backward Euler over every step: 4e-2 off at 1001 points,
+// 5e-3 at 10001, against 5.6e-4 with free steps).
+TEST_F(TransientRuns, StepsHeldByThePrintSpacingAreAsAccurateAsFreeOnes)
+{
+    double free = 0.0;
+    for (const char* print : {"", "(1001) ", "(10001) "}) {
+        ASSERT_EQ(Solve(std::string("*:oscillator\n*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + x;\n*TR;\n"
+                                    "INIT x = 1;\nTR 0 10;\nPRINT ") +
+                        print + "x;\nRUN;\n*END;\n"),
+                  0)
+            << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        double worst = 0.0;
+        for (const auto& row : tables[0])
+            worst = std::max(worst, std::fabs(row[1] - std::cos(row[0])));
+        if (*print == '\0')
+            free = worst;
+        EXPECT_LE(worst, free) << "PRINT " << print;
+        EXPECT_LT(worst, 1e-3) << "PRINT " << print;
+    }
+}
+
+// An RC from rest towards 1 V, tau = 1 s, over 5 s: the steps grow to the
+// largest, 0.1 s, a print point's spacing. The rows between a step's ends
+// came from the line between them, 7e-4 off whatever EPS; from the
+// integration's own polynomial they are as good as its points.
+TEST_F(TransientRuns, PrintPointsWithinAStepFollowTheIntegration)
+{
+    const struct {
+        const char* eps;
+        double bound;
+    } cases[] = {{"1E-4", 5e-5}, {"1E-6", 5e-7}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(Solve(std::string("*:rc\n*SYSTEM;\nE1 in = 1;\nR1 in, out = 1;\nC1 out = 1;\n*TR;\nTR 0 5;\n"
+                                    "PRINT (51) out;\nRUN EPS = ") +
+                        c.eps + ";\n*END;\n"),
+                  0)
+            << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), 51u) << listing;
+        double worst = 0.0;
+        for (const auto& row : tables[0])
+            worst = std::max(worst, std::fabs(row[1] - (1.0 - std::exp(-row[0]))));
+        EXPECT_LT(worst, c.bound) << "EPS " << c.eps;
+    }
+}
+
+// A 21-transistor op-amp as a follower, from its operating point but for
+// the supplies, which switch on at the start. A step's iterates that were
+// rejected raised the scales its errors are measured against (to 1e8 V at
+// the first step here), so the error test no longer held those nodes: at a
+// coarse print spacing the run went off to 8 V and crawled. The listing
+// agrees at any print spacing, within the 0.43 to 2.46 V of ngspice from the
+// same start.
+TEST_F(TransientRuns, RejectedStepsLeaveTheErrorScalesAsTheyWere)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "examples" / "npn.mod", Path("npn.mod"));
+    std::ofstream(Path("pnp.mod"))
+        << ":: npn.mod with every junction turned round\nPNP c, b, e / BF = 100, BR = 1, IS = 10f, VT = 25.9m;\n"
+           "Jeb e, b = IS / BF * (EXP((V.e - V.b) / VT) - 1);\nJcb c, b = IS / BR * (EXP((V.c - V.b) / VT) - 1);\n"
+           "Jec e, c = BF * I.Jeb - BR * I.Jcb;\nCeb e, b = 10p;\nEO@;\n";
+    const std::string opamp =
+        "*:op-amp follower\n*SYSTEM;\nEsp vp = 15;\nEsn vn = -15;\nEsi inp = 1.0;\nRbias vp, nb = 39000;\n"
+        "Qb1 > @ NPN nb, nb, vn;\nQ10 > @ NPN tail, nb, vn;\nQ11 > @ NPN o2l, nb, vn;\nRcb1 vp, ncb = 10000;\n"
+        "Rcb2 ncb = 10000;\nQ1 > @ NPN c1a, out, tail;\nQ2 > @ NPN c2a, inp, tail;\nQ15 > @ NPN c1, ncb, c1a;\n"
+        "Q16 > @ NPN o1, ncb, c2a;\nQ3 > @ PNP c1, c1, vp;\nQ4 > @ PNP o1, c1, vp;\nR12 vp, o1b = 33000;\n"
+        "Q12 > @ PNP vn, o1, o1b;\nR5 vp, e5 = 100;\nQ5 > @ PNP o2h, o1b, e5;\nCc o1, o2h = 3e-11;\n"
+        "Q8 > @ NPN o2h, o2h, d1;\nQ9 > @ NPN d1, d1, d2;\nQ19 > @ NPN d2, d2, d3;\nQ20 > @ NPN d3, d3, o2l;\n"
+        "Q17 > @ NPN vp, o2h, dh;\nQ6 > @ NPN vp, dh, eh;\nRdh dh, out = 1000;\nRe6 eh, out = 10;\n"
+        "Q18 > @ PNP vn, o2l, dl;\nQ7 > @ PNP vn, dl, el;\nRdl out, dl = 1000;\nRe7 out, el = 10;\n"
+        "Q13 > @ NPN o2h, eh, out;\nQ14 > @ PNP o2l, el, out;\nRL out = 2000;\n*TR;\n"
+        "INIT nb = -14.3521, tail = 0.370577, o2l = -0.281527, ncb = 7.46419, c1a = 6.83453, out = 1.00049, "
+        "c2a = 6.83502, c1 = 14.3709, o1 = 13.7141, o1b = 14.2783, e5 = 14.9262, o2h = 2.30806, d1 = 1.66066, "
+        "d2 = 1.01327, d3 = 0.365869, dh = 1.66264, eh = 1.00952, dl = 0.362741, el = 0.996254;\nTR 0 1u;\n";
+    std::vector<std::vector<std::vector<double>>> listed;
+    for (const int points : {11, 101, 2001}) {
+        std::ofstream(Path("opamp.prb")) << opamp << "PRINT (" << points << ") out;\nRUN;\n*END;\n";
+        // Bounded, so that a run that crawls fails instead of holding up the suite.
+        ASSERT_EQ(solver_run::RunProgram({"/usr/bin/timeout", "120", MORVEX_SOLVER_PROGRAM, Path("opamp.prb"),
+                                          "--hidden"}),
+                  0)
+            << points;
+        listing = solver_run::ReadFile(Path("opamp.o"));
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), static_cast<std::size_t>(points)) << listing;
+        for (const auto& row : tables[0]) {
+            EXPECT_GT(row[1], 0.43) << points << " points, at " << row[0];
+            EXPECT_LT(row[1], 2.46) << points << " points, at " << row[0];
+        }
+        listed.push_back(tables[0]);
+    }
+    // The rows of 0 to 0.9 us, before the first spike, at the coarsest
+    // spacing, within the error EPS (5e-4) allows the output (1 V): the
+    // largest, 1.2 mV, just after its fall at 0.48 us, 0.04 mV at EPS 1E-6.
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_NEAR(listed[1][i * 10][1], listed[0][i][1], 2.5e-3) << listed[0][i][0];
+        EXPECT_NEAR(listed[2][i * 200][1], listed[0][i][1], 2.5e-3) << listed[0][i][0];
     }
 }
 
