@@ -166,6 +166,10 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
     AskUntil([&] { return program.Ask("state"); }, "\"text\":\"&1 Electric.lbr\"", 100, kPause);
     EXPECT_EQ(program.Ask("window Electric.lbr"), "ok");
     EXPECT_EQ(program.Ask("cmd 57602"), "ok");
+    // The active window's file goes to the top of the list when the program
+    // is idle: the library is second once the problem's window is active
+    // again, and stays there.
+    AskUntil([&] { return program.Ask("state"); }, "\"text\":\"&2 Electric.lbr\"", 100, kPause);
     Put(copyOf(work / "Electric.lbr"), changedLibrary);
     const std::string socket = folders.SocketPath();
     ASSERT_FALSE(socket.empty());
@@ -185,7 +189,7 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
             EXPECT_EQ(program.Ask("file " + row.file.string()), "ok");
             EXPECT_EQ(program.Ask("cmd 57601"), "ok");
         } else if (row.way == "recent") {
-            EXPECT_EQ(program.Ask("cmd 57616"), "ok");
+            EXPECT_EQ(program.Ask("cmd 57617"), "ok");
         }
         const std::string question = "{\"text\":\"" + Question(row.file) + row.change;
         const std::string state = AskUntil([&] { return program.Ask("state"); }, question, 100, kPause);
