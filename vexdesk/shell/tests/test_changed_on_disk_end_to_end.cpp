@@ -1,4 +1,4 @@
-// Diagrams and symbol libraries that another program changed on disk: the
+// Texts, diagrams and symbol libraries that another program changed on disk: the
 // window asks when vexdesk is active again, keeps its version when told so,
 // and a save then asks before replacing the other program's file. The
 // questions that could throw work away default to the answer that keeps it.
@@ -150,6 +150,40 @@ TEST(ChangedOnDiskEndToEnd, ADiagramIsAskedForOnComingBackAndNeverOverwrittenUna
     // Saved, the file is the window's again: nothing to ask.
     LeaveAndComeBack(program);
     EXPECT_EQ(Asked(program.Ask("state"), "Do you want to reload it?"), 2);
+
+    EXPECT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// A text whose reload was declined: Save asks as for a diagram, No by default.
+TEST(ChangedOnDiskEndToEnd, ATextWhoseReloadWasDeclinedIsNeverOverwrittenUnasked)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    CIsolatedFolders folders;
+    const fs::path path = fs::path(folders.Folder("models")) / "kept.prb";
+    std::ofstream(path) << "// first\n";
+    CChild program;
+    ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {path.string()}));
+    ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
+    EXPECT_EQ(program.Ask("caret 0 0"), "0 0");
+    EXPECT_EQ(program.Ask("type // typed\\n"), "ok");
+    Rewrite(path, "// theirs\n");
+    LeaveAndComeBack(program);
+    const std::string edited = Reload("kept.prb", " Your unsaved changes are replaced; Undo brings them back.");
+    std::string state = program.Ask("state");
+    EXPECT_TRUE(Contains(state, Box(edited, kNoDefault, 7))) << state;
+
+    ASSERT_EQ(program.Ask("cmd 57603"), "ok");
+    state = AskUntil([&] { return program.Ask("state"); }, "since it was read here", 600, kPause);
+    EXPECT_TRUE(Contains(state, Box(Replace("kept.prb"), kNoDefault, 7))) << state;
+    EXPECT_EQ(ReadText(path), "// theirs\n");
+
+    ASSERT_EQ(program.Ask("answer 6"), "ok");
+    ASSERT_EQ(program.Ask("cmd 57603"), "ok");
+    const std::string saved = AskUntil([&] { return ReadText(path); }, "// typed", 600, kPause);
+    EXPECT_TRUE(Contains(saved, "// typed")) << saved;
+    EXPECT_EQ(Asked(program.Ask("state"), "since it was read here"), 2);
 
     EXPECT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0);

@@ -62,11 +62,15 @@ bool CCrystalEditDoc::OnOpenDocument(const std::string& path)
         return false;
     const std::int64_t stamp = editkit::GetFileStamp(path);
     m_fileTime = stamp >= 0 ? stamp : Now();
+    m_disk.Remember(path);
     return ReadFile(path, false);
 }
 
 bool CCrystalEditDoc::OnSaveDocument(const std::string& path)
 {
+    // Backup copies and other names replace nothing of another program's.
+    if (!IsSavingCopy() && path == GetPathName() && m_disk.Changed(path) && !AskReplaceChangedFile(path))
+        return false;
     try {
         m_buffer.SaveToFile(path, path == GetPathName());
     } catch (const std::runtime_error& error) {
@@ -78,8 +82,10 @@ bool CCrystalEditDoc::OnSaveDocument(const std::string& path)
     m_fileTime = stamp >= 0 ? stamp : Now();
     // Saved (or saved as another file), the automatic copy's edits are in a
     // file of the user's.
-    if (!IsSavingCopy())
+    if (!IsSavingCopy()) {
+        m_disk.Remember(path);
         m_autosaved.Discard();
+    }
     return true;
 }
 
@@ -122,7 +128,13 @@ bool CCrystalEditDoc::Save() { return OnSaveDocument(GetPathName()); }
 bool CCrystalEditDoc::Reload()
 {
     m_fileTime = Now();
-    return ReadFile(GetPathName(), true);
+    // Stamped before the reading, so that a change meanwhile still counts.
+    CFileOnDisk read;
+    read.Remember(GetPathName());
+    if (!ReadFile(GetPathName(), true))
+        return false;
+    m_disk = read;
+    return true;
 }
 
 bool CCrystalEditDoc::CheckFileChanged(bool ask)

@@ -6,6 +6,7 @@
 #include "platform/Document.h"
 #include "platform/editkit/CrystalTextBuffer.h"
 #include "vexdesk/text/base/AutosavedCopy.h"
+#include "vexdesk/text/base/FileOnDisk.h"
 
 namespace vexdesk {
 
@@ -76,6 +77,9 @@ private:
     CEditTextBuffer m_buffer;
     std::int64_t m_fileTime = 0;
     CAutosavedCopy m_autosaved;
+    // The file as the window last read or wrote it: a save over another
+    // program's version asks first.
+    CFileOnDisk m_disk;
 };
 
 }  // namespace vexdesk

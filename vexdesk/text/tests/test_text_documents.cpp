@@ -150,6 +150,68 @@ TEST_F(TextDocuments, OutsideChangeWithinTheSaveSecondIsNoticedAndNoSuppressesIt
     EXPECT_EQ(document.GetText(), "third");
 }
 
+// Declined on activation, the other program's file is not replaced by a
+// save unasked; a backup copy and Save As to another name replace nothing.
+TEST_F(TextDocuments, AFileChangedOutsideIsNotReplacedBySavingUnasked)
+{
+    const std::string replace = "File 'c.prb' has been modified outside Morvex Shell since it was read here.\n\nYes "
+                                "replaces it with this window's version, and the other changes are lost. No leaves "
+                                "the file as it is and saves nothing.";
+    Write("c.prb", "first");
+    CProblemDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(Path("c.prb")));
+    document.SetPathName(Path("c.prb"));
+    Write("c.prb", "theirs");
+    TouchAfter(Path("c.prb"), document.GetFileTime());
+    boxes.answer = utils::MessageResult::No;
+    document.CheckFileChanged(true);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    document.GetTextBuffer().InsertText({5, 0}, QStringLiteral("!"), 0);
+
+    ASSERT_TRUE(document.OnSaveDocument(Path("c.backup.prb")));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_FALSE(document.DoFileSave());
+    EXPECT_FALSE(document.Save());
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown[1], replace);
+    EXPECT_EQ(boxes.shown[2], replace);
+    EXPECT_EQ(ReadBytes(Path("c.prb")), "theirs");
+    EXPECT_TRUE(document.IsModified());
+
+    boxes.answer = utils::MessageResult::Yes;
+    ASSERT_TRUE(document.DoFileSave());
+    EXPECT_EQ(ReadBytes(Path("c.prb")), "first!");
+    // Written, the file is the window's again.
+    document.GetTextBuffer().InsertText({6, 0}, QStringLiteral("?"), 0);
+    ASSERT_TRUE(document.DoFileSave());
+    EXPECT_EQ(boxes.shown.size(), 4u);
+
+    // Changed again within the same tick of the clock and never asked about
+    // on activation: still asked before the save; read again, not.
+    struct stat before {};
+    ASSERT_EQ(::stat(Path("c.prb").c_str(), &before), 0);
+    Write("c.prb", "theirs again");
+    struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path("c.prb").c_str(), times, 0), 0);
+    boxes.answer = utils::MessageResult::No;
+    EXPECT_FALSE(document.DoFileSave());
+    ASSERT_EQ(boxes.shown.size(), 5u);
+    EXPECT_EQ(boxes.shown[4], replace);
+    EXPECT_EQ(ReadBytes(Path("c.prb")), "theirs again");
+    ASSERT_TRUE(document.Reload());
+    EXPECT_EQ(document.GetText(), "theirs again");
+    document.GetTextBuffer().InsertText({0, 0}, QStringLiteral(">"), 0);
+    ASSERT_TRUE(document.DoFileSave());
+    EXPECT_EQ(boxes.shown.size(), 5u);
+    EXPECT_EQ(ReadBytes(Path("c.prb")), ">theirs again");
+
+    // Save As to another name replaces nothing of the other program's.
+    Write("c.prb", "theirs once more");
+    ASSERT_TRUE(document.DoSave(Path("d.prb")));
+    EXPECT_EQ(boxes.shown.size(), 5u);
+    EXPECT_EQ(ReadBytes(Path("c.prb")), "theirs once more");
+}
+
 TEST_F(TextDocuments, InvalidUtf8OpensReadOnlyWithAMessage)
 {
     Write("l.mod", "ok\r\ncaf\xE9\r\n");
