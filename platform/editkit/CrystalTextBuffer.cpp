@@ -242,6 +242,18 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, std::string& erro
     return true;
 }
 
+void CCrystalTextBuffer::ReplaceAllLines(const std::vector<std::string>& lines)
+{
+    std::vector<int> lengths;
+    const QString text = EditorText(lines, lengths);
+    BeginUndoGroup(0);
+    QTextCursor cursor(m_document);
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    FlushUndoGroup();
+    m_index.Reset(std::move(lengths));
+}
+
 bool CCrystalTextBuffer::ReloadFromFile(const std::string& path, std::string& error)
 {
     LoadedText loaded;
@@ -250,14 +262,7 @@ bool CCrystalTextBuffer::ReloadFromFile(const std::string& path, std::string& er
     FinishLoading();
     m_style = loaded.style;
     m_firstInvalidLine = loaded.firstInvalidLine;
-    std::vector<int> lengths;
-    const QString text = EditorText(loaded.lines, lengths);
-    BeginUndoGroup(0);
-    QTextCursor cursor(m_document);
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    FlushUndoGroup();
-    m_index.Reset(std::move(lengths));
+    ReplaceAllLines(loaded.lines);
     SetReadOnly(loaded.readOnly);
     m_document->setModified(false);
     SetModified(false);
@@ -274,14 +279,7 @@ bool CCrystalTextBuffer::ReplaceFromFile(const std::string& path, std::string& e
         return false;
     }
     FinishLoading();
-    std::vector<int> lengths;
-    const QString text = EditorText(loaded.lines, lengths);
-    BeginUndoGroup(0);
-    QTextCursor cursor(m_document);
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    FlushUndoGroup();
-    m_index.Reset(std::move(lengths));
+    ReplaceAllLines(loaded.lines);
     return true;
 }
 

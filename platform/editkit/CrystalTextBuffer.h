@@ -159,6 +159,8 @@ signals:
     void TextReplaced();
 
 private:
+    // The whole text replaced by the loaded lines as one undo step.
+    void ReplaceAllLines(const std::vector<std::string>& lines);
     void OnContentsChange(int position, int removed, int added);
     void RebuildIndex();
     void SetLines(const std::vector<std::string>& lines);
