@@ -250,6 +250,8 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
                 const auto last = kept.rows.begin() + static_cast<std::ptrdiff_t>(kept.rowStart[j + 1]);
                 patternSize = static_cast<int>(std::copy(first, last, pattern.begin()) - pattern.begin());
                 DropStructure();
+                if (columnDeferral && orderedColumns.size() == columnOrder.size() && columnOrder != orderedColumns)
+                    return DecomposeWithoutDeferral();
                 DiagnoseFailure(n);
                 return false;
             }
@@ -321,6 +323,8 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
                               columnOrder.begin() + j + 1);
                 }
                 DropStructure();
+                if (deferring && columnOrder != orderedColumns)
+                    return DecomposeWithoutDeferral();
                 DiagnoseFailure(n);
                 return false;
             }
@@ -368,6 +372,18 @@ bool TSparseSLESolver<T>::DecomposeAndSolve()
         output->WriteText("\n");
     }
     return true;
+}
+
+template <typename T>
+bool TSparseSLESolver<T>::DecomposeWithoutDeferral()
+{
+    struct Resume {
+        bool& deferral;
+        ~Resume() { deferral = true; }
+    } resume{columnDeferral};
+    columnDeferral = false;
+    columnOrder = orderedColumns;
+    return DecomposeAndSolve();
 }
 
 template <typename T>
@@ -635,7 +651,7 @@ inline typename TSparseSLESolver<T>::CachedStep TSparseSLESolver<T>::FactorKeptC
     PivotChoice choice = GatherColumn<true>(rows + rowFirst, static_cast<int>(kept.rowStart[j + 1] - rowFirst));
     if (pivotThreshold > 0.0)
         PreferPivot(choice);
-    if (columnDeferral && choice.row != kept.pivots[j] && FillsTooMuch(choice)) {
+    if (columnDeferral && choice.row != kept.pivots[j] && FillsTooMuch(choice, j)) {
         DiscardOpenStep();
         return CachedStep::Deferred;
     }
@@ -704,7 +720,7 @@ bool TSparseSLESolver<T>::FindPivot(int j, int c, bool fetched, bool* deferred)
     PivotChoice choice = GatherColumn<false>(rows, size);
     if (pivotThreshold > 0.0)
         PreferPivot(choice);
-    if (deferred != nullptr && FillsTooMuch(choice)) {
+    if (deferred != nullptr && FillsTooMuch(choice, j)) {
         // The next step clears the rows this one left in work.
         DiscardOpenStep();
         *deferred = true;
@@ -855,7 +871,7 @@ void TSparseSLESolver<T>::DiscardOpenStep()
 }
 
 template <typename T>
-bool TSparseSLESolver<T>::FillsTooMuch(const PivotChoice& choice) const
+bool TSparseSLESolver<T>::FillsTooMuch(const PivotChoice& choice, int j) const
 {
     // A column without a pivot fails where it stands.
     if (choice.row < 0 || !(choice.best > minPivot) || rowCounts.size() != columnOrder.size())
@@ -864,8 +880,11 @@ bool TSparseSLESolver<T>::FillsTooMuch(const PivotChoice& choice) const
     // column's other rows: the fill at most (the rows counted in the
     // structure Order saw, before any step). Each row so filled is passed
     // on in turn from step to step, so a bound well below the matrix's
-    // size already lets the fill grow with its square.
-    const auto others = static_cast<std::size_t>(std::max(rowCounts[choice.row] - 1, 0));
+    // size already lets the fill grow with its square. Only the steps still
+    // to come can meet the row: near the end a full row fills little, and
+    // a column deferred there would have its pivot forced on it.
+    const auto later = columnOrder.size() - 1 - static_cast<std::size_t>(j);
+    const auto others = std::min(static_cast<std::size_t>(std::max(rowCounts[choice.row] - 1, 0)), later);
     const auto rows = static_cast<std::size_t>(choice.length - 1);
     return others * rows > DeferredFill;
 }

@@ -114,7 +114,10 @@ public:
     // passes that row on to every switch or branch at the node. Each
     // factorization afresh starts from the order Order chose; a kept
     // structure keeps the order it was built in, and a pivot on it that
-    // moves to such a row sends the steps from there afresh.
+    // moves to such a row sends the steps from there afresh. A deferred
+    // column finds only the rows the others left it, so a factorization in
+    // a deferred order that meets a column without a pivot is taken again
+    // in the order Order chose and judged there.
     void SetColumnDeferral(bool defer) { columnDeferral = defer; }
     // Entries of L and U of the last factorization, U's unit diagonal counted.
     std::size_t FactorEntries() const { return lColumns.used + uColumns.used; }
@@ -181,9 +184,12 @@ private:
     [[gnu::always_inline]] bool CloseStep(int j, const PivotChoice& choice, SparseEntry<T>* diagonal);
     // Under threshold pivoting: moves the choice to the row it prefers.
     void PreferPivot(PivotChoice& choice) const;
-    // Under column deferral: whether the choice's step may add too many
+    // Under column deferral: whether the choice's step j may add too many
     // entries.
-    bool FillsTooMuch(const PivotChoice& choice) const;
+    bool FillsTooMuch(const PivotChoice& choice, int j) const;
+    // After a factorization that deferred columns met one without a pivot:
+    // the same matrix factored again in the order Order chose, undeferred.
+    bool DecomposeWithoutDeferral();
     // Forgets the entries of the step not yet closed.
     void DiscardOpenStep();
     // Applies step k to w unless w is zero in its pivot row, writing the U

@@ -1111,6 +1111,115 @@ TEST(SparseSolver, ColumnDeferralKeepsSwitchesAtASharedNodeLinear)
     }
 }
 
+// Every column meets row 0, as every branch at a supply's node does; column
+// c's other entry, eps in row 1, is below the threshold, so c's pivot can lie
+// only in row 0. Column s holds row 0 alone (the supply's current, 100);
+// every other column its own row beside row 0. Taken in order, c pivots on
+// row 0 and s on row 1 (-100 eps); deferred, c is left row 1 alone (eps).
+void SetSharedRowColumn(MatrixData<double>& data, std::vector<std::vector<int>>& pattern, int n, int c, int s,
+                        double eps)
+{
+    data.Clear();
+    pattern.assign(static_cast<std::size_t>(n), {});
+    int own = 2;
+    for (int k = 0; k < n; ++k) {
+        std::vector<int>& rows = pattern[static_cast<std::size_t>(k)];
+        rows = {0};
+        data.At(0, k) = k == s ? 100.0 : 1.0;
+        if (k == c) {
+            rows.push_back(1);
+            data.At(1, k) = eps;
+        } else if (k != s) {
+            rows.push_back(own);
+            data.At(own++, k) = 1.0;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        data.At(i, n) = 1.0 + i;
+}
+
+// The methods' pivoting in the natural order, without and with deferral.
+struct PlainAndDeferring {
+    explicit PlainAndDeferring(MatrixData<double>& data)
+        : plain(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural),
+          deferring(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural)
+    {
+        for (TSparseSLESolver<double>* solver : {&plain, &deferring}) {
+            solver->SetPivotThreshold(1e-3);
+            solver->Order();
+        }
+        deferring.SetColumnDeferral(true);
+    }
+    TSparseSLESolver<double> plain;
+    TSparseSLESolver<double> deferring;
+};
+
+// A column is deferred only where the steps still to come can fill: with
+// one other row, more than 64 of them must follow. Whether it was shows in
+// the order the factorization took (the deferred column last); the
+// solution is the undeferred one either way.
+TEST(SparseSolver, ColumnDeferralWeighsOnlyTheStepsStillToCome)
+{
+    constexpr int n = 70;
+    const struct {
+        int column;
+        bool deferred;
+    } cases[] = {{0, true}, {n - 66, true}, {n - 65, false}, {n - 3, false}};
+    for (const auto& c : cases) {
+        MatrixData<double> data(n);
+        std::vector<std::vector<int>> pattern;
+        SetSharedRowColumn(data, pattern, n, c.column, c.column + 1, 1e-6);
+        PlainAndDeferring solvers(data);
+        TSparseSLESolver<double>& plain = solvers.plain;
+        TSparseSLESolver<double>& deferring = solvers.deferring;
+        ASSERT_TRUE(plain.DecomposeAndSolve()) << c.column;
+        ASSERT_TRUE(deferring.DecomposeAndSolve()) << c.column;
+        EXPECT_EQ(deferring.GetColumnOrder().back() == c.column, c.deferred) << c.column;
+        EXPECT_EQ(deferring.GetColumnOrder()[static_cast<std::size_t>(c.column)] == c.column, !c.deferred) << c.column;
+        for (int k = 0; k < n; ++k)
+            EXPECT_NEAR(deferring.GetSolution(k), plain.GetSolution(k), 1e-9 * (1.0 + std::fabs(plain.GetSolution(k))))
+                << c.column << " " << k;
+    }
+}
+
+// A deferred column is left only the rows the others did not take: here
+// eps = 1e-15 alone, below PIVOT, where the order Order chose pivots on 1
+// and -1e-13. Such a factorization is taken again undeferred and solves as
+// the plain solver does, afresh and on the kept structure of an earlier
+// deferred factorization alike; a matrix singular in that order still
+// fails, and is judged as there.
+TEST(SparseSolver, ColumnDeferralLeavesNoColumnWithoutAPivot)
+{
+    constexpr int n = 70;
+    MatrixData<double> data(n);
+    std::vector<std::vector<int>> pattern;
+    SetSharedRowColumn(data, pattern, n, 0, 1, 1e-6);
+    data.SetPattern(pattern);
+    for (const bool offered : {false, true}) {
+        data.OfferColumns(offered);
+        PlainAndDeferring solvers(data);
+        TSparseSLESolver<double>& plain = solvers.plain;
+        TSparseSLESolver<double>& deferring = solvers.deferring;
+        // eps each round; the deferred order of the first is kept for the next.
+        for (const double eps : {1e-6, 1e-15, 1e-6, 1e-15, 0.0, 1e-15}) {
+            const std::string name = std::to_string(eps) + (offered ? " offered" : " by column");
+            SetSharedRowColumn(data, pattern, n, 0, 1, eps);
+            const bool solved = plain.DecomposeAndSolve();
+            EXPECT_EQ(solved, eps != 0.0) << name;
+            ASSERT_EQ(deferring.DecomposeAndSolve(), solved) << name;
+            if (!solved) {
+                EXPECT_EQ(deferring.IsStructurallySingular(), plain.IsStructurallySingular()) << name;
+                EXPECT_EQ(deferring.GetSingularColumns(), plain.GetSingularColumns()) << name;
+                continue;
+            }
+            for (int k = 0; k < n; ++k) {
+                EXPECT_NEAR(deferring.GetSolution(k), plain.GetSolution(k), 1e-9 * std::fabs(plain.GetSolution(k)))
+                    << name << " " << k;
+            }
+        }
+    }
+}
+
 TEST(SparseSolver, DefaultSparseVectorIsTheNonZerosOfTheDenseOne)
 {
     MatrixData<double> data({{0.0, 1.0}, {2.0, 0.0}}, {0.0, -3.0});
