@@ -400,7 +400,9 @@ bool CStaticContinuation::Gmin(int, double eps)
     // leaps farthest, for longer than a step on the path takes. Each
     // failure in a row that used all it was allowed doubles what the next
     // step is allowed; one that failed sooner (a matrix singular by its
-    // values, as a long chain's is off the path) only shortens the step.
+    // values, as a long chain's is off the path) was not short of
+    // iterations, so it shortens the step and the next is allowed what a
+    // step on the path takes again.
     int allowance = StepIterations;
     while (g > GminEnd) {
         const double next = std::max(g / factor, GminEnd);
@@ -414,8 +416,7 @@ bool CStaticContinuation::Gmin(int, double eps)
         } else {
             SetValues(reached);
             factor = std::sqrt(factor);
-            if (m_iterations - before >= allowance)
-                allowance *= 2;
+            allowance = m_iterations - before >= allowance ? 2 * allowance : StepIterations;
             if (factor < 1.01 || m_budget <= 0)
                 return false;
         }

@@ -145,21 +145,29 @@ TEST_F(ContinuationMethods, GminSteppingCrossesTheFoldOfAnOpAmpChain)
 // and do not double what the next one is allowed (which let one step take
 // 471 iterations, 567 in all). The point is the one all methods find, stage
 // by stage alternately high and low.
-TEST_F(ContinuationMethods, GminSteppingAllowsMoreOnlyToStepsThatRanOut)
+// The benchmark's chain of n resistor-transistor inverters, its transistors
+// three junction elements each, from rest; the first two and last two
+// stages printed.
+std::string InverterChain(int n)
 {
     std::ostringstream text;
-    text << "*:Chain of 100 resistor-transistor inverters\n*SYSTEM;\n"
+    text << "*:Chain of " << n << " resistor-transistor inverters\n*SYSTEM;\n"
             "DEFMAC NPN3 c, b, e / IS = 1e-15, BF = 100, BR = 1, VT = 0.025864917;\n"
             "Jbe b, e = IS / BF * (EXP((V.b - V.e) / VT) - 1);\n"
             "Jbc b, c = IS / BR * (EXP((V.b - V.c) / VT) - 1);\n"
             "Jce c, e = IS * (EXP((V.b - V.e) / VT) - EXP((V.b - V.c) / VT));\nEO@;\n"
             "E1 x0 = 0;\nE2 vcc = 5;\n";
-    for (int i = 1; i <= 100; ++i)
+    for (int i = 1; i <= n; ++i)
         text << "RB" << i << " x" << i - 1 << ", b" << i << " = 10000;\nQ" << i << " > @ NPN3 x" << i << ", b" << i
              << ", 0;\nRC" << i << " vcc, x" << i << " = 1000;\n";
-    text << "*TR;\nDC;\nPRINT x1, x2, x99, x100;\nRUN;\n*END;\n";
+    text << "*TR;\nDC;\nPRINT x1, x2, x" << n - 1 << ", x" << n << ";\nRUN;\n*END;\n";
+    return text.str();
+}
+
+TEST_F(ContinuationMethods, GminSteppingAllowsMoreOnlyToStepsThatRanOut)
+{
     const std::string source = Path("chain.txt");
-    std::ofstream(source) << text.str();
+    std::ofstream(source) << InverterChain(100);
     CStaticContinuation::TryOnly(CStaticContinuation::cmGmin);
     const std::string alone = Solve("chain", source);
     ASSERT_EQ(code, jrSuccess) << alone;
@@ -177,6 +185,39 @@ TEST_F(ContinuationMethods, GminSteppingAllowsMoreOnlyToStepsThatRanOut)
     EXPECT_LT(listed[1], 0.2);
     EXPECT_GT(listed[2], 4.0);
     EXPECT_LT(listed[3], 0.2);
+}
+
+// A chain of 200 inverters from rest: gmin stepping's path folds near
+// 3.8e-4 S, where steps off the path meet matrices singular by their
+// values. The methods' solver deferred a column near the end of its order
+// there, whose pivot then fell on what the other columns left it, and
+// called singular matrices that factor in the order chosen, the path's
+// among them; and a step failed so after one that ran out kept the doubled
+// allowance. Gmin stepping failed (source stepping found the point in 478
+// iterations); it now crosses the fold, in 235 iterations in all, as
+// before the doubling. The point is ngspice's with its own transistor model
+// (first stage 4.61447 V, the last 0.0731966 V).
+TEST_F(ContinuationMethods, GminSteppingCrossesTheFoldOfAChainOf200)
+{
+    const std::string source = Path("chain.txt");
+    std::ofstream(source) << InverterChain(200);
+    CStaticContinuation::TryOnly(CStaticContinuation::cmGmin);
+    const std::string alone = Solve("chain", source);
+    ASSERT_EQ(code, jrSuccess) << alone;
+    const std::vector<double> listed = solver_run::ListedPoint(alone);
+    CStaticContinuation::TryOnly(CStaticContinuation::cmNone);
+    const std::string all = Solve("chain", source);
+    ASSERT_EQ(code, jrSuccess) << all;
+    EXPECT_NE(all.find("Note: the static solution was found by gmin stepping,"), std::string::npos) << all;
+    const int iterations = ListedIterations(all);
+    EXPECT_GT(iterations, 0) << all;
+    EXPECT_LE(iterations, 240) << all;
+    EXPECT_EQ(solver_run::ListedPoint(all), listed);
+    ASSERT_EQ(listed.size(), 4u) << all;
+    EXPECT_NEAR(listed[0], 4.61447, 1e-5);
+    EXPECT_LT(listed[1], 0.2);
+    EXPECT_GT(listed[2], 4.0);
+    EXPECT_NEAR(listed[3], 0.0731966, 1e-7);
 }
 
 }  // namespace
