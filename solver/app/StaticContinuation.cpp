@@ -439,10 +439,14 @@ bool CStaticContinuation::Sources(int, double eps)
     while (done < 1.0) {
         const double next = std::min(1.0, done + stride);
         h.share = 1.0 - next;
+        const int before = m_iterations;
         if (Newton(StepIterations, eps)) {
             reached = Values();
             done = next;
-            stride = std::min(stride * 2.0, 0.5);
+            // A step that took most of what it was allowed came near where
+            // the path turns steep: the next is no longer.
+            if (m_iterations - before <= StepIterations / 2)
+                stride = std::min(stride * 2.0, 0.5);
         } else {
             SetValues(reached);
             stride *= 0.25;

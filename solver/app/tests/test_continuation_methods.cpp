@@ -187,37 +187,45 @@ TEST_F(ContinuationMethods, GminSteppingAllowsMoreOnlyToStepsThatRanOut)
     EXPECT_LT(listed[3], 0.2);
 }
 
-// A chain of 200 inverters from rest: gmin stepping's path folds near
-// 3.8e-4 S, where steps off the path meet matrices singular by their
-// values. The methods' solver deferred a column near the end of its order
-// there, whose pivot then fell on what the other columns left it, and
-// called singular matrices that factor in the order chosen, the path's
-// among them; and a step failed so after one that ran out kept the doubled
-// allowance. Gmin stepping failed (source stepping found the point in 478
-// iterations); it now crosses the fold, in 235 iterations in all, as
-// before the doubling. The point is ngspice's with its own transistor model
-// (first stage 4.61447 V, the last 0.0731966 V).
-TEST_F(ContinuationMethods, GminSteppingCrossesTheFoldOfAChainOf200)
+// Chains from rest whose gmin path folds near 3.8e-4 S, where steps off the
+// path meet matrices singular by their values. At 200 stages the methods'
+// solver deferred a column near the end of its order, whose pivot then fell
+// on what the other columns left it, and so called singular matrices that
+// factor in the order chosen, the path's among them; and a step that
+// failed so after one that ran out kept the doubled allowance. Gmin
+// stepping failed, and source stepping found the point in 478 iterations;
+// gmin stepping now crosses the fold in 235, as before the doubling. At 400
+// stages source stepping, past a step that took all its 40 iterations,
+// lengthened the next, which failed after 40 more (359 in all). The point
+// is ngspice's with its own transistor model (first stage 4.61447 V, the
+// last 0.0731966 V).
+TEST_F(ContinuationMethods, ChainsFromRestCrossTheFoldOfTheirPaths)
 {
-    const std::string source = Path("chain.txt");
-    std::ofstream(source) << InverterChain(200);
-    CStaticContinuation::TryOnly(CStaticContinuation::cmGmin);
-    const std::string alone = Solve("chain", source);
-    ASSERT_EQ(code, jrSuccess) << alone;
-    const std::vector<double> listed = solver_run::ListedPoint(alone);
-    CStaticContinuation::TryOnly(CStaticContinuation::cmNone);
-    const std::string all = Solve("chain", source);
-    ASSERT_EQ(code, jrSuccess) << all;
-    EXPECT_NE(all.find("Note: the static solution was found by gmin stepping,"), std::string::npos) << all;
-    const int iterations = ListedIterations(all);
-    EXPECT_GT(iterations, 0) << all;
-    EXPECT_LE(iterations, 240) << all;
-    EXPECT_EQ(solver_run::ListedPoint(all), listed);
-    ASSERT_EQ(listed.size(), 4u) << all;
-    EXPECT_NEAR(listed[0], 4.61447, 1e-5);
-    EXPECT_LT(listed[1], 0.2);
-    EXPECT_GT(listed[2], 4.0);
-    EXPECT_NEAR(listed[3], 0.0731966, 1e-7);
+    const struct {
+        int stages;
+        CStaticContinuation::Method method;
+        int iterations;
+    } cases[] = {{200, CStaticContinuation::cmGmin, 240}, {400, CStaticContinuation::cmSources, 320}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stages);
+        const std::string source = Path("chain.txt");
+        std::ofstream(source) << InverterChain(c.stages);
+        const std::string listing = Solve("chain", source);
+        ASSERT_EQ(code, jrSuccess) << listing;
+        EXPECT_NE(listing.find(std::string("Note: the static solution was found by ") +
+                               CStaticContinuation::MethodName(c.method) + ","),
+                  std::string::npos)
+            << listing;
+        const int iterations = ListedIterations(listing);
+        EXPECT_GT(iterations, 0) << listing;
+        EXPECT_LE(iterations, c.iterations) << listing;
+        const std::vector<double> listed = solver_run::ListedPoint(listing);
+        ASSERT_EQ(listed.size(), 4u) << listing;
+        EXPECT_NEAR(listed[0], 4.61447, 1e-5);
+        EXPECT_LT(listed[1], 0.2);
+        EXPECT_GT(listed[2], 4.0);
+        EXPECT_NEAR(listed[3], 0.0731966, 1e-7);
+    }
 }
 
 }  // namespace
