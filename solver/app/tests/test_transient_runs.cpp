@@ -881,9 +881,15 @@ TEST(IntegrationStatistics, FormatListsTheIterationsTwice)
     statistics.step = 2.5e-4;
     statistics.order = 4;
     statistics.relativeError = 0.5;
+    statistics.belowMinimal = 5;
     EXPECT_EQ(qor_solver::FormatIntegrationStatistics(statistics),
-              "Steps:12\nRejected:3\nIterations:17\nIterations:17\nOrders:1:2:3:4:2:0\nIterations in this step:2\n"
+              "Steps:12\nRejected:3\nIterations:17\nIterations:17\nSteps below the minimal step:5\n"
+              "Orders:1:2:3:4:2:0\nIterations in this step:2\n"
               "Relative error in this iteration:0.5\nStep:2.5e-004\nOrder:4\n\n");
+    // The line stays at 0: the debugger keeps the rows of its first reply.
+    statistics.belowMinimal = 0;
+    EXPECT_NE(qor_solver::FormatIntegrationStatistics(statistics).find("\nSteps below the minimal step:0\n"),
+              std::string::npos);
 }
 
 // A run controller whose progress report asks to stop after a few steps.
