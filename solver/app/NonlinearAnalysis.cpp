@@ -898,14 +898,12 @@ void CNonlinearAnalysis::ReportUnmetSteps()
     const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
     const std::string held = "every step was taken at the minimal step, the span / MIN = " + FormatNumber(hmin) +
                              " (RUN MIN = " + min + "), no shorter than the largest, the span / MAX or the print spacing";
-    m_output->WriteMessage(1)
-        .Arg(FormatNumber(m_eps))
-        .Arg(steps)
-        .Arg(FormatNumber(first))
-        .Arg(FormatNumber(worst))
-        .Arg(m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1))
-        .Arg(FormatNumber(worstAt))
-        .Arg(held + ": raise MIN for shorter steps, or EPS to accept larger errors");
+    m_output->WriteWarning("Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": " +
+                           ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
+                           ", the largest estimated error " + FormatNumber(worst) + " of " +
+                           m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
+                           FormatNumber(worstAt) + " (relative to its largest value); " + held +
+                           ": raise MIN for shorter steps, or EPS to accept larger errors");
 }
 
 void CNonlinearAnalysis::ReportNoSolution(const std::string& plain, int limit)

@@ -9,7 +9,7 @@ namespace {
 // Numbers are fixed identifiers; unused numbers hold empty texts.
 const std::array<std::string, SolverMessageCount> kMessages = {
     "Line",  // 0
-    "Steps that could not be shortened to meet EPS = {}: {}, the first at t = {}, the largest estimated error {} of {} at t = {} (relative to its largest value); {}",  // 1
+    "",  // 1
     "Warnings detected in input file:",  // 2
     "Recursive expression:",  // 3
     "Only the first desired variable printed out during the HOLD session, other variables ignored",  // 4

@@ -17,8 +17,6 @@ TEST(SolverMessages, TextsKeepTheirSpellingAndBlanks)
     };
     const Case cases[] = {
         {0, "Line"},
-        {1, "Steps that could not be shortened to meet EPS = {}: {}, the first at t = {}, the largest estimated error {} "
-            "of {} at t = {} (relative to its largest value); {}"},
         {5, "List of desired variables cannot be changed during a HOLD session, PRINT comannd ignored"},
         {8, "'{}': cannot evaluate higher derivatives, assuming zero"},
         {10, "Evaluation of transfer function '{}' failed, expression '{}' ignored"},
@@ -50,12 +48,12 @@ TEST(SolverMessages, TextsKeepTheirSpellingAndBlanks)
 
 TEST(SolverMessages, UnusedAndOutsideNumbersAreEmpty)
 {
-    for (int number : {11, 14, 33, 37, 41, 46, 47, -1, 75, 1000})
+    for (int number : {1, 11, 14, 33, 37, 41, 46, 47, -1, 75, 1000})
         EXPECT_EQ(GetSolverMessage(number), "") << number;
     int used = 0;
     for (int number = 0; number < SolverMessageCount; ++number)
         used += GetSolverMessage(number).empty() ? 0 : 1;
-    EXPECT_EQ(used, 65);
+    EXPECT_EQ(used, 64);
 }
 
 TEST(SolverMessages, NumberDecidesTheClass)
