@@ -75,6 +75,10 @@ constexpr double JumpScale = 1.0;
 // An entry this small beside the heaviest of its column, or of its group
 // of nodes, holds nothing: a junction that is off beside a resistor.
 constexpr double LightEntry = 1e-9;
+// A step's error estimate of this share of its variable's largest value
+// is taken for a jump where the steps are held: no step of a smooth
+// solution errs so much.
+constexpr double JumpShare = 0.1;
 // CYCLE's value when it is not given.
 constexpr double UnlimitedCycle = 1e300;
 // Accepted steps below the minimal step in a row, beyond which the run
@@ -134,6 +138,9 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_tau[1] = h;
     m_standing.Start();
     m_pointsSinceJump = 0;
+    // The first step of a start may hold a jump of a source there: the
+    // values given need not be the equations' just after.
+    m_cleanPoints = 0;
 }
 
 void CNonlinearAnalysis::Predict(bool transient, int q, double& beta)
@@ -822,6 +829,83 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(double hmin, int inRow)
     NoteNodesHeldByAlmostNothing();
 }
 
+void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool jumped, bool listed)
+{
+    // An estimate whose prediction reaches back across a start or a jump
+    // measures the jump; so does a change of a tenth of the value in one
+    // step, recognised or not: where every step is held, the step control
+    // tells no jump after the first.
+    const bool jump = jumped || m_stepError >= JumpShare;
+    const bool measured = k < m_cleanPoints && !jump;
+    m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
+    // Judged only where MIN holds every step. Where the steps may grow,
+    // those held at the minimal step are the control's own start after a
+    // jump, untested, across a decay faster than any row, or steps the
+    // error test let through whose iterations went on; below the minimal
+    // step they cross an edge, whose estimate measures the edge. And only
+    // steps within which rows are listed.
+    const bool forced = m_standing.hmin >= m_hmax * (1.0 - 1e-9);
+    const double limit = m_feps * m_eps;
+    if (halvable || !forced || !measured || !listed || taken < m_standing.hmin * (1.0 - 1e-9) ||
+        !(m_stepError > limit))
+        return;
+    const double t = Time();
+    m_unmet.resize(m_n);
+    const DbSolvedVariable* x = Solved();
+    // After EstimateError the row above the step's order holds each
+    // variable's correction of its prediction.
+    const std::size_t row = static_cast<std::size_t>(k) + 1;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double error = std::fabs(Of(j)[row]);
+        if (error < CorrectionFloor || !(error > limit * x[j].tolerance))
+            continue;
+        UnmetError& unmet = m_unmet[j];
+        if (unmet.steps++ == 0)
+            unmet.first = t;
+        if (error > unmet.worst) {
+            unmet.worst = error;
+            unmet.worstAt = t;
+        }
+    }
+}
+
+void CNonlinearAnalysis::ReportUnmetSteps()
+{
+    const double limit = m_feps * m_eps;
+    const DbSolvedVariable* x = Solved();
+    int steps = 0;
+    double first = 0.0;
+    double worst = 0.0;
+    double worstAt = 0.0;
+    std::size_t worstOf = 0;
+    for (std::size_t j = 0; j < m_unmet.size() && j < m_n; ++j) {
+        const UnmetError& unmet = m_unmet[j];
+        const double error = unmet.worst / x[j].tolerance;
+        if (!(error > limit))
+            continue;
+        first = steps == 0 ? unmet.first : std::min(first, unmet.first);
+        steps = std::max(steps, unmet.steps);
+        if (error > worst) {
+            worst = error;
+            worstAt = unmet.worstAt;
+            worstOf = j;
+        }
+    }
+    m_unmet.clear();
+    if (steps == 0)
+        return;
+    const double hmin = m_standing.hmin;
+    const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
+    const std::string held = "every step was taken at the minimal step, the span / MIN = " + FormatNumber(hmin) +
+                             " (RUN MIN = " + min + "), no shorter than the largest, the span / MAX or the print spacing";
+    m_output->WriteWarning("Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": " +
+                           ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
+                           ", the largest estimated error " + FormatNumber(worst) + " of " +
+                           m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
+                           FormatNumber(worstAt) + " (relative to its largest value); " + held +
+                           ": raise MIN for shorter steps, or EPS to accept larger errors");
+}
+
 void CNonlinearAnalysis::ReportNoSolution(const std::string& plain, int limit)
 {
     std::string names;
@@ -918,6 +1002,7 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
             factor = std::pow(m_eps / std::max(error, floor), 1.0 / (i + 1));
         }
     }
+    m_stepError = errors[static_cast<std::size_t>(std::clamp(k, 0, HistoryRows - 1))];
     m_statistics->order = order;
     m_statistics->step = h * factor;
 }
@@ -1194,6 +1279,8 @@ bool CNonlinearAnalysis::StepLimitsFit()
 
 bool CNonlinearAnalysis::FinishRun()
 {
+    // Before the debugger's last word, which ends the solve.
+    ReportUnmetSteps();
     if (Connected() && !OptimisationActive()) {
         m_communicator->DebugCommandLoop(*m_nonlinear, *m_output, true);
         throw qor_utils::user_interrupt();
@@ -1213,6 +1300,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     };
     bool reached = false;
     m_rescued = {};
+    m_unmet.clear();
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
     } catch (...) {
@@ -1220,6 +1308,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
         throw;
     }
     complete();
+    ReportUnmetSteps();
     ReportRescuedSteps();
     return reached;
 }
@@ -1575,6 +1664,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             KeepFoundTolerances();
         if (jumped)
             m_pointsSinceJump = 0;
+        const int32_t rows = m_output->ListedRowCount();
         if (!optimising) {
             if (transient && !ListPrintPointsWithin(from, desired))
                 return false;
@@ -1588,7 +1678,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         ++statistics.steps;
         ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
         ++m_pointsSinceJump;
+        const double taken = h;
         EstimateError(transient, q, beta);
+        if (transient)
+            NoteStepError(taken, k, halvable, jumped, m_output->ListedRowCount() != rows);
         m_standing.Accepted(jumped, h);
         h = std::max(h, asked);
     }

@@ -128,6 +128,12 @@ private:
     bool RestoreStalledStep(std::size_t accumulationRow);
     // The one line on the steps of a run that the methods found.
     void ReportRescuedSteps();
+    // After an accepted transient step of length taken and order k: counts
+    // it when it could not be halved, its error estimate exceeds what a
+    // step that may be halved is held to, and rows were listed within it.
+    void NoteStepError(double taken, int k, bool halvable, bool jumped, bool listed);
+    // The one warning on those steps, once a run.
+    void ReportUnmetSteps();
     // Puts the step's values back at the last accepted ones; false when they
     // are there already.
     bool RestartFromAccepted(std::size_t accumulationRow);
@@ -167,6 +173,14 @@ private:
     // Accepted points since the last start or jump: the print rows' polynomial
     // reaches back no further.
     int m_pointsSinceJump = 0;
+    // Accepted points a prediction may reach back to, the last start or the
+    // end of a step across a jump the first: a prediction through more
+    // carries the jump, and its error estimate measures the jump, not the
+    // step.
+    int m_cleanPoints = 0;
+    // The error estimate of the last accepted step at the order it was taken
+    // at, relative to the scales, as the step control measures it.
+    double m_stepError = 0.0;
     bool m_listIterations = false;
     bool m_listNumeric = false;
     // Set by each run: static solutions are held to their equations closely.
@@ -276,6 +290,17 @@ private:
         std::array<int, 4> byMethod{};
     };
     RescuedSteps m_rescued;
+    // By variable, the steps of this run that NoteStepError counted: their
+    // number, the first, and the largest error with its time. Judged at the
+    // run's end against the scales the run reached: a variable that rises
+    // from 0 has scales too small for its first steps to be judged by.
+    struct UnmetError {
+        int steps = 0;
+        double first = 0.0;
+        double worst = 0.0;
+        double worstAt = 0.0;
+    };
+    std::vector<UnmetError> m_unmet;  // empty until a step is counted
 };
 
 }  // namespace qor_solver

@@ -214,9 +214,12 @@ std::string FormatIntegrationStatistics(const IntegrationStatistics& statistics)
     std::string orders;
     for (std::size_t i = 0; i < statistics.stepsPerOrder.size(); ++i)
         orders += (i ? ":" : "") + ToText(statistics.stepsPerOrder[i]);
+    // The count of steps below the minimal step stands where the listing's
+    // statistics line puts it, on a line of its own even at 0: the debugger
+    // keeps one row per line from the first reply on.
     return "Steps:" + ToText(statistics.steps) + "\nRejected:" + ToText(statistics.rejected) +
            "\nIterations:" + ToText(statistics.iterations) + "\nIterations:" + ToText(statistics.iterations) +
-           "\nOrders:" + orders + "\nIterations in this step:" + ToText(statistics.iterationsInStep) +
+           "\nSteps below the minimal step:" + ToText(statistics.belowMinimal) + "\nOrders:" + orders + "\nIterations in this step:" + ToText(statistics.iterationsInStep) +
            "\nRelative error in this iteration:" + FormatNumber(statistics.relativeError) +
            "\nStep:" + FormatNumber(statistics.step) + "\nOrder:" + ToText(statistics.order) + "\n\n";
 }

@@ -197,6 +197,8 @@ public:
     // The print point the next row is listed at; infinity where every point
     // received is listed.
     double NextPrintPoint() const;
+    // The rows the current table has listed.
+    int32_t ListedRowCount() const { return m_pointCount; }
     void InitColumnRanges(int n) override;
     void ResetResponseTable() override;
     HeldMessages* Hold(HeldMessages* held) override;

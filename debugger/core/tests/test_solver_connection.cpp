@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -335,6 +336,46 @@ TEST(RealSolver, StepsToTheEndAndShutsDown)
 
     connection.Shutdown();
     EXPECT_FALSE(Alive(id));
+}
+
+// The rectifier's diode edges take steps below the minimal step: the
+// Statistics page counts them as the listing's statistics line of the same
+// run does.
+TEST(RealSolver, StatisticsCountTheStepsBelowTheMinimalStep)
+{
+    TempFolder folder;
+    const std::string problem = folder.Path() + "/rectifier.prb";
+    fs::copy_file(std::string(MORVEX_SOURCE_DIR) + "/examples/rectifier.prb", problem);
+    const std::string listing = folder.Path() + "/rectifier.o";
+    CSolverConnection connection;
+    StartFailure failure;
+    ASSERT_TRUE(connection.Start({SOLVER_PROGRAM, problem, "-o", listing, "-m",
+                                  std::string(MORVEX_SOURCE_DIR) + "/examples", "--hidden", "--debug"},
+                                 failure))
+        << failure.text;
+    CSocketChannel channel(connection.Socket());
+    CDebugPages pages;
+    pages.Populate(channel);
+    CVarGridRow* below = pages.Statistics().FirstRow();
+    while (below && below->GetName() != "Steps below the minimal step")
+        below = below->next;
+    ASSERT_NE(below, nullptr);
+    // Stepped to the end as the debugger's Run does.
+    int steps = 0;
+    for (;;) {
+        channel.Send("step\n");
+        if (channel.ReadLine() != "0.0")
+            break;
+        ASSERT_LT(++steps, 100000);
+    }
+    pages.Refresh(channel);
+    EXPECT_EQ(pages.TimeText(), "0.1");
+    const std::string count = below->GetValue();
+    connection.Shutdown();
+    EXPECT_GT(std::atoi(count.c_str()), 0) << count;
+    EXPECT_NE(ReadText(listing).find(", " + count + " steps below the minimal step\n"), std::string::npos)
+        << count << "\n"
+        << ReadText(listing);
 }
 
 }  // namespace

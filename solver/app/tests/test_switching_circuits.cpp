@@ -157,16 +157,21 @@ TEST_F(SwitchingCircuits, NodesHeldOnlyByJunctionsThatAreOffAreNamed)
 // above its clamp, the switch node at tens of volts below ground, a
 // solution of the substitute's line and not of the diode: such a step is
 // retaken shorter. No row lists the node below the diode's forward drop,
-// and no value listed rests on a substitute.
+// and no value listed rests on a substitute. The print spacing holds every
+// step at the minimal step, 10 ns, too long for the switching edges: the
+// one warning says so (against a run at EPS 1E-5 with steps down to
+// 0.01 ns, out is 9.5e-4 of its largest value off here, 1.2e-5 with free
+// steps).
 TEST_F(SwitchingCircuits, BuckListsNoStepThatRestsOnAClampedExponential)
 {
     CopySubmodel("diode.mod");
     EXPECT_EQ(Solve("*SYSTEM;\ngate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 3.9u, TF = 100n, P = 10u;\n"
                     "Ein in = 12;\nS1 in, sw = gate(time) > 0.5;\nD1 > @DIODE 0, sw;\nL1 sw, out = 4.7e-05;\n"
                     "C1 out = 0.0001;\nRL out = 5;\n*TR;\nTR 0 1m;\nPRINT (100001) out, sw, I.L1;\nRUN;\n*END;\n"),
-              0)
+              2)
         << listing;
-    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+    EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
+    EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 5e-004: "), 1u) << listing;
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 100001u);
     double lowest = 0.0;

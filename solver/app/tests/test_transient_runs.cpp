@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -880,9 +881,15 @@ TEST(IntegrationStatistics, FormatListsTheIterationsTwice)
     statistics.step = 2.5e-4;
     statistics.order = 4;
     statistics.relativeError = 0.5;
+    statistics.belowMinimal = 5;
     EXPECT_EQ(qor_solver::FormatIntegrationStatistics(statistics),
-              "Steps:12\nRejected:3\nIterations:17\nIterations:17\nOrders:1:2:3:4:2:0\nIterations in this step:2\n"
+              "Steps:12\nRejected:3\nIterations:17\nIterations:17\nSteps below the minimal step:5\n"
+              "Orders:1:2:3:4:2:0\nIterations in this step:2\n"
               "Relative error in this iteration:0.5\nStep:2.5e-004\nOrder:4\n\n");
+    // The line stays at 0: the debugger keeps the rows of its first reply.
+    statistics.belowMinimal = 0;
+    EXPECT_NE(qor_solver::FormatIntegrationStatistics(statistics).find("\nSteps below the minimal step:0\n"),
+              std::string::npos);
 }
 
 // A run controller whose progress report asks to stop after a few steps.
@@ -1044,6 +1051,80 @@ TEST_F(TransientRuns, IterateOutsideADomainCutsTheStep)
     tables = Tables(listing);
     ASSERT_EQ(tables.size(), 1u) << listing;
     EXPECT_EQ(tables[0].size(), 6u) << listing;
+}
+
+// A 2 ms pulse into an RC of 1 ms. Steps that MIN holds at the minimal
+// step throughout, forced by MIN = MAX or by a print spacing no longer than
+// the minimal step, cannot meet EPS after the pulse's edges (order 1 at
+// 0.1 to 0.2 tau leaves errors of 1e-2 of the largest value): one counted
+// warning names how many, the first, the largest error and what to change.
+// Steps that may grow stay silent, at the default MIN as at a small one,
+// where the steps held at it are those the control takes after a jump.
+TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
+{
+    struct Case {
+        const char* print;
+        const char* run;
+        double eps;
+        const char* minimal;  // nullptr: no warning
+    };
+    const Case cases[] = {
+        {"", "MIN = 50, MAX = 50", 5e-4, "2e-004 (RUN MIN = 50)"},
+        {"", "MIN = 50, MAX = 50, EPS = 1E-6", 1e-6, "2e-004 (RUN MIN = 50)"},
+        {"(101)", "MIN = 100", 5e-4, "1e-004 (RUN MIN = 100)"},
+        {"(1001)", "MIN = 1E3, EPS = 1E-6", 1e-6, "1e-005 (RUN MIN = 1e+003)"},
+        {"", "MIN = 100", 5e-4, nullptr},
+        {"(101)", "", 5e-4, nullptr},
+        {"", "EPS = 1E-6", 1e-6, nullptr},
+    };
+    int forcedCount = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.print) + " " + c.run);
+        const int code = Solve(std::string("*SYSTEM;\nE1 in = (time > 1m) & (time < 3m);\nR1 in, out = 1k;\n"
+                                           "C1 out = 1u;\n*TR;\nTR 0 10m;\nPRINT ") +
+                               c.print + " out;\nRUN " + c.run + ";\n*END;\n");
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        if (!c.minimal) {
+            EXPECT_EQ(code, 0) << listing;
+            EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+            continue;
+        }
+        EXPECT_EQ(code, 2) << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
+        ASSERT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = "), 1u) << listing;
+        const std::string line = listing.substr(listing.find("?Warning: Steps"));
+        int steps = 0;
+        double first = 0.0;
+        double worst = 0.0;
+        char of[16] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "?Warning: Steps that could not be shortened to meet EPS = %*[^:]: %d, the first at "
+                              "t = %lf, the largest estimated error %lf of %15s at t = ",
+                              &steps, &first, &worst, of),
+                  4)
+            << line;
+        // After the pulse's rise, on the capacitor, beyond FEPS * EPS.
+        EXPECT_GT(first, 1e-3);
+        EXPECT_LT(first, 3e-3);
+        EXPECT_GT(worst, 5.0 * c.eps);
+        EXPECT_STREQ(of, "out");
+        EXPECT_GE(steps, 3);
+        EXPECT_LE(static_cast<std::size_t>(steps), tables[0].size());
+        EXPECT_NE(line.find("; every step was taken at the minimal step, the span / MIN = " + std::string(c.minimal) +
+                            ", no shorter than the largest, the span / MAX or the print spacing: raise MIN for "
+                            "shorter steps, or EPS to accept larger errors\n"),
+                  std::string::npos)
+            << line;
+        // The warning follows the rows, before the table's end.
+        EXPECT_LT(listing.find("?Warning: Steps"), listing.find("Statistics:")) << listing;
+        // A tighter EPS finds more of the same steps short of it.
+        if (std::string(c.run) == "MIN = 50, MAX = 50") {
+            forcedCount = steps;
+        } else if (std::string(c.run) == "MIN = 50, MAX = 50, EPS = 1E-6") {
+            EXPECT_GT(steps, forcedCount);
+        }
+    }
 }
 
 }  // namespace
