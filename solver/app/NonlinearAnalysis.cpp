@@ -85,6 +85,14 @@ constexpr int BelowMinimalInRow = 2000;
 // to: beyond it the differences of a solution resting on a clamped EXP,
 // whose slope is not its value's, leave its equations out of balance.
 constexpr int TiedOrder = 3;
+// Where the order went from 2 to 1 and back, its estimates compare the two
+// orders by their differences alone, which flatter the first: the error
+// constants are 1/2 against 1/3. Compared so, the order swings between 1
+// and 2 at every step, each first-order step erring about twice what the
+// estimate said (an RC ladder after a pulse's fall, for hundreds of steps).
+// Such a swing goes back to the first order only where it wins by the
+// ratio of the constants.
+constexpr double FirstOrderMargin = 2.0 / 3.0;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -129,6 +137,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
         x[j].derivative = 0.0;
     }
     m_statistics->order = 1;
+    m_orderBefore = m_orderTwoBefore = 1;
     m_statistics->step = h;
     m_tau[0] = 0.0;
     m_tau[1] = h;
@@ -912,12 +921,16 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
         const std::size_t u = static_cast<std::size_t>(i);
         m_tau[u + 1] = h + m_tau[u];
         const double error = tied ? errors[u] : std::max(errors[u], floor);
-        if (i > 0 && error <= best && !(tied && i > std::max(k, TiedOrder))) {
+        const bool swing = i == 1 && k == 2 && m_orderBefore == 1 && m_orderTwoBefore == 2 && !tied;
+        const double bar = swing ? FirstOrderMargin * best : best;
+        if (i > 0 && error <= bar && !(tied && i > std::max(k, TiedOrder))) {
             best = error;
             order = i;
             factor = std::pow(m_eps / std::max(error, floor), 1.0 / (i + 1));
         }
     }
+    m_orderTwoBefore = m_orderBefore;
+    m_orderBefore = k;
     m_statistics->order = order;
     m_statistics->step = h * factor;
 }

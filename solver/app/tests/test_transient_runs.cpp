@@ -569,6 +569,60 @@ TEST_F(TransientRuns, PrintPointsWithinAStepFollowTheIntegration)
     }
 }
 
+// A ladder of 30 RC sections (R = C = 1) driven by a trapezoid: up in 10 s,
+// held for 3000 s, down in 10 s. After the fall the order swung between 1
+// and 2 at every step, each first-order step spending the whole tolerance,
+// and the far end was 3e-3 off for hundreds of seconds. The closed form:
+// the ladder's modes are sin((2k - 1) pi j / 61), j = 1 .. 30, of rates
+// 2 - 2 cos((2k - 1) pi / 61), each driven by the four ramps of the source.
+TEST_F(TransientRuns, OrderHoldsAfterAnEdgeInsteadOfSwingingToTheFirst)
+{
+    constexpr int sections = 30;
+    constexpr double rise = 10.0;
+    constexpr double hold = 3000.0;
+    std::string text = "*:ladder\n*SYSTEM;\npls / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 10, TT = 3000, TF = 10, "
+                       "P = 1E9;\nE1 n0 = pls(time);\n";
+    for (int i = 1; i <= sections; ++i)
+        text += "R" + std::to_string(i) + " n" + std::to_string(i - 1) + ", n" + std::to_string(i) + " = 1;\nC" +
+                std::to_string(i) + " n" + std::to_string(i) + " = 1;\n";
+    const int probes[] = {1, 3, sections};
+    ASSERT_EQ(Solve(text + "*TR;\nTR 0 1E4;\nPRINT (1001) n1, n3, n30;\nRUN;\n*END;\n"), 0) << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 1001u) << listing;
+    const double pi = std::acos(-1.0);
+    const auto mode = [&](int k, int j) { return std::sin((2 * k - 1) * pi * j / (2 * sections + 1)); };
+    const struct {
+        double start, slope;
+    } ramps[] = {{0.0, 1.0 / rise}, {rise, -1.0 / rise}, {rise + hold, -1.0 / rise}, {2 * rise + hold, 1.0 / rise}};
+    const auto exact = [&](int j, double t) {
+        double v = 0.0;
+        for (int k = 1; k <= sections; ++k) {
+            const double a = 2.0 - 2.0 * std::cos((2 * k - 1) * pi / (2 * sections + 1));
+            double norm = 0.0;
+            for (int i = 1; i <= sections; ++i)
+                norm += mode(k, i) * mode(k, i);
+            double y = 0.0;
+            for (const auto& r : ramps)
+                if (t > r.start)
+                    y += r.slope * ((t - r.start) / a - (1.0 - std::exp(-a * (t - r.start))) / (a * a));
+            v += mode(k, j) * mode(k, 1) / norm * y;
+        }
+        return v;
+    };
+    // The rows at the source's corners lean on the steps across them: those
+    // within 100 s of one are left out.
+    double worst = 0.0;
+    for (const auto& row : tables[0]) {
+        const double t = row[0];
+        if (t < rise + 100.0 || std::fabs(t - rise - hold) < 100.0)
+            continue;
+        for (std::size_t p = 0; p < std::size(probes); ++p)
+            worst = std::max(worst, std::fabs(row[p + 1] - exact(probes[p], t)));
+    }
+    EXPECT_LT(worst, 5e-4);
+}
+
 // A 21-transistor op-amp as a follower, from its operating point but for
 // the supplies, which switch on at the start. A step's iterates that were
 // rejected raised the scales its errors are measured against (to 1e8 V at
