@@ -1574,8 +1574,9 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
 
         if (CheckEvents(pending, bisection, hmin, desired))
             continue;
-        // The step is accepted.
-        const bool below = h < hmin && !cut;
+        // The step is accepted. One the print spacing holds finer than the
+        // minimal step is the user's, not the control's.
+        const bool below = h < hmin && !cut && h < hmax * (1.0 - 1e-9);
         statistics.belowMinimal += below;
         belowInRow = below ? belowInRow + 1 : 0;
         clampedAccepted = m_clampedAtEnd;

@@ -623,6 +623,38 @@ TEST_F(TransientRuns, OrderHoldsAfterAnEdgeInsteadOfSwingingToTheFirst)
     EXPECT_LT(worst, 5e-4);
 }
 
+// The three-stage ring with 200001 print points over 2 us: the print spacing,
+// 10 ps, holds the steps below the minimal one, 20 ps. Those steps were
+// counted as ones the control asked for below the minimal step, and the run
+// stopped after 28 ns with the error that it needed them again and again.
+TEST_F(TransientRuns, StepsThePrintSpacingHoldsBelowTheMinimalStepRunToTheEnd)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / "qnpn.mod", Path("qnpn.mod"));
+    ASSERT_EQ(Solve("*:three-stage ring\n*SYSTEM;\nE1 vcc = 5;\nRB1 x3, b1 = 470;\nQ1 > @QNPN x1, b1, 0;\n"
+                    "RC1 vcc, x1 = 220;\nRB2 x1, b2 = 470;\nQ2 > @QNPN x2, b2, 0;\nRC2 vcc, x2 = 220;\n"
+                    "RB3 x2, b3 = 470;\nQ3 > @QNPN x3, b3, 0;\nRC3 vcc, x3 = 220;\n*TR;\n"
+                    "INIT x1 = 5, b1 = 0, x2 = 0.1, b2 = 0.75, x3 = 5, b3 = 0;\nTR 0 2u;\nPRINT (200001) x1;\n"
+                    "RUN;\n*END;\n",
+                    "ring"),
+              0)
+        << listing.substr(std::min(listing.find("!Error"), listing.size()), 400);
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& rows = tables[0];
+    ASSERT_EQ(rows.size(), 200001u);
+    // The frequency of the rising crossings of 2.5 V over the second
+    // microsecond, against the ring's 96.7606098 MHz.
+    std::vector<double> crossings;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (rows[i - 1][0] >= 1e-6 && rows[i - 1][1] < 2.5 && rows[i][1] >= 2.5)
+            crossings.push_back(rows[i - 1][0] +
+                                (2.5 - rows[i - 1][1]) * (rows[i][0] - rows[i - 1][0]) / (rows[i][1] - rows[i - 1][1]));
+    ASSERT_GE(crossings.size(), 90u);
+    const double frequency = static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+    EXPECT_NEAR(frequency / 96.7606098e6, 1.0, 1e-4);
+}
+
 // A 21-transistor op-amp as a follower, from its operating point but for
 // the supplies, which switch on at the start. A step's iterates that were
 // rejected raised the scales its errors are measured against (to 1e8 V at
