@@ -914,6 +914,9 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
     bool tied = h >= m_hmax * (1.0 - 1e-9);
     for (int i = q; i > 0 && tied; --i)
         tied = errors[static_cast<std::size_t>(i)] <= floor;
+    const bool swung = k == 2 && m_orderBefore == 1 && m_orderTwoBefore == 2 && !tied;
+    m_orderTwoBefore = m_orderBefore;
+    m_orderBefore = k;
     double best = 1e34;
     int order = k;
     double factor = 1.0;
@@ -921,16 +924,13 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
         const std::size_t u = static_cast<std::size_t>(i);
         m_tau[u + 1] = h + m_tau[u];
         const double error = tied ? errors[u] : std::max(errors[u], floor);
-        const bool swing = i == 1 && k == 2 && m_orderBefore == 1 && m_orderTwoBefore == 2 && !tied;
-        const double bar = swing ? FirstOrderMargin * best : best;
+        const double bar = swung && i == 1 ? FirstOrderMargin * best : best;
         if (i > 0 && error <= bar && !(tied && i > std::max(k, TiedOrder))) {
             best = error;
             order = i;
             factor = std::pow(m_eps / std::max(error, floor), 1.0 / (i + 1));
         }
     }
-    m_orderTwoBefore = m_orderBefore;
-    m_orderBefore = k;
     m_statistics->order = order;
     m_statistics->step = h * factor;
 }
