@@ -72,6 +72,14 @@ constexpr double TellingRatio = 1.5;
 // Nor does a first correction beyond its variable's own scale: the step met
 // a change as large as the value.
 constexpr double JumpScale = 1.0;
+// Where the order went from 2 to 1 and back, its estimates compare the two
+// orders by their differences alone, which flatter the first: the error
+// constants are 1/2 against 1/3. Compared so, the order swings between 1
+// and 2 at every step, each first-order step erring about twice what the
+// estimate said (an RC ladder after a pulse's fall, for hundreds of steps).
+// Such a swing goes back to the first order only where it wins by the
+// ratio of the constants.
+constexpr double FirstOrderMargin = 2.0 / 3.0;
 // An entry this small beside the heaviest of its column, or of its group
 // of nodes, holds nothing: a junction that is off beside a resistor.
 constexpr double LightEntry = 1e-9;
@@ -85,14 +93,6 @@ constexpr int BelowMinimalInRow = 2000;
 // to: beyond it the differences of a solution resting on a clamped EXP,
 // whose slope is not its value's, leave its equations out of balance.
 constexpr int TiedOrder = 3;
-// Where the order went from 2 to 1 and back, its estimates compare the two
-// orders by their differences alone, which flatter the first: the error
-// constants are 1/2 against 1/3. Compared so, the order swings between 1
-// and 2 at every step, each first-order step erring about twice what the
-// estimate said (an RC ladder after a pulse's fall, for hundreds of steps).
-// Such a swing goes back to the first order only where it wins by the
-// ratio of the constants.
-constexpr double FirstOrderMargin = 2.0 / 3.0;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -1453,6 +1453,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         // A step cut short to the end or to the debugger's target is no
         // step the control asked for below the minimal one.
         bool cut = false;
+        // Nor is one that a print spacing finer than the minimal step holds:
+        // the user asked for it.
+        if (h < hmin && h >= hmax * (1.0 - 1e-9))
+            cut = true;
         if (!infinite && t > end) {
             h -= t - end;
             t = end;
@@ -1574,9 +1578,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
 
         if (CheckEvents(pending, bisection, hmin, desired))
             continue;
-        // The step is accepted. One the print spacing holds finer than the
-        // minimal step is the user's, not the control's.
-        const bool below = h < hmin && !cut && h < hmax * (1.0 - 1e-9);
+        // The step is accepted.
+        const bool below = h < hmin && !cut;
         statistics.belowMinimal += below;
         belowInRow = below ? belowInRow + 1 : 0;
         clampedAccepted = m_clampedAtEnd;
