@@ -72,6 +72,14 @@ constexpr double TellingRatio = 1.5;
 // Nor does a first correction beyond its variable's own scale: the step met
 // a change as large as the value.
 constexpr double JumpScale = 1.0;
+// Where the order went from 2 to 1 and back, its estimates compare the two
+// orders by their differences alone, which flatter the first: the error
+// constants are 1/2 against 1/3. Compared so, the order swings between 1
+// and 2 at every step, each first-order step erring about twice what the
+// estimate said (an RC ladder after a pulse's fall, for hundreds of steps).
+// Such a swing goes back to the first order only where it wins by the
+// ratio of the constants.
+constexpr double FirstOrderMargin = 2.0 / 3.0;
 // An entry this small beside the heaviest of its column, or of its group
 // of nodes, holds nothing: a junction that is off beside a resistor.
 constexpr double LightEntry = 1e-9;
@@ -133,6 +141,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
         x[j].derivative = 0.0;
     }
     m_statistics->order = 1;
+    m_orderBefore = m_orderTwoBefore = 1;
     m_statistics->step = h;
     m_tau[0] = 0.0;
     m_tau[1] = h;
@@ -989,6 +998,9 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
     bool tied = h >= m_hmax * (1.0 - 1e-9);
     for (int i = q; i > 0 && tied; --i)
         tied = errors[static_cast<std::size_t>(i)] <= floor;
+    const bool swung = k == 2 && m_orderBefore == 1 && m_orderTwoBefore == 2 && !tied;
+    m_orderTwoBefore = m_orderBefore;
+    m_orderBefore = k;
     double best = 1e34;
     int order = k;
     double factor = 1.0;
@@ -996,7 +1008,8 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
         const std::size_t u = static_cast<std::size_t>(i);
         m_tau[u + 1] = h + m_tau[u];
         const double error = tied ? errors[u] : std::max(errors[u], floor);
-        if (i > 0 && error <= best && !(tied && i > std::max(k, TiedOrder))) {
+        const double bar = swung && i == 1 ? FirstOrderMargin * best : best;
+        if (i > 0 && error <= bar && !(tied && i > std::max(k, TiedOrder))) {
             best = error;
             order = i;
             factor = std::pow(m_eps / std::max(error, floor), 1.0 / (i + 1));
@@ -1529,6 +1542,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         // A step cut short to the end or to the debugger's target is no
         // step the control asked for below the minimal one.
         bool cut = false;
+        // Nor is one that a print spacing finer than the minimal step holds:
+        // the user asked for it.
+        if (h < hmin && h >= hmax * (1.0 - 1e-9))
+            cut = true;
         if (!infinite && t > end) {
             h -= t - end;
             t = end;

@@ -170,6 +170,9 @@ private:
     double m_eps = 0.0;
     double m_feps = 5.0;
     double m_hmax = 0.0;  // the largest step of the run
+    // The orders of the two steps before the one last estimated.
+    int m_orderBefore = 1;
+    int m_orderTwoBefore = 1;
     // Accepted points since the last start or jump: the print rows' polynomial
     // reaches back no further.
     int m_pointsSinceJump = 0;

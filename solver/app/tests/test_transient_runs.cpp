@@ -570,6 +570,92 @@ TEST_F(TransientRuns, PrintPointsWithinAStepFollowTheIntegration)
     }
 }
 
+// A ladder of 30 RC sections (R = C = 1) driven by a trapezoid: up in 10 s,
+// held for 3000 s, down in 10 s. After the fall the order swung between 1
+// and 2 at every step, each first-order step spending the whole tolerance,
+// and the far end was 3e-3 off for hundreds of seconds. The closed form:
+// the ladder's modes are sin((2k - 1) pi j / 61), j = 1 .. 30, of rates
+// 2 - 2 cos((2k - 1) pi / 61), each driven by the four ramps of the source.
+TEST_F(TransientRuns, OrderHoldsAfterAnEdgeInsteadOfSwingingToTheFirst)
+{
+    constexpr int sections = 30;
+    constexpr double rise = 10.0;
+    constexpr double hold = 3000.0;
+    std::string text = "*:ladder\n*SYSTEM;\npls / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 10, TT = 3000, TF = 10, "
+                       "P = 1E9;\nE1 n0 = pls(time);\n";
+    for (int i = 1; i <= sections; ++i)
+        text += "R" + std::to_string(i) + " n" + std::to_string(i - 1) + ", n" + std::to_string(i) + " = 1;\nC" +
+                std::to_string(i) + " n" + std::to_string(i) + " = 1;\n";
+    const int probes[] = {1, 3, sections};
+    ASSERT_EQ(Solve(text + "*TR;\nTR 0 1E4;\nPRINT (1001) n1, n3, n30;\nRUN;\n*END;\n"), 0) << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 1001u) << listing;
+    const double pi = std::acos(-1.0);
+    const auto mode = [&](int k, int j) { return std::sin((2 * k - 1) * pi * j / (2 * sections + 1)); };
+    const struct {
+        double start, slope;
+    } ramps[] = {{0.0, 1.0 / rise}, {rise, -1.0 / rise}, {rise + hold, -1.0 / rise}, {2 * rise + hold, 1.0 / rise}};
+    const auto exact = [&](int j, double t) {
+        double v = 0.0;
+        for (int k = 1; k <= sections; ++k) {
+            const double a = 2.0 - 2.0 * std::cos((2 * k - 1) * pi / (2 * sections + 1));
+            double norm = 0.0;
+            for (int i = 1; i <= sections; ++i)
+                norm += mode(k, i) * mode(k, i);
+            double y = 0.0;
+            for (const auto& r : ramps)
+                if (t > r.start)
+                    y += r.slope * ((t - r.start) / a - (1.0 - std::exp(-a * (t - r.start))) / (a * a));
+            v += mode(k, j) * mode(k, 1) / norm * y;
+        }
+        return v;
+    };
+    // The rows at the source's corners lean on the steps across them: those
+    // within 100 s of one are left out.
+    double worst = 0.0;
+    for (const auto& row : tables[0]) {
+        const double t = row[0];
+        if (t < rise + 100.0 || std::fabs(t - rise - hold) < 100.0)
+            continue;
+        for (std::size_t p = 0; p < std::size(probes); ++p)
+            worst = std::max(worst, std::fabs(row[p + 1] - exact(probes[p], t)));
+    }
+    EXPECT_LT(worst, 5e-4);
+}
+
+// The three-stage ring with 200001 print points over 2 us: the print spacing,
+// 10 ps, holds the steps below the minimal one, 20 ps. Those steps were
+// counted as ones the control asked for below the minimal step, and the run
+// stopped after 28 ns with the error that it needed them again and again.
+TEST_F(TransientRuns, StepsThePrintSpacingHoldsBelowTheMinimalStepRunToTheEnd)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / "qnpn.mod", Path("qnpn.mod"));
+    ASSERT_EQ(Solve("*:three-stage ring\n*SYSTEM;\nE1 vcc = 5;\nRB1 x3, b1 = 470;\nQ1 > @QNPN x1, b1, 0;\n"
+                    "RC1 vcc, x1 = 220;\nRB2 x1, b2 = 470;\nQ2 > @QNPN x2, b2, 0;\nRC2 vcc, x2 = 220;\n"
+                    "RB3 x2, b3 = 470;\nQ3 > @QNPN x3, b3, 0;\nRC3 vcc, x3 = 220;\n*TR;\n"
+                    "INIT x1 = 5, b1 = 0, x2 = 0.1, b2 = 0.75, x3 = 5, b3 = 0;\nTR 0 2u;\nPRINT (200001) x1;\n"
+                    "RUN;\n*END;\n",
+                    "ring"),
+              0)
+        << listing.substr(std::min(listing.find("!Error"), listing.size()), 400);
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& rows = tables[0];
+    ASSERT_EQ(rows.size(), 200001u);
+    // The frequency of the rising crossings of 2.5 V over the second
+    // microsecond, against the ring's 96.7606098 MHz.
+    std::vector<double> crossings;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (rows[i - 1][0] >= 1e-6 && rows[i - 1][1] < 2.5 && rows[i][1] >= 2.5)
+            crossings.push_back(rows[i - 1][0] +
+                                (2.5 - rows[i - 1][1]) * (rows[i][0] - rows[i - 1][0]) / (rows[i][1] - rows[i - 1][1]));
+    ASSERT_GE(crossings.size(), 90u);
+    const double frequency = static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+    EXPECT_NEAR(frequency / 96.7606098e6, 1.0, 1e-4);
+}
+
 // A 21-transistor op-amp as a follower, from its operating point but for
 // the supplies, which switch on at the start. A step's iterates that were
 // rejected raised the scales its errors are measured against (to 1e8 V at
