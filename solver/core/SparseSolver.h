@@ -267,8 +267,6 @@ private:
     Diagnosis diagnosis = Diagnosis::Full;
     bool fullyDiagnosed = false;
     std::set<int> singularColumns;
-    std::vector<T> dependencyCoefficients;
-    std::vector<double> dependencyBounds;
     std::vector<uint32_t> genericStarts;
     std::vector<int> genericRows;
     std::vector<T> genericValues;
@@ -338,6 +336,9 @@ private:
     bool servedSinceBuild = false;  // the kept structure carried a whole factorization
     int failedBuilds = 0;           // structures in a row that carried none
     int buildDelay = 0;             // factorizations to run before building again
+    // The coefficients of a dependency and the magnitudes that made them.
+    std::vector<T> dependencyCoefficients;
+    std::vector<double> dependencyBounds;
 };
 
 extern template class TSparseSLESolver<double>;
