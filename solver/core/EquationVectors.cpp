@@ -886,8 +886,7 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns, bool structural)
     bool previousPresent = true;
     for (int j = 0; j < n; ++j) {
         // A dependency of many variables lists as many numbers a row.
-        if ((j & 255) == 0)
-            PollStop();
+        PollStop();
         const auto row = static_cast<std::size_t>(j);
         const Cell* const begin = byRow.data() + rowStart[row];
         const Cell* const end = byRow.data() + rowStart[row + 1];
