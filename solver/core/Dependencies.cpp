@@ -2,12 +2,18 @@
 // parameter definitions, with the report of a definition that refers back to
 // itself.
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "language/Evaluate.h"
 #include "solver/core/DatabaseSupport.h"
+#include "solver/core/Formulation.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 
@@ -122,6 +128,130 @@ std::vector<Instruction> CSolverDatabase::CheckRecursiveExpressions(int expressi
         m_output->WriteText("\n\n");
     }
     return {result.references.begin(), result.references.end()};
+}
+
+const std::vector<char>& CSolverDatabase::EquationsListedValuesRead(const std::vector<DesiredVariable>& listed)
+{
+    const SubstitutionKey key{m_instructions.size(), m_parameters.size(), m_terms.size(), m_foldedOriginals.size(),
+                              m_constants.size()};
+    const bool sameList = std::equal(listed.begin(), listed.end(), m_listedEquationsFor.begin(),
+                                     m_listedEquationsFor.end(), [](const DesiredVariable& v, const auto& kept) {
+                                         return v.kind == kept.first && v.index == kept.second;
+                                     });
+    if (m_listedEquationsValid && key == m_listedEquationsKey && sameList)
+        return m_listedEquations;
+    m_listedEquationsValid = true;
+    m_listedEquationsKey = key;
+    m_listedEquationsFor.clear();
+    for (const DesiredVariable& v : listed)
+        m_listedEquationsFor.emplace_back(v.kind, v.index);
+    m_listedEquations.clear();
+
+    // Groups of solved variables: a variable's column and the equations it
+    // has a term in, and the variable whose value a term takes along.
+    const std::size_t n = m_solved.size() > 0 ? m_solved.size() - 1 : 0;
+    std::vector<std::size_t> group(n);
+    for (std::size_t j = 0; j < n; ++j)
+        group[j] = j;
+    const auto root = [&group](std::size_t j) {
+        while (group[j] != j)
+            j = group[j] = group[group[j]];
+        return j;
+    };
+    const auto join = [&](std::size_t a, std::size_t b) { group[root(a)] = root(b); };
+    const auto variable = [n](int32_t solved) {
+        return solved > 0 && static_cast<std::size_t>(solved) <= n ? static_cast<std::size_t>(solved) - 1 : SIZE_MAX;
+    };
+    for (std::size_t k = 0; k < n && k + 1 < m_termHeads.size(); ++k) {
+        for (int t = m_termHeads[k + 1]; t >= 0; t = m_terms[static_cast<std::size_t>(t)].next) {
+            const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
+            const std::size_t row = variable(term.row);
+            if (row == SIZE_MAX)
+                continue;
+            join(k, row);
+            if ((term.kind & tkTimesValue) && variable(term.extra) != SIZE_MAX)
+                join(row, variable(term.extra));
+        }
+    }
+
+    // The groups the listed values read, each parameter's code once.
+    std::vector<char> read(n, 0);
+    std::vector<char> walked(m_parameters.size(), 0);
+    std::vector<int32_t> code;
+    const auto readVariable = [&](int32_t solved) {
+        if (variable(solved) != SIZE_MAX)
+            read[root(variable(solved))] = 1;
+    };
+    const auto walkParameter = [&](int32_t p) {
+        if (p >= 0 && static_cast<std::size_t>(p) < m_parameters.size() && !walked[static_cast<std::size_t>(p)]) {
+            walked[static_cast<std::size_t>(p)] = 1;
+            code.push_back(m_parameters[static_cast<std::size_t>(p)].expression);
+        }
+    };
+    // False where a value reads what the groups do not tell.
+    const auto readElement = [&](int32_t e) {
+        if (e < 0 || static_cast<std::size_t>(e) >= m_elements.size())
+            return false;
+        const DbElement& element = m_elements[static_cast<std::size_t>(e)];
+        readVariable(element.firstNode);
+        readVariable(element.secondNode);
+        readVariable(element.throughVariable);
+        walkParameter(element.valueParameter);
+        walkParameter(element.secondParameter);
+        walkParameter(element.resistanceParameter);
+        return true;
+    };
+    const auto reads = [&](Instruction reference) {
+        switch (reference.kind) {
+        case ikConstant:
+        case ikTime:
+        case ikFrequency:
+        case ikTemperature:
+        case ikRandom:
+        case ikRandomSlope:
+            return true;
+        case ikParameter:
+            walkParameter(reference.value);
+            return true;
+        default:
+            break;
+        }
+        // A solved variable's value, derivative and six complex forms.
+        if (reference.kind >= ikVariable && reference.kind <= ikVariableMod + 5) {
+            readVariable(reference.value);
+            return true;
+        }
+        if (reference.kind >= ikElementAcross && reference.kind <= ikElementThrough)
+            return readElement(reference.value);
+        return false;
+    };
+    // Events, delays and sample-and-holds carry values from one group to
+    // another outside the matrix.
+    bool known = m_events.empty() && m_delays.empty() && m_sampleHolds.empty();
+    for (const DesiredVariable& v : listed)
+        known = known && reads({v.kind, v.index});
+    const auto size = static_cast<int32_t>(m_instructions.size());
+    while (known && !code.empty()) {
+        const int32_t i = code.back();
+        code.pop_back();
+        if (i < 0 || i >= size)
+            continue;
+        const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+        if (instruction.kind >= ikOperation && instruction.kind <= ikTable3DSlopeY) {
+            // Operands stand just before the instruction that uses them.
+            for (int32_t slot = std::max(i - 2, 0); slot < i; ++slot)
+                if (m_instructions[static_cast<std::size_t>(slot)].kind == ikOperand)
+                    code.push_back(m_instructions[static_cast<std::size_t>(slot)].value);
+        } else if (instruction.kind != ikOperand) {
+            known = reads(instruction);
+        }
+    }
+    if (!known)
+        return m_listedEquations;
+    m_listedEquations.assign(n, 0);
+    for (std::size_t j = 0; j < n; ++j)
+        m_listedEquations[j] = read[root(j)];
+    return m_listedEquations;
 }
 
 }  // namespace qor_solver

@@ -11,6 +11,7 @@
 #include "solver/core/Magnitudes.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
+#include "solver/core/StopRequest.h"
 
 namespace qor_solver {
 
@@ -824,33 +825,81 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns, bool structural)
         m_output->WriteMessage(35).Arg(names).Arg(FormatNumber(pivot));
 
     // Where the values alone make the system singular, the coefficients the
-    // structure holds are shown however small they are.
-    std::vector<std::vector<double>> vectors(columns.size(), std::vector<double>(static_cast<std::size_t>(n)));
-    std::vector<std::vector<char>> held(columns.size(), std::vector<char>(static_cast<std::size_t>(n), 0));
+    // structure holds are shown however small they are. The listed columns'
+    // entries are sorted by row (a column's rows in its order), so that the
+    // table costs its cells and the rows, not the rows for every column.
+    struct Cell {
+        std::size_t column;
+        double value;
+        bool held;
+    };
+    std::vector<std::size_t> rowStart(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<Cell> cells;
+    std::vector<int> cellRows;
     std::vector<int> rows;
+    std::vector<double> values;
     std::vector<double> generic;
+    std::vector<int32_t> slot(static_cast<std::size_t>(n), -1);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         m_output->WriteCentered(nameOf(columns[i] + 1));
-        GetRow(vectors[i].data(), vectors[i].data() + n, columns[i]);
+        GetSparseVector(columns[i], rows, values);
+        const std::size_t first = cells.size();
+        for (std::size_t e = 0; e < rows.size(); ++e) {
+            const auto row = static_cast<std::size_t>(rows[e]);
+            if (slot[row] >= 0) {
+                cells[static_cast<std::size_t>(slot[row])].value += values[e];
+                continue;
+            }
+            slot[row] = static_cast<int32_t>(cells.size());
+            cells.push_back({i, values[e], false});
+            cellRows.push_back(rows[e]);
+        }
         if (!structural) {
             GetGenericVector(columns[i], rows, generic);
-            for (int row : rows)
-                held[i][static_cast<std::size_t>(row)] = 1;
+            for (int row : rows) {
+                int32_t& at = slot[static_cast<std::size_t>(row)];
+                if (at < 0) {
+                    at = static_cast<int32_t>(cells.size());
+                    cells.push_back({i, 0.0, false});
+                    cellRows.push_back(row);
+                }
+                cells[static_cast<std::size_t>(at)].held = true;
+            }
         }
+        for (std::size_t c = first; c < cells.size(); ++c)
+            slot[static_cast<std::size_t>(cellRows[c])] = -1;
     }
     m_output->WriteText("\n");
+    for (const int row : cellRows)
+        ++rowStart[static_cast<std::size_t>(row) + 1];
+    for (std::size_t row = 0; row < static_cast<std::size_t>(n); ++row)
+        rowStart[row + 1] += rowStart[row];
+    std::vector<Cell> byRow(cells.size());
+    {
+        std::vector<std::size_t> fill(rowStart.begin(), rowStart.end() - 1);
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            byRow[fill[static_cast<std::size_t>(cellRows[c])]++] = cells[c];
+    }
 
     // A run of equations without a coefficient in the listed columns shows as
     // one line of "------" cells.
     bool previousPresent = true;
     for (int j = 0; j < n; ++j) {
+        // A dependency of many variables lists as many numbers a row.
+        PollStop();
         const auto row = static_cast<std::size_t>(j);
+        const Cell* const begin = byRow.data() + rowStart[row];
+        const Cell* const end = byRow.data() + rowStart[row + 1];
         bool present = false;
-        for (std::size_t i = 0; i < vectors.size(); ++i)
-            present = present || std::fabs(vectors[i][row]) > pivot || held[i][row];
-        for (const std::vector<double>& vector : vectors) {
+        for (const Cell* cell = begin; cell != end; ++cell)
+            present = present || std::fabs(cell->value) > pivot || cell->held;
+        const Cell* cell = begin;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            double value = 0.0;
+            if (cell != end && cell->column == i)
+                value = (cell++)->value;
             if (present)
-                m_output->WriteNumber(vector[row], true);
+                m_output->WriteNumber(value, true);
             else if (previousPresent)
                 m_output->WriteCentered("------");
         }
@@ -867,13 +916,14 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns, bool structural)
     std::vector<bool> emptyEquation(static_cast<std::size_t>(n), true);
     std::vector<bool> heldVariable(static_cast<std::size_t>(n), false);
     std::vector<bool> heldEquation(static_cast<std::size_t>(n), false);
-    std::vector<double> vector(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-        GetRow(vector.data(), vector.data() + n, k);
-        for (int j = 0; j < n; ++j) {
-            if (std::fabs(vector[static_cast<std::size_t>(j)]) > pivot) {
+        if ((k & 255) == 0)
+            PollStop();
+        GetSparseVector(k, rows, values);
+        for (std::size_t e = 0; e < rows.size(); ++e) {
+            if (std::fabs(values[e]) > pivot) {
                 emptyVariable[static_cast<std::size_t>(k)] = false;
-                emptyEquation[static_cast<std::size_t>(j)] = false;
+                emptyEquation[static_cast<std::size_t>(rows[e])] = false;
             }
         }
         GetGenericVector(k, rows, generic);

@@ -705,6 +705,16 @@ private:
     void MapSubstitutionSites();
     SubstitutionKey m_substitutionKey;
     bool m_substitutionKeyValid = false;
+    // By equation, whether a listed value can depend on it: the equations of
+    // the groups of solved variables that the matrix's structure joins, of
+    // the groups the listed values read (through their parameters' code);
+    // empty where a listed value reads what the groups do not tell (every
+    // equation counts). Kept for the structure and the list it was made for.
+    const std::vector<char>& EquationsListedValuesRead(const std::vector<DesiredVariable>& listed);
+    std::vector<char> m_listedEquations;
+    std::vector<std::pair<int32_t, int32_t>> m_listedEquationsFor;
+    SubstitutionKey m_listedEquationsKey;
+    bool m_listedEquationsValid = false;
     std::vector<int32_t> m_substitutionSites;
     std::vector<int32_t> m_substitutionParameters;  // ascending
     // The sites of each of those: [m_parameterSitesStart[k], [k + 1]) of

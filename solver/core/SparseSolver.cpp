@@ -1062,6 +1062,12 @@ private:
 // every so many of its steps, as the iterations ask at each of theirs.
 constexpr int DiagnosisPollMask = 255;
 
+// A dependency's coefficient no greater than this part of the magnitudes
+// summed into it, or a column's share of it no greater than this part of
+// the greatest share, is rounding (some thousands of units in the last
+// place).
+constexpr double DependencyRounding = 1e-12;
+
 template <typename T>
 bool TSparseSLESolver<T>::GenericMatrixIsSingular(int n)
 {
@@ -1143,15 +1149,75 @@ int TSparseSLESolver<T>::DiagnoseSingularity(int n, std::set<int>& into)
 
     // The steps are positions in the column order; the set names variables.
     into.insert(columnOrder[failed]);
-    // A column of zeros is dependent by itself, whichever other column is
-    // left out: each trial below would fail at it (on a long ladder with
-    // one such node, a factorization for every column before it). A listed
-    // decomposition lists the trials.
-    if (!luListing && !numericListing) {
-        FetchColumn(columnOrder[failed]);
-        if (std::all_of(fetchedValues, fetchedValues + fetchedCount, [](const T& v) { return v == T{}; }))
-            return failed;
+    if (luListing || numericListing)
+        TrialDependency(failed, into);
+    else
+        SolvedDependency(failed, into);
+    return failed;
+}
+
+template <typename T>
+void TSparseSLESolver<T>::SolvedDependency(int failed, std::set<int>& into)
+{
+    // The failed step's U column holds its factors on the L columns before
+    // it; the unit upper factor turns them into the coefficients y of the
+    // columns before it, the failed column being sum y_k column k up to what
+    // is left below the least pivot; beside each, the sum of the magnitudes
+    // that made it.
+    std::vector<T>& y = dependencyCoefficients;
+    std::vector<double>& bound = dependencyBounds;
+    const auto magnitude = [](const T& value) {
+        if constexpr (std::is_same_v<T, double>)
+            return Magnitude(value);
+        else
+            return ComplexMagnitude(value);
+    };
+    y.assign(static_cast<std::size_t>(failed), T{});
+    bound.assign(static_cast<std::size_t>(failed), 0.0);
+    const RowState* const state = rowState.data();
+    for (const SparseEntry<T>* entry = uColumns.Begin(failed); entry != uColumns.End(failed); ++entry) {
+        const auto k = static_cast<std::size_t>(state[entry->index].step);
+        y[k] = entry->value;
+        bound[k] = magnitude(entry->value);
     }
+    for (int j = failed - 1; j >= 0; --j) {
+        if ((j & DiagnosisPollMask) == 0)
+            PollStop();
+        const double reach = bound[static_cast<std::size_t>(j)];
+        if (reach == 0.0)
+            continue;
+        const T z = y[static_cast<std::size_t>(j)];
+        const SparseEntry<T>* const diagonal = uColumns.End(j) - 1;
+        for (const SparseEntry<T>* entry = uColumns.Begin(j); entry != diagonal; ++entry) {
+            const auto k = static_cast<std::size_t>(state[entry->index].step);
+            y[k] -= z * entry->value;
+            bound[k] += reach * magnitude(entry->value);
+        }
+    }
+    // Left out, column k would leave about y_k times its pivot of the failed
+    // column without a pivot: it takes part where that exceeds the least
+    // pivot, as a refactoring without it would find. A coefficient within
+    // rounding of the magnitudes summed into it, or a share within rounding
+    // of the greatest (the failed column's own factors carry rounding), is
+    // one that exact arithmetic makes 0.
+    const auto share = [&](int k) {
+        return magnitude(y[static_cast<std::size_t>(k)]) * magnitude(lColumns.Begin(k)->value);
+    };
+    double greatest = 0.0;
+    for (int k = 0; k < failed; ++k)
+        greatest = std::max(greatest, share(k));
+    for (int k = 0; k < failed; ++k) {
+        const double coefficient = magnitude(y[static_cast<std::size_t>(k)]);
+        const double part = share(k);
+        if (coefficient > DependencyRounding * bound[static_cast<std::size_t>(k)] && part > minPivot &&
+            part > DependencyRounding * greatest)
+            into.insert(columnOrder[k]);
+    }
+}
+
+template <typename T>
+void TSparseSLESolver<T>::TrialDependency(int failed, std::set<int>& into)
+{
     const int limit = failed;
     // Columns found to take no part in the dependency.
     std::vector<char> excluded(static_cast<std::size_t>(limit) + 1, 0);
@@ -1180,7 +1246,6 @@ int TSparseSLESolver<T>::DiagnoseSingularity(int n, std::set<int>& into)
         else
             excluded[k] = 1;
     }
-    return failed;
 }
 
 template <typename T>

@@ -79,9 +79,9 @@ public:
     // they are the columns of the structural dependency instead.
     std::set<int> GetSingularColumns() const;
     // How much a failed decomposition finds out: what its report names
-    // (every column of the dependency, found by refactoring the columns
-    // before it one left out at a time), whether the structure alone is
-    // singular (a factorization of the generic matrix), or nothing. A caller
+    // (every column of the dependency, read from the factors of the columns
+    // before it), whether the structure alone is singular (a factorization
+    // of the generic matrix), or nothing. A caller
     // that goes on past a singular matrix asks for the full report once, when
     // it reports.
     enum class Diagnosis { Full, Structure, None };
@@ -231,6 +231,13 @@ private:
     // gets no pivot, and answers that column's step; -1 when every column
     // gets one.
     int DiagnoseSingularity(int n, std::set<int>& into);
+    // The columns before failed, the step that got no pivot, that its
+    // column depends on: each left out in turn and the rest refactored (what
+    // a listed decomposition lists, a factorization for each), or read from
+    // the coefficients that make up its column from theirs, which the factors
+    // give at the cost of one backward elimination.
+    void TrialDependency(int failed, std::set<int>& into);
+    void SolvedDependency(int failed, std::set<int>& into);
     // Whether the generic matrix (TSLEDataInterface::GetGenericVector),
     // read into the generic columns, is singular: by its structural rank,
     // then by its factorization. Writes no trace.
@@ -335,6 +342,9 @@ private:
     bool servedSinceBuild = false;  // the kept structure carried a whole factorization
     int failedBuilds = 0;           // structures in a row that carried none
     int buildDelay = 0;             // factorizations to run before building again
+    // The coefficients of a dependency and the magnitudes that made them.
+    std::vector<T> dependencyCoefficients;
+    std::vector<double> dependencyBounds;
 };
 
 extern template class TSparseSLESolver<double>;

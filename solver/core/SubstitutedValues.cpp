@@ -672,10 +672,13 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues(const std::
                 if (term.row >= 0 && term.row < n)
                     balance[static_cast<std::size_t>(term.row)] +=
                         m_parameters[static_cast<std::size_t>(term.coefficient)].value * term.factor;
+        // An equation no listed value depends on ends nothing listed.
+        const std::vector<char>& listedEquations = EquationsListedValuesRead(listedValues);
         for (const int row : rows) {
             const auto r = static_cast<std::size_t>(row);
             const bool holds = solved || std::fabs(balance[r]) <= ReadBalanceShare * scale[r];
-            judged[r] = holds && !(std::fabs(moved[r]) <= ListedShare * scale[r]);
+            const bool listed = listedEquations.empty() || (r < listedEquations.size() && listedEquations[r]);
+            judged[r] = listed && holds && !(std::fabs(moved[r]) <= ListedShare * scale[r]);
         }
         for (const RightSideTerm& term : m_rightSideTerms) {
             const int32_t slot = slotOf(term.coefficient);

@@ -40,10 +40,23 @@ std::string NoStaticSolution(int sections)
     return text + "BO1 y = y * y + 1;\n*TR;\nDC;\nPRINT y;\nRUN;\n*END;\n";
 }
 
+// A ladder of sections RC sections fed by a current source: in a static
+// solution every node floats, and the report of the singular system names
+// them all, its table a number for each of them in each equation.
+std::string FloatingLadder(int sections)
+{
+    std::string text = "*SYSTEM;\nJ0 n0 = 1m;\n";
+    for (int k = 1; k <= sections; ++k) {
+        const std::string i = std::to_string(k);
+        text += "R" + i + " n" + std::to_string(k - 1) + ", n" + i + " = 1k;\nC" + i + " n" + i + " = 1u;\n";
+    }
+    return text + "*TR;\nDC;\nPRINT n" + std::to_string(sections) + ";\nRUN;\n*END;\n";
+}
+
 // range(0): 0 the poles and zeros of a 1500-section ladder, 1 the build of a
 // 6000-factor product, 2 the continuation methods on a 10000-section ladder
-// beside a node with no solution; range(1): milliseconds the job runs before
-// Cancel.
+// beside a node with no solution, 3 the report of a singular 3000-section
+// ladder; range(1): milliseconds the job runs before Cancel.
 void BM_CancelLatency(benchmark::State& state)
 {
     const std::filesystem::path folder =
@@ -54,7 +67,8 @@ void BM_CancelLatency(benchmark::State& state)
     options.output = (folder / "p.o").string();
     std::ofstream(options.input) << (state.range(0) == 0   ? generated::RcLadderPolesZeros(1500)
                                      : state.range(0) == 1 ? generated::LongProduct(6000)
-                                                           : NoStaticSolution(10000));
+                                     : state.range(0) == 2 ? NoStaticSolution(10000)
+                                                           : FloatingLadder(3000));
     for (auto _ : state) {
         NoWindow window;
         qor_solver::CProgressChannel channel(&window);
@@ -78,6 +92,7 @@ BENCHMARK(BM_CancelLatency)
     ->Args({1, 300})
     ->Args({1, 1000})
     ->Args({2, 3000})
+    ->Args({3, 300})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -345,6 +345,14 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
         {"C1 y = 1n;\nR1 y = 1k;\nJ2 y = 1E-14*EXP(V.y/0.025);\n*TR;\nINIT y = 3;\n", tr, nullptr},
         {"C1 y = 1n;\nR1 y = 1k;\nJ2 y = 1E-14*EXP(V.y/0.025);\n*TR;\nINIT y = 3;\n", trCurrent,
          "EXP(y/0.025) is evaluated at 1.2e+002, outside -80 to 80: the value used, 5.541e+034"},
+        // A part that nothing listed depends on: its substitutes end in its
+        // own equations alone. One that feeds the listed node ends in it.
+        {"E1 y = 1;\nR1 y = 1k;\nBO1 z = z - EXP(100);\n", dc, nullptr},
+        {"E1 y = 1;\nR1 y = 1k;\nJ2 b = 1e-40*EXP(100);\nR2 b = 1k;\n", dc, nullptr},
+        {"E1 y = 1;\nR1 y = 1k;\nBO1 z = z - EXP(100);\np = 2*V.y;\n", dcParameter, nullptr},
+        {"BS1 y = 1/(time + 1);\nJ2 b = 1e-40*EXP(100 + time);\nR2 b = 1k;\n", tr, nullptr},
+        {"BO1 z = z - EXP(100);\nE1 y = 1E-30*V.z;\nR1 y = 1k;\n", dc,
+         "EXP(100) is evaluated at 100, outside -80 to 80: the value used, 5.541e+034"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.system);

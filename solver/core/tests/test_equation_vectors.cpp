@@ -8,10 +8,13 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "solver/core/StopRequest.h"
 #include "solver/core/tests/BuiltDatabase.h"
+#include "solver/core/tests/StopAtOnce.h"
 #include "solver/core/tests/HandBuiltDatabase.h"
 
 using namespace qor_solver;
@@ -587,6 +590,32 @@ TEST(EquationVectors, SingularReportNamesTheColumnsAndTheEmptyParts)
         "Note: solved variable '?' does not appear in any equation\n"
         "Note: 3. equation (corresponding to solved variable '?') is zero\n";
     EXPECT_EQ(h.listing.str(), expected);
+}
+
+// The report of a singular system lists a row of numbers for every
+// variable it names: a long one asks for a Stop as it goes, and one asked
+// for ends it (on a thread of its own, whose first request is asked at once).
+TEST(EquationVectors, SingularReportHearsAStop)
+{
+    using qor_solver::testing::StopAtOnce;
+    using qor_solver::testing::Stopped;
+    HandBuiltDatabase h;
+    const int a = h.Variable(), b = h.Variable();
+    h.Element(etG, a, b, h.Parameter(0.25));
+    h.Formulate();
+    INonlinearInterface& view = h.db;
+    StopAtOnce stop;
+    bool stopped = false;
+    std::thread([&] {
+        const CStopRequestScope scope(&stop);
+        try {
+            view.CheckEquations({0, 1}, true);
+        } catch (const Stopped&) {
+            stopped = true;
+        }
+    }).join();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(stop.asked, 1);
 }
 
 TEST(EquationVectors, SingularReportOfABuiltProblem)

@@ -18,6 +18,7 @@
 #include "solver/core/Output.h"
 #include "solver/core/SLEDataInterface.h"
 #include "solver/core/StopRequest.h"
+#include "solver/core/tests/StopAtOnce.h"
 #include "utils/Complex.h"
 
 using namespace qor_solver;
@@ -371,6 +372,10 @@ private:
             return;
         // Steps are positions in the order; the set names variables.
         m_diagnosed.insert(m_columnOrder[c]);
+        if (!m_lu && !m_numeric) {
+            DiagnoseFromFactors(c);
+            return;
+        }
         const int limit = c;
         std::set<int> independent;
         for (;;) {
@@ -391,6 +396,42 @@ private:
                 m_diagnosed.insert(m_columnOrder[k]);
             else
                 independent.insert(k);
+        }
+    }
+
+    // Unlisted, the dependency is read from the factors: the coefficients y
+    // of the failed column on the columns before it, through the unit upper
+    // factor, with the sums of their magnitudes beside them. A column takes
+    // part where its coefficient times its pivot exceeds the least pivot,
+    // and neither is within rounding (of those sums, of the greatest share).
+    void DiagnoseFromFactors(int c)
+    {
+        std::vector<int> stepOfRow(m_work.size(), -1);
+        for (int k = 0; k < c; ++k)
+            stepOfRow[static_cast<std::size_t>(m_l[k][0].index)] = k;
+        std::vector<T> y(static_cast<std::size_t>(c), T{});
+        std::vector<double> bound(static_cast<std::size_t>(c), 0.0);
+        for (const Entry& entry : m_u[c]) {
+            const int k = stepOfRow[static_cast<std::size_t>(entry.index)];
+            y[k] = entry.value;
+            bound[k] = Magnitude(entry.value);
+        }
+        for (int j = c - 1; j >= 0; --j) {
+            if (bound[j] == 0.0)
+                continue;
+            for (std::size_t e = 0; e + 1 < m_u[j].size(); ++e) {
+                const int k = stepOfRow[static_cast<std::size_t>(m_u[j][e].index)];
+                y[k] -= y[j] * m_u[j][e].value;
+                bound[k] += bound[j] * Magnitude(m_u[j][e].value);
+            }
+        }
+        double greatest = 0.0;
+        for (int k = 0; k < c; ++k)
+            greatest = std::max(greatest, Magnitude(y[k]) * Magnitude(m_l[k][0].value));
+        for (int k = 0; k < c; ++k) {
+            const double part = Magnitude(y[k]) * Magnitude(m_l[k][0].value);
+            if (Magnitude(y[k]) > 1e-12 * bound[k] && part > m_minPivot && part > 1e-12 * greatest)
+                m_diagnosed.insert(m_columnOrder[k]);
         }
     }
 
@@ -1401,22 +1442,180 @@ TEST(SparseSolver, DiagnosisOfAZeroColumnCostsAboutOneFactorization)
     }
 }
 
+// A ladder of m sections and after it columns that depend on each other or
+// on the ladder's, as two sources fixing one node or a pair of nodes joined
+// to nothing else: the diagnosis names the dependency after a few
+// factorizations' column steps, where leaving out each column before the
+// failing one in turn took a factorization for each.
+TEST(SparseSolver, DiagnosisOfADependencyCostsAboutOneFactorization)
+{
+    struct Case {
+        const char* name;
+        int extra;  // columns (and rows) after the ladder
+        void (*add)(MatrixData<double>& data, int m);
+        std::set<int> (*named)(int m);
+    };
+    const Case cases[] = {
+        {"two equal columns", 2,
+         [](MatrixData<double>& data, int m) {
+             for (const int column : {m, m + 1})
+                 for (const int row : {m - 1, m, m + 1})
+                     data.At(row, column) = 1.0;
+         },
+         [](int m) { return std::set<int>{m, m + 1}; }},
+        {"a pair of columns that cancel", 2,
+         [](MatrixData<double>& data, int m) {
+             data.At(m, m) = 1e-3;
+             data.At(m + 1, m) = -1e-3;
+             data.At(m, m + 1) = -1e-3;
+             data.At(m + 1, m + 1) = 1e-3;
+         },
+         [](int m) { return std::set<int>{m, m + 1}; }},
+        // Every coefficient between them is 0 in exact arithmetic only.
+        {"the first column plus a middle one", 1,
+         [](MatrixData<double>& data, int m) {
+             for (int row = 0; row < m; ++row)
+                 data.At(row, m) = data.At(row, 0) + data.At(row, m / 2);
+             data.At(m, 0) = 1.0;
+             data.At(m, m / 2) = 1.0;
+             data.At(m, m) = 2.0;
+         },
+         [](int m) { return std::set<int>{0, m / 2, m}; }},
+    };
+    for (const Case& c : cases) {
+        for (const int m : {200, 400}) {
+            const int n = m + c.extra;
+            MatrixData<double> data(n);
+            for (int k = 0; k < m; ++k) {
+                data.At(k, k) = 2.0;
+                if (k > 0)
+                    data.At(k - 1, k) = -1.0;
+                if (k + 1 < m)
+                    data.At(k + 1, k) = -1.0;
+            }
+            for (int row = 0; row < n; ++row)
+                data.At(row, n) = 1.0;
+            c.add(data, m);
+            TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural);
+            solver.Order();
+            const uint64_t before = solver.ColumnSteps();
+            EXPECT_FALSE(solver.DecomposeAndSolve()) << c.name << " " << m;
+            EXPECT_FALSE(solver.IsStructurallySingular()) << c.name << " " << m;
+            EXPECT_EQ(solver.GetSingularColumns(), c.named(m)) << c.name << " " << m;
+            EXPECT_LE(solver.ColumnSteps() - before, static_cast<uint64_t>(4 * n)) << c.name << " " << m;
+        }
+    }
+}
+
+// The rank of columns of small integers, exactly: modulo a prime far above
+// any minor of such a matrix that could vanish by chance.
+int ExactRank(MatrixData<double>& data, int n, const std::vector<int>& columns)
+{
+    constexpr int64_t p = 2305843009213693951;  // 2^61 - 1
+    const auto multiply = [](int64_t a, int64_t b) {
+        return static_cast<int64_t>(static_cast<unsigned __int128>(a) * static_cast<unsigned __int128>(b) %
+                                    static_cast<unsigned __int128>(p));
+    };
+    const auto inverse = [&](int64_t a) {
+        int64_t result = 1;
+        for (int64_t e = p - 2; e > 0; e >>= 1, a = multiply(a, a))
+            if (e & 1)
+                result = multiply(result, a);
+        return result;
+    };
+    std::vector<std::vector<int64_t>> m;
+    for (const int k : columns) {
+        std::vector<int64_t> column(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const auto v = static_cast<int64_t>(data.At(i, k));
+            column[i] = ((v % p) + p) % p;
+        }
+        m.push_back(std::move(column));
+    }
+    int rank = 0;
+    for (int row = 0; row < n && rank < static_cast<int>(m.size()); ++row) {
+        std::size_t pivot = static_cast<std::size_t>(rank);
+        while (pivot < m.size() && m[pivot][row] == 0)
+            ++pivot;
+        if (pivot == m.size())
+            continue;
+        std::swap(m[pivot], m[static_cast<std::size_t>(rank)]);
+        const int64_t scale = inverse(m[rank][row]);
+        for (std::size_t c = static_cast<std::size_t>(rank) + 1; c < m.size(); ++c) {
+            const int64_t f = multiply(m[c][row], scale);
+            for (int i = row; i < n; ++i)
+                m[c][i] = (m[c][i] + p - multiply(f, m[rank][i])) % p;
+        }
+        ++rank;
+    }
+    return rank;
+}
+
+// Where the dependency is exact (small integers, columns made of others),
+// the diagnosis names exactly the columns that the first column without a
+// pivot depends on, as exact arithmetic finds them.
+TEST(SparseSolver, DiagnosisNamesTheExactDependency)
+{
+    std::mt19937 random(97);
+    int singular = 0;
+    for (int s = 0; s < 400; ++s) {
+        const int n = 2 + static_cast<int>(random() % 23);
+        MatrixData<double> data(n);
+        for (int k = 0; k < n; ++k)
+            for (int i = 0; i < n; ++i)
+                if (random() % 3 == 0)
+                    data.At(i, k) = static_cast<double>(static_cast<int>(random() % 9) - 4);
+        const int target = static_cast<int>(random() % n);
+        for (int i = 0; i < n; ++i)
+            data.At(i, target) = 0.0;
+        for (int t = 0; t < 3; ++t) {
+            const int source = static_cast<int>(random() % n);
+            const double factor = static_cast<double>(static_cast<int>(random() % 5) - 2);
+            if (source != target)
+                for (int i = 0; i < n; ++i)
+                    data.At(i, target) += factor * data.At(i, source);
+        }
+        for (int i = 0; i < n; ++i) {
+            data.At(i, n) = 1.0;
+            for (int k = 0; k < n; ++k)
+                if (data.At(i, k) == 0.0)
+                    data.At(i, k) = 0.0;
+        }
+        // The first column dependent on those before it, and the columns
+        // whose removal leaves the rest up to it independent.
+        std::set<int> exact;
+        std::vector<int> columns;
+        for (int c = 0; c < n && exact.empty(); ++c) {
+            columns.push_back(c);
+            if (ExactRank(data, n, columns) == c + 1)
+                continue;
+            exact.insert(c);
+            for (int k = 0; k < c; ++k) {
+                std::vector<int> rest;
+                for (int j = 0; j <= c; ++j)
+                    if (j != k)
+                        rest.push_back(j);
+                if (ExactRank(data, n, rest) == c)
+                    exact.insert(k);
+            }
+        }
+        TSparseSLESolver<double> solver(&data, nullptr, false, false, 1e-14, ColumnOrderSetting::Natural);
+        solver.Order();
+        EXPECT_EQ(solver.DecomposeAndSolve(), exact.empty()) << s;
+        singular += !exact.empty();
+        EXPECT_EQ(solver.GetDiagnosedColumns(), exact) << s;
+    }
+    EXPECT_GT(singular, 200);
+}
+
 // The diagnosis of a singular matrix refactors it column by column, which
 // on a large circuit takes long: it asks for a Stop as it goes, and one
 // asked for ends it. A matrix that factors asks for none. Each runs on a
 // thread of its own, whose first request is asked at once.
 TEST(SparseSolver, DiagnosisHearsAStop)
 {
-    struct Stopped {};
-    class StopAtOnce final : public IStopRequest {
-    public:
-        int asked = 0;
-        void CheckStop() override
-        {
-            ++asked;
-            throw Stopped{};
-        }
-    };
+    using qor_solver::testing::StopAtOnce;
+    using qor_solver::testing::Stopped;
     const struct {
         const char* name;
         std::vector<std::vector<double>> matrix;
@@ -1579,3 +1778,4 @@ TEST(SparseSolver, ListingsOfAComplexSystem)
               "x[1] = {0,0}\n"
               "x[0] = {0,-2}\n");
 }
+
