@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -795,6 +796,117 @@ void CSolverDatabase::GetExponentArguments(std::vector<double>& arguments)
         } catch (CEvalFailureException* failure) {
             delete failure;
             arguments[e] = 0.0;
+        }
+    }
+}
+
+}  // namespace qor_solver
+
+namespace qor_solver {
+
+namespace {
+
+bool IsComparison(const Instruction& instruction)
+{
+    return instruction.kind == ikOperation && instruction.value >= OperatorEqual &&
+           instruction.value <= OperatorGreaterOrEqual;
+}
+
+bool IsLogical(const Instruction& instruction)
+{
+    return (instruction.kind == ikOperation && (instruction.value == OperatorAnd || instruction.value == OperatorOr)) ||
+           (instruction.kind == ikFunction && instruction.value == FunctionNot);
+}
+
+bool IsStepped(const Instruction& instruction)
+{
+    return IsComparison(instruction) || IsLogical(instruction) ||
+           (instruction.kind == ikFunction && (instruction.value == FunctionSgn || instruction.value == FunctionInt));
+}
+
+}  // namespace
+
+std::vector<int32_t> CSolverDatabase::SteppedSites()
+{
+    const auto count = static_cast<int32_t>(m_instructions.size());
+    std::vector<char> seenParameter(m_parameters.size(), 0);
+    std::vector<char> seen(m_instructions.size(), 0);
+    std::vector<char> stepped(m_instructions.size(), 0);
+    std::vector<int32_t> pending;
+    const auto follow = [&](int32_t parameter) {
+        if (parameter < 0 || static_cast<std::size_t>(parameter) >= m_parameters.size() ||
+            seenParameter[static_cast<std::size_t>(parameter)])
+            return;
+        seenParameter[static_cast<std::size_t>(parameter)] = 1;
+        pending.push_back(m_parameters[static_cast<std::size_t>(parameter)].expression);
+    };
+    for (const EquationTerm& term : m_terms)
+        follow(term.coefficient);
+    std::vector<int32_t> sites;
+    while (!pending.empty()) {
+        const int32_t i = pending.back();
+        pending.pop_back();
+        if (i < 0 || i >= count || seen[static_cast<std::size_t>(i)])
+            continue;
+        seen[static_cast<std::size_t>(i)] = 1;
+        const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+        if (instruction.kind == ikParameter) {
+            follow(instruction.value);
+            continue;
+        }
+        if (!IsCompound(instruction) || i < 2)
+            continue;
+        int operands[2];
+        const int n = OperandOrder(i, operands);
+        for (int k = 0; k < n; ++k)
+            pending.push_back(operands[k]);
+        if (IsStepped(instruction)) {
+            sites.push_back(i);
+            stepped[static_cast<std::size_t>(i)] = 1;
+        }
+    }
+    // A logical operation of comparisons changes only where one of them does.
+    std::erase_if(sites, [&](int32_t i) {
+        if (!IsLogical(m_instructions[static_cast<std::size_t>(i)]))
+            return false;
+        int operands[2];
+        const int n = OperandOrder(i, operands);
+        for (int k = 0; k < n; ++k)
+            if (operands[k] < 0 || operands[k] >= count || !stepped[static_cast<std::size_t>(operands[k])])
+                return false;
+        return true;
+    });
+    std::sort(sites.begin(), sites.end());
+    return sites;
+}
+
+void CSolverDatabase::GetSteppedSiteValues(const std::vector<int32_t>& sites, std::vector<double>& values,
+                                           std::vector<double>& distances)
+{
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    values.assign(sites.size(), none);
+    distances.assign(sites.size(), none);
+    for (std::size_t s = 0; s < sites.size(); ++s) {
+        const int32_t i = sites[s];
+        const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+        try {
+            if (IsComparison(instruction) || (instruction.kind == ikFunction && instruction.value == FunctionSgn)) {
+                int operands[2];
+                const int n = OperandOrder(i, operands);
+                const double first = EvaluateExpressionTree(operands[0]);
+                const double second = n == 2 ? EvaluateExpressionTree(operands[1]) : 0.0;
+                if (first == UnsetValue || second == UnsetValue)
+                    continue;
+                values[s] = instruction.kind == ikOperation ? EvaluateOperation(instruction.value, first, second)
+                                                            : EvaluateStandardFunction(instruction.value, first, 0.0);
+                distances[s] = first - second;
+            } else {
+                const double value = EvaluateExpressionTree(i);
+                if (value != UnsetValue)
+                    values[s] = value;
+            }
+        } catch (CEvalFailureException* failure) {
+            delete failure;
         }
     }
 }

@@ -1046,4 +1046,34 @@ TEST_F(TransientRuns, IterateOutsideADomainCutsTheStep)
     EXPECT_EQ(tables[0].size(), 6u) << listing;
 }
 
+// A unit source switched by comparisons into 1 F: the charge is the time the
+// source is on, which the integration of a constant gets exactly. The step
+// that crossed the instant a comparison flips took the source as switched
+// over the whole step and lost up to 4e-5; the step now ends at the instant,
+// of the time exactly, of a node's value as the step's values give it.
+TEST_F(TransientRuns, StepsEndWhereAComparisonFlips)
+{
+    const struct {
+        const char* source;
+        double charge;
+    } cases[] = {
+        {"(time < 0.5)", 0.5},
+        {"~(time >= 0.5)", 0.5},
+        {"SGN(0.5 - time) + 1", 1.0},
+        {"(time > 0.2) & (time < 0.5)", 0.3},
+        {"INT(2 - 2 * time)", 0.5},
+        {"(V.t < 0.5) | (time > 0.9)", 0.6},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nE1 t = time;\nR1 t = 1;\nJ1 0, x = ") + c.source +
+                        ";\nC1 x = 1;\n*TR;\nTR 0 1;\nPRINT (3) x;\nRUN;\n*END;\n"),
+                  0)
+            << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), 3u) << listing;
+        EXPECT_NEAR(tables[0][2][1], c.charge, 1e-6) << c.source;
+    }
+}
+
 }  // namespace
