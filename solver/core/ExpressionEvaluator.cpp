@@ -12,6 +12,7 @@
 
 #include "language/Evaluate.h"
 #include "language/ParseResults.h"
+#include "solver/core/Formulation.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "solver/core/SubstitutedValues.h"
@@ -840,8 +841,17 @@ std::vector<int32_t> CSolverDatabase::SteppedSites()
         seenParameter[static_cast<std::size_t>(parameter)] = 1;
         pending.push_back(m_parameters[static_cast<std::size_t>(parameter)].expression);
     };
-    for (const EquationTerm& term : m_terms)
-        follow(term.coefficient);
+    // The right-hand side's terms: the equations' values, not their slopes
+    // (ABS has a kink, its slope SGN a step).
+    const std::size_t side = m_solved.size();
+    if (side >= 1 && side < m_termHeads.size()) {
+        for (int32_t t = m_termHeads[side]; t >= 0 && static_cast<std::size_t>(t) < m_terms.size();
+             t = m_terms[static_cast<std::size_t>(t)].next) {
+            const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
+            if ((term.kind & tkExcitation) == 0)
+                follow(term.coefficient);
+        }
+    }
     std::vector<int32_t> sites;
     while (!pending.empty()) {
         const int32_t i = pending.back();
