@@ -971,19 +971,6 @@ void CNonlinearAnalysis::StepPolynomialWeights(double reach, HistoryWeights& bet
     }
 }
 
-double CNonlinearAnalysis::PolynomialPrediction(std::size_t j, const HistoryWeights& betas,
-                                                const HistoryWeights& slopes, double& slope)
-{
-    const double* history = Of(j);
-    double value = history[0];
-    slope = 0.0;
-    for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(m_polynomial.order); ++i) {
-        value += betas[i] * history[i + 1];
-        slope += slopes[i] * history[i + 1];
-    }
-    return value;
-}
-
 void CNonlinearAnalysis::PrepareStepPolynomial(double h, const std::vector<DbSolvedVariable>& accepted)
 {
     // The step's own polynomial, of its order, through its end and the
@@ -999,9 +986,13 @@ void CNonlinearAnalysis::PrepareStepPolynomial(double h, const std::vector<DbSol
     HistoryWeights slopes{};
     StepPolynomialWeights(h, betas, slopes);
     m_polynomial.corrections.resize(m_n);
+    const auto rows = static_cast<std::size_t>(m_polynomial.order - 1);
     for (std::size_t j = 0; j < m_n; ++j) {
-        double slope = 0.0;
-        m_polynomial.corrections[j] = accepted[j].value - PolynomialPrediction(j, betas, slopes, slope);
+        const double* history = Of(j);
+        double value = history[0];
+        for (std::size_t i = 0; i < rows; ++i)
+            value += betas[i] * history[i + 1];
+        m_polynomial.corrections[j] = accepted[j].value - value;
     }
 }
 
@@ -1024,10 +1015,17 @@ void CNonlinearAnalysis::SetStepPolynomialValues(double reach)
     HistoryWeights slopes{};
     StepPolynomialWeights(reach, betas, slopes);
     DbSolvedVariable* x = Solved();
+    const auto rows = static_cast<std::size_t>(m - 1);
     for (std::size_t j = 0; j < m_n; ++j) {
+        const double* history = Of(j);
+        double value = history[0];
         double slope = 0.0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            value += betas[i] * history[i + 1];
+            slope += slopes[i] * history[i + 1];
+        }
         const double correction = m_polynomial.corrections[j];
-        x[j].value = PolynomialPrediction(j, betas, slopes, slope) + share * correction;
+        x[j].value = value + share * correction;
         x[j].derivative = slope + carried * correction;
     }
 }
@@ -1199,13 +1197,16 @@ bool CNonlinearAnalysis::ChangeAhead(double from, int q, double hfloor, double& 
 }
 
 CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSites(double from, double hfloor, bool endsAtChange,
-                                                              bool mayRetake, double& at)
+                                                              bool mayRetake, bool readAhead, double& at)
 {
-    {
+    // Sites of the time alone have the values the prediction read, and
+    // before a change found there their values at the start.
+    const bool known = readAhead && m_sitesOfTimeAlone;
+    if (!known) {
         const CHeldMessages held(m_output);
         m_nonlinear->GetSteppedSiteValues(m_sites, m_siteValues, m_siteDistances);
     }
-    if (!SitesDiffer(m_siteValues)) {
+    if ((known && endsAtChange) || !SitesDiffer(m_siteValues)) {
         if (!endsAtChange) {
             m_siteReference.swap(m_siteValues);
             return SiteChange::None;
@@ -1591,8 +1592,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (!slopes.empty() && !nonlinear.EvaluateParameters())
         return false;
     m_sites.clear();
+    std::vector<char> timeAlone;
     if (transient)
-        m_sites = nonlinear.SteppedSites();
+        m_sites = nonlinear.SteppedSites(timeAlone);
+    m_sitesOfTimeAlone = std::all_of(timeAlone.begin(), timeAlone.end(), [](char alone) { return alone != 0; });
     if (!m_sites.empty()) {
         const CHeldMessages held(m_output);
         nonlinear.GetSteppedSiteValues(m_sites, m_siteReference, m_siteDistances);
@@ -1698,7 +1701,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         Predict(transient, q, beta);
         // A change of a stepped site that the prediction meets (one of the
         // time, exactly) ends the step before it is solved.
-        if (!m_sites.empty() && transient && !endsAtChange && pending < 0 && notFound.empty()) {
+        const bool readAhead = !m_sites.empty() && transient && !endsAtChange && pending < 0 && notFound.empty();
+        if (readAhead) {
             bool searched = false;
             endsAtChange = ChangeAhead(from, q, hfloor, changeAt, searched);
             if (searched)
@@ -1761,7 +1765,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         bool restart = false;
         if (!m_sites.empty() && transient && notFound.empty() && pending < 0) {
             double at = 0.0;
-            const SiteChange change = WatchSites(from, hfloor, endsAtChange, siteRetakes < SiteRetakes, at);
+            const SiteChange change =
+                WatchSites(from, hfloor, endsAtChange, siteRetakes < SiteRetakes, readAhead, at);
             if (change == SiteChange::Retake) {
                 RestoreStepTolerances();
                 t = from;

@@ -68,8 +68,10 @@ public:
     // just before the change (into `at`); endsAtChange: this step was taken
     // so. The integration restarts after such a step, its sites as just past
     // the change.
-    // mayRetake: the step from that point may be taken again once more.
-    SiteChange WatchSites(double from, double hfloor, bool endsAtChange, bool mayRetake, double& at);
+    // mayRetake: the step from that point may be taken again once more;
+    // readAhead: the sites were read at the step's prediction.
+    SiteChange WatchSites(double from, double hfloor, bool endsAtChange, bool mayRetake, bool readAhead,
+                          double& at);
     const ColumnOrderChoice& GetColumnOrderChoice() const { return m_solver.GetColumnOrderChoice(); }
 
 private:
@@ -81,8 +83,6 @@ private:
     void PrepareStepPolynomial(double h, const std::vector<DbSolvedVariable>& accepted);
     void SetStepPolynomialValues(double reach);
     void StepPolynomialWeights(double reach, HistoryWeights& betas, HistoryWeights& slopes) const;
-    double PolynomialPrediction(std::size_t j, const HistoryWeights& betas, const HistoryWeights& slopes,
-                                double& slope);
     // The sites' values at time `when` of the step from `from`, at the
     // values of its prediction of that order, or (0) of its polynomial;
     // false where they cannot be evaluated there.
@@ -320,6 +320,7 @@ private:
     // The stepped sites of a transient, their values at the last accepted
     // point, and just past the change the step being taken ends at.
     std::vector<int32_t> m_sites;
+    bool m_sitesOfTimeAlone = false;
     std::vector<double> m_siteReference;
     std::vector<double> m_siteAfter;
     std::vector<double> m_siteValues;

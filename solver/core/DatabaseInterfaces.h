@@ -184,8 +184,13 @@ public:
     // The operations of the code the equations read whose value changes by
     // a step where their operands pass each other: comparisons, AND, OR,
     // NOT, SGN and INT; each once. A step of the transient ends where one
-    // changes.
-    virtual std::vector<int32_t> SteppedSites() { return {}; }
+    // changes. timeAlone: beside each, whether its value follows from the
+    // time alone (and constants), not from the values solved for.
+    virtual std::vector<int32_t> SteppedSites(std::vector<char>& timeAlone)
+    {
+        timeAlone.clear();
+        return {};
+    }
     // Their values at the current values of the parameters, NaN where one
     // cannot be formed; beside each the signed distance from its step (left
     // minus right of a comparison, the argument of SGN), NaN where it has

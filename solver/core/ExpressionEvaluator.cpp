@@ -827,7 +827,7 @@ bool IsStepped(const Instruction& instruction)
 
 }  // namespace
 
-std::vector<int32_t> CSolverDatabase::SteppedSites()
+std::vector<int32_t> CSolverDatabase::SteppedSites(std::vector<char>& timeAlone)
 {
     const auto count = static_cast<int32_t>(m_instructions.size());
     std::vector<char> seenParameter(m_parameters.size(), 0);
@@ -887,6 +887,76 @@ std::vector<int32_t> CSolverDatabase::SteppedSites()
         return true;
     });
     std::sort(sites.begin(), sites.end());
+    // Whether code reads nothing but the time and constants: 1 yes, 2 no,
+    // 3 being judged, 0 not yet. Each instruction is judged once.
+    std::vector<char> alone(m_instructions.size(), 0);
+    // What an instruction reads: its operands, and the code of the
+    // parameters it or its function record reads; -1 for a parameter
+    // without code, written by the run (a delay's output).
+    const auto reads = [&](int32_t i, std::vector<int32_t>& read) {
+        read.clear();
+        const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+        const auto parameter = [&](int32_t p) {
+            const bool known = p >= 0 && static_cast<std::size_t>(p) < m_parameters.size();
+            read.push_back(known ? m_parameters[static_cast<std::size_t>(p)].expression : -1);
+        };
+        if (instruction.kind == ikParameter) {
+            parameter(instruction.value);
+            return;
+        }
+        if (!IsCompound(instruction) || i < 2)
+            return;
+        int operands[2];
+        const int n = OperandOrder(i, operands);
+        read.assign(operands, operands + n);
+        const bool record = instruction.kind == ikUserFunction || instruction.kind == ikUserFunctionSlope;
+        if (record && instruction.value >= 0 && static_cast<std::size_t>(instruction.value) < m_functions.size()) {
+            const DbFunction& f = m_functions[static_cast<std::size_t>(instruction.value)];
+            for (const int32_t p : f.named)
+                if (p >= 0)
+                    parameter(p);
+            for (int32_t e = 0; e < f.extraCount; ++e)
+                parameter(f.firstExtra + e);
+        }
+    };
+    const auto judge = [&](int32_t root) {
+        std::vector<int32_t> stack{root};
+        std::vector<int32_t> read;
+        while (!stack.empty()) {
+            const int32_t i = stack.back();
+            char& verdict = alone[static_cast<std::size_t>(i)];
+            const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+            if (verdict == 1 || verdict == 2) {
+                stack.pop_back();
+                continue;
+            }
+            if (instruction.kind != ikParameter && !IsCompound(instruction)) {
+                verdict = instruction.kind == ikConstant || instruction.kind == ikTime ? 1 : 2;
+                stack.pop_back();
+                continue;
+            }
+            reads(i, read);
+            if (verdict == 0) {
+                verdict = 3;
+                for (const int32_t r : read)
+                    if (r >= 0 && r < count && alone[static_cast<std::size_t>(r)] == 0)
+                        stack.push_back(r);
+                continue;
+            }
+            // All it reads is judged, or being judged further up: a loop of
+            // parameters reads more than the time.
+            verdict = 1;
+            for (const int32_t r : read)
+                if (r < 0 || r >= count || alone[static_cast<std::size_t>(r)] != 1)
+                    verdict = 2;
+            stack.pop_back();
+        }
+    };
+    timeAlone.assign(sites.size(), 0);
+    for (std::size_t s = 0; s < sites.size(); ++s) {
+        judge(sites[s]);
+        timeAlone[s] = alone[static_cast<std::size_t>(sites[s])] == 1;
+    }
     return sites;
 }
 
