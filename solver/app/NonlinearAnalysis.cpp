@@ -1217,7 +1217,7 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSites(double from, doubl
     const std::vector<double> endValues = m_siteValues;
     if (!mayRetake) {
         m_siteReference = endValues;
-        return SiteChange::Restart;
+        return SiteChange::Unlocated;
     }
     double& t = Time();
     const double end = t;
@@ -1763,6 +1763,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         // there, as a source's jump does: the step ends where it changes,
         // and the integration starts afresh after it.
         bool restart = false;
+        // A change that taking the step again does not locate: the control
+        // changes faster than the steps follow, which counts as a step
+        // below the minimal one.
+        bool unlocated = false;
         if (!m_sites.empty() && transient && notFound.empty() && pending < 0) {
             double at = 0.0;
             const SiteChange change =
@@ -1776,7 +1780,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
                 ++statistics.rejected;
                 continue;
             }
-            restart = change == SiteChange::Restart;
+            unlocated = change == SiteChange::Unlocated;
+            restart = change == SiteChange::Restart || unlocated;
         }
         if (status == ssNotConverged) {
             // A point of a DC sweep is a static solution: one not found is
@@ -1820,7 +1825,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         if (CheckEvents(pending, bisection, hmin, desired))
             continue;
         // The step is accepted.
-        const bool below = h < hmin && !cut;
+        const bool below = (h < hmin && !cut) || unlocated;
         statistics.belowMinimal += below;
         belowInRow = below ? belowInRow + 1 : 0;
         clampedAccepted = m_clampedAtEnd;

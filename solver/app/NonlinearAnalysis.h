@@ -61,8 +61,9 @@ public:
     bool ListPrintPointsWithin(double from, const std::vector<DesiredVariable>& desired);
     // What the watch of the stepped sites (comparisons and the like) makes
     // of a transient step: it goes on, it is taken again to end where a site
-    // changes, or the integration starts afresh after it.
-    enum class SiteChange { None, Retake, Restart };
+    // changes, or the integration starts afresh after it; Unlocated: so,
+    // though it was taken again as often as it may be.
+    enum class SiteChange { None, Retake, Restart, Unlocated };
     // After a transient step from `from` to the current time, before its
     // error estimate: where a site changed within it, the step is to end
     // just before the change (into `at`); endsAtChange: this step was taken

@@ -1076,4 +1076,24 @@ TEST_F(TransientRuns, StepsEndWhereAComparisonFlips)
     }
 }
 
+// A comparison of a node that a random source moves every 0.1 ns, ten times
+// within the minimal step: each change ends a step, and the steps that
+// end at them fall below the minimal step again and again. The run stops
+// with the error on those steps, its rows kept, rather than shrinking its
+// steps without end.
+TEST_F(TransientRuns, ComparisonsFasterThanTheMinimalStepAreBounded)
+{
+    EXPECT_EQ(Solve("*SYSTEM;\nE1 y = UNIFORM(-1, 1, 0.1n);\nR1 y = 1k;\nJ1 0, x = (V.y > 0);\nR2 x = 1k;\n"
+                    "C1 x = 1u;\n*TR;\nTR 0 100u;\nPRINT (5) x;\nRUN;\n*END;\n"),
+              5)
+        << listing;
+    EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", "below the minimal step 1e-009",
+                                   "steps below the minimal step\n"}),
+              "")
+        << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    EXPECT_GE(tables[0].size(), 1u);
+}
+
 }  // namespace
