@@ -1694,6 +1694,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             t = m_target;
             cut = true;
         }
+        // The debugger's target may come before the change.
+        endsAtChange = endsAtChange && t == changeAt;
         nonlinear.DelayedValue(start);
         if (transient)
             KeepStepTolerances();
