@@ -801,10 +801,6 @@ void CSolverDatabase::GetExponentArguments(std::vector<double>& arguments)
     }
 }
 
-}  // namespace qor_solver
-
-namespace qor_solver {
-
 namespace {
 
 bool IsComparison(const Instruction& instruction)
