@@ -97,6 +97,14 @@ constexpr int BelowMinimalInRow = 2000;
 // to: beyond it the differences of a solution resting on a clamped EXP,
 // whose slope is not its value's, leave its equations out of balance.
 constexpr int TiedOrder = 3;
+// A change of a comparison's value within a step is located to this share of
+// the step (or the rounding of the time), by at most so many evaluations.
+constexpr double SiteResolution = 1e-9;
+constexpr int SiteSearchLimit = 100;
+// A step is taken again at most so many times to end before such a change:
+// where its values keep moving it (a control of node values), it then
+// stands.
+constexpr int SiteRetakes = 8;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -1048,6 +1056,78 @@ void CNonlinearAnalysis::EstimateRows(int rows, double* histories, const DbSolve
     errors = error;
 }
 
+void CNonlinearAnalysis::StepPolynomialWeights(double reach, HistoryWeights& betas, HistoryWeights& slopes) const
+{
+    double b = 1.0;
+    double d = 0.0;
+    for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(m_polynomial.order); ++i) {
+        const double r = m_tau[i] + reach;
+        d = (r * d + b) / m_tau[i + 1];
+        b = b * r / m_tau[i + 1];
+        betas[i] = b;
+        slopes[i] = d;
+    }
+}
+
+void CNonlinearAnalysis::PrepareStepPolynomial(double h, const std::vector<DbSolvedVariable>& accepted)
+{
+    // The step's own polynomial, of its order, through its end and the
+    // points before it: the prediction's from the last accepted point, and
+    // the correction the step found, carried by a factor that is 0 at each
+    // earlier point and 1 at the end.
+    // Of degree m through the step's end and the m - 1 points before it, none
+    // of them before a jump the steps took: across a jump no polynomial
+    // holds, and the rows are the line between the step's ends.
+    m_polynomial.order = std::clamp(std::min(m_statistics->order, m_pointsSinceJump), 1, HistoryRows - 2);
+    m_polynomial.step = h;
+    HistoryWeights betas{};
+    HistoryWeights slopes{};
+    StepPolynomialWeights(h, betas, slopes);
+    m_polynomial.corrections.resize(m_n);
+    const auto rows = static_cast<std::size_t>(m_polynomial.order - 1);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double* history = Of(j);
+        double value = history[0];
+        for (std::size_t i = 0; i < rows; ++i)
+            value += betas[i] * history[i + 1];
+        m_polynomial.corrections[j] = accepted[j].value - value;
+    }
+}
+
+void CNonlinearAnalysis::SetStepPolynomialValues(double reach)
+{
+    const int m = m_polynomial.order;
+    const double h = m_polynomial.step;
+    double share = 1.0;
+    double rate = 0.0;
+    // The slope of the share at the step's start, where the rate is infinite.
+    double start = 1.0 / h;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
+        share *= (reach + m_tau[i]) / (h + m_tau[i]);
+        rate += 1.0 / (reach + m_tau[i]);
+        if (i > 0)
+            start *= m_tau[i] / (h + m_tau[i]);
+    }
+    const double carried = reach > 0.0 ? share * rate : start;
+    HistoryWeights betas{};
+    HistoryWeights slopes{};
+    StepPolynomialWeights(reach, betas, slopes);
+    DbSolvedVariable* x = Solved();
+    const auto rows = static_cast<std::size_t>(m - 1);
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double* history = Of(j);
+        double value = history[0];
+        double slope = 0.0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            value += betas[i] * history[i + 1];
+            slope += slopes[i] * history[i + 1];
+        }
+        const double correction = m_polynomial.corrections[j];
+        x[j].value = value + share * correction;
+        x[j].derivative = slope + carried * correction;
+    }
+}
+
 bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<DesiredVariable>& desired)
 {
     double& t = Time();
@@ -1059,61 +1139,10 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
         return true;
     DbSolvedVariable* x = Solved();
     const std::vector<DbSolvedVariable> accepted(x, x + m_n);
-    // The step's own polynomial, of its order, through its end and the
-    // points before it: the prediction's from the last accepted point, and
-    // the correction the step found, carried by a factor that is 0 at each
-    // earlier point and 1 at the end.
-    // Of degree m through the step's end and the m - 1 points before it, none
-    // of them before a jump the steps took: across a jump no polynomial
-    // holds, and the rows are the line between the step's ends.
-    const int m = std::clamp(std::min(m_statistics->order, m_pointsSinceJump), 1, HistoryRows - 2);
-    const int k = m - 1;
-    const double h = at - from;
-    const auto polynomial = [&](double reach, HistoryWeights& betas, HistoryWeights& slopes) {
-        double b = 1.0;
-        double d = 0.0;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
-            const double r = m_tau[i] + reach;
-            d = (r * d + b) / m_tau[i + 1];
-            b = b * r / m_tau[i + 1];
-            betas[i] = b;
-            slopes[i] = d;
-        }
-    };
-    const auto predicted = [&](std::size_t j, const HistoryWeights& betas, const HistoryWeights& slopes,
-                               double& slope) {
-        const double* history = Of(j);
-        double value = history[0];
-        slope = 0.0;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
-            value += betas[i] * history[i + 1];
-            slope += slopes[i] * history[i + 1];
-        }
-        return value;
-    };
-    HistoryWeights betas{};
-    HistoryWeights slopes{};
-    polynomial(h, betas, slopes);
-    std::vector<double> corrections(m_n);
-    for (std::size_t j = 0; j < m_n; ++j) {
-        double slope = 0.0;
-        corrections[j] = accepted[j].value - predicted(j, betas, slopes, slope);
-    }
+    PrepareStepPolynomial(at - from, accepted);
     try {
         while (p > from && p < within) {
-            const double reach = p - from;
-            double share = 1.0;
-            double rate = 0.0;
-            for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
-                share *= (reach + m_tau[i]) / (h + m_tau[i]);
-                rate += 1.0 / (reach + m_tau[i]);
-            }
-            polynomial(reach, betas, slopes);
-            for (std::size_t j = 0; j < m_n; ++j) {
-                double slope = 0.0;
-                x[j].value = predicted(j, betas, slopes, slope) + share * corrections[j];
-                x[j].derivative = slope + share * rate * corrections[j];
-            }
+            SetStepPolynomialValues(p - from);
             t = p;
             // Where the values between cannot be evaluated, the rows left are
             // interpolated from the step's ends as before.
@@ -1130,6 +1159,187 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
     std::copy(accepted.begin(), accepted.end(), x);
     t = at;
     return m_nonlinear->EvaluateParameters();
+}
+
+bool CNonlinearAnalysis::SitesDiffer(const std::vector<double>& values) const
+{
+    for (std::size_t s = 0; s < values.size(); ++s)
+        if (values[s] != m_siteReference[s] && !std::isnan(values[s]) && !std::isnan(m_siteReference[s]))
+            return true;
+    return false;
+}
+
+bool CNonlinearAnalysis::ReadSitesAt(double from, double when, int predictedOrder, std::vector<double>& values,
+                                     std::vector<double>& distances)
+{
+    if (predictedOrder > 0 && when > from) {
+        m_statistics->step = when - from;
+        double beta = 1.0;
+        Predict(true, predictedOrder, beta);
+    } else if (predictedOrder > 0) {
+        DbSolvedVariable* x = Solved();
+        for (std::size_t j = 0; j < m_n; ++j)
+            x[j].value = Of(j)[0];
+    } else {
+        SetStepPolynomialValues(when - from);
+    }
+    Time() = when;
+    if (!m_nonlinear->EvaluateParameters())
+        return false;
+    m_nonlinear->GetSteppedSiteValues(m_sites, values, distances);
+    return true;
+}
+
+CNonlinearAnalysis::Location CNonlinearAnalysis::LocateChange(double from, double end, int predictedOrder,
+                                                              double& at)
+{
+    // The values at the end are those just read.
+    const std::vector<double> endValues = m_siteValues;
+    const std::vector<double> endDistances = m_siteDistances;
+    // A change closer than this to the step's end is where the step ends.
+    const double resolution = std::max(SiteResolution * (end - from),
+                                       4.0 * (std::nextafter(std::fabs(end), HUGE_VAL) - std::fabs(end)));
+    Location result = Location::Failed;
+    double a = from;
+    // What an evaluation between the step's ends reports is no part of the
+    // run.
+    const CHeldMessages held(m_output);
+    try {
+        std::vector<double> values;
+        std::vector<double> distances;
+        if (!ReadSitesAt(from, from, predictedOrder, values, distances))
+            return Location::Failed;
+        // An event's point, which no step accepted, may have moved a site
+        // already.
+        for (std::size_t s = 0; s < values.size(); ++s)
+            if (!std::isnan(values[s]))
+                m_siteReference[s] = values[s];
+        if (!SitesDiffer(endValues))
+            return Location::Unchanged;
+        // The distances of the site that changes first by their secants lead
+        // the search; the values decide it.
+        double b = end;
+        std::size_t lead = values.size();
+        double first = end;
+        for (std::size_t s = 0; s < values.size(); ++s) {
+            const double da = distances[s];
+            const double db = endDistances[s];
+            if (!(endValues[s] != m_siteReference[s] && da * db < 0.0))
+                continue;
+            const double root = from + (end - from) * (da / (da - db));
+            if (lead == values.size() || root < first) {
+                first = root;
+                lead = s;
+            }
+        }
+        const bool led = lead < values.size();
+        double da = led ? distances[lead] : 0.0;
+        double db = led ? endDistances[lead] : 0.0;
+        int side = 0;
+        m_siteAfter = endValues;
+        result = Location::Found;
+        for (int n = 0; n < SiteSearchLimit && b - a > resolution; ++n) {
+            double tau = 0.5 * (a + b);
+            if (led && da * db < 0.0)
+                tau = a + (b - a) * (da / (da - db));
+            // Each trial moves a bound by half the resolution at least: a
+            // root at a bound is then closed in at once.
+            tau = std::clamp(tau, a + 0.5 * resolution, b - 0.5 * resolution);
+            if (!(tau > a && tau < b))
+                tau = 0.5 * (a + b);
+            if (!ReadSitesAt(from, tau, predictedOrder, values, distances))
+                return Location::Failed;
+            const double d = led ? distances[lead] : 0.0;
+            if (SitesDiffer(values)) {
+                b = tau;
+                db = d;
+                m_siteAfter = values;
+                // Illinois: the bound kept twice counts half.
+                if (side > 0)
+                    da *= 0.5;
+                side = 1;
+            } else {
+                a = tau;
+                da = d;
+                if (side < 0)
+                    db *= 0.5;
+                side = -1;
+            }
+        }
+    } catch (const math_error&) {
+        return Location::Failed;
+    }
+    at = a;
+    return result;
+}
+
+bool CNonlinearAnalysis::ChangeAhead(double from, int q, double hfloor, double& at, bool& searched)
+{
+    searched = false;
+    {
+        const CHeldMessages held(m_output);
+        m_nonlinear->GetSteppedSiteValues(m_sites, m_siteValues, m_siteDistances);
+    }
+    if (!SitesDiffer(m_siteValues))
+        return false;
+    double& t = Time();
+    const double end = t;
+    const double h = m_statistics->step;
+    double a = from;
+    searched = true;
+    const bool found = LocateChange(from, end, q, a) == Location::Found && a - from > hfloor;
+    t = found ? a : end;
+    m_statistics->step = found ? a - from : h;
+    at = t;
+    return found;
+}
+
+CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSites(double from, double hfloor, bool endsAtChange,
+                                                              bool mayRetake, bool readAhead, double& at)
+{
+    // Sites of the time alone have the values the prediction read, and
+    // before a change found there their values at the start.
+    const bool known = readAhead && m_sitesOfTimeAlone;
+    if (!known) {
+        const CHeldMessages held(m_output);
+        m_nonlinear->GetSteppedSiteValues(m_sites, m_siteValues, m_siteDistances);
+    }
+    if ((known && endsAtChange) || !SitesDiffer(m_siteValues)) {
+        if (!endsAtChange) {
+            m_siteReference.swap(m_siteValues);
+            return SiteChange::None;
+        }
+        m_siteReference = m_siteAfter;
+        return SiteChange::Restart;
+    }
+    const std::vector<double> endValues = m_siteValues;
+    if (!mayRetake) {
+        m_siteReference = endValues;
+        return SiteChange::Unlocated;
+    }
+    double& t = Time();
+    const double end = t;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    PrepareStepPolynomial(end - from, accepted);
+    double a = from;
+    Location location = LocateChange(from, end, 0, a);
+    std::copy(accepted.begin(), accepted.end(), x);
+    t = end;
+    if (!m_nonlinear->EvaluateParameters())
+        location = Location::Failed;
+    if (location == Location::Unchanged) {
+        m_siteReference = endValues;
+        return SiteChange::None;
+    }
+    // A change at the step's start, or one that could not be located: the
+    // step stands as it was taken.
+    if (location == Location::Failed || a - from <= hfloor) {
+        m_siteReference = endValues;
+        return SiteChange::Restart;
+    }
+    at = a;
+    return SiteChange::Retake;
 }
 
 int CNonlinearAnalysis::FindFiringEvent()
@@ -1483,6 +1693,15 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         std::swap(Solved()[j].value, value);
     if (!slopes.empty() && !nonlinear.EvaluateParameters())
         return false;
+    m_sites.clear();
+    std::vector<char> timeAlone;
+    if (transient)
+        m_sites = nonlinear.SteppedSites(timeAlone);
+    m_sitesOfTimeAlone = std::all_of(timeAlone.begin(), timeAlone.end(), [](char alone) { return alone != 0; });
+    if (!m_sites.empty()) {
+        const CHeldMessages held(m_output);
+        nonlinear.GetSteppedSiteValues(m_sites, m_siteReference, m_siteDistances);
+    }
     const bool connected = Connected();
     if (connected)
         m_target = m_debug ? StopAfterIteration : start + h;
@@ -1500,7 +1719,14 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     // point found, each point then solved without halving. The points not
     // found since the last one found:
     std::vector<double> notFound;
+    // A step taken again to end just before a stepped site changes, where,
+    // and how often the step from the same point was.
+    bool toChange = false;
+    double changeAt = 0.0;
+    int siteRetakes = 0;
     for (;;) {
+        bool endsAtChange = toChange;
+        toChange = false;
         if (!infinite && t >= end) {
             if (!notFound.empty())
                 ReportPointsNotFound(notFound, m_output->PassPrintPoints(end, true), maxit);
@@ -1523,7 +1749,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
 
         if (notFound.empty()) {
             h = std::min(h, hmax);
-            if (pending < 0)
+            if (pending < 0 && !endsAtChange)
                 h = std::max(h, m_standing.LeastStep());
         } else {
             // Past a point not found, the next point tried is the next print
@@ -1539,6 +1765,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         const int q = (k < kmax && statistics.steps > 2) ? k + 1 : k;
         const double from = t;
         t += h;
+        if (endsAtChange) {
+            t = changeAt;
+            h = t - from;
+        }
         // A step cut short to the end or to the debugger's target is no
         // step the control asked for below the minimal one.
         bool cut = false;
@@ -1570,11 +1800,22 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             t = m_target;
             cut = true;
         }
+        // The debugger's target may come before the change.
+        endsAtChange = endsAtChange && t == changeAt;
         nonlinear.DelayedValue(start);
         if (transient)
             KeepStepTolerances();
         double beta = 1.0;
         Predict(transient, q, beta);
+        // A change of a stepped site that the prediction meets (one of the
+        // time, exactly) ends the step before it is solved.
+        const bool readAhead = !m_sites.empty() && transient && !endsAtChange && pending < 0 && notFound.empty();
+        if (readAhead) {
+            bool searched = false;
+            endsAtChange = ChangeAhead(from, q, hfloor, changeAt, searched);
+            if (searched)
+                Predict(transient, q, beta);
+        }
         // A step that may be halved is tried plainly; a point that must be
         // found where it is goes on to the continuation methods.
         const bool halvable = notFound.empty() && m_standing.Halvable(h);
@@ -1626,6 +1867,30 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             ++statistics.rejected;
             continue;
         }
+        // A comparison that changes within the step changes the equations
+        // there, as a source's jump does: the step ends where it changes,
+        // and the integration starts afresh after it.
+        bool restart = false;
+        // A change that taking the step again does not locate: the control
+        // changes faster than the steps follow, which counts as a step
+        // below the minimal one.
+        bool unlocated = false;
+        if (!m_sites.empty() && transient && notFound.empty() && pending < 0) {
+            double at = 0.0;
+            const SiteChange change =
+                WatchSites(from, hfloor, endsAtChange, siteRetakes < SiteRetakes, readAhead, at);
+            if (change == SiteChange::Retake) {
+                RestoreStepTolerances();
+                t = from;
+                changeAt = at;
+                toChange = true;
+                ++siteRetakes;
+                ++statistics.rejected;
+                continue;
+            }
+            unlocated = change == SiteChange::Unlocated;
+            restart = change == SiteChange::Restart || unlocated;
+        }
         if (status == ssNotConverged) {
             // A point of a DC sweep is a static solution: one not found is
             // no point of the curve.
@@ -1668,7 +1933,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         if (CheckEvents(pending, bisection, hmin, desired))
             continue;
         // The step is accepted.
-        const bool below = h < hmin && !cut;
+        const bool below = (h < hmin && !cut) || unlocated;
         statistics.belowMinimal += below;
         belowInRow = below ? belowInRow + 1 : 0;
         clampedAccepted = m_clampedAtEnd;
@@ -1701,6 +1966,9 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             NoteStepError(taken, k, halvable, jumped, m_output->ListedRowCount() != rows);
         m_standing.Accepted(jumped, h);
         h = std::max(h, asked);
+        siteRetakes = 0;
+        if (restart)
+            StartIntegration(hmin);
     }
 }
 

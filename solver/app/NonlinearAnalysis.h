@@ -59,12 +59,48 @@ public:
     // the line between the step's ends. False when the evaluation at the
     // step's own values, put back, fails.
     bool ListPrintPointsWithin(double from, const std::vector<DesiredVariable>& desired);
+    // What the watch of the stepped sites (comparisons and the like) makes
+    // of a transient step: it goes on, it is taken again to end where a site
+    // changes, or the integration starts afresh after it; Unlocated: so,
+    // though it was taken again as often as it may be.
+    enum class SiteChange { None, Retake, Restart, Unlocated };
+    // After a transient step from `from` to the current time, before its
+    // error estimate: where a site changed within it, the step is to end
+    // just before the change (into `at`); endsAtChange: this step was taken
+    // so. The integration restarts after such a step, its sites as just past
+    // the change.
+    // mayRetake: the step from that point may be taken again once more;
+    // readAhead: the sites were read at the step's prediction.
+    SiteChange WatchSites(double from, double hfloor, bool endsAtChange, bool mayRetake, bool readAhead,
+                          double& at);
     const ColumnOrderChoice& GetColumnOrderChoice() const { return m_solver.GetColumnOrderChoice(); }
 
 private:
     // The eight history values of variable j lie together (one cache line).
     double* Of(std::size_t j) { return m_history.data() + j * HistoryRows; }
     using HistoryWeights = std::array<double, HistoryRows>;
+    // The polynomial of an accepted step (before its error estimate moves
+    // the differences), from its start at reach 0 to its end at its length.
+    void PrepareStepPolynomial(double h, const std::vector<DbSolvedVariable>& accepted);
+    void SetStepPolynomialValues(double reach);
+    void StepPolynomialWeights(double reach, HistoryWeights& betas, HistoryWeights& slopes) const;
+    // The sites' values at time `when` of the step from `from`, at the
+    // values of its prediction of that order, or (0) of its polynomial;
+    // false where they cannot be evaluated there.
+    bool ReadSitesAt(double from, double when, int predictedOrder, std::vector<double>& values,
+                     std::vector<double>& distances);
+    enum class Location { Found, Unchanged, Failed };
+    // Where within the step from `from` to `end` a site first differs from
+    // its value at the start (m_siteValues holding those at the end): the
+    // last time found before the change (into `at`), the values just past
+    // it kept. Unchanged: the sites had moved already at the start.
+    Location LocateChange(double from, double end, int predictedOrder, double& at);
+    // Before a step is solved, at its prediction: whether a site changes
+    // within it; then the step is cut to end before the change (at `at`).
+    // searched: the prediction was moved and is to be made again.
+    bool ChangeAhead(double from, int q, double hfloor, double& at, bool& searched);
+    // Whether a site's value differs from the one it had, where both are known.
+    bool SitesDiffer(const std::vector<double>& values) const;
     // The passes of Predict and EstimateError over the variables. With the
     // count of rows a constant (Rows >= 0; else rows) each row's weight and
     // error stay in registers.
@@ -304,6 +340,20 @@ private:
         double worstAt = 0.0;
     };
     std::vector<UnmetError> m_unmet;  // empty until a step is counted
+    struct StepPolynomial {
+        int order = 1;
+        double step = 0.0;
+        std::vector<double> corrections;
+    };
+    StepPolynomial m_polynomial;
+    // The stepped sites of a transient, their values at the last accepted
+    // point, and just past the change the step being taken ends at.
+    std::vector<int32_t> m_sites;
+    bool m_sitesOfTimeAlone = false;
+    std::vector<double> m_siteReference;
+    std::vector<double> m_siteAfter;
+    std::vector<double> m_siteValues;
+    std::vector<double> m_siteDistances;
 };
 
 }  // namespace qor_solver

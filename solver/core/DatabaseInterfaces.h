@@ -181,6 +181,26 @@ public:
     // far: a difference over an evaluation tells whether its values rest on
     // a substitute far from the function's own value.
     virtual uint64_t ClampedGrowthCount() const { return 0; }
+    // The operations of the code the equations read whose value changes by
+    // a step where their operands pass each other: comparisons, AND, OR,
+    // NOT, SGN and INT; each once. A step of the transient ends where one
+    // changes. timeAlone: beside each, whether its value follows from the
+    // time alone (and constants), not from the values solved for.
+    virtual std::vector<int32_t> SteppedSites(std::vector<char>& timeAlone)
+    {
+        timeAlone.clear();
+        return {};
+    }
+    // Their values at the current values of the parameters, NaN where one
+    // cannot be formed; beside each the signed distance from its step (left
+    // minus right of a comparison, the argument of SGN), NaN where it has
+    // none.
+    virtual void GetSteppedSiteValues(const std::vector<int32_t>& /*sites*/, std::vector<double>& values,
+                                      std::vector<double>& distances)
+    {
+        values.clear();
+        distances.clear();
+    }
     // At the current values: the substituted values (a clamped EXP, a
     // division by 0) whose difference from the true value, carried into an
     // equation that reads it, matters beside that equation's addends, or

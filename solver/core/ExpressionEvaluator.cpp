@@ -5,12 +5,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "language/Evaluate.h"
 #include "language/ParseResults.h"
+#include "solver/core/Formulation.h"
 #include "solver/core/Output.h"
 #include "solver/core/SolverDatabase.h"
 #include "solver/core/SubstitutedValues.h"
@@ -795,6 +797,192 @@ void CSolverDatabase::GetExponentArguments(std::vector<double>& arguments)
         } catch (CEvalFailureException* failure) {
             delete failure;
             arguments[e] = 0.0;
+        }
+    }
+}
+
+namespace {
+
+bool IsComparison(const Instruction& instruction)
+{
+    return instruction.kind == ikOperation && instruction.value >= OperatorEqual &&
+           instruction.value <= OperatorGreaterOrEqual;
+}
+
+bool IsLogical(const Instruction& instruction)
+{
+    return (instruction.kind == ikOperation && (instruction.value == OperatorAnd || instruction.value == OperatorOr)) ||
+           (instruction.kind == ikFunction && instruction.value == FunctionNot);
+}
+
+bool IsStepped(const Instruction& instruction)
+{
+    return IsComparison(instruction) || IsLogical(instruction) ||
+           (instruction.kind == ikFunction && (instruction.value == FunctionSgn || instruction.value == FunctionInt));
+}
+
+}  // namespace
+
+std::vector<int32_t> CSolverDatabase::SteppedSites(std::vector<char>& timeAlone)
+{
+    const auto count = static_cast<int32_t>(m_instructions.size());
+    std::vector<char> seenParameter(m_parameters.size(), 0);
+    std::vector<char> seen(m_instructions.size(), 0);
+    std::vector<char> stepped(m_instructions.size(), 0);
+    std::vector<int32_t> pending;
+    const auto follow = [&](int32_t parameter) {
+        if (parameter < 0 || static_cast<std::size_t>(parameter) >= m_parameters.size() ||
+            seenParameter[static_cast<std::size_t>(parameter)])
+            return;
+        seenParameter[static_cast<std::size_t>(parameter)] = 1;
+        pending.push_back(m_parameters[static_cast<std::size_t>(parameter)].expression);
+    };
+    // The right-hand side's terms: the equations' values, not their slopes
+    // (ABS has a kink, its slope SGN a step).
+    const std::size_t side = m_solved.size();
+    if (side >= 1 && side < m_termHeads.size()) {
+        for (int32_t t = m_termHeads[side]; t >= 0 && static_cast<std::size_t>(t) < m_terms.size();
+             t = m_terms[static_cast<std::size_t>(t)].next) {
+            const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
+            if ((term.kind & tkExcitation) == 0)
+                follow(term.coefficient);
+        }
+    }
+    std::vector<int32_t> sites;
+    while (!pending.empty()) {
+        const int32_t i = pending.back();
+        pending.pop_back();
+        if (i < 0 || i >= count || seen[static_cast<std::size_t>(i)])
+            continue;
+        seen[static_cast<std::size_t>(i)] = 1;
+        const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+        if (instruction.kind == ikParameter) {
+            follow(instruction.value);
+            continue;
+        }
+        if (!IsCompound(instruction) || i < 2)
+            continue;
+        int operands[2];
+        const int n = OperandOrder(i, operands);
+        for (int k = 0; k < n; ++k)
+            pending.push_back(operands[k]);
+        if (IsStepped(instruction)) {
+            sites.push_back(i);
+            stepped[static_cast<std::size_t>(i)] = 1;
+        }
+    }
+    // A logical operation of comparisons changes only where one of them does.
+    std::erase_if(sites, [&](int32_t i) {
+        if (!IsLogical(m_instructions[static_cast<std::size_t>(i)]))
+            return false;
+        int operands[2];
+        const int n = OperandOrder(i, operands);
+        for (int k = 0; k < n; ++k)
+            if (operands[k] < 0 || operands[k] >= count || !stepped[static_cast<std::size_t>(operands[k])])
+                return false;
+        return true;
+    });
+    std::sort(sites.begin(), sites.end());
+    // Whether code reads nothing but the time and constants: 1 yes, 2 no,
+    // 3 being judged, 0 not yet. Each instruction is judged once.
+    std::vector<char> alone(m_instructions.size(), 0);
+    // What an instruction reads: its operands, and the code of the
+    // parameters it or its function record reads; -1 for a parameter
+    // without code, written by the run (a delay's output).
+    const auto reads = [&](int32_t i, std::vector<int32_t>& read) {
+        read.clear();
+        const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+        const auto parameter = [&](int32_t p) {
+            const bool known = p >= 0 && static_cast<std::size_t>(p) < m_parameters.size();
+            read.push_back(known ? m_parameters[static_cast<std::size_t>(p)].expression : -1);
+        };
+        if (instruction.kind == ikParameter) {
+            parameter(instruction.value);
+            return;
+        }
+        if (!IsCompound(instruction) || i < 2)
+            return;
+        int operands[2];
+        const int n = OperandOrder(i, operands);
+        read.assign(operands, operands + n);
+        const bool record = instruction.kind == ikUserFunction || instruction.kind == ikUserFunctionSlope;
+        if (record && instruction.value >= 0 && static_cast<std::size_t>(instruction.value) < m_functions.size()) {
+            const DbFunction& f = m_functions[static_cast<std::size_t>(instruction.value)];
+            for (const int32_t p : f.named)
+                if (p >= 0)
+                    parameter(p);
+            for (int32_t e = 0; e < f.extraCount; ++e)
+                parameter(f.firstExtra + e);
+        }
+    };
+    const auto judge = [&](int32_t root) {
+        std::vector<int32_t> stack{root};
+        std::vector<int32_t> read;
+        while (!stack.empty()) {
+            const int32_t i = stack.back();
+            char& verdict = alone[static_cast<std::size_t>(i)];
+            const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+            if (verdict == 1 || verdict == 2) {
+                stack.pop_back();
+                continue;
+            }
+            if (instruction.kind != ikParameter && !IsCompound(instruction)) {
+                verdict = instruction.kind == ikConstant || instruction.kind == ikTime ? 1 : 2;
+                stack.pop_back();
+                continue;
+            }
+            reads(i, read);
+            if (verdict == 0) {
+                verdict = 3;
+                for (const int32_t r : read)
+                    if (r >= 0 && r < count && alone[static_cast<std::size_t>(r)] == 0)
+                        stack.push_back(r);
+                continue;
+            }
+            // All it reads is judged, or being judged further up: a loop of
+            // parameters reads more than the time.
+            verdict = 1;
+            for (const int32_t r : read)
+                if (r < 0 || r >= count || alone[static_cast<std::size_t>(r)] != 1)
+                    verdict = 2;
+            stack.pop_back();
+        }
+    };
+    timeAlone.assign(sites.size(), 0);
+    for (std::size_t s = 0; s < sites.size(); ++s) {
+        judge(sites[s]);
+        timeAlone[s] = alone[static_cast<std::size_t>(sites[s])] == 1;
+    }
+    return sites;
+}
+
+void CSolverDatabase::GetSteppedSiteValues(const std::vector<int32_t>& sites, std::vector<double>& values,
+                                           std::vector<double>& distances)
+{
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    values.assign(sites.size(), none);
+    distances.assign(sites.size(), none);
+    for (std::size_t s = 0; s < sites.size(); ++s) {
+        const int32_t i = sites[s];
+        const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
+        try {
+            if (IsComparison(instruction) || (instruction.kind == ikFunction && instruction.value == FunctionSgn)) {
+                int operands[2];
+                const int n = OperandOrder(i, operands);
+                const double first = EvaluateExpressionTree(operands[0]);
+                const double second = n == 2 ? EvaluateExpressionTree(operands[1]) : 0.0;
+                if (first == UnsetValue || second == UnsetValue)
+                    continue;
+                values[s] = instruction.kind == ikOperation ? EvaluateOperation(instruction.value, first, second)
+                                                            : EvaluateStandardFunction(instruction.value, first, 0.0);
+                distances[s] = first - second;
+            } else {
+                const double value = EvaluateExpressionTree(i);
+                if (value != UnsetValue)
+                    values[s] = value;
+            }
+        } catch (CEvalFailureException* failure) {
+            delete failure;
         }
     }
 }

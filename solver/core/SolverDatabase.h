@@ -244,6 +244,9 @@ public:
     int GetRowPattern(int k) override;
     int GetSize() override;
     uint64_t ClampedGrowthCount() const override { return m_clampedGrowth; }
+    std::vector<int32_t> SteppedSites(std::vector<char>& timeAlone) override;
+    void GetSteppedSiteValues(const std::vector<int32_t>& sites, std::vector<double>& values,
+                              std::vector<double>& distances) override;
     std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
 
     // ---- ITfInterface, ITranInterface, ITimeFreqCharInterface ----

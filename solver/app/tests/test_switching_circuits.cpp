@@ -219,4 +219,55 @@ TEST_F(SwitchingCircuits, FloatingBridgeStopsWithItsNodesNamed)
                 8.513879, 1.1e-3);
 }
 
+// A sample-and-hold: 1 V at 1 kHz through 100 ohm and an ideal switch,
+// closed for 2 us every 20 us, onto 1 nF with 100 MOhm across it. The held
+// value is the input's at the instant the switch opens, whose slope is up to
+// 6.3 mV/us: opened at the step point after its control crossed, the values
+// held were up to 1.3 mV off. The step now ends where the control crosses,
+// whether it reads the time or a node, and the held values follow the
+// closed form (a linear first-order lag while closed, a decay while open).
+TEST_F(SwitchingCircuits, SwitchOpensWhereItsControlCrosses)
+{
+    constexpr double r = 100.0, c = 1e-9, leak = 1e8, w = 2e3 * 3.14159265358979323846;
+    constexpr double period = 20e-6, closes = 5e-9, opens = 10e-9 + 2e-6 + 5e-9;
+    const auto held = [&](double t) {
+        double y = 0.0;
+        double s = 0.0;
+        const double a = 1 / (r * c) + 1 / (leak * c);
+        const double b = 1 / (r * c);
+        const auto follows = [&](double at) { return b * (a * std::sin(w * at) - w * std::cos(w * at)) / (a * a + w * w); };
+        for (double base = 0.0;; base += period) {
+            const double on = std::min(t, base + closes);
+            y *= std::exp(-(on - s) / (leak * c));
+            s = on;
+            if (t <= base + closes)
+                return y;
+            const double off = std::min(t, base + opens);
+            y = follows(off) + (y - follows(s)) * std::exp(-a * (off - s));
+            s = off;
+            if (t <= base + opens)
+                return y;
+        }
+    };
+    for (const char* control : {"smp(time) > 0.5", "V.ctl > 0.5"}) {
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nsmp / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 10n, TT = 2u, TF = 10n, "
+                                    "P = 20u;\nE1 in = SIN(2PI * 1k * time);\nR1 in, a = 100;\nS1 a, h = ") +
+                        control +
+                        ";\nCh h = 1n;\nRk h = 1E8;\nE2 ctl = smp(time);\nRc ctl = 1k;\n*TR;\nTR 0 1m;\n"
+                        "PRINT (1001) h;\nRUN EPS = 1E-7;\n*END;\n"),
+                  0)
+            << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 1001u) << listing;
+        double worst = 0.0;
+        for (const auto& row : rows) {
+            // The rows while the switch is open, up to the instant it closes.
+            const double phase = row[0] - period * std::floor(row[0] / period + 1e-9);
+            if (phase > opens + 1e-9 || phase < 1e-12)
+                worst = std::max(worst, std::fabs(row[1] - held(row[0])));
+        }
+        EXPECT_LT(worst, 1e-5) << control;
+    }
+}
+
 }  // namespace

@@ -1221,4 +1221,54 @@ TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
     }
 }
 
+// A unit source switched by comparisons into 1 F: the charge is the time the
+// source is on, which the integration of a constant gets exactly. The step
+// that crossed the instant a comparison flips took the source as switched
+// over the whole step and lost up to 4e-5; the step now ends at the instant,
+// of the time exactly, of a node's value as the step's values give it.
+TEST_F(TransientRuns, StepsEndWhereAComparisonFlips)
+{
+    const struct {
+        const char* source;
+        double charge;
+    } cases[] = {
+        {"(time < 0.5)", 0.5},
+        {"~(time >= 0.5)", 0.5},
+        {"SGN(0.5 - time) + 1", 1.0},
+        {"(time > 0.2) & (time < 0.5)", 0.3},
+        {"INT(2 - 2 * time)", 0.5},
+        {"(V.t < 0.5) | (time > 0.9)", 0.6},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nE1 t = time;\nR1 t = 1;\nJ1 0, x = ") + c.source +
+                        ";\nC1 x = 1;\n*TR;\nTR 0 1;\nPRINT (3) x;\nRUN;\n*END;\n"),
+                  0)
+            << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), 3u) << listing;
+        EXPECT_NEAR(tables[0][2][1], c.charge, 1e-6) << c.source;
+    }
+}
+
+// A comparison of a node that a random source moves every 0.1 ns, ten times
+// within the minimal step: each change ends a step, and the steps that
+// end at them fall below the minimal step again and again. The run stops
+// with the error on those steps, its rows kept, rather than shrinking its
+// steps without end.
+TEST_F(TransientRuns, ComparisonsFasterThanTheMinimalStepAreBounded)
+{
+    EXPECT_EQ(Solve("*SYSTEM;\nE1 y = UNIFORM(-1, 1, 0.1n);\nR1 y = 1k;\nJ1 0, x = (V.y > 0);\nR2 x = 1k;\n"
+                    "C1 x = 1u;\n*TR;\nTR 0 100u;\nPRINT (5) x;\nRUN;\n*END;\n"),
+              5)
+        << listing;
+    EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", "below the minimal step 1e-009",
+                                   "steps below the minimal step\n"}),
+              "")
+        << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    EXPECT_GE(tables[0].size(), 1u);
+}
+
 }  // namespace

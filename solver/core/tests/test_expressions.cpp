@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -882,4 +883,44 @@ TEST(ParameterTapes, MatrixReadersFormWhatAcceptanceLeftOut)
     leaving.db.GetRow(dense.data(), dense.data() + n, 0);
     whole.db.GetRow(wholeDense.data(), wholeDense.data() + n, 0);
     EXPECT_EQ(dense, wholeDense);
+}
+
+// The operations whose value a step changes, in the code the equations read:
+// each once, a logical operation of comparisons left to them, the slopes'
+// code (ABS's slope is SGN) and conditions read only by events left out;
+// whether each reads the time alone.
+TEST(SteppedSites, ComparisonsTheEquationsReadAndWhatTheyRead)
+{
+    const struct {
+        const char* system;
+        std::vector<char> timeAlone;  // of each site, in the order of the code
+    } cases[] = {
+        {"J1 0, x = ABS(V.x - 1);\nC1 x = 1;\n", {}},
+        {"J1 0, x = 2 * (time < 1);\nC1 x = 1;\n", {1}},
+        {"J1 0, x = (V.x > 1) & (time < 2);\nC1 x = 1;\n", {0, 1}},
+        {"g / PULSE / TR = 1;\nE1 a = 1;\nS1 a, b = g(time) > 0.5;\nR1 b = 1;\n", {1}},
+        {"P = 2 * time;\nJ1 0, x = SGN(P - 1) + INT(V.x);\nC1 x = 1;\n", {1, 0}},
+        {"J1 0, x = 1;\nC1 x = 1;\nEVENT e = V.x > 1;\n", {}},
+    };
+    for (const auto& c : cases) {
+        BuiltDatabase built(std::string("*SYSTEM;\n") + c.system + "*END;\n");
+        ASSERT_TRUE(built.built) << built.Listing();
+        std::vector<char> timeAlone;
+        const std::vector<int32_t> sites = built.db.SteppedSites(timeAlone);
+        EXPECT_EQ(timeAlone, c.timeAlone) << c.system;
+        EXPECT_EQ(sites.size(), c.timeAlone.size()) << c.system;
+    }
+    // A comparison's value and its distance from the instant it changes.
+    BuiltDatabase built("*SYSTEM;\nJ1 0, x = 2 * (time < 1);\nC1 x = 1;\n*END;\n");
+    ASSERT_TRUE(built.built) << built.Listing();
+    std::vector<char> timeAlone;
+    const std::vector<int32_t> sites = built.db.SteppedSites(timeAlone);
+    for (const auto& [time, value, distance] : {std::tuple{0.25, 1.0, -0.75}, std::tuple{1.5, 0.0, 0.5}}) {
+        built.db.TimeRef() = time;
+        ASSERT_TRUE(built.db.EvaluateParameters());
+        std::vector<double> values, distances;
+        built.db.GetSteppedSiteValues(sites, values, distances);
+        EXPECT_EQ(values, std::vector<double>{value});
+        EXPECT_EQ(distances, std::vector<double>{distance});
+    }
 }

@@ -101,7 +101,11 @@ TEST(PlotLayoutEndToEnd, AZoomedPlotComesBackWithItsLayoutAndIsCopiedAndExported
         ++rows;
         start = end + 2;
     }
-    EXPECT_EQ(rows, 97);
+    // As many rows as the listing has points.
+    std::smatch points;
+    const std::string listing = vexdesk_e2e::ReadText(work / "rc_lowpass.o");
+    ASSERT_TRUE(std::regex_search(listing, points, std::regex("\\n +NP +([0-9]+)\\n"))) << listing;
+    EXPECT_EQ(rows, std::stoi(points[1].str()));
     EXPECT_TRUE(twoColumns);
 
     // Export to PostScript through its dialog.
