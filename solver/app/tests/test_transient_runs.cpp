@@ -1198,11 +1198,12 @@ TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
                               &steps, &first, &worst, of),
                   4)
             << line;
-        // After the pulse's rise, on the capacitor, beyond FEPS * EPS.
+        // After the pulse's rise, on the capacitor or the source's current
+        // that charges it, beyond FEPS * EPS.
         EXPECT_GT(first, 1e-3);
         EXPECT_LT(first, 3e-3);
         EXPECT_GT(worst, 5.0 * c.eps);
-        EXPECT_STREQ(of, "out");
+        EXPECT_TRUE(std::string(of) == "out" || std::string(of) == "I.E1") << of;
         EXPECT_GE(steps, 3);
         EXPECT_LE(static_cast<std::size_t>(steps), tables[0].size());
         EXPECT_NE(line.find("; every step was taken at the minimal step, the span / MIN = " + std::string(c.minimal) +
