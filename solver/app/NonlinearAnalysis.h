@@ -64,6 +64,9 @@ public:
 private:
     // The eight history values of variable j lie together (one cache line).
     double* Of(std::size_t j) { return m_history.data() + j * HistoryRows; }
+    // The angular frequency of an oscillation that the second and fourth
+    // derivatives in the history share, or 0 where they show none.
+    double OscillationFrequency();
     using HistoryWeights = std::array<double, HistoryRows>;
     // The passes of Predict and EstimateError over the variables. With the
     // count of rows a constant (Rows >= 0; else rows) each row's weight and
@@ -167,6 +170,8 @@ private:
     // The orders of the two steps before the one last estimated.
     int m_orderBefore = 1;
     int m_orderTwoBefore = 1;
+    // The frequency OscillationFrequency found after the step before.
+    double m_oscillation = 0.0;
     // Accepted points since the last start or jump: the print rows' polynomial
     // reaches back no further.
     int m_pointsSinceJump = 0;
