@@ -943,12 +943,12 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
             factor = std::pow(m_eps / std::max(error, floor), 1.0 / (i + 1));
         }
     }
+    m_statistics->order = order;
     const double w = transient && k >= 3 ? OscillationFrequency() : 0.0;
     if (order >= 3 && w > 0.0 && w <= OscillationAgreement * m_oscillation &&
         m_oscillation <= OscillationAgreement * w)
         factor = std::min(factor, OscillationBounds[order - 3] / (w * h));
     m_oscillation = w;
-    m_statistics->order = order;
     m_statistics->step = h * factor;
 }
 
