@@ -80,6 +80,17 @@ constexpr double JumpScale = 1.0;
 // Such a swing goes back to the first order only where it wins by the
 // ratio of the constants.
 constexpr double FirstOrderMargin = 2.0 / 3.0;
+// The third to sixth orders do not damp a lightly damped mode at every step
+// length: the third and fourth grow it near the imaginary axis by about
+// (hw)^4 / 4 and (hw)^6 / 3 a step, the fifth and sixth from about hw = 0.8
+// on. Where the step sits there, the error control holds the oscillation at
+// the amplitude its estimates allow instead of letting it die away. Within
+// these bounds of hw (orders 3 to 6) the growth stays below a damping ratio
+// of 0.004.
+constexpr double OscillationBounds[] = {0.25, 0.4, 0.6, 0.6};
+// An oscillation's frequency holds from one step to the next within this
+// ratio; what a kink or an edge makes of the derivatives does not.
+constexpr double OscillationAgreement = 1.5;
 // An entry this small beside the heaviest of its column, or of its group
 // of nodes, holds nothing: a junction that is off beside a resistor.
 constexpr double LightEntry = 1e-9;
@@ -150,6 +161,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     }
     m_statistics->order = 1;
     m_orderBefore = m_orderTwoBefore = 1;
+    m_oscillation = 0.0;
     m_statistics->step = h;
     m_tau[0] = 0.0;
     m_tau[1] = h;
@@ -965,7 +977,7 @@ bool CNonlinearAnalysis::RestartFromAccepted(std::size_t accumulationRow)
     return moved;
 }
 
-void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
+void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
 {
     const int k = m_statistics->order;
     const double h = m_statistics->step;
@@ -1025,7 +1037,33 @@ void CNonlinearAnalysis::EstimateError(bool, int q, double beta)
     }
     m_stepError = errors[static_cast<std::size_t>(std::clamp(k, 0, HistoryRows - 1))];
     m_statistics->order = order;
+    const double w = transient && k >= 3 ? OscillationFrequency() : 0.0;
+    if (order >= 3 && w > 0.0 && w <= OscillationAgreement * m_oscillation &&
+        m_oscillation <= OscillationAgreement * w)
+        factor = std::min(factor, OscillationBounds[order - 3] / (w * h));
+    m_oscillation = w;
     m_statistics->step = h * factor;
+}
+
+double CNonlinearAnalysis::OscillationFrequency()
+{
+    // Row i holds the i-th divided difference times the last i distances:
+    // x'' and x'''' over the points it reaches back to. An oscillation has
+    // x'''' = -w^2 x''; a real mode's have one sign.
+    const double second = m_tau[1] * m_tau[2];
+    const double fourth = second * m_tau[3] * m_tau[4];
+    const DbSolvedVariable* x = Solved();
+    double along = 0.0;
+    double norm = 0.0;
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double* history = Of(j);
+        const double scale = 1.0 / x[j].tolerance;
+        const double d2 = 2.0 * history[2] / second * scale;
+        const double d4 = 24.0 * history[4] / fourth * scale;
+        along -= d2 * d4;
+        norm += d2 * d2;
+    }
+    return along > 0.0 && norm > 0.0 ? std::sqrt(along / norm) : 0.0;
 }
 
 template <int Rows, bool Raised>

@@ -78,6 +78,9 @@ public:
 private:
     // The eight history values of variable j lie together (one cache line).
     double* Of(std::size_t j) { return m_history.data() + j * HistoryRows; }
+    // The angular frequency of an oscillation that the second and fourth
+    // derivatives in the history share, or 0 where they show none.
+    double OscillationFrequency();
     using HistoryWeights = std::array<double, HistoryRows>;
     // The polynomial of an accepted step (before its error estimate moves
     // the differences), from its start at reach 0 to its end at its length.
@@ -209,6 +212,8 @@ private:
     // The orders of the two steps before the one last estimated.
     int m_orderBefore = 1;
     int m_orderTwoBefore = 1;
+    // The frequency OscillationFrequency found after the step before.
+    double m_oscillation = 0.0;
     // Accepted points since the last start or jump: the print rows' polynomial
     // reaches back no further.
     int m_pointsSinceJump = 0;

@@ -578,6 +578,43 @@ TEST_F(TransientRuns, PrintPointsWithinAStepFollowTheIntegration)
     }
 }
 
+// x'' + 2 zeta x' + x = 1 from rest with zeta = 0.01: by t = 800 the ringing
+// has fallen to e^-8 of its start. The print spacing holds the step at
+// hw = 1, where the third to sixth orders grow such a mode; the error
+// control held it at the amplitude its estimates allow, 2.6e-2 at EPS 1e-3
+// and 2.7e-3 at 1e-4 over the last fifth of the run.
+TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
+{
+    constexpr double zeta = 0.01;
+    const double wd = std::sqrt(1.0 - zeta * zeta);
+    const auto exact = [&](double t) {
+        return 1.0 - std::exp(-zeta * t) * (std::cos(wd * t) + zeta / wd * std::sin(wd * t));
+    };
+    for (const char* eps : {"1E-3", "1E-4", "1E-5"}) {
+        ASSERT_EQ(Solve(std::string("*:ringing\n*SYSTEM;\nSYSVAR x, v;\n0 = VD.x - v;\n0 = VD.v + 0.02 * v + x - 1;\n"
+                                    "*TR;\nTR 0 1000;\nPRINT (1001) x;\nRUN EPS = ") +
+                        eps + ";\n*END;\n"),
+                  0)
+            << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        ASSERT_EQ(tables[0].size(), 1001u) << listing;
+        double early = 0.0;
+        double late = 0.0;
+        for (const auto& row : tables[0]) {
+            double& worst = row[0] < 800.0 ? early : late;
+            worst = std::max(worst, std::fabs(row[1] - exact(row[0])));
+        }
+        // e^-8 of the start is 3.4e-4 at t = 800.
+        EXPECT_LT(late, 1e-3) << "EPS " << eps;
+        // Before, the error of a mode this lightly damped is what each step
+        // leaves, summed over the steps of its decay time. Second order
+        // throughout would end the ringing too, but damp the real one: 0.23
+        // off at EPS 1e-3.
+        EXPECT_LT(early, 100.0 * std::stod(eps)) << "EPS " << eps;
+    }
+}
+
 // A ladder of 30 RC sections (R = C = 1) driven by a trapezoid: up in 10 s,
 // held for 3000 s, down in 10 s. After the fall the order swung between 1
 // and 2 at every step, each first-order step spending the whole tolerance,
