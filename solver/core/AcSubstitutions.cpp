@@ -81,18 +81,25 @@ double CSolverDatabase::ExactValueOf(std::size_t p)
 
 bool CSolverDatabase::MayHoldSubstitutes() const
 {
-    if (m_substitutesUsed != m_substitutesAtPass)
-        return true;
-    if (m_acClearAt && *m_acClearAt == CurrentAcCheckKey())
+    if (m_acClearAt && *m_acClearAt == CurrentAcCheckKey() && m_substitutesUsed == m_substitutesAtPass)
         return false;
-    return m_substitutesKeptFor == m_fixedGeneration || !m_foldedOriginals.empty();
+    return HoldsSubstitutes();
+}
+
+bool CSolverDatabase::HoldsSubstitutes() const
+{
+    return m_substitutesUsed != m_substitutesAtPass || m_substitutesKeptFor == m_fixedGeneration ||
+           !m_foldedOriginals.empty();
 }
 
 std::vector<SubstitutedValue> CSolverDatabase::FindAcSubstitutedValues(const std::vector<Complex>& solution)
 {
     std::vector<SubstitutedValue> found;
     const int n = static_cast<int>(m_solved.size()) - 1;
-    if (!MayHoldSubstitutes() || n <= 0 || solution.size() < static_cast<std::size_t>(n) ||
+    // Without a solution every coefficient counts: the analysis lists what
+    // the whole system gives (poles, zeros).
+    const bool whole = solution.empty();
+    if (!(whole ? HoldsSubstitutes() : MayHoldSubstitutes()) || n <= 0 || (!whole && solution.size() < static_cast<std::size_t>(n)) ||
         m_termHeads.size() < static_cast<std::size_t>(n) + 2)
         return found;
     // Nothing evaluated here reaches the listing; folded instructions are
@@ -144,6 +151,8 @@ std::vector<SubstitutedValue> CSolverDatabase::FindAcSubstitutedValues(const std
         return (kind & tkSubtract) ? -value : value;
     };
     const auto each = [&](auto visit) {
+        if (whole)
+            return;
         for (int k = 0; k <= n; ++k) {
             // The right-hand side enters the residual A x - b negated.
             const Complex x = k < n ? solution[static_cast<std::size_t>(k)] : Complex(-1.0, 0.0);
@@ -229,6 +238,11 @@ std::vector<SubstitutedValue> CSolverDatabase::FindAcSubstitutedValues(const std
         sites.erase(std::unique(sites.begin(), sites.end()), sites.end());
         return sites;
     };
+    if (whole) {
+        for (const int32_t i : reach(std::move(all)))
+            found.push_back({i, DescribeSubstitution(i)});
+        return found;
+    }
     const std::vector<int32_t> sites = reach(std::move(ends));
     // Nothing new to find at the next frequencies: no coefficient moves
     // (where no code reads the frequency, which may make one move), or every

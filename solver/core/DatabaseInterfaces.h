@@ -215,7 +215,8 @@ public:
     // With solution the complex system's solution at the current
     // frequency: the substituted values whose difference from the true
     // value moves an equation beside its addends at that solution; each
-    // once.
+    // once. Without a solution: those that any coefficient of the system
+    // rests on.
     virtual std::vector<SubstitutedValue> FindAcSubstitutedValues(const std::vector<Complex>& /*solution*/)
     {
         return {};

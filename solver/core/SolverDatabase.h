@@ -241,6 +241,8 @@ public:
     std::vector<SubstitutedValue> FindSubstitutedValues(const std::vector<DesiredVariable>& listed,
                                                         bool solved) override;
     bool MayHoldSubstitutes() const override;
+    // As MayHoldSubstitutes, whatever the last AC check found.
+    bool HoldsSubstitutes() const;
     // While the checks of listed values evaluate: nothing reaches the
     // listing, no memo answers, folded instructions are what they were;
     // all put back at the end.

@@ -201,6 +201,32 @@ TEST_F(FrequencyRuns, AcPointsMadeFromSubstitutesAreNamed)
     }
 }
 
+// Poles, zeros and the responses made of them rest on every coefficient of
+// the system: a substitute among them is warned of after each listing.
+TEST_F(FrequencyRuns, PolesAndResponsesMadeFromSubstitutesAreNamed)
+{
+    const struct {
+        const char* resistance;
+        const char* gain;  // 1/(R C) with R as listed
+        bool warned;
+    } cases[] = {
+        // 1/(EXP(80) 1u) = 1.804851e-29, for 3.7e-38.
+        {"EXP(100)", "1.804851e-029", true},
+        {"1k", "1.000000e+003", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resistance);
+        const int code = Solve(std::string("*:pz\n*SYSTEM;\nE1 s = 1;\nR1 s, b = ") + c.resistance +
+                               ";\nC1 b = 1u;\n*PZ;\nTRAN F = V.b / E1;\nRUN;\n*FRE;\nFREQ 10, 10k;\n"
+                               "PRINT (3) MOD.F;\nRUN;\n*END;\n");
+        EXPECT_EQ(code, c.warned ? 2 : 0) << listing;
+        EXPECT_EQ(Count("?Warning: EXP(100) is evaluated at 100, outside -80 to 80: the value used, 5.541e+034"),
+                  c.warned ? 2u : 0u)
+            << listing;
+        EXPECT_TRUE(Lists(std::string("Gain constant:  ") + c.gain)) << listing;
+    }
+}
+
 TEST_F(FrequencyRuns, DecibelsOfZeroEndOnlyTheirRun)
 {
     Solve("*:zero\n*SYSTEM;\nFE1 in = 1 @ 0;\nR1 in, out = 1k;\nR2 out = 1k;\nR9 z = 1k;\n"
