@@ -1,5 +1,6 @@
 #include "solver/app/AcAnalysis.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "language/ParseResults.h"
@@ -62,11 +63,25 @@ bool CAcAnalysis::Sweep(const SweepRange& range, int frequencyMode, const std::v
             previous[j] = values[j];
         }
         m_output.WriteResponsePoint(width, true, frequency, values);
+        NoteSubstitutes();
         const int percent = static_cast<int>(i * 100.0 / count);
         if (m_communicator.ReportProgress(percent, false))
             throw qor_utils::user_interrupt();
     }
     return true;
+}
+
+void CAcAnalysis::NoteSubstitutes()
+{
+    // Free where the evaluation used no substitute, as nearly every
+    // evaluation does.
+    if (!m_ac.MayHoldSubstitutes())
+        return;
+    const int n = static_cast<TSLEDataInterface<Complex>&>(m_ac).GetSize();
+    std::vector<Complex> solution(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i)
+        solution[static_cast<std::size_t>(i)] = m_solver.GetSolution(i);
+    m_output.NoteSubstitutedValues(m_ac.FindAcSubstitutedValues(solution));
 }
 
 double CAcAnalysis::ValueOf(const DesiredVariable& variable, double previous)

@@ -46,6 +46,9 @@ private:
     // Solves at the database's current frequency; false (after the report
     // of the singular variables) when the system is singular.
     bool Solve();
+    // The point listed rests on the current solution: the substitutes that
+    // move its equations go to the table's warnings.
+    void NoteSubstitutes();
 
     COutput& m_output;
     IAcInterface& m_ac;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "language/SectionCommands.h"
 #include "solver/app/AcAnalysis.h"
@@ -412,6 +414,16 @@ void CCommunicator::RunPolesZeros(const std::string& title)
     m_output->WriteText("\n$  " + title + "\n\n");
     for (const DesiredVariable& variable : m_run.desired)
         analysis.PolesZerosOfFunction(variable.index);
+    WarnSystemSubstitutes();
+}
+
+void CCommunicator::WarnSystemSubstitutes()
+{
+    // Sites that read alike are one warning, as in a table.
+    std::set<std::string> written;
+    for (const SubstitutedValue& substituted : m_database->FindAcSubstitutedValues({}))
+        if (written.insert(substituted.text).second)
+            m_output->WriteWarning(substituted.text);
 }
 
 void CCommunicator::RunTimeResponses(const std::string& title)
@@ -422,6 +434,7 @@ void CCommunicator::RunTimeResponses(const std::string& title)
     const SweepRange range{m_run.start, m_run.end, static_cast<std::uint32_t>(std::max(m_run.pointCount, 0)),
                            m_run.valueList};
     analysis.TimeResponses(range, m_run.timeMode, m_run.responseRequests, m_run.semisymbolicRequests, title);
+    WarnSystemSubstitutes();
 }
 
 void CCommunicator::RunFrequencyResponses(const std::string& title)
@@ -432,6 +445,7 @@ void CCommunicator::RunFrequencyResponses(const std::string& title)
     const SweepRange range{m_run.start, m_run.end, static_cast<std::uint32_t>(std::max(m_run.pointCount, 0)),
                            m_run.valueList};
     analysis.FrequencyResponseOfFunction(range, m_run.frequencyMode, m_run.desired, title);
+    WarnSystemSubstitutes();
 }
 
 }  // namespace qor_solver

@@ -177,6 +177,10 @@ public:
     void RunPolesZeros(const std::string& title);
     void RunTimeResponses(const std::string& title);
     void RunFrequencyResponses(const std::string& title);
+    // Poles, zeros and the responses made of them rest on every coefficient
+    // of the system at its operating point: the substitutes among them are
+    // warned of after the listing.
+    void WarnSystemSubstitutes();
     // One TR run by mode, stepping the second variable when one is set.
     void RunTrModes(const std::string& title, bool hold);
     // Transient run, DC sweep or synthesis, with the table and HOLD series.

@@ -228,6 +228,19 @@ public:
 
     virtual double& GetFrequencyRef() = 0;
     virtual bool EvaluateParameters() = 0;
+    // Whether the values of the last evaluation may hold a substitute (a
+    // clamped EXP, a division by 0): without one the check below has
+    // nothing to find.
+    virtual bool MayHoldSubstitutes() const { return false; }
+    // With solution the complex system's solution at the current
+    // frequency: the substituted values whose difference from the true
+    // value moves an equation beside its addends at that solution; each
+    // once. Without a solution: those that any coefficient of the system
+    // rests on.
+    virtual std::vector<SubstitutedValue> FindAcSubstitutedValues(const std::vector<Complex>& /*solution*/)
+    {
+        return {};
+    }
     virtual DbElement& GetElement(int i) = 0;
     virtual double GetControlParameter(int i) = 0;
 

@@ -642,11 +642,15 @@ void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
     // A point that gave rows: are they made from values that are not the
     // functions' own? A start from given values lists what it was given and
     // what is computed from that.
-    if (m_pointCount != before) {
-        for (SubstitutedValue& substituted : source.FindSubstitutedValues(desired, solved))
-            if (m_substitutedAt.insert(substituted.instruction).second)
-                m_substitutions.push_back(std::move(substituted.text));
-    }
+    if (m_pointCount != before)
+        NoteSubstitutedValues(source.FindSubstitutedValues(desired, solved));
+}
+
+void COutput::NoteSubstitutedValues(std::vector<SubstitutedValue> found)
+{
+    for (SubstitutedValue& substituted : found)
+        if (m_substitutedAt.insert(substituted.instruction).second)
+            m_substitutions.push_back(std::move(substituted.text));
 }
 
 void COutput::WriteSubstitutions()

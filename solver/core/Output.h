@@ -188,6 +188,9 @@ public:
     void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) override;
     void WritePointFromInterface(bool withX, INonlinearInterface& source,
                                  const std::vector<DesiredVariable>& desired, bool solved = true) override;
+    // The table's rows rest on these substitutes: each site is warned of
+    // once, at the table's end.
+    void NoteSubstitutedValues(std::vector<SubstitutedValue> found);
     // No value was found after the last point received, up to x: the print
     // points before x (through x as well with through set) are passed over,
     // neither listed nor counted, and the next point received is listed at

@@ -549,7 +549,17 @@ void CSolverDatabase::RegisterElementValues(int index, int instance)
     if (expression >= 0 && m_instructions[static_cast<std::size_t>(expression)].kind == ikConstant)
         resistance = m_constants[static_cast<std::size_t>(m_instructions[static_cast<std::size_t>(expression)].value)];
     const double conductance = 1.0 / resistance;
-    const int instruction = AppendConstantInstruction(conductance);
+    int instruction = -1;
+    if (expression >= 0 && m_foldedOriginals.count(expression) != 0) {
+        // A resistance folded from a substitute: the conductance is 1/R
+        // folded as well, so that the checks of listed values can form it
+        // again from the resistance's code.
+        instruction = EmitOperation(OperatorDivide, AppendConstantInstruction(1.0), expression);
+        m_foldedOriginals[instruction] = m_instructions[static_cast<std::size_t>(instruction)];
+        m_instructions[static_cast<std::size_t>(instruction)] = {ikConstant, FindOrAppendConstant(conductance)};
+    } else {
+        instruction = AppendConstantInstruction(conductance);
+    }
     const int parameter = AppendParameter({conductance, instruction, AnonymousSymbol});
     DbElement& converted = m_elements[static_cast<std::size_t>(record)];
     converted.type = etG;

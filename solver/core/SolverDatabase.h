@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -20,6 +21,7 @@ struct SourceValue;
 namespace qor_solver {
 
 class IOutputInterface;
+class CHeldMessages;
 
 inline constexpr int ControlParameterCount = 18;
 enum ControlParameter : int {
@@ -238,6 +240,45 @@ public:
     void GetExponentArguments(std::vector<double>& arguments) override;
     std::vector<SubstitutedValue> FindSubstitutedValues(const std::vector<DesiredVariable>& listed,
                                                         bool solved) override;
+    bool MayHoldSubstitutes() const override;
+    // As MayHoldSubstitutes, whatever the last AC check found.
+    bool HoldsSubstitutes() const;
+    // While the checks of listed values evaluate: nothing reaches the
+    // listing, no memo answers, folded instructions are what they were;
+    // all put back at the end.
+    class ExactCheckScope {
+    public:
+        explicit ExactCheckScope(CSolverDatabase& database);
+        ~ExactCheckScope();
+        ExactCheckScope(const ExactCheckScope&) = delete;
+        ExactCheckScope& operator=(const ExactCheckScope&) = delete;
+
+    private:
+        void Swap();
+        CSolverDatabase& m_database;
+        std::unique_ptr<CHeldMessages> m_held;
+        bool m_memoWas;
+        std::vector<std::pair<int32_t, Instruction>> m_folded;
+    };
+    // The tables and kept values at which the last AC check found no
+    // coefficient of the complex system moved, with no code that reads the
+    // frequency: until they change, an evaluation that uses no substitute
+    // of its own has nothing new to find.
+    struct AcCheckKey {
+        uint64_t generation = 0;
+        uint64_t keptFor = 0;
+        std::size_t instructions = 0;
+        std::size_t parameters = 0;
+        std::size_t folded = 0;
+        bool operator==(const AcCheckKey&) const = default;
+    };
+    AcCheckKey CurrentAcCheckKey() const
+    {
+        return {m_fixedGeneration, m_substitutesKeptFor, m_instructions.size(), m_parameters.size(),
+                m_foldedOriginals.size()};
+    }
+    std::optional<AcCheckKey> m_acClearAt;
+    std::vector<SubstitutedValue> FindAcSubstitutedValues(const std::vector<Complex>& solution) override;
     // The parameters those checks have looked at so far, each time.
     uint64_t SubstitutionCheckWork() const { return m_substitutionWork; }
     void GetRow(Complex* first, Complex* last, int k) override;
@@ -768,6 +809,9 @@ private:
     // m_exactSites where it differs from the substitute.
     bool m_exactPass = false;
     std::vector<int32_t> m_exactSites;
+    // Parameter p's value with the functions' own values (NaN where it has
+    // none), its sites in m_exactSites.
+    double ExactValueOf(std::size_t p);
     // Counts the substitutes that evaluations outside m_exactPass used (a
     // memo reused counts again), so that a listing is formed exactly only
     // where one was used: m_substitutesAtPass is the count when the last

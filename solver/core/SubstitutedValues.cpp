@@ -457,24 +457,7 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues(const std::
         return found;
     // Nothing the checks evaluate reaches the listing; folded instructions
     // are what they were while they run, and every value is put back.
-    const CHeldMessages held(m_output);
-    struct MemoScope {
-        bool& active;
-        bool saved;
-        ~MemoScope() { active = saved; }
-    } memoScope{m_memoActive, m_memoActive};
-    m_memoActive = false;
-    struct Exchange {
-        CSolverDatabase& database;
-        std::vector<std::pair<int32_t, Instruction>> folded;
-        void Swap()
-        {
-            for (auto& [i, instruction] : folded)
-                std::swap(database.m_instructions[static_cast<std::size_t>(i)], instruction);
-        }
-        ~Exchange() { Swap(); }
-    } exchange{*this, {m_foldedOriginals.begin(), m_foldedOriginals.end()}};
-    exchange.Swap();
+    const ExactCheckScope scope(*this);
     MapSubstitutionSites();
 
     if (m_substitutionSites.empty())
@@ -550,16 +533,7 @@ std::vector<SubstitutedValue> CSolverDatabase::FindSubstitutedValues(const std::
         last = static_cast<int32_t>(p);
         if (m_parameters[p].expression < 0 || p == independent || p == swept)
             continue;
-        m_exactSites.clear();
-        m_exactPass = true;
-        double exact = 0.0;
-        try {
-            exact = EvaluateExpressionTree(m_parameters[p].expression);
-        } catch (CEvalFailureException* failure) {
-            delete failure;
-            exact = std::nan("");
-        }
-        m_exactPass = false;
+        const double exact = ExactValueOf(p);
         const double listed = m_parameters[p].value;
         if (SameValue(listed, exact))
             continue;

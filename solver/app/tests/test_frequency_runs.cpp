@@ -161,6 +161,72 @@ TEST_F(FrequencyRuns, ExamplesRunToTheirEnd)
     }
 }
 
+// The AC system is made of the slopes at the operating point and of the
+// sources: a value the evaluation substituted in either moves the point
+// listed, which is then followed by the counted warning, once per table.
+TEST_F(FrequencyRuns, AcPointsMadeFromSubstitutesAreNamed)
+{
+    const double pi = std::acos(-1.0);
+    const struct {
+        const char* system;
+        double modulus;       // of V.b at 1 kHz, as computed from the listed values
+        const char* warning;  // null: none
+    } cases[] = {
+        // 1 V over EXP(80) and 1k in series, where EXP(100) means 3.7e-41.
+        {"R1 s, b = EXP(100);\nR2 b = 1k;\n", 1e3 / (std::exp(80.0) + 1e3),
+         "EXP(100) is evaluated at 100, outside -80 to 80: the value used, 5.541e+034, is not the function's"},
+        {"p = 100;\nR1 s, b = 1k;\nR2 b = 1k*EXP(-p);\n", std::exp(-80.0),
+         "EXP(-p) is evaluated at -100, outside -80 to 80: the value used, 1.805e-035"},
+        // 1e30 F for no finite value: 1/(2 pi f R C).
+        {"R1 s, b = 1k;\nC1 b = 1/0;\n", 1.0 / (2.0 * pi * 1e3 * 1e3 * 1e30),
+         "1/0 divides by 0: the value used, 1e+030, is not the division's"},
+        {"R1 s, b = 1k;\nR2 b = 1k;\n", 0.5, nullptr},
+        {"R1 s, b = EXP(50);\nR2 b = 1k;\n", 1e3 / (std::exp(50.0) + 1e3), nullptr},
+        // A clamp in an equation's value, which the AC system does not read.
+        {"R1 s, b = 1k;\nR2 b = 1k;\nBO1 z = z - EXP(100);\n", 0.5, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        const int code = Solve(std::string("*:substitutes\n*SYSTEM;\nFE1 s = 1 @ 0;\n") + c.system +
+                               "*AC;\nFREQ = 1k, 2k, 3k;\nPRINT MOD.b;\nRUN;\n*END;\n");
+        EXPECT_EQ(code, c.warning ? 2 : 0) << listing;
+        EXPECT_EQ(Count("?Warning: "), c.warning ? 1u : 0u) << listing;
+        if (c.warning) {
+            EXPECT_TRUE(Lists(std::string("?Warning: ") + c.warning)) << listing;
+        }
+        const auto table = OnlyTable();
+        ASSERT_EQ(table.size(), 3u) << listing;
+        ASSERT_EQ(table[0].size(), 2u);
+        EXPECT_NEAR(table[0][1], c.modulus, 1e-6 * c.modulus) << listing;
+    }
+}
+
+// Poles, zeros and the responses made of them rest on every coefficient of
+// the system: a substitute among them is warned of after each listing.
+TEST_F(FrequencyRuns, PolesAndResponsesMadeFromSubstitutesAreNamed)
+{
+    const struct {
+        const char* resistance;
+        const char* gain;  // 1/(R C) with R as listed
+        bool warned;
+    } cases[] = {
+        // 1/(EXP(80) 1u) = 1.804851e-29, for 3.7e-38.
+        {"EXP(100)", "1.804851e-029", true},
+        {"1k", "1.000000e+003", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resistance);
+        const int code = Solve(std::string("*:pz\n*SYSTEM;\nE1 s = 1;\nR1 s, b = ") + c.resistance +
+                               ";\nC1 b = 1u;\n*PZ;\nTRAN F = V.b / E1;\nRUN;\n*FRE;\nFREQ 10, 10k;\n"
+                               "PRINT (3) MOD.F;\nRUN;\n*END;\n");
+        EXPECT_EQ(code, c.warned ? 2 : 0) << listing;
+        EXPECT_EQ(Count("?Warning: EXP(100) is evaluated at 100, outside -80 to 80: the value used, 5.541e+034"),
+                  c.warned ? 2u : 0u)
+            << listing;
+        EXPECT_TRUE(Lists(std::string("Gain constant:  ") + c.gain)) << listing;
+    }
+}
+
 TEST_F(FrequencyRuns, DecibelsOfZeroEndOnlyTheirRun)
 {
     Solve("*:zero\n*SYSTEM;\nFE1 in = 1 @ 0;\nR1 in, out = 1k;\nR2 out = 1k;\nR9 z = 1k;\n"

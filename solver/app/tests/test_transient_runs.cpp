@@ -323,6 +323,10 @@ TEST_F(TransientRuns, ValuesMadeFromSubstitutesAreNamed)
         // Past the clamp from 8 ms on, in the transient's later rows only:
         // the first of them, at 9 ms, is evaluated where it is listed.
         {"BS1 y = EXP(time*1E4);\n", tr, "EXP(TIME*1e+004) is evaluated at 90, outside -80 to 80"},
+        // A fixed resistor, which becomes a conductance: 1/EXP(80) for
+        // 1/EXP(100), and y listed as 1.8e-32 for 3.7e-41.
+        {"E1 s = 1;\nR1 s, y = EXP(100);\nR2 y = 1k;\n", dc,
+         "EXP(100) is evaluated at 100, outside -80 to 80: the value used, 5.541e+034"},
         {"BS1 y = EXP(50);\n", dc, nullptr},
         {"BS1 y = 1 - EXP(-100);\n", dc, nullptr},
         {"BS1 y = 1/(time + 1);\n", tr, nullptr},
