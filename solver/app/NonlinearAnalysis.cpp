@@ -1740,6 +1740,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         const CHeldMessages held(m_output);
         nonlinear.GetSteppedSiteValues(m_sites, m_siteReference, m_siteDistances);
     }
+    if (transient)
+        m_breakpoints.Start(start, resolution);
     const bool connected = Connected();
     if (connected)
         m_target = m_debug ? StopAfterIteration : start + h;
@@ -1814,6 +1816,14 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         // the user asked for it.
         if (h < hmin && h >= hmax * (1.0 - 1e-9))
             cut = true;
+        // No step crosses a breakpoint: it ends on the next one.
+        if (transient && pending < 0 && notFound.empty()) {
+            if (const double land = m_breakpoints.EndOfStep(from, t); land < t) {
+                t = land;
+                h = t - from;
+                cut = true;
+            }
+        }
         if (!infinite && t > end) {
             h -= t - end;
             t = end;
@@ -2005,7 +2015,13 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         m_standing.Accepted(jumped, h);
         h = std::max(h, asked);
         siteRetakes = 0;
-        if (restart)
+        // After a breakpoint the integration starts afresh; just before a
+        // change, with the sites as just past it.
+        const CBreakpoints::Landing landing =
+            transient ? m_breakpoints.Landed(from, t) : CBreakpoints::Landing::None;
+        if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
+            return false;
+        if (restart || landing != CBreakpoints::Landing::None)
             StartIntegration(hmin);
     }
 }

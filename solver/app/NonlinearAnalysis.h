@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "solver/app/Breakpoints.h"
 #include "solver/core/DatabaseInterfaces.h"
 #include "solver/core/SparseSolver.h"
 
@@ -73,6 +74,10 @@ public:
     // readAhead: the sites were read at the step's prediction.
     SiteChange WatchSites(double from, double hfloor, bool endsAtChange, bool mayRetake, bool readAhead,
                           double& at);
+    // After a step that ended just before a change of a site of the time:
+    // the sites' values just past it, at `past`, are those the next step
+    // sets out from. False when the evaluation fails.
+    bool ReadSitesPastChange(double past);
     const ColumnOrderChoice& GetColumnOrderChoice() const { return m_solver.GetColumnOrderChoice(); }
 
 private:
@@ -359,6 +364,7 @@ private:
     std::vector<double> m_siteAfter;
     std::vector<double> m_siteValues;
     std::vector<double> m_siteDistances;
+    CBreakpoints m_breakpoints{m_nonlinear};
 };
 
 }  // namespace qor_solver

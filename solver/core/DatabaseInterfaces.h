@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // The views of the equation database that the analyses, the listing, the
 // sparse solvers and the peers work through. The database implements all of
 // them in one object; an operation reached through several views is one
@@ -200,6 +202,26 @@ public:
     {
         values.clear();
         distances.clear();
+    }
+    // Instants the time alone fixes at which the code the equations read
+    // changes its course: the corners of the function records of the time
+    // (a pulse's edges, a table's points, the ends of a period, limits) and
+    // of ABS, the first instant of each delay block, its copies of those
+    // corners, and the sampling instants. Gathered at a transient's start
+    // from the parameters' values there; the stepped sites of the time alone
+    // are read by NextTimeSiteChange. Lists once each site whose changes
+    // cannot be bounded so.
+    virtual void PrepareTimeCorners(double /*start*/) {}
+    // The first corner after `after`; +infinity when none. The periodic ones
+    // are formed as they are asked for.
+    virtual double NextTimeCorner(double /*after*/) { return HUGE_VAL; }
+    // The first change of a stepped site of the time alone after `from` and
+    // not after `to`: the last time with the values at `from` (into before)
+    // and the first with the new ones (into after), a few roundings of the
+    // time apart. False when none changes there.
+    virtual bool NextTimeSiteChange(double /*from*/, double /*to*/, double& /*before*/, double& /*after*/)
+    {
+        return false;
     }
     // At the current values: the substituted values (a clamped EXP, a
     // division by 0) whose difference from the true value, carried into an

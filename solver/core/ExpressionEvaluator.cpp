@@ -826,28 +826,13 @@ bool IsStepped(const Instruction& instruction)
 std::vector<int32_t> CSolverDatabase::SteppedSites(std::vector<char>& timeAlone)
 {
     const auto count = static_cast<int32_t>(m_instructions.size());
-    std::vector<char> seenParameter(m_parameters.size(), 0);
     std::vector<char> seen(m_instructions.size(), 0);
     std::vector<char> stepped(m_instructions.size(), 0);
-    std::vector<int32_t> pending;
-    const auto follow = [&](int32_t parameter) {
-        if (parameter < 0 || static_cast<std::size_t>(parameter) >= m_parameters.size() ||
-            seenParameter[static_cast<std::size_t>(parameter)])
-            return;
-        seenParameter[static_cast<std::size_t>(parameter)] = 1;
-        pending.push_back(m_parameters[static_cast<std::size_t>(parameter)].expression);
-    };
     // The right-hand side's terms: the equations' values, not their slopes
     // (ABS has a kink, its slope SGN a step).
-    const std::size_t side = m_solved.size();
-    if (side >= 1 && side < m_termHeads.size()) {
-        for (int32_t t = m_termHeads[side]; t >= 0 && static_cast<std::size_t>(t) < m_terms.size();
-             t = m_terms[static_cast<std::size_t>(t)].next) {
-            const EquationTerm& term = m_terms[static_cast<std::size_t>(t)];
-            if ((term.kind & tkExcitation) == 0)
-                follow(term.coefficient);
-        }
-    }
+    CodeWalk walk = RightHandSideWalk();
+    std::vector<int32_t>& pending = walk.pending;
+    const auto follow = [&](int32_t parameter) { walk.Follow(m_parameters, parameter); };
     std::vector<int32_t> sites;
     while (!pending.empty()) {
         const int32_t i = pending.back();

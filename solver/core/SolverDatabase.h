@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -289,6 +290,9 @@ public:
     void GetSteppedSiteValues(const std::vector<int32_t>& sites, std::vector<double>& values,
                               std::vector<double>& distances) override;
     std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
+    void PrepareTimeCorners(double start) override;
+    double NextTimeCorner(double after) override;
+    bool NextTimeSiteChange(double from, double to, double& before, double& after) override;
 
     // ---- ITfInterface, ITranInterface, ITimeFreqCharInterface ----
     DbBlock& GetBlock(int i) override;
@@ -1002,6 +1006,53 @@ private:
     void AddInitialCharges(double* first, std::ptrdiff_t size, std::vector<int>* rows, std::vector<double>* values);
     VectorPlans m_realPlans;
     VectorPlans m_complexPlans;
+    // -- time corners (instants the time alone fixes) --
+    // The code the equations' values read, from the right-hand side's terms
+    // (their values, not their slopes) on: pending holds the code still to
+    // visit, Follow adds a parameter's code, once.
+    struct CodeWalk {
+        std::vector<char> seenParameter;
+        std::vector<int32_t> pending;
+        void Follow(const std::vector<DbParameter>& parameters, int32_t parameter);
+    };
+    CodeWalk RightHandSideWalk() const;
+    // Times origin + k * period + offset (period 0: origin + offset), k any
+    // integer, within [lower, upper].
+    struct CornerTrain {
+        double origin = 0.0;
+        double period = 0.0;
+        std::vector<double> offsets;  // ascending; within [0, period) when periodic
+        double lower = -HUGE_VAL;
+        double upper = HUGE_VAL;
+        double Next(double after) const;
+    };
+    enum class TimeCode : uint8_t { Unknown, Constant, Time, Other };
+    TimeCode ClassifyTimeCode(int instruction, int depth);
+    TimeCode ClassifyTimeParameter(int parameter, int depth);
+    // The code as a * time + b at the parameters' values; false when it is
+    // not of that form.
+    bool AffineInTime(int instruction, double& a, double& b, int depth);
+    // The corners of a record in its own argument; false when it has none
+    // that follow from its parameters.
+    bool RecordCorners(int record, std::vector<CornerTrain>& trains);
+    // Bounds of the code's values while the time runs over [t0, t1]; false
+    // where they cannot be formed. At t0 = t1 the value the evaluation
+    // forms, to the bit.
+    struct ValueBounds {
+        double lo = 0.0;
+        double hi = 0.0;
+    };
+    bool BoundTimeCode(int instruction, double t0, double t1, ValueBounds& bounds, int depth);
+    bool BoundRecord(int record, const ValueBounds& argument, ValueBounds& bounds);
+    // Whether the site keeps the value `value` all over [t0, t1]: 1 yes, 0
+    // no (it differs at t1, or somewhere), -1 not known.
+    int SiteHolds(int site, double t0, double t1, double value);
+    std::vector<TimeCode> m_timeCode;  // by instruction
+    std::vector<TimeCode> m_timeParameterCode;
+    std::vector<char> m_writtenByRun;  // by parameter
+    std::vector<CornerTrain> m_cornerTrains;
+    std::vector<int32_t> m_timeSites;
+    int64_t m_boundBudget = 0;
     // -- peers (access by name) --
     // A name as a user writes it, in the main system; kind -1 or 73 when unusable.
     SymbolRef ResolveName(const std::string& name);

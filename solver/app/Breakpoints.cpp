@@ -1,0 +1,87 @@
+#include "solver/app/Breakpoints.h"
+
+#include <algorithm>
+
+#include "solver/app/NonlinearAnalysis.h"
+#include "solver/core/Output.h"
+
+namespace qor_solver {
+
+namespace {
+
+// A change that comes at a step's start is the start's: the next is looked
+// for past it, a few times at most.
+constexpr int ChangesAtStart = 3;
+
+}  // namespace
+
+void CBreakpoints::Start(double start, double resolution)
+{
+    m_resolution = resolution;
+    m_nonlinear->PrepareTimeCorners(start);
+    m_cornerAfter = start;
+    m_corner = m_nonlinear->NextTimeCorner(start);
+    m_changeBefore = m_changeAfter = -HUGE_VAL;
+}
+
+double CBreakpoints::Guard(double t) const
+{
+    return std::max(4.0 * m_resolution, 4.0 * (std::nextafter(std::fabs(t), HUGE_VAL) - std::fabs(t)));
+}
+
+double CBreakpoints::EndOfStep(double from, double to)
+{
+    // A step ends a little before its corner: a source that jumps there may
+    // take its new value at the corner itself. The corner it ended before is
+    // behind the next step.
+    const double guard = Guard(from);
+    const double after = from + 2.0 * guard;
+    if (after < m_cornerAfter || !(m_corner > after)) {
+        m_cornerAfter = after;
+        m_corner = m_nonlinear->NextTimeCorner(after);
+    }
+    double end = std::min(to, m_corner - Guard(m_corner));
+    double search = from >= m_changeBefore && from < m_changeAfter ? m_changeAfter : from;
+    for (int n = 0; n < ChangesAtStart && end > search; ++n) {
+        double before = 0.0;
+        double changed = 0.0;
+        if (!m_nonlinear->NextTimeSiteChange(search, end, before, changed))
+            break;
+        m_changeBefore = before;
+        m_changeAfter = changed;
+        if (before > after) {
+            end = before;
+            break;
+        }
+        search = changed;
+    }
+    return end;
+}
+
+CBreakpoints::Landing CBreakpoints::Landed(double from, double end) const
+{
+    const double guard = Guard(end);
+    if (end == m_changeBefore && end > from + guard)
+        return Landing::Change;
+    if (std::fabs(end - m_corner) <= 2.0 * guard && m_corner > from)
+        return Landing::Corner;
+    return Landing::None;
+}
+
+bool CNonlinearAnalysis::ReadSitesPastChange(double past)
+{
+    if (m_sites.empty())
+        return true;
+    double& t = Time();
+    const double at = t;
+    t = past;
+    bool read = m_nonlinear->EvaluateParameters();
+    if (read) {
+        const CHeldMessages held(m_output);
+        m_nonlinear->GetSteppedSiteValues(m_sites, m_siteReference, m_siteDistances);
+    }
+    t = at;
+    return m_nonlinear->EvaluateParameters() && read;
+}
+
+}  // namespace qor_solver

@@ -1,0 +1,132 @@
+// Sources whose corners follow from the time alone, run through the real
+// program: no step crosses a corner, however narrow the pulse and however
+// coarse the print spacing, and comparisons of the time change the equations
+// where they change, not where a step happens to end.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "solver/app/tests/SolverRunSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using solver_run::SolverRunTest;
+using solver_run::Tables;
+
+class Breakpoints : public SolverRunTest {
+protected:
+    std::vector<std::vector<double>> Rows() const
+    {
+        const auto tables = Tables(listing);
+        return tables.size() == 1 ? tables[0] : std::vector<std::vector<double>>{};
+    }
+};
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// The voltage of an RC of time constant tau at t, driven from rest by
+// rectangles of height a from delay + k period on for width, k = 0, 1, ...
+double RectanglesIntoRc(double t, double a, double delay, double width, double period, double tau)
+{
+    double v = 0.0;
+    for (double s = delay; s < t; s += period) {
+        const double e = s + width;
+        v += t < e ? a * (1.0 - std::exp(-(t - s) / tau)) : a * (std::exp(-(t - e) / tau) - std::exp(-(t - s) / tau));
+    }
+    return v;
+}
+
+// Pulses from 1e-9 to 1e-2 of the span wide, each of the same area, every
+// tenth of the span, into 1k and 100n: each pulse lifts the capacitor by
+// about 0.1 V. Written as a PULSE function and as the shipped Pulse part,
+// listed at 21 and 2001 points, at the default EPS and at 1E-6. Stepped
+// over, a pulse left the capacitor where it was.
+TEST_F(Breakpoints, PulseTrainsIntoAnRcFollowTheClosedForm)
+{
+    fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / "vpulse.mod", Path("vpulse.mod"),
+                  fs::copy_options::overwrite_existing);
+    const double span = 1e-3;
+    const double delay = 50e-6;
+    const double period = 100e-6;
+    const double tau = 1e-4;
+    for (const double share : {1e-9, 1e-7, 1e-5, 1e-3, 1e-2}) {
+        const double width = share * span;
+        const double height = 1e-5 / width;
+        const std::string w = Number(width);
+        const std::string a = Number(height);
+        const std::string function = "p / PULSE / L1 = 0, L2 = " + a + ", TD = 50u, TR = 0, TT = " + w +
+                                     ", TF = 0, P = 100u;\nE1 a = p(time);\n";
+        const std::string part =
+            "Pulse1 > @VPULSE a, 0 / V1 = 0, V2 = " + a + ", TD = 50u, TR = 0, PW = " + w + ", TF = 0, PER = 100u;\n";
+        for (const std::string& source : {function, part}) {
+            for (const int points : {21, 2001}) {
+                for (const std::string eps : {"", " EPS = 1E-6"}) {
+                    SCOPED_TRACE(source + std::to_string(points) + eps);
+                    ASSERT_EQ(Solve("*SYSTEM;\n" + source + "R1 a, b = 1k;\nC1 b = 100n;\n*TR;\nTR 0 1m;\nPRINT (" +
+                                    std::to_string(points) + ") b;\nRUN" + eps + ";\n*END;\n"),
+                              0);
+                    const auto rows = Rows();
+                    ASSERT_EQ(rows.size(), static_cast<std::size_t>(points));
+                    const double tolerance = eps.empty() ? 1e-2 : 1e-4;
+                    for (const auto& row : rows) {
+                        const double exact = RectanglesIntoRc(row[0], height, delay, width, period, tau);
+                        ASSERT_NEAR(row[1], exact, tolerance * 0.1) << "at t = " << row[0];
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A step of the time (the shipped Step part's form) at an instant that no
+// step or print point meets; a square wave made by a comparison of a sine,
+// ten thousand periods within the span; a comparison of a narrow pulse.
+// Steps many periods long read the comparison at their ends alone, 0 or 1
+// alike, and the capacitor stayed at 0 or charged to the full height.
+TEST_F(Breakpoints, ComparisonsOfTheTimeChangeWhereTheyChange)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\nE1 a = 2 * (time >= 0.3137);\nR1 a, b = 1k;\nC1 b = 100u;\n*TR;\nTR 0 1;\n"
+                    "PRINT (11) b;\nRUN;\n*END;\n"),
+              0);
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 11u);
+    for (const auto& row : rows) {
+        const double exact = row[0] < 0.3137 ? 0.0 : 2.0 * (1.0 - std::exp(-(row[0] - 0.3137) / 0.1));
+        EXPECT_NEAR(row[1], exact, 2e-3) << "at t = " << row[0];
+    }
+
+    // 10 kHz into 1 ms over 1 s: the ripple's least value is r / (1 + r),
+    // r = exp(-half period / tau), where the wave rises.
+    ASSERT_EQ(Solve("*SYSTEM;\nE0 s = (SIN(2 * 3.141592653589793 * 1E4 * time) > 0);\nR1 s, a = 1k;\nC1 a = 1u;\n"
+                    "*TR;\nTR 0 1;\nPRINT (5) a;\nRUN;\n*END;\n"),
+              0);
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 5u);
+    const double r = std::exp(-0.5e-4 / 1e-3);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_NEAR(rows[i][1], r / (1.0 + r), 2e-3) << "at t = " << rows[i][0];
+
+    // A comparison of a pulse, high 3 us of each millisecond (the shipped
+    // converters' gate), into 10 ms: each gate lifts the capacitor.
+    ASSERT_EQ(Solve("*SYSTEM;\np / PULSE / L1 = 0, L2 = 1, TR = 1u, TT = 2u, TF = 1u, P = 1m;\n"
+                    "E1 a = 5 * (p(time) > 0.5);\nR1 a, b = 1k;\nC1 b = 10u;\n*TR;\nTR 0 1;\nPRINT (11) b;\nRUN;\n"
+                    "*END;\n"),
+              0);
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 11u);
+    for (const auto& row : rows)
+        EXPECT_NEAR(row[1], RectanglesIntoRc(row[0], 5.0, 0.5e-6, 3e-6, 1e-3, 1e-2), 2e-4) << "at t = " << row[0];
+}
+
+}  // namespace
