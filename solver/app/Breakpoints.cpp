@@ -18,7 +18,7 @@ constexpr int ChangesAtStart = 3;
 void CBreakpoints::Start(double start, double resolution)
 {
     m_resolution = resolution;
-    m_nonlinear->PrepareTimeCorners(start);
+    m_any = m_nonlinear->PrepareTimeCorners(start);
     m_cornerAfter = start;
     m_corner = m_nonlinear->NextTimeCorner(start);
     m_changeBefore = m_changeAfter = -HUGE_VAL;
@@ -31,6 +31,8 @@ double CBreakpoints::Guard(double t) const
 
 double CBreakpoints::EndOfStep(double from, double to)
 {
+    if (!m_any)
+        return to;
     // A step ends a little before its corner: a source that jumps there may
     // take its new value at the corner itself. The corner it ended before is
     // behind the next step.
@@ -60,6 +62,8 @@ double CBreakpoints::EndOfStep(double from, double to)
 
 CBreakpoints::Landing CBreakpoints::Landed(double from, double end) const
 {
+    if (!m_any)
+        return Landing::None;
     const double guard = Guard(end);
     if (end == m_changeBefore && end > from + guard)
         return Landing::Change;

@@ -37,6 +37,7 @@ private:
     double Guard(double t) const;
 
     INonlinearInterface* m_nonlinear;
+    bool m_any = false;  // the run has a corner or a site of the time
     double m_resolution = 0.0;
     // The first corner after m_cornerAfter.
     double m_cornerAfter = HUGE_VAL;

@@ -210,8 +210,9 @@ public:
     // corners, and the sampling instants. Gathered at a transient's start
     // from the parameters' values there; the stepped sites of the time alone
     // are read by NextTimeSiteChange. Lists once each site whose changes
-    // cannot be bounded so.
-    virtual void PrepareTimeCorners(double /*start*/) {}
+    // cannot be bounded so. False when there is neither a corner nor such a
+    // site.
+    virtual bool PrepareTimeCorners(double /*start*/) { return false; }
     // The first corner after `after`; +infinity when none. The periodic ones
     // are formed as they are asked for.
     virtual double NextTimeCorner(double /*after*/) { return HUGE_VAL; }

@@ -290,7 +290,7 @@ public:
     void GetSteppedSiteValues(const std::vector<int32_t>& sites, std::vector<double>& values,
                               std::vector<double>& distances) override;
     std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
-    void PrepareTimeCorners(double start) override;
+    bool PrepareTimeCorners(double start) override;
     double NextTimeCorner(double after) override;
     bool NextTimeSiteChange(double from, double to, double& before, double& after) override;
 
@@ -1048,9 +1048,24 @@ private:
     // no (it differs at t1, or somewhere), -1 not known.
     int SiteHolds(int site, double t0, double t1, double value);
     std::vector<TimeCode> m_timeCode;  // by instruction
+    std::vector<double> m_timeConstants;  // by instruction: the value of constant code, NaN until formed
     std::vector<TimeCode> m_timeParameterCode;
     std::vector<char> m_writtenByRun;  // by parameter
     std::vector<CornerTrain> m_cornerTrains;
+    // What the last search for a change of the sites found: none from `from`
+    // to provenTo, and then (changed) the change between before and after.
+    struct SiteSearch {
+        bool valid = false;
+        double from = 0.0;
+        double provenTo = 0.0;
+        bool changed = false;
+        double before = 0.0;
+        double after = 0.0;
+    };
+    SiteSearch m_siteSearch;
+    // By record, its corners once they were asked for.
+    std::vector<std::vector<CornerTrain>> m_recordCorners;
+    std::vector<char> m_recordCornersFormed;
     std::vector<int32_t> m_timeSites;
     int64_t m_boundBudget = 0;
     // -- peers (access by name) --

@@ -352,13 +352,17 @@ bool CSolverDatabase::RecordCorners(int record, std::vector<CornerTrain>& trains
     return !trains.empty();
 }
 
-void CSolverDatabase::PrepareTimeCorners(double start)
+bool CSolverDatabase::PrepareTimeCorners(double start)
 {
     m_cornerTrains.clear();
     m_timeSites.clear();
     m_timeCode.assign(m_instructions.size(), TimeCode::Unknown);
+    m_timeConstants.assign(m_instructions.size(), std::nan(""));
     m_timeParameterCode.assign(m_parameters.size(), TimeCode::Unknown);
     m_writtenByRun.assign(m_parameters.size(), 0);
+    m_recordCorners.assign(m_functions.size(), {});
+    m_recordCornersFormed.assign(m_functions.size(), 0);
+    m_siteSearch = {};
     const auto written = [&](int32_t p) {
         if (p >= 0 && static_cast<std::size_t>(p) < m_writtenByRun.size())
             m_writtenByRun[static_cast<std::size_t>(p)] = 1;
@@ -487,6 +491,7 @@ void CSolverDatabase::PrepareTimeCorners(double start)
                                "not seen");
         return true;
     });
+    return !m_cornerTrains.empty() || !m_timeSites.empty();
 }
 
 double CSolverDatabase::NextTimeCorner(double after)
@@ -502,8 +507,14 @@ bool CSolverDatabase::BoundRecord(int record, const ValueBounds& argument, Value
     const DbFunction& f = m_functions[static_cast<std::size_t>(record)];
     if (!IsPiecewiseMonotone(f.kind))
         return false;
-    std::vector<CornerTrain> trains;
-    RecordCorners(record, trains);
+    const auto r = static_cast<std::size_t>(record);
+    if (r >= m_recordCorners.size())
+        return false;
+    if (!m_recordCornersFormed[r]) {
+        RecordCorners(record, m_recordCorners[r]);
+        m_recordCornersFormed[r] = 1;
+    }
+    const std::vector<CornerTrain>& trains = m_recordCorners[r];
     bool first = true;
     const auto take = [&](double x) {
         FunctionResult result;
@@ -534,12 +545,15 @@ bool CSolverDatabase::BoundTimeCode(int instruction, double t0, double t1, Value
     if (code == TimeCode::Other)
         return false;
     if (code == TimeCode::Constant) {
-        double value = 0.0;
-        try {
-            value = EvaluateExpressionTree(instruction);
-        } catch (CEvalFailureException* failure) {
-            delete failure;
-            return false;
+        // Constant code keeps its value over the run: formed once.
+        double& value = m_timeConstants[static_cast<std::size_t>(instruction)];
+        if (std::isnan(value)) {
+            try {
+                value = EvaluateExpressionTree(instruction);
+            } catch (CEvalFailureException* failure) {
+                delete failure;
+                value = HUGE_VAL;
+            }
         }
         bounds = {value, value};
         return IsCornerValue(value);
@@ -704,17 +718,38 @@ bool CSolverDatabase::NextTimeSiteChange(double from, double to, double& before,
 {
     if (m_timeSites.empty() || !(to > from))
         return false;
+    // The steps ask again and again within what the last search covered:
+    // no change from its start to provenTo, then the one it found, if any.
+    SiteSearch& known = m_siteSearch;
+    double search = from;
+    if (known.valid && from >= known.from && from <= known.provenTo) {
+        if (known.changed) {
+            if (to < known.after)
+                return false;
+            before = known.before;
+            after = known.after;
+            return true;
+        }
+        if (to <= known.provenTo)
+            return false;
+        search = known.provenTo;
+    } else {
+        known = {.valid = true, .from = from, .provenTo = from};
+    }
     const CHeldMessages held(m_output);
     bool found = false;
+    bool complete = true;
     double limit = to;
     std::vector<std::pair<double, double>> stack;
     for (const int32_t site : m_timeSites) {
         m_boundBudget = CornerBoundBudget;
         ValueBounds start;
-        if (!BoundTimeCode(site, from, from, start, 0))
+        if (!BoundTimeCode(site, search, search, start, 0)) {
+            complete = false;
             continue;
+        }
         const double value = start.lo;
-        stack.assign(1, {from, limit});
+        stack.assign(1, {search, limit});
         // Leftmost first: every interval left of the one taken holds the value.
         while (!stack.empty() && m_boundBudget > 0) {
             const auto [lo, hi] = stack.back();
@@ -736,9 +771,15 @@ bool CSolverDatabase::NextTimeSiteChange(double from, double to, double& before,
             stack.emplace_back(mid, hi);
             stack.emplace_back(lo, mid);
         }
-        if (found && !(limit > from))
+        complete = complete && (stack.empty() || found);
+        if (found && !(limit > search))
             break;
     }
+    known.valid = complete;
+    known.changed = found;
+    known.provenTo = found ? before : to;
+    known.before = before;
+    known.after = after;
     return found;
 }
 

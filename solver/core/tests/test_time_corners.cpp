@@ -20,7 +20,7 @@ struct CornerFixture {
         b.db.SetIndependentVariable({ikTime, -1, b.Resolve("time"), 0, UnsetValue});
         b.db.TimeRef() = 0.0;
         if (b.built && b.db.EvaluateParameters())
-            b.db.PrepareTimeCorners(0.0);
+            any = b.db.PrepareTimeCorners(0.0);
     }
     // The first count corners after 0.
     std::vector<double> Corners(int count)
@@ -34,6 +34,7 @@ struct CornerFixture {
         return corners;
     }
     BuiltDatabase b;
+    bool any = false;  // a corner or a site of the time found
 };
 
 void ExpectNear(const std::vector<double>& actual, const std::vector<double>& expected)
@@ -88,11 +89,13 @@ TEST(TimeCorners, PeriodicCornersFarIntoTheRunAndOnlyWhatTheEquationsRead)
 {
     CornerFixture f("p / PULSE / L1 = 0, L2 = 1, TR = 1n, TT = 4n, TF = 1n, P = 10n;\nE1 a = p(time);\nR1 a = 1;\n");
     const double after = 1e6 * 10e-9 + 2e-9;
+    EXPECT_TRUE(f.any);
     EXPECT_NEAR(f.b.db.NextTimeCorner(after), 1e6 * 10e-9 + 5e-9, 1e-18);
 
     // A record read at a node's value has no corner in the time.
     CornerFixture node("p / PULSE / L1 = 0, L2 = 1, TR = 1n, TT = 4n, TF = 1n, P = 10n;\nE1 a = 1;\n"
                        "J1 a, b = p(V.a);\nR1 b = 1;\n");
+    EXPECT_FALSE(node.any);
     EXPECT_EQ(node.b.db.NextTimeCorner(0.0), HUGE_VAL);
 }
 
