@@ -1662,30 +1662,329 @@ void CNonlinearAnalysis::StepStanding::Accepted(bool jumped, double h)
     starting = (starting || jumped) && h < hmin;
 }
 
+CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
+{
+    const double t = Time();
+    if (!run.infinite && t >= run.end) {
+        if (!run.notFound.empty())
+            ReportPointsNotFound(run.notFound, m_output->PassPrintPoints(run.end, true), run.maxit);
+        return StepOutcome::Done;
+    }
+    if (m_statistics->steps >= run.cycle) {
+        m_output->WriteError("The run stopped at t = " + FormatNumber(t) + ", before its end at " +
+                             FormatNumber(run.end) + ", having taken the " + ToDecimal(m_statistics->steps) +
+                             " steps that RUN CYCLE allows: raise CYCLE to allow more");
+        return StepOutcome::Failed;
+    }
+    if (run.cycle >= UnlimitedCycle &&
+        (run.belowInRow > BelowMinimalInRow || m_statistics->belowMinimal > run.belowMinimalRun)) {
+        ReportStepsBelowMinimal(run.hmin, run.belowInRow > BelowMinimalInRow ? run.belowInRow : 0);
+        return StepOutcome::Failed;
+    }
+    return StepOutcome::Go;
+}
+
+void CNonlinearAnalysis::ReportStepProgress(StepRun& run)
+{
+    const double position = std::clamp(std::trunc((Time() - run.start) / run.span * 100.0), 0.0, 100.0);
+    if (m_communicator->ReportProgress(static_cast<int>(position), run.noConvergence))
+        throw qor_utils::user_interrupt();
+    run.noConvergence = false;
+}
+
+void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
+{
+    double& h = m_statistics->step;
+    const double t = Time();
+    step.endsAtChange = run.toChange;
+    run.toChange = false;
+    if (run.notFound.empty()) {
+        h = std::min(h, run.hmax);
+        if (run.pending < 0 && !step.endsAtChange)
+            h = std::max(h, m_standing.LeastStep());
+    } else {
+        // Past a point not found, the next point tried is the next print
+        // point, or a maximal step on where every point is listed.
+        h = run.hmax;
+        if (run.points > 1) {
+            const double spacing = run.span / (run.points - 1);
+            const double next =
+                run.start + (std::floor((t - run.start) / spacing * (1.0 + 1e-12)) + 1.0) * spacing;
+            h = std::max(next - t, run.hmin);
+        }
+    }
+    step.k = m_statistics->order;
+    step.q = (step.k < run.kmax && m_statistics->steps > 2) ? step.k + 1 : step.k;
+    step.from = t;
+}
+
+void CNonlinearAnalysis::LandOnBreakpoint(StepRun& run, StepAttempt& step)
+{
+    double& t = Time();
+    double& h = m_statistics->step;
+    t += h;
+    if (step.endsAtChange) {
+        t = run.changeAt;
+        h = t - step.from;
+    }
+    // A step cut short to the end or to the debugger's target is no step
+    // the control asked for below the minimal one. Nor is one that a print
+    // spacing finer than the minimal step holds: the user asked for it.
+    if (h < run.hmin && h >= run.hmax * (1.0 - 1e-9))
+        step.cut = true;
+    if (!run.infinite && t > run.end) {
+        h -= t - run.end;
+        t = run.end;
+        step.cut = true;
+    }
+    // A DC sweep lists only points it solved: a step that would pass a
+    // print point ends on it, so that no row is interpolated across a
+    // point where the equations may have no solution. The step after it
+    // is the one the control asked for.
+    if (!run.transient) {
+        const double next = m_output->NextPrintPoint();
+        if (next > step.from && t > next) {
+            step.asked = h;
+            h = next - step.from;
+            t = next;
+            step.cut = true;
+        }
+    }
+    if (run.connected && m_target != StopAfterStep && m_target != StopAfterIteration && m_target <= t) {
+        h -= t - m_target;
+        t = m_target;
+        step.cut = true;
+    }
+    // The debugger's target may come before the change.
+    step.endsAtChange = step.endsAtChange && t == run.changeAt;
+}
+
+void CNonlinearAnalysis::PredictStep(StepRun& run, StepAttempt& step)
+{
+    m_nonlinear->DelayedValue(run.start);
+    if (run.transient)
+        KeepStepTolerances();
+    Predict(run.transient, step.q, step.beta);
+    // A change of a stepped site that the prediction meets (one of the
+    // time, exactly) ends the step before it is solved.
+    step.readAhead = !m_sites.empty() && run.transient && !step.endsAtChange && run.pending < 0 && run.notFound.empty();
+    if (step.readAhead) {
+        bool searched = false;
+        step.endsAtChange = ChangeAhead(step.from, step.q, run.hfloor, run.changeAt, searched);
+        if (searched)
+            Predict(run.transient, step.q, step.beta);
+    }
+}
+
+void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
+{
+    const double h = m_statistics->step;
+    // A step that may be halved is tried plainly; a point that must be
+    // found where it is goes on to the continuation methods.
+    step.halvable = run.notFound.empty() && m_standing.Halvable(h);
+    step.trial = m_standing.Begin(step.from, h,
+                                  !step.halvable && run.transient && run.notFound.empty() && run.pending < 0);
+    // An iterate that leaves the domain of a function (SQRT of a negative
+    // argument) is no failure of the run while a shorter step can stay
+    // inside it: the step is cut, and what the evaluation reported is
+    // dropped with it. So is a step whose equations hold only with an EXP
+    // above its clamp where neither the last point's nor its prediction's
+    // did: across a switching edge the iteration can settle there, on the
+    // substitute's line far from the exponential. One that the time alone
+    // drives past it is no iterate's doing, and shorter steps only reach it
+    // later.
+    const bool cuttable = run.transient && run.notFound.empty() && h > run.hfloor;
+    int status = ssRejected;
+    {
+        CHeldMessages held(cuttable ? m_output : nullptr);
+        status = step.halvable || step.trial.probe
+                     ? SolveStep(true, m_eps, run.maxit, step.q + 1)
+                     : SolvePoint(m_eps, run.maxit, step.q + 1, !run.transient,
+                                  run.transient && run.notFound.empty() && h > run.hfloor);
+        const bool clamped = m_clampedAtEnd && !m_clampedAtStart && !run.clampedAccepted &&
+                             (status == ssConverged || status == ssNotConverged);
+        if (cuttable && (status == ssEvaluationFailed || clamped)) {
+            // Halved as a step not found is: no jump is taken again, no
+            // refusal of the error test recorded.
+            status = ssRejected;
+            m_standing.firstError = 0.0;
+            m_standing.rejectedByTest = false;
+        } else {
+            held.Keep();
+        }
+    }
+    m_standing.EndTrial();
+    step.status = status;
+}
+
+CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepAttempt& step)
+{
+    IntegrationStatistics& statistics = *m_statistics;
+    double& t = Time();
+    double& h = statistics.step;
+    if (step.status == ssSingular || step.status == ssEvaluationFailed)
+        return StepOutcome::Failed;
+    if (step.status == ssRejected && m_standing.RetakesJump(step.trial, h)) {
+        RestoreStepTolerances();
+        t = step.from;
+        ++statistics.rejected;
+        return StepOutcome::Again;
+    }
+    step.jumped = m_standing.Ended(step.trial, step.status == ssRejected, step.from, h);
+    if (step.status == ssRejected) {
+        if (run.transient)
+            RestoreStepTolerances();
+        t -= h;
+        h *= 0.5;
+        ++statistics.rejected;
+        return StepOutcome::Again;
+    }
+    // A comparison that changes within the step changes the equations
+    // there, as a source's jump does: the step ends where it changes, and
+    // the integration starts afresh after it. A change that taking the step
+    // again does not locate means the control changes faster than the
+    // steps follow, which counts as a step below the minimal one.
+    if (!m_sites.empty() && run.transient && run.notFound.empty() && run.pending < 0) {
+        double at = 0.0;
+        const SiteChange change = WatchSites(step.from, run.hfloor, step.endsAtChange,
+                                             run.siteRetakes < SiteRetakes, step.readAhead, at);
+        if (change == SiteChange::Retake) {
+            RestoreStepTolerances();
+            t = step.from;
+            run.changeAt = at;
+            run.toChange = true;
+            ++run.siteRetakes;
+            ++statistics.rejected;
+            return StepOutcome::Again;
+        }
+        step.unlocated = change == SiteChange::Unlocated;
+        step.restart = change == SiteChange::Restart || step.unlocated;
+    }
+    if (step.status == ssNotConverged) {
+        // A point of a DC sweep is a static solution: one not found is no
+        // point of the curve.
+        if (!run.transient) {
+            m_output->WriteMessage(6);
+            run.notFound.push_back(t);
+            // The failed iterates raised the tolerances they are measured
+            // against: those of the last point found go with its values.
+            DbSolvedVariable* x = Solved();
+            for (std::size_t j = 0; j < m_n; ++j) {
+                x[j].value = Of(j)[0];
+                x[j].tolerance = m_foundTolerances[j];
+            }
+            StartIntegration(run.hmin);
+            return StepOutcome::Again;
+        }
+        // In balance though not converged (SolvePoint reports and ends the
+        // run otherwise): a point of the run, with a warning.
+        m_output->WriteMessage(6);
+        run.noConvergence = true;
+    }
+    return StepOutcome::Go;
+}
+
+CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckStepEvents(StepRun& run)
+{
+    INonlinearInterface& nonlinear = *m_nonlinear;
+    nonlinear.AdvanceDelayBlocks(run.start);
+    const double t = Time();
+    if (run.connected && (t == m_target || m_target == StopAfterStep || m_target == StopAfterIteration)) {
+        const double d = m_communicator->DebugCommandLoop(nonlinear, *m_output, false);
+        if (d != StopAfterStep && d != StopAfterIteration) {
+            if (d > 0.0)
+                m_target += d;
+            else if (d == -1.0)
+                throw qor_utils::user_interrupt();
+            else
+                m_target = RunFreely;
+            // The debugger may have changed values: start afresh here.
+            StartIntegration(run.hmin);
+            return StepOutcome::Again;
+        }
+        m_target = d;
+    }
+    if (CheckEvents(run.pending, run.bisection, run.hmin, *run.desired))
+        return StepOutcome::Again;
+    return StepOutcome::Go;
+}
+
+CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, StepAttempt& step)
+{
+    INonlinearInterface& nonlinear = *m_nonlinear;
+    IntegrationStatistics& statistics = *m_statistics;
+    double& h = statistics.step;
+    const bool below = (h < run.hmin && !step.cut) || step.unlocated;
+    statistics.belowMinimal += below;
+    run.belowInRow = below ? run.belowInRow + 1 : 0;
+    run.clampedAccepted = m_clampedAtEnd;
+
+    if (!run.notFound.empty()) {
+        ReportPointsNotFound(run.notFound, m_output->PassPrintPoints(Time(), false), run.maxit);
+        run.notFound.clear();
+    }
+    if (!run.transient)
+        KeepFoundTolerances();
+    if (step.jumped)
+        m_pointsSinceJump = 0;
+    const int32_t rows = m_output->ListedRowCount();
+    if (!run.optimising) {
+        if (run.transient && !ListPrintPointsWithin(step.from, *run.desired))
+            return StepOutcome::Failed;
+        m_output->WritePointFromInterface(true, nonlinear, *run.desired);
+    }
+    if (m_stop) {
+        m_output->WriteText("\n\n *** " + GetSolverMessage(61) + " ***\n\n");
+        return StepOutcome::Done;
+    }
+    nonlinear.ClearInitialConditions();
+    ++statistics.steps;
+    ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
+    ++m_pointsSinceJump;
+    const double taken = h;
+    EstimateError(run.transient, step.q, step.beta);
+    if (run.transient)
+        NoteStepError(taken, step.k, step.halvable, step.jumped, m_output->ListedRowCount() != rows);
+    m_standing.Accepted(step.jumped, h);
+    h = std::max(h, step.asked);
+    run.siteRetakes = 0;
+    if (step.restart)
+        StartIntegration(run.hmin);
+    return StepOutcome::Go;
+}
+
 bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bool transient, bool infinite,
                                         const std::vector<DesiredVariable>& desired)
 {
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
+    StepRun run;
+    run.start = start;
+    run.end = end;
+    run.points = points;
+    run.transient = transient;
+    run.infinite = infinite;
+    run.desired = &desired;
     m_eps = nonlinear.GetControlParameter(transient ? cpEps : cpDcEps);
     m_feps = nonlinear.GetControlParameter(cpFeps);
     // Saturated: a limit written as 1E10, meaning "no limit", must not wrap.
-    const int maxit = SaturateToInt32(nonlinear.GetControlParameter(transient ? cpMaxIt : cpDcMaxIt));
+    run.maxit = SaturateToInt32(nonlinear.GetControlParameter(transient ? cpMaxIt : cpDcMaxIt));
     // The history holds orders up to HistoryRows - 2.
-    const int kmax = std::clamp(SaturateToInt32(nonlinear.GetControlParameter(cpKmax)), 1, HistoryRows - 2);
-    const double span = end - start;
+    run.kmax = std::clamp(SaturateToInt32(nonlinear.GetControlParameter(cpKmax)), 1, HistoryRows - 2);
+    run.span = end - start;
     if (!StepLimitsFit())
         return false;
     // A step below the spacing of the doubles near the range would leave t
     // where it is, and the run would never end.
     const double reach = std::max(std::fabs(start), std::fabs(end));
     const double resolution = std::nextafter(reach, std::numeric_limits<double>::infinity()) - reach;
-    const double hmin = std::max(span / nonlinear.GetControlParameter(cpMin), resolution);
+    run.hmin = std::max(run.span / nonlinear.GetControlParameter(cpMin), resolution);
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
-    const double hmax = (points == 0 || points - 1 <= maxSteps) ? span / maxSteps : span / (points - 1);
-    const double hfloor = std::max(hmin * FailedStepShare, resolution);
-    m_hmax = hmax;
-    m_standing = {.hmin = hmin, .hfloor = hfloor};
+    run.hmax = (points == 0 || points - 1 <= maxSteps) ? run.span / maxSteps : run.span / (points - 1);
+    run.hfloor = std::max(run.hmin * FailedStepShare, resolution);
+    const double hmin = run.hmin;
+    m_hmax = run.hmax;
+    m_standing = {.hmin = hmin, .hfloor = run.hfloor};
 
     double& t = Time();
     double& h = statistics.step;
@@ -1698,34 +1997,34 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         return false;
     // Whether the last accepted point's equations hold with an EXP above
     // its clamp.
-    bool clampedAccepted = nonlinear.ClampedGrowthCount() != clampsAtStart;
+    run.clampedAccepted = nonlinear.ClampedGrowthCount() != clampsAtStart;
     // The first row lists the blocks' outputs that the start's values give.
     if (transient && nonlinear.SettleBlockOutputs(m_feps * m_eps))
         StartIntegration(hmin);
     m_static = !transient;
     if (!transient) {
         nonlinear.GetAuxValueRef() = 0.0;
-        if (SolvePoint(m_eps, maxit, 1) != ssConverged)
+        if (SolvePoint(m_eps, run.maxit, 1) != ssConverged)
             return false;
     }
     if (!transient)
         KeepFoundTolerances();
-    const bool optimising = OptimisationActive();
+    run.optimising = OptimisationActive();
     // The first row lists the outputs that read derivatives at the
     // derivatives of the start; the run itself goes on from the values it
     // started from.
-    const bool tried = transient && m_freshStart && !optimising && !Connected() && !m_listIterations &&
+    const bool tried = transient && m_freshStart && !run.optimising && !Connected() && !m_listIterations &&
                        !nonlinear.DerivativeBlockOutputs().empty();
     std::vector<std::pair<std::size_t, double>> slopes;
     if (tried)
-        slopes = StartSlopeOutputs(hmin, maxit);
+        slopes = StartSlopeOutputs(hmin, run.maxit);
     for (auto& [j, value] : slopes)
         std::swap(Solved()[j].value, value);
     if (tried && !nonlinear.EvaluateParameters())
         return false;
     // A transient's start, where no static solution came before, lists the
     // values it was given, not a point of the equations.
-    if (!optimising)
+    if (!run.optimising)
         m_output->WritePointFromInterface(true, nonlinear, desired, !(transient && m_freshStart));
     for (auto& [j, value] : slopes)
         std::swap(Solved()[j].value, value);
@@ -1740,273 +2039,41 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         const CHeldMessages held(m_output);
         nonlinear.GetSteppedSiteValues(m_sites, m_siteReference, m_siteDistances);
     }
-    const bool connected = Connected();
-    if (connected)
+    run.connected = Connected();
+    if (run.connected)
         m_target = m_debug ? StopAfterIteration : start + h;
-
-    int pending = -1;
-    double bisection = 0.0;
-    bool noConvergence = false;
     // Steps below the minimal step resolve an edge or a jump; a run that
     // needs them again and again would never end. CYCLE, when given,
     // bounds the steps instead, whatever their length.
-    const double cycle = nonlinear.GetControlParameter(cpCycle);
-    const double belowMinimalRun = span / hmin;
-    int belowInRow = 0;
-    // A DC sweep goes on past the points it does not find: from the last
-    // point found, each point then solved without halving. The points not
-    // found since the last one found:
-    std::vector<double> notFound;
-    // A step taken again to end just before a stepped site changes, where,
-    // and how often the step from the same point was.
-    bool toChange = false;
-    double changeAt = 0.0;
-    int siteRetakes = 0;
+    run.cycle = nonlinear.GetControlParameter(cpCycle);
+    run.belowMinimalRun = run.span / hmin;
+
+    // Each pass: plan a step, land it on the next breakpoint, predict,
+    // solve, test, and accept it or take it again.
     for (;;) {
-        bool endsAtChange = toChange;
-        toChange = false;
-        if (!infinite && t >= end) {
-            if (!notFound.empty())
-                ReportPointsNotFound(notFound, m_output->PassPrintPoints(end, true), maxit);
+        switch (CheckRunEnd(run)) {
+        case StepOutcome::Done:
             return FinishRun();
-        }
-        if (statistics.steps >= cycle) {
-            m_output->WriteError("The run stopped at t = " + FormatNumber(t) + ", before its end at " +
-                                 FormatNumber(end) + ", having taken the " + ToDecimal(statistics.steps) +
-                                 " steps that RUN CYCLE allows: raise CYCLE to allow more");
+        case StepOutcome::Failed:
             return false;
+        default:
+            break;
         }
-        if (cycle >= UnlimitedCycle && (belowInRow > BelowMinimalInRow || statistics.belowMinimal > belowMinimalRun)) {
-            ReportStepsBelowMinimal(hmin, belowInRow > BelowMinimalInRow ? belowInRow : 0);
-            return false;
-        }
-        const double position = std::clamp(std::trunc((t - start) / span * 100.0), 0.0, 100.0);
-        if (m_communicator->ReportProgress(static_cast<int>(position), noConvergence))
-            throw qor_utils::user_interrupt();
-        noConvergence = false;
-
-        if (notFound.empty()) {
-            h = std::min(h, hmax);
-            if (pending < 0 && !endsAtChange)
-                h = std::max(h, m_standing.LeastStep());
-        } else {
-            // Past a point not found, the next point tried is the next print
-            // point, or a maximal step on where every point is listed.
-            h = hmax;
-            if (points > 1) {
-                const double spacing = span / (points - 1);
-                const double next = start + (std::floor((t - start) / spacing * (1.0 + 1e-12)) + 1.0) * spacing;
-                h = std::max(next - t, hmin);
-            }
-        }
-        const int k = statistics.order;
-        const int q = (k < kmax && statistics.steps > 2) ? k + 1 : k;
-        const double from = t;
-        t += h;
-        if (endsAtChange) {
-            t = changeAt;
-            h = t - from;
-        }
-        // A step cut short to the end or to the debugger's target is no
-        // step the control asked for below the minimal one.
-        bool cut = false;
-        // Nor is one that a print spacing finer than the minimal step holds:
-        // the user asked for it.
-        if (h < hmin && h >= hmax * (1.0 - 1e-9))
-            cut = true;
-        if (!infinite && t > end) {
-            h -= t - end;
-            t = end;
-            cut = true;
-        }
-        // A DC sweep lists only points it solved: a step that would pass a
-        // print point ends on it, so that no row is interpolated across a
-        // point where the equations may have no solution. The step after it
-        // is the one the control asked for.
-        double asked = 0.0;
-        if (!transient) {
-            const double next = m_output->NextPrintPoint();
-            if (next > from && t > next) {
-                asked = h;
-                h = next - from;
-                t = next;
-                cut = true;
-            }
-        }
-        if (connected && m_target != StopAfterStep && m_target != StopAfterIteration && m_target <= t) {
-            h -= t - m_target;
-            t = m_target;
-            cut = true;
-        }
-        // The debugger's target may come before the change.
-        endsAtChange = endsAtChange && t == changeAt;
-        nonlinear.DelayedValue(start);
-        if (transient)
-            KeepStepTolerances();
-        double beta = 1.0;
-        Predict(transient, q, beta);
-        // A change of a stepped site that the prediction meets (one of the
-        // time, exactly) ends the step before it is solved.
-        const bool readAhead = !m_sites.empty() && transient && !endsAtChange && pending < 0 && notFound.empty();
-        if (readAhead) {
-            bool searched = false;
-            endsAtChange = ChangeAhead(from, q, hfloor, changeAt, searched);
-            if (searched)
-                Predict(transient, q, beta);
-        }
-        // A step that may be halved is tried plainly; a point that must be
-        // found where it is goes on to the continuation methods.
-        const bool halvable = notFound.empty() && m_standing.Halvable(h);
-        const StepStanding::Trial trial =
-            m_standing.Begin(from, h, !halvable && transient && notFound.empty() && pending < 0);
-        // An iterate that leaves the domain of a function (SQRT of a
-        // negative argument) is no failure of the run while a shorter step
-        // can stay inside it: the step is cut, and what the evaluation
-        // reported is dropped with it. So is a step whose equations hold
-        // only with an EXP above its clamp where neither the last point's
-        // nor its prediction's did: across a switching edge the iteration
-        // can settle there, on the substitute's line far from the
-        // exponential. One that the time alone drives past it is no
-        // iterate's doing, and shorter steps only reach it later.
-        const bool cuttable = transient && notFound.empty() && h > hfloor;
-        int status = ssRejected;
-        {
-            CHeldMessages held(cuttable ? m_output : nullptr);
-            status = halvable || trial.probe
-                         ? SolveStep(true, m_eps, maxit, q + 1)
-                         : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
-            const bool clamped = m_clampedAtEnd && !m_clampedAtStart && !clampedAccepted &&
-                                 (status == ssConverged || status == ssNotConverged);
-            if (cuttable && (status == ssEvaluationFailed || clamped)) {
-                // Halved as a step not found is: no jump is taken again,
-                // no refusal of the error test recorded.
-                status = ssRejected;
-                m_standing.firstError = 0.0;
-                m_standing.rejectedByTest = false;
-            } else {
-                held.Keep();
-            }
-        }
-        m_standing.EndTrial();
-        if (status == ssSingular || status == ssEvaluationFailed)
-            return false;
-        if (status == ssRejected && m_standing.RetakesJump(trial, h)) {
-            RestoreStepTolerances();
-            t = from;
-            ++statistics.rejected;
-            continue;
-        }
-        const bool jumped = m_standing.Ended(trial, status == ssRejected, from, h);
-        if (status == ssRejected) {
-            if (transient)
-                RestoreStepTolerances();
-            t -= h;
-            h *= 0.5;
-            ++statistics.rejected;
-            continue;
-        }
-        // A comparison that changes within the step changes the equations
-        // there, as a source's jump does: the step ends where it changes,
-        // and the integration starts afresh after it.
-        bool restart = false;
-        // A change that taking the step again does not locate: the control
-        // changes faster than the steps follow, which counts as a step
-        // below the minimal one.
-        bool unlocated = false;
-        if (!m_sites.empty() && transient && notFound.empty() && pending < 0) {
-            double at = 0.0;
-            const SiteChange change =
-                WatchSites(from, hfloor, endsAtChange, siteRetakes < SiteRetakes, readAhead, at);
-            if (change == SiteChange::Retake) {
-                RestoreStepTolerances();
-                t = from;
-                changeAt = at;
-                toChange = true;
-                ++siteRetakes;
-                ++statistics.rejected;
-                continue;
-            }
-            unlocated = change == SiteChange::Unlocated;
-            restart = change == SiteChange::Restart || unlocated;
-        }
-        if (status == ssNotConverged) {
-            // A point of a DC sweep is a static solution: one not found is
-            // no point of the curve.
-            if (!transient) {
-                m_output->WriteMessage(6);
-                notFound.push_back(t);
-                // The failed iterates raised the tolerances they are measured
-                // against: those of the last point found go with its values.
-                DbSolvedVariable* x = Solved();
-                for (std::size_t j = 0; j < m_n; ++j) {
-                    x[j].value = Of(j)[0];
-                    x[j].tolerance = m_foundTolerances[j];
-                }
-                StartIntegration(hmin);
-                continue;
-            }
-            // In balance though not converged (SolvePoint reports and ends
-            // the run otherwise): a point of the run, with a warning.
-            m_output->WriteMessage(6);
-            noConvergence = true;
-        }
-        nonlinear.AdvanceDelayBlocks(start);
-
-        if (connected && (t == m_target || m_target == StopAfterStep || m_target == StopAfterIteration)) {
-            const double d = m_communicator->DebugCommandLoop(nonlinear, *m_output, false);
-            if (d != StopAfterStep && d != StopAfterIteration) {
-                if (d > 0.0)
-                    m_target += d;
-                else if (d == -1.0)
-                    throw qor_utils::user_interrupt();
-                else
-                    m_target = RunFreely;
-                // The debugger may have changed values: start afresh here.
-                StartIntegration(hmin);
-                continue;
-            }
-            m_target = d;
-        }
-
-        if (CheckEvents(pending, bisection, hmin, desired))
-            continue;
-        // The step is accepted.
-        const bool below = (h < hmin && !cut) || unlocated;
-        statistics.belowMinimal += below;
-        belowInRow = below ? belowInRow + 1 : 0;
-        clampedAccepted = m_clampedAtEnd;
-
-        if (!notFound.empty()) {
-            ReportPointsNotFound(notFound, m_output->PassPrintPoints(t, false), maxit);
-            notFound.clear();
-        }
-        if (!transient)
-            KeepFoundTolerances();
-        if (jumped)
-            m_pointsSinceJump = 0;
-        const int32_t rows = m_output->ListedRowCount();
-        if (!optimising) {
-            if (transient && !ListPrintPointsWithin(from, desired))
-                return false;
-            m_output->WritePointFromInterface(true, nonlinear, desired);
-        }
-        if (m_stop) {
-            m_output->WriteText("\n\n *** " + GetSolverMessage(61) + " ***\n\n");
+        ReportStepProgress(run);
+        StepAttempt step;
+        PlanStep(run, step);
+        LandOnBreakpoint(run, step);
+        PredictStep(run, step);
+        SolveAttempt(run, step);
+        StepOutcome outcome = TestStep(run, step);
+        if (outcome == StepOutcome::Go)
+            outcome = CheckStepEvents(run);
+        if (outcome == StepOutcome::Go)
+            outcome = AcceptStep(run, step);
+        if (outcome == StepOutcome::Done)
             return FinishRun();
-        }
-        nonlinear.ClearInitialConditions();
-        ++statistics.steps;
-        ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
-        ++m_pointsSinceJump;
-        const double taken = h;
-        EstimateError(transient, q, beta);
-        if (transient)
-            NoteStepError(taken, k, halvable, jumped, m_output->ListedRowCount() != rows);
-        m_standing.Accepted(jumped, h);
-        h = std::max(h, asked);
-        siteRetakes = 0;
-        if (restart)
-            StartIntegration(hmin);
+        if (outcome == StepOutcome::Failed)
+            return false;
     }
 }
 

@@ -312,6 +312,87 @@ private:
         void Accepted(bool jumped, double h);
     };
     StepStanding m_standing;
+    // What the step loop carries over a run: its bounds, and what one step
+    // hands to the next.
+    struct StepRun {
+        double start = 0.0;
+        double end = 0.0;
+        double span = 0.0;
+        int points = 0;
+        bool transient = true;
+        bool infinite = false;
+        const std::vector<DesiredVariable>* desired = nullptr;
+        int maxit = 0;
+        int kmax = 1;
+        double hmin = 0.0;
+        double hmax = 0.0;
+        double hfloor = 0.0;
+        // CYCLE, and the steps below the minimal step a run may take in all.
+        double cycle = 0.0;
+        double belowMinimalRun = 0.0;
+        bool optimising = false;
+        bool connected = false;
+        // The event whose instant is being bisected (-1: none), and the
+        // bisection's step.
+        int pending = -1;
+        double bisection = 0.0;
+        bool noConvergence = false;
+        int belowInRow = 0;
+        // Whether the last accepted point's equations hold with an EXP
+        // above its clamp.
+        bool clampedAccepted = false;
+        // A DC sweep goes on past the points it does not find: from the last
+        // point found, each point then solved without halving. The points
+        // not found since the last one found:
+        std::vector<double> notFound;
+        // A step taken again to end just before a stepped site changes,
+        // where, and how often the step from the same point was.
+        bool toChange = false;
+        double changeAt = 0.0;
+        int siteRetakes = 0;
+    };
+    // One attempt at a step, from its plan to its acceptance.
+    struct StepAttempt {
+        double from = 0.0;
+        int k = 1;  // the order the step is taken at
+        int q = 1;  // the trial order
+        double beta = 1.0;
+        bool endsAtChange = false;
+        // Cut short to the end, a print point or the debugger's target: no
+        // step the control asked for.
+        bool cut = false;
+        // The step the control asked for where a DC sweep's print point cut it.
+        double asked = 0.0;
+        bool readAhead = false;
+        bool halvable = false;
+        StepStanding::Trial trial;
+        int status = ssRejected;
+        bool jumped = false;
+        bool restart = false;
+        bool unlocated = false;
+    };
+    // Go: on to the next phase; Again: back to planning, the step retaken or
+    // a new one begun; Done: the run is over; Failed: it failed.
+    enum class StepOutcome { Go, Again, Done, Failed };
+    // The phases of a step, in the order the loop runs them.
+    // The end reached, CYCLE spent, or too many steps below the minimal step.
+    StepOutcome CheckRunEnd(StepRun& run);
+    void ReportStepProgress(StepRun& run);
+    // The length the step control asks for, and the orders.
+    void PlanStep(StepRun& run, StepAttempt& step);
+    // The step's end, held to the next breakpoint: the run's end, a DC
+    // sweep's print point, the debugger's target, a site's change.
+    void LandOnBreakpoint(StepRun& run, StepAttempt& step);
+    void PredictStep(StepRun& run, StepAttempt& step);
+    // Newton iterations on the step; its status into the attempt.
+    void SolveAttempt(StepRun& run, StepAttempt& step);
+    // Whether the step stands: the error test, a jump, a site's change
+    // within it; Again where it is to be retaken.
+    StepOutcome TestStep(StepRun& run, StepAttempt& step);
+    // The debugger's and the events' word on a step that stands.
+    StepOutcome CheckStepEvents(StepRun& run);
+    // Lists the step and moves the history on to the next one.
+    StepOutcome AcceptStep(StepRun& run, StepAttempt& step);
     bool m_freshStart = false;
     bool m_singularStructural = false;
     // The evaluation after SolveStep's last correction, and its first
