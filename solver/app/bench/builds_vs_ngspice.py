@@ -11,8 +11,8 @@ seconds, the instructions of one run under callgrind (--no-instructions
 leaves them out), the steps, the peak memory and the error against the same
 independent references as transient_vs_ngspice.py.
 
-Converters: the buck of the shared transient cases (12 V, 100 kHz, 4 us on,
-ideal switch, the shipped diode) and a boost (5 V, 100 kHz, 4.9 us on), each
+Converters: a buck (12 V, 100 kHz, 4 us on, ideal switch, the shipped
+diode) and a boost (5 V, 100 kHz, 4.9 us on), each
 listed at 1 us; ngspice gets the netlist a user writes: a voltage-controlled
 switch of its SW model (1 uohm on, 1 Tohm off), its diode model with the
 shipped diode's parameters (IS 10 fA, the thermal voltage 25.9 mV by the
@@ -27,7 +27,7 @@ ngspice); the error is the largest |out - reference| over the 1 us rows
 with ngspice's cheapest tolerance that is at least as accurate, and
 ngspice's default with the solver's.
 
-Usage: transient_classes.py BEFORE AFTER [--ladder 100,1000] [--bridges 1,10]
+Usage: builds_vs_ngspice.py BEFORE AFTER [--ladder 100,1000] [--bridges 1,10]
                             [--circuits clipper,tank,chain] [--converters buck,boost]
                             [--pairs 3] [--cpu N] [--no-instructions]
 BEFORE and AFTER are solver programs (for example main's and a branch's
