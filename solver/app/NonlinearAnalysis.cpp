@@ -58,6 +58,8 @@ constexpr double TrialAgreement = 1e-3;
 // switching circuit's equations may hold on the wrong side of it.
 constexpr double FailedStepShare = 1.0 / 1048576.0;
 constexpr int HalvableIterations = 20;
+// The nodes a note of the singular report names at most; the rest counted.
+constexpr std::size_t ReportedNames = 20;
 // Where only PIVOT stood in the way, the iteration without it finds the
 // point in the few iterations a sound matrix takes; a few more than that
 // cost little beside the methods that failed before.
@@ -703,19 +705,20 @@ void CNonlinearAnalysis::NoteNodesHeldByNothing(const std::vector<int>& columns)
     std::vector<double> together(m_n, 0.0);
     std::vector<int> rows;
     std::vector<double> values;
-    std::string names;
     for (const int k : columns) {
         if (k < 0 || static_cast<std::size_t>(k) >= m_n || m_nonlinear->GetSolvedVariable(k).symbol.kind != skNode)
             return;
         m_nonlinear->GetSparseVector(k, rows, values);
         for (std::size_t e = 0; e < rows.size(); ++e)
             together[static_cast<std::size_t>(rows[e])] += values[e];
-        names += (names.empty() ? "" : ", ") + m_nonlinear->GetVariableName(k + 1, 0, -1);
     }
     const double pivot = m_nonlinear->GetControlParameter(cpPivot);
-    if (names.empty() || std::any_of(together.begin(), together.end(), [pivot](double v) { return std::fabs(v) > pivot; }))
+    if (columns.empty() ||
+        std::any_of(together.begin(), together.end(), [pivot](double v) { return std::fabs(v) > pivot; }))
         return;
-    WriteHeldByNothingNote(names);
+    WriteHeldByNothingNote(JoinNamesCounted(
+        columns.size(), [&](std::size_t i) { return m_nonlinear->GetVariableName(columns[i] + 1, 0, -1); },
+        ReportedNames));
 }
 
 bool CNonlinearAnalysis::NoteNodesHeldByAlmostNothing()
@@ -783,13 +786,15 @@ bool CNonlinearAnalysis::NoteNodesHeldByAlmostNothing()
         }
         held[g] = cancels;
     }
-    std::string names;
+    std::vector<int> heldNodes;
     for (std::size_t k = 0; k < m_n; ++k)
         if (isNode(k) && held[root(k)])
-            names += (names.empty() ? "" : ", ") + m_nonlinear->GetVariableName(static_cast<int>(k) + 1, 0, -1);
-    if (names.empty())
+            heldNodes.push_back(static_cast<int>(k));
+    if (heldNodes.empty())
         return false;
-    WriteHeldByNothingNote(names);
+    WriteHeldByNothingNote(JoinNamesCounted(
+        heldNodes.size(), [&](std::size_t i) { return m_nonlinear->GetVariableName(heldNodes[i] + 1, 0, -1); },
+        ReportedNames));
     return true;
 }
 
@@ -1109,6 +1114,31 @@ void CNonlinearAnalysis::StepPolynomialWeights(double reach, HistoryWeights& bet
 
 void CNonlinearAnalysis::PrepareStepPolynomial(double h, const std::vector<DbSolvedVariable>& accepted)
 {
+    PreparePolynomialOf(h, accepted.data(), nullptr);
+}
+
+void CNonlinearAnalysis::SetStepPolynomialValues(double reach) { SetPolynomialValuesOf(reach, nullptr); }
+
+namespace {
+
+// Each variable of only (or each of all) in turn.
+template <typename Body>
+void ForEachVariable(std::size_t n, const std::vector<int32_t>* only, Body body)
+{
+    if (only) {
+        for (const int32_t j : *only)
+            body(static_cast<std::size_t>(j));
+    } else {
+        for (std::size_t j = 0; j < n; ++j)
+            body(j);
+    }
+}
+
+}  // namespace
+
+void CNonlinearAnalysis::PreparePolynomialOf(double h, const DbSolvedVariable* accepted,
+                                             const std::vector<int32_t>* only)
+{
     // The step's own polynomial, of its order, through its end and the
     // points before it: the prediction's from the last accepted point, and
     // the correction the step found, carried by a factor that is 0 at each
@@ -1123,16 +1153,16 @@ void CNonlinearAnalysis::PrepareStepPolynomial(double h, const std::vector<DbSol
     StepPolynomialWeights(h, betas, slopes);
     m_polynomial.corrections.resize(m_n);
     const auto rows = static_cast<std::size_t>(m_polynomial.order - 1);
-    for (std::size_t j = 0; j < m_n; ++j) {
+    ForEachVariable(m_n, only, [&](std::size_t j) {
         const double* history = Of(j);
         double value = history[0];
         for (std::size_t i = 0; i < rows; ++i)
             value += betas[i] * history[i + 1];
         m_polynomial.corrections[j] = accepted[j].value - value;
-    }
+    });
 }
 
-void CNonlinearAnalysis::SetStepPolynomialValues(double reach)
+void CNonlinearAnalysis::SetPolynomialValuesOf(double reach, const std::vector<int32_t>* only)
 {
     const int m = m_polynomial.order;
     const double h = m_polynomial.step;
@@ -1152,7 +1182,7 @@ void CNonlinearAnalysis::SetStepPolynomialValues(double reach)
     StepPolynomialWeights(reach, betas, slopes);
     DbSolvedVariable* x = Solved();
     const auto rows = static_cast<std::size_t>(m - 1);
-    for (std::size_t j = 0; j < m_n; ++j) {
+    ForEachVariable(m_n, only, [&](std::size_t j) {
         const double* history = Of(j);
         double value = history[0];
         double slope = 0.0;
@@ -1163,30 +1193,77 @@ void CNonlinearAnalysis::SetStepPolynomialValues(double reach)
         const double correction = m_polynomial.corrections[j];
         x[j].value = value + share * correction;
         x[j].derivative = slope + carried * correction;
-    }
+    });
 }
 
 bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<DesiredVariable>& desired)
 {
     double& t = Time();
     const double at = t;
+    ListedRows& rows = m_rows;
+    // A row forms only what its values read: those solved variables from
+    // the polynomial and those parameters at them. Where that is not known,
+    // where a row's values meet a substitute or a failure, or where the
+    // step's ends were found with a substitute (which the check of a row's
+    // values then looks for), the row is formed whole, as is the accepted
+    // point again after the rows.
+    const bool plain = !m_nonlinear->SubstitutedSinceLastPass();
+    const bool plainEnds = plain && rows.previousPlain;
+    rows.previousPlain = plain;
     // A print point equal to the step's end within rounding is its own.
     const double within = at - std::fabs(at) * 1e-14;
     double p = m_output->NextPrintPoint();
     if (!(p > from && p < within))
         return true;
+    const bool partial = plainEnds && m_nonlinear->ListedValuesRead(desired, rows.variables, rows.parameters);
     DbSolvedVariable* x = Solved();
-    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
-    PrepareStepPolynomial(at - from, accepted);
+    std::vector<DbSolvedVariable>& accepted = rows.accepted;
+    if (partial) {
+        accepted.resize(rows.variables.size());
+        for (std::size_t k = 0; k < rows.variables.size(); ++k)
+            accepted[k] = x[rows.variables[k]];
+        m_nonlinear->KeepParameterValues(rows.parameters, rows.parameterValues);
+        PreparePolynomialOf(at - from, x, &rows.variables);
+    } else {
+        accepted.assign(x, x + m_n);
+        PreparePolynomialOf(at - from, x, nullptr);
+    }
+    // Whether every variable holds a row's value, and the parameters all
+    // hold a row's.
+    bool whole = !partial;
+    const auto makeWhole = [&] {
+        if (whole)
+            return;
+        // The variables not read still hold the accepted values.
+        std::vector<DbSolvedVariable> all(x, x + m_n);
+        for (std::size_t k = 0; k < rows.variables.size(); ++k)
+            all[static_cast<std::size_t>(rows.variables[k])] = accepted[k];
+        accepted = std::move(all);
+        PreparePolynomialOf(at - from, accepted.data(), nullptr);
+        whole = true;
+    };
     try {
         while (p > from && p < within) {
-            SetStepPolynomialValues(p - from);
             t = p;
-            // Where the values between cannot be evaluated, the rows left are
-            // interpolated from the step's ends as before.
-            if (!m_nonlinear->EvaluateParameters())
-                break;
-            m_output->WritePointFromInterface(true, *m_nonlinear, desired);
+            bool listed = false;
+            if (!whole) {
+                SetPolynomialValuesOf(p - from, &rows.variables);
+                // What a failed attempt reported is the whole row's to say.
+                const CHeldMessages held(m_output);
+                listed = m_nonlinear->EvaluateListedParameters(rows.parameters);
+            }
+            if (listed) {
+                // No substitute in what the row reads: nothing to judge.
+                m_output->WritePointFromInterface(true, *m_nonlinear, desired, true, false);
+            } else {
+                makeWhole();
+                SetPolynomialValuesOf(p - from, nullptr);
+                // Where the values between cannot be evaluated, the rows left
+                // are interpolated from the step's ends as before.
+                if (!m_nonlinear->EvaluateParameters())
+                    break;
+                m_output->WritePointFromInterface(true, *m_nonlinear, desired);
+            }
             const double next = m_output->NextPrintPoint();
             if (!(next > p))
                 break;
@@ -1194,8 +1271,14 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
         }
     } catch (const math_error&) {
     }
-    std::copy(accepted.begin(), accepted.end(), x);
     t = at;
+    if (!whole) {
+        for (std::size_t k = 0; k < rows.variables.size(); ++k)
+            x[rows.variables[k]] = accepted[k];
+        m_nonlinear->RestoreParameterValues(rows.parameters, rows.parameterValues);
+        return true;
+    }
+    std::copy(accepted.begin(), accepted.end(), x);
     return m_nonlinear->EvaluateParameters();
 }
 

@@ -86,6 +86,10 @@ private:
     // the differences), from its start at reach 0 to its end at its length.
     void PrepareStepPolynomial(double h, const std::vector<DbSolvedVariable>& accepted);
     void SetStepPolynomialValues(double reach);
+    // The same for the variables named in only (all where it is null),
+    // accepted indexed by variable.
+    void PreparePolynomialOf(double h, const DbSolvedVariable* accepted, const std::vector<int32_t>* only);
+    void SetPolynomialValuesOf(double reach, const std::vector<int32_t>* only);
     void StepPolynomialWeights(double reach, HistoryWeights& betas, HistoryWeights& slopes) const;
     // The sites' values at time `when` of the step from `from`, at the
     // values of its prediction of that order, or (0) of its polynomial;
@@ -432,6 +436,17 @@ private:
         std::vector<double> corrections;
     };
     StepPolynomial m_polynomial;
+    // The rows between accepted points: what the listed values read, the
+    // accepted values of those variables and parameters.
+    struct ListedRows {
+        std::vector<int32_t> variables;
+        std::vector<int32_t> parameters;
+        std::vector<DbSolvedVariable> accepted;
+        std::vector<double> parameterValues;
+        // Whether the last accepted point was evaluated without a substitute.
+        bool previousPlain = false;
+    };
+    ListedRows m_rows;
     // The stepped sites of a transient, their values at the last accepted
     // point, and just past the change the step being taken ends at.
     std::vector<int32_t> m_sites;

@@ -237,6 +237,13 @@ TEST_F(TransientRuns, TransientsNameTheirStart)
          {"the values INIT set, the others from the static solution"}, 1.0},
         {std::string(tr) + "TR 1m 2m;\nRUN;\n", {rest, "the transient's end at t = 1e-003"}, 1.0},
         {std::string(tr) + "RESET;\n" + tr, {rest, rest}, 0.0},
+        // A HOLD series names each run's start before its one table.
+        {"TR 0 1m;\nPRINT (3) a;\nRUN HOLD;\nINIT b = 0.5;\nRUN;\n",
+         {"run 1: " + rest + "; run 2: the values INIT set, the others from the transient's end at t = 1e-003"},
+         0.0},
+        {"TR 0 1m;\nPRINT (3) a;\nRUN HOLD;\nRUN HOLD;\nRUN;\n",
+         {"run 1: " + rest + "; runs 2 to 3: the transient's end at t = 1e-003"}, 0.0},
+        {"DCTR 0 1m;\nPRINT (3) a;\nRUN HOLD;\nRUN;\n", {"the static solution at t = 0"}, 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commands);
@@ -252,6 +259,26 @@ TEST_F(TransientRuns, TransientsNameTheirStart)
         ASSERT_FALSE(tables.back().empty()) << listing;
         EXPECT_NEAR(tables.back()[0][1], c.firstA, 1e-9) << listing;
     }
+}
+
+// The runs of a stepped second variable go on each from the end of the one
+// before: the line before their table says so, and each run's first row is
+// the last of the run before it.
+TEST_F(TransientRuns, SteppedRunsNameTheirStarts)
+{
+    ASSERT_EQ(Solve(std::string(kCircuit) + "*TR;\nTR 0 1m TIME (3) 0 2m;\nPRINT (5) V.C1;\nRUN;\n*END;\n"), 0)
+        << listing;
+    EXPECT_EQ(FirstMissingInOrder({"\nTransient start: run 1: rest, every solved variable 0 (DCTR starts from the "
+                                   "static solution); run 2: the transient's end at t = ",
+                                   "; run 3: the transient's end at t = ", "\n\nNumber of nodes:"}),
+              "")
+        << listing;
+    EXPECT_EQ(Count("Transient start: "), 1u) << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 5u) << listing;
+    for (std::size_t r = 2; r <= 3; ++r)
+        EXPECT_NEAR(tables[0].front()[r], tables[0].back()[r - 1], 1e-6) << listing;
 }
 
 // An element written without a value is taken as 0 with a warning that
