@@ -1331,8 +1331,9 @@ CNonlinearAnalysis::Location CNonlinearAnalysis::LocateChange(double from, doubl
         if (!ReadSitesAt(from, from, predictedOrder, values, distances))
             return Location::Failed;
         // An event's point, which no step accepted, may have moved a site
-        // already.
-        for (std::size_t s = 0; s < values.size(); ++s)
+        // already. A step that ended at a change holds the values just before
+        // it, and counts as past it.
+        for (std::size_t s = 0; s < values.size() && !m_sitesPastStart; ++s)
             if (!std::isnan(values[s]))
                 m_siteReference[s] = values[s];
         if (!SitesDiffer(endValues))
@@ -1397,6 +1398,10 @@ CNonlinearAnalysis::Location CNonlinearAnalysis::LocateChange(double from, doubl
 bool CNonlinearAnalysis::ChangeAhead(double from, int q, double hfloor, double& at, bool& searched)
 {
     searched = false;
+    // The first step past a change predicts no other: its prediction holds
+    // the values just before the change.
+    if (m_sitesPastStart)
+        return false;
     {
         const CHeldMessages held(m_output);
         m_nonlinear->GetSteppedSiteValues(m_sites, m_siteValues, m_siteDistances);
@@ -1418,6 +1423,18 @@ bool CNonlinearAnalysis::ChangeAhead(double from, int q, double hfloor, double& 
 CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSites(double from, double hfloor, bool endsAtChange,
                                                               bool mayRetake, bool readAhead, double& at)
 {
+    // A step taken again still starts where the one before it ended.
+    const bool past = m_sitesPastStart;
+    m_sitesPastStart = false;
+    const SiteChange change = WatchSiteValues(from, hfloor, endsAtChange, mayRetake, readAhead, at);
+    if (change == SiteChange::Retake)
+        m_sitesPastStart = past;
+    return change;
+}
+
+CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, double hfloor, bool endsAtChange,
+                                                                   bool mayRetake, bool readAhead, double& at)
+{
     // Sites of the time alone have the values the prediction read, and
     // before a change found there their values at the start.
     const bool known = readAhead && m_sitesOfTimeAlone;
@@ -1426,11 +1443,19 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSites(double from, doubl
         m_nonlinear->GetSteppedSiteValues(m_sites, m_siteValues, m_siteDistances);
     }
     if ((known && endsAtChange) || !SitesDiffer(m_siteValues)) {
+        // A step cut where a prediction or an earlier polynomial put the
+        // change may end short of where its own values change: the change
+        // is still ahead, and the step is an ordinary one.
+        if (endsAtChange && !known && !ReachesChange(from)) {
+            m_siteReference.swap(m_siteValues);
+            return SiteChange::None;
+        }
         if (!endsAtChange) {
             m_siteReference.swap(m_siteValues);
             return SiteChange::None;
         }
         m_siteReference = m_siteAfter;
+        m_sitesPastStart = true;
         return SiteChange::Restart;
     }
     const std::vector<double> endValues = m_siteValues;
@@ -1461,6 +1486,57 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSites(double from, doubl
     }
     at = a;
     return SiteChange::Retake;
+}
+
+bool CNonlinearAnalysis::ReachesChange(double from)
+{
+    double& t = Time();
+    const double end = t;
+    const double h = end - from;
+    // The sites' distances at the step's start, from the last accepted values.
+    const std::vector<double> endDistances = m_siteDistances;
+    std::vector<double> startValues;
+    std::vector<double> startDistances;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    bool read = false;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            for (std::size_t j = 0; j < m_n; ++j)
+                x[j].value = Of(j)[0];
+            t = from;
+            read = m_nonlinear->EvaluateParameters();
+            if (read)
+                m_nonlinear->GetSteppedSiteValues(m_sites, startValues, startDistances);
+        } catch (const math_error&) {
+            read = false;
+        }
+        std::copy(accepted.begin(), accepted.end(), x);
+        t = end;
+    }
+    if (!m_nonlinear->EvaluateParameters() || !read)
+        return true;
+    // Within this time of the step's end a change counts as reached: its
+    // instant then errs by no more than EPS of the step, or of the minimal
+    // step where the steps closing in on it are shorter, and no closer than
+    // a step may be.
+    const double tolerance = std::max(m_eps * std::max(h, m_standing.hmin), m_standing.hfloor);
+    for (std::size_t s = 0; s < m_sites.size() && s < endDistances.size() && s < startDistances.size(); ++s) {
+        if (m_siteAfter[s] == m_siteReference[s] || std::isnan(m_siteAfter[s]) || std::isnan(m_siteReference[s]))
+            continue;
+        const double d0 = startDistances[s];
+        const double d1 = endDistances[s];
+        if (!std::isfinite(d0) || !std::isfinite(d1))
+            continue;
+        // Where the line through the distances at the step's ends crosses
+        // zero; a distance that moves away from zero changes nowhere near.
+        const double slope = (d1 - d0) / h;
+        const double ahead = slope != 0.0 ? -d1 / slope : HUGE_VAL;
+        if (!(ahead >= 0.0 && ahead <= tolerance))
+            return false;
+    }
+    return true;
 }
 
 int CNonlinearAnalysis::FindFiringEvent()
@@ -2114,6 +2190,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     if (!slopes.empty() && !nonlinear.EvaluateParameters())
         return false;
     m_sites.clear();
+    m_sitesPastStart = false;
     std::vector<char> timeAlone;
     if (transient)
         m_sites = nonlinear.SteppedSites(timeAlone);

@@ -73,6 +73,8 @@ public:
     // readAhead: the sites were read at the step's prediction.
     SiteChange WatchSites(double from, double hfloor, bool endsAtChange, bool mayRetake, bool readAhead,
                           double& at);
+    SiteChange WatchSiteValues(double from, double hfloor, bool endsAtChange, bool mayRetake, bool readAhead,
+                               double& at);
     const ColumnOrderChoice& GetColumnOrderChoice() const { return m_solver.GetColumnOrderChoice(); }
 
 private:
@@ -106,6 +108,11 @@ private:
     // within it; then the step is cut to end before the change (at `at`).
     // searched: the prediction was moved and is to be made again.
     bool ChangeAhead(double from, int q, double hfloor, double& at, bool& searched);
+    // After a step cut to end where a site was to change, its own values
+    // not changed there: whether the change, by the line through the
+    // sites' distances at the step's ends, lies within EPS of the step
+    // after its end, so that it stands located.
+    bool ReachesChange(double from);
     // Whether a site's value differs from the one it had, where both are known.
     bool SitesDiffer(const std::vector<double>& values) const;
     // The passes of Predict and EstimateError over the variables. With the
@@ -452,6 +459,9 @@ private:
     std::vector<int32_t> m_sites;
     bool m_sitesOfTimeAlone = false;
     std::vector<double> m_siteReference;
+    // The last accepted step ended just before a change its sites located:
+    // the next one starts past it.
+    bool m_sitesPastStart = false;
     std::vector<double> m_siteAfter;
     std::vector<double> m_siteValues;
     std::vector<double> m_siteDistances;

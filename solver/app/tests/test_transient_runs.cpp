@@ -1320,6 +1320,38 @@ TEST_F(TransientRuns, StepsEndWhereAComparisonFlips)
     }
 }
 
+// A thermostat switching on a node value: a 100 W heater on 1000 J/K with
+// 1 K/W to ambient, its sensor 10 K/W and 10 J/K away, on while the sensor
+// reads below 30. A step cut where its prediction crossed 30 was taken for
+// the crossing though its own values fell short, and the step after a
+// located crossing found it again just past its start: each switching cost
+// rejected steps and a step a millionth of the minimal one. The rows against
+// the closed form of the two linear pieces (switchings at 463.267, 753.702,
+// 816.216, 923.603 and 958.699 s).
+TEST_F(TransientRuns, ComparisonsOfNodeValuesAreLocatedWhereTheValuesCross)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\nR12 T, Ts = 10;\n"
+                    "C2 Ts = 10;\n*TR;\nTR 0 1000;\nPRINT (11) T, Ts;\nRUN EPS = 1E-6;\n*END;\n"),
+              0)
+        << listing;
+    const double exact[][2] = {{9.482107048, 3.540268296},   {18.029805107, 10.485746371},
+                               {25.757481153, 18.137349167}, {32.751958670, 25.563266193},
+                               {35.484967605, 31.878984482}, {32.098818821, 32.892999927},
+                               {29.059893355, 31.256609872}, {30.832791481, 29.752741950},
+                               {29.373319207, 30.261644278}, {29.888102539, 30.159327394}};
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 11u) << listing;
+    for (std::size_t i = 0; i < std::size(exact); ++i) {
+        EXPECT_NEAR(tables[0][i + 1][1], exact[i][0], 2e-4) << tables[0][i + 1][0];
+        EXPECT_NEAR(tables[0][i + 1][2], exact[i][1], 2e-4) << tables[0][i + 1][0];
+    }
+    const std::size_t at = listing.find(" rejected steps");
+    ASSERT_NE(at, std::string::npos) << listing;
+    const std::size_t comma = listing.rfind(", ", at);
+    EXPECT_LE(std::stoi(listing.substr(comma + 2, at - comma - 2)), 5) << listing;
+}
+
 // A comparison of a node that a random source moves every 0.1 ns, ten times
 // within the minimal step: each change ends a step, and the steps that
 // end at them fall below the minimal step again and again. The run stops
