@@ -159,7 +159,7 @@ TEST(DiagramFile, ShippedDrawingsAndLibrariesWriteBackByteForByte)
     CFileLibrarySymbols libraries({(source / "vexdesk" / "submodels").string()});
     int drawings = 0;
     int symbolLibraries = 0;
-    for (const fs::path folder : {source / "examples", source / "vexdesk" / "submodels"}) {
+    for (const fs::path& folder : {source / "examples", source / "vexdesk" / "submodels"}) {
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string path = entry.path().string();
             const std::string bytes = FileBytes(path);

@@ -164,6 +164,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_statistics->order = 1;
     m_orderBefore = m_orderTwoBefore = 1;
     m_oscillation = 0.0;
+    m_oscillationPhase = 0.0;
     m_statistics->step = h;
     m_tau[0] = 0.0;
     m_tau[1] = h;
@@ -1043,11 +1044,44 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     m_stepError = errors[static_cast<std::size_t>(std::clamp(k, 0, HistoryRows - 1))];
     m_statistics->order = order;
     const double w = transient && k >= 3 ? OscillationFrequency() : 0.0;
-    if (order >= 3 && w > 0.0 && w <= OscillationAgreement * m_oscillation &&
-        m_oscillation <= OscillationAgreement * w)
-        factor = std::min(factor, OscillationBounds[order - 3] / (w * h));
+    const bool agreed = w > 0.0 && w <= OscillationAgreement * m_oscillation && m_oscillation <= OscillationAgreement * w;
+    // A whole period of agreement tells an oscillation from the derivatives
+    // of an edge, which may agree for a few steps.
+    m_oscillationPhase = agreed ? m_oscillationPhase + w * h : 0.0;
+    if (agreed && OscillationBound(order, w) < factor * w * h) {
+        // Where what the order may make of an oscillation's amplitude bounds
+        // the step, the order is the one that reaches farthest within both
+        // that and its error estimate.
+        double farthest = 0.0;
+        for (int i = 1; i <= q; ++i) {
+            const double error = std::max(errors[static_cast<std::size_t>(i)], floor);
+            const double reach = std::min(std::pow(m_eps / error, 1.0 / (i + 1)), OscillationBound(i, w) / (w * h));
+            if (reach >= farthest) {
+                farthest = reach;
+                order = i;
+                factor = reach;
+            }
+        }
+        m_statistics->order = order;
+    }
     m_oscillation = w;
     m_statistics->step = h * factor;
+}
+
+double CNonlinearAnalysis::OscillationBound(int order, double w) const
+{
+    // What the order makes of the oscillation's amplitude per radian is
+    // about c (hw)^p: a growth for the third and fourth, a damping for the
+    // others. Summed over the radians of the whole span it stays
+    // within EPS: a resonance that nothing but a light damping holds keeps
+    // the amplitude its equations give, where the order's own growth or
+    // damping would otherwise outweigh it.
+    static constexpr double Constants[] = {0.5, 0.24, 0.25, 0.33, 0.16, 0.37};
+    static constexpr double Powers[] = {1.0, 3.0, 3.0, 5.0, 5.0, 7.0};
+    const auto u = static_cast<std::size_t>(std::clamp(order, 1, 6) - 1);
+    const double radians = m_oscillationPhase >= 2.0 * M_PI ? w * m_span : 0.0;
+    const double budget = radians > 0.0 ? std::pow(m_eps / (radians * Constants[u]), 1.0 / Powers[u]) : HUGE_VAL;
+    return u >= 2 ? std::min(OscillationBounds[u - 2], budget) : budget;
 }
 
 double CNonlinearAnalysis::OscillationFrequency()
@@ -2143,6 +2177,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     run.hfloor = std::max(run.hmin * FailedStepShare, resolution);
     const double hmin = run.hmin;
     m_hmax = run.hmax;
+    m_span = run.span;
     m_standing = {.hmin = hmin, .hfloor = run.hfloor};
 
     double& t = Time();

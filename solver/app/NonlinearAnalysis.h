@@ -83,6 +83,9 @@ private:
     // The angular frequency of an oscillation that the second and fourth
     // derivatives in the history share, or 0 where they show none.
     double OscillationFrequency();
+    // The largest hw an order is taken at beside an oscillation of angular
+    // frequency w.
+    double OscillationBound(int order, double w) const;
     using HistoryWeights = std::array<double, HistoryRows>;
     // The polynomial of an accepted step (before its error estimate moves
     // the differences), from its start at reach 0 to its end at its length.
@@ -220,11 +223,14 @@ private:
     double m_eps = 0.0;
     double m_feps = 5.0;
     double m_hmax = 0.0;  // the largest step of the run
+    double m_span = 0.0;
     // The orders of the two steps before the one last estimated.
     int m_orderBefore = 1;
     int m_orderTwoBefore = 1;
     // The frequency OscillationFrequency found after the step before.
     double m_oscillation = 0.0;
+    // The phase it has run through, agreeing from step to step.
+    double m_oscillationPhase = 0.0;
     // Accepted points since the last start or jump: the print rows' polynomial
     // reaches back no further.
     int m_pointsSinceJump = 0;

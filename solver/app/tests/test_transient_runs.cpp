@@ -646,6 +646,47 @@ TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
     }
 }
 
+// A series RLC of Q = 1e4 driven at its resonance, 1 kHz, for 1000 cycles:
+// its damping ratio, 5e-5, is far below what the third and fourth orders
+// add to an oscillation at the steps their error estimates allow, and far
+// below what the fifth and sixth take away. The amplitude came out 21 %
+// high, or 43 % low, depending on the print spacing. By the closed form
+// from rest: q = -cos(wt) / (Rw) + e^(-at) (A cos(wd t) + B sin(wd t)).
+TEST_F(TransientRuns, LightlyDampedResonanceKeepsItsAmplitude)
+{
+    const double r = 6.283185307179586e-4, l = 1e-3, c = 25.330295910584444e-6;
+    const double w = 2.0 * M_PI * 1000.0;
+    const double a = r / (2.0 * l);
+    const double wd = std::sqrt(1.0 / (l * c) - a * a);
+    const double first = 1.0 / (r * w), second = a * first / wd;
+    const auto voltage = [&](double t) {
+        return (-std::cos(w * t) / (r * w) +
+                std::exp(-a * t) * (first * std::cos(wd * t) + second * std::sin(wd * t))) / c;
+    };
+    const auto current = [&](double t) {
+        return std::sin(w * t) / r +
+               std::exp(-a * t) * (-a * (first * std::cos(wd * t) + second * std::sin(wd * t)) -
+                                   first * wd * std::sin(wd * t) + second * wd * std::cos(wd * t));
+    };
+    for (const char* print : {"1001", "4001"}) {
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nE1 in = SIN(2PI * 1000 * time);\nR1 in, a = 6.283185307179586E-4;\n"
+                                    "L1 a, b = 1m;\nC1 b = 25.330295910584444u;\n*TR;\nTR 0 1;\nPRINT (") +
+                        print + ") b, I.L1;\nRUN;\n*END;\n"),
+                  0)
+            << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        // The amplitudes at the end: 2696 V and 429 A.
+        double worstVoltage = 0.0, worstCurrent = 0.0;
+        for (const auto& row : tables[0]) {
+            worstVoltage = std::max(worstVoltage, std::fabs(row[1] - voltage(row[0])));
+            worstCurrent = std::max(worstCurrent, std::fabs(row[2] - current(row[0])));
+        }
+        EXPECT_LT(worstVoltage, 2e-3 * 2696.0) << "PRINT " << print;
+        EXPECT_LT(worstCurrent, 2e-3 * 429.0) << "PRINT " << print;
+    }
+}
+
 // A ladder of 30 RC sections (R = C = 1) driven by a trapezoid: up in 10 s,
 // held for 3000 s, down in 10 s. After the fall the order swung between 1
 // and 2 at every step, each first-order step spending the whole tolerance,

@@ -383,8 +383,9 @@ TEST(DelayBlocks, HistoryReachesBackTheLongestDelayOnly)
         EXPECT_LE(most, c.atMost);
         EXPECT_LE(mostSamples, 2u * 64u + 4u);
         EXPECT_EQ(circuit.h.db.GetTimeHistory().back(), (Points - 1) * Spacing);
-        if (c.withDelay)
+        if (c.withDelay) {
             EXPECT_EQ(circuit.h.db.Delays()[0].history.size(), circuit.h.db.GetTimeHistory().size());
+        }
     }
 }
 
