@@ -1278,7 +1278,7 @@ private:
     std::size_t m_done = 0;
 };
 
-std::vector<std::size_t> PinNets(const CDDiagram& diagram)
+std::vector<std::size_t> PinNets(const CDDiagram& diagram, const Selection* skip)
 {
     std::vector<std::size_t> nets;
     std::unordered_map<std::string, std::size_t> byName;
@@ -1292,11 +1292,16 @@ std::vector<std::size_t> PinNets(const CDDiagram& diagram)
         else
             nets.push_back(place);
     };
+    const auto skipped = [skip](const CDSelectable& object) {
+        return skip && skip->count(const_cast<CDSelectable*>(&object));
+    };
     for (const CDPart& part : diagram.GetParts())
-        for (const CDPin& pin : part.GetPins())
-            take(pin.GetNode());
+        if (!skipped(part))
+            for (const CDPin& pin : part.GetPins())
+                take(pin.GetNode());
     for (const CDNodeLabel& label : diagram.GetLabels())
-        take(const_cast<CDNodeLabel&>(label).GetPinConnection(0));
+        if (!skipped(label))
+            take(const_cast<CDNodeLabel&>(label).GetPinConnection(0));
     return nets;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "diagram/Selectable.h"
+
 namespace diagram {
 
 class CDDiagram;
@@ -32,7 +34,8 @@ std::string CheckLinkKinds(const std::string& first, const std::string& second);
 // every part and then every label and port, in list order, the place in that
 // order of the first pin of its net. Nodes of one name (ignoring case) are one
 // net, as the text names them. Two diagrams whose lists match pin for pin are wired alike
-// exactly when the results are equal.
-std::vector<std::size_t> PinNets(const CDDiagram& diagram);
+// exactly when the results are equal. The objects in skip (copies just
+// dropped) are left out, as if they were not there.
+std::vector<std::size_t> PinNets(const CDDiagram& diagram, const Selection* skip = nullptr);
 
 }  // namespace diagram

@@ -167,6 +167,9 @@ public:
     // notes, rectangles. The file is replaced in one step; a failure throws
     // std::runtime_error naming the file and leaves the old file as it was.
     void WriteFile(const std::string& path) const;
+    // The same with the text given: the text written, or the bytes of a file
+    // that reads to the same drawing.
+    static void WriteFile(const std::string& path, const std::string& text);
     // The same lines (the clipboard takes the object lines of a selection).
     void Write(std::ostream& out) const;
     // The same lines as one text.

@@ -89,14 +89,6 @@ std::unique_ptr<CDSelectable> DiaReadPart(const std::vector<std::string>& fields
         part->GetNameTag().SetVisible(false);
         part->GetValueTag().SetVisible(false);
     }
-    // A part kept for a symbol found nowhere is written back as it was read:
-    // its tags stay where the line put them, on the grid or not.
-    if (part->GetSymbol().IsPlaceholder()) {
-        const std::size_t first = mirrorField ? 7 : 6;
-        for (const auto& [tag, at] : {std::pair{&part->GetNameTag(), first}, std::pair{&part->GetValueTag(), first + 4}})
-            if (n >= at + 4)
-                tag->SetOffset({ParseCoordinate(fields, at + 2), ParseCoordinate(fields, at + 3)});
-    }
     return part;
 }
 
@@ -554,12 +546,13 @@ std::string MissingSymbolsMessage(const CDDiagram& diagram)
         return {};
     const std::string list = utils::NamedLinesAndMore(lines, count);
     if (count == 1)
-        return "The symbol of 1 part was not found. The part is kept as a crossed-out box and written back "
-               "unchanged when the diagram is saved, but takes no part in a simulation:" +
+        return "The symbol of 1 part is missing. The part is kept as a crossed-out box and written back "
+               "unchanged when the diagram is saved, but cannot be simulated until a library holding its symbol is "
+               "chosen:" +
                list;
     return "The symbols of " + std::to_string(count) +
-           " parts were not found. They are kept as crossed-out boxes and written back unchanged when the diagram "
-           "is saved, but take no part in a simulation:" +
+           " parts are missing. They are kept as crossed-out boxes and written back unchanged when the diagram "
+           "is saved, but cannot be simulated until a library holding their symbols is chosen:" +
            list;
 }
 
@@ -603,9 +596,10 @@ std::string CDDiagram::WriteText(std::string room) const
     return room;
 }
 
-void CDDiagram::WriteFile(const std::string& path) const
+void CDDiagram::WriteFile(const std::string& path) const { WriteFile(path, WriteText()); }
+
+void CDDiagram::WriteFile(const std::string& path, const std::string& text)
 {
-    const std::string text = WriteText();
     // The readers refuse a larger file: the drawing would not open again.
     if (text.size() > MaxFileBytes)
         throw std::runtime_error(path + ": cannot be written: " + DiagramTooLargeText(text.size()));

@@ -59,7 +59,9 @@ void CDTag::Read(const std::vector<std::string>& fields, std::size_t first)
         return;
     SetText(fields[first]);
     m_visible = fields[first + 1] == "1";
-    m_offset = SnapToGrid({ParseCoordinate(fields, first + 2), ParseCoordinate(fields, first + 3)}, 20);
+    // Kept as written, on the grid or not: a drawing read and saved without
+    // an edit is the same file, and its tags stay where they were drawn.
+    m_offset = {ParseCoordinate(fields, first + 2), ParseCoordinate(fields, first + 3)};
 }
 
 Size CDTag::GetTextSize(gdc::CGDC& g) const { return g.GetTextExtent(m_text); }

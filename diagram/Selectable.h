@@ -150,8 +150,8 @@ public:
     // The four fields of a diagram file line: text in double quotes, "1" or
     // "0" for visible, offset x and y; each but the last followed by a blank.
     void Write(std::string& out) const;
-    // From fields first..first + 3 when there are that many (offset snapped
-    // to 20); otherwise nothing changes.
+    // From fields first..first + 3 when there are that many (the offset as
+    // written); otherwise nothing changes.
     void Read(const std::vector<std::string>& fields, std::size_t first);
 
     // The text's extent on the device.

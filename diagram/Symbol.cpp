@@ -255,8 +255,11 @@ CDSymbol* CDSymbol::MakePlaceholder(const std::string& library, const std::strin
     // Crossed out: nothing here is the symbol itself.
     symbol->m_primitives.push_back(std::make_unique<CDPPolyline>(Point{-200, -100}, Point{200, 100}));
     symbol->m_primitives.push_back(std::make_unique<CDPPolyline>(Point{-200, 100}, Point{200, -100}));
-    symbol->m_validationMessage = "Symbol " + name + " was not found in library " + library +
-                                  " nor in any other: the part is kept as it is and cannot be simulated.";
+    // Other libraries may hold a symbol of that name (the user skipped them):
+    // what is known is only that the part has none.
+    symbol->m_validationMessage = "Symbol " + name + " is missing from library " + utils::RemoveSuffix(library, ".lbr") +
+                                  ": the part is kept as it is and cannot be simulated until a library holding "
+                                  "the symbol is chosen.";
     symbol->AddRef();
     // The last part that lets go deletes it.
     symbol->SafeDelete();

@@ -119,12 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A trailing blank makes a sixth field.
         LineCase{"connector 0 0 100 0 ", ""}, LineCase{"connector 0 0 100 0", "connector 0 0 100 0\n"},
         LineCase{"connector 49 51 -50 -149", "connector 0 100 -100 -100\n"},
-        LineCase{"label 149 -51 1 out 1 50 -150", "label 100 -100 1 \"out\" 1 60 -160\n"},
+        LineCase{"label 149 -51 1 out 1 50 -150", "label 100 -100 1 \"out\" 1 50 -150\n"},
         LineCase{"label 0 0 7", "label 0 0 3 \"??\" 1 0 0\n"}, LineCase{"label 0 0", ""},
         LineCase{"port x 0 -1 \"a b\" 0 0 0", "port 0 0 3 \"a b\" 0 0 0\n"},
         LineCase{"part \"Electric\" Resistor 0 0 6", "part \"Electric\" Resistor 0 0 6 \"R??\" 1 0 0 \"\" 1 0 0\n"},
         LineCase{"part Electric.lbr resistor 0 0 4 \"R1\" 0 10 10 \"2k\" 1 30 30",
-                 "part \"Electric\" Resistor 0 0 4 \"R1\" 0 20 20 \"2k\" 1 40 40\n"},
+                 "part \"Electric\" Resistor 0 0 4 \"R1\" 0 10 10 \"2k\" 1 30 30\n"},
+        // Tags keep offsets off the 20 grid: a drawing read and saved is the same file.
+        LineCase{"part Electric Resistor 0 0 0 R1 1 125 -175 2k 1 -165 65",
+                 "part \"Electric\" Resistor 0 0 0 \"R1\" 1 125 -175 \"2k\" 1 -165 65\n"},
+        LineCase{"vectorentry 0 0 100 100 d1 1 -15 35", "vectorentry 0 0 100 100 \"d1\" 1 -15 35\n"},
         // Seven, eleven and fifteen fields: orientation, then a mirror field.
         LineCase{"part Electric Resistor 0 0 5 0", "part \"Electric\" Resistor 0 0 1 \"R??\" 1 0 0 \"\" 1 0 0\n"},
         LineCase{"part Electric Resistor 0 0 2 1", "part \"Electric\" Resistor 0 0 6 \"R??\" 1 0 0 \"\" 1 0 0\n"},
@@ -145,6 +149,41 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"rectangle 1 2 3 4 dotted", "rectangle 1 2 3 4 solid\n"},
         LineCase{"rectangle 1 2 3 4", ""}, LineCase{"wire 0 0 100 0", ""}, LineCase{"title a b", ""},
         LineCase{"model anything", "model\n"}, LineCase{"", ""}));
+
+// Every drawing and library that ships, read (and linked up, as a document
+// does) and written without an edit, is the same file byte for byte.
+TEST(DiagramFile, ShippedDrawingsAndLibrariesWriteBackByteForByte)
+{
+    namespace fs = std::filesystem;
+    const fs::path source(MORVEX_SOURCE_DIR);
+    CFileLibrarySymbols libraries({(source / "vexdesk" / "submodels").string()});
+    int drawings = 0;
+    int symbolLibraries = 0;
+    for (const fs::path& folder : {source / "examples", source / "vexdesk" / "submodels"}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string path = entry.path().string();
+            const std::string bytes = FileBytes(path);
+            if (entry.path().extension() == ".dia") {
+                ++drawings;
+                CDDiagram diagram;
+                diagram.LoadFile(path, libraries, nullptr);
+                diagram.BuildConnectivity();
+                for (const CDPart& part : diagram.GetParts())
+                    EXPECT_FALSE(part.GetSymbol().IsPlaceholder()) << path << ": " << part.GetName();
+                EXPECT_EQ(diagram.WriteText(), bytes) << path;
+            } else if (entry.path().extension() == ".lbr") {
+                ++symbolLibraries;
+                auto* library = new CDLibrary(entry.path().stem().string(), path);
+                std::ostringstream written;
+                library->WriteSymbols(written);
+                library->SafeDelete();
+                EXPECT_EQ(written.str(), bytes) << path;
+            }
+        }
+    }
+    EXPECT_GE(drawings, 3);
+    EXPECT_GE(symbolLibraries, 5);
+}
 
 TEST(DiagramFile, TitlesSurviveAndQuotesBecomeApostrophes)
 {
@@ -187,8 +226,8 @@ TEST(DiagramFile, MissingSymbolsGoToTheLocatorAndPastesAreMovedAndSelected)
 
 TEST(DiagramFile, MissingSymbolsAreToldByTheFirstFivePartsAndTheCountOfTheRest)
 {
-    const std::string plural = "The symbols of {} parts were not found. They are kept as crossed-out boxes and written "
-                               "back unchanged when the diagram is saved, but take no part in a simulation:";
+    const std::string plural = "The symbols of {} parts are missing. They are kept as crossed-out boxes and written "
+                               "back unchanged when the diagram is saved, but cannot be simulated until a library holding their symbols is chosen:";
     const auto names = [](int from, int to) {
         std::string list;
         for (int i = from; i <= to; ++i)
@@ -201,8 +240,8 @@ TEST(DiagramFile, MissingSymbolsAreToldByTheFirstFivePartsAndTheCountOfTheRest)
     };
     const std::vector<Case> cases = {
         {0, ""},
-        {1, "The symbol of 1 part was not found. The part is kept as a crossed-out box and written back unchanged "
-            "when the diagram is saved, but takes no part in a simulation:\nP1: symbol Gone1 of library lost"},
+        {1, "The symbol of 1 part is missing. The part is kept as a crossed-out box and written back unchanged "
+            "when the diagram is saved, but cannot be simulated until a library holding its symbol is chosen:\nP1: symbol Gone1 of library lost"},
         {5, utils::ReplaceAll(plural, "{}", "5") + names(1, 5)},
         {6, utils::ReplaceAll(plural, "{}", "6") + names(1, 5) + "\nand 1 more."},
     };

@@ -176,7 +176,7 @@ TEST_F(SymbolLocatorTree, EachMissingNameIsDecidedOncePerLoad)
         EXPECT_TRUE(chooser.messages.empty());
         ReportMissingSymbols(diagram, chooser);
         ASSERT_EQ(chooser.messages.size(), 1u);
-        EXPECT_NE(chooser.messages[0].find("The symbols of " + std::to_string(4 - c.found) + " parts were not found"),
+        EXPECT_NE(chooser.messages[0].find("The symbols of " + std::to_string(4 - c.found) + " parts are missing"),
                   std::string::npos)
             << chooser.messages[0];
         EXPECT_NE(chooser.messages[0].find(": symbol Valve of library gone"), std::string::npos) << chooser.messages[0];
@@ -266,8 +266,8 @@ TEST_F(SymbolLocatorTree, TheNotFoundMessageGoesToTheMessageBoxByDefault)
     ReportMissingSymbols(diagram, chooser);
     utils::SetMessageSink(old);
     EXPECT_EQ(boxes, std::vector<std::string>{
-                         "The symbols of 2 parts were not found. They are kept as crossed-out boxes and written back "
-                         "unchanged when the diagram is saved, but take no part in a simulation:\n"
+                         "The symbols of 2 parts are missing. They are kept as crossed-out boxes and written back "
+                         "unchanged when the diagram is saved, but cannot be simulated until a library holding their symbols is chosen:\n"
                          "N1: symbol Nowhere of library lib\nN2: symbol nowhere of library lib"});
 }
 

@@ -58,6 +58,8 @@ constexpr double TrialAgreement = 1e-3;
 // switching circuit's equations may hold on the wrong side of it.
 constexpr double FailedStepShare = 1.0 / 1048576.0;
 constexpr int HalvableIterations = 20;
+// The nodes a note of the singular report names at most; the rest counted.
+constexpr std::size_t ReportedNames = 20;
 // Where only PIVOT stood in the way, the iteration without it finds the
 // point in the few iterations a sound matrix takes; a few more than that
 // cost little beside the methods that failed before.
@@ -162,6 +164,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     m_statistics->order = 1;
     m_orderBefore = m_orderTwoBefore = 1;
     m_oscillation = 0.0;
+    m_oscillationPhase = 0.0;
     m_statistics->step = h;
     m_tau[0] = 0.0;
     m_tau[1] = h;
@@ -703,19 +706,20 @@ void CNonlinearAnalysis::NoteNodesHeldByNothing(const std::vector<int>& columns)
     std::vector<double> together(m_n, 0.0);
     std::vector<int> rows;
     std::vector<double> values;
-    std::string names;
     for (const int k : columns) {
         if (k < 0 || static_cast<std::size_t>(k) >= m_n || m_nonlinear->GetSolvedVariable(k).symbol.kind != skNode)
             return;
         m_nonlinear->GetSparseVector(k, rows, values);
         for (std::size_t e = 0; e < rows.size(); ++e)
             together[static_cast<std::size_t>(rows[e])] += values[e];
-        names += (names.empty() ? "" : ", ") + m_nonlinear->GetVariableName(k + 1, 0, -1);
     }
     const double pivot = m_nonlinear->GetControlParameter(cpPivot);
-    if (names.empty() || std::any_of(together.begin(), together.end(), [pivot](double v) { return std::fabs(v) > pivot; }))
+    if (columns.empty() ||
+        std::any_of(together.begin(), together.end(), [pivot](double v) { return std::fabs(v) > pivot; }))
         return;
-    WriteHeldByNothingNote(names);
+    WriteHeldByNothingNote(JoinNamesCounted(
+        columns.size(), [&](std::size_t i) { return m_nonlinear->GetVariableName(columns[i] + 1, 0, -1); },
+        ReportedNames));
 }
 
 bool CNonlinearAnalysis::NoteNodesHeldByAlmostNothing()
@@ -783,13 +787,15 @@ bool CNonlinearAnalysis::NoteNodesHeldByAlmostNothing()
         }
         held[g] = cancels;
     }
-    std::string names;
+    std::vector<int> heldNodes;
     for (std::size_t k = 0; k < m_n; ++k)
         if (isNode(k) && held[root(k)])
-            names += (names.empty() ? "" : ", ") + m_nonlinear->GetVariableName(static_cast<int>(k) + 1, 0, -1);
-    if (names.empty())
+            heldNodes.push_back(static_cast<int>(k));
+    if (heldNodes.empty())
         return false;
-    WriteHeldByNothingNote(names);
+    WriteHeldByNothingNote(JoinNamesCounted(
+        heldNodes.size(), [&](std::size_t i) { return m_nonlinear->GetVariableName(heldNodes[i] + 1, 0, -1); },
+        ReportedNames));
     return true;
 }
 
@@ -1038,11 +1044,44 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
     m_stepError = errors[static_cast<std::size_t>(std::clamp(k, 0, HistoryRows - 1))];
     m_statistics->order = order;
     const double w = transient && k >= 3 ? OscillationFrequency() : 0.0;
-    if (order >= 3 && w > 0.0 && w <= OscillationAgreement * m_oscillation &&
-        m_oscillation <= OscillationAgreement * w)
-        factor = std::min(factor, OscillationBounds[order - 3] / (w * h));
+    const bool agreed = w > 0.0 && w <= OscillationAgreement * m_oscillation && m_oscillation <= OscillationAgreement * w;
+    // A whole period of agreement tells an oscillation from the derivatives
+    // of an edge, which may agree for a few steps.
+    m_oscillationPhase = agreed ? m_oscillationPhase + w * h : 0.0;
+    if (agreed && OscillationBound(order, w) < factor * w * h) {
+        // Where what the order may make of an oscillation's amplitude bounds
+        // the step, the order is the one that reaches farthest within both
+        // that and its error estimate.
+        double farthest = 0.0;
+        for (int i = 1; i <= q; ++i) {
+            const double error = std::max(errors[static_cast<std::size_t>(i)], floor);
+            const double reach = std::min(std::pow(m_eps / error, 1.0 / (i + 1)), OscillationBound(i, w) / (w * h));
+            if (reach >= farthest) {
+                farthest = reach;
+                order = i;
+                factor = reach;
+            }
+        }
+        m_statistics->order = order;
+    }
     m_oscillation = w;
     m_statistics->step = h * factor;
+}
+
+double CNonlinearAnalysis::OscillationBound(int order, double w) const
+{
+    // What the order makes of the oscillation's amplitude per radian is
+    // about c (hw)^p: a growth for the third and fourth, a damping for the
+    // others. Summed over the radians of the whole span it stays
+    // within EPS: a resonance that nothing but a light damping holds keeps
+    // the amplitude its equations give, where the order's own growth or
+    // damping would otherwise outweigh it.
+    static constexpr double Constants[] = {0.5, 0.24, 0.25, 0.33, 0.16, 0.37};
+    static constexpr double Powers[] = {1.0, 3.0, 3.0, 5.0, 5.0, 7.0};
+    const auto u = static_cast<std::size_t>(std::clamp(order, 1, 6) - 1);
+    const double radians = m_oscillationPhase >= 2.0 * M_PI ? w * m_span : 0.0;
+    const double budget = radians > 0.0 ? std::pow(m_eps / (radians * Constants[u]), 1.0 / Powers[u]) : HUGE_VAL;
+    return u >= 2 ? std::min(OscillationBounds[u - 2], budget) : budget;
 }
 
 double CNonlinearAnalysis::OscillationFrequency()
@@ -1109,6 +1148,31 @@ void CNonlinearAnalysis::StepPolynomialWeights(double reach, HistoryWeights& bet
 
 void CNonlinearAnalysis::PrepareStepPolynomial(double h, const std::vector<DbSolvedVariable>& accepted)
 {
+    PreparePolynomialOf(h, accepted.data(), nullptr);
+}
+
+void CNonlinearAnalysis::SetStepPolynomialValues(double reach) { SetPolynomialValuesOf(reach, nullptr); }
+
+namespace {
+
+// Each variable of only (or each of all) in turn.
+template <typename Body>
+void ForEachVariable(std::size_t n, const std::vector<int32_t>* only, Body body)
+{
+    if (only) {
+        for (const int32_t j : *only)
+            body(static_cast<std::size_t>(j));
+    } else {
+        for (std::size_t j = 0; j < n; ++j)
+            body(j);
+    }
+}
+
+}  // namespace
+
+void CNonlinearAnalysis::PreparePolynomialOf(double h, const DbSolvedVariable* accepted,
+                                             const std::vector<int32_t>* only)
+{
     // The step's own polynomial, of its order, through its end and the
     // points before it: the prediction's from the last accepted point, and
     // the correction the step found, carried by a factor that is 0 at each
@@ -1123,16 +1187,16 @@ void CNonlinearAnalysis::PrepareStepPolynomial(double h, const std::vector<DbSol
     StepPolynomialWeights(h, betas, slopes);
     m_polynomial.corrections.resize(m_n);
     const auto rows = static_cast<std::size_t>(m_polynomial.order - 1);
-    for (std::size_t j = 0; j < m_n; ++j) {
+    ForEachVariable(m_n, only, [&](std::size_t j) {
         const double* history = Of(j);
         double value = history[0];
         for (std::size_t i = 0; i < rows; ++i)
             value += betas[i] * history[i + 1];
         m_polynomial.corrections[j] = accepted[j].value - value;
-    }
+    });
 }
 
-void CNonlinearAnalysis::SetStepPolynomialValues(double reach)
+void CNonlinearAnalysis::SetPolynomialValuesOf(double reach, const std::vector<int32_t>* only)
 {
     const int m = m_polynomial.order;
     const double h = m_polynomial.step;
@@ -1152,7 +1216,7 @@ void CNonlinearAnalysis::SetStepPolynomialValues(double reach)
     StepPolynomialWeights(reach, betas, slopes);
     DbSolvedVariable* x = Solved();
     const auto rows = static_cast<std::size_t>(m - 1);
-    for (std::size_t j = 0; j < m_n; ++j) {
+    ForEachVariable(m_n, only, [&](std::size_t j) {
         const double* history = Of(j);
         double value = history[0];
         double slope = 0.0;
@@ -1163,30 +1227,77 @@ void CNonlinearAnalysis::SetStepPolynomialValues(double reach)
         const double correction = m_polynomial.corrections[j];
         x[j].value = value + share * correction;
         x[j].derivative = slope + carried * correction;
-    }
+    });
 }
 
 bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<DesiredVariable>& desired)
 {
     double& t = Time();
     const double at = t;
+    ListedRows& rows = m_rows;
+    // A row forms only what its values read: those solved variables from
+    // the polynomial and those parameters at them. Where that is not known,
+    // where a row's values meet a substitute or a failure, or where the
+    // step's ends were found with a substitute (which the check of a row's
+    // values then looks for), the row is formed whole, as is the accepted
+    // point again after the rows.
+    const bool plain = !m_nonlinear->SubstitutedSinceLastPass();
+    const bool plainEnds = plain && rows.previousPlain;
+    rows.previousPlain = plain;
     // A print point equal to the step's end within rounding is its own.
     const double within = at - std::fabs(at) * 1e-14;
     double p = m_output->NextPrintPoint();
     if (!(p > from && p < within))
         return true;
+    const bool partial = plainEnds && m_nonlinear->ListedValuesRead(desired, rows.variables, rows.parameters);
     DbSolvedVariable* x = Solved();
-    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
-    PrepareStepPolynomial(at - from, accepted);
+    std::vector<DbSolvedVariable>& accepted = rows.accepted;
+    if (partial) {
+        accepted.resize(rows.variables.size());
+        for (std::size_t k = 0; k < rows.variables.size(); ++k)
+            accepted[k] = x[rows.variables[k]];
+        m_nonlinear->KeepParameterValues(rows.parameters, rows.parameterValues);
+        PreparePolynomialOf(at - from, x, &rows.variables);
+    } else {
+        accepted.assign(x, x + m_n);
+        PreparePolynomialOf(at - from, x, nullptr);
+    }
+    // Whether every variable holds a row's value, and the parameters all
+    // hold a row's.
+    bool whole = !partial;
+    const auto makeWhole = [&] {
+        if (whole)
+            return;
+        // The variables not read still hold the accepted values.
+        std::vector<DbSolvedVariable> all(x, x + m_n);
+        for (std::size_t k = 0; k < rows.variables.size(); ++k)
+            all[static_cast<std::size_t>(rows.variables[k])] = accepted[k];
+        accepted = std::move(all);
+        PreparePolynomialOf(at - from, accepted.data(), nullptr);
+        whole = true;
+    };
     try {
         while (p > from && p < within) {
-            SetStepPolynomialValues(p - from);
             t = p;
-            // Where the values between cannot be evaluated, the rows left are
-            // interpolated from the step's ends as before.
-            if (!m_nonlinear->EvaluateParameters())
-                break;
-            m_output->WritePointFromInterface(true, *m_nonlinear, desired);
+            bool listed = false;
+            if (!whole) {
+                SetPolynomialValuesOf(p - from, &rows.variables);
+                // What a failed attempt reported is the whole row's to say.
+                const CHeldMessages held(m_output);
+                listed = m_nonlinear->EvaluateListedParameters(rows.parameters);
+            }
+            if (listed) {
+                // No substitute in what the row reads: nothing to judge.
+                m_output->WritePointFromInterface(true, *m_nonlinear, desired, true, false);
+            } else {
+                makeWhole();
+                SetPolynomialValuesOf(p - from, nullptr);
+                // Where the values between cannot be evaluated, the rows left
+                // are interpolated from the step's ends as before.
+                if (!m_nonlinear->EvaluateParameters())
+                    break;
+                m_output->WritePointFromInterface(true, *m_nonlinear, desired);
+            }
             const double next = m_output->NextPrintPoint();
             if (!(next > p))
                 break;
@@ -1194,8 +1305,14 @@ bool CNonlinearAnalysis::ListPrintPointsWithin(double from, const std::vector<De
         }
     } catch (const math_error&) {
     }
-    std::copy(accepted.begin(), accepted.end(), x);
     t = at;
+    if (!whole) {
+        for (std::size_t k = 0; k < rows.variables.size(); ++k)
+            x[rows.variables[k]] = accepted[k];
+        m_nonlinear->RestoreParameterValues(rows.parameters, rows.parameterValues);
+        return true;
+    }
+    std::copy(accepted.begin(), accepted.end(), x);
     return m_nonlinear->EvaluateParameters();
 }
 
@@ -1248,8 +1365,9 @@ CNonlinearAnalysis::Location CNonlinearAnalysis::LocateChange(double from, doubl
         if (!ReadSitesAt(from, from, predictedOrder, values, distances))
             return Location::Failed;
         // An event's point, which no step accepted, may have moved a site
-        // already.
-        for (std::size_t s = 0; s < values.size(); ++s)
+        // already. A step that ended at a change holds the values just before
+        // it, and counts as past it.
+        for (std::size_t s = 0; s < values.size() && !m_sitesPastStart; ++s)
             if (!std::isnan(values[s]))
                 m_siteReference[s] = values[s];
         if (!SitesDiffer(endValues))
@@ -1314,6 +1432,10 @@ CNonlinearAnalysis::Location CNonlinearAnalysis::LocateChange(double from, doubl
 bool CNonlinearAnalysis::ChangeAhead(double from, int q, double hfloor, double& at, bool& searched)
 {
     searched = false;
+    // The first step past a change predicts no other: its prediction holds
+    // the values just before the change.
+    if (m_sitesPastStart)
+        return false;
     {
         const CHeldMessages held(m_output);
         m_nonlinear->GetSteppedSiteValues(m_sites, m_siteValues, m_siteDistances);
@@ -1335,6 +1457,18 @@ bool CNonlinearAnalysis::ChangeAhead(double from, int q, double hfloor, double& 
 CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSites(double from, double hfloor, bool endsAtChange,
                                                               bool mayRetake, bool readAhead, double& at)
 {
+    // A step taken again still starts where the one before it ended.
+    const bool past = m_sitesPastStart;
+    m_sitesPastStart = false;
+    const SiteChange change = WatchSiteValues(from, hfloor, endsAtChange, mayRetake, readAhead, at);
+    if (change == SiteChange::Retake)
+        m_sitesPastStart = past;
+    return change;
+}
+
+CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSiteValues(double from, double hfloor, bool endsAtChange,
+                                                                   bool mayRetake, bool readAhead, double& at)
+{
     // Sites of the time alone have the values the prediction read, and
     // before a change found there their values at the start.
     const bool known = readAhead && m_sitesOfTimeAlone;
@@ -1343,11 +1477,19 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSites(double from, doubl
         m_nonlinear->GetSteppedSiteValues(m_sites, m_siteValues, m_siteDistances);
     }
     if ((known && endsAtChange) || !SitesDiffer(m_siteValues)) {
+        // A step cut where a prediction or an earlier polynomial put the
+        // change may end short of where its own values change: the change
+        // is still ahead, and the step is an ordinary one.
+        if (endsAtChange && !known && !ReachesChange(from)) {
+            m_siteReference.swap(m_siteValues);
+            return SiteChange::None;
+        }
         if (!endsAtChange) {
             m_siteReference.swap(m_siteValues);
             return SiteChange::None;
         }
         m_siteReference = m_siteAfter;
+        m_sitesPastStart = true;
         return SiteChange::Restart;
     }
     const std::vector<double> endValues = m_siteValues;
@@ -1378,6 +1520,57 @@ CNonlinearAnalysis::SiteChange CNonlinearAnalysis::WatchSites(double from, doubl
     }
     at = a;
     return SiteChange::Retake;
+}
+
+bool CNonlinearAnalysis::ReachesChange(double from)
+{
+    double& t = Time();
+    const double end = t;
+    const double h = end - from;
+    // The sites' distances at the step's start, from the last accepted values.
+    const std::vector<double> endDistances = m_siteDistances;
+    std::vector<double> startValues;
+    std::vector<double> startDistances;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> accepted(x, x + m_n);
+    bool read = false;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            for (std::size_t j = 0; j < m_n; ++j)
+                x[j].value = Of(j)[0];
+            t = from;
+            read = m_nonlinear->EvaluateParameters();
+            if (read)
+                m_nonlinear->GetSteppedSiteValues(m_sites, startValues, startDistances);
+        } catch (const math_error&) {
+            read = false;
+        }
+        std::copy(accepted.begin(), accepted.end(), x);
+        t = end;
+    }
+    if (!m_nonlinear->EvaluateParameters() || !read)
+        return true;
+    // Within this time of the step's end a change counts as reached: its
+    // instant then errs by no more than EPS of the step, or of the minimal
+    // step where the steps closing in on it are shorter, and no closer than
+    // a step may be.
+    const double tolerance = std::max(m_eps * std::max(h, m_standing.hmin), m_standing.hfloor);
+    for (std::size_t s = 0; s < m_sites.size() && s < endDistances.size() && s < startDistances.size(); ++s) {
+        if (m_siteAfter[s] == m_siteReference[s] || std::isnan(m_siteAfter[s]) || std::isnan(m_siteReference[s]))
+            continue;
+        const double d0 = startDistances[s];
+        const double d1 = endDistances[s];
+        if (!std::isfinite(d0) || !std::isfinite(d1))
+            continue;
+        // Where the line through the distances at the step's ends crosses
+        // zero; a distance that moves away from zero changes nowhere near.
+        const double slope = (d1 - d0) / h;
+        const double ahead = slope != 0.0 ? -d1 / slope : HUGE_VAL;
+        if (!(ahead >= 0.0 && ahead <= tolerance))
+            return false;
+    }
+    return true;
 }
 
 int CNonlinearAnalysis::FindFiringEvent()
@@ -1662,30 +1855,344 @@ void CNonlinearAnalysis::StepStanding::Accepted(bool jumped, double h)
     starting = (starting || jumped) && h < hmin;
 }
 
+CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
+{
+    const double t = Time();
+    if (!run.infinite && t >= run.end) {
+        if (!run.notFound.empty())
+            ReportPointsNotFound(run.notFound, m_output->PassPrintPoints(run.end, true), run.maxit);
+        return StepOutcome::Done;
+    }
+    if (m_statistics->steps >= run.cycle) {
+        m_output->WriteError("The run stopped at t = " + FormatNumber(t) + ", before its end at " +
+                             FormatNumber(run.end) + ", having taken the " + ToDecimal(m_statistics->steps) +
+                             " steps that RUN CYCLE allows: raise CYCLE to allow more");
+        return StepOutcome::Failed;
+    }
+    if (run.cycle >= UnlimitedCycle &&
+        (run.belowInRow > BelowMinimalInRow || m_statistics->belowMinimal > run.belowMinimalRun)) {
+        ReportStepsBelowMinimal(run.hmin, run.belowInRow > BelowMinimalInRow ? run.belowInRow : 0);
+        return StepOutcome::Failed;
+    }
+    return StepOutcome::Go;
+}
+
+void CNonlinearAnalysis::ReportStepProgress(StepRun& run)
+{
+    const double position = std::clamp(std::trunc((Time() - run.start) / run.span * 100.0), 0.0, 100.0);
+    if (m_communicator->ReportProgress(static_cast<int>(position), run.noConvergence))
+        throw qor_utils::user_interrupt();
+    run.noConvergence = false;
+}
+
+void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
+{
+    double& h = m_statistics->step;
+    const double t = Time();
+    step.endsAtChange = run.toChange;
+    run.toChange = false;
+    if (run.notFound.empty()) {
+        h = std::min(h, run.hmax);
+        if (run.pending < 0 && !step.endsAtChange)
+            h = std::max(h, m_standing.LeastStep());
+    } else {
+        // Past a point not found, the next point tried is the next print
+        // point, or a maximal step on where every point is listed.
+        h = run.hmax;
+        if (run.points > 1) {
+            const double spacing = run.span / (run.points - 1);
+            const double next =
+                run.start + (std::floor((t - run.start) / spacing * (1.0 + 1e-12)) + 1.0) * spacing;
+            h = std::max(next - t, run.hmin);
+        }
+    }
+    step.k = m_statistics->order;
+    step.q = (step.k < run.kmax && m_statistics->steps > 2) ? step.k + 1 : step.k;
+    step.from = t;
+}
+
+void CNonlinearAnalysis::LandOnBreakpoint(StepRun& run, StepAttempt& step)
+{
+    double& t = Time();
+    double& h = m_statistics->step;
+    t += h;
+    if (step.endsAtChange) {
+        t = run.changeAt;
+        h = t - step.from;
+    }
+    // A step cut short to the end or to the debugger's target is no step
+    // the control asked for below the minimal one. Nor is one that a print
+    // spacing finer than the minimal step holds: the user asked for it.
+    if (h < run.hmin && h >= run.hmax * (1.0 - 1e-9))
+        step.cut = true;
+    // No step crosses a breakpoint: it ends on the next one.
+    if (run.transient && run.pending < 0 && run.notFound.empty()) {
+        if (const double land = m_breakpoints.EndOfStep(step.from, t); land < t) {
+            t = land;
+            h = t - step.from;
+            step.cut = true;
+        }
+    }
+    if (!run.infinite && t > run.end) {
+        h -= t - run.end;
+        t = run.end;
+        step.cut = true;
+    }
+    // A DC sweep lists only points it solved: a step that would pass a
+    // print point ends on it, so that no row is interpolated across a
+    // point where the equations may have no solution. The step after it
+    // is the one the control asked for.
+    if (!run.transient) {
+        const double next = m_output->NextPrintPoint();
+        if (next > step.from && t > next) {
+            step.asked = h;
+            h = next - step.from;
+            t = next;
+            step.cut = true;
+        }
+    }
+    if (run.connected && m_target != StopAfterStep && m_target != StopAfterIteration && m_target <= t) {
+        h -= t - m_target;
+        t = m_target;
+        step.cut = true;
+    }
+    // The debugger's target may come before the change.
+    step.endsAtChange = step.endsAtChange && t == run.changeAt;
+}
+
+void CNonlinearAnalysis::PredictStep(StepRun& run, StepAttempt& step)
+{
+    m_nonlinear->DelayedValue(run.start);
+    if (run.transient)
+        KeepStepTolerances();
+    Predict(run.transient, step.q, step.beta);
+    // A change of a stepped site that the prediction meets (one of the
+    // time, exactly) ends the step before it is solved.
+    step.readAhead = !m_sites.empty() && run.transient && !step.endsAtChange && run.pending < 0 && run.notFound.empty();
+    if (step.readAhead) {
+        bool searched = false;
+        step.endsAtChange = ChangeAhead(step.from, step.q, run.hfloor, run.changeAt, searched);
+        if (searched)
+            Predict(run.transient, step.q, step.beta);
+    }
+}
+
+void CNonlinearAnalysis::SolveAttempt(StepRun& run, StepAttempt& step)
+{
+    const double h = m_statistics->step;
+    // A step that may be halved is tried plainly; a point that must be
+    // found where it is goes on to the continuation methods.
+    step.halvable = run.notFound.empty() && m_standing.Halvable(h);
+    step.trial = m_standing.Begin(step.from, h,
+                                  !step.halvable && run.transient && run.notFound.empty() && run.pending < 0);
+    // An iterate that leaves the domain of a function (SQRT of a negative
+    // argument) is no failure of the run while a shorter step can stay
+    // inside it: the step is cut, and what the evaluation reported is
+    // dropped with it. So is a step whose equations hold only with an EXP
+    // above its clamp where neither the last point's nor its prediction's
+    // did: across a switching edge the iteration can settle there, on the
+    // substitute's line far from the exponential. One that the time alone
+    // drives past it is no iterate's doing, and shorter steps only reach it
+    // later.
+    const bool cuttable = run.transient && run.notFound.empty() && h > run.hfloor;
+    int status = ssRejected;
+    {
+        CHeldMessages held(cuttable ? m_output : nullptr);
+        status = step.halvable || step.trial.probe
+                     ? SolveStep(true, m_eps, run.maxit, step.q + 1)
+                     : SolvePoint(m_eps, run.maxit, step.q + 1, !run.transient,
+                                  run.transient && run.notFound.empty() && h > run.hfloor);
+        const bool clamped = m_clampedAtEnd && !m_clampedAtStart && !run.clampedAccepted &&
+                             (status == ssConverged || status == ssNotConverged);
+        if (cuttable && (status == ssEvaluationFailed || clamped)) {
+            // Halved as a step not found is: no jump is taken again, no
+            // refusal of the error test recorded.
+            status = ssRejected;
+            m_standing.firstError = 0.0;
+            m_standing.rejectedByTest = false;
+        } else {
+            held.Keep();
+        }
+    }
+    m_standing.EndTrial();
+    step.status = status;
+}
+
+CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepAttempt& step)
+{
+    IntegrationStatistics& statistics = *m_statistics;
+    double& t = Time();
+    double& h = statistics.step;
+    if (step.status == ssSingular || step.status == ssEvaluationFailed)
+        return StepOutcome::Failed;
+    if (step.status == ssRejected && m_standing.RetakesJump(step.trial, h)) {
+        RestoreStepTolerances();
+        t = step.from;
+        ++statistics.rejected;
+        return StepOutcome::Again;
+    }
+    step.jumped = m_standing.Ended(step.trial, step.status == ssRejected, step.from, h);
+    if (step.status == ssRejected) {
+        if (run.transient)
+            RestoreStepTolerances();
+        t -= h;
+        h *= 0.5;
+        ++statistics.rejected;
+        return StepOutcome::Again;
+    }
+    // A comparison that changes within the step changes the equations
+    // there, as a source's jump does: the step ends where it changes, and
+    // the integration starts afresh after it. A change that taking the step
+    // again does not locate means the control changes faster than the
+    // steps follow, which counts as a step below the minimal one.
+    if (!m_sites.empty() && run.transient && run.notFound.empty() && run.pending < 0) {
+        double at = 0.0;
+        const SiteChange change = WatchSites(step.from, run.hfloor, step.endsAtChange,
+                                             run.siteRetakes < SiteRetakes, step.readAhead, at);
+        if (change == SiteChange::Retake) {
+            RestoreStepTolerances();
+            t = step.from;
+            run.changeAt = at;
+            run.toChange = true;
+            ++run.siteRetakes;
+            ++statistics.rejected;
+            return StepOutcome::Again;
+        }
+        step.unlocated = change == SiteChange::Unlocated;
+        step.restart = change == SiteChange::Restart || step.unlocated;
+    }
+    if (step.status == ssNotConverged) {
+        // A point of a DC sweep is a static solution: one not found is no
+        // point of the curve.
+        if (!run.transient) {
+            m_output->WriteMessage(6);
+            run.notFound.push_back(t);
+            // The failed iterates raised the tolerances they are measured
+            // against: those of the last point found go with its values.
+            DbSolvedVariable* x = Solved();
+            for (std::size_t j = 0; j < m_n; ++j) {
+                x[j].value = Of(j)[0];
+                x[j].tolerance = m_foundTolerances[j];
+            }
+            StartIntegration(run.hmin);
+            return StepOutcome::Again;
+        }
+        // In balance though not converged (SolvePoint reports and ends the
+        // run otherwise): a point of the run, with a warning.
+        m_output->WriteMessage(6);
+        run.noConvergence = true;
+    }
+    return StepOutcome::Go;
+}
+
+CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckStepEvents(StepRun& run)
+{
+    INonlinearInterface& nonlinear = *m_nonlinear;
+    nonlinear.AdvanceDelayBlocks(run.start);
+    const double t = Time();
+    if (run.connected && (t == m_target || m_target == StopAfterStep || m_target == StopAfterIteration)) {
+        const double d = m_communicator->DebugCommandLoop(nonlinear, *m_output, false);
+        if (d != StopAfterStep && d != StopAfterIteration) {
+            if (d > 0.0)
+                m_target += d;
+            else if (d == -1.0)
+                throw qor_utils::user_interrupt();
+            else
+                m_target = RunFreely;
+            // The debugger may have changed values: start afresh here.
+            StartIntegration(run.hmin);
+            return StepOutcome::Again;
+        }
+        m_target = d;
+    }
+    if (CheckEvents(run.pending, run.bisection, run.hmin, *run.desired))
+        return StepOutcome::Again;
+    return StepOutcome::Go;
+}
+
+CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, StepAttempt& step)
+{
+    INonlinearInterface& nonlinear = *m_nonlinear;
+    IntegrationStatistics& statistics = *m_statistics;
+    double& h = statistics.step;
+    const bool below = (h < run.hmin && !step.cut) || step.unlocated;
+    statistics.belowMinimal += below;
+    run.belowInRow = below ? run.belowInRow + 1 : 0;
+    run.clampedAccepted = m_clampedAtEnd;
+
+    if (!run.notFound.empty()) {
+        ReportPointsNotFound(run.notFound, m_output->PassPrintPoints(Time(), false), run.maxit);
+        run.notFound.clear();
+    }
+    if (!run.transient)
+        KeepFoundTolerances();
+    if (step.jumped)
+        m_pointsSinceJump = 0;
+    const int32_t rows = m_output->ListedRowCount();
+    if (!run.optimising) {
+        if (run.transient && !ListPrintPointsWithin(step.from, *run.desired))
+            return StepOutcome::Failed;
+        m_output->WritePointFromInterface(true, nonlinear, *run.desired);
+    }
+    if (m_stop) {
+        m_output->WriteText("\n\n *** " + GetSolverMessage(61) + " ***\n\n");
+        return StepOutcome::Done;
+    }
+    nonlinear.ClearInitialConditions();
+    ++statistics.steps;
+    ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
+    ++m_pointsSinceJump;
+    const double taken = h;
+    EstimateError(run.transient, step.q, step.beta);
+    if (run.transient)
+        NoteStepError(taken, step.k, step.halvable, step.jumped, m_output->ListedRowCount() != rows);
+    m_standing.Accepted(step.jumped, h);
+    h = std::max(h, step.asked);
+    run.siteRetakes = 0;
+    // After a breakpoint the integration starts afresh; just before a
+    // change, with the sites as just past it.
+    const CBreakpoints::Landing landing =
+        run.transient ? m_breakpoints.Landed(step.from, Time()) : CBreakpoints::Landing::None;
+    if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
+        return StepOutcome::Failed;
+    if (step.restart || landing != CBreakpoints::Landing::None)
+        StartIntegration(run.hmin);
+    return StepOutcome::Go;
+}
+
 bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bool transient, bool infinite,
                                         const std::vector<DesiredVariable>& desired)
 {
     INonlinearInterface& nonlinear = *m_nonlinear;
     IntegrationStatistics& statistics = *m_statistics;
+    StepRun run;
+    run.start = start;
+    run.end = end;
+    run.points = points;
+    run.transient = transient;
+    run.infinite = infinite;
+    run.desired = &desired;
     m_eps = nonlinear.GetControlParameter(transient ? cpEps : cpDcEps);
     m_feps = nonlinear.GetControlParameter(cpFeps);
     // Saturated: a limit written as 1E10, meaning "no limit", must not wrap.
-    const int maxit = SaturateToInt32(nonlinear.GetControlParameter(transient ? cpMaxIt : cpDcMaxIt));
+    run.maxit = SaturateToInt32(nonlinear.GetControlParameter(transient ? cpMaxIt : cpDcMaxIt));
     // The history holds orders up to HistoryRows - 2.
-    const int kmax = std::clamp(SaturateToInt32(nonlinear.GetControlParameter(cpKmax)), 1, HistoryRows - 2);
-    const double span = end - start;
+    run.kmax = std::clamp(SaturateToInt32(nonlinear.GetControlParameter(cpKmax)), 1, HistoryRows - 2);
+    run.span = end - start;
     if (!StepLimitsFit())
         return false;
     // A step below the spacing of the doubles near the range would leave t
     // where it is, and the run would never end.
     const double reach = std::max(std::fabs(start), std::fabs(end));
     const double resolution = std::nextafter(reach, std::numeric_limits<double>::infinity()) - reach;
-    const double hmin = std::max(span / nonlinear.GetControlParameter(cpMin), resolution);
+    run.hmin = std::max(run.span / nonlinear.GetControlParameter(cpMin), resolution);
     const double maxSteps = nonlinear.GetControlParameter(cpMax);
-    const double hmax = (points == 0 || points - 1 <= maxSteps) ? span / maxSteps : span / (points - 1);
-    const double hfloor = std::max(hmin * FailedStepShare, resolution);
-    m_hmax = hmax;
-    m_standing = {.hmin = hmin, .hfloor = hfloor};
+    run.hmax = (points == 0 || points - 1 <= maxSteps) ? run.span / maxSteps : run.span / (points - 1);
+    run.hfloor = std::max(run.hmin * FailedStepShare, resolution);
+    const double hmin = run.hmin;
+    m_hmax = run.hmax;
+    m_span = run.span;
+    m_standing = {.hmin = hmin, .hfloor = run.hfloor};
 
     double& t = Time();
     double& h = statistics.step;
@@ -1698,40 +2205,41 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         return false;
     // Whether the last accepted point's equations hold with an EXP above
     // its clamp.
-    bool clampedAccepted = nonlinear.ClampedGrowthCount() != clampsAtStart;
+    run.clampedAccepted = nonlinear.ClampedGrowthCount() != clampsAtStart;
     // The first row lists the blocks' outputs that the start's values give.
     if (transient && nonlinear.SettleBlockOutputs(m_feps * m_eps))
         StartIntegration(hmin);
     m_static = !transient;
     if (!transient) {
         nonlinear.GetAuxValueRef() = 0.0;
-        if (SolvePoint(m_eps, maxit, 1) != ssConverged)
+        if (SolvePoint(m_eps, run.maxit, 1) != ssConverged)
             return false;
     }
     if (!transient)
         KeepFoundTolerances();
-    const bool optimising = OptimisationActive();
+    run.optimising = OptimisationActive();
     // The first row lists the outputs that read derivatives at the
     // derivatives of the start; the run itself goes on from the values it
     // started from.
-    const bool tried = transient && m_freshStart && !optimising && !Connected() && !m_listIterations &&
+    const bool tried = transient && m_freshStart && !run.optimising && !Connected() && !m_listIterations &&
                        !nonlinear.DerivativeBlockOutputs().empty();
     std::vector<std::pair<std::size_t, double>> slopes;
     if (tried)
-        slopes = StartSlopeOutputs(hmin, maxit);
+        slopes = StartSlopeOutputs(hmin, run.maxit);
     for (auto& [j, value] : slopes)
         std::swap(Solved()[j].value, value);
     if (tried && !nonlinear.EvaluateParameters())
         return false;
     // A transient's start, where no static solution came before, lists the
     // values it was given, not a point of the equations.
-    if (!optimising)
+    if (!run.optimising)
         m_output->WritePointFromInterface(true, nonlinear, desired, !(transient && m_freshStart));
     for (auto& [j, value] : slopes)
         std::swap(Solved()[j].value, value);
     if (!slopes.empty() && !nonlinear.EvaluateParameters())
         return false;
     m_sites.clear();
+    m_sitesPastStart = false;
     std::vector<char> timeAlone;
     if (transient)
         m_sites = nonlinear.SteppedSites(timeAlone);
@@ -1742,287 +2250,41 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     }
     if (transient)
         m_breakpoints.Start(start, resolution);
-    const bool connected = Connected();
-    if (connected)
+    run.connected = Connected();
+    if (run.connected)
         m_target = m_debug ? StopAfterIteration : start + h;
-
-    int pending = -1;
-    double bisection = 0.0;
-    bool noConvergence = false;
     // Steps below the minimal step resolve an edge or a jump; a run that
     // needs them again and again would never end. CYCLE, when given,
     // bounds the steps instead, whatever their length.
-    const double cycle = nonlinear.GetControlParameter(cpCycle);
-    const double belowMinimalRun = span / hmin;
-    int belowInRow = 0;
-    // A DC sweep goes on past the points it does not find: from the last
-    // point found, each point then solved without halving. The points not
-    // found since the last one found:
-    std::vector<double> notFound;
-    // A step taken again to end just before a stepped site changes, where,
-    // and how often the step from the same point was.
-    bool toChange = false;
-    double changeAt = 0.0;
-    int siteRetakes = 0;
+    run.cycle = nonlinear.GetControlParameter(cpCycle);
+    run.belowMinimalRun = run.span / hmin;
+
+    // Each pass: plan a step, land it on the next breakpoint, predict,
+    // solve, test, and accept it or take it again.
     for (;;) {
-        bool endsAtChange = toChange;
-        toChange = false;
-        if (!infinite && t >= end) {
-            if (!notFound.empty())
-                ReportPointsNotFound(notFound, m_output->PassPrintPoints(end, true), maxit);
+        switch (CheckRunEnd(run)) {
+        case StepOutcome::Done:
             return FinishRun();
-        }
-        if (statistics.steps >= cycle) {
-            m_output->WriteError("The run stopped at t = " + FormatNumber(t) + ", before its end at " +
-                                 FormatNumber(end) + ", having taken the " + ToDecimal(statistics.steps) +
-                                 " steps that RUN CYCLE allows: raise CYCLE to allow more");
+        case StepOutcome::Failed:
             return false;
+        default:
+            break;
         }
-        if (cycle >= UnlimitedCycle && (belowInRow > BelowMinimalInRow || statistics.belowMinimal > belowMinimalRun)) {
-            ReportStepsBelowMinimal(hmin, belowInRow > BelowMinimalInRow ? belowInRow : 0);
-            return false;
-        }
-        const double position = std::clamp(std::trunc((t - start) / span * 100.0), 0.0, 100.0);
-        if (m_communicator->ReportProgress(static_cast<int>(position), noConvergence))
-            throw qor_utils::user_interrupt();
-        noConvergence = false;
-
-        if (notFound.empty()) {
-            h = std::min(h, hmax);
-            if (pending < 0 && !endsAtChange)
-                h = std::max(h, m_standing.LeastStep());
-        } else {
-            // Past a point not found, the next point tried is the next print
-            // point, or a maximal step on where every point is listed.
-            h = hmax;
-            if (points > 1) {
-                const double spacing = span / (points - 1);
-                const double next = start + (std::floor((t - start) / spacing * (1.0 + 1e-12)) + 1.0) * spacing;
-                h = std::max(next - t, hmin);
-            }
-        }
-        const int k = statistics.order;
-        const int q = (k < kmax && statistics.steps > 2) ? k + 1 : k;
-        const double from = t;
-        t += h;
-        if (endsAtChange) {
-            t = changeAt;
-            h = t - from;
-        }
-        // A step cut short to the end or to the debugger's target is no
-        // step the control asked for below the minimal one.
-        bool cut = false;
-        // Nor is one that a print spacing finer than the minimal step holds:
-        // the user asked for it.
-        if (h < hmin && h >= hmax * (1.0 - 1e-9))
-            cut = true;
-        // No step crosses a breakpoint: it ends on the next one.
-        if (transient && pending < 0 && notFound.empty()) {
-            if (const double land = m_breakpoints.EndOfStep(from, t); land < t) {
-                t = land;
-                h = t - from;
-                cut = true;
-            }
-        }
-        if (!infinite && t > end) {
-            h -= t - end;
-            t = end;
-            cut = true;
-        }
-        // A DC sweep lists only points it solved: a step that would pass a
-        // print point ends on it, so that no row is interpolated across a
-        // point where the equations may have no solution. The step after it
-        // is the one the control asked for.
-        double asked = 0.0;
-        if (!transient) {
-            const double next = m_output->NextPrintPoint();
-            if (next > from && t > next) {
-                asked = h;
-                h = next - from;
-                t = next;
-                cut = true;
-            }
-        }
-        if (connected && m_target != StopAfterStep && m_target != StopAfterIteration && m_target <= t) {
-            h -= t - m_target;
-            t = m_target;
-            cut = true;
-        }
-        // The debugger's target may come before the change.
-        endsAtChange = endsAtChange && t == changeAt;
-        nonlinear.DelayedValue(start);
-        if (transient)
-            KeepStepTolerances();
-        double beta = 1.0;
-        Predict(transient, q, beta);
-        // A change of a stepped site that the prediction meets (one of the
-        // time, exactly) ends the step before it is solved.
-        const bool readAhead = !m_sites.empty() && transient && !endsAtChange && pending < 0 && notFound.empty();
-        if (readAhead) {
-            bool searched = false;
-            endsAtChange = ChangeAhead(from, q, hfloor, changeAt, searched);
-            if (searched)
-                Predict(transient, q, beta);
-        }
-        // A step that may be halved is tried plainly; a point that must be
-        // found where it is goes on to the continuation methods.
-        const bool halvable = notFound.empty() && m_standing.Halvable(h);
-        const StepStanding::Trial trial =
-            m_standing.Begin(from, h, !halvable && transient && notFound.empty() && pending < 0);
-        // An iterate that leaves the domain of a function (SQRT of a
-        // negative argument) is no failure of the run while a shorter step
-        // can stay inside it: the step is cut, and what the evaluation
-        // reported is dropped with it. So is a step whose equations hold
-        // only with an EXP above its clamp where neither the last point's
-        // nor its prediction's did: across a switching edge the iteration
-        // can settle there, on the substitute's line far from the
-        // exponential. One that the time alone drives past it is no
-        // iterate's doing, and shorter steps only reach it later.
-        const bool cuttable = transient && notFound.empty() && h > hfloor;
-        int status = ssRejected;
-        {
-            CHeldMessages held(cuttable ? m_output : nullptr);
-            status = halvable || trial.probe
-                         ? SolveStep(true, m_eps, maxit, q + 1)
-                         : SolvePoint(m_eps, maxit, q + 1, !transient, transient && notFound.empty() && h > hfloor);
-            const bool clamped = m_clampedAtEnd && !m_clampedAtStart && !clampedAccepted &&
-                                 (status == ssConverged || status == ssNotConverged);
-            if (cuttable && (status == ssEvaluationFailed || clamped)) {
-                // Halved as a step not found is: no jump is taken again,
-                // no refusal of the error test recorded.
-                status = ssRejected;
-                m_standing.firstError = 0.0;
-                m_standing.rejectedByTest = false;
-            } else {
-                held.Keep();
-            }
-        }
-        m_standing.EndTrial();
-        if (status == ssSingular || status == ssEvaluationFailed)
-            return false;
-        if (status == ssRejected && m_standing.RetakesJump(trial, h)) {
-            RestoreStepTolerances();
-            t = from;
-            ++statistics.rejected;
-            continue;
-        }
-        const bool jumped = m_standing.Ended(trial, status == ssRejected, from, h);
-        if (status == ssRejected) {
-            if (transient)
-                RestoreStepTolerances();
-            t -= h;
-            h *= 0.5;
-            ++statistics.rejected;
-            continue;
-        }
-        // A comparison that changes within the step changes the equations
-        // there, as a source's jump does: the step ends where it changes,
-        // and the integration starts afresh after it.
-        bool restart = false;
-        // A change that taking the step again does not locate: the control
-        // changes faster than the steps follow, which counts as a step
-        // below the minimal one.
-        bool unlocated = false;
-        if (!m_sites.empty() && transient && notFound.empty() && pending < 0) {
-            double at = 0.0;
-            const SiteChange change =
-                WatchSites(from, hfloor, endsAtChange, siteRetakes < SiteRetakes, readAhead, at);
-            if (change == SiteChange::Retake) {
-                RestoreStepTolerances();
-                t = from;
-                changeAt = at;
-                toChange = true;
-                ++siteRetakes;
-                ++statistics.rejected;
-                continue;
-            }
-            unlocated = change == SiteChange::Unlocated;
-            restart = change == SiteChange::Restart || unlocated;
-        }
-        if (status == ssNotConverged) {
-            // A point of a DC sweep is a static solution: one not found is
-            // no point of the curve.
-            if (!transient) {
-                m_output->WriteMessage(6);
-                notFound.push_back(t);
-                // The failed iterates raised the tolerances they are measured
-                // against: those of the last point found go with its values.
-                DbSolvedVariable* x = Solved();
-                for (std::size_t j = 0; j < m_n; ++j) {
-                    x[j].value = Of(j)[0];
-                    x[j].tolerance = m_foundTolerances[j];
-                }
-                StartIntegration(hmin);
-                continue;
-            }
-            // In balance though not converged (SolvePoint reports and ends
-            // the run otherwise): a point of the run, with a warning.
-            m_output->WriteMessage(6);
-            noConvergence = true;
-        }
-        nonlinear.AdvanceDelayBlocks(start);
-
-        if (connected && (t == m_target || m_target == StopAfterStep || m_target == StopAfterIteration)) {
-            const double d = m_communicator->DebugCommandLoop(nonlinear, *m_output, false);
-            if (d != StopAfterStep && d != StopAfterIteration) {
-                if (d > 0.0)
-                    m_target += d;
-                else if (d == -1.0)
-                    throw qor_utils::user_interrupt();
-                else
-                    m_target = RunFreely;
-                // The debugger may have changed values: start afresh here.
-                StartIntegration(hmin);
-                continue;
-            }
-            m_target = d;
-        }
-
-        if (CheckEvents(pending, bisection, hmin, desired))
-            continue;
-        // The step is accepted.
-        const bool below = (h < hmin && !cut) || unlocated;
-        statistics.belowMinimal += below;
-        belowInRow = below ? belowInRow + 1 : 0;
-        clampedAccepted = m_clampedAtEnd;
-
-        if (!notFound.empty()) {
-            ReportPointsNotFound(notFound, m_output->PassPrintPoints(t, false), maxit);
-            notFound.clear();
-        }
-        if (!transient)
-            KeepFoundTolerances();
-        if (jumped)
-            m_pointsSinceJump = 0;
-        const int32_t rows = m_output->ListedRowCount();
-        if (!optimising) {
-            if (transient && !ListPrintPointsWithin(from, desired))
-                return false;
-            m_output->WritePointFromInterface(true, nonlinear, desired);
-        }
-        if (m_stop) {
-            m_output->WriteText("\n\n *** " + GetSolverMessage(61) + " ***\n\n");
+        ReportStepProgress(run);
+        StepAttempt step;
+        PlanStep(run, step);
+        LandOnBreakpoint(run, step);
+        PredictStep(run, step);
+        SolveAttempt(run, step);
+        StepOutcome outcome = TestStep(run, step);
+        if (outcome == StepOutcome::Go)
+            outcome = CheckStepEvents(run);
+        if (outcome == StepOutcome::Go)
+            outcome = AcceptStep(run, step);
+        if (outcome == StepOutcome::Done)
             return FinishRun();
-        }
-        nonlinear.ClearInitialConditions();
-        ++statistics.steps;
-        ++statistics.stepsPerOrder[static_cast<std::size_t>(std::clamp(statistics.order, 1, 6) - 1)];
-        ++m_pointsSinceJump;
-        const double taken = h;
-        EstimateError(transient, q, beta);
-        if (transient)
-            NoteStepError(taken, k, halvable, jumped, m_output->ListedRowCount() != rows);
-        m_standing.Accepted(jumped, h);
-        h = std::max(h, asked);
-        siteRetakes = 0;
-        // After a breakpoint the integration starts afresh; just before a
-        // change, with the sites as just past it.
-        const CBreakpoints::Landing landing =
-            transient ? m_breakpoints.Landed(from, t) : CBreakpoints::Landing::None;
-        if (landing == CBreakpoints::Landing::Change && !ReadSitesPastChange(m_breakpoints.PastChange()))
+        if (outcome == StepOutcome::Failed)
             return false;
-        if (restart || landing != CBreakpoints::Landing::None)
-            StartIntegration(hmin);
     }
 }
 

@@ -74,6 +74,8 @@ public:
     // readAhead: the sites were read at the step's prediction.
     SiteChange WatchSites(double from, double hfloor, bool endsAtChange, bool mayRetake, bool readAhead,
                           double& at);
+    SiteChange WatchSiteValues(double from, double hfloor, bool endsAtChange, bool mayRetake, bool readAhead,
+                               double& at);
     // After a step that ended just before a change of a site of the time:
     // the sites' values just past it, at `past`, are those the next step
     // sets out from. False when the evaluation fails.
@@ -86,11 +88,18 @@ private:
     // The angular frequency of an oscillation that the second and fourth
     // derivatives in the history share, or 0 where they show none.
     double OscillationFrequency();
+    // The largest hw an order is taken at beside an oscillation of angular
+    // frequency w.
+    double OscillationBound(int order, double w) const;
     using HistoryWeights = std::array<double, HistoryRows>;
     // The polynomial of an accepted step (before its error estimate moves
     // the differences), from its start at reach 0 to its end at its length.
     void PrepareStepPolynomial(double h, const std::vector<DbSolvedVariable>& accepted);
     void SetStepPolynomialValues(double reach);
+    // The same for the variables named in only (all where it is null),
+    // accepted indexed by variable.
+    void PreparePolynomialOf(double h, const DbSolvedVariable* accepted, const std::vector<int32_t>* only);
+    void SetPolynomialValuesOf(double reach, const std::vector<int32_t>* only);
     void StepPolynomialWeights(double reach, HistoryWeights& betas, HistoryWeights& slopes) const;
     // The sites' values at time `when` of the step from `from`, at the
     // values of its prediction of that order, or (0) of its polynomial;
@@ -107,6 +116,11 @@ private:
     // within it; then the step is cut to end before the change (at `at`).
     // searched: the prediction was moved and is to be made again.
     bool ChangeAhead(double from, int q, double hfloor, double& at, bool& searched);
+    // After a step cut to end where a site was to change, its own values
+    // not changed there: whether the change, by the line through the
+    // sites' distances at the step's ends, lies within EPS of the step
+    // after its end, so that it stands located.
+    bool ReachesChange(double from);
     // Whether a site's value differs from the one it had, where both are known.
     bool SitesDiffer(const std::vector<double>& values) const;
     // The passes of Predict and EstimateError over the variables. With the
@@ -214,11 +228,14 @@ private:
     double m_eps = 0.0;
     double m_feps = 5.0;
     double m_hmax = 0.0;  // the largest step of the run
+    double m_span = 0.0;
     // The orders of the two steps before the one last estimated.
     int m_orderBefore = 1;
     int m_orderTwoBefore = 1;
     // The frequency OscillationFrequency found after the step before.
     double m_oscillation = 0.0;
+    // The phase it has run through, agreeing from step to step.
+    double m_oscillationPhase = 0.0;
     // Accepted points since the last start or jump: the print rows' polynomial
     // reaches back no further.
     int m_pointsSinceJump = 0;
@@ -317,6 +334,87 @@ private:
         void Accepted(bool jumped, double h);
     };
     StepStanding m_standing;
+    // What the step loop carries over a run: its bounds, and what one step
+    // hands to the next.
+    struct StepRun {
+        double start = 0.0;
+        double end = 0.0;
+        double span = 0.0;
+        int points = 0;
+        bool transient = true;
+        bool infinite = false;
+        const std::vector<DesiredVariable>* desired = nullptr;
+        int maxit = 0;
+        int kmax = 1;
+        double hmin = 0.0;
+        double hmax = 0.0;
+        double hfloor = 0.0;
+        // CYCLE, and the steps below the minimal step a run may take in all.
+        double cycle = 0.0;
+        double belowMinimalRun = 0.0;
+        bool optimising = false;
+        bool connected = false;
+        // The event whose instant is being bisected (-1: none), and the
+        // bisection's step.
+        int pending = -1;
+        double bisection = 0.0;
+        bool noConvergence = false;
+        int belowInRow = 0;
+        // Whether the last accepted point's equations hold with an EXP
+        // above its clamp.
+        bool clampedAccepted = false;
+        // A DC sweep goes on past the points it does not find: from the last
+        // point found, each point then solved without halving. The points
+        // not found since the last one found:
+        std::vector<double> notFound;
+        // A step taken again to end just before a stepped site changes,
+        // where, and how often the step from the same point was.
+        bool toChange = false;
+        double changeAt = 0.0;
+        int siteRetakes = 0;
+    };
+    // One attempt at a step, from its plan to its acceptance.
+    struct StepAttempt {
+        double from = 0.0;
+        int k = 1;  // the order the step is taken at
+        int q = 1;  // the trial order
+        double beta = 1.0;
+        bool endsAtChange = false;
+        // Cut short to the end, a print point or the debugger's target: no
+        // step the control asked for.
+        bool cut = false;
+        // The step the control asked for where a DC sweep's print point cut it.
+        double asked = 0.0;
+        bool readAhead = false;
+        bool halvable = false;
+        StepStanding::Trial trial;
+        int status = ssRejected;
+        bool jumped = false;
+        bool restart = false;
+        bool unlocated = false;
+    };
+    // Go: on to the next phase; Again: back to planning, the step retaken or
+    // a new one begun; Done: the run is over; Failed: it failed.
+    enum class StepOutcome { Go, Again, Done, Failed };
+    // The phases of a step, in the order the loop runs them.
+    // The end reached, CYCLE spent, or too many steps below the minimal step.
+    StepOutcome CheckRunEnd(StepRun& run);
+    void ReportStepProgress(StepRun& run);
+    // The length the step control asks for, and the orders.
+    void PlanStep(StepRun& run, StepAttempt& step);
+    // The step's end, held to the next breakpoint: the run's end, a DC
+    // sweep's print point, the debugger's target, a site's change.
+    void LandOnBreakpoint(StepRun& run, StepAttempt& step);
+    void PredictStep(StepRun& run, StepAttempt& step);
+    // Newton iterations on the step; its status into the attempt.
+    void SolveAttempt(StepRun& run, StepAttempt& step);
+    // Whether the step stands: the error test, a jump, a site's change
+    // within it; Again where it is to be retaken.
+    StepOutcome TestStep(StepRun& run, StepAttempt& step);
+    // The debugger's and the events' word on a step that stands.
+    StepOutcome CheckStepEvents(StepRun& run);
+    // Lists the step and moves the history on to the next one.
+    StepOutcome AcceptStep(StepRun& run, StepAttempt& step);
     bool m_freshStart = false;
     bool m_singularStructural = false;
     // The evaluation after SolveStep's last correction, and its first
@@ -356,11 +454,25 @@ private:
         std::vector<double> corrections;
     };
     StepPolynomial m_polynomial;
+    // The rows between accepted points: what the listed values read, the
+    // accepted values of those variables and parameters.
+    struct ListedRows {
+        std::vector<int32_t> variables;
+        std::vector<int32_t> parameters;
+        std::vector<DbSolvedVariable> accepted;
+        std::vector<double> parameterValues;
+        // Whether the last accepted point was evaluated without a substitute.
+        bool previousPlain = false;
+    };
+    ListedRows m_rows;
     // The stepped sites of a transient, their values at the last accepted
     // point, and just past the change the step being taken ends at.
     std::vector<int32_t> m_sites;
     bool m_sitesOfTimeAlone = false;
     std::vector<double> m_siteReference;
+    // The last accepted step ended just before a change its sites located:
+    // the next one starts past it.
+    bool m_sitesPastStart = false;
     std::vector<double> m_siteAfter;
     std::vector<double> m_siteValues;
     std::vector<double> m_siteDistances;

@@ -53,6 +53,7 @@ void ContinueHoldSeries(COutput& output, RunState& run, bool hold, bool linear, 
 {
     if (hold && run.holdState == 0) {
         run.holdState = 1;
+        run.heldStarts.clear();
         if (run.desired.size() > 1) {
             output.WriteMessage(4);
             run.desired.resize(1);
@@ -68,10 +69,39 @@ void ContinueHoldSeries(COutput& output, RunState& run, bool hold, bool linear, 
     }
 }
 
-// The end of a HOLD series: one column per run of the one listed variable,
-// after which the variable is listed alone again.
-void ListHoldSeries(COutput& output, IHeaderInterface& header, RunState& run, int width, const std::string& title)
+// The line before a table of several runs that names what they started
+// from: prefix and the start where all runs share it, otherwise the start of
+// each group of consecutive runs that share one ("run 1: ...; runs 2 to 3:
+// ..."). Empty where no run names its start.
+std::string DescribeHeldStarts(const std::string& prefix, const std::vector<std::string>& starts)
 {
+    if (std::all_of(starts.begin(), starts.end(), [](const std::string& start) { return start.empty(); }))
+        return {};
+    if (std::all_of(starts.begin(), starts.end(), [&](const std::string& start) { return start == starts.front(); }))
+        return prefix + starts.front() + "\n";
+    std::string text = prefix;
+    for (std::size_t first = 0; first < starts.size();) {
+        std::size_t last = first;
+        while (last + 1 < starts.size() && starts[last + 1] == starts[first])
+            ++last;
+        text += first == 0 ? "" : "; ";
+        text += first == last ? "run " + std::to_string(first + 1)
+                              : "runs " + std::to_string(first + 1) + " to " + std::to_string(last + 1);
+        text += ": " + (starts[first].empty() ? std::string("not named") : starts[first]);
+        first = last + 1;
+    }
+    return text + "\n";
+}
+
+// The end of a HOLD series: one column per run of the one listed variable,
+// after which the variable is listed alone again. Before its heading, as
+// before that of a single run's table, the lines that say how the system was
+// ordered and what the runs started from.
+void ListHoldSeries(COutput& output, IHeaderInterface& header, RunState& run, int width, const std::string& title,
+                    const std::string& before)
+{
+    output.WriteText(before);
+    run.heldStarts.clear();
     if (!run.desired.empty()) {
         const DesiredVariable first = run.desired.front();
         const std::size_t points = static_cast<std::size_t>(std::max(run.pointCount, 1));
@@ -239,12 +269,22 @@ void CCommunicator::RunTrModes(const std::string& title, bool hold)
     double& cell = m_database->GetSweepParameterValueRef();
     const bool remembered = !m_run.desired.empty();
     const DesiredVariable first = remembered ? m_run.desired.front() : DesiredVariable{};
+    // Each run goes on from the one before it: its table names that start.
+    const std::string startState = m_startState;
+    const std::string initOver = m_initOver;
     for (int r = 0; r < count; ++r) {
         cell = m_run.secondStart + r * step;
-        if (r > 0)
+        if (r > 0) {
             AdvanceProgress(1);
+            m_startState = DescribeNonlinearEnd();
+            m_initOver.clear();
+        }
         RunTransient(title, true);
     }
+    m_startState = startState;
+    m_initOver = initOver;
+    const std::string starts = DescribeHeldStarts("Transient start: ", m_run.heldStarts);
+    m_run.heldStarts.clear();
     m_run.desired.clear();
     if (remembered) {
         for (int r = 0; r < count; ++r) {
@@ -257,6 +297,7 @@ void CCommunicator::RunTrModes(const std::string& title, bool hold)
     }
     IHeaderInterface& header = static_cast<INonlinearInterface&>(*m_database);
     const int width = header.GetLineWidth();
+    m_output->WriteText(starts);
     m_output->WriteTableHeading(header, m_run.desired, true, true, title);
     m_output->WriteResponseTable(width, m_run.heldValues, m_run.start, m_run.end, m_run.pointCount, true, false);
     m_output->WriteTableEnd(width, true, nullptr);
@@ -311,6 +352,10 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
     const int width = header.GetLineWidth();
     ContinueHoldSeries(*m_output, run, hold, true,
                        [&run] { return LinearPrintStep(run.start, run.end, run.pointCount); });
+    // A run from rest lists 0 where a source holds a node: say so.
+    const bool namesStart = run.trMode == trTr || run.trMode == trDcTr;
+    if (run.holdState != 0 && run.trMode != trFour)
+        run.heldStarts.push_back(namesStart ? DescribeTransientStart() : std::string());
     if (run.holdState == 0 || run.trMode == trFour) {
         if (run.trMode == trFour) {
             run.holdState = 0;
@@ -318,8 +363,7 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
         }
         if (!GetActiveOptimisation()) {
             m_output->WriteText(DescribeColumnOrder(analysis.GetColumnOrderChoice()));
-            // A run from rest lists 0 where a source holds a node: say so.
-            if (run.trMode == trTr || run.trMode == trDcTr)
+            if (namesStart)
                 m_output->WriteText("Transient start: " + DescribeTransientStart() + "\n");
             m_output->WriteTableHeading(header, run.desired, true, true, title);
             m_output->BeginResponseTable(nullptr, run.start, LinearPrintStep(run.start, run.end, run.pointCount),
@@ -353,7 +397,9 @@ void CCommunicator::RunTransient(const std::string& title, bool hold)
             break;
         }
         if (run.holdState == 2 && !GetActiveOptimisation())
-            ListHoldSeries(*m_output, header, run, width, title);
+            ListHoldSeries(*m_output, header, run, width, title,
+                           DescribeColumnOrder(analysis.GetColumnOrderChoice()) +
+                               DescribeHeldStarts("Transient start: ", run.heldStarts));
     } catch (...) {
         closeTable();
         throw;
@@ -385,6 +431,8 @@ void CCommunicator::SweepFrequency(const std::string& title, bool hold)
                            : LinearPrintStep(run.start, run.end, run.pointCount);
     });
     const bool listing = !IsConnected() || !GetActiveOptimisation();
+    if (run.holdState != 0)
+        run.heldStarts.push_back(m_valuesState);
     if (run.holdState == 0 && listing) {
         // The sweep is linear about what the solved variables hold.
         m_output->WriteText("Linearised at " + m_valuesState + "\n");
@@ -399,7 +447,9 @@ void CCommunicator::SweepFrequency(const std::string& title, bool hold)
     try {
         analysis.Sweep(range, run.frequencyMode, run.desired, title);
         if (run.holdState == 2 && !GetActiveOptimisation())
-            ListHoldSeries(*m_output, header, run, width, title);
+            ListHoldSeries(*m_output, header, run, width, title,
+                           DescribeHeldStarts("Linearised at ", run.heldStarts) +
+                               DescribeColumnOrder(analysis.GetColumnOrderChoice()));
     } catch (...) {
         closeTable();
         throw;

@@ -51,6 +51,9 @@ struct RunState {
     std::vector<DesiredVariable> desired;
     int32_t holdState = 0;       // 0 none, 1 HOLD series running, 2 its last run
     std::vector<double> heldValues;
+    // What each run of a HOLD series started from (empty where its table
+    // names no start), listed before the series' table.
+    std::vector<std::string> heldStarts;
     int32_t harmonics = 0;
     double period = 0.0;
     bool synthesis = false;

@@ -224,6 +224,30 @@ public:
     {
         return false;
     }
+    // For rows listed between accepted points: the solved variables
+    // (counted from 0) and the parameters, ascending, that the listed values
+    // read; the other values need not be formed there. False where that is
+    // not known (delays, records whose parameters the run changes): the
+    // rows then evaluate everything.
+    virtual bool ListedValuesRead(const std::vector<DesiredVariable>& /*listed*/, std::vector<int32_t>& /*variables*/,
+                                  std::vector<int32_t>& /*parameters*/)
+    {
+        return false;
+    }
+    // Whether the evaluation of all parameters last begun used a substitute
+    // (a clamped EXP, a division by 0): rows made from such a point are
+    // formed whole, so that the check of their values sees it.
+    virtual bool SubstitutedSinceLastPass() const { return true; }
+    // Forms those parameters anew at the current values, in their order:
+    // false where one fails or uses a substitute (a clamped EXP, a division
+    // by 0), whose row is then evaluated whole.
+    virtual bool EvaluateListedParameters(const std::vector<int32_t>& /*parameters*/) { return false; }
+    // Their values, and back.
+    virtual void KeepParameterValues(const std::vector<int32_t>& /*parameters*/, std::vector<double>& /*values*/) {}
+    virtual void RestoreParameterValues(const std::vector<int32_t>& /*parameters*/,
+                                        const std::vector<double>& /*values*/)
+    {
+    }
     // At the current values: the substituted values (a clamped EXP, a
     // division by 0) whose difference from the true value, carried into an
     // equation that reads it, matters beside that equation's addends, or

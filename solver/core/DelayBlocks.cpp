@@ -63,11 +63,34 @@ double SampleBase(const DbSampleHold& block)
     return block.shift == 0.0 ? block.period : block.shift;
 }
 
+// The entries that nothing reads any more go once they are as many as those
+// kept, so that each entry is moved a bounded number of times.
+constexpr std::size_t DroppedAtOnce = 64;
+
+bool WorthDropping(std::size_t dropped, std::size_t size)
+{
+    return dropped >= DroppedAtOnce && 2 * dropped >= size;
+}
+
+// The index of the last entry at or before t, so that times from t on are
+// interpolated from it; never one of the last two. Times ascend.
+template <typename T, typename TimeOf>
+std::size_t ReadFrom(const std::vector<T>& entries, double t, TimeOf timeOf)
+{
+    if (entries.size() < 3)
+        return 0;
+    const auto after = std::upper_bound(entries.begin(), entries.end(), t,
+                                        [&timeOf](double x, const T& entry) { return x < timeOf(entry); });
+    const auto index = static_cast<std::size_t>(after - entries.begin());
+    return std::min(index == 0 ? 0 : index - 1, entries.size() - 2);
+}
+
 }  // namespace
 
 void CSolverDatabase::ResetDelayBlocks()
 {
     m_timeHistory.clear();
+    m_historyStart = 0.0;
     for (DbDelay& delay : m_delays) {
         delay.history.clear();
         const double v = ValueOf(m_parameters, delay.defaultParameter);
@@ -96,9 +119,70 @@ void CSolverDatabase::AdvanceDelayBlocks(double offset)
         block.previousInput = ValueOf(m_solved, block.input);
         block.heldOutput = ValueOf(m_solved, block.output);
     }
+    // A point after this one belongs to a step taken again from before it
+    // (an event's instant searched): it was never accepted.
+    while (!m_timeHistory.empty() && m_timeHistory.back() > m_time) {
+        m_timeHistory.pop_back();
+        for (DbDelay& delay : m_delays)
+            if (delay.history.size() > m_timeHistory.size())
+                delay.history.resize(m_timeHistory.size());
+    }
+    if (m_timeHistory.empty())
+        m_historyStart = m_time;
     m_timeHistory.push_back(m_time);
     for (DbDelay& delay : m_delays)
         delay.history.push_back(ValueOf(m_solved, delay.input));
+    DropReadHistory();
+}
+
+double CSolverDatabase::LongestFixedDelay() const
+{
+    double longest = 0.0;
+    for (const DbDelay& delay : m_delays) {
+        const auto p = static_cast<std::size_t>(delay.delayParameter);
+        if (delay.delayParameter < 0 || p >= m_parameters.size())
+            continue;
+        // A delay that the run may change reads back as far as it likes.
+        const bool fixed = m_parameters[p].expression < 0 ||
+                           (p < m_parameterFixity.size() && m_parameterFixity[p] != pfEvaluate);
+        const double value = m_parameters[p].value;
+        if (!fixed || !std::isfinite(value))
+            return -1.0;
+        longest = std::max(longest, value);
+    }
+    return longest;
+}
+
+void CSolverDatabase::DropReadHistory()
+{
+    // The step after this point starts from it, and an event's search may
+    // take it again from the point before: later times read neither the
+    // delays nor the random signals before that one.
+    const std::size_t size = m_timeHistory.size();
+    const double previous = size >= 2 ? m_timeHistory[size - 2] : m_timeHistory.back();
+    for (DbRandomSource& source : m_randomSources) {
+        std::vector<RandomSample>& samples = source.samples;
+        const std::size_t read = ReadFrom(samples, previous, [](const RandomSample& sample) { return sample.time; });
+        if (WorthDropping(read, samples.size()))
+            samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(read));
+    }
+    // Without delays only the sample-and-hold blocks read the history: its
+    // last point.
+    const double longest = m_delays.empty() ? 0.0 : LongestFixedDelay();
+    if (longest < 0.0)
+        return;
+    // The delays read from the earliest time that a later step reads back
+    // to, interpolated from the entry at or before it.
+    const double earliest = previous - longest;
+    const std::size_t read = ReadFrom(m_timeHistory, earliest, [](double time) { return time; });
+    if (!WorthDropping(read, size))
+        return;
+    const auto dropFront = [read](std::vector<double>& entries) {
+        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(std::min(read, entries.size())));
+    };
+    dropFront(m_timeHistory);
+    for (DbDelay& delay : m_delays)
+        dropFront(delay.history);
 }
 
 void CSolverDatabase::DelayedValue(double offset)
@@ -126,12 +210,15 @@ void CSolverDatabase::DelayedValue(double offset)
 double CSolverDatabase::DelayValue(const DbDelay& delay)
 {
     const double s = m_time - ValueOf(m_parameters, delay.delayParameter);
-    if (m_timeHistory.empty() || delay.history.empty() || s < m_timeHistory.front())
+    if (m_timeHistory.empty() || delay.history.empty() || s < m_historyStart)
         return ValueOf(m_parameters, delay.defaultParameter);
     const int i = FindInterval(m_timeHistory, s);
     const int count = static_cast<int>(std::min(m_timeHistory.size(), delay.history.size()));
     if (i >= count - 1)
         return delay.history[static_cast<std::size_t>(count) - 1];
+    // Only a delay that the run lengthened reads before the history kept.
+    if (i < 0)
+        return delay.history.front();
     const std::size_t at = static_cast<std::size_t>(std::max(i, 0));
     const double width = m_timeHistory[at + 1] - m_timeHistory[at];
     // Two points recorded at the same time: the later input holds there.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -177,18 +178,70 @@ const std::vector<char>& CSolverDatabase::EquationsListedValuesRead(const std::v
     // The groups the listed values read, each parameter's code once.
     std::vector<char> read(n, 0);
     std::vector<char> walked(m_parameters.size(), 0);
+    // Events, delays and sample-and-holds carry values from one group to
+    // another outside the matrix.
+    const bool known =
+        m_events.empty() && m_delays.empty() && m_sampleHolds.empty() &&
+        WalkListedReads(
+            listed,
+            [&](int32_t solved) {
+                if (variable(solved) != SIZE_MAX)
+                    read[root(variable(solved))] = 1;
+            },
+            [&](int32_t p) {
+                if (walked[static_cast<std::size_t>(p)])
+                    return -1;
+                walked[static_cast<std::size_t>(p)] = 1;
+                return m_parameters[static_cast<std::size_t>(p)].expression;
+            },
+            [](int32_t) { return true; });
+    if (!known)
+        return m_listedEquations;
+    m_listedEquations.assign(n, 0);
+    for (std::size_t j = 0; j < n; ++j)
+        m_listedEquations[j] = read[root(j)];
+    return m_listedEquations;
+}
+
+bool CSolverDatabase::ListedValuesRead(const std::vector<DesiredVariable>& listed, std::vector<int32_t>& variables,
+                                      std::vector<int32_t>& parameters)
+{
+    ListedReads& kept = m_listedReads;
+    const SubstitutionKey key{m_instructions.size(), m_parameters.size(), m_terms.size(), m_foldedOriginals.size(),
+                              m_constants.size()};
+    const bool sameList = std::equal(listed.begin(), listed.end(), kept.listed.begin(), kept.listed.end(),
+                                     [](const DesiredVariable& v, const auto& k) {
+                                         return v.kind == k.first && v.index == k.second;
+                                     });
+    if (!(kept.valid && kept.key == key && kept.generation == m_fixedGeneration && sameList)) {
+        kept.valid = true;
+        kept.key = key;
+        kept.generation = m_fixedGeneration;
+        kept.listed.clear();
+        for (const DesiredVariable& v : listed)
+            kept.listed.emplace_back(v.kind, v.index);
+        kept.variables.clear();
+        kept.parameters.clear();
+        kept.known = CollectListedReads(listed, kept.variables, kept.parameters);
+    }
+    variables = kept.variables;
+    parameters = kept.parameters;
+    return kept.known;
+}
+
+bool CSolverDatabase::WalkListedReads(const std::vector<DesiredVariable>& listed,
+                                      const std::function<void(int32_t)>& readVariable,
+                                      const std::function<int32_t(int32_t)>& readParameter,
+                                      const std::function<bool(int32_t)>& readRecord)
+{
     std::vector<int32_t> code;
-    const auto readVariable = [&](int32_t solved) {
-        if (variable(solved) != SIZE_MAX)
-            read[root(variable(solved))] = 1;
-    };
     const auto walkParameter = [&](int32_t p) {
-        if (p >= 0 && static_cast<std::size_t>(p) < m_parameters.size() && !walked[static_cast<std::size_t>(p)]) {
-            walked[static_cast<std::size_t>(p)] = 1;
-            code.push_back(m_parameters[static_cast<std::size_t>(p)].expression);
-        }
+        if (p < 0 || static_cast<std::size_t>(p) >= m_parameters.size())
+            return;
+        const int32_t expression = readParameter(p);
+        if (expression >= 0)
+            code.push_back(expression);
     };
-    // False where a value reads what the groups do not tell.
     const auto readElement = [&](int32_t e) {
         if (e < 0 || static_cast<std::size_t>(e) >= m_elements.size())
             return false;
@@ -209,6 +262,7 @@ const std::vector<char>& CSolverDatabase::EquationsListedValuesRead(const std::v
         case ikTemperature:
         case ikRandom:
         case ikRandomSlope:
+        case ikEvent:
             return true;
         case ikParameter:
             walkParameter(reference.value);
@@ -225,19 +279,21 @@ const std::vector<char>& CSolverDatabase::EquationsListedValuesRead(const std::v
             return readElement(reference.value);
         return false;
     };
-    // Events, delays and sample-and-holds carry values from one group to
-    // another outside the matrix.
-    bool known = m_events.empty() && m_delays.empty() && m_sampleHolds.empty();
+    bool known = true;
     for (const DesiredVariable& v : listed)
         known = known && reads({v.kind, v.index});
     const auto size = static_cast<int32_t>(m_instructions.size());
+    std::vector<char> visited(m_instructions.size(), 0);
     while (known && !code.empty()) {
         const int32_t i = code.back();
         code.pop_back();
-        if (i < 0 || i >= size)
+        if (i < 0 || i >= size || visited[static_cast<std::size_t>(i)])
             continue;
+        visited[static_cast<std::size_t>(i)] = 1;
         const Instruction instruction = m_instructions[static_cast<std::size_t>(i)];
         if (instruction.kind >= ikOperation && instruction.kind <= ikTable3DSlopeY) {
+            if (instruction.kind >= ikUserFunction && !readRecord(instruction.value))
+                return false;
             // Operands stand just before the instruction that uses them.
             for (int32_t slot = std::max(i - 2, 0); slot < i; ++slot)
                 if (m_instructions[static_cast<std::size_t>(slot)].kind == ikOperand)
@@ -246,12 +302,84 @@ const std::vector<char>& CSolverDatabase::EquationsListedValuesRead(const std::v
             known = reads(instruction);
         }
     }
+    return known;
+}
+
+bool CSolverDatabase::CollectListedReads(const std::vector<DesiredVariable>& listed, std::vector<int32_t>& variables,
+                                         std::vector<int32_t>& parameters)
+{
+    // A delay's output is formed from its history at the time of the
+    // evaluation, outside the parameters' code.
+    if (!m_delays.empty())
+        return false;
+    const std::size_t n = m_solved.size() > 0 ? m_solved.size() - 1 : 0;
+    const std::size_t independent =
+        m_independent.kind == ikParameter ? static_cast<std::size_t>(m_independent.index) : SIZE_MAX;
+    const std::size_t swept = m_sweep.kind == ikParameter ? static_cast<std::size_t>(m_sweep.index) : SIZE_MAX;
+    std::vector<char> read(n, 0);
+    std::vector<char> walked(m_parameters.size(), 0);
+    const bool known = WalkListedReads(
+        listed,
+        [&](int32_t solved) {
+            if (solved > 0 && static_cast<std::size_t>(solved) <= n)
+                read[static_cast<std::size_t>(solved) - 1] = 1;
+        },
+        [&](int32_t p) {
+            const auto at = static_cast<std::size_t>(p);
+            if (walked[at])
+                return -1;
+            walked[at] = 1;
+            const int32_t expression = m_parameters[at].expression;
+            // Set by the run, or kept from the sorting: the value stands.
+            const bool keeps = at < m_parameterFixity.size() && m_parameterFixity[at] == pfKept;
+            if (expression < 0 || at == independent || at == swept || keeps)
+                return -1;
+            parameters.push_back(p);
+            return expression;
+        },
+        // A record or table holds values formed after the parameters: only
+        // one whose parameters all stand reads nothing that a row moves.
+        [this](int32_t record) {
+            return m_recordsKeptFor == m_fixedGeneration && record >= 0 &&
+                   static_cast<std::size_t>(record) < m_recordKept.size() &&
+                   m_recordKept[static_cast<std::size_t>(record)] != 0;
+        });
     if (!known)
-        return m_listedEquations;
-    m_listedEquations.assign(n, 0);
+        return false;
+    // Table order: each parameter sees the new values of those before it.
+    std::sort(parameters.begin(), parameters.end());
     for (std::size_t j = 0; j < n; ++j)
-        m_listedEquations[j] = read[root(j)];
-    return m_listedEquations;
+        if (read[j])
+            variables.push_back(static_cast<int32_t>(j));
+    return true;
+}
+
+bool CSolverDatabase::EvaluateListedParameters(const std::vector<int32_t>& parameters)
+{
+    const uint64_t substitutes = m_substitutesUsed;
+    try {
+        for (const int32_t p : parameters) {
+            DbParameter& parameter = m_parameters[static_cast<std::size_t>(p)];
+            parameter.value = EvaluateExpressionTree(parameter.expression);
+        }
+    } catch (CEvalFailureException* failure) {
+        delete failure;
+        return false;
+    }
+    return m_substitutesUsed == substitutes;
+}
+
+void CSolverDatabase::KeepParameterValues(const std::vector<int32_t>& parameters, std::vector<double>& values)
+{
+    values.resize(parameters.size());
+    for (std::size_t k = 0; k < parameters.size(); ++k)
+        values[k] = m_parameters[static_cast<std::size_t>(parameters[k])].value;
+}
+
+void CSolverDatabase::RestoreParameterValues(const std::vector<int32_t>& parameters, const std::vector<double>& values)
+{
+    for (std::size_t k = 0; k < parameters.size() && k < values.size(); ++k)
+        m_parameters[static_cast<std::size_t>(parameters[k])].value = values[k];
 }
 
 }  // namespace qor_solver

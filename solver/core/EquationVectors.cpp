@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ constexpr double kTwoPi = 6.283185307179586;
 // What a row of one term may miss after a correction that holds, as a share
 // of what it missed where the correction set out.
 constexpr double kSingleTermShare = 0.1;
+// What the report on a singular system lists at most, so that a large
+// dependent set (a floating chain of 10^4 nodes) gives a report of a few
+// kilobytes: names in its message, columns and rows of its table, notes
+// of each kind. The rest is counted.
+constexpr std::size_t kReportNames = 20;
+constexpr std::size_t kReportColumns = 8;
+constexpr std::size_t kReportRows = 200;
+constexpr std::size_t kReportNotes = 20;
 
 // The system's size, read without the virtual call.
 int SolvedSize(const std::vector<DbSolvedVariable>& solved)
@@ -816,9 +825,11 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns, bool structural)
     const double pivot = GetControlParameter(cpPivot);
     auto nameOf = [this](int i) { return GetVariableName(i, 0, -1); };
 
-    std::string names;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        names += (i ? ", " : "") + nameOf(columns[i] + 1);
+    const std::string names = JoinNamesCounted(
+        columns.size(), [&](std::size_t i) { return nameOf(columns[i] + 1); }, kReportNames);
+    const std::size_t checked = columns.size();
+    if (columns.size() > kReportColumns)
+        columns.resize(kReportColumns);
     if (structural)
         m_output->WriteMessage(19).Arg(names);
     else
@@ -884,6 +895,8 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns, bool structural)
     // A run of equations without a coefficient in the listed columns shows as
     // one line of "------" cells.
     bool previousPresent = true;
+    std::size_t rowsListed = 0;
+    std::size_t rowsLeft = 0;
     for (int j = 0; j < n; ++j) {
         // A dependency of many variables lists as many numbers a row.
         PollStop();
@@ -893,6 +906,11 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns, bool structural)
         bool present = false;
         for (const Cell* cell = begin; cell != end; ++cell)
             present = present || std::fabs(cell->value) > pivot || cell->held;
+        if (rowsListed == kReportRows) {
+            rowsLeft += present;
+            continue;
+        }
+        rowsListed += present;
         const Cell* cell = begin;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             double value = 0.0;
@@ -909,6 +927,11 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns, bool structural)
             m_output->WriteText("\n");
         previousPresent = present;
     }
+    if (rowsLeft > 0)
+        m_output->WriteText("... and " + std::to_string(rowsLeft) + " more equations with coefficients in these columns\n");
+    if (checked > columns.size())
+        m_output->WriteText("The table lists the first " + std::to_string(columns.size()) + " of the " +
+                            std::to_string(checked) + " variables checked\n");
 
     // A variable or equation without a coefficient above PIVOT is either
     // absent from the structure or present with small values only.
@@ -932,25 +955,51 @@ void CSolverDatabase::CheckEquations(std::vector<int> columns, bool structural)
             heldEquation[static_cast<std::size_t>(row)] = true;
     }
     const std::string pivotText = FormatNumber(pivot);
+    // Each kind of note for the first few, then their count.
+    struct NoteKind {
+        std::size_t count = 0;
+        const char* rest;
+    };
+    NoteKind smallVariables{0, " more solved variables have no coefficient above PIVOT"};
+    NoteKind absentVariables{0, " more solved variables do not appear in any equation"};
+    NoteKind smallEquations{0, " more equations have no coefficient above PIVOT"};
+    NoteKind zeroEquations{0, " more equations are zero"};
+    const auto note = [&](NoteKind& kind, const std::function<std::string()>& text) {
+        if (kind.count++ < kReportNotes)
+            m_output->WriteText(text());
+    };
+    const auto countRest = [&](const NoteKind& kind) {
+        if (kind.count > kReportNotes)
+            m_output->WriteText("Note: " + std::to_string(kind.count - kReportNotes) + kind.rest + "\n");
+    };
     for (int k = 0; k < n; ++k) {
         if (!emptyVariable[static_cast<std::size_t>(k)])
             continue;
         if (heldVariable[static_cast<std::size_t>(k)])
-            m_output->WriteText("Note: no coefficient of solved variable '" + nameOf(k + 1) + "' exceeds PIVOT = " +
-                                pivotText + "\n");
+            note(smallVariables, [&] {
+                return "Note: no coefficient of solved variable '" + nameOf(k + 1) + "' exceeds PIVOT = " + pivotText +
+                       "\n";
+            });
         else
-            m_output->WriteText("Note: solved variable '" + nameOf(k + 1) + "' does not appear in any equation\n");
+            note(absentVariables,
+                 [&] { return "Note: solved variable '" + nameOf(k + 1) + "' does not appear in any equation\n"; });
     }
+    countRest(smallVariables);
+    countRest(absentVariables);
     for (int j = 0; j < n; ++j) {
         if (!emptyEquation[static_cast<std::size_t>(j)])
             continue;
-        const std::string equation =
-            std::to_string(j + 1) + ". equation (corresponding to solved variable '" + nameOf(j + 1) + "')";
+        const auto equation = [&] {
+            return std::to_string(j + 1) + ". equation (corresponding to solved variable '" + nameOf(j + 1) + "')";
+        };
         if (heldEquation[static_cast<std::size_t>(j)])
-            m_output->WriteText("Note: no coefficient of the " + equation + " exceeds PIVOT = " + pivotText + "\n");
+            note(smallEquations,
+                 [&] { return "Note: no coefficient of the " + equation() + " exceeds PIVOT = " + pivotText + "\n"; });
         else
-            m_output->WriteText("Note: " + equation + " is zero\n");
+            note(zeroEquations, [&] { return "Note: " + equation() + " is zero\n"; });
     }
+    countRest(smallEquations);
+    countRest(zeroEquations);
 }
 
 }  // namespace qor_solver

@@ -199,6 +199,18 @@ std::string CenterInField(const std::string& text)
     return std::string(1 + left, ' ') + text + std::string(padding - left, ' ');
 }
 
+std::string JoinNamesCounted(std::size_t count, const std::function<std::string(std::size_t)>& nameOf,
+                             std::size_t limit)
+{
+    std::string text;
+    const std::size_t shown = std::min(count, limit);
+    for (std::size_t i = 0; i < shown; ++i)
+        text += (i ? ", " : "") + nameOf(i);
+    if (shown < count)
+        text += " and " + std::to_string(count - shown) + " more";
+    return text;
+}
+
 std::string FormatCurrentTime(const std::string& format)
 {
     const std::time_t now = std::time(nullptr);
@@ -625,7 +637,7 @@ void COutput::WriteResponsePoint(int width, bool withX, double x, const std::vec
 }
 
 void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
-                                      const std::vector<DesiredVariable>& desired, bool solved)
+                                      const std::vector<DesiredVariable>& desired, bool solved, bool judged)
 {
     std::vector<double> values;
     values.reserve(desired.size());
@@ -642,7 +654,7 @@ void COutput::WritePointFromInterface(bool withX, INonlinearInterface& source,
     // A point that gave rows: are they made from values that are not the
     // functions' own? A start from given values lists what it was given and
     // what is computed from that.
-    if (m_pointCount != before)
+    if (m_pointCount != before && judged)
         NoteSubstitutedValues(source.FindSubstitutedValues(desired, solved));
 }
 

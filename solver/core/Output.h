@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -36,6 +37,12 @@ std::string TrimTrailingZeros(const std::string& text);
 std::string FormatCurrentTime(const std::string& format);
 // The text that the debugger's "stat" command sends.
 std::string FormatIntegrationStatistics(const IntegrationStatistics& statistics);
+
+// The first `limit` of count names joined by ", ", and the rest counted
+// ("a, b and 9998 more"): a report on a large system stays readable and
+// small. nameOf(i) gives name i; only those listed are asked for.
+std::string JoinNamesCounted(std::size_t count, const std::function<std::string(std::size_t)>& nameOf,
+                             std::size_t limit);
 
 // Whether the parsed problem behind the database asks for the listing option;
 // false without a problem.
@@ -83,9 +90,11 @@ public:
                                      const std::string& title) = 0;
     virtual void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) = 0;
     // solved: the point is a solution of the equations, not a start from
-    // given values.
+    // given values. judged: its values are checked for substitutes; a row
+    // whose values were formed without one needs no check.
     virtual void WritePointFromInterface(bool withX, INonlinearInterface& source,
-                                         const std::vector<DesiredVariable>& desired, bool solved = true) = 0;
+                                         const std::vector<DesiredVariable>& desired, bool solved = true,
+                                         bool judged = true) = 0;
     virtual void InitColumnRanges(int n) = 0;
     virtual void ResetResponseTable() = 0;
 
@@ -187,7 +196,8 @@ public:
                              const std::string& title) override;
     void WriteResponsePoint(int width, bool withX, double x, const std::vector<double>& values) override;
     void WritePointFromInterface(bool withX, INonlinearInterface& source,
-                                 const std::vector<DesiredVariable>& desired, bool solved = true) override;
+                                 const std::vector<DesiredVariable>& desired, bool solved = true,
+                                 bool judged = true) override;
     // The table's rows rest on these substitutes: each site is warned of
     // once, at the table's end.
     void NoteSubstitutedValues(std::vector<SubstitutedValue> found);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -239,6 +240,12 @@ public:
     void GetAddendScale(std::vector<double>& scale);
     void GetRowSensitivity(std::vector<double>& sensitivity) override;
     void GetExponentArguments(std::vector<double>& arguments) override;
+    bool ListedValuesRead(const std::vector<DesiredVariable>& listed, std::vector<int32_t>& variables,
+                          std::vector<int32_t>& parameters) override;
+    bool SubstitutedSinceLastPass() const override { return m_substitutesUsed != m_substitutesAtPass; }
+    bool EvaluateListedParameters(const std::vector<int32_t>& parameters) override;
+    void KeepParameterValues(const std::vector<int32_t>& parameters, std::vector<double>& values) override;
+    void RestoreParameterValues(const std::vector<int32_t>& parameters, const std::vector<double>& values) override;
     std::vector<SubstitutedValue> FindSubstitutedValues(const std::vector<DesiredVariable>& listed,
                                                         bool solved) override;
     bool MayHoldSubstitutes() const override;
@@ -347,6 +354,14 @@ private:
     std::vector<Instruction> m_instructions;
     std::vector<int32_t> m_termHeads;
     std::vector<double> m_timeHistory;
+    // The time of the run's first accepted point: the history's front moves
+    // on as the points older than the longest delay are dropped.
+    double m_historyStart = 0.0;
+    // How far back the delays read, or a negative value where one may read
+    // any time of the run (its delay follows the solution or the time).
+    double LongestFixedDelay() const;
+    // Drops the history that no delay and no random signal reads again.
+    void DropReadHistory();
     std::vector<DbRandomSource> m_randomSources;
     std::vector<DbInitialCondition> m_initialConditions;
     std::array<double, ControlParameterCount> m_control{};
@@ -760,6 +775,28 @@ private:
     // equation counts). Kept for the structure and the list it was made for.
     const std::vector<char>& EquationsListedValuesRead(const std::vector<DesiredVariable>& listed);
     std::vector<char> m_listedEquations;
+    // What ListedValuesRead found, for the structure, the sorting of the
+    // fixed parameters and the list it was made for.
+    struct ListedReads {
+        SubstitutionKey key;
+        uint64_t generation = 0;
+        std::vector<std::pair<int32_t, int32_t>> listed;
+        bool valid = false;
+        bool known = false;
+        std::vector<int32_t> variables;
+        std::vector<int32_t> parameters;
+    };
+    ListedReads m_listedReads;
+    bool CollectListedReads(const std::vector<DesiredVariable>& listed, std::vector<int32_t>& variables,
+                            std::vector<int32_t>& parameters);
+    // Walks what the listed values read: each solved variable (by table
+    // index) goes to readVariable, each parameter to readParameter, which
+    // answers the expression to walk on or -1, each record or table that the
+    // code calls to readRecord, which answers whether it may be read. False
+    // where a value reads what the walk does not follow.
+    bool WalkListedReads(const std::vector<DesiredVariable>& listed, const std::function<void(int32_t)>& readVariable,
+                         const std::function<int32_t(int32_t)>& readParameter,
+                         const std::function<bool(int32_t)>& readRecord);
     std::vector<std::pair<int32_t, int32_t>> m_listedEquationsFor;
     SubstitutionKey m_listedEquationsKey;
     bool m_listedEquationsValid = false;

@@ -775,7 +775,14 @@ bool CDiagramDoc::OnSaveDocument(const std::string& path)
     if (!own && !PlanFilesAlong(target, along))
         return false;
     try {
-        GetDiagram()->WriteFile(target);
+        std::string text = GetDiagram()->WriteText();
+        // A drawing saved as it was read keeps the file's own bytes: links
+        // in another order or direction, or not yet cut where labels sit on
+        // them, read to the same drawing.
+        if (!Current().modified)
+            if (std::string read = FileHoldingDrawing(GetPathName(), text); !read.empty())
+                text = std::move(read);
+        diagram::CDDiagram::WriteFile(target, text);
     } catch (const std::exception& error) {
         utils::ShowMessage(DiagramSaveFailure(target, error.what()), utils::MessageStyle::IconError);
         return false;
@@ -839,14 +846,41 @@ bool CDiagramDoc::SaveModified()
     return true;
 }
 
+std::string CDiagramDoc::CanonicalText(std::string_view text) const
+{
+    try {
+        diagram::CDDiagram drawing;
+        // No question: a symbol found nowhere is kept as it was written.
+        drawing.Read(text, GetPathName(), GetDiagramSymbols(), nullptr);
+        drawing.BuildConnectivity();
+        return drawing.WriteText();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string CDiagramDoc::FileHoldingDrawing(const std::string& path, const std::string& written) const
+{
+    std::string bytes;
+    if (path.empty() || !utils::EqualsNoCase(utils::GetExtension(path), utils::FileExtensions::Diagram) ||
+        !utils::ReadRegularFile(path, diagram::MaxFileBytes, bytes))
+        return {};
+    return CanonicalText(bytes) == written ? bytes : std::string();
+}
+
 void CDiagramDoc::OfferAutosavedCopy()
 {
     // The older form is written anew in the current one: its copy would
     // differ in every line.
     if (!utils::EqualsNoCase(utils::GetExtension(GetPathName()), utils::FileExtensions::Diagram))
         return;
-    const auto describe = [](std::string_view saved, std::string_view copy) {
-        std::string change = DescribeDiagramRecovery(saved, copy);
+    const auto describe = [this](std::string_view saved, std::string_view copy) {
+        // Both as the program writes them: a file of the same drawing with its
+        // links in another order tells no change.
+        const std::string savedForm = CanonicalText(saved);
+        const std::string copyForm = CanonicalText(copy);
+        std::string change = savedForm.empty() || copyForm.empty() ? DescribeDiagramRecovery(saved, copy)
+                                                                   : DescribeDiagramRecovery(savedForm, copyForm);
         // The same lines in another order still differ.
         return change.empty() ? DescribeRecovery(saved, copy) : change;
     };

@@ -273,6 +273,12 @@ private:
     // was cancelled, and throws what the reading throws. replaced: a missing
     // symbol was taken from another library.
     bool ReadDiagramFile(CDiagramState& state, const std::string& path, bool& replaced);
+    // The text read, linked up and written again, as a save writes it; empty
+    // when it cannot be read.
+    std::string CanonicalText(std::string_view text) const;
+    // The bytes of the diagram file at path when they read to the drawing
+    // whose written text is given; empty otherwise.
+    std::string FileHoldingDrawing(const std::string& path, const std::string& written) const;
 
     std::int64_t m_changeTime;
     CAutosavedCopy m_autosaved;

@@ -39,14 +39,6 @@ diagram::Point SelectShifted(diagram::Point p, diagram::Point offset)
     return {diagram::ShiftCoordinate(p.x, offset.x), diagram::ShiftCoordinate(p.y, offset.y)};
 }
 
-// A part or a label: an object with pins of its own.
-bool SelectHasPinned(const diagram::Selection& selection)
-{
-    return std::any_of(selection.begin(), selection.end(), [](const diagram::CDSelectable* object) {
-        return object->GetKind() == diagram::KindPart || object->GetKind() == diagram::KindLabel;
-    });
-}
-
 // The pin of the place in the order of diagram::PinNets: "pin b of R1", or
 // "label out".
 std::string SelectPinName(diagram::CDDiagram& content, std::size_t place)
@@ -96,6 +88,14 @@ void CDiagramSelectHandler::OnSelectPress(CDiagramEditModes& modes, diagram::Poi
     }
     const diagram::CDContext& context = m_host.GetContext();
     m_pressCtrl = ctrl;
+    m_pressCopy = nullptr;
+    if (ctrl) {
+        diagram::CDSelectable* object = HitAt(context.ToLogicalPoint(device, 0), false).object;
+        if (object && !m_doc.GetSelection().count(object)) {
+            m_pressCopy = object;
+            m_pressDiagram = m_doc.GetDiagram();
+        }
+    }
     if (!ctrl && !ClickSelect(context.ToLogicalPoint(device, 0), false)) {
         state.startPoint = state.anchorPoint = device;
         m_rubberBand = true;
@@ -105,7 +105,7 @@ void CDiagramSelectHandler::OnSelectPress(CDiagramEditModes& modes, diagram::Poi
     }
     if (!m_doc.IsReadOnly())
         state.gesture = true;
-    state.anchorPoint = SelectionMovesFreely() ? context.ToLogicalPoint(device, 20) : state.cursorPoint;
+    state.anchorPoint = DragMovesFreely() ? context.ToLogicalPoint(device, 20) : state.cursorPoint;
     m_host.InvalidateDiagram();
 }
 
@@ -116,8 +116,13 @@ void CDiagramSelectHandler::OnSelectMove(CDiagramEditModes& modes, diagram::Poin
         // A free selection moves on the 20 grid: comparing the 100-grid
         // cursor with its anchor would push an undo state for no move.
         const diagram::Point target =
-            SelectionMovesFreely() ? m_host.GetContext().ToLogicalPoint(device, 20) : state.cursorPoint;
+            DragMovesFreely() ? m_host.GetContext().ToLogicalPoint(device, 20) : state.cursorPoint;
         if (target != state.anchorPoint) {
+            // The object under a Ctrl press is what the drag copies; the
+            // selection changes only now, so that a Ctrl click still toggles.
+            if (diagram::CDSelectable* object = std::exchange(m_pressCopy, nullptr);
+                object && !state.changed && m_pressDiagram == m_doc.GetDiagram())
+                SelectOnly(object);
             MoveSelection(target, noStretch);
             state.anchorPoint = target;
         }
@@ -137,6 +142,7 @@ void CDiagramSelectHandler::OnSelectRelease(CDiagramEditModes& modes, diagram::P
 {
     DiagramEditState& state = modes.GetState();
     const diagram::Point p = m_host.GetContext().ToLogicalPoint(device, 0);
+    m_pressCopy = nullptr;
     if (state.gesture) {
         if (state.changed) {
             RebuildConnectivity();
@@ -174,6 +180,7 @@ void CDiagramSelectHandler::OnSelectCancel(CDiagramEditModes& modes)
     }
     m_dragNets.clear();
     m_dragCrossed.clear();
+    m_pressCopy = nullptr;
     state.gesture = false;
     m_dragDiagram = nullptr;
     if (m_rubberBand) {
@@ -254,39 +261,61 @@ diagram::CDTag* CDiagramSelectHandler::FindTagOffPartBodies(diagram::Point p) co
     return tag;
 }
 
+SelectHit CDiagramSelectHandler::HitAt(diagram::Point p, bool nodes) const
+{
+    // A selected part's body keeps the selection: a link end or a link
+    // hidden under it would be picked and dragged away from the pins.
+    if (diagram::CDSelectable* part = SelectedPartAt(p))
+        return {nullptr, nullptr, part};
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    diagram::CDNode* node = content.FindNodeAt(p, m_host.GetContext().ToLogicalLength(SelectHitPixels, 0));
+    // Where a link ends at a pin the user sees the pin's tip, whatever text
+    // stands over it: the node taken alone would leave the pin, cut off its
+    // net, and a drop onto another pin would join that net. The part (or
+    // label) is taken instead, and its links follow it.
+    if (node)
+        if (diagram::CDSelectable* owner = PinOwnerOf(*node))
+            return {nullptr, nullptr, owner};
+    if (diagram::CDTag* tag = FindTagOffPartBodies(p)) {
+        // A label's name is the label: dragged off alone it would stand by
+        // another wire and read as that net's name.
+        diagram::CDSelectable* owner = tag->GetOwner() ? tag->GetOwner()->GetOwner() : nullptr;
+        if (owner && owner->GetKind() == diagram::KindLabel)
+            return {nullptr, nullptr, owner};
+        return {tag, nullptr, nullptr};
+    }
+    if (node && nodes) {
+        // A link end under a part's body is hidden by it: the press is on
+        // the part.
+        if (diagram::CDPart* part = content.FindPartAt(p))
+            return {nullptr, nullptr, part};
+        return {nullptr, node, nullptr};
+    }
+    return {nullptr, nullptr, FindObjectAt(p)};
+}
+
 bool CDiagramSelectHandler::ClickSelect(diagram::Point p, bool force)
 {
-    const diagram::CDContext& context = m_host.GetContext();
-    diagram::CDDiagram& content = *m_doc.GetDiagram();
-    if (diagram::CDTag* tag = FindTagOffPartBodies(p)) {
-        if (!m_doc.GetSelectedTags().count(tag)) {
+    const SelectHit hit = HitAt(p, true);
+    if (hit.tag) {
+        if (!m_doc.GetSelectedTags().count(hit.tag)) {
             m_doc.ClearSelection();
-            m_doc.GetSelectedTags().insert(tag);
+            m_doc.GetSelectedTags().insert(hit.tag);
         }
         return true;
     }
     m_doc.GetSelectedTags().clear();
-    // A selected part's body keeps the selection: a link end or a link
-    // hidden under it would be picked and dragged away from the pins.
-    diagram::CDSelectable* object = SelectedPartAt(p);
-    if (!object) {
-        if (diagram::CDNode* node = content.FindNodeAt(p, context.ToLogicalLength(SelectHitPixels, 0))) {
-            object = OwnerOfNodeAt(*node, p);
-            if (!object) {
-                m_doc.ClearSelection();
-                m_doc.GetCurrentNode() = node;
-                return true;
-            }
-        } else {
-            object = FindObjectAt(p);
-        }
+    if (hit.node) {
+        m_doc.ClearSelection();
+        m_doc.GetCurrentNode() = hit.node;
+        return true;
     }
-    if (!object) {
+    if (!hit.object) {
         m_doc.ClearSelection();
         return false;
     }
-    if (force || !m_doc.GetSelection().count(object))
-        SelectOnly(object);
+    if (force || !m_doc.GetSelection().count(hit.object))
+        SelectOnly(hit.object);
     return true;
 }
 
@@ -298,40 +327,34 @@ diagram::CDSelectable* CDiagramSelectHandler::SelectedPartAt(diagram::Point p) c
     return nullptr;
 }
 
-diagram::CDSelectable* CDiagramSelectHandler::OwnerOfNodeAt(const diagram::CDNode& node, diagram::Point p) const
+diagram::CDSelectable* CDiagramSelectHandler::PinOwnerOf(const diagram::CDNode& node) const
 {
-    // Where a link ends at a pin the user sees the pin's tip: the node taken
-    // alone would leave the pin, cut off its net, and a drop onto another
-    // pin would join that net. The part (or label) is taken instead, and
-    // its links follow it.
     const bool pin = std::any_of(node.GetEnds().begin(), node.GetEnds().end(),
                                  [](const diagram::IDConnectable* end) { return !SelectIsLink(end); });
+    if (!pin)
+        return nullptr;
     diagram::CDDiagram& content = *m_doc.GetDiagram();
-    if (pin) {
-        for (diagram::CDPart& part : content.GetParts())
-            for (const diagram::CDPin& each : part.GetPins())
-                if (each.GetNode() == &node)
-                    return &part;
-        for (diagram::CDNodeLabel& label : content.GetLabels())
-            if (label.GetLabelPin().GetNode() == &node)
-                return &label;
-    }
-    // A link end under a part's body is hidden by it: the press is on the
-    // part.
-    return content.FindPartAt(p);
+    for (diagram::CDPart& part : content.GetParts())
+        for (const diagram::CDPin& each : part.GetPins())
+            if (each.GetNode() == &node)
+                return &part;
+    for (diagram::CDNodeLabel& label : content.GetLabels())
+        if (label.GetLabelPin().GetNode() == &node)
+            return &label;
+    return nullptr;
 }
 
 bool CDiagramSelectHandler::CtrlClickToggle(diagram::Point p)
 {
-    if (diagram::CDTag* tag = FindTagOffPartBodies(p)) {
-        ToggleSelectedTag(tag);
+    const SelectHit hit = HitAt(p, false);
+    if (hit.tag) {
+        ToggleSelectedTag(hit.tag);
         return true;
     }
     m_doc.GetSelectedTags().clear();
-    diagram::CDSelectable* object = FindObjectAt(p);
-    if (!object)
+    if (!hit.object)
         return false;
-    ToggleSelected(object);
+    ToggleSelected(hit.object);
     return true;
 }
 
@@ -424,22 +447,33 @@ bool CDiagramSelectHandler::SelectionMovesFreely() const
                        [](const diagram::CDSelectable* object) { return object->GetKind() == diagram::KindTextNote; });
 }
 
+bool CDiagramSelectHandler::DragMovesFreely() const
+{
+    if (m_pressCopy)
+        return m_pressCopy->GetKind() == diagram::KindTextNote;
+    return SelectionMovesFreely();
+}
+
 void CDiagramSelectHandler::MoveSelection(diagram::Point target, bool noStretch)
 {
     DiagramEditState& state = m_modes.GetState();
     const diagram::Point step{target.x - state.anchorPoint.x, target.y - state.anchorPoint.y};
     if (!state.changed) {
         const bool duplicate = m_pressCtrl || m_host.IsCtrlDown();
-        // A drag must leave each pin and label on its net: a junction or a
-        // label dropped onto another net would join the two. A copy makes
-        // pins of its own, and links alone are the wiring itself.
+        // A drag must leave each pin and label on its net: a junction, a
+        // label or a link dropped onto another net would join the two, a
+        // link moved off a pin would cut it off. A copy makes pins of its
+        // own.
         m_dragNets.clear();
         m_dragCrossed.clear();
         m_dragOffset = {0, 0};
-        if (!duplicate && (SelectHasPinned(m_doc.GetSelection()) || m_doc.GetCurrentNode())) {
+        if (!duplicate) {
             m_dragNets = diagram::PinNets(*m_doc.GetDiagram());
             m_dragCrossed = BodiesCrossedByLinks(*m_doc.GetDiagram());
         }
+        // A copy's links may still join the nets of what was there: told of
+        // at the drop.
+        m_copyNets = duplicate ? diagram::PinNets(*m_doc.GetDiagram()) : std::vector<std::size_t>{};
         state.changed = true;
         m_doc.PushUndoState();
         BeginDrag(duplicate, !noStretch);
@@ -699,14 +733,44 @@ void CDiagramSelectHandler::EndDragOnItsNets()
 
 void CDiagramSelectHandler::TellCopiesDropped()
 {
+    const std::vector<std::size_t> before = std::move(m_copyNets);
+    m_copyNets.clear();
     if (!std::exchange(m_copying, false))
         return;
-    // Dropped where they are, the copies get the word a placed part gets.
+    // Dropped where they are, the copies get the word a placed part gets;
+    // the parts that were there and that a copied link runs through or
+    // joins to another net are named with them. The connectivity has been
+    // rebuilt: the selection holds the copies, links split or merged
+    // included.
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    const diagram::Selection& selection = m_doc.GetSelection();
     std::vector<const diagram::CDPart*> copies;
-    for (const diagram::CDSelectable* object : m_moving)
+    for (const diagram::CDSelectable* object : OrderedSelection(content, selection))
         if (object->GetKind() == diagram::KindPart)
             copies.push_back(static_cast<const diagram::CDPart*>(object));
-    if (const std::string warning = DroppedPartsWarning(*m_doc.GetDiagram(), copies, "copy"); !warning.empty())
+    std::vector<const diagram::CDConnector*> links;
+    for (const diagram::CDConnector& link : content.GetConnectors())
+        if (selection.count(const_cast<diagram::CDConnector*>(&link)))
+            links.push_back(&link);
+    std::vector<const diagram::CDSelectable*> joined;
+    const std::vector<std::size_t> after = diagram::PinNets(content, &selection);
+    if (after.size() == before.size() && after != before) {
+        std::size_t place = 0;
+        const auto look = [&](const diagram::CDSelectable& object, std::size_t pins) {
+            if (selection.count(const_cast<diagram::CDSelectable*>(&object)))
+                return;
+            bool moved = false;
+            for (std::size_t pin = 0; pin < pins; ++pin, ++place)
+                moved = moved || after[place] != before[place];
+            if (moved)
+                joined.push_back(&object);
+        };
+        for (const diagram::CDPart& part : content.GetParts())
+            look(part, part.GetPins().size());
+        for (const diagram::CDNodeLabel& label : content.GetLabels())
+            look(label, 1);
+    }
+    if (const std::string warning = DroppedPartsWarning(content, copies, "copy", links, joined); !warning.empty())
         utils::ShowMessage(warning, utils::MessageStyle::IconWarning);
 }
 

@@ -42,6 +42,14 @@ struct LinkStretchDecision {
     bool perpendicularMove = false;
 };
 
+// What a press at a point takes: a tag moved on its own, a junction node or
+// an object; all null when nothing is there.
+struct SelectHit {
+    diagram::CDTag* tag = nullptr;
+    diagram::CDNode* node = nullptr;
+    diagram::CDSelectable* object = nullptr;
+};
+
 // Commands of the selection.
 inline constexpr unsigned int ID_DIAGRAM_DELETE = 37000;
 inline constexpr unsigned int ID_DIAGRAM_SELECT_ALL = 57642;
@@ -63,9 +71,12 @@ public:
     void MirrorSelection(CDiagramEditModes& modes, bool horizontal) override;
     void OnSelectCancel(CDiagramEditModes& modes) override;
 
-    // Hit tests at a logical point: a visible tag, a junction node (not with
-    // Ctrl), then links, multilink entries, parts, labels, notes and
-    // rectangle borders. False when nothing was hit.
+    // Hit tests at a logical point: a selected part's body, a pin's tip, a
+    // visible tag (a label's is the label), a junction node (not with
+    // nodes false), then links, multilink entries, parts, labels, notes and
+    // rectangle borders.
+    SelectHit HitAt(diagram::Point p, bool nodes) const;
+    // Selects what HitAt finds; false when nothing was hit.
     bool ClickSelect(diagram::Point p, bool force);
     bool CtrlClickToggle(diagram::Point p);
     void ToggleSelected(diagram::CDSelectable* object);
@@ -76,6 +87,8 @@ public:
     void SelectAll();
     // Text notes and tags move on the 20 grid, everything else on the 100.
     bool SelectionMovesFreely() const;
+    // The same for what a drag from the press moves.
+    bool DragMovesFreely() const;
 
     void BeginDrag(bool duplicate, bool stretch);
     // One drag step to the logical target from the anchor point.
@@ -100,10 +113,8 @@ private:
     diagram::CDSelectable* FindObjectAt(diagram::Point p) const;
     // The selected part whose body holds the point, or null.
     diagram::CDSelectable* SelectedPartAt(diagram::Point p) const;
-    // What a press on the node at p takes instead of the node: the part or
-    // label with a pin there, else the part whose body holds p; null when
-    // the node is taken.
-    diagram::CDSelectable* OwnerOfNodeAt(const diagram::CDNode& node, diagram::Point p) const;
+    // The part or label with a pin at the node, else null.
+    diagram::CDSelectable* PinOwnerOf(const diagram::CDNode& node) const;
     // The visible tag at the point unless a part's body is there.
     diagram::CDTag* FindTagOffPartBodies(diagram::Point p) const;
     void RebuildConnectivity();
@@ -133,14 +144,16 @@ private:
     // is routed to them anew, and the connectivity rebuilt.
     template <class Transform>
     void PlaceAndRoute(Transform transform);
-    // At the end of a drag (the connectivity rebuilt): a drag of parts that
-    // moved a pin onto another net or off its own, or left a link through a
-    // body, is made again by moving the selection and routing to its pins;
-    // when that cannot keep the nets and the bodies clear either, it is
-    // taken back, as is such a drag of a junction alone.
+    // At the end of a drag (the connectivity rebuilt): a drag of parts,
+    // labels or links that moved a pin onto another net or off its own, or
+    // left a link through a body, is made again by moving the selection and
+    // routing to its pins (a link's ends are its pins); when that cannot
+    // keep the nets and the bodies clear either, it is taken back, as is
+    // such a drag of a junction alone.
     void EndDragOnItsNets();
     // At the end of a Ctrl drag: the copies that lie on another part's
-    // place or across a link are told of, as a placed part is.
+    // place or across a link are told of, as a placed part is, and so are
+    // the parts that a copied link runs through or joins to another net.
     void TellCopiesDropped();
 
     CDiagramEditModes& m_modes;
@@ -150,6 +163,10 @@ private:
     // Ctrl at the press: a drag from it copies, as one with Ctrl held at its
     // first step does.
     bool m_pressCtrl = false;
+    // The object under a Ctrl press that was not selected: a drag from the
+    // press copies it alone, as a plain drag moves it; a click toggles it.
+    diagram::CDSelectable* m_pressCopy = nullptr;
+    const diagram::CDDiagram* m_pressDiagram = nullptr;
     // The drag's objects in list order, its nodes in the node list's order.
     std::vector<diagram::CDSelectable*> m_moving;
     std::vector<diagram::CDNode*> m_draggedNodes;
@@ -159,10 +176,12 @@ private:
     std::vector<diagram::CDTag*> m_movingTags;
     // The diagram the drag works on: an undo meanwhile ends it.
     const diagram::CDDiagram* m_dragDiagram = nullptr;
-    // The nets of the pins when a drag of parts, labels or a junction began
-    // (diagram::PinNets); empty for a drag that keeps no watch (a copy, links
-    // alone).
+    // The nets of the pins when a drag began (diagram::PinNets); empty for a
+    // copy, which keeps no watch.
     std::vector<std::size_t> m_dragNets;
+    // The nets of the pins when a copy began, to name the parts that its
+    // links join to another net.
+    std::vector<std::size_t> m_copyNets;
     // Which bodies links ran through then (BodiesCrossedByLinks).
     std::vector<bool> m_dragCrossed;
     // The whole offset of the drag so far.

@@ -217,6 +217,7 @@ void CDiagramDoc::UpdateFromText(CInputDoc& text)
     state->currentNode = nullptr;
     const std::string changes = SyncCrlf(report.changes);
     const std::string missing = SyncCrlf(report.missing);
+    const std::string missingSymbols = SyncCrlf(report.missingSymbols);
     const std::string name = utils::GetBaseName(GetPathName());
     platform::MessageDetailsRequest request;
     request.caption = "Warning";
@@ -224,14 +225,23 @@ void CDiagramDoc::UpdateFromText(CInputDoc& text)
         request.message = SyncFormat("diagram file '{}' differs from the related problem file. Do you want to update "
                                      "it now?\n\nNote that you can undo the update using the Edit-Undo command.",
                                      name);
-        request.details = changes + missing;
+        request.details = changes + missing + missingSymbols;
         request.buttonMode = 1;
         if (SyncIsYes(platform::AskMessageDetails(request)))
             PushState(std::move(state));
-    } else if (!missing.empty()) {
-        request.message =
-            SyncFormat("The diagram file '{}' does not contain some parts defined in the problem text file.", name);
-        request.details = missing;
+    } else if (!missing.empty() || !missingSymbols.empty()) {
+        std::string message;
+        if (!missing.empty())
+            message = SyncFormat("The diagram file '{}' does not contain some parts defined in the problem text file.",
+                                 name);
+        // Their parts are there, crossed out: only a library can give them back.
+        if (!missingSymbols.empty())
+            message += (message.empty() ? "" : "\n\n") +
+                       SyncFormat("The symbols of some parts of the diagram file '{}' are missing: these parts cannot "
+                                  "be simulated until a library holding their symbols is chosen.",
+                                  name);
+        request.message = message;
+        request.details = missing + missingSymbols;
         request.buttonMode = 0;
         platform::AskMessageDetails(request);
     }

@@ -35,7 +35,7 @@ platform::DialogTemplate MissingSymbolTemplate()
         {CMissingSymbol::SkipButton, ControlKind::DefaultButton, "Skip", 193, 100, 50, 14},
         {-1, ControlKind::Label,
          "Skip takes none of these libraries: the parts of this symbol are kept as crossed-out boxes, written back "
-         "unchanged when the diagram is saved, and take no part in a simulation.", 7, 168, 236,
+         "unchanged when the diagram is saved, and cannot be simulated until a library holding the symbol is chosen.", 7, 168, 236,
          40},
     };
     return dialog;

@@ -4,29 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
-#include "solver/app/ProgressSink.h"
-#include "solver/app/SolverOptions.h"
 #include "solver/app/Worker.h"
+#include "solver/app/bench/BenchJobs.h"
 #include "solver/core/tests/GeneratedProblems.h"
 
 namespace {
-
-class NoWindow : public qor_solver::IProgressSink {
-public:
-    void ShowStatus(int, const std::string&) override {}
-    void ShowPercent(int) override {}
-    void ReportOutputFailure(const std::string&) override {}
-    void ReportWriteFailure(const std::string&) override {}
-    void JobFinished() override {}
-};
 
 // A static solution that no continuation method finds: a node with no
 // solution beside a ladder of sections sections, each method run to its end.
@@ -59,18 +44,13 @@ std::string FloatingLadder(int sections)
 // ladder; range(1): milliseconds the job runs before Cancel.
 void BM_CancelLatency(benchmark::State& state)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("morvex-cancel-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    qor_solver::SolverOptions options;
-    options.input = (folder / "p.prb").string();
-    options.output = (folder / "p.o").string();
-    std::ofstream(options.input) << (state.range(0) == 0   ? generated::RcLadderPolesZeros(1500)
-                                     : state.range(0) == 1 ? generated::LongProduct(6000)
-                                     : state.range(0) == 2 ? NoStaticSolution(10000)
-                                                           : FloatingLadder(3000));
+    bench_jobs::JobFolder job("cancel", state.range(0) == 0   ? generated::RcLadderPolesZeros(1500)
+                                        : state.range(0) == 1 ? generated::LongProduct(6000)
+                                        : state.range(0) == 2 ? NoStaticSolution(10000)
+                                                              : FloatingLadder(3000));
+    const qor_solver::SolverOptions& options = job.options;
     for (auto _ : state) {
-        NoWindow window;
+        bench_jobs::NoWindow window;
         qor_solver::CProgressChannel channel(&window);
         qor_solver::CSolverWorker worker;
         worker.Start(options, "", channel);
@@ -80,7 +60,6 @@ void BM_CancelLatency(benchmark::State& state)
         worker.Join();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count());
     }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

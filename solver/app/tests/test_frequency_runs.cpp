@@ -42,6 +42,21 @@ TEST_F(FrequencyRuns, AcLowPassAtItsCorner)
     ExpectRow(table[0], {159.154943, 0.707107, -3.0103, 315.0}, 1e-6);
 }
 
+// The one table of an AC HOLD series names the point its runs are linear
+// about, as a single sweep's does.
+TEST_F(FrequencyRuns, AcHoldSeriesNamesItsLinearisation)
+{
+    ASSERT_EQ(Solve("*:rc hold\n*SYSTEM;\nR = 1k;\nFE1 in = 1 @ 0;\nR1 in, out = R;\nC1 out = 1u;\n*AC;\n"
+                    "FREQ 10, 1k;\nPRINT (3) MOD.out;\nRUN HOLD;\nMODIFY R = 2k;\nRUN;\n*END;\n"),
+              0)
+        << listing;
+    EXPECT_EQ(FirstMissingInOrder({"\nLinearised at the values of the start (no static solution nor transient has "
+                                   "run)\n\nNumber of nodes:"}),
+              "")
+        << listing;
+    EXPECT_EQ(solver_run::Tables(listing).size(), 1u) << listing;
+}
+
 // An AC sweep is linear about what the solved variables hold, which its
 // listing names: the start, a static solution, a transient's end. A diode
 // fed through 1k from 1 V + 0.5 V sin(2 pi 1k t) has a small-signal

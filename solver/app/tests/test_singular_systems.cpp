@@ -122,3 +122,27 @@ TEST_F(SingularSystems, PivotBelowTheLimitIsNamed)
 }
 
 }  // namespace
+
+namespace {
+
+// A current source into a chain of resistors with no path to ground: every
+// node is in the dependent set. The report names the first nodes and counts
+// the rest, and its table shows the first columns: the listing of 10,000
+// sections stays far below a megabyte (it was 1.5 GB), most of it the
+// problem's own text.
+TEST_F(SingularSystems, ReportOfAFloatingChainStaysSmall)
+{
+    constexpr int Sections = 10000;
+    std::string system = "J0 n0 = 1m;\n";
+    for (int k = 1; k <= Sections; ++k)
+        system += "R" + std::to_string(k) + " n" + std::to_string(k - 1) + ", n" + std::to_string(k) + " = 1k;\n";
+    EXPECT_EQ(Solve("*:floating chain\n" + Static(system, "n" + std::to_string(Sections))), 5) << listing.substr(0, 2000);
+    EXPECT_LT(listing.size(), 400000u);
+    EXPECT_TRUE(Lists(kStructural + "check variable(s) n0, n1, n2")) << listing.substr(listing.size() - 3000);
+    EXPECT_TRUE(Lists(", n19 and " + std::to_string(Sections + 1 - 20) + " more\n"))
+        << listing.substr(listing.size() - 3000);
+    EXPECT_TRUE(Lists("The table lists the first 8 of the " + std::to_string(Sections + 1) + " variables checked\n"))
+        << listing.substr(listing.size() - 3000);
+}
+
+}  // namespace

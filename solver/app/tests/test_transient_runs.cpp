@@ -237,6 +237,13 @@ TEST_F(TransientRuns, TransientsNameTheirStart)
          {"the values INIT set, the others from the static solution"}, 1.0},
         {std::string(tr) + "TR 1m 2m;\nRUN;\n", {rest, "the transient's end at t = 1e-003"}, 1.0},
         {std::string(tr) + "RESET;\n" + tr, {rest, rest}, 0.0},
+        // A HOLD series names each run's start before its one table.
+        {"TR 0 1m;\nPRINT (3) a;\nRUN HOLD;\nINIT b = 0.5;\nRUN;\n",
+         {"run 1: " + rest + "; run 2: the values INIT set, the others from the transient's end at t = 1e-003"},
+         0.0},
+        {"TR 0 1m;\nPRINT (3) a;\nRUN HOLD;\nRUN HOLD;\nRUN;\n",
+         {"run 1: " + rest + "; runs 2 to 3: the transient's end at t = 1e-003"}, 0.0},
+        {"DCTR 0 1m;\nPRINT (3) a;\nRUN HOLD;\nRUN;\n", {"the static solution at t = 0"}, 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commands);
@@ -252,6 +259,26 @@ TEST_F(TransientRuns, TransientsNameTheirStart)
         ASSERT_FALSE(tables.back().empty()) << listing;
         EXPECT_NEAR(tables.back()[0][1], c.firstA, 1e-9) << listing;
     }
+}
+
+// The runs of a stepped second variable go on each from the end of the one
+// before: the line before their table says so, and each run's first row is
+// the last of the run before it.
+TEST_F(TransientRuns, SteppedRunsNameTheirStarts)
+{
+    ASSERT_EQ(Solve(std::string(kCircuit) + "*TR;\nTR 0 1m TIME (3) 0 2m;\nPRINT (5) V.C1;\nRUN;\n*END;\n"), 0)
+        << listing;
+    EXPECT_EQ(FirstMissingInOrder({"\nTransient start: run 1: rest, every solved variable 0 (DCTR starts from the "
+                                   "static solution); run 2: the transient's end at t = ",
+                                   "; run 3: the transient's end at t = ", "\n\nNumber of nodes:"}),
+              "")
+        << listing;
+    EXPECT_EQ(Count("Transient start: "), 1u) << listing;
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 5u) << listing;
+    for (std::size_t r = 2; r <= 3; ++r)
+        EXPECT_NEAR(tables[0].front()[r], tables[0].back()[r - 1], 1e-6) << listing;
 }
 
 // An element written without a value is taken as 0 with a warning that
@@ -616,6 +643,47 @@ TEST_F(TransientRuns, LightlyDampedRingingDiesAwayAsItsEquationsSay)
         // throughout would end the ringing too, but damp the real one: 0.23
         // off at EPS 1e-3.
         EXPECT_LT(early, 100.0 * std::stod(eps)) << "EPS " << eps;
+    }
+}
+
+// A series RLC of Q = 1e4 driven at its resonance, 1 kHz, for 1000 cycles:
+// its damping ratio, 5e-5, is far below what the third and fourth orders
+// add to an oscillation at the steps their error estimates allow, and far
+// below what the fifth and sixth take away. The amplitude came out 21 %
+// high, or 43 % low, depending on the print spacing. By the closed form
+// from rest: q = -cos(wt) / (Rw) + e^(-at) (A cos(wd t) + B sin(wd t)).
+TEST_F(TransientRuns, LightlyDampedResonanceKeepsItsAmplitude)
+{
+    const double r = 6.283185307179586e-4, l = 1e-3, c = 25.330295910584444e-6;
+    const double w = 2.0 * M_PI * 1000.0;
+    const double a = r / (2.0 * l);
+    const double wd = std::sqrt(1.0 / (l * c) - a * a);
+    const double first = 1.0 / (r * w), second = a * first / wd;
+    const auto voltage = [&](double t) {
+        return (-std::cos(w * t) / (r * w) +
+                std::exp(-a * t) * (first * std::cos(wd * t) + second * std::sin(wd * t))) / c;
+    };
+    const auto current = [&](double t) {
+        return std::sin(w * t) / r +
+               std::exp(-a * t) * (-a * (first * std::cos(wd * t) + second * std::sin(wd * t)) -
+                                   first * wd * std::sin(wd * t) + second * wd * std::cos(wd * t));
+    };
+    for (const char* print : {"1001", "4001"}) {
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nE1 in = SIN(2PI * 1000 * time);\nR1 in, a = 6.283185307179586E-4;\n"
+                                    "L1 a, b = 1m;\nC1 b = 25.330295910584444u;\n*TR;\nTR 0 1;\nPRINT (") +
+                        print + ") b, I.L1;\nRUN;\n*END;\n"),
+                  0)
+            << listing;
+        const auto tables = Tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << listing;
+        // The amplitudes at the end: 2696 V and 429 A.
+        double worstVoltage = 0.0, worstCurrent = 0.0;
+        for (const auto& row : tables[0]) {
+            worstVoltage = std::max(worstVoltage, std::fabs(row[1] - voltage(row[0])));
+            worstCurrent = std::max(worstCurrent, std::fabs(row[2] - current(row[0])));
+        }
+        EXPECT_LT(worstVoltage, 2e-3 * 2696.0) << "PRINT " << print;
+        EXPECT_LT(worstCurrent, 2e-3 * 429.0) << "PRINT " << print;
     }
 }
 
@@ -1291,6 +1359,38 @@ TEST_F(TransientRuns, StepsEndWhereAComparisonFlips)
         ASSERT_EQ(tables[0].size(), 3u) << listing;
         EXPECT_NEAR(tables[0][2][1], c.charge, 1e-6) << c.source;
     }
+}
+
+// A thermostat switching on a node value: a 100 W heater on 1000 J/K with
+// 1 K/W to ambient, its sensor 10 K/W and 10 J/K away, on while the sensor
+// reads below 30. A step cut where its prediction crossed 30 was taken for
+// the crossing though its own values fell short, and the step after a
+// located crossing found it again just past its start: each switching cost
+// rejected steps and a step a millionth of the minimal one. The rows against
+// the closed form of the two linear pieces (switchings at 463.267, 753.702,
+// 816.216, 923.603 and 958.699 s).
+TEST_F(TransientRuns, ComparisonsOfNodeValuesAreLocatedWhereTheValuesCross)
+{
+    ASSERT_EQ(Solve("*SYSTEM;\nJh 0, T = 100 * (V.Ts < 30);\nC1 T = 1000;\nR1 T = 1;\nR12 T, Ts = 10;\n"
+                    "C2 Ts = 10;\n*TR;\nTR 0 1000;\nPRINT (11) T, Ts;\nRUN EPS = 1E-6;\n*END;\n"),
+              0)
+        << listing;
+    const double exact[][2] = {{9.482107048, 3.540268296},   {18.029805107, 10.485746371},
+                               {25.757481153, 18.137349167}, {32.751958670, 25.563266193},
+                               {35.484967605, 31.878984482}, {32.098818821, 32.892999927},
+                               {29.059893355, 31.256609872}, {30.832791481, 29.752741950},
+                               {29.373319207, 30.261644278}, {29.888102539, 30.159327394}};
+    const auto tables = Tables(listing);
+    ASSERT_EQ(tables.size(), 1u) << listing;
+    ASSERT_EQ(tables[0].size(), 11u) << listing;
+    for (std::size_t i = 0; i < std::size(exact); ++i) {
+        EXPECT_NEAR(tables[0][i + 1][1], exact[i][0], 2e-4) << tables[0][i + 1][0];
+        EXPECT_NEAR(tables[0][i + 1][2], exact[i][1], 2e-4) << tables[0][i + 1][0];
+    }
+    const std::size_t at = listing.find(" rejected steps");
+    ASSERT_NE(at, std::string::npos) << listing;
+    const std::size_t comma = listing.rfind(", ", at);
+    EXPECT_LE(std::stoi(listing.substr(comma + 2, at - comma - 2)), 5) << listing;
 }
 
 // A comparison of a node that a random source moves every 0.1 ns, ten times

@@ -335,3 +335,88 @@ TEST(RandomSources, StepThatCannotAdvanceFailsInsteadOfHanging)
     lost.h.db.AdvanceRandomSources(1e20);  // 1e20 + 1 == 1e20
     EXPECT_EQ(lost.Value(2e20), UnsetValue);
 }
+
+// A run keeps of its past what can still be read: the time history reaches
+// back the longest delay (and a few entries more), a circuit without delays
+// keeps no more than its last points, and a random signal its samples from
+// the last accepted point on; the values read are those of the whole
+// history.
+TEST(DelayBlocks, HistoryReachesBackTheLongestDelayOnly)
+{
+    constexpr int Points = 20000;
+    constexpr double Spacing = 1e-3;
+    struct Case {
+        const char* what;
+        bool withDelay;
+        std::size_t atMost;  // entries kept after every point
+    };
+    const Case cases[] = {
+        {"a delay of 0.5", true, 2 * 500 + 130},
+        {"no delay", false, 2 * 64 + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DelayCircuit circuit;
+        if (!c.withDelay)
+            circuit.h.db.Delays().clear();
+        RandomCircuit random(0.01);
+        circuit.h.db.RandomSources() = random.h.db.RandomSources();
+        // The sorting that finds the delay fixed.
+        ASSERT_TRUE(circuit.h.db.EvaluateParameters());
+        circuit.h.db.ResetDelayBlocks();
+        circuit.h.db.AdvanceRandomSources(0.0);
+        std::size_t most = 0;
+        std::size_t mostSamples = 0;
+        for (int k = 0; k < Points; ++k) {
+            const double t = k * Spacing;
+            circuit.Accept(t, 3.0 * t + 1.0);
+            // A signal drawn up to the point, as the steps' evaluations do.
+            circuit.h.db.RandomSourceValue(0, t, false);
+            most = std::max(most, circuit.h.db.GetTimeHistory().size());
+            mostSamples = std::max(mostSamples, circuit.h.db.RandomSources()[0].samples.size());
+            if (c.withDelay && k > 600 && k % 997 == 0) {
+                // Half a spacing past the last point: the input 0.5 before.
+                const double later = t + 0.5 * Spacing;
+                EXPECT_NEAR(circuit.At(later, 0.5), 3.0 * (later - 0.5) + 1.0, 1e-9) << t;
+            }
+        }
+        EXPECT_LE(most, c.atMost);
+        EXPECT_LE(mostSamples, 2u * 64u + 4u);
+        EXPECT_EQ(circuit.h.db.GetTimeHistory().back(), (Points - 1) * Spacing);
+        if (c.withDelay) {
+            EXPECT_EQ(circuit.h.db.Delays()[0].history.size(), circuit.h.db.GetTimeHistory().size());
+        }
+    }
+}
+
+// A delay that follows the solution may read any time of the run: its
+// history is kept whole.
+TEST(DelayBlocks, DelayThatTheRunChangesKeepsTheWholeHistory)
+{
+    DelayCircuit circuit;
+    auto& instructions = circuit.h.db.Instructions();
+    instructions.push_back({ikVariable, circuit.input});
+    circuit.h.db.Parameters()[static_cast<std::size_t>(circuit.delayParameter)].expression =
+        static_cast<int>(instructions.size()) - 1;
+    ASSERT_TRUE(circuit.h.db.EvaluateParameters());
+    circuit.h.db.ResetDelayBlocks();
+    for (int k = 0; k < 1000; ++k)
+        circuit.Accept(k * 1e-3, 0.0);
+    EXPECT_EQ(circuit.h.db.GetTimeHistory().size(), 1000u);
+}
+
+// A point taken again from before one recorded (an event's instant
+// searched) replaces the points after it, which were never accepted: the
+// history keeps ascending.
+TEST(DelayBlocks, PointTakenAgainReplacesThoseAfterIt)
+{
+    DelayCircuit c;
+    c.h.db.ResetDelayBlocks();
+    c.Accept(0.0, 10.0);
+    c.Accept(1.0, 20.0);
+    c.Accept(2.0, 40.0);
+    c.Accept(1.5, 30.0);
+    EXPECT_EQ(c.h.db.GetTimeHistory(), (std::vector<double>{0.0, 1.0, 1.5}));
+    EXPECT_EQ(c.h.db.Delays()[0].history, (std::vector<double>{10.0, 20.0, 30.0}));
+    EXPECT_EQ(c.At(2.0, 0.5), 30.0);
+}

@@ -748,3 +748,57 @@ TEST(EquationVectors, VectorsFollowLaterChangesOfTheTerms)
     static_cast<TSLEDataInterface<Complex>&>(h.db).GetSparseVector(0, rows, values);
     EXPECT_TRUE(rows.empty() && values.empty());
 }
+
+// The report on a large dependent set stays small: the message names the
+// first variables and counts the rest, the table shows the first columns
+// and says how many there were, and each kind of note is counted past the
+// first few. A floating chain of conductances (no path to ground) is
+// singular in every column.
+TEST(EquationVectors, SingularReportOfALargeSetIsCut)
+{
+    struct Case {
+        int chain;   // nodes of the floating chain
+        int absent;  // variables in no equation
+    };
+    std::size_t sizes[2] = {0, 0};
+    const Case cases[] = {{1000, 100}, {4000, 100}};
+    for (std::size_t c = 0; c < 2; ++c) {
+        HandBuiltDatabase h;
+        std::vector<int> nodes;
+        for (int k = 0; k < cases[c].chain; ++k)
+            nodes.push_back(h.Variable());
+        for (int k = 1; k < cases[c].chain; ++k)
+            h.Element(etG, nodes[static_cast<std::size_t>(k) - 1], nodes[static_cast<std::size_t>(k)], h.Parameter(1e-3));
+        for (int k = 0; k < cases[c].absent; ++k)
+            h.Variable();
+        h.Formulate();
+        h.db.GetControlParameterRef(cpPivot) = 1e-30;
+        std::vector<int> columns;
+        for (int k = 0; k < cases[c].chain; ++k)
+            columns.push_back(k);
+        INonlinearInterface& view = h.db;
+        view.CheckEquations(columns, true);
+        h.output.WriteText("");
+        const std::string listing = h.listing.str();
+        sizes[c] = listing.size();
+        const std::string more = " and " + std::to_string(cases[c].chain - 20) + " more\n";
+        EXPECT_NE(listing.find("check variable(s) ?, ?"), std::string::npos);
+        EXPECT_NE(listing.find(more), std::string::npos);
+        EXPECT_NE(listing.find("The table lists the first 8 of the " + std::to_string(cases[c].chain) +
+                               " variables checked\n"),
+                  std::string::npos);
+        // The heading's eight names, each in a field of 15.
+        const std::size_t heading = listing.find('\n') + 1;
+        EXPECT_EQ(listing.find('\n', heading) - heading, 8u * 15u);
+        std::size_t notes = 0;
+        for (std::size_t at = listing.find("does not appear in any equation"); at != std::string::npos;
+             at = listing.find("does not appear in any equation", at + 1))
+            ++notes;
+        EXPECT_EQ(notes, 20u);
+        EXPECT_NE(listing.find("Note: 80 more solved variables do not appear in any equation\n"), std::string::npos);
+        EXPECT_NE(listing.find("Note: 80 more equations are zero\n"), std::string::npos);
+    }
+    // Four times the nodes, about the same report.
+    EXPECT_LT(sizes[1], sizes[0] + 200);
+    EXPECT_LT(sizes[1], 10000u);
+}

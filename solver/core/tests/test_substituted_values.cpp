@@ -79,3 +79,42 @@ TEST(SubstitutedValues, CheckLooksOnlyWhereASubstituteMayShow)
             EXPECT_EQ(work, 0u);
     }
 }
+
+// A row between accepted points forms only what its values read: a node
+// alone reads its own value, a definition the nodes and definitions its code
+// reads (those it reads first); a delay, which forms its output from its
+// history at the row's own time, makes every row whole.
+TEST(SubstitutedValues, RowsBetweenPointsReadOnlyWhatTheyList)
+{
+    const std::string circuit = "*SYSTEM;\nE1 s = 1;\nR1 s, y = 1k;\nC1 y = 1u;\nR2 y, z = 1k;\nC2 z = 1u;\n"
+                                "p = 2*V.y + time;\nq = p*p;\nr = V.s;\n";
+    BuiltDatabase built(circuit + "*END;\n");
+    ASSERT_TRUE(built.built) << built.Listing();
+    ASSERT_TRUE(built.db.EvaluateParameters());
+    const auto listed = [&](const char* name) {
+        const Instruction reference = built.db.ResolveIdentifier(built.Resolve(name), 0);
+        DesiredVariable variable;
+        variable.kind = reference.kind;
+        variable.index = reference.value;
+        return variable;
+    };
+    const auto variable = [&](const char* name) { return built.Variable(built.Resolve(name)) - 1; };
+    const auto parameter = [&](const char* name) { return listed(name).index; };
+    std::vector<int32_t> variables;
+    std::vector<int32_t> parameters;
+    ASSERT_TRUE(built.db.ListedValuesRead({listed("z")}, variables, parameters));
+    EXPECT_EQ(variables, (std::vector<int32_t>{variable("z")}));
+    EXPECT_TRUE(parameters.empty());
+    ASSERT_TRUE(built.db.ListedValuesRead({listed("q")}, variables, parameters));
+    EXPECT_EQ(variables, (std::vector<int32_t>{variable("y")}));
+    ASSERT_LT(parameter("p"), parameter("q"));
+    EXPECT_EQ(parameters, (std::vector<int32_t>{parameter("p"), parameter("q")}));
+    ASSERT_TRUE(built.db.ListedValuesRead({listed("z"), listed("r")}, variables, parameters));
+    EXPECT_EQ(variables.size(), 2u);
+    EXPECT_EQ(parameters, (std::vector<int32_t>{parameter("r")}));
+
+    BuiltDatabase delayed(circuit + "BX1 d = V.y AFTER 1m DEFAULT 0;\n*END;\n");
+    ASSERT_TRUE(delayed.built) << delayed.Listing();
+    ASSERT_TRUE(delayed.db.EvaluateParameters());
+    EXPECT_FALSE(delayed.db.ListedValuesRead({listed("z")}, variables, parameters));
+}

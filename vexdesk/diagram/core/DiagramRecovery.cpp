@@ -48,6 +48,36 @@ struct DiagramLine {
         return "part " + (name.empty() ? fields[2] : name + " (" + fields[2] + ")");
     }
     std::string Position() const { return fields[3] + " " + fields[4]; }
+    // Where the offsets of the line's tags stand: name and value tags of a
+    // part, the name tag of a label, port or multilink entry.
+    std::vector<std::size_t> TagOffsetFields() const
+    {
+        const std::size_t n = fields.size();
+        std::vector<std::size_t> at;
+        if (IsPart()) {
+            const std::size_t name = n == 7 || n == 11 || n == 15 ? 7 : 6;
+            for (const std::size_t tag : {name, name + 4})
+                if (n >= tag + 4)
+                    at.insert(at.end(), {tag + 2, tag + 3});
+        } else if (n >= 8 && (fields[0] == "label" || fields[0] == "port")) {
+            at = {6, 7};
+        } else if (n == 9 && fields[0] == "vectorentry") {
+            at = {7, 8};
+        }
+        return at;
+    }
+    // The line without its tags' offsets: two lines of the same shape differ
+    // only in where tags stand.
+    std::string Shape() const
+    {
+        std::vector<std::string> kept = fields;
+        for (const std::size_t i : TagOffsetFields())
+            kept[i].clear();
+        std::string shape;
+        for (const std::string& field : kept)
+            shape += field + '\n';
+        return shape;
+    }
 };
 
 DiagramLine Split(std::string_view text)
@@ -57,15 +87,35 @@ DiagramLine Split(std::string_view text)
     return line;
 }
 
-// Whether the two part lines differ in the part's position only.
-bool OnlyMoved(const DiagramLine& before, const DiagramLine& after)
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// What changed between two lines of one part, in words: its place, its
+// turn or mirror, its value and which tags show; the tags' offsets are not
+// told. Empty when the lines have different fields (a tag added or dropped).
+std::string PartChanges(const DiagramLine& before, const DiagramLine& after)
 {
-    if (before.fields.size() != after.fields.size())
-        return false;
-    for (std::size_t i = 0; i < before.fields.size(); ++i)
-        if (i != 3 && i != 4 && before.fields[i] != after.fields[i])
-            return false;
-    return true;
+    const std::size_t n = before.fields.size();
+    if (n != after.fields.size())
+        return {};
+    const auto differs = [&](std::size_t i) { return i < n && before.fields[i] != after.fields[i]; };
+    const std::size_t name = n == 7 || n == 11 || n == 15 ? 7 : 6;
+    std::vector<std::string> told;
+    if (differs(3) || differs(4))
+        told.push_back("moved from " + before.Position() + " to " + after.Position());
+    if (differs(5) || (name == 7 && differs(6)))
+        told.push_back("turned or mirrored");
+    if (n >= name + 4 && differs(name + 1))
+        told.push_back(after.fields[name + 1] == "1" ? "name shown" : "name hidden");
+    if (n >= name + 8) {
+        if (differs(name + 4))
+            told.push_back("value " + Quoted(before.fields[name + 4]) + " to " + Quoted(after.fields[name + 4]));
+        if (differs(name + 5))
+            told.push_back(after.fields[name + 5] == "1" ? "value shown" : "value hidden");
+    }
+    std::string text;
+    for (const std::string& item : told)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
 }
 
 std::string Shown(std::string_view line)
@@ -107,6 +157,32 @@ std::string DescribeDiagramRecovery(std::string_view saved, std::string_view rec
     }
     if (added.empty() && removed.empty())
         return {};
+    // Lines that differ only in where their tags stand are not told: a tag
+    // moved changes no value, part or link.
+    {
+        std::unordered_map<std::string, std::vector<std::size_t>> removedShapes;
+        for (std::size_t i = 0; i < removed.size(); ++i)
+            removedShapes[removed[i].Shape()].push_back(i);
+        std::vector<char> removedTagged(removed.size(), 0);
+        std::vector<DiagramLine> left;
+        for (DiagramLine& line : added) {
+            const auto found = removedShapes.find(line.Shape());
+            if (found != removedShapes.end() && !found->second.empty()) {
+                removedTagged[found->second.back()] = 1;
+                found->second.pop_back();
+            } else {
+                left.push_back(std::move(line));
+            }
+        }
+        added = std::move(left);
+        std::vector<DiagramLine> kept;
+        for (std::size_t i = 0; i < removed.size(); ++i)
+            if (!removedTagged[i])
+                kept.push_back(std::move(removed[i]));
+        removed = std::move(kept);
+        if (added.empty() && removed.empty())
+            return "Recovering it changes only where name and value tags stand.";
+    }
 
     // A part on both sides, by library, symbol and name, was changed.
     std::unordered_map<std::string, std::vector<std::size_t>> removedParts;
@@ -126,14 +202,16 @@ std::string DescribeDiagramRecovery(std::string_view saved, std::string_view rec
                 const DiagramLine& before = removed[found->second.back()];
                 paired[found->second.back()] = true;
                 found->second.pop_back();
-                if (OnlyMoved(before, line)) {
+                const std::string told = PartChanges(before, line);
+                // Moved, and nothing else.
+                if (told.rfind("moved from ", 0) == 0 && told.find(", ") == std::string::npos) {
                     ++moved;
-                    moves.push_back("~ " + line.PartText() + " moved from " + before.Position() + " to " +
-                                    line.Position());
+                    moves.push_back("~ " + line.PartText() + " " + told);
                 } else {
                     ++changed;
-                    changes.push_back("~ " + line.PartText() + " changed:\n  - " + Shown(before.text) + "\n  + " +
-                                      Shown(line.text));
+                    changes.push_back(told.empty() ? "~ " + line.PartText() + " changed:\n  - " + Shown(before.text) +
+                                                         "\n  + " + Shown(line.text)
+                                                   : "~ " + line.PartText() + " changed: " + told);
                 }
                 continue;
             }

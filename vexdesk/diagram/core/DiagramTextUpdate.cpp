@@ -385,6 +385,12 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
         part->Detach(diagram, true);
     }
 
+    // A part kept without its symbol still stands in the drawing: what it
+    // lacks is the symbol, not the part.
+    std::unordered_map<std::string, const diagram::CDPart*> withoutSymbol;
+    for (const diagram::CDPart& part : diagram.GetParts())
+        if (part.GetSymbol().IsPlaceholder())
+            withoutSymbol.emplace(utils::ToUpper(part.GetName()), &part);
     for (std::size_t i = 0; i < info.declarationOrder.size(); ++i) {
         const SymbolRef& ref = info.declarationOrder[i];
         if (represented[i] || !IsPartStatementKind(info, ref))
@@ -395,6 +401,14 @@ DiagramUpdateReport UpdateDiagramFromInfo(diagram::CDDiagram& diagram, diagram::
         const std::string kind = !timed ? ref.GetKindDescription()
                                         : ref.kind == skDelayBlock ? "delay block" : "sample&hold block";
         const std::string name = timed ? info.GetLocalItemName(ref) : info.GetSymbolName(ref, true, "?");
+        if (const auto kept = withoutSymbol.find(names[i]); kept != withoutSymbol.end()) {
+            const diagram::CDSymbol& symbol = kept->second->GetSymbol();
+            report.missingSymbols += UpdateFormat(
+                "{} '{}': its symbol {} is missing from library {}; the part cannot be simulated until a library "
+                "holding the symbol is chosen\n",
+                {kind, name, symbol.GetName(), utils::RemoveSuffix(symbol.GetLibraryName(), ".lbr")});
+            continue;
+        }
         report.missing += UpdateFormat("{} '{}' not found in the diagram\n", {kind, name});
     }
 

@@ -19,9 +19,11 @@ class CDDiagram;
 namespace vexdesk::modeltext {
 
 struct DiagramUpdateReport {
-    // Lines ending in LF: what was changed, and the items the diagram lacks.
+    // Lines ending in LF: what was changed, the items the diagram lacks, and
+    // the items whose part is there but lacks its symbol.
     std::string changes;
     std::string missing;
+    std::string missingSymbols;
 };
 
 // The value a part of the symbol type shows for the declared item, as one

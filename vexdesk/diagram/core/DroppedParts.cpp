@@ -1,6 +1,8 @@
 #include "vexdesk/diagram/core/DroppedParts.h"
 
 #include <algorithm>
+#include <cctype>
+#include <initializer_list>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +17,9 @@ std::string DroppedName(const diagram::CDPart& part)
 {
     return part.GetName().empty() ? "a " + part.GetSymbol().GetName() : part.GetName();
 }
+
+// A box lists this many parts at most.
+constexpr std::size_t MostToldParts = 12;
 
 bool DroppedOverlap(const diagram::Rect& a, const diagram::Rect& b)
 {
@@ -63,26 +68,30 @@ public:
         m_seen.assign(dropped.size(), 0);
     }
 
-    // The first dropped part, in the order given, near the rectangle for
-    // which meets() holds; null when none.
+    // Every part near the rectangle for which meets() holds, each once, in
+    // the order given.
     template <class Meets>
-    const diagram::CDPart* Find(const diagram::Rect& near, Meets meets)
+    std::vector<const diagram::CDPart*> FindAll(const diagram::Rect& near, Meets meets)
     {
         ++m_round;
-        std::size_t best = m_dropped.size();
+        std::vector<std::size_t> found;
         ForEachSquare(near, [&](std::uint64_t key) {
-            const auto found = m_bySquare.find(key);
-            if (found == m_bySquare.end())
+            const auto at = m_bySquare.find(key);
+            if (at == m_bySquare.end())
                 return;
-            for (const std::size_t index : found->second) {
-                if (index >= best || m_seen[index] == m_round)
+            for (const std::size_t index : at->second) {
+                if (m_seen[index] == m_round)
                     continue;
                 m_seen[index] = m_round;
                 if (meets(*m_dropped[index]))
-                    best = index;
+                    found.push_back(index);
             }
         });
-        return best < m_dropped.size() ? m_dropped[best] : nullptr;
+        std::sort(found.begin(), found.end());
+        std::vector<const diagram::CDPart*> parts;
+        for (const std::size_t index : found)
+            parts.push_back(m_dropped[index]);
+        return parts;
     }
 
 private:
@@ -106,32 +115,85 @@ private:
 }  // namespace
 
 std::string DroppedPartsWarning(const diagram::CDDiagram& diagram, const std::vector<const diagram::CDPart*>& dropped,
-                                const std::string& undone)
+                                const std::string& undone, const std::vector<const diagram::CDConnector*>& droppedLinks,
+                                const std::vector<const diagram::CDSelectable*>& joined)
 {
-    if (dropped.empty())
+    if (dropped.empty() && droppedLinks.empty() && joined.empty())
         return {};
     const std::unordered_set<const diagram::CDPart*> droppedSet(dropped.begin(), dropped.end());
+    const std::unordered_set<const diagram::CDConnector*> droppedLinkSet(droppedLinks.begin(), droppedLinks.end());
+    // One sentence a part, each part named once: the parts a drop shorts
+    // lie anywhere in it, and a box that named only the first would leave
+    // the rest to be found by their nets.
+    std::vector<std::string> told;
+    std::unordered_set<const diagram::CDSelectable*> named;
+    std::size_t untold = 0;
+    const auto tell = [&](std::string sentence, std::initializer_list<const diagram::CDSelectable*> parts) {
+        bool fresh = false;
+        for (const diagram::CDSelectable* part : parts)
+            fresh = named.insert(part).second || fresh;
+        if (!fresh)
+            return;
+        if (told.size() < MostToldParts)
+            told.push_back(std::move(sentence));
+        else
+            ++untold;
+    };
     DroppedSquares squares(dropped);
     for (const diagram::CDPart& other : diagram.GetParts()) {
         if (droppedSet.count(&other))
             continue;
         const diagram::Rect r = other.GetBodyRect();
-        if (const diagram::CDPart* part =
-                squares.Find(r, [&r](const diagram::CDPart& each) { return DroppedOverlap(each.GetBodyRect(), r); }))
-            return DroppedName(*part) + " was dropped onto the place of " + DroppedName(other) +
-                   ": the two overlap, and their pins that meet are joined. Move it off, or undo the " + undone + ".";
+        for (const diagram::CDPart* part :
+             squares.FindAll(r, [&r](const diagram::CDPart& each) { return DroppedOverlap(each.GetBodyRect(), r); }))
+            tell(DroppedName(*part) + " was dropped onto the place of " + DroppedName(other) +
+                     ": the two overlap, and their pins that meet are joined",
+                 {part, &other});
     }
+    // The parts that were there before, for the links that came with the
+    // drop.
+    std::vector<const diagram::CDPart*> stayed;
+    if (!droppedLinks.empty())
+        for (const diagram::CDPart& part : diagram.GetParts())
+            if (!droppedSet.count(&part))
+                stayed.push_back(&part);
+    DroppedSquares stayedSquares(stayed);
+    std::vector<const diagram::CDPart*> crossedByDropped;
     for (const diagram::CDConnector& link : diagram.GetConnectors()) {
         const diagram::Point a = link.GetPoint(0);
         const diagram::Point b = link.GetPoint(1);
         const diagram::Rect span{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-        if (const diagram::CDPart* part = squares.Find(
-                span, [a, b](const diagram::CDPart& each) { return DroppedCrosses(a, b, each.GetBodyRect()); }))
-            return DroppedName(*part) + " was dropped across a link: the link runs through its body, and its pins on "
-                                        "the link are joined to it. Move it off, or undo the " +
-                   undone + ".";
+        const auto crosses = [a, b](const diagram::CDPart& each) { return DroppedCrosses(a, b, each.GetBodyRect()); };
+        for (const diagram::CDPart* part : squares.FindAll(span, crosses))
+            tell(DroppedName(*part) + " was dropped across a link: the link runs through its body, and its pins on "
+                                      "the link are joined to it",
+                 {part});
+        if (droppedLinkSet.count(&link))
+            for (const diagram::CDPart* part : stayedSquares.FindAll(span, crosses))
+                crossedByDropped.push_back(part);
     }
-    return {};
+    for (const diagram::CDPart* part : crossedByDropped)
+        tell("a link of the " + undone + " runs through the body of " + DroppedName(*part) +
+                 ", and the pins of " + DroppedName(*part) + " on the link are joined to it",
+             {part});
+    for (const diagram::CDSelectable* object : joined) {
+        const std::string what = object->GetKind() == diagram::KindPart
+                                     ? "the pins of " + DroppedName(*static_cast<const diagram::CDPart*>(object)) +
+                                           " are"
+                                     : "label " + object->GetName() + " is";
+        tell(what + " joined to another net by what was dropped", {object});
+    }
+    if (told.empty())
+        return {};
+    std::string text;
+    for (std::string& sentence : told) {
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+        text += sentence + ". ";
+    }
+    if (untold)
+        text += "So are " + std::to_string(untold) + " more parts. ";
+    return text + (named.size() > 2 || told.size() > 1 ? "Move them off" : "Move it off") + ", or undo the " + undone +
+           ".";
 }
 
 }  // namespace vexdesk

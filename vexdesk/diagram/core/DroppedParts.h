@@ -9,16 +9,23 @@
 #include <vector>
 
 namespace diagram {
+class CDConnector;
 class CDDiagram;
 class CDPart;
+class CDSelectable;
 }  // namespace diagram
 
 namespace vexdesk {
 
-// The warning for the first dropped part (in the order given) that lies on
-// another part's place or across a link; empty when none does. undone names
-// the edit that Undo takes back ("placing", "copy").
+// The warning naming every part that the drop left on another part's place
+// or across a link: dropped parts that lie on another's place or across any
+// link, parts of the drawing that a dropped link runs through, and the parts
+// and labels in joined (those whose pins the caller found joined to another
+// net by the drop); empty when there is none. undone names the edit that Undo takes
+// back ("placing", "copy").
 std::string DroppedPartsWarning(const diagram::CDDiagram& diagram, const std::vector<const diagram::CDPart*>& dropped,
-                                const std::string& undone);
+                                const std::string& undone,
+                                const std::vector<const diagram::CDConnector*>& droppedLinks = {},
+                                const std::vector<const diagram::CDSelectable*>& joined = {});
 
 }  // namespace vexdesk

@@ -111,7 +111,7 @@ TEST_F(DiagramClipboardTest, CopyPutsTheSelectedLinesAndTheirPictureInOneSetting
     const std::string text = platform::GetClipboardText(vexdesk::DiagramClipboardFormat());
     // List order, one LF-ended line each, no title or submodel line.
     EXPECT_EQ(text, "part \"rc\" Resistor 1000 -1000 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
-                    "part \"rc\" Capacitor 2000 0 0 \"C1\" 1 160 0 \"1u\" 1 160 100\n");
+                    "part \"rc\" Capacitor 2000 0 0 \"C1\" 1 150 0 \"1u\" 1 150 100\n");
     EXPECT_EQ(text.find('\r'), std::string::npos);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
@@ -326,7 +326,7 @@ TEST_F(DiagramClipboardTest, PastesTooLargeToSaveAreRefusedAndMissingSymbolsTold
     window->view->OnEditPaste();
     EXPECT_EQ(window->doc.GetDiagram()->GetParts().size(), parts + 40);
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_NE(boxes.texts[0].find("The symbols of 40 parts were not found."), std::string::npos) << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("The symbols of 40 parts are missing."), std::string::npos) << boxes.texts[0];
     EXPECT_NE(boxes.texts[0].find("\nL0: symbol Lost0 of library gone\n"), std::string::npos) << boxes.texts[0];
     EXPECT_TRUE(boxes.texts[0].ends_with("\nand 35 more.")) << boxes.texts[0];
 }

@@ -757,8 +757,8 @@ TEST_F(DiagramDocTest, PartsWithoutSymbolAreToldOnceAndSavedUnchanged)
     EXPECT_EQ(doc.GetDiagram()->GetParts().size(), 8u);
     ASSERT_EQ(chooser.notFound.size(), 1u);
     EXPECT_EQ(chooser.notFound[0],
-              "The symbols of 7 parts were not found. They are kept as crossed-out boxes and written back unchanged "
-              "when the diagram is saved, but take no part in a simulation:\n"
+              "The symbols of 7 parts are missing. They are kept as crossed-out boxes and written back unchanged "
+              "when the diagram is saved, but cannot be simulated until a library holding their symbols is chosen:\n"
               "R2: symbol LoadR of library gone\n??: symbol Pump of library gone\nP1: symbol Two Words of library "
               "gone\nX1: symbol NoSuchSymbol of library basic\nR2: symbol LoadR of library gone\nand 2 more.");
     // Nothing to save: the file is written back as it was read.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -168,14 +169,82 @@ protected:
     }
 
     // A press, a move half way, the move to the end and the release, from
-    // wherever the press falls.
-    void DragFrom(Point from, Point offset)
+    // wherever the press falls; with Ctrl held throughout when ctrl.
+    void DragFrom(Point from, Point offset, bool ctrl = false)
     {
         const Point to{from.x + offset.x, from.y + offset.y};
-        modes.HandlePress(Device(from));
+        modes.HandlePress(Device(from), ctrl);
         modes.HandleMove(Device({from.x + offset.x / 2, from.y + offset.y / 2}), false);
         modes.HandleMove(Device(to), false);
-        modes.HandleRelease(Device(to));
+        modes.HandleRelease(Device(to), ctrl);
+    }
+    // A point 20 units inside the text of the tag.
+    Point InsideTag(const diagram::CDTag& tag)
+    {
+        Point at = tag.GetPosition();
+        host.MeasureWith([&](gdc::CGDC& g) {
+            const diagram::Size size = host.GetContext().ToLogicalSize(tag.GetTextSize(g), 0);
+            at = {at.x + std::min(20, size.cx / 2), at.y + std::min(20, size.cy / 2)};
+        });
+        return at;
+    }
+    // Where the user's presses of the later kinds fall: the middle of a link
+    // (kind 0), a label's position, stub or name (kind 1), on the 10 grid a
+    // device pixel holds.
+    std::optional<Point> UserPressPoint(int kind, std::mt19937& random)
+    {
+        const auto pixel = [](Point p) { return Point{p.x / 10 * 10, p.y / 10 * 10}; };
+        if (kind == 0) {
+            std::size_t index = random() % std::max<std::size_t>(1, Content().GetConnectors().size());
+            for (const diagram::CDConnector& link : Content().GetConnectors())
+                if (index-- == 0) {
+                    const Point a = link.GetPoint(0);
+                    const Point b = link.GetPoint(1);
+                    if (std::abs(a.x - b.x) + std::abs(a.y - b.y) < 100)
+                        return std::nullopt;
+                    return pixel({(a.x + b.x) / 2, (a.y + b.y) / 2});
+                }
+            return std::nullopt;
+        }
+        std::size_t index = random() % std::max<std::size_t>(1, Content().GetLabels().size());
+        for (const diagram::CDNodeLabel& label : Content().GetLabels())
+            if (index-- == 0) {
+                const Point at = label.GetPosition();
+                const Point end = label.GetEndPoint();
+                switch (random() % 3) {
+                case 0:
+                    return at;
+                case 1:
+                    return pixel({(at.x + end.x) / 2, (at.y + end.y) / 2});
+                default:
+                    return pixel(InsideTag(label.GetNameTag()));
+                }
+            }
+        return std::nullopt;
+    }
+    // The netlist's lines of the statements of the first, their nets told
+    // by the first line of each among them, their node names left out: how
+    // the parts that were there are wired, whatever copies were added.
+    static std::vector<std::string> WiringOf(const vexdesk_test::GeneratedNetlist& netlist,
+                                             const std::vector<std::string>& statements)
+    {
+        std::vector<std::string> lines;
+        std::map<std::string, std::size_t> first;
+        for (const std::string& line : netlist.terminals) {
+            const std::string statement = line.substr(0, line.find_first_of(". "));
+            if (!std::binary_search(statements.begin(), statements.end(), statement))
+                continue;
+            const std::size_t net = line.find(" net ");
+            if (net == std::string::npos) {
+                lines.push_back(line);
+                continue;
+            }
+            const std::size_t number = net + 5;
+            const std::string node = line.substr(number, line.find(' ', number) - number);
+            const std::size_t group = first.try_emplace(node, lines.size()).first->second;
+            lines.push_back(line.substr(0, number) + std::to_string(group));
+        }
+        return lines;
     }
     vexdesk_test::GeneratedNetlist Netlist() { return vexdesk_test::NetlistOf(Content(), doc.GetPathName()); }
     // Where a press falls for the drags that begin on the wiring: the tip of
@@ -218,9 +287,14 @@ protected:
     // or anywhere on a selected body; after each, the netlist the drawing
     // generates is compared with the first. Returns how many of the edits
     // were made (the rest were taken back, or could not be grabbed).
-    int RandomEdits(int steps, unsigned seed, const std::string& what, int wiringPresses = 3)
+    int RandomEdits(int steps, unsigned seed, const std::string& what, int wiringPresses = 3, int userPresses = 0)
     {
         const vexdesk_test::GeneratedNetlist nets = Netlist();
+        std::vector<std::string> statements;
+        for (const std::string& line : nets.terminals)
+            statements.push_back(line.substr(0, line.find_first_of(". ")));
+        std::sort(statements.begin(), statements.end());
+        const std::vector<std::string> wiring = WiringOf(nets, statements);
         std::mt19937 random(seed);
         int made = 0;
         for (int step = 0; step < steps; ++step) {
@@ -234,7 +308,8 @@ protected:
             std::vector<diagram::CDSelectable*> group{part};
             if (random() % 4 == 0)
                 group.push_back(pick());
-            const int operation = static_cast<int>(random() % static_cast<unsigned>(6 + wiringPresses));
+            const int operation =
+                static_cast<int>(random() % static_cast<unsigned>(6 + wiringPresses + userPresses));
             const std::string before = Content().WriteText();
             // An edit taken back rebuilds the diagram: the part is gone then.
             const std::string name = part->GetName();
@@ -254,6 +329,75 @@ protected:
                 edit = "drag " + std::to_string(dx) + "," + std::to_string(dy) + (operation == 5 ? " alt" : "");
                 if ((dx == 0 && dy == 0) || !DragSelection(*grab, {dx, dy}, operation == 5))
                     continue;
+            } else if (operation >= 6 + wiringPresses) {
+                // The user's presses: the middle of a link, a label (a click
+                // or a drag), a Ctrl drag of a group with its links, a Ctrl
+                // drag of a part that is not selected.
+                const int kind = (operation - 6 - wiringPresses) % 4;
+                const int dx = (static_cast<int>(random() % 11) - 5) * 100;
+                const int dy = (static_cast<int>(random() % 11) - 5) * 100;
+                if (kind <= 1) {
+                    const std::optional<Point> from = UserPressPoint(kind, random);
+                    if (!from)
+                        continue;
+                    Select({});
+                    const bool click = kind == 1 && random() % 4 == 0;
+                    edit = std::string(kind == 0 ? "link middle" : "label") + (click ? " click at " : " drag from ") +
+                           std::to_string(from->x) + "," + std::to_string(from->y) + " by " + std::to_string(dx) +
+                           "," + std::to_string(dy);
+                    if (click) {
+                        modes.HandlePress(Device(*from));
+                        modes.HandleRelease(Device(*from));
+                        // A press on a label, its stub or its name takes the
+                        // label, never its name alone.
+                        EXPECT_TRUE(doc.GetSelectedTags().empty() && doc.GetSelection().size() == 1)
+                            << what << ": step " << step << " (" << edit << ")";
+                        continue;
+                    }
+                    if (dx == 0 && dy == 0)
+                        continue;
+                    DragFrom(*from, {dx, dy});
+                } else {
+                    if (kind == 2) {
+                        // A band round the part and what lies near it.
+                        const diagram::Rect body = part->GetBodyRect();
+                        select.RubberBandSelect(Device({body.left - 1100, body.top - 1100}),
+                                                Device({body.right + 1100, body.bottom + 1100}));
+                    } else {
+                        Select(random() % 2 ? std::vector<diagram::CDSelectable*>{pick()}
+                                            : std::vector<diagram::CDSelectable*>{});
+                        if (doc.GetSelection().count(part))
+                            continue;
+                    }
+                    const std::optional<Point> grab = GrabPoint(*part);
+                    if (!grab || (dx == 0 && dy == 0) || (kind == 2 && !doc.GetSelection().count(part)))
+                        continue;
+                    edit = std::string(kind == 2 ? "group of " + std::to_string(doc.GetSelection().size()) +
+                                                       " Ctrl drag"
+                                                 : "unselected Ctrl drag") +
+                           " by " + std::to_string(dx) + "," + std::to_string(dy);
+                    const std::size_t partsBefore = Content().GetParts().size();
+                    DragFrom(*grab, {dx, dy}, true);
+                    // A copy adds parts; those that were there keep their
+                    // wiring, or the box names what the drop shorted.
+                    EXPECT_GT(Content().GetParts().size(), partsBefore) << what << ": step " << step << " (" << edit
+                                                                        << " of " << name << ") copied nothing";
+                    const std::vector<std::string> after = WiringOf(Netlist(), statements);
+                    if (messages.size() == messagesBefore) {
+                        EXPECT_EQ(after, wiring) << what << ": step " << step << " (" << edit << " of " << name
+                                                 << ") rewired the drawing without a word\nbefore:\n"
+                                                 << before << "\nafter:\n"
+                                                 << Content().WriteText();
+                        if (after != wiring)
+                            return made;
+                        ++made;
+                    }
+                    // Copies are not kept: the drawing stays the one judged.
+                    if (Content().WriteText() != before)
+                        doc.Undo();
+                    EXPECT_EQ(Netlist(), nets) << what << ": step " << step << " undone";
+                    continue;
+                }
             } else {
                 const int kind = (operation - 6) % 3;
                 const std::optional<Point> from = PressPoint(*part, kind, random);
@@ -344,6 +488,29 @@ TEST_F(DiagramNetlistEditTest, RandomEditsKeepTheNetlistOfADenseDrawing)
     ASSERT_GE(Content().GetParts().size(), 2000u);
     const int made = RandomEdits(500, 11u, "dense.dia");
     EXPECT_GT(made, 150);
+}
+
+// The user's ways in on drawings of some 2,000 parts: drags of links by
+// their middle, presses and drags on labels and their names, Ctrl drags of
+// groups with their links and of parts not selected. No net changes
+// without a word; copies may add to the nets, but the parts that were there
+// keep theirs unless the box names what the drop shorted.
+TEST_F(DiagramNetlistEditTest, RandomUserPressesKeepTheNetsOfDenseDrawings)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } drawings[] = {
+        {"dense.dia", LadderDiagramText(26, 26)},
+        {"grid.dia", ResistorGridText(2000)},
+    };
+    for (const auto& drawing : drawings) {
+        OpenText(drawing.name, drawing.text);
+        ASSERT_GE(Content().GetParts().size(), 2000u) << drawing.name;
+        // Mostly the new kinds of press, with the turns and drags between.
+        const int made = RandomEdits(300, 23u, drawing.name, 3, 16);
+        EXPECT_GT(made, 60) << drawing.name;
+    }
 }
 
 // A wired resistor turned some times, then dragged: each turn and the drag

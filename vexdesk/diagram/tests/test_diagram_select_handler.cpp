@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -746,6 +747,174 @@ TEST_F(DiagramSelectNetsTest, APartDraggedOntoALinkGoesBack)
     Drag({3000, 1000}, {3000, 1200});
     EXPECT_EQ(PartNamed("C1")->GetPosition(), (Point{3000, 1200})) << Links();
     EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Netlist(), nets);
+}
+
+// A link dragged by its middle keeps its ends where they are joined: it is
+// moved and reached from where its ends were by links of their own, or it
+// goes back with a word; never is a pin or a label left off its net.
+TEST_F(DiagramSelectNetsTest, ALinkDraggedByItsMiddleKeepsItsEndsJoined)
+{
+    // Label "in" at (1000, 1000), a link to B1's left pin tip (1800, 1000);
+    // a tap from (2600, 1000) on the wire right of B1 down to label "tap";
+    // B3's left pin tip at (1800, 3000).
+    const std::string lines = "part \"box\" Box 2000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n"
+                              "part \"box\" Box 2000 3000 0 \"B3\" 1 0 -200 \"1\" 1 0 200\n"
+                              "label 1000 1000 0 \"in\" 1 0 -160\n"
+                              "label 2600 2000 2 \"tap\" 1 0 60\n"
+                              "connector 1000 1000 1800 1000\n"
+                              "connector 2200 1000 3400 1000\n"
+                              "connector 2600 1000 2600 2000\n";
+    const struct {
+        const char* name;
+        Point from;
+        Point to;
+        // Where the dragged link lies when the drag is made; none when it
+        // is taken back.
+        std::optional<std::pair<Point, Point>> moved;
+    } cases[] = {
+        {"between a label and a pin, down", {1400, 1000}, {1400, 1500}, std::pair{Point{1000, 1500}, Point{1800, 1500}}},
+        {"between a label and a pin, up and left", {1400, 1000}, {1300, 600}, std::pair{Point{900, 600}, Point{1700, 600}}},
+        {"a tap to a label", {2600, 1500}, {3000, 1500}, std::pair{Point{3000, 1000}, Point{3000, 2000}}},
+        // Its right end would land on B3's pin.
+        {"onto another net", {1400, 1000}, {1400, 3000}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        doc.ClearSelection();
+        Open(lines);
+        const vexdesk_test::GeneratedNetlist nets = Netlist();
+        const int states = doc.GetStateIndex();
+        Drag(c.from, c.to);
+        EXPECT_EQ(Netlist(), nets) << Links();
+        EXPECT_EQ(PartNamed("B1")->GetPosition(), (Point{2000, 1000}));
+        if (c.moved) {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_TRUE(HasLink(c.moved->first, c.moved->second)) << Links();
+            EXPECT_EQ(doc.GetStateIndex(), states + 1);
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages.front().rfind("The selection was not moved: there ", 0), 0u) << messages.front();
+            EXPECT_TRUE(HasLink({1000, 1000}, {1800, 1000})) << Links();
+            EXPECT_EQ(doc.GetStateIndex(), states);
+        }
+        for (const diagram::CDConnector& link : Content().GetConnectors())
+            EXPECT_TRUE(link.GetPoint(0).x == link.GetPoint(1).x || link.GetPoint(0).y == link.GetPoint(1).y)
+                << Links();
+    }
+}
+
+// The point a tag's text covers, 20 units in from its corner.
+Point InsideTag(SelectCaptureHost& host, const diagram::CDTag& tag)
+{
+    Point at = tag.GetPosition();
+    host.MeasureWith([&](gdc::CGDC& g) {
+        const diagram::Size size = host.GetContext().ToLogicalSize(tag.GetTextSize(g), 0);
+        at = {at.x + std::min(20, size.cx / 2), at.y + std::min(20, size.cy / 2)};
+    });
+    return at;
+}
+
+// A press on a label's name takes the label: a click selects it, a drag
+// moves it with its name, a Ctrl drag copies it as out1. A press on a pin's
+// tip takes the part even where its name stands over the tip.
+TEST_F(DiagramSelectNetsTest, APressOnALabelsNameOrOnAPinUnderATagTakesItsOwner)
+{
+    // Label "out" at (1000, 1000), up, its name above the stub; a link from
+    // it to B1's left pin tip; B1's name stands over its right pin tip
+    // (1200 + 800 = 2200, 1000), where a link ends too.
+    const std::string lines = "part \"box\" Box 2000 1000 0 \"B1\" 1 160 -60 \"1\" 1 0 200\n"
+                              "label 1000 1000 0 \"out\" 1 0 -160\n"
+                              "connector 1000 1000 1800 1000\n"
+                              "connector 2200 1000 3000 1000\n";
+    Open(lines);
+    const vexdesk_test::GeneratedNetlist nets = Netlist();
+    diagram::CDNodeLabel* label = &Content().GetLabels().front();
+    const Point name = InsideTag(host, label->GetNameTag());
+    ASSERT_EQ(Content().FindLabelAt(name, 30), nullptr);
+    Press(name);
+    Release(name);
+    EXPECT_EQ(doc.GetSelection(), (diagram::Selection{label}));
+    EXPECT_TRUE(doc.GetSelectedTags().empty());
+
+    Drag(name, {name.x, name.y + 500});
+    label = &Content().GetLabels().front();
+    EXPECT_EQ(label->GetPosition(), (Point{1000, 1500})) << Links();
+    EXPECT_EQ(label->GetNameTag().GetOffset(), (Point{0, -160}));
+    EXPECT_EQ(Netlist(), nets) << Links();
+    EXPECT_TRUE(messages.empty());
+
+    doc.ClearSelection();
+    const Point moved = InsideTag(host, label->GetNameTag());
+    Drag(moved, {moved.x - 500, moved.y}, true);
+    ASSERT_EQ(Content().GetLabels().size(), 2u);
+    EXPECT_EQ(Content().GetLabels().front().GetPosition(), (Point{1000, 1500}));
+    EXPECT_EQ(Content().GetLabels().back().GetPosition(), (Point{500, 1500}));
+    EXPECT_EQ(Content().GetLabels().back().GetName(), "out1");
+    EXPECT_EQ(Content().GetLabels().back().GetNameTag().GetOffset(), (Point{0, -160}));
+
+    // B1's right pin tip under its name, then its left one.
+    diagram::CDPart* part = PartNamed("B1");
+    host.MeasureWith([&](gdc::CGDC& g) { ASSERT_NE(Content().FindTagAt({2200, 1000}, host.GetContext(), g), nullptr); });
+    for (const Point tip : {Point{2200, 1000}, Point{1800, 1000}}) {
+        doc.ClearSelection();
+        Press(tip);
+        Release(tip);
+        EXPECT_EQ(doc.GetSelection(), (diagram::Selection{part})) << tip.x;
+        EXPECT_TRUE(doc.GetSelectedTags().empty()) << tip.x;
+    }
+    Drag({2200, 1000}, {2200, 1200});
+    EXPECT_EQ(PartNamed("B1")->GetPosition(), (Point{2000, 1200})) << Links();
+    EXPECT_EQ(PartNamed("B1")->GetNameTag().GetOffset(), (Point{160, -60}));
+}
+
+// Ctrl and a drag on a part that is not selected copy that part alone, as
+// a plain drag would move it; a Ctrl click still only toggles it.
+TEST_F(DiagramSelectNetsTest, ACtrlDragOnAPartNotSelectedCopiesIt)
+{
+    for (const bool otherSelected : {false, true}) {
+        SCOPED_TRACE(otherSelected ? "B3 selected" : "nothing selected");
+        Open(kSelectThreeBoxes);
+        doc.ClearSelection();
+        if (otherSelected)
+            doc.GetSelection().insert(PartNamed("B3"));
+        Drag({1000, 1050}, {1000, 2050}, true);
+        EXPECT_EQ(PartPositions(), (std::vector<Point>{{1000, 1000}, {3000, 1000}, {1400, 3000}, {1000, 2000}}));
+        ASSERT_EQ(doc.GetSelection().size(), 1u);
+        EXPECT_EQ((*doc.GetSelection().begin())->GetName(), "B4");
+        EXPECT_TRUE(messages.empty());
+    }
+    diagram::CDPart* b2 = PartNamed("B2");
+    Press({3000, 1050}, true);
+    Release({3000, 1050}, true);
+    EXPECT_EQ(doc.GetSelection().size(), 2u);
+    EXPECT_TRUE(doc.GetSelection().count(b2));
+    EXPECT_EQ(Content().GetParts().size(), 4u);
+}
+
+// Two parts and their link copied one place down: the copied link runs
+// along the pins of B4, which was there, and through C1's body. The box
+// names both, not only the copies.
+TEST_F(DiagramSelectNetsTest, AGroupCopyNamesEveryPartItShortsOrCrosses)
+{
+    const std::string lines = std::string("part \"box\" Box 1000 1000 0 \"B1\" 1 0 -200 \"1\" 1 0 200\n"
+                                          "part \"box\" Box 3000 1000 0 \"B2\" 1 0 -200 \"1\" 1 0 200\n"
+                                          "connector 1200 1000 2800 1000\n") +
+                              "part \"box\" Box 2000 2000 0 \"B4\" 1 0 -200 \"1\" 1 0 200\n"
+                              "part \"box\" Cap 1500 2000 0 \"C1\" 1 200 0 \"1u\" 1 200 100\n";
+    Open(lines);
+    const vexdesk_test::GeneratedNetlist nets = Netlist();
+    // A band round B1, B2 and their link; a Ctrl drag from B1's body.
+    Drag({500, 500}, {3500, 1500});
+    ASSERT_EQ(doc.GetSelection().size(), 3u);
+    Drag({1000, 1050}, {1000, 2050}, true);
+    ASSERT_EQ(Content().GetParts().size(), 6u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages.front().find("B4"), std::string::npos) << messages.front();
+    EXPECT_NE(messages.front().find("C1"), std::string::npos) << messages.front();
+    EXPECT_NE(messages.front().find("undo the copy"), std::string::npos) << messages.front();
+    doc.Undo();
     EXPECT_EQ(Netlist(), nets);
 }
 

@@ -52,13 +52,43 @@ TEST(DiagramRecovery, TellsPartsAndLinksNotLines)
          "label 400 -1000 0 \"in\" 1 0 -160\n",
          "Recovering it changes the diagram: 1 part changed, 1 part added, 1 part removed and 2 other lines "
          "changed:\n"
-         "~ part R1 (Resistor) changed:\n"
-         "  - part \"basic\" Resistor 1000 -1000 0 \"R1\" 1 -100 -165 \"R\" 1 -100 65\n"
-         "  + part \"basic\" Resistor 1000 -1000 0 \"R1\" 1 -100 -165 \"2k\" 1 -100 65\n"
+         "~ part R1 (Resistor) changed: value \"R\" to \"2k\"\n"
          "+ title \"RC stage\"\n"
          "+ part L1 (Inductor) at 3000 0\n"
          "- title \"RC\"\n"
          "- part Ground at 0 1000"},
+        // Tags' offsets are never told: a copy written with every tag on the
+        // 20 grid and one value edited names that value alone.
+        {"one value edited, every tag a few units away",
+         "title \"RC\"\n"
+         "part \"basic\" Resistor 1000 -1000 0 \"R1\" 1 -100 -160 \"2k\" 1 -100 60\n"
+         "part \"basic\" Capacitor 2000 0 1 \"C1\" 1 160 -100 \"C\" 1 160 0\n"
+         "part \"basic\" Ground 0 1000 0\n"
+         "connector 0 -1000 800 -1000\n"
+         "connector 1200 -1000 2000 -1000\n"
+         "label 400 -1000 0 \"in\" 1 20 -180\n",
+         "Recovering it changes the diagram: 1 part changed:\n"
+         "~ part R1 (Resistor) changed: value \"R\" to \"2k\""},
+        {"tags moved and nothing else",
+         "title \"RC\"\n"
+         "part \"basic\" Resistor 1000 -1000 0 \"R1\" 1 -100 -160 \"R\" 1 -100 60\n"
+         "part \"basic\" Capacitor 2000 0 1 \"C1\" 1 150 -100 \"C\" 1 150 0\n"
+         "part \"basic\" Ground 0 1000 0\n"
+         "connector 0 -1000 800 -1000\n"
+         "connector 1200 -1000 2000 -1000\n"
+         "label 400 -1000 0 \"in\" 1 0 -200\n",
+         "Recovering it changes only where name and value tags stand."},
+        {"turned, its name hidden and its value shown",
+         "title \"RC\"\n"
+         "part \"basic\" Resistor 1000 -1000 1 \"R1\" 0 -100 -165 \"R\" 1 -100 65\n"
+         "part \"basic\" Capacitor 2000 0 1 \"C1\" 1 150 -100 \"C\" 0 150 0\n"
+         "part \"basic\" Ground 0 1000 0\n"
+         "connector 0 -1000 800 -1000\n"
+         "connector 1200 -1000 2000 -1000\n"
+         "label 400 -1000 0 \"in\" 1 0 -160\n",
+         "Recovering it changes the diagram: 2 parts changed:\n"
+         "~ part R1 (Resistor) changed: turned or mirrored, name hidden\n"
+         "~ part C1 (Capacitor) changed: value hidden"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(vexdesk::DescribeDiagramRecovery(kSaved, row.copy), row.expected) << row.name;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,46 @@ TEST(DroppedParts, CopiesTogetherAreNotToldOfEachOther)
     EXPECT_EQ(vexdesk::DroppedPartsWarning(drawing, {dropped[1]}, "placing"),
               "R2 was dropped onto the place of R1: the two overlap, and their pins that meet are joined. Move it "
               "off, or undo the placing.");
+}
+
+// A copy of parts with their link: the copied link runs through a part that
+// was there, and a copied part lies across a link. The word names both, and
+// a part the caller found joined to another net too.
+TEST(DroppedParts, EveryPartTheDropCrossesOrJoinsIsNamed)
+{
+    diagram::CFileLibrarySymbols libraries;
+    const std::string path = DiagramPath("gen.dia");
+    diagram::CDDiagram drawing;
+    drawing.Read("part \"gen\" Resistor 0 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
+                 "part \"gen\" Resistor 0 2000 0 \"R2\" 1 0 -120 \"1k\" 1 0 100\n"
+                 "part \"gen\" Resistor 3000 0 0 \"R3\" 1 0 -120 \"1k\" 1 0 100\n"
+                 "connector 2000 -500 2000 500\n",
+                 path, libraries, nullptr);
+    diagram::Selection copies;
+    const diagram::Point none{0, 0};
+    drawing.Read("part \"gen\" Resistor 2000 0 0 \"R9\" 1 0 -120 \"1k\" 1 0 100\n"
+                 "connector -500 0 500 0\n",
+                 path, libraries, nullptr, &none, &copies);
+    drawing.BuildConnectivity(&copies);
+    std::vector<const diagram::CDPart*> parts;
+    std::vector<const diagram::CDConnector*> links;
+    for (const diagram::CDPart& part : drawing.GetParts())
+        if (copies.count(const_cast<diagram::CDPart*>(&part)))
+            parts.push_back(&part);
+    for (const diagram::CDConnector& link : drawing.GetConnectors())
+        if (copies.count(const_cast<diagram::CDConnector*>(&link)))
+            links.push_back(&link);
+    ASSERT_EQ(parts.size(), 1u);
+    ASSERT_FALSE(links.empty());
+    const diagram::CDPart* r3 = &*std::next(drawing.GetParts().begin(), 2);
+    EXPECT_EQ(vexdesk::DroppedPartsWarning(drawing, parts, "copy", links, {r3}),
+              "R9 was dropped across a link: the link runs through its body, and its pins on the link are joined to "
+              "it. A link of the copy runs through the body of R1, and the pins of R1 on the link are joined to "
+              "it. The pins of R3 are joined to another net by what was dropped. Move them off, or undo the copy.");
+    // Without the links the copy brought, R1 is not named.
+    EXPECT_EQ(vexdesk::DroppedPartsWarning(drawing, parts, "copy"),
+              "R9 was dropped across a link: the link runs through its body, and its pins on the link are joined to "
+              "it. Move it off, or undo the copy.");
 }
 
 }  // namespace

@@ -250,8 +250,8 @@ TEST(ModelTextGolden, PartsThatWriteNoStatementAreNamedWithWhy)
     EXPECT_NE(written.find("R1 in"), std::string::npos) << written;
     EXPECT_EQ(written.find("LOAD"), std::string::npos) << written;
     const std::vector<std::string> expected = {
-        "LOAD: Symbol LoadR was not found in library gen nor in any other: the part is kept as it is and cannot be "
-        "simulated.",
+        "LOAD: Symbol LoadR is missing from library gen: the part is kept as it is and cannot be simulated until a "
+        "library holding the symbol is chosen.",
         "C1: its name is used more than once",
         "c1: its name is used more than once",
     };
