@@ -29,6 +29,8 @@ constexpr int CornerDepthLimit = 200;
 constexpr int64_t CornerBoundBudget = 200000;
 // A record's corners within one bound, beyond which its bounds are not formed.
 constexpr int CornerCountLimit = 4096;
+// A search for the sites' changes looks this many times the step ahead.
+constexpr double SiteSearchReach = 64.0;
 // Delays beyond this count of copies of the corners get their first instants alone.
 constexpr std::size_t CornerCopyLimit = 4096;
 
@@ -739,7 +741,9 @@ bool CSolverDatabase::NextTimeSiteChange(double from, double to, double& before,
     const CHeldMessages held(m_output);
     bool found = false;
     bool complete = true;
-    double limit = to;
+    // The steps go on past `to`: a search reaching further serves the next
+    // ones too.
+    double limit = std::max(to, search + SiteSearchReach * (to - from));
     std::vector<std::pair<double, double>> stack;
     for (const int32_t site : m_timeSites) {
         m_boundBudget = CornerBoundBudget;
@@ -777,10 +781,10 @@ bool CSolverDatabase::NextTimeSiteChange(double from, double to, double& before,
     }
     known.valid = complete;
     known.changed = found;
-    known.provenTo = found ? before : to;
+    known.provenTo = found ? before : limit;
     known.before = before;
     known.after = after;
-    return found;
+    return found && after <= to;
 }
 
 }  // namespace qor_solver
