@@ -99,7 +99,18 @@ int ShowBox(const std::string& text, unsigned int style, unsigned int /*helpId*/
     box.setStandardButtons(set);
     const std::size_t defaultIndex = (style & MessageStyle::DefaultButtonMask) >> 8;
     box.setDefaultButton(buttons[std::min(defaultIndex, buttons.size() - 1)].button);
+    // Escape and the title bar's close would choose No for a Yes/No box: they
+    // press a hidden button instead, and the question answers Cancel, never
+    // taken for its No.
+    QAbstractButton* unanswered = nullptr;
+    if (set.testFlag(QMessageBox::No) && !set.testFlag(QMessageBox::Cancel)) {
+        unanswered = box.addButton(QString(), QMessageBox::RejectRole);
+        unanswered->hide();
+        box.setEscapeButton(unanswered);
+    }
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    if (unanswered && box.clickedButton() == unanswered)
+        return MessageResult::Cancel;
     for (const Button& button : buttons)
         if (button.button == pressed)
             return button.result;

@@ -112,7 +112,7 @@ std::optional<HandOverRequest> ParseHandOverRequest(const std::string& line)
     const std::size_t blank = line.find(' ');
     HandOverRequest request{line.substr(0, blank), blank == std::string::npos ? std::string() : line.substr(blank + 1)};
     if (request.message != HandOverOpenDocument && request.message != HandOverRefreshDocument &&
-        request.message != HandOverSolveFile)
+        request.message != HandOverSolveFile && request.message != HandOverShowWindow)
         return std::nullopt;
     if (!request.path.empty() && request.path.back() == '\r')
         request.path.pop_back();

@@ -18,6 +18,9 @@ namespace utils {
 inline constexpr const char* HandOverOpenDocument = "UWM_MORVEX_OPEN_DOCUMENT";
 inline constexpr const char* HandOverRefreshDocument = "UWM_MORVEX_REFRESH_DOCUMENT";
 inline constexpr const char* HandOverSolveFile = "UWM_MORVEX_SOLVE_FILE";
+// A start without a file name: the running instance comes to the front; the
+// path is empty.
+inline constexpr const char* HandOverShowWindow = "UWM_MORVEX_SHOW_WINDOW";
 // The longest request a serving instance reads, its line end included.
 inline constexpr std::size_t HandOverMaxRequest = 16384;
 

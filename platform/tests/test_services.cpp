@@ -3,11 +3,15 @@
 #include "platform/QtTicker.h"
 #include "platform/Seams.h"
 #include "platform/UiCall.h"
+#include "utils/MessageSink.h"
 #include "platform/tests/TestSupport.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,6 +184,50 @@ TEST(GuiServices, PumpWaitingMessageDispatchesThenIdles)
     }
     EXPECT_LT(calls, 1000);
     EXPECT_GT(CApplication::Instance()->IdlePassCount(), before);
+}
+
+// The real box: a Yes/No question closed by Escape or by the close of its
+// window answers Cancel, never its No; its buttons answer as labelled.
+TEST(GuiServices, AQuestionClosedUnansweredIsNeverItsNo)
+{
+    const struct {
+        const char* how;
+        unsigned int style;
+        int answer;
+    } rows[] = {
+        {"escape", utils::MessageStyle::YesNo, utils::MessageResult::Cancel},
+        {"close", utils::MessageStyle::YesNo, utils::MessageResult::Cancel},
+        {"no", utils::MessageStyle::YesNo, utils::MessageResult::No},
+        {"yes", utils::MessageStyle::YesNo, utils::MessageResult::Yes},
+        {"escape", utils::MessageStyle::YesNoCancel, utils::MessageResult::Cancel},
+        {"close", utils::MessageStyle::Ok, utils::MessageResult::Ok},
+    };
+    const utils::MessageSink previous = utils::SetMessageSink({});
+    InstallMessageBoxSink();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        QTimer poll;
+        bool acted = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || acted)
+                return;
+            acted = true;
+            const std::string how = row.how;
+            if (how == "escape") {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(box, &press);
+            } else if (how == "close") {
+                box->close();
+            } else {
+                box->button(how == "no" ? QMessageBox::No : QMessageBox::Yes)->click();
+            }
+        });
+        poll.start(10);
+        EXPECT_EQ(utils::ShowMessage("Recover the copy?", row.style | utils::MessageStyle::IconQuestion), row.answer);
+        EXPECT_TRUE(acted);
+    }
+    utils::SetMessageSink(previous);
 }
 
 TEST(Seams, ManualTickerRunsDueCallbacksInTimeOrder)

@@ -114,6 +114,10 @@ TEST_F(HandOverTest, RequestLinesReadBackWithBlanksInThePath)
     const auto bare = utils::ParseHandOverRequest("UWM_MORVEX_OPEN_DOCUMENT");
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->path, "");
+    const auto show = utils::ParseHandOverRequest(utils::FormatHandOverRequest({utils::HandOverShowWindow, ""}));
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->message, utils::HandOverShowWindow);
+    EXPECT_EQ(show->path, "");
 }
 
 TEST_F(HandOverTest, TheFolderIsPrivateAndNeverALink)

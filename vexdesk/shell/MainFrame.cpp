@@ -712,7 +712,7 @@ void CMainFrame::EnableAutosave(bool on)
         ticker->Stop(m_autosaveTimer);
     m_autosaveTimer = 0;
     m_autosaveSeconds = ClampAutosavePeriod(GetSettingInt(setting::AutosaveFreq));
-    if (on && ticker)
+    if (on && m_keepsSession && ticker)
         m_autosaveTimer = ticker->Start(m_autosaveSeconds * 1000, [this] { AutosaveTick(); });
 }
 
@@ -732,8 +732,16 @@ void CMainFrame::AutosaveTick()
     QApplication::restoreOverrideCursor();
 }
 
+void CMainFrame::SetKeepsSession(bool keeps)
+{
+    m_keepsSession = keeps;
+    ReloadAutosaveSetting();
+}
+
 void CMainFrame::SaveGlobalLayout()
 {
+    if (!m_keepsSession || IsRestoringLayout())
+        return;
     try {
         utils::WriteRegistryDword(kExpressionSection, "visible", m_expressionShown ? 1 : 0);
     } catch (const std::exception&) {
@@ -923,6 +931,10 @@ void CMainFrame::CopyDocumentPath()
 
 int CMainFrame::HandleHandOver(const utils::HandOverRequest& request)
 {
+    if (request.message == utils::HandOverShowWindow) {
+        QTimer::singleShot(0, this, &CMainFrame::BringForward);
+        return 0;
+    }
     if (request.message == utils::HandOverOpenDocument) {
         // The requester is answered before the file opens: what opening it
         // shows waits for no one.
@@ -973,6 +985,11 @@ void CMainFrame::OpenHandedOverFiles()
             return OpenDocumentByExtension(path);
         });
     }
+    BringForward();
+}
+
+void CMainFrame::BringForward()
+{
     if (isMinimized())
         showNormal();
     raise();

@@ -85,6 +85,29 @@ public:
     // The caret's context of a text view (see ITextServices::OnCaretContext).
     void OnTextContext(CSystemInfo* info, CInputView& view, int currentMessage, std::int64_t caret);
 
+    // The session is the window layout kept in the store and the automatic
+    // copies of its documents. Only the instance that keeps it restores and
+    // saves that layout, runs autosave and offers the copies a session left;
+    // another (a picture run, a start beside a running session) leaves all of
+    // them alone. On by default.
+    void SetKeepsSession(bool keeps);
+    bool KeepsSession() const noexcept { return m_keepsSession; }
+    // While a layout restore runs (it asks questions, and its documents open
+    // one by one) the global layout is not saved: the stored one is still the
+    // whole one.
+    class CLayoutRestoring {
+    public:
+        explicit CLayoutRestoring(CMainFrame& frame) : m_frame(frame) { ++m_frame.m_layoutRestores; }
+        ~CLayoutRestoring() { --m_frame.m_layoutRestores; }
+        CLayoutRestoring(const CLayoutRestoring&) = delete;
+        CLayoutRestoring& operator=(const CLayoutRestoring&) = delete;
+
+    private:
+        CMainFrame& m_frame;
+    };
+    bool IsRestoringLayout() const noexcept { return m_layoutRestores > 0; }
+
+    // Without the session the timer stays off.
     void EnableAutosave(bool on);
     void ReloadAutosaveSetting();
     bool IsAutosaveOn() const noexcept { return m_autosaveTimer != 0; }
@@ -114,7 +137,8 @@ public:
     // request is always taken at once: its file opens on a later turn of the
     // event loop, after those handed over before it, and a file that cannot
     // be read is named with the reason here, as at start-up. A path with a
-    // NUL byte is refused, and named too.
+    // NUL byte is refused, and named too. A show request brings the frame
+    // forward.
     int HandleHandOver(const utils::HandOverRequest& request);
     // While inBatch answers true, more files of the same requester may come:
     // they open together once HandOverBatchEnded is called, so that one box
@@ -190,8 +214,11 @@ private:
     // Moves a tool window beside the view (ui::ToolWindowBeside).
     static void PlaceBesideView(QWidget& tool, const QWidget& view);
     void ToggleToolWindow(bool& wanted);
+    // Nothing without the session or while a layout restore runs.
     void SaveGlobalLayout();
     void CopyDocumentPath();
+    // Restored when minimized, raised and activated.
+    void BringForward();
     void OpenHandedOverFiles();
     void OpenHandedOverFilesSoon();
 
@@ -229,6 +256,8 @@ private:
     bool m_activating = false;
     int m_autosaveTimer = 0;
     int m_autosaveSeconds = 0;
+    bool m_keepsSession = true;
+    int m_layoutRestores = 0;
     std::unique_ptr<CUserToolRunner> m_toolRunner;
     std::vector<std::string> m_userToolTitles;
     bool m_userToolRunning = false;

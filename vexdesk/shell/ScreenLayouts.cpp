@@ -443,12 +443,19 @@ bool SaveScreenLayout(CMainFrame& frame, bool toFile, const std::string& name)
 
 bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& name, bool solveMissingResults)
 {
+    // The layout is read once, before any question: while one is open the
+    // autosave timer runs, and the store's layout is the restore's to read.
     std::shared_ptr<const utils::CIniReader> layout;
+    std::unique_ptr<CStoredSectionContext> stored;
     if (fromFile)
         layout = std::make_shared<const utils::CIniReader>(name);
-    std::unique_ptr<CStateContext> main = MainContext(fromFile, name, layout);
+    else
+        stored = ReadStoredSection(Section(false, name));
+    std::unique_ptr<CStateContext> main = stored ? stored->Clone() : MainContext(fromFile, name, layout);
     if (!main->IsValid())
         return false;
+    // Until the last window is open the global layout is not written.
+    const CMainFrame::CLayoutRestoring restoring(frame);
     frame.SetToolbarSwitching(false);
     // Switching comes back however the restore ends.
     struct SwitchingBack {
@@ -462,7 +469,8 @@ bool RestoreScreenLayout(CMainFrame& frame, bool fromFile, const std::string& na
     platform::CDocManager& documents = platform::CApplication::Instance()->DocManager();
     std::vector<std::string> missing;
     for (int i = views - 1; i >= 0; --i) {
-        std::unique_ptr<CStateContext> context = WindowContext(fromFile, name, i, layout);
+        std::unique_ptr<CStateContext> context = stored ? stored->SubSection("View" + std::to_string(i))
+                                                        : WindowContext(fromFile, name, i, layout);
         std::string path = context->GetString("Path");
         if (path.empty())
             continue;

@@ -218,9 +218,12 @@ void RegisterTemplates(platform::CApplication& application)
             docTemplate->SetMenu(DiagramWindowMenu());
         // The kinds the autosave timer copies: whichever way a file is
         // opened, a copy left beside it by a session that did not end is
-        // offered back.
+        // offered back, by the instance that keeps the session: beside a
+        // running one the copy may be that session's.
         if (problem || submodel || latex || library || diagram)
             docTemplate->SetOpenedHandler([](platform::CDocument& document) {
+                if (const CMainFrame* frame = ApplicationMainFrame(); frame && !frame->KeepsSession())
+                    return;
                 if (auto* autosaved = dynamic_cast<IAutosavedDocument*>(&document))
                     autosaved->OfferAutosavedCopy();
             });

@@ -20,6 +20,17 @@ std::string TrimBlanks(const std::string& text)
     return utils::Trim(text, " \t\r");
 }
 
+// The values of the key itself (not of its sub-keys) as text.
+std::vector<std::pair<std::string, std::string>> OwnValuesAsText(const std::vector<utils::RegistryValue>& tree)
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const utils::RegistryValue& value : tree)
+        if (value.section.empty())
+            values.emplace_back(value.name, value.isNumber ? std::to_string(static_cast<std::int32_t>(value.number))
+                                                          : value.text);
+    return values;
+}
+
 }  // namespace
 
 utils::WindowPlacement CStateContext::ReadWindowPlacement()
@@ -73,17 +84,82 @@ int CRegistryStateContext::GetInt(const std::string& key, int defaultValue)
 
 std::vector<std::pair<std::string, std::string>> CRegistryStateContext::ReadSection()
 {
-    std::vector<std::pair<std::string, std::string>> values;
-    for (const utils::RegistryValue& value : utils::ListRegistryTree(KeyPath()))
-        if (value.section.empty())
-            values.emplace_back(value.name, value.isNumber ? std::to_string(static_cast<std::int32_t>(value.number))
-                                                          : value.text);
-    return values;
+    return OwnValuesAsText(utils::ListRegistryTree(KeyPath()));
 }
 
 std::unique_ptr<CStateContext> CRegistryStateContext::Clone()
 {
     return std::make_unique<CRegistryStateContext>(m_section);
+}
+
+std::unique_ptr<CStoredSectionContext> CStoredSectionContext::SubSection(const std::string& name) const
+{
+    std::vector<utils::RegistryValue> below;
+    for (const utils::RegistryValue& value : m_values) {
+        const std::string& key = value.section;
+        if (key.size() == name.size() && strcasecmp(key.c_str(), name.c_str()) == 0)
+            below.push_back({{}, value.name, value.isNumber, value.text, value.number});
+        else if (key.size() > name.size() && key[name.size()] == '\\' &&
+                 strncasecmp(key.c_str(), name.c_str(), name.size()) == 0)
+            below.push_back({key.substr(name.size() + 1), value.name, value.isNumber, value.text, value.number});
+    }
+    return std::make_unique<CStoredSectionContext>(m_section + "\\" + name, std::move(below));
+}
+
+utils::RegistryValue* CStoredSectionContext::Find(const std::string& key)
+{
+    for (utils::RegistryValue& value : m_values)
+        if (value.section.empty() && strcasecmp(value.name.c_str(), key.c_str()) == 0)
+            return &value;
+    return nullptr;
+}
+
+void CStoredSectionContext::Store(utils::RegistryValue value)
+{
+    if (utils::RegistryValue* known = Find(value.name))
+        *known = std::move(value);
+    else
+        m_values.push_back(std::move(value));
+}
+
+void CStoredSectionContext::WriteString(const std::string& key, const std::string& value)
+{
+    CRegistryStateContext(m_section).WriteString(key, value);
+    Store({{}, key, false, value, 0});
+}
+
+void CStoredSectionContext::WriteInt(const std::string& key, int value)
+{
+    CRegistryStateContext(m_section).WriteInt(key, value);
+    Store({{}, key, true, {}, static_cast<std::uint32_t>(value)});
+}
+
+std::string CStoredSectionContext::GetString(const std::string& key)
+{
+    const utils::RegistryValue* value = Find(key);
+    return value && !value->isNumber ? value->text : std::string();
+}
+
+int CStoredSectionContext::GetInt(const std::string& key, int defaultValue)
+{
+    const utils::RegistryValue* value = Find(key);
+    return value && value->isNumber ? static_cast<int>(value->number) : defaultValue;
+}
+
+std::unique_ptr<CStateContext> CStoredSectionContext::Clone()
+{
+    return std::make_unique<CStoredSectionContext>(m_section, m_values);
+}
+
+std::vector<std::pair<std::string, std::string>> CStoredSectionContext::ReadSection()
+{
+    return OwnValuesAsText(m_values);
+}
+
+std::unique_ptr<CStoredSectionContext> ReadStoredSection(const std::string& section)
+{
+    return std::make_unique<CStoredSectionContext>(section,
+                                                   utils::ListRegistryTree(std::string(ProgramKey) + "\\" + section));
 }
 
 bool CProfileStateContext::IsValid()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/IniReader.h"
+#include "utils/SettingsStore.h"
 #include "utils/WindowPlacement.h"
 
 #include <memory>
@@ -52,6 +53,40 @@ private:
     std::string KeyPath() const;
     std::string m_section;
 };
+
+// The values of one section of the settings store as they were read once;
+// it reads what the store held then, whatever is written since. A restore
+// that asks questions while the autosave timer runs reads from these. Writes
+// go to the store's section, and are read back here too.
+class CStoredSectionContext : public CStateContext {
+public:
+    // Every key below the section, as utils::ListRegistryTree lists it: the
+    // section's own values have the empty sub-key.
+    CStoredSectionContext(std::string section, std::vector<utils::RegistryValue> values)
+        : m_section(std::move(section)), m_values(std::move(values))
+    {
+    }
+    // The sub-key "View0" of this one, from the same reading.
+    std::unique_ptr<CStoredSectionContext> SubSection(const std::string& name) const;
+    bool IsValid() override { return true; }
+    void WriteString(const std::string& key, const std::string& value) override;
+    void WriteInt(const std::string& key, int value) override;
+    std::string GetString(const std::string& key) override;
+    int GetInt(const std::string& key, int defaultValue) override;
+    std::unique_ptr<CStateContext> Clone() override;
+    std::vector<std::pair<std::string, std::string>> ReadSection() override;
+
+private:
+    // The section's own value of that name (case ignored); null when none.
+    utils::RegistryValue* Find(const std::string& key);
+    void Store(utils::RegistryValue value);
+
+    std::string m_section;
+    std::vector<utils::RegistryValue> m_values;
+};
+
+// Reads the section of the store and everything below it at once.
+std::unique_ptr<CStoredSectionContext> ReadStoredSection(const std::string& section);
 
 // A section of an INI file. Values read back are cut at 1999 characters.
 // Without a reader each read parses the file again; with one, reads come from

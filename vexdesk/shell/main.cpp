@@ -27,6 +27,7 @@
 #include "vexdesk/shell/TutorMessaging.h"
 #include "vexdesk/shell/MessageDetailsDlg.h"
 #include "vexdesk/shell/ScreenLayouts.h"
+#include "vexdesk/shell/SessionLock.h"
 #include "vexdesk/shell/SettingsTable.h"
 #include "vexdesk/files/FileListTestVerbs.h"
 #include "vexdesk/files/FileListView.h"
@@ -54,6 +55,8 @@
 #include <QTextBlock>
 
 #include <malloc.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,21 +135,32 @@ int main(int argc, char** argv)
     const vexdesk::StartupOptions options = vexdesk::ParseStartupOptions(
         std::vector<std::string>(argv + 1, argv + argc), vexdesk::ReadFirstLine(programDir + "/flags"));
 
-    // Before any window: a running instance takes the files and this one ends.
+    // A picture run is a session of its own: it opens, restores and writes
+    // nothing of the user's, hands nothing over and serves no one.
+    const bool pictureRun = !options.screenshotScript.empty();
+    // Before any window: a running instance takes the files, or comes to the
+    // front for a start without any, and this one ends.
     std::vector<std::string> fileNames;
     std::vector<utils::HandOverRequest> requests;
-    if (options.command == vexdesk::ShellCommand::FileOpen) {
+    if (!pictureRun && options.command == vexdesk::ShellCommand::FileOpen) {
         for (const std::string& name : options.fileNames) {
             // The receiver has another working folder.
             fileNames.push_back(utils::MakeAbsolutePath(name));
             requests.push_back({utils::HandOverOpenDocument, fileNames.back()});
         }
+    } else if (!pictureRun && options.command == vexdesk::ShellCommand::FileNothing) {
+        requests.push_back({utils::HandOverShowWindow, {}});
     }
-    const utils::HandOverStart handOver = utils::StartHandOver(requests);
+    const utils::HandOverStart handOver = pictureRun ? utils::HandOverStart{} : utils::StartHandOver(requests);
     if (handOver.handedOver)
         return 0;
     // Those the running instance did not take open here.
-    fileNames.erase(fileNames.begin(), fileNames.begin() + static_cast<std::ptrdiff_t>(handOver.handed));
+    fileNames.erase(fileNames.begin(),
+                    fileNames.begin() + static_cast<std::ptrdiff_t>(std::min(handOver.handed, fileNames.size())));
+    // Beside a session kept elsewhere (a running instance that did not
+    // answer, one on another display) this one keeps none.
+    const vexdesk::CSessionLock session(pictureRun ? std::string() : vexdesk::SessionLockPath());
+    const bool keepsSession = !pictureRun && !session.HeldElsewhere();
 
     const vexdesk::DisplayChoice display = vexdesk::ChooseDisplay(options, [](const char* name) { return std::getenv(name); });
     if (display == vexdesk::DisplayChoice::None) {
@@ -209,6 +223,7 @@ int main(int argc, char** argv)
     vexdesk::CShellFileListServices fileListServices;
     vexdesk::files::SetFileListServices(&fileListServices);
     application.SetMainFrame(frame.get());
+    frame->SetKeepsSession(keepsSession);
     if (!options.messagingMode)
         platform::RemoveMenuItemByText(frame->menuBar(), "&Messages");
     // The listener is cancelled and joined before the frame goes.
@@ -272,11 +287,13 @@ int main(int argc, char** argv)
                    ",\"expressions\":" + (frame->Expressions()->isVisible() ? "true" : "false") +
                    ",\"rows\":" + ErrorRowsJson(rows) + "}";
         });
-        // The frame: usable or waiting for a modal user tool, and the period
-        // of the running autosave timer (0: off).
+        // The frame: usable or waiting for a modal user tool, whether it
+        // keeps the session, and the period of the running autosave timer
+        // (0: off).
         hook->AddStateField("frame", [&frame] {
             return std::string("{\"enabled\":") + (frame->isEnabled() ? "true" : "false") +
                    ",\"userTool\":" + (frame->IsUserToolRunning() ? "true" : "false") +
+                   ",\"session\":" + (frame->KeepsSession() ? "true" : "false") +
                    ",\"autosave\":" + std::to_string(frame->AutosavePeriodSeconds()) + "}";
         });
         // Where the document windows are in the client area, and which
@@ -408,7 +425,7 @@ int main(int argc, char** argv)
     // a drop reports it, and vexdesk goes on.
     if (options.command == vexdesk::ShellCommand::FileOpen) {
         vexdesk::OpenDocumentFiles(fileNames);
-    } else if (options.fileName.empty()) {
+    } else if (options.fileName.empty() && keepsSession) {
         try {
             vexdesk::RestoreGlobalLayout(*frame);
         } catch (const std::exception& error) {

@@ -18,46 +18,8 @@
 
 namespace {
 
-struct NoDisplayRun {
-    int code = -1;
-    std::string errors;
-};
-
-// Runs vexdesk in folder with no display, no platform named and no test
-// hook; standard error goes to a file of the folder.
-NoDisplayRun RunWithoutDisplay(const std::vector<std::string>& arguments, const std::string& folder)
-{
-    const std::string errorFile = folder + "/stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        const int error = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int nothing = ::open("/dev/null", O_RDONLY);
-        if (error < 0 || nothing < 0 || ::chdir(folder.c_str()) != 0)
-            ::_exit(126);
-        ::dup2(error, STDERR_FILENO);
-        ::dup2(nothing, STDIN_FILENO);
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VEXDESK_TEST_HOOKS"})
-            ::unsetenv(name);
-        std::vector<char*> argv{const_cast<char*>(VEXDESK_PROGRAM)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    NoDisplayRun run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream file(errorFile);
-    std::ostringstream text;
-    text << file.rdbuf();
-    run.errors = text.str();
-    return run;
-}
+using vexdesk_e2e::NoDisplayRun;
+using vexdesk_e2e::RunWithoutDisplay;
 
 TEST(NoDisplayEndToEnd, SaysItNeedsADisplayOrTakesThePicturesOffScreen)
 {

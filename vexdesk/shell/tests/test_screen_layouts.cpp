@@ -237,6 +237,66 @@ TEST_F(ScreenLayoutTest, GlobalLayoutKeepsAbsolutePaths)
     EXPECT_EQ(Titles(), std::vector<std::string>{"a.prb"});
 }
 
+// The stored layout's values, as text, for comparing two readings.
+std::vector<std::string> StoredLayout()
+{
+    std::vector<std::string> values;
+    for (const utils::RegistryValue& value : utils::ListRegistryTree("Software\\QOR\\vexdesk\\Layout\\Global"))
+        values.push_back(value.section + "|" + value.name + "|" + value.text + "|" + std::to_string(value.number));
+    return values;
+}
+
+// Recovery questions stay open while the autosave timer ticks: the restore
+// reads the layout it started with, every window of it opens once, and no
+// tick writes the layout until the restore is over.
+TEST_F(ScreenLayoutTest, TheStoredLayoutRestoresWholeWhileTicksComeDuringItsQuestions)
+{
+    const std::string data = std::string(MORVEX_SOURCE_DIR) + "/diagram/tests/data/";
+    fs::copy_file(data + "rc_lowpass/rc_lowpass.dia", m_folder + "/rc.dia");
+    fs::copy_file(data + "Electric.lbr", m_folder + "/Electric.lbr");
+    const std::string problem = File("a.prb", 2);
+    const std::string submodel = File("b.mod", 2);
+    const std::string latex = File("d.tex", 2);
+    // Opened in this order, the first comes last in the layout and is the
+    // first the restore opens.
+    Open(doctemplate::Problem, problem);
+    Open(doctemplate::Submodel, submodel);
+    Open(doctemplate::Diagram, m_folder + "/rc.dia");
+    Open(doctemplate::SymbolLibrary, m_folder + "/Electric.lbr");
+    Open(doctemplate::LatexText, latex);
+    const std::vector<std::string> titles = Titles();
+    ASSERT_EQ(titles.size(), 5u);
+    SaveGlobalScreenLayout(*m_frame);
+    const std::vector<std::string> stored = StoredLayout();
+    m_frame->CloseAllWindows(true);
+    for (const std::string& file : {problem, submodel, latex})
+        std::ofstream(MakeBackupPath(file, true)) << "recovered\n";
+
+    int questions = 0;
+    const utils::MessageSink previous = utils::SetMessageSink([&](const std::string& text, unsigned int, unsigned int) {
+        if (text.rfind("There is a version of the file", 0) != 0)
+            return utils::MessageResult::Ok;
+        ++questions;
+        m_frame->AutosaveTick();
+        m_frame->AutosaveTick();
+        return utils::MessageResult::Yes;
+    });
+    ASSERT_TRUE(RestoreGlobalLayout(*m_frame));
+    EXPECT_EQ(questions, 3);
+    EXPECT_EQ(StoredLayout(), stored);
+    // Taken copies make the texts modified; the windows are the same.
+    std::vector<std::string> restored = Titles();
+    for (std::string& title : restored)
+        std::erase(title, '*');
+    EXPECT_EQ(restored, titles);
+    // Once the restore is over a tick writes the layout again.
+    m_frame->AutosaveTick();
+    EXPECT_EQ(StoredLayout().size(), stored.size());
+    utils::SetMessageSink([](const std::string&, unsigned int, unsigned int) { return utils::MessageResult::No; });
+    m_frame->CloseAllWindows(true);
+    utils::SetMessageSink(previous);
+}
+
 TEST_F(ScreenLayoutTest, GlobalLayoutKeepsNoSectionOfAClosedWindow)
 {
     Open(doctemplate::Problem, File("a.prb", 2));

@@ -104,7 +104,10 @@ CAutosavedCopy::Outcome CAutosavedCopy::Offer(const std::string& path, const Cop
         ::unlink(copy.c_str());
         return Outcome::Equal;
     }
-    if (!ask(Question(path, change, WriteTime(copy)))) {
+    const std::optional<bool> answer = ask(Question(path, change, WriteTime(copy)));
+    if (!answer)
+        return Outcome::Kept;
+    if (!*answer) {
         ::unlink(copy.c_str());
         if (m_own == copy)
             m_own.clear();
@@ -160,10 +163,12 @@ std::string DescribeRecovery(std::string_view saved, std::string_view recovered)
     return text;
 }
 
-bool AskToRecoverCopy(const std::string& question)
+std::optional<bool> AskToRecoverCopy(const std::string& question)
 {
-    return utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion) ==
-           utils::MessageResult::Yes;
+    const int answer = utils::ShowMessage(question, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion);
+    if (answer != utils::MessageResult::Yes && answer != utils::MessageResult::No)
+        return std::nullopt;
+    return answer == utils::MessageResult::Yes;
 }
 
 }  // namespace vexdesk

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,9 @@ using CopyDescriber = std::function<std::string(std::string_view saved, std::str
 // file of that name the program never wrote is the user's own and stays.
 class CAutosavedCopy {
 public:
-    // The question's answer: true takes the copy.
-    using Asker = std::function<bool(const std::string& question)>;
+    // The question's answer: true takes the copy, false deletes it; none
+    // (the question was closed unanswered) leaves it for the next opening.
+    using Asker = std::function<std::optional<bool>(const std::string& question)>;
     // Puts the copy's content into the document as an unsaved change; false
     // after telling why it could not.
     using Taker = std::function<bool(const std::string& copyPath)>;
@@ -28,6 +30,7 @@ public:
         Unreadable,  // not a regular file or too large to compare: left as it is
         Taken,       // the document holds it as an unsaved change
         Declined,    // deleted on the user's word
+        Kept,        // the question was closed: left as it is, offered again
         NotTaken,    // taking it failed: left as it is
     };
 
@@ -73,7 +76,7 @@ protected:
 std::string DescribeRecovery(std::string_view saved, std::string_view recovered);
 
 // The question box of an offer, Yes (taking the copy, which loses nothing)
-// being the default.
-bool AskToRecoverCopy(const std::string& question);
+// being the default; none when it was closed without Yes or No.
+std::optional<bool> AskToRecoverCopy(const std::string& question);
 
 }  // namespace vexdesk

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ protected:
 
 TEST_F(AutosavedCopyTest, EachOfferEndsAsTheAnswerSaysAndDeletesOnlyWhatItMay)
 {
-    // taken: what the taker answers when asked; -1: never asked.
+    // answer: 1 Yes, 0 No, -1 closed unanswered. taken: what the taker
+    // answers when asked; -1: never asked.
     const struct {
         const char* name;
         const char* copy;  // null: no copy; "/": a folder of that name
@@ -48,6 +50,7 @@ TEST_F(AutosavedCopyTest, EachOfferEndsAsTheAnswerSaysAndDeletesOnlyWhatItMay)
         {"same lines, other line ends", "a\r\nb\r\n", 1, -1, Outcome::Equal, false, false},
         {"a folder of that name", "/", 1, -1, Outcome::Unreadable, true, false},
         {"declined", "a\nc\n", 0, -1, Outcome::Declined, false, false},
+        {"closed unanswered", "a\nc\n", -1, -1, Outcome::Kept, true, false},
         {"taken", "a\nc\n", 1, 1, Outcome::Taken, true, true},
         {"taking failed", "a\nc\n", 1, 0, Outcome::NotTaken, true, false},
     };
@@ -66,7 +69,7 @@ TEST_F(AutosavedCopyTest, EachOfferEndsAsTheAnswerSaysAndDeletesOnlyWhatItMay)
             Path("u.prb"), vexdesk::DescribeRecovery,
             [&](const std::string& question) {
                 questions.push_back(question);
-                return row.answer == 1;
+                return row.answer < 0 ? std::nullopt : std::optional<bool>(row.answer == 1);
             },
             [&](const std::string& path) {
                 taken.push_back(path);
@@ -76,8 +79,8 @@ TEST_F(AutosavedCopyTest, EachOfferEndsAsTheAnswerSaysAndDeletesOnlyWhatItMay)
         EXPECT_EQ(fs::exists(Path("u.backup.prb")), row.copyLeft);
         EXPECT_EQ(copy.Own(), row.owned ? Path("u.backup.prb") : std::string());
         EXPECT_EQ(taken.size(), row.taken >= 0 ? 1u : 0u);
-        const bool asked = row.outcome == Outcome::Declined || row.outcome == Outcome::Taken ||
-                           row.outcome == Outcome::NotTaken;
+        const bool asked = row.outcome == Outcome::Declined || row.outcome == Outcome::Kept ||
+                           row.outcome == Outcome::Taken || row.outcome == Outcome::NotTaken;
         ASSERT_EQ(questions.size(), asked ? 1u : 0u);
         if (asked) {
             EXPECT_EQ(questions[0].rfind("There is a version of the file\n" + Path("u.prb") +
@@ -136,19 +139,30 @@ TEST(AutosavedCopy, QuestionWithoutATimeStillSaysWhatEachAnswerDoes)
               "change (Undo returns to the file as saved); No deletes the copy.");
 }
 
-// Yes, taking the copy, loses nothing and is the default.
+// Yes, taking the copy, loses nothing and is the default; only No deletes,
+// and a box closed unanswered (Cancel) gives no answer.
 TEST(AutosavedCopy, TheQuestionBoxDefaultsToTakingTheCopy)
 {
-    unsigned int style = 0;
-    const utils::MessageSink previous =
-        utils::SetMessageSink([&](const std::string&, unsigned int shown, unsigned int) {
-            style = shown;
-            return utils::MessageResult::No;
-        });
-    EXPECT_FALSE(vexdesk::AskToRecoverCopy("?"));
-    utils::SetMessageSink(previous);
-    EXPECT_EQ(style & utils::MessageStyle::DefaultButtonMask, 0u);
-    EXPECT_EQ(style & 0xFu, utils::MessageStyle::YesNo);
+    const struct {
+        int box;
+        std::optional<bool> answer;
+    } rows[] = {
+        {utils::MessageResult::Yes, true},
+        {utils::MessageResult::No, false},
+        {utils::MessageResult::Cancel, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        unsigned int style = 0;
+        const utils::MessageSink previous =
+            utils::SetMessageSink([&](const std::string&, unsigned int shown, unsigned int) {
+                style = shown;
+                return row.box;
+            });
+        EXPECT_EQ(vexdesk::AskToRecoverCopy("?"), row.answer) << row.box;
+        utils::SetMessageSink(previous);
+        EXPECT_EQ(style & utils::MessageStyle::DefaultButtonMask, 0u);
+        EXPECT_EQ(style & 0xFu, utils::MessageStyle::YesNo);
+    }
 }
 
 }  // namespace

@@ -260,6 +260,7 @@ TEST_F(TextDocuments, ATakenCopyIsAnEditUndoTakesBackAndOnlySavingWritesIt)
     } rows[] = {
         {"taken", "one\r\nthree\r\n", utils::MessageResult::Yes, "one\r\nthree\r\n", true, true},
         {"declined", "one\r\nthree\r\n", utils::MessageResult::No, "one\r\ntwo\r\n", false, false},
+        {"closed unanswered", "one\r\nthree\r\n", utils::MessageResult::Cancel, "one\r\ntwo\r\n", false, true},
         {"not UTF-8", "one\r\nthr\xE9\r\n", utils::MessageResult::Yes, "one\r\ntwo\r\n", false, true},
     };
     for (const auto& row : rows) {
