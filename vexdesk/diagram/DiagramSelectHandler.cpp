@@ -145,6 +145,7 @@ void CDiagramSelectHandler::OnSelectRelease(CDiagramEditModes& modes, diagram::P
     m_pressCopy = nullptr;
     if (state.gesture) {
         if (state.changed) {
+            m_slantedBridge = m_dragDiagram == m_doc.GetDiagram() && EndBridgeSlanted();
             RebuildConnectivity();
             EndDragOnItsNets();
             m_doc.UpdateAllScrollSizes();
@@ -159,6 +160,7 @@ void CDiagramSelectHandler::OnSelectRelease(CDiagramEditModes& modes, diagram::P
         // The connectivity may have merged or erased what the records held.
         m_records.clear();
         m_recordOf.clear();
+        m_endBridges.clear();
         m_dragDiagram = nullptr;
     } else if (m_rubberBand) {
         const diagram::Point start = state.startPoint;
@@ -172,6 +174,7 @@ void CDiagramSelectHandler::OnSelectCancel(CDiagramEditModes& modes)
     DiagramEditState& state = modes.GetState();
     // A drag cut short still leaves the diagram connected as it was moved.
     if (state.gesture && state.changed && m_dragDiagram == m_doc.GetDiagram()) {
+        m_slantedBridge = EndBridgeSlanted();
         RebuildConnectivity();
         EndDragOnItsNets();
         m_doc.UpdateAllScrollSizes();
@@ -180,6 +183,8 @@ void CDiagramSelectHandler::OnSelectCancel(CDiagramEditModes& modes)
     }
     m_dragNets.clear();
     m_dragCrossed.clear();
+    m_endBridges.clear();
+    m_slantedBridge = false;
     m_pressCopy = nullptr;
     state.gesture = false;
     m_dragDiagram = nullptr;
@@ -549,9 +554,12 @@ void CDiagramSelectHandler::BeginDrag(bool duplicate, bool stretch)
               });
     m_records.clear();
     m_recordOf.clear();
+    m_endBridges.clear();
     // The copies leave the links with the objects copied.
     if (duplicate)
         return;
+    if (stretch)
+        KeepPinsLeftBehind();
     std::vector<diagram::IDConnectable*> ends;
     for (diagram::CDNode* node : m_draggedNodes) {
         ends.assign(node->GetEnds().begin(), node->GetEnds().end());
@@ -577,6 +585,50 @@ void CDiagramSelectHandler::BeginDrag(bool duplicate, bool stretch)
                            SelectEndAt(*link, far)});
         }
     }
+}
+
+void CDiagramSelectHandler::KeepPinsLeftBehind()
+{
+    diagram::ConnectableSet moving;
+    for (diagram::CDSelectable* object : m_moving)
+        object->CollectConnections(moving);
+    diagram::CDDiagram& content = *m_doc.GetDiagram();
+    const diagram::Selection& selection = m_doc.GetSelection();
+    std::vector<diagram::CDNode*> dragged;
+    for (diagram::CDNode* node : m_draggedNodes) {
+        // Only links move here, and a pin of what stays ends here too.
+        bool stays = false;
+        bool movingPin = false;
+        for (const diagram::IDConnectable* end : node->GetEnds())
+            if (!SelectIsLink(end)) {
+                stays = stays || !moving.count(end);
+                movingPin = movingPin || moving.count(end);
+            }
+        if (!stays || movingPin || node == m_doc.GetCurrentNode()) {
+            dragged.push_back(node);
+            continue;
+        }
+        // The node stays with the pin, and a new link from it follows each
+        // moving link's end, so that the link stretches instead of leaving
+        // the pin.
+        m_draggedSet.erase(node);
+        const diagram::Point at = node->GetPosition();
+        std::vector<diagram::IDConnectable*> ends(node->GetEnds().begin(), node->GetEnds().end());
+        for (diagram::IDConnectable* end : ends)
+            if (end->GetKind() == diagram::KindConnector && selection.count(SelectLinkOf(end))) {
+                diagram::CDConnector* bridge = content.AddConnector(at, at, nullptr);
+                AddRecord({bridge, nullptr, false, false, true, 0});
+                m_endBridges.push_back(bridge);
+            }
+    }
+    m_draggedNodes = std::move(dragged);
+}
+
+bool CDiagramSelectHandler::EndBridgeSlanted() const
+{
+    return std::any_of(m_endBridges.begin(), m_endBridges.end(), [](const diagram::CDConnector* bridge) {
+        return !SelectIsHorizontal(*bridge) && !SelectIsVertical(*bridge);
+    });
 }
 
 void CDiagramSelectHandler::AddRecord(const LinkStretchRecord& record)
@@ -715,7 +767,9 @@ void CDiagramSelectHandler::EndDragOnItsNets()
     m_dragNets.clear();
     m_dragCrossed.clear();
     diagram::CDDiagram& content = *m_doc.GetDiagram();
-    if (diagram::PinNets(content) == nets && !NewlyCrossedBody(content, crossed))
+    // A link that stretched from a pin by a slanted one is routed anew too.
+    if (!std::exchange(m_slantedBridge, false) && diagram::PinNets(content) == nets &&
+        !NewlyCrossedBody(content, crossed))
         return;
     // A junction dragged alone has nothing to route to: it goes back.
     if (m_doc.GetSelection().empty()) {

@@ -120,6 +120,12 @@ private:
     void RebuildConnectivity();
     void EndRubberBand();
     void AddRecord(const LinkStretchRecord& record);
+    // A dragged node where only links move and a pin of what stays ends:
+    // the node stays with the pin, and each moving link is joined to it by
+    // a new link that follows the link's end (m_endBridges).
+    void KeepPinsLeftBehind();
+    // One of those new links is neither horizontal nor vertical.
+    bool EndBridgeSlanted() const;
     // After a turn or mirror: what ended at each pin that moved reaches it
     // again by horizontal and vertical links that go round everything else
     // (nodes: where each pin was). The links that led only to a pin's old
@@ -184,6 +190,10 @@ private:
     std::vector<std::size_t> m_copyNets;
     // Which bodies links ran through then (BodiesCrossedByLinks).
     std::vector<bool> m_dragCrossed;
+    // The links that join moving links to the pins they leave, while the
+    // drag lasts; a slanted one at the drop has the drag routed anew.
+    std::vector<diagram::CDConnector*> m_endBridges;
+    bool m_slantedBridge = false;
     // The whole offset of the drag so far.
     diagram::Point m_dragOffset;
     // The drag moves copies that it made (m_moving).

@@ -1,7 +1,8 @@
 // The drawing modes on the generated 10^4-part sheet: the hit tests of one
 // hover's tooltip, and one placement (undo push, insert, connectivity; the
 // window is a fake, so no re-render is timed). On a sheet of 2,042 parts:
-// one turn of a wired part, and one drag of it.
+// one turn of a wired part, one drag of it, and one drag of a link by its
+// middle.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -144,5 +145,27 @@ void BM_DragWiredPart(benchmark::State& state)
     state.counters["nets_kept"] = diagram::PinNets(*bench.doc.GetDiagram()) == nets ? 1 : 0;
 }
 BENCHMARK(BM_DragWiredPart)->Unit(benchmark::kMillisecond);
+
+// One drag of the link from the part's right pin to the next part, pressed
+// in its middle, a grid step down and back up by turns: it stretches from
+// both pins, and the nets are checked at the drop.
+void BM_DragLinkByItsMiddle(benchmark::State& state)
+{
+    TurnBench bench(state);
+    const std::vector<std::size_t> nets = diagram::PinNets(*bench.doc.GetDiagram());
+    int step = 0;
+    for (auto _ : state) {
+        const int dy = step++ % 2 == 0 ? 100 : -100;
+        const diagram::Point from{bench.part.x + 500, bench.part.y + (dy > 0 ? 0 : 100)};
+        const diagram::Point to{from.x, from.y + dy};
+        bench.modes.HandlePress(TurnBench::Device(from));
+        bench.modes.HandleMove(TurnBench::Device({from.x, from.y + dy / 2}), false);
+        bench.modes.HandleMove(TurnBench::Device(to), false);
+        bench.modes.HandleRelease(TurnBench::Device(to));
+    }
+    state.counters["links"] = static_cast<double>(bench.doc.GetDiagram()->GetConnectors().size());
+    state.counters["nets_kept"] = diagram::PinNets(*bench.doc.GetDiagram()) == nets ? 1 : 0;
+}
+BENCHMARK(BM_DragLinkByItsMiddle)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Turns, mirrors and drags never change which pins share a net: long random
 // sequences of them, the drags begun on bodies, on pins' tips where links
-// end, on link ends and on selected bodies, on every shipped example drawing
-// and on generated drawings of a few hundred and of two thousand parts, and
+// end, on link ends, on selected bodies, on links' middles and on labels,
+// and Ctrl drags that copy (the parts that were there keep their nets or
+// the box names them), on every shipped example drawing and on generated
+// drawings of a few hundred and of two thousand parts, and
 // the sequences users met (a wired part turned four times and dragged, a
 // transistor mirrored and its emitter resistor turned). Each step is judged
 // by the netlist the drawing generates, not by the editor's own check.

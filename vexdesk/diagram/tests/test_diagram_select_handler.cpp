@@ -803,6 +803,17 @@ TEST_F(DiagramSelectNetsTest, ALinkDraggedByItsMiddleKeepsItsEndsJoined)
             EXPECT_TRUE(link.GetPoint(0).x == link.GetPoint(1).x || link.GetPoint(0).y == link.GetPoint(1).y)
                 << Links();
     }
+    // While the button is down the link stretches from the label and the
+    // pin, and stays so at the drop.
+    doc.ClearSelection();
+    Open(lines);
+    Press({1400, 1000});
+    Move({1400, 1500});
+    EXPECT_TRUE(HasLink({1000, 1000}, {1000, 1500})) << Links();
+    EXPECT_TRUE(HasLink({1800, 1000}, {1800, 1500})) << Links();
+    Release({1400, 1500});
+    EXPECT_TRUE(HasLink({1000, 1000}, {1000, 1500})) << Links();
+    EXPECT_TRUE(HasLink({1800, 1000}, {1800, 1500})) << Links();
 }
 
 // The point a tag's text covers, 20 units in from its corner.
