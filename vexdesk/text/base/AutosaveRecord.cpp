@@ -71,6 +71,14 @@ std::string Unescape(const std::string& text)
 
 std::string RecordFile(const std::string& folder) { return folder + "/copies"; }
 
+// One file opened by two names (a link, "..") is one document.
+std::string DocumentKey(const std::string& document)
+{
+    std::error_code error;
+    const std::filesystem::path key = std::filesystem::weakly_canonical(document, error);
+    return error ? document : key.string();
+}
+
 std::vector<Entry> Load(const std::string& folder)
 {
     std::string text;
@@ -174,7 +182,7 @@ bool Add(const std::string& copy, const std::string& document)
         return false;
     return Change([&](std::vector<Entry>& entries) {
         std::erase_if(entries, [&](const Entry& entry) { return entry.copy == copy; });
-        entries.push_back({copy, document, size, time});
+        entries.push_back({copy, DocumentKey(document), size, time});
     });
 }
 
@@ -195,7 +203,8 @@ std::vector<std::string> Find(const std::string& document)
         utils::CFileLock lock(RecordFile(folder) + ".lock", false);
         entries = Load(folder);
     }
-    std::erase_if(entries, [&](const Entry& entry) { return entry.document != document || !AsWritten(entry); });
+    const std::string key = DocumentKey(document);
+    std::erase_if(entries, [&](const Entry& entry) { return entry.document != key || !AsWritten(entry); });
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.time > b.time; });
     std::vector<std::string> copies;
     for (const Entry& entry : entries)

@@ -287,6 +287,10 @@ TEST_F(AutosavedCopyTest, TheRecordKeepsEveryPathAndSkipsWhatItCannotRead)
     std::ofstream(record, std::ios::app) << "no tabs here\n\t\t\t\n" << Path("x") << "\t" << Path("y") << "\tten\t1\n";
     EXPECT_EQ(vexdesk::autosaverecord::Find(Path("a\tb%41\nc.prb")), std::vector<std::string>{odd});
     EXPECT_TRUE(vexdesk::autosaverecord::Holds(odd, Path("a\tb%41\nc.prb")));
+    // The same file by another name is the same document.
+    fs::create_directory(Path("sub"));
+    fs::create_symlink(dir, Path("sub/link"));
+    EXPECT_EQ(vexdesk::autosaverecord::Find(Path("sub/../sub/link/a\tb%41\nc.prb")), std::vector<std::string>{odd});
     EXPECT_FALSE(vexdesk::autosaverecord::Holds(odd, Path("other.prb")));
     EXPECT_EQ(fs::status(Path("data/QOR/autosave")).permissions() & fs::perms::all, fs::perms::owner_all);
 }
