@@ -70,10 +70,6 @@ void AppendRecoveryLines(std::string& text, const char* mark, const std::vector<
         text += "\n(" + std::to_string(to - from - kRecoveryLinesShown) + " more lines)";
 }
 
-}  // namespace
-
-namespace {
-
 // Nothing at the name, not even a link that leads nowhere.
 bool IsFree(const std::string& path)
 {
