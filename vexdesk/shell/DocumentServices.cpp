@@ -7,6 +7,7 @@
 #include "platform/Seams.h"
 #include "platform/TestHook.h"
 #include "platform/View.h"
+#include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
 #include "utils/Process.h"
 #include "utils/SettingsStore.h"
@@ -203,6 +204,41 @@ platform::CDocTemplate* FindDocTemplateByString(const platform::CDocManager& doc
     return nullptr;
 }
 
+namespace {
+
+// The timer's copy of one modified document: where its copy may go (beside
+// the file, else in the program's folder of copies), written and recorded;
+// without any place the user is told once. False when the document has no
+// automatic copy of its own kind.
+bool WriteAutosavedCopy(platform::CDocument& document, int* written)
+{
+    auto* autosaved = dynamic_cast<IAutosavedDocument*>(&document);
+    if (!autosaved)
+        return false;
+    CAutosavedCopy& copy = autosaved->AutosavedCopy();
+    const std::string path = document.GetPathName();
+    std::string target = copy.Target(path);
+    // A text copy newer than the last edit holds it already.
+    if (const auto* text = dynamic_cast<const CInputDoc*>(&document))
+        if (!target.empty() && target == copy.Own() && editkit::GetFileStamp(target) >= text->GetChangeTime())
+            return true;
+    bool saved = !target.empty() && document.DoSave(target, false);
+    if (!saved && !target.empty() && target == MakeBackupPath(path, true)) {
+        target = copy.Target(path, false);
+        saved = !target.empty() && document.DoSave(target, false);
+    }
+    if (!saved) {
+        copy.TellNoCopy(path);
+        return true;
+    }
+    copy.Written(target, path);
+    if (written)
+        ++*written;
+    return true;
+}
+
+}  // namespace
+
 bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, int* written)
 {
     using namespace doctemplate;
@@ -214,24 +250,33 @@ bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, 
             if (!document->IsModified())
                 continue;
             // An untitled document has no backup name; it asks for a name.
+            // One document's copy that cannot be had stops no other's.
             const std::string& path = document->GetPathName();
-            const std::string target = backup && !path.empty() ? MakeBackupPath(path, true) : path;
-            auto* autosaved = backup && !path.empty() ? dynamic_cast<IAutosavedDocument*>(document) : nullptr;
-            if (autosaved && !autosaved->AutosavedCopy().MayWrite(target))
+            if (backup && !path.empty() && WriteAutosavedCopy(*document, written))
                 continue;
-            if (backup && !path.empty())
-                if (const auto* text = dynamic_cast<const CInputDoc*>(document))
-                    if (editkit::GetFileStamp(target) >= text->GetChangeTime())
-                        continue;
+            const std::string target = backup && !path.empty() ? MakeBackupPath(path, true) : path;
             if (!document->DoSave(target, false))
                 return false;
-            if (autosaved)
-                autosaved->AutosavedCopy().Written(target);
             if (written)
                 ++*written;
         }
     }
     return true;
+}
+
+std::vector<std::string> UnsavedRunInputs(const platform::CDocManager& documents, const std::string& problem)
+{
+    std::vector<std::string> unsaved;
+    const std::string wanted = utils::MakeAbsolutePath(problem);
+    for (const int index : {doctemplate::Problem, doctemplate::Submodel})
+        if (platform::CDocTemplate* docTemplate = GetDocTemplate(documents, index))
+            for (const platform::CDocument* document : docTemplate->GetDocuments()) {
+                const std::string& path = document->GetPathName();
+                if (document->IsModified() && !path.empty() &&
+                    (index == doctemplate::Submodel || utils::MakeAbsolutePath(path) == wanted))
+                    unsaved.push_back(path);
+            }
+    return unsaved;
 }
 
 void CheckDocumentsOnDisk(const platform::CDocManager& documents)

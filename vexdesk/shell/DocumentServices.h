@@ -66,12 +66,16 @@ platform::CDocTemplate* FindDocTemplateByName(const platform::CDocManager& docum
 platform::CDocTemplate* FindDocTemplateByString(const platform::CDocManager& documents, unsigned int stringId);
 
 // Saves every modified problem, submodel, diagram, symbol library and LaTeX
-// document, or backup copies of them; false at the first failure. A text
-// whose backup copy is newer than its last change is not copied again, and
-// no copy replaces a file of its name that the document did not write or
-// offer (the user's own).
+// document, or backup copies of them; false at the first failure of a save.
+// A text whose backup copy is newer than its last change is not copied
+// again, and no copy replaces a file the program did not write (the user's
+// own): it goes under a name in the program's folder of copies instead, and
+// a document without any copy is told once, the others' copies still made.
 // written, when given, counts the files written.
 bool SaveModifiedDocuments(const platform::CDocManager& documents, bool backup, int* written = nullptr);
+// The open texts a run of the problem may read that are modified: the
+// problem's own and every submodel's.
+std::vector<std::string> UnsavedRunInputs(const platform::CDocManager& documents, const std::string& problem);
 void CheckDocumentsOnDisk(const platform::CDocManager& documents);
 void NotifyFileChanged(const platform::CDocManager& documents, const std::string& path);
 // Calls visit with each open problem and submodel text of the program's

@@ -373,6 +373,9 @@ void CMainFrame::SetProgramDir(const std::string& folder)
     environment.programDir = folder;
     environment.modelDirs = [folder] { return GetModelDirs(";", folder); };
     environment.saveModified = [] { SaveModifiedDocuments(platform::CApplication::Instance()->DocManager(), false); };
+    environment.unsavedInputs = [](const std::string& problem) {
+        return UnsavedRunInputs(platform::CApplication::Instance()->DocManager(), problem);
+    };
     environment.results = m_runResults.get();
     environment.postFinished = [](SolverRun run) { PostSolverFinished(std::move(run)); };
     m_solverRuns = std::make_unique<CSolverRuns>(std::move(environment));

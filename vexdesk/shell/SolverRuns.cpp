@@ -26,6 +26,17 @@ void RegisterSolverRunsStrings()
 
 }  // namespace
 
+bool AskRunFilesOnDisk(const std::vector<std::string>& unsaved)
+{
+    std::string text = "Not saved, so the run reads these files as they are on disk, not as their windows show "
+                       "them:\n";
+    for (const std::string& path : unsaved)
+        text += "\n" + path;
+    text += "\n\nRun with the files on disk?";
+    return utils::ShowMessage(text, utils::MessageStyle::YesNo | utils::MessageStyle::IconQuestion |
+                                        utils::MessageStyle::DefaultButton2) == utils::MessageResult::Yes;
+}
+
 std::string SolverResultPath(const std::string& problem)
 {
     return utils::ChangeExtension(problem, "o");
@@ -118,6 +129,11 @@ void CSolverRuns::RunSolver(const std::string& problem, unsigned flags)
     // A declined save does not stop the run.
     if (m_env.saveModified)
         m_env.saveModified();
+    if (m_env.unsavedInputs) {
+        const std::vector<std::string> unsaved = m_env.unsavedInputs(problem);
+        if (!unsaved.empty() && !AskRunFilesOnDisk(unsaved))
+            return;
+    }
     SolverRun run;
     run.id = ++m_lastId;
     run.problem = problem;

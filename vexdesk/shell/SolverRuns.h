@@ -97,6 +97,10 @@ public:
         std::function<std::string()> modelDirs;
         // Saves the user's open work before the solver reads it.
         std::function<void()> saveModified;
+        // The texts the run may read that are still unsaved after that (a
+        // save declined or failed): the solver would read their files on
+        // disk, not what their windows show.
+        std::function<std::vector<std::string>(const std::string& problem)> unsavedInputs;
         IRunResults* results = nullptr;
         // Runs the completion of a finished asynchronous run on the
         // interface thread; called from the wait thread.

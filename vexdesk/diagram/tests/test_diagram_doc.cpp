@@ -23,6 +23,7 @@
 #include "utils/MessageSink.h"
 #include "vexdesk/diagram/DiagramDoc.h"
 #include "vexdesk/diagram/DiagramView.h"
+#include "vexdesk/text/base/AutosaveRecord.h"
 #include "vexdesk/diagram/tests/DiagramTextWindows.h"
 
 namespace {
@@ -503,6 +504,7 @@ TEST_F(DiagramDocTest, ATakenCopyIsAnEditUndoTakesBack)
                                    "part \"basic\" Resistor 300 0 0 \"R1\" 1 0 -120 \"1k\" 1 0 100\n"
                                    "part \"basic\" Ground 200 100 0\n"
                                    "connector 200 0 200 0\n");
+    ASSERT_TRUE(vexdesk::autosaverecord::Add(Path("rc.backup.dia"), path));
     CDiagramDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path));
     doc.SetPathName(path);

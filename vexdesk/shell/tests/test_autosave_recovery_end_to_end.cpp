@@ -4,6 +4,7 @@
 
 #include "EndToEnd.h"
 #include "utils/HandOver.h"
+#include "vexdesk/text/base/AutosaveRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -152,9 +153,14 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
     const auto copyOf = [](const fs::path& file) {
         return file.parent_path() / (file.stem().string() + ".backup" + file.extension().string());
     };
+    // Each copy as a crashed session's timer left it: written and recorded.
+    const auto putCopy = [&copyOf](const fs::path& file, const std::string& text) {
+        Put(copyOf(file), text);
+        ASSERT_TRUE(vexdesk::autosaverecord::Add(copyOf(file).string(), file.string()));
+    };
     for (const Row& row : rows) {
         if (row.way != "recent")
-            Put(copyOf(row.file), row.copy);
+            putCopy(row.file, row.copy);
     }
 
     CChild program;
@@ -170,7 +176,7 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
     // is idle: the library is second once the problem's window is active
     // again, and stays there.
     AskUntil([&] { return program.Ask("state"); }, "\"text\":\"&2 Electric.lbr\"", 100, kPause);
-    Put(copyOf(work / "Electric.lbr"), changedLibrary);
+    putCopy(work / "Electric.lbr", changedLibrary);
     const std::string socket = folders.SocketPath();
     ASSERT_FALSE(socket.empty());
 
@@ -206,6 +212,83 @@ TEST(AutosaveRecoveryEndToEnd, EveryWayOfOpeningOffersTheCopyOfEveryKind)
     EXPECT_EQ(program.Wait(), 0);
     for (const Row& row : rows)
         EXPECT_FALSE(fs::exists(copyOf(row.file))) << row.file;
+}
+
+// A file of the user's at the copy's name, small or 66 MiB: the timer
+// leaves it and writes the copy under a name of the program's own folder;
+// after kill -9 the next start offers that copy, not the user's file, and
+// the user's file stays byte for byte.
+TEST(AutosaveRecoveryEndToEnd, ADocumentWhoseCopyNameIsTakenStillHasARecoverableCopy)
+{
+    if (!vexdesk_e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << vexdesk_e2e::kNoVirtualDisplay;
+    const struct {
+        const char* name;
+        std::uintmax_t size;
+    } rows[] = {{"doc", 0}, {"big", std::uintmax_t{66} << 20}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CIsolatedFolders folders;
+        Put(folders.StoreFile(), "[Settings\\Editor]\n\"AutosaveEnabled\"=dword:00000001\n"
+                                 "\"AutosaveFreq\"=dword:00000014\n");
+        const fs::path work = folders.Folder("models");
+        const fs::path problem = work / (std::string(row.name) + ".prb");
+        const fs::path users = work / (std::string(row.name) + ".backup.prb");
+        Put(problem, "// u\n");
+        Put(users, "// the user's own\n");
+        if (row.size)
+            fs::resize_file(users, row.size);
+        const auto usersTime = fs::last_write_time(users);
+        const std::string usersText = row.size ? std::string() : ReadText(users);
+        const fs::path copies = folders.DataFolder() + "/autosave";
+        const auto programCopy = [&copies]() -> fs::path {
+            std::error_code error;
+            for (const fs::directory_entry& entry : fs::directory_iterator(copies, error))
+                if (entry.path().filename().string().ends_with(".backup.prb"))
+                    return entry.path();
+            return {};
+        };
+        {
+            CChild program;
+            ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {problem.string()}));
+            ASSERT_FALSE(program.Ask("state").empty()) << "no answer from vexdesk";
+            EXPECT_EQ(program.Ask("type // typed\\n"), "ok");
+            fs::path copy;
+            for (int i = 0; i < 1200 && (copy = programCopy()).empty(); ++i)
+                std::this_thread::sleep_for(kPause);
+            ASSERT_FALSE(copy.empty()) << "no copy in " << copies;
+            for (int i = 0; i < 100 && !Contains(ReadText(copy), "// typed"); ++i)
+                std::this_thread::sleep_for(kPause);
+            // Nothing told: the document has its copy.
+            EXPECT_TRUE(Contains(program.Ask("state"), "\"boxes\":[]"));
+            ASSERT_TRUE(vexdesk_e2e::KillVexdesk(program));
+            program.Wait();
+        }
+        ASSERT_EQ(ReadText(problem), "// u\n");
+        EXPECT_EQ(fs::file_size(users), row.size ? row.size : usersText.size());
+        if (!row.size)
+            EXPECT_EQ(ReadText(users), usersText);
+
+        CChild program;
+        ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {problem.string()}));
+        const std::string state =
+            AskUntil([&] { return program.Ask("state"); }, std::string(row.name) + ".prb*", 100, kPause);
+        EXPECT_TRUE(Contains(state, "{\"text\":\"" + Question(problem) +
+                                        "Recovering it adds 1 line after line 0 of the file:\\n+ // typed\\n\\n"))
+            << state;
+        EXPECT_EQ(program.Ask("doctext"), "\"// typed\\r\\n// u\\r\\n\"");
+        // Saved, the program's copy goes; the user's file never moved.
+        EXPECT_EQ(program.Ask("cmd 57603"), "ok");
+        AskUntil([&] { return program.Ask("state"); }, "\"title\":\"" + std::string(row.name) + ".prb\"", 100, kPause);
+        EXPECT_EQ(ReadText(problem), "// typed\n// u\n");
+        EXPECT_TRUE(programCopy().empty());
+        EXPECT_EQ(fs::file_size(users), row.size ? row.size : usersText.size());
+        EXPECT_EQ(fs::last_write_time(users), usersTime);
+        if (!row.size)
+            EXPECT_EQ(ReadText(users), usersText);
+        EXPECT_EQ(program.Ask("close"), "ok");
+        EXPECT_EQ(program.Wait(), 0);
+    }
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include "platform/Seams.h"
 #include "utils/SettingsStore.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/text/base/AutosaveRecord.h"
 
 #include <QMdiArea>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -28,12 +30,12 @@ using test::ScriptedFileDialog;
 const std::string kKey = "Software\\QOR\\vexdesk";
 
 // A document that writes its title to its file; saving to a path named
-// "fail" fails.
+// "fail" (or to the copy beside it) fails.
 class CFileDocument : public platform::CDocument {
 public:
     bool OnSaveDocument(const std::string& path) override
     {
-        if (fs::path(path).filename() == "fail.prb")
+        if (fs::path(path).filename() == "fail.prb" || fs::path(path).filename() == "fail.backup.prb")
             return false;
         std::ofstream(path) << "saved";
         return true;
@@ -231,11 +233,70 @@ private:
 };
 
 // The timer writes a copy only where none stands or over the document's own:
-// a file of the copy's name that the user keeps stays as it is, and the copy
-// written is the document's to delete.
+// a file of the copy's name that the user keeps stays as it is, and that
+// document's copy goes to the program's own folder of copies, as does one
+// whose name beside the file refuses the write. Every copy written is the
+// document's to delete.
 TEST(DocumentServices, AutosaveWritesNoCopyOverAFileItDidNotWrite)
 {
     test::TempFolder folder;
+    platform::CDocManager documents;
+    documents.AddTemplate(std::make_unique<platform::CDocTemplate>(
+        1, "\nProblem\nProblem\nProblem files (*.prb)\n.prb\n",
+        [] { return std::make_unique<CAutosavedFileDocument>(); }));
+    Touch(folder / "mine.prb");
+    Touch(folder / "rc.prb");
+    Touch(folder / "fail.prb");
+    std::ofstream(folder / "mine.backup.prb") << "the user's";
+    platform::CDocTemplate* problems = GetDocTemplate(documents, 0);
+    platform::CDocument* mine = problems->OpenDocumentFile(folder / "mine.prb", false);
+    platform::CDocument* rc = problems->OpenDocumentFile(folder / "rc.prb", false);
+    platform::CDocument* fail = problems->OpenDocumentFile(folder / "fail.prb", false);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(rc, nullptr);
+    ASSERT_NE(fail, nullptr);
+    mine->SetModifiedFlag(true);
+    rc->SetModifiedFlag(true);
+    fail->SetModifiedFlag(true);
+    const std::string mineCopy = ProgramCopyPath(folder / "mine.prb", 0);
+    const std::string failCopy = ProgramCopyPath(folder / "fail.prb", 0);
+    test::RecordedBoxes boxes;
+    for (int tick = 0; tick < 2; ++tick) {
+        int written = 0;
+        EXPECT_TRUE(SaveModifiedDocuments(documents, true, &written));
+        EXPECT_EQ(written, 3) << tick;
+        EXPECT_EQ(test::ReadAll(folder / "mine.backup.prb"), "the user's");
+        EXPECT_EQ(test::ReadAll(folder / "rc.backup.prb"), "saved");
+        EXPECT_EQ(test::ReadAll(mineCopy), "saved");
+        EXPECT_EQ(test::ReadAll(failCopy), "saved");
+    }
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(dynamic_cast<IAutosavedDocument*>(rc)->AutosavedCopy().Own(), folder / "rc.backup.prb");
+    EXPECT_EQ(dynamic_cast<IAutosavedDocument*>(mine)->AutosavedCopy().Own(), mineCopy);
+    EXPECT_EQ(dynamic_cast<IAutosavedDocument*>(fail)->AutosavedCopy().Own(), failCopy);
+    // What a later start would offer: the program's copies, not the user's file.
+    EXPECT_EQ(autosaverecord::Find(folder / "mine.prb"), std::vector<std::string>{mineCopy});
+    // Closed without saving, each document deletes its own copy.
+    for (platform::CDocument* document : {mine, rc, fail})
+        dynamic_cast<IAutosavedDocument*>(document)->AutosavedCopy().Discard();
+    EXPECT_FALSE(fs::exists(mineCopy));
+    EXPECT_FALSE(fs::exists(failCopy));
+    EXPECT_FALSE(fs::exists(folder / "rc.backup.prb"));
+    EXPECT_EQ(test::ReadAll(folder / "mine.backup.prb"), "the user's");
+    problems->CloseAllDocuments();
+}
+
+// Without any name for its copy, a document's user is told once, and the
+// other documents still get theirs.
+TEST(DocumentServices, ADocumentWithoutACopyIsToldOnceAndStopsNoOther)
+{
+    test::TempFolder folder;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const std::string oldData = data ? data : "";
+    // The program's folder of copies cannot be made: a file stands there.
+    fs::create_directories(folder / "data/QOR");
+    Touch(folder / "data/QOR/autosave");
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     platform::CDocManager documents;
     documents.AddTemplate(std::make_unique<platform::CDocTemplate>(
         1, "\nProblem\nProblem\nProblem files (*.prb)\n.prb\n",
@@ -250,16 +311,42 @@ TEST(DocumentServices, AutosaveWritesNoCopyOverAFileItDidNotWrite)
     ASSERT_NE(rc, nullptr);
     mine->SetModifiedFlag(true);
     rc->SetModifiedFlag(true);
-    for (int tick = 0; tick < 2; ++tick) {
+    test::RecordedBoxes boxes;
+    for (int tick = 0; tick < 3; ++tick) {
         int written = 0;
         EXPECT_TRUE(SaveModifiedDocuments(documents, true, &written));
         EXPECT_EQ(written, 1) << tick;
-        EXPECT_EQ(test::ReadAll(folder / "mine.backup.prb"), "the user's");
-        EXPECT_EQ(test::ReadAll(folder / "rc.backup.prb"), "saved");
     }
-    EXPECT_EQ(dynamic_cast<IAutosavedDocument*>(rc)->AutosavedCopy().Own(), folder / "rc.backup.prb");
-    EXPECT_TRUE(dynamic_cast<IAutosavedDocument*>(mine)->AutosavedCopy().Own().empty());
+    ::setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "No automatic copy of '" + folder / "mine.prb" +
+                                  "' can be written, so its unsaved changes would not survive a crash. Save it to "
+                                  "keep them.");
+    EXPECT_EQ(test::ReadAll(folder / "mine.backup.prb"), "the user's");
+    EXPECT_EQ(test::ReadAll(folder / "rc.backup.prb"), "saved");
     problems->CloseAllDocuments();
+}
+
+// The run's texts left unsaved: the problem run and every submodel, never
+// another problem.
+TEST(DocumentServices, TheUnsavedInputsOfARunAreItsProblemAndTheSubmodels)
+{
+    test::TempFolder folder;
+    platform::CDocManager documents;
+    AddTemplates(documents);
+    for (const char* name : {"run.prb", "other.prb", "s.sub", "t.sub"})
+        Touch(folder / name);
+    platform::CDocument* run = GetDocTemplate(documents, 0)->OpenDocumentFile(folder / "run.prb", false);
+    platform::CDocument* other = GetDocTemplate(documents, 0)->OpenDocumentFile(folder / "other.prb", false);
+    platform::CDocument* s = GetDocTemplate(documents, 1)->OpenDocumentFile(folder / "s.sub", false);
+    GetDocTemplate(documents, 1)->OpenDocumentFile(folder / "t.sub", false);
+    EXPECT_TRUE(UnsavedRunInputs(documents, folder / "run.prb").empty());
+    for (platform::CDocument* document : {run, other, s})
+        document->SetModifiedFlag(true);
+    EXPECT_EQ(UnsavedRunInputs(documents, folder / "run.prb"),
+              (std::vector<std::string>{folder / "run.prb", folder / "s.sub"}));
+    EXPECT_EQ(UnsavedRunInputs(documents, folder / "./other.prb"),
+              (std::vector<std::string>{folder / "other.prb", folder / "s.sub"}));
 }
 
 TEST(DocumentServices, Folders)

@@ -3,6 +3,7 @@
 // programs, in the real program on a virtual display.
 
 #include "EndToEnd.h"
+#include "vexdesk/text/base/AutosaveRecord.h"
 #include "utils/HandOver.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,8 @@ TEST(DocumentsKeptEndToEnd, ARecoveryShowsTheChangeAndByDefaultTakesItWithoutWri
     const fs::path problem = work / "stage.prb";
     std::ofstream(problem) << "// stage\nsaved line\n";
     std::ofstream(work / "stage.backup.prb") << "// stage\nrecovered line\n";
+    // As a crashed session's timer left it: the program recorded the copy.
+    ASSERT_TRUE(vexdesk::autosaverecord::Add((work / "stage.backup.prb").string(), problem.string()));
     WriteStore(folders.StoreFile(), "[Layout\\Global]\n\"Views\"=dword:00000001\n"
                                     "[Layout\\Global\\View0]\n\"Path\"=\"" + problem.string() + "\"\n"
                                     "\"Doc\"=\"Problem\"\n");

@@ -20,6 +20,7 @@
 #include "vexdesk/shell/ShellTemplates.h"
 #include "vexdesk/text/InputDoc.h"
 #include "vexdesk/text/TextServices.h"
+#include "vexdesk/text/base/AutosaveRecord.h"
 #include "utils/tests/FifoBound.h"
 
 #include <gtest/gtest.h>
@@ -545,6 +546,8 @@ TEST_F(ScreenLayoutTest, AutomaticBackupIsOfferedOnRestore)
         std::ofstream(a) << "first\nsaved text\n";
         const std::string backup = MakeBackupPath(a, true);
         std::ofstream(backup) << row.backup;
+        // As the timer of a session that did not end wrote it.
+        ASSERT_TRUE(autosaverecord::Add(backup, a));
         std::vector<std::string> boxes;
         std::vector<unsigned int> styles;
         utils::SetMessageSink([&](const std::string& text, unsigned int style, unsigned int help) {

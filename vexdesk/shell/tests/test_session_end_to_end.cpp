@@ -5,6 +5,7 @@
 // The real program on virtual displays.
 
 #include "EndToEnd.h"
+#include "vexdesk/text/base/AutosaveRecord.h"
 #include "utils/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,12 @@ void Put(const fs::path& path, const std::string& text)
 fs::path CopyOf(const fs::path& file)
 {
     return file.parent_path() / (file.stem().string() + ".backup" + file.extension().string());
+}
+
+void PutCopy(const fs::path& file, const std::string& text)
+{
+    Put(CopyOf(file), text);
+    ASSERT_TRUE(vexdesk::autosaverecord::Add(CopyOf(file).string(), file.string()));
 }
 
 // Every file of the folder with its bytes.
@@ -87,7 +94,10 @@ struct Documents {
 
 Documents PutDocuments(const fs::path& work)
 {
-    Documents documents{work / "u.prb", work / "rc.dia", work / "Electric.lbr"};
+    Documents documents;
+    documents.problem = work / "u.prb";
+    documents.diagram = work / "rc.dia";
+    documents.library = work / "Electric.lbr";
     Put(documents.problem, "// u\nsaved\n");
     fs::copy_file(kData + "rc_lowpass/rc_lowpass.dia", documents.diagram);
     fs::copy_file(kData + "rc_lowpass/rc.lbr", work / "rc.lbr");
@@ -128,9 +138,10 @@ Documents StartLiveSession(CChild& program, const CIsolatedFolders& folders)
     EXPECT_EQ(program.Ask("type // unsaved\\n"), "ok");
     const std::string typed = AskUntil([&] { return program.Ask("state"); }, "u.prb*", 100, kPause);
     EXPECT_TRUE(Contains(typed, "u.prb*")) << typed;
-    Put(CopyOf(session.problem), "// unsaved\n// u\nsaved\n");
-    Put(CopyOf(session.diagram), session.diagramCopy);
-    Put(CopyOf(session.library), session.libraryCopy);
+    // The copies as the live session's timer writes them: written and recorded.
+    PutCopy(session.problem, "// unsaved\n// u\nsaved\n");
+    PutCopy(session.diagram, session.diagramCopy);
+    PutCopy(session.library, session.libraryCopy);
     return session;
 }
 
@@ -255,7 +266,7 @@ TEST(SessionEndToEnd, ARecoveryQuestionClosedUnansweredKeepsTheCopy)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file.string());
-        Put(CopyOf(row.file), row.copy);
+        PutCopy(row.file, row.copy);
         const std::string saved = ReadText(row.file);
         // Closed unanswered: opened as saved, the copy kept.
         EXPECT_EQ(program.Ask("answer 2"), "ok");

@@ -3,12 +3,16 @@
 #include "utils/MessageSink.h"
 #include "utils/RegularFile.h"
 #include "utils/StringUtils.h"
+#include "vexdesk/text/base/AutosaveRecord.h"
 #include "vexdesk/text/base/DocumentBackup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <tuple>
 #include <ctime>
 #include <vector>
 
@@ -66,23 +70,109 @@ void AppendRecoveryLines(std::string& text, const char* mark, const std::vector<
         text += "\n(" + std::to_string(to - from - kRecoveryLinesShown) + " more lines)";
 }
 
+// Nothing at the name, not even a link that leads nowhere.
+bool IsFree(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+void DeleteRecordedCopy(const std::string& copy)
+{
+    ::unlink(copy.c_str());
+    autosaverecord::Remove(copy);
+}
+
 }  // namespace
+
+std::string ProgramCopyPath(const std::string& documentPath, int number)
+{
+    const std::string folder = autosaverecord::Folder();
+    if (folder.empty())
+        return {};
+    // FNV-1a of the whole path: files of one name in two folders get two names.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : documentPath)
+        hash = (hash ^ c) * 1099511628211ull;
+    char mark[24];
+    std::snprintf(mark, sizeof mark, "-%016llx", static_cast<unsigned long long>(hash));
+    std::string name = DocumentBackupPath(utils::GetBaseName(documentPath, true));
+    const std::size_t at = name.rfind(".backup.");
+    name.insert(at, std::string(mark) + (number > 0 ? "-" + std::to_string(number) : std::string()));
+    return folder + "/" + name;
+}
+
+bool CAutosavedCopy::OwnAsWritten() const
+{
+    const auto [size, time] = autosaverecord::Stamp(m_own);
+    return !m_own.empty() && size == m_ownSize && time == m_ownTime;
+}
+
+void CAutosavedCopy::Own(const std::string& copyPath)
+{
+    m_own = copyPath;
+    std::tie(m_ownSize, m_ownTime) = autosaverecord::Stamp(copyPath);
+}
+
+void CAutosavedCopy::Written(const std::string& copyPath, const std::string& documentPath)
+{
+    // A copy under a new name supersedes the one before.
+    if (!m_own.empty() && m_own != copyPath && OwnAsWritten())
+        DeleteRecordedCopy(m_own);
+    Own(copyPath);
+    std::string document = documentPath;
+    if (document.empty()) {
+        document = copyPath;
+        if (const std::size_t at = document.rfind(".backup."); at != std::string::npos)
+            document.erase(at, 7);
+    }
+    autosaverecord::Add(copyPath, document);
+    m_toldNoCopy = false;
+}
 
 bool CAutosavedCopy::MayWrite(const std::string& copyPath) const
 {
-    if (copyPath == m_own)
-        return true;
-    // A link that leads nowhere is something too.
-    struct stat info {};
-    return ::lstat(copyPath.c_str(), &info) != 0;
+    return (copyPath == m_own && OwnAsWritten()) || IsFree(copyPath);
+}
+
+std::string CAutosavedCopy::Target(const std::string& documentPath, bool besideFile) const
+{
+    const std::string beside = DocumentBackupPath(documentPath);
+    if (!m_own.empty() && MayWrite(m_own) && (besideFile || m_own != beside))
+        return m_own;
+    if (besideFile && IsFree(beside) && ::access(utils::GetFolder(beside).c_str(), W_OK) == 0)
+        return beside;
+    // A few numbered names, each taken only by a copy not yet answered for.
+    for (int number = 0; number < 8; ++number) {
+        const std::string other = ProgramCopyPath(documentPath, number);
+        if (other.empty())
+            break;
+        if (MayWrite(other))
+            return other;
+    }
+    return {};
 }
 
 void CAutosavedCopy::Discard()
 {
     if (m_own.empty())
         return;
-    ::unlink(m_own.c_str());
+    // Changed since it was written, it is somebody else's file now.
+    if (OwnAsWritten())
+        DeleteRecordedCopy(m_own);
     m_own.clear();
+    m_ownSize = m_ownTime = -1;
+}
+
+void CAutosavedCopy::TellNoCopy(const std::string& documentPath)
+{
+    if (m_toldNoCopy)
+        return;
+    m_toldNoCopy = true;
+    std::string text = "No automatic copy of '{}' can be written, so its unsaved changes would not survive a "
+                       "crash. Save it to keep them.";
+    utils::FormatPlaceholder(text, documentPath);
+    utils::ShowMessage(text, utils::MessageStyle::IconWarning);
 }
 
 CAutosavedCopy::Outcome CAutosavedCopy::Offer(const std::string& path, const CopyDescriber& describe,
@@ -90,32 +180,53 @@ CAutosavedCopy::Outcome CAutosavedCopy::Offer(const std::string& path, const Cop
 {
     if (path.empty())
         return Outcome::None;
-    const std::string copy = DocumentBackupPath(path);
-    struct stat info {};
-    if (::lstat(copy.c_str(), &info) != 0)
+    const std::vector<std::string> copies = autosaverecord::Find(path);
+    if (copies.empty())
         return Outcome::None;
+    const std::string& copy = copies.front();
+    // While the question was open, a copy may have become somebody else's.
+    const auto drop = [&path](const std::string& recorded) {
+        if (autosaverecord::Holds(recorded, path))
+            DeleteRecordedCopy(recorded);
+    };
+    // Answered for the newest, the older copies have nothing more to offer.
+    const auto dropOlder = [&copies, &drop] {
+        for (std::size_t i = 1; i < copies.size(); ++i)
+            drop(copies[i]);
+    };
     std::string saved;
     std::string recovered;
-    if (!utils::ReadRegularFile(path, kMostComparedBytes, saved) ||
-        !utils::ReadRegularFile(copy, kMostComparedBytes, recovered))
+    const utils::FileCheck savedRead = utils::ReadRegularFile(path, kMostComparedBytes, saved);
+    const utils::FileCheck copyRead = utils::ReadRegularFile(copy, kMostComparedBytes, recovered);
+    std::string change;
+    if (savedRead && copyRead)
+        change = describe(saved, recovered);
+    else if ((savedRead || savedRead.refusal == utils::FileRefusal::TooLarge) &&
+             (copyRead || copyRead.refusal == utils::FileRefusal::TooLarge))
+        // Too large to compare is still the program's copy of the user's work.
+        change = "The file or the copy is larger than " + utils::FormatByteCount(kMostComparedBytes) +
+                 ", too large to show what recovering it changes.";
+    else
         return Outcome::Unreadable;
-    const std::string change = describe(saved, recovered);
     if (change.empty()) {
-        ::unlink(copy.c_str());
+        drop(copy);
+        dropOlder();
         return Outcome::Equal;
     }
     const std::optional<bool> answer = ask(Question(path, change, WriteTime(copy)));
     if (!answer)
         return Outcome::Kept;
     if (!*answer) {
-        ::unlink(copy.c_str());
+        drop(copy);
+        dropOlder();
         if (m_own == copy)
             m_own.clear();
         return Outcome::Declined;
     }
     if (!take(copy))
         return Outcome::NotTaken;
-    m_own = copy;
+    Own(copy);
+    dropOlder();
     return Outcome::Taken;
 }
 
@@ -128,8 +239,8 @@ std::string CAutosavedCopy::Question(const std::string& path, const std::string&
     if (!copyTime.empty())
         question += "The copy was saved at " + copyTime + ". ";
     return question +
-           "Yes takes it into the window as an unsaved change (Undo returns to the file as saved); No deletes "
-           "the copy.";
+           "Yes takes it into the window as an unsaved change (Undo returns to the file as saved), which a save "
+           "or a run writes to the file; No deletes the copy.";
 }
 
 std::string DescribeRecovery(std::string_view saved, std::string_view recovered)

@@ -25,29 +25,43 @@ public:
     using Taker = std::function<bool(const std::string& copyPath)>;
 
     enum class Outcome {
-        None,        // no copy beside the file
+        None,        // no copy of the program's for the file
         Equal,       // it held what the file holds and went
-        Unreadable,  // not a regular file or too large to compare: left as it is
+        Unreadable,  // the file or the copy could not be read: left as it is
         Taken,       // the document holds it as an unsaved change
         Declined,    // deleted on the user's word
         Kept,        // the question was closed: left as it is, offered again
         NotTaken,    // taking it failed: left as it is
     };
 
-    // The copy was written at copyPath; the document answers for it.
-    void Written(const std::string& copyPath) { m_own = copyPath; }
+    // The copy was written at copyPath for the document's file at
+    // documentPath (empty: the file the copy's name beside it tells): the
+    // document answers for it, and the program's record of copies knows it
+    // from now on, beyond a crash.
+    void Written(const std::string& copyPath, const std::string& documentPath = {});
     // Whether writing the copy at copyPath would replace nothing but the
-    // document's own copy.
+    // document's own copy, as it wrote it.
     bool MayWrite(const std::string& copyPath) const;
+    // Where the document's next copy goes: its own copy while that is as it
+    // wrote it, else the name beside the file when that is free (besideFile)
+    // and the folder writable, else a free name in the program's own folder
+    // of copies; empty when there is none.
+    std::string Target(const std::string& documentPath, bool besideFile = true) const;
     // The copy the document answers for; empty when none.
     const std::string& Own() const { return m_own; }
-    // Deletes the copy the document answers for, if any: the document was
-    // saved, or its edits discarded.
+    // Deletes the copy the document answers for, if it is still as written:
+    // the document was saved, or its edits discarded.
     void Discard();
+    // Tells the user, once until a copy is written again, that the
+    // document's edits have no copy.
+    void TellNoCopy(const std::string& documentPath);
 
-    // At opening the file at path: a copy beside it that differs from the
-    // file is offered with what it would change; taken, the document answers
-    // for it, declined, it goes. A copy equal to the file goes silently.
+    // At opening the file at path: the newest copy the program recorded for
+    // it, still as written, is offered with what it would change when it
+    // differs from the file; taken, the document answers for it, declined,
+    // it goes. A copy equal to the file goes silently, and so do the older
+    // recorded copies once the newest is answered. A file at the copy's name
+    // that the program did not write is not a copy.
     Outcome Offer(const std::string& path, const CopyDescriber& describe, const Asker& ask, const Taker& take);
 
     // The question: the file, what the copy would change, when it was
@@ -55,8 +69,20 @@ public:
     static std::string Question(const std::string& path, const std::string& change, const std::string& copyTime);
 
 private:
+    bool OwnAsWritten() const;
+    void Own(const std::string& copyPath);
+
     std::string m_own;
+    // The own copy's size and modification time as written (ns).
+    std::int64_t m_ownSize = -1;
+    std::int64_t m_ownTime = -1;
+    bool m_toldNoCopy = false;
 };
+
+// The name in the program's folder of copies for the document's copy when the
+// name beside its file is taken: the file's name with a mark of its folder,
+// then a number from 1 for others; empty without that folder.
+std::string ProgramCopyPath(const std::string& documentPath, int number);
 
 // A document that keeps an automatic copy beside its file.
 class IAutosavedDocument {

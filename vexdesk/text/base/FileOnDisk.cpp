@@ -1,6 +1,11 @@
 #include "vexdesk/text/base/FileOnDisk.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include "utils/FileUtils.h"
 #include "utils/MessageSink.h"
@@ -18,21 +23,54 @@ CFileOnDisk::Stamp CFileOnDisk::Read(const std::string& path)
             static_cast<std::uint64_t>(status.st_ino)};
 }
 
+bool CFileOnDisk::Digest(const std::string& path, std::uint64_t& digest)
+{
+    // Never waits on a pipe or a device: only a regular file is read.
+    const utils::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    std::uint64_t hash = 14695981039346656037ull;
+    std::vector<unsigned char> chunk(std::size_t{1} << 16);
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        for (ssize_t i = 0; i < got; ++i)
+            hash = (hash ^ chunk[static_cast<std::size_t>(i)]) * 1099511628211ull;
+    }
+    digest = hash;
+    return true;
+}
+
 void CFileOnDisk::Remember(const std::string& path)
 {
     m_known = Read(path);
+    m_hasDigest = m_known.time >= 0 && Digest(path, m_digest);
     m_declined = {};
 }
 
-bool CFileOnDisk::Changed(const std::string& path) const
+bool CFileOnDisk::StampChanged(const std::string& path) const
 {
     const Stamp now = Read(path);
     return now.time >= 0 && m_known.time >= 0 && now != m_known;
 }
 
+bool CFileOnDisk::Changed(const std::string& path) const
+{
+    if (StampChanged(path))
+        return true;
+    std::uint64_t digest = 0;
+    return m_hasDigest && Read(path).time >= 0 && Digest(path, digest) && digest != m_digest;
+}
+
 bool CFileOnDisk::ChangedUnasked(const std::string& path) const
 {
-    return Changed(path) && Read(path) != m_declined;
+    return StampChanged(path) && Read(path) != m_declined;
 }
 
 void CFileOnDisk::Decline(const std::string& path)

@@ -9,14 +9,18 @@ namespace vexdesk {
 // What a document knows of its file as it last read or wrote it, to tell
 // when another program changed it: the modification time, the size and the
 // file's identity (a save by rename makes a new one), since a change within
-// one tick of the file system's clock keeps the time.
+// one tick of the file system's clock keeps the time; and a digest of its
+// bytes, since writers that restore the time (cp -p, rsync -t, archive
+// tools) keep all the rest.
 class CFileOnDisk {
 public:
     // The file as it is now is the document's version.
     void Remember(const std::string& path);
-    // The file differs from the document's version (not when it is gone).
+    // The file differs from the document's version (not when it is gone):
+    // by its stamp, or else by its bytes. For the question before a save.
     bool Changed(const std::string& path) const;
-    // Changed, and not to the version the user already declined to read.
+    // Its stamp differs, and not to the version the user already declined
+    // to read: the cheap check of a file watched all the time.
     bool ChangedUnasked(const std::string& path) const;
     // The user keeps the window's version of the file as it is now: the
     // check asks again only for a later change, a save still asks.
@@ -36,8 +40,13 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     static Stamp Read(const std::string& path);
+    // FNV-1a of the bytes of the regular file; false when it cannot be read.
+    static bool Digest(const std::string& path, std::uint64_t& digest);
+    bool StampChanged(const std::string& path) const;
 
     Stamp m_known;
+    bool m_hasDigest = false;
+    std::uint64_t m_digest = 0;
     Stamp m_declined;
 };
 

@@ -77,6 +77,31 @@ TEST_F(FileOnDiskTest, EveryKindOfOutsideChangeCounts)
     }
 }
 
+// Writers that restore the time (cp -p, rsync -t) keep size, time and the
+// file itself: the question before a save tells by the bytes; the cheap
+// check of a watched file does not read them.
+TEST_F(FileOnDiskTest, OtherBytesThatKeepSizeAndTimeCountBeforeASave)
+{
+    const std::string path = Path("file.txt");
+    WriteOnDisk(path, "abc");
+    CFileOnDisk disk;
+    disk.Remember(path);
+    const auto time = fs::last_write_time(path);
+    WriteOnDisk(path, "xyz");
+    fs::last_write_time(path, time);
+    EXPECT_TRUE(disk.Changed(path));
+    EXPECT_FALSE(disk.ChangedUnasked(path));
+    // Their bytes back as they were: nothing to ask.
+    WriteOnDisk(path, "abc");
+    fs::last_write_time(path, time);
+    EXPECT_FALSE(disk.Changed(path));
+    // Read again, the other version is the window's.
+    WriteOnDisk(path, "xyz");
+    fs::last_write_time(path, time);
+    disk.Remember(path);
+    EXPECT_FALSE(disk.Changed(path));
+}
+
 TEST_F(FileOnDiskTest, ADeclinedVersionIsAskedForOnceAndAKnownOneNever)
 {
     const std::string path = Path("file.txt");

@@ -26,6 +26,7 @@
 #include "platform/CmdUI.h"
 #include "platform/Seams.h"
 #include "utils/MessageSink.h"
+#include "vexdesk/text/base/AutosaveRecord.h"
 #include "vexdesk/text/InfoCaches.h"
 #include "vexdesk/text/ChangedSpan.h"
 #include "vexdesk/text/InputDoc.h"
@@ -240,7 +241,7 @@ TEST_F(TextDocuments, OpeningKeepsTheFilesChangeTimeAndSavingRemovesOnlyItsOwnBa
     std::filesystem::remove(Path("c.backup.prb"));
     document.GetTextBuffer().InsertText({0, 1}, QStringLiteral("y"), 0);
     ASSERT_TRUE(document.DoSave(Path("c.backup.prb"), false));
-    document.AutosavedCopy().Written(Path("c.backup.prb"));
+    document.AutosavedCopy().Written(Path("c.backup.prb"), Path("c.prb"));
     ASSERT_TRUE(document.Save());
     EXPECT_FALSE(std::ifstream(Path("c.backup.prb")).good());
 }
@@ -267,6 +268,7 @@ TEST_F(TextDocuments, ATakenCopyIsAnEditUndoTakesBackAndOnlySavingWritesIt)
         SCOPED_TRACE(row.name);
         Write("t.prb", "one\r\ntwo\r\n");
         Write("t.backup.prb", row.copy);
+        ASSERT_TRUE(vexdesk::autosaverecord::Add(Path("t.backup.prb"), Path("t.prb")));
         boxes.shown.clear();
         boxes.answer = row.answer;
         CProblemDoc document;
