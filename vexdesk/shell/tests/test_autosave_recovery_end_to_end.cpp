@@ -266,8 +266,9 @@ TEST(AutosaveRecoveryEndToEnd, ADocumentWhoseCopyNameIsTakenStillHasARecoverable
         }
         ASSERT_EQ(ReadText(problem), "// u\n");
         EXPECT_EQ(fs::file_size(users), row.size ? row.size : usersText.size());
-        if (!row.size)
+        if (!row.size) {
             EXPECT_EQ(ReadText(users), usersText);
+        }
 
         CChild program;
         ASSERT_TRUE(vexdesk_e2e::StartVexdesk(program, {problem.string()}));
@@ -284,8 +285,9 @@ TEST(AutosaveRecoveryEndToEnd, ADocumentWhoseCopyNameIsTakenStillHasARecoverable
         EXPECT_TRUE(programCopy().empty());
         EXPECT_EQ(fs::file_size(users), row.size ? row.size : usersText.size());
         EXPECT_EQ(fs::last_write_time(users), usersTime);
-        if (!row.size)
+        if (!row.size) {
             EXPECT_EQ(ReadText(users), usersText);
+        }
         EXPECT_EQ(program.Ask("close"), "ok");
         EXPECT_EQ(program.Wait(), 0);
     }
