@@ -875,12 +875,19 @@ void CDiagramDoc::OfferAutosavedCopy()
     if (!utils::EqualsNoCase(utils::GetExtension(GetPathName()), utils::FileExtensions::Diagram))
         return;
     const auto describe = [this](std::string_view saved, std::string_view copy) {
-        // Both as the program writes them: a file of the same drawing with its
-        // links in another order tells no change.
+        // Told line by line and with both texts as the program writes them,
+        // the shorter account: a file whose links stand in another order or
+        // are not yet cut at their labels tells no change of its own, and a
+        // copy written by hand is not told by the cuts its reading makes.
+        std::string change = DescribeDiagramRecovery(saved, copy);
         const std::string savedForm = CanonicalText(saved);
         const std::string copyForm = CanonicalText(copy);
-        std::string change = savedForm.empty() || copyForm.empty() ? DescribeDiagramRecovery(saved, copy)
-                                                                   : DescribeDiagramRecovery(savedForm, copyForm);
+        if (!savedForm.empty() && !copyForm.empty()) {
+            std::string written = DescribeDiagramRecovery(savedForm, copyForm);
+            const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+            if (change.empty() || (!written.empty() && lines(written) <= lines(change)))
+                change = std::move(written);
+        }
         // The same lines in another order still differ.
         return change.empty() ? DescribeRecovery(saved, copy) : change;
     };

@@ -208,12 +208,21 @@ std::optional<diagram::Rect> CDiagramSelectHandler::GetRubberBand() const
     return diagram::Rect{state.startPoint.x, state.startPoint.y, state.anchorPoint.x, state.anchorPoint.y};
 }
 
-void CDiagramSelectHandler::OnDoubleClick(CDiagramEditModes& /*modes*/, diagram::Point /*device*/)
+void CDiagramSelectHandler::OnDoubleClick(CDiagramEditModes& /*modes*/, diagram::Point device)
 {
     if (m_rubberBand)
         EndRubberBand();
     if (m_doc.IsReadOnly())
         return;
+    // A double click on what a part draws edits the part, whatever the
+    // click took: a thin body (an inductor's coil on its pin line) misses by
+    // a pixel, and a link within reach is taken before bodies.
+    if (m_doc.GetSelectedTags().empty())
+        if (diagram::CDPart* part = PartDrawnAt(device);
+            part && !(m_doc.GetSelection().size() == 1 && m_doc.GetSelection().count(part))) {
+            SelectOnly(part);
+            m_doc.InvalidateViews();
+        }
     if (m_doc.GetSelection().size() == 1) {
         m_host.EditSelectedObject(0);
         return;
@@ -231,6 +240,17 @@ void CDiagramSelectHandler::OnDoubleClick(CDiagramEditModes& /*modes*/, diagram:
             m_host.EditSelectedObject(tag == owner->GetSecondTag() ? 1 : 0);
         }
     }
+}
+
+diagram::CDPart* CDiagramSelectHandler::PartDrawnAt(diagram::Point device) const
+{
+    const diagram::CDContext& context = m_host.GetContext();
+    const diagram::Point p = context.ToLogicalPoint(device, 0);
+    const int d = context.ToLogicalLength(SelectHitPixels, 0);
+    for (diagram::CDPart& part : m_doc.GetDiagram()->GetParts())
+        if (diagram::PointInRect(part.GetBodyRect().Inflated(d), p))
+            return &part;
+    return nullptr;
 }
 
 diagram::CDSelectable* CDiagramSelectHandler::FindObjectAt(diagram::Point p) const

@@ -82,6 +82,8 @@ public:
     void ToggleSelected(diagram::CDSelectable* object);
     void ToggleSelectedTag(diagram::CDTag* tag);
     void SelectOnly(diagram::CDSelectable* object);
+    // The part whose body, widened by the hit reach, holds the device point.
+    diagram::CDPart* PartDrawnAt(diagram::Point device) const;
     // What lies wholly inside the band between the device corners.
     void RubberBandSelect(diagram::Point a, diagram::Point b);
     void SelectAll();

@@ -259,6 +259,80 @@ TEST(NonlinearSheet, ControlValuesFollowTheirCellsAgainstTheDefaultText)
     EXPECT_EQ(sheet.controlPage->parameters.size(), 1u);
 }
 
+// A real double click on a value cell: press, release, double click,
+// release, sent where the window system sends them (to the widget under the
+// pointer); then typing and OK.
+void DoubleClickCell(CTreeListCtrl& tree, CTreeListItem* row, int column)
+{
+    const TlRect cell = tree.Model().GetItemCellRect(row, column);
+    const QPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QWidget* target = tree.viewport();
+        QPoint local = at;
+        if (QWidget* child = tree.viewport()->childAt(at)) {
+            target = child;
+            local = child->mapFrom(tree.viewport(), at);
+        }
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(local), target->mapToGlobal(QPointF(local)), Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        QApplication::processEvents();
+    }
+}
+
+void TypeInto(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+// The value cells of Computation Control and Initial Values take a double
+// click as their editor's opening, as the other tables do, and what is then
+// typed is what OK writes.
+TEST(NonlinearSheet, ADoubleClickedValueCellIsEditedAndWrittenByOk)
+{
+    Problem problem(std::string(kSheetCircuit) + "*TR;\r\nTR 0 1m;\r\nPRINT V.1;\r\nRUN;\r\n*END;\r\n");
+    for (const int page : {0, 1}) {
+        CNonlinearSheet sheet(nullptr, problem.problem, RunAt(*problem.problem, 0));
+        sheet.show();
+        CAnalysisPage* shown = page == 0 ? static_cast<CAnalysisPage*>(sheet.controlPage) : sheet.initPage;
+        for (int i = 0; i < sheet.GetPageCount(); ++i)
+            if (sheet.GetPage(i) == shown)
+                sheet.SetActivePage(i);
+        QApplication::processEvents();
+        CTreeListCtrl* tree = page == 0 ? sheet.controlPage->Tree() : sheet.initPage->Tree();
+        ASSERT_NE(tree, nullptr);
+        CTreeListItem* row = page == 0 ? tree->Model().FindItemByData(2) : tree->Model().FindItemIf([](void* object) {
+            return object && *static_cast<SymbolRef*>(object) == SymbolRef(skElementAcross, 2);
+        });
+        ASSERT_NE(row, nullptr) << page;
+        ASSERT_FALSE(tree->Model().GetItemCellRect(row, 1).IsEmpty()) << page;
+        for (const int column : {1, 0}) {
+            DoubleClickCell(*tree, row, column);
+            ASSERT_TRUE(tree->Editor() && tree->Editor()->isVisible()) << page << " column " << column;
+            ASSERT_TRUE(tree->Editor()->hasFocus() || QApplication::focusWidget() == tree->Editor()) << page;
+        }
+        tree->Editor()->selectAll();
+        TypeInto(tree->Editor(), "0.25");
+        sheet.OnOK();
+        AnalysisSheetData data;
+        sheet.GetData(data);
+        if (page == 0) {
+            ASSERT_EQ(sheet.controlPage->parameters.size(), 1u);
+            EXPECT_EQ(sheet.controlPage->parameters[0].value.text, "0.25");
+        } else {
+            ASSERT_EQ(sheet.initPage->entries.size(), 1u);
+            EXPECT_EQ(sheet.initPage->entries[0].value.text, "0.25");
+        }
+    }
+}
+
 // At the sheet's default size every column shows its whole header text.
 TEST(NonlinearSheet, HeadersFitTheirColumnsAtTheDefaultSize)
 {

@@ -494,6 +494,36 @@ TEST_F(DiagramDocTest, UndoToTheSavedStateCleansAndKeepsTheCopyUntilSaved)
     EXPECT_EQ(ReadWhole(doc.GetBackupPath()), "the user's");
 }
 
+// A file whose links stand in another order and direction, a link not yet
+// cut where its label sits, CR LF line ends and tags off the grid, saved
+// without an edit (also after an edit undone, and as another file) keeps its
+// bytes; saved after an edit it is written as the program writes drawings.
+TEST_F(DiagramDocTest, SavedWithoutAnEditTheFileKeepsItsBytes)
+{
+    const std::string text = "title \"t\"\r\n"
+                             "part \"basic\" Resistor 0 0 0 \"R1\" 1 -15 -125 \"1k\" 1 5 95\r\n"
+                             "part \"basic\" Ground 200 100 0\r\n"
+                             "connector 1000 0 200 0\r\n"
+                             "connector -200 0 -1000 0\r\n"
+                             "label 600 0 0 \"out\" 1 0 -160\r\n";
+    PutText(Path("rc.dia"), text);
+    CDiagramDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("rc.dia")));
+    ASSERT_NE(doc.GetDiagram()->WriteText(), text);
+    ASSERT_TRUE(doc.DoFileSave());
+    EXPECT_EQ(ReadWhole(Path("rc.dia")), text);
+    AddEdit(doc, 1);
+    doc.Undo();
+    ASSERT_TRUE(doc.DoFileSave());
+    EXPECT_EQ(ReadWhole(Path("rc.dia")), text);
+    ASSERT_TRUE(doc.DoSave(Path("copy.dia"), false));
+    EXPECT_EQ(ReadWhole(Path("copy.dia")), text);
+    doc.Redo();
+    ASSERT_TRUE(doc.DoFileSave());
+    EXPECT_EQ(ReadWhole(Path("rc.dia")), doc.GetDiagram()->WriteText());
+    EXPECT_NE(ReadWhole(Path("rc.dia")).find("\"R1\" 1 -15 -125 \"1k\" 1 5 95\n"), std::string::npos);
+}
+
 // Taken, the copy's drawing is an edit: the file stays as saved and Undo
 // returns to its drawing. The question names the part that moved.
 TEST_F(DiagramDocTest, ATakenCopyIsAnEditUndoTakesBack)

@@ -41,6 +41,17 @@ const char* const kSelectBoxLibrary =
     "pin 200 0 100 0 b generic\n"
     "rect -100 0 200 100\n"
     "\n"
+    "symbol Coil\n"
+    "shortcut L\n"
+    "type L\n"
+    "border -100 -50 200 50\n"
+    "pin -200 0 -100 0 a generic\n"
+    "pin 200 0 100 0 b generic\n"
+    "arc -75 0 25 0 180\n"
+    "arc -25 0 25 0 180\n"
+    "arc 25 0 25 0 180\n"
+    "arc 75 0 25 0 180\n"
+    "\n"
     "symbol Cap\n"
     "shortcut C\n"
     "type C\n"
@@ -577,6 +588,29 @@ TEST_F(DiagramSelectTest, ADoubleClickEditsTheObjectOrTheOwnerOfTheTagOnItsPage)
             EXPECT_TRUE(doc.GetSelectedTags().empty());
         }
         Release(c.at);
+    }
+}
+
+// An inductor's coil sits on its pin line, the lower edge of its body: a
+// double click anywhere on the coil, turned or not, edits the inductor, as
+// one on its body does, not what the first click took beside it.
+TEST_F(DiagramSelectTest, ADoubleClickOnAnInductorsCoilEditsTheInductor)
+{
+    Open("part \"box\" Coil 1000 1000 0 \"L1\" 1 0 -300 \"1m\" 1 0 300\n"
+         "part \"box\" Coil 3000 1000 3 \"L2\" 1 300 0 \"1m\" 1 300 100\n"
+         "connector 1200 1000 2000 1000\n"
+         "connector 3000 1200 3000 2000\n");
+    const Point coil[] = {{1000, 1000}, {925, 990}, {1075, 1000}, {3000, 1000}, {2990, 1075}};
+    for (const Point at : coil) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        host.editedPages.clear();
+        Press(at);
+        Release(at);
+        modes.HandleDoubleClick(Device(at));
+        EXPECT_EQ(host.editedPages, std::vector<int>{0});
+        ASSERT_EQ(doc.GetSelection().size(), 1u);
+        EXPECT_EQ((*doc.GetSelection().begin())->GetKind(), diagram::KindPart);
+        Release(at);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -171,6 +172,52 @@ TEST(DiagramCopiesEndToEnd, MissingSymbolProposesNoNamesake)
     const std::string diagram = e2e::WaitForDiagram(program, "\"name\":\"Q1\"");
     EXPECT_TRUE(e2e::Contains(diagram, "{\"name\":\"Bias\",\"value\":\"56k, 12k\",\"symbol\":\"Divider\"}")) << diagram;
     CloseUnsaved(program);
+}
+
+// The same stage opened after its text was edited, and the drawing brought
+// in step with the text by Synchronize: the parts kept crossed out are told as
+// parts whose symbols are missing, which cannot be simulated until a library
+// holding them is chosen; none is told as missing from the drawing, and none
+// as found in no library after the dialog offered one.
+TEST(DiagramCopiesEndToEnd, MissingSymbolsAreToldAsMissingSymbolsNotAsMissingParts)
+{
+    if (!e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << e2e::kNoVirtualDisplay;
+    e2e::CIsolatedFolders folders;
+    const fs::path work = folders.Folder("stage");
+    for (const auto& entry : fs::directory_iterator(fs::path(MORVEX_SOURCE_DIR) / "examples"))
+        if (entry.is_regular_file() && entry.path().extension() != ".lbr")
+            fs::copy_file(entry.path(), work / entry.path().filename());
+    fs::last_write_time(work / "ce_amplifier.dia", fs::last_write_time(work / "ce_amplifier.prb") - std::chrono::seconds(5));
+    e2e::CChild program;
+    ASSERT_TRUE(e2e::StartVexdesk(program, {(work / "ce_amplifier.dia").string()}));
+    for (int asked = 0; asked < 10; ++asked) {
+        const std::string state = e2e::AskUntil([&] { return program.Ask("state"); },
+                                                "\"template\":394", 100, e2e::kDiagramPause);
+        if (!e2e::Contains(state, "\"template\":394"))
+            break;
+        ASSERT_EQ(program.Ask("press 1418"), "ok");
+        e2e::AskUntil([&] { return program.Ask("state"); }, "\"dialogs\":[]", 100, e2e::kDiagramPause);
+    }
+    e2e::WaitForDiagram(program, "\"name\":\"Q1\"");
+    // Synchronize, the diagram from its newer text.
+    ASSERT_EQ(program.Ask("cmd 6042"), "ok");
+    const std::string asked =
+        e2e::AskUntil([&] { return program.Ask("state"); }, "\"template\":377", 600, e2e::kDiagramPause);
+    ASSERT_TRUE(e2e::Contains(asked, "\"1228\":{\"text\":\"Update Diagram according to Text\",\"enabled\":true,"
+                                     "\"checked\":true}"))
+        << asked;
+    ASSERT_EQ(program.Ask("press 1"), "ok");
+    const std::string boxes = Boxes(e2e::AskUntil([&] { return program.Ask("state"); }, "its symbol Divider", 600,
+                                                  e2e::kDiagramPause));
+    EXPECT_TRUE(e2e::Contains(boxes, "The symbols of 3 parts are missing.")) << boxes;
+    EXPECT_TRUE(e2e::Contains(boxes, "cannot be simulated until a library holding their symbols is chosen")) << boxes;
+    EXPECT_TRUE(e2e::Contains(boxes, "submodel 'Bias': its symbol Divider is missing from library examples; the part "
+                                     "cannot be simulated until a library holding the symbol is chosen"))
+        << boxes;
+    EXPECT_FALSE(e2e::Contains(boxes, "not found in the diagram")) << boxes;
+    EXPECT_FALSE(e2e::Contains(boxes, "nor in any other")) << boxes;
+    EXPECT_EQ(CloseUnsaved(program), 0);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST(DiagramEditingEndToEnd, ARunWithAPartWithoutItsSymbolStopsAndNamesThePart)
     e2e::WaitForDiagram(program, "\"diagram\":{");
     ASSERT_EQ(program.Ask("cmd 6156"), "ok");
     const std::string state = AskState(program, "The diagram is not run", 100);
-    EXPECT_TRUE(e2e::Contains(state, "R1: Symbol LoadR was not found in library rc")) << state;
+    EXPECT_TRUE(e2e::Contains(state, "R1: Symbol LoadR is missing from library rc")) << state;
     EXPECT_FALSE(fs::exists(work / "rc.o"));
 
     ASSERT_EQ(program.Ask("answer 7"), "ok");

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -187,6 +189,94 @@ TEST(DiagramExamplesEndToEnd, SavedIntoAnotherFolderTheAmplifierReopensWhole)
     EXPECT_TRUE(e2e::Contains(ran, "{\"title\":\"ce_copy.o\",\"kind\":3")) << ran;
     EXPECT_TRUE(e2e::Contains(e2e::ReadText(saved / "ce_copy.o"), "isense")) << e2e::ReadText(saved / "ce_copy.o");
 
+    ASSERT_EQ(program.Ask("answer 7"), "ok");
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0) << "vexdesk ended badly";
+}
+
+// Each shipped drawing opened and saved without an edit is the same file,
+// byte for byte.
+TEST(DiagramExamplesEndToEnd, SavedWithoutAnEditEachDrawingIsTheSameFile)
+{
+    if (!e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << e2e::kNoVirtualDisplay;
+    e2e::CIsolatedFolders folders;
+    const fs::path work = CopyExamples(folders, "same");
+    std::vector<fs::path> drawings;
+    for (const auto& entry : fs::directory_iterator(work))
+        if (entry.path().extension() == ".dia")
+            drawings.push_back(entry.path());
+    ASSERT_GE(drawings.size(), 3u);
+    e2e::CChild program;
+    ASSERT_TRUE(e2e::StartVexdesk(program));
+    for (const fs::path& drawing : drawings) {
+        const std::string before = e2e::ReadText(drawing);
+        ASSERT_EQ(program.Ask("file " + drawing.string()), "ok");
+        ASSERT_EQ(program.Ask("cmd 57601"), "ok");
+        e2e::WaitForDiagram(program, "\"title\":\"Problem " + drawing.stem().string());
+        // Save is disabled while nothing changed: Save As over the file itself.
+        ASSERT_EQ(program.Ask("file " + drawing.string()), "ok");
+        ASSERT_EQ(program.Ask("answer 6"), "ok");
+        ASSERT_EQ(program.Ask("cmd 57604"), "ok");
+        ASSERT_EQ(program.Ask("cmd 57602"), "ok");
+        ExampleState(program, "\"windows\":[]");
+        EXPECT_EQ(e2e::ReadText(drawing), before) << drawing;
+    }
+
+    ASSERT_EQ(program.Ask("answer 7"), "ok");
+    ASSERT_EQ(program.Ask("close"), "ok");
+    EXPECT_EQ(program.Wait(), 0) << "vexdesk ended badly";
+}
+
+// A copy left by a crash after one value edit, written with every tag on
+// the 20 grid and the links in another order (as an older program wrote
+// it): the recovery question names that value alone.
+TEST(DiagramExamplesEndToEnd, TheRecoveryQuestionAfterOneValueEditNamesThatValueAlone)
+{
+    if (!e2e::HaveVirtualDisplay())
+        GTEST_SKIP() << e2e::kNoVirtualDisplay;
+    e2e::CIsolatedFolders folders;
+    const fs::path work = CopyExamples(folders, "recover");
+    std::istringstream lines(e2e::ReadText(work / "ce_amplifier.dia"));
+    std::vector<std::string> links;
+    std::string copy;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("connector ", 0) == 0) {
+            links.insert(links.begin(), line);
+            continue;
+        }
+        // A part's two tags end its line: text, visibility, offset x and y.
+        std::smatch tags;
+        static const std::regex both("^(.*) (\"[^\"]*\") ([01]) (-?\\d+) (-?\\d+) (\"[^\"]*\") ([01]) (-?\\d+) (-?\\d+)$");
+        if (line.rfind("part ", 0) == 0 && std::regex_match(line, tags, both)) {
+            const auto snap = [](const std::string& number) {
+                const int value = std::stoi(number);
+                const int step = (std::abs(value) + 10) / 20 * 20;
+                return std::to_string(value < 0 ? -step : step);
+            };
+            line = tags[1].str() + " " + tags[2].str() + " " + tags[3].str() + " " + snap(tags[4]) + " " +
+                   snap(tags[5]) + " " + tags[6].str() + " " + tags[7].str() + " " + snap(tags[8]) + " " +
+                   snap(tags[9]);
+        }
+        if (line.find("\"Rc\"") != std::string::npos)
+            line.replace(line.find("\"4.7k\""), 6, "\"5.6k\"");
+        copy += line + "\n";
+    }
+    for (const std::string& link : links)
+        copy += link + "\n";
+    std::ofstream(work / "ce_amplifier.backup.dia", std::ios::binary) << copy;
+    const std::string saved = e2e::ReadText(work / "ce_amplifier.dia");
+
+    e2e::CChild program;
+    ASSERT_TRUE(e2e::StartVexdesk(program));
+    ASSERT_EQ(program.Ask("answer 7"), "ok");
+    ASSERT_EQ(program.Ask("file " + (work / "ce_amplifier.dia").string()), "ok");
+    ASSERT_EQ(program.Ask("cmd 57601"), "ok");
+    const std::string change = "Recovering it changes the diagram: 1 part changed:\\n~ part Rc (Resistor) changed: "
+                               "value \\\"4.7k\\\" to \\\"5.6k\\\"";
+    const std::string state = ExampleState(program, change);
+    EXPECT_TRUE(e2e::Contains(state, change)) << state;
+    EXPECT_EQ(e2e::ReadText(work / "ce_amplifier.dia"), saved);
     ASSERT_EQ(program.Ask("answer 7"), "ok");
     ASSERT_EQ(program.Ask("close"), "ok");
     EXPECT_EQ(program.Wait(), 0) << "vexdesk ended badly";
