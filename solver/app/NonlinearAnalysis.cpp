@@ -1946,6 +1946,7 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
     const bool deferSingular = m_deferSingular;
     const StepStanding standing = m_standing;
     bool found = true;
+    bool failed = false;
     {
         // What the halves report is no part of the run.
         const CHeldMessages held(m_output);
@@ -1960,20 +1961,25 @@ bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, 
                     x[j].derivative = 0.0;
                 t = half == 1 ? step.from + 0.5 * h : end;
                 aux = 2.0 / h;
-                found = SolveStep(false, m_eps, run.maxit, -1) == ssConverged;
+                const int status = SolveStep(false, m_eps, run.maxit, -1);
+                found = status == ssConverged;
+                failed = status != ssConverged && status != ssNotConverged;
             }
         } catch (const math_error&) {
             found = false;
+            failed = true;
         }
     }
     // A step whose halves do not confirm its own change to within a share
     // of it is no step of the equations' trajectory (an iteration settled
     // on the wrong side of a switching edge): it is taken again shorter.
     // Its error is not held to EPS: from rest or a jump, the first step's
-    // error is of the order of its own small change. Halves that are not
-    // found tell nothing: a shorter step only drives harder where an ideal
-    // source meets a capacitor.
-    consistent = true;
+    // error is of the order of its own small change. Halves whose iteration
+    // does not converge from the step's start do not confirm it; halves
+    // whose evaluation fails or whose matrix is singular tell nothing: a
+    // shorter step only drives harder where an ideal source meets a
+    // capacitor.
+    consistent = found || failed;
     for (std::size_t j = 0; j < m_n && found; ++j) {
         const double start = Of(j)[0];
         const double distance = std::fabs(full[j].value - x[j].value);
