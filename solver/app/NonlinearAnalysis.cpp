@@ -118,6 +118,17 @@ constexpr int SiteSearchLimit = 100;
 // where its values keep moving it (a control of node values), it then
 // stands.
 constexpr int SiteRetakes = 8;
+// The two halves of a step confirm it where they reach its end to within
+// this share of how far it moved; backward Euler's halves from rest reach a
+// quarter of it.
+constexpr double HalvesAgreement = 0.5;
+// A step that moves a value by more than this many times the value's scale
+// so far is tested by its halves: it may have settled on another branch of
+// the equations.
+constexpr double FarMove = 10.0;
+// A step from one point is halved so at most this often: below a millionth
+// of the step first tried, the step stands as it is.
+constexpr int HalvesRetakes = 20;
 
 std::string ToDecimal(long long value) { return std::to_string(value); }
 
@@ -1893,7 +1904,7 @@ void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
     run.toChange = false;
     if (run.notFound.empty()) {
         h = std::min(h, run.hmax);
-        if (run.pending < 0 && !step.endsAtChange)
+        if (run.pending < 0 && !step.endsAtChange && !run.halvedByTest)
             h = std::max(h, m_standing.LeastStep());
     } else {
         // Past a point not found, the next point tried is the next print
@@ -2031,6 +2042,30 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         ++statistics.rejected;
         return StepOutcome::Again;
     }
+    // A step the error test did not hold (the first after a start or a
+    // jump, whose prediction knows no slope, one whose first correction met
+    // a jump, or one taken again past a jump) that moved a value far is held
+    // to the test of its halves, and taken again at half its length while
+    // it fails.
+    const bool untested = run.transient && run.notFound.empty() && run.pending < 0 && step.status != ssRejected &&
+                          !step.halvable && (!step.trial.edge || m_standing.MetJump(step.trial)) &&
+                          !step.trial.probe && step.k == 1 && run.halvesRetakes < HalvesRetakes && MovedFar();
+    if (untested) {
+        bool consistent = false;
+        if (!MeasureByHalves(run, step, consistent))
+            return StepOutcome::Failed;
+        if (!consistent && h > run.hfloor) {
+            RestoreStepTolerances();
+            t = step.from;
+            h *= 0.5;
+            ++statistics.rejected;
+            run.halvedByTest = true;
+            ++run.halvesRetakes;
+            // Not as a jump taken again at its length: that is what failed.
+            m_standing.Forget();
+            return StepOutcome::Again;
+        }
+    }
     step.jumped = m_standing.Ended(step.trial, step.status == ssRejected, step.from, h);
     if (step.status == ssRejected) {
         if (run.transient)
@@ -2083,6 +2118,87 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         run.noConvergence = true;
     }
     return StepOutcome::Go;
+}
+
+bool CNonlinearAnalysis::MovedFar()
+{
+    const DbSolvedVariable* x = Solved();
+    for (std::size_t j = 0; j < m_n; ++j) {
+        const double start = Of(j)[0];
+        if (std::fabs(x[j].value - start) > FarMove * std::max(m_stepTolerances[j], std::fabs(start)))
+            return true;
+    }
+    return false;
+}
+
+bool CNonlinearAnalysis::MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent)
+{
+    // The full step's end, and everything the halves move, put back after.
+    double& t = Time();
+    const double end = t;
+    const double h = end - step.from;
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> full(x, x + m_n);
+    double& aux = m_nonlinear->GetAuxValueRef();
+    const double alpha = aux;
+    const IntegrationStatistics statistics = *m_statistics;
+    const bool clampedAtEnd = m_clampedAtEnd;
+    const bool clampedAtStart = m_clampedAtStart;
+    const bool deferSingular = m_deferSingular;
+    const StepStanding standing = m_standing;
+    bool found = true;
+    bool failed = false;
+    {
+        // What the halves report is no part of the run.
+        const CHeldMessages held(m_output);
+        m_deferSingular = true;
+        try {
+            // Two backward Euler steps of half the length from the step's
+            // start, each from its start's values with no slope predicted.
+            for (std::size_t j = 0; j < m_n; ++j)
+                x[j].value = Of(j)[0];
+            for (int half = 1; half <= 2 && found; ++half) {
+                for (std::size_t j = 0; j < m_n; ++j)
+                    x[j].derivative = 0.0;
+                t = half == 1 ? step.from + 0.5 * h : end;
+                aux = 2.0 / h;
+                const int status = SolveStep(false, m_eps, run.maxit, -1);
+                found = status == ssConverged;
+                failed = status != ssConverged && status != ssNotConverged;
+            }
+        } catch (const math_error&) {
+            found = false;
+            failed = true;
+        }
+    }
+    // A step whose halves do not confirm its own change to within a share
+    // of it is no step of the equations' trajectory (an iteration settled
+    // on the wrong side of a switching edge): it is taken again shorter.
+    // Its error is not held to EPS: from rest or a jump, the first step's
+    // error is of the order of its own small change. Halves whose iteration
+    // does not converge from the step's start do not confirm it; halves
+    // whose evaluation fails or whose matrix is singular tell nothing: a
+    // shorter step only drives harder where an ideal source meets a
+    // capacitor.
+    consistent = found || failed;
+    for (std::size_t j = 0; j < m_n && found; ++j) {
+        const double start = Of(j)[0];
+        const double distance = std::fabs(full[j].value - x[j].value);
+        const double moved = std::max(std::fabs(full[j].value - start), std::fabs(x[j].value - start));
+        const double allowed = HalvesAgreement * moved + m_feps * m_eps * m_stepTolerances[j];
+        consistent = consistent && (distance < CorrectionFloor || distance <= allowed);
+    }
+    std::copy(full.begin(), full.end(), x);
+    t = end;
+    aux = alpha;
+    const int iterations = m_statistics->iterations;
+    *m_statistics = statistics;
+    m_statistics->iterations = iterations;
+    m_clampedAtEnd = clampedAtEnd;
+    m_clampedAtStart = clampedAtStart;
+    m_deferSingular = deferSingular;
+    m_standing = standing;
+    return m_nonlinear->EvaluateParameters();
 }
 
 CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckStepEvents(StepRun& run)
@@ -2149,6 +2265,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     m_standing.Accepted(step.jumped, h);
     h = std::max(h, step.asked);
     run.siteRetakes = 0;
+    run.halvedByTest = false;
+    run.halvesRetakes = 0;
     // After a breakpoint the integration starts afresh; just before a
     // change, with the sites as just past it.
     const CBreakpoints::Landing landing =

@@ -319,6 +319,12 @@ private:
         // longer halve, of a transient, without an event pending.
         Trial Begin(double from, double h, bool tested);
         void EndTrial() { firstCeiling = 0.0; }
+        // No step refused before: the next is planned afresh.
+        void Forget()
+        {
+            failedStep = 0.0;
+            jumpRedo = false;
+        }
         // A new step's corrections; whether SolveStep refuses the step at
         // a correction that fails the test (first: the step's first one).
         void BeginCorrections();
@@ -372,6 +378,10 @@ private:
         bool toChange = false;
         double changeAt = 0.0;
         int siteRetakes = 0;
+        // The step was halved by the test of its halves: the next attempt
+        // is as short, whatever the least step the control holds to.
+        bool halvedByTest = false;
+        int halvesRetakes = 0;
     };
     // One attempt at a step, from its plan to its acceptance.
     struct StepAttempt {
@@ -411,6 +421,12 @@ private:
     // Whether the step stands: the error test, a jump, a site's change
     // within it; Again where it is to be retaken.
     StepOutcome TestStep(StepRun& run, StepAttempt& step);
+    // A step taken untested, at the first order, against two steps of half
+    // its length from the same start: whether they confirm it. The step's
+    // own values are put back; false when their evaluation fails.
+    bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent);
+    // Whether the step just solved moved a value far beyond its scale.
+    bool MovedFar();
     // The debugger's and the events' word on a step that stands.
     StepOutcome CheckStepEvents(StepRun& run);
     // Lists the step and moves the history on to the next one.

@@ -270,4 +270,32 @@ TEST_F(SwitchingCircuits, SwitchOpensWhereItsControlCrosses)
     }
 }
 
+// An inductor's current switched into a diode and 47 uF || 50 ohm when the
+// switch opens at 5 us. The first step after the opening was accepted
+// untested and settled far from the trajectory: out jumped to 4.5e5 V in one
+// step at MIN = 1E7, and to 8.9e19 V at 5E7, with no step rejected. The
+// step is now held to the test of its halves and taken again shorter. The same case at MIN = 1E8, every
+// step resolved, peaks at 8.03 V and lists 4.26 V at 2 ms; out never leaves
+// the range that the energy of the source and the inductor allows.
+TEST_F(SwitchingCircuits, FirstStepAfterASwitchOpensIsTested)
+{
+    CopySubmodel("diode.mod");
+    for (const char* min : {"1E7", "5E7", "1E8"}) {
+        SCOPED_TRACE(min);
+        ASSERT_EQ(Solve(std::string("*SYSTEM;\nEin in = 5;\nL1 in, sw = 100u;\nS1 sw = time < 5u;\n"
+                                    "D1 > @DIODE sw, out;\nC1 out = 47u;\nRL out = 50;\n*TR;\nTR 0 2m;\n"
+                                    "PRINT (21) out, sw, I.L1;\nRUN MIN = ") +
+                        min + ";\n*END;\n"),
+                  0)
+            << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 21u) << listing;
+        double peak = 0.0;
+        for (const auto& row : rows)
+            peak = std::max(peak, row[1]);
+        EXPECT_NEAR(peak, 8.03, 0.05) << listing;
+        EXPECT_NEAR(rows.back()[1], 4.26, 0.02) << listing;
+    }
+}
+
 }  // namespace
