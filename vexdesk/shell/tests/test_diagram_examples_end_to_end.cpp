@@ -6,6 +6,7 @@
 
 #include "DiagramEndToEnd.h"
 #include "EndToEnd.h"
+#include "vexdesk/text/base/AutosaveRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -264,7 +265,12 @@ TEST(DiagramExamplesEndToEnd, TheRecoveryQuestionAfterOneValueEditNamesThatValue
     }
     for (const std::string& link : links)
         copy += link + "\n";
-    std::ofstream(work / "ce_amplifier.backup.dia", std::ios::binary) << copy;
+    {
+        std::ofstream(work / "ce_amplifier.backup.dia", std::ios::binary) << copy;
+    }
+    // As a crashed session's timer leaves it: written and recorded.
+    ASSERT_TRUE(vexdesk::autosaverecord::Add((work / "ce_amplifier.backup.dia").string(),
+                                             (work / "ce_amplifier.dia").string()));
     const std::string saved = e2e::ReadText(work / "ce_amplifier.dia");
 
     e2e::CChild program;

@@ -270,8 +270,10 @@ TEST_F(ScreenLayoutTest, TheStoredLayoutRestoresWholeWhileTicksComeDuringItsQues
     SaveGlobalScreenLayout(*m_frame);
     const std::vector<std::string> stored = StoredLayout();
     m_frame->CloseAllWindows(true);
-    for (const std::string& file : {problem, submodel, latex})
+    for (const std::string& file : {problem, submodel, latex}) {
         std::ofstream(MakeBackupPath(file, true)) << "recovered\n";
+        ASSERT_TRUE(autosaverecord::Add(MakeBackupPath(file, true), file));
+    }
 
     int questions = 0;
     const utils::MessageSink previous = utils::SetMessageSink([&](const std::string& text, unsigned int, unsigned int) {
