@@ -884,16 +884,13 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
     const bool jump = jumped || m_stepError >= JumpShare;
     const bool measured = k < m_cleanPoints && !jump;
     m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
-    // Judged only where MIN holds every step. Where the steps may grow,
-    // those held at the minimal step are the control's own start after a
-    // jump, untested, across a decay faster than any row, or steps the
-    // error test let through whose iterations went on; below the minimal
-    // step they cross an edge, whose estimate measures the edge. And only
-    // steps within which rows are listed.
-    const bool forced = m_standing.hmin >= m_hmax * (1.0 - 1e-9);
+    // Judged wherever a row is listed within the step, at whatever print
+    // spacing: the row carries the step's error. A step without rows is
+    // not: after a jump the steps held at the minimal step cross decays
+    // faster than any row, which their error leaves with. Below the minimal
+    // step they cross an edge, whose estimate measures the edge.
     const double limit = m_feps * m_eps;
-    if (halvable || !forced || !measured || !listed || taken < m_standing.hmin * (1.0 - 1e-9) ||
-        !(m_stepError > limit))
+    if (halvable || !measured || !listed || taken < m_standing.hmin * (1.0 - 1e-9) || !(m_stepError > limit))
         return;
     const double t = Time();
     m_unmet.resize(m_n);
@@ -942,8 +939,13 @@ void CNonlinearAnalysis::ReportUnmetSteps()
         return;
     const double hmin = m_standing.hmin;
     const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
-    const std::string held = "every step was taken at the minimal step, the span / MIN = " + FormatNumber(hmin) +
-                             " (RUN MIN = " + min + "), no shorter than the largest, the span / MAX or the print spacing";
+    // Where the steps may grow, only some were held at the minimal step.
+    const bool forced = hmin >= m_hmax * (1.0 - 1e-9);
+    const std::string held =
+        forced ? "every step was taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " +
+                     min + "), no shorter than the largest, the span / MAX or the print spacing"
+               : "they were taken at the minimal step, the span / MIN = " + FormatNumber(hmin) + " (RUN MIN = " + min +
+                     ")";
     m_output->WriteWarning("Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": " +
                            ToDecimal(steps) + ", the first at t = " + FormatNumber(first) +
                            ", the largest estimated error " + FormatNumber(worst) + " of " +

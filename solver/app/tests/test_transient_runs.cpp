@@ -445,6 +445,9 @@ TEST_F(TransientRuns, ControlParametersOutsideTheirRangesAreRefused)
         const char* analysis;
         const char* parameters;
         const char* error;  // empty: the run is made
+        // Order 1 at steps of tau cannot meet EPS = 1E-9: V.C1 lists 0.375
+        // at 1 ms for 0.432, and both runs warn.
+        bool warns = false;
     } cases[] = {
         {"TR 0 5m;", "EPS = 0", "RUN EPS = 0 is outside the range of EPS, from 1e-15 to 0.01"},
         {"TR 0 5m;", "EPS = 0.02", "RUN EPS = 0.02 is outside the range of EPS, from 1e-15 to 0.01"},
@@ -461,7 +464,7 @@ TEST_F(TransientRuns, ControlParametersOutsideTheirRangesAreRefused)
         {"TR 0 5m;", "WPRINT = 200", "RUN WPRINT = 200 is outside the range of WPRINT, from 30 to 120"},
         {"TR 0 5m;", "PIVOT = 2", "RUN PIVOT = 2 is outside the range of PIVOT, from 1e-30 to 1"},
         {"TR 0 5m;", "DAMP = -1", "RUN DAMP = -1 is outside the range of DAMP, at least 0"},
-        {"TR 0 5m;", "EPS = 1E-9, KMAX = 1, MIN = 10, MAX = 1", ""},
+        {"TR 0 5m;", "EPS = 1E-9, KMAX = 1, MIN = 10, MAX = 1", "", true},
         {"TR 0 5m;", "KMAX = 6, MAXIT = 1E10, CYCLE = 1E300, WPRINT = 120", ""},
         {"DC;", "DCEPS = 0.01, DCMAXIT = 5", ""},
     };
@@ -471,8 +474,9 @@ TEST_F(TransientRuns, ControlParametersOutsideTheirRangesAreRefused)
         // The second RUN goes on with the defaults the first left in place.
         const int code = Solve(std::string(kCircuit) + "*TR;\n" + c.analysis + "\nPRINT (6) V.C1;\nRUN " +
                                c.parameters + ";\nRUN;\n*END;\n");
-        EXPECT_EQ(code, refused ? 5 : 0) << listing;
+        EXPECT_EQ(code, refused ? 5 : c.warns ? 2 : 0) << listing;
         EXPECT_EQ(Count("!Error: "), refused ? 1u : 0u) << listing;
+        EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = "), c.warns ? 2u : 0u) << listing;
         if (refused) {
             EXPECT_TRUE(Lists(std::string("!Error: ") + c.error + ": the run is not made\n")) << listing;
         }
@@ -518,7 +522,10 @@ TEST_F(TransientRuns, RangesNarrowerThanTheTimeResolutionStillEnd)
 // are faster than the minimal step of 20 ps: the error of the frequency
 // falls as EPS tightens only when steps there are still held to the error
 // test. The listing's times have seven digits, good for 3e-6 over the 96
-// periods of the second microsecond measured here.
+// periods of the second microsecond measured here. From the INIT values the
+// start's steps, held at the minimal step, list x1 at 0.1 ns 2e-3 of its
+// largest value off a run with steps of 1e-14 s, and b3 3e-3: at every EPS
+// the one warning names them.
 TEST_F(TransientRuns, RingOscillatorFrequencyErrorFallsWithEps)
 {
     namespace fs = std::filesystem;
@@ -537,7 +544,10 @@ TEST_F(TransientRuns, RingOscillatorFrequencyErrorFallsWithEps)
     } cases[] = {{"1E-4", 1e-3}, {"1E-5", 1e-4}, {"1E-6", 1e-5}, {"1E-7", 3e-6}};
     double last = 1.0;
     for (const auto& c : cases) {
-        ASSERT_EQ(Solve(std::string(ring) + "RUN EPS = " + c.eps + ";\n*END;\n", "ring"), 0) << c.eps;
+        ASSERT_EQ(Solve(std::string(ring) + "RUN EPS = " + c.eps + ";\n*END;\n", "ring"), 2) << c.eps;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
+        EXPECT_TRUE(Lists("?Warning: Steps that could not be shortened to meet EPS = ")) << listing;
+        EXPECT_TRUE(Lists(", the first at t = 1e-010, ")) << listing;
         const auto tables = Tables(listing);
         ASSERT_EQ(tables.size(), 1u) << listing;
         // Every accepted point is listed: the rising crossings of 2.5 V from
@@ -1256,13 +1266,14 @@ TEST_F(TransientRuns, IterateOutsideADomainCutsTheStep)
     EXPECT_EQ(tables[0].size(), 6u) << listing;
 }
 
-// A 2 ms pulse into an RC of 1 ms. Steps that MIN holds at the minimal
-// step throughout, forced by MIN = MAX or by a print spacing no longer than
-// the minimal step, cannot meet EPS after the pulse's edges (order 1 at
-// 0.1 to 0.2 tau leaves errors of 1e-2 of the largest value): one counted
-// warning names how many, the first, the largest error and what to change.
-// Steps that may grow stay silent, at the default MIN as at a small one,
-// where the steps held at it are those the control takes after a jump.
+// A 2 ms pulse into an RC of 1 ms. Steps held at the minimal step after
+// the pulse's edges cannot meet EPS (order 1 at 0.1 to 0.2 tau leaves
+// errors of 1e-2 of the largest value): one counted warning names how many,
+// the first, the largest error and what to change, whether MIN holds every
+// step (MIN = MAX, or a print spacing no longer than the minimal step) or
+// the steps may grow. At MIN = 100 with the default print spacing the rows
+// after the rise are 1.4e-2 of the largest value off the closed form. At
+// the default MIN the steps meet EPS and stay silent.
 TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
 {
     struct Case {
@@ -1270,15 +1281,16 @@ TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
         const char* run;
         double eps;
         const char* minimal;  // nullptr: no warning
+        bool forced;          // every step held at the minimal step
     };
     const Case cases[] = {
-        {"", "MIN = 50, MAX = 50", 5e-4, "2e-004 (RUN MIN = 50)"},
-        {"", "MIN = 50, MAX = 50, EPS = 1E-6", 1e-6, "2e-004 (RUN MIN = 50)"},
-        {"(101)", "MIN = 100", 5e-4, "1e-004 (RUN MIN = 100)"},
-        {"(1001)", "MIN = 1E3, EPS = 1E-6", 1e-6, "1e-005 (RUN MIN = 1e+003)"},
-        {"", "MIN = 100", 5e-4, nullptr},
-        {"(101)", "", 5e-4, nullptr},
-        {"", "EPS = 1E-6", 1e-6, nullptr},
+        {"", "MIN = 50, MAX = 50", 5e-4, "2e-004 (RUN MIN = 50)", true},
+        {"", "MIN = 50, MAX = 50, EPS = 1E-6", 1e-6, "2e-004 (RUN MIN = 50)", true},
+        {"(101)", "MIN = 100", 5e-4, "1e-004 (RUN MIN = 100)", true},
+        {"(1001)", "MIN = 1E3, EPS = 1E-6", 1e-6, "1e-005 (RUN MIN = 1e+003)", true},
+        {"", "MIN = 100", 5e-4, "1e-004 (RUN MIN = 100)", false},
+        {"(101)", "", 5e-4, nullptr, false},
+        {"", "EPS = 1E-6", 1e-6, nullptr, false},
     };
     int forcedCount = 0;
     for (const Case& c : cases) {
@@ -1315,9 +1327,12 @@ TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
         EXPECT_TRUE(std::string(of) == "out" || std::string(of) == "I.E1") << of;
         EXPECT_GE(steps, 3);
         EXPECT_LE(static_cast<std::size_t>(steps), tables[0].size());
-        EXPECT_NE(line.find("; every step was taken at the minimal step, the span / MIN = " + std::string(c.minimal) +
-                            ", no shorter than the largest, the span / MAX or the print spacing: raise MIN for "
-                            "shorter steps, or EPS to accept larger errors\n"),
+        const std::string held = c.forced ? "; every step was taken at the minimal step, the span / MIN = " +
+                                                std::string(c.minimal) +
+                                                ", no shorter than the largest, the span / MAX or the print spacing"
+                                          : "; they were taken at the minimal step, the span / MIN = " +
+                                                std::string(c.minimal);
+        EXPECT_NE(line.find(held + ": raise MIN for shorter steps, or EPS to accept larger errors\n"),
                   std::string::npos)
             << line;
         // The warning follows the rows, before the table's end.
@@ -1327,6 +1342,55 @@ TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
             forcedCount = steps;
         } else if (std::string(c.run) == "MIN = 50, MAX = 50, EPS = 1E-6") {
             EXPECT_GT(steps, forcedCount);
+        }
+    }
+}
+
+// A sine into an RC, out = (sin wt - a cos wt + a exp(-t / RC)) / (1 + a^2)
+// with a = wRC. At 10 GHz into 1 kOhm / 1 nF every step is held at the
+// minimal step, ten to a period, and the rows are about a tenth of their
+// amplitude off: the warning comes at every print spacing, not only where
+// the print grid is as fine as the minimal step. At 1 kHz into 1 kOhm /
+// 1 uF the steps meet EPS and no print spacing warns.
+TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
+{
+    const struct {
+        const char* circuit;
+        double frequency, rc, span, eps;
+        bool warns;
+    } circuits[] = {
+        {"E1 in = SIN(2PI * 10G * time);\nR1 in, out = 1k;\nC1 out = 1n;\n*TR;\nTR 0 1u;\n", 10e9, 1e-6, 1e-6,
+         5e-4, true},
+        {"E1 in = SIN(2PI * 1k * time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\n", 1e3, 1e-3, 1e-2, 5e-4,
+         false},
+    };
+    for (const auto& c : circuits) {
+        for (const char* points : {"21", "2001", "100001"}) {
+            SCOPED_TRACE(std::to_string(c.frequency) + " Hz, PRINT (" + points + ")");
+            const int code =
+                Solve(std::string("*SYSTEM;\n") + c.circuit + "PRINT (" + points + ") out;\nRUN;\n*END;\n");
+            const auto tables = Tables(listing);
+            ASSERT_EQ(tables.size(), 1u) << listing;
+            const double w = 2.0 * M_PI * c.frequency;
+            const double a = w * c.rc;
+            double largest = 0.0;
+            double off = 0.0;
+            for (const auto& row : tables[0]) {
+                const double t = row[0];
+                const double exact = (std::sin(w * t) - a * std::cos(w * t) + a * std::exp(-t / c.rc)) / (1.0 + a * a);
+                largest = std::max(largest, std::fabs(exact));
+                off = std::max(off, std::fabs(row[1] - exact));
+            }
+            if (c.warns) {
+                EXPECT_GT(off, 20.0 * c.eps * largest);
+                EXPECT_EQ(code, 2) << listing;
+                EXPECT_EQ(Count("?Warning: Steps that could not be shortened to meet EPS = 5e-004: "), 1u) << listing;
+                EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
+            } else {
+                EXPECT_LT(off, c.eps * largest);
+                EXPECT_EQ(code, 0) << listing;
+                EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+            }
         }
     }
 }
