@@ -184,6 +184,7 @@ void CNonlinearAnalysis::StartIntegration(double h)
     // The first step of a start may hold a jump of a source there: the
     // values given need not be the equations' just after.
     m_cleanPoints = 0;
+    m_calm = false;
 }
 
 void CNonlinearAnalysis::Predict(bool transient, int q, double& beta)
@@ -879,11 +880,16 @@ void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool 
 {
     // An estimate whose prediction reaches back across a start or a jump
     // measures the jump; so does a change of a tenth of the value in one
-    // step, recognised or not: where every step is held, the step control
-    // tells no jump after the first.
-    const bool jump = jumped || m_stepError >= JumpShare;
-    const bool measured = k < m_cleanPoints && !jump;
+    // step after steps that met their estimates, recognised or not: where
+    // every step is held, the step control tells no jump after the first.
+    // One that follows such a change or a start from a prediction clear of
+    // it is no jump: the steps cannot follow the source (a sine of three
+    // steps a period), and its estimate is its own.
+    const bool reachesBack = k >= m_cleanPoints;
+    const bool jump = jumped || (m_stepError >= JumpShare && m_calm && !reachesBack);
+    const bool measured = !reachesBack && !jump;
     m_cleanPoints = jump ? 1 : m_cleanPoints + 1;
+    m_calm = measured && m_stepError < JumpShare;
     // Judged wherever a row is listed within the step, at whatever print
     // spacing: the row carries the step's error. A step without rows is
     // not: after a jump the steps held at the minimal step cross decays

@@ -244,6 +244,8 @@ private:
     // carries the jump, and its error estimate measures the jump, not the
     // step.
     int m_cleanPoints = 0;
+    // The last accepted step's estimate measured the step, below a jump's.
+    bool m_calm = false;
     // The error estimate of the last accepted step at the order it was taken
     // at, relative to the scales, as the step control measures it.
     double m_stepError = 0.0;

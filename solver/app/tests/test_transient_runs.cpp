@@ -523,9 +523,9 @@ TEST_F(TransientRuns, RangesNarrowerThanTheTimeResolutionStillEnd)
 // falls as EPS tightens only when steps there are still held to the error
 // test. The listing's times have seven digits, good for 3e-6 over the 96
 // periods of the second microsecond measured here. From the INIT values the
-// start's steps, held at the minimal step, list x1 at 0.1 ns 2e-3 of its
-// largest value off a run with steps of 1e-14 s, and b3 3e-3: at every EPS
-// the one warning names them.
+// start's steps, held at the minimal step, list x1 from 0.06 ns on 1.5e-3
+// of its largest value off a run with steps of 1e-14 s, b3 2.7e-3: at every
+// EPS the one warning names them.
 TEST_F(TransientRuns, RingOscillatorFrequencyErrorFallsWithEps)
 {
     namespace fs = std::filesystem;
@@ -546,8 +546,11 @@ TEST_F(TransientRuns, RingOscillatorFrequencyErrorFallsWithEps)
     for (const auto& c : cases) {
         ASSERT_EQ(Solve(std::string(ring) + "RUN EPS = " + c.eps + ";\n*END;\n", "ring"), 2) << c.eps;
         EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 1")) << listing;
-        EXPECT_TRUE(Lists("?Warning: Steps that could not be shortened to meet EPS = ")) << listing;
-        EXPECT_TRUE(Lists(", the first at t = 1e-010, ")) << listing;
+        const std::size_t warning = listing.find("?Warning: Steps that could not be shortened to meet EPS = ");
+        ASSERT_NE(warning, std::string::npos) << listing;
+        const std::size_t first = listing.find(", the first at t = ", warning);
+        ASSERT_NE(first, std::string::npos) << listing;
+        EXPECT_LE(std::stod(listing.substr(first + 19, 12)), 1e-10) << listing;
         const auto tables = Tables(listing);
         ASSERT_EQ(tables.size(), 1u) << listing;
         // Every accepted point is listed: the rising crossings of 2.5 V from
@@ -1350,8 +1353,10 @@ TEST_F(TransientRuns, StepsThatCannotMeetEpsAreNamed)
 // with a = wRC. At 10 GHz into 1 kOhm / 1 nF every step is held at the
 // minimal step, ten to a period, and the rows are about a tenth of their
 // amplitude off: the warning comes at every print spacing, not only where
-// the print grid is as fine as the minimal step. At 1 kHz into 1 kOhm /
-// 1 uF the steps meet EPS and no print spacing warns.
+// the print grid is as fine as the minimal step. At 30 GHz, three steps a
+// period, every estimate is that of a jump, yet no jump follows steps that
+// met their estimates: the rows are 1.6e-2 off, and the warning comes too.
+// At 1 kHz into 1 kOhm / 1 uF the steps meet EPS and no print spacing warns.
 TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
 {
     const struct {
@@ -1360,6 +1365,8 @@ TEST_F(TransientRuns, StepsThatMissEpsAreNamedAtEveryPrintSpacing)
         bool warns;
     } circuits[] = {
         {"E1 in = SIN(2PI * 10G * time);\nR1 in, out = 1k;\nC1 out = 1n;\n*TR;\nTR 0 1u;\n", 10e9, 1e-6, 1e-6,
+         5e-4, true},
+        {"E1 in = SIN(2PI * 30G * time);\nR1 in, out = 1k;\nC1 out = 1n;\n*TR;\nTR 0 1u;\n", 30e9, 1e-6, 1e-6,
          5e-4, true},
         {"E1 in = SIN(2PI * 1k * time);\nR1 in, out = 1k;\nC1 out = 1u;\n*TR;\nTR 0 10m;\n", 1e3, 1e-3, 1e-2, 5e-4,
          false},
