@@ -42,7 +42,9 @@ TEST(WindowMenuEndToEnd, TheActiveEleventhIsListedAndMoreWindowsReachesEveryWind
     EXPECT_EQ(program.Ask("popup 9 p11.prb"), "ok");
 
     // More Windows...: every window in a list; OK on the third activates it.
-    ASSERT_EQ(program.Ask("syskey Alt+W"), "ok");
+    // The closed popup gives the input focus back through the window system:
+    // the key is sent once a window holds it.
+    ASSERT_EQ(e2e::AskUntil([&] { return program.Ask("syskey Alt+W"); }, "ok", e2e::kPatientTries, kPause), "ok");
     ASSERT_EQ(program.Ask("popup More Windows..."), "ok");
     const std::string state = e2e::AskUntil([&] { return program.Ask("state"); }, "\"title\":\"Select Window\"",
                                             e2e::kPatientTries, kPause);
