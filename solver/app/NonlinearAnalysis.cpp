@@ -880,12 +880,6 @@ double CNonlinearAnalysis::StepsToEnd(const StepRun& run, bool inRow)
     return (run.end - t) / covered * steps;
 }
 
-std::string CNonlinearAnalysis::StalledText(double needed)
-{
-    return "; at their pace the rest of the span needs about " + FormatNumber(needed) +
-           " steps, more than a run can take: run a shorter span, or change the circuit where the steps shrink";
-}
-
 void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
 {
     const double t = Time();
@@ -895,10 +889,12 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
     text += inRow > 0 ? ToDecimal(inRow) + " in a row"
                       : ToDecimal(m_statistics->belowMinimal) + " in all, as many as the span holds minimal steps";
     // CYCLE lets such steps go on: advised with the count that reaches the
-    // end at their pace, and not where no run could take that many.
+    // end at their pace, and not where no run could take that many (those
+    // stop the run whatever CYCLE).
     const double needed = StepsToEnd(run, inRow > 0);
     if (needed > StalledSteps) {
-        text += StalledText(needed);
+        text += "; at their pace the rest of the span needs about " + FormatNumber(needed) +
+                " steps, more than a run can take: run a shorter span, or change the circuit where the steps shrink";
     } else {
         const double total = static_cast<double>(m_statistics->steps) + 2.0 * needed;
         const int exponent = std::max(1, static_cast<int>(std::ceil(std::log10(std::max(total, 10.0)))));
@@ -1971,21 +1967,16 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
         return StepOutcome::Done;
     }
     if (m_statistics->steps >= run.cycle) {
-        std::string text = "The run stopped at t = " + FormatNumber(t) + ", before its end at " +
-                           FormatNumber(run.end) + ", having taken the " + ToDecimal(m_statistics->steps) +
-                           " steps that RUN CYCLE allows";
-        // More steps are no help where those below the minimal step barely
-        // move the time.
-        const double needed = run.belowInRow > BelowMinimalInRow ? StepsToEnd(run, true) : 0.0;
-        if (needed > StalledSteps)
-            text += ", the last " + ToDecimal(run.belowInRow) + " below the minimal step" + StalledText(needed);
-        else
-            text += ": raise CYCLE to allow more";
-        m_output->WriteError(text);
+        m_output->WriteError("The run stopped at t = " + FormatNumber(t) + ", before its end at " +
+                             FormatNumber(run.end) + ", having taken the " + ToDecimal(m_statistics->steps) +
+                             " steps that RUN CYCLE allows: raise CYCLE to allow more");
         return StepOutcome::Failed;
     }
-    if (run.cycle >= UnlimitedCycle &&
-        (run.belowInRow > BelowMinimalInRow || m_statistics->belowMinimal > run.belowMinimalRun)) {
+    // CYCLE lets steps below the minimal step go on, but not those that
+    // barely move the time: no count of them ends the run.
+    const bool stalled = run.belowInRow > BelowMinimalInRow && StepsToEnd(run, true) > StalledSteps;
+    if (stalled || (run.cycle >= UnlimitedCycle &&
+                    (run.belowInRow > BelowMinimalInRow || m_statistics->belowMinimal > run.belowMinimalRun))) {
         ReportStepsBelowMinimal(run, run.belowInRow > BelowMinimalInRow ? run.belowInRow : 0);
         return StepOutcome::Failed;
     }

@@ -490,7 +490,6 @@ private:
     // The steps the rest of the span needs at the pace of those below the
     // minimal step in a row, or of all steps; infinite where they stand.
     double StepsToEnd(const StepRun& run, bool inRow);
-    static std::string StalledText(double needed);
     void ReportStepsBelowMinimal(const StepRun& run, int inRow);
     ListedRows m_rows;
     // The stepped sites of a transient, their values at the last accepted

@@ -207,7 +207,7 @@ TEST_F(SwitchingCircuits, FloatingBridgeStopsWithItsNodesNamed)
         << listing;
     EXPECT_EQ(Count("!Error:"), 1u) << listing;
     // Those steps barely move the time: no step limit is advised, and
-    // allowing them with CYCLE stops at the same pace with the same word.
+    // allowing them with CYCLE stops just as soon, with the same words.
     EXPECT_FALSE(Lists("RUN CYCLE")) << listing;
     // The rows before the stop are kept: the first peak, two drops below 10 V.
     auto rows = Rows();
@@ -215,11 +215,14 @@ TEST_F(SwitchingCircuits, FloatingBridgeStopsWithItsNodesNamed)
     EXPECT_NEAR(rows[50][1], 8.51, 0.05);
     {
         std::string cycled = problem("");
-        cycled.replace(cycled.find("RUN;"), 4, "RUN CYCLE = 1E4;");
+        cycled.replace(cycled.find("RUN;"), 4, "RUN CYCLE = 1E7;");
         EXPECT_EQ(Solve(cycled), 5) << listing;
-        EXPECT_TRUE(Lists("having taken the 10000 steps that RUN CYCLE allows, the last ")) << listing;
-        EXPECT_TRUE(Lists("more than a run can take")) << listing;
-        EXPECT_FALSE(Lists("raise CYCLE")) << listing;
+        EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = 6.8", "2001 in a row",
+                                       "more than a run can take: run a shorter span, or change the circuit"}),
+                  "")
+            << listing;
+        EXPECT_FALSE(Lists("RUN CYCLE allows")) << listing;
+        EXPECT_FALSE(Lists("Warning")) << listing;
     }
     EXPECT_EQ(Solve(problem("Rb b = 1G;\n")), 0) << listing;
     rows = Rows();
