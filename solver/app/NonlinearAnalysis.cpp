@@ -2208,8 +2208,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
             return StepOutcome::Again;
         }
         // In balance though not converged (SolvePoint reports and ends the
-        // run otherwise): a point of the run, with a warning.
-        m_output->WriteMessage(6);
+        // run otherwise): a point of the run, with a warning, written once
+        // and then counted: a run of such steps would bury the listing.
+        if (run.unconverged++ == 0)
+            m_output->WriteMessage(6);
+        run.lastUnconverged = t;
         run.noConvergence = true;
     }
     return StepOutcome::Go;
@@ -2480,8 +2483,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     for (;;) {
         switch (CheckRunEnd(run)) {
         case StepOutcome::Done:
+            ReportUnconvergedSteps(run);
             return FinishRun();
         case StepOutcome::Failed:
+            ReportUnconvergedSteps(run);
             return false;
         default:
             break;
@@ -2497,11 +2502,21 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             outcome = CheckStepEvents(run);
         if (outcome == StepOutcome::Go)
             outcome = AcceptStep(run, step);
+        if (outcome == StepOutcome::Done || outcome == StepOutcome::Failed)
+            ReportUnconvergedSteps(run);
         if (outcome == StepOutcome::Done)
             return FinishRun();
         if (outcome == StepOutcome::Failed)
             return false;
     }
+}
+
+void CNonlinearAnalysis::ReportUnconvergedSteps(StepRun& run)
+{
+    if (run.unconverged > 1)
+        m_output->WriteWarning("No convergence at " + ToDecimal(run.unconverged - 1) +
+                               " more steps, the last at t = " + FormatNumber(run.lastUnconverged));
+    run.unconverged = 0;
 }
 
 bool CNonlinearAnalysis::SolveStatic(bool list, const std::vector<DesiredVariable>& desired)

@@ -371,6 +371,9 @@ private:
         double bisection = 0.0;
         bool noConvergence = false;
         int belowInRow = 0;
+        // The steps accepted in balance though not converged, and the last.
+        int unconverged = 0;
+        double lastUnconverged = 0.0;
         // Where the steps below the minimal step in a row began.
         double belowRowFrom = 0.0;
         // Whether the last accepted point's equations hold with an EXP
@@ -491,6 +494,8 @@ private:
     // minimal step in a row, or of all steps; infinite where they stand.
     double StepsToEnd(const StepRun& run, bool inRow);
     void ReportStepsBelowMinimal(const StepRun& run, int inRow);
+    // After the first warning written, the steps not converged are counted.
+    void ReportUnconvergedSteps(StepRun& run);
     ListedRows m_rows;
     // The stepped sites of a transient, their values at the last accepted
     // point, and just past the change the step being taken ends at.

@@ -233,6 +233,28 @@ TEST_F(SwitchingCircuits, FloatingBridgeStopsWithItsNodesNamed)
                 8.513879, 1.1e-3);
 }
 
+// The same bridge at EPS 1e-6 takes many steps in balance though not
+// converged before it stops: the warning is written once, the rest counted
+// in one line, so that such a run cannot bury its listing.
+TEST_F(SwitchingCircuits, StepsNotConvergedAreCountedNotEachWritten)
+{
+    EXPECT_NE(Solve("*SYSTEM;\nEs1 a, b = 10 * SIN(2PI * 50 * time);\nRs a, p = 1;\n"
+                    "J1 p, pos = 1E-14 * (EXP((V.p - V.pos) / 25.9m) - 1);\n"
+                    "J2 b, pos = 1E-14 * (EXP((V.b - V.pos) / 25.9m) - 1);\n"
+                    "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\n"
+                    "J4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\nCL pos = 100u;\nRL pos = 1k;\n"
+                    "*TR;\nTR 0 10m;\nPRINT (101) pos;\nRUN EPS = 1E-6;\n*END;\n"),
+              -1)
+        << listing;
+    EXPECT_LE(Count("?Warning: No convergence\n"), 1u) << listing;
+    EXPECT_LE(Count("?Warning:"), 3u) << listing;
+    if (Lists("?Warning: No convergence at "))
+        EXPECT_EQ(FirstMissingInOrder({"?Warning: No convergence\n", "?Warning: No convergence at ",
+                                       " more steps, the last at t = "}),
+                  "")
+            << listing;
+}
+
 // A comparator without hysteresis holding a capacitor at its threshold:
 // past it the current stops and the capacitor falls back, so the
 // comparison changes faster than any step. The stop names the comparison
