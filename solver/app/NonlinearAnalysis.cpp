@@ -100,6 +100,11 @@ constexpr double LightEntry = 1e-9;
 // is taken for a jump where the steps are held: no step of a smooth
 // solution errs so much.
 constexpr double JumpShare = 0.1;
+// The comparisons a message names at most; the rest are counted.
+constexpr int NamedSitesLimit = 3;
+// Steps beyond which no run is sent: hours of the smallest circuit's
+// run.
+constexpr double StalledSteps = 1e9;
 // CYCLE's value when it is not given.
 constexpr double UnlimitedCycle = 1e300;
 // Accepted steps below the minimal step in a row, beyond which the run
@@ -863,15 +868,39 @@ void CNonlinearAnalysis::ReportRescuedSteps()
     m_rescued = {};
 }
 
-void CNonlinearAnalysis::ReportStepsBelowMinimal(double hmin, int inRow)
+double CNonlinearAnalysis::StepsToEnd(const StepRun& run, bool inRow)
+{
+    const double t = Time();
+    if (run.infinite || !(run.end > t))
+        return 0.0;
+    // The pace of the steps below the minimal step in a row, or of all.
+    const double covered = inRow ? t - run.belowRowFrom : t - run.start;
+    const double steps = inRow ? run.belowInRow : static_cast<double>(m_statistics->steps);
+    if (!(covered > 0.0) || !(steps > 0.0))
+        return HUGE_VAL;
+    return (run.end - t) / covered * steps;
+}
+
+void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
 {
     const double t = Time();
     std::string text = "The run stopped at t = " + FormatNumber(t) + ": it needed steps below the minimal step " +
-                       FormatNumber(hmin) + " (the span / MIN, RUN MIN = " +
+                       FormatNumber(run.hmin) + " (the span / MIN, RUN MIN = " +
                        FormatNumber(m_nonlinear->GetControlParameter(cpMin)) + ") again and again, ";
     text += inRow > 0 ? ToDecimal(inRow) + " in a row"
                       : ToDecimal(m_statistics->belowMinimal) + " in all, as many as the span holds minimal steps";
-    text += "; raise RUN MIN, run a shorter span, or allow the steps with RUN CYCLE";
+    // CYCLE lets such steps go on: advised with the count that reaches the
+    // end at their pace, and not where no run could take that many (those
+    // stop the run whatever CYCLE).
+    const double needed = StepsToEnd(run, inRow > 0);
+    if (needed > StalledSteps) {
+        text += "; at their pace the rest of the span needs about " + FormatNumber(needed) +
+                " steps, more than a run can take: run a shorter span, or change the circuit where the steps shrink";
+    } else {
+        const double total = static_cast<double>(m_statistics->steps) + 2.0 * needed;
+        const int exponent = std::max(1, static_cast<int>(std::ceil(std::log10(std::max(total, 10.0)))));
+        text += "; raise RUN MIN, run a shorter span, or allow the steps with RUN CYCLE = 1E" + ToDecimal(exponent);
+    }
     m_output->WriteError(text);
     NoteNodesHeldByAlmostNothing();
 }
@@ -976,10 +1005,73 @@ void CNonlinearAnalysis::ReportNoSolution(const std::string& plain, int limit)
             ToDecimal(limit) + " iterations each) found it";
     if (!names.empty())
         text += "; where the Newton iteration stopped, farthest from balance are the equations of " + names;
+    // No INIT value helps where a comparison of the solved values changes
+    // between the last point and the values tried: the equations switch
+    // back and forth at its threshold.
+    if (const std::string flipping = m_static ? std::string() : FlippingComparisons(); !flipping.empty()) {
+        text += "; " + flipping + " changes between the last point and the values tried, faster than the minimal "
+                "step follows: give it hysteresis, a threshold that moves with its own output";
+        m_output->WriteError(text);
+        return;
+    }
     text += "; give ";
     text += nodes.empty() ? std::string("INIT values near the solution") : "INIT values near the solution for " + nodes;
     text += m_static ? ", or raise DCMAXIT" : ", raise DCMAXIT, or give the sources a rise time";
     m_output->WriteError(text);
+}
+
+std::string CNonlinearAnalysis::FlippingComparisons()
+{
+    if (m_sites.empty())
+        return {};
+    DbSolvedVariable* x = Solved();
+    const std::vector<DbSolvedVariable> tried(x, x + m_n);
+    std::vector<double> atTried;
+    std::vector<double> atLast;
+    std::vector<double> distances;
+    bool read = false;
+    {
+        const CHeldMessages held(m_output);
+        try {
+            read = m_nonlinear->EvaluateParameters();
+            if (read)
+                m_nonlinear->GetSteppedSiteValues(m_sites, atTried, distances);
+            for (std::size_t j = 0; j < m_n && read; ++j)
+                x[j].value = Of(j)[0];
+            read = read && m_nonlinear->EvaluateParameters();
+            if (read)
+                m_nonlinear->GetSteppedSiteValues(m_sites, atLast, distances);
+        } catch (const math_error&) {
+            read = false;
+        }
+        std::copy(tried.begin(), tried.end(), x);
+        try {
+            m_nonlinear->EvaluateParameters();
+        } catch (const math_error&) {
+        }
+    }
+    std::string names;
+    int count = 0;
+    for (std::size_t s = 0; read && s < m_sites.size() && s < atTried.size() && s < atLast.size(); ++s) {
+        // Those of the time alone change at breakpoints, not by the values.
+        // A step that starts just past a change holds the sites as past it
+        // while the last point's own values may still give the old value.
+        const bool pastChange = m_sitesPastStart && s < m_siteReference.size() &&
+                                !std::isnan(m_siteReference[s]) && m_siteReference[s] != atLast[s];
+        if ((s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0) || std::isnan(atTried[s]) ||
+            std::isnan(atLast[s]) || (atTried[s] == atLast[s] && !pastChange))
+            continue;
+        const std::string text = m_nonlinear->SteppedSiteText(m_sites[s]);
+        if (text.empty())
+            continue;
+        if (++count <= NamedSitesLimit)
+            names += (names.empty() ? "" : ", ") + text;
+    }
+    if (count == 0)
+        return {};
+    if (count > NamedSitesLimit)
+        names += " and " + ToDecimal(count - NamedSitesLimit) + " more";
+    return (count == 1 ? "the comparison " : "the comparisons ") + names;
 }
 
 bool CNonlinearAnalysis::RestartFromAccepted(std::size_t accumulationRow)
@@ -1888,9 +1980,12 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
                              " steps that RUN CYCLE allows: raise CYCLE to allow more");
         return StepOutcome::Failed;
     }
-    if (run.cycle >= UnlimitedCycle &&
-        (run.belowInRow > BelowMinimalInRow || m_statistics->belowMinimal > run.belowMinimalRun)) {
-        ReportStepsBelowMinimal(run.hmin, run.belowInRow > BelowMinimalInRow ? run.belowInRow : 0);
+    // CYCLE lets steps below the minimal step go on, but not those that
+    // barely move the time: no count of them ends the run.
+    const bool stalled = run.belowInRow > BelowMinimalInRow && StepsToEnd(run, true) > StalledSteps;
+    if (stalled || (run.cycle >= UnlimitedCycle &&
+                    (run.belowInRow > BelowMinimalInRow || m_statistics->belowMinimal > run.belowMinimalRun))) {
+        ReportStepsBelowMinimal(run, run.belowInRow > BelowMinimalInRow ? run.belowInRow : 0);
         return StepOutcome::Failed;
     }
     return StepOutcome::Go;
@@ -2121,8 +2216,11 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
             return StepOutcome::Again;
         }
         // In balance though not converged (SolvePoint reports and ends the
-        // run otherwise): a point of the run, with a warning.
-        m_output->WriteMessage(6);
+        // run otherwise): a point of the run, with a warning, written once
+        // and then counted: a run of such steps would bury the listing.
+        if (run.unconverged++ == 0)
+            m_output->WriteMessage(6);
+        run.lastUnconverged = t;
         run.noConvergence = true;
     }
     return StepOutcome::Go;
@@ -2241,6 +2339,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     double& h = statistics.step;
     const bool below = (h < run.hmin && !step.cut) || step.unlocated;
     statistics.belowMinimal += below;
+    if (below && run.belowInRow == 0)
+        run.belowRowFrom = step.from;
     run.belowInRow = below ? run.belowInRow + 1 : 0;
     run.clampedAccepted = m_clampedAtEnd;
 
@@ -2366,7 +2466,8 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         return false;
     m_sites.clear();
     m_sitesPastStart = false;
-    std::vector<char> timeAlone;
+    std::vector<char>& timeAlone = m_siteTimeAlone;
+    timeAlone.clear();
     if (transient)
         m_sites = nonlinear.SteppedSites(timeAlone);
     m_sitesOfTimeAlone = std::all_of(timeAlone.begin(), timeAlone.end(), [](char alone) { return alone != 0; });
@@ -2390,8 +2491,10 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
     for (;;) {
         switch (CheckRunEnd(run)) {
         case StepOutcome::Done:
+            ReportUnconvergedSteps(run);
             return FinishRun();
         case StepOutcome::Failed:
+            ReportUnconvergedSteps(run);
             return false;
         default:
             break;
@@ -2407,11 +2510,21 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
             outcome = CheckStepEvents(run);
         if (outcome == StepOutcome::Go)
             outcome = AcceptStep(run, step);
+        if (outcome == StepOutcome::Done || outcome == StepOutcome::Failed)
+            ReportUnconvergedSteps(run);
         if (outcome == StepOutcome::Done)
             return FinishRun();
         if (outcome == StepOutcome::Failed)
             return false;
     }
+}
+
+void CNonlinearAnalysis::ReportUnconvergedSteps(StepRun& run)
+{
+    if (run.unconverged > 1)
+        m_output->WriteWarning("No convergence at " + ToDecimal(run.unconverged - 1) +
+                               " more steps, the last at t = " + FormatNumber(run.lastUnconverged));
+    run.unconverged = 0;
 }
 
 bool CNonlinearAnalysis::SolveStatic(bool list, const std::vector<DesiredVariable>& desired)

@@ -153,9 +153,14 @@ private:
     int SolvePoint(double eps, int maxit, int accumulationRow, bool sweepPoint = false, bool halvable = false);
     // plain: how the plain attempt ended ("1000 iterations").
     void ReportNoSolution(const std::string& plain, int limit);
+    // The comparisons of the solved values whose value at the last accepted
+    // point differs from that at the values now held, or from the one the
+    // step assumed just past a change, as the problem writes them ("the
+    // comparison V.c < 1"); empty where none does.
+    std::string FlippingComparisons();
     // A run that needs steps below the minimal step throughout; inRow: the
     // steps in a row that ended it, 0 where their count over the run did.
-    void ReportStepsBelowMinimal(double hmin, int inRow);
+
     // Reports the singular matrix of the current values, diagnosed in full;
     // false when it is not singular there. atFailure: the solver's last
     // decomposition failed at these values, and its diagnosis serves where
@@ -368,6 +373,11 @@ private:
         double bisection = 0.0;
         bool noConvergence = false;
         int belowInRow = 0;
+        // The steps accepted in balance though not converged, and the last.
+        int unconverged = 0;
+        double lastUnconverged = 0.0;
+        // Where the steps below the minimal step in a row began.
+        double belowRowFrom = 0.0;
         // Whether the last accepted point's equations hold with an EXP
         // above its clamp.
         bool clampedAccepted = false;
@@ -482,10 +492,17 @@ private:
         // Whether the last accepted point was evaluated without a substitute.
         bool previousPlain = false;
     };
+    // The steps the rest of the span needs at the pace of those below the
+    // minimal step in a row, or of all steps; infinite where they stand.
+    double StepsToEnd(const StepRun& run, bool inRow);
+    void ReportStepsBelowMinimal(const StepRun& run, int inRow);
+    // After the first warning written, the steps not converged are counted.
+    void ReportUnconvergedSteps(StepRun& run);
     ListedRows m_rows;
     // The stepped sites of a transient, their values at the last accepted
     // point, and just past the change the step being taken ends at.
     std::vector<int32_t> m_sites;
+    std::vector<char> m_siteTimeAlone;
     bool m_sitesOfTimeAlone = false;
     std::vector<double> m_siteReference;
     // The last accepted step ended just before a change its sites located:

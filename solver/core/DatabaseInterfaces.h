@@ -203,6 +203,8 @@ public:
         values.clear();
         distances.clear();
     }
+    // The site as the problem writes it, for messages; empty where unknown.
+    virtual std::string SteppedSiteText(int32_t /*site*/) { return {}; }
     // Instants the time alone fixes at which the code the equations read
     // changes its course: the corners of the function records of the time
     // (a pulse's edges, a table's points, the ends of a period, limits) and

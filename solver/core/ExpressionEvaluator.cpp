@@ -972,4 +972,11 @@ void CSolverDatabase::GetSteppedSiteValues(const std::vector<int32_t>& sites, st
     }
 }
 
+std::string CSolverDatabase::SteppedSiteText(int32_t site)
+{
+    if (site < 0 || static_cast<std::size_t>(site) >= m_instructions.size())
+        return {};
+    return ExpressionText(site);
+}
+
 }  // namespace qor_solver

@@ -296,6 +296,7 @@ public:
     std::vector<int32_t> SteppedSites(std::vector<char>& timeAlone) override;
     void GetSteppedSiteValues(const std::vector<int32_t>& sites, std::vector<double>& values,
                               std::vector<double>& distances) override;
+    std::string SteppedSiteText(int32_t site) override;
     std::string GetVariableName(int i, int derivativeFlag, int prefixNumber) override;
     bool PrepareTimeCorners(double start) override;
     double NextTimeCorner(double after) override;

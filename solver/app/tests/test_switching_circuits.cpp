@@ -199,17 +199,31 @@ TEST_F(SwitchingCircuits, FloatingBridgeStopsWithItsNodesNamed)
     };
     EXPECT_EQ(Solve(problem("")), 5) << listing;
     EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = 6.8", "below the minimal step",
-                                   "raise RUN MIN, run a shorter span, or allow the steps with RUN CYCLE",
+                                   "more than a run can take: run a shorter span, or change the circuit",
                                    "Note: nothing but elements without a slope at these values, such as junctions "
                                    "that are off, holds a, b, p",
                                    "steps below the minimal step\n"}),
               "")
         << listing;
     EXPECT_EQ(Count("!Error:"), 1u) << listing;
+    // Those steps barely move the time: no step limit is advised, and
+    // allowing them with CYCLE stops just as soon, with the same words.
+    EXPECT_FALSE(Lists("RUN CYCLE")) << listing;
     // The rows before the stop are kept: the first peak, two drops below 10 V.
     auto rows = Rows();
     ASSERT_EQ(rows.size(), 69u) << listing;
     EXPECT_NEAR(rows[50][1], 8.51, 0.05);
+    {
+        std::string cycled = problem("");
+        cycled.replace(cycled.find("RUN;"), 4, "RUN CYCLE = 1E7;");
+        EXPECT_EQ(Solve(cycled), 5) << listing;
+        EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = 6.8", "2001 in a row",
+                                       "more than a run can take: run a shorter span, or change the circuit"}),
+                  "")
+            << listing;
+        EXPECT_FALSE(Lists("RUN CYCLE allows")) << listing;
+        EXPECT_FALSE(Lists("Warning")) << listing;
+    }
     EXPECT_EQ(Solve(problem("Rb b = 1G;\n")), 0) << listing;
     rows = Rows();
     ASSERT_EQ(rows.size(), 201u) << listing;
@@ -217,6 +231,51 @@ TEST_F(SwitchingCircuits, FloatingBridgeStopsWithItsNodesNamed)
     // other conductance, tolerances 1e-6) peaks at 8.513879 V.
     EXPECT_NEAR(std::max_element(rows.begin(), rows.end(), [](auto& x, auto& y) { return x[1] < y[1]; })->at(1),
                 8.513879, 1.1e-3);
+}
+
+// The same bridge at EPS 1e-6 takes many steps in balance though not
+// converged before it stops: the warning is written once, the rest counted
+// in one line, so that such a run cannot bury its listing.
+TEST_F(SwitchingCircuits, StepsNotConvergedAreCountedNotEachWritten)
+{
+    EXPECT_NE(Solve("*SYSTEM;\nEs1 a, b = 10 * SIN(2PI * 50 * time);\nRs a, p = 1;\n"
+                    "J1 p, pos = 1E-14 * (EXP((V.p - V.pos) / 25.9m) - 1);\n"
+                    "J2 b, pos = 1E-14 * (EXP((V.b - V.pos) / 25.9m) - 1);\n"
+                    "J3 0, p = 1E-14 * (EXP((0 - V.p) / 25.9m) - 1);\n"
+                    "J4 0, b = 1E-14 * (EXP((0 - V.b) / 25.9m) - 1);\nCL pos = 100u;\nRL pos = 1k;\n"
+                    "*TR;\nTR 0 10m;\nPRINT (101) pos;\nRUN EPS = 1E-6;\n*END;\n"),
+              -1)
+        << listing;
+    EXPECT_LE(Count("?Warning: No convergence\n"), 1u) << listing;
+    EXPECT_LE(Count("?Warning:"), 3u) << listing;
+    if (Lists("?Warning: No convergence at "))
+        EXPECT_EQ(FirstMissingInOrder({"?Warning: No convergence\n", "?Warning: No convergence at ",
+                                       " more steps, the last at t = "}),
+                  "")
+            << listing;
+}
+
+// A comparator without hysteresis holding a capacitor at its threshold:
+// past it the current stops and the capacitor falls back, so the
+// comparison changes faster than any step. The stop names the comparison
+// and asks for hysteresis, not for INIT values that cannot help.
+TEST_F(SwitchingCircuits, ComparisonFlippingFasterThanTheStepIsNamed)
+{
+    EXPECT_EQ(Solve("*SYSTEM;\nJc 0, c = 2m * (V.c < 1);\nC1 c = 1u;\nR1 c = 1k;\n*TR;\nTR 0 10m;\n"
+                    "PRINT (11) c;\nRUN;\n*END;\n"),
+              5)
+        << listing;
+    EXPECT_EQ(Count("!Error:"), 1u) << listing;
+    EXPECT_TRUE(Lists("the comparison c<1 changes between the last point and the values tried")) << listing;
+    EXPECT_TRUE(Lists("give it hysteresis")) << listing;
+    EXPECT_FALSE(Lists("INIT values")) << listing;
+    EXPECT_FALSE(Lists("RUN CYCLE")) << listing;
+    // The same capacitor led by a comparison of the time alone runs through.
+    EXPECT_EQ(Solve("*SYSTEM;\nJc 0, c = 2m * (time < 5m);\nC1 c = 1u;\nR1 c = 1k;\n*TR;\nTR 0 10m;\n"
+                    "PRINT (11) c;\nRUN;\n*END;\n"),
+              0)
+        << listing;
+    EXPECT_FALSE(Lists("hysteresis")) << listing;
 }
 
 // A sample-and-hold: 1 V at 1 kHz through 100 ohm and an ideal switch,
