@@ -248,11 +248,12 @@ TEST_F(SwitchingCircuits, StepsNotConvergedAreCountedNotEachWritten)
         << listing;
     EXPECT_LE(Count("?Warning: No convergence\n"), 1u) << listing;
     EXPECT_LE(Count("?Warning:"), 3u) << listing;
-    if (Lists("?Warning: No convergence at "))
+    if (Lists("?Warning: No convergence at ")) {
         EXPECT_EQ(FirstMissingInOrder({"?Warning: No convergence\n", "?Warning: No convergence at ",
                                        " more steps, the last at t = "}),
                   "")
             << listing;
+    }
 }
 
 // A comparator without hysteresis holding a capacitor at its threshold:
