@@ -2139,6 +2139,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     double& h = statistics.step;
     if (step.status == ssSingular || step.status == ssEvaluationFailed)
         return StepOutcome::Failed;
+    if (run.transient && (step.status == ssConverged || step.status == ssNotConverged))
+        HoldToAcceptedScales(run, step);
     if (step.status == ssRejected && m_standing.RetakesJump(step.trial, h)) {
         RestoreStepTolerances();
         t = step.from;
@@ -2224,6 +2226,29 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
         run.noConvergence = true;
     }
     return StepOutcome::Go;
+}
+
+void CNonlinearAnalysis::HoldToAcceptedScales(const StepRun& run, StepAttempt& step)
+{
+    // The iteration raises a value's scale to every iterate's size, and an
+    // iterate thrown far off a switching edge then lets any correction pass
+    // as converged, and every later test with it. The step's values are
+    // measured against the scales of accepted values and their own: one
+    // whose last correction is not within them is taken again shorter,
+    // down to the floor.
+    DbSolvedVariable* x = Solved();
+    const double limit = m_feps * m_eps;
+    bool settled = true;
+    for (std::size_t j = 0; j < m_n && j < m_stepTolerances.size(); ++j) {
+        x[j].tolerance = std::max(m_stepTolerances[j], std::fabs(x[j].value));
+        const double delta = std::fabs(x[j].correction);
+        settled = settled && (delta < CorrectionFloor || delta <= limit * x[j].tolerance);
+    }
+    if (settled || step.status != ssConverged || !run.notFound.empty() || m_statistics->step <= run.hfloor)
+        return;
+    step.status = ssRejected;
+    m_standing.firstError = 0.0;
+    m_standing.rejectedByTest = false;
 }
 
 bool CNonlinearAnalysis::MovedFar()

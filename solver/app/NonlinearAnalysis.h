@@ -437,6 +437,8 @@ private:
     // its length from the same start: whether they confirm it. The step's
     // own values are put back; false when their evaluation fails.
     bool MeasureByHalves(StepRun& run, const StepAttempt& step, bool& consistent);
+    // A solved step's scales back to those of accepted values and its own.
+    void HoldToAcceptedScales(const StepRun& run, StepAttempt& step);
     // Whether the step just solved moved a value far beyond its scale.
     bool MovedFar();
     // The debugger's and the events' word on a step that stands.

@@ -340,12 +340,34 @@ TEST_F(SwitchingCircuits, SwitchOpensWhereItsControlCrosses)
 TEST_F(SwitchingCircuits, FirstStepAfterASwitchOpensIsTested)
 {
     CopySubmodel("diode.mod");
-    for (const char* min : {"1E7", "5E7", "1E8"}) {
-        SCOPED_TRACE(min);
-        ASSERT_EQ(Solve(std::string("*SYSTEM;\nEin in = 5;\nL1 in, sw = 100u;\nS1 sw = time < 5u;\n"
-                                    "D1 > @DIODE sw, out;\nC1 out = 47u;\nRL out = 50;\n*TR;\nTR 0 2m;\n"
-                                    "PRINT (21) out, sw, I.L1;\nRUN MIN = ") +
-                        min + ";\n*END;\n"),
+    // Beside the switch opening once, the boost a pulse drives: at a low
+    // minimal step the iterates of a step across the switch's opening fly
+    // far off, and the scales they raise must not let a step with its output
+    // at megavolts pass as converged and tested. ngspice on the same
+    // equations: out peaks at 17.4647 V and is 9.91671 V at 2 ms; at this
+    // spacing the listing is within 2 % of it.
+    struct Case {
+        const char* control;
+        const char* min;
+        double peakLow, peakHigh, end, endTolerance;
+    };
+    const std::string gate = "gate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 4.9u, TF = 100n, P = 10u;\n";
+    const double boostPeak = 17.4647, boostEnd = 9.91671;
+    const Case cases[] = {
+        {"time < 5u", "1E7", 7.98, 8.08, 4.26, 0.02},
+        {"time < 5u", "5E7", 7.98, 8.08, 4.26, 0.02},
+        {"time < 5u", "1E8", 7.98, 8.08, 4.26, 0.02},
+        {"gate(time) > 0.5", "1E7", 0.95 * boostPeak, 1.01 * boostPeak, boostEnd, 0.02 * boostEnd},
+        {"gate(time) > 0.5", "5E7", 0.95 * boostPeak, 1.01 * boostPeak, boostEnd, 0.02 * boostEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " at MIN " + c.min);
+        const bool pulsed = std::string(c.control).rfind("gate", 0) == 0;
+        ASSERT_EQ(Solve("*SYSTEM;\n" + (pulsed ? gate : std::string()) + "Ein in = 5;\nL1 in, sw = 100u;\nS1 sw = " +
+                        c.control +
+                        ";\nD1 > @DIODE sw, out;\nC1 out = 47u;\nRL out = 50;\n*TR;\nTR 0 2m;\n"
+                        "PRINT (21) out, sw, I.L1;\nRUN MIN = " +
+                        c.min + ";\n*END;\n"),
                   0)
             << listing;
         const auto rows = Rows();
@@ -353,8 +375,9 @@ TEST_F(SwitchingCircuits, FirstStepAfterASwitchOpensIsTested)
         double peak = 0.0;
         for (const auto& row : rows)
             peak = std::max(peak, row[1]);
-        EXPECT_NEAR(peak, 8.03, 0.05) << listing;
-        EXPECT_NEAR(rows.back()[1], 4.26, 0.02) << listing;
+        EXPECT_GE(peak, c.peakLow) << listing;
+        EXPECT_LE(peak, c.peakHigh) << listing;
+        EXPECT_NEAR(rows.back()[1], c.end, c.endTolerance) << listing;
     }
 }
 
