@@ -103,6 +103,15 @@ struct TurnBench {
             state.SkipWithError("the part is not selected");
     }
     static diagram::Point Device(diagram::Point logical) { return {logical.x / 10, logical.y / 10}; }
+    // Press at from, two moves, release dy below it.
+    void DragDown(diagram::Point from, int dy)
+    {
+        const diagram::Point to{from.x, from.y + dy};
+        modes.HandlePress(Device(from));
+        modes.HandleMove(Device({from.x, from.y + dy / 2}), false);
+        modes.HandleMove(Device(to), false);
+        modes.HandleRelease(Device(to));
+    }
     const diagram::Point part{50 * diagram_doc_bench::GridStep, 10 * diagram_doc_bench::GridStep};
     vexdesk::CDiagramDoc doc;
     vexdesk_test::FakeEditHost host;
@@ -135,11 +144,7 @@ void BM_DragWiredPart(benchmark::State& state)
         const diagram::Point from = bench.doc.GetSelection().size() == 1
                                         ? static_cast<diagram::CDPart*>(*bench.doc.GetSelection().begin())->GetPosition()
                                         : bench.part;
-        const diagram::Point to{from.x, from.y + dy};
-        bench.modes.HandlePress(TurnBench::Device(from));
-        bench.modes.HandleMove(TurnBench::Device({from.x, from.y + dy / 2}), false);
-        bench.modes.HandleMove(TurnBench::Device(to), false);
-        bench.modes.HandleRelease(TurnBench::Device(to));
+        bench.DragDown(from, dy);
     }
     state.counters["links"] = static_cast<double>(bench.doc.GetDiagram()->GetConnectors().size());
     state.counters["nets_kept"] = diagram::PinNets(*bench.doc.GetDiagram()) == nets ? 1 : 0;
@@ -157,11 +162,7 @@ void BM_DragLinkByItsMiddle(benchmark::State& state)
     for (auto _ : state) {
         const int dy = step++ % 2 == 0 ? 100 : -100;
         const diagram::Point from{bench.part.x + 500, bench.part.y + (dy > 0 ? 0 : 100)};
-        const diagram::Point to{from.x, from.y + dy};
-        bench.modes.HandlePress(TurnBench::Device(from));
-        bench.modes.HandleMove(TurnBench::Device({from.x, from.y + dy / 2}), false);
-        bench.modes.HandleMove(TurnBench::Device(to), false);
-        bench.modes.HandleRelease(TurnBench::Device(to));
+        bench.DragDown(from, dy);
     }
     state.counters["links"] = static_cast<double>(bench.doc.GetDiagram()->GetConnectors().size());
     state.counters["nets_kept"] = diagram::PinNets(*bench.doc.GetDiagram()) == nets ? 1 : 0;
