@@ -111,6 +111,12 @@ constexpr double UnlimitedCycle = 1e300;
 // needs them not for an edge but throughout: resolving an edge from the
 // minimal step down to the floor and back takes up to about 130.
 constexpr int BelowMinimalInRow = 2000;
+// The instants within the minimal step at which the sources are read
+// before the steps are held at it.
+constexpr int SourceSamples = 8;
+// The highest order of a step held at the minimal step beside a ringing
+// faster than it: the orders up to 2 damp it at every step length.
+constexpr int HeldOrder = 2;
 // The highest order that estimates tied below the floor raise a held step
 // to: beyond it the differences of a solution resting on a clamped EXP,
 // whose slope is not its value's, leave its equations out of balance.
@@ -881,6 +887,54 @@ double CNonlinearAnalysis::StepsToEnd(const StepRun& run, bool inRow)
     return (run.end - t) / covered * steps;
 }
 
+bool CNonlinearAnalysis::SourcesOutpaceMinimalStep(const StepRun& run)
+{
+    double& t = Time();
+    const double start = t;
+    double end = std::min(start + run.hmin, run.infinite ? HUGE_VAL : run.end);
+    end = std::min(end, m_breakpoints.EndOfStep(start, end));
+    if (!(end > start))
+        return false;
+    // The residuals at a few instants within it, the values held: a line
+    // between the ends holds a ramp, not a sine of many periods. The
+    // instants are spaced unevenly, so that no period divides them all.
+    const auto share = [](int i) {
+        if (i == 0 || i > SourceSamples)
+            return i == 0 ? 0.0 : 1.0;
+        const double golden = 0.5 * (std::sqrt(5.0) - 1.0);
+        return i * golden - std::floor(i * golden);
+    };
+    std::vector<std::vector<double>> residuals;
+    std::vector<double> scale;
+    bool evaluated = true;
+    {
+        const CHeldMessages held(m_output);
+        for (int i = 0; i <= SourceSamples + 1 && evaluated; ++i) {
+            t = start + (end - start) * share(i);
+            evaluated = m_nonlinear->EvaluateParameters();
+            if (!evaluated)
+                break;
+            m_nonlinear->GetResidual(m_residual, m_residualScale);
+            residuals.push_back(m_residual);
+            scale.resize(m_residualScale.size(), 0.0);
+            for (std::size_t r = 0; r < scale.size(); ++r)
+                scale[r] = std::max({scale[r], m_residualScale[r], std::fabs(m_residual[r])});
+        }
+    }
+    t = start;
+    if (!m_nonlinear->EvaluateParameters() || !evaluated)
+        return false;
+    const double limit = m_feps * m_eps;
+    for (int i = 1; i <= SourceSamples; ++i) {
+        for (std::size_t r = 0; r < scale.size(); ++r) {
+            const double line = residuals.front()[r] + share(i) * (residuals.back()[r] - residuals.front()[r]);
+            if (std::fabs(residuals[static_cast<std::size_t>(i)][r] - line) > limit * scale[r] + ResidualFloor)
+                return true;
+        }
+    }
+    return false;
+}
+
 void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
 {
     const double t = Time();
@@ -970,10 +1024,28 @@ void CNonlinearAnalysis::ReportUnmetSteps()
         }
     }
     m_unmet.clear();
-    if (steps == 0)
+    const HeldSteps heldSteps = m_held;
+    m_held = {};
+    if (steps == 0 && heldSteps.steps == 0)
         return;
     const double hmin = m_standing.hmin;
     const std::string min = FormatNumber(m_nonlinear->GetControlParameter(cpMin));
+    if (heldSteps.steps > 0) {
+        std::string text = "Steps that could not be shortened to meet EPS = " + FormatNumber(m_eps) + ": ";
+        if (steps > 0)
+            text += ToDecimal(steps) + " whose estimated error exceeds it, the first at t = " + FormatNumber(first) +
+                    ", the largest " + FormatNumber(worst) + " of " +
+                    m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
+                    FormatNumber(worstAt) + " (relative to its largest value); and ";
+        m_output->WriteWarning(
+            text + ToDecimal(heldSteps.steps) + " from t = " + FormatNumber(heldSteps.first) + " to t = " +
+            FormatNumber(heldSteps.last) + " held at the minimal step, the span / MIN = " + FormatNumber(hmin) +
+            " (RUN MIN = " + min +
+            "), where the error test asked for shorter steps again and again: what changes faster than the "
+            "minimal step (a ringing, a fast source) is not followed there, and the values listed may be far "
+            "from the equations' though the estimates do not show it: raise MIN for shorter steps");
+        return;
+    }
     // Where the steps may grow, only some were held at the minimal step.
     const bool forced = hmin >= m_hmax * (1.0 - 1e-9);
     const std::string held =
@@ -1866,6 +1938,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     bool reached = false;
     m_rescued = {};
     m_unmet.clear();
+    m_held = {};
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
     } catch (...) {
@@ -1903,7 +1976,7 @@ CNonlinearAnalysis::StepStanding::Trial CNonlinearAnalysis::StepStanding::Begin(
     Trial trial;
     trial.redo = same && jumpRedo;
     jumpRedo = false;
-    trial.edge = tested && h > hfloor && !starting && !trial.redo;
+    trial.edge = tested && h > hfloor && !starting && !trial.redo && !held;
     trial.ceiling = JumpScale;
     if (halved)
         trial.ceiling = std::min(trial.ceiling, failedError * std::pow(h / failedStep, JumpPower));
@@ -1954,14 +2027,20 @@ bool CNonlinearAnalysis::StepStanding::Ended(const Trial& trial, bool rejected, 
     // converge.
     if (jumped && h >= hmin)
         resolving = false;
-    if (rejected)
+    if (rejected) {
         belowMinimal = belowMinimal || (h <= hmin && !rejectedByTest);
+        climb = 0.0;
+    }
     return jumped;
 }
 
-void CNonlinearAnalysis::StepStanding::Accepted(bool jumped, double h)
+void CNonlinearAnalysis::StepStanding::Accepted(bool jumped, double taken, double next)
 {
-    belowMinimal = belowMinimal && h < hmin;
+    const double h = next;
+    // Held, the steps below the minimal step that a step not found there
+    // took climb back to it, whatever the error test asks.
+    climb = held && belowMinimal ? std::min(hmin, 2.0 * taken) : 0.0;
+    belowMinimal = belowMinimal && (held ? climb < hmin : h < hmin);
     resolving = resolving && h < hmin;
     starting = (starting || jumped) && h < hmin;
 }
@@ -1983,8 +2062,25 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
     // CYCLE lets steps below the minimal step go on, but not those that
     // barely move the time: no count of them ends the run.
     const bool stalled = run.belowInRow > BelowMinimalInRow && StepsToEnd(run, true) > StalledSteps;
-    if (stalled || (run.cycle >= UnlimitedCycle &&
-                    (run.belowInRow > BelowMinimalInRow || m_statistics->belowMinimal > run.belowMinimalRun))) {
+    const bool rowSpent = run.belowInRow > BelowMinimalInRow;
+    const bool runSpent = m_statistics->belowMinimal > run.belowMinimalRun;
+    // Steps that the error test led below the minimal step again and
+    // again follow something faster than it, not an edge: the run goes on
+    // at the minimal step, its steps that miss EPS counted. Only where
+    // held steps are not found there either does it stop.
+    const bool ledByTest = m_standing.resolving || m_standing.belowMinimal;
+    if (!stalled && run.cycle >= UnlimitedCycle && ledByTest &&
+        (runSpent ? !m_standing.heldForRun : rowSpent && !m_standing.held) && !SourcesOutpaceMinimalStep(run)) {
+        // The differences of steps far shorter than the minimal step
+        // predict nothing at it: the held steps start afresh.
+        StartIntegration(run.hmin);
+        m_standing.Hold(runSpent);
+        run.belowInRow = 0;
+        if (runSpent)
+            run.belowMinimalRun += run.span / run.hmin;
+        return StepOutcome::Go;
+    }
+    if (stalled || (run.cycle >= UnlimitedCycle && (rowSpent || runSpent))) {
         ReportStepsBelowMinimal(run, run.belowInRow > BelowMinimalInRow ? run.belowInRow : 0);
         return StepOutcome::Failed;
     }
@@ -2020,8 +2116,13 @@ void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
             h = std::max(next - t, run.hmin);
         }
     }
-    step.k = m_statistics->order;
-    step.q = (step.k < run.kmax && m_statistics->steps > 2) ? step.k + 1 : step.k;
+    // Held at the minimal step beside something faster, the first and
+    // second orders damp what the steps cannot follow; the higher ones may
+    // let it grow.
+    const int kmax = m_standing.held && h <= run.hmin * (1.0 + 1e-9) ? std::min(run.kmax, HeldOrder) : run.kmax;
+    step.k = std::min(m_statistics->order, kmax);
+    m_statistics->order = step.k;
+    step.q = (step.k < kmax && m_statistics->steps > 2) ? step.k + 1 : step.k;
     step.from = t;
 }
 
@@ -2154,7 +2255,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::TestStep(StepRun& run, StepA
     // it fails.
     const bool untested = run.transient && run.notFound.empty() && run.pending < 0 && step.status != ssRejected &&
                           !step.halvable && (!step.trial.edge || m_standing.MetJump(step.trial)) &&
-                          !step.trial.probe && step.k == 1 && run.halvesRetakes < HalvesRetakes && MovedFar();
+                          !step.trial.probe && (step.k == 1 || m_standing.held) &&
+                          run.halvesRetakes < HalvesRetakes && MovedFar();
     if (untested) {
         bool consistent = false;
         if (!MeasureByHalves(run, step, consistent))
@@ -2395,7 +2497,13 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     EstimateError(run.transient, step.q, step.beta);
     if (run.transient)
         NoteStepError(taken, step.k, step.halvable, step.jumped, m_output->ListedRowCount() != rows);
-    m_standing.Accepted(step.jumped, h);
+    if (run.transient && m_standing.held && !step.cut && taken <= run.hmin * (1.0 + 1e-9) &&
+        taken >= run.hmin * (1.0 - 1e-9)) {
+        if (m_held.steps++ == 0)
+            m_held.first = Time();
+        m_held.last = Time();
+    }
+    m_standing.Accepted(step.jumped, taken, h);
     h = std::max(h, step.asked);
     run.siteRetakes = 0;
     run.halvedByTest = false;

@@ -301,6 +301,16 @@ private:
         bool belowMinimal = false;
         // The error test leads the steps below the minimal step.
         bool resolving = false;
+        // The error test asked for steps below the minimal step throughout
+        // (a ringing faster than it): until the next start, or for the rest
+        // of the run, the steps are held at the minimal step, untested, and
+        // only a step not found there goes below it.
+        bool held = false;
+        bool heldForRun = false;
+        // Held, where a step not found at the minimal step went below it:
+        // the least step the next may take, twice the last found, back up
+        // to the minimal step.
+        double climb = 0.0;
         // The step the test last refused (0: none), where it was tried from
         // and its first correction's error.
         double failedStep = 0.0;
@@ -317,11 +327,28 @@ private:
         double firstError = 0.0;
         bool rejectedByTest = false;
 
-        void Start() { starting = true; }
+        void Start()
+        {
+            starting = true;
+            held = heldForRun;
+        }
+        void Hold(bool forRun)
+        {
+            held = true;
+            heldForRun = heldForRun || forRun;
+            resolving = false;
+            belowMinimal = false;
+            climb = 0.0;
+        }
         // The shortest step the control asks for.
-        double LeastStep() const { return belowMinimal || resolving ? hfloor : hmin; }
+        double LeastStep() const
+        {
+            if (held)
+                return belowMinimal ? std::max(hfloor, climb) : hmin;
+            return belowMinimal || resolving ? hfloor : hmin;
+        }
         // Whether a step of length h that is not found is halved.
-        bool Halvable(double h) const { return h > hmin || (belowMinimal && h > hfloor); }
+        bool Halvable(double h) const { return h > hmin || (belowMinimal && !held && h > hfloor); }
         // The step from `from` of length h; tested: one the control may no
         // longer halve, of a transient, without an event pending.
         Trial Begin(double from, double h, bool tested);
@@ -343,8 +370,8 @@ private:
         bool RetakesJump(const Trial& trial, double& h);
         // After any other attempt of length h: whether it took a jump.
         bool Ended(const Trial& trial, bool rejected, double from, double h);
-        // An accepted step of length h.
-        void Accepted(bool jumped, double h);
+        // An accepted step of length taken, the control asking for next.
+        void Accepted(bool jumped, double taken, double next);
     };
     StepStanding m_standing;
     // What the step loop carries over a run: its bounds, and what one step
@@ -478,6 +505,15 @@ private:
         double worstAt = 0.0;
     };
     std::vector<UnmetError> m_unmet;  // empty until a step is counted
+    // The steps of this run held at the minimal step where the error test
+    // asked for shorter ones throughout: their estimates at the minimal step
+    // may not show what they miss (a source sampled in step with itself).
+    struct HeldSteps {
+        int steps = 0;
+        double first = 0.0;
+        double last = 0.0;
+    };
+    HeldSteps m_held;
     struct StepPolynomial {
         int order = 1;
         double step = 0.0;
@@ -494,6 +530,11 @@ private:
         // Whether the last accepted point was evaluated without a substitute.
         bool previousPlain = false;
     };
+    // Whether the equations at the last accepted values change with the
+    // time alone within the next minimal step otherwise than along a line:
+    // a source faster than the minimal step, which steps held there would
+    // sample at whatever phase they fall on.
+    bool SourcesOutpaceMinimalStep(const StepRun& run);
     // The steps the rest of the span needs at the pace of those below the
     // minimal step in a row, or of all steps; infinite where they stand.
     double StepsToEnd(const StepRun& run, bool inRow);
