@@ -942,7 +942,7 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
                        FormatNumber(run.hmin) + " (the span / MIN, RUN MIN = " +
                        FormatNumber(m_nonlinear->GetControlParameter(cpMin)) + ") again and again, ";
     text += inRow > 0 ? ToDecimal(inRow) + " in a row"
-                      : ToDecimal(m_statistics->belowMinimal) + " in all, as many as the span holds minimal steps";
+                      : ToDecimal(m_statistics->belowMinimal) + " in all, more than the span holds minimal steps";
     // CYCLE lets such steps go on: advised with the count that reaches the
     // end at their pace, and not where no run could take that many (those
     // stop the run whatever CYCLE).
@@ -1024,8 +1024,8 @@ void CNonlinearAnalysis::ReportUnmetSteps()
         }
     }
     m_unmet.clear();
-    const HeldSteps heldSteps = m_held;
-    m_held = {};
+    const HeldSteps heldSteps = m_heldSteps;
+    m_heldSteps = {};
     if (steps == 0 && heldSteps.steps == 0)
         return;
     const double hmin = m_standing.hmin;
@@ -1037,13 +1037,13 @@ void CNonlinearAnalysis::ReportUnmetSteps()
                     ", the largest " + FormatNumber(worst) + " of " +
                     m_nonlinear->GetVariableName(static_cast<int>(worstOf) + 1, 0, -1) + " at t = " +
                     FormatNumber(worstAt) + " (relative to its largest value); and ";
-        m_output->WriteWarning(
-            text + ToDecimal(heldSteps.steps) + " from t = " + FormatNumber(heldSteps.first) + " to t = " +
-            FormatNumber(heldSteps.last) + " held at the minimal step, the span / MIN = " + FormatNumber(hmin) +
-            " (RUN MIN = " + min +
-            "), where the error test asked for shorter steps again and again: what changes faster than the "
-            "minimal step (a ringing, a fast source) is not followed there, and the values listed may be far "
-            "from the equations' though the estimates do not show it: raise MIN for shorter steps");
+        m_output->WriteWarning(text + ToDecimal(heldSteps.steps) + " held at the minimal step, the span / MIN = " +
+                               FormatNumber(hmin) + " (RUN MIN = " + min + "), from t = " +
+                               FormatNumber(heldSteps.first) + " to t = " + FormatNumber(heldSteps.last) +
+                               ", where the error test asked for shorter steps again and again: what rings faster "
+                               "than the minimal step is damped there, not followed, and the values listed may "
+                               "differ from the equations' by more than the estimates show: raise MIN for "
+                               "shorter steps");
         return;
     }
     // Where the steps may grow, only some were held at the minimal step.
@@ -1938,7 +1938,7 @@ bool CNonlinearAnalysis::Integrate(double start, double end, int points, bool tr
     bool reached = false;
     m_rescued = {};
     m_unmet.clear();
-    m_held = {};
+    m_heldSteps = {};
     try {
         reached = IntegrateSteps(start, end, points, transient, infinite, desired);
     } catch (...) {
@@ -2499,9 +2499,9 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
         NoteStepError(taken, step.k, step.halvable, step.jumped, m_output->ListedRowCount() != rows);
     if (run.transient && m_standing.held && !step.cut && taken <= run.hmin * (1.0 + 1e-9) &&
         taken >= run.hmin * (1.0 - 1e-9)) {
-        if (m_held.steps++ == 0)
-            m_held.first = Time();
-        m_held.last = Time();
+        if (m_heldSteps.steps++ == 0)
+            m_heldSteps.first = Time();
+        m_heldSteps.last = Time();
     }
     m_standing.Accepted(step.jumped, taken, h);
     h = std::max(h, step.asked);

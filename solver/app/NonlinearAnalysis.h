@@ -506,14 +506,14 @@ private:
     };
     std::vector<UnmetError> m_unmet;  // empty until a step is counted
     // The steps of this run held at the minimal step where the error test
-    // asked for shorter ones throughout: their estimates at the minimal step
-    // may not show what they miss (a source sampled in step with itself).
+    // asked for shorter ones throughout: their estimates there do not show
+    // the ringing they damp.
     struct HeldSteps {
         int steps = 0;
         double first = 0.0;
         double last = 0.0;
     };
-    HeldSteps m_held;
+    HeldSteps m_heldSteps;
     struct StepPolynomial {
         int order = 1;
         double step = 0.0;

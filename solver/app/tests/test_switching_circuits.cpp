@@ -381,4 +381,76 @@ TEST_F(SwitchingCircuits, FirstStepAfterASwitchOpensIsTested)
     }
 }
 
+// Converters in which a diode's 1 pF junction capacitance rings with an
+// inductance once the diode is off, faster than the minimal step (80 MHz in
+// the flyback, whose leakage inductance it meets). The error test asked for
+// steps below the minimal step throughout, and the run stopped: the flyback
+// at 20 us at the defaults, the boost and the buck at EPS 1e-5 and 1e-6.
+// Those steps are now held at the minimal step and counted in the warning,
+// and the outputs stay with their references: the flyback as the run
+// itself lists it at MIN = 1E8 and EPS = 1e-6, every step resolved
+// (ngspice with a smoothed switch: 7.036 to 7.041 V at 2 ms); the boost's
+// out(2 ms) 9.91671 V and the buck's out(1 ms) 4.36725 V by ngspice on the
+// same equations at tight tolerances.
+TEST_F(SwitchingCircuits, ConvertersRingingFasterThanTheMinimalStepRunToTheirEnd)
+{
+    CopySubmodel("diode.mod");
+    const std::string flyback =
+        "gate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 7.9u, TF = 100n, P = 20u;\nEin in = 12;\n"
+        "L1 in, d = 100u;\nL2 0, s = 100u;\nK1 L1 - L2 = 0.98;\nS1 d = gate(time) > 0.5;\nCds d = 1n;\n"
+        "Rds d = 1k;\nD1 > @DIODE s, out;\nCo out = 47u;\nRL out = 20;\n*TR;\nTR 0 2m;\n";
+    const std::string boost =
+        "gate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 4.9u, TF = 100n, P = 10u;\nEin in = 5;\n"
+        "L1 in, sw = 100u;\nS1 sw = gate(time) > 0.5;\nD1 > @DIODE sw, out;\nC1 out = 47u;\nRL out = 50;\n"
+        "*TR;\nTR 0 2m;\n";
+    const std::string buck =
+        "gate / PULSE / L1 = 0, L2 = 1, TD = 0, TR = 100n, TT = 3.9u, TF = 100n, P = 10u;\nEin in = 12;\n"
+        "S1 in, sw = gate(time) > 0.5;\nD1 > @DIODE 0, sw;\nL1 sw, out = 4.7e-05;\nC1 out = 0.0001;\n"
+        "RL out = 5;\n*TR;\nTR 0 1m;\n";
+    // The flyback's out every 0.1 ms, resolved: it overshoots to 11 V and
+    // swings back.
+    const std::vector<double> flybackRows = {0.0,      2.816648, 7.599837, 10.65174, 10.63580, 9.960566, 9.374013,
+                                             8.863661, 8.431173, 8.076968, 7.772373, 7.504109, 7.268453, 7.067464,
+                                             6.920321, 6.875489, 6.929159, 7.018540, 7.077152, 7.077493, 7.036734};
+    struct Case {
+        const char* name;
+        const std::string* system;
+        const char* run;
+        double end;        // out at the end
+        double tolerance;  // relative
+        bool held;         // the warning names steps held at the minimal step
+    };
+    const Case cases[] = {
+        {"flyback", &flyback, "RUN;", 7.036734, 1e-3, true},
+        {"flyback", &flyback, "RUN EPS = 1E-6;", 7.036734, 1e-3, true},
+        {"boost", &boost, "RUN EPS = 1E-5;", 9.91671, 5e-4, true},
+        {"boost", &boost, "RUN EPS = 1E-6;", 9.91671, 5e-4, true},
+        {"buck", &buck, "RUN EPS = 1E-5;", 4.36725, 1e-4, false},
+        {"buck", &buck, "RUN EPS = 1E-6;", 4.36725, 1e-4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.run);
+        const int exit = Solve("*SYSTEM;\n" + *c.system + "PRINT (21) out;\n" + c.run + "\n*END;\n");
+        EXPECT_TRUE(exit == 0 || exit == 2) << listing;
+        EXPECT_FALSE(Lists("!Error")) << listing;
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), 21u) << listing;
+        EXPECT_NEAR(rows.back()[1], c.end, c.tolerance * c.end) << listing;
+        if (c.held) {
+            EXPECT_EQ(exit, 2) << listing;
+            EXPECT_EQ(FirstMissingInOrder({"?Warning: Steps that could not be shortened to meet EPS = ",
+                                           " held at the minimal step, the span / MIN = ",
+                                           "where the error test asked for shorter steps again and again",
+                                           "raise MIN for shorter steps"}),
+                      "")
+                << listing;
+            EXPECT_EQ(Count("?Warning:"), 1u) << listing;
+        }
+        if (c.system == &flyback) {
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                EXPECT_NEAR(rows[i][1], flybackRows[i], 3e-3 * 10.65174) << rows[i][0];
+        }
+    }
+}
+
 }  // namespace
