@@ -109,7 +109,8 @@ constexpr double StalledSteps = 1e9;
 constexpr double UnlimitedCycle = 1e300;
 // Accepted steps below the minimal step in a row, beyond which the run
 // needs them not for an edge but throughout: resolving an edge from the
-// minimal step down to the floor and back takes up to about 130.
+// minimal step down to the floor and back takes up to about 130. Beyond
+// it the steps are held at the minimal step, or the run stops.
 constexpr int BelowMinimalInRow = 2000;
 // The instants within the minimal step at which the sources are read
 // before the steps are held at it.
@@ -2068,7 +2069,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
     // again follow something faster than it, not an edge: the run goes on
     // at the minimal step, its steps that miss EPS counted. Only where
     // held steps are not found there either does it stop.
-    const bool ledByTest = m_standing.resolving || m_standing.belowMinimal;
+    const bool ledByTest = run.transient && (m_standing.resolving || m_standing.belowMinimal);
     if (!stalled && run.cycle >= UnlimitedCycle && ledByTest &&
         (runSpent ? !m_standing.heldForRun : rowSpent && !m_standing.held) && !SourcesOutpaceMinimalStep(run)) {
         // The differences of steps far shorter than the minimal step

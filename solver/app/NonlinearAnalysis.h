@@ -281,7 +281,9 @@ private:
     // than the minimal step, which shorter steps resolve. A correction that
     // halving leaves about as large met a source's jump, which no shorter
     // step resolves: the step is taken at the minimal step, and the steps
-    // after it are a start's, their differences holding the jump.
+    // after it are a start's, their differences holding the jump. Where the
+    // test leads the steps below the minimal step throughout (a ringing
+    // faster than it), they are held at it instead, untested.
     struct StepStanding {
         // One step's attempt, as the standing plans it.
         struct Trial {
