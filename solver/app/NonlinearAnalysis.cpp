@@ -2069,7 +2069,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
     // again follow something faster than it, not an edge: the run goes on
     // at the minimal step, its steps that miss EPS counted. Only where
     // held steps are not found there either does it stop.
-    const bool ledByTest = run.transient && (m_standing.resolving || m_standing.belowMinimal);
+    const bool ledByTest =
+        run.transient && (m_standing.resolving || m_standing.belowMinimal) && run.siteStepsInRow == 0;
     if (!stalled && run.cycle >= UnlimitedCycle && ledByTest &&
         (runSpent ? !m_standing.heldForRun : rowSpent && !m_standing.held) && !SourcesOutpaceMinimalStep(run)) {
         // The differences of steps far shorter than the minimal step
@@ -2077,6 +2078,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
         StartIntegration(run.hmin);
         m_standing.Hold(runSpent);
         run.belowInRow = 0;
+        run.siteStepsInRow = 0;
         if (runSpent)
             run.belowMinimalRun += run.span / run.hmin;
         return StepOutcome::Go;
@@ -2470,6 +2472,7 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     if (below && run.belowInRow == 0)
         run.belowRowFrom = step.from;
     run.belowInRow = below ? run.belowInRow + 1 : 0;
+    run.siteStepsInRow = below ? run.siteStepsInRow + (step.endsAtChange || step.unlocated) : 0;
     run.clampedAccepted = m_clampedAtEnd;
 
     if (!run.notFound.empty()) {

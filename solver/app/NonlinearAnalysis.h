@@ -402,6 +402,9 @@ private:
         double bisection = 0.0;
         bool noConvergence = false;
         int belowInRow = 0;
+        // Of those, the steps that a stepped site's change ended or left
+        // unlocated: a control faster than the steps, which no hold helps.
+        int siteStepsInRow = 0;
         // The steps accepted in balance though not converged, and the last.
         int unconverged = 0;
         double lastUnconverged = 0.0;
