@@ -2037,13 +2037,12 @@ bool CNonlinearAnalysis::StepStanding::Ended(const Trial& trial, bool rejected, 
 
 void CNonlinearAnalysis::StepStanding::Accepted(bool jumped, double taken, double next)
 {
-    const double h = next;
     // Held, the steps below the minimal step that a step not found there
     // took climb back to it, whatever the error test asks.
     climb = held && belowMinimal ? std::min(hmin, 2.0 * taken) : 0.0;
-    belowMinimal = belowMinimal && (held ? climb < hmin : h < hmin);
-    resolving = resolving && h < hmin;
-    starting = (starting || jumped) && h < hmin;
+    belowMinimal = belowMinimal && (held ? climb < hmin : next < hmin);
+    resolving = resolving && next < hmin;
+    starting = (starting || jumped) && next < hmin;
 }
 
 CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::CheckRunEnd(StepRun& run)
