@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -446,6 +447,20 @@ TEST_F(SwitchingCircuits, ConvertersRingingFasterThanTheMinimalStepRunToTheirEnd
                 << listing;
             EXPECT_EQ(Count("?Warning:"), 1u) << listing;
         }
+        // The steps below the minimal step stay bounded by the span's
+        // minimal steps, twice over (the first time they are held), and a
+        // step not found while held climbs back to the minimal step rather
+        // than retrying it at every step.
+        const std::size_t at = listing.find("Statistics: ");
+        ASSERT_NE(at, std::string::npos) << listing;
+        long steps = 0, rejected = 0, iterations = 0, below = 0;
+        ASSERT_EQ(std::sscanf(listing.c_str() + at,
+                              "Statistics: %ld steps, %ld rejected steps, %ld iterations, %ld steps below", &steps,
+                              &rejected, &iterations, &below),
+                  4)
+            << listing;
+        EXPECT_LE(below, 200000 + 2001) << listing;
+        EXPECT_LE(rejected, steps / 4) << listing;
         if (c.system == &flyback) {
             for (std::size_t i = 0; i < rows.size(); ++i)
                 EXPECT_NEAR(rows[i][1], flybackRows[i], 3e-3 * 10.65174) << rows[i][0];
