@@ -115,9 +115,6 @@ constexpr int BelowMinimalInRow = 2000;
 // The instants within the minimal step at which the sources are read
 // before the steps are held at it.
 constexpr int SourceSamples = 8;
-// The highest order of a step held at the minimal step beside a ringing
-// faster than it: the orders up to 2 damp it at every step length.
-constexpr int HeldOrder = 2;
 // The highest order that estimates tied below the floor raise a held step
 // to: beyond it the differences of a solution resting on a clamped EXP,
 // whose slope is not its value's, leave its equations out of balance.
@@ -2118,13 +2115,8 @@ void CNonlinearAnalysis::PlanStep(StepRun& run, StepAttempt& step)
             h = std::max(next - t, run.hmin);
         }
     }
-    // Held at the minimal step beside something faster, the first and
-    // second orders damp what the steps cannot follow; the higher ones may
-    // let it grow.
-    const int kmax = m_standing.held && h <= run.hmin * (1.0 + 1e-9) ? std::min(run.kmax, HeldOrder) : run.kmax;
-    step.k = std::min(m_statistics->order, kmax);
-    m_statistics->order = step.k;
-    step.q = (step.k < kmax && m_statistics->steps > 2) ? step.k + 1 : step.k;
+    step.k = m_statistics->order;
+    step.q = (step.k < run.kmax && m_statistics->steps > 2) ? step.k + 1 : step.k;
     step.from = t;
 }
 
