@@ -87,8 +87,8 @@ TEST_F(StepPhases, StepsGrowToTheLargestStepAndNoFurther)
     for (const int max : {20, 50, 137}) {
         SCOPED_TRACE(max);
         const std::string run = max == 50 ? "RUN;" : "RUN MAX = " + std::to_string(max) + ";";
-        ASSERT_EQ(Solve("*SYSTEM;\nE1 a = 1;\nR1 a, b = 1k;\nC1 b = 1u;\n*TR;\nTR 0 1;\nPRINT b;\n" + run + "\n*END;\n"),
-                  0)
+        ASSERT_EQ(
+            Solve("*SYSTEM;\nE1 a = 1;\nR1 a, b = 1k;\nC1 b = 1u;\n*TR;\nTR 0 1;\nPRINT b;\n" + run + "\n*END;\n"), 0)
             << listing;
         const auto rows = Rows();
         ASSERT_GT(rows.size(), static_cast<std::size_t>(max)) << listing;
@@ -117,28 +117,37 @@ std::vector<double> PulseCorners(double delay, double rise, double top, double f
 
 // LandOnBreakpoint: a pulse of slow edges whose corners fall between the
 // steps the control asks for, as a function of the problem and as the
-// shipped Pulse part, every step listed: a step ends on each corner and
-// none has one inside it. The last step ends on the end of the span, which
-// no corner or step length divides.
+// shipped Pulse part, and a table of the time, every step listed: a step
+// ends on each corner and none has one inside it. The last step ends on the
+// end of the span, which no corner or step length divides.
 TEST_F(StepPhases, StepsLandOnEveryCornerAndOnTheEnd)
 {
     fs::copy_file(fs::path(MORVEX_SOURCE_DIR) / "vexdesk" / "submodels" / "vpulse.mod", Path("vpulse.mod"),
                   fs::copy_options::overwrite_existing);
-    const std::vector<double> corners = PulseCorners(0.0731, 0.0113, 0.1717, 0.0297, 0.3011, 0.97);
-    const std::string function =
-        "p / PULSE / L1 = 0, L2 = 1, TD = 0.0731, TR = 0.0113, TT = 0.1717, TF = 0.0297, P = 0.3011;\n"
-        "E1 a = p(time);\n";
-    const std::string part = "Pulse1 > @VPULSE a, 0 / V1 = 0, V2 = 1, TD = 0.0731, TR = 0.0113, PW = 0.1717, "
-                             "TF = 0.0297, PER = 0.3011;\n";
-    for (const std::string& source : {function, part}) {
-        SCOPED_TRACE(source);
-        ASSERT_EQ(Solve("*SYSTEM;\n" + source + "R1 a, b = 1k;\nC1 b = 10u;\n*TR;\nTR 0 0.97;\nPRINT b;\nRUN;\n*END;\n"),
+    const std::vector<double> pulse = PulseCorners(0.0731, 0.0113, 0.1717, 0.0297, 0.3011, 0.97);
+    const struct {
+        std::string source;
+        std::vector<double> corners;
+    } cases[] = {
+        {"p / PULSE / L1 = 0, L2 = 1, TD = 0.0731, TR = 0.0113, TT = 0.1717, TF = 0.0297, P = 0.3011;\n"
+         "E1 a = p(time);\n",
+         pulse},
+        {"Pulse1 > @VPULSE a, 0 / V1 = 0, V2 = 1, TD = 0.0731, TR = 0.0113, PW = 0.1717, TF = 0.0297, "
+         "PER = 0.3011;\n",
+         pulse},
+        {"f / TAB / 0.0731, 0, 0.1203, 1, 0.4417, 0.3, 0.6089, 0.9;\nE1 a = f(time);\n",
+         {0.0731, 0.1203, 0.4417, 0.6089}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ASSERT_EQ(Solve("*SYSTEM;\n" + c.source +
+                        "R1 a, b = 1k;\nC1 b = 10u;\n*TR;\nTR 0 0.97;\nPRINT b;\nRUN;\n*END;\n"),
                   0)
             << listing;
         const auto rows = Rows();
-        ASSERT_GT(rows.size(), 2u * corners.size()) << listing;
+        ASSERT_GT(rows.size(), 2u * c.corners.size()) << listing;
         EXPECT_EQ(rows.back()[0], 0.97);
-        for (const double corner : corners) {
+        for (const double corner : c.corners) {
             const double guard = corner * ListedDigits;
             const auto after = std::find_if(rows.begin(), rows.end(),
                                             [&](const std::vector<double>& row) { return row[0] > corner - guard; });
@@ -170,6 +179,51 @@ public:
     std::vector<Call> calls;
 };
 
+// The calls of an iteration-stepping peer over the run of a problem, and
+// the rejected steps it ended with.
+std::vector<IterationPeer::Call> SteppedRun(const std::string& text, int& rejected)
+{
+    CProblemInfo* problem = ParseProblemText(text, "/tmp/p.prb");
+    std::ostringstream stream;
+    std::vector<IterationPeer::Call> calls;
+    {
+        qor_solver::COutput output(stream, false);
+        qor_solver::CSolverDatabase database(&output, problem);
+        EXPECT_TRUE(database.Build());
+        qor_solver::SolverOptions options;
+        options.debug = true;
+        IterationPeer peer(&options, &output, &database, nullptr);
+        peer.statistics = &database.GetIntegrationStatistics();
+        // The end of a debugged run ends the solve.
+        EXPECT_THROW(peer.Run(), qor_utils::user_interrupt);
+        calls = peer.calls;
+        rejected = peer.statistics->rejected;
+    }
+    problem->SafeDelete();
+    return calls;
+}
+
+// PlanStep, where the print spacing rather than MAX bounds the step: no
+// attempt is longer than span / (points - 1), and the settled RC's steps
+// reach it.
+TEST(StepPhaseAttempts, NoAttemptIsLongerThanThePrintSpacing)
+{
+    for (const int points : {11, 201, 1001}) {
+        SCOPED_TRACE(points);
+        int rejected = 0;
+        const auto calls = SteppedRun("*SYSTEM;\nE1 a = 1;\nR1 a, b = 1k;\nC1 b = 1u;\n*TR;\nTR 0 1;\nPRINT (" +
+                                          std::to_string(points) + ") b;\nRUN;\n*END;\n",
+                                      rejected);
+        ASSERT_FALSE(calls.empty());
+        const double hmax = points - 1 > 50 ? 1.0 / (points - 1) : 1.0 / 50;
+        double longest = 0.0;
+        for (const IterationPeer::Call& call : calls)
+            longest = std::max(longest, call.h);
+        EXPECT_LE(longest, hmax * (1.0 + 1e-12));
+        EXPECT_GE(longest, hmax * (1.0 - 1e-9));
+    }
+}
+
 // SolveAttempt and TestStep: every attempt at a step either stands, and the
 // next one sets out from its end, or is taken again from where it set out,
 // no longer, and counted as rejected, once. A diode rectifier from rest,
@@ -189,25 +243,9 @@ TEST(StepPhaseAttempts, EveryAttemptNotStandingIsCountedOnce)
     };
     for (const char* circuit : circuits) {
         SCOPED_TRACE(circuit);
-        CProblemInfo* problem =
-            ParseProblemText(std::string("*SYSTEM;\n") + circuit + "PRINT (11) V.C1;\nRUN;\n*END;\n", "/tmp/p.prb");
-        std::ostringstream stream;
-        std::vector<IterationPeer::Call> calls;
         int rejected = 0;
-        {
-            qor_solver::COutput output(stream, false);
-            qor_solver::CSolverDatabase database(&output, problem);
-            ASSERT_TRUE(database.Build());
-            qor_solver::SolverOptions options;
-            options.debug = true;
-            IterationPeer peer(&options, &output, &database, nullptr);
-            peer.statistics = &database.GetIntegrationStatistics();
-            // The end of a debugged run ends the solve.
-            EXPECT_THROW(peer.Run(), qor_utils::user_interrupt);
-            calls = peer.calls;
-            rejected = peer.statistics->rejected;
-        }
-        problem->SafeDelete();
+        const auto calls =
+            SteppedRun(std::string("*SYSTEM;\n") + circuit + "PRINT (11) V.C1;\nRUN;\n*END;\n", rejected);
         // The attempts: the calls of one time, step and rejected count. A
         // step that set out untested is measured by two halves of it, whose
         // iterations are asked at its middle and at its end: they are part
@@ -232,7 +270,7 @@ TEST(StepPhaseAttempts, EveryAttemptNotStandingIsCountedOnce)
             }
             attempts.push_back(attempt);
         }
-        ASSERT_GT(attempts.size(), 20u) << stream.str();
+        ASSERT_GT(attempts.size(), 20u);
         int retaken = 0;
         for (std::size_t i = 1; i < attempts.size(); ++i) {
             const Attempt& before = attempts[i - 1];
