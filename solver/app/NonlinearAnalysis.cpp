@@ -899,9 +899,8 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
                       : ToDecimal(m_statistics->belowMinimal) + " in all, as many as the span holds minimal steps";
     // Neither a shorter minimal step nor more steps help where a comparison
     // of the solved values changes back and forth faster than the minimal
-    // step: each step only moves the switching closer together.
-    if (const std::string flipping = FastFlippingComparisons(run, inRow > 0);
-        !flipping.empty()) {
+    // step: with shorter steps it only flips faster.
+    if (const std::string flipping = FastFlippingComparisons(run, inRow > 0); !flipping.empty()) {
         const bool several = flipping.rfind("the comparisons ", 0) == 0;
         text += "; " + flipping + (several ? " change" : " changes") +
                 " back and forth faster than the minimal step follows: give " + (several ? "them" : "it") +
