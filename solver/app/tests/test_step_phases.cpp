@@ -1,7 +1,8 @@
 // The phases of a transient's step loop, each by what it holds for every
 // step: the run ends at its end or at CYCLE, the step grows to the largest
-// and no further, no step crosses a breakpoint, and every attempt that does
-// not stand is counted as rejected. Where a listing of every step shows it,
+// and no further, no step crosses a breakpoint, every attempt that does not
+// stand is counted as rejected, an event's point is listed but counted as
+// no step, and every accepted step is listed and counted once. Where a listing of every step shows it,
 // the real program runs; where only every attempt does, a debugger peer that
 // steps by iterations watches the run in process.
 
@@ -100,7 +101,33 @@ TEST_F(StepPhases, StepsGrowToTheLargestStepAndNoFurther)
             EXPECT_NEAR(rows[i][0] - rows[i - 1][0], hmax, ListedDigits * rows[i][0]) << "at t = " << rows[i][0];
         EXPECT_EQ(rows.back()[0], 1.0);
         EXPECT_NEAR(rows.back()[1], 1.0, 1e-6);
+        // AcceptStep lists each accepted step once and counts it once.
+        EXPECT_EQ(static_cast<int>(rows.size()), StepCount() + 1) << listing;
     }
+}
+
+// CheckStepEvents: a source switched off by an event when its capacitor
+// passes 0.5 V, at RC ln 2, every step listed. The event's point is listed
+// by the event search and counted as no step; the integration starts
+// afresh there, its next step the minimal one, span / MIN.
+TEST_F(StepPhases, EventPointIsListedUncountedAndTheStepsStartAfresh)
+{
+    ASSERT_EQ(Solve("*LIST EVENT;\n*SYSTEM;\nEVENT sw = V.C1 > 0.5;\nE1 in = time < sw;\nR1 in, out = 1k;\n"
+                    "C1 out = 1u;\n*TR;\nTR 0 3m;\nPRINT V.C1;\nRUN;\n*END;\n"),
+              0)
+        << listing;
+    EXPECT_EQ(Count("Event sw realised at t = 6.932e-004\n"), 1u) << listing;
+    const auto rows = Rows();
+    EXPECT_EQ(static_cast<int>(rows.size()), StepCount() + 2) << listing;
+    const auto event = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row[1] >= 0.5; });
+    ASSERT_TRUE(event != rows.end() && event + 1 != rows.end()) << listing;
+    const double t1 = 1e-3 * std::log(2.0);
+    const double hmin = 3e-3 / 1e5;
+    EXPECT_NEAR((*event)[0], t1, hmin);
+    EXPECT_NEAR((*event)[1], 0.5, 1e-5);
+    EXPECT_NEAR((*(event + 1))[0] - (*event)[0], hmin, ListedDigits * t1);
+    // From there the capacitor discharges.
+    EXPECT_NEAR(rows.back()[1], 0.5 * std::exp(-(3e-3 - t1) / 1e-3), 1e-3);
 }
 
 // The corners of a pulse: its delay, the ends of its rise, top and fall,
