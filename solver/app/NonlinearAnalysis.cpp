@@ -117,10 +117,11 @@ constexpr int BelowMinimalInRow = 2000;
 constexpr int TiedOrder = 3;
 // A comparison of the solved values that changes again within so many
 // minimal steps of its last change flips faster than the steps follow it:
-// after each change they start afresh from the minimal step. Steps below
-// the minimal step chase it where it so flips a few times, and at least
-// once for each edge's worth of them (BelowMinimalInRow).
-constexpr double FastFlipSteps = 4.0;
+// after each change they start afresh from the minimal step and have
+// grown little by then. Steps below the minimal step chase it where it so
+// flips a few times, and at least once for each edge's worth of them
+// (BelowMinimalInRow).
+constexpr double FastFlipSteps = 8.0;
 constexpr int FastFlips = 3;
 constexpr int EdgeSteps = 130;
 // A change of a comparison's value within a step is located to this share of
