@@ -314,14 +314,25 @@ TEST_F(SwitchingCircuits, StepsChasingAComparisonNameItAndAskForHysteresis)
     auto rows = Rows();
     ASSERT_GE(rows.size(), 8u) << listing;
     EXPECT_NEAR(rows[5][1], 2.0 * (1.0 - std::exp(-0.5)), 1e-3) << listing;
-    // Two such oscillators, the second twice as slow: both are named.
-    EXPECT_EQ(Solve("*SYSTEM;\nE1 s = 2 * (V.x < 1);\nR1 s, x = 1k;\nC1 x = 1u;\nE2 r = 2 * (V.y < 1);\n"
-                    "R2 r, y = 2k;\nC2 y = 1u;\n*TR;\nTR 0 10m;\nPRINT (101) x, y;\nRUN;\n*END;\n"),
-              5)
-        << listing;
-    EXPECT_TRUE(Lists("; the comparisons x<1, y<1 change back and forth faster than the minimal step follows: give "
-                      "them hysteresis"))
-        << listing;
+    // Two such oscillators, the second twice as slow; the comparator behind
+    // a lag of 10 us, whose flips the lag holds some five minimal steps
+    // apart; a current held at 1 A by an inductor's source: each named.
+    const struct {
+        const char* circuit;
+        const char* named;
+    } others[] = {
+        {"E1 s = 2 * (V.x < 1);\nR1 s, x = 1k;\nC1 x = 1u;\nE2 r = 2 * (V.y < 1);\nR2 r, y = 2k;\nC2 y = 1u;\n",
+         "the comparisons x<1, y<1 change back and forth faster than the minimal step follows: give them hysteresis"},
+        {"E1 s = 5 * (V.x < 1);\nR1 s, y = 1k;\nR2 y, x = 1k;\nC1 x = 1u;\nC2 y = 10n;\n",
+         "the comparison x<1 changes back and forth faster than the minimal step follows: give it hysteresis"},
+        {"E1 s = 2 * (I.L1 < 1);\nR1 s, x = 1;\nL1 x = 1m;\n",
+         "the comparison I.L1<1 changes back and forth faster than the minimal step follows: give it hysteresis"},
+    };
+    for (const auto& other : others) {
+        EXPECT_EQ(Solve(std::string("*SYSTEM;\n") + other.circuit + "*TR;\nTR 0 10m;\nPRINT (11) s;\nRUN;\n*END;\n"), 5)
+            << listing;
+        EXPECT_TRUE(Lists(other.named)) << listing;
+    }
 
     const double tau = 1e-3;
     const double first = tau * std::log(2.0 / 0.8), fall = tau * std::log(1.2), rise = tau * std::log(1.0 / 0.8);
