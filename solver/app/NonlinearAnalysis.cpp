@@ -119,6 +119,15 @@ constexpr int SourceSamples = 8;
 // to: beyond it the differences of a solution resting on a clamped EXP,
 // whose slope is not its value's, leave its equations out of balance.
 constexpr int TiedOrder = 3;
+// A comparison of the solved values that changes again within so many
+// minimal steps of its last change flips faster than the steps follow it:
+// after each change they start afresh from the minimal step and have
+// grown little by then. Steps below the minimal step chase it where it so
+// flips a few times, and at least once for each edge's worth of them
+// (BelowMinimalInRow).
+constexpr double FastFlipSteps = 8.0;
+constexpr int FastFlips = 3;
+constexpr int EdgeSteps = 130;
 // A change of a comparison's value within a step is located to this share of
 // the step (or the rounding of the time), by at most so many evaluations.
 constexpr double SiteResolution = 1e-9;
@@ -941,6 +950,17 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
                        FormatNumber(m_nonlinear->GetControlParameter(cpMin)) + ") again and again, ";
     text += inRow > 0 ? ToDecimal(inRow) + " in a row"
                       : ToDecimal(m_statistics->belowMinimal) + " in all, more than the span holds minimal steps";
+    // Neither a shorter minimal step nor more steps help where a comparison
+    // of the solved values changes back and forth faster than the minimal
+    // step: with shorter steps it only flips faster.
+    if (const std::string flipping = FastFlippingComparisons(run, inRow > 0); !flipping.empty()) {
+        const bool several = flipping.rfind("the comparisons ", 0) == 0;
+        text += "; " + flipping + (several ? " change" : " changes") +
+                " back and forth faster than the minimal step follows: give " + (several ? "them" : "it") +
+                " hysteresis, a threshold that moves with its own output";
+        m_output->WriteError(text);
+        return;
+    }
     // CYCLE lets such steps go on: advised with the count that reaches the
     // end at their pace, and not where no run could take that many (those
     // stop the run whatever CYCLE).
@@ -955,6 +975,61 @@ void CNonlinearAnalysis::ReportStepsBelowMinimal(const StepRun& run, int inRow)
     }
     m_output->WriteError(text);
     NoteNodesHeldByAlmostNothing();
+}
+
+void CNonlinearAnalysis::NoteSiteFlips(const StepRun& run)
+{
+    if (m_flipReference.size() != m_siteReference.size()) {
+        m_flipReference = m_siteReference;
+        m_siteFlips.assign(m_siteReference.size(), SiteFlips{});
+        return;
+    }
+    const double t = Time();
+    for (std::size_t s = 0; s < m_siteReference.size(); ++s) {
+        const double value = m_siteReference[s];
+        const double before = m_flipReference[s];
+        m_flipReference[s] = value;
+        // Those of the time alone change at breakpoints, not by the values.
+        if (value == before || std::isnan(value) || std::isnan(before) ||
+            (s < m_siteTimeAlone.size() && m_siteTimeAlone[s] != 0))
+            continue;
+        SiteFlips& flips = m_siteFlips[s];
+        const bool fast = t - flips.changed <= FastFlipSteps * run.hmin;
+        flips.changed = t;
+        if (!fast)
+            continue;
+        ++flips.fast;
+        if (run.belowInRow == 0)
+            continue;
+        if (flips.rowFrom != run.belowRowFrom) {
+            flips.rowFrom = run.belowRowFrom;
+            flips.fastInRow = 0;
+        }
+        ++flips.fastInRow;
+    }
+}
+
+std::string CNonlinearAnalysis::FastFlippingComparisons(const StepRun& run, bool inRow) const
+{
+    std::string names;
+    int count = 0;
+    const double steps = inRow ? run.belowInRow : static_cast<double>(m_statistics->belowMinimal);
+    for (std::size_t s = 0; s < m_siteFlips.size() && s < m_sites.size(); ++s) {
+        const SiteFlips& flips = m_siteFlips[s];
+        const int fast = !inRow ? flips.fast : flips.rowFrom == run.belowRowFrom ? flips.fastInRow : 0;
+        if (fast < FastFlips || static_cast<double>(fast) * EdgeSteps < steps)
+            continue;
+        const std::string text = m_nonlinear->SteppedSiteText(m_sites[s]);
+        if (text.empty())
+            continue;
+        if (++count <= NamedSitesLimit)
+            names += (names.empty() ? "" : ", ") + text;
+    }
+    if (count == 0)
+        return {};
+    if (count > NamedSitesLimit)
+        names += " and " + ToDecimal(count - NamedSitesLimit) + " more";
+    return (count == 1 ? "the comparison " : "the comparisons ") + names;
 }
 
 void CNonlinearAnalysis::NoteStepError(double taken, int k, bool halvable, bool jumped, bool listed)
@@ -1079,8 +1154,10 @@ void CNonlinearAnalysis::ReportNoSolution(const std::string& plain, int limit)
     // between the last point and the values tried: the equations switch
     // back and forth at its threshold.
     if (const std::string flipping = m_static ? std::string() : FlippingComparisons(); !flipping.empty()) {
-        text += "; " + flipping + " changes between the last point and the values tried, faster than the minimal "
-                "step follows: give it hysteresis, a threshold that moves with its own output";
+        const bool several = flipping.rfind("the comparisons ", 0) == 0;
+        text += "; " + flipping + (several ? " change" : " changes") +
+                " between the last point and the values tried, faster than the minimal step follows: give " +
+                (several ? "them" : "it") + " hysteresis, a threshold that moves with its own output";
         m_output->WriteError(text);
         return;
     }
@@ -2465,6 +2542,8 @@ CNonlinearAnalysis::StepOutcome CNonlinearAnalysis::AcceptStep(StepRun& run, Ste
     run.belowInRow = below ? run.belowInRow + 1 : 0;
     run.siteStepsInRow = below ? run.siteStepsInRow + (step.endsAtChange || step.unlocated) : 0;
     run.clampedAccepted = m_clampedAtEnd;
+    if (!m_sites.empty())
+        NoteSiteFlips(run);
 
     if (!run.notFound.empty()) {
         ReportPointsNotFound(run.notFound, m_output->PassPrintPoints(Time(), false), run.maxit);
@@ -2594,6 +2673,7 @@ bool CNonlinearAnalysis::IntegrateSteps(double start, double end, int points, bo
         return false;
     m_sites.clear();
     m_sitesPastStart = false;
+    m_flipReference.clear();
     std::vector<char>& timeAlone = m_siteTimeAlone;
     timeAlone.clear();
     if (transient)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -544,6 +545,15 @@ private:
     // minimal step in a row, or of all steps; infinite where they stand.
     double StepsToEnd(const StepRun& run, bool inRow);
     void ReportStepsBelowMinimal(const StepRun& run, int inRow);
+    // After an accepted transient step: the stepped sites that changed at
+    // it again within a few minimal steps of their last change, faster
+    // than the steps follow them.
+    void NoteSiteFlips(const StepRun& run);
+    // The comparisons that so flipped again and again in the row of steps
+    // below the minimal step that ended the run (inRow), or in the run, as
+    // the problem writes them ("the comparison V.c < 1"); empty where none
+    // did.
+    std::string FastFlippingComparisons(const StepRun& run, bool inRow) const;
     // After the first warning written, the steps not converged are counted.
     void ReportUnconvergedSteps(StepRun& run);
     ListedRows m_rows;
@@ -559,6 +569,17 @@ private:
     std::vector<double> m_siteAfter;
     std::vector<double> m_siteValues;
     std::vector<double> m_siteDistances;
+    // By site, as NoteSiteFlips saw them: the values at the last accepted
+    // point; when each last changed, and how often it flipped fast in the
+    // run and in the row of steps below the minimal step from rowFrom.
+    struct SiteFlips {
+        double changed = -HUGE_VAL;
+        int fast = 0;
+        int fastInRow = 0;
+        double rowFrom = -HUGE_VAL;
+    };
+    std::vector<double> m_flipReference;
+    std::vector<SiteFlips> m_siteFlips;
     CBreakpoints m_breakpoints{m_nonlinear};
 };
 

@@ -272,12 +272,94 @@ TEST_F(SwitchingCircuits, ComparisonFlippingFasterThanTheStepIsNamed)
     EXPECT_TRUE(Lists("give it hysteresis")) << listing;
     EXPECT_FALSE(Lists("INIT values")) << listing;
     EXPECT_FALSE(Lists("RUN CYCLE")) << listing;
+    // Two such comparators reach their thresholds together: both are named.
+    EXPECT_EQ(Solve("*SYSTEM;\nJc 0, c = 2m * (V.c < 1);\nC1 c = 1u;\nR1 c = 1k;\nJd 0, d = 2m * (V.d < 1);\n"
+                    "C2 d = 1u;\nR2 d = 1k;\n*TR;\nTR 0 10m;\nPRINT (11) c, d;\nRUN;\n*END;\n"),
+              5)
+        << listing;
+    EXPECT_TRUE(Lists("the comparisons c<1, d<1 change between the last point and the values tried, faster than the "
+                      "minimal step follows: give them hysteresis"))
+        << listing;
     // The same capacitor led by a comparison of the time alone runs through.
     EXPECT_EQ(Solve("*SYSTEM;\nJc 0, c = 2m * (time < 5m);\nC1 c = 1u;\nR1 c = 1k;\n*TR;\nTR 0 10m;\n"
                     "PRINT (11) c;\nRUN;\n*END;\n"),
               0)
         << listing;
     EXPECT_FALSE(Lists("hysteresis")) << listing;
+}
+
+// A relaxation oscillator without hysteresis: 2 V through 1k into 1 uF
+// while the capacitor is below 1 V, 0 V above. At 1 V the comparison flips
+// at every step, and the steps below the minimal step that chase it stop
+// the run. The stop names the comparison and asks for hysteresis; raising
+// MIN or CYCLE only moves the flipping closer together. Given hysteresis,
+// a threshold of 1.2 V while charging, the run goes through, and by hand the
+// capacitor reaches 1.2 V at ln(2 / 0.8) ms, falls to 1 V in ln(1.2) ms and
+// rises again in ln(1 / 0.8) ms.
+TEST_F(SwitchingCircuits, StepsChasingAComparisonNameItAndAskForHysteresis)
+{
+    const auto problem = [](const std::string& threshold, const std::string& run) {
+        return "*SYSTEM;\nE1 s = 2 * (V.x < " + threshold +
+               ");\nR1 s, x = 1k;\nC1 x = 1u;\n*TR;\nTR 0 10m;\nPRINT (101) x, s;\nRUN" + run + ";\n*END;\n";
+    };
+    EXPECT_EQ(Solve(problem("1", "")), 5) << listing;
+    EXPECT_EQ(Count("!Error:"), 1u) << listing;
+    EXPECT_EQ(FirstMissingInOrder({"!Error: The run stopped at t = ", "below the minimal step",
+                                   "the comparison x<1 changes back and forth faster than the minimal step follows: "
+                                   "give it hysteresis, a threshold that moves with its own output\n"}),
+              "")
+        << listing;
+    EXPECT_FALSE(Lists("RUN CYCLE")) << listing;
+    EXPECT_FALSE(Lists("raise RUN MIN")) << listing;
+    // The rows up to the stop are kept: the charging curve, then 1 V.
+    auto rows = Rows();
+    ASSERT_GE(rows.size(), 8u) << listing;
+    EXPECT_NEAR(rows[5][1], 2.0 * (1.0 - std::exp(-0.5)), 1e-3) << listing;
+    // Two such oscillators, the second twice as slow; the comparator behind
+    // a lag of 10 us, whose flips the lag holds some five minimal steps
+    // apart; a current held at 1 A by an inductor's source: each named.
+    const struct {
+        const char* circuit;
+        const char* named;
+    } others[] = {
+        {"E1 s = 2 * (V.x < 1);\nR1 s, x = 1k;\nC1 x = 1u;\nE2 r = 2 * (V.y < 1);\nR2 r, y = 2k;\nC2 y = 1u;\n",
+         "the comparisons x<1, y<1 change back and forth faster than the minimal step follows: give them hysteresis"},
+        {"E1 s = 5 * (V.x < 1);\nR1 s, y = 1k;\nR2 y, x = 1k;\nC1 x = 1u;\nC2 y = 10n;\n",
+         "the comparison x<1 changes back and forth faster than the minimal step follows: give it hysteresis"},
+        {"E1 s = 2 * (I.L1 < 1);\nR1 s, x = 1;\nL1 x = 1m;\n",
+         "the comparison I.L1<1 changes back and forth faster than the minimal step follows: give it hysteresis"},
+    };
+    for (const auto& other : others) {
+        EXPECT_EQ(Solve(std::string("*SYSTEM;\n") + other.circuit + "*TR;\nTR 0 10m;\nPRINT (11) s;\nRUN;\n*END;\n"), 5)
+            << listing;
+        EXPECT_TRUE(Lists(other.named)) << listing;
+    }
+
+    const double tau = 1e-3;
+    const double first = tau * std::log(2.0 / 0.8), fall = tau * std::log(1.2), rise = tau * std::log(1.0 / 0.8);
+    const auto exact = [&](double t) {
+        if (t <= first)
+            return 2.0 * (1.0 - std::exp(-t / tau));
+        const double phase = std::fmod(t - first, fall + rise);
+        return phase <= fall ? 1.2 * std::exp(-phase / tau) : 2.0 - std::exp(-(phase - fall) / tau);
+    };
+    // At the default EPS the switching instants drift over the periods; the
+    // capacitor stays between its thresholds.
+    for (const std::string eps : {"", " EPS = 1E-6"}) {
+        SCOPED_TRACE(eps);
+        ASSERT_EQ(Solve(problem("1 + 0.2 * (V.s > 1)", eps)), 0) << listing;
+        EXPECT_TRUE(Lists("Number of errors: 0, Number of warnings: 0")) << listing;
+        rows = Rows();
+        ASSERT_EQ(rows.size(), 101u) << listing;
+        for (const auto& row : rows) {
+            if (eps.empty() && row[0] > 2e-3) {
+                EXPECT_GE(row[1], 1.0 - 2e-3) << "at t = " << row[0];
+                EXPECT_LE(row[1], 1.2 + 2e-3) << "at t = " << row[0];
+            } else {
+                EXPECT_NEAR(row[1], exact(row[0]), 2e-3) << "at t = " << row[0];
+            }
+        }
+    }
 }
 
 // A sample-and-hold: 1 V at 1 kHz through 100 ohm and an ideal switch,
