@@ -1155,10 +1155,11 @@ void CNonlinearAnalysis::EstimateError(bool transient, int q, double beta)
         // reached MAX or the print spacing, where it stayed for the few
         // steps to the next restart, each erring by nearly EPS and all
         // alike: a converter's output drifted by twenty times EPS over its
-        // start-up.
+        // start-up. Below the minimal step, where the steps resolve an edge
+        // or a start, the lowest order still wins.
         bool wins = error < bar;
         if (error == bar)
-            wins = tied || error > floor || errors[u] <= least;
+            wins = tied || error > floor || h < m_standing.hmin || errors[u] <= least;
         if (wins) {
             best = error;
             least = errors[u];
